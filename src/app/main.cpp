@@ -131,6 +131,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallShaderServices();
     InstallRendererServices();
     InstallVisualOutputServices();
+    InstallVisualTrackServices();
     InstallInstanceLinkServices();
     InstallVideoServices();
     // The scene objects' file-information cache for the "Caching" page.

@@ -5,6 +5,7 @@
 #include "project/ProjectServices.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
 #include <algorithm>
@@ -323,9 +324,50 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     EvaluateSlots(Position);
     NeedsUpdate_CompleteStatus.store(false);
     NeedsUpdate_SetParameters.store(false);
-    const bool draw = load != nullptr;
+    // Loaded from the preload on, drawn from the command's start.
+    const bool draw = load != nullptr && Position >= load->StartZeit();
     FDrawFlag.store(draw);
+    UpdateWebData(load, draw);
     return draw;
+}
+
+void TMirevo_ObjectDevice::ForceReloadObject() {
+    FForceReloadObject.store(true);
+    NeedsUpdate_Object.store(true);
+}
+
+bool TMirevo_ObjectDevice::Update_Changed_ImageFiles() {
+    auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(FActual_LoadObjectCommand.load());
+    if (!command || !command->Update_Changed_ImageFiles()) return false;
+    NeedsUpdate_Object.store(true);
+    return true;
+}
+
+void TMirevo_ObjectDevice::UpdateWebData(TCustomCommand* Command, bool Visible) {
+    TWebData data;
+    if (Command && Visible) {
+        data.CommandInList = true;
+        data.Command_ID = Command->CommandGUID();
+        data.Command_Comment = Command->GetComment();
+        if (auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command)) {
+            if (load->FLayoutType == mrvlt3DModel)
+                data.Command_MediaType = QStringLiteral("[3DModel]");
+            else if (load->FLayoutType == mrvltText)
+                data.Command_MediaType = QStringLiteral("[Text]");
+            else if (load->GetImage(0) || load->GetImage(1) || load->GetImage(2))
+                data.Command_MediaType = QStringLiteral("[Image]");
+            if (load->StreamAudio()) data.Command_MediaType += QStringLiteral("[Audio]");
+            if (load->StreamVideo()) data.Command_MediaType += QStringLiteral("[Video]");
+        }
+    }
+    // The web server's poll reads the same fields on its own thread.
+    std::lock_guard lock(FZEL_WEB_Server_CS);
+    FWebData = data;
+}
+
+TMirevo_ObjectDevice::TWebData TMirevo_ObjectDevice::ZEL_WEB_Server_GetData() const {
+    std::lock_guard lock(FZEL_WEB_Server_CS);
+    return FWebData;
 }
 
 void TMirevo_ObjectDevice::Update_DeviceBasics(int64_t Position) {
@@ -367,4 +409,18 @@ void TMirevo_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     if (FLight) FLight->Reset_Actuals(OnlyCommandrelated);
     NeedsUpdate_Device.store(true);
     NeedsUpdate_Object.store(true);
+}
+
+void TMirevo_ObjectDevice::SetSurfaceFontTextData(const QString& Text) {
+    {
+        std::lock_guard lock(FZEL_WEB_Server_CS);
+        if (FSurfaceFontTextData == Text) return;
+        FSurfaceFontTextData = Text;
+    }
+    NeedsUpdate_Object.store(true);
+}
+
+QString TMirevo_ObjectDevice::SurfaceFontTextData() const {
+    std::lock_guard lock(FZEL_WEB_Server_CS);
+    return FSurfaceFontTextData;
 }

@@ -197,7 +197,33 @@ public:
     std::atomic<bool> NeedsUpdate_SetParameters{false};
     std::atomic<bool> NeedsUpdate_CompleteStatus{false};
 
+    // --- what the object shows --------------------------------------------------------
+    // The object is loaded anew at its next draw.
+    void ForceReloadObject();
+    bool TakeForceReloadObject() { return FForceReloadObject.exchange(false); }
+    // The image documents of the load-object command in force are prepared
+    // again when their files changed; true when one was.
+    bool Update_Changed_ImageFiles();
+    // What the web server lists of the object (written under its lock by the
+    // object update, read under it by the web server's poll).
+    struct TWebData {
+        bool CommandInList = false;
+        int Command_ID = -1;
+        QString Command_MediaType;
+        QString Command_Comment;
+    };
+    TWebData ZEL_WEB_Server_GetData() const;
+    // The text a linked instance hands the object's text layout.
+    void SetSurfaceFontTextData(const QString& Text);
+    QString SurfaceFontTextData() const;
+
 private:
+    void UpdateWebData(TCustomCommand* Command, bool Visible);
+    std::atomic<bool> FForceReloadObject{false};
+    mutable std::mutex FZEL_WEB_Server_CS;
+    TWebData FWebData;
+    QString FSurfaceFontTextData;
+
     TMirevo_SceneDevice* FScene = nullptr;
     TMirevo_MaskCoordsDevice* FMaskCoords = nullptr;
     TMirevo_ModifierDevice* FModifier = nullptr;

@@ -8,9 +8,13 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
+#include "visual/Mirevo_ImageFiles.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_SceneImageDrawer.h"
 #include "visual/Mirevo_Commands.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +116,7 @@ TMirevoManager::~TMirevoManager() {
         GlobalApplicationHintText(QStringLiteral("Multi-head preset manager freed"), true, QStringLiteral("Renderer"),
                                   false);
     }
+    FSceneImageDrawer.reset();
     TMirevoManager* self = this;
     GlobalMirevoManager.compare_exchange_strong(self, nullptr);
     FRenderHelperThreadManager.reset();
@@ -209,9 +214,17 @@ void TMirevoManager::Before_ShutDown() {
     SetEnabled(false);
 }
 
-void TMirevoManager::IdleAction(QObject* /*Sender*/, int64_t IdleTime) {
+void TMirevoManager::IdleAction(QObject* Sender, int64_t IdleTime) {
     try {
         if (FRenderer) FRenderer->IdleAction(IdleTime);
+        // Files changed while the program was in the background are
+        // prepared again when it becomes active; unused images go in slices.
+        const bool active = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+                            QGuiApplication::applicationState() == Qt::ApplicationActive;
+        if (active && !FApplicationWasActive) UpdateChangedAndFreeUnusedImages();
+        FApplicationWasActive = active;
+        if (Enabled())
+            if (TGlobalImageDateiManager* list = GlobalImageDateiManager.load()) list->IdleAction(Sender, IdleTime);
     } catch (...) {
         ManagerLog(QStringLiteral("TMirevoManager.IdleAction exception: ") +
                    managerExceptionText(std::current_exception()));
@@ -523,7 +536,57 @@ void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
 
 void TMirevoManager::DoRenderShadowMaps(void* /*Sender*/) {}
 
-void TMirevoManager::DoRenderScene(void* /*Sender*/) {}
+void TMirevoManager::DoRenderScene(void* /*Sender*/) {
+    // The frame holds the command access from its prepare event on, so the
+    // load-object commands of the draw list stay as they are here.
+    if (!FRenderer || !FFramePrepared) return;
+    try {
+        std::vector<TMirevoSceneImageItem> items;
+        std::vector<TImageDatei*> used;
+        const float world = FRenderer->FAspectRatio_World.load();
+        for (TMirevo_ObjectDevice* device : DrawList()) {
+            auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand());
+            if (!command || command->FLayoutType != mrvltImage) continue;
+            TImageDatei* image = command->GetImage(0);
+            if (!image) continue;
+            if (device->TakeForceReloadObject()) image->ReloadIfChanged();
+            items.push_back({image, world > 0 ? world : 16.0f / 9.0f});
+            used.push_back(image);
+        }
+        if (!FSceneImageDrawer) FSceneImageDrawer = std::make_unique<TMirevoSceneImageDrawer>();
+        FSceneImagesDrawn.store(FSceneImageDrawer->Draw(*FRenderer, items));
+        FSceneImageDrawer->DropTexturesExcept(*FRenderer, used);
+    } catch (...) {
+        ManagerLog(QStringLiteral("DoRenderScene exception: ") + managerExceptionText(std::current_exception()));
+    }
+}
+
+bool TMirevoManager::UpdateChangedAndFreeUnusedImages() {
+    if (!Enabled()) return false;
+    ManagerLog(QStringLiteral("Updating changed devices..."));
+    bool changed = false;
+    for (auto& device : FObjectDevices)
+        if (device && device->Update_Changed_ImageFiles()) changed = true;
+    ForceFreeUnusedImages();
+    return changed;
+}
+
+void TMirevoManager::ForceFreeUnusedImages() {
+    if (TGlobalImageDateiManager* list = GlobalImageDateiManager.load()) list->ForceFreeUnused_Images();
+}
+
+void TMirevoManager::ForceReloadObjects(bool ForceUpdateOnly) {
+    if (!Enabled()) return;
+    for (auto& device : FObjectDevices) {
+        if (!device) continue;
+        if (ForceUpdateOnly)
+            device->SetNeedsUpdate_Object(true);
+        else
+            device->ForceReloadObject();
+    }
+    for (auto& device : FModifierDevices)
+        if (device) device->SetNeedsUpdate_Object(true);
+}
 
 void TMirevoManager::DoFinishedRendering(void* /*Sender*/) {
     try {

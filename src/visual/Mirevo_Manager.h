@@ -136,6 +136,20 @@ public:
     // The frame information line of the last prepared frame.
     QString PrepareFrameTimeStr() const;
 
+    // --- what objects show: image documents and the scene images ------------------
+    // The project's global device settings the commands take their defaults from.
+    TMirevo_GlobalDeviceSettings* GlobalDeviceSettings() const { return FGlobalDeviceSettings.get(); }
+    // Every object device's changed image files are prepared again; the
+    // unused documents are then freed in the idle pass. True when any changed.
+    bool UpdateChangedAndFreeUnusedImages();
+    // Starts the scan that frees unused image documents.
+    void ForceFreeUnusedImages();
+    // Every object loads anew (ForceUpdateOnly: only handed on again), and
+    // every modifier is marked for its update; nothing while disabled.
+    void ForceReloadObjects(bool ForceUpdateOnly);
+    // The images drawn in the last scene pass (tests).
+    int SceneImagesDrawn() const { return FSceneImagesDrawn.load(); }
+
 private:
     void ResetDevicesOfAddress(int Address);
     void ObjectDeviceSelectionChanged(TCustom_Device* Device);
@@ -199,4 +213,9 @@ private:
     bool FFrameLeaveActualValuesCS = false;
     bool CurrentFrameCompletetlyRendered = false;
     QString FPrepareFrameTimeStr;
+    // What objects show: the scene images' textures (render thread only),
+    // the application's last activation state for the check of changed files.
+    std::unique_ptr<class TMirevoSceneImageDrawer> FSceneImageDrawer;
+    std::atomic<int> FSceneImagesDrawn{0};
+    bool FApplicationWasActive = false;
 };
