@@ -27,6 +27,18 @@ void CreateGlobalImageFileManager() {
 
 void FreeGlobalImageFileManager() {
     GlobalImageDateiManager.store(nullptr);
+    TGlobalImageDateiManager* list = imageFileManagerOwner().get();
+    if (!list) return;
+    // A document still referenced (a command not freed yet) keeps the list:
+    // its last release removes it from there.
+    int held = 0;
+    for (int i = 0, n = list->ImageDateiCount(); i < n; ++i)
+        if (TImageDatei* d = list->GetImageDatei(i); d && d->ReferenceCount() > 0) ++held;
+    if (held > 0) {
+        ManagerLog(QStringLiteral("Image documents still in use at the end: ") + QString::number(held));
+        (void)imageFileManagerOwner().release();
+        return;
+    }
     imageFileManagerOwner().reset();
 }
 
