@@ -8,6 +8,7 @@
 
 #include "timeline/GlobalMedia_Engines.h"
 #include "visual/Mirevo_Devices.h"
+#include "visual/Mirevo_ManagerIniSettings.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
 #include <QString>
@@ -147,6 +148,9 @@ public:
     // Every object loads anew (ForceUpdateOnly: only handed on again), and
     // every modifier is marked for its update; nothing while disabled.
     void ForceReloadObjects(bool ForceUpdateOnly);
+    // The settings of section "Mirevo_Manager" of the global settings file as
+    // read at creation and at the end of the start-up (tests read them).
+    const TMirevoManagerIniValues& IniSettings() const { return FIniSettings; }
     // The images drawn in the last scene pass (tests).
     int SceneImagesDrawn() const { return FSceneImagesDrawn.load(); }
 
@@ -218,4 +222,9 @@ private:
     std::unique_ptr<class TMirevoSceneImageDrawer> FSceneImageDrawer;
     std::atomic<int> FSceneImagesDrawn{0};
     bool FApplicationWasActive = false;
+    // The global settings file's section and how it reaches its targets.
+    TMirevoManagerIniValues FIniSettings;
+    void ReadIniSettingsAtCreation();
+    void ApplyIniSettingsToRenderer();
+    void CollectIniSettings();
 };
