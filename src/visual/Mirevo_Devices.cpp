@@ -1,5 +1,6 @@
 #include "visual/Mirevo_Devices.h"
 
+#include "foundation/Global_Log.h"
 #include "project/CommandList.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
@@ -392,6 +393,9 @@ void TMirevo_ObjectDevice::Reset_Status(bool Full) {
     ResetFrameCounter();
     Update_DeviceBasics_Prepared.store(0);
     Update_Basics_Prepared.store(0);
+    Update_WorldMatrix_Prepared = false;
+    Update_Scene_Prepared = false;
+    FWorldMatrixChanged.store(false);
     NeedsUpdate_CompleteStatus.store(false);
     if (Full) Reset_Actuals(false);
     FStatusChanged.store(false);
@@ -423,4 +427,87 @@ void TMirevo_ObjectDevice::SetSurfaceFontTextData(const QString& Text) {
 QString TMirevo_ObjectDevice::SurfaceFontTextData() const {
     std::lock_guard lock(FZEL_WEB_Server_CS);
     return FSurfaceFontTextData;
+}
+
+// --- world matrix and camera -----------------------------------------------------------------
+
+void TMirevo_ObjectDevice::SetConnections(int ConnectedToObject_Nr, int ConnectedToScene_Nr) {
+    FConnectedToObject_Nr.store(ConnectedToObject_Nr);
+    FConnectedToScene_Nr.store(ConnectedToScene_Nr);
+}
+
+QMatrix4x4 TMirevo_ObjectDevice::WorldMatrix() const {
+    std::lock_guard lock(FWorldMatrix_CS);
+    return FWorldMatrix;
+}
+
+bool TMirevo_ObjectDevice::Update_WorldMatrix(int64_t Position) {
+    if (Update_WorldMatrix_Prepared || Update_WorldMatrix_Rekursion) return FWorldMatrixChanged.load();
+    Update_WorldMatrix_Prepared = true;
+    Update_WorldMatrix_Rekursion = true;
+    bool changed = false;
+    try {
+        QMatrix4x4 basic;
+        const int connected = FConnectedToObject_Nr.load();
+        TMirevo_ObjectDevice* other =
+            connected != Address() && FContext ? FContext->ContextObjectDevice(connected) : nullptr;
+        if (other) {
+            if (other->Update_WorldMatrix(Position) || other->WorldMatrixChanged()) changed = true;
+            std::lock_guard lock(other->FWorldMatrix_CS);
+            basic = other->FWorldMatrix_Basic;
+        }
+        const auto value = [this](const TCustomCommandClass& C, int I) { return Value(C, I); };
+        basic.translate(value(TMirevoObjectFadePositionCommand::Class(), 0),
+                        value(TMirevoObjectFadePositionCommand::Class(), 1),
+                        value(TMirevoObjectFadePositionCommand::Class(), 2));
+        basic.rotate(value(TMirevoObjectFadeRotationCommand::Class(), 0), 1, 0, 0);
+        basic.rotate(value(TMirevoObjectFadeRotationCommand::Class(), 1), 0, 1, 0);
+        basic.rotate(value(TMirevoObjectFadeRotationCommand::Class(), 2), 0, 0, 1);
+        QMatrix4x4 world = basic;
+        world.scale(value(TMirevoObjectFadeScaleCommand::Class(), 0), value(TMirevoObjectFadeScaleCommand::Class(), 1),
+                    value(TMirevoObjectFadeScaleCommand::Class(), 2));
+        std::lock_guard lock(FWorldMatrix_CS);
+        if (world != FWorldMatrix) changed = true;
+        FWorldMatrix_Basic = basic;
+        FWorldMatrix = world;
+    } catch (const std::exception& e) {
+        GlobalApplicationHintText(QStringLiteral("TMirevo_ObjectDevice.Update_WorldMatrix(Address[") +
+                                      QString::number(Address()) + QStringLiteral("]) exception: ") +
+                                      QString::fromUtf8(e.what()),
+                                  true, QStringLiteral("Global"));
+    }
+    if (changed) FWorldMatrixChanged.store(true);
+    Update_WorldMatrix_Rekursion = false;
+    return FWorldMatrixChanged.load();
+}
+
+void TMirevo_ObjectDevice::Update_Scene(int64_t Position, bool SearchRekursive, bool ForcedEnter) {
+    // A device already inside the step (a cycle of connected scenes) ends
+    // the chain, even when forced.
+    if (Update_Scene_Rekursion || (!ForcedEnter && Update_Scene_Prepared)) return;
+    Update_Scene_Prepared = true;
+    Update_Scene_Rekursion = true;
+    FSceneUpdates.fetch_add(1);
+    try {
+        if (FScene) FScene->Update_Device(Position);
+        const int connected = FConnectedToScene_Nr.load();
+        if (connected < 0 || connected >= MirevoDeviceAddressCount) {
+            FUsedSceneAddress.store(Address());
+        } else {
+            FUsedSceneAddress.store(connected);
+            TMirevo_ObjectDevice* other = connected != Address() && FContext ? FContext->ContextObjectDevice(connected) : nullptr;
+            if (other) {
+                if (SearchRekursive)
+                    other->Update_Scene(Position, true, other->FScene && other->FScene->FreeCameraMode());
+                else if (other->FScene)
+                    other->FScene->Update_Device(Position);
+            }
+        }
+    } catch (const std::exception& e) {
+        GlobalApplicationHintText(QStringLiteral("TMirevo_ObjectDevice.Update_Scene(Address[") +
+                                      QString::number(Address()) + QStringLiteral("]) exception: ") +
+                                      QString::fromUtf8(e.what()),
+                                  true, QStringLiteral("Global"));
+    }
+    Update_Scene_Rekursion = false;
 }

@@ -537,9 +537,10 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
     RunOnUsedDevices([this, Position](int Address) { FObjectDevices[size_t(Address)]->Update_DeviceBasics(Position); },
                      multithreaded);
     const double tB = lap();
-    // C: the cameras of the objects to draw, on this thread.
-    for (TMirevo_ObjectDevice* object : PrepareList_ObjectDevices)
-        if (TMirevo_SceneDevice* scene = SceneDevice(object->Address())) scene->Update_Device(Position);
+    // C: the world matrices of the used objects and the cameras of the
+    // objects to draw, on this thread.
+    for (int address : UsedDevicesList) FObjectDevices[size_t(address)]->Update_WorldMatrix(Position);
+    for (TMirevo_ObjectDevice* object : PrepareList_ObjectDevices) object->Update_Scene(Position, true, false);
     const double tC = lap();
     // P: the objects to draw, in parallel.
     {
@@ -633,7 +634,7 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
             TImageDatei* image = command->GetImage(0);
             if (!image) continue;
             if (device->TakeForceReloadObject()) image->ReloadIfChanged();
-            items.push_back({image, world > 0 ? world : 16.0f / 9.0f});
+            items.push_back({image, world > 0 ? world : 16.0f / 9.0f, device->WorldMatrix()});
             used.push_back(image);
         }
         if (!FSceneImageDrawer) FSceneImageDrawer = std::make_unique<TMirevoSceneImageDrawer>();

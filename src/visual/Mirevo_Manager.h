@@ -77,6 +77,7 @@ public:
 
     // --- IMirevoDeviceContext ---------------------------------------------------------
     TCustomCommandListmanager* DeviceCommandListManager() override;
+    TMirevo_ObjectDevice* ContextObjectDevice(int Address) override { return ObjectDevice(Address); }
 
     // --- banks (null outside 0..299; the global device for any index) --------------
     TMirevo_GlobalDevice* GetMirevo_GlobalDevice(int /*Index*/) { return FGlobalDevice.get(); }

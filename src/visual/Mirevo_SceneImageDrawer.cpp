@@ -47,6 +47,21 @@ void MirevoImageQuadRect(float ImageAspect, float WorldAspect, float Rect[4]) {
     Rect[3] = -h;
 }
 
+void MirevoImageQuadCorners(float ImageAspect, float WorldAspect, const QMatrix4x4& World, float Corners[8]) {
+    float rect[4];
+    MirevoImageQuadRect(ImageAspect, WorldAspect, rect);
+    const float aspect = WorldAspect > 0 ? WorldAspect : 1.0f;
+    // Clip space to world units (the viewport is aspect units wide and one
+    // high) and back after the object's matrix.
+    const float xs[4] = {rect[0], rect[2], rect[0], rect[2]};
+    const float ys[4] = {rect[1], rect[1], rect[3], rect[3]};
+    for (int i = 0; i < 4; ++i) {
+        const QVector3D p = World.map(QVector3D(xs[i] * aspect / 2, ys[i] / 2, 0));
+        Corners[2 * i] = p.x() * 2 / aspect;
+        Corners[2 * i + 1] = p.y() * 2;
+    }
+}
+
 struct TMirevoSceneImageDrawer::TObjects {
     TGpuDevice* Device = nullptr;
     TGpuFormat Format = GPU_FORMAT_UNKNOWN;
@@ -58,6 +73,7 @@ struct TMirevoSceneImageDrawer::TTexture {
     TGpuDevice* Device = nullptr;
     uint32_t Generation = 0;
     float WorldAspect = 0;
+    QMatrix4x4 World;
     TGpuResourcePtr Texture;
     TGpuResourcePtr Upload;
     TGpuResourcePtr Quad;
@@ -118,7 +134,7 @@ struct TMirevoSceneImageDrawer_TextureParts {
 };
 
 // The texture of Pixels (B, G, R, A) with its upload buffer, quad and view.
-HRESULT makeSceneImageTexture(TGpuDevice* Device, const QImage& Pixels, float WorldAspect,
+HRESULT makeSceneImageTexture(TGpuDevice* Device, const QImage& Pixels, float WorldAspect, const QMatrix4x4& World,
                               TMirevoSceneImageDrawer_TextureParts& Parts) {
     const uint32_t w = uint32_t(Pixels.width()), h = uint32_t(Pixels.height());
     TGpuHeapProperties local;
@@ -144,14 +160,14 @@ HRESULT makeSceneImageTexture(TGpuDevice* Device, const QImage& Pixels, float Wo
                     Pixels.constScanLine(int(y)), size_t(w) * 4);
     Parts.Upload->Unmap(0, nullptr);
     // The picture without its one-pixel border, centred with its aspect.
-    float rect[4];
+    float c[8];
     const float inner = w > 2 && h > 2 ? float(w - 2) / float(h - 2) : float(w) / float(std::max(1u, h));
-    MirevoImageQuadRect(inner, WorldAspect, rect);
+    MirevoImageQuadCorners(inner, WorldAspect, World, c);
     const float u0 = w > 2 ? 1.0f / float(w) : 0.0f, v0 = h > 2 ? 1.0f / float(h) : 0.0f;
-    const float quad[4][5] = {{rect[0], rect[1], 0, u0, v0},
-                              {rect[2], rect[1], 0, 1 - u0, v0},
-                              {rect[0], rect[3], 0, u0, 1 - v0},
-                              {rect[2], rect[3], 0, 1 - u0, 1 - v0}};
+    const float quad[4][5] = {{c[0], c[1], 0, u0, v0},
+                              {c[2], c[3], 0, 1 - u0, v0},
+                              {c[4], c[5], 0, u0, 1 - v0},
+                              {c[6], c[7], 0, 1 - u0, 1 - v0}};
     hr = Device->CreateCommittedResource(upload, 0, TGpuResourceDesc::Buffer(sizeof(quad)),
                                          GPU_RESOURCE_STATE_GENERIC_READ, nullptr, Parts.Quad);
     if (Failed(hr)) return hr;
@@ -241,7 +257,8 @@ int TMirevoSceneImageDrawer::Draw(TQMX_D3D_Renderer& R, const std::vector<TMirev
         if (!item.Image) continue;
         std::unique_ptr<TTexture>& t = FTextures[item.Image];
         const uint32_t generation = item.Image->Generation();
-        if (!t || t->Device != device || t->Generation != generation || t->WorldAspect != item.WorldAspectRatio) {
+        if (!t || t->Device != device || t->Generation != generation || t->WorldAspect != item.WorldAspectRatio ||
+            t->World != item.World) {
             if (t) {
                 R.ReleaseAndNil_Interface(t->Texture);
                 R.ReleaseAndNil_Interface(t->Upload);
@@ -252,10 +269,11 @@ int TMirevoSceneImageDrawer::Draw(TQMX_D3D_Renderer& R, const std::vector<TMirev
             t->Device = device;
             t->Generation = generation;
             t->WorldAspect = item.WorldAspectRatio;
+            t->World = item.World;
             const QImage pixels = item.Image->Pixels();
             if (pixels.isNull()) continue;
             TMirevoSceneImageDrawer_TextureParts parts;
-            const HRESULT hr = makeSceneImageTexture(device, pixels, item.WorldAspectRatio, parts);
+            const HRESULT hr = makeSceneImageTexture(device, pixels, item.WorldAspectRatio, item.World, parts);
             if (Failed(hr)) {
                 ManagerLog(QStringLiteral("Scene images: texture not made (") + DXResultToString(hr) +
                            QStringLiteral(")"));

@@ -7,6 +7,7 @@
 // only (inside the renderer's EvRenderScene).
 
 #include <QImage>
+#include <QMatrix4x4>
 
 #include <cstdint>
 #include <map>
@@ -20,6 +21,9 @@ struct TMirevoSceneImageItem {
     TImageDatei* Image = nullptr;
     // The aspect ratio of the world the image is placed in (width / height).
     float WorldAspectRatio = 16.0f / 9.0f;
+    // The object's world matrix (the picture lies in its z = 0 plane, one
+    // unit high, seen by the default camera: the viewport's height).
+    QMatrix4x4 World;
 };
 
 class TMirevoSceneImageDrawer {
@@ -50,3 +54,6 @@ private:
 // ImageAspect centred in a viewport of WorldAspect: the picture fills the
 // viewport's width or height.
 void MirevoImageQuadRect(float ImageAspect, float WorldAspect, float Rect[4]);
+// The clip-space corners (top left, top right, bottom left, bottom right;
+// x, y each) of that picture placed by World.
+void MirevoImageQuadCorners(float ImageAspect, float WorldAspect, const QMatrix4x4& World, float Corners[8]);
