@@ -631,6 +631,11 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
         for (TMirevo_ObjectDevice* device : DrawList()) {
             auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand());
             if (!command || command->FLayoutType != mrvltImage) continue;
+            // An object loaded on listed heads only is drawn on those.
+            const std::vector<int>& heads = command->LoadOnHeadsList();
+            if (!heads.empty() &&
+                std::find(heads.begin(), heads.end(), FRenderer->FCurrentHead_ID) == heads.end())
+                continue;
             TImageDatei* image = command->GetImage(0);
             if (!image) continue;
             if (device->TakeForceReloadObject()) image->ReloadIfChanged();

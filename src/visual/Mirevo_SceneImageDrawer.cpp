@@ -128,14 +128,12 @@ HRESULT makeSceneImagePipeline(TGpuDevice* Device, TGpuFormat Format, TGpuRootSi
 
 // The parts made for one picture.
 struct TMirevoSceneImageDrawer_TextureParts {
-    TGpuResourcePtr Texture, Upload, Quad;
-    TGpuVertexBufferView QuadView{};
+    TGpuResourcePtr Texture, Upload;
     TGpuDescriptorHeapPtr ViewHeap;
 };
 
 // The texture of Pixels (B, G, R, A) with its upload buffer, quad and view.
-HRESULT makeSceneImageTexture(TGpuDevice* Device, const QImage& Pixels, float WorldAspect, const QMatrix4x4& World,
-                              TMirevoSceneImageDrawer_TextureParts& Parts) {
+HRESULT makeSceneImageTexture(TGpuDevice* Device, const QImage& Pixels, TMirevoSceneImageDrawer_TextureParts& Parts) {
     const uint32_t w = uint32_t(Pixels.width()), h = uint32_t(Pixels.height());
     TGpuHeapProperties local;
     local.Type = TGpuHeapType::Default;
@@ -159,24 +157,6 @@ HRESULT makeSceneImageTexture(TGpuDevice* Device, const QImage& Pixels, float Wo
         std::memcpy(static_cast<uint8_t*>(data) + footprint.Offset + uint64_t(y) * footprint.Footprint.RowPitch,
                     Pixels.constScanLine(int(y)), size_t(w) * 4);
     Parts.Upload->Unmap(0, nullptr);
-    // The picture without its one-pixel border, centred with its aspect.
-    float c[8];
-    const float inner = w > 2 && h > 2 ? float(w - 2) / float(h - 2) : float(w) / float(std::max(1u, h));
-    MirevoImageQuadCorners(inner, WorldAspect, World, c);
-    const float u0 = w > 2 ? 1.0f / float(w) : 0.0f, v0 = h > 2 ? 1.0f / float(h) : 0.0f;
-    const float quad[4][5] = {{c[0], c[1], 0, u0, v0},
-                              {c[2], c[3], 0, 1 - u0, v0},
-                              {c[4], c[5], 0, u0, 1 - v0},
-                              {c[6], c[7], 0, 1 - u0, 1 - v0}};
-    hr = Device->CreateCommittedResource(upload, 0, TGpuResourceDesc::Buffer(sizeof(quad)),
-                                         GPU_RESOURCE_STATE_GENERIC_READ, nullptr, Parts.Quad);
-    if (Failed(hr)) return hr;
-    hr = Parts.Quad->Map(0, nullptr, &data);
-    if (Failed(hr) || !data) return Failed(hr) ? hr : E_FAIL;
-    std::memcpy(data, quad, sizeof(quad));
-    Parts.Quad->Unmap(0, nullptr);
-    Parts.QuadView =
-        TGpuVertexBufferView{Parts.Quad->GetGPUVirtualAddress(), uint32_t(sizeof(quad)), uint32_t(sizeof(quad[0]))};
     TGpuDescriptorHeapDesc heap;
     heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
     heap.NumDescriptors = 1;
@@ -185,6 +165,31 @@ HRESULT makeSceneImageTexture(TGpuDevice* Device, const QImage& Pixels, float Wo
     if (Failed(hr)) return hr;
     Device->CreateShaderResourceView(Parts.Texture.get(), nullptr, Parts.ViewHeap->GetCPUDescriptorHandleForHeapStart());
     Parts.Upload->SetName("MirevoSceneImageUpload");
+    return S_OK;
+}
+
+// The quad of a W x H picture (its one-pixel border left out) placed by World.
+HRESULT makeSceneImageQuad(TGpuDevice* Device, uint32_t w, uint32_t h, float WorldAspect, const QMatrix4x4& World,
+                           TGpuResourcePtr& Quad, TGpuVertexBufferView& QuadView) {
+    float c[8];
+    const float inner = w > 2 && h > 2 ? float(w - 2) / float(h - 2) : float(w) / float(std::max(1u, h));
+    MirevoImageQuadCorners(inner, WorldAspect, World, c);
+    const float u0 = w > 2 ? 1.0f / float(w) : 0.0f, v0 = h > 2 ? 1.0f / float(h) : 0.0f;
+    const float quad[4][5] = {{c[0], c[1], 0, u0, v0},
+                              {c[2], c[3], 0, 1 - u0, v0},
+                              {c[4], c[5], 0, u0, 1 - v0},
+                              {c[6], c[7], 0, 1 - u0, 1 - v0}};
+    TGpuHeapProperties upload;
+    upload.Type = TGpuHeapType::Upload;
+    HRESULT hr = Device->CreateCommittedResource(upload, 0, TGpuResourceDesc::Buffer(sizeof(quad)),
+                                                 GPU_RESOURCE_STATE_GENERIC_READ, nullptr, Quad);
+    if (Failed(hr)) return hr;
+    void* data = nullptr;
+    hr = Quad->Map(0, nullptr, &data);
+    if (Failed(hr) || !data) return Failed(hr) ? hr : E_FAIL;
+    std::memcpy(data, quad, sizeof(quad));
+    Quad->Unmap(0, nullptr);
+    QuadView = TGpuVertexBufferView{Quad->GetGPUVirtualAddress(), uint32_t(sizeof(quad)), uint32_t(sizeof(quad[0]))};
     return S_OK;
 }
 
@@ -257,8 +262,7 @@ int TMirevoSceneImageDrawer::Draw(TQMX_D3D_Renderer& R, const std::vector<TMirev
         if (!item.Image) continue;
         std::unique_ptr<TTexture>& t = FTextures[item.Image];
         const uint32_t generation = item.Image->Generation();
-        if (!t || t->Device != device || t->Generation != generation || t->WorldAspect != item.WorldAspectRatio ||
-            t->World != item.World) {
+        if (!t || t->Device != device || t->Generation != generation) {
             if (t) {
                 R.ReleaseAndNil_Interface(t->Texture);
                 R.ReleaseAndNil_Interface(t->Upload);
@@ -268,12 +272,10 @@ int TMirevoSceneImageDrawer::Draw(TQMX_D3D_Renderer& R, const std::vector<TMirev
             t = std::make_unique<TTexture>();
             t->Device = device;
             t->Generation = generation;
-            t->WorldAspect = item.WorldAspectRatio;
-            t->World = item.World;
             const QImage pixels = item.Image->Pixels();
             if (pixels.isNull()) continue;
             TMirevoSceneImageDrawer_TextureParts parts;
-            const HRESULT hr = makeSceneImageTexture(device, pixels, item.WorldAspectRatio, item.World, parts);
+            const HRESULT hr = makeSceneImageTexture(device, pixels, parts);
             if (Failed(hr)) {
                 ManagerLog(QStringLiteral("Scene images: texture not made (") + DXResultToString(hr) +
                            QStringLiteral(")"));
@@ -281,11 +283,22 @@ int TMirevoSceneImageDrawer::Draw(TQMX_D3D_Renderer& R, const std::vector<TMirev
             }
             t->Texture = parts.Texture;
             t->Upload = parts.Upload;
-            t->Quad = parts.Quad;
-            t->QuadView = parts.QuadView;
             t->ViewHeap = parts.ViewHeap;
         }
         if (!t->Texture) continue;
+        // A moved object gets a new quad; its texture stays.
+        if (!t->Quad || t->WorldAspect != item.WorldAspectRatio || t->World != item.World) {
+            R.ReleaseAndNil_Interface(t->Quad);
+            const TGpuResourceDesc desc = t->Texture->GetDesc();
+            const HRESULT hr = makeSceneImageQuad(device, uint32_t(desc.Width), desc.Height, item.WorldAspectRatio,
+                                                  item.World, t->Quad, t->QuadView);
+            if (Failed(hr)) {
+                ManagerLog(QStringLiteral("Scene images: quad not made (") + DXResultToString(hr) + QStringLiteral(")"));
+                continue;
+            }
+            t->WorldAspect = item.WorldAspectRatio;
+            t->World = item.World;
+        }
         if (!t->Uploaded) {
             TGpuTextureCopyLocation dst;
             dst.pResource = t->Texture.get();
