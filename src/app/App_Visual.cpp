@@ -4,14 +4,14 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
 #include "network/ZELNetServices.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/VisualTrackServices.h"
-#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
@@ -175,8 +175,8 @@ void InstallVisualOutputServices() {
         if (!m) return list;
         for (int address : m->UsedAddresses()) {
             const TMirevo_ObjectDevice::TWebData d = m->ObjectDevice(address)->ZEL_WEB_Server_GetData();
-            list.push_back({d.CommandInList, QString::number(d.Command_ID), d.Command_MediaType, QString(),
-                            d.Command_Comment});
+            list.push_back(
+                {d.CommandInList, QString::number(d.Command_ID), d.Command_MediaType, QString(), d.Command_Comment});
         }
         return list;
     };

@@ -136,7 +136,8 @@ void TMirevo_GlobalDeviceSettings::LoadValues(TSectionItemDatei& F) {
         F.ReadInteger(s, QStringLiteral("Video_Multibuffer_PositionOffset"), int64_t{300000});
     FVideo_Multibuffer_KeepRAMFreeMB = readInt("Video_Multibuffer_KeepRAMFreeMB", 500);
     FVideo_Multibuffer_EnabledByDefault = F.ReadBoolean(s, QStringLiteral("Video_Multibuffer_EnabledByDefault"), true);
-    FVideo_Multibuffer_TotalLength = F.ReadInteger(s, QStringLiteral("Video_Multibuffer_TotalLength"), int64_t{1000000});
+    FVideo_Multibuffer_TotalLength =
+        F.ReadInteger(s, QStringLiteral("Video_Multibuffer_TotalLength"), int64_t{1000000});
 }
 
 TMirevo_GlobalDeviceSettings* GlobalDeviceSettingsOf(const TMirevoManagerSettings& Settings) {

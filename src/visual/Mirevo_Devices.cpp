@@ -495,7 +495,8 @@ void TMirevo_ObjectDevice::Update_Scene(int64_t Position, bool SearchRekursive, 
             FUsedSceneAddress.store(Address());
         } else {
             FUsedSceneAddress.store(connected);
-            TMirevo_ObjectDevice* other = connected != Address() && FContext ? FContext->ContextObjectDevice(connected) : nullptr;
+            TMirevo_ObjectDevice* other =
+                connected != Address() && FContext ? FContext->ContextObjectDevice(connected) : nullptr;
             if (other) {
                 if (SearchRekursive)
                     other->Update_Scene(Position, true, other->FScene && other->FScene->FreeCameraMode());

@@ -103,7 +103,9 @@ TImageDatei* TGlobalImageDateiManager::Get_ImageDatei(TQMX_BitmapProperties& Inf
     return new TImageDatei(this, Infos);
 }
 
-TImageDatei* TGlobalImageDateiManager::GetImageDatei(int Index) { return static_cast<TImageDatei*>(GetDataFile(Index)); }
+TImageDatei* TGlobalImageDateiManager::GetImageDatei(int Index) {
+    return static_cast<TImageDatei*>(GetDataFile(Index));
+}
 
 int TGlobalImageDateiManager::ImageDateiCount() { return GetDataFileCount(); }
 

@@ -442,8 +442,8 @@ bool TMirevoObjectLoadObjectCommand::RecalcCalulatedPositions(bool ForcedUpdate,
     if (prev) {
         LimitPossiblePreloadTime(start - (prev->FPossibleStartZeit + prev->FPossibleDauer) - 1);
         FStartZeitMinusPreload = start - FPossiblePreloadTime;
-        const int64_t prevEnd = std::min(prev->FPossibleStartZeit + prev->FPossibleDauer + prev->FPreloadTime,
-                                         FStartZeitMinusPreload);
+        const int64_t prevEnd =
+            std::min(prev->FPossibleStartZeit + prev->FPossibleDauer + prev->FPreloadTime, FStartZeitMinusPreload);
         if (prevEnd != prev->FEndZeitPlusPreload) {
             prev->FEndZeitPlusPreload = prevEnd;
             prev->Refresh();
@@ -513,8 +513,7 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadChanged, bo
     TGlobalImageDateiManager* list = GlobalImageDateiManager.load();
     bool changed = false;
     const auto bind = [&](TImageDatei*& Image, TQMX_BitmapProperties& Infos, bool Wanted) {
-        const bool unchanged =
-            Image && Wanted && SameBitmapProperties(Image->Properties(), Infos) && !Rebuild;
+        const bool unchanged = Image && Wanted && SameBitmapProperties(Image->Properties(), Infos) && !Rebuild;
         if (unchanged) {
             if (ReloadChanged && Image->ReloadIfChanged()) changed = true;
             return;
@@ -708,9 +707,11 @@ void TMirevoObjectLoadObjectCommand::WriteData(TSectionItemDatei& F, const QStri
     wb(QStringLiteral("ThreeDeeModelLoadOwnTextures"), FThreeDeeModelLoadOwnTextures);
     for (int i = 0; i < 3; ++i) {
         wi(QStringLiteral("ThreeDeeModelTexCalcOp_%1").arg(i), FThreeDeeModelTexCalcOp[size_t(i)]);
-        wb(QStringLiteral("ThreeDeeModelAutoCorrectTexCoords_%1").arg(i), FThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
+        wb(QStringLiteral("ThreeDeeModelAutoCorrectTexCoords_%1").arg(i),
+           FThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
     }
-    wb(QStringLiteral("Mesh_PostProcessing_Enable_Tangents_BiTangents"), FMesh_PostProcessing_Enable_Tangents_BiTangents);
+    wb(QStringLiteral("Mesh_PostProcessing_Enable_Tangents_BiTangents"),
+       FMesh_PostProcessing_Enable_Tangents_BiTangents);
     wi(QStringLiteral("Mesh_PostProcessing_Optimize"), FMesh_PostProcessing_Optimize);
     wi(QStringLiteral("Mesh_PostProcessing_Compute"), FMesh_PostProcessing_Compute);
     wf(QStringLiteral("Mesh_PostProcessing_NormalEdgeThreshold"), FMesh_PostProcessing_NormalEdgeThreshold);
@@ -746,8 +747,7 @@ void TMirevoObjectLoadObjectCommand::WriteData(TSectionItemDatei& F, const QStri
         wi(QStringLiteral("ShaderSetParameter_DestVarCalcType%1").arg(i), int(e.DestVarCalcType));
     }
     // Index 2 is written with its value (older writers always wrote "0").
-    for (int i = 0; i < 3; ++i)
-        wb(QStringLiteral("Stereo3DSwappedEyes_%1").arg(i), FStereo3DSwappedEyes[size_t(i)]);
+    for (int i = 0; i < 3; ++i) wb(QStringLiteral("Stereo3DSwappedEyes_%1").arg(i), FStereo3DSwappedEyes[size_t(i)]);
 }
 
 void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QString& S) {
@@ -762,9 +762,7 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
     SetCommentColor(uint32_t(ri(QStringLiteral("CommentColor"), FCommentColor)));
     // Times stored in samples before 4.54 are taken at 48 kHz (the wave
     // mixer's rate) without a mixer.
-    const auto fromSamples = [&](int64_t Samples) {
-        return version > 4.53 ? Samples : Samples * 10000000 / 48000;
-    };
+    const auto fromSamples = [&](int64_t Samples) { return version > 4.53 ? Samples : Samples * 10000000 / 48000; };
     if (version < 4.2) {
         SetPreloadTime(fromSamples(ri(QStringLiteral("PreloadTime"), FPossiblePreloadTime)));
         SetASCTime_MoveStartZeit(
@@ -776,7 +774,8 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
         // The wanted preload, where a file holds it, wins over the effective one.
         preload = ri(QStringLiteral("PreloadTime_Wanted"), preload);
         SetPreloadTime(preload);
-        SetASCTime_MoveStartZeit(fromSamples(ri(QStringLiteral("ASCTime_MoveStartZeit"), FPossibleASCTime_MoveStartZeit)));
+        SetASCTime_MoveStartZeit(
+            fromSamples(ri(QStringLiteral("ASCTime_MoveStartZeit"), FPossibleASCTime_MoveStartZeit)));
         SetASCTime_MoveDauer(fromSamples(ri(QStringLiteral("ASCTime_MoveDauer"), FPossibleASCTime_MoveDauer)));
         if (version > 4.53) {
             SetAudio_FadeInTime(ri(QStringLiteral("Audio_FadeInTime"), FAudio_FadeInTime));
@@ -800,7 +799,8 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
     rt.SizeX = int32_t(ri(QStringLiteral("ShaderRenderTarget_SizeX"), rt.SizeX));
     rt.SizeY = int32_t(ri(QStringLiteral("ShaderRenderTarget_SizeY"), rt.SizeY));
     rt.Scale = float(rf(QStringLiteral("ShaderRenderTarget_Scale"), rt.Scale));
-    FShaderLightShadowMap_Load2DMap = rb(QStringLiteral("ShaderLightShadowMap_Load2DMap"), FShaderLightShadowMap_Load2DMap);
+    FShaderLightShadowMap_Load2DMap =
+        rb(QStringLiteral("ShaderLightShadowMap_Load2DMap"), FShaderLightShadowMap_Load2DMap);
     FShaderLightShadowMap_LoadCubeMap =
         rb(QStringLiteral("ShaderLightShadowMap_LoadCubeMap"), FShaderLightShadowMap_LoadCubeMap);
     auto& sm = FShaderLightShadowMap_Data;
@@ -822,7 +822,8 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
         m.ImageInfos.MirrorBordersAlpha = rb(p + "MirrorBordersAlpha", false);
         m.ImageInfos.ModulateAlphaImageWithRGB = rb(p + "ModulateAlphaImageWithRGB", false);
         m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = rb(p + "ImageAlphaZeroIfNeighborPixelZero", false);
-        m.ImageInfos.ImageAlphaCalcMethod = TAlphaCalcMethod(std::clamp<int64_t>(ri(p + "ImageAlphaCalcMethod", 0), 0, 10));
+        m.ImageInfos.ImageAlphaCalcMethod =
+            TAlphaCalcMethod(std::clamp<int64_t>(ri(p + "ImageAlphaCalcMethod", 0), 0, 10));
         m.ImageInfos.Format = uint32_t(ri(p + "Format", 0));
         m.ImageInfos.StretchToExtends = true;
         m.ImageTextureSizeX = int32_t(ri(p + "ImageTextureSizeX", 1920));
@@ -880,7 +881,8 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
         l.ImageTextureSize_Index = int32_t(size);
         l.ImageMipmapCount = int32_t(ri("MaskMipmapCount" + x, l.ImageMipmapCount));
         SetImageAlphaCalcMethod(i, int32_t(ri("MaskAlphaCalcMethod" + x, GetImageAlphaCalcMethod(i))));
-        l.ImageInfos.ModulateAlphaImageWithRGB = rb("MaskAlphaModulateWithRGB" + x, l.ImageInfos.ModulateAlphaImageWithRGB);
+        l.ImageInfos.ModulateAlphaImageWithRGB =
+            rb("MaskAlphaModulateWithRGB" + x, l.ImageInfos.ModulateAlphaImageWithRGB);
         l.ImageInfos.ImageAlphaZeroIfNeighborPixelZero =
             rb("MaskAlphaZeroIfNeighborPixelZero" + x, l.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
         SetImageFile(i, rs("MaskImageFile" + x, QString()));
@@ -914,13 +916,14 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
     }
     const int64_t visibility = ri(QStringLiteral("MultiheadVisibility"), FMultiheadVisibility);
     if (version <= 4.5) {
-        static const int map[] = {mvBothEyes, mvLeftEye,  mvRightEye,       mvBothEyes,      mvBothEyes,
+        static const int map[] = {mvBothEyes, mvLeftEye,        mvRightEye,       mvBothEyes,      mvBothEyes,
                                   mvBothEyes, mvDirectBothEyes, mvDirectBothEyes, mvDirectBothEyes};
         if (visibility >= 0 && visibility <= 8) FMultiheadVisibility = map[visibility];
     } else if (version <= 4.94) {
-        static const int map[] = {mvBothEyes,       mvLeftEye,       mvRightEye,      mvBothEyes,       mvBothEyes,
-                                  mvBothEyes,       mvBothEyes,      mvDirectBothEyes, mvDirectLeftEye, mvDirectLeftEye,
-                                  mvDirectBothEyes, mvDirectBothEyes, mvDirectBothEyes, mvDirectBothEyes};
+        static const int map[] = {mvBothEyes,       mvLeftEye,       mvRightEye,       mvBothEyes,
+                                  mvBothEyes,       mvBothEyes,      mvBothEyes,       mvDirectBothEyes,
+                                  mvDirectLeftEye,  mvDirectLeftEye, mvDirectBothEyes, mvDirectBothEyes,
+                                  mvDirectBothEyes, mvDirectBothEyes};
         if (visibility >= 0 && visibility <= 13) FMultiheadVisibility = map[visibility];
     } else {
         FMultiheadVisibility = int32_t(visibility);
@@ -936,15 +939,19 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
     for (int i = 0; i < 3; ++i) {
         FThreeDeeModelTexCalcOp[size_t(i)] =
             int32_t(ri(QStringLiteral("ThreeDeeModelTexCalcOp_%1").arg(i), FThreeDeeModelTexCalcOp[size_t(i)]));
-        FThreeDeeModelAutoCorrectTexCoords[size_t(i)] = rb(QStringLiteral("ThreeDeeModelAutoCorrectTexCoords_%1").arg(i),
-                                                           FThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
+        FThreeDeeModelAutoCorrectTexCoords[size_t(i)] =
+            rb(QStringLiteral("ThreeDeeModelAutoCorrectTexCoords_%1").arg(i),
+               FThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
     }
-    FMesh_PostProcessing_Enable_Tangents_BiTangents = rb(QStringLiteral("Mesh_PostProcessing_Enable_Tangents_BiTangents"),
-                                                         FMesh_PostProcessing_Enable_Tangents_BiTangents);
-    FMesh_PostProcessing_Optimize = uint32_t(ri(QStringLiteral("Mesh_PostProcessing_Optimize"), FMesh_PostProcessing_Optimize));
-    FMesh_PostProcessing_Compute = uint32_t(ri(QStringLiteral("Mesh_PostProcessing_Compute"), FMesh_PostProcessing_Compute));
-    FMesh_PostProcessing_PartialEdgeThreshold =
-        float(rf(QStringLiteral("Mesh_PostProcessing_PartialEdgeThreshold"), FMesh_PostProcessing_PartialEdgeThreshold));
+    FMesh_PostProcessing_Enable_Tangents_BiTangents =
+        rb(QStringLiteral("Mesh_PostProcessing_Enable_Tangents_BiTangents"),
+           FMesh_PostProcessing_Enable_Tangents_BiTangents);
+    FMesh_PostProcessing_Optimize =
+        uint32_t(ri(QStringLiteral("Mesh_PostProcessing_Optimize"), FMesh_PostProcessing_Optimize));
+    FMesh_PostProcessing_Compute =
+        uint32_t(ri(QStringLiteral("Mesh_PostProcessing_Compute"), FMesh_PostProcessing_Compute));
+    FMesh_PostProcessing_PartialEdgeThreshold = float(
+        rf(QStringLiteral("Mesh_PostProcessing_PartialEdgeThreshold"), FMesh_PostProcessing_PartialEdgeThreshold));
     FMesh_PostProcessing_SingularPointThreshold = float(
         rf(QStringLiteral("Mesh_PostProcessing_SingularPointThreshold"), FMesh_PostProcessing_SingularPointThreshold));
     FMesh_PostProcessing_NormalEdgeThreshold =
@@ -959,8 +966,10 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
     FSurfaceFontName = rs(QStringLiteral("SurfaceFontName"), FSurfaceFontName);
     FSurfaceFontType = int32_t(ri(QStringLiteral("SurfaceFontType"), FSurfaceFontType));
     FSurfaceFontScalingType = int32_t(ri(QStringLiteral("SurfaceFontScalingType"), FSurfaceFontScalingType));
-    FSurfaceFontTextAlignment_X = int32_t(ri(QStringLiteral("SurfaceFontTextAlignment_X"), FSurfaceFontTextAlignment_X));
-    FSurfaceFontTextAlignment_Y = int32_t(ri(QStringLiteral("SurfaceFontTextAlignment_Y"), FSurfaceFontTextAlignment_Y));
+    FSurfaceFontTextAlignment_X =
+        int32_t(ri(QStringLiteral("SurfaceFontTextAlignment_X"), FSurfaceFontTextAlignment_X));
+    FSurfaceFontTextAlignment_Y =
+        int32_t(ri(QStringLiteral("SurfaceFontTextAlignment_Y"), FSurfaceFontTextAlignment_Y));
     FSurfaceFont3DDepth = float(rf(QStringLiteral("SurfaceFont3DDepth"), FSurfaceFont3DDepth));
     FSurfaceFontDeviation = float(rf(QStringLiteral("SurfaceFontDeviation"), FSurfaceFontDeviation));
     FSurfaceFontCharactersOnly = rb(QStringLiteral("SurfaceFontCharactersOnly"), FSurfaceFontCharactersOnly);

@@ -9,10 +9,10 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
+#include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_SceneImageDrawer.h"
-#include "visual/Mirevo_Commands.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -633,8 +633,7 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
             if (!command || command->FLayoutType != mrvltImage) continue;
             // An object loaded on listed heads only is drawn on those.
             const std::vector<int>& heads = command->LoadOnHeadsList();
-            if (!heads.empty() &&
-                std::find(heads.begin(), heads.end(), FRenderer->FCurrentHead_ID) == heads.end())
+            if (!heads.empty() && std::find(heads.begin(), heads.end(), FRenderer->FCurrentHead_ID) == heads.end())
                 continue;
             TImageDatei* image = command->GetImage(0);
             if (!image) continue;

@@ -93,8 +93,8 @@ struct TMirevoManagerIniValues {
 struct TMirevoManagerIniKey {
     QString Key;
     int Group = 1;
-    std::variant<bool TMirevoManagerIniValues::*, int32_t TMirevoManagerIniValues::*,
-                 double TMirevoManagerIniValues::*, QString TMirevoManagerIniValues::*, int>
+    std::variant<bool TMirevoManagerIniValues::*, int32_t TMirevoManagerIniValues::*, double TMirevoManagerIniValues::*,
+                 QString TMirevoManagerIniValues::*, int>
         Field;  // int: the index of a colour-management float
 };
 

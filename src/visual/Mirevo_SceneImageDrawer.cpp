@@ -138,8 +138,7 @@ HRESULT makeSceneImageTexture(TGpuDevice* Device, const QImage& Pixels, TMirevoS
     TGpuHeapProperties local;
     local.Type = TGpuHeapType::Default;
     const TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_B8G8R8A8_UNORM, w, h, 1, 1, 0);
-    HRESULT hr =
-        Device->CreateCommittedResource(local, 0, desc, GPU_RESOURCE_STATE_COPY_DEST, nullptr, Parts.Texture);
+    HRESULT hr = Device->CreateCommittedResource(local, 0, desc, GPU_RESOURCE_STATE_COPY_DEST, nullptr, Parts.Texture);
     if (Failed(hr)) return hr;
     Parts.Texture->SetName("MirevoSceneImage");
     TGpuPlacedSubresourceFootprint footprint;
@@ -163,7 +162,8 @@ HRESULT makeSceneImageTexture(TGpuDevice* Device, const QImage& Pixels, TMirevoS
     heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
     hr = Device->CreateDescriptorHeap(heap, Parts.ViewHeap);
     if (Failed(hr)) return hr;
-    Device->CreateShaderResourceView(Parts.Texture.get(), nullptr, Parts.ViewHeap->GetCPUDescriptorHandleForHeapStart());
+    Device->CreateShaderResourceView(Parts.Texture.get(), nullptr,
+                                     Parts.ViewHeap->GetCPUDescriptorHandleForHeapStart());
     Parts.Upload->SetName("MirevoSceneImageUpload");
     return S_OK;
 }
@@ -251,7 +251,8 @@ int TMirevoSceneImageDrawer::Draw(TQMX_D3D_Renderer& R, const std::vector<TMirev
         FObjects->Format = format;
         const HRESULT hr = makeSceneImagePipeline(device, format, FObjects->RootSignature, FObjects->Pipeline);
         if (Failed(hr)) {
-            ManagerLog(QStringLiteral("Scene images: pipeline not made (") + DXResultToString(hr) + QStringLiteral(")"));
+            ManagerLog(QStringLiteral("Scene images: pipeline not made (") + DXResultToString(hr) +
+                       QStringLiteral(")"));
             FObjects.reset();
             return 0;
         }
@@ -293,7 +294,8 @@ int TMirevoSceneImageDrawer::Draw(TQMX_D3D_Renderer& R, const std::vector<TMirev
             const HRESULT hr = makeSceneImageQuad(device, uint32_t(desc.Width), desc.Height, item.WorldAspectRatio,
                                                   item.World, t->Quad, t->QuadView);
             if (Failed(hr)) {
-                ManagerLog(QStringLiteral("Scene images: quad not made (") + DXResultToString(hr) + QStringLiteral(")"));
+                ManagerLog(QStringLiteral("Scene images: quad not made (") + DXResultToString(hr) +
+                           QStringLiteral(")"));
                 continue;
             }
             t->WorldAspect = item.WorldAspectRatio;

@@ -93,9 +93,9 @@ TEST_F(ImageFilesTest, AChangedFileIsPreparedAgainThroughTheObjectDevice) {
     Manager->Finished_Initialization();
     Manager->SetEnabled(true);
     Frame(5);
-    TImageDatei* image = dynamic_cast<TMirevoObjectLoadObjectCommand*>(
-                             Manager->ObjectDevice(4)->Actual_LoadObjectCommand())
-                             ->GetImage(0);
+    TImageDatei* image =
+        dynamic_cast<TMirevoObjectLoadObjectCommand*>(Manager->ObjectDevice(4)->Actual_LoadObjectCommand())
+            ->GetImage(0);
     ASSERT_NE(image, nullptr);
     const uint32_t generation = image->Generation();
     EXPECT_FALSE(Manager->UpdateChangedAndFreeUnusedImages());

@@ -199,16 +199,66 @@ TEST_F(LoadObjectCommandTest, NewCommandsAndSettersKeepTheirRanges) {
         int64_t In, Out;
     };
     const std::vector<Clamp> clamps = {
-        {"ImageForm", [&](int64_t v) { c.SetImageForm(int32_t(v)); return int64_t(c.ImageForm()); }, 24, 23},
-        {"ImageForm", [&](int64_t v) { c.SetImageForm(int32_t(v)); return int64_t(c.ImageForm()); }, -1, 23},
-        {"AlphaCalc", [&](int64_t v) { c.SetImageAlphaCalcMethod(0, int32_t(v)); return int64_t(c.GetImageAlphaCalcMethod(0)); }, 11, 10},
-        {"AlphaCalc", [&](int64_t v) { c.SetImageAlphaCalcMethod(0, int32_t(v)); return int64_t(c.GetImageAlphaCalcMethod(0)); }, -1, 10},
-        {"SizeIndex", [&](int64_t v) { c.SetImageTextureSize_Index(0, int32_t(v)); return int64_t(c.GetImageTextureSize_Index(0)); }, 15, 14},
-        {"SizeIndex", [&](int64_t v) { c.SetImageTextureSize_Index(0, int32_t(v)); return int64_t(c.GetImageTextureSize_Index(0)); }, -3, 0},
-        {"Preload", [&](int64_t v) { c.SetPreloadTime(v); return c.PreloadTime(); }, 200 * 10000, 1000 * 10000},
-        {"Blends", [&](int64_t v) { c.SetThreeDeeModelFile_Blend_Count(int(v)); return int64_t(c.ThreeDeeModelFile_Blend_Count()); }, 5, 3},
-        {"Masks", [&](int64_t v) { c.SetShaderMaskCount(int(v)); return int64_t(c.ShaderMaskCount()); }, 12, 8},
-        {"SubQuads", [&](int64_t v) { c.SetNumSubQuadratsPerTextureX(int32_t(v)); return int64_t(c.NumSubQuadratsPerTextureX()); }, 200000, 100000},
+        {"ImageForm",
+         [&](int64_t v) {
+             c.SetImageForm(int32_t(v));
+             return int64_t(c.ImageForm());
+         },
+         24, 23},
+        {"ImageForm",
+         [&](int64_t v) {
+             c.SetImageForm(int32_t(v));
+             return int64_t(c.ImageForm());
+         },
+         -1, 23},
+        {"AlphaCalc",
+         [&](int64_t v) {
+             c.SetImageAlphaCalcMethod(0, int32_t(v));
+             return int64_t(c.GetImageAlphaCalcMethod(0));
+         },
+         11, 10},
+        {"AlphaCalc",
+         [&](int64_t v) {
+             c.SetImageAlphaCalcMethod(0, int32_t(v));
+             return int64_t(c.GetImageAlphaCalcMethod(0));
+         },
+         -1, 10},
+        {"SizeIndex",
+         [&](int64_t v) {
+             c.SetImageTextureSize_Index(0, int32_t(v));
+             return int64_t(c.GetImageTextureSize_Index(0));
+         },
+         15, 14},
+        {"SizeIndex",
+         [&](int64_t v) {
+             c.SetImageTextureSize_Index(0, int32_t(v));
+             return int64_t(c.GetImageTextureSize_Index(0));
+         },
+         -3, 0},
+        {"Preload",
+         [&](int64_t v) {
+             c.SetPreloadTime(v);
+             return c.PreloadTime();
+         },
+         200 * 10000, 1000 * 10000},
+        {"Blends",
+         [&](int64_t v) {
+             c.SetThreeDeeModelFile_Blend_Count(int(v));
+             return int64_t(c.ThreeDeeModelFile_Blend_Count());
+         },
+         5, 3},
+        {"Masks",
+         [&](int64_t v) {
+             c.SetShaderMaskCount(int(v));
+             return int64_t(c.ShaderMaskCount());
+         },
+         12, 8},
+        {"SubQuads",
+         [&](int64_t v) {
+             c.SetNumSubQuadratsPerTextureX(int32_t(v));
+             return int64_t(c.NumSubQuadratsPerTextureX());
+         },
+         200000, 100000},
     };
     for (const Clamp& k : clamps) EXPECT_EQ(k.SetGet(k.In), k.Out) << k.What << " " << k.In;
 
@@ -306,7 +356,9 @@ TEST_F(LoadObjectCommandTest, OlderFilesAreConverted) {
         {4.9, {"MultiheadVisibility=9"}, [](auto& c) { EXPECT_EQ(c.FMultiheadVisibility, mvDirectLeftEye); }},
         {5.0, {"MultiheadVisibility=4"}, [](auto& c) { EXPECT_EQ(c.FMultiheadVisibility, mvDirectLeftEye); }},
         {6.0, {"Stereo3DSwappedEyes_2=1"}, [](auto& c) { EXPECT_FALSE(c.GetStereo3DSwappedEyes(2)); }},
-        {6.0, {"ShaderMaskCount=1"}, [](auto& c) {
+        {6.0,
+         {"ShaderMaskCount=1"},
+         [](auto& c) {
              const auto* m = c.GetShaderMasksPTR(0);
              ASSERT_NE(m, nullptr);
              EXPECT_EQ(m->ImageTextureSizeX, 1920);
@@ -314,7 +366,8 @@ TEST_F(LoadObjectCommandTest, OlderFilesAreConverted) {
              EXPECT_EQ(m->ImageMipmapCount, 0);
              EXPECT_FALSE(m->ImageDirect);
          }},
-        {6.0, {"ThreeDeeModelFile_Blend_Count=5", "ThreeDeeModelFile_Blend_0=a.obj", "ThreeDeeModelFile_Blend_2=c.obj"},
+        {6.0,
+         {"ThreeDeeModelFile_Blend_Count=5", "ThreeDeeModelFile_Blend_0=a.obj", "ThreeDeeModelFile_Blend_2=c.obj"},
          [](auto& c) {
              EXPECT_EQ(c.ThreeDeeModelFile_Blend_Count(), 3);
              EXPECT_EQ(c.GetThreeDeeModelFile_Blend(2), QStringLiteral("c.obj"));

@@ -73,9 +73,12 @@ TEST_F(ManagerIniSettingsTest, ValuesDefaultsAndClampsInATable) {
         {"GlobalFreezeScreenMode", "2", [&](auto& v) { return num(v.GlobalFreezeScreenMode); }, "2"},
         {"GlobalFreezeScreenMode", "3", [&](auto& v) { return num(v.GlobalFreezeScreenMode); }, "0"},
         {"GlobalFreezeScreenMode", "-1", [&](auto& v) { return num(v.GlobalFreezeScreenMode); }, "0"},
-        {"UseMultithreading_nCoresNOTtoUse", nullptr, [&](auto& v) { return num(v.UseMultithreading_nCoresNOTtoUse); }, "1"},
-        {"UseMultithreading_nCoresNOTtoUse", "64", [&](auto& v) { return num(v.UseMultithreading_nCoresNOTtoUse); }, "8"},
-        {"UseMultithreading_nCoresNOTtoUse", "-2", [&](auto& v) { return num(v.UseMultithreading_nCoresNOTtoUse); }, "0"},
+        {"UseMultithreading_nCoresNOTtoUse", nullptr, [&](auto& v) { return num(v.UseMultithreading_nCoresNOTtoUse); },
+         "1"},
+        {"UseMultithreading_nCoresNOTtoUse", "64", [&](auto& v) { return num(v.UseMultithreading_nCoresNOTtoUse); },
+         "8"},
+        {"UseMultithreading_nCoresNOTtoUse", "-2", [&](auto& v) { return num(v.UseMultithreading_nCoresNOTtoUse); },
+         "0"},
         {"MaxImageWidth", nullptr, [&](auto& v) { return num(v.MaxImageWidth); }, "8160"},
         {"MaxImageWidth", "0", [&](auto& v) { return num(v.MaxImageWidth); }, "1"},
         {"MaxImageHeight", "-5", [&](auto& v) { return num(v.MaxImageHeight); }, "1"},
@@ -83,9 +86,12 @@ TEST_F(ManagerIniSettingsTest, ValuesDefaultsAndClampsInATable) {
         {"RenderPriority", "261", [&](auto& v) { return num(v.RenderPriority); }, "5"},
         {"ObjectLoaderPriority", "3", [&](auto& v) { return num(v.ObjectLoaderPriority); }, "3"},
         {"FullscreenBrightness", nullptr, [&](auto& v) { return num(v.FullscreenBrightness); }, "255"},
-        {"SoftedgeCorrectionOffsetEdges", "0,25", [&](auto& v) { return num(qRound(v.SoftedgeCorrectionOffsetEdges * 100)); }, "25"},
-        {"ColormanagementShaderStatus_ContrastKnee_Master", nullptr, [&](auto& v) { return num(qRound(v.Colormanagement[8] * 10)); }, "5"},
-        {"ColormanagementShaderStatus_SoftedgeColorCorrection_RB_EffectFactor", "0.75", [&](auto& v) { return num(qRound(v.Colormanagement[22] * 100)); }, "75"},
+        {"SoftedgeCorrectionOffsetEdges", "0,25",
+         [&](auto& v) { return num(qRound(v.SoftedgeCorrectionOffsetEdges * 100)); }, "25"},
+        {"ColormanagementShaderStatus_ContrastKnee_Master", nullptr,
+         [&](auto& v) { return num(qRound(v.Colormanagement[8] * 10)); }, "5"},
+        {"ColormanagementShaderStatus_SoftedgeColorCorrection_RB_EffectFactor", "0.75",
+         [&](auto& v) { return num(qRound(v.Colormanagement[22] * 100)); }, "75"},
         {"GlobalWarp_Name", "Dome", [&](auto& v) { return v.GlobalWarp_Name; }, "Dome"},
         {"TEXFMT_RenderTargets", "10", [&](auto& v) { return num(v.TEXFMT_RenderTargets); }, "10"},
         {"Enabled", nullptr, [&](auto& v) { return num(v.Enabled); }, "1"},
@@ -103,8 +109,11 @@ TEST_F(ManagerIniSettingsTest, ValuesDefaultsAndClampsInATable) {
 // Files before 440 have no second group read; files before 513 get the
 // standard values again for what those cover; later files keep everything.
 TEST_F(ManagerIniSettingsTest, VersionGates) {
-    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-             {"VSync", "0"}, {"RenderFPS_LimitEnabled", "1"}, {"GlobalFreezeScreenEnabled", "0"}, {"TransferTexture_BlockSize", "512"}})
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, const char*>>{{"VSync", "0"},
+                                                          {"RenderFPS_LimitEnabled", "1"},
+                                                          {"GlobalFreezeScreenEnabled", "0"},
+                                                          {"TransferTexture_BlockSize", "512"}})
         Write(QLatin1String(key), QLatin1String(value));
     struct Case {
         int Version;

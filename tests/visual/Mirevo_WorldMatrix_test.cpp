@@ -78,11 +78,11 @@ TEST(SceneImageQuad, PicturesFitTheViewportAndFollowTheirMatrix) {
     QMatrix4x4 halved;
     halved.scale(0.5f, 0.5f, 1);
     const float w43 = (4.0f / 3.0f) / (16.0f / 9.0f);
-    for (const Case& c : {Case{4.0f / 3.0f, 16.0f / 9.0f, {}, -w43, 1, w43, -1},
-                          Case{16.0f / 9.0f, 16.0f / 9.0f, {}, -1, 1, 1, -1},
-                          Case{4.0f, 16.0f / 9.0f, {}, -1, 4.0f / 9.0f, 1, -4.0f / 9.0f},
-                          Case{16.0f / 9.0f, 16.0f / 9.0f, moved, -0.5f, 1.5f, 1.5f, -0.5f},
-                          Case{16.0f / 9.0f, 16.0f / 9.0f, halved, -0.5f, 0.5f, 0.5f, -0.5f}}) {
+    for (const Case& c :
+         {Case{4.0f / 3.0f, 16.0f / 9.0f, {}, -w43, 1, w43, -1}, Case{16.0f / 9.0f, 16.0f / 9.0f, {}, -1, 1, 1, -1},
+          Case{4.0f, 16.0f / 9.0f, {}, -1, 4.0f / 9.0f, 1, -4.0f / 9.0f},
+          Case{16.0f / 9.0f, 16.0f / 9.0f, moved, -0.5f, 1.5f, 1.5f, -0.5f},
+          Case{16.0f / 9.0f, 16.0f / 9.0f, halved, -0.5f, 0.5f, 0.5f, -0.5f}}) {
         float corners[8];
         MirevoImageQuadCorners(c.Image, c.World, c.M, corners);
         EXPECT_NEAR(corners[0], c.Left, 1e-4) << c.Image;
