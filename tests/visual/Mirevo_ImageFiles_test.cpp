@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace visualtest;
 
 namespace {
@@ -110,6 +113,28 @@ TEST_F(ImageFilesTest, AChangedFileIsPreparedAgainThroughTheObjectDevice) {
     const QImage pixels = image->Pixels();
     EXPECT_EQ(QColor::fromRgba(pixels.pixel(8, 4)).blue(), 255);
     EXPECT_TRUE(Manager->ObjectDevice(4)->NeedsUpdate_Object.load());
+}
+
+// What the web server lists of an object: its command while it is drawn,
+// read under the device's lock while the frames write it.
+TEST_F(ImageFilesTest, TheWebDataFollowsTheCommandInForce) {
+    TMirevoObjectLoadObjectCommand* c = Load(6, 10, Picture(QStringLiteral("web.png"), Qt::red));
+    c->SetComment(QStringLiteral("Hello"));
+    MakeManager(2);
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load()) (void)Manager->ObjectDevice(6)->ZEL_WEB_Server_GetData();
+    });
+    for (double at : {5.0, 12.0, 25.0, 15.0}) Frame(at);
+    stop = true;
+    reader.join();
+    TMirevo_ObjectDevice::TWebData d = Manager->ObjectDevice(6)->ZEL_WEB_Server_GetData();
+    EXPECT_TRUE(d.CommandInList);
+    EXPECT_EQ(d.Command_ID, c->CommandGUID());
+    EXPECT_EQ(d.Command_MediaType, QStringLiteral("[Image]"));
+    EXPECT_EQ(d.Command_Comment, QStringLiteral("Hello"));
+    Frame(5);
+    EXPECT_FALSE(Manager->ObjectDevice(6)->ZEL_WEB_Server_GetData().CommandInList);
 }
 
 TEST_F(ImageFilesTest, AMissingFileIsAskedForWithTheCallersFlags) {

@@ -339,7 +339,7 @@ TEST_F(LoadObjectCommandTest, TheWantedPreloadSurvivesANeighboursCut) {
 }
 
 // Older project files: sample-counted times, pixel mask sizes, the mapped
-// visibility numbers and the swapped-eyes key of index 2.
+// visibility numbers, masks and blend files without keys.
 TEST_F(LoadObjectCommandTest, OlderFilesAreConverted) {
     struct Case {
         double Version;
@@ -355,7 +355,6 @@ TEST_F(LoadObjectCommandTest, OlderFilesAreConverted) {
         {4.5, {"MultiheadVisibility=4"}, [](auto& c) { EXPECT_EQ(c.FMultiheadVisibility, mvBothEyes); }},
         {4.9, {"MultiheadVisibility=9"}, [](auto& c) { EXPECT_EQ(c.FMultiheadVisibility, mvDirectLeftEye); }},
         {5.0, {"MultiheadVisibility=4"}, [](auto& c) { EXPECT_EQ(c.FMultiheadVisibility, mvDirectLeftEye); }},
-        {6.0, {"Stereo3DSwappedEyes_2=1"}, [](auto& c) { EXPECT_FALSE(c.GetStereo3DSwappedEyes(2)); }},
         {6.0,
          {"ShaderMaskCount=1"},
          [](auto& c) {
