@@ -4,16 +4,38 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
+#include "network/ZELNetServices.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
+#include "services/VisualTrackServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_ImageFiles.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_Manager.h"
+
+#include <QFileInfo>
 
 namespace {
 
 TMirevoManager* visualManager() { return GlobalMirevoManager.load(); }
+
+TMirevoObjectLoadObjectCommand* asLoadObjectCommand(TCustomCommand* Command) {
+    return dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
+}
+
+// The missing-file question of the image documents: the linked server's
+// media search when the caller allows it, then the dialog when searching.
+bool locateMissingImageFile(QString& FileName, bool SearchTheFile, bool AllowNETSearch) {
+    if (AllowNETSearch) {
+        CallIfSet(ZELNetServices().SearchFile, FileName);
+        if (QFileInfo::exists(FileName)) return true;
+    }
+    return SearchTheFile && CallOr(MainWindowServices().LocateMissingFile, false, FileName);
+}
 
 }  // namespace
 
@@ -32,6 +54,13 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
         CallIfSet(createTransportAndRenderer);
         if (TMirevoManager* manager = visualManager()) manager->AdoptRenderer(TakeProgramRenderer());
     };
+    // The image documents' list lives from its start-up step to its end step.
+    Steps.CreateGlobalImageFileManager = [] {
+        CreateGlobalImageFileManager();
+        if (TGlobalImageDateiManager* list = GlobalImageDateiManager.load())
+            list->OnFileNotFound = locateMissingImageFile;
+    };
+    Steps.FreeGlobalImageFileManager = [] { FreeGlobalImageFileManager(); };
     const TStartupStep bindOutputForm = Steps.SetOutputForm;
     Steps.SetOutputForm = [bindOutputForm] {
         CallIfSet(bindOutputForm);
@@ -124,5 +153,59 @@ void InstallVisualOutputServices() {
             m->GetFullScreen() && Form && Form == static_cast<const TFormZELBaseClass*>(TFormMirevoOutput::Instance());
         return rendererReady && !fullscreenOutput;
     };
+    // What objects show: image documents, reloads, web data, text data.
+    s.FreeUnusedImages = [] {
+        if (TMirevoManager* m = visualManager()) m->ForceFreeUnusedImages();
+    };
+    s.ReloadObjects = [] {
+        if (TMirevoManager* m = visualManager()) m->ForceReloadObjects(false);
+    };
+    s.DEF_ImageTextureSize_Index = [] {
+        TMirevoManager* m = visualManager();
+        const TMirevo_GlobalDeviceSettings* g = m ? m->GlobalDeviceSettings() : nullptr;
+        return g ? g->FDEF_ImageTextureSize_Index : 0;
+    };
+    s.SetSurfaceFontTextData = [](int Address, const QString& Text) {
+        TMirevoManager* m = visualManager();
+        if (TMirevo_ObjectDevice* d = m ? m->ObjectDevice(Address) : nullptr) d->SetSurfaceFontTextData(Text);
+    };
+    s.ObjectDevicesWebData = [] {
+        std::vector<TZELWebObjectData> list;
+        TMirevoManager* m = visualManager();
+        if (!m) return list;
+        for (int address : m->UsedAddresses()) {
+            const TMirevo_ObjectDevice::TWebData d = m->ObjectDevice(address)->ZEL_WEB_Server_GetData();
+            list.push_back(
+                {d.CommandInList, QString::number(d.Command_ID), d.Command_MediaType, QString(), d.Command_Comment});
+        }
+        return list;
+    };
     SetVisualOutputServices(s);
+}
+
+void InstallVisualTrackServices() {
+    TVisualTrackServices s = VisualTrackServices();
+    s.LoadOnHeads = [](TCustomCommand* Command, std::vector<int>& Heads) {
+        TMirevoObjectLoadObjectCommand* c = asLoadObjectCommand(Command);
+        if (!c) return false;
+        Heads = c->LoadOnHeadsList();
+        return true;
+    };
+    s.SetLoadOnHead = [](TCustomCommand* Command, int Head, bool Add) {
+        if (TMirevoObjectLoadObjectCommand* c = asLoadObjectCommand(Command)) {
+            c->SetLoadOnHead(Head, Add);
+            c->Refresh();
+        }
+    };
+    s.GetImageFile = [](const TCustomCommand& Command) {
+        const auto* c = dynamic_cast<const TMirevoObjectLoadObjectCommand*>(&Command);
+        return c ? c->GetImageFile(0) : QString();
+    };
+    s.SetPreloadTime = [](TCustomCommand& Command, int64_t PreloadTime) {
+        if (auto* c = dynamic_cast<TMirevoObjectLoadObjectCommand*>(&Command)) c->SetPreloadTime(PreloadTime);
+    };
+    s.ReloadCommand = [](TCustomCommand* Command, bool Rebuild) {
+        if (TMirevoObjectLoadObjectCommand* c = asLoadObjectCommand(Command)) c->Reload(Rebuild, true, true);
+    };
+    SetVisualTrackServices(s);
 }

@@ -14,3 +14,5 @@ void InstallVisualOutputSteps(TStartupServices& Steps);
 // What the visual output manager answers (TVisualOutputServices); each
 // entry looks the manager up when it is called.
 void InstallVisualOutputServices();
+// The visual track's entries its load-object command answers.
+void InstallVisualTrackServices();

@@ -132,6 +132,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallShaderServices();
     InstallRendererServices();
     InstallVisualOutputServices();
+    InstallVisualTrackServices();
     InstallInstanceLinkServices();
     InstallVideoServices();
     // The scene objects' file-information cache for the "Caching" page.

@@ -4,6 +4,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "project/Datei_SectionItem.h"
 
+#include <algorithm>
 #include <exception>
 
 const QString TMirevo_GlobalDeviceSettings::ProjectSection = QStringLiteral("Mirevo_GlobalDevice_0");
@@ -84,12 +85,10 @@ void TMirevo_GlobalDeviceSettings::SaveValues(TSectionItemDatei& F) const {
     F.WriteBoolean(s, QStringLiteral("Video_SyncToDisplayHz"), FVideo_SyncToDisplayHz);
     F.WriteInteger(s, QStringLiteral("Video_FrameBlendingTechnique"), FVideo_FrameBlendingTechnique);
     // The file keeps these two as 32-bit numbers.
-    F.WriteInteger(s, QStringLiteral("Video_Multibuffer_PositionOffset"),
-                   static_cast<int32_t>(FVideo_Multibuffer_PositionOffset));
+    F.WriteInteger(s, QStringLiteral("Video_Multibuffer_PositionOffset"), FVideo_Multibuffer_PositionOffset);
     F.WriteInteger(s, QStringLiteral("Video_Multibuffer_KeepRAMFreeMB"), FVideo_Multibuffer_KeepRAMFreeMB);
     F.WriteBoolean(s, QStringLiteral("Video_Multibuffer_EnabledByDefault"), FVideo_Multibuffer_EnabledByDefault);
-    F.WriteInteger(s, QStringLiteral("Video_Multibuffer_TotalLength"),
-                   static_cast<int32_t>(FVideo_Multibuffer_TotalLength));
+    F.WriteInteger(s, QStringLiteral("Video_Multibuffer_TotalLength"), FVideo_Multibuffer_TotalLength);
 }
 
 void TMirevo_GlobalDeviceSettings::LoadValues(TSectionItemDatei& F) {
@@ -116,7 +115,9 @@ void TMirevo_GlobalDeviceSettings::LoadValues(TSectionItemDatei& F) {
     }
     FNewImageMAX_Width = readInt("NewImageMAX_Width", 8160);
     FNewImageMAX_Height = readInt("NewImageMAX_Height", 8160);
-    FDEF_ImageTextureSize_Index = 0;
+    // The default texture size index of new images is read back, kept in 0..14.
+    FDEF_ImageTextureSize_Index =
+        std::clamp(readInt("DEF_ImageTextureSize_Index", FDEF_ImageTextureSize_Index), int32_t(0), int32_t(14));
     FNewImageCOMPRESSED = F.ReadBoolean(s, QStringLiteral("NewImageCOMPRESSED"), false);
     FNewImageTouchFromOutside = F.ReadBoolean(s, QStringLiteral("NewImageTouchFromOutside"), false);
     FDownloadOnlyFilesUsedInLocalHeads = F.ReadBoolean(s, QStringLiteral("DownloadOnlyFilesUsedInLocalHeads"), false);
@@ -130,10 +131,13 @@ void TMirevo_GlobalDeviceSettings::LoadValues(TSectionItemDatei& F) {
     FVideo_FPSLimiter_FPS = readInt("Video_FPSLimiter_FPS", 30);
     FVideo_SyncToDisplayHz = F.ReadBoolean(s, QStringLiteral("Video_SyncToDisplayHz"), true);
     FVideo_FrameBlendingTechnique = readInt("Video_FrameBlendingTechnique", 1);
-    FVideo_Multibuffer_PositionOffset = readInt("Video_Multibuffer_PositionOffset", 300000);
+    // Multibuffer times are 64-bit positions: read whole.
+    FVideo_Multibuffer_PositionOffset =
+        F.ReadInteger(s, QStringLiteral("Video_Multibuffer_PositionOffset"), int64_t{300000});
     FVideo_Multibuffer_KeepRAMFreeMB = readInt("Video_Multibuffer_KeepRAMFreeMB", 500);
     FVideo_Multibuffer_EnabledByDefault = F.ReadBoolean(s, QStringLiteral("Video_Multibuffer_EnabledByDefault"), true);
-    FVideo_Multibuffer_TotalLength = readInt("Video_Multibuffer_TotalLength", 1000000);
+    FVideo_Multibuffer_TotalLength =
+        F.ReadInteger(s, QStringLiteral("Video_Multibuffer_TotalLength"), int64_t{1000000});
 }
 
 TMirevo_GlobalDeviceSettings* GlobalDeviceSettingsOf(const TMirevoManagerSettings& Settings) {

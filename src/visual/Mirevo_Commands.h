@@ -181,7 +181,8 @@ protected:
         Name(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass) : Base(AOwner, AClass) {} \
     };
 
-ZEL_MIREVO_COMMAND(TMirevoObjectLoadObjectCommand, TMirevoCustomLoadObjectCommand)
+// TMirevoObjectLoadObjectCommand: visual/Mirevo_LoadObjectCommand.h (included below).
+class TMirevoObjectLoadObjectCommand;
 ZEL_MIREVO_COMMAND(TMirevoObjectFadeColorRGBCommand, TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoObjectFadeColorACommand, TMirevoObjectFadeColorRGBCommand)
 ZEL_MIREVO_COMMAND(TMirevoObjectFadePositionCommand, TMirevoCustomFadePositionCommand)
@@ -233,3 +234,6 @@ const std::vector<const TCustomCommandClass*>& MirevoGlobalTrackCommandClasses()
 const std::vector<const TCustomCommandClass*>& MirevoObjectTrackCommandClasses();
 // Announces the 38 classes to the command-class registry; the number announced.
 int RegisterMirevoCommandClasses();
+
+// The load-object command of the object tracks.
+#include "visual/Mirevo_LoadObjectCommand.h"  // IWYU pragma: export

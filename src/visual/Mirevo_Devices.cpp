@@ -1,10 +1,12 @@
 #include "visual/Mirevo_Devices.h"
 
+#include "foundation/Global_Log.h"
 #include "project/CommandList.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
 #include <algorithm>
@@ -323,9 +325,50 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     EvaluateSlots(Position);
     NeedsUpdate_CompleteStatus.store(false);
     NeedsUpdate_SetParameters.store(false);
-    const bool draw = load != nullptr;
+    // Loaded from the preload on, drawn from the command's start.
+    const bool draw = load != nullptr && Position >= load->StartZeit();
     FDrawFlag.store(draw);
+    UpdateWebData(load, draw);
     return draw;
+}
+
+void TMirevo_ObjectDevice::ForceReloadObject() {
+    FForceReloadObject.store(true);
+    NeedsUpdate_Object.store(true);
+}
+
+bool TMirevo_ObjectDevice::Update_Changed_ImageFiles() {
+    auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(FActual_LoadObjectCommand.load());
+    if (!command || !command->Update_Changed_ImageFiles()) return false;
+    NeedsUpdate_Object.store(true);
+    return true;
+}
+
+void TMirevo_ObjectDevice::UpdateWebData(TCustomCommand* Command, bool Visible) {
+    TWebData data;
+    if (Command && Visible) {
+        data.CommandInList = true;
+        data.Command_ID = Command->CommandGUID();
+        data.Command_Comment = Command->GetComment();
+        if (auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command)) {
+            if (load->FLayoutType == mrvlt3DModel)
+                data.Command_MediaType = QStringLiteral("[3DModel]");
+            else if (load->FLayoutType == mrvltText)
+                data.Command_MediaType = QStringLiteral("[Text]");
+            else if (load->GetImage(0) || load->GetImage(1) || load->GetImage(2))
+                data.Command_MediaType = QStringLiteral("[Image]");
+            if (load->StreamAudio()) data.Command_MediaType += QStringLiteral("[Audio]");
+            if (load->StreamVideo()) data.Command_MediaType += QStringLiteral("[Video]");
+        }
+    }
+    // The web server's poll reads the same fields on its own thread.
+    std::lock_guard lock(FZEL_WEB_Server_CS);
+    FWebData = data;
+}
+
+TMirevo_ObjectDevice::TWebData TMirevo_ObjectDevice::ZEL_WEB_Server_GetData() const {
+    std::lock_guard lock(FZEL_WEB_Server_CS);
+    return FWebData;
 }
 
 void TMirevo_ObjectDevice::Update_DeviceBasics(int64_t Position) {
@@ -350,6 +393,9 @@ void TMirevo_ObjectDevice::Reset_Status(bool Full) {
     ResetFrameCounter();
     Update_DeviceBasics_Prepared.store(0);
     Update_Basics_Prepared.store(0);
+    Update_WorldMatrix_Prepared = false;
+    Update_Scene_Prepared = false;
+    FWorldMatrixChanged.store(false);
     NeedsUpdate_CompleteStatus.store(false);
     if (Full) Reset_Actuals(false);
     FStatusChanged.store(false);
@@ -367,4 +413,102 @@ void TMirevo_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     if (FLight) FLight->Reset_Actuals(OnlyCommandrelated);
     NeedsUpdate_Device.store(true);
     NeedsUpdate_Object.store(true);
+}
+
+void TMirevo_ObjectDevice::SetSurfaceFontTextData(const QString& Text) {
+    {
+        std::lock_guard lock(FZEL_WEB_Server_CS);
+        if (FSurfaceFontTextData == Text) return;
+        FSurfaceFontTextData = Text;
+    }
+    NeedsUpdate_Object.store(true);
+}
+
+QString TMirevo_ObjectDevice::SurfaceFontTextData() const {
+    std::lock_guard lock(FZEL_WEB_Server_CS);
+    return FSurfaceFontTextData;
+}
+
+// --- world matrix and camera -----------------------------------------------------------------
+
+void TMirevo_ObjectDevice::SetConnections(int ConnectedToObject_Nr, int ConnectedToScene_Nr) {
+    FConnectedToObject_Nr.store(ConnectedToObject_Nr);
+    FConnectedToScene_Nr.store(ConnectedToScene_Nr);
+}
+
+QMatrix4x4 TMirevo_ObjectDevice::WorldMatrix() const {
+    std::lock_guard lock(FWorldMatrix_CS);
+    return FWorldMatrix;
+}
+
+bool TMirevo_ObjectDevice::Update_WorldMatrix(int64_t Position) {
+    if (Update_WorldMatrix_Prepared || Update_WorldMatrix_Rekursion) return FWorldMatrixChanged.load();
+    Update_WorldMatrix_Prepared = true;
+    Update_WorldMatrix_Rekursion = true;
+    bool changed = false;
+    try {
+        QMatrix4x4 basic;
+        const int connected = FConnectedToObject_Nr.load();
+        TMirevo_ObjectDevice* other =
+            connected != Address() && FContext ? FContext->ContextObjectDevice(connected) : nullptr;
+        if (other) {
+            if (other->Update_WorldMatrix(Position) || other->WorldMatrixChanged()) changed = true;
+            std::lock_guard lock(other->FWorldMatrix_CS);
+            basic = other->FWorldMatrix_Basic;
+        }
+        const auto value = [this](const TCustomCommandClass& C, int I) { return Value(C, I); };
+        basic.translate(value(TMirevoObjectFadePositionCommand::Class(), 0),
+                        value(TMirevoObjectFadePositionCommand::Class(), 1),
+                        value(TMirevoObjectFadePositionCommand::Class(), 2));
+        basic.rotate(value(TMirevoObjectFadeRotationCommand::Class(), 0), 1, 0, 0);
+        basic.rotate(value(TMirevoObjectFadeRotationCommand::Class(), 1), 0, 1, 0);
+        basic.rotate(value(TMirevoObjectFadeRotationCommand::Class(), 2), 0, 0, 1);
+        QMatrix4x4 world = basic;
+        world.scale(value(TMirevoObjectFadeScaleCommand::Class(), 0), value(TMirevoObjectFadeScaleCommand::Class(), 1),
+                    value(TMirevoObjectFadeScaleCommand::Class(), 2));
+        std::lock_guard lock(FWorldMatrix_CS);
+        if (world != FWorldMatrix) changed = true;
+        FWorldMatrix_Basic = basic;
+        FWorldMatrix = world;
+    } catch (const std::exception& e) {
+        GlobalApplicationHintText(QStringLiteral("TMirevo_ObjectDevice.Update_WorldMatrix(Address[") +
+                                      QString::number(Address()) + QStringLiteral("]) exception: ") +
+                                      QString::fromUtf8(e.what()),
+                                  true, QStringLiteral("Global"));
+    }
+    if (changed) FWorldMatrixChanged.store(true);
+    Update_WorldMatrix_Rekursion = false;
+    return FWorldMatrixChanged.load();
+}
+
+void TMirevo_ObjectDevice::Update_Scene(int64_t Position, bool SearchRekursive, bool ForcedEnter) {
+    // A device already inside the step (a cycle of connected scenes) ends
+    // the chain, even when forced.
+    if (Update_Scene_Rekursion || (!ForcedEnter && Update_Scene_Prepared)) return;
+    Update_Scene_Prepared = true;
+    Update_Scene_Rekursion = true;
+    FSceneUpdates.fetch_add(1);
+    try {
+        if (FScene) FScene->Update_Device(Position);
+        const int connected = FConnectedToScene_Nr.load();
+        if (connected < 0 || connected >= MirevoDeviceAddressCount) {
+            FUsedSceneAddress.store(Address());
+        } else {
+            FUsedSceneAddress.store(connected);
+            TMirevo_ObjectDevice* other =
+                connected != Address() && FContext ? FContext->ContextObjectDevice(connected) : nullptr;
+            if (other) {
+                if (SearchRekursive)
+                    other->Update_Scene(Position, true, other->FScene && other->FScene->FreeCameraMode());
+                else if (other->FScene)
+                    other->FScene->Update_Device(Position);
+            }
+        }
+    } catch (const std::exception& e) {
+        GlobalApplicationHintText(QStringLiteral("TMirevo_ObjectDevice.Update_Scene(Address[") +
+                                      QString::number(Address()) + QStringLiteral("]) exception: ") +
+                                      QString::fromUtf8(e.what()),
+                                  true, QStringLiteral("Global"));
+    }
+    Update_Scene_Rekursion = false;
 }

@@ -10,6 +10,7 @@
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "visual/Custom_Device.h"
 
+#include <QMatrix4x4>
 #include <QString>
 
 #include <atomic>
@@ -28,6 +29,8 @@ public:
     virtual ~IMirevoDeviceContext() = default;
     // The command lists the devices evaluate (none: no project).
     virtual TCustomCommandListmanager* DeviceCommandListManager() = 0;
+    // The object device of an address (null outside 0..299 or without banks).
+    virtual class TMirevo_ObjectDevice* ContextObjectDevice(int /*Address*/) { return nullptr; }
 };
 
 // The values of one command class as a device holds them.
@@ -197,7 +200,65 @@ public:
     std::atomic<bool> NeedsUpdate_SetParameters{false};
     std::atomic<bool> NeedsUpdate_CompleteStatus{false};
 
+    // --- what the object shows --------------------------------------------------------
+    // The object is loaded anew at its next draw.
+    void ForceReloadObject();
+    bool TakeForceReloadObject() { return FForceReloadObject.exchange(false); }
+    // The image documents of the load-object command in force are prepared
+    // again when their files changed; true when one was.
+    bool Update_Changed_ImageFiles();
+    // What the web server lists of the object (written under its lock by the
+    // object update, read under it by the web server's poll).
+    struct TWebData {
+        bool CommandInList = false;
+        int Command_ID = -1;
+        QString Command_MediaType;
+        QString Command_Comment;
+    };
+    TWebData ZEL_WEB_Server_GetData() const;
+    // --- world matrix and camera --------------------------------------------------------
+    // The absolute addresses the object is connected to (outside 0..299:
+    // none); the set-parameters step sets them.
+    void SetConnections(int ConnectedToObject_Nr, int ConnectedToScene_Nr);
+    // The object's matrix on top of the chain of objects it is connected to
+    // (translation, rotation X, Y, Z, then its scale); once per frame, and a
+    // cycle of connections ends at the device already inside the step.
+    // Answers whether it changed in this frame.
+    bool Update_WorldMatrix(int64_t Position);
+    // The scene (camera) the object is seen through: the own scene device,
+    // or that of the connected scene address, reached through its object
+    // device when SearchRekursive. A cycle of connected scenes ends at the
+    // device already inside the step, also when forced.
+    void Update_Scene(int64_t Position, bool SearchRekursive, bool ForcedEnter);
+    QMatrix4x4 WorldMatrix() const;
+    bool WorldMatrixChanged() const { return FWorldMatrixChanged.load(); }
+    int UsedSceneAddress() const { return FUsedSceneAddress.load(); }
+    int SceneUpdateCount() const { return FSceneUpdates.load(); }
+
+    // The text a linked instance hands the object's text layout.
+    void SetSurfaceFontTextData(const QString& Text);
+    QString SurfaceFontTextData() const;
+
 private:
+    void UpdateWebData(TCustomCommand* Command, bool Visible);
+    std::atomic<bool> FForceReloadObject{false};
+    mutable std::mutex FZEL_WEB_Server_CS;
+    TWebData FWebData;
+    QString FSurfaceFontTextData;
+    // World matrix and scene (render thread; cleared by Reset_Status).
+    std::atomic<int> FConnectedToObject_Nr{-1};
+    std::atomic<int> FConnectedToScene_Nr{-1};
+    bool Update_WorldMatrix_Prepared = false;
+    bool Update_WorldMatrix_Rekursion = false;
+    bool Update_Scene_Prepared = false;
+    bool Update_Scene_Rekursion = false;
+    mutable std::mutex FWorldMatrix_CS;
+    QMatrix4x4 FWorldMatrix_Basic;
+    QMatrix4x4 FWorldMatrix;
+    std::atomic<bool> FWorldMatrixChanged{false};
+    std::atomic<int> FUsedSceneAddress{-1};
+    std::atomic<int> FSceneUpdates{0};
+
     TMirevo_SceneDevice* FScene = nullptr;
     TMirevo_MaskCoordsDevice* FMaskCoords = nullptr;
     TMirevo_ModifierDevice* FModifier = nullptr;

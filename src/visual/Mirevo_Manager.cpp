@@ -1,5 +1,6 @@
 #include "visual/Mirevo_Manager.h"
 
+#include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "project/CommandList.h"
@@ -9,8 +10,12 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_ImageFiles.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_SceneImageDrawer.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -82,8 +87,81 @@ TMirevoManager::TMirevoManager(TMirevoManagerEnvironment Environment) : FEnviron
     OldUsedDevicesList.reserve(MirevoDeviceAddressCount);
     DrawList_ObjectDevices.reserve(MirevoDeviceAddressCount);
     PrepareList_ObjectDevices.reserve(MirevoDeviceAddressCount);
+    ReadIniSettingsAtCreation();
     BindRenderer();
     GlobalMirevoManager.store(this);
+}
+
+// --- settings file ------------------------------------------------------------------------
+
+void TMirevoManager::ReadIniSettingsAtCreation() {
+    const int cores = TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount() + 1;
+    SetZuzezuvoSettings(FIniSettings, cores);
+    ReadMirevoManagerCreateGroups(FIniSettings, IniSoftwareVersion, cores);
+    const TMirevoManagerIniValues& v = FIniSettings;
+    // A pool of a size given by the environment (tests, benchmark) keeps it.
+    if (FEnvironment.HelperThreads < 0)
+        SetUseMultithreading_nCoresNOTtoUse(v.UseMultithreading ? v.UseMultithreading_nCoresNOTtoUse : cores);
+    TMirevo_GlobalDeviceSettings& g = *FGlobalDeviceSettings;
+    g.FNewImageMAX_Width = v.MaxImageWidth;
+    g.FNewImageMAX_Height = v.MaxImageHeight;
+    g.FNewImageCOMPRESSED = v.NewImageCOMPRESSED;
+    g.FDEF_ImageTextureSize_Index = std::clamp(v.DEF_ImageTextureSize, 0, 14);
+    g.FDEF_RendertargetSize_OfBackbuffer = v.DEF_RendertargetSize_OfBackbuffer;
+    g.FDEF_RendertargetSize_Width = v.DEF_RendertargetSize_Width;
+    g.FDEF_RendertargetSize_Height = v.DEF_RendertargetSize_Height;
+}
+
+void TMirevoManager::ApplyIniSettingsToRenderer() {
+    if (!FRenderer) return;
+    TQMX_D3D_Renderer& r = *FRenderer;
+    TMirevoManagerIniValues& v = FIniSettings;
+    // The device, formats and presentation stay the renderer's own; their
+    // keys keep the renderer's values.
+    v.D3D12_TextureFormat_DepthBuffer = int32_t(r.FD3D12_TextureFormat_DepthBuffer_Wanted);
+    v.D3D12_TextureFormat_BackbufferTexture = int32_t(r.FD3D12_TextureFormat_BackbufferTexture_Wanted);
+    v.TEXFMT_RGB = int32_t(r.FTextureFormat_Wanted_RGB);
+    v.TEXFMT_ARGB = int32_t(r.FTextureFormat_Wanted_ARGB);
+    v.TEXFMT_RGB_Compressed = int32_t(r.FTextureFormat_Wanted_RGB_Compressed);
+    v.TEXFMT_ARGB_Compressed = int32_t(r.FTextureFormat_Wanted_ARGB_Compressed);
+    v.TEXFMT_RenderTargets = int32_t(r.FTextureFormat_Wanted_RenderTargets);
+    v.ZBuffer_Format = int32_t(r.FZBufferFormat_Wanted);
+    r.SetStoppedModeFPS(v.StoppedModeFPS);
+    r.SetBlendOutDurationDefault(v.BlendOutDurationDefault);
+    r.SetRenderFPS_Limit(v.RenderFPS_Limit);
+    r.SetRenderFPS_LimitEnabled(v.RenderFPS_LimitEnabled);
+    r.SetTransferTexture_BlockSize(v.TransferTexture_BlockSize);
+    r.SetRenderSleepTime_MaxWFG(v.RenderSleepTime_MaxWFG);
+    r.SetWFG_WaitForGPU(v.WFG_WaitForGPU);
+    r.SetSyncToRasterStatus(v.SyncToRasterStatus);
+    r.ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
+    r.SetRenderPriority(TThreadPriority(std::clamp(v.RenderPriority & 0xFF, 3, 6)));
+    r.SetObjectLoaderPriority(TThreadPriority(std::clamp(v.ObjectLoaderPriority & 0xFF, 1, 6)));
+}
+
+// The values written back: the settings record with what the manager and
+// the renderer hold now.
+void TMirevoManager::CollectIniSettings() {
+    TMirevoManagerIniValues& v = FIniSettings;
+    v.Enabled = Enabled();
+    v.Fullscreen = FFullScreen.load();
+    v.UseMultithreading_nCoresNOTtoUse = FUseMultithreading_nCoresNOTtoUse.load();
+    const TMirevo_GlobalDeviceSettings& g = *FGlobalDeviceSettings;
+    v.MaxImageWidth = g.FNewImageMAX_Width;
+    v.MaxImageHeight = g.FNewImageMAX_Height;
+    v.NewImageCOMPRESSED = g.FNewImageCOMPRESSED;
+    v.DEF_ImageTextureSize = g.FDEF_ImageTextureSize_Index;
+    v.DEF_RendertargetSize_OfBackbuffer = g.FDEF_RendertargetSize_OfBackbuffer;
+    v.DEF_RendertargetSize_Width = g.FDEF_RendertargetSize_Width;
+    v.DEF_RendertargetSize_Height = g.FDEF_RendertargetSize_Height;
+    if (FRenderer) {
+        v.StoppedModeFPS = FRenderer->StoppedModeFPS();
+        v.RenderFPS_Limit = FRenderer->RenderFPS_Limit();
+        v.RenderSleepTime_MaxWFG = FRenderer->RenderSleepTime_MaxWFG();
+        v.RenderPriority = int32_t(FRenderer->GetRenderPriority()) & 0xFF;
+        v.ObjectLoaderPriority = int32_t(FRenderer->GetObjectLoaderPriority()) & 0xFF;
+        v.AntialiasingMode_Wanted = FRenderer->AntialiasingMode_Wanted();
+    }
 }
 
 void TMirevoManager::AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer) {
@@ -100,6 +178,7 @@ void TMirevoManager::BindRenderer() {
     FRenderer->EvRenderShadowMaps = [this](void* Sender) { DoRenderShadowMaps(Sender); };
     FRenderer->EvRenderScene = [this](void* Sender) { DoRenderScene(Sender); };
     FRenderer->EvFinishedRendering = [this](void* Sender) { DoFinishedRendering(Sender); };
+    ApplyIniSettingsToRenderer();
 }
 
 TMirevoManager::~TMirevoManager() {
@@ -112,6 +191,7 @@ TMirevoManager::~TMirevoManager() {
         GlobalApplicationHintText(QStringLiteral("Multi-head preset manager freed"), true, QStringLiteral("Renderer"),
                                   false);
     }
+    FSceneImageDrawer.reset();
     TMirevoManager* self = this;
     GlobalMirevoManager.compare_exchange_strong(self, nullptr);
     FRenderHelperThreadManager.reset();
@@ -187,8 +267,12 @@ void TMirevoManager::Finished_Initialization() {
     if (FFinished_Initialization) return;
     FFinished_Initialization = true;
     SetEnabledRekursion = false;
-    if (FRenderer) FRenderer->Finished_Initialization();
-    SetEnabled(true);
+    ReadMirevoManagerFinishedGroup(FIniSettings);
+    if (FRenderer) {
+        FRenderer->SetAntialiasingMode_Wanted(FIniSettings.AntialiasingMode_Wanted);
+        FRenderer->Finished_Initialization();
+    }
+    SetEnabled(FIniSettings.Enabled);
 }
 
 void TMirevoManager::SetOutputForm(QObject* Form) {
@@ -204,14 +288,26 @@ void TMirevoManager::SetEnabled(bool Value) {
 }
 
 void TMirevoManager::Before_ShutDown() {
+    // Every key of the settings file's section, also those a version gate
+    // kept from being read.
+    CollectIniSettings();
+    WriteMirevoManagerIniSettings(FIniSettings);
     if (!Enabled()) return;
     if (FRenderer) FRenderer->SetUnloadAll(true);
     SetEnabled(false);
 }
 
-void TMirevoManager::IdleAction(QObject* /*Sender*/, int64_t IdleTime) {
+void TMirevoManager::IdleAction(QObject* Sender, int64_t IdleTime) {
     try {
         if (FRenderer) FRenderer->IdleAction(IdleTime);
+        // Files changed while the program was in the background are
+        // prepared again when it becomes active; unused images go in slices.
+        const bool active = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+                            QGuiApplication::applicationState() == Qt::ApplicationActive;
+        if (active && !FApplicationWasActive) UpdateChangedAndFreeUnusedImages();
+        FApplicationWasActive = active;
+        if (Enabled())
+            if (TGlobalImageDateiManager* list = GlobalImageDateiManager.load()) list->IdleAction(Sender, IdleTime);
     } catch (...) {
         ManagerLog(QStringLiteral("TMirevoManager.IdleAction exception: ") +
                    managerExceptionText(std::current_exception()));
@@ -441,9 +537,10 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
     RunOnUsedDevices([this, Position](int Address) { FObjectDevices[size_t(Address)]->Update_DeviceBasics(Position); },
                      multithreaded);
     const double tB = lap();
-    // C: the cameras of the objects to draw, on this thread.
-    for (TMirevo_ObjectDevice* object : PrepareList_ObjectDevices)
-        if (TMirevo_SceneDevice* scene = SceneDevice(object->Address())) scene->Update_Device(Position);
+    // C: the world matrices of the used objects and the cameras of the
+    // objects to draw, on this thread.
+    for (int address : UsedDevicesList) FObjectDevices[size_t(address)]->Update_WorldMatrix(Position);
+    for (TMirevo_ObjectDevice* object : PrepareList_ObjectDevices) object->Update_Scene(Position, true, false);
     const double tC = lap();
     // P: the objects to draw, in parallel.
     {
@@ -523,7 +620,61 @@ void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
 
 void TMirevoManager::DoRenderShadowMaps(void* /*Sender*/) {}
 
-void TMirevoManager::DoRenderScene(void* /*Sender*/) {}
+void TMirevoManager::DoRenderScene(void* /*Sender*/) {
+    // The frame holds the command access from its prepare event on, so the
+    // load-object commands of the draw list stay as they are here.
+    if (!FRenderer || !FFramePrepared) return;
+    try {
+        std::vector<TMirevoSceneImageItem> items;
+        std::vector<TImageDatei*> used;
+        const float world = FRenderer->FAspectRatio_World.load();
+        for (TMirevo_ObjectDevice* device : DrawList()) {
+            auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand());
+            if (!command || command->FLayoutType != mrvltImage) continue;
+            // An object loaded on listed heads only is drawn on those.
+            const std::vector<int>& heads = command->LoadOnHeadsList();
+            if (!heads.empty() && std::find(heads.begin(), heads.end(), FRenderer->FCurrentHead_ID) == heads.end())
+                continue;
+            TImageDatei* image = command->GetImage(0);
+            if (!image) continue;
+            if (device->TakeForceReloadObject()) image->ReloadIfChanged();
+            items.push_back({image, world > 0 ? world : 16.0f / 9.0f, device->WorldMatrix()});
+            used.push_back(image);
+        }
+        if (!FSceneImageDrawer) FSceneImageDrawer = std::make_unique<TMirevoSceneImageDrawer>();
+        FSceneImagesDrawn.store(FSceneImageDrawer->Draw(*FRenderer, items));
+        FSceneImageDrawer->DropTexturesExcept(*FRenderer, used);
+    } catch (...) {
+        ManagerLog(QStringLiteral("DoRenderScene exception: ") + managerExceptionText(std::current_exception()));
+    }
+}
+
+bool TMirevoManager::UpdateChangedAndFreeUnusedImages() {
+    if (!Enabled()) return false;
+    ManagerLog(QStringLiteral("Updating changed devices..."));
+    bool changed = false;
+    for (auto& device : FObjectDevices)
+        if (device && device->Update_Changed_ImageFiles()) changed = true;
+    ForceFreeUnusedImages();
+    return changed;
+}
+
+void TMirevoManager::ForceFreeUnusedImages() {
+    if (TGlobalImageDateiManager* list = GlobalImageDateiManager.load()) list->ForceFreeUnused_Images();
+}
+
+void TMirevoManager::ForceReloadObjects(bool ForceUpdateOnly) {
+    if (!Enabled()) return;
+    for (auto& device : FObjectDevices) {
+        if (!device) continue;
+        if (ForceUpdateOnly)
+            device->SetNeedsUpdate_Object(true);
+        else
+            device->ForceReloadObject();
+    }
+    for (auto& device : FModifierDevices)
+        if (device) device->SetNeedsUpdate_Object(true);
+}
 
 void TMirevoManager::DoFinishedRendering(void* /*Sender*/) {
     try {

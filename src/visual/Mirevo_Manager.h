@@ -8,6 +8,7 @@
 
 #include "timeline/GlobalMedia_Engines.h"
 #include "visual/Mirevo_Devices.h"
+#include "visual/Mirevo_ManagerIniSettings.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
 #include <QString>
@@ -76,6 +77,7 @@ public:
 
     // --- IMirevoDeviceContext ---------------------------------------------------------
     TCustomCommandListmanager* DeviceCommandListManager() override;
+    TMirevo_ObjectDevice* ContextObjectDevice(int Address) override { return ObjectDevice(Address); }
 
     // --- banks (null outside 0..299; the global device for any index) --------------
     TMirevo_GlobalDevice* GetMirevo_GlobalDevice(int /*Index*/) { return FGlobalDevice.get(); }
@@ -136,6 +138,23 @@ public:
     std::vector<TMirevo_ObjectDevice*> DrawList() const;
     // The frame information line of the last prepared frame.
     QString PrepareFrameTimeStr() const;
+
+    // --- what objects show: image documents and the scene images ------------------
+    // The project's global device settings the commands take their defaults from.
+    TMirevo_GlobalDeviceSettings* GlobalDeviceSettings() const { return FGlobalDeviceSettings.get(); }
+    // Every object device's changed image files are prepared again; the
+    // unused documents are then freed in the idle pass. True when any changed.
+    bool UpdateChangedAndFreeUnusedImages();
+    // Starts the scan that frees unused image documents.
+    void ForceFreeUnusedImages();
+    // Every object loads anew (ForceUpdateOnly: only handed on again), and
+    // every modifier is marked for its update; nothing while disabled.
+    void ForceReloadObjects(bool ForceUpdateOnly);
+    // The settings of section "Mirevo_Manager" of the global settings file as
+    // read at creation and at the end of the start-up (tests read them).
+    const TMirevoManagerIniValues& IniSettings() const { return FIniSettings; }
+    // The images drawn in the last scene pass (tests).
+    int SceneImagesDrawn() const { return FSceneImagesDrawn.load(); }
 
 private:
     void ResetDevicesOfAddress(int Address);
@@ -200,4 +219,14 @@ private:
     bool FFrameLeaveActualValuesCS = false;
     bool CurrentFrameCompletetlyRendered = false;
     QString FPrepareFrameTimeStr;
+    // What objects show: the scene images' textures (render thread only),
+    // the application's last activation state for the check of changed files.
+    std::unique_ptr<class TMirevoSceneImageDrawer> FSceneImageDrawer;
+    std::atomic<int> FSceneImagesDrawn{0};
+    bool FApplicationWasActive = false;
+    // The global settings file's section and how it reaches its targets.
+    TMirevoManagerIniValues FIniSettings;
+    void ReadIniSettingsAtCreation();
+    void ApplyIniSettingsToRenderer();
+    void CollectIniSettings();
 };

@@ -262,8 +262,7 @@ TEST_F(ProjectSettingsDialogTest, ScreenAndZelNetPagesPreviewApplyAndRoundTrip) 
     ASSERT_TRUE(saved.PrepareReading());
     TMirevo_GlobalDeviceSettings loaded;
     loaded.LoadValues(saved);
-    EXPECT_EQ(loaded.FDEF_ImageTextureSize_Index, 0);  // never read back
-    loaded.FDEF_ImageTextureSize_Index = device->FDEF_ImageTextureSize_Index;
+    EXPECT_EQ(loaded.FDEF_ImageTextureSize_Index, device->FDEF_ImageTextureSize_Index);
     EXPECT_TRUE(loaded.SameDataAs(*device));
 }
 

@@ -73,8 +73,7 @@ TEST_F(GlobalDeviceSettingsFile, ValuesRoundTripThroughTheProjectKeys) {
     saved.FVideo_Multibuffer_TotalLength = 25000000;
     Save(saved);
     TMirevo_GlobalDeviceSettings loaded = Load();
-    EXPECT_EQ(loaded.FDEF_ImageTextureSize_Index, 0);  // written, never read back
-    loaded.FDEF_ImageTextureSize_Index = 7;
+    EXPECT_EQ(loaded.FDEF_ImageTextureSize_Index, 7);
     EXPECT_TRUE(loaded.SameDataAs(saved));
     EXPECT_EQ(loaded.FScreenRect, saved.FScreenRect);
 
@@ -83,10 +82,18 @@ TEST_F(GlobalDeviceSettingsFile, ValuesRoundTripThroughTheProjectKeys) {
     EXPECT_FLOAT_EQ(loaded.FAspectRatio_Screen, 4.0f / 3.0f);
     EXPECT_FLOAT_EQ(loaded.FAspectRatio_Project, 4.0f / 3.0f);
 
-    // the multibuffer lengths keep 32 bits only
+    // the multibuffer length and offset keep their 64 bits
     saved.FVideo_Multibuffer_TotalLength = (int64_t(1) << 32) + 5;
+    saved.FVideo_Multibuffer_PositionOffset = (int64_t(3) << 33) + 7;
     Save(saved);
-    EXPECT_EQ(Load().FVideo_Multibuffer_TotalLength, 5);
+    loaded = Load();
+    EXPECT_EQ(loaded.FVideo_Multibuffer_TotalLength, (int64_t(1) << 32) + 5);
+    EXPECT_EQ(loaded.FVideo_Multibuffer_PositionOffset, (int64_t(3) << 33) + 7);
+
+    // an index outside 0..14 comes back clamped
+    saved.FDEF_ImageTextureSize_Index = 99;
+    Save(saved);
+    EXPECT_EQ(Load().FDEF_ImageTextureSize_Index, 14);
 }
 
 TEST_F(GlobalDeviceSettingsFile, ABrokenScreenRectangleKeepsTheCurrentOne) {

@@ -1,0 +1,141 @@
+#include "visual/Mirevo_ImageFiles.h"
+
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "scene/QMX_Bitmap_Class.h"
+#include "visual/Mirevo_Manager.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+
+std::atomic<TGlobalImageDateiManager*> GlobalImageDateiManager{nullptr};
+
+namespace {
+std::unique_ptr<TGlobalImageDateiManager>& imageFileManagerOwner() {
+    static std::unique_ptr<TGlobalImageDateiManager> owner;
+    return owner;
+}
+}  // namespace
+
+void CreateGlobalImageFileManager() {
+    if (GlobalImageDateiManager.load()) return;
+    imageFileManagerOwner() = std::make_unique<TGlobalImageDateiManager>();
+    GlobalImageDateiManager.store(imageFileManagerOwner().get());
+}
+
+void FreeGlobalImageFileManager() {
+    GlobalImageDateiManager.store(nullptr);
+    TGlobalImageDateiManager* list = imageFileManagerOwner().get();
+    if (!list) return;
+    // A document still referenced (a command not freed yet) keeps the list:
+    // its last release removes it from there.
+    int held = 0;
+    for (int i = 0, n = list->ImageDateiCount(); i < n; ++i)
+        if (TImageDatei* d = list->GetImageDatei(i); d && d->ReferenceCount() > 0) ++held;
+    if (held > 0) {
+        ManagerLog(QStringLiteral("Image documents still in use at the end: ") + QString::number(held));
+        (void)imageFileManagerOwner().release();
+        return;
+    }
+    imageFileManagerOwner().reset();
+}
+
+// --- TImageDatei ---------------------------------------------------------------------------
+
+TImageDatei::TImageDatei(TGlobalImageDateiManager* AOwner, const TQMX_BitmapProperties& Infos)
+    : TDataFile(AOwner), FImage(std::make_unique<TQMX_Bitmap>()), FProperties(Infos) {
+    FImage->AssignImage(Infos);
+}
+
+TImageDatei::~TImageDatei() = default;
+
+QString TImageDatei::GetDataFileName() { return FProperties.RGBFileName; }
+
+bool TImageDatei::ReloadIfChanged() {
+    std::lock_guard lock(Access_CS);
+    if (FImage->IsUpToDate(true)) return false;
+    if (!FImage->Reload()) return false;
+    FGeneration.fetch_add(1);
+    return true;
+}
+
+QImage TImageDatei::Pixels() {
+    std::lock_guard lock(FPixels_CS);
+    const uint32_t generation = FGeneration.load();
+    if (FPixelsGeneration == generation && !FPixels.isNull()) return FPixels;
+    FPixels = QImage();
+    FPixelsGeneration = generation;
+    if (!FImage->EnterImageAccessArea(false)) return FPixels;
+    const int w = FImage->TotalWidth(), h = FImage->TotalHeight();
+    if (w > 0 && h > 0) {
+        QImage pixels(w, h, QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(pixels.scanLine(y));
+            for (int x = 0; x < w; ++x) line[x] = FImage->ImagePixelColorAt(x, y);
+        }
+        FPixels = pixels;
+    }
+    FImage->LeaveImageAccessArea();
+    return FPixels;
+}
+
+// --- TGlobalImageDateiManager ---------------------------------------------------------------
+
+TGlobalImageDateiManager::TGlobalImageDateiManager() = default;
+TGlobalImageDateiManager::~TGlobalImageDateiManager() = default;
+
+TImageDatei* TGlobalImageDateiManager::Get_ImageDatei(TQMX_BitmapProperties& Infos, bool SearchTheFile,
+                                                      bool AllowNETSearch) {
+    std::lock_guard lock(FAccess_CS);
+    if (Infos.RGBFileName.isEmpty()) return nullptr;
+    const auto resolve = [&](QString& Name) {
+        if (QFileInfo::exists(Name)) return true;
+        // The caller's network-search flag goes on to the dialog as it is.
+        return OnFileNotFound && OnFileNotFound(Name, SearchTheFile, AllowNETSearch) && QFileInfo::exists(Name);
+    };
+    if (!resolve(Infos.RGBFileName)) return nullptr;
+    if (!Infos.AlphaFileName.isEmpty() && !resolve(Infos.AlphaFileName)) return nullptr;
+    for (int i = 0, n = GetDataFileCount(); i < n; ++i)
+        if (auto* d = static_cast<TImageDatei*>(GetDataFile(i)); d && SameBitmapProperties(d->Properties(), Infos))
+            return d;
+    return new TImageDatei(this, Infos);
+}
+
+TImageDatei* TGlobalImageDateiManager::GetImageDatei(int Index) {
+    return static_cast<TImageDatei*>(GetDataFile(Index));
+}
+
+int TGlobalImageDateiManager::ImageDateiCount() { return GetDataFileCount(); }
+
+void TGlobalImageDateiManager::ForceFreeUnused_Images() {
+    if (ApplicationFormClosed.load()) return;
+    std::lock_guard lock(FAccess_CS);
+    FIndexOfImageToReleaseIfPossible.store(GetDataFileCount() - 1);
+}
+
+void TGlobalImageDateiManager::IdleAction(void* /*Sender*/, int64_t /*IdleTime*/) {
+    if (ApplicationFormClosed.load() || FIndexOfImageToReleaseIfPossible.load() < 0) return;
+    try {
+        std::lock_guard lock(FAccess_CS);
+        int index = std::min(FIndexOfImageToReleaseIfPossible.load(), GetDataFileCount() - 1);
+        ManagerLog(QStringLiteral("Scanning for unused images (") + QString::number(index) + QStringLiteral(")..."));
+        const int64_t deadline = GlobalGetTickCount() + 5;
+        while (index >= 0) {
+            if (TDataFile* d = GetDataFile(index); d && d->ParentFileList()) {
+                try {
+                    // Frees the document when nobody holds a reference.
+                    d->Release(nullptr);
+                } catch (...) {
+                }
+            }
+            --index;
+            if (GlobalGetTickCount() >= deadline) break;
+        }
+        FIndexOfImageToReleaseIfPossible.store(index);
+        if (index < 0) ManagerLog(QStringLiteral("Scanning for unused images finished"));
+    } catch (const std::exception& e) {
+        ManagerLog(QStringLiteral("TGlobalImageDateiManager.IdleAction exception: ") + QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The image documents of the visual commands: a TImageDatei wraps one
+// prepared bitmap (TQMX_Bitmap); commands whose preparation settings are the
+// same share one document, counted by its references. The global list
+// (GlobalImageDateiManager, made and freed by src/app) frees unused
+// documents in slices of 5 ms of the manager's idle pass.
+
+#include "foundation/DataFile.h"
+#include "scene/QMX_Bitmap_Preparation.h"
+
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TQMX_Bitmap;
+class TGlobalImageDateiManager;
+
+class TImageDatei final : public TDataFile {
+public:
+    TImageDatei(TGlobalImageDateiManager* AOwner, const TQMX_BitmapProperties& Infos);
+    ~TImageDatei() override;
+
+    QString GetDataFileName() override;
+    TQMX_Bitmap* Image() const { return FImage.get(); }
+    const TQMX_BitmapProperties& Properties() const { return FProperties; }
+    // The bitmap is prepared again when its source changed on disk; true
+    // when it was.
+    bool ReloadIfChanged();
+    // The prepared picture (border included) as B, G, R, A pixels; null when
+    // the bitmap could not be prepared. Made once per preparation.
+    QImage Pixels();
+    // Raised with every preparation (new documents start at 1).
+    uint32_t Generation() const { return FGeneration.load(); }
+
+private:
+    std::unique_ptr<TQMX_Bitmap> FImage;
+    TQMX_BitmapProperties FProperties;
+    std::mutex FPixels_CS;
+    QImage FPixels;
+    uint32_t FPixelsGeneration = 0;
+    std::atomic<uint32_t> FGeneration{1};
+};
+
+// What the missing-file dialog is asked: the name to resolve (changed in
+// place when another file was chosen), whether to search, whether the
+// instance link may search its server. Answers whether a file was found.
+using TImageFileNotFoundHandler = std::function<bool(QString& FileName, bool SearchTheFile, bool AllowNETSearch)>;
+
+class TGlobalImageDateiManager final : public TDataFileList {
+public:
+    TGlobalImageDateiManager();
+    ~TGlobalImageDateiManager() override;
+
+    // A shared document for these exact settings, or null when the files
+    // cannot be found. The file names of Infos may be replaced by the ones
+    // the missing-file dialog found. The caller adds its own reference.
+    TImageDatei* Get_ImageDatei(TQMX_BitmapProperties& Infos, bool SearchTheFile, bool AllowNETSearch);
+    TImageDatei* GetImageDatei(int Index);
+    int ImageDateiCount();
+    // One slice (at most 5 ms) of the unused-image scan.
+    void IdleAction(void* Sender, int64_t IdleTime);
+    // Starts the unused-image scan from the last document.
+    void ForceFreeUnused_Images();
+    bool ScanPending() const { return FIndexOfImageToReleaseIfPossible.load() >= 0; }
+    // The missing-file dialog (unset: a missing file is not found).
+    TImageFileNotFoundHandler OnFileNotFound;
+
+private:
+    std::recursive_mutex FAccess_CS;
+    std::atomic<int> FIndexOfImageToReleaseIfPossible{-1};
+};
+
+// The one list while it exists (owned by src/app).
+extern std::atomic<TGlobalImageDateiManager*> GlobalImageDateiManager;
+void CreateGlobalImageFileManager();
+void FreeGlobalImageFileManager();

@@ -1,0 +1,284 @@
+#pragma once
+// The object tracks' load-object command: what the object of its address
+// shows while the command runs (three image levels, shader masks, Z-image,
+// 3D model, text, streaming media, render targets, the technique), with the
+// preload that loads the object before it becomes visible. Its files are bound
+// to shared image documents (Mirevo_ImageFiles); the object device of its
+// address hands it to the output each frame.
+
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
+#include "scene/QMX_Bitmap_Preparation.h"
+#include "visual/Mirevo_Commands.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TImageDatei;
+class TQMX_StreamingMediaDataObject;
+
+enum TQMX_MultiheadVisibility : int32_t {
+    mvBothEyes,
+    mvLeftEye,
+    mvRightEye,
+    mvDirectBothEyes,
+    mvDirectLeftEye,
+    mvDirectRightEye
+};
+enum TMirevoObjectLayoutType : int32_t { mrvltImage, mrvlt3DModel, mrvltText };
+
+// One image level (0: the image, 1 and 2: the masks).
+struct TMirevoObjectLoadObject_ImageLevelData {
+    // The shared document of the level (a counted reference of the command).
+    TImageDatei* Image = nullptr;
+    TQMX_BitmapProperties ImageInfos;
+    QString Description;
+    int32_t ImageTextureSizeX = 0;
+    int32_t ImageTextureSizeY = 0;
+    int32_t ImageTextureSize_Index = 0;
+    int32_t ImageMipmapCount = 1;
+    int32_t ImageAspectRatioType = 0;
+    float ImageAspectRatio = 1.0f;
+    bool ImageBordered = false;
+    bool UseTextureCompression = false;
+    bool ImageDirect = true;
+    bool VideoPlayback = false;
+    bool RenderTarget = false;
+    int32_t RenderTarget_AntialiasingType = 0;
+    int32_t RenderTarget_TextureFormat = 0;
+    int32_t RenderTarget_MotionBlurTextureFormat = 0;
+    int32_t RenderTarget_DepthBufferFormat = 0;
+    bool RenderTarget_DefaultSize = true;
+    bool RenderTarget_BackbufferSize = false;
+    int32_t TextureFromAnotherObject_Address = 0;
+    int32_t TextureFromAnotherObject_TextureLevel = 0;
+};
+
+// One shader mask (texture level 3 + n).
+struct TMirevoObjectLoadObject_ShaderMask_ImageData {
+    TImageDatei* Image = nullptr;
+    TQMX_BitmapProperties ImageInfos;
+    QString Description;
+    int32_t ImageTextureSizeX = 0;
+    int32_t ImageTextureSizeY = 0;
+    int32_t ImageTextureSize_Index = 0;
+    int32_t ImageMipmapCount = 1;
+    int32_t ImageAspectRatioType = 0;
+    float ImageAspectRatio = 0.0f;
+    bool UseTextureCompression = false;
+    bool ImageDirect = true;
+    bool RenderTarget = false;
+    bool VideoPlayback = false;
+    bool Cubemap = false;
+};
+
+// The bitmap properties a new level starts with.
+TQMX_BitmapProperties EmptyLoadObjectBitmapProperties();
+
+class TMirevoObjectLoadObjectCommand : public TMirevoCustomLoadObjectCommand {
+public:
+    explicit TMirevoObjectLoadObjectCommand(TCustomCommandListmanager* AOwner);
+    ~TMirevoObjectLoadObjectCommand() override;
+    static const TCustomCommandClass& Class();
+
+    static constexpr int64_t cMS = 10000;
+    static constexpr int64_t MinPreloadTime = 1000 * cMS;
+    static constexpr int MaxShaderMasks = 8;
+
+    // --- stored forms --------------------------------------------------------------
+    void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+    void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+    void BinaryWriteData(TQMXFileStream& Datei) override;
+    void BinaryReadData(TQMXFileStream& Datei) override;
+    void LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) override;
+
+    // --- positions -------------------------------------------------------------------
+    bool RecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer) override;
+    int64_t GetMinPosition() const override { return FMinPosition; }
+    int64_t GetMinPositionMaxPossible() const override { return FMinPositionMaxPossible; }
+    void DeleteCommand() override;
+    bool UsedFileNamesToStringList(QStringList& AStringList) override;
+
+    // --- image levels (0..2; texture levels 3 + n are the shader masks) ---------------
+    const std::array<TMirevoObjectLoadObject_ImageLevelData, 3>& ImageData() const { return FImageData; }
+    TImageDatei* GetImage(int Level) const;
+    QString GetImageFile(int Level) const;
+    void SetImageFile(int Level, const QString& Value);
+    QString GetImageAlphaFile(int Level) const;
+    void SetImageAlphaFile(int Level, const QString& Value);
+    int32_t GetImageTextureSize_Index(int Level) const;
+    void SetImageTextureSize_Index(int Level, int32_t Value);
+    int32_t GetImageAlphaCalcMethod(int Level) const;
+    void SetImageAlphaCalcMethod(int Level, int32_t Value);
+    bool GetVideoPlayback(int Level) const;
+    void SetVideoPlayback(int Level, bool Value);
+    bool GetImageDirect(int TextureLevel) const;
+    void SetImageDirect(int TextureLevel, bool Value);
+    QString GetTex_Description(int TextureLevel) const;
+    void SetTex_Description(int TextureLevel, const QString& Value);
+    bool GetStereo3DSwappedEyes(int Index) const;
+    void SetStereo3DSwappedEyes(int Index, bool Value);
+    bool GetMaskRenderTargetHasImageTexSize(int Level) const;
+    void SetMaskRenderTargetHasImageTexSize(int Level, bool Value);
+    // Direct access to a level's record (null outside 0..2).
+    TMirevoObjectLoadObject_ImageLevelData* Level(int Index);
+
+    // --- shader masks ------------------------------------------------------------------
+    int ShaderMaskCount() const { return int(FShaderMasks.size()); }
+    void SetShaderMaskCount(int Value);
+    TMirevoObjectLoadObject_ShaderMask_ImageData* GetShaderMasksPTR(int Index);
+
+    // --- simple values ------------------------------------------------------------------
+    int64_t PreloadTime() const { return FPossiblePreloadTime; }
+    int64_t WantedPreloadTime() const { return FPreloadTime; }
+    void SetPreloadTime(int64_t Value);
+    int64_t ASCTime_MoveStartZeit() const { return FPossibleASCTime_MoveStartZeit; }
+    void SetASCTime_MoveStartZeit(int64_t Value);
+    int64_t ASCTime_MoveDauer() const { return FPossibleASCTime_MoveDauer; }
+    void SetASCTime_MoveDauer(int64_t Value);
+    int64_t Audio_FadeInTime() const { return FAudio_FadeInTime; }
+    void SetAudio_FadeInTime(int64_t Value);
+    int64_t Audio_FadeOutTime() const { return FAudio_FadeOutTime; }
+    void SetAudio_FadeOutTime(int64_t Value);
+    uint32_t CommentColor() const { return FCommentColor; }
+    void SetCommentColor(uint32_t Value);
+    int32_t ImageForm() const { return FImageForm; }
+    void SetImageForm(int32_t Value) { FImageForm = Value < 0 || Value > 23 ? 23 : Value; }
+    int32_t NumSubQuadratsPerTextureX() const { return FNumSubQuadratsPerTextureX; }
+    int32_t NumSubQuadratsPerTextureY() const { return FNumSubQuadratsPerTextureY; }
+    void SetNumSubQuadratsPerTextureX(int32_t Value);
+    void SetNumSubQuadratsPerTextureY(int32_t Value);
+    float ImageWorldAspectRatio() const { return FImageWorldAspectRatio; }
+    void SetImageWorldAspectRatio(float Value);
+    QString ZImageFile() const { return FZImageFile; }
+    void SetZImageFile(const QString& Value);
+    QString ThreeDeeModelFile() const { return FThreeDeeModelFile; }
+    void SetThreeDeeModelFile(const QString& Value);
+    int ThreeDeeModelFile_Blend_Count() const { return int(FThreeDeeModelFile_Blend.size()); }
+    void SetThreeDeeModelFile_Blend_Count(int Value);
+    QString GetThreeDeeModelFile_Blend(int Index) const;
+    void SetThreeDeeModelFile_Blend(int Index, const QString& Value);
+    QString ShaderFile() const { return FShaderFile; }
+    void SetShaderFile(const QString& Value);
+    QString LoadOnHeadsString() const;
+    void SetLoadOnHeadsString(const QString& Value);
+    const std::vector<int>& LoadOnHeadsList() const { return FLoadOnHeadsList; }
+    // Adds (sorted) or removes one head; nothing for a head below 0.
+    void SetLoadOnHead(int HeadNr, bool Value);
+    bool StreamVideo() const;
+    void SetStreamVideo(bool Value);
+    bool StreamAudio() const;
+    void SetStreamAudio(bool Value);
+    TQMX_StreamingMediaDataObject* StreamingMediaDataObject() const { return FStreamingMediaDataObject.get(); }
+    int64_t StartZeitMinusPreload() const { return FStartZeitMinusPreload; }
+    int64_t EndZeitPlusPreload() const { return FEndZeitPlusPreload; }
+
+    // --- image documents -----------------------------------------------------------------
+    // Binds each level's files to shared image documents (Rebuild: the
+    // documents are looked up again even when bound; Reload: a bound
+    // document whose file changed is prepared again), then marks the object
+    // device of the address. AllowShowingFileNotFoundDialog and
+    // AllowNETSearch reach the missing-file dialog.
+    void Reload(bool Rebuild, bool ReloadChanged, bool AllowShowingFileNotFoundDialog, bool AllowNETSearch = true);
+    // Marks the object device of the address (or AddressToUse) for an update;
+    // ForceReloadObject_InRenderer: the renderer loads the object anew.
+    void ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int AddressToUse = -1);
+    // A level document whose file changed on disk is prepared again; true
+    // when one was.
+    bool Update_Changed_ImageFiles();
+    // The texture size the level loads at (Part of the level: the index; 0:
+    // the source size) and the vertex count of the image's sub-quads; the
+    // count is 64-bit, so large subdivisions never overflow.
+    int64_t CalcNumVertexes() const;
+    // Whether the command shows anything while it runs.
+    bool HasVisibleDataToDraw() const;
+
+    // The text fields, the 3D model and the mesh values (stored and handed on).
+    int32_t FCurvilinearProjection = 0;
+    int32_t FMultiheadVisibility = mvBothEyes;
+    int32_t FLayoutType = mrvltImage;
+    bool FImageTouchFromOutside = false;
+    int32_t FMaxImageWidth = 8160;
+    int32_t FMaxImageHeight = 8160;
+    QString FShaderTechniqueToUse;
+    TQMX_RendertargettextureData FShaderRendertargetData;
+    bool FShaderLightShadowMap_Load2DMap = false;
+    bool FShaderLightShadowMap_LoadCubeMap = false;
+    TQMX_RendertargettextureData FShaderLightShadowMap_Data;
+    bool FThreeDeeModelAutoScale = false;
+    bool FThreeDeeModelLoadOwnTextures = true;
+    std::array<int32_t, 3> FThreeDeeModelTexCalcOp{};
+    std::array<bool, 3> FThreeDeeModelAutoCorrectTexCoords{};
+    uint32_t FSurfaceFontStyle = 0;
+    int32_t FSurfaceFontHeight = 12;
+    int32_t FSurfaceFontPitch = 0;
+    QString FSurfaceFontName = QStringLiteral("Arial");
+    int32_t FSurfaceFontType = 1;
+    int32_t FSurfaceFontScalingType = 10;
+    int32_t FSurfaceFontTextAlignment_X = 1;
+    int32_t FSurfaceFontTextAlignment_Y = 1;
+    float FSurfaceFont3DDepth = 0.1f;
+    bool FSurfaceFontCharactersOnly = true;
+    QString FSurfaceFont_Text;
+    float FSurfaceFontDeviation = 0.001f;
+    QString FSurfaceFont_TextSourceFileNameURL;
+    bool FSurfaceFont_ParserEnabled = false;
+    bool FSurfaceFont_XMLParserEnabled = false;
+    QString FSurfaceFont_XMLTagList;
+    float FSurfaceFont_MaxLineWidth = 0.0f;
+    float FSurfaceFont_LineSpacing = 1.0f;
+    float FSurfaceFont_CharacterSpacing = 1.0f;
+    float FSurfaceFont_BlankSpacing = 1.0f;
+    uint32_t FMesh_PostProcessing_Compute = 0;
+    float FMesh_PostProcessing_PartialEdgeThreshold = -1.01f;
+    float FMesh_PostProcessing_SingularPointThreshold = -0.01f;
+    float FMesh_PostProcessing_NormalEdgeThreshold = -1.01f;
+    float FMesh_PostProcessing_LengthFactor = 1.0f;
+    float FMesh_PostProcessing_AdjacencyEpsilon = 0.0f;
+    uint32_t FMesh_PostProcessing_Optimize = 0;
+    bool FMesh_PostProcessing_Enable_Tangents_BiTangents = true;
+    TQMX_ShaderSetParametersStatus ShaderSetParametersStatus{};
+
+protected:
+    TMirevoObjectLoadObjectCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);
+
+private:
+    void InitDefaults();
+    bool LimitPossiblePreloadTime(int64_t Wanted);
+    void UsedFilesChanged();
+    void ReleaseImages();
+    void ShaderFileEmptyCheck();
+
+    std::unique_ptr<TQMX_StreamingMediaDataObject> FStreamingMediaDataObject;
+    std::array<TMirevoObjectLoadObject_ImageLevelData, 3> FImageData{};
+    std::vector<TMirevoObjectLoadObject_ShaderMask_ImageData> FShaderMasks;
+    float FImageWorldAspectRatio = 1.0f;
+    std::array<bool, 3> FMaskRenderTargetHasImageTexSize{};
+    std::vector<int> FLoadOnHeadsList;
+    int32_t FImageForm = 3;
+    TImageDatei* FZImage = nullptr;
+    QString FZImageFile;
+    int32_t FNumSubQuadratsPerTextureX = 1;
+    int32_t FNumSubQuadratsPerTextureY = 1;
+    int64_t FPreloadTime = 3000 * cMS;
+    int64_t FPossiblePreloadTime = 3000 * cMS;
+    int64_t FASCTime_MoveStartZeit = 3000 * cMS;
+    int64_t FPossibleASCTime_MoveStartZeit = 3000 * cMS;
+    int64_t FASCTime_MoveDauer = 3000 * cMS;
+    int64_t FPossibleASCTime_MoveDauer = 3000 * cMS;
+    int64_t FStartZeitMinusPreload = 0;
+    int64_t FEndZeitPlusPreload = 0;
+    int64_t FMinPositionMaxPossible = 0;
+    int64_t FMinPosition = 0;
+    int64_t FAudio_FadeOutTime = 0;
+    int64_t FAudio_FadeInTime = 0;
+    QString FShaderFile;
+    QString FThreeDeeModelFile;
+    std::vector<QString> FThreeDeeModelFile_Blend;
+    uint32_t FCommentColor = 0x1FFFFFFF;
+    std::array<bool, 3> FStereo3DSwappedEyes{};
+};

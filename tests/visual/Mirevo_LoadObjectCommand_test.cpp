@@ -1,0 +1,391 @@
+// The load-object command: its setters' ranges, both stored forms of a
+// command whose every field differs from the defaults, the conversions of
+// older project files, and the preload against a neighbour.
+#include "VisualTestSupport.h"
+
+#include "foundation/Global_FileTypes.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "project/Datei_SectionItem.h"
+#include "project/Datei_Stream.h"
+#include "support/TestSupport.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace visualtest;
+
+namespace {
+
+class LoadObjectCommandTest : public CommandModelTest {
+protected:
+    TTestCommandListmanager Source;
+    TTestCommandListmanager Target;
+    zeltest::ScopedDataRoot Root;
+    TFileTypeDescrArray FImageTypesBefore;
+
+    void SetUp() override {
+        CommandModelTest::SetUp();
+        FImageTypesBefore = ImageFileTypes;
+        ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
+    }
+    void TearDown() override {
+        ImageFileTypes = FImageTypesBefore;
+        CommandModelTest::TearDown();
+    }
+
+    // The command's own record in the binary form (the base record first).
+    QByteArray BinaryOf(TMirevoObjectLoadObjectCommand& C) {
+        const QString path = Root.filePath(QStringLiteral("record.bin"));
+        {
+            TQMXFileStream s(path, fmCreate);
+            C.BinaryWriteData(s);
+        }
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    void WriteKeys(TMirevoObjectLoadObjectCommand& C, const QString& File) {
+        TSectionItemDatei w;
+        w.SetDateiName(File);
+        ASSERT_TRUE(w.PrepareWriting());
+        C.WriteData(w, QStringLiteral("Command_0"));
+        ASSERT_TRUE(w.ResetMode());
+    }
+    void ReadKeys(TMirevoObjectLoadObjectCommand& C, const QString& File, double Version = 6.0) {
+        TSectionItemDatei r;
+        r.SetDateiName(File);
+        ASSERT_TRUE(r.PrepareReading());
+        r.Version_Merker = Version;
+        C.LoadData(r, QStringLiteral("Command_0"));
+    }
+    // A section of the given lines, read into a new command of Target.
+    std::unique_ptr<TMirevoObjectLoadObjectCommand> FromLines(const QStringList& Lines, double Version) {
+        const QString file = Root.filePath(QStringLiteral("lines.ini"));
+        {
+            TSectionItemDatei w;
+            w.SetDateiName(file);
+            EXPECT_TRUE(w.PrepareWriting());
+            for (const QString& line : Lines)
+                w.WriteItemLine(QStringLiteral("Command_0"), line.section(QLatin1Char('='), 0, 0),
+                                line.section(QLatin1Char('='), 1));
+            EXPECT_TRUE(w.ResetMode());
+        }
+        auto c = std::make_unique<TMirevoObjectLoadObjectCommand>(&Target);
+        ReadKeys(*c, file, Version);
+        return c;
+    }
+    // Every field away from its default.
+    void FillEveryField(TMirevoObjectLoadObjectCommand& C) {
+        C.SetStartZeit(20 * Sec);
+        C.SetDauer(30 * Sec);
+        C.SetPreloadTime(4500 * 10000);
+        C.SetCommentColor(0x12345678);
+        C.SetASCTime_MoveStartZeit(1234 * 10000);
+        C.SetASCTime_MoveDauer(2345 * 10000);
+        C.SetAudio_FadeInTime(2 * Sec);
+        C.SetAudio_FadeOutTime(3 * Sec);
+        C.SetShaderFile(QStringLiteral("/shaders/other.zelfx"));
+        C.FShaderTechniqueToUse = QStringLiteral("Other_Technique");
+        C.FShaderRendertargetData = {rttstOfImage, 640, 480, 0.5f, 28};
+        C.FShaderLightShadowMap_Load2DMap = true;
+        C.FShaderLightShadowMap_Data = {rttstOfMask0, 1024, 512, 0.25f, 41};
+        C.SetShaderMaskCount(2);
+        auto* m = C.GetShaderMasksPTR(1);
+        m->Description = QStringLiteral("mask one");
+        m->ImageInfos.RGBFileName = QStringLiteral("/img/m1.png");
+        m->ImageTextureSizeX = 300;
+        m->ImageAspectRatio = 1.25f;
+        m->Cubemap = true;
+        m->ImageDirect = false;
+        C.FCurvilinearProjection = 2;
+        C.SetImageForm(7);
+        C.SetNumSubQuadratsPerTextureX(70000);
+        C.SetNumSubQuadratsPerTextureY(3);
+        C.Level(0)->ImageBordered = true;
+        C.Level(0)->ImageInfos.MirrorBordersRGB = true;
+        C.FMaxImageWidth = 2048;
+        C.FMaxImageHeight = 1024;
+        C.SetImageWorldAspectRatio(2.35f);
+        for (int i = 0; i < 3; ++i) {
+            auto* l = C.Level(i);
+            l->ImageAspectRatioType = i + 1;
+            l->ImageAspectRatio = 1.5f + float(i);
+            C.SetImageAlphaCalcMethod(i, 4 + i);
+            l->ImageInfos.ModulateAlphaImageWithRGB = false;
+            l->ImageInfos.ImageAlphaZeroIfNeighborPixelZero = true;
+            C.SetImageTextureSize_Index(i, 8 + i);
+            l->ImageTextureSizeX = 100 + i;
+            l->ImageTextureSizeY = 200 + i;
+            l->ImageMipmapCount = 3 + i;
+            C.SetTex_Description(i, QStringLiteral("level %1").arg(i));
+            C.SetImageFile(i, QStringLiteral("/img/level%1.png").arg(i));
+            C.SetImageAlphaFile(i, QStringLiteral("/img/alpha%1.png").arg(i));
+            l->ImageDirect = false;
+            l->UseTextureCompression = true;
+            l->RenderTarget_AntialiasingType = 1;
+            l->RenderTarget_TextureFormat = 10 + i;
+            l->RenderTarget_MotionBlurTextureFormat = 20 + i;
+            l->RenderTarget_DepthBufferFormat = 40 + i;
+            l->RenderTarget_DefaultSize = false;
+            l->RenderTarget_BackbufferSize = true;
+            l->TextureFromAnotherObject_Address = 5 + i;
+            l->TextureFromAnotherObject_TextureLevel = i;
+        }
+        C.FImageTouchFromOutside = true;
+        C.SetMaskRenderTargetHasImageTexSize(2, true);
+        C.FMultiheadVisibility = mvDirectLeftEye;
+        C.SetLoadOnHeadsString(QStringLiteral("3,1,7"));
+        C.SetZImageFile(QStringLiteral("/img/z.png"));
+        C.FLayoutType = mrvltText;
+        C.SetThreeDeeModelFile_Blend_Count(2);
+        C.SetThreeDeeModelFile_Blend(1, QStringLiteral("/models/b.obj"));
+        C.SetThreeDeeModelFile(QStringLiteral("/models/m.obj"));
+        C.FThreeDeeModelAutoScale = true;
+        C.FThreeDeeModelLoadOwnTextures = false;
+        C.FThreeDeeModelTexCalcOp = {1, 2, 3};
+        C.FThreeDeeModelAutoCorrectTexCoords = {true, false, true};
+        C.FMesh_PostProcessing_Enable_Tangents_BiTangents = false;
+        C.FMesh_PostProcessing_Optimize = 9;
+        C.FMesh_PostProcessing_Compute = 6;
+        C.FMesh_PostProcessing_PartialEdgeThreshold = -0.5f;
+        C.FMesh_PostProcessing_SingularPointThreshold = -0.25f;
+        C.FMesh_PostProcessing_NormalEdgeThreshold = -0.75f;
+        C.FMesh_PostProcessing_LengthFactor = 2.0f;
+        C.FMesh_PostProcessing_AdjacencyEpsilon = 0.125f;
+        C.FSurfaceFontStyle = 5;
+        C.FSurfaceFontHeight = 40;
+        C.FSurfaceFontPitch = 2;
+        C.FSurfaceFontName = QStringLiteral("Mono");
+        C.FSurfaceFontType = 0;
+        C.FSurfaceFontScalingType = 3;
+        C.FSurfaceFontTextAlignment_X = 2;
+        C.FSurfaceFontTextAlignment_Y = 4;
+        C.FSurfaceFont3DDepth = 0.5f;
+        C.FSurfaceFontCharactersOnly = false;
+        C.FSurfaceFont_Text = QStringLiteral("two\r\nlines");
+        C.FSurfaceFontDeviation = 0.25f;
+        C.FSurfaceFont_TextSourceFileNameURL = QStringLiteral("http://host/text");
+        C.FSurfaceFont_ParserEnabled = true;
+        C.FSurfaceFont_XMLParserEnabled = true;
+        C.FSurfaceFont_XMLTagList = QStringLiteral("<b>\r\n<i>");
+        C.FSurfaceFont_MaxLineWidth = 3.5f;
+        C.FSurfaceFont_LineSpacing = 1.25f;
+        C.FSurfaceFont_CharacterSpacing = 0.75f;
+        C.FSurfaceFont_BlankSpacing = 1.5f;
+        C.SetStereo3DSwappedEyes(0, true);
+        C.SetStereo3DSwappedEyes(2, true);
+        C.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[3] = {TQMX_ShaderVarID(17), svctMultiplicate};
+    }
+};
+
+TEST_F(LoadObjectCommandTest, NewCommandsAndSettersKeepTheirRanges) {
+    TMirevoObjectLoadObjectCommand c(&Source);
+    const auto& l0 = c.ImageData()[0];
+    EXPECT_TRUE(l0.ImageDirect);
+    EXPECT_EQ(l0.ImageMipmapCount, 1);
+    EXPECT_FLOAT_EQ(l0.ImageAspectRatio, 1.0f);
+    EXPECT_TRUE(l0.RenderTarget_DefaultSize);
+    EXPECT_TRUE(l0.ImageInfos.ModulateAlphaImageWithRGB);
+    EXPECT_EQ(c.PreloadTime(), 3000 * 10000);
+    EXPECT_EQ(c.ShaderFile(), QStringLiteral("mirevo__Default.v01.zelfx"));
+    c.SetShaderMaskCount(1);
+    EXPECT_FLOAT_EQ(c.GetShaderMasksPTR(0)->ImageAspectRatio, 0.0f);
+
+    struct Clamp {
+        const char* What;
+        std::function<int64_t(int64_t)> SetGet;
+        int64_t In, Out;
+    };
+    const std::vector<Clamp> clamps = {
+        {"ImageForm",
+         [&](int64_t v) {
+             c.SetImageForm(int32_t(v));
+             return int64_t(c.ImageForm());
+         },
+         24, 23},
+        {"ImageForm",
+         [&](int64_t v) {
+             c.SetImageForm(int32_t(v));
+             return int64_t(c.ImageForm());
+         },
+         -1, 23},
+        {"AlphaCalc",
+         [&](int64_t v) {
+             c.SetImageAlphaCalcMethod(0, int32_t(v));
+             return int64_t(c.GetImageAlphaCalcMethod(0));
+         },
+         11, 10},
+        {"AlphaCalc",
+         [&](int64_t v) {
+             c.SetImageAlphaCalcMethod(0, int32_t(v));
+             return int64_t(c.GetImageAlphaCalcMethod(0));
+         },
+         -1, 10},
+        {"SizeIndex",
+         [&](int64_t v) {
+             c.SetImageTextureSize_Index(0, int32_t(v));
+             return int64_t(c.GetImageTextureSize_Index(0));
+         },
+         15, 14},
+        {"SizeIndex",
+         [&](int64_t v) {
+             c.SetImageTextureSize_Index(0, int32_t(v));
+             return int64_t(c.GetImageTextureSize_Index(0));
+         },
+         -3, 0},
+        {"Preload",
+         [&](int64_t v) {
+             c.SetPreloadTime(v);
+             return c.PreloadTime();
+         },
+         200 * 10000, 1000 * 10000},
+        {"Blends",
+         [&](int64_t v) {
+             c.SetThreeDeeModelFile_Blend_Count(int(v));
+             return int64_t(c.ThreeDeeModelFile_Blend_Count());
+         },
+         5, 3},
+        {"Masks",
+         [&](int64_t v) {
+             c.SetShaderMaskCount(int(v));
+             return int64_t(c.ShaderMaskCount());
+         },
+         12, 8},
+        {"SubQuads",
+         [&](int64_t v) {
+             c.SetNumSubQuadratsPerTextureX(int32_t(v));
+             return int64_t(c.NumSubQuadratsPerTextureX());
+         },
+         200000, 100000},
+    };
+    for (const Clamp& k : clamps) EXPECT_EQ(k.SetGet(k.In), k.Out) << k.What << " " << k.In;
+
+    // Image names: only image files; letter case alone changes nothing.
+    c.SetImageFile(0, QStringLiteral("/x/Photo.png"));
+    c.SetImageFile(0, QStringLiteral("/x/notes.txt"));
+    EXPECT_EQ(c.GetImageFile(0), QStringLiteral("/x/Photo.png"));
+    c.SetImageFile(0, QStringLiteral("/X/PHOTO.PNG"));
+    EXPECT_EQ(c.GetImageFile(0), QStringLiteral("/x/Photo.png"));
+    c.SetImageFile(0, QString());
+    EXPECT_TRUE(c.GetImageFile(0).isEmpty());
+    // Texture levels beyond the masks answer the defaults; mask 7 takes no description.
+    c.SetShaderMaskCount(1);
+    EXPECT_EQ(c.GetImageDirect(3), c.GetShaderMasksPTR(0)->ImageDirect);
+    EXPECT_FALSE(c.GetImageDirect(4));
+    c.SetShaderMaskCount(8);
+    c.SetTex_Description(10, QStringLiteral("seven"));
+    EXPECT_TRUE(c.GetTex_Description(10).isEmpty());
+    // Load-on-heads: sorted, no doubles.
+    c.SetLoadOnHeadsString(QStringLiteral("4,2,4,x,0"));
+    EXPECT_EQ(c.LoadOnHeadsString(), QStringLiteral("0,2,4"));
+    c.SetLoadOnHead(3, true);
+    c.SetLoadOnHead(0, false);
+    c.SetLoadOnHead(-1, true);
+    EXPECT_EQ(c.LoadOnHeadsString(), QStringLiteral("2,3,4"));
+}
+
+// A command away from every default comes back the same through both forms:
+// the binary records of the original and of each copy are equal byte for byte.
+TEST_F(LoadObjectCommandTest, AFullCommandRoundTripsThroughBothForms) {
+    auto& original = *MakeCommand<TMirevoObjectLoadObjectCommand>(Source, 1, 0, Sec);
+    FillEveryField(original);
+    const QByteArray expected = BinaryOf(original);
+
+    auto& fromBinary = *MakeCommand<TMirevoObjectLoadObjectCommand>(Target, 2, 0, Sec);
+    {
+        TQMXFileStream s(Root.filePath(QStringLiteral("record.bin")), fmOpenRead);
+        fromBinary.BinaryReadData(s);
+        EXPECT_FALSE(s.ReadError());
+        EXPECT_EQ(s.Position(), s.Size());
+    }
+    EXPECT_EQ(BinaryOf(fromBinary), expected);
+
+    const QString keys = Root.filePath(QStringLiteral("keys.ini"));
+    WriteKeys(original, keys);
+    auto& fromKeys = *MakeCommand<TMirevoObjectLoadObjectCommand>(Target, 3, 0, Sec);
+    ReadKeys(fromKeys, keys);
+    EXPECT_EQ(BinaryOf(fromKeys), expected);
+    // What the keyed form alone used to lose.
+    EXPECT_FLOAT_EQ(fromKeys.FShaderLightShadowMap_Data.Scale, 0.25f);
+    EXPECT_TRUE(fromKeys.GetStereo3DSwappedEyes(0));
+    EXPECT_EQ(fromKeys.FSurfaceFont_Text, QStringLiteral("two\r\nlines"));
+}
+
+// A neighbour cuts the effective preload; the wanted one survives a save.
+TEST_F(LoadObjectCommandTest, TheWantedPreloadSurvivesANeighboursCut) {
+    auto* first = MakeCommand<TMirevoObjectLoadObjectCommand>(Source, 1, 10 * Sec, 10 * Sec);
+    auto* second = MakeCommand<TMirevoObjectLoadObjectCommand>(Source, 1, 20 * Sec + 7000000, 10 * Sec);
+    second->SetPreloadTime(4000 * 10000);
+    first->CheckRecalcCalulatedPositions(true, true);
+    second->CheckRecalcCalulatedPositions(true, true);
+    EXPECT_EQ(second->WantedPreloadTime(), 4000 * 10000);
+    // The first command ends before the second's shortest preload, which the
+    // second's effective preload then is.
+    EXPECT_EQ(first->EndZeit(), second->GetMinPositionMaxPossible() - 1);
+    EXPECT_EQ(second->PreloadTime(), TMirevoObjectLoadObjectCommand::MinPreloadTime);
+    EXPECT_EQ(second->GetMinPosition(), second->StartZeit() - second->PreloadTime());
+    EXPECT_LE(first->EndZeitPlusPreload(), second->StartZeitMinusPreload());
+
+    const QString keys = Root.filePath(QStringLiteral("keys.ini"));
+    WriteKeys(*second, keys);
+    TMirevoObjectLoadObjectCommand loaded(&Target);
+    ReadKeys(loaded, keys);
+    EXPECT_EQ(loaded.WantedPreloadTime(), 4000 * 10000);
+    // A file without the wanted key takes the effective one (at least 1 s).
+    auto old = FromLines({QStringLiteral("PreloadTime=7000000")}, 6.0);
+    EXPECT_EQ(old->WantedPreloadTime(), 1000 * 10000);
+}
+
+// Older project files: sample-counted times, pixel mask sizes, the mapped
+// visibility numbers, masks and blend files without keys.
+TEST_F(LoadObjectCommandTest, OlderFilesAreConverted) {
+    struct Case {
+        double Version;
+        QStringList Lines;
+        std::function<void(TMirevoObjectLoadObjectCommand&)> Check;
+    };
+    const std::vector<Case> cases = {
+        {4.53, {"PreloadTime=96000"}, [](auto& c) { EXPECT_EQ(c.PreloadTime(), 2000 * 10000); }},
+        {4.54, {"PreloadTime=96000"}, [](auto& c) { EXPECT_EQ(c.PreloadTime(), 1000 * 10000); }},
+        {2.0, {"MaskSize=512"}, [](auto& c) { EXPECT_EQ(c.ImageData()[1].ImageTextureSize_Index, 9); }},
+        {2.06, {"MaskSize=9"}, [](auto& c) { EXPECT_EQ(c.ImageData()[1].ImageTextureSize_Index, 9); }},
+        {4.5, {"MultiheadVisibility=7"}, [](auto& c) { EXPECT_EQ(c.FMultiheadVisibility, mvDirectBothEyes); }},
+        {4.5, {"MultiheadVisibility=4"}, [](auto& c) { EXPECT_EQ(c.FMultiheadVisibility, mvBothEyes); }},
+        {4.9, {"MultiheadVisibility=9"}, [](auto& c) { EXPECT_EQ(c.FMultiheadVisibility, mvDirectLeftEye); }},
+        {5.0, {"MultiheadVisibility=4"}, [](auto& c) { EXPECT_EQ(c.FMultiheadVisibility, mvDirectLeftEye); }},
+        {6.0,
+         {"ShaderMaskCount=1"},
+         [](auto& c) {
+             const auto* m = c.GetShaderMasksPTR(0);
+             ASSERT_NE(m, nullptr);
+             EXPECT_EQ(m->ImageTextureSizeX, 1920);
+             EXPECT_EQ(m->ImageTextureSizeY, 1080);
+             EXPECT_EQ(m->ImageMipmapCount, 0);
+             EXPECT_FALSE(m->ImageDirect);
+         }},
+        {6.0,
+         {"ThreeDeeModelFile_Blend_Count=5", "ThreeDeeModelFile_Blend_0=a.obj", "ThreeDeeModelFile_Blend_2=c.obj"},
+         [](auto& c) {
+             EXPECT_EQ(c.ThreeDeeModelFile_Blend_Count(), 3);
+             EXPECT_EQ(c.GetThreeDeeModelFile_Blend(2), QStringLiteral("c.obj"));
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Lines.join(' ').toStdString() + " @" + std::to_string(k.Version));
+        auto c = FromLines(k.Lines, k.Version);
+        k.Check(*c);
+    }
+}
+
+// Sub-quads of 100000 x 100000 per texture count their vertices in 64 bits.
+TEST_F(LoadObjectCommandTest, VertexCountsNeverOverflow) {
+    TMirevoObjectLoadObjectCommand c(&Source);
+    c.SetNumSubQuadratsPerTextureX(100000);
+    c.SetNumSubQuadratsPerTextureY(100000);
+    EXPECT_EQ(c.CalcNumVertexes(), int64_t(100001) * 100001);
+    EXPECT_GT(c.CalcNumVertexes(), int64_t(INT32_MAX));
+}
+
+}  // namespace

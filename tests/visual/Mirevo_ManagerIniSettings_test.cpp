@@ -1,0 +1,173 @@
+// The "Mirevo_Manager" section of the global settings file: every key round
+// trips, missing keys take their defaults, the clamps hold, the version gates
+// decide what is read, and the manager writes all 87 keys in their order.
+#include "VisualTestSupport.h"
+
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_StartupManager.h"
+#include "support/TestSupport.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
+#include "visual/Mirevo_ManagerIniSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace visualtest;
+
+namespace {
+
+const QString cSection = QStringLiteral("Mirevo_Manager");
+
+class ManagerIniSettingsTest : public VisualManagerTest {
+protected:
+    zeltest::ScopedDataRoot Root;
+    void SetUp() override {
+        VisualManagerTest::SetUp();
+        ApplicationIsShuttingDown = false;
+        InitGlobals();
+        GlobalIni_Init(true);
+    }
+    void TearDown() override {
+        VisualManagerTest::TearDown();
+        SaveGlobalSettings(false);
+    }
+    static void Write(const QString& Key, const QString& Value) { GlobalIni_WriteString(cSection, Key, Value); }
+    static TMirevoManagerIniValues Read(int Version, int Cores = 8) {
+        TMirevoManagerIniValues v;
+        SetZuzezuvoSettings(v, Cores);
+        ReadMirevoManagerCreateGroups(v, Version, Cores);
+        ReadMirevoManagerFinishedGroup(v);
+        return v;
+    }
+};
+
+TEST_F(ManagerIniSettingsTest, TheKeysAreTheSectionsEightySeven) {
+    const auto& keys = MirevoManagerIniKeys();
+    const auto& order = MirevoManagerIniWriteOrder();
+    EXPECT_EQ(keys.size(), 87u);
+    EXPECT_EQ(order.size(), 87u);
+    std::set<QString> names;
+    for (const auto& k : keys) names.insert(k.Key);
+    EXPECT_EQ(names.size(), 87u);
+    for (const QString& k : order) EXPECT_TRUE(names.count(k)) << k.toStdString();
+    int perGroup[4] = {};
+    for (const auto& k : keys) ++perGroup[k.Group];
+    EXPECT_EQ(perGroup[1], 61);
+    EXPECT_EQ(perGroup[2], 21);
+    EXPECT_EQ(perGroup[3], 5);
+}
+
+// Defaults of a missing section, and what a current file reads, with clamps.
+TEST_F(ManagerIniSettingsTest, ValuesDefaultsAndClampsInATable) {
+    struct Row {
+        const char* Key;
+        const char* Stored;  // null: missing
+        std::function<QString(const TMirevoManagerIniValues&)> Value;
+        QString Expected;
+    };
+    const auto num = [](int64_t V) { return QString::number(V); };
+    const std::vector<Row> rows = {
+        {"GlobalFreezeScreenMode", nullptr, [&](auto& v) { return num(v.GlobalFreezeScreenMode); }, "0"},
+        {"GlobalFreezeScreenMode", "2", [&](auto& v) { return num(v.GlobalFreezeScreenMode); }, "2"},
+        {"GlobalFreezeScreenMode", "3", [&](auto& v) { return num(v.GlobalFreezeScreenMode); }, "0"},
+        {"GlobalFreezeScreenMode", "-1", [&](auto& v) { return num(v.GlobalFreezeScreenMode); }, "0"},
+        {"UseMultithreading_nCoresNOTtoUse", nullptr, [&](auto& v) { return num(v.UseMultithreading_nCoresNOTtoUse); },
+         "1"},
+        {"UseMultithreading_nCoresNOTtoUse", "64", [&](auto& v) { return num(v.UseMultithreading_nCoresNOTtoUse); },
+         "8"},
+        {"UseMultithreading_nCoresNOTtoUse", "-2", [&](auto& v) { return num(v.UseMultithreading_nCoresNOTtoUse); },
+         "0"},
+        {"MaxImageWidth", nullptr, [&](auto& v) { return num(v.MaxImageWidth); }, "8160"},
+        {"MaxImageWidth", "0", [&](auto& v) { return num(v.MaxImageWidth); }, "1"},
+        {"MaxImageHeight", "-5", [&](auto& v) { return num(v.MaxImageHeight); }, "1"},
+        {"RenderPriority", nullptr, [&](auto& v) { return num(v.RenderPriority); }, "5"},
+        {"RenderPriority", "261", [&](auto& v) { return num(v.RenderPriority); }, "5"},
+        {"ObjectLoaderPriority", "3", [&](auto& v) { return num(v.ObjectLoaderPriority); }, "3"},
+        {"FullscreenBrightness", nullptr, [&](auto& v) { return num(v.FullscreenBrightness); }, "255"},
+        {"SoftedgeCorrectionOffsetEdges", "0,25",
+         [&](auto& v) { return num(qRound(v.SoftedgeCorrectionOffsetEdges * 100)); }, "25"},
+        {"ColormanagementShaderStatus_ContrastKnee_Master", nullptr,
+         [&](auto& v) { return num(qRound(v.Colormanagement[8] * 10)); }, "5"},
+        {"ColormanagementShaderStatus_SoftedgeColorCorrection_RB_EffectFactor", "0.75",
+         [&](auto& v) { return num(qRound(v.Colormanagement[22] * 100)); }, "75"},
+        {"GlobalWarp_Name", "Dome", [&](auto& v) { return v.GlobalWarp_Name; }, "Dome"},
+        {"TEXFMT_RenderTargets", "10", [&](auto& v) { return num(v.TEXFMT_RenderTargets); }, "10"},
+        {"Enabled", nullptr, [&](auto& v) { return num(v.Enabled); }, "1"},
+        {"Enabled", "0", [&](auto& v) { return num(v.Enabled); }, "0"},
+        {"Fullscreen", nullptr, [&](auto& v) { return num(v.Fullscreen); }, "0"},
+        {"NoBordersIfMaximized", nullptr, [&](auto& v) { return num(v.NoBordersIfMaximized); }, "1"},
+    };
+    for (const Row& r : rows) {
+        GlobalIniFile->EraseSection(cSection);
+        if (r.Stored) Write(QLatin1String(r.Key), QLatin1String(r.Stored));
+        EXPECT_EQ(r.Value(Read(600)), r.Expected) << r.Key << "=" << (r.Stored ? r.Stored : "(missing)");
+    }
+}
+
+// Files before 440 have no second group read; files before 513 get the
+// standard values again for what those cover; later files keep everything.
+TEST_F(ManagerIniSettingsTest, VersionGates) {
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, const char*>>{{"VSync", "0"},
+                                                          {"RenderFPS_LimitEnabled", "1"},
+                                                          {"GlobalFreezeScreenEnabled", "0"},
+                                                          {"TransferTexture_BlockSize", "512"}})
+        Write(QLatin1String(key), QLatin1String(value));
+    struct Case {
+        int Version;
+        bool VSync, FpsLimit, Freeze;
+        int BlockSize;
+    };
+    for (const Case& c : {Case{0, true, false, false, 1024}, Case{439, true, false, false, 1024},
+                          Case{500, true, true, false, 1024}, Case{513, false, true, false, 512}}) {
+        const TMirevoManagerIniValues v = Read(c.Version);
+        EXPECT_EQ(v.VSync, c.VSync) << c.Version;
+        EXPECT_EQ(v.RenderFPS_LimitEnabled, c.FpsLimit) << c.Version;
+        EXPECT_EQ(v.GlobalFreezeScreenEnabled, c.Freeze) << c.Version;
+        EXPECT_EQ(v.TransferTexture_BlockSize, c.BlockSize) << c.Version;
+    }
+}
+
+// A changed value of every type round-trips; the manager writes all 87
+// keys in their order before its shutdown, also those no gate let it read.
+TEST_F(ManagerIniSettingsTest, TheManagerWritesEveryKeyInOrder) {
+    GlobalIniFile->EraseSection(cSection);
+    TMirevoManagerIniValues v;
+    v.StayOnTop = true;
+    v.MouseHidingDelay = 1234;
+    v.SoftedgeCorrectionOffsetEdges = 0.5;
+    v.Colormanagement[3] = 0.25;
+    v.GlobalWarp_Name = QStringLiteral("Cylinder");
+    v.AntialiasingMode_Wanted = 2;
+    WriteMirevoManagerIniSettings(v);
+    EXPECT_EQ(GlobalIniFile->ReadSection(cSection).size(), 87);
+    const TMirevoManagerIniValues back = Read(600);
+    EXPECT_TRUE(back.StayOnTop);
+    EXPECT_EQ(back.MouseHidingDelay, 1234);
+    EXPECT_DOUBLE_EQ(back.SoftedgeCorrectionOffsetEdges, 0.5);
+    EXPECT_DOUBLE_EQ(back.Colormanagement[3], 0.25);
+    EXPECT_EQ(back.GlobalWarp_Name, QStringLiteral("Cylinder"));
+    EXPECT_EQ(back.AntialiasingMode_Wanted, 2);
+
+    // A file of this version: what it holds reaches the global device.
+    GlobalIniFile->EraseSection(cSection);
+    Write(QStringLiteral("DEF_ImageTextureSize"), QStringLiteral("9"));
+    const int32_t versionBefore = IniSoftwareVersion;
+    IniSoftwareVersion = SoftwareVersion;
+    MakeManager(0);
+    IniSoftwareVersion = versionBefore;
+    EXPECT_EQ(Manager->GlobalDeviceSettings()->FDEF_ImageTextureSize_Index, 9);
+    Manager->Finished_Initialization();
+    EXPECT_TRUE(Manager->Enabled());
+    GlobalIniFile->EraseSection(cSection);
+    Manager->Before_ShutDown();
+    const QStringList written = GlobalIniFile->ReadSection(cSection);
+    ASSERT_EQ(written.size(), 87);
+    for (int i = 0; i < 87; ++i) EXPECT_EQ(written[i], MirevoManagerIniWriteOrder()[size_t(i)]) << i;
+    EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("DEF_ImageTextureSize"), -1), 9);
+    EXPECT_TRUE(GlobalIni_ReadBool(cSection, QStringLiteral("Enabled"), false));
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// World matrices along connected objects, scenes reached through connected
+// objects, and where the drawer puts a picture placed by its matrix.
+#include "VisualTestSupport.h"
+
+#include "visual/Mirevo_SceneImageDrawer.h"
+
+#include <gtest/gtest.h>
+
+using namespace visualtest;
+
+namespace {
+
+class WorldMatrixTest : public VisualManagerTest {
+protected:
+    void SetUp() override {
+        VisualManagerTest::SetUp();
+        // Address 1 at x 0.5, address 2 at y 0.25 and twice as large, 3 untouched.
+        Add<TMirevoObjectFadePositionCommand>(1, 0, 10, {0.5f, 0.0f, 0.0f});
+        Add<TMirevoObjectFadePositionCommand>(2, 0, 10, {0.0f, 0.25f, 0.0f});
+        Add<TMirevoObjectFadeScaleCommand>(2, 0, 10, {2.0f, 2.0f, 1.0f});
+        Add<TMirevoObjectFadePositionCommand>(3, 0, 10, {0.0f, 0.0f, 0.0f});
+        MakeManager(0);
+    }
+    QVector3D Origin(int Address) { return Manager->ObjectDevice(Address)->WorldMatrix().map(QVector3D()); }
+};
+
+TEST_F(WorldMatrixTest, ConnectedObjectsInheritTheChainAndCyclesEnd) {
+    Frame(20);
+    EXPECT_EQ(Origin(1), QVector3D(0.5f, 0, 0));
+    EXPECT_EQ(Origin(2), QVector3D(0, 0.25f, 0));
+    // 2 on 1: the base of 1 below 2's own placement (not 1's scale).
+    Manager->ObjectDevice(2)->SetConnections(1, -1);
+    Frame(20);
+    EXPECT_EQ(Origin(2), QVector3D(0.5f, 0.25f, 0));
+    EXPECT_EQ(Manager->ObjectDevice(2)->WorldMatrix().map(QVector3D(1, 0, 0)), QVector3D(2.5f, 0.25f, 0));
+    // Outside the bank and "none": the identity base.
+    for (int none : {-999999, 300}) {
+        Manager->ObjectDevice(2)->SetConnections(none, -1);
+        Frame(20);
+        EXPECT_EQ(Origin(2), QVector3D(0, 0.25f, 0)) << none;
+    }
+    // A cycle ends at the device already inside the step: 1 (first in the
+    // frame) reaches 2, which takes 1's base as it stood.
+    Manager->ObjectDevice(1)->SetConnections(2, -1);
+    Manager->ObjectDevice(2)->SetConnections(1, -1);
+    Frame(20);
+    EXPECT_EQ(Origin(2), QVector3D(0.5f, 0.25f, 0));
+    EXPECT_EQ(Origin(1), QVector3D(1.0f, 0.25f, 0));
+}
+
+TEST_F(WorldMatrixTest, ConnectedScenesReferringToEachOtherEnd) {
+    Add<TMirevoObjectLoadObjectCommand>(1, 0, 10, {});
+    Add<TMirevoObjectLoadObjectCommand>(2, 0, 10, {});
+    Manager->ObjectDevice(1)->SetConnections(-1, 2);
+    Manager->ObjectDevice(2)->SetConnections(-1, 1);
+    // Free cameras force their objects' scene step again when reached.
+    Manager->SceneDevice(1)->SetFreeCameraMode(true);
+    Manager->SceneDevice(2)->SetFreeCameraMode(true);
+    Frame(5);
+    EXPECT_EQ(Manager->ObjectDevice(1)->UsedSceneAddress(), 2);
+    EXPECT_EQ(Manager->ObjectDevice(2)->UsedSceneAddress(), 1);
+    EXPECT_LE(Manager->ObjectDevice(1)->SceneUpdateCount(), 3);
+    EXPECT_LE(Manager->ObjectDevice(2)->SceneUpdateCount(), 3);
+    // A scene address outside the bank: the object's own camera.
+    Manager->ObjectDevice(1)->SetConnections(-1, 400);
+    Frame(5);
+    EXPECT_EQ(Manager->ObjectDevice(1)->UsedSceneAddress(), 1);
+}
+
+TEST(SceneImageQuad, PicturesFitTheViewportAndFollowTheirMatrix) {
+    struct Case {
+        float Image, World;
+        QMatrix4x4 M;
+        float Left, Top, Right, Bottom;
+    };
+    QMatrix4x4 moved;
+    moved.translate(0.4444444f, 0.25f, 0);  // a quarter of the 16:9 width, a quarter of the height
+    QMatrix4x4 halved;
+    halved.scale(0.5f, 0.5f, 1);
+    const float w43 = (4.0f / 3.0f) / (16.0f / 9.0f);
+    for (const Case& c :
+         {Case{4.0f / 3.0f, 16.0f / 9.0f, {}, -w43, 1, w43, -1}, Case{16.0f / 9.0f, 16.0f / 9.0f, {}, -1, 1, 1, -1},
+          Case{4.0f, 16.0f / 9.0f, {}, -1, 4.0f / 9.0f, 1, -4.0f / 9.0f},
+          Case{16.0f / 9.0f, 16.0f / 9.0f, moved, -0.5f, 1.5f, 1.5f, -0.5f},
+          Case{16.0f / 9.0f, 16.0f / 9.0f, halved, -0.5f, 0.5f, 0.5f, -0.5f}}) {
+        float corners[8];
+        MirevoImageQuadCorners(c.Image, c.World, c.M, corners);
+        EXPECT_NEAR(corners[0], c.Left, 1e-4) << c.Image;
+        EXPECT_NEAR(corners[1], c.Top, 1e-4) << c.Image;
+        EXPECT_NEAR(corners[6], c.Right, 1e-4) << c.Image;
+        EXPECT_NEAR(corners[7], c.Bottom, 1e-4) << c.Image;
+    }
+}
+
+}  // namespace
