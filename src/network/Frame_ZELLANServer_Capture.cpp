@@ -25,9 +25,7 @@ namespace {
 QString captureTimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
 
 // A text cut to 99 characters and "..." when it is longer than 100.
-QString captureCutText(const QString& Text) {
-    return Text.size() > 100 ? Text.left(99) + QStringLiteral("...") : Text;
-}
+QString captureCutText(const QString& Text) { return Text.size() > 100 ? Text.left(99) + QStringLiteral("...") : Text; }
 
 bool captureParsePort(const QString& Text, quint16& Port) {
     bool ok = false;
@@ -61,17 +59,19 @@ void TFrame_ZELLANServer::ConnectCaptureSocketEvents() {
 }
 
 void TFrame_ZELLANServer::LoadCaptureSettings() {
-    SetCaptureServerPortText(
-        GlobalIni_ReadString(cZELLANServerSection, QStringLiteral("CaptureServerPort"), QString::number(FCaptureServerPort)));
-    SetMotionCapturePortText(
-        GlobalIni_ReadString(cZELLANServerSection, QStringLiteral("MotionCapturePort"), QString::number(FMotionCapturePort)));
+    SetCaptureServerPortText(GlobalIni_ReadString(cZELLANServerSection, QStringLiteral("CaptureServerPort"),
+                                                  QString::number(FCaptureServerPort)));
+    SetMotionCapturePortText(GlobalIni_ReadString(cZELLANServerSection, QStringLiteral("MotionCapturePort"),
+                                                  QString::number(FMotionCapturePort)));
     FCaptureServerEnabled = GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("CaptureServerEnabled"), false);
 }
 
 void TFrame_ZELLANServer::SaveCaptureSettings() {
     GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("CaptureServerEnabled"), FCaptureServerEnabled);
-    GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("CaptureServerPort"), QString::number(FCaptureServerPort));
-    GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("MotionCapturePort"), QString::number(FMotionCapturePort));
+    GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("CaptureServerPort"),
+                          QString::number(FCaptureServerPort));
+    GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("MotionCapturePort"),
+                          QString::number(FMotionCapturePort));
 }
 
 bool TFrame_ZELLANServer::SetCaptureServerPortText(const QString& Value) {
@@ -132,8 +132,8 @@ bool TFrame_ZELLANServer::CaptureServerListening() const {
 void TFrame_ZELLANServer::StartCaptureListening() {
     if (!FEnabled || !FCaptureServerEnabled || FIsDEInitialized || !Listening()) return;
     TSimpleTCPServer* S = SimpleTCPServer_MotionCaptureConnect.get();
-    const QString Where = (FListenAddress.isEmpty() ? QStringLiteral("all addresses") : FListenAddress) +
-                          QStringLiteral(", port ");
+    const QString Where =
+        (FListenAddress.isEmpty() ? QStringLiteral("all addresses") : FListenAddress) + QStringLiteral(", port ");
     if (!S->Listen()) {
         S->SetBindIP(FListenAddress);
         S->SetListen(true);
@@ -148,13 +148,12 @@ void TFrame_ZELLANServer::StartCaptureListening() {
         ServerLog(QStringLiteral("Capture server listening on ") + Where + QString::number(FCaptureServerPort));
     }
     if (!CaptureServerConnected()) {
-        const QHostAddress Address = FListenAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
-                                                              : QHostAddress(FListenAddress);
+        const QHostAddress Address =
+            FListenAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(FListenAddress);
         if (!FMotionCaptureSocket->bind(Address, FMotionCapturePort)) {
             NextAllowedEnableListenTimeMotionCapture = GlobalGetTickCount() + 2000;
             ServerLog(QStringLiteral("Motion-capture socket can not be bound to ") + Where +
-                      QString::number(FMotionCapturePort) + QStringLiteral(": ") +
-                      FMotionCaptureSocket->errorString());
+                      QString::number(FMotionCapturePort) + QStringLiteral(": ") + FMotionCaptureSocket->errorString());
             return;
         }
         FUsedMotionCaptureIP = FListenAddress;
@@ -180,7 +179,8 @@ void TFrame_ZELLANServer::CaptureIdleAction(int64_t IdleTime) {
         if (CaptureServerListening() || CaptureServerConnected()) StopCaptureListening();
         return;
     }
-    if ((!CaptureServerListening() || !CaptureServerConnected()) && IdleTime >= NextAllowedEnableListenTimeMotionCapture)
+    if ((!CaptureServerListening() || !CaptureServerConnected()) &&
+        IdleTime >= NextAllowedEnableListenTimeMotionCapture)
         StartCaptureListening();
     ReceiveAndProcessDataFromMotionCaptureSocket(++FCaptureFrameNr);
 }
@@ -261,10 +261,10 @@ void TFrame_ZELLANServer::SimpleTCPServer_MotionCaptureConnectClientRead(TSimple
             Reply(QStringLiteral("^DeliverInteractivityServerConnectionData=") + FUsedMulticastIP + cZELNetSpacer +
                   FUsedMulticastPort + cZELNetEndTag);
         } else if (TZEL_LANConnectionManager::ExtractCommandString(QStringLiteral("^Request_LiveClockStreamTimes="),
-                                                                    Input, Param, true)) {
+                                                                   Input, Param, true)) {
             Reply(GetZEL_LANConnectionManager()->LiveClockStreams_BuildSyncString(Param));
         } else if (TZEL_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestPING\u00B0"), Input, Param,
-                                                                    false)) {
+                                                                   false)) {
             Reply(QStringLiteral("^SendPING=1") + cZELNetEndTag);
         } else {
             ServerLog(QStringLiteral("Interactivity client: Received unknown command: [") + captureCutText(Input) +

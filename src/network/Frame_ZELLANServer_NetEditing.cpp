@@ -17,7 +17,9 @@ QString netEditNameOnly(const QString& Path) {
     return P.mid(P.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-TMehrSpurProjekt* netEditCurrentProject() { return GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr; }
+TMehrSpurProjekt* netEditCurrentProject() {
+    return GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+}
 
 }  // namespace
 

@@ -122,7 +122,8 @@ TEST_F(NetServerPeriphery, NetEditingReachesOnlyFollowingClientsAndAnswersTheBas
     EXPECT_FALSE(Follower->Received.contains(QStringLiteral("^ForceFileUpload=")));
     EXPECT_FALSE(Follower->Received.contains(QStringLiteral("^SendNETEditExecute=")));
     Follower->Send(QStringLiteral("^RequestNETEditRestoreBaseLevelIndex") + cDeg);
-    EXPECT_TRUE(Serve([&] { return Follower->Received.contains(QStringLiteral("^SendNETEditBaseLevelIndex=") + cEnd); }));
+    EXPECT_TRUE(
+        Serve([&] { return Follower->Received.contains(QStringLiteral("^SendNETEditBaseLevelIndex=") + cEnd); }));
 
     // On: the step file goes out at once, then the undo state in its order.
     LinkServer->NetEditingEnabled = true;
@@ -136,7 +137,8 @@ TEST_F(NetServerPeriphery, NetEditingReachesOnlyFollowingClientsAndAnswersTheBas
     EXPECT_TRUE(Serve([&] { return Follower->Received.contains(Execute); }));
     Follower->Send(QStringLiteral("^RequestNETEditRestoreBaseLevelIndex") + cDeg);
     EXPECT_TRUE(Serve([&] {
-        return Follower->Received.contains(QStringLiteral("^SendNETEditBaseLevelIndex=stage.ZEL_Project_mirevo_zuzezuvo;"));
+        return Follower->Received.contains(
+            QStringLiteral("^SendNETEditBaseLevelIndex=stage.ZEL_Project_mirevo_zuzezuvo;"));
     })) << Follower->Received.toStdString();
 
     // The client that does not follow the editing gets neither, but is frozen.
@@ -302,14 +304,16 @@ TEST_F(NetServerCapture, CaptureClientRequestsAreAnsweredOnItsConnection) {
 
     C.write(peripheryUtf16(QStringLiteral("^RequestPING") + cDeg + QStringLiteral("hello there")));
     EXPECT_TRUE(Serve([&] { return Received.contains(QStringLiteral("^SendPING=1") + cEnd); }));
-    EXPECT_TRUE(Serve([&] { return Logged(QStringLiteral("Interactivity client: Received unknown command: [hello there]")); }));
+    EXPECT_TRUE(
+        Serve([&] { return Logged(QStringLiteral("Interactivity client: Received unknown command: [hello there]")); }));
 
     C.write(peripheryUtf16(QStringLiteral("^RequestMotionCaptureServerConnectionData") + cDeg));
     const QString Address = QStringLiteral("^DeliverMotionCaptureServerConnectionData=127.0.0.1;") +
                             QString::number(LinkServer->MotionCapturePort()) + cEnd;
     EXPECT_TRUE(Serve([&] { return Received.contains(Address); }));
     C.write(peripheryUtf16(QStringLiteral("^RequestInteractivityServerConnectionData") + cDeg));
-    EXPECT_TRUE(Serve([&] { return Received.contains(QStringLiteral("^DeliverInteractivityServerConnectionData=;") + cEnd); }));
+    EXPECT_TRUE(
+        Serve([&] { return Received.contains(QStringLiteral("^DeliverInteractivityServerConnectionData=;") + cEnd); }));
 }
 
 TEST_F(NetServerCapture, CaptureSocketsFollowTheSwitchAndPortTextsMustBeNumbers) {
