@@ -219,7 +219,8 @@ TEST_F(AdapterFirmware, EachMissingConfirmationAndABadFileGivesItsError) {
              Sim.WritebankAnswer = "DataFlash:writebank:ERROR\n";
          },
          bank0, QStringLiteral("Driver update error: DataFlash:writebank:OK expected (DataFlash:writebank:ERROR\n)"),
-         QStringLiteral("Driver update error | DataFlash:writebank:OK expected (DataFlash:writebank:ERROR\n) 1000bytes")},
+         QStringLiteral(
+             "Driver update error | DataFlash:writebank:OK expected (DataFlash:writebank:ERROR\n) 1000bytes")},
         {"no burn",
          [this] {
              Sim.WritebankAnswer = "DataFlash:writebank:OK\n";
@@ -241,7 +242,8 @@ TEST_F(AdapterFirmware, EachMissingConfirmationAndABadFileGivesItsError) {
     // The size went as E8 03 00 00 ahead of the 1000 bytes of bank 0.
     EXPECT_EQ(Sim.Announced, 1000);
     EXPECT_EQ(Sim.Image, kilo);
-    EXPECT_EQ(Sim.Lines, (QStringList{QStringLiteral("DataFlash:writebank=0"), QStringLiteral("DataFlash:burnbank=0")}));
+    EXPECT_EQ(Sim.Lines,
+              (QStringList{QStringLiteral("DataFlash:writebank=0"), QStringLiteral("DataFlash:burnbank=0")}));
 }
 
 TEST_F(AdapterFirmware, TheAddressPanelsMenuItemAsksForTheFileAndRunsTheUpdate) {
@@ -250,7 +252,8 @@ TEST_F(AdapterFirmware, TheAddressPanelsMenuItemAsksForTheFileAndRunsTheUpdate) 
     ASSERT_TRUE(Frame->Panel_Address->actions().contains(Frame->MI_Update_LAN_Adapter));
     EXPECT_EQ(Frame->MI_Update_LAN_Adapter->text(), QStringLiteral("Update ZEL LAN-Adapter driver..."));
     QTimer::singleShot(0, [&] {
-        zeltest::WaitUntil([&] { return Frame->OpenDialog_Update_LAN_Adapter && Frame->OpenDialog_Update_LAN_Adapter->isVisible(); });
+        zeltest::WaitUntil(
+            [&] { return Frame->OpenDialog_Update_LAN_Adapter && Frame->OpenDialog_Update_LAN_Adapter->isVisible(); });
         QFileDialog* d = Frame->OpenDialog_Update_LAN_Adapter;
         d->selectFile(file);
         QMetaObject::invokeMethod(d, "accept");

@@ -160,7 +160,8 @@ QString TAdapterFirmwareUpdate::Transfer(const QString& FileName, const QString&
     const int SentSize = A->Send(SizeBytes, 4);
     const int Sent = SentSize == 4 ? A->Send(Image.constData(), Size) : 0;
     if (SentSize != 4 || Sent != Size) {
-        const QString Text = QStringLiteral("Image not sent completely (%1 of %2 bytes)").arg(std::max(Sent, 0)).arg(Size);
+        const QString Text =
+            QStringLiteral("Image not sent completely (%1 of %2 bytes)").arg(std::max(Sent, 0)).arg(Size);
         return Error(Text, Text);
     }
 

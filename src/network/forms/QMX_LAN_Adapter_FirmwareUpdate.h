@@ -23,11 +23,11 @@ class TFrame_ZEL_LAN_Adapter_Device;
 
 // Waits of one update, in ms.
 struct TAdapterFirmwareUpdateTimes {
-    int SettleMS = 1000;        // before the first line (the adapter's idle work ends)
-    int SendstreamMS = 1000;    // for the answer to "DataFlash:writebank="
-    int WritebankMS = 60000;    // from the first line until the bank is written
-    int BurnSettleMS = 1000;    // after "DataFlash:burnbank="
-    int BurnMS = 120000;        // for the burn confirmation (the log line says 2 minutes)
+    int SettleMS = 1000;      // before the first line (the adapter's idle work ends)
+    int SendstreamMS = 1000;  // for the answer to "DataFlash:writebank="
+    int WritebankMS = 60000;  // from the first line until the bank is written
+    int BurnSettleMS = 1000;  // after "DataFlash:burnbank="
+    int BurnMS = 120000;      // for the burn confirmation (the log line says 2 minutes)
 };
 
 class TAdapterFirmwareUpdate {
