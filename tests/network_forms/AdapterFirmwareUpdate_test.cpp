@@ -17,6 +17,8 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -244,6 +246,25 @@ TEST_F(AdapterFirmware, EachMissingConfirmationAndABadFileGivesItsError) {
     EXPECT_EQ(Sim.Image, kilo);
     EXPECT_EQ(Sim.Lines,
               (QStringList{QStringLiteral("DataFlash:writebank=0"), QStringLiteral("DataFlash:burnbank=0")}));
+}
+
+TEST_F(AdapterFirmware, EscapeInTheProgressDialogEndsTheBurnWait) {
+    Sim.BurnAnswer.clear();
+    const QString file = ImageFile(QStringLiteral("x.ZEL_LAN_Adapter_Driver1"), QByteArray(300, 'x'));
+    QTimer escape;
+    escape.setInterval(100);
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        TAdapterFirmwareUpdate* u = TAdapterFirmwareUpdate::Running();
+        if (!u || !u->ProgressDialog() || !Sim.Lines.contains(QStringLiteral("DataFlash:burnbank=1"))) return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(u->ProgressDialog(), &press);
+    });
+    escape.start();
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(Frame->UpdateAdapterDriver(file), QStringLiteral("Driver update error: DataFlash:burnbank:OK expected ()"));
+    EXPECT_LT(took.elapsed(), 20000);  // the wait allows 2 minutes
+    EXPECT_TRUE(Manager->Adapter(0)->IdleActionAllowed());
 }
 
 TEST_F(AdapterFirmware, TheAddressPanelsMenuItemAsksForTheFileAndRunsTheUpdate) {
