@@ -17,11 +17,11 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -262,7 +262,8 @@ TEST_F(AdapterFirmware, EscapeInTheProgressDialogEndsTheBurnWait) {
     escape.start();
     QElapsedTimer took;
     took.start();
-    EXPECT_EQ(Frame->UpdateAdapterDriver(file), QStringLiteral("Driver update error: DataFlash:burnbank:OK expected ()"));
+    EXPECT_EQ(Frame->UpdateAdapterDriver(file),
+              QStringLiteral("Driver update error: DataFlash:burnbank:OK expected ()"));
     EXPECT_LT(took.elapsed(), 20000);  // the wait allows 2 minutes
     EXPECT_TRUE(Manager->Adapter(0)->IdleActionAllowed());
 }

@@ -214,7 +214,8 @@ TEST_F(TCPIPWindows, ClientTabsSettingsAndThePresetGuard) {
     EXPECT_EQ(Again.Adapter(1)->Socket().Port(), 7001);
     EXPECT_EQ(Again.Adapter(1)->Socket().Host(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(Again.Adapter(1)->InputPresetName(), QStringLiteral("Stage copy"));
-    EXPECT_FALSE(GlobalIni_ReadBool(QStringLiteral("Frame_ZEL_TCPIPClient1_Settings"), QStringLiteral("Enabled"), true));
+    EXPECT_FALSE(
+        GlobalIni_ReadBool(QStringLiteral("Frame_ZEL_TCPIPClient1_Settings"), QStringLiteral("Enabled"), true));
 
     Again.resize(560, 480);
     Again.show();

@@ -162,7 +162,9 @@ TFormZELTCPIPServer::~TFormZELTCPIPServer() {
     SimpleTCPServer1->OnError = nullptr;
 }
 
-void TFormZELTCPIPServer::HintOutput(const QString& Text) { GlobalApplicationHintText(Text, true, cTCPIPServerLogSource); }
+void TFormZELTCPIPServer::HintOutput(const QString& Text) {
+    GlobalApplicationHintText(Text, true, cTCPIPServerLogSource);
+}
 
 bool TFormZELTCPIPServer::Enabled() const { return SimpleTCPServer1->Listen(); }
 
