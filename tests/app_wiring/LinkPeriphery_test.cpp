@@ -118,6 +118,15 @@ TEST_F(LinkPeripheryWiring, UndoStepsUndoStateAndFreezeReachTheServersClients) {
     ASSERT_NE(Frame_ZELLANServer1, nullptr);
     TFrame_ZELLANServer& server = *Frame_ZELLANServer1;
     server.Initialize();
+    // Another program may take the port (or the one above it) first.
+    for (int Try = 0; Try < 20 && !server.Listening(); ++Try) {
+        QTcpServer again;
+        again.listen(QHostAddress::LocalHost, 0);
+        const quint16 other = again.serverPort();
+        again.close();
+        server.SetPortText(QString::number(other));
+        server.SetEnabled(true);
+    }
     ASSERT_TRUE(server.Listening());
 
     QTcpSocket raw;

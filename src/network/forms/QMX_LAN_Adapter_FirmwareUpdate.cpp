@@ -99,7 +99,13 @@ QString TAdapterFirmwareUpdate::Run(const QString& FileName) {
     Progress->setAutoClose(false);
     Progress->setAutoReset(false);
     Progress->setMinimumWidth(420);
-    QObject::connect(Progress, &QProgressDialog::canceled, [this] { Escape(); });
+    // Escape ends the current wait; the dialog stays up for the next ones
+    // (a cancelled progress dialog hides and ignores later presses).
+    QObject::connect(Progress, &QProgressDialog::canceled, Progress, [this, Progress] {
+        Escape();
+        Progress->reset();
+        Progress->show();
+    });
     FProgress = Progress;
     Progress->show();
     const auto End = qScopeGuard([&] {
