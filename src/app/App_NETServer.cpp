@@ -1,11 +1,15 @@
 #include "app/App_NETServer.h"
 
+#include "control/RemoteCommands_Services.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/MainWindow_Extensions.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/Frame_ZELLANServer.h"
 #include "network/forms/Form_ZEL_NETServer.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -25,6 +29,14 @@ void onNETServerThread(std::function<void()> Work) {
         return;
     }
     QMetaObject::invokeMethod(App, std::move(Work), Qt::QueuedConnection);
+}
+// Sender is the undo manager of the project the transport plays (main
+// thread only: the server lives there).
+bool netServerOpenProjectUndo(TUndo_Manager* Sender) {
+    if (!Sender || !GlobalMediaManager || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return false;
+    TMehrSpurProjekt* project = GlobalMediaManager->MehrSpurProjekt();
+    return project && project->UndoManager() == Sender;
 }
 }  // namespace
 
@@ -90,6 +102,30 @@ void InstallNETServer() {
         });
     };
     SetGlobalMediaManagerServices(media);
+
+    // NET editing: the open project's undo steps and undo state go to the
+    // clients that follow the server's editing.
+    TUndoManagerServices undo = UndoManagerServices();
+    undo.NETServerStepWritten = [](TUndo_Manager* Sender, const QString& FileName, bool IsBeforeAction) {
+        if (Frame_ZELLANServer1 && netServerOpenProjectUndo(Sender))
+            Frame_ZELLANServer1->Undo_Merken(FileName, IsBeforeAction, false);
+    };
+    undo.NETServerUndoStateChanged = [](TUndo_Manager* Sender) {
+        if (Frame_ZELLANServer1 && netServerOpenProjectUndo(Sender))
+            Frame_ZELLANServer1->Undo_Execute(Sender->EndungsIndex(), Sender->EditingsCount(), Sender->UndoCount(),
+                                              Sender->RedoCount());
+    };
+    SetUndoManagerServices(undo);
+
+    // The freeze screen's remote commands also freeze the clients.
+    TRemoteCommandServices remote = RemoteCommandServices();
+    remote.BeginFreezeScreen = [](int TimeOutMS, int FadeDurationMS) {
+        if (Frame_ZELLANServer1) Frame_ZELLANServer1->BeginFreezeScreen(TimeOutMS, FadeDurationMS);
+    };
+    remote.EndFreezeScreen = [](int FadeDurationMS) {
+        if (Frame_ZELLANServer1) Frame_ZELLANServer1->EndFreezeScreen(FadeDurationMS);
+    };
+    SetRemoteCommandServices(remote);
 }
 
 void FreeNETServer() {

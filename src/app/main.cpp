@@ -33,6 +33,7 @@
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
 #include "app/App_SubTracks.h"
+#include "app/App_TCPIPWindows.h"
 #include "app/App_TerminationSignals.h"
 #include "app/App_Themes.h"
 #include "app/App_ToolWindows.h"
@@ -115,6 +116,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallToolsContainer();
     InstallPJLinkClient();
     InstallNETServer();
+    InstallTCPIPWindows();
     InstallEditModeServices(&MainWindow);
     InstallSubTrackServices();
     InstallCoreServices(&MainWindow);
@@ -158,6 +160,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         FreeNETClient();
         FreeNETServer();
         ClosePJLinkClient();
+        CloseTCPIPWindows();
         FreeLanAdapterManager();
         FreeRemoteCommandsManager();
         FreeProjektDateiManager();

@@ -217,6 +217,8 @@ int TQMX_LAN_Adapter_Device::Send(const char* Buffer, int BufLength) {
     return result;
 }
 
+qsizetype TQMX_LAN_Adapter_Device::PendingSendBytes() const { return FAdapter_Client->PendingSendBytes(); }
+
 bool TQMX_LAN_Adapter_Device::IsSystemInput(const QString& Data) {
     return Data.compare(QStringLiteral("Data_IO_Socket\n"), Qt::CaseInsensitive) == 0;
 }

@@ -60,6 +60,9 @@ public:
     // Sends the 8-bit bytes when active and connected; true when all went.
     bool SendStr(const QByteArray& Data);
     int Send(const char* Buffer, int BufLength);
+    // Bytes taken by Send that the connection has not handed on yet (the
+    // firmware update waits until its image has left).
+    qsizetype PendingSendBytes() const;
     static bool IsSystemInput(const QString& Data);
     void HintOutput(const QString& HintMsg);
     void LoadINISettings();

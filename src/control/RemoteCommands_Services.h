@@ -74,6 +74,12 @@ struct TRemoteCommandServices {
     // the global freeze come from the visual output manager's and the
     // renderer's own services.)
 
+    // ---- Instance-link server (filled by the server) -------------------------
+    // The freeze screen's begin and end also freeze and release the linked
+    // clients' output (unset: nothing).
+    std::function<void(int TimeOutMS, int FadeDurationMS)> BeginFreezeScreen;
+    std::function<void(int FadeDurationMS)> EndFreezeScreen;
+
     // ---- Output window (filled by the window layer) ------------------------
     std::function<void(TScreenWindowState State)> SetScreenWindowState;
     std::function<bool()> ScreenMinimized;

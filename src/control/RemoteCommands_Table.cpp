@@ -704,13 +704,16 @@ bool TQMX_RemoteCommands_Manager::Cmd_FreezeScreen(TQMX_RemoteCommand_CustomComm
     } catch (...) {
         fade = 1000;
     }
+    // The linked clients freeze and are released with this screen.
     const auto on = [&] {
-        if (!r.FreezeScreenInProgress())
-            r.BeginFreezeScreen(CallOr(VisualOutputServices().FreezeScreenTimeOutMS, 0), fade, frmFreezeUntilManualOFF);
+        const int timeOut = CallOr(VisualOutputServices().FreezeScreenTimeOutMS, 0);
+        if (!r.FreezeScreenInProgress()) r.BeginFreezeScreen(timeOut, fade, frmFreezeUntilManualOFF);
+        CallIfSet(RemoteCommandServices().BeginFreezeScreen, timeOut, fade);
     };
     const auto off = [&] {
         if (r.FreezeScreenIsOn() && r.FreezeScreenMode() == frmFreezeUntilManualOFF)
             r.EndFreezeScreen(fade, rfmImmediate);
+        CallIfSet(RemoteCommandServices().EndFreezeScreen, fade);
     };
     const QString& base = E.CommandBaseString();
     if (base == QStringLiteral(".FREEZESCREEN_ON"))

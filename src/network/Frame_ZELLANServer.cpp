@@ -65,10 +65,12 @@ TFrame_ZELLANServer::TFrame_ZELLANServer()
     ZELLAN_TCPServer_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
     ZELLAN_TCPServer_StreamTransfer->SetTCPNoDelay(true);
     ConnectSocketEvents();
+    ConnectCaptureSocketEvents();  // capture inputs
 }
 
 TFrame_ZELLANServer::~TFrame_ZELLANServer() {
     if (Frame_ZELLANServer1 == this) Frame_ZELLANServer1 = nullptr;
+    StopCaptureListening();  // capture inputs
     for (TSimpleTCPServer* S : {ZELLAN_TCPServer.get(), ZELLAN_TCPServer_StreamTransfer.get()}) {
         S->OnAccept = nullptr;
         S->OnClientConnected = nullptr;
@@ -100,6 +102,7 @@ void TFrame_ZELLANServer::Initialize() {
     SetBuffersize_DataUploads(
         GlobalIni_ReadInteger(cZELLANServerSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads));
     NetEditingEnabled = GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("NetEditing"), false);
+    LoadCaptureSettings();  // capture inputs
     SetEnabled(GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("Enabled"), false));
 }
 
@@ -112,6 +115,7 @@ void TFrame_ZELLANServer::DeInitialize() {
         GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("ListenAddress"), FListenAddress);
         GlobalIni_WriteInteger(cZELLANServerSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads);
         GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("NetEditing"), NetEditingEnabled);
+        SaveCaptureSettings();  // capture inputs
     }
     StopListening();
 }
@@ -152,10 +156,12 @@ bool TFrame_ZELLANServer::StartListening() {
               (HasLinkPassword() ? QStringLiteral(" (link password set)")
                                  : QStringLiteral(" (no link password: open to the LAN)")));
     SetStatusText(serverTimeText() + QStringLiteral(": Listening on ") + Where);
+    StartCaptureListening();  // capture inputs (when enabled)
     return true;
 }
 
 void TFrame_ZELLANServer::StopListening() {
+    StopCaptureListening();  // capture inputs
     ZELLAN_TCPServer_StreamTransfer->SetListen(false);
     ZELLAN_TCPServer->SetListen(false);
     RecountClients();
@@ -456,6 +462,7 @@ void TFrame_ZELLANServer::IdleAction(int64_t) {
         }
         for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) E->IdleAction(T);
         RecountClients();
+        CaptureIdleAction(T);  // capture inputs
     } catch (const std::exception& E) {
         ServerLog(QStringLiteral("TFrame_ZELLANServer.IdleAction exception: ") + QString::fromUtf8(E.what()));
     }

@@ -35,6 +35,7 @@
 #include <mutex>
 #include <vector>
 
+class QUdpSocket;
 class TSimpleTCPClient;
 class TSimpleTCPServer;
 class TCustomSimpleSocket;
@@ -206,6 +207,16 @@ private:
     int64_t FForceFilesUpdateAtTime = 0;
     // The last name whose information was refused (logged once in a row).
     QString FLastRefusedInfos;
+
+    // --- NET editing and freeze screen ---
+public:
+    bool NETEditing_NeedsRestoreState() const { return FNETEditing_NeedsRestoreState; }
+    int NetEditing_CurrentUndoIndex() const { return FNetEditing_CurrentUndoIndex; }
+
+private:
+    bool FNETEditing_NeedsRestoreState = false;
+    int32_t FNetEditing_CurrentUndoIndex = 0;
+    // --- end NET editing and freeze screen ---
 };
 
 // The entries in index order (sorted by host, without regard to case).
@@ -304,6 +315,54 @@ public:
     void ServerLog(const QString& Text) const;
     void SetStatusText(const QString& Text);
 
+    // --- NET editing and freeze screen (Frame_ZELLANServer_NetEditing.cpp) ---
+    // NET editing goes to the clients that are enabled, identified, play the
+    // server's project, follow its editing and are not on the server's own
+    // listen address; it needs the server enabled with clients, the NET
+    // editing switch on and an open project.
+    // Pushes a new undo step file (the two flags are not used).
+    void Undo_Merken(const QString& AFileName, bool IsBeforeAction, bool ExecuteOnClientsIfBehindAction);
+    // Tells the clients the undo state now current.
+    void Undo_Execute(int32_t NewEndungsIndex, int32_t NrEditings, int32_t NewUndoCount, int32_t NewRedoCount);
+    // Clears the clients' pending restore marks.
+    void Undo_RestoreState();
+    // Freezes (and releases) the output of every enabled, identified client
+    // that is not on the server's own listen address.
+    void BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS);
+    void EndFreezeScreen(int32_t FadeDurationMS);
+    // A running server with an identified client whose screen is not ready.
+    bool AnyClientScreenBusy() const;
+    // The answer to a client's request for the NET-editing base level.
+    QString NETEditBaseLevelAnswer(const TZELLANServerClientsListItem& Entry) const;
+    // --- end NET editing and freeze screen ---
+
+    // --- Capture inputs (Frame_ZELLANServer_Capture.cpp) ----------------------
+    // The capture server (TCP, capture and interactivity clients ask for the
+    // addresses, live-clock times and pings) and the motion-capture datagram
+    // socket listen only while the server and "Capture server" are enabled,
+    // on the server's listen address and the stored ports.
+    bool CaptureServerEnabled() const { return FCaptureServerEnabled; }
+    // False (with the reason in the status) when a socket cannot be had.
+    bool SetCaptureServerEnabled(bool Value);
+    // The motion-capture socket is bound: datagrams are processed.
+    bool CaptureServerConnected() const;
+    bool CaptureServerListening() const;
+    quint16 CaptureServerPort() const { return FCaptureServerPort; }
+    quint16 MotionCapturePort() const { return FMotionCapturePort; }
+    // A text that is no port number is refused (false, the port stays).
+    bool SetCaptureServerPortText(const QString& Value);
+    bool SetMotionCapturePortText(const QString& Value);
+    // Reads what waits on the motion-capture socket and hands each message
+    // to the capture-input manager; always false.
+    bool ReceiveAndProcessDataFromMotionCaptureSocket(int32_t FrameNr);
+    // The capture server's events (connection, bytes of one read).
+    void SimpleTCPServer_MotionCaptureConnectClientConnected(TSimpleTCPClient* Client);
+    void SimpleTCPServer_MotionCaptureConnectClientDisconnected(TSimpleTCPClient* Client);
+    void SimpleTCPServer_MotionCaptureConnectClientRead(TSimpleTCPClient* Client, const QByteArray& Bytes);
+    void SimpleTCPServer_MotionCaptureConnectError(intptr_t Socket, int ErrorCode, const QString& ErrorMsg);
+    TSimpleTCPServer* CaptureServer() const { return SimpleTCPServer_MotionCaptureConnect.get(); }
+    // --- end capture inputs ---
+
 private:
     friend class TZELLANServerClientsListItem;
     void ConnectSocketEvents();
@@ -341,6 +400,27 @@ private:
     bool IdleAction_Rekursion = false;
     bool Send_FileToClient_InProgress = false;
     QString FStatusText = QStringLiteral("OK");
+
+    // --- Capture inputs ---
+    void ConnectCaptureSocketEvents();
+    void StartCaptureListening();
+    void StopCaptureListening();
+    void CaptureIdleAction(int64_t IdleTime);
+    void LoadCaptureSettings();
+    void SaveCaptureSettings();
+    std::unique_ptr<TSimpleTCPServer> SimpleTCPServer_MotionCaptureConnect;
+    std::unique_ptr<QUdpSocket> FMotionCaptureSocket;
+    bool FCaptureServerEnabled = false;
+    quint16 FCaptureServerPort = 47003;
+    quint16 FMotionCapturePort = 47004;
+    QString FUsedMotionCaptureIP, FUsedMotionCapturePort, FUsedMulticastIP, FUsedMulticastPort;
+    QString FCaptureServerInputStr;
+    int64_t FCaptureServerTime_LastInput = 0;
+    int64_t FCaptureServerTime_TimeOut_Actual = 0;
+    int64_t FCaptureServerTime_TimeOut_Last = -1;
+    int64_t NextAllowedEnableListenTimeMotionCapture = 0;
+    int32_t FCaptureFrameNr = 0;
+    // --- end capture inputs ---
 };
 
 // The one server of the program (owned by src/app); null when none exists.

@@ -324,7 +324,10 @@ void TZELLANServerClientsListItem::BuildReader() {
              }
          }},
         {QStringLiteral("^RequestNETEditRestoreBaseLevelIndex\u00B0"), false,
-         [this](QString&) { SendCommandString(QStringLiteral("^SendNETEditBaseLevelIndex=") + cZELNetEndTag); }},
+         // NET editing: the base level (Frame_ZELLANServer_NetEditing.cpp).
+         [this](QString&) {
+             if (TFrame_ZELLANServer* F = Frame()) SendCommandString(F->NETEditBaseLevelAnswer(*this));
+         }},
         {QStringLiteral("^RequestFile="), true, [this](QString& P) { HandleRequestFile(P); }},
         {QStringLiteral("^RequestFileInfos="), true, [this](QString& P) { HandleRequestFileInfos(P); }},
         {QStringLiteral("^RequestFileFrom="), true, [this](QString& P) { HandleRequestFileFrom(P); }},

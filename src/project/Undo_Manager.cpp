@@ -189,6 +189,8 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
 
     FIsBeforeActionOld = IsBeforeAction;
     FAnySnapshotWritten = true;
+    CallIfSet(S().NETServerStepWritten, this, AFileName, IsBeforeAction);
+    CallIfSet(S().NETServerUndoStateChanged, this);
     UndoManagerLog(LogText + QStringLiteral("OK (in ") + QString::number(GlobalGetTickCount() - StartMS) +
                    QStringLiteral(" ms)"));
 }
@@ -286,6 +288,7 @@ bool TUndo_Manager::Undo(int Steps, bool DoUndo) {
         if (Result) {
             FActuallyIsBeforeAction = true;
             FIsBeforeActionOld = true;
+            CallIfSet(S().NETServerUndoStateChanged, this);
         }
         UndoManagerLog(QStringLiteral("Undo ") + QString::number(Requested) + QStringLiteral(" step(s)...OK (in ") +
                        UndoElapsedText(StartMS) + QStringLiteral(")"));
@@ -320,6 +323,7 @@ bool TUndo_Manager::Redo(int Steps) {
     if (Result) {
         FActuallyIsBeforeAction = false;
         FIsBeforeActionOld = false;
+        CallIfSet(S().NETServerUndoStateChanged, this);
     }
     UndoManagerLog(QStringLiteral("Redo ") + QString::number(Requested) + QStringLiteral(" step(s)...OK (in ") +
                    UndoElapsedText(StartMS) + QStringLiteral(")"));

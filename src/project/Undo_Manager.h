@@ -32,6 +32,7 @@
 
 class TCommandListmanager;
 class TQMXFileStream;
+class TUndo_Manager;
 
 // The log routine of the undo manager: the global log entry with the source
 // "ZEL Undo manager".
@@ -58,6 +59,12 @@ struct TUndoManagerServices {
     // (unset: not held, nothing).
     std::function<bool()> LeftMouseButtonDown;
     std::function<void(const QPoint& Pos)> RestoreCursorPos;
+    // Instance-link server (NET editing): a step file was written, and the
+    // undo state changed after a snapshot, an undo or a redo; the server
+    // passes both on to its clients when Sender is the open project's
+    // (unset: nothing).
+    std::function<void(TUndo_Manager* Sender, const QString& FileName, bool IsBeforeAction)> NETServerStepWritten;
+    std::function<void(TUndo_Manager* Sender)> NETServerUndoStateChanged;
 };
 
 // Registered by src/app at start-up (tests may change it).

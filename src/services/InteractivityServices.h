@@ -6,6 +6,8 @@
 
 #include "foundation/ZEL_Services.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +29,14 @@ struct TInteractivityServices {
     // Interactivity: a new value set for a device, sized like the type's
     // default set (unset: none).
     std::function<std::unique_ptr<TQMX_InteractivityValueClass>(int Type, int Address)> CreateDeviceValueSet;
+    // Capture-input manager of the media manager: one frame of motion-capture
+    // input from the instance-link server's capture socket (begin, the
+    // parameter text of each "^CaptureMotionData=" message with the frame
+    // number, end) and the reset of the per-client data of every rule (unset:
+    // nothing; the messages are not applied).
+    std::function<void()> ProcessCaptureMotionData_Begin;
+    std::function<void(const QString& ParamStr, int32_t FrameNr)> ProcessCaptureMotionData;
+    std::function<void()> ProcessCaptureMotionData_End;
 };
 
 inline void SetInteractivityServices(const TInteractivityServices& Services) {

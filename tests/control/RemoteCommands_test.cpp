@@ -458,6 +458,22 @@ TEST_F(RemoteCommands, FreezeOffEndsOnlyAManualFreeze) {
     EXPECT_EQ(Effects, QStringList{QStringLiteral("unfreeze 500 1")});
 }
 
+// The linked clients freeze and are released with the screen.
+TEST_F(RemoteCommands, FreezeCommandsAlsoReachTheLinkServer) {
+    QStringList Link;
+    TRemoteCommandServices S = RemoteCommandServices();
+    const TRemoteCommandServices Saved = S;
+    S.BeginFreezeScreen = [&](int TimeOut, int Fade) { Link << QStringLiteral("begin %1 %2").arg(TimeOut).arg(Fade); };
+    S.EndFreezeScreen = [&](int Fade) { Link << QStringLiteral("end %1").arg(Fade); };
+    SetRemoteCommandServices(S);
+    EXPECT_TRUE(Run(QStringLiteral(".FREEZESCREEN_ON")));
+    FreezeOn = true;
+    FreezeMode = frmFreezeUntilManualOFF;
+    EXPECT_TRUE(Run(QStringLiteral(".FREEZESCREEN_OFF=500")));
+    SetRemoteCommandServices(Saved);
+    EXPECT_EQ(Link, (QStringList{QStringLiteral("begin 30000 1000"), QStringLiteral("end 500")}));
+}
+
 TEST_F(RemoteCommands, PauseFromAControlCommandStopsAtItsPosition) {
     Manager->SetStatus(msPlaying);
     Run(20);

@@ -20,6 +20,8 @@ using cmdtest::Sec;
 using cmdtest::TTestCommand;
 using projtest::TMemoryMehrSpurControl;
 
+#include <array>
+
 namespace {
 
 class UndoManagerTest : public cmdtest::CommandModelTest {
@@ -111,6 +113,37 @@ TEST_F(UndoManagerTest, StepFilesKeepTheirParityAndCounters) {
     EXPECT_TRUE(StepFiles().isEmpty());
     B.U.Merken("e", false, true, false);
     EXPECT_EQ(B.U.EndungsIndex(), 1);
+}
+
+// The instance-link server hears of every step file written and of the undo
+// state after each snapshot, undo and redo (what it passes on to the clients
+// that follow its editing).
+TEST_F(UndoManagerTest, TheLinkServerHearsEveryStepFileAndUndoState) {
+    QStringList Files;
+    QList<std::array<int, 4>> States;
+    TUndoManagerServices S;
+    S.NETServerStepWritten = [&](TUndo_Manager*, const QString& FileName, bool IsBefore) {
+        Files << QFileInfo(FileName).suffix() + (IsBefore ? "b" : "a");
+    };
+    S.NETServerUndoStateChanged = [&](TUndo_Manager* M) {
+        States.append({M->EndungsIndex(), M->EditingsCount(), M->UndoCount(), M->RedoCount()});
+    };
+    SetUndoManagerServices(S);
+    TBareUndo B(Path_Temp + "Link.ext");
+    B.Step("a");
+    B.Step("b");
+    EXPECT_EQ(Files, QStringList({"U00b", "U01a", "U02b", "U03a"}));
+    ASSERT_EQ(States.size(), 4);
+    EXPECT_EQ(States.back(), (std::array<int, 4>{3, 4, 2, 0}));
+    EXPECT_TRUE(B.U.Undo(1));
+    EXPECT_EQ(States.back(), (std::array<int, 4>{2, 4, 1, 1}));
+    EXPECT_TRUE(B.U.Redo(1));
+    EXPECT_EQ(States.back(), (std::array<int, 4>{3, 4, 2, 0}));
+    // A walk without undoing and a refused undo tell nothing.
+    const qsizetype Before = States.size();
+    B.U.Undo(1, false);
+    EXPECT_FALSE(B.U.Undo(9));
+    EXPECT_EQ(States.size(), Before);
 }
 
 // Managers of projects without a name keep their steps in the temporary-files

@@ -365,6 +365,28 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
     statusLayout->addWidget(Label_Status);
     outer->addWidget(status);
 
+    // --- Capture inputs ---
+    GroupBox_CaptureServer = new QGroupBox(QStringLiteral("Capture server"));
+    auto* capture = new QHBoxLayout(GroupBox_CaptureServer);
+    CheckBox_CaptureServerEnabled =
+        netServerCheck(QStringLiteral("Enabled"), QStringLiteral("If checked, process input from Capture server"));
+    CheckBox_CaptureServerConnected = netServerCheck(
+        QStringLiteral("connected"), QStringLiteral("If checked, there is a connection to a Capture server"));
+    CheckBox_CaptureServerConnected->setEnabled(false);
+    Edit_CaptureServerPort = new QLineEdit;
+    Edit_CaptureServerPort->setToolTip(QStringLiteral("Port of the capture server (TCP)"));
+    Edit_MotionCapturePort = new QLineEdit;
+    Edit_MotionCapturePort->setToolTip(QStringLiteral("Port of the motion-capture input (UDP)"));
+    capture->addWidget(CheckBox_CaptureServerEnabled);
+    capture->addWidget(CheckBox_CaptureServerConnected);
+    capture->addWidget(new QLabel(QStringLiteral("Port:")));
+    capture->addWidget(Edit_CaptureServerPort);
+    capture->addWidget(new QLabel(QStringLiteral("UDP port:")));
+    capture->addWidget(Edit_MotionCapturePort);
+    capture->addStretch(1);
+    outer->addWidget(GroupBox_CaptureServer);
+    // --- end capture inputs ---
+
     PageControl_Configuration = new QTabWidget;
     auto* clients = new QWidget;
     auto* clientsLayout = new QVBoxLayout(clients);
@@ -418,6 +440,20 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
     connect(CheckBox_ZELNET_LiveEditing, &QCheckBox::clicked, this, [this](bool On) {
         if (FServer) FServer->NetEditingEnabled = On;
     });
+    // --- Capture inputs ---
+    connect(CheckBox_CaptureServerEnabled, &QCheckBox::clicked, this, [this](bool On) {
+        if (FServer) FServer->SetCaptureServerEnabled(On);
+        UpdateStatus();
+    });
+    connect(Edit_CaptureServerPort, &QLineEdit::editingFinished, this, [this] {
+        if (FServer) FServer->SetCaptureServerPortText(Edit_CaptureServerPort->text());
+        UpdateStatus();
+    });
+    connect(Edit_MotionCapturePort, &QLineEdit::editingFinished, this, [this] {
+        if (FServer) FServer->SetMotionCapturePortText(Edit_MotionCapturePort->text());
+        UpdateStatus();
+    });
+    // --- end capture inputs ---
     connect(Button_Client_Add, &QPushButton::clicked, this, [this] { AddClient(); });
     connect(Button_DeleteSelected, &QPushButton::clicked, this, [this] { DeleteSelected(); });
     UpdateStatus();
@@ -505,6 +541,14 @@ void TForm_ZEL_NETServer::UpdateStatus() {
         if (!ComboBox_Port->hasFocus()) ComboBox_Port->setEditText(QString::number(FServer->Port()));
         if (!CheckBox_ZELNET_LiveEditing->hasFocus())
             CheckBox_ZELNET_LiveEditing->setChecked(FServer->NetEditingEnabled);
+        // --- Capture inputs ---
+        netServerSetChecked(CheckBox_CaptureServerEnabled, FServer->CaptureServerEnabled());
+        CheckBox_CaptureServerConnected->setChecked(FServer->CaptureServerConnected());
+        if (!Edit_CaptureServerPort->hasFocus())
+            Edit_CaptureServerPort->setText(QString::number(FServer->CaptureServerPort()));
+        if (!Edit_MotionCapturePort->hasFocus())
+            Edit_MotionCapturePort->setText(QString::number(FServer->MotionCapturePort()));
+        // --- end capture inputs ---
         if (!MouseUpDownEdit_Buffersize_DataTransferSocket->hasFocus())
             MouseUpDownEdit_Buffersize_DataTransferSocket->setText(
                 QString::number(FServer->Buffersize_DataUploads() / 1024));

@@ -134,6 +134,13 @@ public:
     QPushButton* Button_Client_Add = nullptr;
     QPushButton* Button_DeleteSelected = nullptr;
     QCheckBox* CheckBox_ZELNET_LiveEditing = nullptr;
+    // --- Capture inputs ---
+    QGroupBox* GroupBox_CaptureServer = nullptr;
+    QCheckBox* CheckBox_CaptureServerEnabled = nullptr;
+    QCheckBox* CheckBox_CaptureServerConnected = nullptr;
+    QLineEdit* Edit_CaptureServerPort = nullptr;
+    QLineEdit* Edit_MotionCapturePort = nullptr;
+    // --- end capture inputs ---
 
 private:
     void FillAddresses();

@@ -73,7 +73,18 @@ TFrame_ZEL_LAN_Adapter_Device::TFrame_ZEL_LAN_Adapter_Device(QWidget* AOwner) : 
     addresses->addWidget(Edit_Port);
     addresses->addWidget(CheckBox_AdapterConnected);
     addresses->addWidget(CheckBox_AdapterEnabled);
-    top->addLayout(addresses);
+    // --- Firmware update: the address panel's menu ---
+    addresses->setContentsMargins(0, 0, 0, 0);
+    Panel_Address = new QWidget;
+    Panel_Address->setObjectName(QStringLiteral("Panel_Address"));
+    Panel_Address->setLayout(addresses);
+    Panel_Address->setContextMenuPolicy(Qt::ActionsContextMenu);
+    MI_Update_LAN_Adapter = new QAction(QStringLiteral("Update ZEL LAN-Adapter driver..."), Panel_Address);
+    MI_Update_LAN_Adapter->setObjectName(QStringLiteral("MI_Update_LAN_Adapter"));
+    Panel_Address->addAction(MI_Update_LAN_Adapter);
+    connect(MI_Update_LAN_Adapter, &QAction::triggered, this, [this] { MI_Update_LAN_AdapterClick(); });
+    top->addWidget(Panel_Address);
+    // --- end firmware update ---
 
     auto* incoming = new QGroupBox(QStringLiteral("Incoming data"));
     auto* inGrid = new QGridLayout(incoming);
@@ -416,6 +427,7 @@ void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientRead(const QString& Data) {
         FSameReadedDataCount = 0;
     }
     FLastReadedData = Data;
+    FReadedDataEvent = true;  // firmware update
     if (!FScanForReadedDataIn.isEmpty() && Data.contains(FScanForReadedDataIn)) {
         FScanForReadedDataIn.clear();
         FScanForReadedDataFound = Data;

@@ -3,11 +3,15 @@
 // timecode settings, the lines it sent and its connection events, a line to
 // send, how timecode is followed, and its inputs-preset frame.
 
+#include "network/forms/QMX_LAN_Adapter_FirmwareUpdate.h"
+
 #include <QWidget>
 
 #include <cstdint>
 
+class QAction;
 class QCheckBox;
+class QFileDialog;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -47,6 +51,25 @@ public:
     void SetDefaults();
     // Selects the received text after the time stamp of a list entry.
     static int SelectionStartAfterStamp(const QString& Entry);
+
+    // --- Firmware update (QMX_LAN_Adapter_FirmwareUpdate) ---
+    // The address panel's menu item "Update ZEL LAN-Adapter driver...": the
+    // user chooses the image file, then UpdateAdapterDriver runs.
+    void MI_Update_LAN_AdapterClick();
+    // The result text (empty when nothing was done).
+    QString UpdateAdapterDriver(const QString& FileName);
+    QWidget* Panel_Address = nullptr;
+    QAction* MI_Update_LAN_Adapter = nullptr;
+    QFileDialog* OpenDialog_Update_LAN_Adapter = nullptr;
+    TAdapterFirmwareUpdateTimes FirmwareUpdateTimes;
+    // Set by every line that reaches the frame; the update resets it.
+    bool ReadedDataEvent() const { return FReadedDataEvent; }
+    void ResetReadedData() {
+        FReadedDataEvent = false;
+        FLastReadedData.clear();
+    }
+    QString LastReadedData() const { return FLastReadedData; }
+    // --- end firmware update ---
 
     QString ScanForReadedDataIn() const { return FScanForReadedDataIn; }
     void SetScanForReadedDataIn(const QString& Value);
@@ -108,4 +131,5 @@ private:
     int FTimecodeMode = 0;
     int FTimecodeDetailTag = 0;
     int FFreeTimecodeDetailTag = 0;
+    bool FReadedDataEvent = false;  // firmware update
 };

@@ -1,0 +1,520 @@
+#include "network/forms/Form_ZEL_TCPIPClient.h"
+
+#include "control/PJLink_Client.h"
+#include "control/QMX_RemoteCommand_InputsPreset.h"
+#include "control/QMX_RemoteCommands_Manager.h"
+#include "control/forms/QMX_CommandsInputsPreset_Frame.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/ZEL_MessageBox.h"
+#include "foundation/forms/QMX_TreeHeaderLayout.h"
+#include "network/SimpleTCPSockets.h"
+#include "services/WindowLayerServices.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTime>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+class TTCPIPClientDoubleClickEdit final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> OnDoubleClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* Event) override {
+        QLineEdit::mouseDoubleClickEvent(Event);
+        if (OnDoubleClick) OnDoubleClick();
+    }
+};
+
+const QString cTCPIPClientFrameName = QStringLiteral("Frame_ZEL_TCPIPClient");
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// One client
+// ---------------------------------------------------------------------------
+
+TFrame_ZEL_TCPIPClient::TFrame_ZEL_TCPIPClient(QWidget* AOwner)
+    : QWidget(AOwner), SimpleTCPClient(std::make_unique<TSimpleTCPClient>()) {
+    SetName(cTCPIPClientFrameName);
+    mNextReconnectionTime = GlobalGetTickCount();
+    SimpleTCPClient->SetAllowChangeHostAndPortOnConnection(true);
+    SimpleTCPClient->SetPort(5000);
+    // The client never connects, so none of these events comes.
+    SimpleTCPClient->OnConnected = [this](TCustomSimpleSocket*) {
+        AddMessage(QStringLiteral("Connected (") + SimpleTCPClient->Host() + QLatin1Char(':') +
+                   QString::number(SimpleTCPClient->Port()) + QStringLiteral(")"));
+        FLastProcessedInputString.clear();
+        FCurrentInputString.clear();
+    };
+    SimpleTCPClient->OnDisconnected = [this](TCustomSimpleSocket*) {
+        AddMessage(QStringLiteral("Disconnected (") + SimpleTCPClient->Host() + QLatin1Char(':') +
+                   QString::number(SimpleTCPClient->Port()) + QStringLiteral(")"));
+    };
+    SimpleTCPClient->OnError = [this](TCustomSimpleSocket*, TSocketHandle Socket, int Code, const QString& Msg) {
+        AddMessage(QStringLiteral("Error (Socket ") + QString::number(Socket) + QStringLiteral("): ") + Msg +
+                   QStringLiteral(" (Code: ") + QString::number(Code) + QStringLiteral(")"));
+    };
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    Panel_BaseContent = new QWidget;
+    Panel_BaseContent->setEnabled(false);
+    outer->addWidget(Panel_BaseContent);
+    auto* content = new QVBoxLayout(Panel_BaseContent);
+    content->setContentsMargins(0, 0, 0, 0);
+
+    GroupBox_Client = new QGroupBox(QStringLiteral("TCP/IP Client"));
+    auto* grid = new QGridLayout(GroupBox_Client);
+    ComboBox_Host = new QComboBox;
+    ComboBox_Host->setObjectName(QStringLiteral("ComboBox_Host"));
+    ComboBox_Host->setEditable(true);
+    ComboBox_Host->setToolTip(QStringLiteral("Enter the IP-address of the server"));
+    ComboBox_Host->setMinimumWidth(180);
+    Edit_Port = new QLineEdit(QStringLiteral("5000"));
+    Edit_Port->setObjectName(QStringLiteral("Edit_Port"));
+    Edit_Port->setMaximumWidth(70);
+    CheckBox_ClientConnected = new QCheckBox(QStringLiteral("Connected"));
+    CheckBox_ClientConnected->setToolTip(QStringLiteral("If checked, there is a working connection..."));
+    CheckBox_ClientConnected->setEnabled(false);
+    CheckBox_ClientEnabled = new QCheckBox(QStringLiteral("Enabled"));
+    CheckBox_ClientEnabled->setObjectName(QStringLiteral("CheckBox_ClientEnabled"));
+    CheckBox_ClientEnabled->setToolTip(QStringLiteral("Enabled/Disable TCP/IP Client"));
+    CheckBox_UDP = new QCheckBox(QStringLiteral("UDP"));
+    grid->addWidget(new QLabel(QStringLiteral("Host:")), 0, 0);
+    grid->addWidget(ComboBox_Host, 0, 1);
+    grid->addWidget(CheckBox_ClientEnabled, 0, 2);
+    grid->addWidget(CheckBox_UDP, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Port:")), 1, 0);
+    grid->addWidget(Edit_Port, 1, 1, Qt::AlignLeft);
+    grid->addWidget(CheckBox_ClientConnected, 1, 2, 1, 2);
+    grid->setColumnStretch(1, 1);
+    content->addWidget(GroupBox_Client);
+
+    PageControl_Content = new QTabWidget;
+    content->addWidget(PageControl_Content, 1);
+    auto* dataPage = new QWidget;
+    auto* dataLayout = new QVBoxLayout(dataPage);
+    FDataSplitter = new QSplitter(Qt::Vertical);
+    dataLayout->addWidget(FDataSplitter);
+    GroupBox_SendData = new QGroupBox(QStringLiteral("Send data"));
+    auto* sendLayout = new QVBoxLayout(GroupBox_SendData);
+    auto* sendRow = new QHBoxLayout;
+    auto* send = new TTCPIPClientDoubleClickEdit;
+    Edit_DataToSend = send;
+    ComboBox_AppendToSendData = new QComboBox;
+    for (const TPJLinkLineEnding& e : SendDataLineEndings)
+        ComboBox_AppendToSendData->addItem(QString::fromLatin1(e.Caption));
+    sendRow->addWidget(Edit_DataToSend, 1);
+    sendRow->addWidget(new QLabel(QStringLiteral("append:")));
+    sendRow->addWidget(ComboBox_AppendToSendData);
+    sendLayout->addLayout(sendRow);
+    ListBox_DataToSend = new QListWidget;
+    sendLayout->addWidget(ListBox_DataToSend);
+    FDataSplitter->addWidget(GroupBox_SendData);
+    GroupBox_Messages = new QGroupBox(QStringLiteral("Log"));
+    auto* logLayout = new QVBoxLayout(GroupBox_Messages);
+    Memo_Log = new QPlainTextEdit;
+    Memo_Log->setReadOnly(true);
+    Memo_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    logLayout->addWidget(Memo_Log);
+    FDataSplitter->addWidget(GroupBox_Messages);
+    PageControl_Content->addTab(dataPage, QStringLiteral("Data"));
+    auto* inputsPage = new QWidget;
+    auto* inputsLayout = new QVBoxLayout(inputsPage);
+    Frame_QMX_CommandsInputsPreset1 = new TFrame_QMX_CommandsInputsPreset;
+    inputsLayout->addWidget(Frame_QMX_CommandsInputsPreset1, 1);
+    PageControl_Content->addTab(inputsPage, QStringLiteral("Input commands"));
+
+    connect(CheckBox_ClientEnabled, &QCheckBox::clicked, this, [this](bool On) { SetEnabled(On); });
+    connect(CheckBox_UDP, &QCheckBox::clicked, this, [this](bool On) { ApplyUDP(On); });
+    connect(Edit_Port, &QLineEdit::editingFinished, this, [this] { ApplyPort(); });
+    connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ApplyHost(); });
+    connect(ComboBox_Host, &QComboBox::activated, this, [this] { ApplyHost(); });
+    connect(Edit_DataToSend, &QLineEdit::returnPressed, this, [this] { SendData(); });
+    send->OnDoubleClick = [this] { SendData(); };
+    connect(ListBox_DataToSend, &QListWidget::itemDoubleClicked, this, [this] { SentEntryToEdit(); });
+}
+
+TFrame_ZEL_TCPIPClient::~TFrame_ZEL_TCPIPClient() {
+    FClosing = true;
+    SimpleTCPClient->OnConnected = nullptr;
+    SimpleTCPClient->OnDisconnected = nullptr;
+    SimpleTCPClient->OnError = nullptr;
+}
+
+void TFrame_ZEL_TCPIPClient::SetName(const QString& Value) {
+    setObjectName(Value);
+    FSection = Value + QStringLiteral("_Settings");
+    FColumnsFileName = Path_Configuration + FSection + QStringLiteral("_Header.cfg");
+}
+
+bool TFrame_ZEL_TCPIPClient::Enabled() const { return SimpleTCPClient->AutoTryReconnect(); }
+
+bool TFrame_ZEL_TCPIPClient::Active() const { return SimpleTCPClient->Connected(); }
+
+void TFrame_ZEL_TCPIPClient::HintOutput(const QString& Text) {
+    GlobalApplicationHintText(Text, true, QStringLiteral("ZEL TCP/IP Client[") + FAddressStr + QStringLiteral("]"));
+}
+
+void TFrame_ZEL_TCPIPClient::AddMessage(const QString& Message) {
+    if (ApplicationFormClosed.load() || FClosing) return;
+    QStringList Lines = Memo_Log->toPlainText().split(QLatin1Char('\n'));
+    while (Lines.size() > 100) Lines.removeLast();
+    if (Lines.isEmpty()) Lines << QString();
+    Lines[0] = QLocale().toString(QTime::currentTime(), QLocale::LongFormat) + QStringLiteral("  Message: ") + Message;
+    Lines.prepend(QString());
+    Memo_Log->setPlainText(Lines.join(QLatin1Char('\n')));
+}
+
+void TFrame_ZEL_TCPIPClient::UpdateInputs() { Frame_QMX_CommandsInputsPreset1->UpdateInputs(); }
+
+void TFrame_ZEL_TCPIPClient::ApplyPort() {
+    const QString Text = Edit_Port->text().trimmed();
+    bool ok = false;
+    const int P = Text.toInt(&ok);
+    if (!ok || P < 1 || P > 65535) {
+        AddMessage(QStringLiteral("Port \"") + Text + QStringLiteral("\" is no port number (1 to 65535): port stays ") +
+                   QString::number(SimpleTCPClient->Port()));
+        Edit_Port->setText(QString::number(SimpleTCPClient->Port()));
+        return;
+    }
+    SimpleTCPClient->SetPort(quint16(P));
+}
+
+void TFrame_ZEL_TCPIPClient::ApplyHost() {
+    const QString Host = ComboBox_Host->currentText().trimmed();
+    try {
+        SimpleTCPClient->SetConnected(false);
+        SimpleTCPClient->SetHost(Host);
+    } catch (const std::exception& e) {
+        AddMessage(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TFrame_ZEL_TCPIPClient::ApplyUDP(bool On) {
+    try {
+        SimpleTCPClient->SetConnected(false);
+        SimpleTCPClient->SetUDPSocket(On);
+    } catch (const std::exception& e) {
+        AddMessage(QString::fromLocal8Bit(e.what()));
+    }
+    CheckBox_UDP->setChecked(SimpleTCPClient->UDPSocket());
+}
+
+void TFrame_ZEL_TCPIPClient::SentEntryToEdit() {
+    if (QListWidgetItem* Item = ListBox_DataToSend->currentItem()) Edit_DataToSend->setText(Item->text().mid(10));
+}
+
+QString TFrame_ZEL_TCPIPClient::InputPresetName() const {
+    return FLocal_InputsPreset ? FLocal_InputsPreset->PresetName() : QStringLiteral("unnamed");
+}
+
+void TFrame_ZEL_TCPIPClient::SetInputPresetName(const QString& Value) {
+    if (FLocal_InputsPreset && InputPresetName().compare(Value, Qt::CaseInsensitive) == 0) return;
+    if (!ZEL_RemoteCommands_Manager) return;
+    // A new name starts as a copy of the current preset.
+    AssignLocalInputsPreset(
+        ZEL_RemoteCommands_Manager->InputPresets().FindOrAddInputPreset(Value, true, FLocal_InputsPreset));
+}
+
+void TFrame_ZEL_TCPIPClient::ForgetInputsPreset(const QString& Name) {
+    if (FLocal_InputsPreset && FLocal_InputsPreset->PresetName().compare(Name, Qt::CaseInsensitive) == 0)
+        FLocal_InputsPreset = nullptr;
+}
+
+void TFrame_ZEL_TCPIPClient::AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPreset* Value) {
+    if (FLocal_InputsPreset && Value == FLocal_InputsPreset) return;
+    FLocal_InputsPreset = Value;
+    Frame_QMX_CommandsInputsPreset1->SetAssigned_CommandsInputsPreset(Value);
+    Frame_QMX_CommandsInputsPreset1->OnPresetNameChanged = [this](TFrame_QMX_CommandsInputsPreset*,
+                                                                  const QString& Name) { SetInputPresetName(Name); };
+}
+
+void TFrame_ZEL_TCPIPClient::LoadSettings() {
+    const QString& s = FSection;
+    Edit_DataToSend->clear();
+    const int P = GlobalIni_ReadInteger(s, QStringLiteral("Port"), 5000);
+    SimpleTCPClient->SetPort(P >= 1 && P <= 65535 ? quint16(P) : quint16(5000));
+    try {
+        SimpleTCPClient->SetHost(GlobalIni_ReadString(s, QStringLiteral("Host"), SimpleTCPClient->Host()));
+    } catch (const std::exception& e) {
+        HintOutput(QString::fromLocal8Bit(e.what()));
+    }
+    ApplyUDP(GlobalIni_ReadBool(s, QStringLiteral("UDP"), SimpleTCPClient->UDPSocket()));
+    SetEnabled(GlobalIni_ReadBool(s, QStringLiteral("Enabled"), false));
+    // A group never shown has no height yet: both get a usable one.
+    const QList<int> sizes = FDataSplitter->sizes();
+    const int sendHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_SendData"), sizes.value(0));
+    const int logHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));
+    FDataSplitter->setSizes({sendHeight > 0 ? sendHeight : 150, logHeight > 0 ? logHeight : 150});
+    const int Page = GlobalIni_ReadInteger(s, QStringLiteral("PageControl_Content_PageNr"), 0);
+    PageControl_Content->setCurrentIndex(Page >= 0 && Page < PageControl_Content->count() ? Page : 0);
+    const int Index = GlobalIni_ReadInteger(s, QStringLiteral("Index_AddChar"), 0);
+    ComboBox_AppendToSendData->setCurrentIndex(Index >= 0 && Index < 4 ? Index : 0);
+    FLocal_InputsPreset = nullptr;
+    SetInputPresetName(GlobalIni_ReadString(s, QStringLiteral("InputPreset"), QStringLiteral("unnamed")));
+    FLastProcessedInputString.clear();
+    FCurrentInputString.clear();
+    FSocketReadNr = 0;
+    mTitleCaptionTagSoll = 0;
+    mTitleCaptionTagIst = 255;
+    QString Error;
+    if (!LoadHeaderLayoutFile(Frame_QMX_CommandsInputsPreset1->VirtualStringTree_InputsPreset->header(),
+                              FColumnsFileName, &Error))
+        HintOutput(Error);
+}
+
+void TFrame_ZEL_TCPIPClient::IdleAction(QObject*, int64_t IdleTime) {
+    try {
+        if (!FInitialized) {
+            FInitialized = true;
+            LoadSettings();
+        }
+        Panel_BaseContent->setEnabled(true);
+        Frame_QMX_CommandsInputsPreset1->IdleAction(this, IdleTime);
+        if (SimpleTCPClient->Port() != mPortShown && !Edit_Port->hasFocus()) {
+            mPortShown = SimpleTCPClient->Port();
+            Edit_Port->setText(QString::number(mPortShown));
+        }
+        if (CheckBox_UDP->isChecked() != SimpleTCPClient->UDPSocket())
+            CheckBox_UDP->setChecked(SimpleTCPClient->UDPSocket());
+        if (SimpleTCPClient->Host() != mHostName) {
+            mHostName = SimpleTCPClient->Host();
+            if (!ComboBox_Host->lineEdit()->hasFocus()) ComboBox_Host->setEditText(mHostName);
+        }
+        if (CheckBox_ClientEnabled->isChecked() != Enabled()) CheckBox_ClientEnabled->setChecked(Enabled());
+        if (CheckBox_ClientConnected->isChecked() != Active()) CheckBox_ClientConnected->setChecked(Active());
+        // Reconnection: only an enabled client would try, and none is.
+        if (Enabled() && !Active() && IdleTime >= mNextReconnectionTime) mNextReconnectionTime = IdleTime + 2000;
+        mTitleCaptionTagSoll = Active() ? 2 : (Enabled() ? 1 : 0);
+        if (mTitleCaptionTagSoll != mTitleCaptionTagIst) {
+            mTitleCaptionTagIst = mTitleCaptionTagSoll;
+            QString Caption = QStringLiteral("TCP/IP Client");
+            if (mTitleCaptionTagIst == 2) Caption += QStringLiteral(" (Connected)");
+            if (mTitleCaptionTagIst == 1) Caption += QStringLiteral(" (Connecting)");
+            GroupBox_Client->setTitle(Caption);
+        }
+    } catch (const std::exception& e) {
+        HintOutput(QStringLiteral(".IdleAction exception: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TFrame_ZEL_TCPIPClient::FormWillBeClosed() {
+    if (!FInitialized) return;
+    const QString& s = FSection;
+    GlobalIni_WriteInteger(s, QStringLiteral("Port"), SimpleTCPClient->Port());
+    GlobalIni_WriteString(s, QStringLiteral("Host"), SimpleTCPClient->Host());
+    GlobalIni_WriteBool(s, QStringLiteral("UDP"), SimpleTCPClient->UDPSocket());
+    GlobalIni_WriteBool(s, QStringLiteral("Enabled"), Enabled());
+    const QList<int> sizes = FDataSplitter->sizes();
+    GlobalIni_WriteInteger(s, QStringLiteral("Height_SendData"), sizes.value(0));
+    GlobalIni_WriteInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));
+    GlobalIni_WriteInteger(s, QStringLiteral("PageControl_Content_PageNr"), PageControl_Content->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("Index_AddChar"), ComboBox_AppendToSendData->currentIndex());
+    GlobalIni_WriteString(s, QStringLiteral("InputPreset"), InputPresetName());
+    Frame_QMX_CommandsInputsPreset1->SaveCurrentPresetIfModified();
+    if (!FColumnsFileName.isEmpty()) {
+        QString Error;
+        if (!SaveHeaderLayoutFile(Frame_QMX_CommandsInputsPreset1->VirtualStringTree_InputsPreset->header(),
+                                  FColumnsFileName, &Error))
+            HintOutput(Error);
+    }
+    // The presets belong to the interpreter, which ends after this window.
+    Frame_QMX_CommandsInputsPreset1->SetAssigned_CommandsInputsPreset(nullptr);
+    FLocal_InputsPreset = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The window
+// ---------------------------------------------------------------------------
+
+TFormZELTCPIPClient::TFormZELTCPIPClient(QWidget* AOwner) : TFormZELToolsWindow(AOwner) {
+    setObjectName(QStringLiteral("FormZELTCPIPClient"));
+    setWindowTitle(QStringLiteral("TCP/IP Client"));
+    resize(560, 520);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PageControl_Adapters = new QTabWidget;
+    PageControl_Adapters->setObjectName(QStringLiteral("PageControl_Adapters"));
+    PageControl_Adapters->tabBar()->setExpanding(false);
+    PageControl_Adapters->setUsesScrollButtons(true);
+    layout->addWidget(PageControl_Adapters);
+
+    PopupMenu_Adapters = new QMenu(this);
+    MI_Addadapter = PopupMenu_Adapters->addAction(QStringLiteral("Add adapter"));
+    MI_Addadapter->setObjectName(QStringLiteral("MI_Addadapter"));
+    MI_Removeadapter = PopupMenu_Adapters->addAction(QStringLiteral("Remove adapter"));
+    MI_Removeadapter->setObjectName(QStringLiteral("MI_Removeadapter"));
+    connect(MI_Addadapter, &QAction::triggered, this, [this] { SetAdaptersCount(AdaptersCount() + 1); });
+    connect(MI_Removeadapter, &QAction::triggered, this, [this] { SetAdaptersCount(AdaptersCount() - 1); });
+    PageControl_Adapters->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PageControl_Adapters->tabBar(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& At) { PopupMenu_Adapters->popup(PageControl_Adapters->tabBar()->mapToGlobal(At)); });
+    connect(PageControl_Adapters, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (TFrame_ZEL_TCPIPClient* F = Adapter(Index)) F->UpdateInputs();
+    });
+
+    auto* mainTab = new QWidget;
+    mainTab->setObjectName(QStringLiteral("TabSheet_MainClient"));
+    auto* mainLayout = new QVBoxLayout(mainTab);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    Frame_ZEL_TCPIPClient_Main = new TFrame_ZEL_TCPIPClient(mainTab);
+    mainLayout->addWidget(Frame_ZEL_TCPIPClient_Main);
+    PageControl_Adapters->addTab(mainTab, QStringLiteral("Main-client"));
+}
+
+TFormZELTCPIPClient::~TFormZELTCPIPClient() { FClosed = true; }
+
+TFrame_ZEL_TCPIPClient* TFormZELTCPIPClient::Adapter(int Index) const {
+    return Index >= 0 && Index < AdaptersCount() ? AdapterFrames[size_t(Index)] : nullptr;
+}
+
+void TFormZELTCPIPClient::HintOutput(const QString& Text) {
+    GlobalApplicationHintText(Text, true, QStringLiteral("ZEL-TCP/IP Client"));
+}
+
+void TFormZELTCPIPClient::GuardPresetDeletion(TFrame_ZEL_TCPIPClient* Frame) {
+    Frame->Frame_QMX_CommandsInputsPreset1->OnAllowDeletion = [this](const QString& Name) {
+        if (!AllowPresetDeletion(Name)) return false;
+        // The preset goes: no client may keep it.
+        for (TFrame_ZEL_TCPIPClient* F : AdapterFrames)
+            if (F) F->ForgetInputsPreset(Name);
+        return true;
+    };
+}
+
+void TFormZELTCPIPClient::SetAdaptersCount(int Value) {
+    if (!FInitialized) return;
+    if (Value <= 0) Value = 1;
+    while (PageControl_Adapters->count() > Value) {
+        const int Last = PageControl_Adapters->count() - 1;
+        QWidget* Tab = PageControl_Adapters->widget(Last);
+        PageControl_Adapters->removeTab(Last);
+        delete Tab;
+    }
+    AdapterFrames.resize(size_t(Value), nullptr);
+    while (PageControl_Adapters->count() < int(AdapterFrames.size())) {
+        const int i = PageControl_Adapters->count();
+        auto* Tab = new QWidget;
+        Tab->setObjectName(QStringLiteral("Tabsheet_Client_") + QString::number(i));
+        auto* L = new QVBoxLayout(Tab);
+        L->setContentsMargins(0, 0, 0, 0);
+        auto* F = new TFrame_ZEL_TCPIPClient(Tab);
+        F->SetName(cTCPIPClientFrameName + QString::number(i));
+        F->SetAddressStr(QString::number(i));
+        L->addWidget(F);
+        PageControl_Adapters->addTab(Tab, QStringLiteral("Client[") + QString::number(i) + QLatin1Char(']'));
+        AdapterFrames[size_t(i)] = F;
+        GuardPresetDeletion(F);
+    }
+    NextCaptionUpdateTime = 0;
+}
+
+bool TFormZELTCPIPClient::AllowPresetDeletion(const QString& PresetName) {
+    int Users = 0;
+    for (TFrame_ZEL_TCPIPClient* F : AdapterFrames) {
+        if (!F || F->InputPresetName().compare(PresetName, Qt::CaseInsensitive) != 0) continue;
+        if (++Users < 2) continue;
+        CallIfSet(WindowLayerServices().MessageBox,
+                  QStringLiteral("Input-Preset [") + PresetName +
+                      QStringLiteral("] could not be deleted because it\u00B4s in use by other client(s)..."),
+                  QStringLiteral("Information"), MB_OK, MessageBoxTimeOutMS);
+        return false;
+    }
+    return true;
+}
+
+void TFormZELTCPIPClient::Initialize() {
+    FInitialized = true;
+    NextCaptionUpdateTime = 0;
+    AdapterFrames = {Frame_ZEL_TCPIPClient_Main};
+    GuardPresetDeletion(Frame_ZEL_TCPIPClient_Main);
+    SetAdaptersCount(GlobalIni_ReadInteger(cZELTCPIPClientWindowSection, QStringLiteral("ClientsCount"), 1));
+}
+
+void TFormZELTCPIPClient::IdleAction(QObject* Sender, int64_t IdleTime) {
+    try {
+        TFormZELToolsWindow::IdleAction(Sender, IdleTime);
+        if (ApplicationFormClosed.load() || FClosed) return;
+        if (!FInitialized) Initialize();
+        for (TFrame_ZEL_TCPIPClient* F : AdapterFrames)
+            if (F) F->IdleAction(Sender, IdleTime);
+        if (IdleTime < NextCaptionUpdateTime) return;
+        NextCaptionUpdateTime = IdleTime + 500;
+        bool Connecting = false, On = false;
+        for (int i = 0; i < AdaptersCount(); ++i) {
+            TFrame_ZEL_TCPIPClient* F = AdapterFrames[size_t(i)];
+            QString Caption = i == 0 ? QStringLiteral("Main-client[0]")
+                                     : QStringLiteral("Client[") + QString::number(i) + QLatin1Char(']');
+            if (F->Enabled()) {
+                Caption += F->Active() ? QStringLiteral(" (ON)") : QStringLiteral(" (Connecting)");
+                (F->Active() ? On : Connecting) = true;
+            }
+            if (PageControl_Adapters->tabText(i) != Caption) PageControl_Adapters->setTabText(i, Caption);
+        }
+        QString Title = QStringLiteral("TCP/IP Client");
+        if (Connecting)
+            Title += QStringLiteral(" (Connecting)");
+        else if (On)
+            Title += QStringLiteral(" (ON)");
+        if (windowTitle() != Title) setWindowTitle(Title);
+    } catch (const std::exception& e) {
+        HintOutput(QStringLiteral("TFormZELTCPIPClient.IdleAction exception: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TFormZELTCPIPClient::SendData(const QString& Data) {
+    try {
+        QString Rest = Data;
+        const QList<int> Clients = Rest.startsWith(QLatin1Char('[')) ? ParseNumberList(Rest, true, 0) : QList<int>{0};
+        for (int i : Clients)
+            if (TFrame_ZEL_TCPIPClient* F = Adapter(i); F && F->Active()) F->SendData();
+    } catch (const std::exception& e) {
+        HintOutput(QStringLiteral("TFormZELTCPIPClient.SendData exception: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TFormZELTCPIPClient::FormWillBeClosed() {
+    if (FClosed) return;
+    FClosed = true;
+    TFormZELToolsWindow::FormWillBeClosed();
+    // A window never set up keeps the stored settings (and never stores 0
+    // clients).
+    if (!FInitialized) return;
+    GlobalIni_WriteInteger(cZELTCPIPClientWindowSection, QStringLiteral("ClientsCount"), std::max(1, AdaptersCount()));
+    for (TFrame_ZEL_TCPIPClient* F : AdapterFrames)
+        if (F) F->FormWillBeClosed();
+    AdapterFrames.clear();
+    while (PageControl_Adapters->count() > 0) {
+        const int Last = PageControl_Adapters->count() - 1;
+        QWidget* Tab = PageControl_Adapters->widget(Last);
+        PageControl_Adapters->removeTab(Last);
+        delete Tab;
+    }
+    Frame_ZEL_TCPIPClient_Main = nullptr;
+}
+
+#include "moc_Form_ZEL_TCPIPClient.cpp"

@@ -1,0 +1,155 @@
+#pragma once
+// TFormZELTCPIPClient: the tool window "TCP/IP Client", one general text
+// client per tab (TFrame_ZEL_TCPIPClient: host, port, UDP option, log, "Send
+// data" box and inputs preset). The clients have no network function: none
+// connects, sends or reads ("Enabled" shows and stores that it is not
+// trying). The window keeps the number of clients, each client's settings and
+// its inputs preset, and refuses to delete a preset another client uses.
+// Settings are loaded by the first idle pass and saved only after it.
+
+#include "foundation/forms/Form_ZEL_ToolsWindow.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QTabWidget;
+class TFrame_QMX_CommandsInputsPreset;
+class TQMX_RemoteCommand_InputsPreset;
+class TSimpleTCPClient;
+
+inline const QString cZELTCPIPClientWindowSection = QStringLiteral("TCPIPClient_GlobalSettings");
+
+class TFrame_ZEL_TCPIPClient : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TFrame_ZEL_TCPIPClient(QWidget* AOwner = nullptr);
+    ~TFrame_ZEL_TCPIPClient() override;
+
+    // The frame's name; its settings section is Name + "_Settings".
+    void SetName(const QString& Value);
+    QString SettingsSection() const { return FSection; }
+    QString ColumnsFileName() const { return FColumnsFileName; }
+    QString AddressStr() const { return FAddressStr; }
+    void SetAddressStr(const QString& Value) { FAddressStr = Value; }
+    // The client never tries to connect: Enabled stays false.
+    bool Enabled() const;
+    void SetEnabled(bool /*Value*/) {}
+    bool Active() const;
+    bool Initialized() const { return FInitialized; }
+    QString InputPresetName() const;
+    void SetInputPresetName(const QString& Value);
+    TQMX_RemoteCommand_InputsPreset* Local_InputsPreset() const { return FLocal_InputsPreset; }
+    void AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPreset* Value);
+    // Lets go of the preset Name (it is being deleted).
+    void ForgetInputsPreset(const QString& Name);
+    TSimpleTCPClient& Socket() { return *SimpleTCPClient; }
+
+    void IdleAction(QObject* Sender, int64_t IdleTime);
+    // Saves the settings (only when they were loaded).
+    void FormWillBeClosed();
+    void AddMessage(const QString& Message);
+    void HintOutput(const QString& Text);
+    // Sending is not part of these clients: nothing is sent.
+    void SendData() {}
+    // The preset editor rebuilds its rows.
+    void UpdateInputs();
+
+    // What the user's edits do (also called by the tests).
+    void ApplyPort();
+    void ApplyHost();
+    void ApplyUDP(bool On);
+    void SentEntryToEdit();
+
+    QWidget* Panel_BaseContent = nullptr;
+    QGroupBox* GroupBox_Client = nullptr;
+    QComboBox* ComboBox_Host = nullptr;
+    QLineEdit* Edit_Port = nullptr;
+    QCheckBox* CheckBox_ClientConnected = nullptr;
+    QCheckBox* CheckBox_ClientEnabled = nullptr;
+    QCheckBox* CheckBox_UDP = nullptr;
+    QTabWidget* PageControl_Content = nullptr;
+    QGroupBox* GroupBox_SendData = nullptr;
+    QLineEdit* Edit_DataToSend = nullptr;
+    QComboBox* ComboBox_AppendToSendData = nullptr;
+    QListWidget* ListBox_DataToSend = nullptr;
+    QGroupBox* GroupBox_Messages = nullptr;
+    QPlainTextEdit* Memo_Log = nullptr;
+    TFrame_QMX_CommandsInputsPreset* Frame_QMX_CommandsInputsPreset1 = nullptr;
+
+private:
+    void LoadSettings();
+
+    std::unique_ptr<TSimpleTCPClient> SimpleTCPClient;
+    QSplitter* FDataSplitter = nullptr;
+    bool FInitialized = false;
+    bool FClosing = false;
+    QString mHostName;
+    quint16 mPortShown = 0;
+    int64_t mNextReconnectionTime = 0;
+    uint8_t mTitleCaptionTagSoll = 0;
+    uint8_t mTitleCaptionTagIst = 255;
+    int FSocketReadNr = 0;
+    TQMX_RemoteCommand_InputsPreset* FLocal_InputsPreset = nullptr;
+    QString FLastProcessedInputString, FCurrentInputString;
+    QString FColumnsFileName;
+    QString FSection;
+    QString FAddressStr = QStringLiteral("0");
+};
+
+class TFormZELTCPIPClient : public TFormZELToolsWindow {
+    Q_OBJECT
+
+public:
+    explicit TFormZELTCPIPClient(QWidget* AOwner = nullptr);
+    ~TFormZELTCPIPClient() override;
+
+    // The frame of client Index; null out of range.
+    TFrame_ZEL_TCPIPClient* Adapter(int Index) const;
+    int AdaptersCount() const { return int(AdapterFrames.size()); }
+    // At least 1; surplus clients are freed from the end.
+    void SetAdaptersCount(int Value);
+    bool Initialized() const { return FInitialized; }
+
+    void IdleAction(QObject* Sender, int64_t IdleTime) override;
+    // Saves the number of clients and each client's settings (only when the
+    // window was set up), then frees the clients; once only.
+    void FormWillBeClosed() override;
+    bool Closed() const { return FClosed; }
+    // "[n,m]text" or "text" (client 0): to those clients that are connected,
+    // whose sending does nothing.
+    void SendData(const QString& Data);
+    // The deletion guard of every client's preset editor: refused (with a
+    // message box) while another client uses the preset.
+    bool AllowPresetDeletion(const QString& PresetName);
+    QMenu* PopupMenu() const override { return PopupMenu_Adapters; }
+
+    QTabWidget* PageControl_Adapters = nullptr;
+    TFrame_ZEL_TCPIPClient* Frame_ZEL_TCPIPClient_Main = nullptr;
+    QMenu* PopupMenu_Adapters = nullptr;
+    QAction* MI_Addadapter = nullptr;
+    QAction* MI_Removeadapter = nullptr;
+
+private:
+    void Initialize();
+    void GuardPresetDeletion(TFrame_ZEL_TCPIPClient* Frame);
+    void HintOutput(const QString& Text);
+
+    std::vector<TFrame_ZEL_TCPIPClient*> AdapterFrames;
+    int64_t NextCaptionUpdateTime = 0;
+    bool FInitialized = false;
+    bool FClosed = false;
+};
