@@ -7,6 +7,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "services/ScreenSettingsServices.h"
+#include "visual/Mirevo_Manager.h"
 
 #include <QElapsedTimer>
 
@@ -57,14 +58,23 @@ std::vector<TScreenSettingsAdapter> screenSettingsAdapters() {
 void InstallScreenSettingsServices() {
     TScreenSettingsServices settings = ScreenSettingsServices();
     settings.GraphicsAdapters = &screenSettingsAdapters;
-    // Of the page's values only the fullscreen mode has its owner here.
-    settings.ScreenSettingAvailable = [](const QString& Key) { return Key == cScreenSettingsFullscreenKey; };
+    // The fullscreen mode belongs to the renderer's enumeration; the other
+    // values the program takes while it runs, to the visual output manager.
+    settings.ScreenSettingAvailable = [](const QString& Key) {
+        return Key == cScreenSettingsFullscreenKey ||
+               (GlobalMirevoManager.load() && TMirevoManager::ScreenSettingTakesEffect(Key));
+    };
     settings.ScreenSetting = [](const QString& Key) -> QVariant {
-        if (Key != cScreenSettingsFullscreenKey) return {};
-        return screenSettingsEnumeration().FFullscreenMode_Index;
+        if (Key == cScreenSettingsFullscreenKey) return screenSettingsEnumeration().FFullscreenMode_Index;
+        TMirevoManager* manager = GlobalMirevoManager.load();
+        return manager ? manager->ScreenSetting(Key) : QVariant();
     };
     settings.SetScreenSetting = [](const QString& Key, const QVariant& Value) {
-        if (Key == cScreenSettingsFullscreenKey) screenSettingsEnumeration().SetFullscreenMode_Index(Value.toInt());
+        if (Key == cScreenSettingsFullscreenKey) {
+            screenSettingsEnumeration().SetFullscreenMode_Index(Value.toInt());
+            return;
+        }
+        if (TMirevoManager* manager = GlobalMirevoManager.load()) manager->SetScreenSetting(Key, Value);
     };
     settings.ScreenSettingChoices = [](const QString& Key) {
         if (Key != cScreenSettingsFullscreenKey) return QStringList();

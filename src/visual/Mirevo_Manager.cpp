@@ -164,6 +164,52 @@ void TMirevoManager::CollectIniSettings() {
     }
 }
 
+bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
+    // What the renderer, the helper threads and the output switch take while
+    // the program runs; the device, formats and presentation keys are the
+    // renderer's own until its next start.
+    static const QStringList keys = {
+        QStringLiteral("Enabled"),
+        QStringLiteral("AntialiasingMode_Wanted"),
+        QStringLiteral("UseMultithreading_nCoresNOTtoUse"),
+        QStringLiteral("StoppedModeFPS"),
+        QStringLiteral("BlendOutDurationDefault"),
+        QStringLiteral("TransferTexture_BlockSize"),
+        QStringLiteral("RenderSleepTime_MaxWFG"),
+        QStringLiteral("WFG_WaitForGPU"),
+        QStringLiteral("SyncToRasterStatus"),
+        QStringLiteral("ShowMultiheadBordersInWindowedMode"),
+        QStringLiteral("RenderPriority"),
+        QStringLiteral("ObjectLoaderPriority"),
+    };
+    return keys.contains(Key);
+}
+
+QVariant TMirevoManager::ScreenSetting(const QString& Key) {
+    if (!ScreenSettingTakesEffect(Key)) return {};
+    CollectIniSettings();
+    return MirevoManagerIniValue(FIniSettings, Key);
+}
+
+bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value) {
+    if (!ScreenSettingTakesEffect(Key)) return false;
+    CollectIniSettings();
+    if (!SetMirevoManagerIniValue(FIniSettings, Key, Value)) {
+        ManagerLog(QStringLiteral("Screen setting [") + Key + QStringLiteral("] not taken: ") + Value.toString());
+        return false;
+    }
+    if (Key == QLatin1String("Enabled")) {
+        SetEnabled(FIniSettings.Enabled);
+    } else if (Key == QLatin1String("AntialiasingMode_Wanted")) {
+        if (FRenderer) FRenderer->SetAntialiasingMode_Wanted(FIniSettings.AntialiasingMode_Wanted);
+    } else if (Key == QLatin1String("UseMultithreading_nCoresNOTtoUse")) {
+        SetUseMultithreading_nCoresNOTtoUse(FIniSettings.UseMultithreading_nCoresNOTtoUse);
+    } else {
+        ApplyIniSettingsToRenderer();
+    }
+    return true;
+}
+
 void TMirevoManager::AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer) {
     if (FRenderer || !Renderer) return;
     FRenderer = std::move(Renderer);

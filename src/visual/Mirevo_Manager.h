@@ -153,6 +153,12 @@ public:
     // The settings of section "Mirevo_Manager" of the global settings file as
     // read at creation and at the end of the start-up (tests read them).
     const TMirevoManagerIniValues& IniSettings() const { return FIniSettings; }
+    // The global settings dialog's "Screen" page: the keys of the section
+    // that take effect while the program runs, read as they are now and set
+    // (the renderer takes its part at once; all are written at the end).
+    static bool ScreenSettingTakesEffect(const QString& Key);
+    QVariant ScreenSetting(const QString& Key);
+    bool SetScreenSetting(const QString& Key, const QVariant& Value);
     // The images drawn in the last scene pass (tests).
     int SceneImagesDrawn() const { return FSceneImagesDrawn.load(); }
 

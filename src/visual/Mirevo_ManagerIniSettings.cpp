@@ -304,3 +304,54 @@ void WriteMirevoManagerIniSettings(const TMirevoManagerIniValues& v) {
         if (it != keys.end()) writeManagerIniKey(v, *it);
     }
 }
+
+namespace {
+
+const TMirevoManagerIniKey* findManagerIniKey(const QString& Key) {
+    for (const TMirevoManagerIniKey& k : MirevoManagerIniKeys())
+        if (k.Key == Key) return &k;
+    return nullptr;
+}
+
+}  // namespace
+
+QVariant MirevoManagerIniValue(const TMirevoManagerIniValues& v, const QString& Key) {
+    const TMirevoManagerIniKey* k = findManagerIniKey(Key);
+    if (!k) return {};
+    return std::visit(
+        [&](auto field) -> QVariant {
+            using F = decltype(field);
+            if constexpr (std::is_same_v<F, int>)
+                return v.Colormanagement[size_t(field)];
+            else
+                return QVariant::fromValue(v.*field);
+        },
+        k->Field);
+}
+
+bool SetMirevoManagerIniValue(TMirevoManagerIniValues& v, const QString& Key, const QVariant& Value) {
+    const TMirevoManagerIniKey* k = findManagerIniKey(Key);
+    if (!k || !Value.isValid()) return false;
+    bool ok = true;
+    std::visit(
+        [&](auto field) {
+            using F = decltype(field);
+            if constexpr (std::is_same_v<F, bool V::*>) {
+                ok = Value.canConvert<bool>();
+                if (ok) v.*field = Value.toBool();
+            } else if constexpr (std::is_same_v<F, int32_t V::*>) {
+                const int32_t n = Value.toInt(&ok);
+                if (ok) v.*field = n;
+            } else if constexpr (std::is_same_v<F, double V::*>) {
+                const double d = Value.toDouble(&ok);
+                if (ok) v.*field = d;
+            } else if constexpr (std::is_same_v<F, QString V::*>) {
+                v.*field = Value.toString();
+            } else {
+                const double d = Value.toDouble(&ok);
+                if (ok) v.Colormanagement[size_t(field)] = d;
+            }
+        },
+        k->Field);
+    return ok;
+}

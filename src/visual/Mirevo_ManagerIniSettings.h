@@ -6,6 +6,7 @@
 // start-up has finished; all are written back before the shutdown.
 
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <cstdint>
@@ -112,3 +113,9 @@ void ReadMirevoManagerCreateGroups(TMirevoManagerIniValues& V, int SettingsFileV
 void ReadMirevoManagerFinishedGroup(TMirevoManagerIniValues& V);
 // All 87 keys in their order.
 void WriteMirevoManagerIniSettings(const TMirevoManagerIniValues& V);
+// One key's value by its name (bool, int, double or string; a null value for
+// a name that is no key of the section).
+QVariant MirevoManagerIniValue(const TMirevoManagerIniValues& V, const QString& Key);
+// Sets one key's value; false for a name that is no key or a value that does
+// not convert to the key's type (the record is left as it was).
+bool SetMirevoManagerIniValue(TMirevoManagerIniValues& V, const QString& Key, const QVariant& Value);

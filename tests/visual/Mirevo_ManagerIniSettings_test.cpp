@@ -170,4 +170,43 @@ TEST_F(ManagerIniSettingsTest, TheManagerWritesEveryKeyInOrder) {
     EXPECT_TRUE(GlobalIni_ReadBool(cSection, QStringLiteral("Enabled"), false));
 }
 
+// The "Screen" page of the global settings reads and sets the keys the
+// program takes while it runs: the value goes into the record that is
+// written at the end and reaches its owner at once; a key that waits for the
+// renderer's next start, an unknown key or a value of the wrong kind is
+// refused and leaves the record as it was.
+TEST_F(ManagerIniSettingsTest, TheScreenPageSetsTheKeysThatTakeEffect) {
+    MakeManager(0);
+    Manager->Finished_Initialization();
+    ASSERT_TRUE(Manager->Enabled());
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("Enabled"), false));
+    EXPECT_FALSE(Manager->Enabled());
+    EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("Enabled")), QVariant(false));
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("StoppedModeFPS"), 4));
+    EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("StoppedModeFPS")).toInt(), 4);
+    EXPECT_EQ(Manager->IniSettings().StoppedModeFPS, 4);
+
+    struct Refused {
+        const char* Key;
+        QVariant Value;
+    };
+    for (const Refused& r :
+         {Refused{"VSync", false}, Refused{"NoSuchKey", 1}, Refused{"StoppedModeFPS", QStringLiteral("fast")},
+          Refused{"StoppedModeFPS", QVariant()}}) {
+        EXPECT_FALSE(Manager->SetScreenSetting(QString::fromLatin1(r.Key), r.Value)) << r.Key;
+        EXPECT_FALSE(Manager->ScreenSetting(QStringLiteral("NoSuchKey")).isValid());
+    }
+    EXPECT_EQ(Manager->IniSettings().StoppedModeFPS, 4);
+    EXPECT_TRUE(Manager->IniSettings().VSync);
+
+    // Every key's value by name, each kind.
+    TMirevoManagerIniValues v;
+    EXPECT_TRUE(SetMirevoManagerIniValue(v, QStringLiteral("GlobalWarp_Name"), QStringLiteral("Dome")));
+    EXPECT_TRUE(SetMirevoManagerIniValue(v, QStringLiteral("SoftedgeCorrectionOffsetEdges"), 0.25));
+    EXPECT_EQ(MirevoManagerIniValue(v, QStringLiteral("GlobalWarp_Name")).toString(), QStringLiteral("Dome"));
+    EXPECT_DOUBLE_EQ(MirevoManagerIniValue(v, QStringLiteral("SoftedgeCorrectionOffsetEdges")).toDouble(), 0.25);
+    for (const QString& key : MirevoManagerIniWriteOrder())
+        EXPECT_TRUE(MirevoManagerIniValue(v, key).isValid()) << key.toStdString();
+}
+
 }  // namespace
