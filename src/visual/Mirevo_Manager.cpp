@@ -194,19 +194,42 @@ QVariant TMirevoManager::ScreenSetting(const QString& Key) {
 bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value) {
     if (!ScreenSettingTakesEffect(Key)) return false;
     CollectIniSettings();
+    const QVariant before = MirevoManagerIniValue(FIniSettings, Key);
     if (!SetMirevoManagerIniValue(FIniSettings, Key, Value)) {
         ManagerLog(QStringLiteral("Screen setting [") + Key + QStringLiteral("] not taken: ") + Value.toString());
         return false;
     }
-    if (Key == QLatin1String("Enabled")) {
-        SetEnabled(FIniSettings.Enabled);
-    } else if (Key == QLatin1String("AntialiasingMode_Wanted")) {
-        if (FRenderer) FRenderer->SetAntialiasingMode_Wanted(FIniSettings.AntialiasingMode_Wanted);
-    } else if (Key == QLatin1String("UseMultithreading_nCoresNOTtoUse")) {
-        SetUseMultithreading_nCoresNOTtoUse(FIniSettings.UseMultithreading_nCoresNOTtoUse);
-    } else {
-        ApplyIniSettingsToRenderer();
-    }
+    // The page hands over all its values on OK: an unchanged one is left
+    // alone (some of the renderer's setters re-initialise it).
+    if (MirevoManagerIniValue(FIniSettings, Key) == before) return true;
+    const TMirevoManagerIniValues& v = FIniSettings;
+    TQMX_D3D_Renderer* r = FRenderer.get();
+    if (Key == QLatin1String("Enabled"))
+        SetEnabled(v.Enabled);
+    else if (Key == QLatin1String("UseMultithreading_nCoresNOTtoUse"))
+        SetUseMultithreading_nCoresNOTtoUse(v.UseMultithreading_nCoresNOTtoUse);
+    else if (!r)
+        return true;
+    else if (Key == QLatin1String("AntialiasingMode_Wanted"))
+        r->SetAntialiasingMode_Wanted(v.AntialiasingMode_Wanted);
+    else if (Key == QLatin1String("StoppedModeFPS"))
+        r->SetStoppedModeFPS(v.StoppedModeFPS);
+    else if (Key == QLatin1String("BlendOutDurationDefault"))
+        r->SetBlendOutDurationDefault(v.BlendOutDurationDefault);
+    else if (Key == QLatin1String("TransferTexture_BlockSize"))
+        r->SetTransferTexture_BlockSize(v.TransferTexture_BlockSize);
+    else if (Key == QLatin1String("RenderSleepTime_MaxWFG"))
+        r->SetRenderSleepTime_MaxWFG(v.RenderSleepTime_MaxWFG);
+    else if (Key == QLatin1String("WFG_WaitForGPU"))
+        r->SetWFG_WaitForGPU(v.WFG_WaitForGPU);
+    else if (Key == QLatin1String("SyncToRasterStatus"))
+        r->SetSyncToRasterStatus(v.SyncToRasterStatus);
+    else if (Key == QLatin1String("ShowMultiheadBordersInWindowedMode"))
+        r->ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
+    else if (Key == QLatin1String("RenderPriority"))
+        r->SetRenderPriority(TThreadPriority(std::clamp(v.RenderPriority & 0xFF, 3, 6)));
+    else if (Key == QLatin1String("ObjectLoaderPriority"))
+        r->SetObjectLoaderPriority(TThreadPriority(std::clamp(v.ObjectLoaderPriority & 0xFF, 1, 6)));
     return true;
 }
 
