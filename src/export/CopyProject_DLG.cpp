@@ -427,7 +427,9 @@ bool TForm_Export_CopyProject::CopyFiles() {
             skipped << source + QStringLiteral(" (not found)");
             continue;
         }
-        const bool isProject = IsProjectFile(source, true);
+        // Only the active project takes the destination name: another
+        // project file a command names would overwrite it there.
+        const bool isProject = source == FProjectFile;
         const QString target = CopyProjectTargetFile(source, folder, destination, isProject);
         if (target.isEmpty()) {
             copyProjectLog(QStringLiteral("Skipped (outside the destination folder): ") + source);

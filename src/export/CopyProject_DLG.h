@@ -26,8 +26,8 @@ class QTreeView;
 class TMehrSpurControl;
 class TQMXOpenDialog;
 
-// Where a copy of Source lands below DestinationFolder. The project file
-// itself (IsProject) becomes DestinationProjectFile. A source below the
+// Where a copy of Source lands below DestinationFolder. The active project
+// file itself (IsProject) becomes DestinationProjectFile. A source below the
 // destination folder keeps its place relative to it; any other source keeps
 // its folder without the drive or root, below the destination folder.
 // Answers an empty string when the result would not lie below the

@@ -329,6 +329,31 @@ TEST_F(CopyProject, EscEndsTheRunWithoutAHalfWrittenFile) {
     EXPECT_FALSE(GlobalProgressDialog && GlobalProgressDialog->Showing());
 }
 
+// A command naming another project file: that file keeps its folder below
+// the destination, and the copy of the active project is not replaced by it.
+TEST_F(CopyProject, AnotherProjectFileDoesNotTakeTheDestinationName) {
+    const QString other = Dir.filePath("zz/other.ZEL_Project_mirevo_zuzezuvo");
+    ASSERT_TRUE(writeCopySample(other, 1000, 'o'));
+    {
+        wavemixertest::TExclusivePlaybackAccess access;
+        TCommandListmanager* lists = Control->MehrSpurProjektPtr()->CommandListManager();
+        wavemixertest::NewPlacedWaveReference(lists, 0, other, 8 * cCopySec, cCopySec);
+        lists->UpdateLists(true, true);
+    }
+    const QString out = Dir.filePath("other");
+    const QString destination = out + "/Show.ZEL_Project_mirevo_zuzezuvo";
+    ASSERT_TRUE(QDir().mkpath(out));
+    WithDialog([&](TForm_Export_CopyProject& Form) {
+        ASSERT_TRUE(Form.ListedFiles().contains(other));
+        Form.SetFileChecked(Missing, false);
+        Form.Edit_Destination->setText(destination);
+        Form.Button_OK->click();
+        EXPECT_EQ(Boxes.last(), "Copying files: Files were copied succesfully!");
+    });
+    EXPECT_EQ(readCopyFile(destination), readCopyFile(ProjectFile));
+    EXPECT_EQ(readCopyFile(Below(out, other)), readCopyFile(other));
+}
+
 // Where a copy lands: below the destination folder in every case, or
 // nowhere.
 TEST(CopyProjectTarget, LandsBelowTheDestinationOrNowhere) {
