@@ -64,7 +64,8 @@ QString copyProjectDefaultName(const QString& Folder, const QString& ProjectFile
 
 // A path with its drive ("C:") or share ("//host/share") and root removed.
 QString copyProjectWithoutRoot(QString Path) {
-    if (Path.size() >= 2 && Path[1] == QLatin1Char(':')) Path.remove(0, 2);
+    if (Path.size() >= 2 && Path[1] == QLatin1Char(':'))
+        Path.remove(0, 2);
     else if (Path.startsWith(QLatin1String("//"))) {
         const int host = Path.indexOf(QLatin1Char('/'), 2);
         const int share = host < 0 ? -1 : Path.indexOf(QLatin1Char('/'), host + 1);
@@ -88,8 +89,8 @@ QString CopyProjectTargetFile(const QString& Source, const QString& DestinationF
         const QString source = QString(Source).replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         const QString clean = QDir::cleanPath(source);
-        const QString rest = clean.startsWith(prefix) ? clean.mid(prefix.size())
-                                                      : QDir::cleanPath(copyProjectWithoutRoot(source));
+        const QString rest =
+            clean.startsWith(prefix) ? clean.mid(prefix.size()) : QDir::cleanPath(copyProjectWithoutRoot(source));
         target = QDir::cleanPath(prefix + rest);
     }
     // Whatever the names say, the copy lands below the destination folder.
@@ -198,8 +199,7 @@ void TForm_Export_CopyProject::Initialize(TMehrSpurControl* Control) {
     CheckBox_OverwriteAll->setChecked(GlobalIni_ReadBool(cCopyProjectSection, QStringLiteral("OverwriteAll"), true));
     CheckBox_IgnoreErrors->setChecked(GlobalIni_ReadBool(cCopyProjectSection, QStringLiteral("IgnoreErrors"), true));
     OpenDialog_CopyFilesToDestination->DefaultExt = ProjectFileType.Ending.mid(1);
-    OpenDialog_CopyFilesToDestination->Filter =
-        ProjectFileType.Descr + QStringLiteral("|*") + ProjectFileType.Ending;
+    OpenDialog_CopyFilesToDestination->Filter = ProjectFileType.Descr + QStringLiteral("|*") + ProjectFileType.Ending;
 
     copyProjectLog(QStringLiteral("Initializing [Export: Copy project] dialog, reading file infos..."));
     Panel_TotalBytes->setText(QStringLiteral("Build filelist..."));
@@ -482,15 +482,14 @@ bool TForm_Export_CopyProject::CopyFiles() {
         QString error;
         if (!CopyOneFile(source, target, error)) {
             if (Canceled) break;
-            copyProjectLog(QStringLiteral("Copy ERROR (Destination write-protected) at: ") + target + QStringLiteral(" (") +
-                           error + QLatin1Char(')'));
+            copyProjectLog(QStringLiteral("Copy ERROR (Destination write-protected) at: ") + target +
+                           QStringLiteral(" (") + error + QLatin1Char(')'));
             skipped << source + QStringLiteral(" (could not be written to ") + target + QLatin1Char(')');
             if (CheckBox_IgnoreErrors->isChecked()) continue;
-            if (copyProjectBox(QStringLiteral("Destination may be write-protected:\r\n\r\n") + target +
-                                   QStringLiteral("\r\n") + error +
-                                   QStringLiteral("\r\n\r\nYES = continue, NO = cancel copy"),
-                               QStringLiteral("Unable to copy file, continue?"), MB_YESNO | MB_ICONQUESTION,
-                               mrNo) != mrYes) {
+            if (copyProjectBox(
+                    QStringLiteral("Destination may be write-protected:\r\n\r\n") + target + QStringLiteral("\r\n") +
+                        error + QStringLiteral("\r\n\r\nYES = continue, NO = cancel copy"),
+                    QStringLiteral("Unable to copy file, continue?"), MB_YESNO | MB_ICONQUESTION, mrNo) != mrYes) {
                 Canceled = true;
                 copyProjectLog(QStringLiteral("Copy project CANCELED at: ") + source);
                 break;
@@ -540,7 +539,8 @@ void TForm_Export_CopyProject::keyPressEvent(QKeyEvent* Event) {
 }
 
 bool TExport_CopyProjectDialog::Execute(TMehrSpurControl* Control) {
-    if (!Form_Export_CopyProject) Form_Export_CopyProject = new TForm_Export_CopyProject(Control ? Control->window() : nullptr);
+    if (!Form_Export_CopyProject)
+        Form_Export_CopyProject = new TForm_Export_CopyProject(Control ? Control->window() : nullptr);
     TForm_Export_CopyProject* form = Form_Export_CopyProject;
     if (form->isVisible()) {
         form->hide();

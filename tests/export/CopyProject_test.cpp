@@ -214,12 +214,14 @@ TEST_F(CopyProject, CopiesTheProjectWithItsNestedMediaFromTheMenu) {
         EXPECT_EQ(Form.ListedFiles(), expected);
         EXPECT_EQ(Form.Button_OK->text(), "Copy files...");
         EXPECT_EQ(Form.Button_CANCEL->text(), "EXIT");
-        EXPECT_TRUE(Form.Panel_TotalBytes->text().startsWith("Total: 4 = ")) << Form.Panel_TotalBytes->text().toStdString();
+        EXPECT_TRUE(Form.Panel_TotalBytes->text().startsWith("Total: 4 = "))
+            << Form.Panel_TotalBytes->text().toStdString();
         EXPECT_TRUE(Form.Panel_BytesToCopy->text().startsWith("To copy: 4 = "));
         Form.Button_Unselect_all->click();
         EXPECT_EQ(Form.Panel_BytesToCopy->text(), "To copy: 0 = 0 KB");
         Form.Button_Source_SelectAll->click();
-        EXPECT_EQ(Form.BytesToCopy, QFileInfo(ProjectFile).size() + QFileInfo(Media[0]).size() + QFileInfo(Media[1]).size());
+        EXPECT_EQ(Form.BytesToCopy,
+                  QFileInfo(ProjectFile).size() + QFileInfo(Media[0]).size() + QFileInfo(Media[1]).size());
 
         // The window as a person sees it.
         const QImage shot = Form.grab().toImage();
@@ -228,8 +230,8 @@ TEST_F(CopyProject, CopiesTheProjectWithItsNestedMediaFromTheMenu) {
         const QRect firstRow = tree->visualRect(tree->model()->index(0, 0));
         ASSERT_TRUE(firstRow.isValid());
         const QPoint rowAt = tree->viewport()->mapTo(&Form, firstRow.center());
-        const QPoint emptyAt = tree->viewport()->mapTo(&Form, QPoint(tree->viewport()->width() - 5,
-                                                                     tree->viewport()->height() - 5));
+        const QPoint emptyAt =
+            tree->viewport()->mapTo(&Form, QPoint(tree->viewport()->width() - 5, tree->viewport()->height() - 5));
         // The rows carry text; the empty space below them does not.
         bool rowInk = false;
         for (int x = rowAt.x() - firstRow.width() / 2; x < rowAt.x() + firstRow.width() / 2 && !rowInk; ++x)
@@ -287,7 +289,8 @@ TEST_F(CopyProject, AFailedFileIsNamedAndNoToTheQuestionCancels) {
         Form.CheckBox_IgnoreErrors->setChecked(false);
         Form.Button_OK->click();
         ASSERT_GE(Boxes.size(), 2);
-        EXPECT_TRUE(Boxes[Boxes.size() - 2].startsWith("Unable to copy file, continue?: Destination may be write-protected:"));
+        EXPECT_TRUE(
+            Boxes[Boxes.size() - 2].startsWith("Unable to copy file, continue?: Destination may be write-protected:"));
         EXPECT_EQ(Boxes.last(), "Canceled copying files: There was an error copying files!");
     });
 }
