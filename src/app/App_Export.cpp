@@ -1,6 +1,7 @@
 #include "app/App_Export.h"
 
 #include "app/App_Wave.h"
+#include "export/CopyProject_DLG.h"
 #include "export/TrackbounceToWave_DLG.h"
 #include "services/ExportServices.h"
 
@@ -10,6 +11,12 @@ void InstallExportServices() {
     exports.ExportWave = [](TMehrSpurControl* Control) {
         TTrackbounceToWaveDialog dialog;
         dialog.WaveEditor = &WaveEditor;
+        dialog.Execute(Control);
+    };
+    // One copy-project dialog for the program's run; its form belongs to
+    // the main window.
+    exports.CopyProject = [](TMehrSpurControl* Control) {
+        static TExport_CopyProjectDialog dialog;
         dialog.Execute(Control);
     };
     SetExportServices(exports);
