@@ -52,13 +52,12 @@ bool captureParseBlob(const QString& InputStr, TQMX_CaptureMotionBlob& Blob) {
 }
 
 bool captureInsideStartWindow(const TQMX_CaptureInputCommand& R, const TQMX_CaptureMotionBlob& B) {
-    return R.Input_StartPosition_Min.x < B.X && B.X < R.Input_StartPosition_Max.x && R.Input_StartPosition_Min.y < B.Y &&
-           B.Y < R.Input_StartPosition_Max.y;
+    return R.Input_StartPosition_Min.x < B.X && B.X < R.Input_StartPosition_Max.x &&
+           R.Input_StartPosition_Min.y < B.Y && B.Y < R.Input_StartPosition_Max.y;
 }
 
 bool captureInsideArea(const TQMX_CaptureInputCommand& R, const TQMX_CaptureMotionBlob& B) {
-    return R.Input_AreaMin.x <= B.X && B.X <= R.Input_AreaMax.x && R.Input_AreaMin.y <= B.Y &&
-           B.Y <= R.Input_AreaMax.y;
+    return R.Input_AreaMin.x <= B.X && B.X <= R.Input_AreaMax.x && R.Input_AreaMin.y <= B.Y && B.Y <= R.Input_AreaMax.y;
 }
 
 // Re-seeded from the clock on every draw; 0 to Max (0 when Max < 0).
@@ -71,24 +70,42 @@ int32_t captureRandomDraw(int32_t Max) {
 // The motion pair's source fields.
 std::pair<float, float> captureMotionSource(TQMX_CaptureMotionInputCommandType T, const TQMX_CaptureMotionBlob& B) {
     switch (T) {
-        case cmictPositionXY: return {B.X, B.Y};
-        case cmictPositionYX: return {B.Y, B.X};
-        case cmictPositionX: return {B.X, B.X};
-        case cmictPositionY: return {B.Y, B.Y};
-        case cmictSizeXY: return {B.SizeX, B.SizeY};
-        case cmictSizeYX: return {B.SizeY, B.SizeX};
-        case cmictSizeX: return {B.SizeX, B.SizeX};
-        case cmictSizeY: return {B.SizeY, B.SizeY};
-        case cmictNumberOfPixels: return {B.nPixels, B.nPixels};
-        case cmictPositionMinXY: return {B.MinX, B.MinY};
-        case cmictPositionMinYX: return {B.MinY, B.MinX};
-        case cmictPositionMinX: return {B.MinX, B.MinX};
-        case cmictPositionMinY: return {B.MinY, B.MinY};
-        case cmictPositionMaxXY: return {B.MaxX, B.MaxY};
-        case cmictPositionMaxYX: return {B.MaxY, B.MaxX};
-        case cmictPositionMaxX: return {B.MaxX, B.MaxX};
-        case cmictPositionMaxY: return {B.MaxY, B.MaxY};
-        default: return {0, 0};
+        case cmictPositionXY:
+            return {B.X, B.Y};
+        case cmictPositionYX:
+            return {B.Y, B.X};
+        case cmictPositionX:
+            return {B.X, B.X};
+        case cmictPositionY:
+            return {B.Y, B.Y};
+        case cmictSizeXY:
+            return {B.SizeX, B.SizeY};
+        case cmictSizeYX:
+            return {B.SizeY, B.SizeX};
+        case cmictSizeX:
+            return {B.SizeX, B.SizeX};
+        case cmictSizeY:
+            return {B.SizeY, B.SizeY};
+        case cmictNumberOfPixels:
+            return {B.nPixels, B.nPixels};
+        case cmictPositionMinXY:
+            return {B.MinX, B.MinY};
+        case cmictPositionMinYX:
+            return {B.MinY, B.MinX};
+        case cmictPositionMinX:
+            return {B.MinX, B.MinX};
+        case cmictPositionMinY:
+            return {B.MinY, B.MinY};
+        case cmictPositionMaxXY:
+            return {B.MaxX, B.MaxY};
+        case cmictPositionMaxYX:
+            return {B.MaxY, B.MaxX};
+        case cmictPositionMaxX:
+            return {B.MaxX, B.MaxX};
+        case cmictPositionMaxY:
+            return {B.MaxY, B.MaxY};
+        default:
+            return {0, 0};
     }
 }
 
@@ -135,10 +152,9 @@ bool TQMX_CaptureInputCommand::IsTriggeredStreamFinished() {
     TQMX_CaptureInputCommandsManager* m = FParentList ? FParentList->ParentManager() : nullptr;
     if (!m) return true;
     bool exists = false, triggered = false;
-    const bool startable =
-        m->TriggerStart(LocalTriggeredCommandAddress,
-                        m->CurrentLiveClockPosition + MillisecondsToRefTime(TriggerCommandOffsetMS), true, exists,
-                        triggered, 0, 0);
+    const bool startable = m->TriggerStart(LocalTriggeredCommandAddress,
+                                           m->CurrentLiveClockPosition + MillisecondsToRefTime(TriggerCommandOffsetMS),
+                                           true, exists, triggered, 0, 0);
     return !(!startable && exists);
 }
 
@@ -158,8 +174,7 @@ bool TQMX_CaptureInputCommand::IsTriggerReTriggerDelaySet() {
 // Manager: neighbours
 // ---------------------------------------------------------------------------
 
-void TQMX_CaptureInputCommandsManager::RunRuleCommand(const TQMX_CaptureInputCommand& Rule,
-                                                      const QString& CommandStr) {
+void TQMX_CaptureInputCommandsManager::RunRuleCommand(const TQMX_CaptureInputCommand& Rule, const QString& CommandStr) {
     if (CommandStr.isEmpty()) return;
     const QString text = Rule.ConvertAddressVarTokenString(CommandStr);
     if (ExecuteCommand) {
@@ -245,7 +260,8 @@ void TQMX_CaptureInputCommandsManager::ProcessCaptureMotionData(const QString& I
                                 v = captureRandomDraw(varMax);
                                 r.SetUsedCommandAddress(a + v);
                                 break;
-                            default: break;
+                            default:
+                                break;
                         }
                         list->SetInputVars(r.CommandInputVarNr, v);
                     }
@@ -283,8 +299,11 @@ void TQMX_CaptureInputCommandsManager::ProcessCaptureMotionData(const QString& I
                         case ivotDec:
                             if (--v < 0) v = varMax;
                             break;
-                        case ivotShuffle: v = a - r.CommandAddress; break;
-                        default: break;
+                        case ivotShuffle:
+                            v = a - r.CommandAddress;
+                            break;
+                        default:
+                            break;
                     }
                     list->SetInputVars(r.CommandInputVarNr, v);
                 }
@@ -293,9 +312,8 @@ void TQMX_CaptureInputCommandsManager::ProcessCaptureMotionData(const QString& I
             // Tracking.
             const int32_t ua = r.GetUsedCommandAddress();
             if (ua < 0 || ua >= 300) continue;
-            if (r.Used_Input_ID != b.ID &&
-                !(r.Input_ReAssignableBeforeDeath && (r.Input_ID < 0 || r.Input_ID == b.ID) &&
-                  captureInsideStartWindow(r, b)))
+            if (r.Used_Input_ID != b.ID && !(r.Input_ReAssignableBeforeDeath &&
+                                             (r.Input_ID < 0 || r.Input_ID == b.ID) && captureInsideStartWindow(r, b)))
                 continue;
             if (b.Age < r.Used_Input_Age && !r.MotionCommandIgnore_InputLifetime &&
                 !(r.Input_ReAssignableBeforeDeath && captureInsideStartWindow(r, b)))

@@ -42,7 +42,8 @@ protected:
     // One batch as the link server hands it over.
     void Batch(const QStringList& Messages) {
         const TInteractivityServices& ia = InteractivityServices();
-        ASSERT_TRUE(ia.ProcessCaptureMotionData_Begin && ia.ProcessCaptureMotionData && ia.ProcessCaptureMotionData_End);
+        ASSERT_TRUE(ia.ProcessCaptureMotionData_Begin && ia.ProcessCaptureMotionData &&
+                    ia.ProcessCaptureMotionData_End);
         ia.ProcessCaptureMotionData_Begin();
         for (const QString& M : Messages) ia.ProcessCaptureMotionData(M, 1);
         ia.ProcessCaptureMotionData_End();

@@ -15,10 +15,9 @@
 namespace {
 
 QString Blob(int ID, float X, float Y, float nPixels = 10, int Age = 1, float SizeX = 0.1f, float SizeY = 0.1f) {
-    QStringList f = {QString::number(ID),    QString::number(Age),   QString::number(nPixels),
-                     QString::number(X),     QString::number(Y),     QString::number(SizeX),
-                     QString::number(SizeY), QString::number(X - 1), QString::number(Y - 1),
-                     QString::number(X + 1), QString::number(Y + 1)};
+    QStringList f = {QString::number(ID),    QString::number(Age),   QString::number(nPixels), QString::number(X),
+                     QString::number(Y),     QString::number(SizeX), QString::number(SizeY),   QString::number(X - 1),
+                     QString::number(Y - 1), QString::number(X + 1), QString::number(Y + 1)};
     return f.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 
@@ -113,8 +112,16 @@ TEST_F(CaptureInputProcessingTest, AcquisitionFilters) {
              r.Input_MaxPixels = 5;
          },
          Blob(1, 0, 0, 100000), true},
-        {"too small", [](auto& r) { r.Input_MinSize = {0.2f, 0}; }, Blob(1, 0, 0), false},
-        {"too large", [](auto& r) { r.Input_MaxSize = {1, 0.1f}; }, Blob(1, 0, 0), false},
+        {"too small",
+         [](auto& r) {
+             r.Input_MinSize = {0.2f, 0};
+         },
+         Blob(1, 0, 0), false},
+        {"too large",
+         [](auto& r) {
+             r.Input_MaxSize = {1, 0.1f};
+         },
+         Blob(1, 0, 0), false},
         {"a field that is no number", {}, QStringLiteral("1;1;x;0;0;0.1;0.1;0;0;0;0;"), false},
         {"an integer field with a fraction", {}, QStringLiteral("1.5;1;10;0;0;0.1;0.1;0;0;0;0;"), false},
         {"too few fields", {}, QStringLiteral("1;1;10;0;0;0.1;0.1;0;0;0"), false},
