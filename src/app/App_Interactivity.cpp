@@ -7,11 +7,16 @@
 #include "network/ZELNetServices.h"
 #include "services/InteractivityServices.h"
 #include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 namespace {
 
 const QString kInteractivityUnit = QStringLiteral("InteractivityManagementClasses");
 bool g_interactivityUnitStarted = false;
+
+ICaptureInputCommandsManager* interactivityCaptureManager() {
+    return GlobalMediaManager ? GlobalMediaManager->CaptureInputCommandsManager() : nullptr;
+}
 
 }  // namespace
 
@@ -34,6 +39,18 @@ void InstallInteractivity() {
                                                                    TQMX_InteractivityValueClassType(Type));
     };
     // DeviceValueSet belongs to the visual output manager's devices.
+    // The instance-link server's motion-capture batches go to the media
+    // manager's capture-input manager (none before it exists or after it
+    // is freed).
+    ia.ProcessCaptureMotionData_Begin = [] {
+        if (ICaptureInputCommandsManager* m = interactivityCaptureManager()) m->ProcessCaptureMotionData_Begin();
+    };
+    ia.ProcessCaptureMotionData = [](const QString& ParamStr, int32_t) {
+        if (ICaptureInputCommandsManager* m = interactivityCaptureManager()) m->ProcessCaptureMotionData(ParamStr);
+    };
+    ia.ProcessCaptureMotionData_End = [] {
+        if (ICaptureInputCommandsManager* m = interactivityCaptureManager()) m->ProcessCaptureMotionData_End();
+    };
     SetInteractivityServices(ia);
 
     // The client hands each interactivity message over whole.

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -149,9 +150,16 @@ public:
     // address + n, {I+n} the input variable + n, {R+n} the result variable
     // + n; any other token is removed.
     QString ConvertAddressVarTokenString(const QString& CommandString) const;
+    // Capture input processing (manager lock held): a rule that is no
+    // trigger, or whose player is not playing here nor on a client, is
+    // finished; the re-trigger delay check runs the life-end actions when a
+    // delay begins and answers false until it has passed.
+    bool IsTriggeredStreamFinished();
+    bool IsTriggerReTriggerDelaySet();
 
 private:
     friend class TQMX_CaptureInputCommandList;
+    friend class TQMX_CaptureInputCommandsManager;
     TQMX_CaptureInputCommandList* FParentList;
     int32_t FUsedCommandAddress = -1;
 };
@@ -205,8 +213,9 @@ private:
     bool FZERO_VarsOnActivate = false;
 };
 
-// The one capture-input manager (the transport creates it at start-up).
-// Blob processing comes with the capture-input processing.
+// The one capture-input manager (the transport creates it at start-up). The
+// blob processing (QMX_CaptureInputProcessing.cpp) runs the current list's
+// rules on each batch of motion-capture messages.
 class TQMX_CaptureInputCommandsManager final : public ICaptureInputCommandsManager {
 public:
     TQMX_CaptureInputCommandsManager();
@@ -222,14 +231,35 @@ public:
     void SetCurrentCommandList(TQMX_CaptureInputCommandList* Value);
     void Enter_CurrentCommandList_CS() { FCurrentCommandList_CS.lock(); }
     void Leave_CurrentCommandList_CS() { FCurrentCommandList_CS.unlock(); }
-    void Reset_ClientData();
+    void Reset_ClientData() override;
     // Client trigger reports: the current list with that ID and a rule at
     // that index; an end report never lowers the count below 0.
-    bool Process_ClientTriggered_Begin(int aInteractivity_ListID, int aInteractivity_ListIndex);
-    bool Process_ClientTriggered_End(int aInteractivity_ListID, int aInteractivity_ListIndex);
+    bool Process_ClientTriggered_Begin(int aInteractivity_ListID, int aInteractivity_ListIndex) override;
+    bool Process_ClientTriggered_End(int aInteractivity_ListID, int aInteractivity_ListIndex) override;
+
+    // Blob batches. Begin takes the batch time (master clock, ms) and the
+    // batch position (live clock stream 0, 100-ns units); a message whose
+    // fields do not all parse is dropped whole.
+    void ProcessCaptureMotionData_Begin() override;
+    void ProcessCaptureMotionData(const QString& InputStr) override;
+    void ProcessCaptureMotionData_End() override;
+    int64_t CurrentTime_ProcessCaptureMotionData = 0;
+    int64_t CurrentLiveClockPosition = 0;
+
+    // Test hooks. MasterClock unset: the program's master clock.
+    // ExecuteCommand unset: the remote-command manager, as a command from
+    // the network (commands kept for trusted sources are refused).
+    std::function<int64_t()> MasterClock;
+    std::function<bool(const QString& CommandStr)> ExecuteCommand;
 
 private:
     friend class TQMX_CaptureInputCommandList;
+    friend class TQMX_CaptureInputCommand;
+    void RunRuleCommand(const TQMX_CaptureInputCommand& Rule, const QString& CommandStr);
+    bool TriggerStart(int Address, int64_t Position, bool CheckOnly, bool& Exists, bool& Triggered, int ListID,
+                      int ListIndex);
+    void TriggerStop(int Address, int64_t Position, int FadeOutMS);
+    void RunLifeEndActions(TQMX_CaptureInputCommand& Rule);
     TQMX_CaptureInputCommandList* FCurrentCommandList = nullptr;
     mutable std::recursive_mutex FCurrentCommandList_CS;
     int32_t FNextListID = 1;

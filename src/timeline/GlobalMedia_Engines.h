@@ -189,6 +189,19 @@ public:
 class ICaptureInputCommandsManager {
 public:
     virtual ~ICaptureInputCommandsManager() = default;
+    // --- capture input processing (instance-link server) ---
+    // One batch of motion-capture blobs: begin (takes the batch times), one
+    // call per "^CaptureMotionData=" parameter text, end (life ends).
+    virtual void ProcessCaptureMotionData_Begin() = 0;
+    virtual void ProcessCaptureMotionData(const QString& InputStr) = 0;
+    virtual void ProcessCaptureMotionData_End() = 0;
+    // A linked client reports that it started / ended playing a rule's
+    // trigger; false when no rule of the current list matches.
+    virtual bool Process_ClientTriggered_Begin(int aInteractivity_ListID, int aInteractivity_ListIndex) = 0;
+    virtual bool Process_ClientTriggered_End(int aInteractivity_ListID, int aInteractivity_ListIndex) = 0;
+    // Drops the client references of the current list's rules.
+    virtual void Reset_ClientData() = 0;
+    // --- end of capture input processing ---
 };
 
 // ---------------------------------------------------------------------------
