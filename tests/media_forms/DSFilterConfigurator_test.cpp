@@ -33,7 +33,8 @@ TEST(DSFilterConfiguratorEntries, NumbersAndRepeatedNames) {
          {"0.  Alpha", "1.  beta", "2.  alpha (1)", "3.  BETA (1)", "4.  Alpha (2)"}},
         {{"", ""}, {"0.  ", "1.   (1)"}},
     };
-    for (const TCase& C : Cases) EXPECT_EQ(DSFilterConfiguratorFilterEntries(C.Names), C.Entries) << C.Names.join('|').toStdString();
+    for (const TCase& C : Cases)
+        EXPECT_EQ(DSFilterConfiguratorFilterEntries(C.Names), C.Entries) << C.Names.join('|').toStdString();
 }
 
 class DSFilterConfiguratorDialog : public ::testing::Test {

@@ -67,9 +67,11 @@ TForm_ZuzezuvoDLG_DSFilterConfigurator::TForm_ZuzezuvoDLG_DSFilterConfigurator(Q
     GroupBox_CurrentFilterConfiguration = new QGroupBox(QStringLiteral("Filter configuration"), Panel_All_Settings);
     GroupBox_CurrentFilterConfiguration->setObjectName(QStringLiteral("GroupBox_CurrentFilterConfiguration"));
     auto* ButtonRow = new QHBoxLayout(GroupBox_CurrentFilterConfiguration);
-    Button_Configurate_Filter = new QPushButton(QStringLiteral("Configurate filter"), GroupBox_CurrentFilterConfiguration);
+    Button_Configurate_Filter =
+        new QPushButton(QStringLiteral("Configurate filter"), GroupBox_CurrentFilterConfiguration);
     Button_Configurate_Filter->setObjectName(QStringLiteral("Button_Configurate_Filter"));
-    Button_Configurate_Pins = new QPushButton(QStringLiteral("Configurate filter"), GroupBox_CurrentFilterConfiguration);
+    Button_Configurate_Pins =
+        new QPushButton(QStringLiteral("Configurate filter"), GroupBox_CurrentFilterConfiguration);
     Button_Configurate_Pins->setObjectName(QStringLiteral("Button_Configurate_Pins"));
     ButtonRow->addWidget(Button_Configurate_Filter);
     ButtonRow->addWidget(Button_Configurate_Pins);
@@ -182,8 +184,9 @@ bool TForm_ZuzezuvoDLG_DSFilterConfigurator::ChosenFilterMatches() {
 // Filters of the media graph layer have no property pages, and codec
 // settings are not machine-wide here: the buttons say so and change nothing.
 void TForm_ZuzezuvoDLG_DSFilterConfigurator::ShowNoPropertyPages() {
-    const QString Text = QStringLiteral("\"%1\" has no property pages on this system: its settings cannot be "
-                                        "changed here.")
+    const QString Text = QStringLiteral(
+                             "\"%1\" has no property pages on this system: its settings cannot be "
+                             "changed here.")
                              .arg(FFilterConfigurator->FFilterName);
     StreamingMediaHintText(Text);
     CallIfSet(WindowLayerServices().MessageBox, Text, windowTitle(), MB_OK, 0);
