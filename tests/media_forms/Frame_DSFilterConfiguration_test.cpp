@@ -2,8 +2,8 @@
 // what a choice stores in the configuration (and its "DSFC_" keys), the
 // missing device, the clear button, the refresh rule and the stream values.
 
-#include "media/forms/Frame_QMX_DSFilterConfiguration.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
+#include "media/forms/Frame_QMX_DSFilterConfiguration.h"
 #include "project/Datei_SectionItem.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"

@@ -79,9 +79,8 @@ TFrame_QMX_DSFilterConfiguration::TFrame_QMX_DSFilterConfiguration(QWidget* AOwn
     };
     MakeBoxGroup(GroupBox_PreferredVideoInputPin, ComboBox_PreferredVideoInputPin, "GroupBox_PreferredVideoInputPin",
                  "ComboBox_PreferredVideoInputPin", QStringLiteral("Video Input Pin"));
-    MakeBoxGroup(GroupBox_PreferredVideoOutputPin, ComboBox_PreferredVideoOutputPin,
-                 "GroupBox_PreferredVideoOutputPin", "ComboBox_PreferredVideoOutputPin",
-                 QStringLiteral("Video Output Pin"));
+    MakeBoxGroup(GroupBox_PreferredVideoOutputPin, ComboBox_PreferredVideoOutputPin, "GroupBox_PreferredVideoOutputPin",
+                 "ComboBox_PreferredVideoOutputPin", QStringLiteral("Video Output Pin"));
     MakeBoxGroup(GroupBox_PreferredVideoOutputPin_Mediaformat, ComboBox_PreferredVideoOutPin_MediaFormatIndex,
                  "GroupBox_PreferredVideoOutputPin_Mediaformat", "ComboBox_PreferredVideoOutPin_MediaFormatIndex",
                  QStringLiteral("Video Output Pin Mediaformat"));
@@ -104,13 +103,16 @@ TFrame_QMX_DSFilterConfiguration::TFrame_QMX_DSFilterConfiguration(QWidget* AOwn
         Label->setObjectName(QString::fromLatin1(Name));
         return Label;
     };
-    MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX = MakeEdit("MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX");
-    MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY = MakeEdit("MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY");
+    MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX =
+        MakeEdit("MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX");
+    MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY =
+        MakeEdit("MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY");
     MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX =
         MakeEdit("MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX");
     MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY =
         MakeEdit("MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY");
-    MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed = MakeEdit("MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed");
+    MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed =
+        MakeEdit("MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed");
     Label_VideoOutput_StreamConfig_InputSizeMin = MakeLabel("Label_VideoOutput_StreamConfig_InputSizeMin", "0x0");
     Label_VideoOutput_StreamConfig_InputSizeMax = MakeLabel("Label_VideoOutput_StreamConfig_InputSizeMax", "0x0");
     Label_VideoOutput_StreamConfig_OutputSizeMin = MakeLabel("Label_VideoOutput_StreamConfig_OutputSizeMin", "0x0");
@@ -137,8 +139,9 @@ TFrame_QMX_DSFilterConfiguration::TFrame_QMX_DSFilterConfiguration(QWidget* AOwn
     Layout->addWidget(GroupBox_PreferredVideoOutputPin_StreamConfig);
     Layout->addStretch(1);
 
-    for (QGroupBox* Group : {GroupBox_PreferredVideoInputPin, GroupBox_PreferredVideoOutputPin,
-                             GroupBox_PreferredVideoOutputPin_Mediaformat, GroupBox_PreferredVideoOutputPin_StreamConfig})
+    for (QGroupBox* Group :
+         {GroupBox_PreferredVideoInputPin, GroupBox_PreferredVideoOutputPin,
+          GroupBox_PreferredVideoOutputPin_Mediaformat, GroupBox_PreferredVideoOutputPin_StreamConfig})
         Group->setVisible(false);
 
     // Only the user's choices count: filling the boxes selects nothing.
@@ -224,8 +227,9 @@ void TFrame_QMX_DSFilterConfiguration::SetAssigned_Configuration(TQMX_DShowFilte
     OutputPinObjects.clear();
     FormatObjects.clear();
     ComboBox_Filter->setPlaceholderText(QString());
-    for (QGroupBox* Group : {GroupBox_PreferredVideoInputPin, GroupBox_PreferredVideoOutputPin,
-                             GroupBox_PreferredVideoOutputPin_Mediaformat, GroupBox_PreferredVideoOutputPin_StreamConfig})
+    for (QGroupBox* Group :
+         {GroupBox_PreferredVideoInputPin, GroupBox_PreferredVideoOutputPin,
+          GroupBox_PreferredVideoOutputPin_Mediaformat, GroupBox_PreferredVideoOutputPin_StreamConfig})
         Group->setVisible(false);
     if (!Value) return;
 
@@ -237,10 +241,11 @@ void TFrame_QMX_DSFilterConfiguration::SetAssigned_Configuration(TQMX_DShowFilte
     if (!SelectConfigurationCategory()) return;
 
     QStringList Texts;
-    if (DShow::TDSFilterEnumerator::CategoryCLSID(FDevEnum->GetCategoryINDEX()) == DShow::CLSID_LegacyAmFilterCategory) {
+    if (DShow::TDSFilterEnumerator::CategoryCLSID(FDevEnum->GetCategoryINDEX()) ==
+        DShow::CLSID_LegacyAmFilterCategory) {
         if (Global_streamingMEDIAObjectsManager)
             Global_streamingMEDIAObjectsManager->AddUncompressedVideoInOutFiltersToStrings(FDevEnum.get(), Texts,
-                                                                                          FilterObjects);
+                                                                                           FilterObjects);
     } else {
         AddDevEnumFiltersToStrings(FDevEnum.get(), Texts, FilterObjects);
     }
@@ -441,8 +446,9 @@ void TFrame_QMX_DSFilterConfiguration::MouseUpDownEdit_VideoOutput_StreamConfig_
 // settings are not machine-wide here: the button says so and changes nothing.
 void TFrame_QMX_DSFilterConfiguration::ShowNoPropertyPages() {
     const QString Name = FAssigned_Configuration ? FAssigned_Configuration->FFilterName : QString();
-    const QString Text = QStringLiteral("\"%1\" has no property pages on this system: its settings cannot be "
-                                        "changed here.")
+    const QString Text = QStringLiteral(
+                             "\"%1\" has no property pages on this system: its settings cannot be "
+                             "changed here.")
                              .arg(Name);
     StreamingMediaHintText(Text);
     CallIfSet(WindowLayerServices().MessageBox, Text, QStringLiteral("Filter"), MB_OK, 0);
