@@ -2,10 +2,10 @@
 // and available filters it lists, what a choice stores in the data object's
 // preferred filters, the reset entry, and the sources it does not edit.
 
-#include "media/forms/Frame_QMX_DSFilterConfiguration_FileSource.h"
 #include "foundation/Global_DataFolders.h"
-#include "media/QMX_StreamingMediaDataObject.h"
 #include "media/MediaTestPipeline.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "media/forms/Frame_QMX_DSFilterConfiguration_FileSource.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>

@@ -45,7 +45,8 @@ TFrame_QMX_DSFilterConfiguration_FileSource::TFrame_QMX_DSFilterConfiguration_Fi
     Layout->addStretch(1);
     auto* Column = new QVBoxLayout(GroupBox_StreamingMediaFile_FilterSource);
     const QString SelectedHint = QStringLiteral("Change this configuration! for all selected commands");
-    const QString CodecHint = QStringLiteral("Display Decoder configuration dialog (To change PC-GLOBAL codec settings)");
+    const QString CodecHint =
+        QStringLiteral("Display Decoder configuration dialog (To change PC-GLOBAL codec settings)");
 
     auto MakeBox = [&](const char* Name) {
         auto* Box = new QComboBox;
@@ -146,9 +147,10 @@ TFrame_QMX_DSFilterConfiguration_FileSource::TFrame_QMX_DSFilterConfiguration_Fi
 TFrame_QMX_DSFilterConfiguration_FileSource::~TFrame_QMX_DSFilterConfiguration_FileSource() = default;
 
 std::vector<int>& TFrame_QMX_DSFilterConfiguration_FileSource::ObjectsOf(const QComboBox* Box) {
-    const QComboBox* Boxes[] = {ComboBox_StreamingMediaFile_FilterSource, ComboBox_StreamingMediaFile_FilterSource_Second,
-                                ComboBox_StreamingMediaFile_FilterVideo,  ComboBox_StreamingMediaFile_FilterVideo_Second,
-                                ComboBox_StreamingMediaFile_FilterAudio,  ComboBox_StreamingMediaFile_FilterAudio_Second};
+    const QComboBox* Boxes[] = {
+        ComboBox_StreamingMediaFile_FilterSource, ComboBox_StreamingMediaFile_FilterSource_Second,
+        ComboBox_StreamingMediaFile_FilterVideo,  ComboBox_StreamingMediaFile_FilterVideo_Second,
+        ComboBox_StreamingMediaFile_FilterAudio,  ComboBox_StreamingMediaFile_FilterAudio_Second};
     for (int i = 0; i < 6; ++i)
         if (Boxes[i] == Box) return FObjects[i];
     return FObjects[0];
@@ -202,8 +204,8 @@ void TFrame_QMX_DSFilterConfiguration_FileSource::UpdateAssignedData() {
         if (!Used) {
             Add(Box, QStringLiteral("- Used: --"), -1);
         } else {
-            const bool Same = Pref && !Pref->FFilterName.isEmpty() &&
-                              Pref->FFilterName.compare(Used->Name, Qt::CaseInsensitive) == 0;
+            const bool Same =
+                Pref && !Pref->FFilterName.isEmpty() && Pref->FFilterName.compare(Used->Name, Qt::CaseInsensitive) == 0;
             Add(Box, (Same ? QStringLiteral("- Used (=Pref): ") : QStringLiteral("- Used: ")) + Used->Name,
                 Used->DevEnumIndex);
         }
@@ -339,7 +341,7 @@ bool TFrame_QMX_DSFilterConfiguration_FileSource::ApplyPreferredFilterSelection(
 }
 
 void TFrame_QMX_DSFilterConfiguration_FileSource::SelectHandler(TQMX_DShowFilterConfiguration* Configuration,
-                                                               QComboBox* ComboBox, bool S, bool A, bool V) {
+                                                                QComboBox* ComboBox, bool S, bool A, bool V) {
     const int Index = ComboBox->currentIndex();
     const std::vector<int>& Objects = ObjectsOf(ComboBox);
     const bool Reset = Index >= 0 && Index < int(Objects.size()) && Objects[size_t(Index)] == -2;
@@ -380,9 +382,9 @@ void TFrame_QMX_DSFilterConfiguration_FileSource::Button_ResetFilterConfigClick(
     TQMX_MediaInformator* Inf = D->MediaInformator();
     D->BeginUpdate();
     if (Sender == Button_ResetFilterConfig)
-        for (TQMX_DShowFilterConfiguration* C : {Inf->Preferred_Source(), Inf->Preferred_Splitter(),
-                                                 Inf->Preferred_Codec_Video(), Inf->Preferred_Additional_VideoFilter(),
-                                                 Inf->Preferred_Codec_Audio()})
+        for (TQMX_DShowFilterConfiguration* C :
+             {Inf->Preferred_Source(), Inf->Preferred_Splitter(), Inf->Preferred_Codec_Video(),
+              Inf->Preferred_Additional_VideoFilter(), Inf->Preferred_Codec_Audio()})
             C->Reset();
     Inf->Reset_UsedFilters(true, true, true);
     Inf->SetNeedsUpdateData(true);
@@ -393,8 +395,9 @@ void TFrame_QMX_DSFilterConfiguration_FileSource::Button_ResetFilterConfigClick(
 // pages: the button says so and changes nothing.
 void TFrame_QMX_DSFilterConfiguration_FileSource::Button_CodecConfigDialog_VideoDecoder0Click() {
     if (!FAssigned_StreamingMediaData) return;
-    const QString Text = QStringLiteral("The filters have no property pages on this system: codec settings cannot "
-                                        "be changed here.");
+    const QString Text = QStringLiteral(
+        "The filters have no property pages on this system: codec settings cannot "
+        "be changed here.");
     StreamingMediaHintText(Text);
     CallIfSet(WindowLayerServices().MessageBox, Text, QStringLiteral("Filter configuration"), MB_OK, 0);
 }
