@@ -3,6 +3,7 @@
 #include "foundation/ZEL_Services.h"
 #include "network/ZELNetServices.h"
 #include "services/VideoServices.h"
+#include "video/QMX_GlobalVideoObjectsManager.h"
 #include "video/QMX_VideoObjectsManager_LoopPlayers.h"
 
 void InstallVideoServices() {
@@ -27,6 +28,10 @@ void InstallVideoServices() {
     };
     video.CheckForBroadcastFirstActiveClient = [](const QString& Tag, const QString& ClientID) {
         return Global_VideoLoopPlayers()->ZELNET_CheckForBroadcastFirstActiveClient(Tag, ClientID);
+    };
+    // A data object whose data changed: the running players take it over.
+    video.CheckVideos = [] {
+        if (GlobalVideoObjectsManager) GlobalVideoObjectsManager->CheckVideos();
     };
     SetVideoServices(video);
 }
