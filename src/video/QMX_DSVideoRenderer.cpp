@@ -899,6 +899,7 @@ HRESULT TQMX_VideoRenderFilter::Receive(const DShow::TDSVideoFrame& Frame) {
         Waiter = FPlayer;
     }
     const bool Buffered = FUseMultibufferEngine && FMultibuffer;
+    const uint64_t Generation = FDeliveryGeneration.load();
     // Without the multibuffer the frame waits until it is due (waiting
     // counts as idle); with it, the frame goes into the buffer first and
     // the decoder is held by the fill window.
@@ -937,7 +938,7 @@ HRESULT TQMX_VideoRenderFilter::Receive(const DShow::TDSVideoFrame& Frame) {
     }
     HRESULT Result = S_OK;
     try {
-        Result = HandOnFrame(Frame);
+        Result = HandOnFrame(Frame, Generation);
     } catch (const std::exception& E) {
         Result = E_UNEXPECTED;
         GlobalApplicationHintText(FVideoPlayerName + QStringLiteral(".Receive exception: ") + E.what(), true,
@@ -979,9 +980,10 @@ TQMX_VideoFrameLayout TQMX_VideoRenderFilter::FrameLayout(const DShow::TDSVideoF
     return L;
 }
 
-HRESULT TQMX_VideoRenderFilter::HandOnFrame(const DShow::TDSVideoFrame& Frame) {
-    // Frames skipped on purpose answer success.
-    if (FIgnoreFramesMode || Frame.Start < 0) return S_OK;
+HRESULT TQMX_VideoRenderFilter::HandOnFrame(const DShow::TDSVideoFrame& Frame, uint64_t Generation) {
+    // Frames skipped on purpose answer success (also a frame of a source
+    // that was unloaded while it waited).
+    if (FIgnoreFramesMode || Frame.Start < 0 || Generation != FDeliveryGeneration.load()) return S_OK;
     if (DropNextVideoFrame.exchange(false)) return S_OK;
     if (const HRESULT Fail = FFailNextHandOff.exchange(0); Failed(Fail)) return Fail;
     // A probe (no device) keeps only its host copy.
@@ -1013,6 +1015,10 @@ HRESULT TQMX_VideoRenderFilter::HandOnFrame(const DShow::TDSVideoFrame& Frame) {
     TQMX_VideoRendererMediaSample* Old = nullptr;
     {
         std::lock_guard Guard(FPendingLock);
+        if (Generation != FDeliveryGeneration.load()) {
+            S->Release();
+            return S_OK;
+        }
         Old = FPendingSample;
         FPendingSample = S;
         FPendingLayout = Layout;
@@ -1038,6 +1044,20 @@ void TQMX_VideoRenderFilter::ReleasePendingSample() {
     if (Old) Old->Release();
 }
 
+void TQMX_VideoRenderFilter::ResetDelivery() {
+    std::lock_guard Guard(FDeliverLock);
+    {
+        std::lock_guard Pending(FPendingLock);
+        FDeliveryGeneration.fetch_add(1);
+        FIgnoreFramesMode = true;
+    }
+    ReleasePendingSample();
+    if (FMultibuffer) FMultibuffer->ClearMultiBuffer(false);
+    FMultibuffer_Index_LastRead = 0;
+    FLastDeliveredFrameTime = -1;
+    *FDelivery = TQMX_VideoDeliveryState();
+}
+
 void TQMX_VideoRenderFilter::SetUseMultibufferEngine(bool Value) {
     if (Value == FUseMultibufferEngine) return;
     FUseMultibufferEngine = Value;
@@ -1052,6 +1072,8 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
                                                TQMX_VideoFrameCopier& Copier,
                                                TQMX_VideoDestinations& Destinations) {
     if (!FD3DDevice) return HRESULT(0x80040402u);
+    std::unique_lock DeliverGuard(FDeliverLock, std::try_to_lock);
+    if (!DeliverGuard.owns_lock()) return S_FALSE;
     const bool Buffered = FUseMultibufferEngine && FMultibuffer;
     const int Tag = Buffered ? FMultibuffer->MultibufferChangedTag() : 0;
     const bool Ready = FSampleReadyToRender.load();

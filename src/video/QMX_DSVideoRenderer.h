@@ -319,6 +319,9 @@ public:
     // budget; it shrinks to 1 and 0 as players draw.
     HRESULT RenderNewFrame(uint32_t& WaitTime, bool FullRepaint, int64_t PositionSoll, TQMX_VideoFrameCopier& Copier,
                            TQMX_VideoDestinations& Destinations);
+    // Forgets every frame of the source (unload, reload): the pending frame,
+    // the buffered frames and what was drawn.
+    void ResetDelivery();
     // The frame a pending or buffered hand-off would show (checks).
     int64_t LastDeliveredFrameTime() const { return FLastDeliveredFrameTime.load(); }
     int64_t FramesDelivered() const { return FFramesDelivered.load(); }
@@ -330,11 +333,13 @@ public:
     int FMultibuffer_Index_LastRead = 0;
 
 private:
-    HRESULT HandOnFrame(const DShow::TDSVideoFrame& Frame);
+    HRESULT HandOnFrame(const DShow::TDSVideoFrame& Frame, uint64_t Generation);
     TQMX_VideoFrameLayout FrameLayout(const DShow::TDSVideoFrame& Frame, const uint8_t* Base) const;
     void ReleasePendingSample();
     std::unique_ptr<TQMX_DS_MultibufferSampleList> FMultibuffer;
     std::unique_ptr<TQMX_VideoDeliveryState> FDelivery;
+    // Held by the render thread while it draws (only tried) and by a reset.
+    std::mutex FDeliverLock;
     mutable std::mutex FPendingLock;
     TQMX_VideoRendererMediaSample* FPendingSample = nullptr;
     TQMX_VideoFrameLayout FPendingLayout;
@@ -342,6 +347,8 @@ private:
     mutable std::mutex FLayoutLock;
     TQMX_VideoFrameLayout FMultibufferLayout;
     std::atomic<bool> FSampleReadyToRender{false};
+    // Counts the resets: a frame received before one is not handed on.
+    std::atomic<uint64_t> FDeliveryGeneration{0};
     std::atomic<int64_t> FLastDeliveredFrameTime{-1};
     std::atomic<int64_t> FFramesDelivered{0}, FFramesDropped{0};
     std::atomic<bool> FKeepLastFrame{true};

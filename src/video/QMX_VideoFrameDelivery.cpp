@@ -97,6 +97,12 @@ void TQMX_VideoFrameCopier::Retire() {
     for (auto& D : Done) D();
 }
 
+HRESULT TQMX_VideoFrameCopier::WaitOnGpu(zelgpu::TGpuFence* Fence, uint64_t Value) {
+    std::lock_guard Guard(FLock);
+    if (!FQueue || !Fence) return E_UNEXPECTED;
+    return FQueue->Wait(Fence, Value);
+}
+
 int TQMX_VideoFrameCopier::InFlight() const {
     std::lock_guard Guard(FLock);
     return int(FInFlight.size());
@@ -125,10 +131,11 @@ HRESULT TQMX_VideoFrameCopier::CopyFrame(const TQMX_VideoUploadImage& Upload, co
             hr = FDevice->CreateCommandList(0, zelgpu::TGpuCommandListType::Direct, Allocator.get(), nullptr, List);
     }
     if (Failed(hr)) return hr;
-    const int Planes = zelgpu::IsPlanarFormat(zelgpu::TGpuFormat(Layout.Format)) ? 2 : 1;
     for (const zelgpu::TGpuResourcePtr& Dest : Destinations) {
         if (!Dest) continue;
         const zelgpu::TGpuResourceDesc D = Dest->GetDesc();
+        // A planar texture takes luma and chroma, any other the first plane.
+        const int Planes = zelgpu::IsPlanarFormat(D.Format) ? 2 : 1;
         zelgpu::TGpuResourceTransitionBarrier B;
         B.pResource = Dest.get();
         B.StateBefore = zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;

@@ -80,6 +80,9 @@ public:
                       const std::vector<zelgpu::TGpuResourcePtr>& Destinations, std::function<void()> Keep);
     // Releases what finished copies held.
     void Retire();
+    // Work queued after this waits on the GPU until the fence reached Value
+    // (a frame decoded on another queue).
+    HRESULT WaitOnGpu(zelgpu::TGpuFence* Fence, uint64_t Value);
     // Waits until every queued copy has finished, 1000 ms at a time with a
     // log line; gives up (logged, false) after TimeOutMS.
     bool Flush(uint32_t TimeOutMS);

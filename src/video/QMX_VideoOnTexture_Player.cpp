@@ -596,6 +596,7 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
     FStereo3D_InUse = false;
     FIsInSync = false;
     FCopier.Flush(10000);
+    if (auto R = VideoRenderer()) R->ResetDelivery();
     FUnloading = false;
     FGetState_Result = 0;
     if (FRegisteredWithRenderer.exchange(false) && FEnv.VideoPlayerRemove) FEnv.VideoPlayerRemove(this);
