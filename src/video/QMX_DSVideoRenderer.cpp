@@ -945,10 +945,10 @@ HRESULT TQMX_VideoRenderFilter::Receive(const DShow::TDSVideoFrame& Frame) {
                                   QStringLiteral("Global"));
     }
     if (Failed(Result))
-        GlobalApplicationHintText(FVideoPlayerName + QStringLiteral(".Receive: the frame at %1 ms was not taken: ")
-                                                         .arg(Start / 10000) +
-                                      DXResultToString(Result),
-                                  true, QStringLiteral("Global"));
+        GlobalApplicationHintText(
+            FVideoPlayerName + QStringLiteral(".Receive: the frame at %1 ms was not taken: ").arg(Start / 10000) +
+                DXResultToString(Result),
+            true, QStringLiteral("Global"));
     if (Buffered && Waiter && Start >= 0 && !FIgnoreFramesMode) Waiter->VideoRendererWaitUntilDue(Start, FUnlocked);
     IQMX_VideoRendererPlayer* P = nullptr;
     {
@@ -1069,8 +1069,7 @@ void TQMX_VideoRenderFilter::SetUseMultibufferEngine(bool Value) {
 }
 
 HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepaint, int64_t PositionSoll,
-                                               TQMX_VideoFrameCopier& Copier,
-                                               TQMX_VideoDestinations& Destinations) {
+                                               TQMX_VideoFrameCopier& Copier, TQMX_VideoDestinations& Destinations) {
     if (!FD3DDevice) return HRESULT(0x80040402u);
     std::unique_lock DeliverGuard(FDeliverLock, std::try_to_lock);
     if (!DeliverGuard.owns_lock()) return S_FALSE;

@@ -148,7 +148,8 @@ bool TGlobal_VideoObjectsManager::CheckVideoGraphs(bool ForceUnload, bool ForceR
         QElapsedTimer T;
         T.start();
         for (const auto& P : FPlayers)
-            while (P && !P->D3D_Reset() && T.elapsed() < 600000) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (P && !P->D3D_Reset() && T.elapsed() < 600000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return true;
     }
     for (const auto& P : FPlayers) {
@@ -161,7 +162,8 @@ bool TGlobal_VideoObjectsManager::CheckVideoGraphs(bool ForceUnload, bool ForceR
 
 int TGlobal_VideoObjectsManager::CurrentlySyncedPlayerID() {
     std::lock_guard Lists(FListsLock);
-    if (FActive.size() == 1 && FActive.front()->ID() != FCurrentlySyncedPlayerID) FCurrentlySyncedPlayerID = FActive.front()->ID();
+    if (FActive.size() == 1 && FActive.front()->ID() != FCurrentlySyncedPlayerID)
+        FCurrentlySyncedPlayerID = FActive.front()->ID();
     return FCurrentlySyncedPlayerID;
 }
 

@@ -15,10 +15,10 @@ bool VideoPlayerInSync(const TQMX_VideoInSyncInput& In) {
     if (In.Position_Ende > 0 && S >= In.Position_Ende) return true;
     if (In.OutsideCommand) return true;
     if (In.MultibufferFillingNotFinished && S < In.MultibufferActualEndPosition) return false;
-    const bool BelowMax =
-        (In.BackbufferFrameTime_Max >= 0 && S <= In.BackbufferFrameTime_Max) || (In.EndOfStreamTime > 0 && S >= In.EndOfStreamTime);
-    const bool AboveMin =
-        (In.BackbufferFrameTime_Min >= 0 && S >= In.BackbufferFrameTime_Min) || (In.FirstFramePosition >= 0 && S <= In.FirstFramePosition);
+    const bool BelowMax = (In.BackbufferFrameTime_Max >= 0 && S <= In.BackbufferFrameTime_Max) ||
+                          (In.EndOfStreamTime > 0 && S >= In.EndOfStreamTime);
+    const bool AboveMin = (In.BackbufferFrameTime_Min >= 0 && S >= In.BackbufferFrameTime_Min) ||
+                          (In.FirstFramePosition >= 0 && S <= In.FirstFramePosition);
     return BelowMax && AboveMin;
 }
 
@@ -199,8 +199,8 @@ bool TQMX_VideoFrameCopier::Flush(uint32_t TimeOutMS) {
     Fence->SetEventOnCompletion(Value, &Event);
     while (!Event.Wait(std::min<uint32_t>(1000, TimeOutMS))) {
         if (Timer.elapsed() >= qint64(TimeOutMS)) {
-            VideoEngineHintText(FName + QStringLiteral(".Flush() ERROR: the copies did not finish within %1 ms")
-                                            .arg(TimeOutMS));
+            VideoEngineHintText(
+                FName + QStringLiteral(".Flush() ERROR: the copies did not finish within %1 ms").arg(TimeOutMS));
             return false;
         }
         VideoEngineHintText(FName + QStringLiteral(".Flush(waiting...)"));

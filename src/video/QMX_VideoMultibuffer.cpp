@@ -294,10 +294,10 @@ std::vector<int64_t> TQMX_DS_MultibufferSampleList::BufferedStartTimes() const {
     return T;
 }
 
-#define ZEL_MB_GETTER(Type, Name, Expr)                     \
-    Type TQMX_DS_MultibufferSampleList::Name() const {      \
-        std::lock_guard Guard(FLock);                       \
-        return Expr;                                        \
+#define ZEL_MB_GETTER(Type, Name, Expr)                \
+    Type TQMX_DS_MultibufferSampleList::Name() const { \
+        std::lock_guard Guard(FLock);                  \
+        return Expr;                                   \
     }
 ZEL_MB_GETTER(int, NumSamplesTotalSoll, FNumSamplesTotalSoll)
 ZEL_MB_GETTER(int, NumSamplesTotal, FNumSamplesTotalIst)

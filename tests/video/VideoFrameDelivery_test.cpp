@@ -26,7 +26,8 @@ TEST(VideoInSync, OpenEndIsOpenAndTheFrameSpanDecides) {
         {"open end, frame here", 500 * cDeliveryMs, 0, 0, 480 * cDeliveryMs, 520 * cDeliveryMs, true},
         {"at or before the start", 0, 0, 0, 100 * cDeliveryMs, 140 * cDeliveryMs, true},
         {"at the end", 900 * cDeliveryMs, 0, 900 * cDeliveryMs, 100 * cDeliveryMs, 140 * cDeliveryMs, true},
-        {"inside a closed range, frame elsewhere", 500 * cDeliveryMs, 0, 900 * cDeliveryMs, 100 * cDeliveryMs, 140 * cDeliveryMs, false},
+        {"inside a closed range, frame elsewhere", 500 * cDeliveryMs, 0, 900 * cDeliveryMs, 100 * cDeliveryMs,
+         140 * cDeliveryMs, false},
         {"nothing drawn yet", 500 * cDeliveryMs, 0, 0, -1, -1, false},
     };
     for (const TCase& C : Cases) {

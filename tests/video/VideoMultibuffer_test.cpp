@@ -75,8 +75,8 @@ TEST_F(VideoMultibufferTest, ReadingFindsTheFirstFrameAtOrAfterThePositionElseTh
         int AskMs, Index, FrameMs;
         bool Exact;
     };
-    for (const TCase C : {TCase{40, 1, 40, true}, TCase{41, 2, 80, false}, TCase{500, 3, 120, false},
-                          TCase{-10, 0, 0, false}}) {
+    for (const TCase C :
+         {TCase{40, 1, 40, true}, TCase{41, 2, 80, false}, TCase{500, 3, 120, false}, TCase{-10, 0, 0, false}}) {
         EXPECT_TRUE(L.Find(C.AskMs * cMbMs, false, Index, S, Exact, nullptr)) << C.AskMs;
         ASSERT_NE(S, nullptr);
         EXPECT_EQ(Index, C.Index) << C.AskMs;

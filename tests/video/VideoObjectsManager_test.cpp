@@ -47,8 +47,8 @@ protected:
     }
     // Draws until the player delivered the frame due at Ms, then reads the
     // destination's middle luma as a frame index.
-    int FrameShownAt(TGlobal_VideoObjectsManager& M, TQMX_VideoOnTexture_Player* P,
-                     const zelgpu::TGpuResourcePtr& Dest, int Ms) {
+    int FrameShownAt(TGlobal_VideoObjectsManager& M, TQMX_VideoOnTexture_Player* P, const zelgpu::TGpuResourcePtr& Dest,
+                     int Ms) {
         Position = int64_t(Ms) * cVomMs;
         P->ForceResync(false);
         const int64_t Due = int64_t(std::min(Ms / 40, cCodedFrames - 1)) * 40 * cVomMs;
@@ -231,7 +231,8 @@ TEST_F(VideoObjectsManagerTest, AFrameTheRendererCannotTakeStopsTheStreamWithAnE
         ASSERT_EQ(G.AddSourceFilter(Clip, "Source", Source), S_OK);
         ASSERT_EQ(G.AddFilter(R->Filter(), "ZEL QMX_VideoRenderer"), S_OK);
         const DShow::TDSPinRef Out = DShow::TDSGraph::FindPin(Source, DShow::TPinDirection::Output, QUuid(), true, 0);
-        const DShow::TDSPinRef In = DShow::TDSGraph::FindPin(R->Filter(), DShow::TPinDirection::Input, QUuid(), true, 0);
+        const DShow::TDSPinRef In =
+            DShow::TDSGraph::FindPin(R->Filter(), DShow::TPinDirection::Input, QUuid(), true, 0);
         ASSERT_TRUE(Out && In);
         ASSERT_TRUE(Succeeded(G.Connect(Out, In)));
         ASSERT_EQ(G.Run(10000), S_OK) << G.LastError().toStdString();

@@ -86,8 +86,8 @@ inline QByteArray ReadTexturePlane0(const zelgpu::TGpuDevicePtr& Device, const z
     TGpuHeapProperties Heap;
     Heap.Type = TGpuHeapType::Readback;
     TGpuResourcePtr Buf;
-    if (GpuFailed(Device->CreateCommittedResource(Heap, 0, TGpuResourceDesc::Buffer(Total), GPU_RESOURCE_STATE_COPY_DEST,
-                                                  nullptr, Buf)))
+    if (GpuFailed(Device->CreateCommittedResource(Heap, 0, TGpuResourceDesc::Buffer(Total),
+                                                  GPU_RESOURCE_STATE_COPY_DEST, nullptr, Buf)))
         return {};
     TGpuCommandQueueDesc QD;
     TGpuCommandQueuePtr Q;
