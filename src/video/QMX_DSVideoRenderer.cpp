@@ -1108,7 +1108,7 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
                         std::lock_guard LayoutGuard(FLayoutLock);
                         L = FMultibufferLayout;
                     }
-                    Result = Copier.CopyFrame(Sample->FData->FImages[0], L, Textures, {});
+                    Result = Copier.CopyFrame(Sample->FData->FImages[0], L, Textures);
                     if (!Failed(Result)) FLastDeliveredFrameTime = T;
                 }
             }
@@ -1129,8 +1129,10 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
             }
         }
         if (S) {
-            Result = Copier.CopyFrame(S->FImages[0], L, Textures, [S] { S->Release(); });
-            if (Failed(Result)) {
+            std::function<void()> Keep = [S] { S->Release(); };
+            Result = Copier.CopyFrame(S->FImages[0], L, Textures, Keep);
+            if (!Keep) S = nullptr;  // the copier holds (or gave back) the sample
+            if (S) {
                 // Tried again on the next render frame unless a newer frame came.
                 std::lock_guard Guard(FPendingLock);
                 if (!FPendingSample) {
@@ -1141,9 +1143,8 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
                     S = nullptr;
                 }
                 if (S) S->Release();
-            } else {
-                FLastDeliveredFrameTime = T;
             }
+            if (!Failed(Result)) FLastDeliveredFrameTime = T;
         }
     }
     if (!Failed(Result)) Destinations.SetFrameTime(FLastDeliveredFrameTime.load());

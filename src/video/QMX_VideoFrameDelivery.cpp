@@ -110,10 +110,16 @@ int TQMX_VideoFrameCopier::InFlight() const {
 
 HRESULT TQMX_VideoFrameCopier::CopyFrame(const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout,
                                          const std::vector<zelgpu::TGpuResourcePtr>& Destinations,
-                                         std::function<void()> Keep) {
+                                         std::function<void()>& Keep) {
     Retire();
     if (!Upload.Buffer || !Layout.Valid()) return E_POINTER;
-    if (Destinations.empty()) return S_FALSE;
+    if (Destinations.empty()) {
+        // Nothing to copy into: the frame's memory goes back at once.
+        std::function<void()> Done = std::move(Keep);
+        Keep = nullptr;
+        if (Done) Done();
+        return S_FALSE;
+    }
     std::lock_guard Guard(FLock);
     if (!FDevice || !FQueue || !FFence) return E_UNEXPECTED;
     zelgpu::TGpuCommandAllocatorPtr Allocator;
@@ -176,8 +182,10 @@ HRESULT TQMX_VideoFrameCopier::CopyFrame(const TQMX_VideoUploadImage& Upload, co
     zelgpu::TGpuGraphicsCommandList* Lists[] = {List.get()};
     hr = FQueue->ExecuteCommandLists(1, Lists);
     if (Failed(hr)) return hr;
+    // Queued: the copier holds the frame's memory from here on.
     hr = FQueue->Signal(FFence.get(), ++FFenceValue);
     FInFlight.push_back({FFenceValue, Allocator, List, std::move(Keep)});
+    Keep = nullptr;
     return Failed(hr) ? hr : S_OK;
 }
 

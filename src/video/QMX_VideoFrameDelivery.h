@@ -75,9 +75,17 @@ public:
     ~TQMX_VideoFrameCopier();
     HRESULT SetDevice(const zelgpu::TGpuDevicePtr& Device);
     // Copies Upload (laid out as Layout) into every destination texture of
-    // the eye; Keep is released once the copy has finished.
+    // the eye. Keep is what holds the frame's memory: the copier takes it
+    // (Keep is left empty) and calls it once the copy has finished, or at
+    // once when there is nothing to copy into; after a failure before the
+    // copy was queued the caller still holds it.
     HRESULT CopyFrame(const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout,
-                      const std::vector<zelgpu::TGpuResourcePtr>& Destinations, std::function<void()> Keep);
+                      const std::vector<zelgpu::TGpuResourcePtr>& Destinations, std::function<void()>& Keep);
+    HRESULT CopyFrame(const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout,
+                      const std::vector<zelgpu::TGpuResourcePtr>& Destinations) {
+        std::function<void()> None;
+        return CopyFrame(Upload, Layout, Destinations, None);
+    }
     // Releases what finished copies held.
     void Retire();
     // Work queued after this waits on the GPU until the fence reached Value

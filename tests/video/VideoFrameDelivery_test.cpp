@@ -101,7 +101,9 @@ TEST_F(VideoCopierTest, AFrameLandsInEveryDestinationAndItsMemoryIsHeldUntilCopi
     const auto Planar = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_NV12, 64, 32);
     ASSERT_TRUE(Luma && Planar);
     std::atomic<int> Released{0};
-    ASSERT_EQ(Copier.CopyFrame(Upload, L, {Luma, Planar}, [&] { ++Released; }), S_OK);
+    std::function<void()> Keep = [&] { ++Released; };
+    ASSERT_EQ(Copier.CopyFrame(Upload, L, {Luma, Planar}, Keep), S_OK);
+    EXPECT_FALSE(Keep);
     ASSERT_TRUE(Copier.Flush(10000));
     EXPECT_EQ(Released.load(), 1);
     EXPECT_EQ(Copier.InFlight(), 0);
@@ -110,11 +112,18 @@ TEST_F(VideoCopierTest, AFrameLandsInEveryDestinationAndItsMemoryIsHeldUntilCopi
         ASSERT_EQ(Y.size(), 64 * 32);
         for (int r = 0; r < 32; ++r) EXPECT_EQ(uint8_t(Y[r * 64 + 5]), 10 + r) << r;
     }
-    // Nothing to copy into: S_FALSE; a frame larger than its memory: refused.
-    EXPECT_EQ(Copier.CopyFrame(Upload, L, {}, {}), S_FALSE);
+    // Nothing to copy into: S_FALSE and the memory goes back at once (a
+    // held sample would starve the decoder's pool).
+    Keep = [&] { ++Released; };
+    EXPECT_EQ(Copier.CopyFrame(Upload, L, {}, Keep), S_FALSE);
+    EXPECT_EQ(Released.load(), 2);
+    // A frame larger than its memory: refused, the caller keeps it.
     TQMX_VideoFrameLayout Big = L;
     Big.Stride[0] = 4096;
-    EXPECT_EQ(Copier.CopyFrame(Upload, Big, {Luma}, {}), E_INVALIDARG);
+    Keep = [&] { ++Released; };
+    EXPECT_EQ(Copier.CopyFrame(Upload, Big, {Luma}, Keep), E_INVALIDARG);
+    EXPECT_TRUE(Keep);
+    EXPECT_EQ(Released.load(), 2);
     Upload.Buffer->Unmap(0, nullptr);
 }
 
@@ -131,7 +140,8 @@ TEST_F(VideoCopierTest, AFlushThatNeverEndsGivesUpLogged) {
         ASSERT_EQ(Copier.SetDevice(Device), S_OK);
         // The copy queue waits for a fence nobody signals yet.
         ASSERT_EQ(Copier.WaitOnGpu(Gate.get(), 1), S_OK);
-        ASSERT_EQ(Copier.CopyFrame(Upload, L, {Luma}, [&] { ++Released; }), S_OK);
+        std::function<void()> Keep = [&] { ++Released; };
+        ASSERT_EQ(Copier.CopyFrame(Upload, L, {Luma}, Keep), S_OK);
         EXPECT_FALSE(Copier.Flush(1500));
         EXPECT_GE(Log.CountContaining("Videoplayer[1, GID: 1].Flush(waiting...)"), 1);
         EXPECT_EQ(Log.CountContaining("Videoplayer[1, GID: 1].Flush() ERROR"), 1);
