@@ -6,7 +6,8 @@
 //   video_bench <file> [rounds]      (default: 3 rounds, the best counts)
 //
 // The last line repeats the figures for scripts:
-//   "result frames=<n> seconds=<s> fps=<frames per second> copied=<n> dropped=<n>".
+//   "result frames=<n> seconds=<s> fps=<frames per second> build_seconds=<s>
+//    copied=<n> dropped=<n>" (seconds from building the graph to its end).
 
 #include "BenchPrograms.h"
 #include "platform/media/PlatformMedia.h"
@@ -26,7 +27,7 @@ namespace {
 
 struct TRound {
     int64_t Frames = 0, Copied = 0, Dropped = 0;
-    double Seconds = 0;
+    double Seconds = 0, BuildSeconds = 0;
     bool Ok = false;
 };
 
@@ -79,8 +80,9 @@ TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device) {
             const auto Out = DShow::TDSGraph::FindPin(Source, DShow::TPinDirection::Output, QUuid(), true, 0);
             const auto In = DShow::TDSGraph::FindPin(R->Filter(), DShow::TPinDirection::Input, QUuid(), true, 0);
             bool Completed = false;
-            if (Out && In && Succeeded(G.Connect(Out, In)) && G.Run(30000) == S_OK &&
-                G.WaitForCompletion(600000, Completed) == S_OK)
+            const bool Connected = Out && In && Succeeded(G.Connect(Out, In));
+            Result.BuildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+            if (Connected && G.Run(30000) == S_OK && G.WaitForCompletion(600000, Completed) == S_OK)
                 Result.Ok = Completed;
             else
                 std::fprintf(stderr, "graph failed: %s\n", qPrintable(G.LastError()));
@@ -93,9 +95,11 @@ TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device) {
     Result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
     Result.Frames = R->FramesReceived();
     Result.Dropped = R->FramesDropped();
-    std::printf("round: %lld frames in %.3f s (%.1f fps), %lld copied, %lld dropped, format %s\n",
-                (long long)Result.Frames, Result.Seconds, double(Result.Frames) / Result.Seconds,
-                (long long)Result.Copied, (long long)Result.Dropped, qPrintable(R->NegotiatedFormat()));
+    std::printf(
+        "round: %lld frames in %.3f s (%.1f fps; graph building %.3f s of it), %lld copied, %lld dropped, "
+        "format %s\n",
+        (long long)Result.Frames, Result.Seconds, double(Result.Frames) / Result.Seconds, Result.BuildSeconds,
+        (long long)Result.Copied, (long long)Result.Dropped, qPrintable(R->NegotiatedFormat()));
     return Result;
 }
 
@@ -125,8 +129,9 @@ int Main(int argc, char** argv) {
         if (Best.Seconds == 0 || R.Seconds < Best.Seconds) Best = R;
     }
     Device->WaitIdle();
-    std::printf("result frames=%lld seconds=%.3f fps=%.1f copied=%lld dropped=%lld\n", (long long)Best.Frames,
-                Best.Seconds, double(Best.Frames) / Best.Seconds, (long long)Best.Copied, (long long)Best.Dropped);
+    std::printf("result frames=%lld seconds=%.3f fps=%.1f build_seconds=%.3f copied=%lld dropped=%lld\n",
+                (long long)Best.Frames, Best.Seconds, double(Best.Frames) / Best.Seconds, Best.BuildSeconds,
+                (long long)Best.Copied, (long long)Best.Dropped);
     return 0;
 }
 

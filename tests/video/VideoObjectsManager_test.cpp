@@ -89,6 +89,9 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
             const int Expected = Ms / 40;
             EXPECT_EQ(FrameShownAt(M, P, Dest, Ms), Expected) << "multibuffer " << Multibuffer << " at " << Ms;
         }
+        // The drawing and the in-sync test work from the stream position,
+        // also without the multibuffer.
+        EXPECT_EQ(P->CachedActualStreamPosition_Shifted(), 80 * cVomMs);
         // Drawn at an unchanged position, nothing is drawn again.
         auto R = P->VideoRenderer();
         uint32_t Wait = 0;
@@ -102,6 +105,8 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
         EXPECT_FALSE(M.AnyVideoOutOfSync(0));
         M.StopVideoOnTexturePlayer(P, true);
         EXPECT_EQ(P, nullptr);
+        // Unloaded, nothing of the position stays.
+        EXPECT_EQ(M.Player(0)->CachedActualStreamPosition_Shifted(), 0);
     }
     EXPECT_EQ(GlobalVideoObjectsManager, nullptr);
 }
