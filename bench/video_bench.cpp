@@ -65,7 +65,9 @@ TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device) {
             if (R->SampleReadyToRender()) {
                 if (R->RenderNewFrame(Wait, false, 0, Copier, Destinations) == S_OK) ++Result.Copied;
             } else {
-                // A render thread draws at the display's rate, not in a spin.
+                // A render thread draws at the display's rate, not in a spin;
+                // finished copies give their frames back on every pass.
+                Copier.Retire();
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
         }

@@ -1071,6 +1071,9 @@ void TQMX_VideoRenderFilter::SetUseMultibufferEngine(bool Value) {
 HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepaint, int64_t PositionSoll,
                                                TQMX_VideoFrameCopier& Copier, TQMX_VideoDestinations& Destinations) {
     if (!FD3DDevice) return HRESULT(0x80040402u);
+    // Finished copies give their frames back every render frame: a decoder
+    // waiting for a free buffer sends no new frame that would do it.
+    Copier.Retire();
     std::unique_lock DeliverGuard(FDeliverLock, std::try_to_lock);
     if (!DeliverGuard.owns_lock()) return S_FALSE;
     const bool Buffered = FUseMultibufferEngine && FMultibuffer;
