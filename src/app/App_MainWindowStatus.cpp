@@ -19,6 +19,7 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "video/QMX_GlobalVideoObjectsManager.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -149,6 +150,10 @@ void installMediaSources() {
         if (!project || !command->StreamingMediaData_Force_CheckForUpdate()) return false;
         project->SetFileDirty(true);
         return true;
+    };
+    // The pause after a graph build is the video objects manager's setting.
+    media.SleepTime_VideoLoaderSerializer = [] {
+        return GlobalVideoObjectsManager ? GlobalVideoObjectsManager->SleepTime_VideoLoaderSerializer() : -1;
     };
     SetStreamingMediaServices(media);
 

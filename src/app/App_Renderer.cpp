@@ -16,6 +16,7 @@
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "video/QMX_GlobalVideoObjectsManager.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,6 +27,8 @@
 namespace {
 
 std::unique_ptr<TQMX_D3D_Renderer> g_renderer;
+// The video objects manager lives as long as the renderer it draws for.
+std::unique_ptr<TGlobal_VideoObjectsManager> g_videoObjects;
 
 TQMX_D3D_Renderer* liveRenderer() { return GlobalRenderer.load(); }
 
@@ -76,6 +79,28 @@ void createRenderer() {
         return zelgpu::TGpuXcbWindow{x11->connection(), uint32_t(output->winId())};
     };
     g_renderer->UseOwnDeviceBackend();
+    // The video players' clock is the transport's play position; their
+    // device is the renderer's.
+    TQMX_VideoPlayerEnvironment videoEnv;
+    videoEnv.PlayPosition = [] { return GlobalMediaManager ? GlobalMediaManager->PlayPosition() : int64_t{0}; };
+    videoEnv.RendererDevice = [] {
+        zelgpu::TGpuDevicePtr device;
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->D3D12_DeviceIfAny(device);
+        return device;
+    };
+    videoEnv.InfoMode = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->InfoMode();
+    };
+    videoEnv.VideoPlayerAdd = [](TQMX_VideoOnTexture_Player* p) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->VideoPlayerAdd(p);
+    };
+    videoEnv.VideoPlayerRemove = [](TQMX_VideoOnTexture_Player* p) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->VideoPlayerRemove(p);
+    };
+    g_videoObjects = std::make_unique<TGlobal_VideoObjectsManager>(std::move(videoEnv));
+    g_renderer->SetVideoObjectsManager(g_videoObjects.get());
+    GlobalApplicationHintText(QStringLiteral("Video objects manager created"), true, QStringLiteral("Renderer"), false);
     // A client following its server leaves the end of a held freeze to it.
     g_renderer->FFreezeScreen_IsLinkSlave = [] { return CallOr(InstanceLinkServices().NETClientIsIdentified, false); };
     // Its preset manager has read the preset files.
@@ -221,6 +246,10 @@ void InstallRenderer(TStartupServices& Steps) {
 
 void FreeRenderer() {
     if (!g_renderer) return;
+    // The render thread lets go of the video players first.
+    g_renderer->SetVideoObjectsManager(nullptr);
+    g_renderer->WaitForBlockedEvent(5000, false);
+    g_videoObjects.reset();
     g_renderer.reset();
     GlobalApplicationHintText(QStringLiteral("Multi-head preset manager freed"), true, QStringLiteral("Renderer"),
                               false);

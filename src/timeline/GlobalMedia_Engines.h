@@ -129,6 +129,14 @@ public:
     virtual int64_t CalcTimeUntilNextLoopVideoEndsMS(int PlayerAddress, bool SubtractLocator,
                                                      int64_t* LoopEndPosition) = 0;
     virtual void UpdatePlayersStreamingMediaData() = 0;
+    // Render thread, once per frame: every ready video player draws its due
+    // frame into its destination textures (true when any did). WaitingTime
+    // is the frame's waiting budget (ms), shared by the players.
+    virtual bool RenderNewVideoFrames(uint32_t& WaitingTime, bool FullRepaint) {
+        (void)WaitingTime;
+        (void)FullRepaint;
+        return false;
+    }
 };
 
 class IMirevoRenderer {

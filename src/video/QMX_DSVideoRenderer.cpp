@@ -1,4 +1,6 @@
 #include "video/QMX_DSVideoRenderer.h"
+#include "video/QMX_VideoFrameDelivery.h"
+#include "video/QMX_VideoMultibuffer.h"
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
@@ -628,10 +630,45 @@ std::shared_ptr<TQMX_VideoRenderFilter> TQMX_VideoRenderFilter::Create(HRESULT& 
         return F;
     }
     DShow::TDSVideoRendererSink::Attach(F->FFilter, F, F->FQMXInputPin->FQMXAllocator);
+    F->FDelivery = std::make_unique<TQMX_VideoDeliveryState>();
+    TQMX_MultibufferOwner Owner;
+    TQMX_VideoRenderFilter* Self = F.get();
+    // A record handed back by the buffer gets upload memory of the
+    // allocator's buffer size.
+    Owner.InitializeVideoSampleData = [Self](TQMX_VideoSampleData& Record) -> HRESULT {
+        TQMX_VideoRendererInputPin* Pin = Self->FQMXInputPin.get();
+        if (!Pin || !Pin->FQMXAllocator || !Self->FD3DDevice) return E_UNEXPECTED;
+        const size_t Size = size_t(std::max(0, Pin->FQMXAllocator->FActualProperties.cbBuffer));
+        TQMX_VideoUploadImage& I = Record.FImages[0];
+        if (I.Buffer && I.Mapped && I.Size >= Size) return S_OK;
+        if (Size == 0) return E_UNEXPECTED;
+        Record.Release();
+        zelgpu::TGpuHeapProperties Heap;
+        Heap.Type = zelgpu::TGpuHeapType::Upload;
+        zelgpu::TGpuResourcePtr R;
+        HRESULT hr = Self->FD3DDevice->CreateCommittedResource(Heap, 0, zelgpu::TGpuResourceDesc::Buffer(Size),
+                                                               zelgpu::GPU_RESOURCE_STATE_GENERIC_READ, nullptr, R);
+        if (Failed(hr)) return hr;
+        void* Data = nullptr;
+        hr = R->Map(0, nullptr, &Data);
+        if (Failed(hr) || !Data) return Failed(hr) ? hr : E_FAIL;
+        I.Buffer = R;
+        I.Mapped = static_cast<uint8_t*>(Data);
+        I.Size = Size;
+        return S_OK;
+    };
+    Owner.ClearHalfOfAllMultibuffers = [] { return VideoMultibuffers_ClearHalfOfAll(); };
+    Owner.FrameBytes = [Self]() -> int64_t {
+        TQMX_VideoRendererInputPin* Pin = Self->FQMXInputPin.get();
+        return Pin && Pin->FQMXAllocator ? int64_t(std::max(0, Pin->FQMXAllocator->FActualProperties.cbBuffer)) : 1;
+    };
+    F->FMultibuffer = std::make_unique<TQMX_DS_MultibufferSampleList>(std::move(Owner));
     return F;
 }
 
 TQMX_VideoRenderFilter::~TQMX_VideoRenderFilter() {
+    ReleasePendingSample();
+    FMultibuffer.reset();
     if (FFilter) DShow::TDSVideoRendererSink::Attach(FFilter, nullptr, nullptr);
     FFilter.reset();
     std::lock_guard Guard(fLock);
@@ -855,14 +892,19 @@ void TQMX_VideoRenderFilter::StrideNegotiated(bool Accepted, const int*, int, si
                                   true, QStringLiteral("Global"));
 }
 
-void TQMX_VideoRenderFilter::Receive(const DShow::TDSVideoFrame& Frame) {
+HRESULT TQMX_VideoRenderFilter::Receive(const DShow::TDSVideoFrame& Frame) {
     IQMX_VideoRendererPlayer* Waiter = nullptr;
     {
         std::lock_guard Guard(fLock);
         Waiter = FPlayer;
     }
-    // Waiting for the frame's time counts as idle.
-    if (Waiter && Frame.Start >= 0 && !FIgnoreFramesMode) Waiter->VideoRendererWaitUntilDue(Frame.Start, FUnlocked);
+    const bool Buffered = FUseMultibufferEngine && FMultibuffer;
+    const uint64_t Generation = FDeliveryGeneration.load();
+    // Without the multibuffer the frame waits until it is due (waiting
+    // counts as idle); with it, the frame goes into the buffer first and
+    // the decoder is held by the fill window.
+    if (!Buffered && Waiter && Frame.Start >= 0 && !FIgnoreFramesMode)
+        Waiter->VideoRendererWaitUntilDue(Frame.Start, FUnlocked);
     {
         std::lock_guard Guard(FIdleLock);
         FIsIdle = false;
@@ -879,21 +921,35 @@ void TQMX_VideoRenderFilter::Receive(const DShow::TDSVideoFrame& Frame) {
         FActualEndTime = End;
         FLastRenderedPosition = Start;
     }
-    // The visible rows, for the frame's users and checks.
-    QByteArray Bytes;
-    for (int p = 0; p < Frame.Planes && p < 4; ++p)
-        for (int r = 0; r < Frame.Rows[p]; ++r) {
-            const size_t At = Frame.Offset[p] + size_t(r) * size_t(Frame.Stride[p]);
-            if (At + size_t(Frame.RowBytes[p]) > Frame.Size) break;
-            Bytes.append(reinterpret_cast<const char*>(Frame.Data + At), Frame.RowBytes[p]);
-        }
-    {
+    if (FKeepLastFrame || FKeepFrameHashes) {
+        // The visible rows, for the frame's users and checks.
+        QByteArray Bytes;
+        for (int p = 0; p < Frame.Planes && p < 4; ++p)
+            for (int r = 0; r < Frame.Rows[p]; ++r) {
+                const size_t At = Frame.Offset[p] + size_t(r) * size_t(Frame.Stride[p]);
+                if (At + size_t(Frame.RowBytes[p]) > Frame.Size) break;
+                Bytes.append(reinterpret_cast<const char*>(Frame.Data + At), Frame.RowBytes[p]);
+            }
         std::lock_guard Guard(FLastFrameLock);
         if (FKeepFrameHashes)
             FFrameHashes << QString::fromLatin1(QCryptographicHash::hash(Bytes, QCryptographicHash::Md5).toHex());
         FLastFrame = std::move(Bytes);
         FLastFrameStart = Start;
     }
+    HRESULT Result = S_OK;
+    try {
+        Result = HandOnFrame(Frame, Generation);
+    } catch (const std::exception& E) {
+        Result = E_UNEXPECTED;
+        GlobalApplicationHintText(FVideoPlayerName + QStringLiteral(".Receive exception: ") + E.what(), true,
+                                  QStringLiteral("Global"));
+    }
+    if (Failed(Result))
+        GlobalApplicationHintText(
+            FVideoPlayerName + QStringLiteral(".Receive: the frame at %1 ms was not taken: ").arg(Start / 10000) +
+                DXResultToString(Result),
+            true, QStringLiteral("Global"));
+    if (Buffered && Waiter && Start >= 0 && !FIgnoreFramesMode) Waiter->VideoRendererWaitUntilDue(Start, FUnlocked);
     IQMX_VideoRendererPlayer* P = nullptr;
     {
         std::lock_guard Guard(fLock);
@@ -905,6 +961,199 @@ void TQMX_VideoRenderFilter::Receive(const DShow::TDSVideoFrame& Frame) {
         FIsIdle = true;
     }
     FIdleCond.notify_all();
+    return Result;
+}
+
+TQMX_VideoFrameLayout TQMX_VideoRenderFilter::FrameLayout(const DShow::TDSVideoFrame& Frame,
+                                                          const uint8_t* Base) const {
+    TQMX_VideoFrameLayout L;
+    const TQMX_VideoGpuLayout G = VideoGpuLayout(FQMXInputPin->FData);
+    L.Format = G.Format;
+    L.Width = FQMXInputPin->FData.FVideoWidth;
+    L.Height = FQMXInputPin->FData.FVideoHeight;
+    L.Planes = std::min(Frame.Planes, 4);
+    const size_t Shift = Base && Frame.Data >= Base ? size_t(Frame.Data - Base) : 0;
+    for (int p = 0; p < L.Planes; ++p) {
+        L.Stride[p] = Frame.Stride[p];
+        L.Offset[p] = Frame.Offset[p] + Shift;
+    }
+    return L;
+}
+
+HRESULT TQMX_VideoRenderFilter::HandOnFrame(const DShow::TDSVideoFrame& Frame, uint64_t Generation) {
+    // Frames skipped on purpose answer success (also a frame of a source
+    // that was unloaded while it waited).
+    if (FIgnoreFramesMode || Frame.Start < 0 || Generation != FDeliveryGeneration.load()) return S_OK;
+    if (DropNextVideoFrame.exchange(false)) return S_OK;
+    if (const HRESULT Fail = FFailNextHandOff.exchange(0); Failed(Fail)) return Fail;
+    // A probe (no device) keeps only its host copy.
+    if (!Frame.Sample || !FD3DDevice) return S_OK;
+    auto* S = static_cast<TQMX_VideoRendererMediaSample*>(static_cast<TBCMediaSample*>(Frame.Sample));
+    if (!S->FImages[0].Buffer || !S->FImages[0].Mapped) return E_POINTER;
+    const TQMX_VideoFrameLayout Layout = FrameLayout(Frame, S->FImages[0].Mapped);
+    if (!Layout.Valid()) return VFW_E_TYPE_NOT_ACCEPTED_VR;
+    if (FUseMultibufferEngine && FMultibuffer) {
+        {
+            std::lock_guard Guard(FLayoutLock);
+            FMultibufferLayout = Layout;
+        }
+        // The sample's images go into the buffer; the sample takes the
+        // buffer's free record in exchange (its memory comes with the next
+        // GetBuffer when it has none).
+        TQMX_VideoSampleData Record;
+        std::swap(Record.FImages, S->FImages);
+        const HRESULT hr = FMultibuffer->AddMediaSample(&Record, Frame.Start);
+        std::swap(Record.FImages, S->FImages);
+        if (!Failed(hr)) {
+            FSampleReadyToRender = true;
+            FFramesDelivered.fetch_add(1);
+        }
+        return hr;
+    }
+    // The sample stays out of the pool until the render thread copied it.
+    S->AddRef();
+    TQMX_VideoRendererMediaSample* Old = nullptr;
+    {
+        std::lock_guard Guard(FPendingLock);
+        if (Generation != FDeliveryGeneration.load()) {
+            S->Release();
+            return S_OK;
+        }
+        Old = FPendingSample;
+        FPendingSample = S;
+        FPendingLayout = Layout;
+        FPendingStart = Frame.Start;
+        FSampleReadyToRender = true;
+    }
+    if (Old) {
+        FFramesDropped.fetch_add(1);
+        Old->Release();
+    }
+    FFramesDelivered.fetch_add(1);
+    return S_OK;
+}
+
+void TQMX_VideoRenderFilter::ReleasePendingSample() {
+    TQMX_VideoRendererMediaSample* Old = nullptr;
+    {
+        std::lock_guard Guard(FPendingLock);
+        Old = FPendingSample;
+        FPendingSample = nullptr;
+        FSampleReadyToRender = false;
+    }
+    if (Old) Old->Release();
+}
+
+void TQMX_VideoRenderFilter::ResetDelivery() {
+    std::lock_guard Guard(FDeliverLock);
+    {
+        std::lock_guard Pending(FPendingLock);
+        FDeliveryGeneration.fetch_add(1);
+        FIgnoreFramesMode = true;
+    }
+    ReleasePendingSample();
+    if (FMultibuffer) FMultibuffer->ClearMultiBuffer(false);
+    FMultibuffer_Index_LastRead = 0;
+    FLastDeliveredFrameTime = -1;
+    *FDelivery = TQMX_VideoDeliveryState();
+}
+
+void TQMX_VideoRenderFilter::SetUseMultibufferEngine(bool Value) {
+    if (Value == FUseMultibufferEngine) return;
+    FUseMultibufferEngine = Value;
+    if (Value) {
+        ReleasePendingSample();
+        return;
+    }
+    if (FMultibuffer) FMultibuffer->ClearMultiBuffer(false);
+}
+
+HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepaint, int64_t PositionSoll,
+                                               TQMX_VideoFrameCopier& Copier, TQMX_VideoDestinations& Destinations) {
+    if (!FD3DDevice) return HRESULT(0x80040402u);
+    // Finished copies give their frames back every render frame: a decoder
+    // waiting for a free buffer sends no new frame that would do it.
+    Copier.Retire();
+    std::unique_lock DeliverGuard(FDeliverLock, std::try_to_lock);
+    if (!DeliverGuard.owns_lock()) return S_FALSE;
+    const bool Buffered = FUseMultibufferEngine && FMultibuffer;
+    const int Tag = Buffered ? FMultibuffer->MultibufferChangedTag() : 0;
+    const bool Ready = FSampleReadyToRender.load();
+    if (VideoDeliveryIsIdle(*FDelivery, Ready, FullRepaint, PositionSoll, Tag)) {
+        FDelivery->Last_ActualStreamFrameIdledOK = true;
+        return S_FALSE;
+    }
+    FDelivery->Last_ActualStreamFrameIdledOK = false;
+    std::vector<zelgpu::TGpuResourcePtr> Textures;
+    HRESULT Result = S_FALSE;
+    if (!Destinations.TryTextures(0, Textures)) {
+        // The scene is changing the destinations: drawn on the next frame.
+        Result = S_FALSE;
+    } else if (Buffered) {
+        std::unique_lock Guard(*FMultibuffer, std::try_to_lock);
+        if (Guard.owns_lock()) {
+            TQMX_DS_MultibufferSample* Sample = nullptr;
+            bool Exact = false;
+            if (!FMultibuffer->Find(PositionSoll, false, FMultibuffer_Index_LastRead, Sample, Exact, nullptr) ||
+                !Sample || !Sample->FData) {
+                Result = E_UNEXPECTED;
+            } else {
+                // The frame of the position: the last one starting at or
+                // before it.
+                if (Sample->StartTime() > PositionSoll && FMultibuffer_Index_LastRead > 0)
+                    if (auto* Before = FMultibuffer->GetBufferSample(FMultibuffer_Index_LastRead - 1)) Sample = Before;
+                const int64_t T = Sample->StartTime();
+                if (T == FLastDeliveredFrameTime.load() && !FullRepaint && Destinations.FrameTime() == T) {
+                    Result = S_FALSE;
+                } else {
+                    TQMX_VideoFrameLayout L;
+                    {
+                        std::lock_guard LayoutGuard(FLayoutLock);
+                        L = FMultibufferLayout;
+                    }
+                    Result = Copier.CopyFrame(Sample->FData->FImages[0], L, Textures);
+                    if (!Failed(Result)) FLastDeliveredFrameTime = T;
+                }
+            }
+        }
+        FSampleReadyToRender = false;
+    } else {
+        TQMX_VideoRendererMediaSample* S = nullptr;
+        TQMX_VideoFrameLayout L;
+        int64_t T = -1;
+        {
+            std::unique_lock Guard(FPendingLock, std::try_to_lock);
+            if (Guard.owns_lock()) {
+                S = FPendingSample;
+                FPendingSample = nullptr;
+                L = FPendingLayout;
+                T = FPendingStart;
+                FSampleReadyToRender = false;
+            }
+        }
+        if (S) {
+            std::function<void()> Keep = [S] { S->Release(); };
+            Result = Copier.CopyFrame(S->FImages[0], L, Textures, Keep);
+            if (!Keep) S = nullptr;  // the copier holds (or gave back) the sample
+            if (S) {
+                // Tried again on the next render frame unless a newer frame came.
+                std::lock_guard Guard(FPendingLock);
+                if (!FPendingSample) {
+                    FPendingSample = S;
+                    FPendingLayout = L;
+                    FPendingStart = T;
+                    FSampleReadyToRender = true;
+                    S = nullptr;
+                }
+                if (S) S->Release();
+            }
+            if (!Failed(Result)) FLastDeliveredFrameTime = T;
+        }
+    }
+    if (!Failed(Result)) Destinations.SetFrameTime(FLastDeliveredFrameTime.load());
+    VideoDeliveryFinish(*FDelivery, Result, PositionSoll, Tag);
+    if (WaitTime > 0) WaitTime = WaitTime > 1 ? 1 : 0;
+    return Result;
 }
 
 void TQMX_VideoRenderFilter::EndOfStream() {
@@ -922,6 +1171,8 @@ void TQMX_VideoRenderFilter::EndOfStream() {
 }
 
 void TQMX_VideoRenderFilter::Flushed() {
+    // A frame from before the flush is no longer due.
+    ReleasePendingSample();
     FFirstFramePosition = -1;
     FIsEOS = false;
     FEOSStartTime = 0;

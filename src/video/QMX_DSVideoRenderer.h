@@ -92,6 +92,21 @@ TQMX_VideoConnectionType MakeVideoConnectionType(const TQMX_GUID& Subtype, int32
 
 class TQMX_VideoRenderFilter;
 class TQMX_SurfaceMemAllocator;
+class TQMX_DS_MultibufferSampleList;
+class TQMX_VideoFrameCopier;
+class TQMX_VideoDestinations;
+struct TQMX_VideoDeliveryState;
+
+// The plane layout of a frame in upload memory (the format of the GPU
+// layer's image the frame is copied into).
+struct TQMX_VideoFrameLayout {
+    int32_t Format = 0;
+    int32_t Width = 0, Height = 0;
+    int Planes = 0;
+    int Stride[4] = {0, 0, 0, 0};
+    size_t Offset[4] = {0, 0, 0, 0};
+    bool Valid() const { return Format != 0 && Width > 0 && Height > 0 && Planes > 0; }
+};
 
 // One image of a sample in mapped upload memory.
 struct TQMX_VideoUploadImage {
@@ -278,17 +293,65 @@ public:
     std::atomic<bool> FUsingIMediaSample3D{false};
     float FFrameTimeDeltaFromPlayerMS = 0;
     int64_t FFrameTimeDeltaSoll = 500000;
-    bool FUseMultibufferEngine = false;
+    std::atomic<bool> FUseMultibufferEngine{false};
 
     // The element's side.
     HRESULT SetFormat(const DShow::TDSVideoFormat& Format) override;
     void StrideNegotiated(bool Accepted, const int* Strides, int Planes, size_t Size) override;
-    void Receive(const DShow::TDSVideoFrame& Frame) override;
+    HRESULT Receive(const DShow::TDSVideoFrame& Frame) override;
     void EndOfStream() override;
     void Flushed() override;
     void Unlock(bool Unlocked) override { FUnlocked = Unlocked; }
 
+    // --- frames to the render thread
+    // With the multibuffer, received frames go into the buffer by their
+    // start time and the render thread picks the frame of its position;
+    // without, each frame waits until due and is then handed on as the
+    // pending frame (one not taken before the next counts as dropped).
+    void SetUseMultibufferEngine(bool Value);
+    bool UseMultibufferEngine() const { return FUseMultibufferEngine; }
+    TQMX_DS_MultibufferSampleList* Multibuffer() const { return FMultibuffer.get(); }
+    // Keeps a host copy of the last frame (checks, probes; on by default).
+    void SetKeepLastFrame(bool Keep) { FKeepLastFrame = Keep; }
+    // Draws the due frame into the destination textures: S_OK when it
+    // copied one, S_FALSE when nothing had to be drawn, a failure else
+    // (0x80040402 without a device). WaitTime is the render frame's waiting
+    // budget; it shrinks to 1 and 0 as players draw.
+    HRESULT RenderNewFrame(uint32_t& WaitTime, bool FullRepaint, int64_t PositionSoll, TQMX_VideoFrameCopier& Copier,
+                           TQMX_VideoDestinations& Destinations);
+    // Forgets every frame of the source (unload, reload): the pending frame,
+    // the buffered frames and what was drawn.
+    void ResetDelivery();
+    // The frame a pending or buffered hand-off would show (checks).
+    int64_t LastDeliveredFrameTime() const { return FLastDeliveredFrameTime.load(); }
+    int64_t FramesDelivered() const { return FFramesDelivered.load(); }
+    int64_t FramesDropped() const { return FFramesDropped.load(); }
+    bool SampleReadyToRender() const { return FSampleReadyToRender.load(); }
+    std::atomic<bool> DropNextVideoFrame{false};
+    // Test hook: the next hand-off fails with this result (0: none).
+    std::atomic<HRESULT> FFailNextHandOff{0};
+    int FMultibuffer_Index_LastRead = 0;
+
 private:
+    HRESULT HandOnFrame(const DShow::TDSVideoFrame& Frame, uint64_t Generation);
+    TQMX_VideoFrameLayout FrameLayout(const DShow::TDSVideoFrame& Frame, const uint8_t* Base) const;
+    void ReleasePendingSample();
+    std::unique_ptr<TQMX_DS_MultibufferSampleList> FMultibuffer;
+    std::unique_ptr<TQMX_VideoDeliveryState> FDelivery;
+    // Held by the render thread while it draws (only tried) and by a reset.
+    std::mutex FDeliverLock;
+    mutable std::mutex FPendingLock;
+    TQMX_VideoRendererMediaSample* FPendingSample = nullptr;
+    TQMX_VideoFrameLayout FPendingLayout;
+    int64_t FPendingStart = -1;
+    mutable std::mutex FLayoutLock;
+    TQMX_VideoFrameLayout FMultibufferLayout;
+    std::atomic<bool> FSampleReadyToRender{false};
+    // Counts the resets: a frame received before one is not handed on.
+    std::atomic<uint64_t> FDeliveryGeneration{0};
+    std::atomic<int64_t> FLastDeliveredFrameTime{-1};
+    std::atomic<int64_t> FFramesDelivered{0}, FFramesDropped{0};
+    std::atomic<bool> FKeepLastFrame{true};
     std::atomic<bool> FUnlocked{false};
     TQMX_VideoRenderFilter() = default;
     DShow::TDSFilterRef FFilter;

@@ -494,6 +494,7 @@ HRESULT TQMX_VideoOnTexture_Player::BuildVideoGraph() {
             if (!R || Other != R->Filter()) FGraph->RemoveFilter(Other);
         if (R) {
             R->SetPlayer(this);
+            R->SetUseMultibufferEngine(FWantMultibufferEngine.load());
             Result = Global_streamingMEDIAObjectsManager ? Global_streamingMEDIAObjectsManager->CheckAddFilterToGraph(
                                                                FGraph.get(), R->Filter(), cOwnVideoRendererGraphName)
                                                          : FGraph->AddFilter(R->Filter(), cOwnVideoRendererGraphName);
@@ -589,6 +590,13 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
     PositionIst = 0;
     FPositionSoll = 0;
     PositionSoll_Last = 0;
+    // Nothing drawn stays with the source: the position, the stereo use
+    // and the copies still queued.
+    FCachedActualStreamPosition_Shifted = 0;
+    FStereo3D_InUse = false;
+    FIsInSync = false;
+    FCopier.Flush(10000);
+    if (auto R = VideoRenderer()) R->ResetDelivery();
     FUnloading = false;
     FGetState_Result = 0;
     if (FRegisteredWithRenderer.exchange(false) && FEnv.VideoPlayerRemove) FEnv.VideoPlayerRemove(this);
@@ -612,7 +620,7 @@ HRESULT TQMX_VideoOnTexture_Player::OpenSource() {
     FUseGetPositions = true;
     HRESULT Result = E_FAIL;
     TQMX_StreamingMediaDataObject* Own = FOwn_StreamingMediaDataObject;
-    if (auto R = VideoRenderer()) R->FUseMultibufferEngine = false;
+    if (auto R = VideoRenderer()) R->SetUseMultibufferEngine(FWantMultibufferEngine.load());
     if (GetEnabled() && !Terminated() && Own->Lock()) {
         try {
             FNeedsVideoReLoad = false;
@@ -1064,4 +1072,76 @@ void TQMX_VideoOnTexture_Player::VideoRendererWaitUntilDue(int64_t Start, const 
         if (Start <= TargetForShowPosition(FEnv.PlayPosition())) return;
         videoPlayerSleepMS(2);
     }
+}
+
+// --- destination textures and drawing ----------------------------------------------
+
+void TQMX_VideoOnTexture_Player::AddDestTexture(uint64_t SceneObject, const zelgpu::TGpuResourcePtr& Left,
+                                                const zelgpu::TGpuResourcePtr& Right) {
+    TQMX_VideoDestinationRenderData D;
+    D.SceneObject = SceneObject;
+    D.Texture[0] = Left;
+    D.Texture[1] = Right;
+    FDestinations.Add(D);
+}
+
+void TQMX_VideoOnTexture_Player::RemoveDestTexture(uint64_t SceneObject) { FDestinations.Remove(SceneObject); }
+
+void TQMX_VideoOnTexture_Player::ClearDestTextures() { FDestinations.Clear(); }
+
+bool TQMX_VideoOnTexture_Player::GetReady() const {
+    return FPlayerLoaded.load() && FStatus.load() != msClosed && !FUnloading.load() && !Terminated();
+}
+
+void TQMX_VideoOnTexture_Player::SetUseMultibufferEngine(bool Value) {
+    FWantMultibufferEngine = Value;
+    if (auto R = VideoRenderer()) R->SetUseMultibufferEngine(Value);
+}
+
+void TQMX_VideoOnTexture_Player::ResetForReuse() {
+    FDestinations.Clear();
+    FStereo3D_InUse = false;
+    FIsInSync = false;
+    FCachedActualStreamPosition_Shifted = 0;
+}
+
+HRESULT TQMX_VideoOnTexture_Player::RenderNewVideoFrame(uint32_t& WaitTime, bool FullRepaint) {
+    if (!GetReady() || !GetEnabled()) return HRESULT(0x80040402u);
+    std::shared_ptr<TQMX_VideoRenderFilter> R;
+    {
+        std::unique_lock Guard(FRendererLock, std::try_to_lock);
+        if (!Guard.owns_lock()) return S_FALSE;
+        R = FQMX_VideoRenderer;
+    }
+    if (!R) return HRESULT(0x80040402u);
+    if (const zelgpu::TGpuDevicePtr Device = R->D3DDevice()) {
+        const HRESULT hr = FCopier.SetDevice(Device);
+        if (Failed(hr)) return hr;
+    }
+    const int64_t Show = FEnv.PlayPosition ? FEnv.PlayPosition() : 0;
+    const int64_t Soll = FSyncFrameDeliveryMode ? 0 : TargetForShowPosition(Show);
+    // The position the drawing and the in-sync test work from, with and
+    // without the multibuffer.
+    FCachedActualStreamPosition_Shifted = Soll;
+    return R->RenderNewFrame(WaitTime, FullRepaint, Soll, FCopier, FDestinations);
+}
+
+void TQMX_VideoOnTexture_Player::RenderToDestTexturesFinished_CalcInSync() {
+    TQMX_VideoInSyncInput In;
+    In.UsesClock = FUsesClock.load();
+    In.ShiftedStreamPosition = FCachedActualStreamPosition_Shifted.load();
+    {
+        std::lock_guard Guard(FCalcActualPositionCS);
+        In.Position_Anfang = FFollow.Position_Anfang;
+        In.Position_Ende = FFollow.Position_Ende;
+    }
+    if (auto R = VideoRenderer()) {
+        const int64_t T = R->LastDeliveredFrameTime();
+        const int64_t Delta = std::max<int64_t>(1, R->FFrameTimeDeltaSoll);
+        In.BackbufferFrameTime_Min = T;
+        In.BackbufferFrameTime_Max = T >= 0 ? T + Delta : -1;
+        In.FirstFramePosition = R->FFirstFramePosition.load();
+        In.EndOfStreamTime = R->FIsEOS ? R->FEOSStartTime.load() : 0;
+    }
+    FIsInSync = VideoPlayerInSync(In);
 }

@@ -14,6 +14,7 @@
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "timeline/GlobalMedia_Types.h"
 #include "video/QMX_DSVideoRenderer.h"
+#include "video/QMX_VideoFrameDelivery.h"
 #include "video/QMX_VideoPositionFollow.h"
 
 #include <atomic>
@@ -114,6 +115,36 @@ public:
     void AddToVideoInfoStr(const QString& Text) override;
     bool VideoInfoMode() const override;
 
+    // --- destination textures and drawing (render thread)
+    // Scene objects hand their textures (one per eye) and take them back.
+    void AddDestTexture(uint64_t SceneObject, const zelgpu::TGpuResourcePtr& Left,
+                        const zelgpu::TGpuResourcePtr& Right = nullptr);
+    void RemoveDestTexture(uint64_t SceneObject);
+    void ClearDestTextures();
+    int DestTextureCount() const { return FDestinations.Count(); }
+    // Loaded, enabled and with an open source.
+    bool GetReady() const;
+    // Draws the due frame into the destination textures (never waits).
+    HRESULT RenderNewVideoFrame(uint32_t& WaitTime, bool FullRepaint);
+    // Whether the frame drawn last belongs to the position.
+    void RenderToDestTexturesFinished_CalcInSync();
+    bool IsInSync() const { return FIsInSync.load(); }
+    void SetInSync(bool Value) { FIsInSync = Value; }
+    int64_t CachedActualStreamPosition_Shifted() const { return FCachedActualStreamPosition_Shifted.load(); }
+    bool Stereo3D_InUse() const { return FStereo3D_InUse.load(); }
+    void VideoRendererStereoInUse() override { FStereo3D_InUse = true; }
+    void SetUseMultibufferEngine(bool Value);
+    bool UseMultibufferEngine() const { return FWantMultibufferEngine.load(); }
+    // A stopped player taken for another scene object: nothing of its
+    // earlier file stays (destinations, stereo flag, drawn frame).
+    void ResetForReuse();
+    TQMX_VideoFrameCopier& Copier() { return FCopier; }
+    // The player opens its source anew.
+    void ForceReloadSource() {
+        FNeedsVideoReLoad = true;
+        FResyncEvent.Set();
+    }
+
 protected:
     void Execute() override;
 
@@ -205,4 +236,12 @@ private:
     mutable std::mutex FRendererLock;
     std::shared_ptr<TQMX_VideoRenderFilter> FQMX_VideoRenderer;
     zelgpu::TGpuDevicePtr FBoundDevice;
+
+    // Destination textures and drawing.
+    TQMX_VideoDestinations FDestinations;
+    TQMX_VideoFrameCopier FCopier{QStringLiteral("Videoplayer")};
+    std::atomic<int64_t> FCachedActualStreamPosition_Shifted{0};
+    std::atomic<bool> FStereo3D_InUse{false};
+    std::atomic<bool> FIsInSync{false};
+    std::atomic<bool> FWantMultibufferEngine{false};
 };

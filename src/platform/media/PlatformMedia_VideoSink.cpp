@@ -326,8 +326,12 @@ GstFlowReturn zelSinkRender(GstBaseSink* Sink, GstBuffer* Buffer) {
     F.Discontinuity = GST_BUFFER_FLAG_IS_SET(Buffer, GST_BUFFER_FLAG_DISCONT);
     if (gst_buffer_n_memory(Buffer) == 1)
         F.Sample = gst_mini_object_get_qdata(GST_MINI_OBJECT(gst_buffer_peek_memory(Buffer, 0)), zelVideoSampleQuark);
-    Owner->Receive(F);
+    const HRESULT Received = Owner->Receive(F);
     gst_buffer_unmap(Buffer, &Map);
+    if (Failed(Received)) {
+        GST_ELEMENT_ERROR(Sink, STREAM, FAILED, ("frame not taken (0x%08x)", unsigned(Received)), (nullptr));
+        return GST_FLOW_ERROR;
+    }
     return GST_FLOW_OK;
 }
 

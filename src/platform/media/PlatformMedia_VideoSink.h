@@ -82,7 +82,9 @@ public:
     // The row layout the pool gives the decoder's buffers: Accepted is false
     // when the decoder takes no video meta and writes default rows.
     virtual void StrideNegotiated(bool Accepted, const int* Strides, int Planes, size_t Size) = 0;
-    virtual void Receive(const TDSVideoFrame& Frame) = 0;
+    // A failure stops the stream with an error (a frame skipped on purpose
+    // answers success).
+    virtual HRESULT Receive(const TDSVideoFrame& Frame) = 0;
     virtual void EndOfStream() = 0;
     virtual void Flushed() = 0;
     // A Receive waiting for its frame's time must return now (flush, state

@@ -298,7 +298,13 @@ public:
     bool AnyObjectLoadingOrBusy() override { return AnyObjectLoadingOrBusy(0, true, nullptr, nullptr); }
     void EnterCriticalSection_Rendering() override { EnterCriticalSection_Rendering(0xFFFFFFFFu); }
     void UpdateCurrentMultiheadPreset() override;
-    IVideoObjectsManager* VideoObjectsManager() override { return nullptr; }
+    IVideoObjectsManager* VideoObjectsManager() override { return FVideoObjectsManager.load(); }
+
+    // --- video engine: the video objects manager (made and freed by
+    // src/app around the renderer's life; the render thread has it draw the
+    // due video frames once per frame)
+    void SetVideoObjectsManager(IVideoObjectsManager* Manager) { FVideoObjectsManager.store(Manager); }
+    std::atomic<IVideoObjectsManager*> FVideoObjectsManager{nullptr};
 
     // --- the global colour management
     // Takes the text form a peer sends: read into a record of its own and

@@ -225,6 +225,17 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
                 R->FCollectorMaxNumObjectsOutOfSync.store(
                     std::max(R->FCollectorMaxNumObjectsOutOfSync.load(), unready));
                 if (R->WaitFor_UpdatedAndWaiting_Event() && !anyBusy) R->FrameWillBeComplete.store(true);
+                // The due video frames reach their textures before the scene
+                // draws them (never waiting).
+                if (IVideoObjectsManager* videos = R->VideoObjectsManager()) {
+                    try {
+                        uint32_t videoWait = 0;
+                        videos->RenderNewVideoFrames(videoWait, false);
+                    } catch (...) {
+                        renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.RenderNewVideoFrames exception: ") +
+                                        ExceptionText(std::current_exception()));
+                    }
+                }
                 S.RenderTime_FrameBeginRendering = clock.NowMicros();
                 Presented = false;
                 if (R->FUsed_SwapChains.load() > 0 && R->RendererInitialized() && !R->NeedsToInitialize()) {

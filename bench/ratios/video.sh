@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Video engine: a test-made 1080p VP8 file played unthrottled through the
+# own video renderer into a destination texture (video_bench), against
+# decoding the same file to nowhere with gst-launch-1.0 in the same run
+# (ratio = the program's frame rate / gst-launch's; goal at least 0.90).
+#
+#   bench/ratios/video.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build="${1:-${ZEL_BUILD_DIR:-build/release}}"
+bench="$build/bench/video_bench"
+[[ -x "$bench" ]] || { echo "missing $bench: build the release preset first" >&2; exit 1; }
+command -v gst-launch-1.0 >/dev/null || { echo "gst-launch-1.0 missing (gstreamer1.0-tools)" >&2; exit 1; }
+frames="${VIDEO_FRAMES:-250}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+src="$work/1080p.webm"
+gst-launch-1.0 -q videotestsrc num-buffers="$frames" pattern=ball \
+    ! video/x-raw,width=1920,height=1080,framerate=25/1 ! vp8enc deadline=1 threads=4 \
+    ! webmmux ! filesink location="$src"
+
+best=""
+for _ in 1 2 3; do
+  t0=$(date +%s.%N)
+  gst-launch-1.0 -q filesrc location="$src" ! decodebin ! videoconvert ! fakesink sync=false
+  t1=$(date +%s.%N)
+  s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+  if [[ -z "$best" ]] || awk -v a="$s" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$s"; fi
+done
+gst_fps=$(awk -v n="$frames" -v s="$best" 'BEGIN { printf "%.1f", n / s }')
+line=$("$bench" "$src" 3 2>/dev/null | grep '^result')
+fps=$(sed -n 's/.* fps=\([0-9.]*\).*/\1/p' <<<"$line")
+printf "%-44s %8s fps   gst-launch to fakesink %s fps   ratio %s   (%s)\n" "1080p VP8 into destination textures" \
+    "$fps" "$gst_fps" "$(awk -v a="$fps" -v b="$gst_fps" 'BEGIN { printf "%.2f", a / b }')" "$line"

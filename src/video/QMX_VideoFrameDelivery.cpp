@@ -1,0 +1,265 @@
+#include "video/QMX_VideoFrameDelivery.h"
+
+#include "foundation/Global_Log.h"
+#include "video/QMX_VideoEngineLog.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+bool VideoPlayerInSync(const TQMX_VideoInSyncInput& In) {
+    if (!In.UsesClock) return true;
+    const int64_t S = In.ShiftedStreamPosition;
+    if (S <= In.Position_Anfang) return true;
+    // An open end (0) is no end: the frame is judged like any other.
+    if (In.Position_Ende > 0 && S >= In.Position_Ende) return true;
+    if (In.OutsideCommand) return true;
+    if (In.MultibufferFillingNotFinished && S < In.MultibufferActualEndPosition) return false;
+    const bool BelowMax = (In.BackbufferFrameTime_Max >= 0 && S <= In.BackbufferFrameTime_Max) ||
+                          (In.EndOfStreamTime > 0 && S >= In.EndOfStreamTime);
+    const bool AboveMin = (In.BackbufferFrameTime_Min >= 0 && S >= In.BackbufferFrameTime_Min) ||
+                          (In.FirstFramePosition >= 0 && S <= In.FirstFramePosition);
+    return BelowMax && AboveMin;
+}
+
+bool VideoDeliveryIsIdle(const TQMX_VideoDeliveryState& State, bool NewFrameReady, bool FullRepaint,
+                         int64_t PositionSoll, int MultibufferChangedTag) {
+    return State.Last_ActualStreamFrameRenderedOK && !NewFrameReady && !FullRepaint &&
+           PositionSoll == State.Last_ActualStreamPositionSoll &&
+           MultibufferChangedTag == State.Last_MultibufferChangedTag;
+}
+
+void VideoDeliveryFinish(TQMX_VideoDeliveryState& State, HRESULT Result, int64_t PositionSoll,
+                         int MultibufferChangedTag) {
+    State.Last_ActualStreamFrameRenderedOK = !Failed(Result);
+    State.Last_ActualStreamPositionSoll = PositionSoll;
+    State.Last_MultibufferChangedTag = MultibufferChangedTag;
+}
+
+// --- copier
+
+TQMX_VideoFrameCopier::~TQMX_VideoFrameCopier() {
+    Flush(5000);
+    // A flush that did not end (a lost device) leaves the lists: nothing
+    // runs on them any more.
+    std::vector<std::function<void()>> Held;
+    {
+        std::lock_guard Guard(FLock);
+        for (TInFlight& F : FInFlight)
+            if (F.Keep) Held.push_back(std::move(F.Keep));
+        FInFlight.clear();
+    }
+    for (auto& K : Held) K();
+}
+
+HRESULT TQMX_VideoFrameCopier::SetDevice(const zelgpu::TGpuDevicePtr& Device) {
+    {
+        std::lock_guard Guard(FLock);
+        if (FDevice == Device) return S_OK;
+    }
+    Flush(5000);
+    std::vector<std::function<void()>> Held;
+    std::lock_guard Guard(FLock);
+    for (TInFlight& F : FInFlight)
+        if (F.Keep) Held.push_back(std::move(F.Keep));
+    FInFlight.clear();
+    for (auto& K : Held) K();
+    FFreeLists.clear();
+    FQueue.reset();
+    FFence.reset();
+    FFenceValue = 0;
+    FDevice = Device;
+    if (!Device) return S_OK;
+    zelgpu::TGpuCommandQueueDesc Desc;
+    Desc.Type = zelgpu::TGpuCommandListType::Direct;
+    HRESULT hr = Device->CreateCommandQueue(Desc, FQueue);
+    if (Failed(hr)) return hr;
+    FQueue->SetName((FName + QStringLiteral(".CopyQueue")).toStdString());
+    return Device->CreateFence(0, 0, FFence);
+}
+
+void TQMX_VideoFrameCopier::Retire() {
+    std::vector<std::function<void()>> Done;
+    {
+        std::lock_guard Guard(FLock);
+        if (!FFence) return;
+        const uint64_t Completed = FFence->GetCompletedValue();
+        for (auto It = FInFlight.begin(); It != FInFlight.end();) {
+            if (It->FenceValue <= Completed) {
+                if (It->Keep) Done.push_back(std::move(It->Keep));
+                FFreeLists.emplace_back(It->Allocator, It->List);
+                It = FInFlight.erase(It);
+            } else {
+                ++It;
+            }
+        }
+    }
+    for (auto& D : Done) D();
+}
+
+HRESULT TQMX_VideoFrameCopier::WaitOnGpu(zelgpu::TGpuFence* Fence, uint64_t Value) {
+    std::lock_guard Guard(FLock);
+    if (!FQueue || !Fence) return E_UNEXPECTED;
+    return FQueue->Wait(Fence, Value);
+}
+
+int TQMX_VideoFrameCopier::InFlight() const {
+    std::lock_guard Guard(FLock);
+    return int(FInFlight.size());
+}
+
+HRESULT TQMX_VideoFrameCopier::CopyFrame(const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout,
+                                         const std::vector<zelgpu::TGpuResourcePtr>& Destinations,
+                                         std::function<void()>& Keep) {
+    Retire();
+    if (!Upload.Buffer || !Layout.Valid()) return E_POINTER;
+    if (Destinations.empty()) {
+        // Nothing to copy into: the frame's memory goes back at once.
+        std::function<void()> Done = std::move(Keep);
+        Keep = nullptr;
+        if (Done) Done();
+        return S_FALSE;
+    }
+    std::lock_guard Guard(FLock);
+    if (!FDevice || !FQueue || !FFence) return E_UNEXPECTED;
+    zelgpu::TGpuCommandAllocatorPtr Allocator;
+    zelgpu::TGpuGraphicsCommandListPtr List;
+    HRESULT hr = S_OK;
+    if (!FFreeLists.empty()) {
+        Allocator = FFreeLists.back().first;
+        List = FFreeLists.back().second;
+        FFreeLists.pop_back();
+        hr = Allocator->Reset();
+        if (!Failed(hr)) hr = List->Reset(Allocator.get(), nullptr);
+    } else {
+        hr = FDevice->CreateCommandAllocator(zelgpu::TGpuCommandListType::Direct, Allocator);
+        if (!Failed(hr))
+            hr = FDevice->CreateCommandList(0, zelgpu::TGpuCommandListType::Direct, Allocator.get(), nullptr, List);
+    }
+    if (Failed(hr)) return hr;
+    for (const zelgpu::TGpuResourcePtr& Dest : Destinations) {
+        if (!Dest) continue;
+        const zelgpu::TGpuResourceDesc D = Dest->GetDesc();
+        // A planar texture takes luma and chroma, any other the first plane.
+        const int Planes = zelgpu::IsPlanarFormat(D.Format) ? 2 : 1;
+        zelgpu::TGpuResourceTransitionBarrier B;
+        B.pResource = Dest.get();
+        B.StateBefore = zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
+        B.StateAfter = zelgpu::GPU_RESOURCE_STATE_COPY_DEST;
+        List->ResourceBarrier(1, &B);
+        for (int p = 0; p < Planes && p < Layout.Planes; ++p) {
+            zelgpu::TGpuPlacedSubresourceFootprint Fp;
+            uint32_t Rows = 0;
+            uint64_t RowBytes = 0;
+            FDevice->GetCopyableFootprints(D, uint32_t(p), 1, 0, &Fp, &Rows, &RowBytes, nullptr);
+            // Only what both the frame and the texture hold.
+            const uint32_t FrameRows = uint32_t(p == 1 ? (Layout.Height + 1) / 2 : Layout.Height);
+            Fp.Offset = Layout.Offset[p];
+            Fp.Footprint.RowPitch = uint32_t(Layout.Stride[p]);
+            Fp.Footprint.Height = std::min(Fp.Footprint.Height, FrameRows);
+            if (uint64_t(Fp.Footprint.RowPitch) < RowBytes ||
+                Fp.Offset + uint64_t(Fp.Footprint.RowPitch) * (Fp.Footprint.Height - 1) + RowBytes > Upload.Size) {
+                hr = E_INVALIDARG;
+                break;
+            }
+            zelgpu::TGpuTextureCopyLocation Src, Dst;
+            Src.pResource = Upload.Buffer.get();
+            Src.Type = zelgpu::TGpuTextureCopyType::PlacedFootprint;
+            Src.PlacedFootprint = Fp;
+            Dst.pResource = Dest.get();
+            Dst.SubresourceIndex = uint32_t(p);
+            List->CopyTextureRegion(&Dst, 0, 0, 0, &Src, nullptr);
+        }
+        std::swap(B.StateBefore, B.StateAfter);
+        List->ResourceBarrier(1, &B);
+        if (Failed(hr)) break;
+    }
+    const HRESULT Closed = List->Close();
+    if (Failed(hr) || Failed(Closed)) {
+        FFreeLists.emplace_back(Allocator, List);
+        return Failed(hr) ? hr : Closed;
+    }
+    zelgpu::TGpuGraphicsCommandList* Lists[] = {List.get()};
+    hr = FQueue->ExecuteCommandLists(1, Lists);
+    if (Failed(hr)) return hr;
+    // Queued: the copier holds the frame's memory from here on.
+    hr = FQueue->Signal(FFence.get(), ++FFenceValue);
+    FInFlight.push_back({FFenceValue, Allocator, List, std::move(Keep)});
+    Keep = nullptr;
+    return Failed(hr) ? hr : S_OK;
+}
+
+bool TQMX_VideoFrameCopier::Flush(uint32_t TimeOutMS) {
+    std::shared_ptr<zelgpu::TGpuFence> Fence;
+    uint64_t Value = 0;
+    {
+        std::lock_guard Guard(FLock);
+        Fence = FFence;
+        Value = FFenceValue;
+    }
+    if (!Fence || Fence->GetCompletedValue() >= Value) {
+        Retire();
+        return true;
+    }
+    QElapsedTimer Timer;
+    Timer.start();
+    zelgpu::TGpuEvent Event;
+    Fence->SetEventOnCompletion(Value, &Event);
+    while (!Event.Wait(std::min<uint32_t>(1000, TimeOutMS))) {
+        if (Timer.elapsed() >= qint64(TimeOutMS)) {
+            VideoEngineHintText(
+                FName + QStringLiteral(".Flush() ERROR: the copies did not finish within %1 ms").arg(TimeOutMS));
+            return false;
+        }
+        VideoEngineHintText(FName + QStringLiteral(".Flush(waiting...)"));
+    }
+    Retire();
+    return true;
+}
+
+// --- destinations
+
+void TQMX_VideoDestinations::Add(const TQMX_VideoDestinationRenderData& Data) {
+    std::unique_lock Guard(FLock);
+    for (auto& D : FList)
+        if (D.SceneObject == Data.SceneObject) {
+            D = Data;
+            return;
+        }
+    FList.push_back(Data);
+}
+
+void TQMX_VideoDestinations::Remove(uint64_t SceneObject) {
+    std::unique_lock Guard(FLock);
+    std::erase_if(FList, [&](const TQMX_VideoDestinationRenderData& D) { return D.SceneObject == SceneObject; });
+}
+
+void TQMX_VideoDestinations::Clear() {
+    std::unique_lock Guard(FLock);
+    FList.clear();
+}
+
+int TQMX_VideoDestinations::Count() const {
+    std::shared_lock Guard(FLock);
+    return int(FList.size());
+}
+
+bool TQMX_VideoDestinations::TryTextures(int Eye, std::vector<zelgpu::TGpuResourcePtr>& Textures) const {
+    std::shared_lock Guard(FLock, std::try_to_lock);
+    if (!Guard.owns_lock()) return false;
+    Textures.clear();
+    for (const auto& D : FList)
+        if (D.Texture[Eye & 1]) Textures.push_back(D.Texture[Eye & 1]);
+    return true;
+}
+
+void TQMX_VideoDestinations::SetFrameTime(int64_t FrameTime) {
+    std::unique_lock Guard(FLock, std::try_to_lock);
+    if (!Guard.owns_lock()) return;
+    for (auto& D : FList) D.FrameTime = FrameTime;
+}
+
+int64_t TQMX_VideoDestinations::FrameTime() const {
+    std::shared_lock Guard(FLock);
+    return FList.empty() ? -1 : FList.front().FrameTime;
+}

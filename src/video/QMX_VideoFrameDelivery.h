@@ -1,0 +1,132 @@
+#pragma once
+// Bringing a player's due frame into its destination textures on the render
+// thread: the decision whether a render frame has to draw at all, the
+// in-sync test of the frame drawn, the destination textures of a player and
+// the GPU copy from a frame's upload memory into them.
+//
+// The render thread never blocks here: locks are tried once, copies are
+// queued and the frame's upload memory is held until the GPU finished them.
+
+#include "platform/gpu/ZelGpu.h"
+#include "video/QMX_VideoMultibuffer.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+// --- the in-sync test of the frame last drawn
+
+struct TQMX_VideoInSyncInput {
+    bool UsesClock = true;
+    // The stream position the drawing worked from.
+    int64_t ShiftedStreamPosition = 0;
+    // The lowest and highest stream position to show (Ende 0: open end).
+    int64_t Position_Anfang = 0, Position_Ende = 0;
+    // The play position lies outside the data object's start and end.
+    bool OutsideCommand = false;
+    bool MultibufferFillingNotFinished = false;
+    int64_t MultibufferActualEndPosition = 0;
+    // The stream-time span of the frames drawn.
+    int64_t BackbufferFrameTime_Min = -1, BackbufferFrameTime_Max = -1;
+    int64_t FirstFramePosition = -1;
+    int64_t EndOfStreamTime = 0;
+};
+// True when the frame drawn belongs to the position (an open end counts as
+// open, not as position 0).
+bool VideoPlayerInSync(const TQMX_VideoInSyncInput& In);
+
+// --- the redraw decision
+
+struct TQMX_VideoDeliveryState {
+    bool Last_ActualStreamFrameRenderedOK = false;
+    bool Last_ActualStreamFrameIdledOK = false;
+    int64_t Last_ActualStreamPositionSoll = -1;
+    int Last_MultibufferChangedTag = -1;
+};
+// Nothing changed since a successful drawing: no new frame, no full
+// repaint, the same position, the same buffer.
+bool VideoDeliveryIsIdle(const TQMX_VideoDeliveryState& State, bool NewFrameReady, bool FullRepaint,
+                         int64_t PositionSoll, int MultibufferChangedTag);
+// After a drawing: a successful one is not drawn again while nothing
+// changes; a failed one is tried again on the next render frame.
+void VideoDeliveryFinish(TQMX_VideoDeliveryState& State, HRESULT Result, int64_t PositionSoll,
+                         int MultibufferChangedTag);
+
+// --- destination textures and the copy into them
+
+// One texture a scene object hands the player (per eye).
+struct TQMX_VideoDestinationRenderData {
+    zelgpu::TGpuResourcePtr Texture[2];
+    // The frame drawn last (stream time; -1 = none).
+    int64_t FrameTime = -1;
+    uint64_t SceneObject = 0;
+};
+
+// A player's copy queue: records the copies of a frame's images into the
+// destination textures, executes them without waiting and keeps what the
+// caller hands (the frame's upload memory) until the GPU has finished.
+class TQMX_VideoFrameCopier {
+public:
+    explicit TQMX_VideoFrameCopier(QString Name) : FName(std::move(Name)) {}
+    ~TQMX_VideoFrameCopier();
+    HRESULT SetDevice(const zelgpu::TGpuDevicePtr& Device);
+    // Copies Upload (laid out as Layout) into every destination texture of
+    // the eye. Keep is what holds the frame's memory: the copier takes it
+    // (Keep is left empty) and calls it once the copy has finished, or at
+    // once when there is nothing to copy into; after a failure before the
+    // copy was queued the caller still holds it.
+    HRESULT CopyFrame(const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout,
+                      const std::vector<zelgpu::TGpuResourcePtr>& Destinations, std::function<void()>& Keep);
+    HRESULT CopyFrame(const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout,
+                      const std::vector<zelgpu::TGpuResourcePtr>& Destinations) {
+        std::function<void()> None;
+        return CopyFrame(Upload, Layout, Destinations, None);
+    }
+    // Releases what finished copies held.
+    void Retire();
+    // Work queued after this waits on the GPU until the fence reached Value
+    // (a frame decoded on another queue).
+    HRESULT WaitOnGpu(zelgpu::TGpuFence* Fence, uint64_t Value);
+    // Waits until every queued copy has finished, 1000 ms at a time with a
+    // log line; gives up (logged, false) after TimeOutMS.
+    bool Flush(uint32_t TimeOutMS);
+    int InFlight() const;
+
+private:
+    QString FName;
+    mutable std::mutex FLock;
+    zelgpu::TGpuDevicePtr FDevice;
+    zelgpu::TGpuCommandQueuePtr FQueue;
+    std::shared_ptr<zelgpu::TGpuFence> FFence;
+    uint64_t FFenceValue = 0;
+    struct TInFlight {
+        uint64_t FenceValue;
+        zelgpu::TGpuCommandAllocatorPtr Allocator;
+        zelgpu::TGpuGraphicsCommandListPtr List;
+        std::function<void()> Keep;
+    };
+    std::vector<TInFlight> FInFlight;
+    std::vector<std::pair<zelgpu::TGpuCommandAllocatorPtr, zelgpu::TGpuGraphicsCommandListPtr>> FFreeLists;
+};
+
+// The destination textures of a player. Scene objects add and remove
+// theirs on the loader thread; the render thread only tries the lock.
+class TQMX_VideoDestinations {
+public:
+    void Add(const TQMX_VideoDestinationRenderData& Data);
+    void Remove(uint64_t SceneObject);
+    void Clear();
+    int Count() const;
+    // The textures of an eye; false when the lock is busy.
+    bool TryTextures(int Eye, std::vector<zelgpu::TGpuResourcePtr>& Textures) const;
+    void SetFrameTime(int64_t FrameTime);
+    int64_t FrameTime() const;
+
+private:
+    mutable std::shared_mutex FLock;
+    std::vector<TQMX_VideoDestinationRenderData> FList;
+};

@@ -1,0 +1,157 @@
+// Frame delivery on the render thread: the in-sync test of the frame drawn
+// (an open end is open), the redraw decision (a drawn frame is not drawn
+// again, a failed one is), the copy of a frame from upload memory into the
+// destination textures, and a copy flush that never ends giving up, logged.
+
+#include "platform_gpu/GpuTestDevice.h"
+#include "support/TestLog.h"
+#include "video/QMX_VideoFrameDelivery.h"
+#include "video/VideoTextureTestUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int64_t cDeliveryMs = 10000;
+
+TEST(VideoInSync, OpenEndIsOpenAndTheFrameSpanDecides) {
+    struct TCase {
+        const char* Name;
+        int64_t S, Anfang, Ende, Min, Max;
+        bool InSync;
+    };
+    const TCase Cases[] = {
+        // An open end (0): a frame far from the position is out of sync.
+        {"open end, frame elsewhere", 500 * cDeliveryMs, 0, 0, 100 * cDeliveryMs, 140 * cDeliveryMs, false},
+        {"open end, frame here", 500 * cDeliveryMs, 0, 0, 480 * cDeliveryMs, 520 * cDeliveryMs, true},
+        {"at or before the start", 0, 0, 0, 100 * cDeliveryMs, 140 * cDeliveryMs, true},
+        {"at the end", 900 * cDeliveryMs, 0, 900 * cDeliveryMs, 100 * cDeliveryMs, 140 * cDeliveryMs, true},
+        {"inside a closed range, frame elsewhere", 500 * cDeliveryMs, 0, 900 * cDeliveryMs, 100 * cDeliveryMs,
+         140 * cDeliveryMs, false},
+        {"nothing drawn yet", 500 * cDeliveryMs, 0, 0, -1, -1, false},
+    };
+    for (const TCase& C : Cases) {
+        TQMX_VideoInSyncInput In;
+        In.ShiftedStreamPosition = C.S;
+        In.Position_Anfang = C.Anfang;
+        In.Position_Ende = C.Ende;
+        In.BackbufferFrameTime_Min = C.Min;
+        In.BackbufferFrameTime_Max = C.Max;
+        EXPECT_EQ(VideoPlayerInSync(In), C.InSync) << C.Name;
+    }
+    TQMX_VideoInSyncInput NoClock;
+    NoClock.UsesClock = false;
+    NoClock.ShiftedStreamPosition = 500 * cDeliveryMs;
+    EXPECT_TRUE(VideoPlayerInSync(NoClock));
+}
+
+TEST(VideoDelivery, ADrawnFrameIsNotDrawnAgainAFailedOneIs) {
+    TQMX_VideoDeliveryState S;
+    // Nothing drawn yet: draw.
+    EXPECT_FALSE(VideoDeliveryIsIdle(S, false, false, 0, 0));
+    VideoDeliveryFinish(S, S_OK, 40 * cDeliveryMs, 3);
+    // Drawn: the same position and buffer need nothing.
+    EXPECT_TRUE(VideoDeliveryIsIdle(S, false, false, 40 * cDeliveryMs, 3));
+    // A new frame, a full repaint, a new position or a changed buffer draw.
+    EXPECT_FALSE(VideoDeliveryIsIdle(S, true, false, 40 * cDeliveryMs, 3));
+    EXPECT_FALSE(VideoDeliveryIsIdle(S, false, true, 40 * cDeliveryMs, 3));
+    EXPECT_FALSE(VideoDeliveryIsIdle(S, false, false, 80 * cDeliveryMs, 3));
+    EXPECT_FALSE(VideoDeliveryIsIdle(S, false, false, 40 * cDeliveryMs, 4));
+    // A failed drawing is tried again at the same position.
+    VideoDeliveryFinish(S, E_FAIL, 40 * cDeliveryMs, 3);
+    EXPECT_FALSE(VideoDeliveryIsIdle(S, false, false, 40 * cDeliveryMs, 3));
+    // Nothing to draw (S_FALSE) counts as done.
+    VideoDeliveryFinish(S, S_FALSE, 40 * cDeliveryMs, 3);
+    EXPECT_TRUE(VideoDeliveryIsIdle(S, false, false, 40 * cDeliveryMs, 3));
+}
+
+class VideoCopierTest : public zeltest::GpuTest {
+protected:
+    // An NV12 frame of 64 x 32 in upload memory, rows of 256 bytes, luma
+    // rising by row, chroma constant.
+    TQMX_VideoUploadImage MakeUpload(TQMX_VideoFrameLayout& L) {
+        L.Format = zelgpu::GPU_FORMAT_NV12;
+        L.Width = 64;
+        L.Height = 32;
+        L.Planes = 2;
+        L.Stride[0] = L.Stride[1] = 256;
+        L.Offset[0] = 0;
+        L.Offset[1] = 256 * 32;
+        TQMX_VideoUploadImage I;
+        I.Size = 256 * 48;
+        zelgpu::TGpuHeapProperties Heap;
+        Heap.Type = zelgpu::TGpuHeapType::Upload;
+        EXPECT_EQ(Device->CreateCommittedResource(Heap, 0, zelgpu::TGpuResourceDesc::Buffer(I.Size),
+                                                  zelgpu::GPU_RESOURCE_STATE_GENERIC_READ, nullptr, I.Buffer),
+                  S_OK);
+        void* P = nullptr;
+        EXPECT_EQ(I.Buffer->Map(0, nullptr, &P), S_OK);
+        I.Mapped = static_cast<uint8_t*>(P);
+        for (int r = 0; r < 48; ++r) memset(I.Mapped + 256 * r, r < 32 ? 10 + r : 128, 256);
+        return I;
+    }
+};
+
+TEST_F(VideoCopierTest, AFrameLandsInEveryDestinationAndItsMemoryIsHeldUntilCopied) {
+    TQMX_VideoFrameLayout L;
+    TQMX_VideoUploadImage Upload = MakeUpload(L);
+    TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[0, GID: 0]"));
+    ASSERT_EQ(Copier.SetDevice(Device), S_OK);
+    const auto Luma = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 64, 32);
+    const auto Planar = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_NV12, 64, 32);
+    ASSERT_TRUE(Luma && Planar);
+    std::atomic<int> Released{0};
+    std::function<void()> Keep = [&] { ++Released; };
+    ASSERT_EQ(Copier.CopyFrame(Upload, L, {Luma, Planar}, Keep), S_OK);
+    EXPECT_FALSE(Keep);
+    ASSERT_TRUE(Copier.Flush(10000));
+    EXPECT_EQ(Released.load(), 1);
+    EXPECT_EQ(Copier.InFlight(), 0);
+    for (const auto& T : {Luma, Planar}) {
+        const QByteArray Y = videotest::ReadTexturePlane0(Device, T);
+        ASSERT_EQ(Y.size(), 64 * 32);
+        for (int r = 0; r < 32; ++r) EXPECT_EQ(uint8_t(Y[r * 64 + 5]), 10 + r) << r;
+    }
+    // Nothing to copy into: S_FALSE and the memory goes back at once (a
+    // held sample would starve the decoder's pool).
+    Keep = [&] { ++Released; };
+    EXPECT_EQ(Copier.CopyFrame(Upload, L, {}, Keep), S_FALSE);
+    EXPECT_EQ(Released.load(), 2);
+    // A frame larger than its memory: refused, the caller keeps it.
+    TQMX_VideoFrameLayout Big = L;
+    Big.Stride[0] = 4096;
+    Keep = [&] { ++Released; };
+    EXPECT_EQ(Copier.CopyFrame(Upload, Big, {Luma}, Keep), E_INVALIDARG);
+    EXPECT_TRUE(Keep);
+    EXPECT_EQ(Released.load(), 2);
+    Upload.Buffer->Unmap(0, nullptr);
+}
+
+TEST_F(VideoCopierTest, AFlushThatNeverEndsGivesUpLogged) {
+    zeltest::LogCapture Log;
+    TQMX_VideoFrameLayout L;
+    TQMX_VideoUploadImage Upload = MakeUpload(L);
+    const auto Luma = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 64, 32);
+    std::shared_ptr<zelgpu::TGpuFence> Gate;
+    ASSERT_EQ(Device->CreateFence(0, 0, Gate), S_OK);
+    std::atomic<int> Released{0};
+    {
+        TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[1, GID: 1]"));
+        ASSERT_EQ(Copier.SetDevice(Device), S_OK);
+        // The copy queue waits for a fence nobody signals yet.
+        ASSERT_EQ(Copier.WaitOnGpu(Gate.get(), 1), S_OK);
+        std::function<void()> Keep = [&] { ++Released; };
+        ASSERT_EQ(Copier.CopyFrame(Upload, L, {Luma}, Keep), S_OK);
+        EXPECT_FALSE(Copier.Flush(1500));
+        EXPECT_GE(Log.CountContaining("Videoplayer[1, GID: 1].Flush(waiting...)"), 1);
+        EXPECT_EQ(Log.CountContaining("Videoplayer[1, GID: 1].Flush() ERROR"), 1);
+        // The memory stays held while the copy may still run.
+        EXPECT_EQ(Released.load(), 0);
+        ASSERT_EQ(Gate->Signal(1), S_OK);
+        EXPECT_TRUE(Copier.Flush(10000));
+        EXPECT_EQ(Released.load(), 1);
+    }
+    Upload.Buffer->Unmap(0, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#pragma once
+// Destination textures for video tests and reading them back, and a clip
+// whose frames are coded by their brightness (frame i: luma 16 + 8 i, grey).
+
+#include "platform/gpu/ZelGpu.h"
+#include "platform/media/PlatformMedia.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include "media/MediaTestPipeline.h"
+
+namespace videotest {
+
+// A texture a scene object would hand a player (shader-resource state).
+inline zelgpu::TGpuResourcePtr MakeDestTexture(const zelgpu::TGpuDevicePtr& Device, zelgpu::TGpuFormat Format, int W,
+                                               int H) {
+    zelgpu::TGpuHeapProperties Heap;
+    zelgpu::TGpuResourcePtr T;
+    Device->CreateCommittedResource(Heap, 0, zelgpu::TGpuResourceDesc::Tex2D(Format, uint64_t(W), uint32_t(H)),
+                                    zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, T);
+    return T;
+}
+
+// Sets every byte of a texture's first plane (new textures hold whatever
+// the memory held before).
+inline bool FillTexturePlane0(const zelgpu::TGpuDevicePtr& Device, const zelgpu::TGpuResourcePtr& Texture,
+                              uint8_t Value) {
+    using namespace zelgpu;
+    const TGpuResourceDesc D = Texture->GetDesc();
+    TGpuPlacedSubresourceFootprint Fp;
+    uint64_t Total = 0;
+    Device->GetCopyableFootprints(D, 0, 1, 0, &Fp, nullptr, nullptr, &Total);
+    TGpuHeapProperties Heap;
+    Heap.Type = TGpuHeapType::Upload;
+    TGpuResourcePtr Buf;
+    if (GpuFailed(Device->CreateCommittedResource(Heap, 0, TGpuResourceDesc::Buffer(Total),
+                                                  GPU_RESOURCE_STATE_GENERIC_READ, nullptr, Buf)))
+        return false;
+    void* P = nullptr;
+    if (GpuFailed(Buf->Map(0, nullptr, &P)) || !P) return false;
+    memset(P, Value, Total);
+    Buf->Unmap(0, nullptr);
+    TGpuCommandQueueDesc QD;
+    TGpuCommandQueuePtr Q;
+    TGpuCommandAllocatorPtr A;
+    TGpuGraphicsCommandListPtr L;
+    std::shared_ptr<TGpuFence> F;
+    Device->CreateCommandQueue(QD, Q);
+    Device->CreateCommandAllocator(TGpuCommandListType::Direct, A);
+    Device->CreateCommandList(0, TGpuCommandListType::Direct, A.get(), nullptr, L);
+    Device->CreateFence(0, 0, F);
+    TGpuResourceTransitionBarrier B;
+    B.pResource = Texture.get();
+    B.StateBefore = GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
+    B.StateAfter = GPU_RESOURCE_STATE_COPY_DEST;
+    L->ResourceBarrier(1, &B);
+    TGpuTextureCopyLocation Src, Dst;
+    Src.pResource = Buf.get();
+    Src.Type = TGpuTextureCopyType::PlacedFootprint;
+    Src.PlacedFootprint = Fp;
+    Dst.pResource = Texture.get();
+    L->CopyTextureRegion(&Dst, 0, 0, 0, &Src, nullptr);
+    std::swap(B.StateBefore, B.StateAfter);
+    L->ResourceBarrier(1, &B);
+    L->Close();
+    TGpuGraphicsCommandList* Lists[] = {L.get()};
+    Q->ExecuteCommandLists(1, Lists);
+    Q->Signal(F.get(), 1);
+    TGpuEvent E;
+    F->SetEventOnCompletion(1, &E);
+    return E.Wait(10000);
+}
+
+// The rows of a texture's first plane, without padding (empty on failure).
+inline QByteArray ReadTexturePlane0(const zelgpu::TGpuDevicePtr& Device, const zelgpu::TGpuResourcePtr& Texture) {
+    using namespace zelgpu;
+    const TGpuResourceDesc D = Texture->GetDesc();
+    TGpuPlacedSubresourceFootprint Fp;
+    uint32_t Rows = 0;
+    uint64_t RowBytes = 0, Total = 0;
+    Device->GetCopyableFootprints(D, 0, 1, 0, &Fp, &Rows, &RowBytes, &Total);
+    TGpuHeapProperties Heap;
+    Heap.Type = TGpuHeapType::Readback;
+    TGpuResourcePtr Buf;
+    if (GpuFailed(Device->CreateCommittedResource(Heap, 0, TGpuResourceDesc::Buffer(Total),
+                                                  GPU_RESOURCE_STATE_COPY_DEST, nullptr, Buf)))
+        return {};
+    TGpuCommandQueueDesc QD;
+    TGpuCommandQueuePtr Q;
+    TGpuCommandAllocatorPtr A;
+    TGpuGraphicsCommandListPtr L;
+    std::shared_ptr<TGpuFence> F;
+    Device->CreateCommandQueue(QD, Q);
+    Device->CreateCommandAllocator(TGpuCommandListType::Direct, A);
+    Device->CreateCommandList(0, TGpuCommandListType::Direct, A.get(), nullptr, L);
+    Device->CreateFence(0, 0, F);
+    TGpuResourceTransitionBarrier B;
+    B.pResource = Texture.get();
+    B.StateBefore = GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
+    B.StateAfter = GPU_RESOURCE_STATE_COPY_SOURCE;
+    L->ResourceBarrier(1, &B);
+    TGpuTextureCopyLocation Src, Dst;
+    Src.pResource = Texture.get();
+    Dst.pResource = Buf.get();
+    Dst.Type = TGpuTextureCopyType::PlacedFootprint;
+    Dst.PlacedFootprint = Fp;
+    L->CopyTextureRegion(&Dst, 0, 0, 0, &Src, nullptr);
+    std::swap(B.StateBefore, B.StateAfter);
+    L->ResourceBarrier(1, &B);
+    L->Close();
+    TGpuGraphicsCommandList* Lists[] = {L.get()};
+    Q->ExecuteCommandLists(1, Lists);
+    Q->Signal(F.get(), 1);
+    TGpuEvent E;
+    F->SetEventOnCompletion(1, &E);
+    if (!E.Wait(10000)) return {};
+    void* P = nullptr;
+    if (GpuFailed(Buf->Map(0, nullptr, &P)) || !P) return {};
+    QByteArray Out;
+    for (uint32_t r = 0; r < Rows; ++r)
+        Out.append(static_cast<const char*>(P) + size_t(r) * Fp.Footprint.RowPitch, qsizetype(RowBytes));
+    Buf->Unmap(0, nullptr);
+    return Out;
+}
+
+// The frame index a luma value codes (nearest).
+inline int LumaToFrame(int Luma) { return (Luma - 16 + 4) / 8; }
+
+// Frames grey frames of Width x Height at 25 fps, frame i with luma
+// 16 + 8 i, encoded as VP8 in WebM.
+inline bool MakeColourCodedClip(const QString& Path, int Frames, int Width = 160, int Height = 120) {
+    DShow::InitPlatformMedia();
+    GstElement* Pipe = gst_pipeline_new(nullptr);
+    auto add = [&](const char* F) {
+        GstElement* E = gst_element_factory_make(F, nullptr);
+        if (E) gst_bin_add(GST_BIN(Pipe), E);
+        return E;
+    };
+    GstElement* Src = add("appsrc");
+    GstCaps* C = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, Width,
+                                     "height", G_TYPE_INT, Height, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
+    g_object_set(Src, "caps", C, "format", GST_FORMAT_TIME, nullptr);
+    gst_caps_unref(C);
+    GstElement* Enc = add("vp8enc");
+    g_object_set(Enc, "deadline", gint64(1), "target-bitrate", 2000000, "keyframe-max-dist", 5, nullptr);
+    GstElement* Mux = add("webmmux");
+    GstElement* Sink = add("filesink");
+    g_object_set(Sink, "location", Path.toUtf8().constData(), nullptr);
+    gst_element_link_many(Src, Enc, Mux, Sink, nullptr);
+    const gsize Y = gsize(Width) * gsize(Height), UV = gsize(Width / 2) * gsize(Height / 2);
+    for (int i = 0; i < Frames; ++i) {
+        GstBuffer* B = gst_buffer_new_allocate(nullptr, Y + 2 * UV, nullptr);
+        GstMapInfo M;
+        gst_buffer_map(B, &M, GST_MAP_WRITE);
+        memset(M.data, 16 + 8 * i, Y);
+        memset(M.data + Y, 128, 2 * UV);
+        gst_buffer_unmap(B, &M);
+        GST_BUFFER_PTS(B) = GstClockTime(i) * GST_SECOND / 25;
+        GST_BUFFER_DURATION(B) = GST_SECOND / 25;
+        gst_app_src_push_buffer(GST_APP_SRC(Src), B);
+    }
+    gst_app_src_end_of_stream(GST_APP_SRC(Src));
+    return mediatest::RunPipelineToEnd(Pipe, 30);
+}
+
+}  // namespace videotest
