@@ -47,8 +47,8 @@ public:
 constexpr int64_t cFadeValuesPositionsPerSecond = 10000000;
 constexpr int64_t cFadeValuesMinimumMargin = cFadeValuesPositionsPerSecond / 10;
 
-const std::array<const char*, 5> cFadeValuesInterpolationNames = {
-    "Linear", "Hermite [prev next]", "Hermite [prev]", "Hermite [next]", "Hermite [manual]"};
+const std::array<const char*, 5> cFadeValuesInterpolationNames = {"Linear", "Hermite [prev next]", "Hermite [prev]",
+                                                                  "Hermite [next]", "Hermite [manual]"};
 
 const QString cFadeValuesFrameName = QStringLiteral("Frame_CustomSubtrackValueEdit");
 
@@ -183,15 +183,15 @@ void TCustomSubtrackFadeValuesCommandEditor::UpdateFormFromCommand() {
         form->SimulationBarTouched = true;
 
         const bool framesChange = int(std::count_if(form->Frame_Value.begin(), form->Frame_Value.end(),
-                                                     [](auto* f) { return f != nullptr; })) != n;
+                                                    [](auto* f) { return f != nullptr; })) != n;
         if (framesChange) form->QMX_TransparentPanel_Content_Values->hide();
         for (size_t i = size_t(n); i < form->Frame_Value.size(); ++i)
             if (form->Frame_Value[i]) form->Frame_Value[i]->hide();
         auto lengthen = [n](std::vector<float>& values) {
             if (int(values.size()) < n) values.resize(size_t(n), 0.0f);
         };
-        for (auto* values : {&form->Value, &form->TangentPrev, &form->TangentNext, &form->DefaultValue,
-                             &form->MinValue, &form->MaxValue})
+        for (auto* values : {&form->Value, &form->TangentPrev, &form->TangentNext, &form->DefaultValue, &form->MinValue,
+                             &form->MaxValue})
             lengthen(*values);
         if (int(form->Frame_Value.size()) < n) form->Frame_Value.resize(size_t(n), nullptr);
 
@@ -202,11 +202,12 @@ void TCustomSubtrackFadeValuesCommandEditor::UpdateFormFromCommand() {
                 frame = new TFrame_CustomSubtrackValueEdit(form->QMX_TransparentPanel_Content_Values);
                 frame->setObjectName(cFadeValuesFrameName + QString::number(i));
                 frame->SetTimeBar(bar);
-                frame->OnTimeBarDblClick = [form](QObject* Sender) { form->ScrollZoomBar_Simulation_Scale_XDblClick(Sender); };
+                frame->OnTimeBarDblClick = [form](QObject* Sender) {
+                    form->ScrollZoomBar_Simulation_Scale_XDblClick(Sender);
+                };
                 form->QMX_TransparentPanel_Content_Values->layout()->addWidget(frame);
-                for (TMouseUpDownEdit* edit :
-                     {frame->MouseUpDownEdit_Value, frame->MouseUpDownEdit_ValueTangentPrev,
-                      frame->MouseUpDownEdit_ValueTangentNext}) {
+                for (TMouseUpDownEdit* edit : {frame->MouseUpDownEdit_Value, frame->MouseUpDownEdit_ValueTangentPrev,
+                                               frame->MouseUpDownEdit_ValueTangentNext}) {
                     edit->OnChange = [form](QObject* Sender) { form->MouseUpDownEdit_ValueChange(Sender); };
                     edit->installEventFilter(form);
                 }
@@ -222,11 +223,11 @@ void TCustomSubtrackFadeValuesCommandEditor::UpdateFormFromCommand() {
             const QString name = command->Used_Value_Names(i);
             frame->GroupBox_Values->setTitle(QStringLiteral("   ") + name);
             frame->GroupBox_DescriptionAndSimulation->setTitle(QStringLiteral("Simulation"));
-            frame->GroupBox_Values->setToolTip(
-                name + QStringLiteral(" = ") + fadeValuesNumberText(command->Value(i)) + QStringLiteral(" (Default: ") +
-                fadeValuesNumberText(cls.DefaultValue(i)) + QStringLiteral(" [Min: ") +
-                fadeValuesNumberText(cls.MinValue(i)) + QStringLiteral("  Max: ") +
-                fadeValuesNumberText(cls.MaxValue(i)) + QStringLiteral("])"));
+            frame->GroupBox_Values->setToolTip(name + QStringLiteral(" = ") + fadeValuesNumberText(command->Value(i)) +
+                                               QStringLiteral(" (Default: ") +
+                                               fadeValuesNumberText(cls.DefaultValue(i)) + QStringLiteral(" [Min: ") +
+                                               fadeValuesNumberText(cls.MinValue(i)) + QStringLiteral("  Max: ") +
+                                               fadeValuesNumberText(cls.MaxValue(i)) + QStringLiteral("])"));
             frame->QMXSpeedButton_TangentAuto_Prev->setChecked(interpolation == 1 || interpolation == 2);
             frame->QMXSpeedButton_TangentAuto_Next->setChecked(interpolation == 1 || interpolation == 3);
             frame->show();
@@ -257,8 +258,8 @@ void TCustomSubtrackFadeValuesCommandEditor::UpdateCommandFromForm(TCustomComman
     if (command->ValuesClass().UsesChannels() && toUpdate(form->CheckBox_Selected_ControlState_Channel->isChecked())) {
         const int channel = form->SpinEdit_ChannelNr->value();
         if (channel != command->ChannelNr()) {
-            SomeParameterChanged_Check(ACommand, QStringLiteral("Channel[") + QString::number(channel) + QStringLiteral("]"),
-                                       false, true);
+            SomeParameterChanged_Check(
+                ACommand, QStringLiteral("Channel[") + QString::number(channel) + QStringLiteral("]"), false, true);
             form->Command_Channel = channel;
             command->SetChannelNr(channel);
             drawingsChanged = true;
@@ -392,8 +393,8 @@ TForm_CustomSubtrackFadeValuesCommandEditor::TForm_CustomSubtrackFadeValuesComma
     GroupBox_Curve = fadeValuesGroupBox(QStringLiteral("GroupBox_Curve"), QStringLiteral("Curve"), Panel_Ebene3);
     Edit_Curve = new QLineEdit(GroupBox_Curve);
     Edit_Curve->setObjectName(QStringLiteral("Edit_Curve"));
-    Edit_Curve->setToolTip(QStringLiteral(
-        "Change file by dragging from explorer. Show file in explorer by double-clicking here..."));
+    Edit_Curve->setToolTip(
+        QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here..."));
     Button_BrowseCurve = new QPushButton(QStringLiteral("browse"), GroupBox_Curve);
     Button_BrowseCurve->setObjectName(QStringLiteral("Button_BrowseCurve"));
     GroupBox_Curve->layout()->addWidget(Edit_Curve);
@@ -657,7 +658,7 @@ void TForm_CustomSubtrackFadeValuesCommandEditor::SpeedButton_ValueSimulation_En
     const int64_t later = command->MaxPosition() + cFadeValuesPositionsPerSecond;
     const int64_t length = ProjectLengthOfCommand();
     ScrollZoomBar_Simulation_Scale_X->SetMax(length >= ScrollZoomBar_Simulation_Scale_X->Max() ? std::max(length, later)
-                                                                                             : later);
+                                                                                               : later);
     UpdateSimulationDisplays();
 }
 

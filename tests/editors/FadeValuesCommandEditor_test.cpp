@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace mainwindowtest;
 
 namespace {
@@ -244,8 +246,9 @@ TEST_F(FadeValuesEditorTest, EachValueCountGetsItsOwnFormAndAnUntouchedOpeningCh
             EXPECT_FLOAT_EQ(float(form->ValueFrame(i)->MouseUpDownEdit_Value->text().toDouble()), c.Command->Value(i));
         // The drawn range covers the command.
         EXPECT_LE(form->ScrollZoomBar_Simulation_Scale_X->Position(), c.Command->MinPosition());
-        EXPECT_GE(form->ScrollZoomBar_Simulation_Scale_X->Position() + form->ScrollZoomBar_Simulation_Scale_X->Bereich(),
-                  c.Command->MaxPosition());
+        EXPECT_GE(
+            form->ScrollZoomBar_Simulation_Scale_X->Position() + form->ScrollZoomBar_Simulation_Scale_X->Bereich(),
+            c.Command->MaxPosition());
 
         // A few idle passes, then closed: nothing written, no undo step.
         form->Alles_Anzeigen(form);
@@ -310,9 +313,41 @@ TEST_F(FadeValuesEditorTest, ValuesAreClampedAndReachTheTickedVisualSelectionWit
     EXPECT_EQ(ColorB->Interpolation(), 0);
     EXPECT_TRUE(LastStepText().startsWith(form->windowTitle() + ": Interpolation[2]")) << LastStepText().toStdString();
 
+    // The factor; text that is not a number means 1.
+    for (const auto& [typed, factor, undo] :
+         {std::tuple{"2.5", 2.5f, "Interpolation Factor[2.5]"}, std::tuple{"x", 1.0f, "Interpolation Factor[1]"}}) {
+        form->UndoRedo_DoneAction();
+        form->MouseUpDownEdit_InterpolationFactor->SetText(QString::fromLatin1(typed));
+        form->UpdateToProject();
+        EXPECT_FLOAT_EQ(ColorA->Interpolationfactor(), factor) << typed;
+        EXPECT_TRUE(LastStepText().startsWith(form->windowTitle() + ": " + undo)) << LastStepText().toStdString();
+    }
+
     // Cancel takes it all back (the commands are read anew).
     form->scButton_Cancel->click();
     EXPECT_EQ(Snapshot(), opened);
+}
+
+TEST_F(FadeValuesEditorTest, ChangingTheChannelKeepsTheDialogOnTheSameCommand) {
+    SelectOnly({Level});
+    TForm_CustomSubtrackFadeValuesCommandEditor* form = Open(Level);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->GroupBox_Channel->isVisible());
+    const int guid = Level->CommandGUID();
+    form->SpinEdit_ChannelNr->setValue(2);
+    form->UpdateToProject();
+    EXPECT_EQ(Level->ChannelNr(), 2);
+    ASSERT_NE(form->Command(), nullptr);
+    EXPECT_EQ(form->Command()->CommandGUID(), guid);
+    EXPECT_EQ(form->SpinEdit_ChannelNr->value(), 2);
+    EXPECT_TRUE(LastStepText().startsWith(form->windowTitle().section(QLatin1Char(','), 0, 0)))
+        << LastStepText().toStdString();
+    EXPECT_TRUE(LastStepText().contains(QStringLiteral(": Channel[2]"))) << LastStepText().toStdString();
+    // A second pass finds nothing more to write.
+    const int undo = Project->UndoManager()->UndoCount();
+    form->UpdateToProject();
+    EXPECT_EQ(Project->UndoManager()->UndoCount(), undo);
+    form->scButton_OK->click();
 }
 
 TEST_F(FadeValuesEditorTest, ColourDialogWritesTheChannelsAndTheTimeBarToggles) {
@@ -361,8 +396,8 @@ TEST_F(FadeValuesEditorTest, ColourDialogWritesTheChannelsAndTheTimeBarToggles) 
     const QImage drawing = paint->grab().toImage();
     int teal = 0;
     for (int x = 0; x < drawing.width(); ++x)
-        for (int y = 0; y < drawing.height(); ++y) teal += QColor(drawing.pixel(x, y)).green() > 90 &&
-                                                            QColor(drawing.pixel(x, y)).red() < 60;
+        for (int y = 0; y < drawing.height(); ++y)
+            teal += QColor(drawing.pixel(x, y)).green() > 90 && QColor(drawing.pixel(x, y)).red() < 60;
     EXPECT_GT(teal, 0) << "the simulation line is drawn";
     form->scButton_OK->click();
 }
