@@ -2,6 +2,7 @@
 
 #include "control/forms/ControlCommandEditor_DLG.h"
 #include "editors/CustomCommandEditor_DLG.h"
+#include "editors/CustomSubTrackFadeValuesCommandEditor_DLG.h"
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
 #include "foundation/ZEL_Services.h"
 #include "services/CommandEditorServices.h"
@@ -15,6 +16,7 @@ namespace {
 struct TCommandEditorRegistry {
     std::unique_ptr<TCustomCommandEditor> CustomCommandEditor;
     std::unique_ptr<TCustomSubTrackCommandEditor> CustomSubTrackCommandEditor;
+    std::unique_ptr<TCustomSubtrackFadeValuesCommandEditor> CustomSubtrackFadeValuesCommandEditor;
     std::unique_ptr<TControlCommandEditor> ControlCommandEditor;
     std::map<QString, TCustomCommandEditor*> ByName;
 };
@@ -42,9 +44,9 @@ void InstallCommandEditorServices() {
         TCustomCommandEditor* subtrack = registry->CustomSubTrackCommandEditor.get();
         registry->ByName[QStringLiteral("CustomCommandEditor")] = registry->CustomCommandEditor.get();
         registry->ByName[QStringLiteral("CustomSubTrackCommandEditor")] = subtrack;
-        // Until the value editor exists, its commands are edited with the
-        // subtrack editor.
-        registry->ByName[QStringLiteral("CustomSubtrackFadeValuesCommandEditor")] = subtrack;
+        registry->CustomSubtrackFadeValuesCommandEditor = std::make_unique<TCustomSubtrackFadeValuesCommandEditor>();
+        registry->ByName[QStringLiteral("CustomSubtrackFadeValuesCommandEditor")] =
+            registry->CustomSubtrackFadeValuesCommandEditor.get();
         registry->ControlCommandEditor = std::make_unique<TControlCommandEditor>();
         ControlCommandEditor = registry->ControlCommandEditor.get();
         registry->ByName[QStringLiteral("ControlCommandEditor")] = ControlCommandEditor;

@@ -14,7 +14,7 @@ void InstallCommandEditorServices();
 // Closes an open dialog and frees the singletons with their forms.
 void FreeCommandEditors();
 // The singleton that edits commands of the editor name (see
-// CommandEditorName); value and control-track commands get the subtrack
-// editor until their own editors exist, any other name the base editor.
+// CommandEditorName): value commands get the fade-values editor,
+// control-track commands their own, any other name the base editor.
 // Null before InstallCommandEditorServices and after FreeCommandEditors.
 TCustomCommandEditor* CommandEditorForName(const QString& EditorName);

@@ -126,6 +126,9 @@ public:
     bool ActualUndo_UpdateSelected = false;
 
 protected:
+    // An editor that keeps several forms picks the one the next opening uses.
+    void SetEditorForm(TForm_CustomCommandEditor* Form) { FEditorForm = Form; }
+
     bool FSomeParameterChanged = false;
     QString FDroppedFileName;
 

@@ -648,9 +648,11 @@ TEST_F(CommandEditorMainWindow, SubtrackEditorStretchesTheTickedSubtrackCommands
     auto* subB = dynamic_cast<TCustomSubTrackCommand*>(b);
     auto* subFixed = dynamic_cast<TCustomSubTrackCommand*>(fixed);
     ASSERT_TRUE(subA && subB && subFixed);
-    // The subtrack editor as the registry hands it out for value commands.
-    TCustomCommandEditor* editor = CommandEditorForName(QStringLiteral("CustomSubtrackFadeValuesCommandEditor"));
+    // The subtrack editor as the registry hands it out; value commands have
+    // an editor of their own.
+    TCustomCommandEditor* editor = CommandEditorForName(QStringLiteral("CustomSubTrackCommandEditor"));
     ASSERT_NE(dynamic_cast<TCustomSubTrackCommandEditor*>(editor), nullptr);
+    EXPECT_NE(CommandEditorForName(QStringLiteral("CustomSubtrackFadeValuesCommandEditor")), editor);
     EXPECT_NE(dynamic_cast<TControlCommandEditor*>(CommandEditorForName(QStringLiteral("ControlCommandEditor"))),
               nullptr);
     EXPECT_EQ(CommandEditorForName(QStringLiteral("WaveReferenceCommandEditor")),
