@@ -119,10 +119,10 @@ bool TMirevoObjectSpurControl::DragOverEvent(const QPoint& Pos, TTrackDragState 
         }
         Accept = DragDropHandler(false, Pos);
     } catch (const std::exception& E) {
-        GlobalApplicationHintText(QStringLiteral("TMirevoObjectSpurControl(Address[%1]).DragOverEvent exception: ")
-                                          .arg(Address()) +
-                                      QString::fromUtf8(E.what()),
-                                  true, MirevoDropLogSource(this));
+        GlobalApplicationHintText(
+            QStringLiteral("TMirevoObjectSpurControl(Address[%1]).DragOverEvent exception: ").arg(Address()) +
+                QString::fromUtf8(E.what()),
+            true, MirevoDropLogSource(this));
     }
     return Accept;
 }
@@ -131,10 +131,10 @@ void TMirevoObjectSpurControl::DragDropEvent(const QPoint& Pos) {
     try {
         if (!DragDropHandler(true, Pos)) TCustomSubTracksSpurControl::DragDropEvent(Pos);
     } catch (const std::exception& E) {
-        GlobalApplicationHintText(QStringLiteral("TMirevoObjectSpurControl(Address[%1]).DragDropEvent exception: ")
-                                          .arg(Address()) +
-                                      QString::fromUtf8(E.what()),
-                                  true, MirevoDropLogSource(this));
+        GlobalApplicationHintText(
+            QStringLiteral("TMirevoObjectSpurControl(Address[%1]).DragDropEvent exception: ").arg(Address()) +
+                QString::fromUtf8(E.what()),
+            true, MirevoDropLogSource(this));
     }
 }
 
@@ -236,8 +236,8 @@ bool TMirevoObjectSpurControl::DragDropHandler(bool Dropping, const QPoint& Pos)
                 S.Tracks.push_back(this);
                 const int Count = FMSControl->TrackCount();
                 for (int k = 1; k < Count; ++k) {
-                    auto* Track = dynamic_cast<TMirevoObjectSpurControl*>(
-                        FMSControl->GetTrackCtrl((TrackIndex() + k) % Count));
+                    auto* Track =
+                        dynamic_cast<TMirevoObjectSpurControl*>(FMSControl->GetTrackCtrl((TrackIndex() + k) % Count));
                     if (Track && Track->TrackSelected()) S.Tracks.push_back(Track);
                 }
                 {
@@ -258,7 +258,8 @@ bool TMirevoObjectSpurControl::DragDropHandler(bool Dropping, const QPoint& Pos)
     }
     if (Dropping && S.Accept) {
         if (TUndo_Manager* U = Project->UndoManager()) {
-            const QString Text = QStringLiteral("mirevo-track: Dropping %1 file(s): ").arg(S.FileCount) + S.FirstFileName;
+            const QString Text =
+                QStringLiteral("mirevo-track: Dropping %1 file(s): ").arg(S.FileCount) + S.FirstFileName;
             if (!S.UndoBeforeRecorded) {
                 M->ClearCommandsInProgress(nullptr, true);
                 U->Merken(Text, true, true, true);
@@ -282,7 +283,8 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
     const QString FileName = QFileInfo(File).fileName();
     const bool Last = S.FileIndex == S.FileCount - 1;
     const bool SeveralDropped = S.Dropping && S.FileCount > 1;
-    TMirevoObjectLoadObjectCommand* Target = SeveralDropped ? nullptr : FindDropTargetCommand(S.CurrentTrack, S.Pos.x());
+    TMirevoObjectLoadObjectCommand* Target =
+        SeveralDropped ? nullptr : FindDropTargetCommand(S.CurrentTrack, S.Pos.x());
 
     if (Target) {
         // Onto an existing command: it shows the file from now on.
@@ -296,7 +298,8 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
             S.SeveralFiles = false;
             ApplyDroppedFile(S, Target, File);
         } else {
-            SetTrackHint(QStringLiteral("Change image of ") + Target->ClassType().CommandName() + QStringLiteral("[%1]").arg(Index));
+            SetTrackHint(QStringLiteral("Change image of ") + Target->ClassType().CommandName() +
+                         QStringLiteral("[%1]").arg(Index));
         }
         if (TCustomCommand* Insert = FMSControl->DragDrop_Insert_Command(); Insert && Insert != Target) {
             DeleteInsertCommand();
@@ -317,10 +320,8 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
                 GlobalProgressDialog->SetMaxProgress(S.FileCount);
                 GlobalProgressDialog->Show();
             }
-            GlobalProgressDialog->SetText1(QStringLiteral("Processing image %1 of %2: ")
-                                               .arg(S.FileIndex + 1)
-                                               .arg(S.FileCount) +
-                                           FileName);
+            GlobalProgressDialog->SetText1(
+                QStringLiteral("Processing image %1 of %2: ").arg(S.FileIndex + 1).arg(S.FileCount) + FileName);
             GlobalProgressDialog->SetProgress(S.FileIndex);
         }
         S.SeveralFiles = S.FileCount > 1;
@@ -329,8 +330,8 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
         if (!Insert) {
             const int64_t Duration = S.PlannedDuration > 0 ? S.PlannedDuration : DroppedCommandLength();
             Insert = dynamic_cast<TMirevoObjectLoadObjectCommand*>(S.CurrentTrack->CreateSubtrackCommand(
-                &TMirevoObjectLoadObjectCommand::Class(), S.CurrentTrack->Address(), S.Position, Duration, false,
-                true, false, ivDefault, true));
+                &TMirevoObjectLoadObjectCommand::Class(), S.CurrentTrack->Address(), S.Position, Duration, false, true,
+                false, ivDefault, true));
             FMSControl->SetDragDrop_Insert_Command(Insert);
         }
         if (Insert) {
@@ -345,9 +346,8 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
             const bool AnotherTrack = S.Tracks.size() > 1;
             S.TrackIndex = (S.TrackIndex + 1) % S.Tracks.size();
             S.CurrentTrack = S.Tracks[S.TrackIndex];
-            S.Position = AnotherTrack
-                             ? Insert->GetMaxPosition() - int64_t(MirevoDropTimes().FadeMS) * cMirevoDropMS
-                             : Insert->GetMaxPosition() + TMirevoObjectLoadObjectCommand::MinPreloadTime;
+            S.Position = AnotherTrack ? Insert->GetMaxPosition() - int64_t(MirevoDropTimes().FadeMS) * cMirevoDropMS
+                                      : Insert->GetMaxPosition() + TMirevoObjectLoadObjectCommand::MinPreloadTime;
             M->UpdateLists(true, false);
         }
         FMSControl->SetDragDrop_Insert_Command(nullptr);
@@ -374,8 +374,8 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
     }
     if (Insert) {
         MoveInsertCommandToDropPosition(S);
-        SetTrackHint(QStringLiteral("Create ") + Insert->ClassType().CommandName() + QStringLiteral(" with image: ") + FileName +
-                     QStringLiteral("\r\n") + QStringLiteral(" at ") +
+        SetTrackHint(QStringLiteral("Create ") + Insert->ClassType().CommandName() + QStringLiteral(" with image: ") +
+                     FileName + QStringLiteral("\r\n") + QStringLiteral(" at ") +
                      Services_PositionToTimeStr(Insert->StartZeit(), false));
         M->UpdateLists(true, false);
     }
@@ -395,8 +395,10 @@ void TMirevoObjectSpurControl::MoveInsertCommandToDropPosition(TDropState& S) {
         for (int i = 0; i < List->CommandCount(); ++i) {
             TCustomCommand* C = List->GetCommand(i);
             if (!C || C == Insert || C->CommandDeleted()) continue;
-            if (C->StartZeit() < S.Position) Previous = C;
-            else if (!Next) Next = C;
+            if (C->StartZeit() < S.Position)
+                Previous = C;
+            else if (!Next)
+                Next = C;
         }
         if (Previous && S.Position < Previous->GetMaxPosition() + Gap)
             Start = Previous->GetMaxPosition() + Gap;
@@ -406,8 +408,7 @@ void TMirevoObjectSpurControl::MoveInsertCommandToDropPosition(TDropState& S) {
     Insert->SetStartZeit(std::max<int64_t>(0, Start));
 }
 
-void TMirevoObjectSpurControl::ApplyDroppedFile(TDropState& S, TMirevoObjectLoadObjectCommand* C,
-                                                const QString& File) {
+void TMirevoObjectSpurControl::ApplyDroppedFile(TDropState& S, TMirevoObjectLoadObjectCommand* C, const QString& File) {
     if (!C) return;
     const bool Fit = S.SeveralFiles;
     if (Fit) S.PlannedDuration = DroppedCommandLength();
@@ -443,9 +444,9 @@ void TMirevoObjectSpurControl::ApplyDroppedFile(TDropState& S, TMirevoObjectLoad
         if (Fit) C->SetDauer(S.PlannedDuration);
         C->CheckRecalcCalulatedPositions(true, false);
     } catch (const std::exception& E) {
-        GlobalApplicationHintText(QStringLiteral("Dropped file not applied: ") + File + QStringLiteral(": ") +
-                                      QString::fromUtf8(E.what()),
-                                  true, MirevoDropLogSource(this));
+        GlobalApplicationHintText(
+            QStringLiteral("Dropped file not applied: ") + File + QStringLiteral(": ") + QString::fromUtf8(E.what()),
+            true, MirevoDropLogSource(this));
     }
     C->Reload(false, true, false, false);
     C->ForceUpdateToDevice(true);
