@@ -4,8 +4,8 @@
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "network/ZELNetServices.h"
 #include "services/VideoServices.h"
-#include "video/QMX_VideoGraphicData_Manager.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
+#include "video/QMX_VideoGraphicData_Manager.h"
 #include "video/QMX_VideoObjectsManager_LoopPlayers.h"
 
 #include <memory>
@@ -89,6 +89,7 @@ void InstallVideoServices() {
         status.PositionMS = worker->Info_ActualFilePosition() / 10000;
         status.InfoText = worker->Info_ActualInfoStr();
         return status;
+    };
     // A data object whose data changed: the running players take it over.
     video.CheckVideos = [] {
         if (GlobalVideoObjectsManager) GlobalVideoObjectsManager->CheckVideos();

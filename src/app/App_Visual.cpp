@@ -16,6 +16,7 @@
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_Manager.h"
+#include "visual/forms/Mirevo_ObjectSpurControl.h"
 
 #include <QFileInfo>
 
@@ -43,6 +44,8 @@ void InstallVisualOutput() {
     const int announced = RegisterMirevoCommandClasses();
     GlobalApplicationHintText(QStringLiteral("Visual command classes announced: ") + QString::number(announced), true,
                               QStringLiteral("mirevo track"));
+    // The object track: projects load it by class name, files drop onto it.
+    RegisterMirevoObjectTrack();
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
     engines.MirevoManager = []() -> std::unique_ptr<IMirevoManager> { return std::make_unique<TMirevoManager>(); };
     SetGlobalMediaEngineServices(engines);

@@ -1,0 +1,66 @@
+#pragma once
+// The object track of the multitrack timeline: one object address
+// (0..299) of the visual output with its load-object commands. Media files
+// dragged onto it become load-object commands (Mirevo_DropFiles.cpp): one
+// command per file at the pointer, several files one after the other as a
+// slide show (spread over several object tracks when the timing asks for
+// it), a file dropped on a load-object command replaces what it shows.
+// Dropped names are used as file paths only; a name that is no existing
+// regular file is skipped with a log line.
+//
+// Main thread only.
+
+#include "timeline/forms/CustomSubTracks_SpurControl.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class TMirevoObjectLoadObjectCommand;
+
+class TMirevoObjectSpurControlClass : public TCustomSpurControlClass {
+public:
+    const TClassRef& ClassRef() const override;
+    int MaxAddress() const override;
+    QString SpurTypeDescription() const override { return QStringLiteral("Screen"); }
+    TCustomSpurControl* Create(TSpurPanel* Owner) const override;
+};
+const TMirevoObjectSpurControlClass& MirevoObjectSpurControlClass();
+
+// Announces the object track class to the timeline (projects load tracks by
+// class name; "Configure tracks" offers it from then on).
+void RegisterMirevoObjectTrack();
+
+class TMirevoObjectSpurControl : public TCustomSubTracksSpurControl {
+public:
+    explicit TMirevoObjectSpurControl(TSpurPanel* Owner);
+
+    const TCustomSpurControlClass& SpurControlClass() const override { return MirevoObjectSpurControlClass(); }
+    QString SpurTypeDescription() const override { return QStringLiteral("Screen"); }
+    std::vector<const TCustomCommandClass*> SubTrackOrderList() override;
+
+    // File drops: the file drag runs when the base did not accept; on the
+    // drop the file handling runs first and the base only when it declined.
+    bool DragOverEvent(const QPoint& Pos, TTrackDragState State) override;
+    void DragDropEvent(const QPoint& Pos) override;
+    // One drag-over (Dropping false: only the first usable file counts) or
+    // drop of FDropFiles at Pos; answers whether the files were taken.
+    bool DragDropHandler(bool Dropping, const QPoint& Pos);
+
+    // The default length of a command made from a dropped file:
+    // 2 × fade time + show time of the project settings, in positions.
+    static int64_t DroppedCommandLength();
+    // The number of object tracks a slide show of FileCount files is spread
+    // over (at least 2, at most FileCount).
+    static int SlideShowTrackCount(int FileCount, int FadeTimeMS, int ShowTimeMS);
+
+private:
+    struct TDropState;
+    bool DropOneFile(TDropState& S, const QString& File);
+    TMirevoObjectLoadObjectCommand* FindDropTargetCommand(TMirevoObjectSpurControl* Track, int X);
+    void ApplyDroppedFile(TDropState& S, TMirevoObjectLoadObjectCommand* C, const QString& File);
+    void MoveInsertCommandToDropPosition(TDropState& S);
+    void SpreadOverTracks(TDropState& S, int FileCount);
+    void DeleteInsertCommand();
+};

@@ -1,0 +1,305 @@
+// Image files dropped onto the object tracks of a project open in the main
+// window: one load-object command per file laid out as the slide show asks
+// (on one selected track, or spread over several object tracks), one pair
+// of undo steps for the whole drop, a drop onto an existing command that
+// changes its image, names that are no regular file skipped, and Escape
+// that stops a long drop and leaves the project consistent.
+#include "mainwindow/MainWindowTestFixture.h"
+#include "support/TestEvents.h"
+
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/ZEL_MessageBox.h"
+#include "project/CommandClassRegistry.h"
+#include "project/CommandList.h"
+#include "project/CommandList_Manager.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/ProjectServices.h"
+#include "project/Undo_Manager.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
+#include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/forms/Mirevo_ObjectSpurControl.h"
+
+#include <QDir>
+#include <QImage>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using mainwindowtest::MainWindowFixture;
+
+constexpr int64_t cDropTestMS = 10000;
+
+class MirevoDropFiles : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        static bool Registered = false;
+        if (!Registered) {
+            Registered = true;
+            RegisterMirevoCommandClasses();
+            RegisterCommandClasses();
+            RegisterMirevoObjectTrack();
+        }
+        MainWindowFixture::SetUp();
+        TProjectServices P = ProjectServices();
+        P.CommandClassFromID = &CommandClassFromID;
+        SetProjectServices(P);
+        FImageTypesBefore = ImageFileTypes;
+        ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
+        FPathTempBefore = Path_Temp;
+        Path_Temp = DataRoot.filePath(QStringLiteral("undo/"));
+        QDir().mkpath(Path_Temp);
+        SetTimes(1000, 3000);
+        ApplicationFormClosed.store(false);
+    }
+
+    void TearDown() override {
+        ApplicationFormClosed.store(true);
+        SetMehrSpurProjektServices(FProjektServicesBefore);
+        SetCommandListmanagerServices(FListServicesBefore);
+        MainWindowFixture::TearDown();
+        ImageFileTypes = FImageTypesBefore;
+        Path_Temp = FPathTempBefore;
+    }
+
+    void SetTimes(int FadeMS, int ShowMS) {
+        GlobalMediaManager->GlobalSettings.ACC_ImageFadeTime = FadeMS;
+        GlobalMediaManager->GlobalSettings.ACC_ImageShowTime = ShowMS;
+    }
+
+    // Opens a project of Count object tracks; the first track's address is 0.
+    TMehrSpurControl* OpenProject(int Count, const QString& Name = QStringLiteral("drop")) {
+        const QString FileName = DataRoot.filePath(Name + QStringLiteral(".ZEL_Project_mirevo_zuzezuvo"));
+        TSectionItemDatei File;
+        File.SetDateiName(FileName);
+        EXPECT_TRUE(File.PrepareWriting());
+        File.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
+                         QStringLiteral("6.00"));
+        File.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QString::number(Count));
+        for (int i = 0; i < Count; ++i) {
+            File.WriteString(QStringLiteral("TrackInfos_%1").arg(i), QStringLiteral("Type"),
+                             QStringLiteral("TMirevoObjectSpurControl"));
+            File.WriteString(QStringLiteral("TrackInfos_%1").arg(i), QStringLiteral("Address"), QString::number(i));
+        }
+        EXPECT_TRUE(File.ResetMode());
+        if (!Window->Sheet_Open(FileName, true)) return nullptr;
+        Control = Window->ActiveMehrSpurControl();
+        if (Control) {
+            Control->SetSpurBearbeitungsModus(SBM_Normal);
+            Window->resize(1200, 800);
+            Window->show();
+            EXPECT_TRUE(zeltest::WaitUntil([this] { return Track(0) && Track(0)->width() > 400; }));
+            // One minute across the view.
+            Control->SetPositionBereich(0, 600000000);
+        }
+        return Control;
+    }
+
+    TMirevoObjectSpurControl* Track(int Index) {
+        return dynamic_cast<TMirevoObjectSpurControl*>(Control->GetTrackCtrl(Index));
+    }
+    TCommandListmanager* Lists() { return Control->MehrSpurProjektPtr()->CommandListManager(); }
+    TUndo_Manager* Undo() { return Control->MehrSpurProjektPtr()->UndoManager(); }
+
+    // The load-object commands of an address, in time order.
+    std::vector<TMirevoObjectLoadObjectCommand*> Commands(int Address) {
+        std::vector<TMirevoObjectLoadObjectCommand*> Result;
+        TCommandList* L = Track(0)->UsedCommandList(0, Address);
+        for (int i = 0; L && i < L->CommandCount(); ++i)
+            if (auto* C = dynamic_cast<TMirevoObjectLoadObjectCommand*>(L->GetCommand(i)); C && !C->CommandDeleted())
+                Result.push_back(C);
+        return Result;
+    }
+
+    QString Image(const QString& Name, QColor Color) {
+        QImage I(16, 16, QImage::Format_RGB32);
+        I.fill(Color);
+        const QString Path = DataRoot.filePath(Name);
+        EXPECT_TRUE(I.save(Path));
+        return Path;
+    }
+    QStringList ThreeImages() {
+        return {Image(QStringLiteral("one.png"), Qt::red), Image(QStringLiteral("two.png"), Qt::green),
+                Image(QStringLiteral("three.png"), Qt::blue)};
+    }
+
+    // A drag that enters the track at X and drops there.
+    void DragAndDrop(TMirevoObjectSpurControl* T, const QStringList& Files, int X) {
+        const QPoint At(X, T->height() / 2);
+        T->FDropFiles = Files;
+        EXPECT_TRUE(T->GuardedDragOver(At, TCustomSpurControl::tdsDragEnter));
+        T->GuardedDragDrop(At);
+    }
+
+    // After a drop nothing of the drag is left.
+    void ExpectDragFinished() {
+        EXPECT_EQ(Control->DragDrop_Insert_Command(), nullptr);
+        EXPECT_FALSE(Lists()->DragDropDropping());
+        EXPECT_FALSE(Lists()->DragDropProcessing());
+    }
+
+    TMehrSpurControl* Control = nullptr;
+    TFileTypeDescrArray FImageTypesBefore;
+    QString FPathTempBefore;
+    TMehrSpurProjektServices FProjektServicesBefore = MehrSpurProjektServices();
+    TCommandListmanagerServices FListServicesBefore = CommandListmanagerServices();
+};
+
+TEST_F(MirevoDropFiles, ThreeImagesOnASelectedTrackAreOneUndoStep) {
+    ASSERT_TRUE(OpenProject(2));
+    TMirevoObjectSpurControl* T = Track(0);
+    ASSERT_NE(T, nullptr);
+    T->SetTrackSelected(true);
+    const QStringList Files = ThreeImages();
+    const int X = 100;
+    // Dragging over free space: an insert command follows the pointer.
+    T->FDropFiles = Files;
+    ASSERT_TRUE(T->GuardedDragOver(QPoint(X, T->height() / 2), TCustomSpurControl::tdsDragEnter));
+    ASSERT_NE(Control->DragDrop_Insert_Command(), nullptr);
+    EXPECT_TRUE(T->TheHint.contains(QStringLiteral(" with image: one.png\r\n at "))) << T->TheHint.toStdString();
+    T->GuardedDragDrop(QPoint(X, T->height() / 2));
+    ExpectDragFinished();
+
+    const std::vector<TMirevoObjectLoadObjectCommand*> C = Commands(0);
+    ASSERT_EQ(C.size(), 3u);
+    EXPECT_TRUE(Commands(1).empty());
+    const int64_t L0 = (2 * 1000 + 3000) * cDropTestMS;
+    EXPECT_EQ(C[0]->StartZeit(), T->PixelToPosition(X, false));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(C[i]->Dauer(), L0) << i;
+        EXPECT_EQ(C[i]->GetImageFile(0), Files[i]) << i;
+    }
+    // Each next command starts one preload time after the previous one ends.
+    EXPECT_EQ(C[1]->StartZeit(), C[0]->GetMaxPosition() + TMirevoObjectLoadObjectCommand::MinPreloadTime);
+    EXPECT_EQ(C[2]->StartZeit(), C[1]->GetMaxPosition() + TMirevoObjectLoadObjectCommand::MinPreloadTime);
+
+    std::vector<int64_t> Starts;
+    for (TMirevoObjectLoadObjectCommand* Command : C) Starts.push_back(Command->StartZeit());
+    // One undo step takes all three back, one redo brings them again.
+    ASSERT_TRUE(Undo()->Undo(1));
+    EXPECT_TRUE(Commands(0).empty());
+    ASSERT_TRUE(Undo()->Redo(1));
+    const std::vector<TMirevoObjectLoadObjectCommand*> Again = Commands(0);
+    ASSERT_EQ(Again.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Again[i]->StartZeit(), Starts[i]) << i;
+        EXPECT_EQ(Again[i]->GetImageFile(0), Files[i]) << i;
+    }
+}
+
+// Three images dropped on an unselected track after the drag made its
+// insert command: the slide show is spread over n object tracks (new ones
+// appended where the project has too few), each next image starting one
+// fade time before the previous one ends; the selection is gone afterwards.
+TEST_F(MirevoDropFiles, SlideShowSpreadsOverTracks) {
+    struct TCase {
+        int FadeMS;
+        int ShowMS;
+        int Tracks;  // n
+        std::vector<int> Addresses;
+    };
+    const TCase Cases[] = {
+        {1000, 3000, 2, {0, 1, 0}},
+        {1000, 1000, 3, {0, 1, 2}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Tracks);
+        EXPECT_EQ(TMirevoObjectSpurControl::SlideShowTrackCount(3, Case.FadeMS, Case.ShowMS), Case.Tracks);
+        SetTimes(Case.FadeMS, Case.ShowMS);
+        ASSERT_TRUE(OpenProject(2, QStringLiteral("spread%1").arg(Case.Tracks)));
+        const QStringList Files = ThreeImages();
+        DragAndDrop(Track(0), Files, 100);
+        ExpectDragFinished();
+        EXPECT_EQ(Control->TrackCount(), std::max(2, Case.Tracks));
+        EXPECT_EQ(Control->SelectedTrackCount(), 0);
+        std::vector<TMirevoObjectLoadObjectCommand*> Placed;
+        for (int i = 0; i < 3; ++i) {
+            const std::vector<TMirevoObjectLoadObjectCommand*> OnAddress = Commands(Case.Addresses[i]);
+            for (TMirevoObjectLoadObjectCommand* C : OnAddress)
+                if (C->GetImageFile(0) == Files[i]) Placed.push_back(C);
+        }
+        ASSERT_EQ(Placed.size(), 3u);
+        for (int i = 1; i < 3; ++i)
+            EXPECT_EQ(Placed[i]->StartZeit(), Placed[i - 1]->GetMaxPosition() - int64_t(Case.FadeMS) * cDropTestMS)
+                << i;
+        Window->Project_Close();
+    }
+}
+
+// One image dropped on a load-object command changes its level-0 image and
+// keeps its place and length; a name that is no regular file is skipped.
+TEST_F(MirevoDropFiles, DropOntoACommandChangesItsImage) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    DragAndDrop(T, {Image(QStringLiteral("first.png"), Qt::red)}, 100);
+    std::vector<TMirevoObjectLoadObjectCommand*> C = Commands(0);
+    ASSERT_EQ(C.size(), 1u);
+    const int64_t Start = C[0]->StartZeit();
+    const int64_t Length = C[0]->Dauer();
+    C[0]->SetDauer(Length + 7 * cDropTestMS * 1000);
+    const int Over = T->PositionToPixel(Start, false) + 10;
+
+    const QString Second = Image(QStringLiteral("second.png"), Qt::green);
+    T->FDropFiles = {Second};
+    ASSERT_TRUE(T->GuardedDragOver(QPoint(Over, T->height() / 2), TCustomSpurControl::tdsDragEnter));
+    EXPECT_TRUE(T->TheHint.startsWith(QStringLiteral("Change image of "))) << T->TheHint.toStdString();
+    EXPECT_EQ(Control->DragDrop_Insert_Command(), nullptr);
+    T->GuardedDragDrop(QPoint(Over, T->height() / 2));
+    ExpectDragFinished();
+    C = Commands(0);
+    ASSERT_EQ(C.size(), 1u);
+    EXPECT_EQ(C[0]->GetImageFile(0), Second);
+    EXPECT_EQ(C[0]->StartZeit(), Start);
+    EXPECT_EQ(C[0]->Dauer(), Length + 7 * cDropTestMS * 1000);
+    ASSERT_TRUE(Undo()->Undo(1));
+    ASSERT_EQ(Commands(0).size(), 1u);
+    EXPECT_EQ(Commands(0)[0]->GetImageFile(0), DataRoot.filePath(QStringLiteral("first.png")));
+
+    // Names that are no regular file (missing, a folder) are not taken and
+    // make nothing.
+    const int Steps = Undo()->UndoCount();
+    QDir(DataRoot.path()).mkdir(QStringLiteral("folder.png"));
+    const QPoint Free(T->PositionToPixel(Start + 300000000, false), T->height() / 2);
+    T->FDropFiles = {DataRoot.filePath(QStringLiteral("missing.png")), DataRoot.filePath(QStringLiteral("folder.png"))};
+    EXPECT_FALSE(T->GuardedDragOver(Free, TCustomSpurControl::tdsDragEnter));
+    T->GuardedDragDrop(Free);
+    ExpectDragFinished();
+    EXPECT_EQ(Commands(0).size(), 1u);
+    EXPECT_EQ(Undo()->UndoCount(), Steps);
+}
+
+// Escape during a drop of several files asks; Yes stops after the current
+// file, and what was inserted so far is one undo step.
+TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    QStringList Files = ThreeImages();
+    Files << Image(QStringLiteral("four.png"), Qt::white) << Image(QStringLiteral("five.png"), Qt::black);
+    QString Asked;
+    TMehrSpurProjektServices P = MehrSpurProjektServices();
+    // Escape is down once the second command is there.
+    P.EscapePressed = [this] { return Commands(0).size() >= 2; };
+    SetMehrSpurProjektServices(P);
+    TCommandListmanagerServices L = CommandListmanagerServices();
+    L.MessageBoxWithTimeOut = [&Asked](const QString& Text, const QString& Caption, int, int TimeOut) {
+        Asked = Caption + QLatin1Char('|') + Text + QLatin1Char('|') + QString::number(TimeOut);
+        return int(mrYes);
+    };
+    SetCommandListmanagerServices(L);
+    DragAndDrop(T, Files, 100);
+    EXPECT_EQ(Asked, QStringLiteral("You pressed ESC...|Abort insertion of images?|20000"));
+    ExpectDragFinished();
+    ASSERT_EQ(Commands(0).size(), 2u);
+    ASSERT_TRUE(Undo()->Undo(1));
+    EXPECT_TRUE(Commands(0).empty());
+}
+
+}  // namespace
