@@ -678,6 +678,7 @@ TForm_QMX_Warp_Editor::TForm_QMX_Warp_Editor(QWidget* AOwner) : TFormZELDialog(A
     Frame = new TFrame_QMX_WarpEditor(this);
     Frame->setMinimumSize(797, 572);
     Layout->addWidget(Frame);
+    resize(1040, 800);
     QObject::connect(Frame->Button_Exit, &QPushButton::clicked, this, [this] {
         Frame->ExitClick();
         SetModalResult(mrOk);
