@@ -41,8 +41,8 @@ struct TQMX_EditorViewMapping {
         Py = Height / 2 + (-P.y * Scale() - PanY * Height) * Zoom;
     }
     TD3DXVECTOR3 ToScreen(float Px, float Py) const {
-        return {((Px - Width / 2) / Zoom + PanX * Width) / Scale(), -((Py - Height / 2) / Zoom + PanY * Height) / Scale(),
-                0};
+        return {((Px - Width / 2) / Zoom + PanX * Width) / Scale(),
+                -((Py - Height / 2) / Zoom + PanY * Height) / Scale(), 0};
     }
 };
 

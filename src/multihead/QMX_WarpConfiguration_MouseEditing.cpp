@@ -14,8 +14,7 @@
 
 namespace {
 
-constexpr uint32_t cWarpMsgLButtonDown = 513, cWarpMsgLButtonUp = 514,
-                   cWarpMsgLButtonDblClk = 515;
+constexpr uint32_t cWarpMsgLButtonDown = 513, cWarpMsgLButtonUp = 514, cWarpMsgLButtonDblClk = 515;
 constexpr float cWarpHandleHitSize = 0.01f, cWarpMinHitRadius = 0.0005f, cWarpMinZoomFactor = 0.001f;
 
 float warpMouseClampAwayFromZero(float V, float Min) {
@@ -143,16 +142,15 @@ bool TQMX_WarpConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse)
         if (Editor_InTexMode) return Result;
         if (TQMX_WarpBezierPoint* S = FSelected_WarpPoint) {
             C = S;
-            const bool OnHandle =
-                IsInner(S) ? (HitTestHandle(S->MouseControlVectorSource, false, wptPosition) ||
-                              HitTestHandle(S->MouseControlVectorDest, false, wptPosition) ||
-                              HitTestHandle(S->MouseControlVectorTopAncor, false, wptPosition) ||
-                              HitTestHandle(S->MouseControlVectorBottomAncor, false, wptPosition) ||
-                              HitTestHandle(S->MouseControlVectorLeftAncor, false, wptPosition) ||
-                              HitTestHandle(S->MouseControlVectorRightAncor, false, wptPosition))
-                           : (HitTestHandle(S->DestPosition, false, wptPosition) ||
-                              HitTestHandle(S->MouseControlVectorPrev, false, wptPosition) ||
-                              HitTestHandle(S->MouseControlVectorNext, false, wptPosition));
+            const bool OnHandle = IsInner(S) ? (HitTestHandle(S->MouseControlVectorSource, false, wptPosition) ||
+                                                HitTestHandle(S->MouseControlVectorDest, false, wptPosition) ||
+                                                HitTestHandle(S->MouseControlVectorTopAncor, false, wptPosition) ||
+                                                HitTestHandle(S->MouseControlVectorBottomAncor, false, wptPosition) ||
+                                                HitTestHandle(S->MouseControlVectorLeftAncor, false, wptPosition) ||
+                                                HitTestHandle(S->MouseControlVectorRightAncor, false, wptPosition))
+                                             : (HitTestHandle(S->DestPosition, false, wptPosition) ||
+                                                HitTestHandle(S->MouseControlVectorPrev, false, wptPosition) ||
+                                                HitTestHandle(S->MouseControlVectorNext, false, wptPosition));
             if (OnHandle) return DeleteSelectedWarpPoint();
         }
         float NewSourceFactor = 0.5f;
@@ -205,55 +203,69 @@ bool TQMX_WarpConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse)
                 E->BottomAncor += d.y;
             };
             switch (FEdited_WarpPointType) {
-            case wptPosition: {
-                const TD3DXVECTOR3 d = FlippedDelta(E->MouseControlVectorSource);
-                E->SourcePosition = D3D_Vec3Add(E->SourcePosition, d);
-                E->SourcePosition.z = 0;
-                if (Adjust) {
-                    E->DestPosition = D3D_Vec3Add(E->DestPosition, d);
-                    MoveAll(d);
-                }
-                break;
-            }
-            case wptDestPosition: {
-                const TD3DXVECTOR3 d = FlippedDelta(E->MouseControlVectorDest);
-                E->DestPosition = D3D_Vec3Add(E->DestPosition, d);
-                if (Adjust) {
+                case wptPosition: {
+                    const TD3DXVECTOR3 d = FlippedDelta(E->MouseControlVectorSource);
                     E->SourcePosition = D3D_Vec3Add(E->SourcePosition, d);
-                    MoveAll(d);
+                    E->SourcePosition.z = 0;
+                    if (Adjust) {
+                        E->DestPosition = D3D_Vec3Add(E->DestPosition, d);
+                        MoveAll(d);
+                    }
+                    break;
                 }
-                break;
-            }
-            case wptLeftAncor: E->LeftAncor += FlippedDelta(E->MouseControlVectorLeftAncor).x; break;
-            case wptRightAncor: E->RightAncor += FlippedDelta(E->MouseControlVectorRightAncor).x; break;
-            case wptTopAncor: E->TopAncor += FlippedDelta(E->MouseControlVectorTopAncor).y; break;
-            case wptBottomAncor: E->BottomAncor += FlippedDelta(E->MouseControlVectorBottomAncor).y; break;
-            default: break;
+                case wptDestPosition: {
+                    const TD3DXVECTOR3 d = FlippedDelta(E->MouseControlVectorDest);
+                    E->DestPosition = D3D_Vec3Add(E->DestPosition, d);
+                    if (Adjust) {
+                        E->SourcePosition = D3D_Vec3Add(E->SourcePosition, d);
+                        MoveAll(d);
+                    }
+                    break;
+                }
+                case wptLeftAncor:
+                    E->LeftAncor += FlippedDelta(E->MouseControlVectorLeftAncor).x;
+                    break;
+                case wptRightAncor:
+                    E->RightAncor += FlippedDelta(E->MouseControlVectorRightAncor).x;
+                    break;
+                case wptTopAncor:
+                    E->TopAncor += FlippedDelta(E->MouseControlVectorTopAncor).y;
+                    break;
+                case wptBottomAncor:
+                    E->BottomAncor += FlippedDelta(E->MouseControlVectorBottomAncor).y;
+                    break;
+                default:
+                    break;
             }
         } else {
             switch (FEdited_WarpPointType) {
-            case wptPosition:
-                E->DestPosition = T;
-                if (FWarpType == wtSoftedgeMaskWarp && !IsCorner(E)) {
-                    const TQMX_WarpBezierScreen& S = *FWarpBezierScreen;
-                    const TQMX_WarpBezierPoint* End = FindNextBorderline(E);
-                    float F = E->SourceFactor;
-                    if (End == &S.TopLine) F = E->DestPosition.y + 0.5f;
-                    else if (End == &S.BottomLine) F = 1 - (E->DestPosition.y + 0.5f);
-                    else if (End == &S.RightLine) F = E->DestPosition.x + 0.5f;
-                    else if (End == &S.LeftLine) F = 1 - (E->DestPosition.x + 0.5f);
-                    E->SourceFactor = F < 0 ? 0 : (F > 1 ? 1 : F);
-                }
-                break;
-            case wptCVPrev:
-                E->ControlVectorPrev = D3D_Vec3Add(
-                    E->ControlVectorPrev, D3D_Vec3Scale(D3D_Vec3Subtract(E->MouseControlVectorPrev, T), 1 / 0.25f));
-                break;
-            case wptCVNext:
-                E->ControlVectorNext = D3D_Vec3Subtract(
-                    E->ControlVectorNext, D3D_Vec3Scale(D3D_Vec3Subtract(E->MouseControlVectorNext, T), 1 / 0.25f));
-                break;
-            default: break;
+                case wptPosition:
+                    E->DestPosition = T;
+                    if (FWarpType == wtSoftedgeMaskWarp && !IsCorner(E)) {
+                        const TQMX_WarpBezierScreen& S = *FWarpBezierScreen;
+                        const TQMX_WarpBezierPoint* End = FindNextBorderline(E);
+                        float F = E->SourceFactor;
+                        if (End == &S.TopLine)
+                            F = E->DestPosition.y + 0.5f;
+                        else if (End == &S.BottomLine)
+                            F = 1 - (E->DestPosition.y + 0.5f);
+                        else if (End == &S.RightLine)
+                            F = E->DestPosition.x + 0.5f;
+                        else if (End == &S.LeftLine)
+                            F = 1 - (E->DestPosition.x + 0.5f);
+                        E->SourceFactor = F < 0 ? 0 : (F > 1 ? 1 : F);
+                    }
+                    break;
+                case wptCVPrev:
+                    E->ControlVectorPrev = D3D_Vec3Add(
+                        E->ControlVectorPrev, D3D_Vec3Scale(D3D_Vec3Subtract(E->MouseControlVectorPrev, T), 1 / 0.25f));
+                    break;
+                case wptCVNext:
+                    E->ControlVectorNext = D3D_Vec3Subtract(
+                        E->ControlVectorNext, D3D_Vec3Scale(D3D_Vec3Subtract(E->MouseControlVectorNext, T), 1 / 0.25f));
+                    break;
+                default:
+                    break;
             }
         }
         ForceRecalcAll(true);
@@ -272,20 +284,42 @@ bool TQMX_WarpConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse)
             bool Valid = true;
             if (IsInner(S)) {
                 switch (FEdited_WarpPointType) {
-                case wptPosition: Handle = S->MouseControlVectorSource; break;
-                case wptDestPosition: Handle = S->MouseControlVectorDest; break;
-                case wptTopAncor: Handle = S->MouseControlVectorTopAncor; break;
-                case wptBottomAncor: Handle = S->MouseControlVectorBottomAncor; break;
-                case wptLeftAncor: Handle = S->MouseControlVectorLeftAncor; break;
-                case wptRightAncor: Handle = S->MouseControlVectorRightAncor; break;
-                default: Valid = false; break;
+                    case wptPosition:
+                        Handle = S->MouseControlVectorSource;
+                        break;
+                    case wptDestPosition:
+                        Handle = S->MouseControlVectorDest;
+                        break;
+                    case wptTopAncor:
+                        Handle = S->MouseControlVectorTopAncor;
+                        break;
+                    case wptBottomAncor:
+                        Handle = S->MouseControlVectorBottomAncor;
+                        break;
+                    case wptLeftAncor:
+                        Handle = S->MouseControlVectorLeftAncor;
+                        break;
+                    case wptRightAncor:
+                        Handle = S->MouseControlVectorRightAncor;
+                        break;
+                    default:
+                        Valid = false;
+                        break;
                 }
             } else {
                 switch (FEdited_WarpPointType) {
-                case wptPosition: Handle = S->DestPosition; break;
-                case wptCVPrev: Handle = S->MouseControlVectorPrev; break;
-                case wptCVNext: Handle = S->MouseControlVectorNext; break;
-                default: Valid = false; break;
+                    case wptPosition:
+                        Handle = S->DestPosition;
+                        break;
+                    case wptCVPrev:
+                        Handle = S->MouseControlVectorPrev;
+                        break;
+                    case wptCVNext:
+                        Handle = S->MouseControlVectorNext;
+                        break;
+                    default:
+                        Valid = false;
+                        break;
                 }
             }
             if (Valid && !(IsInner(S) && Editor_InTexMode)) HitTestHandle(Handle, true, FEdited_WarpPointType);

@@ -60,9 +60,9 @@ bool TQMX_WarpConfiguration::DeleteSelectedWarpPoint() {
         return true;
     }
     // No is the default: a question nobody answers wipes nothing.
-    const int Answer = CallOr(WindowLayerServices().MessageBox, int(mrNo),
-                              QStringLiteral("Really delete selected warp-point?"), QStringLiteral("Confirm delete"),
-                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS);
+    const int Answer =
+        CallOr(WindowLayerServices().MessageBox, int(mrNo), QStringLiteral("Really delete selected warp-point?"),
+               QStringLiteral("Confirm delete"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS);
     if (Answer != mrYes) return false;
     if (P == FWarpBezierScreen->AdditionalPoints) FWarpBezierScreen->AdditionalPoints = P->NextPoint;
     if (P->PrevPoint) P->PrevPoint->NextPoint = P->NextPoint;
@@ -78,8 +78,8 @@ bool TQMX_WarpConfiguration::DeleteSelectedWarpPoint() {
 }
 
 TQMX_WarpBezierPoint* TQMX_WarpConfiguration::FindNearestBorderWarpPoint(float& NewSourceFactor,
-                                                                          const TD3DXVECTOR3& Position,
-                                                                          float MaxDistance) {
+                                                                         const TD3DXVECTOR3& Position,
+                                                                         float MaxDistance) {
     NewSourceFactor = 0.5f;
     float Best = 10;
     TQMX_WarpBezierPoint* BestLine = nullptr;

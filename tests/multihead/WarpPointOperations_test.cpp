@@ -149,8 +149,8 @@ TEST_F(WarpPointOperations, FindNearestBorderPointTable) {
         int Corner;  // -1 none, 0 TL, 1 TR, 2 BR, 3 BL
         float Factor;
     } const Cases[] = {
-        {{0, 0.5f, 0}, 0.1f, 0, 0.5f},     // the top line's midpoint: the 25th step
-        {{0, 0.2f, 0}, 0.2f, -1, 0.5f},    // 0.3 from every line
+        {{0, 0.5f, 0}, 0.1f, 0, 0.5f},       // the top line's midpoint: the 25th step
+        {{0, 0.2f, 0}, 0.2f, -1, 0.5f},      // 0.3 from every line
         {{0.5f, 0.2f, 0}, 0.1f, 1, 0.3f},    // right line runs top to bottom
         {{0.2f, -0.5f, 0}, 0.1f, 2, 0.3f},   // bottom line right to left
         {{-0.5f, -0.2f, 0}, 0.1f, 3, 0.3f},  // left line bottom to top
@@ -236,10 +236,10 @@ TEST_F(WarpPointOperations, DoubleClickInsertsByModifierOrAsksToDelete) {
         bool Shift, Control;
         bool InLine;
     } const Cases[] = {
-        {{0, 0.45f, 0}, false, false, true},    // within 0.1 of the top line
-        {{0, 0.1f, 0}, false, false, false},    // farther: inner point
-        {{0, 0.45f, 0}, false, true, false},    // Ctrl: always inner
-        {{0, 0.1f, 0}, true, false, true},      // Shift: always on the border
+        {{0, 0.45f, 0}, false, false, true},  // within 0.1 of the top line
+        {{0, 0.1f, 0}, false, false, false},  // farther: inner point
+        {{0, 0.45f, 0}, false, true, false},  // Ctrl: always inner
+        {{0, 0.1f, 0}, true, false, true},    // Shift: always on the border
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.At.y * 100 + C.Shift * 10 + C.Control);

@@ -413,7 +413,8 @@ TEST_F(MultiheadEditorFrames, EditButtonsLoadOrCreateTheNamedFilesAndChangeNothi
         Button->click();
         if (Close && Close->isActive()) delete Close;  // the mask has no editor here
     }
-    EXPECT_EQ(Captions, (QStringList{QStringLiteral("Warp editor"), QStringLiteral("Softedge-warp editor (LEFT side)")}));
+    EXPECT_EQ(Captions,
+              (QStringList{QStringLiteral("Warp editor"), QStringLiteral("Softedge-warp editor (LEFT side)")}));
     EXPECT_TRUE(QFile::exists(Path_Presets_Warp + QStringLiteral("Warp H0.ZEL_Warp")));
     EXPECT_TRUE(QFile::exists(Path_Presets_Warp + QStringLiteral("Mask H0_Left.ZEL_Softedge_warp")));
     EXPECT_TRUE(QFile::exists(Path_Presets_SoftedgeMask + QStringLiteral("Default.ZEL_Softedge_mask")));

@@ -182,12 +182,16 @@ void TQMX_WarpEditor_Preview::Forward(QMouseEvent* Event, uint32_t Msg) {
 }
 
 void TQMX_WarpEditor_Preview::mousePressEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton) Forward(Event, 513);
-    else if (Event->button() == Qt::RightButton) Forward(Event, 516);
+    if (Event->button() == Qt::LeftButton)
+        Forward(Event, 513);
+    else if (Event->button() == Qt::RightButton)
+        Forward(Event, 516);
 }
 void TQMX_WarpEditor_Preview::mouseReleaseEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton) Forward(Event, 514);
-    else if (Event->button() == Qt::RightButton) Forward(Event, 517);
+    if (Event->button() == Qt::LeftButton)
+        Forward(Event, 514);
+    else if (Event->button() == Qt::RightButton)
+        Forward(Event, 517);
 }
 void TQMX_WarpEditor_Preview::mouseDoubleClickEvent(QMouseEvent* Event) {
     if (Event->button() == Qt::LeftButton) Forward(Event, 515);
@@ -285,8 +289,9 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
                                  "SpeedButton_Select_BottomRight", "SpeedButton_Select_BottomLeft",
                                  "SpeedButton_Select_FirstInner"};
     for (int i = 0; i < 5; ++i) {
-        SpeedButton_Select[size_t(i)] = Button(SelectGroup, QString::fromLatin1(SelectCaptions[i]),
-                                               QString::fromLatin1(SelectNames[i]), QString::fromLatin1(SelectHints[i]));
+        SpeedButton_Select[size_t(i)] =
+            Button(SelectGroup, QString::fromLatin1(SelectCaptions[i]), QString::fromLatin1(SelectNames[i]),
+                   QString::fromLatin1(SelectHints[i]));
         SpeedButton_Select[size_t(i)]->setCheckable(true);
         SpeedButton_Select[size_t(i)]->setFixedWidth(36);
         SelectRow->addWidget(SpeedButton_Select[size_t(i)]);
@@ -298,8 +303,9 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
                               QStringLiteral("Select previous connected point"));
     Button_NextPoint = Button(SelectGroup, QStringLiteral("Next"), QStringLiteral("Button_NextPoint"),
                               QStringLiteral("Select next connected point"));
-    Button_DeleteSelectedPoint = Button(SelectGroup, QStringLiteral("Delete"), QStringLiteral("Button_DeleteSelectedPoint"),
-                                        QStringLiteral("Delete selected warp-point (Double-click on point)"));
+    Button_DeleteSelectedPoint =
+        Button(SelectGroup, QStringLiteral("Delete"), QStringLiteral("Button_DeleteSelectedPoint"),
+               QStringLiteral("Delete selected warp-point (Double-click on point)"));
     StepRow->addWidget(Button_PrevPoint);
     StepRow->addWidget(Button_NextPoint);
     StepRow->addWidget(Button_DeleteSelectedPoint);
@@ -330,8 +336,9 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     LineForm->addRow(QStringLiteral("Y:"), MouseUpDownEdit_SelectedPoint_PositionY);
     LineForm->addRow(QStringLiteral("Z:"), MouseUpDownEdit_SelectedPoint_PositionZ);
     LineForm->addRow(QStringLiteral("Line factor:"), MouseUpDownEdit_SelectedPoint_LineFactor);
-    Button_EdgePoint_Reset = Button(LineGroup, QStringLiteral("D E F A U L T"), QStringLiteral("Button_EdgePoint_Reset"),
-                                    QStringLiteral("Reset this point to its default values"));
+    Button_EdgePoint_Reset =
+        Button(LineGroup, QStringLiteral("D E F A U L T"), QStringLiteral("Button_EdgePoint_Reset"),
+               QStringLiteral("Reset this point to its default values"));
     LineForm->addRow(Button_EdgePoint_Reset);
 
     auto [InnerGroup, InnerForm] = Group(QStringLiteral("Selected inner-point"));
@@ -402,11 +409,23 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
                                     if (TQMX_WarpBezierPoint* P = Select(C)) (P->*Field).*Axis = float(V);
                                 }});
     };
-    FValueFields.push_back({MouseUpDownEdit_View_Zoom, [](W* C, double& V) { V = C->EditorView_Zoom(); return true; },
+    FValueFields.push_back({MouseUpDownEdit_View_Zoom,
+                            [](W* C, double& V) {
+                                V = C->EditorView_Zoom();
+                                return true;
+                            },
                             [](W* C, double V) { C->SetEditorView_Zoom(float(V)); }});
-    FValueFields.push_back({MouseUpDownEdit_View_XPos, [](W* C, double& V) { V = C->EditorView_PanX(); return true; },
+    FValueFields.push_back({MouseUpDownEdit_View_XPos,
+                            [](W* C, double& V) {
+                                V = C->EditorView_PanX();
+                                return true;
+                            },
                             [](W* C, double V) { C->SetEditorView_PanX(float(V)); }});
-    FValueFields.push_back({MouseUpDownEdit_View_YPos, [](W* C, double& V) { V = C->EditorView_PanY(); return true; },
+    FValueFields.push_back({MouseUpDownEdit_View_YPos,
+                            [](W* C, double& V) {
+                                V = C->EditorView_PanY();
+                                return true;
+                            },
                             [](W* C, double V) { C->SetEditorView_PanY(float(V)); }});
     VectorField(MouseUpDownEdit_SelectedPoint_PositionX, Line, &TQMX_WarpBezierPoint::DestPosition, &TD3DXVECTOR3::x);
     VectorField(MouseUpDownEdit_SelectedPoint_PositionY, Line, &TQMX_WarpBezierPoint::DestPosition, &TD3DXVECTOR3::y);
@@ -458,8 +477,7 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
         Paint();
     });
     connect(Button_Save, &QPushButton::clicked, this, [this] {
-        if (FAssignedWarpConfiguration)
-            FAssignedWarpConfiguration->Save(FAssignedWarpConfiguration->FileName(), true);
+        if (FAssignedWarpConfiguration) FAssignedWarpConfiguration->Save(FAssignedWarpConfiguration->FileName(), true);
     });
     connect(Button_ResetPoints, &QPushButton::clicked, this, [this] { ResetPoints(); });
     connect(Button_EdgePoint_Reset, &QPushButton::clicked, this, [this] { ResetEdgePoint(); });
@@ -505,8 +523,8 @@ void TFrame_QMX_WarpEditor::Fill() {
     CheckBox_Preview_EditorView->setChecked(C->Preview_EditorView());
     TrackBar_GridBrightness->setValue(int(std::lround(C->Editor_GridMaterial.r * 100)));
     TQMX_WarpBezierPoint* S = C->FSelected_WarpPoint;
-    const TQMX_WarpBezierPoint* Corners[] = {C->GetTopLine(), C->GetRightLine(), C->GetBottomLine(),
-                                             C->GetLeftLine(), C->FirstAdditionalPoint()};
+    const TQMX_WarpBezierPoint* Corners[] = {C->GetTopLine(), C->GetRightLine(), C->GetBottomLine(), C->GetLeftLine(),
+                                             C->FirstAdditionalPoint()};
     for (size_t i = 0; i < 5; ++i) SpeedButton_Select[i]->setChecked(S && S == Corners[i]);
     GroupBox_SelectedLinePoint->setVisible(S && S->PointType != wptAdditionalPoint);
     GroupBox_SelectedInnerPoint->setVisible(S && S->PointType == wptAdditionalPoint);
@@ -562,18 +580,29 @@ void TFrame_QMX_WarpEditor::SelectPoint(int Which) {
     if (!C) return;
     TQMX_WarpBezierPoint* S = C->FSelected_WarpPoint;
     switch (Which) {
-    case 0: C->SetSelected_WarpPoint(C->GetTopLine()); break;
-    case 1: C->SetSelected_WarpPoint(C->GetRightLine()); break;
-    case 2: C->SetSelected_WarpPoint(C->GetBottomLine()); break;
-    case 3: C->SetSelected_WarpPoint(C->GetLeftLine()); break;
-    case 4: C->SetSelected_WarpPoint(C->FirstAdditionalPoint()); break;
-    case 5:
-        if (S) C->SetSelected_WarpPoint(S->PrevPoint);
-        break;
-    case 6:
-        if (S) C->SetSelected_WarpPoint(S->NextPoint);
-        break;
-    default: break;
+        case 0:
+            C->SetSelected_WarpPoint(C->GetTopLine());
+            break;
+        case 1:
+            C->SetSelected_WarpPoint(C->GetRightLine());
+            break;
+        case 2:
+            C->SetSelected_WarpPoint(C->GetBottomLine());
+            break;
+        case 3:
+            C->SetSelected_WarpPoint(C->GetLeftLine());
+            break;
+        case 4:
+            C->SetSelected_WarpPoint(C->FirstAdditionalPoint());
+            break;
+        case 5:
+            if (S) C->SetSelected_WarpPoint(S->PrevPoint);
+            break;
+        case 6:
+            if (S) C->SetSelected_WarpPoint(S->NextPoint);
+            break;
+        default:
+            break;
     }
     Paint();
     Fill();
@@ -687,11 +716,16 @@ TForm_QMX_Warp_Editor::TForm_QMX_Warp_Editor(QWidget* AOwner) : TFormZELDialog(A
 
 QString WarpEditorCaption(TQMX_WarpEditorEditingMode Mode) {
     switch (Mode) {
-    case weemSoftedgeWarp_Left: return QStringLiteral("Softedge-warp editor (LEFT side)");
-    case weemSoftedgeWarp_Right: return QStringLiteral("Softedge-warp editor (RIGHT side)");
-    case weemSoftedgeWarp_Top: return QStringLiteral("Softedge-warp editor (TOP side)");
-    case weemSoftedgeWarp_Bottom: return QStringLiteral("Softedge-warp editor (BOTTOM side)");
-    default: return QStringLiteral("Warp editor");
+        case weemSoftedgeWarp_Left:
+            return QStringLiteral("Softedge-warp editor (LEFT side)");
+        case weemSoftedgeWarp_Right:
+            return QStringLiteral("Softedge-warp editor (RIGHT side)");
+        case weemSoftedgeWarp_Top:
+            return QStringLiteral("Softedge-warp editor (TOP side)");
+        case weemSoftedgeWarp_Bottom:
+            return QStringLiteral("Softedge-warp editor (BOTTOM side)");
+        default:
+            return QStringLiteral("Warp editor");
     }
 }
 
