@@ -19,6 +19,33 @@
 
 class TQMX_WarpConfiguration_Manager;
 
+// A mouse event of an editor's preview: the message number (512 move, 513 /
+// 514 left down / up, 515 left double click, 516 / 517 right down / up), the
+// pointer in client pixels, the client size and the button and key states.
+struct TQMX_EditorMouse {
+    uint32_t Msg = 512;
+    float X = 0, Y = 0;
+    int ClientWidth = 0, ClientHeight = 0;
+    bool Left = false, Right = false, Shift = false, Control = false;
+};
+
+// The editor preview's view: the default screen (the unit square) fills 80 %
+// of the shorter client side at zoom 1; the pans are fractions of the client
+// size divided by the zoom, as the view's panning rules move them.
+struct TQMX_EditorViewMapping {
+    float Width = 1, Height = 1, Zoom = 1, PanX = 0, PanY = 0;
+    float Scale() const { return 0.8f * (Width < Height ? Width : Height); }
+    // Screen space (y up) to client pixels and back.
+    void ToPixel(const TD3DXVECTOR3& P, float& Px, float& Py) const {
+        Px = Width / 2 + (P.x * Scale() - PanX * Width) * Zoom;
+        Py = Height / 2 + (-P.y * Scale() - PanY * Height) * Zoom;
+    }
+    TD3DXVECTOR3 ToScreen(float Px, float Py) const {
+        return {((Px - Width / 2) / Zoom + PanX * Width) / Scale(),
+                -((Py - Height / 2) / Zoom + PanY * Height) / Scale(), 0};
+    }
+};
+
 enum TQMX_WarpType : int32_t { wtWarp, wtSoftedgeMaskWarp };
 enum TQMX_WarpEditorEditingMode : int32_t {
     weemZuzezuvoWarp,
@@ -151,6 +178,45 @@ public:
     // preset uses; the other pairs stay.
     void CalcSoftedgeCoordsFor(int HeadID, float FactorX, float FactorY, TQMX_D3D_Warp_Vertex& Vertex);
 
+    // Point operations of the editors (QMX_WarpConfiguration_PointOperations.cpp).
+    // Position in screen space; the new inner point sits at the position in
+    // factor space with anchors 0.25 around it. Nil when it cannot be made.
+    TQMX_WarpBezierPoint* AddAdditionalPoint(const TD3DXVECTOR3& Position);
+    // Deletes a selected in-line or inner point after asking (a time-out
+    // answers No); corners only lose the selection. True unless the answer
+    // was No.
+    bool DeleteSelectedWarpPoint();
+    // The border point after which a new in-line point at Position belongs
+    // and its factor on that line; nil when the border is farther than
+    // MaxDistance.
+    TQMX_WarpBezierPoint* FindNearestBorderWarpPoint(float& NewSourceFactor, const TD3DXVECTOR3& Position,
+                                                     float MaxDistance);
+    // The first corner from StartPoint on (included) along NextPoint.
+    TQMX_WarpBezierPoint* FindNextBorderline(TQMX_WarpBezierPoint* StartPoint) const;
+    void SetSelected_WarpPoint(TQMX_WarpBezierPoint* Value);
+    TQMX_WarpBezierPoint* Selected_WarpPoint() const { return FSelected_WarpPoint; }
+    // The texture corner of the selected corner, nil otherwise.
+    TQMX_WarpBezierTexPoint* GetSelected_WarpTexPoint() const;
+    bool IsCorner(const TQMX_WarpBezierPoint* Point) const;
+    void ResetTopLeftPoint();
+    void ResetTopRightPoint();
+    void ResetBottomRightPoint();
+    void ResetBottomLeftPoint();
+    void ResetTopLeftTex();
+    void ResetTopRightTex();
+    void ResetBottomRightTex();
+    void ResetBottomLeftTex();
+
+    // Mouse editing on the editor preview (QMX_WarpConfiguration_MouseEditing.cpp):
+    // hover, grab, drag, insertion and deletion by double click, view panning.
+    // True when points, selection, hover or view changed (repaint). Holds the
+    // rendering lock while it works.
+    bool ProccessMouseEditing(const TQMX_EditorMouse& Mouse);
+    // The editor view the preview draws with and the mouse maps through.
+    TQMX_EditorViewMapping EditorViewMapping(int ClientWidth, int ClientHeight) const;
+    // The zoom factor the hit radius is divided by (never 0).
+    float EditorZoomFactor() const;
+
     // Editor state.
     TQMX_MeshDataForCommandManager* FEdited_WarpMeshData = nullptr;
     TQMX_WarpBezierPoint* FSelected_WarpPoint = nullptr;
@@ -164,6 +230,12 @@ public:
     bool Editor_ContentUpdateRequested = false;
     TQMX_WarpEditorEditingMode Editor_Mode = weemZuzezuvoWarp;
     bool Editor_InTexMode = false;
+    // Texture mode at the editor's last mouse event.
+    bool EditedOld_Editor_InTexMode = false;
+    uint32_t EditedOld_Msg = 0;
+    bool EditedOld_LButtonDown = false, EditedOld_RButtonDown = false;
+    float FEdited_MousePosX = 0, FEdited_MousePosY = 0, FEdited_MousePosOldX = 0, FEdited_MousePosOldY = 0;
+    TD3DXVECTOR3 FMouseOffsetVector;
 
 private:
     void SetViewValue(float& Field, float Value);

@@ -15,6 +15,7 @@
 #include "multihead/forms/MultiheadEditorServices.h"
 #include "multihead/forms/MultiheadEditor_Controls.h"
 #include "multihead/forms/QMX_Multihead_Editor_Frame.h"
+#include "multihead/forms/QMX_Warp_Editor_Dialog.h"
 #include "services/MultiheadServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
@@ -28,6 +29,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -71,6 +73,9 @@ void whenModalShows(std::function<void(QWidget*)> Check) {
 class MultiheadEditorFrames : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The globals first: a dialog (the warp editor) would build them
+        // later and point the folders away from the test's.
+        InitGlobals();
         QDir(Dir.path()).mkpath(QStringLiteral("Multihead"));
         Path_Presets_Multihead = Dir.filePath(QStringLiteral("Multihead")) + QLatin1Char('/');
         Path_Presets_Warp = Dir.filePath(QStringLiteral("Warp")) + QLatin1Char('/');
@@ -389,11 +394,27 @@ TEST_F(MultiheadEditorFrames, EditButtonsLoadOrCreateTheNamedFilesAndChangeNothi
     Frame->UpdateEditorConfiguration(false);
     TPreset Before(Manager.get());
     Before.CopyDataFrom(Current(), true, false);
+    QStringList Captions;
     for (QPushButton* Button : {Head(0)->Button_Warp_Edit, Head(0)->Button_SoftedgeMask_Edit[vsaLeft],
                                 Head(0)->Button_SoftedgeMaskWarping_Edit[vsaLeft]}) {
         focus(Button);
+        // The warp editors open; closed without "Exit" they change nothing.
+        QPointer<QTimer> Close = new QTimer;
+        Close->setInterval(10);
+        QObject::connect(Close, &QTimer::timeout, [Close, &Captions] {
+            TForm_QMX_Warp_Editor* Form = WarpEditorDialog().Form();
+            if (!Form || !Form->IsModal()) return;
+            Close->stop();
+            Close->deleteLater();
+            Captions << Form->windowTitle();
+            Form->SetModalResult(mrCancel);
+        });
+        Close->start();
         Button->click();
+        if (Close && Close->isActive()) delete Close;  // the mask has no editor here
     }
+    EXPECT_EQ(Captions,
+              (QStringList{QStringLiteral("Warp editor"), QStringLiteral("Softedge-warp editor (LEFT side)")}));
     EXPECT_TRUE(QFile::exists(Path_Presets_Warp + QStringLiteral("Warp H0.ZEL_Warp")));
     EXPECT_TRUE(QFile::exists(Path_Presets_Warp + QStringLiteral("Mask H0_Left.ZEL_Softedge_warp")));
     EXPECT_TRUE(QFile::exists(Path_Presets_SoftedgeMask + QStringLiteral("Default.ZEL_Softedge_mask")));

@@ -7,6 +7,7 @@
 #include "multihead/QMX_WarpConfiguration.h"
 #include "multihead/forms/MultiheadEditorServices.h"
 #include "multihead/forms/MultiheadEditor_Controls.h"
+#include "multihead/forms/QMX_Warp_Editor_Dialog.h"
 #include "services/MultiheadServices.h"
 
 #include <QCheckBox>
@@ -787,7 +788,9 @@ void TFrame_Multihead_HeadPreset_Editor::EditButtonClick(QPushButton* Button) {
         DestComboBox = ComboBox_Warp_Name;
         if (!H->WarpEnabled || H->WarpName.isEmpty() || !Warps) return;
         DestWarpName = H->WarpName;
-        if (TQMX_WarpConfiguration* Warp = Warps->GetWarpForEditing(DestWarpName); Warp && Warp->Edit(DestWarpName))
+        // --- Edit: the warp editor ---
+        if (TQMX_WarpConfiguration* Warp = Warps->GetWarpForEditing(DestWarpName);
+            Warp && WarpEditorDialog().Execute(Warp, DestWarpName, H, HeadIndex, weemZuzezuvoWarp))
             if (THeadRecord* Now = HeadNow()) {
                 Now->WarpName = DestWarpName;
                 ComboBox_Warp_Name->setEditText(DestWarpName);
@@ -819,8 +822,10 @@ void TFrame_Multihead_HeadPreset_Editor::EditButtonClick(QPushButton* Button) {
             Warps->SetTemporaryMasterWarpForCurrentlyEditedWarp(H->WarpEnabled ? H->WarpName
                                                                                : QStringLiteral("..BW.."));
             const auto Clear = qScopeGuard([Warps] { Warps->SetTemporaryMasterWarpForCurrentlyEditedWarp(QString()); });
+            // --- Edit: the soft-edge warp editor ---
             if (TQMX_WarpConfiguration* Warp = Warps->GetSoftedgeWarpForEditing(DestSoftedgeMaskWarpName);
-                Warp && Warp->Edit(DestSoftedgeMaskWarpName))
+                Warp && WarpEditorDialog().Execute(Warp, DestSoftedgeMaskWarpName, H, HeadIndex,
+                                                   TQMX_WarpEditorEditingMode(weemSoftedgeWarp_Left + A - vsaLeft)))
                 if (THeadRecord* Now = HeadNow()) {
                     Now->SoftedgeMaskWarpName[size_t(A)] = DestSoftedgeMaskWarpName;
                     DestComboBox->setEditText(DestSoftedgeMaskWarpName);

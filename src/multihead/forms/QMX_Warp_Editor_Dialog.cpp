@@ -1,0 +1,759 @@
+#include "multihead/forms/QMX_Warp_Editor_Dialog.h"
+
+#include "foundation/Global_Log.h"
+#include "foundation/ZEL_MessageBox.h"
+#include "foundation/ZEL_Services.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
+#include "multihead/forms/MultiheadEditor_Controls.h"
+#include "services/RendererServices.h"
+#include "services/WindowLayerServices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The rendering lock of the warp's renderer for the editor's point changes
+// (held when granted within TimeOutMS; without a renderer nothing is
+// locked).
+class TWarpEditorRenderingLock {
+public:
+    TWarpEditorRenderingLock(TQMX_WarpConfiguration* Warp, uint32_t TimeOutMS) {
+        FRenderer = Warp && Warp->Assigned_Manager() ? Warp->Assigned_Manager()->Assigned_Renderer() : nullptr;
+        if (!FRenderer || !RendererServices().EnterRenderingLock) {
+            FRenderer = nullptr;
+            return;
+        }
+        FGranted = RendererServices().EnterRenderingLock(FRenderer, TimeOutMS);
+        if (!FGranted) FRenderer = nullptr;
+    }
+    ~TWarpEditorRenderingLock() {
+        if (FRenderer) CallIfSet(RendererServices().LeaveRenderingLock, FRenderer);
+    }
+    TWarpEditorRenderingLock(const TWarpEditorRenderingLock&) = delete;
+    TWarpEditorRenderingLock& operator=(const TWarpEditorRenderingLock&) = delete;
+    // False only when a renderer refused the lock.
+    bool Granted() const { return FGranted; }
+
+private:
+    void* FRenderer = nullptr;
+    bool FGranted = true;
+};
+
+QColor warpEditorTint(uint32_t ARGB) {
+    return QColor(int((ARGB >> 16) & 0xFF), int((ARGB >> 8) & 0xFF), int(ARGB & 0xFF), int(ARGB >> 24));
+}
+
+TMouseUpDownEdit* warpEditorField(QWidget* Parent, const QString& Name) {
+    auto* Edit = new TMouseUpDownEdit(Parent);
+    Edit->setObjectName(Name);
+    Edit->SetStepsPixel(10);
+    Edit->setFixedWidth(90);
+    return Edit;
+}
+
+QString warpEditorNumber(double Value) { return QString::number(Value, 'f', 6); }
+
+}  // namespace
+
+// ---- preview ----------------------------------------------------------------
+
+TQMX_WarpEditor_Preview::TQMX_WarpEditor_Preview(QWidget* Parent) : QWidget(Parent) {
+    setObjectName(QStringLiteral("PaintBox_Warp"));
+    setMouseTracking(true);
+    setMinimumSize(400, 400);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
+    QPainter P(this);
+    P.fillRect(rect(), QColor(24, 24, 32));
+    TQMX_WarpConfiguration* W = FWarp;
+    if (!W) return;
+    TWarpEditorRenderingLock Lock(W, 10000);
+    if (!Lock.Granted()) return;
+    W->CalculateWarpPoints();
+    const TQMX_EditorViewMapping View = W->EditorViewMapping(width(), height());
+    const auto Px = [&View](const TD3DXVECTOR3& S) {
+        float X = 0, Y = 0;
+        View.ToPixel(S, X, Y);
+        return QPointF(X, Y);
+    };
+    // The default screen rectangle.
+    P.setPen(QPen(QColor(90, 90, 110), 1, Qt::DashLine));
+    P.drawPolygon(QPolygonF{Px({-0.5f, 0.5f, 0}), Px({0.5f, 0.5f, 0}), Px({0.5f, -0.5f, 0}), Px({-0.5f, -0.5f, 0})});
+    // The grid in the grid brightness.
+    const float G = W->Editor_GridMaterial.r;
+    if (G > 0) {
+        const int Nx = W->GridResolutionX(), Ny = W->GridResolutionY();
+        std::vector<QPointF> Grid(size_t(Nx + 1) * size_t(Ny + 1));
+        for (int j = 0; j <= Ny; ++j)
+            for (int i = 0; i <= Nx; ++i) {
+                TD3DXVECTOR3 Pos;
+                W->CalcVertexFor(float(i) / float(Nx), float(j) / float(Ny), Pos, nullptr);
+                Grid[size_t(j) * size_t(Nx + 1) + size_t(i)] = Px(Pos);
+            }
+        const int V = std::clamp(int(std::lround(G * 255)), 0, 255);
+        P.setPen(QPen(QColor(V, V, V), 1));
+        for (int j = 0; j <= Ny; ++j) P.drawPolyline(&Grid[size_t(j) * size_t(Nx + 1)], Nx + 1);
+        std::vector<QPointF> Column(size_t(Ny + 1));
+        for (int i = 0; i <= Nx; ++i) {
+            for (int j = 0; j <= Ny; ++j) Column[size_t(j)] = Grid[size_t(j) * size_t(Nx + 1) + size_t(i)];
+            P.drawPolyline(Column.data(), Ny + 1);
+        }
+    }
+    // Handles: lines to the control-vector handles, then the handles.
+    const auto Tint = [W](const TQMX_WarpBezierPoint* Pt, TQMX_WarpPointSelectionType Type) {
+        if (Pt->MouseOver[size_t(Type)]) return cTintHover;
+        if (Pt == W->FSelected_WarpPoint && W->FEdited_WarpPointType == Type) return cTintSelected;
+        return cTintPlain;
+    };
+    const auto Handle = [&](const TD3DXVECTOR3& At, uint32_t ARGB, float Scale, bool Square) {
+        const QPointF C = Px(At);
+        const double H = 5 * Scale;
+        P.setPen(QPen(warpEditorTint(ARGB), 2));
+        P.setBrush(Qt::NoBrush);
+        if (Square)
+            P.drawRect(QRectF(C.x() - H, C.y() - H, 2 * H, 2 * H));
+        else
+            P.drawEllipse(C, H, H);
+        P.fillRect(QRectF(C.x() - 1, C.y() - 1, 3, 3), warpEditorTint(ARGB));
+    };
+    TQMX_WarpBezierPoint* First = W->GetTopLine();
+    for (TQMX_WarpBezierPoint* B = First; B;) {
+        P.setPen(QPen(QColor(128, 255, 128, 190), 1));
+        P.drawLine(Px(B->MouseControlVectorPrev), Px(B->DestPosition));
+        P.drawLine(Px(B->DestPosition), Px(B->MouseControlVectorNext));
+        Handle(B->DestPosition, Tint(B, wptPosition), 1, B->PointType != wptPointInLine);
+        Handle(B->MouseControlVectorPrev, Tint(B, wptCVPrev), 0.75f, false);
+        Handle(B->MouseControlVectorNext, Tint(B, wptCVNext), 0.75f, false);
+        B = B->NextPoint;
+        if (B == First) break;
+    }
+    if (!W->Editor_InTexMode)
+        for (TQMX_WarpBezierPoint* A = W->FirstAdditionalPoint(); A; A = A->NextPoint) {
+            P.setPen(QPen(QColor(128, 255, 128, 190), 1));
+            P.drawLine(Px(A->MouseControlVectorSource), Px(A->MouseControlVectorDest));
+            Handle(A->MouseControlVectorSource, Tint(A, wptPosition), 1, false);
+            Handle(A->MouseControlVectorDest, Tint(A, wptDestPosition), 0.75f, true);
+            if (A == W->FSelected_WarpPoint) {
+                Handle(A->MouseControlVectorTopAncor, Tint(A, wptTopAncor), 0.75f, false);
+                Handle(A->MouseControlVectorBottomAncor, Tint(A, wptBottomAncor), 0.75f, false);
+                Handle(A->MouseControlVectorLeftAncor, Tint(A, wptLeftAncor), 0.75f, false);
+                Handle(A->MouseControlVectorRightAncor, Tint(A, wptRightAncor), 0.75f, false);
+            }
+        }
+}
+
+void TQMX_WarpEditor_Preview::Forward(QMouseEvent* Event, uint32_t Msg) {
+    if (!FWarp || FBusy) return;
+    if (Msg == 512 && Event->position() == FLastPos) return;
+    FLastPos = Event->position();
+    FBusy = true;
+    const auto Done = qScopeGuard([this] { FBusy = false; });
+    TQMX_EditorMouse M;
+    M.Msg = Msg;
+    M.X = float(Event->position().x());
+    M.Y = float(Event->position().y());
+    M.ClientWidth = width();
+    M.ClientHeight = height();
+    M.Left = (Event->buttons() & Qt::LeftButton) != 0;
+    M.Right = (Event->buttons() & Qt::RightButton) != 0;
+    M.Shift = (Event->modifiers() & Qt::ShiftModifier) != 0;
+    M.Control = (Event->modifiers() & Qt::ControlModifier) != 0;
+    if (FWarp->ProccessMouseEditing(M)) {
+        update();
+        if (OnChanged) OnChanged();
+    }
+}
+
+void TQMX_WarpEditor_Preview::mousePressEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton)
+        Forward(Event, 513);
+    else if (Event->button() == Qt::RightButton)
+        Forward(Event, 516);
+}
+void TQMX_WarpEditor_Preview::mouseReleaseEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton)
+        Forward(Event, 514);
+    else if (Event->button() == Qt::RightButton)
+        Forward(Event, 517);
+}
+void TQMX_WarpEditor_Preview::mouseDoubleClickEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton) Forward(Event, 515);
+}
+void TQMX_WarpEditor_Preview::mouseMoveEvent(QMouseEvent* Event) { Forward(Event, 512); }
+
+// ---- frame ------------------------------------------------------------------
+
+struct TFrame_QMX_WarpEditor::TValueField {
+    TMouseUpDownEdit* Edit;
+    // Reads the value of the configuration and of its selected point (false:
+    // the field does not apply now).
+    std::function<bool(TQMX_WarpConfiguration*, double&)> Get;
+    std::function<void(TQMX_WarpConfiguration*, double)> Set;
+};
+
+TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) {
+    setObjectName(QStringLiteral("Frame_QMX_WarpEditor"));
+    auto* Layout = new QHBoxLayout(this);
+    PaintBox_Warp = new TQMX_WarpEditor_Preview(this);
+    PaintBox_Warp->OnChanged = [this] {
+        Fill();
+        if (FAssignedWarpConfiguration) FAssignedWarpConfiguration->Assigned_Manager()->IncLastChangeTAG();
+    };
+    Layout->addWidget(PaintBox_Warp, 1);
+    auto* Column = new QWidget(this);
+    Column->setFixedWidth(345);
+    auto* ColumnLayout = new QVBoxLayout(Column);
+    ColumnLayout->setContentsMargins(0, 0, 0, 0);
+    Layout->addWidget(Column);
+
+    const auto Group = [&](const QString& Caption) {
+        auto* G = new QGroupBox(Caption, Column);
+        auto* F = new QFormLayout(G);
+        F->setContentsMargins(6, 4, 6, 4);
+        ColumnLayout->addWidget(G);
+        return std::pair{G, F};
+    };
+    const auto Button = [](QWidget* Parent, const QString& Caption, const QString& Name, const QString& Hint = {}) {
+        auto* B = new QPushButton(Caption, Parent);
+        B->setObjectName(Name);
+        if (!Hint.isEmpty()) B->setToolTip(Hint);
+        B->setAutoDefault(false);
+        return B;
+    };
+
+    auto [WarpGroup, WarpForm] = Group(QStringLiteral("Warp"));
+    ComboBox_WarpName = new QComboBox(WarpGroup);
+    ComboBox_WarpName->setObjectName(QStringLiteral("ComboBox_WarpName"));
+    WarpForm->addRow(QStringLiteral("Warp name:"), ComboBox_WarpName);
+    auto* WarpButtons = new QHBoxLayout;
+    Button_Save = Button(WarpGroup, QStringLiteral("Save"), QStringLiteral("Button_Save"));
+    Button_ResetPoints = Button(WarpGroup, QStringLiteral("Reset"), QStringLiteral("Button_ResetPoints"),
+                                QStringLiteral("Clear all points and reset to an empty warp"));
+    WarpButtons->addWidget(Button_Save);
+    WarpButtons->addWidget(Button_ResetPoints);
+    WarpForm->addRow(WarpButtons);
+
+    auto [ViewGroup, ViewForm] = Group(QStringLiteral("Editor view"));
+    MouseUpDownEdit_View_Zoom = warpEditorField(ViewGroup, QStringLiteral("MouseUpDownEdit_View_Zoom"));
+    MouseUpDownEdit_View_XPos = warpEditorField(ViewGroup, QStringLiteral("MouseUpDownEdit_View_XPos"));
+    MouseUpDownEdit_View_YPos = warpEditorField(ViewGroup, QStringLiteral("MouseUpDownEdit_View_YPos"));
+    CheckBox_Preview_EditorView = new QCheckBox(ViewGroup);
+    CheckBox_Preview_EditorView->setObjectName(QStringLiteral("CheckBox_Preview_EditorView"));
+    ViewForm->addRow(QStringLiteral("Zoom:"), MouseUpDownEdit_View_Zoom);
+    ViewForm->addRow(QStringLiteral("Panning X:"), MouseUpDownEdit_View_XPos);
+    ViewForm->addRow(QStringLiteral("Y:"), MouseUpDownEdit_View_YPos);
+    ViewForm->addRow(QStringLiteral("Preview:"), CheckBox_Preview_EditorView);
+    TrackBar_GridBrightness = new QSlider(Qt::Horizontal, ViewGroup);
+    TrackBar_GridBrightness->setObjectName(QStringLiteral("TrackBar_GridBrightness"));
+    TrackBar_GridBrightness->setRange(0, 100);
+    TrackBar_GridBrightness->setPageStep(10);
+    ViewForm->addRow(QStringLiteral("Grid:"), TrackBar_GridBrightness);
+    Button_EditorViewDefault = Button(ViewGroup, QStringLiteral("D E F ."), QStringLiteral("Button_EditorViewDefault"),
+                                      QStringLiteral("Reset to default editor-view"));
+    ViewForm->addRow(Button_EditorViewDefault);
+
+    auto [MeshGroup, MeshForm] = Group(QStringLiteral("Mesh settings"));
+    ComboBox_WarpMeshType = new QComboBox(MeshGroup);
+    ComboBox_WarpMeshType->setObjectName(QStringLiteral("ComboBox_WarpMeshType"));
+    ComboBox_WarpMeshType->addItems(
+        {QStringLiteral("Constant (Default)"), QStringLiteral("Constant soft"), QStringLiteral("Progressive")});
+    MouseUpDownEdit_ResolutionX = warpEditorField(MeshGroup, QStringLiteral("MouseUpDownEdit_ResolutionX"));
+    MouseUpDownEdit_ResolutionY = warpEditorField(MeshGroup, QStringLiteral("MouseUpDownEdit_ResolutionY"));
+    MeshForm->addRow(QStringLiteral("Mesh type:"), ComboBox_WarpMeshType);
+    MeshForm->addRow(QStringLiteral("Mesh resolution X:"), MouseUpDownEdit_ResolutionX);
+    MeshForm->addRow(QStringLiteral("Y:"), MouseUpDownEdit_ResolutionY);
+
+    auto [SelectGroup, SelectForm] = Group(QStringLiteral("Selected Point"));
+    auto* SelectRow = new QHBoxLayout;
+    const char* SelectCaptions[] = {"TL", "TR", "BR", "BL", "FI"};
+    const char* SelectHints[] = {"Select point: Top-Left", "Select point: Top-Right", "Select point: Bottom-Right",
+                                 "Select point: Bottom-Left", "Select point: First inner point"};
+    const char* SelectNames[] = {"SpeedButton_Select_TopLeft", "SpeedButton_Select_TopRight",
+                                 "SpeedButton_Select_BottomRight", "SpeedButton_Select_BottomLeft",
+                                 "SpeedButton_Select_FirstInner"};
+    for (int i = 0; i < 5; ++i) {
+        SpeedButton_Select[size_t(i)] =
+            Button(SelectGroup, QString::fromLatin1(SelectCaptions[i]), QString::fromLatin1(SelectNames[i]),
+                   QString::fromLatin1(SelectHints[i]));
+        SpeedButton_Select[size_t(i)]->setCheckable(true);
+        SpeedButton_Select[size_t(i)]->setFixedWidth(36);
+        SelectRow->addWidget(SpeedButton_Select[size_t(i)]);
+        connect(SpeedButton_Select[size_t(i)], &QPushButton::clicked, this, [this, i] { SelectPoint(i); });
+    }
+    SelectForm->addRow(SelectRow);
+    auto* StepRow = new QHBoxLayout;
+    Button_PrevPoint = Button(SelectGroup, QStringLiteral("Prev"), QStringLiteral("Button_PrevPoint"),
+                              QStringLiteral("Select previous connected point"));
+    Button_NextPoint = Button(SelectGroup, QStringLiteral("Next"), QStringLiteral("Button_NextPoint"),
+                              QStringLiteral("Select next connected point"));
+    Button_DeleteSelectedPoint =
+        Button(SelectGroup, QStringLiteral("Delete"), QStringLiteral("Button_DeleteSelectedPoint"),
+               QStringLiteral("Delete selected warp-point (Double-click on point)"));
+    StepRow->addWidget(Button_PrevPoint);
+    StepRow->addWidget(Button_NextPoint);
+    StepRow->addWidget(Button_DeleteSelectedPoint);
+    SelectForm->addRow(StepRow);
+    auto* Hint1 = new QLabel(QStringLiteral("Insert pt. = DBLCK"), SelectGroup);
+    Hint1->setToolTip(QStringLiteral("Left double-click inserts a new warp point"));
+    auto* Hint2 = new QLabel(QStringLiteral("+ CTRL = inner pt."), SelectGroup);
+    Hint2->setToolTip(QStringLiteral("Hold down CONTROL while double-clicking to insert a new INNER-point"));
+    auto* Hint3 = new QLabel(QStringLiteral("+ SHIFT = line pt."), SelectGroup);
+    Hint3->setToolTip(QStringLiteral("Hold down SHIFT while double-clicking to insert a new LINE-point"));
+    SelectForm->addRow(Hint1);
+    SelectForm->addRow(Hint2, Hint3);
+    connect(Button_PrevPoint, &QPushButton::clicked, this, [this] { SelectPoint(5); });
+    connect(Button_NextPoint, &QPushButton::clicked, this, [this] { SelectPoint(6); });
+    connect(Button_DeleteSelectedPoint, &QPushButton::clicked, this, [this] { DeleteSelectedPoint(); });
+
+    auto [LineGroup, LineForm] = Group(QStringLiteral("Selected line-point"));
+    GroupBox_SelectedLinePoint = LineGroup;
+    MouseUpDownEdit_SelectedPoint_PositionX =
+        warpEditorField(LineGroup, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionX"));
+    MouseUpDownEdit_SelectedPoint_PositionY =
+        warpEditorField(LineGroup, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionY"));
+    MouseUpDownEdit_SelectedPoint_PositionZ =
+        warpEditorField(LineGroup, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionZ"));
+    MouseUpDownEdit_SelectedPoint_LineFactor =
+        warpEditorField(LineGroup, QStringLiteral("MouseUpDownEdit_SelectedPoint_LineFactor"));
+    LineForm->addRow(QStringLiteral("Position X:"), MouseUpDownEdit_SelectedPoint_PositionX);
+    LineForm->addRow(QStringLiteral("Y:"), MouseUpDownEdit_SelectedPoint_PositionY);
+    LineForm->addRow(QStringLiteral("Z:"), MouseUpDownEdit_SelectedPoint_PositionZ);
+    LineForm->addRow(QStringLiteral("Line factor:"), MouseUpDownEdit_SelectedPoint_LineFactor);
+    Button_EdgePoint_Reset =
+        Button(LineGroup, QStringLiteral("D E F A U L T"), QStringLiteral("Button_EdgePoint_Reset"),
+               QStringLiteral("Reset this point to its default values"));
+    LineForm->addRow(Button_EdgePoint_Reset);
+
+    auto [InnerGroup, InnerForm] = Group(QStringLiteral("Selected inner-point"));
+    GroupBox_SelectedInnerPoint = InnerGroup;
+    MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX =
+        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX"));
+    MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY =
+        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY"));
+    MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX =
+        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX"));
+    MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY =
+        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY"));
+    MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft =
+        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft"));
+    MouseUpDownEdit_SelectedAdditionalPoint_BorderTop =
+        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderTop"));
+    MouseUpDownEdit_SelectedAdditionalPoint_BorderRight =
+        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderRight"));
+    MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom =
+        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom"));
+    InnerForm->addRow(QStringLiteral("Source-Position X:"), MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX);
+    InnerForm->addRow(QStringLiteral("Y:"), MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY);
+    InnerForm->addRow(QStringLiteral("Dest-Position X:"), MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX);
+    InnerForm->addRow(QStringLiteral("Y:"), MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY);
+    InnerForm->addRow(QStringLiteral("Left border:"), MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft);
+    InnerForm->addRow(QStringLiteral("Upper border:"), MouseUpDownEdit_SelectedAdditionalPoint_BorderTop);
+    InnerForm->addRow(QStringLiteral("Right border:"), MouseUpDownEdit_SelectedAdditionalPoint_BorderRight);
+    InnerForm->addRow(QStringLiteral("Lower border:"), MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom);
+
+    ColumnLayout->addStretch(1);
+    Button_Exit = Button(Column, QStringLiteral("Exit"), QStringLiteral("Button_Exit"));
+    Button_Exit->setDefault(true);
+    ColumnLayout->addWidget(Button_Exit);
+
+    // The value fields: each reads and writes one value.
+    using W = TQMX_WarpConfiguration;
+    const auto Line = [](W* C) {
+        TQMX_WarpBezierPoint* P = C->FSelected_WarpPoint;
+        return P && P->PointType != wptAdditionalPoint ? P : nullptr;
+    };
+    const auto Inner = [](W* C) {
+        TQMX_WarpBezierPoint* P = C->FSelected_WarpPoint;
+        return P && P->PointType == wptAdditionalPoint ? P : nullptr;
+    };
+    const auto PointField = [&](TMouseUpDownEdit* Edit, auto Select, float TQMX_WarpBezierPoint::*Field, int Axis) {
+        FValueFields.push_back({Edit,
+                                [Select, Field, Axis](W* C, double& V) {
+                                    TQMX_WarpBezierPoint* P = Select(C);
+                                    if (!P) return false;
+                                    (void)Axis;
+                                    V = P->*Field;
+                                    return true;
+                                },
+                                [Select, Field](W* C, double V) {
+                                    if (TQMX_WarpBezierPoint* P = Select(C)) P->*Field = float(V);
+                                }});
+    };
+    const auto VectorField = [&](TMouseUpDownEdit* Edit, auto Select, TD3DXVECTOR3 TQMX_WarpBezierPoint::*Field,
+                                 float TD3DXVECTOR3::*Axis) {
+        FValueFields.push_back({Edit,
+                                [Select, Field, Axis](W* C, double& V) {
+                                    TQMX_WarpBezierPoint* P = Select(C);
+                                    if (!P) return false;
+                                    V = (P->*Field).*Axis;
+                                    return true;
+                                },
+                                [Select, Field, Axis](W* C, double V) {
+                                    if (TQMX_WarpBezierPoint* P = Select(C)) (P->*Field).*Axis = float(V);
+                                }});
+    };
+    FValueFields.push_back({MouseUpDownEdit_View_Zoom,
+                            [](W* C, double& V) {
+                                V = C->EditorView_Zoom();
+                                return true;
+                            },
+                            [](W* C, double V) { C->SetEditorView_Zoom(float(V)); }});
+    FValueFields.push_back({MouseUpDownEdit_View_XPos,
+                            [](W* C, double& V) {
+                                V = C->EditorView_PanX();
+                                return true;
+                            },
+                            [](W* C, double V) { C->SetEditorView_PanX(float(V)); }});
+    FValueFields.push_back({MouseUpDownEdit_View_YPos,
+                            [](W* C, double& V) {
+                                V = C->EditorView_PanY();
+                                return true;
+                            },
+                            [](W* C, double V) { C->SetEditorView_PanY(float(V)); }});
+    VectorField(MouseUpDownEdit_SelectedPoint_PositionX, Line, &TQMX_WarpBezierPoint::DestPosition, &TD3DXVECTOR3::x);
+    VectorField(MouseUpDownEdit_SelectedPoint_PositionY, Line, &TQMX_WarpBezierPoint::DestPosition, &TD3DXVECTOR3::y);
+    VectorField(MouseUpDownEdit_SelectedPoint_PositionZ, Line, &TQMX_WarpBezierPoint::DestPosition, &TD3DXVECTOR3::z);
+    PointField(MouseUpDownEdit_SelectedPoint_LineFactor, Line, &TQMX_WarpBezierPoint::SourceFactor, 0);
+    VectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX, Inner, &TQMX_WarpBezierPoint::SourcePosition,
+                &TD3DXVECTOR3::x);
+    VectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY, Inner, &TQMX_WarpBezierPoint::SourcePosition,
+                &TD3DXVECTOR3::y);
+    VectorField(MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX, Inner, &TQMX_WarpBezierPoint::DestPosition,
+                &TD3DXVECTOR3::x);
+    VectorField(MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY, Inner, &TQMX_WarpBezierPoint::DestPosition,
+                &TD3DXVECTOR3::y);
+    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft, Inner, &TQMX_WarpBezierPoint::LeftAncor, 0);
+    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderTop, Inner, &TQMX_WarpBezierPoint::TopAncor, 0);
+    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderRight, Inner, &TQMX_WarpBezierPoint::RightAncor, 0);
+    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom, Inner, &TQMX_WarpBezierPoint::BottomAncor, 0);
+    for (const TValueField& F : FValueFields)
+        connect(F.Edit, &QLineEdit::textChanged, this, [this, Edit = F.Edit] { ValueFieldChanged(Edit); });
+
+    connect(MouseUpDownEdit_ResolutionX, &QLineEdit::editingFinished, this, [this] { ResolutionExit(); });
+    connect(MouseUpDownEdit_ResolutionY, &QLineEdit::editingFinished, this, [this] { ResolutionExit(); });
+    connect(CheckBox_Preview_EditorView, &QCheckBox::clicked, this, [this](bool On) {
+        if (WithinAssignment || !FAssignedWarpConfiguration) return;
+        FAssignedWarpConfiguration->SetPreview_EditorView(On);
+        Paint();
+    });
+    connect(TrackBar_GridBrightness, &QSlider::valueChanged, this, [this](int Value) {
+        if (WithinAssignment || !FAssignedWarpConfiguration) return;
+        const float V = float(Value) / 100;
+        FAssignedWarpConfiguration->Editor_GridMaterial = {V, V, V, 0};
+        Paint();
+    });
+    connect(Button_EditorViewDefault, &QPushButton::clicked, this, [this] {
+        if (WithinAssignment || !FAssignedWarpConfiguration) return;
+        FAssignedWarpConfiguration->SetEditorView_Zoom(1);
+        FAssignedWarpConfiguration->SetEditorView_PanX(0);
+        FAssignedWarpConfiguration->SetEditorView_PanY(0);
+        Paint();
+        Fill();
+    });
+    connect(ComboBox_WarpMeshType, &QComboBox::activated, this, [this](int Index) {
+        if (!FAssignedWarpConfiguration) return;
+        TWarpEditorRenderingLock Lock(FAssignedWarpConfiguration, 10000);
+        if (!Lock.Granted()) return;
+        FAssignedWarpConfiguration->SetWarpCalcType(TQMX_MeshCalcType(std::clamp(Index, 0, 2)));
+        FAssignedWarpConfiguration->SetIsDirty(true);
+        FAssignedWarpConfiguration->ForceRecalcAll(true);
+        Paint();
+    });
+    connect(Button_Save, &QPushButton::clicked, this, [this] {
+        if (FAssignedWarpConfiguration) FAssignedWarpConfiguration->Save(FAssignedWarpConfiguration->FileName(), true);
+    });
+    connect(Button_ResetPoints, &QPushButton::clicked, this, [this] { ResetPoints(); });
+    connect(Button_EdgePoint_Reset, &QPushButton::clicked, this, [this] { ResetEdgePoint(); });
+
+    Timer_Autosave = new QTimer(this);
+    Timer_Autosave->setInterval(10);
+    connect(Timer_Autosave, &QTimer::timeout, this, [this] { AutosaveStep(); });
+    Timer_Autosave->start();
+}
+
+TFrame_QMX_WarpEditor::~TFrame_QMX_WarpEditor() = default;
+
+void TFrame_QMX_WarpEditor::SetAssignedWarpConfiguration(TQMX_WarpConfiguration* Value) {
+    FAssignedWarpConfiguration = Value;
+    PaintBox_Warp->SetWarp(Value);
+    Fill();
+    Paint();
+}
+
+void TFrame_QMX_WarpEditor::Paint() { PaintBox_Warp->update(); }
+
+void TFrame_QMX_WarpEditor::Fill() {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C) return;
+    TWarpEditorRenderingLock Lock(C, 10000);
+    if (!Lock.Granted()) return;
+    WithinAssignment = true;
+    const auto Done = qScopeGuard([this] { WithinAssignment = false; });
+    const auto SetText = [](QLineEdit* Edit, const QString& Text) {
+        if (!Edit->hasFocus() && Edit->text() != Text) Edit->setText(Text);
+    };
+    if (ComboBox_WarpName->count() == 0 || ComboBox_WarpName->itemText(0) != C->GetName()) {
+        ComboBox_WarpName->clear();
+        ComboBox_WarpName->addItem(C->GetName());
+    }
+    for (const TValueField& F : FValueFields) {
+        double V = 0;
+        if (F.Get(C, V)) SetText(F.Edit, warpEditorNumber(V));
+    }
+    SetText(MouseUpDownEdit_ResolutionX, QString::number(C->GridResolutionX()));
+    SetText(MouseUpDownEdit_ResolutionY, QString::number(C->GridResolutionY()));
+    if (!ComboBox_WarpMeshType->hasFocus()) ComboBox_WarpMeshType->setCurrentIndex(int(C->WarpCalcType()));
+    CheckBox_Preview_EditorView->setChecked(C->Preview_EditorView());
+    TrackBar_GridBrightness->setValue(int(std::lround(C->Editor_GridMaterial.r * 100)));
+    TQMX_WarpBezierPoint* S = C->FSelected_WarpPoint;
+    const TQMX_WarpBezierPoint* Corners[] = {C->GetTopLine(), C->GetRightLine(), C->GetBottomLine(), C->GetLeftLine(),
+                                             C->FirstAdditionalPoint()};
+    for (size_t i = 0; i < 5; ++i) SpeedButton_Select[i]->setChecked(S && S == Corners[i]);
+    GroupBox_SelectedLinePoint->setVisible(S && S->PointType != wptAdditionalPoint);
+    GroupBox_SelectedInnerPoint->setVisible(S && S->PointType == wptAdditionalPoint);
+    Button_EdgePoint_Reset->setEnabled(C->IsCorner(S));
+}
+
+void TFrame_QMX_WarpEditor::ValueFieldChanged(TMouseUpDownEdit* Edit) {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    // Only text the user changes writes.
+    if (!C || WithinAssignment || !Edit->hasFocus()) return;
+    double V = 0;
+    if (!MultiheadEditorParse(Edit, V)) return;
+    for (const TValueField& F : FValueFields) {
+        if (F.Edit != Edit) continue;
+        {
+            TWarpEditorRenderingLock Lock(C, 10000);
+            if (!Lock.Granted()) return;
+            F.Set(C, V);
+            C->ForceRecalcAll(true);
+            C->SetIsDirty(true);
+        }
+        C->Assigned_Manager()->IncLastChangeTAG();
+        Paint();
+        AfterEdit();
+        return;
+    }
+}
+
+void TFrame_QMX_WarpEditor::ResolutionExit() {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C || WithinAssignment) return;
+    bool OkX = false, OkY = false;
+    const int X = MouseUpDownEdit_ResolutionX->text().trimmed().toInt(&OkX);
+    const int Y = MouseUpDownEdit_ResolutionY->text().trimmed().toInt(&OkY);
+    if (!OkX || !OkY) {
+        MultiheadEditorLog(QStringLiteral("Warp editor: the mesh resolution is no whole number"));
+        return;
+    }
+    if (X == C->GridResolutionX() && Y == C->GridResolutionY()) return;
+    {
+        TWarpEditorRenderingLock Lock(C, 10000);
+        if (!Lock.Granted()) return;
+        C->SetGridResolutionX(X);
+        C->SetGridResolutionY(Y);
+        C->SetIsDirty(true);
+        C->ForceRecalcAll(true);
+    }
+    Paint();
+}
+
+void TFrame_QMX_WarpEditor::SelectPoint(int Which) {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C) return;
+    TQMX_WarpBezierPoint* S = C->FSelected_WarpPoint;
+    switch (Which) {
+        case 0:
+            C->SetSelected_WarpPoint(C->GetTopLine());
+            break;
+        case 1:
+            C->SetSelected_WarpPoint(C->GetRightLine());
+            break;
+        case 2:
+            C->SetSelected_WarpPoint(C->GetBottomLine());
+            break;
+        case 3:
+            C->SetSelected_WarpPoint(C->GetLeftLine());
+            break;
+        case 4:
+            C->SetSelected_WarpPoint(C->FirstAdditionalPoint());
+            break;
+        case 5:
+            if (S) C->SetSelected_WarpPoint(S->PrevPoint);
+            break;
+        case 6:
+            if (S) C->SetSelected_WarpPoint(S->NextPoint);
+            break;
+        default:
+            break;
+    }
+    Paint();
+    Fill();
+}
+
+void TFrame_QMX_WarpEditor::DeleteSelectedPoint() {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C || WithinAssignment || !C->FSelected_WarpPoint) return;
+    {
+        TWarpEditorRenderingLock Lock(C, 10000);
+        if (!Lock.Granted()) return;
+        C->DeleteSelectedWarpPoint();
+    }
+    Paint();
+    Fill();
+}
+
+bool TFrame_QMX_WarpEditor::Ask(const QString& Text) {
+    // No is the default: a question nobody answers changes nothing.
+    return CallOr(WindowLayerServices().MessageBox, int(mrNo), Text, QStringLiteral("Confirm reset"),
+                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS) == mrYes;
+}
+
+void TFrame_QMX_WarpEditor::ResetPoints() {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C) return;
+    if (!Ask(QStringLiteral("Really reset warp?\r\nAll additional points will be deleted..."))) return;
+    {
+        TWarpEditorRenderingLock Lock(C, 10000);
+        if (!Lock.Granted()) return;
+        C->ClearPoints();
+    }
+    Paint();
+    Fill();
+    AfterEdit();
+}
+
+void TFrame_QMX_WarpEditor::ResetEdgePoint() {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C || WithinAssignment) return;
+    struct TCornerReset {
+        TQMX_WarpBezierPoint* Corner;
+        const char* Name;
+        void (TQMX_WarpConfiguration::*Reset)();
+    };
+    const TCornerReset Resets[] = {
+        {C->GetTopLine(), "top-left", &TQMX_WarpConfiguration::ResetTopLeftPoint},
+        {C->GetRightLine(), "top-right", &TQMX_WarpConfiguration::ResetTopRightPoint},
+        {C->GetBottomLine(), "bottom-right", &TQMX_WarpConfiguration::ResetBottomRightPoint},
+        {C->GetLeftLine(), "bottom-left", &TQMX_WarpConfiguration::ResetBottomLeftPoint},
+    };
+    for (const TCornerReset& R : Resets) {
+        if (C->FSelected_WarpPoint != R.Corner) continue;
+        if (!Ask(QStringLiteral("Really reset %1 warp point?\r\nAll values will be set to default...")
+                     .arg(QString::fromLatin1(R.Name))))
+            return;
+        {
+            TWarpEditorRenderingLock Lock(C, 10000);
+            if (!Lock.Granted()) return;
+            (C->*R.Reset)();
+        }
+        Paint();
+        Fill();
+        return;
+    }
+}
+
+void TFrame_QMX_WarpEditor::AfterEdit() {
+    if (NeedsSavingTimer == 0)
+        NeedsSavingTimer = std::max<int64_t>(1, GlobalGetTickCount());
+    else
+        AutosaveStep();
+}
+
+void TFrame_QMX_WarpEditor::AutosaveStep() {
+    Timer_Autosave->stop();
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (C && NeedsSavingTimer != 0 && uint32_t(GlobalGetTickCount() - NeedsSavingTimer) >= 100 &&
+        !ComboBox_WarpName->hasFocus()) {
+        NeedsSavingTimer = 0;
+        ++FAutosaveCount;
+        C->Save(C->FileName(), true);
+    }
+    TQMX_WarpBezierPoint* S = C ? C->FSelected_WarpPoint : nullptr;
+    Button_NextPoint->setEnabled(S != nullptr);
+    Button_PrevPoint->setEnabled(S != nullptr);
+    Button_DeleteSelectedPoint->setEnabled(S && (S->PointType == wptPointInLine || S->PointType == wptAdditionalPoint));
+    Timer_Autosave->start();
+}
+
+void TFrame_QMX_WarpEditor::ExitClick() {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (C && C->IsDirty()) C->Save(C->FileName(), true);
+}
+
+// ---- dialog -----------------------------------------------------------------
+
+TForm_QMX_Warp_Editor::TForm_QMX_Warp_Editor(QWidget* AOwner) : TFormZELDialog(AOwner) {
+    setObjectName(QStringLiteral("Form_QMX_Warp_Editor"));
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(4, 4, 4, 4);
+    Frame = new TFrame_QMX_WarpEditor(this);
+    Frame->setMinimumSize(797, 572);
+    Layout->addWidget(Frame);
+    resize(1040, 800);
+    QObject::connect(Frame->Button_Exit, &QPushButton::clicked, this, [this] {
+        Frame->ExitClick();
+        SetModalResult(mrOk);
+    });
+}
+
+QString WarpEditorCaption(TQMX_WarpEditorEditingMode Mode) {
+    switch (Mode) {
+        case weemSoftedgeWarp_Left:
+            return QStringLiteral("Softedge-warp editor (LEFT side)");
+        case weemSoftedgeWarp_Right:
+            return QStringLiteral("Softedge-warp editor (RIGHT side)");
+        case weemSoftedgeWarp_Top:
+            return QStringLiteral("Softedge-warp editor (TOP side)");
+        case weemSoftedgeWarp_Bottom:
+            return QStringLiteral("Softedge-warp editor (BOTTOM side)");
+        default:
+            return QStringLiteral("Warp editor");
+    }
+}
+
+bool TQMX_WarpEditorDialog::Execute(TQMX_WarpConfiguration* Warp, QString& WarpNameOUT,
+                                    TQMX_SingleAdapterPresentationConfiguration*, int HeadID,
+                                    TQMX_WarpEditorEditingMode Editor_Mode) {
+    if (!Warp || FForm) return false;
+    try {
+        TForm_QMX_Warp_Editor Form;
+        FForm = &Form;
+        const auto Clear = qScopeGuard([this] { FForm = nullptr; });
+        if (mBoundsRect.right() > mBoundsRect.left()) Form.setGeometry(mBoundsRect);
+        Form.setWindowTitle(WarpEditorCaption(Editor_Mode));
+        Warp->Editor_Mode = Editor_Mode;
+        Form.Frame->AssignedHeadID = HeadID;
+        Form.Frame->SetAssignedWarpConfiguration(Warp);
+        const int Result = Form.ShowModal();
+        mBoundsRect = Form.geometry();
+        if (Result != mrOk) return false;
+        WarpNameOUT = Warp->GetName();
+        return true;
+    } catch (const std::exception& E) {
+        MultiheadEditorLog(QStringLiteral("Warp editor: ") + QString::fromUtf8(E.what()));
+        return false;
+    }
+}
+
+TQMX_WarpEditorDialog& WarpEditorDialog() {
+    static TQMX_WarpEditorDialog Dialog;
+    return Dialog;
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The warp editor: a modal dialog whose frame shows a preview of one warp
+// configuration (its grid and handles, drawn with QPainter from the
+// configuration's points), hands every mouse action on the preview to the
+// configuration's ProccessMouseEditing and writes the values typed into the
+// side panel. Edits that come through the side panel are saved 100 ms after
+// the first of a burst; "Exit" saves a dirty warp. Opened by a head's Edit
+// buttons through WarpEditorDialog().Execute.
+//
+// Main thread only.
+
+#include "foundation/forms/Form_ZELDialog.h"
+#include "multihead/QMX_WarpConfiguration.h"
+
+#include <QRect>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTimer;
+class TMouseUpDownEdit;
+struct TQMX_SingleAdapterPresentationConfiguration;
+
+// The preview: the default screen rectangle, the warp's grid (in the grid
+// brightness) and every handle in its tint (green under the pointer, light
+// red the selected point's edited handle, white otherwise).
+class TQMX_WarpEditor_Preview : public QWidget {
+public:
+    explicit TQMX_WarpEditor_Preview(QWidget* Parent = nullptr);
+    void SetWarp(TQMX_WarpConfiguration* Warp) { FWarp = Warp; }
+    // Called after the configuration reported a change (points, selection,
+    // hover or view).
+    std::function<void()> OnChanged;
+    // Mouse events that arrive while an earlier one is still being handled
+    // (a question is open) are dropped.
+    bool Busy() const { return FBusy; }
+
+    // The handle tints.
+    static constexpr uint32_t cTintHover = 0xFF00FF00u, cTintSelected = 0xFFFF8080u, cTintPlain = 0xFFFFFFFFu;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+
+private:
+    void Forward(QMouseEvent* Event, uint32_t Msg);
+    TQMX_WarpConfiguration* FWarp = nullptr;
+    bool FBusy = false;
+    QPointF FLastPos{-1, -1};
+};
+
+class TFrame_QMX_WarpEditor : public QWidget {
+public:
+    explicit TFrame_QMX_WarpEditor(QWidget* Parent = nullptr);
+    ~TFrame_QMX_WarpEditor() override;
+
+    TQMX_WarpConfiguration* AssignedWarpConfiguration() const { return FAssignedWarpConfiguration; }
+    // Assigns and fills the controls.
+    void SetAssignedWarpConfiguration(TQMX_WarpConfiguration* Value);
+    int AssignedHeadID = 0;
+    // Fills the controls from the configuration (a focused field keeps its text).
+    void Fill();
+    // Repaints the preview.
+    void Paint();
+    // Arms the autosave (a second edit while armed runs the timer step).
+    void AfterEdit();
+    // The autosave step: saves once 100 ms passed since the first unsaved
+    // edit, unless the warp-name list has the focus; updates Prev / Next /
+    // Delete.
+    void AutosaveStep();
+    // "Exit": saves a dirty warp.
+    void ExitClick();
+
+    TQMX_WarpEditor_Preview* PaintBox_Warp = nullptr;
+    QComboBox* ComboBox_WarpName = nullptr;
+    QPushButton* Button_Save = nullptr;
+    QPushButton* Button_ResetPoints = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_View_Zoom = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_View_XPos = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_View_YPos = nullptr;
+    QCheckBox* CheckBox_Preview_EditorView = nullptr;
+    QSlider* TrackBar_GridBrightness = nullptr;
+    QPushButton* Button_EditorViewDefault = nullptr;
+    QComboBox* ComboBox_WarpMeshType = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_ResolutionX = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_ResolutionY = nullptr;
+    std::array<QPushButton*, 5> SpeedButton_Select{};  // TL, TR, BR, BL, FI
+    QPushButton* Button_PrevPoint = nullptr;
+    QPushButton* Button_NextPoint = nullptr;
+    QPushButton* Button_DeleteSelectedPoint = nullptr;
+    QGroupBox* GroupBox_SelectedLinePoint = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedPoint_PositionX = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedPoint_PositionY = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedPoint_PositionZ = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedPoint_LineFactor = nullptr;
+    QPushButton* Button_EdgePoint_Reset = nullptr;
+    QGroupBox* GroupBox_SelectedInnerPoint = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedAdditionalPoint_BorderTop = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedAdditionalPoint_BorderRight = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom = nullptr;
+    QPushButton* Button_Exit = nullptr;
+    QTimer* Timer_Autosave = nullptr;
+
+    // Number of saves the autosave made (for the editor's own checks).
+    int AutosaveCount() const { return FAutosaveCount; }
+
+private:
+    struct TValueField;
+    void ValueFieldChanged(TMouseUpDownEdit* Edit);
+    void ResolutionExit();
+    void SelectPoint(int Which);
+    void DeleteSelectedPoint();
+    void ResetPoints();
+    void ResetEdgePoint();
+    bool Ask(const QString& Text);
+
+    TQMX_WarpConfiguration* FAssignedWarpConfiguration = nullptr;
+    std::vector<TValueField> FValueFields;
+    int64_t NeedsSavingTimer = 0;
+    bool WithinAssignment = false;
+    int FAutosaveCount = 0;
+};
+
+class TForm_QMX_Warp_Editor : public TFormZELDialog {
+public:
+    explicit TForm_QMX_Warp_Editor(QWidget* AOwner = nullptr);
+    TFrame_QMX_WarpEditor* Frame = nullptr;
+    bool MoveDialogToCursor() const override { return false; }
+};
+
+// The caption of each editing mode.
+QString WarpEditorCaption(TQMX_WarpEditorEditingMode Mode);
+
+class TQMX_WarpEditorDialog {
+public:
+    // Shows the editor modally for Warp; true when it was left by "Exit"
+    // (WarpNameOUT then holds the warp's name). False at once without a warp.
+    bool Execute(TQMX_WarpConfiguration* Warp, QString& WarpNameOUT,
+                 TQMX_SingleAdapterPresentationConfiguration* AssignedMultiheadHead, int HeadID,
+                 TQMX_WarpEditorEditingMode Editor_Mode);
+    // The open form (nil while none is shown).
+    TForm_QMX_Warp_Editor* Form() const { return FForm; }
+
+private:
+    QRect mBoundsRect;
+    TForm_QMX_Warp_Editor* FForm = nullptr;
+};
+
+TQMX_WarpEditorDialog& WarpEditorDialog();
