@@ -549,19 +549,25 @@ std::vector<int> TMirevoManager::UsedAddresses() const {
 
 // --- frame preparation ---------------------------------------------------------------------------
 
-void TMirevoManager::RunOnUsedDevices(const std::function<void(int Address)>& Job, bool Multithreaded) {
-    const std::vector<int>& used = UsedDevicesList;
-    const int count = int(used.size());
+void TMirevoManager::RunOnIndexes(int Count, const std::function<void(int Index)>& Job, bool Multithreaded) {
     FRenderHelperThreadManager->Execute_Multithreaded(
         [&] {
             for (;;) {
                 if (ApplicationFormClosed.load()) return;
                 const int index = FRenderPrepareHelperCurrentIndex.fetch_add(1) + 1;
-                if (index >= count) return;
-                Job(used[size_t(index)]);
+                if (index >= Count) return;
+                Job(index);
             }
         },
-        [this] { FRenderPrepareHelperCurrentIndex.store(-1); }, Multithreaded);
+        // With one item or none the helpers would only wake to find nothing
+        // left: a still show's frames kept all of them waking.
+        [this] { FRenderPrepareHelperCurrentIndex.store(-1); }, Multithreaded && Count > 1);
+}
+
+void TMirevoManager::RunOnUsedDevices(const std::function<void(int Address)>& Job, bool Multithreaded) {
+    const std::vector<int>& used = UsedDevicesList;
+    RunOnIndexes(
+        int(used.size()), [&](int Index) { Job(used[size_t(Index)]); }, Multithreaded);
 }
 
 void TMirevoManager::PrepareFrame(int64_t Position) {
@@ -614,17 +620,8 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
     // P: the objects to draw, in parallel.
     {
         const std::vector<TMirevo_ObjectDevice*>& prepare = PrepareList_ObjectDevices;
-        const int count = int(prepare.size());
-        FRenderHelperThreadManager->Execute_Multithreaded(
-            [&] {
-                for (;;) {
-                    if (ApplicationFormClosed.load()) return;
-                    const int index = FRenderPrepareHelperCurrentIndex.fetch_add(1) + 1;
-                    if (index >= count) return;
-                    prepare[size_t(index)]->Update_Device(Position);
-                }
-            },
-            [this] { FRenderPrepareHelperCurrentIndex.store(-1); }, multithreaded);
+        RunOnIndexes(
+            int(prepare.size()), [&](int Index) { prepare[size_t(Index)]->Update_Device(Position); }, multithreaded);
     }
     const double tP = lap();
     std::sort(DrawList_ObjectDevices.begin(), DrawList_ObjectDevices.end(),

@@ -167,6 +167,8 @@ private:
     void ObjectDeviceSelectionChanged(TCustom_Device* Device);
     void BindRenderer();
     void RunOnUsedDevices(const std::function<void(int Address)>& Job, bool Multithreaded);
+    // Job for each index 0..Count-1, shared out among the helper threads.
+    void RunOnIndexes(int Count, const std::function<void(int Index)>& Job, bool Multithreaded);
     bool AddressesChanged(TCustomCommandListmanager* Commands);
 
     TMirevoManagerEnvironment FEnvironment;
