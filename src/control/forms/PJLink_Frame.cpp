@@ -2,6 +2,7 @@
 
 #include "control/QMX_RemoteCommand_InputsPreset.h"
 #include "control/forms/QMX_CommandsInputsPreset_Frame.h"
+#include "control/forms/SendDataPage.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_IniFile.h"
@@ -28,19 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// A line edit that reports double-clicks (the port and send edits).
-class TPJLinkDoubleClickEdit final : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-    std::function<void()> OnDoubleClick;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* Event) override {
-        QLineEdit::mouseDoubleClickEvent(Event);
-        if (OnDoubleClick) OnDoubleClick();
-    }
-};
-
 void pjlinkSetBold(QPushButton* Button, bool Bold) {
     QFont f = Button->font();
     if (f.bold() == Bold) return;
@@ -80,7 +68,7 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     ComboBox_Host->setEditable(true);
     ComboBox_Host->setToolTip(QStringLiteral("Enter the IP-address of the device"));
     ComboBox_Host->setMinimumWidth(140);
-    auto* port = new TPJLinkDoubleClickEdit(QString::number(cPJLinkDefaultPort));
+    auto* port = new TDoubleClickLineEdit(QString::number(cPJLinkDefaultPort));
     Edit_Port = port;
     Edit_Port->setObjectName(QStringLiteral("Edit_Port"));
     Edit_Port->setToolTip(QStringLiteral("Port (Default=4352, double-click to set)"));
@@ -148,39 +136,18 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     PageControl_Content->addTab(pjlinkPage, QStringLiteral("PJLink"));
 
     // "Data": the send edit, its ending, the sent lines and the log.
-    auto* dataPage = new QWidget;
-    auto* dataLayout = new QVBoxLayout(dataPage);
-    FDataSplitter = new QSplitter(Qt::Vertical);
-    dataLayout->addWidget(FDataSplitter);
-    GroupBox_SendData = new QGroupBox(QStringLiteral("Send data"));
-    auto* sendLayout = new QVBoxLayout(GroupBox_SendData);
-    auto* sendRow = new QHBoxLayout;
-    auto* send = new TPJLinkDoubleClickEdit;
+    const TSendDataPage data = BuildSendDataPage();
+    FDataSplitter = data.Splitter;
+    GroupBox_SendData = data.GroupBox_SendData;
+    auto* send = data.Edit_DataToSend;
     Edit_DataToSend = send;
-    Edit_DataToSend->setObjectName(QStringLiteral("Edit_DataToSend"));
     Edit_DataToSend->setToolTip(QStringLiteral("Double-click to send..."));
-    ComboBox_AppendToSendData = new QComboBox;
-    ComboBox_AppendToSendData->setObjectName(QStringLiteral("ComboBox_AppendToSendData"));
-    for (const TPJLinkLineEnding& e : SendDataLineEndings)
-        ComboBox_AppendToSendData->addItem(QString::fromLatin1(e.Caption));
+    ComboBox_AppendToSendData = data.ComboBox_AppendToSendData;
     ComboBox_AppendToSendData->setCurrentIndex(1);
-    sendRow->addWidget(Edit_DataToSend, 1);
-    sendRow->addWidget(new QLabel(QStringLiteral("append:")));
-    sendRow->addWidget(ComboBox_AppendToSendData);
-    sendLayout->addLayout(sendRow);
-    ListBox_DataToSend = new QListWidget;
-    ListBox_DataToSend->setObjectName(QStringLiteral("ListBox_DataToSend"));
-    sendLayout->addWidget(ListBox_DataToSend);
-    FDataSplitter->addWidget(GroupBox_SendData);
-    GroupBox_Messages = new QGroupBox(QStringLiteral("Log"));
-    auto* logLayout = new QVBoxLayout(GroupBox_Messages);
-    Memo_Log = new QPlainTextEdit;
-    Memo_Log->setObjectName(QStringLiteral("Memo_Log"));
-    Memo_Log->setReadOnly(true);
-    Memo_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
-    logLayout->addWidget(Memo_Log);
-    FDataSplitter->addWidget(GroupBox_Messages);
-    PageControl_Content->addTab(dataPage, QStringLiteral("Data"));
+    ListBox_DataToSend = data.ListBox_DataToSend;
+    GroupBox_Messages = data.GroupBox_Messages;
+    Memo_Log = data.Memo_Log;
+    PageControl_Content->addTab(data.Page, QStringLiteral("Data"));
 
     // "Input commands": the editor of the inputs preset; a name typed or
     // chosen there assigns the interpreter's preset of that name. This

@@ -4,6 +4,7 @@
 #include "control/QMX_RemoteCommand_InputsPreset.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/forms/QMX_CommandsInputsPreset_Frame.h"
+#include "control/forms/SendDataPage.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_IniFile.h"
@@ -35,18 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class TTCPIPClientDoubleClickEdit final : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-    std::function<void()> OnDoubleClick;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* Event) override {
-        QLineEdit::mouseDoubleClickEvent(Event);
-        if (OnDoubleClick) OnDoubleClick();
-    }
-};
 
 const QString cTCPIPClientFrameName = QStringLiteral("Frame_ZEL_TCPIPClient");
 
@@ -115,33 +104,15 @@ TFrame_ZEL_TCPIPClient::TFrame_ZEL_TCPIPClient(QWidget* AOwner)
 
     PageControl_Content = new QTabWidget;
     content->addWidget(PageControl_Content, 1);
-    auto* dataPage = new QWidget;
-    auto* dataLayout = new QVBoxLayout(dataPage);
-    FDataSplitter = new QSplitter(Qt::Vertical);
-    dataLayout->addWidget(FDataSplitter);
-    GroupBox_SendData = new QGroupBox(QStringLiteral("Send data"));
-    auto* sendLayout = new QVBoxLayout(GroupBox_SendData);
-    auto* sendRow = new QHBoxLayout;
-    auto* send = new TTCPIPClientDoubleClickEdit;
-    Edit_DataToSend = send;
-    ComboBox_AppendToSendData = new QComboBox;
-    for (const TPJLinkLineEnding& e : SendDataLineEndings)
-        ComboBox_AppendToSendData->addItem(QString::fromLatin1(e.Caption));
-    sendRow->addWidget(Edit_DataToSend, 1);
-    sendRow->addWidget(new QLabel(QStringLiteral("append:")));
-    sendRow->addWidget(ComboBox_AppendToSendData);
-    sendLayout->addLayout(sendRow);
-    ListBox_DataToSend = new QListWidget;
-    sendLayout->addWidget(ListBox_DataToSend);
-    FDataSplitter->addWidget(GroupBox_SendData);
-    GroupBox_Messages = new QGroupBox(QStringLiteral("Log"));
-    auto* logLayout = new QVBoxLayout(GroupBox_Messages);
-    Memo_Log = new QPlainTextEdit;
-    Memo_Log->setReadOnly(true);
-    Memo_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
-    logLayout->addWidget(Memo_Log);
-    FDataSplitter->addWidget(GroupBox_Messages);
-    PageControl_Content->addTab(dataPage, QStringLiteral("Data"));
+    const TSendDataPage data = BuildSendDataPage();
+    FDataSplitter = data.Splitter;
+    GroupBox_SendData = data.GroupBox_SendData;
+    Edit_DataToSend = data.Edit_DataToSend;
+    ComboBox_AppendToSendData = data.ComboBox_AppendToSendData;
+    ListBox_DataToSend = data.ListBox_DataToSend;
+    GroupBox_Messages = data.GroupBox_Messages;
+    Memo_Log = data.Memo_Log;
+    PageControl_Content->addTab(data.Page, QStringLiteral("Data"));
     auto* inputsPage = new QWidget;
     auto* inputsLayout = new QVBoxLayout(inputsPage);
     Frame_QMX_CommandsInputsPreset1 = new TFrame_QMX_CommandsInputsPreset;
@@ -154,7 +125,7 @@ TFrame_ZEL_TCPIPClient::TFrame_ZEL_TCPIPClient(QWidget* AOwner)
     connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ApplyHost(); });
     connect(ComboBox_Host, &QComboBox::activated, this, [this] { ApplyHost(); });
     connect(Edit_DataToSend, &QLineEdit::returnPressed, this, [this] { SendData(); });
-    send->OnDoubleClick = [this] { SendData(); };
+    data.Edit_DataToSend->OnDoubleClick = [this] { SendData(); };
     connect(ListBox_DataToSend, &QListWidget::itemDoubleClicked, this, [this] { SentEntryToEdit(); });
 }
 
@@ -181,27 +152,13 @@ void TFrame_ZEL_TCPIPClient::HintOutput(const QString& Text) {
 
 void TFrame_ZEL_TCPIPClient::AddMessage(const QString& Message) {
     if (ApplicationFormClosed.load() || FClosing) return;
-    QStringList Lines = Memo_Log->toPlainText().split(QLatin1Char('\n'));
-    while (Lines.size() > 100) Lines.removeLast();
-    if (Lines.isEmpty()) Lines << QString();
-    Lines[0] = QLocale().toString(QTime::currentTime(), QLocale::LongFormat) + QStringLiteral("  Message: ") + Message;
-    Lines.prepend(QString());
-    Memo_Log->setPlainText(Lines.join(QLatin1Char('\n')));
+    AddSendDataLogMessage(Memo_Log, Message);
 }
 
 void TFrame_ZEL_TCPIPClient::UpdateInputs() { Frame_QMX_CommandsInputsPreset1->UpdateInputs(); }
 
 void TFrame_ZEL_TCPIPClient::ApplyPort() {
-    const QString Text = Edit_Port->text().trimmed();
-    bool ok = false;
-    const int P = Text.toInt(&ok);
-    if (!ok || P < 1 || P > 65535) {
-        AddMessage(QStringLiteral("Port \"") + Text + QStringLiteral("\" is no port number (1 to 65535): port stays ") +
-                   QString::number(SimpleTCPClient->Port()));
-        Edit_Port->setText(QString::number(SimpleTCPClient->Port()));
-        return;
-    }
-    SimpleTCPClient->SetPort(quint16(P));
+    ApplySendDataPort(Edit_Port, *SimpleTCPClient, [this](const QString& Line) { AddMessage(Line); });
 }
 
 void TFrame_ZEL_TCPIPClient::ApplyHost() {
@@ -265,15 +222,7 @@ void TFrame_ZEL_TCPIPClient::LoadSettings() {
     }
     ApplyUDP(GlobalIni_ReadBool(s, QStringLiteral("UDP"), SimpleTCPClient->UDPSocket()));
     SetEnabled(GlobalIni_ReadBool(s, QStringLiteral("Enabled"), false));
-    // A group never shown has no height yet: both get a usable one.
-    const QList<int> sizes = FDataSplitter->sizes();
-    const int sendHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_SendData"), sizes.value(0));
-    const int logHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));
-    FDataSplitter->setSizes({sendHeight > 0 ? sendHeight : 150, logHeight > 0 ? logHeight : 150});
-    const int Page = GlobalIni_ReadInteger(s, QStringLiteral("PageControl_Content_PageNr"), 0);
-    PageControl_Content->setCurrentIndex(Page >= 0 && Page < PageControl_Content->count() ? Page : 0);
-    const int Index = GlobalIni_ReadInteger(s, QStringLiteral("Index_AddChar"), 0);
-    ComboBox_AppendToSendData->setCurrentIndex(Index >= 0 && Index < 4 ? Index : 0);
+    LoadSendDataPageSettings(s, FDataSplitter, PageControl_Content, ComboBox_AppendToSendData);
     FLocal_InputsPreset = nullptr;
     SetInputPresetName(GlobalIni_ReadString(s, QStringLiteral("InputPreset"), QStringLiteral("unnamed")));
     FLastProcessedInputString.clear();
@@ -329,11 +278,7 @@ void TFrame_ZEL_TCPIPClient::FormWillBeClosed() {
     GlobalIni_WriteString(s, QStringLiteral("Host"), SimpleTCPClient->Host());
     GlobalIni_WriteBool(s, QStringLiteral("UDP"), SimpleTCPClient->UDPSocket());
     GlobalIni_WriteBool(s, QStringLiteral("Enabled"), Enabled());
-    const QList<int> sizes = FDataSplitter->sizes();
-    GlobalIni_WriteInteger(s, QStringLiteral("Height_SendData"), sizes.value(0));
-    GlobalIni_WriteInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));
-    GlobalIni_WriteInteger(s, QStringLiteral("PageControl_Content_PageNr"), PageControl_Content->currentIndex());
-    GlobalIni_WriteInteger(s, QStringLiteral("Index_AddChar"), ComboBox_AppendToSendData->currentIndex());
+    SaveSendDataPageSettings(s, FDataSplitter, PageControl_Content, ComboBox_AppendToSendData);
     GlobalIni_WriteString(s, QStringLiteral("InputPreset"), InputPresetName());
     Frame_QMX_CommandsInputsPreset1->SaveCurrentPresetIfModified();
     if (!FColumnsFileName.isEmpty()) {
