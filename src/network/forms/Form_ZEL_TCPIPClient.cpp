@@ -3,6 +3,7 @@
 #include "control/PJLink_Client.h"
 #include "control/QMX_RemoteCommand_InputsPreset.h"
 #include "control/QMX_RemoteCommands_Manager.h"
+#include "control/forms/AdapterPages.h"
 #include "control/forms/QMX_CommandsInputsPreset_Frame.h"
 #include "control/forms/SendDataPage.h"
 #include "foundation/Global_DataFolders.h"
@@ -300,35 +301,18 @@ TFormZELTCPIPClient::TFormZELTCPIPClient(QWidget* AOwner) : TFormZELToolsWindow(
     setObjectName(QStringLiteral("FormZELTCPIPClient"));
     setWindowTitle(QStringLiteral("TCP/IP Client"));
     resize(560, 520);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    PageControl_Adapters = new QTabWidget;
-    PageControl_Adapters->setObjectName(QStringLiteral("PageControl_Adapters"));
-    PageControl_Adapters->tabBar()->setExpanding(false);
-    PageControl_Adapters->setUsesScrollButtons(true);
-    layout->addWidget(PageControl_Adapters);
-
-    PopupMenu_Adapters = new QMenu(this);
-    MI_Addadapter = PopupMenu_Adapters->addAction(QStringLiteral("Add adapter"));
-    MI_Addadapter->setObjectName(QStringLiteral("MI_Addadapter"));
-    MI_Removeadapter = PopupMenu_Adapters->addAction(QStringLiteral("Remove adapter"));
-    MI_Removeadapter->setObjectName(QStringLiteral("MI_Removeadapter"));
+    const TAdapterPages Pages = BuildAdapterPages(this);
+    PageControl_Adapters = Pages.PageControl_Adapters;
+    PopupMenu_Adapters = Pages.PopupMenu_Adapters;
+    MI_Addadapter = Pages.MI_Addadapter;
+    MI_Removeadapter = Pages.MI_Removeadapter;
     connect(MI_Addadapter, &QAction::triggered, this, [this] { SetAdaptersCount(AdaptersCount() + 1); });
     connect(MI_Removeadapter, &QAction::triggered, this, [this] { SetAdaptersCount(AdaptersCount() - 1); });
-    PageControl_Adapters->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(PageControl_Adapters->tabBar(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& At) { PopupMenu_Adapters->popup(PageControl_Adapters->tabBar()->mapToGlobal(At)); });
     connect(PageControl_Adapters, &QTabWidget::currentChanged, this, [this](int Index) {
         if (TFrame_ZEL_TCPIPClient* F = Adapter(Index)) F->UpdateInputs();
     });
-
-    auto* mainTab = new QWidget;
-    mainTab->setObjectName(QStringLiteral("TabSheet_MainClient"));
-    auto* mainLayout = new QVBoxLayout(mainTab);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-    Frame_ZEL_TCPIPClient_Main = new TFrame_ZEL_TCPIPClient(mainTab);
-    mainLayout->addWidget(Frame_ZEL_TCPIPClient_Main);
-    PageControl_Adapters->addTab(mainTab, QStringLiteral("Main-client"));
+    Frame_ZEL_TCPIPClient_Main = AddAdapterPage<TFrame_ZEL_TCPIPClient>(
+        PageControl_Adapters, QStringLiteral("TabSheet_MainClient"), QStringLiteral("Main-client"));
 }
 
 TFormZELTCPIPClient::~TFormZELTCPIPClient() { FClosed = true; }
@@ -354,24 +338,15 @@ void TFormZELTCPIPClient::GuardPresetDeletion(TFrame_ZEL_TCPIPClient* Frame) {
 void TFormZELTCPIPClient::SetAdaptersCount(int Value) {
     if (!FInitialized) return;
     if (Value <= 0) Value = 1;
-    while (PageControl_Adapters->count() > Value) {
-        const int Last = PageControl_Adapters->count() - 1;
-        QWidget* Tab = PageControl_Adapters->widget(Last);
-        PageControl_Adapters->removeTab(Last);
-        delete Tab;
-    }
+    RemoveAdapterPages(PageControl_Adapters, Value);
     AdapterFrames.resize(size_t(Value), nullptr);
     while (PageControl_Adapters->count() < int(AdapterFrames.size())) {
         const int i = PageControl_Adapters->count();
-        auto* Tab = new QWidget;
-        Tab->setObjectName(QStringLiteral("Tabsheet_Client_") + QString::number(i));
-        auto* L = new QVBoxLayout(Tab);
-        L->setContentsMargins(0, 0, 0, 0);
-        auto* F = new TFrame_ZEL_TCPIPClient(Tab);
+        auto* F = AddAdapterPage<TFrame_ZEL_TCPIPClient>(
+            PageControl_Adapters, QStringLiteral("Tabsheet_Client_") + QString::number(i),
+            QStringLiteral("Client[") + QString::number(i) + QLatin1Char(']'));
         F->SetName(cTCPIPClientFrameName + QString::number(i));
         F->SetAddressStr(QString::number(i));
-        L->addWidget(F);
-        PageControl_Adapters->addTab(Tab, QStringLiteral("Client[") + QString::number(i) + QLatin1Char(']'));
         AdapterFrames[size_t(i)] = F;
         GuardPresetDeletion(F);
     }
@@ -409,22 +384,9 @@ void TFormZELTCPIPClient::IdleAction(QObject* Sender, int64_t IdleTime) {
             if (F) F->IdleAction(Sender, IdleTime);
         if (IdleTime < NextCaptionUpdateTime) return;
         NextCaptionUpdateTime = IdleTime + 500;
-        bool Connecting = false, On = false;
-        for (int i = 0; i < AdaptersCount(); ++i) {
-            TFrame_ZEL_TCPIPClient* F = AdapterFrames[size_t(i)];
-            QString Caption = i == 0 ? QStringLiteral("Main-client[0]")
-                                     : QStringLiteral("Client[") + QString::number(i) + QLatin1Char(']');
-            if (F->Enabled()) {
-                Caption += F->Active() ? QStringLiteral(" (ON)") : QStringLiteral(" (Connecting)");
-                (F->Active() ? On : Connecting) = true;
-            }
-            if (PageControl_Adapters->tabText(i) != Caption) PageControl_Adapters->setTabText(i, Caption);
-        }
-        QString Title = QStringLiteral("TCP/IP Client");
-        if (Connecting)
-            Title += QStringLiteral(" (Connecting)");
-        else if (On)
-            Title += QStringLiteral(" (ON)");
+        const QString Title = UpdateAdapterCaptions<TFrame_ZEL_TCPIPClient>(
+            PageControl_Adapters, AdapterFrames, QStringLiteral("TCP/IP Client"),
+            [](int i, TFrame_ZEL_TCPIPClient*) { return AdapterPageCaption(i); });
         if (windowTitle() != Title) setWindowTitle(Title);
     } catch (const std::exception& e) {
         HintOutput(QStringLiteral("TFormZELTCPIPClient.IdleAction exception: ") + QString::fromLocal8Bit(e.what()));
@@ -453,12 +415,7 @@ void TFormZELTCPIPClient::FormWillBeClosed() {
     for (TFrame_ZEL_TCPIPClient* F : AdapterFrames)
         if (F) F->FormWillBeClosed();
     AdapterFrames.clear();
-    while (PageControl_Adapters->count() > 0) {
-        const int Last = PageControl_Adapters->count() - 1;
-        QWidget* Tab = PageControl_Adapters->widget(Last);
-        PageControl_Adapters->removeTab(Last);
-        delete Tab;
-    }
+    RemoveAdapterPages(PageControl_Adapters, 0);
     Frame_ZEL_TCPIPClient_Main = nullptr;
 }
 
