@@ -136,18 +136,10 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     PageControl_Content->addTab(pjlinkPage, QStringLiteral("PJLink"));
 
     // "Data": the send edit, its ending, the sent lines and the log.
-    const TSendDataPage data = BuildSendDataPage();
-    FDataSplitter = data.Splitter;
-    GroupBox_SendData = data.GroupBox_SendData;
-    auto* send = data.Edit_DataToSend;
-    Edit_DataToSend = send;
+    static_cast<TSendDataPage&>(*this) = BuildSendDataPage();
     Edit_DataToSend->setToolTip(QStringLiteral("Double-click to send..."));
-    ComboBox_AppendToSendData = data.ComboBox_AppendToSendData;
     ComboBox_AppendToSendData->setCurrentIndex(1);
-    ListBox_DataToSend = data.ListBox_DataToSend;
-    GroupBox_Messages = data.GroupBox_Messages;
-    Memo_Log = data.Memo_Log;
-    PageControl_Content->addTab(data.Page, QStringLiteral("Data"));
+    PageControl_Content->addTab(DataPage, QStringLiteral("Data"));
 
     // "Input commands": the editor of the inputs preset; a name typed or
     // chosen there assigns the interpreter's preset of that name. This
@@ -179,7 +171,7 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     connect(CheckBox_ClientEnabled, &QCheckBox::clicked, this, [this](bool On) { FClient.SetEnabled(On); });
     connect(CheckBox_UDP, &QCheckBox::clicked, this, [this] { FClient.Socket().SetUDPSocket(false); });
     connect(Edit_DataToSend, &QLineEdit::returnPressed, this, [this] { FClient.SendData(Edit_DataToSend->text()); });
-    send->OnDoubleClick = [this] { FClient.SendData(Edit_DataToSend->text()); };
+    Edit_DataToSend->OnDoubleClick = [this] { FClient.SendData(Edit_DataToSend->text()); };
     connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { FClient.SetHost(ComboBox_Host->currentText()); });
     connect(ComboBox_Host, &QComboBox::activated, this, [this] { FClient.SetHost(ComboBox_Host->currentText()); });
@@ -245,10 +237,10 @@ void TFrame_ZEL_PJLinkClient::LoadSettings() {
     Edit_DataToSend->clear();
     FClient.LoadSettings();
     const QString& s = FClient.SettingsSection();
-    const QList<int> sizes = FDataSplitter->sizes();
+    const QList<int> sizes = DataSplitter->sizes();
     const int sendHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_SendData"), sizes.value(0, 120));
     const int logHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_Messages"), sizes.value(1, 120));
-    FDataSplitter->setSizes({sendHeight, logHeight});
+    DataSplitter->setSizes({sendHeight, logHeight});
     const int listWidth = GlobalIni_ReadInteger(s, QStringLiteral("Width_PJLinkCommands"), 180);
     FSplitter->setSizes({listWidth, std::max(200, width() - listWidth)});
     const int page = GlobalIni_ReadInteger(s, QStringLiteral("PageControl_Content_PageNr"), 0);
@@ -278,7 +270,7 @@ void TFrame_ZEL_PJLinkClient::FormWillBeClosed() {
     if (!FInitialized) return;
     FClient.SaveSettings();
     const QString& s = FClient.SettingsSection();
-    const QList<int> sizes = FDataSplitter->sizes();
+    const QList<int> sizes = DataSplitter->sizes();
     GlobalIni_WriteInteger(s, QStringLiteral("Height_SendData"), sizes.value(0));
     GlobalIni_WriteInteger(s, QStringLiteral("Width_PJLinkCommands"), FSplitter->sizes().value(0));
     GlobalIni_WriteInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));

@@ -24,10 +24,10 @@ void TDoubleClickLineEdit::mouseDoubleClickEvent(QMouseEvent* Event) {
 
 TSendDataPage BuildSendDataPage() {
     TSendDataPage P;
-    P.Page = new QWidget;
-    auto* dataLayout = new QVBoxLayout(P.Page);
-    P.Splitter = new QSplitter(Qt::Vertical);
-    dataLayout->addWidget(P.Splitter);
+    P.DataPage = new QWidget;
+    auto* dataLayout = new QVBoxLayout(P.DataPage);
+    P.DataSplitter = new QSplitter(Qt::Vertical);
+    dataLayout->addWidget(P.DataSplitter);
     P.GroupBox_SendData = new QGroupBox(QStringLiteral("Send data"));
     auto* sendLayout = new QVBoxLayout(P.GroupBox_SendData);
     auto* sendRow = new QHBoxLayout;
@@ -44,7 +44,7 @@ TSendDataPage BuildSendDataPage() {
     P.ListBox_DataToSend = new QListWidget;
     P.ListBox_DataToSend->setObjectName(QStringLiteral("ListBox_DataToSend"));
     sendLayout->addWidget(P.ListBox_DataToSend);
-    P.Splitter->addWidget(P.GroupBox_SendData);
+    P.DataSplitter->addWidget(P.GroupBox_SendData);
     P.GroupBox_Messages = new QGroupBox(QStringLiteral("Log"));
     auto* logLayout = new QVBoxLayout(P.GroupBox_Messages);
     P.Memo_Log = new QPlainTextEdit;
@@ -52,7 +52,7 @@ TSendDataPage BuildSendDataPage() {
     P.Memo_Log->setReadOnly(true);
     P.Memo_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
     logLayout->addWidget(P.Memo_Log);
-    P.Splitter->addWidget(P.GroupBox_Messages);
+    P.DataSplitter->addWidget(P.GroupBox_Messages);
     return P;
 }
 

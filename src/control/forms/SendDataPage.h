@@ -27,9 +27,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
 };
 
+// The page's widgets; the windows that show the page inherit them.
 struct TSendDataPage {
-    QWidget* Page = nullptr;
-    QSplitter* Splitter = nullptr;
+    QWidget* DataPage = nullptr;
+    QSplitter* DataSplitter = nullptr;
     QGroupBox* GroupBox_SendData = nullptr;
     TDoubleClickLineEdit* Edit_DataToSend = nullptr;
     QComboBox* ComboBox_AppendToSendData = nullptr;

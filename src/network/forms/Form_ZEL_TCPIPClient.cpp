@@ -105,15 +105,8 @@ TFrame_ZEL_TCPIPClient::TFrame_ZEL_TCPIPClient(QWidget* AOwner)
 
     PageControl_Content = new QTabWidget;
     content->addWidget(PageControl_Content, 1);
-    const TSendDataPage data = BuildSendDataPage();
-    FDataSplitter = data.Splitter;
-    GroupBox_SendData = data.GroupBox_SendData;
-    Edit_DataToSend = data.Edit_DataToSend;
-    ComboBox_AppendToSendData = data.ComboBox_AppendToSendData;
-    ListBox_DataToSend = data.ListBox_DataToSend;
-    GroupBox_Messages = data.GroupBox_Messages;
-    Memo_Log = data.Memo_Log;
-    PageControl_Content->addTab(data.Page, QStringLiteral("Data"));
+    static_cast<TSendDataPage&>(*this) = BuildSendDataPage();
+    PageControl_Content->addTab(DataPage, QStringLiteral("Data"));
     auto* inputsPage = new QWidget;
     auto* inputsLayout = new QVBoxLayout(inputsPage);
     Frame_QMX_CommandsInputsPreset1 = new TFrame_QMX_CommandsInputsPreset;
@@ -126,7 +119,7 @@ TFrame_ZEL_TCPIPClient::TFrame_ZEL_TCPIPClient(QWidget* AOwner)
     connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ApplyHost(); });
     connect(ComboBox_Host, &QComboBox::activated, this, [this] { ApplyHost(); });
     connect(Edit_DataToSend, &QLineEdit::returnPressed, this, [this] { SendData(); });
-    data.Edit_DataToSend->OnDoubleClick = [this] { SendData(); };
+    Edit_DataToSend->OnDoubleClick = [this] { SendData(); };
     connect(ListBox_DataToSend, &QListWidget::itemDoubleClicked, this, [this] { SentEntryToEdit(); });
 }
 
@@ -223,7 +216,7 @@ void TFrame_ZEL_TCPIPClient::LoadSettings() {
     }
     ApplyUDP(GlobalIni_ReadBool(s, QStringLiteral("UDP"), SimpleTCPClient->UDPSocket()));
     SetEnabled(GlobalIni_ReadBool(s, QStringLiteral("Enabled"), false));
-    LoadSendDataPageSettings(s, FDataSplitter, PageControl_Content, ComboBox_AppendToSendData);
+    LoadSendDataPageSettings(s, DataSplitter, PageControl_Content, ComboBox_AppendToSendData);
     FLocal_InputsPreset = nullptr;
     SetInputPresetName(GlobalIni_ReadString(s, QStringLiteral("InputPreset"), QStringLiteral("unnamed")));
     FLastProcessedInputString.clear();
@@ -279,7 +272,7 @@ void TFrame_ZEL_TCPIPClient::FormWillBeClosed() {
     GlobalIni_WriteString(s, QStringLiteral("Host"), SimpleTCPClient->Host());
     GlobalIni_WriteBool(s, QStringLiteral("UDP"), SimpleTCPClient->UDPSocket());
     GlobalIni_WriteBool(s, QStringLiteral("Enabled"), Enabled());
-    SaveSendDataPageSettings(s, FDataSplitter, PageControl_Content, ComboBox_AppendToSendData);
+    SaveSendDataPageSettings(s, DataSplitter, PageControl_Content, ComboBox_AppendToSendData);
     GlobalIni_WriteString(s, QStringLiteral("InputPreset"), InputPresetName());
     Frame_QMX_CommandsInputsPreset1->SaveCurrentPresetIfModified();
     if (!FColumnsFileName.isEmpty()) {

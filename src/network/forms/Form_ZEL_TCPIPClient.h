@@ -7,6 +7,7 @@
 // its inputs preset, and refuses to delete a preset another client uses.
 // Settings are loaded by the first idle pass and saved only after it.
 
+#include "control/forms/SendDataPage.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 
 #include <QString>
@@ -32,7 +33,7 @@ class TSimpleTCPClient;
 
 inline const QString cZELTCPIPClientWindowSection = QStringLiteral("TCPIPClient_GlobalSettings");
 
-class TFrame_ZEL_TCPIPClient : public QWidget {
+class TFrame_ZEL_TCPIPClient : public QWidget, public TSendDataPage {
     Q_OBJECT
 
 public:
@@ -82,19 +83,12 @@ public:
     QCheckBox* CheckBox_ClientEnabled = nullptr;
     QCheckBox* CheckBox_UDP = nullptr;
     QTabWidget* PageControl_Content = nullptr;
-    QGroupBox* GroupBox_SendData = nullptr;
-    QLineEdit* Edit_DataToSend = nullptr;
-    QComboBox* ComboBox_AppendToSendData = nullptr;
-    QListWidget* ListBox_DataToSend = nullptr;
-    QGroupBox* GroupBox_Messages = nullptr;
-    QPlainTextEdit* Memo_Log = nullptr;
     TFrame_QMX_CommandsInputsPreset* Frame_QMX_CommandsInputsPreset1 = nullptr;
 
 private:
     void LoadSettings();
 
     std::unique_ptr<TSimpleTCPClient> SimpleTCPClient;
-    QSplitter* FDataSplitter = nullptr;
     bool FInitialized = false;
     bool FClosing = false;
     QString mHostName;

@@ -99,15 +99,8 @@ TFormZELTCPIPServer::TFormZELTCPIPServer(QWidget* AOwner)
     PageControl_Content = new QTabWidget;
     PageControl_Content->setObjectName(QStringLiteral("PageControl_Content"));
     content->addWidget(PageControl_Content, 1);
-    const TSendDataPage data = BuildSendDataPage();
-    FDataSplitter = data.Splitter;
-    GroupBox_SendData = data.GroupBox_SendData;
-    Edit_DataToSend = data.Edit_DataToSend;
-    ComboBox_AppendToSendData = data.ComboBox_AppendToSendData;
-    ListBox_DataToSend = data.ListBox_DataToSend;
-    GroupBox_Messages = data.GroupBox_Messages;
-    Memo_Log = data.Memo_Log;
-    PageControl_Content->addTab(data.Page, QStringLiteral("Data"));
+    static_cast<TSendDataPage&>(*this) = BuildSendDataPage();
+    PageControl_Content->addTab(DataPage, QStringLiteral("Data"));
     auto* inputsPage = new QWidget;
     auto* inputsLayout = new QVBoxLayout(inputsPage);
     Frame_QMX_CommandsInputsPreset1 = new TFrame_QMX_CommandsInputsPreset;
@@ -118,7 +111,7 @@ TFormZELTCPIPServer::TFormZELTCPIPServer(QWidget* AOwner)
     connect(CheckBox_UDP, &QCheckBox::clicked, this, [this](bool On) { ApplyUDP(On); });
     connect(Edit_Port, &QLineEdit::editingFinished, this, [this] { ApplyPort(); });
     connect(Edit_DataToSend, &QLineEdit::returnPressed, this, [this] { SendData(); });
-    data.Edit_DataToSend->OnDoubleClick = [this] { SendData(); };
+    Edit_DataToSend->OnDoubleClick = [this] { SendData(); };
     connect(ListBox_DataToSend, &QListWidget::itemDoubleClicked, this, [this] { SentEntryToEdit(); });
 }
 
@@ -185,7 +178,7 @@ bool TFormZELTCPIPServer::LoadSettings() {
     SimpleTCPServer1->SetPort(Port);
     ApplyUDP(GlobalIni_ReadBool(s, QStringLiteral("UDP"), SimpleTCPServer1->UDPSocket()));
     SetEnabled(GlobalIni_ReadBool(s, QStringLiteral("Enabled"), false));
-    LoadSendDataPageSettings(s, FDataSplitter, PageControl_Content, ComboBox_AppendToSendData);
+    LoadSendDataPageSettings(s, DataSplitter, PageControl_Content, ComboBox_AppendToSendData);
     Frame_QMX_CommandsInputsPreset1->OnPresetNameChanged = [this](TFrame_QMX_CommandsInputsPreset*,
                                                                   const QString& Name) { SetInputPresetName(Name); };
     FLocal_InputsPreset = nullptr;
@@ -263,7 +256,7 @@ void TFormZELTCPIPServer::FormWillBeClosed() {
     GlobalIni_WriteInteger(s, QStringLiteral("Port"), SimpleTCPServer1->Port());
     GlobalIni_WriteBool(s, QStringLiteral("UDP"), SimpleTCPServer1->UDPSocket());
     GlobalIni_WriteBool(s, QStringLiteral("Enabled"), Enabled());
-    SaveSendDataPageSettings(s, FDataSplitter, PageControl_Content, ComboBox_AppendToSendData);
+    SaveSendDataPageSettings(s, DataSplitter, PageControl_Content, ComboBox_AppendToSendData);
     GlobalIni_WriteString(s, QStringLiteral("InputPreset"), InputPresetName());
     Frame_QMX_CommandsInputsPreset1->SaveCurrentPresetIfModified();
     if (!FColumnsFileName.isEmpty()) {
