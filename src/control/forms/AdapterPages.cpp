@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QTabBar>
 
-TAdapterPages BuildAdapterPages(QWidget* Window) {
+TAdapterPages BuildAdapterPages(QWidget* Window, const std::function<void(int Step)>& Resize) {
     TAdapterPages P;
     auto* layout = new QVBoxLayout(Window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -19,6 +19,8 @@ TAdapterPages BuildAdapterPages(QWidget* Window) {
     P.MI_Addadapter->setObjectName(QStringLiteral("MI_Addadapter"));
     P.MI_Removeadapter = P.PopupMenu_Adapters->addAction(QStringLiteral("Remove adapter"));
     P.MI_Removeadapter->setObjectName(QStringLiteral("MI_Removeadapter"));
+    QObject::connect(P.MI_Addadapter, &QAction::triggered, Window, [Resize] { Resize(1); });
+    QObject::connect(P.MI_Removeadapter, &QAction::triggered, Window, [Resize] { Resize(-1); });
     QTabWidget* Pages = P.PageControl_Adapters;
     QMenu* Menu = P.PopupMenu_Adapters;
     Pages->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -13,6 +13,7 @@
 class QAction;
 class QMenu;
 
+// The pages' widgets; the windows that show the pages inherit them.
 struct TAdapterPages {
     QTabWidget* PageControl_Adapters = nullptr;
     QMenu* PopupMenu_Adapters = nullptr;
@@ -21,8 +22,8 @@ struct TAdapterPages {
 };
 
 // The tab widget filling Window, with the "Add adapter" / "Remove adapter"
-// menu on its tab bar; the caller connects the two actions.
-TAdapterPages BuildAdapterPages(QWidget* Window);
+// menu on its tab bar; the two call Resize with +1 and -1.
+TAdapterPages BuildAdapterPages(QWidget* Window, const std::function<void(int Step)>& Resize);
 
 // Frees the pages from the end until Count are left.
 void RemoveAdapterPages(QTabWidget* Pages, int Count);

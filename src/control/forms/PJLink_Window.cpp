@@ -21,13 +21,8 @@ TFormZELPJLinkClient::TFormZELPJLinkClient(QWidget* AOwner) : TFormZELToolsWindo
     setObjectName(QStringLiteral("FormZELPJLinkClient"));
     setWindowTitle(QStringLiteral("PJLink Client"));
     resize(720, 520);
-    const TAdapterPages Pages = BuildAdapterPages(this);
-    PageControl_Adapters = Pages.PageControl_Adapters;
-    PopupMenu_Adapters = Pages.PopupMenu_Adapters;
-    MI_Addadapter = Pages.MI_Addadapter;
-    MI_Removeadapter = Pages.MI_Removeadapter;
-    connect(MI_Addadapter, &QAction::triggered, this, [this] { SetAdaptersCount(AdaptersCount() + 1); });
-    connect(MI_Removeadapter, &QAction::triggered, this, [this] { SetAdaptersCount(AdaptersCount() - 1); });
+    static_cast<TAdapterPages&>(*this) =
+        BuildAdapterPages(this, [this](int Step) { SetAdaptersCount(AdaptersCount() + Step); });
     Frame_ZEL_PJLinkClient_Main = AddAdapterPage<TFrame_ZEL_PJLinkClient>(
         PageControl_Adapters, QStringLiteral("TabSheet_MainClient"), QStringLiteral("Main-client"));
 

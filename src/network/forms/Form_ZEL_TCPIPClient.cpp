@@ -294,13 +294,8 @@ TFormZELTCPIPClient::TFormZELTCPIPClient(QWidget* AOwner) : TFormZELToolsWindow(
     setObjectName(QStringLiteral("FormZELTCPIPClient"));
     setWindowTitle(QStringLiteral("TCP/IP Client"));
     resize(560, 520);
-    const TAdapterPages Pages = BuildAdapterPages(this);
-    PageControl_Adapters = Pages.PageControl_Adapters;
-    PopupMenu_Adapters = Pages.PopupMenu_Adapters;
-    MI_Addadapter = Pages.MI_Addadapter;
-    MI_Removeadapter = Pages.MI_Removeadapter;
-    connect(MI_Addadapter, &QAction::triggered, this, [this] { SetAdaptersCount(AdaptersCount() + 1); });
-    connect(MI_Removeadapter, &QAction::triggered, this, [this] { SetAdaptersCount(AdaptersCount() - 1); });
+    static_cast<TAdapterPages&>(*this) =
+        BuildAdapterPages(this, [this](int Step) { SetAdaptersCount(AdaptersCount() + Step); });
     connect(PageControl_Adapters, &QTabWidget::currentChanged, this, [this](int Index) {
         if (TFrame_ZEL_TCPIPClient* F = Adapter(Index)) F->UpdateInputs();
     });

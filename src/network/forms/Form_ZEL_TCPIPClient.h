@@ -7,6 +7,7 @@
 // its inputs preset, and refuses to delete a preset another client uses.
 // Settings are loaded by the first idle pass and saved only after it.
 
+#include "control/forms/AdapterPages.h"
 #include "control/forms/SendDataPage.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 
@@ -104,7 +105,7 @@ private:
     QString FAddressStr = QStringLiteral("0");
 };
 
-class TFormZELTCPIPClient : public TFormZELToolsWindow {
+class TFormZELTCPIPClient : public TFormZELToolsWindow, public TAdapterPages {
     Q_OBJECT
 
 public:
@@ -131,11 +132,7 @@ public:
     bool AllowPresetDeletion(const QString& PresetName);
     QMenu* PopupMenu() const override { return PopupMenu_Adapters; }
 
-    QTabWidget* PageControl_Adapters = nullptr;
     TFrame_ZEL_TCPIPClient* Frame_ZEL_TCPIPClient_Main = nullptr;
-    QMenu* PopupMenu_Adapters = nullptr;
-    QAction* MI_Addadapter = nullptr;
-    QAction* MI_Removeadapter = nullptr;
 
 private:
     void Initialize();
