@@ -2,6 +2,7 @@
 
 #include "control/QMX_RemoteCommand_InputsPreset.h"
 #include "control/forms/QMX_CommandsInputsPreset_Frame.h"
+#include "control/forms/SendDataPage.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_IniFile.h"
@@ -28,19 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// A line edit that reports double-clicks (the port and send edits).
-class TPJLinkDoubleClickEdit final : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-    std::function<void()> OnDoubleClick;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* Event) override {
-        QLineEdit::mouseDoubleClickEvent(Event);
-        if (OnDoubleClick) OnDoubleClick();
-    }
-};
-
 void pjlinkSetBold(QPushButton* Button, bool Bold) {
     QFont f = Button->font();
     if (f.bold() == Bold) return;
@@ -80,7 +68,7 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     ComboBox_Host->setEditable(true);
     ComboBox_Host->setToolTip(QStringLiteral("Enter the IP-address of the device"));
     ComboBox_Host->setMinimumWidth(140);
-    auto* port = new TPJLinkDoubleClickEdit(QString::number(cPJLinkDefaultPort));
+    auto* port = new TDoubleClickLineEdit(QString::number(cPJLinkDefaultPort));
     Edit_Port = port;
     Edit_Port->setObjectName(QStringLiteral("Edit_Port"));
     Edit_Port->setToolTip(QStringLiteral("Port (Default=4352, double-click to set)"));
@@ -148,39 +136,10 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     PageControl_Content->addTab(pjlinkPage, QStringLiteral("PJLink"));
 
     // "Data": the send edit, its ending, the sent lines and the log.
-    auto* dataPage = new QWidget;
-    auto* dataLayout = new QVBoxLayout(dataPage);
-    FDataSplitter = new QSplitter(Qt::Vertical);
-    dataLayout->addWidget(FDataSplitter);
-    GroupBox_SendData = new QGroupBox(QStringLiteral("Send data"));
-    auto* sendLayout = new QVBoxLayout(GroupBox_SendData);
-    auto* sendRow = new QHBoxLayout;
-    auto* send = new TPJLinkDoubleClickEdit;
-    Edit_DataToSend = send;
-    Edit_DataToSend->setObjectName(QStringLiteral("Edit_DataToSend"));
+    static_cast<TSendDataPage&>(*this) = BuildSendDataPage();
     Edit_DataToSend->setToolTip(QStringLiteral("Double-click to send..."));
-    ComboBox_AppendToSendData = new QComboBox;
-    ComboBox_AppendToSendData->setObjectName(QStringLiteral("ComboBox_AppendToSendData"));
-    for (const TPJLinkLineEnding& e : SendDataLineEndings)
-        ComboBox_AppendToSendData->addItem(QString::fromLatin1(e.Caption));
     ComboBox_AppendToSendData->setCurrentIndex(1);
-    sendRow->addWidget(Edit_DataToSend, 1);
-    sendRow->addWidget(new QLabel(QStringLiteral("append:")));
-    sendRow->addWidget(ComboBox_AppendToSendData);
-    sendLayout->addLayout(sendRow);
-    ListBox_DataToSend = new QListWidget;
-    ListBox_DataToSend->setObjectName(QStringLiteral("ListBox_DataToSend"));
-    sendLayout->addWidget(ListBox_DataToSend);
-    FDataSplitter->addWidget(GroupBox_SendData);
-    GroupBox_Messages = new QGroupBox(QStringLiteral("Log"));
-    auto* logLayout = new QVBoxLayout(GroupBox_Messages);
-    Memo_Log = new QPlainTextEdit;
-    Memo_Log->setObjectName(QStringLiteral("Memo_Log"));
-    Memo_Log->setReadOnly(true);
-    Memo_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
-    logLayout->addWidget(Memo_Log);
-    FDataSplitter->addWidget(GroupBox_Messages);
-    PageControl_Content->addTab(dataPage, QStringLiteral("Data"));
+    PageControl_Content->addTab(DataPage, QStringLiteral("Data"));
 
     // "Input commands": the editor of the inputs preset; a name typed or
     // chosen there assigns the interpreter's preset of that name. This
@@ -212,7 +171,7 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     connect(CheckBox_ClientEnabled, &QCheckBox::clicked, this, [this](bool On) { FClient.SetEnabled(On); });
     connect(CheckBox_UDP, &QCheckBox::clicked, this, [this] { FClient.Socket().SetUDPSocket(false); });
     connect(Edit_DataToSend, &QLineEdit::returnPressed, this, [this] { FClient.SendData(Edit_DataToSend->text()); });
-    send->OnDoubleClick = [this] { FClient.SendData(Edit_DataToSend->text()); };
+    Edit_DataToSend->OnDoubleClick = [this] { FClient.SendData(Edit_DataToSend->text()); };
     connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { FClient.SetHost(ComboBox_Host->currentText()); });
     connect(ComboBox_Host, &QComboBox::activated, this, [this] { FClient.SetHost(ComboBox_Host->currentText()); });
@@ -278,10 +237,10 @@ void TFrame_ZEL_PJLinkClient::LoadSettings() {
     Edit_DataToSend->clear();
     FClient.LoadSettings();
     const QString& s = FClient.SettingsSection();
-    const QList<int> sizes = FDataSplitter->sizes();
+    const QList<int> sizes = DataSplitter->sizes();
     const int sendHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_SendData"), sizes.value(0, 120));
     const int logHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_Messages"), sizes.value(1, 120));
-    FDataSplitter->setSizes({sendHeight, logHeight});
+    DataSplitter->setSizes({sendHeight, logHeight});
     const int listWidth = GlobalIni_ReadInteger(s, QStringLiteral("Width_PJLinkCommands"), 180);
     FSplitter->setSizes({listWidth, std::max(200, width() - listWidth)});
     const int page = GlobalIni_ReadInteger(s, QStringLiteral("PageControl_Content_PageNr"), 0);
@@ -311,7 +270,7 @@ void TFrame_ZEL_PJLinkClient::FormWillBeClosed() {
     if (!FInitialized) return;
     FClient.SaveSettings();
     const QString& s = FClient.SettingsSection();
-    const QList<int> sizes = FDataSplitter->sizes();
+    const QList<int> sizes = DataSplitter->sizes();
     GlobalIni_WriteInteger(s, QStringLiteral("Height_SendData"), sizes.value(0));
     GlobalIni_WriteInteger(s, QStringLiteral("Width_PJLinkCommands"), FSplitter->sizes().value(0));
     GlobalIni_WriteInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));

@@ -7,6 +7,7 @@
 // pass loads the settings the first time and runs the client's work.
 
 #include "control/PJLink_Client.h"
+#include "control/forms/SendDataPage.h"
 
 #include <QWidget>
 
@@ -25,7 +26,7 @@ class QTabWidget;
 class QTreeWidget;
 class TFrame_QMX_CommandsInputsPreset;
 
-class TFrame_ZEL_PJLinkClient : public QWidget {
+class TFrame_ZEL_PJLinkClient : public QWidget, public TSendDataPage {
     Q_OBJECT
 
 public:
@@ -74,12 +75,6 @@ public:
     QPushButton* Button_PJLink_UnMute_AV = nullptr;
     QPushButton* Button_RefreshStatus = nullptr;
     QPlainTextEdit* Memo_PJLink_Status = nullptr;
-    QGroupBox* GroupBox_SendData = nullptr;
-    QLineEdit* Edit_DataToSend = nullptr;
-    QComboBox* ComboBox_AppendToSendData = nullptr;
-    QListWidget* ListBox_DataToSend = nullptr;
-    QGroupBox* GroupBox_Messages = nullptr;
-    QPlainTextEdit* Memo_Log = nullptr;
     TFrame_QMX_CommandsInputsPreset* Frame_QMX_CommandsInputsPreset1 = nullptr;
 
 private:
@@ -98,5 +93,4 @@ private:
     uint8_t mTitleCaptionTagIst = 255;
     QString FCaption;
     QSplitter* FSplitter = nullptr;
-    QSplitter* FDataSplitter = nullptr;
 };

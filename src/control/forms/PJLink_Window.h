@@ -5,6 +5,7 @@
 // work, which runs the frames'; the PJLink remote commands reach the
 // projectors through SendData.
 
+#include "control/forms/AdapterPages.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 
 #include <QString>
@@ -17,7 +18,7 @@ class QMenu;
 class QTabWidget;
 class TFrame_ZEL_PJLinkClient;
 
-class TFormZELPJLinkClient : public TFormZELToolsWindow {
+class TFormZELPJLinkClient : public TFormZELToolsWindow, public TAdapterPages {
     Q_OBJECT
 
 public:
@@ -41,11 +42,7 @@ public:
     bool Closed() const { return FClosed; }
     QMenu* PopupMenu() const override { return PopupMenu_Adapters; }
 
-    QTabWidget* PageControl_Adapters = nullptr;
     TFrame_ZEL_PJLinkClient* Frame_ZEL_PJLinkClient_Main = nullptr;
-    QMenu* PopupMenu_Adapters = nullptr;
-    QAction* MI_Addadapter = nullptr;
-    QAction* MI_Removeadapter = nullptr;
 
 private:
     void HintOutput(const QString& Text);

@@ -3,7 +3,9 @@
 #include "control/PJLink_Client.h"
 #include "control/QMX_RemoteCommand_InputsPreset.h"
 #include "control/QMX_RemoteCommands_Manager.h"
+#include "control/forms/AdapterPages.h"
 #include "control/forms/QMX_CommandsInputsPreset_Frame.h"
+#include "control/forms/SendDataPage.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_IniFile.h"
@@ -35,18 +37,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class TTCPIPClientDoubleClickEdit final : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-    std::function<void()> OnDoubleClick;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* Event) override {
-        QLineEdit::mouseDoubleClickEvent(Event);
-        if (OnDoubleClick) OnDoubleClick();
-    }
-};
 
 const QString cTCPIPClientFrameName = QStringLiteral("Frame_ZEL_TCPIPClient");
 
@@ -115,33 +105,8 @@ TFrame_ZEL_TCPIPClient::TFrame_ZEL_TCPIPClient(QWidget* AOwner)
 
     PageControl_Content = new QTabWidget;
     content->addWidget(PageControl_Content, 1);
-    auto* dataPage = new QWidget;
-    auto* dataLayout = new QVBoxLayout(dataPage);
-    FDataSplitter = new QSplitter(Qt::Vertical);
-    dataLayout->addWidget(FDataSplitter);
-    GroupBox_SendData = new QGroupBox(QStringLiteral("Send data"));
-    auto* sendLayout = new QVBoxLayout(GroupBox_SendData);
-    auto* sendRow = new QHBoxLayout;
-    auto* send = new TTCPIPClientDoubleClickEdit;
-    Edit_DataToSend = send;
-    ComboBox_AppendToSendData = new QComboBox;
-    for (const TPJLinkLineEnding& e : SendDataLineEndings)
-        ComboBox_AppendToSendData->addItem(QString::fromLatin1(e.Caption));
-    sendRow->addWidget(Edit_DataToSend, 1);
-    sendRow->addWidget(new QLabel(QStringLiteral("append:")));
-    sendRow->addWidget(ComboBox_AppendToSendData);
-    sendLayout->addLayout(sendRow);
-    ListBox_DataToSend = new QListWidget;
-    sendLayout->addWidget(ListBox_DataToSend);
-    FDataSplitter->addWidget(GroupBox_SendData);
-    GroupBox_Messages = new QGroupBox(QStringLiteral("Log"));
-    auto* logLayout = new QVBoxLayout(GroupBox_Messages);
-    Memo_Log = new QPlainTextEdit;
-    Memo_Log->setReadOnly(true);
-    Memo_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
-    logLayout->addWidget(Memo_Log);
-    FDataSplitter->addWidget(GroupBox_Messages);
-    PageControl_Content->addTab(dataPage, QStringLiteral("Data"));
+    static_cast<TSendDataPage&>(*this) = BuildSendDataPage();
+    PageControl_Content->addTab(DataPage, QStringLiteral("Data"));
     auto* inputsPage = new QWidget;
     auto* inputsLayout = new QVBoxLayout(inputsPage);
     Frame_QMX_CommandsInputsPreset1 = new TFrame_QMX_CommandsInputsPreset;
@@ -154,7 +119,7 @@ TFrame_ZEL_TCPIPClient::TFrame_ZEL_TCPIPClient(QWidget* AOwner)
     connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ApplyHost(); });
     connect(ComboBox_Host, &QComboBox::activated, this, [this] { ApplyHost(); });
     connect(Edit_DataToSend, &QLineEdit::returnPressed, this, [this] { SendData(); });
-    send->OnDoubleClick = [this] { SendData(); };
+    Edit_DataToSend->OnDoubleClick = [this] { SendData(); };
     connect(ListBox_DataToSend, &QListWidget::itemDoubleClicked, this, [this] { SentEntryToEdit(); });
 }
 
@@ -181,27 +146,13 @@ void TFrame_ZEL_TCPIPClient::HintOutput(const QString& Text) {
 
 void TFrame_ZEL_TCPIPClient::AddMessage(const QString& Message) {
     if (ApplicationFormClosed.load() || FClosing) return;
-    QStringList Lines = Memo_Log->toPlainText().split(QLatin1Char('\n'));
-    while (Lines.size() > 100) Lines.removeLast();
-    if (Lines.isEmpty()) Lines << QString();
-    Lines[0] = QLocale().toString(QTime::currentTime(), QLocale::LongFormat) + QStringLiteral("  Message: ") + Message;
-    Lines.prepend(QString());
-    Memo_Log->setPlainText(Lines.join(QLatin1Char('\n')));
+    AddSendDataLogMessage(Memo_Log, Message);
 }
 
 void TFrame_ZEL_TCPIPClient::UpdateInputs() { Frame_QMX_CommandsInputsPreset1->UpdateInputs(); }
 
 void TFrame_ZEL_TCPIPClient::ApplyPort() {
-    const QString Text = Edit_Port->text().trimmed();
-    bool ok = false;
-    const int P = Text.toInt(&ok);
-    if (!ok || P < 1 || P > 65535) {
-        AddMessage(QStringLiteral("Port \"") + Text + QStringLiteral("\" is no port number (1 to 65535): port stays ") +
-                   QString::number(SimpleTCPClient->Port()));
-        Edit_Port->setText(QString::number(SimpleTCPClient->Port()));
-        return;
-    }
-    SimpleTCPClient->SetPort(quint16(P));
+    ApplySendDataPort(Edit_Port, *SimpleTCPClient, [this](const QString& Line) { AddMessage(Line); });
 }
 
 void TFrame_ZEL_TCPIPClient::ApplyHost() {
@@ -265,15 +216,7 @@ void TFrame_ZEL_TCPIPClient::LoadSettings() {
     }
     ApplyUDP(GlobalIni_ReadBool(s, QStringLiteral("UDP"), SimpleTCPClient->UDPSocket()));
     SetEnabled(GlobalIni_ReadBool(s, QStringLiteral("Enabled"), false));
-    // A group never shown has no height yet: both get a usable one.
-    const QList<int> sizes = FDataSplitter->sizes();
-    const int sendHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_SendData"), sizes.value(0));
-    const int logHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));
-    FDataSplitter->setSizes({sendHeight > 0 ? sendHeight : 150, logHeight > 0 ? logHeight : 150});
-    const int Page = GlobalIni_ReadInteger(s, QStringLiteral("PageControl_Content_PageNr"), 0);
-    PageControl_Content->setCurrentIndex(Page >= 0 && Page < PageControl_Content->count() ? Page : 0);
-    const int Index = GlobalIni_ReadInteger(s, QStringLiteral("Index_AddChar"), 0);
-    ComboBox_AppendToSendData->setCurrentIndex(Index >= 0 && Index < 4 ? Index : 0);
+    LoadSendDataPageSettings(s, DataSplitter, PageControl_Content, ComboBox_AppendToSendData);
     FLocal_InputsPreset = nullptr;
     SetInputPresetName(GlobalIni_ReadString(s, QStringLiteral("InputPreset"), QStringLiteral("unnamed")));
     FLastProcessedInputString.clear();
@@ -329,11 +272,7 @@ void TFrame_ZEL_TCPIPClient::FormWillBeClosed() {
     GlobalIni_WriteString(s, QStringLiteral("Host"), SimpleTCPClient->Host());
     GlobalIni_WriteBool(s, QStringLiteral("UDP"), SimpleTCPClient->UDPSocket());
     GlobalIni_WriteBool(s, QStringLiteral("Enabled"), Enabled());
-    const QList<int> sizes = FDataSplitter->sizes();
-    GlobalIni_WriteInteger(s, QStringLiteral("Height_SendData"), sizes.value(0));
-    GlobalIni_WriteInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));
-    GlobalIni_WriteInteger(s, QStringLiteral("PageControl_Content_PageNr"), PageControl_Content->currentIndex());
-    GlobalIni_WriteInteger(s, QStringLiteral("Index_AddChar"), ComboBox_AppendToSendData->currentIndex());
+    SaveSendDataPageSettings(s, DataSplitter, PageControl_Content, ComboBox_AppendToSendData);
     GlobalIni_WriteString(s, QStringLiteral("InputPreset"), InputPresetName());
     Frame_QMX_CommandsInputsPreset1->SaveCurrentPresetIfModified();
     if (!FColumnsFileName.isEmpty()) {
@@ -355,35 +294,13 @@ TFormZELTCPIPClient::TFormZELTCPIPClient(QWidget* AOwner) : TFormZELToolsWindow(
     setObjectName(QStringLiteral("FormZELTCPIPClient"));
     setWindowTitle(QStringLiteral("TCP/IP Client"));
     resize(560, 520);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    PageControl_Adapters = new QTabWidget;
-    PageControl_Adapters->setObjectName(QStringLiteral("PageControl_Adapters"));
-    PageControl_Adapters->tabBar()->setExpanding(false);
-    PageControl_Adapters->setUsesScrollButtons(true);
-    layout->addWidget(PageControl_Adapters);
-
-    PopupMenu_Adapters = new QMenu(this);
-    MI_Addadapter = PopupMenu_Adapters->addAction(QStringLiteral("Add adapter"));
-    MI_Addadapter->setObjectName(QStringLiteral("MI_Addadapter"));
-    MI_Removeadapter = PopupMenu_Adapters->addAction(QStringLiteral("Remove adapter"));
-    MI_Removeadapter->setObjectName(QStringLiteral("MI_Removeadapter"));
-    connect(MI_Addadapter, &QAction::triggered, this, [this] { SetAdaptersCount(AdaptersCount() + 1); });
-    connect(MI_Removeadapter, &QAction::triggered, this, [this] { SetAdaptersCount(AdaptersCount() - 1); });
-    PageControl_Adapters->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(PageControl_Adapters->tabBar(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& At) { PopupMenu_Adapters->popup(PageControl_Adapters->tabBar()->mapToGlobal(At)); });
+    static_cast<TAdapterPages&>(*this) =
+        BuildAdapterPages(this, [this](int Step) { SetAdaptersCount(AdaptersCount() + Step); });
     connect(PageControl_Adapters, &QTabWidget::currentChanged, this, [this](int Index) {
         if (TFrame_ZEL_TCPIPClient* F = Adapter(Index)) F->UpdateInputs();
     });
-
-    auto* mainTab = new QWidget;
-    mainTab->setObjectName(QStringLiteral("TabSheet_MainClient"));
-    auto* mainLayout = new QVBoxLayout(mainTab);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-    Frame_ZEL_TCPIPClient_Main = new TFrame_ZEL_TCPIPClient(mainTab);
-    mainLayout->addWidget(Frame_ZEL_TCPIPClient_Main);
-    PageControl_Adapters->addTab(mainTab, QStringLiteral("Main-client"));
+    Frame_ZEL_TCPIPClient_Main = AddAdapterPage<TFrame_ZEL_TCPIPClient>(
+        PageControl_Adapters, QStringLiteral("TabSheet_MainClient"), QStringLiteral("Main-client"));
 }
 
 TFormZELTCPIPClient::~TFormZELTCPIPClient() { FClosed = true; }
@@ -409,24 +326,15 @@ void TFormZELTCPIPClient::GuardPresetDeletion(TFrame_ZEL_TCPIPClient* Frame) {
 void TFormZELTCPIPClient::SetAdaptersCount(int Value) {
     if (!FInitialized) return;
     if (Value <= 0) Value = 1;
-    while (PageControl_Adapters->count() > Value) {
-        const int Last = PageControl_Adapters->count() - 1;
-        QWidget* Tab = PageControl_Adapters->widget(Last);
-        PageControl_Adapters->removeTab(Last);
-        delete Tab;
-    }
+    RemoveAdapterPages(PageControl_Adapters, Value);
     AdapterFrames.resize(size_t(Value), nullptr);
     while (PageControl_Adapters->count() < int(AdapterFrames.size())) {
         const int i = PageControl_Adapters->count();
-        auto* Tab = new QWidget;
-        Tab->setObjectName(QStringLiteral("Tabsheet_Client_") + QString::number(i));
-        auto* L = new QVBoxLayout(Tab);
-        L->setContentsMargins(0, 0, 0, 0);
-        auto* F = new TFrame_ZEL_TCPIPClient(Tab);
+        auto* F = AddAdapterPage<TFrame_ZEL_TCPIPClient>(
+            PageControl_Adapters, QStringLiteral("Tabsheet_Client_") + QString::number(i),
+            QStringLiteral("Client[") + QString::number(i) + QLatin1Char(']'));
         F->SetName(cTCPIPClientFrameName + QString::number(i));
         F->SetAddressStr(QString::number(i));
-        L->addWidget(F);
-        PageControl_Adapters->addTab(Tab, QStringLiteral("Client[") + QString::number(i) + QLatin1Char(']'));
         AdapterFrames[size_t(i)] = F;
         GuardPresetDeletion(F);
     }
@@ -464,22 +372,9 @@ void TFormZELTCPIPClient::IdleAction(QObject* Sender, int64_t IdleTime) {
             if (F) F->IdleAction(Sender, IdleTime);
         if (IdleTime < NextCaptionUpdateTime) return;
         NextCaptionUpdateTime = IdleTime + 500;
-        bool Connecting = false, On = false;
-        for (int i = 0; i < AdaptersCount(); ++i) {
-            TFrame_ZEL_TCPIPClient* F = AdapterFrames[size_t(i)];
-            QString Caption = i == 0 ? QStringLiteral("Main-client[0]")
-                                     : QStringLiteral("Client[") + QString::number(i) + QLatin1Char(']');
-            if (F->Enabled()) {
-                Caption += F->Active() ? QStringLiteral(" (ON)") : QStringLiteral(" (Connecting)");
-                (F->Active() ? On : Connecting) = true;
-            }
-            if (PageControl_Adapters->tabText(i) != Caption) PageControl_Adapters->setTabText(i, Caption);
-        }
-        QString Title = QStringLiteral("TCP/IP Client");
-        if (Connecting)
-            Title += QStringLiteral(" (Connecting)");
-        else if (On)
-            Title += QStringLiteral(" (ON)");
+        const QString Title = UpdateAdapterCaptions<TFrame_ZEL_TCPIPClient>(
+            PageControl_Adapters, AdapterFrames, QStringLiteral("TCP/IP Client"),
+            [](int i, TFrame_ZEL_TCPIPClient*) { return AdapterPageCaption(i); });
         if (windowTitle() != Title) setWindowTitle(Title);
     } catch (const std::exception& e) {
         HintOutput(QStringLiteral("TFormZELTCPIPClient.IdleAction exception: ") + QString::fromLocal8Bit(e.what()));
@@ -508,12 +403,7 @@ void TFormZELTCPIPClient::FormWillBeClosed() {
     for (TFrame_ZEL_TCPIPClient* F : AdapterFrames)
         if (F) F->FormWillBeClosed();
     AdapterFrames.clear();
-    while (PageControl_Adapters->count() > 0) {
-        const int Last = PageControl_Adapters->count() - 1;
-        QWidget* Tab = PageControl_Adapters->widget(Last);
-        PageControl_Adapters->removeTab(Last);
-        delete Tab;
-    }
+    RemoveAdapterPages(PageControl_Adapters, 0);
     Frame_ZEL_TCPIPClient_Main = nullptr;
 }
 

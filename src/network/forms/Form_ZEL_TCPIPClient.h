@@ -7,6 +7,8 @@
 // its inputs preset, and refuses to delete a preset another client uses.
 // Settings are loaded by the first idle pass and saved only after it.
 
+#include "control/forms/AdapterPages.h"
+#include "control/forms/SendDataPage.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 
 #include <QString>
@@ -32,7 +34,7 @@ class TSimpleTCPClient;
 
 inline const QString cZELTCPIPClientWindowSection = QStringLiteral("TCPIPClient_GlobalSettings");
 
-class TFrame_ZEL_TCPIPClient : public QWidget {
+class TFrame_ZEL_TCPIPClient : public QWidget, public TSendDataPage {
     Q_OBJECT
 
 public:
@@ -82,19 +84,12 @@ public:
     QCheckBox* CheckBox_ClientEnabled = nullptr;
     QCheckBox* CheckBox_UDP = nullptr;
     QTabWidget* PageControl_Content = nullptr;
-    QGroupBox* GroupBox_SendData = nullptr;
-    QLineEdit* Edit_DataToSend = nullptr;
-    QComboBox* ComboBox_AppendToSendData = nullptr;
-    QListWidget* ListBox_DataToSend = nullptr;
-    QGroupBox* GroupBox_Messages = nullptr;
-    QPlainTextEdit* Memo_Log = nullptr;
     TFrame_QMX_CommandsInputsPreset* Frame_QMX_CommandsInputsPreset1 = nullptr;
 
 private:
     void LoadSettings();
 
     std::unique_ptr<TSimpleTCPClient> SimpleTCPClient;
-    QSplitter* FDataSplitter = nullptr;
     bool FInitialized = false;
     bool FClosing = false;
     QString mHostName;
@@ -110,7 +105,7 @@ private:
     QString FAddressStr = QStringLiteral("0");
 };
 
-class TFormZELTCPIPClient : public TFormZELToolsWindow {
+class TFormZELTCPIPClient : public TFormZELToolsWindow, public TAdapterPages {
     Q_OBJECT
 
 public:
@@ -137,11 +132,7 @@ public:
     bool AllowPresetDeletion(const QString& PresetName);
     QMenu* PopupMenu() const override { return PopupMenu_Adapters; }
 
-    QTabWidget* PageControl_Adapters = nullptr;
     TFrame_ZEL_TCPIPClient* Frame_ZEL_TCPIPClient_Main = nullptr;
-    QMenu* PopupMenu_Adapters = nullptr;
-    QAction* MI_Addadapter = nullptr;
-    QAction* MI_Removeadapter = nullptr;
 
 private:
     void Initialize();

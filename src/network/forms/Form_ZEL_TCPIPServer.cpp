@@ -4,6 +4,7 @@
 #include "control/QMX_RemoteCommand_InputsPreset.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/forms/QMX_CommandsInputsPreset_Frame.h"
+#include "control/forms/SendDataPage.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
@@ -31,19 +32,6 @@
 namespace {
 
 const QString cTCPIPServerLogSource = QStringLiteral("ZEL-TCP/IP Server");
-
-// A line edit that reports double-clicks (the send edit).
-class TTCPIPServerDoubleClickEdit final : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-    std::function<void()> OnDoubleClick;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* Event) override {
-        QLineEdit::mouseDoubleClickEvent(Event);
-        if (OnDoubleClick) OnDoubleClick();
-    }
-};
 
 }  // namespace
 
@@ -111,37 +99,8 @@ TFormZELTCPIPServer::TFormZELTCPIPServer(QWidget* AOwner)
     PageControl_Content = new QTabWidget;
     PageControl_Content->setObjectName(QStringLiteral("PageControl_Content"));
     content->addWidget(PageControl_Content, 1);
-    auto* dataPage = new QWidget;
-    auto* dataLayout = new QVBoxLayout(dataPage);
-    FDataSplitter = new QSplitter(Qt::Vertical);
-    dataLayout->addWidget(FDataSplitter);
-    GroupBox_SendData = new QGroupBox(QStringLiteral("Send data"));
-    auto* sendLayout = new QVBoxLayout(GroupBox_SendData);
-    auto* sendRow = new QHBoxLayout;
-    auto* send = new TTCPIPServerDoubleClickEdit;
-    Edit_DataToSend = send;
-    Edit_DataToSend->setObjectName(QStringLiteral("Edit_DataToSend"));
-    ComboBox_AppendToSendData = new QComboBox;
-    ComboBox_AppendToSendData->setObjectName(QStringLiteral("ComboBox_AppendToSendData"));
-    for (const TPJLinkLineEnding& e : SendDataLineEndings)
-        ComboBox_AppendToSendData->addItem(QString::fromLatin1(e.Caption));
-    sendRow->addWidget(Edit_DataToSend, 1);
-    sendRow->addWidget(new QLabel(QStringLiteral("append:")));
-    sendRow->addWidget(ComboBox_AppendToSendData);
-    sendLayout->addLayout(sendRow);
-    ListBox_DataToSend = new QListWidget;
-    ListBox_DataToSend->setObjectName(QStringLiteral("ListBox_DataToSend"));
-    sendLayout->addWidget(ListBox_DataToSend);
-    FDataSplitter->addWidget(GroupBox_SendData);
-    GroupBox_Messages = new QGroupBox(QStringLiteral("Log"));
-    auto* logLayout = new QVBoxLayout(GroupBox_Messages);
-    Memo_Log = new QPlainTextEdit;
-    Memo_Log->setObjectName(QStringLiteral("Memo_Log"));
-    Memo_Log->setReadOnly(true);
-    Memo_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
-    logLayout->addWidget(Memo_Log);
-    FDataSplitter->addWidget(GroupBox_Messages);
-    PageControl_Content->addTab(dataPage, QStringLiteral("Data"));
+    static_cast<TSendDataPage&>(*this) = BuildSendDataPage();
+    PageControl_Content->addTab(DataPage, QStringLiteral("Data"));
     auto* inputsPage = new QWidget;
     auto* inputsLayout = new QVBoxLayout(inputsPage);
     Frame_QMX_CommandsInputsPreset1 = new TFrame_QMX_CommandsInputsPreset;
@@ -152,7 +111,7 @@ TFormZELTCPIPServer::TFormZELTCPIPServer(QWidget* AOwner)
     connect(CheckBox_UDP, &QCheckBox::clicked, this, [this](bool On) { ApplyUDP(On); });
     connect(Edit_Port, &QLineEdit::editingFinished, this, [this] { ApplyPort(); });
     connect(Edit_DataToSend, &QLineEdit::returnPressed, this, [this] { SendData(); });
-    send->OnDoubleClick = [this] { SendData(); };
+    Edit_DataToSend->OnDoubleClick = [this] { SendData(); };
     connect(ListBox_DataToSend, &QListWidget::itemDoubleClicked, this, [this] { SentEntryToEdit(); });
 }
 
@@ -170,25 +129,11 @@ bool TFormZELTCPIPServer::Enabled() const { return SimpleTCPServer1->Listen(); }
 
 void TFormZELTCPIPServer::AddMessage(const QString& Message) {
     if (ApplicationFormClosed.load()) return;
-    QStringList Lines = Memo_Log->toPlainText().split(QLatin1Char('\n'));
-    while (Lines.size() > 100) Lines.removeLast();
-    if (Lines.isEmpty()) Lines << QString();
-    Lines[0] = QLocale().toString(QTime::currentTime(), QLocale::LongFormat) + QStringLiteral("  Message: ") + Message;
-    Lines.prepend(QString());
-    Memo_Log->setPlainText(Lines.join(QLatin1Char('\n')));
+    AddSendDataLogMessage(Memo_Log, Message);
 }
 
 void TFormZELTCPIPServer::ApplyPort() {
-    const QString Text = Edit_Port->text().trimmed();
-    bool ok = false;
-    const int P = Text.toInt(&ok);
-    if (!ok || P < 1 || P > 65535) {
-        AddMessage(QStringLiteral("Port \"") + Text + QStringLiteral("\" is no port number (1 to 65535): port stays ") +
-                   QString::number(SimpleTCPServer1->Port()));
-        Edit_Port->setText(QString::number(SimpleTCPServer1->Port()));
-        return;
-    }
-    SimpleTCPServer1->SetPort(quint16(P));
+    ApplySendDataPort(Edit_Port, *SimpleTCPServer1, [this](const QString& Line) { AddMessage(Line); });
 }
 
 void TFormZELTCPIPServer::ApplyUDP(bool On) {
@@ -233,18 +178,7 @@ bool TFormZELTCPIPServer::LoadSettings() {
     SimpleTCPServer1->SetPort(Port);
     ApplyUDP(GlobalIni_ReadBool(s, QStringLiteral("UDP"), SimpleTCPServer1->UDPSocket()));
     SetEnabled(GlobalIni_ReadBool(s, QStringLiteral("Enabled"), false));
-    // A group never shown has no height yet: both get a usable one.
-    const QList<int> sizes = FDataSplitter->sizes();
-    const int sendHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_SendData"), sizes.value(0));
-    const int logHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));
-    FDataSplitter->setSizes({sendHeight > 0 ? sendHeight : 150, logHeight > 0 ? logHeight : 150});
-    const int Page = GlobalIni_ReadInteger(s, QStringLiteral("PageControl_Content_PageNr"), 0);
-    PageControl_Content->setCurrentIndex(Page >= 0 && Page < PageControl_Content->count() ? Page : 0);
-    {
-        const QSignalBlocker Block(ComboBox_AppendToSendData);
-        const int Index = GlobalIni_ReadInteger(s, QStringLiteral("Index_AddChar"), 0);
-        ComboBox_AppendToSendData->setCurrentIndex(Index >= 0 && Index < 4 ? Index : 0);
-    }
+    LoadSendDataPageSettings(s, DataSplitter, PageControl_Content, ComboBox_AppendToSendData);
     Frame_QMX_CommandsInputsPreset1->OnPresetNameChanged = [this](TFrame_QMX_CommandsInputsPreset*,
                                                                   const QString& Name) { SetInputPresetName(Name); };
     FLocal_InputsPreset = nullptr;
@@ -322,11 +256,7 @@ void TFormZELTCPIPServer::FormWillBeClosed() {
     GlobalIni_WriteInteger(s, QStringLiteral("Port"), SimpleTCPServer1->Port());
     GlobalIni_WriteBool(s, QStringLiteral("UDP"), SimpleTCPServer1->UDPSocket());
     GlobalIni_WriteBool(s, QStringLiteral("Enabled"), Enabled());
-    const QList<int> sizes = FDataSplitter->sizes();
-    GlobalIni_WriteInteger(s, QStringLiteral("Height_SendData"), sizes.value(0));
-    GlobalIni_WriteInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));
-    GlobalIni_WriteInteger(s, QStringLiteral("PageControl_Content_PageNr"), PageControl_Content->currentIndex());
-    GlobalIni_WriteInteger(s, QStringLiteral("Index_AddChar"), ComboBox_AppendToSendData->currentIndex());
+    SaveSendDataPageSettings(s, DataSplitter, PageControl_Content, ComboBox_AppendToSendData);
     GlobalIni_WriteString(s, QStringLiteral("InputPreset"), InputPresetName());
     Frame_QMX_CommandsInputsPreset1->SaveCurrentPresetIfModified();
     if (!FColumnsFileName.isEmpty()) {

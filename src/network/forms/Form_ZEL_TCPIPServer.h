@@ -8,6 +8,7 @@
 // not listening). Its settings are loaded by its first idle pass and saved
 // only after that, so a run that never showed the window stores nothing.
 
+#include "control/forms/SendDataPage.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 
 #include <QString>
@@ -30,7 +31,7 @@ class TSimpleTCPServer;
 // The settings section of the window.
 inline const QString cZELTCPIPServerSection = QStringLiteral("ZEL_TCPIP_Server");
 
-class TFormZELTCPIPServer : public TFormZELToolsWindow {
+class TFormZELTCPIPServer : public TFormZELToolsWindow, public TSendDataPage {
     Q_OBJECT
 
 public:
@@ -74,12 +75,6 @@ public:
     QCheckBox* CheckBox_ServerConnected = nullptr;
     QCheckBox* CheckBox_UDP = nullptr;
     QTabWidget* PageControl_Content = nullptr;
-    QGroupBox* GroupBox_SendData = nullptr;
-    QLineEdit* Edit_DataToSend = nullptr;
-    QComboBox* ComboBox_AppendToSendData = nullptr;
-    QListWidget* ListBox_DataToSend = nullptr;
-    QGroupBox* GroupBox_Messages = nullptr;
-    QPlainTextEdit* Memo_Log = nullptr;
     TFrame_QMX_CommandsInputsPreset* Frame_QMX_CommandsInputsPreset1 = nullptr;
 
 private:
@@ -88,7 +83,6 @@ private:
     void HintOutput(const QString& Text);
 
     std::unique_ptr<TSimpleTCPServer> SimpleTCPServer1;
-    QSplitter* FDataSplitter = nullptr;
     bool FInitialized = false;
     bool FClosed = false;
     QString mLocalHostName, mLocalIP;
