@@ -36,10 +36,35 @@ void FreeGlobalImageFileManager() {
         if (TImageDatei* d = list->GetImageDatei(i); d && d->ReferenceCount() > 0) ++held;
     if (held > 0) {
         ManagerLog(QStringLiteral("Image documents still in use at the end: ") + QString::number(held));
-        (void)imageFileManagerOwner().release();
+        imageFileManagerOwner().release()->FreeWhenEmpty();
         return;
     }
     imageFileManagerOwner().reset();
+}
+
+int TGlobalImageDateiManager::Remove(TDataFile* Item) {
+    int index = -1;
+    bool last = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Access_CS);
+        index = TDataFileList::Remove(Item);
+        last = FFreeWhenEmpty && !FFreeing && GetDataFileCount() == 0;
+        if (last) FFreeing = true;
+    }
+    // No document is left to call in again.
+    if (last) delete this;
+    return index;
+}
+
+void TGlobalImageDateiManager::FreeWhenEmpty() {
+    bool empty = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Access_CS);
+        FFreeWhenEmpty = true;
+        empty = !FFreeing && GetDataFileCount() == 0;
+        if (empty) FFreeing = true;
+    }
+    if (empty) delete this;
 }
 
 // --- TImageDatei ---------------------------------------------------------------------------

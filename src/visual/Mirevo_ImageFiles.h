@@ -69,9 +69,15 @@ public:
     bool ScanPending() const { return FIndexOfImageToReleaseIfPossible.load() >= 0; }
     // The missing-file dialog (unset: a missing file is not found).
     TImageFileNotFoundHandler OnFileNotFound;
+    int Remove(TDataFile* Item) override;
+    // The list outlives its owner while documents are still referenced; the
+    // removal of the last one frees it.
+    void FreeWhenEmpty();
 
 private:
     std::recursive_mutex FAccess_CS;
+    bool FFreeWhenEmpty = false;
+    bool FFreeing = false;
     std::atomic<int> FIndexOfImageToReleaseIfPossible{-1};
 };
 
