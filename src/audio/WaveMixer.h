@@ -139,6 +139,10 @@ public:
     // ---- Thread and block fill -----------------------------------------------
     const QString& Name() const { return FName; }
     // The waveplayers' fill callback; Sender none (the exports) fills player A.
+    // While set, the output players' fills give silence and leave the mixer
+    // alone: an offline mix (the WAV bounce, Sender null) fills player 0's
+    // block from the main thread.
+    void SetOfflineMixing(bool Value) { FOfflineMixing.store(Value); }
     bool FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSize, float MainBufferOffsetFactor_Start,
                            float MainBufferOffsetFactor_End, int& neueSamples, int& neueBytes, bool& Loopen,
                            bool ResetMixPosition, bool LongTimeAvailForPreparation, bool MixInBackwards);
@@ -264,6 +268,10 @@ private:
     std::atomic<bool> FLastBitFormatLogged{false};
     std::unique_ptr<IWaveMixerStreamReaderManager> FAudioStreamReaderManager;
     std::array<std::vector<TSample64>, PlayerCount> MixBuff;
+    // One fill of a player's block at a time (its buffers and mix position),
+    // and none from the output players while the mixer mixes offline.
+    std::array<std::mutex, PlayerCount> FFillLocks;
+    std::atomic<bool> FOfflineMixing{false};
     std::array<std::atomic<int64_t>, PlayerCount> FMixPosition{};
     std::array<std::atomic<bool>, PlayerCount> FFillWaveDataSuccessfull{};
     std::array<std::array<std::unique_ptr<TWavePeakDataSet>, AddressCount>, PlayerCount> FPeakDataForWavemixerAddress;

@@ -267,6 +267,8 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
                                  ? start + 60000
                                  : start + std::max<int64_t>(10, std::llround(FSettings.BlockSizeMS * 0.8));
     const int p = PlayerNrOf(Sender);
+    if (Sender && FOfflineMixing.load()) return false;
+    std::lock_guard<std::mutex> fill(FFillLocks[size_t(p)]);
     const int channels = std::max<int>(1, format.Format.nChannels);
     const int bytesPerSample = std::max<int>(1, format.Format.wBitsPerSample / 8);
     Loopen = false;

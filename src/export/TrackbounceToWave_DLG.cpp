@@ -469,6 +469,10 @@ bool TForm_TrackbounceToWave_Dialog::RunBounce(const QString& FileName) {
         GlobalProgressDialog->Show();
         progressShown = true;
     }
+    // The output players keep out of the mixer while it bounces: they fill
+    // player 0's block too, on their own thread.
+    mixer->SetOfflineMixing(true);
+    const auto online = qScopeGuard([mixer] { mixer->SetOfflineMixing(false); });
     mixer->SetPlayPosition(areaStart);
     for (int a = 0; a < TWaveMixer::AddressCount; ++a) mixer->SetWavePlayerNrForAddress(a, 0);
 
