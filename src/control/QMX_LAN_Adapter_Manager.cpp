@@ -246,7 +246,8 @@ void TQMX_LAN_Adapter_Device::IdleAction(int64_t IdleTime) {
                     FNextCheckConnectionTime = IdleTime + 5000;
                     FLastProcessedInputString.clear();
                 }
-            } else if (FConnectionCheckedTime != 0 && IdleTime >= FConnectionCheckedTime) {
+            } else if (FConnectionCheckedTime != 0 && IdleTime >= FConnectionCheckedTime &&
+                       !KeepAliveAnsweredByUnreadBytes()) {
                 HintOutput(
                     QStringLiteral("Connection timeout -> Disconnecting (waiting for 10s before reconnecting)..."));
                 FDisconnectedCausedByTimeout = true;
@@ -297,6 +298,15 @@ void TQMX_LAN_Adapter_Device::IdleAction(int64_t IdleTime) {
         HintOutput(QStringLiteral("TQMX_LAN_Adapter_Device.IdleAction exception: ") +
                    ExceptionText(std::current_exception()));
     }
+}
+
+bool TQMX_LAN_Adapter_Device::KeepAliveAnsweredByUnreadBytes() {
+    // A program that was busy for longer than the answer may take runs this
+    // pass before the socket's read notification: the answer may be waiting
+    // unread. What has arrived is handled first, so only silence drops the
+    // connection.
+    FAdapter_Client->WMSocketNotify(FAdapter_Client->Socket(), ZEL_FD_READ, 0);
+    return FConnectionCheckedTime == 0 || !FAdapter_Client->Connected();
 }
 
 void TQMX_LAN_Adapter_Device::Adapter_ClientConnected() {

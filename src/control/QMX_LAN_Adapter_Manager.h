@@ -156,6 +156,9 @@ private:
     void Adapter_ClientError(int ErrorCode, const QString& ErrorMsg);
     void ResetInputOnZeroValue(const QString& Line);
     void CloseSocket();
+    // Handles bytes that arrived but were not read yet; true when they
+    // answered the keep-alive question (or the connection closed meanwhile).
+    bool KeepAliveAnsweredByUnreadBytes();
     void DispatchLine(const QByteArray& Line);
 
     uint32_t FAddress = 0;

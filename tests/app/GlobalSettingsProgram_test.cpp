@@ -90,7 +90,9 @@ TEST_F(GlobalSettingsProgram, TheThemeMenusEditOpensTheWindowOnItsAppearancePage
         << log.toStdString();
     QImage screen;
     QList<QRect> titles;
-    QDeadlineTimer paintDeadline(15000);
+    // A loaded machine paints the main window a good while after the media
+    // manager has started.
+    QDeadlineTimer paintDeadline(kProgramTimeoutMs);
     do {
         Pause(*program, 300);
         screen = Screen();
@@ -106,18 +108,27 @@ TEST_F(GlobalSettingsProgram, TheThemeMenusEditOpensTheWindowOnItsAppearancePage
         ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(theme.x()), QString::number(theme.y()),
                              QStringLiteral("click"), QStringLiteral("1")}));
         // The keys go to the menu once it shows: a slow program (a sanitizer
-        // build on a loaded machine) takes its time to open it.
-        QDeadlineTimer opened(8000);
+        // build on a loaded machine) takes its time to open it. A click that
+        // opened nothing is tried again rather than followed by keys.
+        QDeadlineTimer opened(kProgramTimeoutMs / 4);
+        bool menuShown = false;
         do {
             Pause(*program, 200);
-        } while (Screen().copy(below) == before && !opened.hasExpired());
+            menuShown = Screen().copy(below) != before;
+        } while (!menuShown && !opened.hasExpired());
+        if (!menuShown) {
+            XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
+            continue;
+        }
         Pause(*program, 200);
         QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")};
         for (int i = 0; i < 6; ++i) keys << QStringLiteral("Down");
         keys << QStringLiteral("Return");
         ASSERT_TRUE(XDoTool(keys));
-        QDeadlineTimer shown(5000);
-        while (dialog.isEmpty() && !shown.hasExpired()) {
+        // Building the window takes a loaded machine many seconds; pressing
+        // Escape and clicking again meanwhile would pick another menu item.
+        QDeadlineTimer shown(kProgramTimeoutMs);
+        while (dialog.isEmpty() && !shown.hasExpired() && program->state() == QProcess::Running) {
             Pause(*program, 200);
             dialog = WindowNamed(QStringLiteral("^Global settings$"));
         }
@@ -142,7 +153,7 @@ TEST_F(GlobalSettingsProgram, TheThemeMenusEditOpensTheWindowOnItsAppearancePage
         return rows;
     };
     int inkRows = 0;
-    QDeadlineTimer painted(10000);
+    QDeadlineTimer painted(kProgramTimeoutMs);
     do {
         Pause(*program, 400);
         screen = Screen();

@@ -20,6 +20,7 @@ protected:
         QObject::connect(&Server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* s = Server.nextPendingConnection()) {
                 Adapter = s;
+                ++Connections;
                 s->write("8Pin-Input-Server to Tarvix-Client\n");
                 QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
                     Pending += s->readAll();
@@ -55,6 +56,9 @@ protected:
 
     QTcpServer Server;
     QTcpSocket* Adapter = nullptr;
+    // More than one means the program dropped the adapter and connected
+    // again: what the test sent meanwhile was lost.
+    int Connections = 0;
     QByteArray Pending;
     QStringList Received;
 };
@@ -92,7 +96,7 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
         zeltest::WaitUntil([&] { return second->state() == QProcess::NotRunning; }, apptest::kProgramTimeoutMs));
     EXPECT_TRUE(
         zeltest::WaitUntil([&] { return Received.contains(QStringLiteral("Relay 1 on")); }, apptest::kProgramTimeoutMs))
-        << Received.join(QLatin1Char('|')).toStdString();
+        << Received.join(QLatin1Char('|')).toStdString() << " (connections: " << Connections << ")";
 
     // A system command from the adapter is refused; nothing starts.
     Adapter->write((QStringLiteral(".SYS_EXECUTE=") + script + QStringLiteral("\n")).toUtf8());

@@ -172,6 +172,24 @@ TEST_F(LanAdapter, GreetingAndKeepAliveKeepTheConnectionSilenceDropsIt) {
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Sim.Connections == 2; }));
 }
 
+// A program busy for longer than the answer may take comes to its check before
+// reading the answer that has arrived meanwhile: the answer still counts.
+TEST_F(LanAdapter, AnAnswerThatArrivedUnreadKeepsTheConnection) {
+    TQMX_LAN_Adapter_Device* a = Connect();
+    ASSERT_TRUE(a->Connected());
+    Sim.AnswerKeepAlive = false;
+    a->IdleAction(1000);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Sim.Got(QStringLiteral("ZEL_LAN_Adapter:OK?")); }));
+    // The answer is sent without running the event loop, so it waits unread.
+    Sim.Client->write("ZEL_LAN_Adapter:OK\n");
+    ASSERT_TRUE(Sim.Client->waitForBytesWritten(5000));
+    a->IdleAction(6000);
+    EXPECT_TRUE(a->Connected());
+    EXPECT_FALSE(a->DisconnectedCausedByTimeout());
+    EXPECT_EQ(a->ConnectionCheckedTime(), 0);
+    EXPECT_EQ(Sim.Disconnects, 0);
+}
+
 TEST_F(LanAdapter, AWrongGreetingClosesTheConnection) {
     Sim.Greeting = "Some other server\n";
     Adapters = std::make_unique<TQMX_LAN_Adapter_Manager>();
