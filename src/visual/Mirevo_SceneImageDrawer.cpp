@@ -3,8 +3,8 @@
 #include "foundation/Global_Log.h"
 #include "platform/gpu/ZelGpu.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
 #include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
-#include "renderer/foundation/shaders/Quad_VS.spv.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_Manager.h"
 
@@ -90,40 +90,10 @@ namespace {
 
 HRESULT makeSceneImagePipeline(TGpuDevice* Device, TGpuFormat Format, TGpuRootSignaturePtr& RootSignature,
                                TGpuPipelineStatePtr& Pipeline) {
-    TGpuDescriptorRange srv;
-    srv.RangeType = TGpuDescriptorRangeType::Srv;
-    srv.NumDescriptors = 1;
-    TGpuRootParameter params[2];
-    params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
-    params[0].Num32BitValues = sizeof(TSceneImageQuadConstants) / 4;
-    params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
-    params[1].NumDescriptorRanges = 1;
-    params[1].pDescriptorRanges = &srv;
-    TGpuStaticSamplerDesc sampler;
-    TGpuRootSignatureDesc rs;
-    rs.NumParameters = 2;
-    rs.pParameters = params;
-    rs.NumStaticSamplers = 1;
-    rs.pStaticSamplers = &sampler;
-    rs.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    HRESULT hr = Device->CreateRootSignature(rs, RootSignature);
+    HRESULT hr = CreateQuadRootSignature(Device, sizeof(TSceneImageQuadConstants) / 4, RootSignature);
     if (Failed(hr)) return hr;
-    const TGpuInputElementDesc elements[2] = {{"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT},
-                                              {"TEXCOORD", 0, GPU_FORMAT_R32G32_FLOAT}};
-    TGpuGraphicsPipelineStateDesc p;
-    p.pRootSignature = RootSignature.get();
-    p.VS = sceneImageShaderCode(QMX_SPV_Quad_VS);
-    p.PS = sceneImageShaderCode(QMX_SPV_Quad_Textured_PS);
-    p.InputLayout = TGpuInputLayoutDesc{elements, 2};
-    p.NumRenderTargets = 1;
-    p.RTVFormats[0] = Format;
-    TGpuRenderTargetBlendDesc& b = p.BlendState[0];
-    b.BlendEnable = true;
-    b.SrcBlend = TGpuBlend::SrcAlpha;
-    b.DestBlend = TGpuBlend::InvSrcAlpha;
-    b.SrcBlendAlpha = TGpuBlend::One;
-    b.DestBlendAlpha = TGpuBlend::InvSrcAlpha;
-    return Device->CreateGraphicsPipelineState(p, Pipeline);
+    return CreateQuadPipeline(Device, RootSignature.get(), Format, sceneImageShaderCode(QMX_SPV_Quad_Textured_PS),
+                              Pipeline);
 }
 
 // The parts made for one picture.

@@ -13,9 +13,9 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
 #include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
 #include "renderer/foundation/shaders/Quad_UnTextured_PS.spv.h"
-#include "renderer/foundation/shaders/Quad_VS.spv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,43 +213,13 @@ HRESULT makeComposeObjects(TQMX_ComposeObjects& C, TGpuDevice* Device, TGpuForma
     C.Format = Format;
     C.Width = Width;
     C.Height = Height;
-    TGpuDescriptorRange srv;
-    srv.RangeType = TGpuDescriptorRangeType::Srv;
-    srv.NumDescriptors = 1;
-    TGpuRootParameter params[2];
-    params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
-    params[0].Num32BitValues = sizeof(TFreezeQuadConstants) / 4;
-    params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
-    params[1].NumDescriptorRanges = 1;
-    params[1].pDescriptorRanges = &srv;
-    TGpuStaticSamplerDesc sampler;
-    TGpuRootSignatureDesc rs;
-    rs.NumParameters = 2;
-    rs.pParameters = params;
-    rs.NumStaticSamplers = 1;
-    rs.pStaticSamplers = &sampler;
-    rs.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    HRESULT hr = Device->CreateRootSignature(rs, C.RootSignature);
+    HRESULT hr = CreateQuadRootSignature(Device, sizeof(TFreezeQuadConstants) / 4, C.RootSignature);
     if (Failed(hr)) return hr;
-    const TGpuInputElementDesc elements[2] = {{"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT},
-                                              {"TEXCOORD", 0, GPU_FORMAT_R32G32_FLOAT}};
-    TGpuGraphicsPipelineStateDesc p;
-    p.pRootSignature = C.RootSignature.get();
-    p.VS = freezeShaderCode(QMX_SPV_Quad_VS);
-    p.InputLayout = TGpuInputLayoutDesc{elements, 2};
-    p.NumRenderTargets = 1;
-    p.RTVFormats[0] = Format;
-    TGpuRenderTargetBlendDesc& b = p.BlendState[0];
-    b.BlendEnable = true;
-    b.SrcBlend = TGpuBlend::SrcAlpha;
-    b.DestBlend = TGpuBlend::InvSrcAlpha;
-    b.SrcBlendAlpha = TGpuBlend::One;
-    b.DestBlendAlpha = TGpuBlend::InvSrcAlpha;
-    p.PS = freezeShaderCode(QMX_SPV_Quad_Textured_PS);
-    hr = Device->CreateGraphicsPipelineState(p, C.Textured);
+    hr = CreateQuadPipeline(Device, C.RootSignature.get(), Format, freezeShaderCode(QMX_SPV_Quad_Textured_PS),
+                            C.Textured);
     if (Failed(hr)) return hr;
-    p.PS = freezeShaderCode(QMX_SPV_Quad_UnTextured_PS);
-    hr = Device->CreateGraphicsPipelineState(p, C.UnTextured);
+    hr = CreateQuadPipeline(Device, C.RootSignature.get(), Format, freezeShaderCode(QMX_SPV_Quad_UnTextured_PS),
+                            C.UnTextured);
     if (Failed(hr)) return hr;
     // The full-target quad as a triangle strip (clip space, y up).
     const float quad[4][5] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {1, -1, 0, 1, 1}};
