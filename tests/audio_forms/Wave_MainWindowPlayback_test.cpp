@@ -48,6 +48,7 @@
 #include "audio/AudioStreamReaderTestSupport.h"
 #include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
+#include "audio_forms/WaveTrackProgramSetup.h"
 
 namespace {
 
@@ -64,20 +65,7 @@ class WaveMainWindowPlayback : public ::testing::Test {
 protected:
     void SetUp() override {
         tltest::SetUpTimelineEnvironment();
-        // The wave track as the program installs it: its classes, the stored
-        // class IDs, the stream readers and the update pass over the references.
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterWaveCommandClasses();
-            RegisterCommandClasses();
-            RegisterSpurControlClass(&WaveSpurControlClass());
-        }
-        TProjectServices project = ProjectServices();
-        project.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(project);
-        ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
-        CreateGlobalMehrspurProjektDateiManager();
+        ASSERT_TRUE(wavemixertest::StartWaveTrackProgram<WaveMainWindowPlayback>(Rig));
         Window = std::make_unique<TFormMehrspurEditor>();
     }
 

@@ -52,6 +52,7 @@
 
 #include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
+#include "audio_forms/WaveTrackProgramSetup.h"
 
 namespace {
 
@@ -136,18 +137,7 @@ class TrackbounceToWave : public ::testing::Test {
 protected:
     void SetUp() override {
         tltest::SetUpTimelineEnvironment();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterWaveCommandClasses();
-            RegisterCommandClasses();
-            RegisterSpurControlClass(&WaveSpurControlClass());
-        }
-        TProjectServices project = ProjectServices();
-        project.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(project);
-        ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
-        CreateGlobalMehrspurProjektDateiManager();
+        ASSERT_TRUE(wavemixertest::StartWaveTrackProgram<TrackbounceToWave>(Rig));
         CreateWaveDateiManager();
         if (!GlobalProgressDialog) {
             Progress_Dlg_UnitInitialization();

@@ -1,0 +1,37 @@
+#pragma once
+// The wave track as the program installs it, for the tests that drive it
+// through the main window: its command and track classes, the stored class
+// IDs, the disk playback rig with the update pass over the references, and
+// the project file manager. Call from SetUp (ASSERT on the result), before
+// the test's main window.
+
+#include "audio/Wave_Commands.h"
+#include "audio/forms/Wave_SpurControl.h"
+#include "project/CommandClassRegistry.h"
+#include "project/OpenProjects.h"
+#include "project/ProjectServices.h"
+#include "timeline/forms/MehrSpur_Component.h"
+
+#include "audio/DiskPlaybackRig.h"
+
+namespace wavemixertest {
+
+// The classes are registered on the first call for each Fixture.
+template <class Fixture>
+bool StartWaveTrackProgram(TDiskPlaybackRig& Rig) {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        RegisterWaveCommandClasses();
+        RegisterCommandClasses();
+        RegisterSpurControlClass(&WaveSpurControlClass());
+    }
+    TProjectServices project = ProjectServices();
+    project.CommandClassFromID = &CommandClassFromID;
+    SetProjectServices(project);
+    if (!Rig.Start(&WaveCommands_UpdateMixerStreams)) return false;
+    CreateGlobalMehrspurProjektDateiManager();
+    return true;
+}
+
+}  // namespace wavemixertest
