@@ -7,6 +7,8 @@
 #include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 
+#include "media_forms/FilterConfigurationTestSupport.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -123,21 +125,8 @@ TEST_F(DSFilterConfiguratorDialog, ChoosingCategoryAndFilterStoresThemAndOkCopie
     EXPECT_EQ(Config.FFilterName, Filters[2]);
 
     // The choice survives the project file's "DSFC_" keys.
-    QTemporaryDir Dir;
-    const QString Path = Dir.filePath(QStringLiteral("filter.prj"));
-    {
-        TSectionItemDatei W;
-        W.SetDateiName(Path);
-        ASSERT_TRUE(W.PrepareWriting());
-        Config.WriteData(W, QStringLiteral("Filter"), QStringLiteral("0"));
-    }
     TQMX_DShowFilterConfiguration Back;
-    {
-        TSectionItemDatei R;
-        R.SetDateiName(Path);
-        ASSERT_TRUE(R.PrepareReading());
-        Back.LoadData(R, QStringLiteral("Filter"), QStringLiteral("0"));
-    }
+    ASSERT_NO_FATAL_FAILURE(mediaformstest::RoundTripFilterConfiguration(Config, QStringLiteral("Filter"), Back));
     EXPECT_TRUE(Back.SameDataAs(&Config));
     EXPECT_EQ(Back.FFilterNameDescr, Config.FFilterNameDescr);
 

@@ -1,0 +1,32 @@
+#pragma once
+// A filter configuration through a project file and back.
+
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "project/Datei_SectionItem.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace mediaformstest {
+
+// Writes Config under Section (item "0") into a project file and loads it
+// into Back; a failure to open the file is a test failure.
+inline void RoundTripFilterConfiguration(const TQMX_DShowFilterConfiguration& Config, const QString& Section,
+                                         TQMX_DShowFilterConfiguration& Back) {
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath(Section.toLower() + QStringLiteral(".prj"));
+    {
+        TSectionItemDatei W;
+        W.SetDateiName(Path);
+        ASSERT_TRUE(W.PrepareWriting());
+        Config.WriteData(W, Section, QStringLiteral("0"));
+    }
+    TSectionItemDatei R;
+    R.SetDateiName(Path);
+    ASSERT_TRUE(R.PrepareReading());
+    Back.LoadData(R, Section, QStringLiteral("0"));
+}
+
+}  // namespace mediaformstest
