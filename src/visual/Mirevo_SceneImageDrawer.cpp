@@ -13,26 +13,6 @@
 
 using namespace zelgpu;
 
-namespace {
-
-template <size_t N>
-TGpuShaderBytecode sceneImageShaderCode(const uint32_t (&Words)[N]) {
-    return TGpuShaderBytecode{Words, sizeof(Words)};
-}
-
-// The quad passes' constants (root parameter 0).
-struct TSceneImageQuadConstants {
-    int32_t iTexIndex = 0;
-    int32_t bFlipImage = 0;
-    int32_t iMode = 0;
-    int32_t iMipLevel = 0;
-    float cColor[4] = {1, 1, 1, 1};
-    float sViewportRect[4] = {0, 0, 0, 0};
-    float sViewportDepth[2] = {0, 1};
-};
-
-}  // namespace
-
 void MirevoImageQuadRect(float ImageAspect, float WorldAspect, float Rect[4]) {
     float w = 1.0f, h = 1.0f;
     if (ImageAspect > 0 && WorldAspect > 0) {
@@ -90,10 +70,9 @@ namespace {
 
 HRESULT makeSceneImagePipeline(TGpuDevice* Device, TGpuFormat Format, TGpuRootSignaturePtr& RootSignature,
                                TGpuPipelineStatePtr& Pipeline) {
-    HRESULT hr = CreateQuadRootSignature(Device, sizeof(TSceneImageQuadConstants) / 4, RootSignature);
+    HRESULT hr = CreateQuadRootSignature(Device, RootSignature);
     if (Failed(hr)) return hr;
-    return CreateQuadPipeline(Device, RootSignature.get(), Format, sceneImageShaderCode(QMX_SPV_Quad_Textured_PS),
-                              Pipeline);
+    return CreateQuadPipeline(Device, RootSignature.get(), Format, QuadShaderCode(QMX_SPV_Quad_Textured_PS), Pipeline);
 }
 
 // The parts made for one picture.
@@ -291,7 +270,7 @@ int TMirevoSceneImageDrawer::Draw(TQMX_D3D_Renderer& R, const std::vector<TMirev
     for (TTexture* t : drawn) {
         list->SetPipelineState(FObjects->Pipeline.get());
         list->SetGraphicsRootSignature(FObjects->RootSignature.get());
-        TSceneImageQuadConstants constants;
+        TQMX_QuadConstants constants;
         list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
         TGpuDescriptorHeap* heap = t->ViewHeap.get();
         list->SetDescriptorHeaps(1, &heap);

@@ -30,23 +30,6 @@ void freezeLog(const QString& Text) { RendererLogOrHintText(Text, true, false); 
 constexpr uint32_t cFreezeCaptureWaitMS = 10000;
 constexpr uint32_t cFreezeLockWaitMS = 1000;
 
-template <size_t N>
-TGpuShaderBytecode freezeShaderCode(const uint32_t (&Words)[N]) {
-    return TGpuShaderBytecode{Words, sizeof(Words)};
-}
-
-// The quad constants (root parameter 0): as the 2D passes' basics.
-struct TFreezeQuadConstants {
-    int32_t iTexIndex = 0;
-    int32_t bFlipImage = 0;
-    int32_t iMode = 0;
-    int32_t iMipLevel = 0;
-    float cColor[4] = {1, 1, 1, 1};
-    float sViewportRect[4] = {0, 0, 0, 0};
-    float sViewportDepth[2] = {0, 1};
-};
-static_assert(sizeof(TFreezeQuadConstants) == 56);
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -213,12 +196,12 @@ HRESULT makeComposeObjects(TQMX_ComposeObjects& C, TGpuDevice* Device, TGpuForma
     C.Format = Format;
     C.Width = Width;
     C.Height = Height;
-    HRESULT hr = CreateQuadRootSignature(Device, sizeof(TFreezeQuadConstants) / 4, C.RootSignature);
+    HRESULT hr = CreateQuadRootSignature(Device, C.RootSignature);
     if (Failed(hr)) return hr;
-    hr = CreateQuadPipeline(Device, C.RootSignature.get(), Format, freezeShaderCode(QMX_SPV_Quad_Textured_PS),
-                            C.Textured);
+    hr =
+        CreateQuadPipeline(Device, C.RootSignature.get(), Format, QuadShaderCode(QMX_SPV_Quad_Textured_PS), C.Textured);
     if (Failed(hr)) return hr;
-    hr = CreateQuadPipeline(Device, C.RootSignature.get(), Format, freezeShaderCode(QMX_SPV_Quad_UnTextured_PS),
+    hr = CreateQuadPipeline(Device, C.RootSignature.get(), Format, QuadShaderCode(QMX_SPV_Quad_UnTextured_PS),
                             C.UnTextured);
     if (Failed(hr)) return hr;
     // The full-target quad as a triangle strip (clip space, y up).
@@ -272,7 +255,7 @@ void composeQuad(TGpuGraphicsCommandList* List, TQMX_ComposeObjects& C, TGpuPipe
     List->RSSetScissorRects(1, &scissor);
     List->SetPipelineState(Pipeline);
     List->SetGraphicsRootSignature(C.RootSignature.get());
-    TFreezeQuadConstants constants;
+    TQMX_QuadConstants constants;
     std::copy(Color, Color + 4, constants.cColor);
     constants.sViewportRect[2] = float(C.Width);
     constants.sViewportRect[3] = float(C.Height);

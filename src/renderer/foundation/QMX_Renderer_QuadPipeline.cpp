@@ -4,13 +4,13 @@
 
 using namespace zelgpu;
 
-HRESULT CreateQuadRootSignature(TGpuDevice* Device, uint32_t ConstantCount, TGpuRootSignaturePtr& RootSignature) {
+HRESULT CreateQuadRootSignature(TGpuDevice* Device, TGpuRootSignaturePtr& RootSignature) {
     TGpuDescriptorRange srv;
     srv.RangeType = TGpuDescriptorRangeType::Srv;
     srv.NumDescriptors = 1;
     TGpuRootParameter params[2];
     params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
-    params[0].Num32BitValues = ConstantCount;
+    params[0].Num32BitValues = sizeof(TQMX_QuadConstants) / 4;
     params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
     params[1].NumDescriptorRanges = 1;
     params[1].pDescriptorRanges = &srv;
@@ -30,7 +30,7 @@ HRESULT CreateQuadPipeline(TGpuDevice* Device, TGpuRootSignature* RootSignature,
                                               {"TEXCOORD", 0, GPU_FORMAT_R32G32_FLOAT}};
     TGpuGraphicsPipelineStateDesc p;
     p.pRootSignature = RootSignature;
-    p.VS = TGpuShaderBytecode{QMX_SPV_Quad_VS, sizeof(QMX_SPV_Quad_VS)};
+    p.VS = QuadShaderCode(QMX_SPV_Quad_VS);
     p.PS = PS;
     p.InputLayout = TGpuInputLayoutDesc{elements, 2};
     p.NumRenderTargets = 1;
