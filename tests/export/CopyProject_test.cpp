@@ -106,18 +106,7 @@ protected:
         ASSERT_TRUE(writeCopySample(Media[1], 3 * 1024 * 1024 + 17, 'b'));
         Missing = Dir.filePath("media/gone.wav");
         ProjectFile = Dir.filePath(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
-        {
-            TSectionItemDatei file;
-            file.SetDateiName(ProjectFile);
-            ASSERT_TRUE(file.PrepareWriting());
-            file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                             QStringLiteral("6.00"));
-            file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-            file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
-                             QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
-            file.WriteInteger(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), 0);
-            ASSERT_TRUE(file.ResetMode());
-        }
+        ASSERT_TRUE(wavemixertest::WriteWaveTrackProject(ProjectFile));
         ASSERT_NE(Window->Sheet_Open(ProjectFile, true), nullptr);
         Control = Window->ActiveMehrSpurControl();
         ASSERT_TRUE(Control);

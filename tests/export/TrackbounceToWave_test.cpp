@@ -172,18 +172,7 @@ protected:
         ToneFile = Dir.filePath("tone.wav");
         ASSERT_TRUE(soxTone(ToneFile, cBounceRate, 2, 3, 440, cToneLevel));
         const QString fileName = Dir.filePath(QStringLiteral("bounce.ZEL_Project_mirevo_zuzezuvo"));
-        {
-            TSectionItemDatei file;
-            file.SetDateiName(fileName);
-            ASSERT_TRUE(file.PrepareWriting());
-            file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                             QStringLiteral("6.00"));
-            file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-            file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
-                             QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
-            file.WriteInteger(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), 0);
-            ASSERT_TRUE(file.ResetMode());
-        }
+        ASSERT_TRUE(wavemixertest::WriteWaveTrackProject(fileName));
         ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
         Control = Window->ActiveMehrSpurControl();
         ASSERT_TRUE(Control && Mixer);
