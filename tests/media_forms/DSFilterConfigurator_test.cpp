@@ -39,18 +39,10 @@ TEST(DSFilterConfiguratorEntries, NumbersAndRepeatedNames) {
         EXPECT_EQ(DSFilterConfiguratorFilterEntries(C.Names), C.Entries) << C.Names.join('|').toStdString();
 }
 
-class DSFilterConfiguratorDialog : public ::testing::Test {
+class DSFilterConfiguratorDialog : public mediaformstest::MessageRecordingTest {
 protected:
-    void SetUp() override {
-        TWindowLayerServices S;
-        S.MessageBox = [this](const QString& Text, const QString&, int, int) {
-            Messages << Text;
-            return int(mrOk);
-        };
-        SetWindowLayerServices(S);
-    }
     void TearDown() override {
-        SetWindowLayerServices({});
+        MessageRecordingTest::TearDown();
         delete Form_ZuzezuvoDLG_DSFilterConfigurator.data();
     }
     // Runs Execute; Step runs once the dialog is up, then OK or CANCEL.
@@ -75,7 +67,6 @@ protected:
         for (int i = 0; i < E.CountFilters(); ++i) Names << E.FilterName(i);
         return Names;
     }
-    QStringList Messages;
 };
 
 TEST_F(DSFilterConfiguratorDialog, ChoosingCategoryAndFilterStoresThemAndOkCopiesBack) {

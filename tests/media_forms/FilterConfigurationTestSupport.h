@@ -1,10 +1,13 @@
 #pragma once
-// A filter configuration through a project file and back.
+// A filter configuration through a project file and back, and a test that
+// records the message boxes shown.
 
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "project/Datei_SectionItem.h"
+#include "services/WindowLayerServices.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,5 +31,21 @@ inline void RoundTripFilterConfiguration(const TQMX_DShowFilterConfiguration& Co
     ASSERT_TRUE(R.PrepareReading());
     Back.LoadData(R, Section, QStringLiteral("0"));
 }
+
+// Keeps the text of every message box in Messages and answers OK.
+class MessageRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TWindowLayerServices S;
+        S.MessageBox = [this](const QString& Text, const QString&, int, int) {
+            Messages << Text;
+            return int(mrOk);
+        };
+        SetWindowLayerServices(S);
+    }
+    void TearDown() override { SetWindowLayerServices({}); }
+
+    QStringList Messages;
+};
 
 }  // namespace mediaformstest

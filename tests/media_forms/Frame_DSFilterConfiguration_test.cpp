@@ -38,20 +38,13 @@ void nameCategory(TQMX_DShowFilterConfiguration& C, const QUuid& Clsid, const QS
     if (!FilterName.isEmpty()) C.SetFilterName(FilterName);
 }
 
-class DSFilterConfigurationFrame : public ::testing::Test {
+class DSFilterConfigurationFrame : public mediaformstest::MessageRecordingTest {
 protected:
     void SetUp() override {
-        TWindowLayerServices S;
-        S.MessageBox = [this](const QString& Text, const QString&, int, int) {
-            Messages << Text;
-            return int(mrOk);
-        };
-        SetWindowLayerServices(S);
+        MessageRecordingTest::SetUp();
         Frame.resize(420, 360);
     }
-    void TearDown() override { SetWindowLayerServices({}); }
     TFrame_QMX_DSFilterConfiguration Frame;
-    QStringList Messages;
 };
 
 TEST_F(DSFilterConfigurationFrame, ListsTheCategoryAndStoresTheChoice) {
