@@ -46,6 +46,7 @@
 #include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
 #include "audio_forms/WaveTrackProgramSetup.h"
+#include "export/ExportMenuTestSupport.h"
 
 namespace {
 
@@ -122,19 +123,9 @@ protected:
         Window->UpdateApplicationActionStates();
     }
 
-    QAction* CopyAction() {
-        auto* menu = Window->findChild<QMenu*>(QStringLiteral("MI_Project_Export"));
-        if (!menu) return nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == QLatin1String("Copy project...")) return a;
-        return nullptr;
-    }
+    QAction* CopyAction() { return exporttest::ExportMenuAction(Window.get(), QStringLiteral("Copy project...")); }
 
-    static TForm_Export_CopyProject* OpenForm() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TForm_Export_CopyProject*>(w); f && f->isVisible()) return f;
-        return nullptr;
-    }
+    static TForm_Export_CopyProject* OpenForm() { return exporttest::OpenExportForm<TForm_Export_CopyProject>(); }
 
     // Opens the dialog from the menu; once its list is built, Work runs,
     // then the dialog is left with "EXIT".

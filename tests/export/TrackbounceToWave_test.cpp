@@ -53,6 +53,7 @@
 #include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
 #include "audio_forms/WaveTrackProgramSetup.h"
+#include "export/ExportMenuTestSupport.h"
 
 namespace {
 
@@ -191,18 +192,10 @@ protected:
         Window->UpdateApplicationActionStates();
     }
 
-    QAction* ExportAction() {
-        auto* menu = Window->findChild<QMenu*>(QStringLiteral("MI_Project_Export"));
-        if (!menu) return nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == QLatin1String("WAVE export...")) return a;
-        return nullptr;
-    }
+    QAction* ExportAction() { return exporttest::ExportMenuAction(Window.get(), QStringLiteral("WAVE export...")); }
 
     static TForm_TrackbounceToWave_Dialog* OpenForm() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TForm_TrackbounceToWave_Dialog*>(w); f && f->isVisible()) return f;
-        return nullptr;
+        return exporttest::OpenExportForm<TForm_TrackbounceToWave_Dialog>();
     }
 
     // Opens the dialog from the menu; Fill sets it up, then OK is pressed.
