@@ -405,6 +405,10 @@ private:
     void ConnectCaptureSocketEvents();
     void StartCaptureListening();
     void StopCaptureListening();
+    // Takes a capture port from Value and restarts listening when it changed (WhileStopped runs in between);
+    // a text that is no port is logged and keeps the port.
+    bool ApplyCapturePortText(const QString& Value, const QString& What, quint16& Port,
+                              const std::function<void(quint16)>& WhileStopped = {});
     void CaptureIdleAction(int64_t IdleTime);
     void LoadCaptureSettings();
     void SaveCaptureSettings();

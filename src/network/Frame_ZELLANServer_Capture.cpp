@@ -74,41 +74,32 @@ void TFrame_ZELLANServer::SaveCaptureSettings() {
                           QString::number(FMotionCapturePort));
 }
 
-bool TFrame_ZELLANServer::SetCaptureServerPortText(const QString& Value) {
+bool TFrame_ZELLANServer::ApplyCapturePortText(const QString& Value, const QString& What, quint16& Port,
+                                               const std::function<void(quint16)>& WhileStopped) {
     quint16 P = 0;
     if (!captureParsePort(Value, P)) {
-        const QString Msg = QStringLiteral("Capture server port \"") + Value.trimmed() +
-                            QStringLiteral("\" is no port number (1 to 65535): port stays ") +
-                            QString::number(FCaptureServerPort);
+        const QString Msg = What + QStringLiteral(" \"") + Value.trimmed() +
+                            QStringLiteral("\" is no port number (1 to 65535): port stays ") + QString::number(Port);
         ServerLog(Msg);
         SetStatusText(captureTimeText() + QStringLiteral(": ") + Msg);
         return false;
     }
-    if (P == FCaptureServerPort) return true;
-    FCaptureServerPort = P;
+    if (P == Port) return true;
+    Port = P;
     const bool Was = CaptureServerListening() || CaptureServerConnected();
     StopCaptureListening();
-    SimpleTCPServer_MotionCaptureConnect->SetPort(P);
+    if (WhileStopped) WhileStopped(P);
     if (Was) StartCaptureListening();
     return true;
 }
 
+bool TFrame_ZELLANServer::SetCaptureServerPortText(const QString& Value) {
+    return ApplyCapturePortText(Value, QStringLiteral("Capture server port"), FCaptureServerPort,
+                                [this](quint16 P) { SimpleTCPServer_MotionCaptureConnect->SetPort(P); });
+}
+
 bool TFrame_ZELLANServer::SetMotionCapturePortText(const QString& Value) {
-    quint16 P = 0;
-    if (!captureParsePort(Value, P)) {
-        const QString Msg = QStringLiteral("Motion-capture port \"") + Value.trimmed() +
-                            QStringLiteral("\" is no port number (1 to 65535): port stays ") +
-                            QString::number(FMotionCapturePort);
-        ServerLog(Msg);
-        SetStatusText(captureTimeText() + QStringLiteral(": ") + Msg);
-        return false;
-    }
-    if (P == FMotionCapturePort) return true;
-    FMotionCapturePort = P;
-    const bool Was = CaptureServerListening() || CaptureServerConnected();
-    StopCaptureListening();
-    if (Was) StartCaptureListening();
-    return true;
+    return ApplyCapturePortText(Value, QStringLiteral("Motion-capture port"), FMotionCapturePort);
 }
 
 bool TFrame_ZELLANServer::SetCaptureServerEnabled(bool Value) {

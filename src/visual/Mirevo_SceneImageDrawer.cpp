@@ -3,8 +3,8 @@
 #include "foundation/Global_Log.h"
 #include "platform/gpu/ZelGpu.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
 #include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
-#include "renderer/foundation/shaders/Quad_VS.spv.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_Manager.h"
 
@@ -12,26 +12,6 @@
 #include <cstring>
 
 using namespace zelgpu;
-
-namespace {
-
-template <size_t N>
-TGpuShaderBytecode sceneImageShaderCode(const uint32_t (&Words)[N]) {
-    return TGpuShaderBytecode{Words, sizeof(Words)};
-}
-
-// The quad passes' constants (root parameter 0).
-struct TSceneImageQuadConstants {
-    int32_t iTexIndex = 0;
-    int32_t bFlipImage = 0;
-    int32_t iMode = 0;
-    int32_t iMipLevel = 0;
-    float cColor[4] = {1, 1, 1, 1};
-    float sViewportRect[4] = {0, 0, 0, 0};
-    float sViewportDepth[2] = {0, 1};
-};
-
-}  // namespace
 
 void MirevoImageQuadRect(float ImageAspect, float WorldAspect, float Rect[4]) {
     float w = 1.0f, h = 1.0f;
@@ -90,40 +70,9 @@ namespace {
 
 HRESULT makeSceneImagePipeline(TGpuDevice* Device, TGpuFormat Format, TGpuRootSignaturePtr& RootSignature,
                                TGpuPipelineStatePtr& Pipeline) {
-    TGpuDescriptorRange srv;
-    srv.RangeType = TGpuDescriptorRangeType::Srv;
-    srv.NumDescriptors = 1;
-    TGpuRootParameter params[2];
-    params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
-    params[0].Num32BitValues = sizeof(TSceneImageQuadConstants) / 4;
-    params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
-    params[1].NumDescriptorRanges = 1;
-    params[1].pDescriptorRanges = &srv;
-    TGpuStaticSamplerDesc sampler;
-    TGpuRootSignatureDesc rs;
-    rs.NumParameters = 2;
-    rs.pParameters = params;
-    rs.NumStaticSamplers = 1;
-    rs.pStaticSamplers = &sampler;
-    rs.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    HRESULT hr = Device->CreateRootSignature(rs, RootSignature);
+    HRESULT hr = CreateQuadRootSignature(Device, RootSignature);
     if (Failed(hr)) return hr;
-    const TGpuInputElementDesc elements[2] = {{"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT},
-                                              {"TEXCOORD", 0, GPU_FORMAT_R32G32_FLOAT}};
-    TGpuGraphicsPipelineStateDesc p;
-    p.pRootSignature = RootSignature.get();
-    p.VS = sceneImageShaderCode(QMX_SPV_Quad_VS);
-    p.PS = sceneImageShaderCode(QMX_SPV_Quad_Textured_PS);
-    p.InputLayout = TGpuInputLayoutDesc{elements, 2};
-    p.NumRenderTargets = 1;
-    p.RTVFormats[0] = Format;
-    TGpuRenderTargetBlendDesc& b = p.BlendState[0];
-    b.BlendEnable = true;
-    b.SrcBlend = TGpuBlend::SrcAlpha;
-    b.DestBlend = TGpuBlend::InvSrcAlpha;
-    b.SrcBlendAlpha = TGpuBlend::One;
-    b.DestBlendAlpha = TGpuBlend::InvSrcAlpha;
-    return Device->CreateGraphicsPipelineState(p, Pipeline);
+    return CreateQuadPipeline(Device, RootSignature.get(), Format, QuadShaderCode(QMX_SPV_Quad_Textured_PS), Pipeline);
 }
 
 // The parts made for one picture.
@@ -321,7 +270,7 @@ int TMirevoSceneImageDrawer::Draw(TQMX_D3D_Renderer& R, const std::vector<TMirev
     for (TTexture* t : drawn) {
         list->SetPipelineState(FObjects->Pipeline.get());
         list->SetGraphicsRootSignature(FObjects->RootSignature.get());
-        TSceneImageQuadConstants constants;
+        TQMX_QuadConstants constants;
         list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
         TGpuDescriptorHeap* heap = t->ViewHeap.get();
         list->SetDescriptorHeaps(1, &heap);

@@ -48,6 +48,7 @@
 #include "audio/AudioStreamReaderTestSupport.h"
 #include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
+#include "audio_forms/WaveTrackProgramSetup.h"
 
 namespace {
 
@@ -64,20 +65,7 @@ class WaveMainWindowPlayback : public ::testing::Test {
 protected:
     void SetUp() override {
         tltest::SetUpTimelineEnvironment();
-        // The wave track as the program installs it: its classes, the stored
-        // class IDs, the stream readers and the update pass over the references.
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterWaveCommandClasses();
-            RegisterCommandClasses();
-            RegisterSpurControlClass(&WaveSpurControlClass());
-        }
-        TProjectServices project = ProjectServices();
-        project.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(project);
-        ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
-        CreateGlobalMehrspurProjektDateiManager();
+        ASSERT_TRUE(wavemixertest::StartWaveTrackProgram<WaveMainWindowPlayback>(Rig));
         Window = std::make_unique<TFormMehrspurEditor>();
     }
 
@@ -228,18 +216,7 @@ TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheReferencesOfASavedProject) {
 // shown together in one message afterwards.
 TEST_F(WaveMainWindowPlayback, DamagedCurvesOfAnOpenAreShownOnceAfterIt) {
     const QString fileName = Dir.filePath(QStringLiteral("curves.ZEL_Project_mirevo_zuzezuvo"));
-    {
-        TSectionItemDatei file;
-        file.SetDateiName(fileName);
-        ASSERT_TRUE(file.PrepareWriting());
-        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                         QStringLiteral("6.00"));
-        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
-                         QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
-        file.WriteInteger(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), 0);
-        ASSERT_TRUE(file.ResetMode());
-    }
+    ASSERT_TRUE(wavemixertest::WriteWaveTrackProject(fileName));
     QStringList curveFiles;
     auto curves = std::make_unique<TGlobalCurveManager>();
     GlobalCurveManager = curves.get();
@@ -324,18 +301,7 @@ TEST_F(WaveMainWindowPlayback, BumperAndTrackMetersFollowPlaybackAndFallAfterSto
     const auto noSound = qScopeGuard([] { SetSoundDevicesServices({}); });
 
     const QString fileName = Dir.filePath(QStringLiteral("meters.ZEL_Project_mirevo_zuzezuvo"));
-    {
-        TSectionItemDatei file;
-        file.SetDateiName(fileName);
-        ASSERT_TRUE(file.PrepareWriting());
-        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                         QStringLiteral("6.00"));
-        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
-                         QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
-        file.WriteInteger(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), 0);
-        ASSERT_TRUE(file.ResetMode());
-    }
+    ASSERT_TRUE(wavemixertest::WriteWaveTrackProject(fileName));
     ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
     Window->resize(900, 500);
     Window->show();
@@ -421,22 +387,12 @@ TEST_F(WaveMainWindowPlayback, EncodingOnClearsTheLowestLeftBitsOfWhatIsPlayed) 
     ASSERT_TRUE(
         readertest::WriteWav(Dir.filePath("noise.wav"), rate, 2, rate, [&](int64_t, int) { return noise(random); }));
     const QString fileName = Dir.filePath(QStringLiteral("lastbit.ZEL_Project_mirevo_zuzezuvo"));
-    {
-        TSectionItemDatei file;
-        file.SetDateiName(fileName);
-        ASSERT_TRUE(file.PrepareWriting());
-        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                         QStringLiteral("6.00"));
-        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
-                         QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
-        file.WriteInteger(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), 0);
+    ASSERT_TRUE(wavemixertest::WriteWaveTrackProject(fileName, [&](TSectionItemDatei& file) {
         file.WriteInteger(QStringLiteral("WaveMixer"), QStringLiteral("SampleRate"), rate);
         file.WriteInteger(QStringLiteral("WaveMixer"), QStringLiteral("Channels"), 2);
         file.WriteInteger(QStringLiteral("WaveMixer"), QStringLiteral("BitsPerSampleFormat"), abps16bitInt);
         file.WriteBoolean(QStringLiteral("WaveMixer"), QStringLiteral("EncodeToLastBitEnabled"), true);
-        ASSERT_TRUE(file.ResetMode());
-    }
+    }));
     ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
     TMehrSpurControl* control = Window->ActiveMehrSpurControl();
     ASSERT_TRUE(control && Mixer);

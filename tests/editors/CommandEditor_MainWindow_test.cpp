@@ -21,6 +21,8 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
+
+#include "editors/ProjectSnapshotTestSupport.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -182,18 +184,7 @@ protected:
     TForm_CustomCommandEditor* Form() { return ActualCommandEditorForm(); }
     // The whole project as the undo history stores it.
     QByteArray Snapshot() {
-        // Pending list updates and the project's length first.
-        M->UpdateLists(false, true);
-        Project->CheckProjectLength(true);
-        const QString file = DataRoot.filePath(QStringLiteral("snapshot.bin"));
-        QFile::remove(file);
-        {
-            TQMXFileStream stream(file, fmCreate);
-            Project->SaveProjectToBinaryFile(stream, false, 1, QString());
-        }
-        QFile read(file);
-        EXPECT_TRUE(read.open(QIODevice::ReadOnly));
-        return read.readAll();
+        return editorstest::ProjectSnapshot(Project, DataRoot.filePath(QStringLiteral("snapshot.bin")));
     }
     // The undo steps stored so far, oldest first.
     std::vector<TEdStep> Steps() {

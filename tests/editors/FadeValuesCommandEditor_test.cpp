@@ -22,6 +22,8 @@
 #include "services/CommandEditorServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
+
+#include "editors/ProjectSnapshotTestSupport.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "timeline/forms/CommandParameterTree.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -154,17 +156,7 @@ protected:
             CommandEditorForName(QStringLiteral("CustomSubtrackFadeValuesCommandEditor")));
     }
     QByteArray Snapshot() {
-        M->UpdateLists(false, true);
-        Project->CheckProjectLength(true);
-        const QString file = DataRoot.filePath(QStringLiteral("fv_snapshot.bin"));
-        QFile::remove(file);
-        {
-            TQMXFileStream stream(file, fmCreate);
-            Project->SaveProjectToBinaryFile(stream, false, 1, QString());
-        }
-        QFile read(file);
-        EXPECT_TRUE(read.open(QIODevice::ReadOnly));
-        return read.readAll();
+        return editorstest::ProjectSnapshot(Project, DataRoot.filePath(QStringLiteral("fv_snapshot.bin")));
     }
     // The text of the newest stored undo step, as the editor gave it.
     QString LastStepText() {

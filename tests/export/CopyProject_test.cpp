@@ -45,6 +45,8 @@
 
 #include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
+#include "audio_forms/WaveTrackProgramSetup.h"
+#include "export/ExportMenuTestSupport.h"
 
 namespace {
 
@@ -71,18 +73,7 @@ class CopyProject : public ::testing::Test {
 protected:
     void SetUp() override {
         tltest::SetUpTimelineEnvironment();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterWaveCommandClasses();
-            RegisterCommandClasses();
-            RegisterSpurControlClass(&WaveSpurControlClass());
-        }
-        TProjectServices project = ProjectServices();
-        project.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(project);
-        ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
-        CreateGlobalMehrspurProjektDateiManager();
+        ASSERT_TRUE(wavemixertest::StartWaveTrackProgram<CopyProject>(Rig));
         if (!GlobalProgressDialog) {
             Progress_Dlg_UnitInitialization();
             OwnProgress = true;
@@ -116,18 +107,7 @@ protected:
         ASSERT_TRUE(writeCopySample(Media[1], 3 * 1024 * 1024 + 17, 'b'));
         Missing = Dir.filePath("media/gone.wav");
         ProjectFile = Dir.filePath(QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo"));
-        {
-            TSectionItemDatei file;
-            file.SetDateiName(ProjectFile);
-            ASSERT_TRUE(file.PrepareWriting());
-            file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                             QStringLiteral("6.00"));
-            file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-            file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
-                             QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
-            file.WriteInteger(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), 0);
-            ASSERT_TRUE(file.ResetMode());
-        }
+        ASSERT_TRUE(wavemixertest::WriteWaveTrackProject(ProjectFile));
         ASSERT_NE(Window->Sheet_Open(ProjectFile, true), nullptr);
         Control = Window->ActiveMehrSpurControl();
         ASSERT_TRUE(Control);
@@ -143,19 +123,9 @@ protected:
         Window->UpdateApplicationActionStates();
     }
 
-    QAction* CopyAction() {
-        auto* menu = Window->findChild<QMenu*>(QStringLiteral("MI_Project_Export"));
-        if (!menu) return nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == QLatin1String("Copy project...")) return a;
-        return nullptr;
-    }
+    QAction* CopyAction() { return exporttest::ExportMenuAction(Window.get(), QStringLiteral("Copy project...")); }
 
-    static TForm_Export_CopyProject* OpenForm() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TForm_Export_CopyProject*>(w); f && f->isVisible()) return f;
-        return nullptr;
-    }
+    static TForm_Export_CopyProject* OpenForm() { return exporttest::OpenExportForm<TForm_Export_CopyProject>(); }
 
     // Opens the dialog from the menu; once its list is built, Work runs,
     // then the dialog is left with "EXIT".

@@ -52,6 +52,8 @@
 
 #include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
+#include "audio_forms/WaveTrackProgramSetup.h"
+#include "export/ExportMenuTestSupport.h"
 
 namespace {
 
@@ -136,18 +138,7 @@ class TrackbounceToWave : public ::testing::Test {
 protected:
     void SetUp() override {
         tltest::SetUpTimelineEnvironment();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterWaveCommandClasses();
-            RegisterCommandClasses();
-            RegisterSpurControlClass(&WaveSpurControlClass());
-        }
-        TProjectServices project = ProjectServices();
-        project.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(project);
-        ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
-        CreateGlobalMehrspurProjektDateiManager();
+        ASSERT_TRUE(wavemixertest::StartWaveTrackProgram<TrackbounceToWave>(Rig));
         CreateWaveDateiManager();
         if (!GlobalProgressDialog) {
             Progress_Dlg_UnitInitialization();
@@ -182,18 +173,7 @@ protected:
         ToneFile = Dir.filePath("tone.wav");
         ASSERT_TRUE(soxTone(ToneFile, cBounceRate, 2, 3, 440, cToneLevel));
         const QString fileName = Dir.filePath(QStringLiteral("bounce.ZEL_Project_mirevo_zuzezuvo"));
-        {
-            TSectionItemDatei file;
-            file.SetDateiName(fileName);
-            ASSERT_TRUE(file.PrepareWriting());
-            file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                             QStringLiteral("6.00"));
-            file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-            file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
-                             QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
-            file.WriteInteger(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), 0);
-            ASSERT_TRUE(file.ResetMode());
-        }
+        ASSERT_TRUE(wavemixertest::WriteWaveTrackProject(fileName));
         ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
         Control = Window->ActiveMehrSpurControl();
         ASSERT_TRUE(Control && Mixer);
@@ -212,18 +192,10 @@ protected:
         Window->UpdateApplicationActionStates();
     }
 
-    QAction* ExportAction() {
-        auto* menu = Window->findChild<QMenu*>(QStringLiteral("MI_Project_Export"));
-        if (!menu) return nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == QLatin1String("WAVE export...")) return a;
-        return nullptr;
-    }
+    QAction* ExportAction() { return exporttest::ExportMenuAction(Window.get(), QStringLiteral("WAVE export...")); }
 
     static TForm_TrackbounceToWave_Dialog* OpenForm() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TForm_TrackbounceToWave_Dialog*>(w); f && f->isVisible()) return f;
-        return nullptr;
+        return exporttest::OpenExportForm<TForm_TrackbounceToWave_Dialog>();
     }
 
     // Opens the dialog from the menu; Fill sets it up, then OK is pressed.

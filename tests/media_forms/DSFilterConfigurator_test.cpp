@@ -7,6 +7,8 @@
 #include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 
+#include "media_forms/FilterConfigurationTestSupport.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -37,18 +39,10 @@ TEST(DSFilterConfiguratorEntries, NumbersAndRepeatedNames) {
         EXPECT_EQ(DSFilterConfiguratorFilterEntries(C.Names), C.Entries) << C.Names.join('|').toStdString();
 }
 
-class DSFilterConfiguratorDialog : public ::testing::Test {
+class DSFilterConfiguratorDialog : public mediaformstest::MessageRecordingTest {
 protected:
-    void SetUp() override {
-        TWindowLayerServices S;
-        S.MessageBox = [this](const QString& Text, const QString&, int, int) {
-            Messages << Text;
-            return int(mrOk);
-        };
-        SetWindowLayerServices(S);
-    }
     void TearDown() override {
-        SetWindowLayerServices({});
+        MessageRecordingTest::TearDown();
         delete Form_ZuzezuvoDLG_DSFilterConfigurator.data();
     }
     // Runs Execute; Step runs once the dialog is up, then OK or CANCEL.
@@ -73,7 +67,6 @@ protected:
         for (int i = 0; i < E.CountFilters(); ++i) Names << E.FilterName(i);
         return Names;
     }
-    QStringList Messages;
 };
 
 TEST_F(DSFilterConfiguratorDialog, ChoosingCategoryAndFilterStoresThemAndOkCopiesBack) {
@@ -123,21 +116,8 @@ TEST_F(DSFilterConfiguratorDialog, ChoosingCategoryAndFilterStoresThemAndOkCopie
     EXPECT_EQ(Config.FFilterName, Filters[2]);
 
     // The choice survives the project file's "DSFC_" keys.
-    QTemporaryDir Dir;
-    const QString Path = Dir.filePath(QStringLiteral("filter.prj"));
-    {
-        TSectionItemDatei W;
-        W.SetDateiName(Path);
-        ASSERT_TRUE(W.PrepareWriting());
-        Config.WriteData(W, QStringLiteral("Filter"), QStringLiteral("0"));
-    }
     TQMX_DShowFilterConfiguration Back;
-    {
-        TSectionItemDatei R;
-        R.SetDateiName(Path);
-        ASSERT_TRUE(R.PrepareReading());
-        Back.LoadData(R, QStringLiteral("Filter"), QStringLiteral("0"));
-    }
+    ASSERT_NO_FATAL_FAILURE(mediaformstest::RoundTripFilterConfiguration(Config, QStringLiteral("Filter"), Back));
     EXPECT_TRUE(Back.SameDataAs(&Config));
     EXPECT_EQ(Back.FFilterNameDescr, Config.FFilterNameDescr);
 

@@ -8,6 +8,8 @@
 #include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 
+#include "media_forms/FilterConfigurationTestSupport.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -36,20 +38,13 @@ void nameCategory(TQMX_DShowFilterConfiguration& C, const QUuid& Clsid, const QS
     if (!FilterName.isEmpty()) C.SetFilterName(FilterName);
 }
 
-class DSFilterConfigurationFrame : public ::testing::Test {
+class DSFilterConfigurationFrame : public mediaformstest::MessageRecordingTest {
 protected:
     void SetUp() override {
-        TWindowLayerServices S;
-        S.MessageBox = [this](const QString& Text, const QString&, int, int) {
-            Messages << Text;
-            return int(mrOk);
-        };
-        SetWindowLayerServices(S);
+        MessageRecordingTest::SetUp();
         Frame.resize(420, 360);
     }
-    void TearDown() override { SetWindowLayerServices({}); }
     TFrame_QMX_DSFilterConfiguration Frame;
-    QStringList Messages;
 };
 
 TEST_F(DSFilterConfigurationFrame, ListsTheCategoryAndStoresTheChoice) {
@@ -88,21 +83,8 @@ TEST_F(DSFilterConfigurationFrame, ListsTheCategoryAndStoresTheChoice) {
     EXPECT_NE(Shot.pixelColor(1, 1), Shot.pixelColor(Box));
 
     // The choice survives the project file's "DSFC_" keys and shows again.
-    QTemporaryDir Dir;
-    const QString Path = Dir.filePath(QStringLiteral("capture.prj"));
-    {
-        TSectionItemDatei W;
-        W.SetDateiName(Path);
-        ASSERT_TRUE(W.PrepareWriting());
-        C.WriteData(W, QStringLiteral("Capture"), QStringLiteral("0"));
-    }
     TQMX_DShowFilterConfiguration Back;
-    {
-        TSectionItemDatei R;
-        R.SetDateiName(Path);
-        ASSERT_TRUE(R.PrepareReading());
-        Back.LoadData(R, QStringLiteral("Capture"), QStringLiteral("0"));
-    }
+    ASSERT_NO_FATAL_FAILURE(mediaformstest::RoundTripFilterConfiguration(C, QStringLiteral("Capture"), Back));
     EXPECT_TRUE(Back.SameDataAs(&C));
     EXPECT_EQ(Back.FPinIndex_PreferredVideoIn, C.FPinIndex_PreferredVideoIn);
     Frame.SetAssigned_Configuration(&Back);

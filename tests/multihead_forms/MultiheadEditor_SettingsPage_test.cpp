@@ -5,7 +5,7 @@
 // current preset file, closing the dialog writes nothing; pictures of the
 // three pages with two heads (colour swatch, pressed black-out).
 
-#include "mainwindow/MainWindowTestFixture.h"
+#include "multihead_forms/MultiheadSettingsPageFixture.h"
 
 #include "app/App_FileNotFound.h"
 #include "foundation/Global_DataFolders.h"
@@ -40,69 +40,19 @@ using namespace mainwindowtest;
 
 namespace {
 
-using TPresetManager = TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
-
 QString settingsPagePresetFile(const QString& File) {
     QFile F(File);
     return F.open(QIODevice::ReadOnly) ? QString::fromUtf8(F.readAll()) : QString();
 }
 
-class MultiheadEditorSettingsPage : public MainWindowFixture {
+class MultiheadEditorSettingsPage : public multiheadformstest::MultiheadSettingsPageFixture {
 protected:
-    void BeforeCreate() override {
-        TMainWindowServices services = MainWindowServices();
-        services.ShowGlobalSettings = [](const QString& Page) {
-            if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
-        };
-        SetMainWindowServices(services);
-    }
-
     void SetUp() override {
-        InitGlobals();
-        Path_Presets_Multihead = Presets.path() + QLatin1Char('/');
-        MainWindowFixture::SetUp();
-        CreateGlobalSearchPathManager();
-        // The program's start-up step makes the dialog object with the page.
-        InstallFileNotFoundServices();
-        StartupServices().CreateGlobalSettingsDLG();
-        GlobalFinishedInitialization.store(true);
-        Manager = std::make_unique<TPresetManager>(&RendererStandIn, true, QString());
-        Manager->CurrentPreset()->SetName(QStringLiteral("Foyer"));
-        Manager->CurrentPreset()->SetAdaptersCount(2);
+        MultiheadSettingsPageFixture::SetUp();
         Manager->SaveCurrentPreset(true, true, true);
         TMultiheadServices S;
         S.RendererPresetManager = [this] { return Manager.get(); };
         SetMultiheadServices(S);
-    }
-
-    void TearDown() override {
-        FreeGlobalSettingsDLG();
-        FreeGlobalSearchPathManager();
-        MainWindowFixture::TearDown();
-        SetMultiheadServices({});
-        Manager.reset();
-        SetMainWindowServices({});
-        SetStartupServices({});
-        SetFileNotFoundDLGServices({});
-        SetOpenProjectsServices({});
-    }
-
-    // "Global settings..." of the main window, then "Screen" > "Multihead".
-    TFrame_MultiheadEditor* OpenPage() {
-        Window->Action_Project_GlobalSettings->trigger();
-        Form = GlobalSettingsDLG ? GlobalSettingsDLG->Form() : nullptr;
-        EXPECT_TRUE(zeltest::WaitUntil([this] { return Form && Form->isVisible(); }));
-        if (!Form) return nullptr;
-        Form->PageControl_GlobalSettings->setCurrentWidget(Form->TabSheet_MirevoSettings);
-        QTabWidget* Sub = Form->ScreenPage->PageControl_mirevo_Settings;
-        QWidget* Page = Sub->findChild<QWidget*>(QStringLiteral("TabSheet_mirevo_Multihead"));
-        EXPECT_NE(Page, nullptr);
-        if (!Page) return nullptr;
-        EXPECT_EQ(Sub->tabText(Sub->indexOf(Page)), QStringLiteral("Multihead"));
-        Sub->setCurrentWidget(Page);
-        Form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(Form));
-        return Page->findChild<TFrame_MultiheadEditor*>();
     }
 
     // Description and head count as typed by the operator, then the dialog's
@@ -115,11 +65,6 @@ protected:
         Main->SpinEdit_NumberOfHeads->setValue(3);
         Form->IdleAction(nullptr, 0);
     }
-
-    QTemporaryDir Presets;
-    int RendererStandIn = 0;
-    std::unique_ptr<TPresetManager> Manager;
-    TForm_GlobalSettingsDLG* Form = nullptr;
 };
 
 TEST_F(MultiheadEditorSettingsPage, OkSavesTheEditsIntoTheCurrentPresetFile) {

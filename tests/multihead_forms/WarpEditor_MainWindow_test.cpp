@@ -2,7 +2,7 @@
 // "Screen" > "Multihead", page "Heads", head 0's warp "Edit"; a corner
 // dragged on the preview and "Exit" leave the moved corner in the warp file.
 
-#include "mainwindow/MainWindowTestFixture.h"
+#include "multihead_forms/MultiheadSettingsPageFixture.h"
 
 #include "app/App_FileNotFound.h"
 #include "foundation/Global_DataFolders.h"
@@ -35,36 +35,17 @@ using namespace mainwindowtest;
 
 namespace {
 
-using TWarpPagePresetManager = TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
-
 void sendMainWindowWarpMouse(QWidget* W, QEvent::Type Type, QPointF At, Qt::MouseButton Button,
                              Qt::MouseButtons Buttons) {
     QMouseEvent E(Type, At, W->mapToGlobal(At), Button, Buttons, Qt::NoModifier);
     QApplication::sendEvent(W, &E);
 }
 
-class WarpEditorFromMainWindow : public MainWindowFixture {
+class WarpEditorFromMainWindow : public multiheadformstest::MultiheadSettingsPageFixture {
 protected:
-    void BeforeCreate() override {
-        TMainWindowServices services = MainWindowServices();
-        services.ShowGlobalSettings = [](const QString& Page) {
-            if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
-        };
-        SetMainWindowServices(services);
-    }
-
     void SetUp() override {
-        InitGlobals();
-        Path_Presets_Multihead = Presets.path() + QLatin1Char('/');
-        MainWindowFixture::SetUp();
-        CreateGlobalSearchPathManager();
-        InstallFileNotFoundServices();
-        StartupServices().CreateGlobalSettingsDLG();
-        GlobalFinishedInitialization.store(true);
-        Manager = std::make_unique<TWarpPagePresetManager>(&RendererStandIn, true, QString());
+        MultiheadSettingsPageFixture::SetUp();
         Warps = std::make_unique<TQMX_WarpConfiguration_Manager>(nullptr);
-        Manager->CurrentPreset()->SetName(QStringLiteral("Foyer"));
-        Manager->CurrentPreset()->SetAdaptersCount(2);
         Manager->CurrentPreset()->GetAdapterConfig(0)->WarpEnabled = true;
         Manager->CurrentPreset()->GetAdapterConfig(0)->WarpName = QStringLiteral("Foyer left");
         Manager->SaveCurrentPreset(true, true, true);
@@ -73,38 +54,10 @@ protected:
         S.RendererWarpManager = [this] { return Warps.get(); };
         SetMultiheadServices(S);
     }
-
-    void TearDown() override {
-        FreeGlobalSettingsDLG();
-        FreeGlobalSearchPathManager();
-        MainWindowFixture::TearDown();
-        SetMultiheadServices({});
-        Warps.reset();
-        Manager.reset();
-        SetMainWindowServices({});
-        SetStartupServices({});
-        SetFileNotFoundDLGServices({});
-        SetOpenProjectsServices({});
-    }
-
-    QTemporaryDir Presets;
-    int RendererStandIn = 0;
-    std::unique_ptr<TWarpPagePresetManager> Manager;
-    std::unique_ptr<TQMX_WarpConfiguration_Manager> Warps;
 };
 
 TEST_F(WarpEditorFromMainWindow, HeadWarpEditDragExitMovesTheCornerInTheWarpFile) {
-    Window->Action_Project_GlobalSettings->trigger();
-    TForm_GlobalSettingsDLG* Form = GlobalSettingsDLG ? GlobalSettingsDLG->Form() : nullptr;
-    ASSERT_TRUE(zeltest::WaitUntil([&Form] { return Form && Form->isVisible(); }));
-    Form->PageControl_GlobalSettings->setCurrentWidget(Form->TabSheet_MirevoSettings);
-    QTabWidget* Sub = Form->ScreenPage->PageControl_mirevo_Settings;
-    QWidget* Page = Sub->findChild<QWidget*>(QStringLiteral("TabSheet_mirevo_Multihead"));
-    ASSERT_NE(Page, nullptr);
-    Sub->setCurrentWidget(Page);
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form));
-    auto* Frame = Page->findChild<TFrame_MultiheadEditor*>();
+    TFrame_MultiheadEditor* Frame = OpenPage();
     ASSERT_NE(Frame, nullptr);
     Frame->PageControl_PresetConfiguration->setCurrentWidget(Frame->TabSheet_Multihead_HeadConfig);
     ASSERT_GE(Frame->Frame_Multihead_HeadList_Editor1->HeadFrames().size(), 1u);

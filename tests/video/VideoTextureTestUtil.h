@@ -25,6 +25,48 @@ inline zelgpu::TGpuResourcePtr MakeDestTexture(const zelgpu::TGpuDevicePtr& Devi
     return T;
 }
 
+namespace detail {
+// Copies a texture's first plane from (ToTexture) or into a buffer laid out
+// as Fp, leaving the texture in shader-resource state; false on time-out.
+inline bool CopyPlane0(const zelgpu::TGpuDevicePtr& Device, const zelgpu::TGpuResourcePtr& Texture,
+                       const zelgpu::TGpuResourcePtr& Buf, const zelgpu::TGpuPlacedSubresourceFootprint& Fp,
+                       bool ToTexture) {
+    using namespace zelgpu;
+    TGpuCommandQueueDesc QD;
+    TGpuCommandQueuePtr Q;
+    TGpuCommandAllocatorPtr A;
+    TGpuGraphicsCommandListPtr L;
+    std::shared_ptr<TGpuFence> F;
+    Device->CreateCommandQueue(QD, Q);
+    Device->CreateCommandAllocator(TGpuCommandListType::Direct, A);
+    Device->CreateCommandList(0, TGpuCommandListType::Direct, A.get(), nullptr, L);
+    Device->CreateFence(0, 0, F);
+    TGpuResourceTransitionBarrier B;
+    B.pResource = Texture.get();
+    B.StateBefore = GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
+    B.StateAfter = ToTexture ? GPU_RESOURCE_STATE_COPY_DEST : GPU_RESOURCE_STATE_COPY_SOURCE;
+    L->ResourceBarrier(1, &B);
+    TGpuTextureCopyLocation TexLoc, BufLoc;
+    TexLoc.pResource = Texture.get();
+    BufLoc.pResource = Buf.get();
+    BufLoc.Type = TGpuTextureCopyType::PlacedFootprint;
+    BufLoc.PlacedFootprint = Fp;
+    if (ToTexture)
+        L->CopyTextureRegion(&TexLoc, 0, 0, 0, &BufLoc, nullptr);
+    else
+        L->CopyTextureRegion(&BufLoc, 0, 0, 0, &TexLoc, nullptr);
+    std::swap(B.StateBefore, B.StateAfter);
+    L->ResourceBarrier(1, &B);
+    L->Close();
+    TGpuGraphicsCommandList* Lists[] = {L.get()};
+    Q->ExecuteCommandLists(1, Lists);
+    Q->Signal(F.get(), 1);
+    TGpuEvent E;
+    F->SetEventOnCompletion(1, &E);
+    return E.Wait(10000);
+}
+}  // namespace detail
+
 // Sets every byte of a texture's first plane (new textures hold whatever
 // the memory held before).
 inline bool FillTexturePlane0(const zelgpu::TGpuDevicePtr& Device, const zelgpu::TGpuResourcePtr& Texture,
@@ -44,35 +86,7 @@ inline bool FillTexturePlane0(const zelgpu::TGpuDevicePtr& Device, const zelgpu:
     if (GpuFailed(Buf->Map(0, nullptr, &P)) || !P) return false;
     memset(P, Value, Total);
     Buf->Unmap(0, nullptr);
-    TGpuCommandQueueDesc QD;
-    TGpuCommandQueuePtr Q;
-    TGpuCommandAllocatorPtr A;
-    TGpuGraphicsCommandListPtr L;
-    std::shared_ptr<TGpuFence> F;
-    Device->CreateCommandQueue(QD, Q);
-    Device->CreateCommandAllocator(TGpuCommandListType::Direct, A);
-    Device->CreateCommandList(0, TGpuCommandListType::Direct, A.get(), nullptr, L);
-    Device->CreateFence(0, 0, F);
-    TGpuResourceTransitionBarrier B;
-    B.pResource = Texture.get();
-    B.StateBefore = GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
-    B.StateAfter = GPU_RESOURCE_STATE_COPY_DEST;
-    L->ResourceBarrier(1, &B);
-    TGpuTextureCopyLocation Src, Dst;
-    Src.pResource = Buf.get();
-    Src.Type = TGpuTextureCopyType::PlacedFootprint;
-    Src.PlacedFootprint = Fp;
-    Dst.pResource = Texture.get();
-    L->CopyTextureRegion(&Dst, 0, 0, 0, &Src, nullptr);
-    std::swap(B.StateBefore, B.StateAfter);
-    L->ResourceBarrier(1, &B);
-    L->Close();
-    TGpuGraphicsCommandList* Lists[] = {L.get()};
-    Q->ExecuteCommandLists(1, Lists);
-    Q->Signal(F.get(), 1);
-    TGpuEvent E;
-    F->SetEventOnCompletion(1, &E);
-    return E.Wait(10000);
+    return detail::CopyPlane0(Device, Texture, Buf, Fp, true);
 }
 
 // The rows of a texture's first plane, without padding (empty on failure).
@@ -89,35 +103,7 @@ inline QByteArray ReadTexturePlane0(const zelgpu::TGpuDevicePtr& Device, const z
     if (GpuFailed(Device->CreateCommittedResource(Heap, 0, TGpuResourceDesc::Buffer(Total),
                                                   GPU_RESOURCE_STATE_COPY_DEST, nullptr, Buf)))
         return {};
-    TGpuCommandQueueDesc QD;
-    TGpuCommandQueuePtr Q;
-    TGpuCommandAllocatorPtr A;
-    TGpuGraphicsCommandListPtr L;
-    std::shared_ptr<TGpuFence> F;
-    Device->CreateCommandQueue(QD, Q);
-    Device->CreateCommandAllocator(TGpuCommandListType::Direct, A);
-    Device->CreateCommandList(0, TGpuCommandListType::Direct, A.get(), nullptr, L);
-    Device->CreateFence(0, 0, F);
-    TGpuResourceTransitionBarrier B;
-    B.pResource = Texture.get();
-    B.StateBefore = GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
-    B.StateAfter = GPU_RESOURCE_STATE_COPY_SOURCE;
-    L->ResourceBarrier(1, &B);
-    TGpuTextureCopyLocation Src, Dst;
-    Src.pResource = Texture.get();
-    Dst.pResource = Buf.get();
-    Dst.Type = TGpuTextureCopyType::PlacedFootprint;
-    Dst.PlacedFootprint = Fp;
-    L->CopyTextureRegion(&Dst, 0, 0, 0, &Src, nullptr);
-    std::swap(B.StateBefore, B.StateAfter);
-    L->ResourceBarrier(1, &B);
-    L->Close();
-    TGpuGraphicsCommandList* Lists[] = {L.get()};
-    Q->ExecuteCommandLists(1, Lists);
-    Q->Signal(F.get(), 1);
-    TGpuEvent E;
-    F->SetEventOnCompletion(1, &E);
-    if (!E.Wait(10000)) return {};
+    if (!detail::CopyPlane0(Device, Texture, Buf, Fp, false)) return {};
     void* P = nullptr;
     if (GpuFailed(Buf->Map(0, nullptr, &P)) || !P) return {};
     QByteArray Out;

@@ -66,6 +66,13 @@ TMouseUpDownEdit* warpEditorField(QWidget* Parent, const QString& Name) {
     return Edit;
 }
 
+// A field named Name in the row Label of Form.
+TMouseUpDownEdit* warpEditorFieldRow(QWidget* Parent, QFormLayout* Form, const QString& Name, const QString& Label) {
+    auto* Edit = warpEditorField(Parent, Name);
+    Form->addRow(Label, Edit);
+    return Edit;
+}
+
 QString warpEditorNumber(double Value) { return QString::number(Value, 'f', 6); }
 
 }  // namespace
@@ -251,14 +258,14 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     WarpForm->addRow(WarpButtons);
 
     auto [ViewGroup, ViewForm] = Group(QStringLiteral("Editor view"));
-    MouseUpDownEdit_View_Zoom = warpEditorField(ViewGroup, QStringLiteral("MouseUpDownEdit_View_Zoom"));
-    MouseUpDownEdit_View_XPos = warpEditorField(ViewGroup, QStringLiteral("MouseUpDownEdit_View_XPos"));
-    MouseUpDownEdit_View_YPos = warpEditorField(ViewGroup, QStringLiteral("MouseUpDownEdit_View_YPos"));
+    MouseUpDownEdit_View_Zoom =
+        warpEditorFieldRow(ViewGroup, ViewForm, QStringLiteral("MouseUpDownEdit_View_Zoom"), QStringLiteral("Zoom:"));
+    MouseUpDownEdit_View_XPos = warpEditorFieldRow(ViewGroup, ViewForm, QStringLiteral("MouseUpDownEdit_View_XPos"),
+                                                   QStringLiteral("Panning X:"));
+    MouseUpDownEdit_View_YPos =
+        warpEditorFieldRow(ViewGroup, ViewForm, QStringLiteral("MouseUpDownEdit_View_YPos"), QStringLiteral("Y:"));
     CheckBox_Preview_EditorView = new QCheckBox(ViewGroup);
     CheckBox_Preview_EditorView->setObjectName(QStringLiteral("CheckBox_Preview_EditorView"));
-    ViewForm->addRow(QStringLiteral("Zoom:"), MouseUpDownEdit_View_Zoom);
-    ViewForm->addRow(QStringLiteral("Panning X:"), MouseUpDownEdit_View_XPos);
-    ViewForm->addRow(QStringLiteral("Y:"), MouseUpDownEdit_View_YPos);
     ViewForm->addRow(QStringLiteral("Preview:"), CheckBox_Preview_EditorView);
     TrackBar_GridBrightness = new QSlider(Qt::Horizontal, ViewGroup);
     TrackBar_GridBrightness->setObjectName(QStringLiteral("TrackBar_GridBrightness"));
@@ -274,11 +281,11 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     ComboBox_WarpMeshType->setObjectName(QStringLiteral("ComboBox_WarpMeshType"));
     ComboBox_WarpMeshType->addItems(
         {QStringLiteral("Constant (Default)"), QStringLiteral("Constant soft"), QStringLiteral("Progressive")});
-    MouseUpDownEdit_ResolutionX = warpEditorField(MeshGroup, QStringLiteral("MouseUpDownEdit_ResolutionX"));
-    MouseUpDownEdit_ResolutionY = warpEditorField(MeshGroup, QStringLiteral("MouseUpDownEdit_ResolutionY"));
     MeshForm->addRow(QStringLiteral("Mesh type:"), ComboBox_WarpMeshType);
-    MeshForm->addRow(QStringLiteral("Mesh resolution X:"), MouseUpDownEdit_ResolutionX);
-    MeshForm->addRow(QStringLiteral("Y:"), MouseUpDownEdit_ResolutionY);
+    MouseUpDownEdit_ResolutionX = warpEditorFieldRow(MeshGroup, MeshForm, QStringLiteral("MouseUpDownEdit_ResolutionX"),
+                                                     QStringLiteral("Mesh resolution X:"));
+    MouseUpDownEdit_ResolutionY =
+        warpEditorFieldRow(MeshGroup, MeshForm, QStringLiteral("MouseUpDownEdit_ResolutionY"), QStringLiteral("Y:"));
 
     auto [SelectGroup, SelectForm] = Group(QStringLiteral("Selected Point"));
     auto* SelectRow = new QHBoxLayout;
@@ -324,18 +331,15 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
 
     auto [LineGroup, LineForm] = Group(QStringLiteral("Selected line-point"));
     GroupBox_SelectedLinePoint = LineGroup;
-    MouseUpDownEdit_SelectedPoint_PositionX =
-        warpEditorField(LineGroup, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionX"));
-    MouseUpDownEdit_SelectedPoint_PositionY =
-        warpEditorField(LineGroup, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionY"));
-    MouseUpDownEdit_SelectedPoint_PositionZ =
-        warpEditorField(LineGroup, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionZ"));
+    MouseUpDownEdit_SelectedPoint_PositionX = warpEditorFieldRow(
+        LineGroup, LineForm, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionX"), QStringLiteral("Position X:"));
+    MouseUpDownEdit_SelectedPoint_PositionY = warpEditorFieldRow(
+        LineGroup, LineForm, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionY"), QStringLiteral("Y:"));
+    MouseUpDownEdit_SelectedPoint_PositionZ = warpEditorFieldRow(
+        LineGroup, LineForm, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionZ"), QStringLiteral("Z:"));
     MouseUpDownEdit_SelectedPoint_LineFactor =
-        warpEditorField(LineGroup, QStringLiteral("MouseUpDownEdit_SelectedPoint_LineFactor"));
-    LineForm->addRow(QStringLiteral("Position X:"), MouseUpDownEdit_SelectedPoint_PositionX);
-    LineForm->addRow(QStringLiteral("Y:"), MouseUpDownEdit_SelectedPoint_PositionY);
-    LineForm->addRow(QStringLiteral("Z:"), MouseUpDownEdit_SelectedPoint_PositionZ);
-    LineForm->addRow(QStringLiteral("Line factor:"), MouseUpDownEdit_SelectedPoint_LineFactor);
+        warpEditorFieldRow(LineGroup, LineForm, QStringLiteral("MouseUpDownEdit_SelectedPoint_LineFactor"),
+                           QStringLiteral("Line factor:"));
     Button_EdgePoint_Reset =
         Button(LineGroup, QStringLiteral("D E F A U L T"), QStringLiteral("Button_EdgePoint_Reset"),
                QStringLiteral("Reset this point to its default values"));
@@ -343,30 +347,30 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
 
     auto [InnerGroup, InnerForm] = Group(QStringLiteral("Selected inner-point"));
     GroupBox_SelectedInnerPoint = InnerGroup;
-    MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX =
-        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX"));
-    MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY =
-        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY"));
-    MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX =
-        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX"));
-    MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY =
-        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY"));
+    MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX = warpEditorFieldRow(
+        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX"),
+        QStringLiteral("Source-Position X:"));
+    MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY = warpEditorFieldRow(
+        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY"),
+        QStringLiteral("Y:"));
+    MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX = warpEditorFieldRow(
+        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX"),
+        QStringLiteral("Dest-Position X:"));
+    MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY = warpEditorFieldRow(
+        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY"),
+        QStringLiteral("Y:"));
     MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft =
-        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft"));
+        warpEditorFieldRow(InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft"),
+                           QStringLiteral("Left border:"));
     MouseUpDownEdit_SelectedAdditionalPoint_BorderTop =
-        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderTop"));
+        warpEditorFieldRow(InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderTop"),
+                           QStringLiteral("Upper border:"));
     MouseUpDownEdit_SelectedAdditionalPoint_BorderRight =
-        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderRight"));
-    MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom =
-        warpEditorField(InnerGroup, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom"));
-    InnerForm->addRow(QStringLiteral("Source-Position X:"), MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX);
-    InnerForm->addRow(QStringLiteral("Y:"), MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY);
-    InnerForm->addRow(QStringLiteral("Dest-Position X:"), MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX);
-    InnerForm->addRow(QStringLiteral("Y:"), MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY);
-    InnerForm->addRow(QStringLiteral("Left border:"), MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft);
-    InnerForm->addRow(QStringLiteral("Upper border:"), MouseUpDownEdit_SelectedAdditionalPoint_BorderTop);
-    InnerForm->addRow(QStringLiteral("Right border:"), MouseUpDownEdit_SelectedAdditionalPoint_BorderRight);
-    InnerForm->addRow(QStringLiteral("Lower border:"), MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom);
+        warpEditorFieldRow(InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderRight"),
+                           QStringLiteral("Right border:"));
+    MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom = warpEditorFieldRow(
+        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom"),
+        QStringLiteral("Lower border:"));
 
     ColumnLayout->addStretch(1);
     Button_Exit = Button(Column, QStringLiteral("Exit"), QStringLiteral("Button_Exit"));

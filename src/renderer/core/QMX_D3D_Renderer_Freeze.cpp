@@ -13,9 +13,9 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
 #include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
 #include "renderer/foundation/shaders/Quad_UnTextured_PS.spv.h"
-#include "renderer/foundation/shaders/Quad_VS.spv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,23 +29,6 @@ void freezeLog(const QString& Text) { RendererLogOrHintText(Text, true, false); 
 
 constexpr uint32_t cFreezeCaptureWaitMS = 10000;
 constexpr uint32_t cFreezeLockWaitMS = 1000;
-
-template <size_t N>
-TGpuShaderBytecode freezeShaderCode(const uint32_t (&Words)[N]) {
-    return TGpuShaderBytecode{Words, sizeof(Words)};
-}
-
-// The quad constants (root parameter 0): as the 2D passes' basics.
-struct TFreezeQuadConstants {
-    int32_t iTexIndex = 0;
-    int32_t bFlipImage = 0;
-    int32_t iMode = 0;
-    int32_t iMipLevel = 0;
-    float cColor[4] = {1, 1, 1, 1};
-    float sViewportRect[4] = {0, 0, 0, 0};
-    float sViewportDepth[2] = {0, 1};
-};
-static_assert(sizeof(TFreezeQuadConstants) == 56);
 
 }  // namespace
 
@@ -213,43 +196,13 @@ HRESULT makeComposeObjects(TQMX_ComposeObjects& C, TGpuDevice* Device, TGpuForma
     C.Format = Format;
     C.Width = Width;
     C.Height = Height;
-    TGpuDescriptorRange srv;
-    srv.RangeType = TGpuDescriptorRangeType::Srv;
-    srv.NumDescriptors = 1;
-    TGpuRootParameter params[2];
-    params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
-    params[0].Num32BitValues = sizeof(TFreezeQuadConstants) / 4;
-    params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
-    params[1].NumDescriptorRanges = 1;
-    params[1].pDescriptorRanges = &srv;
-    TGpuStaticSamplerDesc sampler;
-    TGpuRootSignatureDesc rs;
-    rs.NumParameters = 2;
-    rs.pParameters = params;
-    rs.NumStaticSamplers = 1;
-    rs.pStaticSamplers = &sampler;
-    rs.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    HRESULT hr = Device->CreateRootSignature(rs, C.RootSignature);
+    HRESULT hr = CreateQuadRootSignature(Device, C.RootSignature);
     if (Failed(hr)) return hr;
-    const TGpuInputElementDesc elements[2] = {{"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT},
-                                              {"TEXCOORD", 0, GPU_FORMAT_R32G32_FLOAT}};
-    TGpuGraphicsPipelineStateDesc p;
-    p.pRootSignature = C.RootSignature.get();
-    p.VS = freezeShaderCode(QMX_SPV_Quad_VS);
-    p.InputLayout = TGpuInputLayoutDesc{elements, 2};
-    p.NumRenderTargets = 1;
-    p.RTVFormats[0] = Format;
-    TGpuRenderTargetBlendDesc& b = p.BlendState[0];
-    b.BlendEnable = true;
-    b.SrcBlend = TGpuBlend::SrcAlpha;
-    b.DestBlend = TGpuBlend::InvSrcAlpha;
-    b.SrcBlendAlpha = TGpuBlend::One;
-    b.DestBlendAlpha = TGpuBlend::InvSrcAlpha;
-    p.PS = freezeShaderCode(QMX_SPV_Quad_Textured_PS);
-    hr = Device->CreateGraphicsPipelineState(p, C.Textured);
+    hr =
+        CreateQuadPipeline(Device, C.RootSignature.get(), Format, QuadShaderCode(QMX_SPV_Quad_Textured_PS), C.Textured);
     if (Failed(hr)) return hr;
-    p.PS = freezeShaderCode(QMX_SPV_Quad_UnTextured_PS);
-    hr = Device->CreateGraphicsPipelineState(p, C.UnTextured);
+    hr = CreateQuadPipeline(Device, C.RootSignature.get(), Format, QuadShaderCode(QMX_SPV_Quad_UnTextured_PS),
+                            C.UnTextured);
     if (Failed(hr)) return hr;
     // The full-target quad as a triangle strip (clip space, y up).
     const float quad[4][5] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {1, -1, 0, 1, 1}};
@@ -302,7 +255,7 @@ void composeQuad(TGpuGraphicsCommandList* List, TQMX_ComposeObjects& C, TGpuPipe
     List->RSSetScissorRects(1, &scissor);
     List->SetPipelineState(Pipeline);
     List->SetGraphicsRootSignature(C.RootSignature.get());
-    TFreezeQuadConstants constants;
+    TQMX_QuadConstants constants;
     std::copy(Color, Color + 4, constants.cColor);
     constants.sViewportRect[2] = float(C.Width);
     constants.sViewportRect[3] = float(C.Height);

@@ -170,13 +170,23 @@ bool TQMX_Renderer_3DModel::Read_Material(uint32_t m) {
                 std::memcpy(&f, data + 4 * k, 4);
                 return f;
             };
+            auto setFactor = [&](float f) {
+                P.Data.DataType = mdtFloat;
+                P.Data.Value.x = f;
+                SetMaterial(M, P, skFactor, P.Data.Value, 0, QString(), warn);
+            };
+            auto setInteger = [&] {
+                int32_t v;
+                std::memcpy(&v, data, 4);
+                P.Data.DataType = mdtInt;
+                P.Data.Value.Int[0] = v;
+                SetMaterial(M, P, skInteger, P.Data.Value, v, QString(), warn);
+            };
             const QString sizeText = QString::number(len);
             switch (ap->mType) {
                 case aiPTI_Float:
                     if (len == 4) {
-                        P.Data.DataType = mdtFloat;
-                        P.Data.Value.x = floatAt(0);
-                        SetMaterial(M, P, skFactor, P.Data.Value, 0, QString(), warn);
+                        setFactor(floatAt(0));
                     } else if (len == 12 || len == 16) {
                         P.Data.DataType = mdtColor;
                         P.Data.Value = TQMX_Value4(floatAt(0), floatAt(1), floatAt(2), len == 16 ? floatAt(3) : 0.0f);
@@ -189,15 +199,11 @@ bool TQMX_Renderer_3DModel::Read_Material(uint32_t m) {
                     if (len == 8) {
                         double d;
                         std::memcpy(&d, data, 8);
-                        P.Data.DataType = mdtFloat;
-                        P.Data.Value.x = float(d);
-                        SetMaterial(M, P, skFactor, P.Data.Value, 0, QString(), warn);
+                        setFactor(float(d));
                     } else if (len == 4) {
                         // Four bytes hold no double: they are taken as the 32-bit
                         // float they can only be, never read past as eight bytes.
-                        P.Data.DataType = mdtFloat;
-                        P.Data.Value.x = floatAt(0);
-                        SetMaterial(M, P, skFactor, P.Data.Value, 0, QString(), warn);
+                        setFactor(floatAt(0));
                     } else {
                         Log(warn + QStringLiteral("] warning: Property[double] with size(") + sizeText + ") unknown");
                     }
@@ -225,11 +231,7 @@ bool TQMX_Renderer_3DModel::Read_Material(uint32_t m) {
                 }
                 case aiPTI_Integer:
                     if (len == 4) {
-                        int32_t v;
-                        std::memcpy(&v, data, 4);
-                        P.Data.DataType = mdtInt;
-                        P.Data.Value.Int[0] = v;
-                        SetMaterial(M, P, skInteger, P.Data.Value, v, QString(), warn);
+                        setInteger();
                     } else {
                         Log(warn + QStringLiteral("] warning: Property[integer] with size(") + sizeText + ") unknown");
                     }
@@ -237,11 +239,7 @@ bool TQMX_Renderer_3DModel::Read_Material(uint32_t m) {
                 case aiPTI_Buffer:
                     Log(warn + QStringLiteral("] warning: Property[buffer] with size(") + sizeText + ") unknown");
                     if (len == 4) {
-                        int32_t v;
-                        std::memcpy(&v, data, 4);
-                        P.Data.DataType = mdtInt;
-                        P.Data.Value.Int[0] = v;
-                        SetMaterial(M, P, skInteger, P.Data.Value, v, QString(), warn);
+                        setInteger();
                     }
                     break;
                 default:
