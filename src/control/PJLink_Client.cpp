@@ -83,7 +83,6 @@ constexpr TPJLinkInfoRow kPJLinkInfoRows[] = {
     {"CLSS", 4, "Class information query", "Unavailable time for any reason"},
 };
 
-bool pjlinkHasLineEnd(const QByteArray& Bytes) { return Bytes.contains('\r') || Bytes.contains('\n'); }
 }  // namespace
 
 QString PJLinkErrorStatusDigitText(QChar Digit) {

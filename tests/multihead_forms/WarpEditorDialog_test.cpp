@@ -60,7 +60,13 @@ QPointF warpPixel(TQMX_WarpConfiguration* Warp, QWidget* Preview, const TD3DXVEC
 
 class WarpEditorDialogTest : public ::testing::Test {
 protected:
+    QTemporaryDir Dir;
     void SetUp() override {
+        // The warp files in a folder of this test's own: tests run side by
+        // side would otherwise share (and edit) one "Stage" file.
+        InitGlobals();
+        Path_Presets_Warp = Dir.filePath(QStringLiteral("Warp")) + QLatin1Char('/');
+        QDir().mkpath(Path_Presets_Warp);
         TWindowLayerServices W;
         W.MessageBox = [this](const QString& Text, const QString&, int Flags, int) {
             Asked << Text;

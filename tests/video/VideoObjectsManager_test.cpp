@@ -167,7 +167,8 @@ TEST_F(VideoObjectsManagerTest, OnePlayersFailureDoesNotStopTheWalk) {
     int Address = 0;
     for (auto* D : {&D1, &D2, &D3}) {
         Players.push_back(M.StartVideoOnTexturePlayer(
-            D, videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 160, 120), Address++, 10 + Address));
+            D, videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 160, 120), Address, 11 + Address));
+        ++Address;
         ASSERT_NE(Players.back(), nullptr);
     }
     for (auto* P : Players) ASSERT_TRUE(P->WaitReadyAndLoaded(20000));
