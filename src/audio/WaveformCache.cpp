@@ -1,6 +1,7 @@
 #include "audio/WaveformCache.h"
 
 #include "audio/AudioStreamReader.h"
+#include "foundation/FileInformationRecord.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -30,32 +31,10 @@ constexpr int64_t cAgdPiece = 2500000;    // 250 ms
 void agdLog(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("ZEL Audiostream-Manager")); }
 
 void agdPut32(QByteArray& B, int Offset, uint32_t V) { std::memcpy(B.data() + Offset, &V, 4); }
-void agdPut64(QByteArray& B, int Offset, int64_t V) { std::memcpy(B.data() + Offset, &V, 8); }
 uint32_t agdGet32(const QByteArray& B, int Offset) {
     uint32_t v = 0;
     std::memcpy(&v, B.constData() + Offset, 4);
     return v;
-}
-int64_t agdGet64(const QByteArray& B, int Offset) {
-    int64_t v = 0;
-    std::memcpy(&v, B.constData() + Offset, 8);
-    return v;
-}
-
-// The source's file information in the 52-byte layout of the header.
-QByteArray agdFileInfoBytes(const TFileInformation& I) {
-    QByteArray b(52, 0);
-    agdPut32(b, 0, I.FileAttributes);
-    agdPut64(b, 4, I.CreationTime);
-    agdPut64(b, 12, I.LastAccessTime);
-    agdPut64(b, 20, I.LastWriteTime);
-    agdPut32(b, 28, uint32_t(I.VolumeSerialNumber));
-    agdPut32(b, 32, I.FileSizeHigh());
-    agdPut32(b, 36, I.FileSizeLow());
-    agdPut32(b, 40, uint32_t(I.NumberOfLinks));
-    agdPut32(b, 44, uint32_t(I.FileIndex >> 32));
-    agdPut32(b, 48, uint32_t(I.FileIndex & 0xFFFFFFFFu));
-    return b;
 }
 
 int agdDecimalDigits(int64_t N) {
@@ -175,9 +154,7 @@ bool TQMX_AudioGraphicDataStreamReader::SourceMatchesHeader() const {
     if (!FMasterLoaded || FGraphicDataStream_MasterLevel.size() < cAudioGraphicDataHeaderSize) return false;
     TFileInformation now;
     if (!GetFileAttributesInfo(FFileName, now)) return false;
-    const QByteArray& h = FGraphicDataStream_MasterLevel;
-    const uint64_t size = (uint64_t(agdGet32(h, 52 + 32)) << 32) | agdGet32(h, 52 + 36);
-    return size == now.FileSize && agdGet64(h, 52 + 4) == now.CreationTime && agdGet64(h, 52 + 20) == now.LastWriteTime;
+    return FileInformationRecordMatches(FGraphicDataStream_MasterLevel.constData() + 52, now);
 }
 
 bool TQMX_AudioGraphicDataStreamReader::DataLengthMatchesSource(QString* Reason) const {
@@ -431,7 +408,7 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                     std::memcpy(out.data(), kennung.constData(), 52);
                     TFileInformation src;
                     GetFileAttributesInfo(FFileName, src);
-                    const QByteArray infoBytes = agdFileInfoBytes(src);
+                    const QByteArray infoBytes = FileInformationRecord(src);
                     std::memcpy(out.data() + 52, infoBytes.constData(), 52);
                     agdPut32(out, 104, uint32_t(c));
                     agdPut32(out, 108, uint32_t(FGraphicDataPeakRaster_Hz));
