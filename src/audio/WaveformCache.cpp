@@ -91,9 +91,7 @@ QString TQMX_AudioGraphicDataStreamReader::GraphicDataFileName() const {
 }
 
 int TQMX_AudioGraphicDataStreamReader::UsingCommandsCount() const {
-    if (!FParentManager) return int(FUsingCommands.size());
-    std::lock_guard L(FParentManager->FAccessCS);
-    return int(FUsingCommands.size());
+    return FParentManager ? FParentManager->UsersCount(FUsingCommands) : int(FUsingCommands.size());
 }
 
 int TQMX_AudioGraphicDataStreamReader::SubLevelCount() const {
@@ -107,31 +105,18 @@ int64_t TQMX_AudioGraphicDataStreamReader::MasterLevelSize() const {
 }
 
 void TQMX_AudioGraphicDataStreamReader::UsingCommand_Add(TCustomCommand* UsingCommand) {
-    if (!FParentManager) return;
-    std::lock_guard L(FParentManager->FAccessCS);
-    FUsingCommands.insert(UsingCommand);
+    if (FParentManager) FParentManager->AddUser(FUsingCommands, UsingCommand);
 }
 
 void TQMX_AudioGraphicDataStreamReader::UsingCommand_Remove(TCustomCommand* UsingCommand) {
-    if (!FParentManager) return;
-    bool last = false;
-    {
-        std::lock_guard L(FParentManager->FAccessCS);
-        FUsingCommands.erase(UsingCommand);
-        last = FUsingCommands.empty();
-        if (last) FParentManager->RemoveAudioGraphicDataStream(this);
-    }
-    if (last) delete this;
+    if (FParentManager && FParentManager->RemoveUser(this, FUsingCommands, UsingCommand)) delete this;
 }
 
 void TQMX_AudioGraphicDataStreamReader::ForceCreateAudioGraphicData(bool ForceRefreshAudioGraphicData) {
     FForcedCreationNextTime = true;
     if (ForceRefreshAudioGraphicData) FForcedRefreshNextTime = true;
     if (!FParentManager) return;
-    {
-        std::lock_guard L(FParentManager->FAccessCS);
-        FParentManager->FStreamsToDoList[FFileNameIdentificator.toLower()] = this;
-    }
+    FParentManager->QueueStream(this);
     FParentManager->FWorkToDoEvent.Set();
 }
 
@@ -586,11 +571,6 @@ bool TQMX_AudioGraphicDataStreamReaderManager::PausedOrWaiting() const {
     return FPause.load() || (GlobalMediaManager && GlobalMediaManager->Status() == msPlaying);
 }
 
-int TQMX_AudioGraphicDataStreamReaderManager::StreamCount() const {
-    std::lock_guard L(FAccessCS);
-    return int(FStreamList.size());
-}
-
 bool TQMX_AudioGraphicDataStreamReaderManager::WaitIdle(int TimeOutMS) {
     const int64_t end = GlobalGetTickCount() + TimeOutMS;
     while (GlobalGetTickCount() < end) {
@@ -614,12 +594,7 @@ bool TQMX_AudioGraphicDataStreamReaderManager::AddOrUpdateAudioGraphicDataStream
     {
         std::lock_guard L(FAccessCS);
         const QString key = (FileName + "[" + QString::number(UsedStreamIndex) + "]").toLower();
-        auto it = FStreamList.find(key);
-        if (it != FStreamList.end()) found = it->second;
-        if (!found) {
-            auto todo = FStreamsToDoList.find(key);
-            if (todo != FStreamsToDoList.end()) found = todo->second;
-        }
+        found = FindStream(key);
         if (Reader && Reader != found) {
             TQMX_AudioGraphicDataStreamReader* old = Reader;
             Reader = nullptr;
@@ -647,23 +622,6 @@ bool TQMX_AudioGraphicDataStreamReaderManager::AddOrRefreshAudioGraphicDataStrea
     if (!AddOrUpdateAudioGraphicDataStream(r, FileName, UsingCommand, UsedStreamIndex, SourceDuration)) return false;
     r->ForceCreateAudioGraphicData(true);
     return true;
-}
-
-void TQMX_AudioGraphicDataStreamReaderManager::ReleaseAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader*& Reader,
-                                                                             TCustomCommand* UsingCommand) {
-    TQMX_AudioGraphicDataStreamReader* r = Reader;
-    Reader = nullptr;
-    if (r) r->UsingCommand_Remove(UsingCommand);
-}
-
-void TQMX_AudioGraphicDataStreamReaderManager::RemoveAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader* Reader) {
-    if (!Reader) return;
-    std::lock_guard L(FAccessCS);
-    const QString key = Reader->FFileNameIdentificator.toLower();
-    auto a = FStreamList.find(key);
-    if (a != FStreamList.end() && a->second == Reader) FStreamList.erase(a);
-    auto b = FStreamsToDoList.find(key);
-    if (b != FStreamsToDoList.end() && b->second == Reader) FStreamsToDoList.erase(b);
 }
 
 void TQMX_AudioGraphicDataStreamReaderManager::Execute() {

@@ -11,6 +11,7 @@
 // whole milliseconds at R = 1000).
 
 #include "audio/AudioEvent.h"
+#include "project/GraphicDataStreamList.h"
 
 #include <QByteArray>
 #include <QString>
@@ -121,7 +122,7 @@ private:
 };
 
 // The one worker that builds waveform caches, and the list of their readers.
-class TQMX_AudioGraphicDataStreamReaderManager {
+class TQMX_AudioGraphicDataStreamReaderManager : public TGraphicDataStreamList<TQMX_AudioGraphicDataStreamReader> {
 public:
     TQMX_AudioGraphicDataStreamReaderManager();
     ~TQMX_AudioGraphicDataStreamReaderManager();
@@ -140,8 +141,10 @@ public:
     // The same, then rebuilds the file ("Refresh audio graphicdata").
     bool AddOrRefreshAudioGraphicDataStream(const QString& FileName, TCustomCommand* UsingCommand, int UsedStreamIndex,
                                             int64_t SourceDuration = 0);
-    void ReleaseAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader*& Reader, TCustomCommand* UsingCommand);
-    void RemoveAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader* Reader);
+    void ReleaseAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader*& Reader, TCustomCommand* UsingCommand) {
+        ReleaseStream(Reader, UsingCommand);
+    }
+    void RemoveAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader* Reader) { RemoveStream(Reader); }
 
     bool IsActive() const { return FWorkToDoEvent.IsSet(); }
     bool Pause() const { return FPause.load(); }
@@ -151,7 +154,6 @@ public:
     int64_t Info_ActualFileLength() const { return FInfo_ActualFileLength.load(); }
     int64_t Info_ActualFilePosition() const { return FInfo_ActualFilePosition.load(); }
     QString Info_ActualInfoStr() const;
-    int StreamCount() const;
     bool IsDestroying() const { return FIsDestroying.load(); }
     // Waits until nothing is queued and no build runs (tests, shutdown).
     bool WaitIdle(int TimeOutMS);
@@ -165,10 +167,6 @@ private:
     TAudioEvent FBreakEvent{false};
     TAudioEvent FWorkToDoEvent{false};
     std::atomic<bool> FBusy{false};
-    mutable std::recursive_mutex FAccessCS;
-    // Keys: file name + "[" + stream index + "]", compared without case.
-    std::map<QString, TQMX_AudioGraphicDataStreamReader*> FStreamList;
-    std::map<QString, TQMX_AudioGraphicDataStreamReader*> FStreamsToDoList;
     std::atomic<bool> FPause{false};
     std::atomic<int> FInfo_FilesToDo{0};
     std::atomic<int64_t> FInfo_ActualFileLength{0};

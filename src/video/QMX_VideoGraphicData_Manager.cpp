@@ -97,37 +97,22 @@ int TQMX_VideoGraphicDataStreamReader::VideoFramesCount() const {
 }
 
 int TQMX_VideoGraphicDataStreamReader::UsingCommandsCount() const {
-    if (!FParentManager) return int(FUsingCommands.size());
-    std::lock_guard L(FParentManager->FAccessCS);
-    return int(FUsingCommands.size());
+    return FParentManager ? FParentManager->UsersCount(FUsingCommands) : int(FUsingCommands.size());
 }
 
 void TQMX_VideoGraphicDataStreamReader::UsingCommand_Add(TCustomCommand* UsingCommand) {
-    if (!FParentManager) return;
-    std::lock_guard L(FParentManager->FAccessCS);
-    FUsingCommands.insert(UsingCommand);
+    if (FParentManager) FParentManager->AddUser(FUsingCommands, UsingCommand);
 }
 
 void TQMX_VideoGraphicDataStreamReader::UsingCommand_Remove(TCustomCommand* UsingCommand) {
-    if (!FParentManager) return;
-    bool last = false;
-    {
-        std::lock_guard L(FParentManager->FAccessCS);
-        FUsingCommands.erase(UsingCommand);
-        last = FUsingCommands.empty();
-        if (last) FParentManager->RemoveVideoGraphicDataStream(this);
-    }
-    if (last) delete this;
+    if (FParentManager && FParentManager->RemoveUser(this, FUsingCommands, UsingCommand)) delete this;
 }
 
 void TQMX_VideoGraphicDataStreamReader::ForceCreateVideoGraphicData(bool ForceRefreshVideoGraphicData) {
     FForcedCreationNextTime = true;
     if (ForceRefreshVideoGraphicData) FForcedRefreshNextTime = true;
     if (!FParentManager) return;
-    {
-        std::lock_guard L(FParentManager->FAccessCS);
-        FParentManager->FStreamsToDoList[FFileNameIdentificator.toLower()] = this;
-    }
+    FParentManager->QueueStream(this);
     FParentManager->FWorkToDoEvent.Set();
 }
 
@@ -618,11 +603,6 @@ bool TQMX_VideoGraphicDataStreamReaderManager::PausedOrWaiting() const {
     return FPause.load() || (GlobalMediaManager && GlobalMediaManager->Status() == msPlaying);
 }
 
-int TQMX_VideoGraphicDataStreamReaderManager::StreamCount() const {
-    std::lock_guard L(FAccessCS);
-    return int(FStreamList.size());
-}
-
 bool TQMX_VideoGraphicDataStreamReaderManager::WaitIdle(int TimeOutMS) {
     const int64_t end = GlobalGetTickCount() + TimeOutMS;
     while (GlobalGetTickCount() < end) {
@@ -648,10 +628,7 @@ bool TQMX_VideoGraphicDataStreamReaderManager::AddOrUpdateVideoGraphicDataStream
     {
         std::lock_guard L(FAccessCS);
         const QString key = vgdKey(FileName, UsedStreamIndex);
-        TQMX_VideoGraphicDataStreamReader* found = nullptr;
-        if (auto it = FStreamList.find(key); it != FStreamList.end()) found = it->second;
-        if (!found)
-            if (auto todo = FStreamsToDoList.find(key); todo != FStreamsToDoList.end()) found = todo->second;
+        TQMX_VideoGraphicDataStreamReader* found = FindStream(key);
         if (Reader && Reader != found) {
             TQMX_VideoGraphicDataStreamReader* old = Reader;
             Reader = nullptr;
@@ -677,22 +654,6 @@ bool TQMX_VideoGraphicDataStreamReaderManager::AddOrRefreshVideoGraphicDataStrea
     if (!AddOrUpdateVideoGraphicDataStream(r, FileName, UsingCommand, UsedStreamIndex)) return false;
     r->ForceCreateVideoGraphicData(true);
     return true;
-}
-
-void TQMX_VideoGraphicDataStreamReaderManager::ReleaseVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader*& Reader,
-                                                                             TCustomCommand* UsingCommand) {
-    TQMX_VideoGraphicDataStreamReader* r = Reader;
-    Reader = nullptr;
-    if (r) r->UsingCommand_Remove(UsingCommand);
-}
-
-void TQMX_VideoGraphicDataStreamReaderManager::RemoveVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader* Reader) {
-    if (!Reader) return;
-    std::lock_guard L(FAccessCS);
-    const QString key = Reader->FFileNameIdentificator.toLower();
-    if (auto a = FStreamList.find(key); a != FStreamList.end() && a->second == Reader) FStreamList.erase(a);
-    if (auto b = FStreamsToDoList.find(key); b != FStreamsToDoList.end() && b->second == Reader)
-        FStreamsToDoList.erase(b);
 }
 
 void TQMX_VideoGraphicDataStreamReaderManager::Execute() {

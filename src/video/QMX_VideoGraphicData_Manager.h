@@ -6,6 +6,7 @@
 // commands that show the video. A reader is shared by every command showing
 // the same file and stream; the last user's leave frees it.
 
+#include "project/GraphicDataStreamList.h"
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "video/QMX_VideoGraphicData_File.h"
 
@@ -129,7 +130,7 @@ private:
 };
 
 // The one worker that builds thumbnail caches, and the list of their readers.
-class TQMX_VideoGraphicDataStreamReaderManager {
+class TQMX_VideoGraphicDataStreamReaderManager : public TGraphicDataStreamList<TQMX_VideoGraphicDataStreamReader> {
 public:
     TQMX_VideoGraphicDataStreamReaderManager();
     ~TQMX_VideoGraphicDataStreamReaderManager();
@@ -144,8 +145,10 @@ public:
                                            TCustomCommand* UsingCommand, int UsedStreamIndex);
     // The same, then rebuilds the file ("Refresh video graphicdata").
     bool AddOrRefreshVideoGraphicDataStream(const QString& FileName, TCustomCommand* UsingCommand, int UsedStreamIndex);
-    void ReleaseVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader*& Reader, TCustomCommand* UsingCommand);
-    void RemoveVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader* Reader);
+    void ReleaseVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader*& Reader, TCustomCommand* UsingCommand) {
+        ReleaseStream(Reader, UsingCommand);
+    }
+    void RemoveVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader* Reader) { RemoveStream(Reader); }
 
     // Frame settings of new files, clamped (height 32..256, quality 0..100,
     // type 0 JPEG / 1 PNG) and written to the INI.
@@ -171,7 +174,6 @@ public:
     int64_t Info_ActualFileLength() const { return FInfo_ActualFileLength.load(); }
     int64_t Info_ActualFilePosition() const { return FInfo_ActualFramePosition.load(); }
     QString Info_ActualInfoStr() const;
-    int StreamCount() const;
     bool IsDestroying() const { return FIsDestroying.load(); }
     // Waits until nothing is queued and no build runs (tests, shutdown).
     bool WaitIdle(int TimeOutMS);
@@ -189,10 +191,6 @@ private:
     mutable TQMX_ManualResetEvent FWorkToDoEvent{false};
     TQMX_ManualResetEvent FEvent_ProcessingStopped{true};
     std::atomic<bool> FBusy{false};
-    mutable std::recursive_mutex FAccessCS;
-    // Keys: file name + "[" + stream index + "]", compared without case.
-    std::map<QString, TQMX_VideoGraphicDataStreamReader*> FStreamList;
-    std::map<QString, TQMX_VideoGraphicDataStreamReader*> FStreamsToDoList;
     std::atomic<int> FNewStreamFramesType{0};
     std::atomic<int> FNewStreamFramesHeight{128};
     std::atomic<int> FNewStreamFramesQuality{60};
