@@ -69,10 +69,8 @@ QString agdTimeText(int64_t Pos) {
 TQMX_AudioGraphicDataStreamReader::TQMX_AudioGraphicDataStreamReader(TQMX_AudioGraphicDataStreamReaderManager* Manager,
                                                                      const QString& FileName, int UsedStreamIndex,
                                                                      int64_t SourceDuration)
-    : FParentManager(Manager),
-      FFileName(FileName),
-      FFileNameIdentificator(FileName + "[" + QString::number(UsedStreamIndex) + "]"),
-      FUsedStreamIndex(std::max(0, UsedStreamIndex)),
+    : TGraphicDataStreamReaderBase(Manager, FileName, FileName + "[" + QString::number(UsedStreamIndex) + "]",
+                                   std::max(0, UsedStreamIndex)),
       FSourceDuration(std::max<int64_t>(0, SourceDuration)) {
     CheckAudioGraphicDataFile(false, true);
 }
@@ -85,15 +83,6 @@ TQMX_AudioGraphicDataStreamReader::~TQMX_AudioGraphicDataStreamReader() {
 
 void TQMX_AudioGraphicDataStreamReader::Log(const QString& Text) const { agdLog(Text); }
 
-QString TQMX_AudioGraphicDataStreamReader::GraphicDataFileName() const {
-    std::lock_guard L(FAccessCS);
-    return FGraphicDataFileName;
-}
-
-int TQMX_AudioGraphicDataStreamReader::UsingCommandsCount() const {
-    return FParentManager ? FParentManager->UsersCount(FUsingCommands) : int(FUsingCommands.size());
-}
-
 int TQMX_AudioGraphicDataStreamReader::SubLevelCount() const {
     std::lock_guard L(FAccessCS);
     return int(FGraphicDataStream_SubLevel.size());
@@ -102,14 +91,6 @@ int TQMX_AudioGraphicDataStreamReader::SubLevelCount() const {
 int64_t TQMX_AudioGraphicDataStreamReader::MasterLevelSize() const {
     std::lock_guard L(FAccessCS);
     return FMasterLoaded ? FGraphicDataStream_MasterLevel.size() : -1;
-}
-
-void TQMX_AudioGraphicDataStreamReader::UsingCommand_Add(TCustomCommand* UsingCommand) {
-    if (FParentManager) FParentManager->AddUser(FUsingCommands, UsingCommand);
-}
-
-void TQMX_AudioGraphicDataStreamReader::UsingCommand_Remove(TCustomCommand* UsingCommand) {
-    if (FParentManager && FParentManager->RemoveUser(this, FUsingCommands, UsingCommand)) delete this;
 }
 
 void TQMX_AudioGraphicDataStreamReader::ForceCreateAudioGraphicData(bool ForceRefreshAudioGraphicData) {

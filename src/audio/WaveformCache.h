@@ -43,7 +43,8 @@ using TGraphicDataSampleArray_AllChannels =
 extern TCachedFileAccessManager* AudioGraphicDataCache;
 
 // One source file and stream: validates, builds and reads its .agd file.
-class TQMX_AudioGraphicDataStreamReader {
+class TQMX_AudioGraphicDataStreamReader
+    : public TGraphicDataStreamReaderBase<TQMX_AudioGraphicDataStreamReaderManager, TQMX_AudioGraphicDataStreamReader> {
 public:
     // SourceDuration: the stream's duration as the caller knows it (100-ns
     // units, 0: unknown), against which a cache file's length is checked.
@@ -53,20 +54,10 @@ public:
     TQMX_AudioGraphicDataStreamReader(const TQMX_AudioGraphicDataStreamReader&) = delete;
     TQMX_AudioGraphicDataStreamReader& operator=(const TQMX_AudioGraphicDataStreamReader&) = delete;
 
-    const QString& FileName() const { return FFileName; }
-    int StreamIndex() const { return FUsedStreamIndex; }
-    bool DataAvailable() const { return FGraphicDataAvailable.load(); }
-    bool DataReady() const { return FGraphicDataReady.load(); }
-    QString GraphicDataFileName() const;
-    const QString& Identificator() const { return FFileNameIdentificator; }
-    int UsingCommandsCount() const;
     // Levels in memory (for tests and the info text).
     int SubLevelCount() const;
     int64_t MasterLevelSize() const;
 
-    void UsingCommand_Add(TCustomCommand* UsingCommand);
-    // Removing the last user frees the reader.
-    void UsingCommand_Remove(TCustomCommand* UsingCommand);
     // Builds at the next pass even where builds are not automatic; with
     // ForceRefresh the existing file is deleted first.
     void ForceCreateAudioGraphicData(bool ForceRefreshAudioGraphicData);
@@ -99,18 +90,6 @@ private:
     QString BuildCacheFileName() const;
     void Log(const QString& Text) const;
 
-    TQMX_AudioGraphicDataStreamReaderManager* FParentManager;
-    QString FFileName;
-    QString FFileNameIdentificator;
-    int FUsedStreamIndex;
-    mutable std::recursive_mutex FAccessCS;
-    std::atomic<bool> FIsDestroying{false};
-    std::atomic<bool> FGraphicDataAvailable{false};
-    std::atomic<bool> FGraphicDataReady{false};
-    QString FGraphicDataFileName;
-    std::set<TCustomCommand*> FUsingCommands;
-    std::atomic<bool> FForcedCreationNextTime{false};
-    std::atomic<bool> FForcedRefreshNextTime{false};
     int32_t FNumAudioChannels = 0;
     int FSampleRate = 0;
     int64_t FWaveDataLength = 0;

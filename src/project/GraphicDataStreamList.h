@@ -7,11 +7,15 @@
 
 #include <QString>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
 
 class TCustomCommand;
+
+template <class TManager, class TReader>
+class TGraphicDataStreamReaderBase;
 
 template <class TReader>
 class TGraphicDataStreamList {
@@ -39,6 +43,9 @@ public:
     }
 
 protected:
+    template <class, class>
+    friend class TGraphicDataStreamReaderBase;
+
     TGraphicDataStreamList() = default;
     ~TGraphicDataStreamList() = default;
 
@@ -55,26 +62,69 @@ protected:
         FStreamsToDoList[Reader->Identificator().toLower()] = Reader;
     }
 
-    // A reader's users, kept by the reader and guarded by FAccessCS.
-    int UsersCount(const std::set<TCustomCommand*>& Users) const {
-        std::lock_guard L(FAccessCS);
-        return int(Users.size());
-    }
-    void AddUser(std::set<TCustomCommand*>& Users, TCustomCommand* UsingCommand) {
-        std::lock_guard L(FAccessCS);
-        Users.insert(UsingCommand);
-    }
-    // True when UsingCommand was Reader's last user: Reader is then off both
-    // lists and the caller frees it.
-    bool RemoveUser(TReader* Reader, std::set<TCustomCommand*>& Users, TCustomCommand* UsingCommand) {
-        std::lock_guard L(FAccessCS);
-        Users.erase(UsingCommand);
-        if (!Users.empty()) return false;
-        RemoveStream(Reader);
-        return true;
-    }
-
     mutable std::recursive_mutex FAccessCS;
     std::map<QString, TReader*> FStreamList;
     std::map<QString, TReader*> FStreamsToDoList;
+};
+
+// What a worker's stream reader (TReader, listed by TManager) shares: its
+// source, its key, its state flags and the commands using it.
+template <class TManager, class TReader>
+class TGraphicDataStreamReaderBase {
+public:
+    const QString& FileName() const { return FFileName; }
+    int StreamIndex() const { return FUsedStreamIndex; }
+    const QString& Identificator() const { return FFileNameIdentificator; }
+    bool DataAvailable() const { return FGraphicDataAvailable.load(); }
+    bool DataReady() const { return FGraphicDataReady.load(); }
+    QString GraphicDataFileName() const {
+        std::lock_guard L(FAccessCS);
+        return FGraphicDataFileName;
+    }
+
+    int UsingCommandsCount() const {
+        if (!FParentManager) return int(FUsingCommands.size());
+        std::lock_guard L(FParentManager->FAccessCS);
+        return int(FUsingCommands.size());
+    }
+    void UsingCommand_Add(TCustomCommand* UsingCommand) {
+        if (!FParentManager) return;
+        std::lock_guard L(FParentManager->FAccessCS);
+        FUsingCommands.insert(UsingCommand);
+    }
+    // Removing the last user frees the reader.
+    void UsingCommand_Remove(TCustomCommand* UsingCommand) {
+        if (!FParentManager) return;
+        TReader* self = static_cast<TReader*>(this);
+        bool last = false;
+        {
+            std::lock_guard L(FParentManager->FAccessCS);
+            FUsingCommands.erase(UsingCommand);
+            last = FUsingCommands.empty();
+            if (last) FParentManager->RemoveStream(self);
+        }
+        if (last) delete self;
+    }
+
+protected:
+    TGraphicDataStreamReaderBase(TManager* Manager, const QString& FileName, const QString& Identificator,
+                                 int UsedStreamIndex)
+        : FParentManager(Manager),
+          FFileName(FileName),
+          FFileNameIdentificator(Identificator),
+          FUsedStreamIndex(UsedStreamIndex) {}
+    ~TGraphicDataStreamReaderBase() = default;
+
+    TManager* FParentManager;
+    QString FFileName;
+    QString FFileNameIdentificator;
+    int FUsedStreamIndex;
+    mutable std::recursive_mutex FAccessCS;
+    std::atomic<bool> FIsDestroying{false};
+    std::atomic<bool> FGraphicDataAvailable{false};
+    std::atomic<bool> FGraphicDataReady{false};
+    QString FGraphicDataFileName;
+    std::set<TCustomCommand*> FUsingCommands;
+    std::atomic<bool> FForcedCreationNextTime{false};
+    std::atomic<bool> FForcedRefreshNextTime{false};
 };

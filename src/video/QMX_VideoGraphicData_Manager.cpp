@@ -58,10 +58,9 @@ QString vgdKey(const QString& FileName, int StreamIndex) {
 
 TQMX_VideoGraphicDataStreamReader::TQMX_VideoGraphicDataStreamReader(TQMX_VideoGraphicDataStreamReaderManager* Manager,
                                                                      const QString& FileName, int UsedStreamIndex)
-    : FParentManager(Manager),
-      FFileName(FileName),
-      FFileNameIdentificator(FileName + "[" + QString::number(std::max(0, UsedStreamIndex)) + "]"),
-      FUsedStreamIndex(std::max(0, UsedStreamIndex)),
+    : TGraphicDataStreamReaderBase(Manager, FileName,
+                                   FileName + "[" + QString::number(std::max(0, UsedStreamIndex)) + "]",
+                                   std::max(0, UsedStreamIndex)),
       FVideoQuality(Manager ? Manager->NewStreamFramesQuality() : 60),
       FReadVGD_ActualFrame_Data(this) {
     CheckGraphicDataFile(false);
@@ -81,11 +80,6 @@ bool TQMX_VideoGraphicDataStreamReader::Stopping() const {
            (FParentManager && (FParentManager->IsDestroying() || !FParentManager->D3D_Enabled()));
 }
 
-QString TQMX_VideoGraphicDataStreamReader::GraphicDataFileName() const {
-    std::lock_guard L(FAccessCS);
-    return FGraphicDataFileName;
-}
-
 QSize TQMX_VideoGraphicDataStreamReader::VideoSize() const {
     std::lock_guard L(FAccessCS);
     return FVideoSize;
@@ -94,18 +88,6 @@ QSize TQMX_VideoGraphicDataStreamReader::VideoSize() const {
 int TQMX_VideoGraphicDataStreamReader::VideoFramesCount() const {
     std::lock_guard L(FAccessCS);
     return FIndexLoaded ? FIndex.Header.FramePositionsDataCount : 0;
-}
-
-int TQMX_VideoGraphicDataStreamReader::UsingCommandsCount() const {
-    return FParentManager ? FParentManager->UsersCount(FUsingCommands) : int(FUsingCommands.size());
-}
-
-void TQMX_VideoGraphicDataStreamReader::UsingCommand_Add(TCustomCommand* UsingCommand) {
-    if (FParentManager) FParentManager->AddUser(FUsingCommands, UsingCommand);
-}
-
-void TQMX_VideoGraphicDataStreamReader::UsingCommand_Remove(TCustomCommand* UsingCommand) {
-    if (FParentManager && FParentManager->RemoveUser(this, FUsingCommands, UsingCommand)) delete this;
 }
 
 void TQMX_VideoGraphicDataStreamReader::ForceCreateVideoGraphicData(bool ForceRefreshVideoGraphicData) {

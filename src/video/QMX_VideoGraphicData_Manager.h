@@ -44,7 +44,8 @@ struct TVideoGraphicDataSearch {
     double PlaybackRate = 1.0;
 };
 
-class TQMX_VideoGraphicDataStreamReader {
+class TQMX_VideoGraphicDataStreamReader
+    : public TGraphicDataStreamReaderBase<TQMX_VideoGraphicDataStreamReaderManager, TQMX_VideoGraphicDataStreamReader> {
 public:
     TQMX_VideoGraphicDataStreamReader(TQMX_VideoGraphicDataStreamReaderManager* Manager, const QString& FileName,
                                       int UsedStreamIndex);
@@ -52,19 +53,8 @@ public:
     TQMX_VideoGraphicDataStreamReader(const TQMX_VideoGraphicDataStreamReader&) = delete;
     TQMX_VideoGraphicDataStreamReader& operator=(const TQMX_VideoGraphicDataStreamReader&) = delete;
 
-    const QString& FileName() const { return FFileName; }
-    int StreamIndex() const { return FUsedStreamIndex; }
-    const QString& Identificator() const { return FFileNameIdentificator; }
-    bool DataAvailable() const { return FGraphicDataAvailable.load(); }
-    bool DataReady() const { return FGraphicDataReady.load(); }
-    QString GraphicDataFileName() const;
     QSize VideoSize() const;
     int VideoFramesCount() const;
-    int UsingCommandsCount() const;
-
-    void UsingCommand_Add(TCustomCommand* UsingCommand);
-    // Removing the last user frees the reader.
-    void UsingCommand_Remove(TCustomCommand* UsingCommand);
     // Builds at the next pass (also on a drive without automatic builds);
     // with ForceRefresh the existing file is replaced.
     void ForceCreateVideoGraphicData(bool ForceRefreshVideoGraphicData);
@@ -103,20 +93,8 @@ private:
     void Log(const QString& Text) const;
     bool Stopping() const;
 
-    TQMX_VideoGraphicDataStreamReaderManager* FParentManager;
-    QString FFileName;
-    QString FFileNameIdentificator;
-    int FUsedStreamIndex;
-    mutable std::recursive_mutex FAccessCS;
-    std::atomic<bool> FIsDestroying{false};
-    std::atomic<bool> FGraphicDataAvailable{false};
-    std::atomic<bool> FGraphicDataReady{false};
     // A frame read found the file damaged: the worker builds it again.
     std::atomic<bool> FRebuildRequested{false};
-    QString FGraphicDataFileName;
-    std::set<TCustomCommand*> FUsingCommands;
-    std::atomic<bool> FForcedCreationNextTime{false};
-    std::atomic<bool> FForcedRefreshNextTime{false};
     int32_t FVideoType = 0;
     int32_t FVideoQuality = 0;
     QSize FVideoSize{1, 1};
