@@ -506,27 +506,9 @@ TQMX_AudioGraphicDataStreamReaderManager::~TQMX_AudioGraphicDataStreamReaderMana
     FTerminated = true;
     FWorkToDoEvent.Set();
     if (FThread.joinable()) FThread.join();
-    // Free every reader still listed (their destructors unlist them).
-    for (;;) {
-        TQMX_AudioGraphicDataStreamReader* r = nullptr;
-        {
-            std::lock_guard L(FAccessCS);
-            FStreamsToDoList.clear();
-            if (FStreamList.empty()) break;
-            r = FStreamList.begin()->second;
-            if (!r || r->FIsDestroying) {
-                FStreamList.erase(FStreamList.begin());
-                continue;
-            }
-        }
-        try {
-            delete r;
-        } catch (const std::exception& E) {
-            agdLog(QString("TQMX_AudioGraphicDataStreamReader.Destroy exception: ") + E.what());
-            std::lock_guard L(FAccessCS);
-            if (!FStreamList.empty() && FStreamList.begin()->second == r) FStreamList.erase(FStreamList.begin());
-        }
-    }
+    FreeAllStreams([](const std::exception& E) {
+        agdLog(QString("TQMX_AudioGraphicDataStreamReader.Destroy exception: ") + E.what());
+    });
     TQMX_AudioGraphicDataStreamReaderManager* self = this;
     GlobalAudioGraphicDataStreamReaderManager.compare_exchange_strong(self, nullptr);
     if (FOwnsCache && AudioGraphicDataCache) {

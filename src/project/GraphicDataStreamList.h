@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <set>
@@ -48,6 +49,36 @@ protected:
 
     TGraphicDataStreamList() = default;
     ~TGraphicDataStreamList() = default;
+
+    // Frees every reader still listed or queued (their destructors unlist
+    // them); a reader's failing destructor is reported through LogFailure
+    // and the reader dropped from the list.
+    template <class TLog>
+    void FreeAllStreams(TLog&& LogFailure) {
+        for (;;) {
+            TReader* r = nullptr;
+            {
+                std::lock_guard L(FAccessCS);
+                // Readers queued without a user (rebuilds from the settings)
+                // are listed too.
+                for (const auto& [key, reader] : FStreamsToDoList) FStreamList.emplace(key, reader);
+                FStreamsToDoList.clear();
+                if (FStreamList.empty()) break;
+                r = FStreamList.begin()->second;
+                if (!r || r->FIsDestroying) {
+                    FStreamList.erase(FStreamList.begin());
+                    continue;
+                }
+            }
+            try {
+                delete r;
+            } catch (const std::exception& E) {
+                LogFailure(E);
+                std::lock_guard L(FAccessCS);
+                if (!FStreamList.empty() && FStreamList.begin()->second == r) FStreamList.erase(FStreamList.begin());
+            }
+        }
+    }
 
     // The reader listed or queued under Key; the caller holds FAccessCS.
     TReader* FindStream(const QString& Key) const {
@@ -107,6 +138,9 @@ public:
     }
 
 protected:
+    template <class>
+    friend class TGraphicDataStreamList;
+
     TGraphicDataStreamReaderBase(TManager* Manager, const QString& FileName, const QString& Identificator,
                                  int UsedStreamIndex)
         : FParentManager(Manager),

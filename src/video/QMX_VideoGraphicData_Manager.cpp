@@ -506,29 +506,9 @@ TQMX_VideoGraphicDataStreamReaderManager::~TQMX_VideoGraphicDataStreamReaderMana
     FTerminated = true;
     FWorkToDoEvent.Set();
     if (FThread.joinable()) FThread.join();
-    for (;;) {
-        TQMX_VideoGraphicDataStreamReader* r = nullptr;
-        {
-            std::lock_guard L(FAccessCS);
-            // Readers queued without a user (rebuilds from the settings) are
-            // listed too.
-            for (const auto& [key, reader] : FStreamsToDoList) FStreamList.emplace(key, reader);
-            FStreamsToDoList.clear();
-            if (FStreamList.empty()) break;
-            r = FStreamList.begin()->second;
-            if (!r || r->FIsDestroying) {
-                FStreamList.erase(FStreamList.begin());
-                continue;
-            }
-        }
-        try {
-            delete r;
-        } catch (const std::exception& E) {
-            vgdLog(QString("TQMX_VideoGraphicDataStreamReader.Destroy exception: ") + E.what());
-            std::lock_guard L(FAccessCS);
-            if (!FStreamList.empty() && FStreamList.begin()->second == r) FStreamList.erase(FStreamList.begin());
-        }
-    }
+    FreeAllStreams([](const std::exception& E) {
+        vgdLog(QString("TQMX_VideoGraphicDataStreamReader.Destroy exception: ") + E.what());
+    });
     TQMX_VideoGraphicDataStreamReaderManager* self = this;
     GlobalVideoGraphicDataManager.compare_exchange_strong(self, nullptr);
     if (FOwnsCache && GlobalVideoGraphicDataCachedFiles) {
