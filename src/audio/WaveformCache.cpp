@@ -1,6 +1,7 @@
 #include "audio/WaveformCache.h"
 
 #include "audio/AudioStreamReader.h"
+#include "foundation/FileInformationRecord.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -30,32 +31,10 @@ constexpr int64_t cAgdPiece = 2500000;    // 250 ms
 void agdLog(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("ZEL Audiostream-Manager")); }
 
 void agdPut32(QByteArray& B, int Offset, uint32_t V) { std::memcpy(B.data() + Offset, &V, 4); }
-void agdPut64(QByteArray& B, int Offset, int64_t V) { std::memcpy(B.data() + Offset, &V, 8); }
 uint32_t agdGet32(const QByteArray& B, int Offset) {
     uint32_t v = 0;
     std::memcpy(&v, B.constData() + Offset, 4);
     return v;
-}
-int64_t agdGet64(const QByteArray& B, int Offset) {
-    int64_t v = 0;
-    std::memcpy(&v, B.constData() + Offset, 8);
-    return v;
-}
-
-// The source's file information in the 52-byte layout of the header.
-QByteArray agdFileInfoBytes(const TFileInformation& I) {
-    QByteArray b(52, 0);
-    agdPut32(b, 0, I.FileAttributes);
-    agdPut64(b, 4, I.CreationTime);
-    agdPut64(b, 12, I.LastAccessTime);
-    agdPut64(b, 20, I.LastWriteTime);
-    agdPut32(b, 28, uint32_t(I.VolumeSerialNumber));
-    agdPut32(b, 32, I.FileSizeHigh());
-    agdPut32(b, 36, I.FileSizeLow());
-    agdPut32(b, 40, uint32_t(I.NumberOfLinks));
-    agdPut32(b, 44, uint32_t(I.FileIndex >> 32));
-    agdPut32(b, 48, uint32_t(I.FileIndex & 0xFFFFFFFFu));
-    return b;
 }
 
 int agdDecimalDigits(int64_t N) {
@@ -90,10 +69,8 @@ QString agdTimeText(int64_t Pos) {
 TQMX_AudioGraphicDataStreamReader::TQMX_AudioGraphicDataStreamReader(TQMX_AudioGraphicDataStreamReaderManager* Manager,
                                                                      const QString& FileName, int UsedStreamIndex,
                                                                      int64_t SourceDuration)
-    : FParentManager(Manager),
-      FFileName(FileName),
-      FFileNameIdentificator(FileName + "[" + QString::number(UsedStreamIndex) + "]"),
-      FUsedStreamIndex(std::max(0, UsedStreamIndex)),
+    : TGraphicDataStreamReaderBase(Manager, FileName, FileName + "[" + QString::number(UsedStreamIndex) + "]",
+                                   std::max(0, UsedStreamIndex)),
       FSourceDuration(std::max<int64_t>(0, SourceDuration)) {
     CheckAudioGraphicDataFile(false, true);
 }
@@ -106,17 +83,6 @@ TQMX_AudioGraphicDataStreamReader::~TQMX_AudioGraphicDataStreamReader() {
 
 void TQMX_AudioGraphicDataStreamReader::Log(const QString& Text) const { agdLog(Text); }
 
-QString TQMX_AudioGraphicDataStreamReader::GraphicDataFileName() const {
-    std::lock_guard L(FAccessCS);
-    return FGraphicDataFileName;
-}
-
-int TQMX_AudioGraphicDataStreamReader::UsingCommandsCount() const {
-    if (!FParentManager) return int(FUsingCommands.size());
-    std::lock_guard L(FParentManager->FAccessCS);
-    return int(FUsingCommands.size());
-}
-
 int TQMX_AudioGraphicDataStreamReader::SubLevelCount() const {
     std::lock_guard L(FAccessCS);
     return int(FGraphicDataStream_SubLevel.size());
@@ -127,32 +93,11 @@ int64_t TQMX_AudioGraphicDataStreamReader::MasterLevelSize() const {
     return FMasterLoaded ? FGraphicDataStream_MasterLevel.size() : -1;
 }
 
-void TQMX_AudioGraphicDataStreamReader::UsingCommand_Add(TCustomCommand* UsingCommand) {
-    if (!FParentManager) return;
-    std::lock_guard L(FParentManager->FAccessCS);
-    FUsingCommands.insert(UsingCommand);
-}
-
-void TQMX_AudioGraphicDataStreamReader::UsingCommand_Remove(TCustomCommand* UsingCommand) {
-    if (!FParentManager) return;
-    bool last = false;
-    {
-        std::lock_guard L(FParentManager->FAccessCS);
-        FUsingCommands.erase(UsingCommand);
-        last = FUsingCommands.empty();
-        if (last) FParentManager->RemoveAudioGraphicDataStream(this);
-    }
-    if (last) delete this;
-}
-
 void TQMX_AudioGraphicDataStreamReader::ForceCreateAudioGraphicData(bool ForceRefreshAudioGraphicData) {
     FForcedCreationNextTime = true;
     if (ForceRefreshAudioGraphicData) FForcedRefreshNextTime = true;
     if (!FParentManager) return;
-    {
-        std::lock_guard L(FParentManager->FAccessCS);
-        FParentManager->FStreamsToDoList[FFileNameIdentificator.toLower()] = this;
-    }
+    FParentManager->QueueStream(this);
     FParentManager->FWorkToDoEvent.Set();
 }
 
@@ -175,9 +120,7 @@ bool TQMX_AudioGraphicDataStreamReader::SourceMatchesHeader() const {
     if (!FMasterLoaded || FGraphicDataStream_MasterLevel.size() < cAudioGraphicDataHeaderSize) return false;
     TFileInformation now;
     if (!GetFileAttributesInfo(FFileName, now)) return false;
-    const QByteArray& h = FGraphicDataStream_MasterLevel;
-    const uint64_t size = (uint64_t(agdGet32(h, 52 + 32)) << 32) | agdGet32(h, 52 + 36);
-    return size == now.FileSize && agdGet64(h, 52 + 4) == now.CreationTime && agdGet64(h, 52 + 20) == now.LastWriteTime;
+    return FileInformationRecordMatches(FGraphicDataStream_MasterLevel.constData() + 52, now);
 }
 
 bool TQMX_AudioGraphicDataStreamReader::DataLengthMatchesSource(QString* Reason) const {
@@ -431,7 +374,7 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                     std::memcpy(out.data(), kennung.constData(), 52);
                     TFileInformation src;
                     GetFileAttributesInfo(FFileName, src);
-                    const QByteArray infoBytes = agdFileInfoBytes(src);
+                    const QByteArray infoBytes = FileInformationRecord(src);
                     std::memcpy(out.data() + 52, infoBytes.constData(), 52);
                     agdPut32(out, 104, uint32_t(c));
                     agdPut32(out, 108, uint32_t(FGraphicDataPeakRaster_Hz));
@@ -563,27 +506,9 @@ TQMX_AudioGraphicDataStreamReaderManager::~TQMX_AudioGraphicDataStreamReaderMana
     FTerminated = true;
     FWorkToDoEvent.Set();
     if (FThread.joinable()) FThread.join();
-    // Free every reader still listed (their destructors unlist them).
-    for (;;) {
-        TQMX_AudioGraphicDataStreamReader* r = nullptr;
-        {
-            std::lock_guard L(FAccessCS);
-            FStreamsToDoList.clear();
-            if (FStreamList.empty()) break;
-            r = FStreamList.begin()->second;
-            if (!r || r->FIsDestroying) {
-                FStreamList.erase(FStreamList.begin());
-                continue;
-            }
-        }
-        try {
-            delete r;
-        } catch (const std::exception& E) {
-            agdLog(QString("TQMX_AudioGraphicDataStreamReader.Destroy exception: ") + E.what());
-            std::lock_guard L(FAccessCS);
-            if (!FStreamList.empty() && FStreamList.begin()->second == r) FStreamList.erase(FStreamList.begin());
-        }
-    }
+    FreeAllStreams([](const std::exception& E) {
+        agdLog(QString("TQMX_AudioGraphicDataStreamReader.Destroy exception: ") + E.what());
+    });
     TQMX_AudioGraphicDataStreamReaderManager* self = this;
     GlobalAudioGraphicDataStreamReaderManager.compare_exchange_strong(self, nullptr);
     if (FOwnsCache && AudioGraphicDataCache) {
@@ -609,11 +534,6 @@ bool TQMX_AudioGraphicDataStreamReaderManager::PausedOrWaiting() const {
     return FPause.load() || (GlobalMediaManager && GlobalMediaManager->Status() == msPlaying);
 }
 
-int TQMX_AudioGraphicDataStreamReaderManager::StreamCount() const {
-    std::lock_guard L(FAccessCS);
-    return int(FStreamList.size());
-}
-
 bool TQMX_AudioGraphicDataStreamReaderManager::WaitIdle(int TimeOutMS) {
     const int64_t end = GlobalGetTickCount() + TimeOutMS;
     while (GlobalGetTickCount() < end) {
@@ -637,12 +557,7 @@ bool TQMX_AudioGraphicDataStreamReaderManager::AddOrUpdateAudioGraphicDataStream
     {
         std::lock_guard L(FAccessCS);
         const QString key = (FileName + "[" + QString::number(UsedStreamIndex) + "]").toLower();
-        auto it = FStreamList.find(key);
-        if (it != FStreamList.end()) found = it->second;
-        if (!found) {
-            auto todo = FStreamsToDoList.find(key);
-            if (todo != FStreamsToDoList.end()) found = todo->second;
-        }
+        found = FindStream(key);
         if (Reader && Reader != found) {
             TQMX_AudioGraphicDataStreamReader* old = Reader;
             Reader = nullptr;
@@ -670,23 +585,6 @@ bool TQMX_AudioGraphicDataStreamReaderManager::AddOrRefreshAudioGraphicDataStrea
     if (!AddOrUpdateAudioGraphicDataStream(r, FileName, UsingCommand, UsedStreamIndex, SourceDuration)) return false;
     r->ForceCreateAudioGraphicData(true);
     return true;
-}
-
-void TQMX_AudioGraphicDataStreamReaderManager::ReleaseAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader*& Reader,
-                                                                             TCustomCommand* UsingCommand) {
-    TQMX_AudioGraphicDataStreamReader* r = Reader;
-    Reader = nullptr;
-    if (r) r->UsingCommand_Remove(UsingCommand);
-}
-
-void TQMX_AudioGraphicDataStreamReaderManager::RemoveAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader* Reader) {
-    if (!Reader) return;
-    std::lock_guard L(FAccessCS);
-    const QString key = Reader->FFileNameIdentificator.toLower();
-    auto a = FStreamList.find(key);
-    if (a != FStreamList.end() && a->second == Reader) FStreamList.erase(a);
-    auto b = FStreamsToDoList.find(key);
-    if (b != FStreamsToDoList.end() && b->second == Reader) FStreamsToDoList.erase(b);
 }
 
 void TQMX_AudioGraphicDataStreamReaderManager::Execute() {

@@ -11,6 +11,7 @@
 // whole milliseconds at R = 1000).
 
 #include "audio/AudioEvent.h"
+#include "project/GraphicDataStreamList.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,7 +43,8 @@ using TGraphicDataSampleArray_AllChannels =
 extern TCachedFileAccessManager* AudioGraphicDataCache;
 
 // One source file and stream: validates, builds and reads its .agd file.
-class TQMX_AudioGraphicDataStreamReader {
+class TQMX_AudioGraphicDataStreamReader
+    : public TGraphicDataStreamReaderBase<TQMX_AudioGraphicDataStreamReaderManager, TQMX_AudioGraphicDataStreamReader> {
 public:
     // SourceDuration: the stream's duration as the caller knows it (100-ns
     // units, 0: unknown), against which a cache file's length is checked.
@@ -52,20 +54,10 @@ public:
     TQMX_AudioGraphicDataStreamReader(const TQMX_AudioGraphicDataStreamReader&) = delete;
     TQMX_AudioGraphicDataStreamReader& operator=(const TQMX_AudioGraphicDataStreamReader&) = delete;
 
-    const QString& FileName() const { return FFileName; }
-    int StreamIndex() const { return FUsedStreamIndex; }
-    bool DataAvailable() const { return FGraphicDataAvailable.load(); }
-    bool DataReady() const { return FGraphicDataReady.load(); }
-    QString GraphicDataFileName() const;
-    const QString& Identificator() const { return FFileNameIdentificator; }
-    int UsingCommandsCount() const;
     // Levels in memory (for tests and the info text).
     int SubLevelCount() const;
     int64_t MasterLevelSize() const;
 
-    void UsingCommand_Add(TCustomCommand* UsingCommand);
-    // Removing the last user frees the reader.
-    void UsingCommand_Remove(TCustomCommand* UsingCommand);
     // Builds at the next pass even where builds are not automatic; with
     // ForceRefresh the existing file is deleted first.
     void ForceCreateAudioGraphicData(bool ForceRefreshAudioGraphicData);
@@ -98,18 +90,6 @@ private:
     QString BuildCacheFileName() const;
     void Log(const QString& Text) const;
 
-    TQMX_AudioGraphicDataStreamReaderManager* FParentManager;
-    QString FFileName;
-    QString FFileNameIdentificator;
-    int FUsedStreamIndex;
-    mutable std::recursive_mutex FAccessCS;
-    std::atomic<bool> FIsDestroying{false};
-    std::atomic<bool> FGraphicDataAvailable{false};
-    std::atomic<bool> FGraphicDataReady{false};
-    QString FGraphicDataFileName;
-    std::set<TCustomCommand*> FUsingCommands;
-    std::atomic<bool> FForcedCreationNextTime{false};
-    std::atomic<bool> FForcedRefreshNextTime{false};
     int32_t FNumAudioChannels = 0;
     int FSampleRate = 0;
     int64_t FWaveDataLength = 0;
@@ -121,7 +101,7 @@ private:
 };
 
 // The one worker that builds waveform caches, and the list of their readers.
-class TQMX_AudioGraphicDataStreamReaderManager {
+class TQMX_AudioGraphicDataStreamReaderManager : public TGraphicDataStreamList<TQMX_AudioGraphicDataStreamReader> {
 public:
     TQMX_AudioGraphicDataStreamReaderManager();
     ~TQMX_AudioGraphicDataStreamReaderManager();
@@ -140,8 +120,10 @@ public:
     // The same, then rebuilds the file ("Refresh audio graphicdata").
     bool AddOrRefreshAudioGraphicDataStream(const QString& FileName, TCustomCommand* UsingCommand, int UsedStreamIndex,
                                             int64_t SourceDuration = 0);
-    void ReleaseAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader*& Reader, TCustomCommand* UsingCommand);
-    void RemoveAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader* Reader);
+    void ReleaseAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader*& Reader, TCustomCommand* UsingCommand) {
+        ReleaseStream(Reader, UsingCommand);
+    }
+    void RemoveAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader* Reader) { RemoveStream(Reader); }
 
     bool IsActive() const { return FWorkToDoEvent.IsSet(); }
     bool Pause() const { return FPause.load(); }
@@ -151,7 +133,6 @@ public:
     int64_t Info_ActualFileLength() const { return FInfo_ActualFileLength.load(); }
     int64_t Info_ActualFilePosition() const { return FInfo_ActualFilePosition.load(); }
     QString Info_ActualInfoStr() const;
-    int StreamCount() const;
     bool IsDestroying() const { return FIsDestroying.load(); }
     // Waits until nothing is queued and no build runs (tests, shutdown).
     bool WaitIdle(int TimeOutMS);
@@ -165,10 +146,6 @@ private:
     TAudioEvent FBreakEvent{false};
     TAudioEvent FWorkToDoEvent{false};
     std::atomic<bool> FBusy{false};
-    mutable std::recursive_mutex FAccessCS;
-    // Keys: file name + "[" + stream index + "]", compared without case.
-    std::map<QString, TQMX_AudioGraphicDataStreamReader*> FStreamList;
-    std::map<QString, TQMX_AudioGraphicDataStreamReader*> FStreamsToDoList;
     std::atomic<bool> FPause{false};
     std::atomic<int> FInfo_FilesToDo{0};
     std::atomic<int64_t> FInfo_ActualFileLength{0};

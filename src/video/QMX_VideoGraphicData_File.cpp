@@ -1,5 +1,6 @@
 #include "video/QMX_VideoGraphicData_File.h"
 
+#include "foundation/FileInformationRecord.h"
 #include "foundation/Global_Helpers.h"
 #include "project/ThumbnailJpeg.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -216,25 +217,12 @@ QString CheckVideoGraphicDataFile(QIODevice& File, TVideoGraphicDataIndex& Index
 QByteArray VideoGraphicDataSourceInfos(const QString& SourceFileName) {
     TFileInformation I;
     GetFileAttributesInfo(SourceFileName, I);
-    QByteArray b(cVideoGraphicDataFileInfosSize, 0);
-    vgdPut32(b, 0, I.FileAttributes);
-    vgdPut64(b, 4, I.CreationTime);
-    vgdPut64(b, 12, I.LastAccessTime);
-    vgdPut64(b, 20, I.LastWriteTime);
-    vgdPut32(b, 28, uint32_t(I.VolumeSerialNumber));
-    vgdPut32(b, 32, I.FileSizeHigh());
-    vgdPut32(b, 36, I.FileSizeLow());
-    vgdPut32(b, 40, uint32_t(I.NumberOfLinks));
-    vgdPut32(b, 44, uint32_t(I.FileIndex >> 32));
-    vgdPut32(b, 48, uint32_t(I.FileIndex & 0xFFFFFFFFu));
-    return b;
+    return FileInformationRecord(I);
 }
 
 bool VideoGraphicDataSourceUnchanged(const QByteArray& Record, const QString& SourceFileName) {
     if (Record.size() < cVideoGraphicDataFileInfosSize) return false;
     TFileInformation now;
     if (!GetFileAttributesInfo(SourceFileName, now)) return false;
-    const char* d = Record.constData();
-    const uint64_t size = (uint64_t(uint32_t(vgdGet32(d + 32))) << 32) | uint32_t(vgdGet32(d + 36));
-    return size == now.FileSize && vgdGet64(d + 4) == now.CreationTime && vgdGet64(d + 20) == now.LastWriteTime;
+    return FileInformationRecordMatches(Record.constData(), now);
 }

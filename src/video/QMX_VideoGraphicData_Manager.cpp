@@ -58,10 +58,9 @@ QString vgdKey(const QString& FileName, int StreamIndex) {
 
 TQMX_VideoGraphicDataStreamReader::TQMX_VideoGraphicDataStreamReader(TQMX_VideoGraphicDataStreamReaderManager* Manager,
                                                                      const QString& FileName, int UsedStreamIndex)
-    : FParentManager(Manager),
-      FFileName(FileName),
-      FFileNameIdentificator(FileName + "[" + QString::number(std::max(0, UsedStreamIndex)) + "]"),
-      FUsedStreamIndex(std::max(0, UsedStreamIndex)),
+    : TGraphicDataStreamReaderBase(Manager, FileName,
+                                   FileName + "[" + QString::number(std::max(0, UsedStreamIndex)) + "]",
+                                   std::max(0, UsedStreamIndex)),
       FVideoQuality(Manager ? Manager->NewStreamFramesQuality() : 60),
       FReadVGD_ActualFrame_Data(this) {
     CheckGraphicDataFile(false);
@@ -81,11 +80,6 @@ bool TQMX_VideoGraphicDataStreamReader::Stopping() const {
            (FParentManager && (FParentManager->IsDestroying() || !FParentManager->D3D_Enabled()));
 }
 
-QString TQMX_VideoGraphicDataStreamReader::GraphicDataFileName() const {
-    std::lock_guard L(FAccessCS);
-    return FGraphicDataFileName;
-}
-
 QSize TQMX_VideoGraphicDataStreamReader::VideoSize() const {
     std::lock_guard L(FAccessCS);
     return FVideoSize;
@@ -96,38 +90,11 @@ int TQMX_VideoGraphicDataStreamReader::VideoFramesCount() const {
     return FIndexLoaded ? FIndex.Header.FramePositionsDataCount : 0;
 }
 
-int TQMX_VideoGraphicDataStreamReader::UsingCommandsCount() const {
-    if (!FParentManager) return int(FUsingCommands.size());
-    std::lock_guard L(FParentManager->FAccessCS);
-    return int(FUsingCommands.size());
-}
-
-void TQMX_VideoGraphicDataStreamReader::UsingCommand_Add(TCustomCommand* UsingCommand) {
-    if (!FParentManager) return;
-    std::lock_guard L(FParentManager->FAccessCS);
-    FUsingCommands.insert(UsingCommand);
-}
-
-void TQMX_VideoGraphicDataStreamReader::UsingCommand_Remove(TCustomCommand* UsingCommand) {
-    if (!FParentManager) return;
-    bool last = false;
-    {
-        std::lock_guard L(FParentManager->FAccessCS);
-        FUsingCommands.erase(UsingCommand);
-        last = FUsingCommands.empty();
-        if (last) FParentManager->RemoveVideoGraphicDataStream(this);
-    }
-    if (last) delete this;
-}
-
 void TQMX_VideoGraphicDataStreamReader::ForceCreateVideoGraphicData(bool ForceRefreshVideoGraphicData) {
     FForcedCreationNextTime = true;
     if (ForceRefreshVideoGraphicData) FForcedRefreshNextTime = true;
     if (!FParentManager) return;
-    {
-        std::lock_guard L(FParentManager->FAccessCS);
-        FParentManager->FStreamsToDoList[FFileNameIdentificator.toLower()] = this;
-    }
+    FParentManager->QueueStream(this);
     FParentManager->FWorkToDoEvent.Set();
 }
 
@@ -539,29 +506,9 @@ TQMX_VideoGraphicDataStreamReaderManager::~TQMX_VideoGraphicDataStreamReaderMana
     FTerminated = true;
     FWorkToDoEvent.Set();
     if (FThread.joinable()) FThread.join();
-    for (;;) {
-        TQMX_VideoGraphicDataStreamReader* r = nullptr;
-        {
-            std::lock_guard L(FAccessCS);
-            // Readers queued without a user (rebuilds from the settings) are
-            // listed too.
-            for (const auto& [key, reader] : FStreamsToDoList) FStreamList.emplace(key, reader);
-            FStreamsToDoList.clear();
-            if (FStreamList.empty()) break;
-            r = FStreamList.begin()->second;
-            if (!r || r->FIsDestroying) {
-                FStreamList.erase(FStreamList.begin());
-                continue;
-            }
-        }
-        try {
-            delete r;
-        } catch (const std::exception& E) {
-            vgdLog(QString("TQMX_VideoGraphicDataStreamReader.Destroy exception: ") + E.what());
-            std::lock_guard L(FAccessCS);
-            if (!FStreamList.empty() && FStreamList.begin()->second == r) FStreamList.erase(FStreamList.begin());
-        }
-    }
+    FreeAllStreams([](const std::exception& E) {
+        vgdLog(QString("TQMX_VideoGraphicDataStreamReader.Destroy exception: ") + E.what());
+    });
     TQMX_VideoGraphicDataStreamReaderManager* self = this;
     GlobalVideoGraphicDataManager.compare_exchange_strong(self, nullptr);
     if (FOwnsCache && GlobalVideoGraphicDataCachedFiles) {
@@ -618,11 +565,6 @@ bool TQMX_VideoGraphicDataStreamReaderManager::PausedOrWaiting() const {
     return FPause.load() || (GlobalMediaManager && GlobalMediaManager->Status() == msPlaying);
 }
 
-int TQMX_VideoGraphicDataStreamReaderManager::StreamCount() const {
-    std::lock_guard L(FAccessCS);
-    return int(FStreamList.size());
-}
-
 bool TQMX_VideoGraphicDataStreamReaderManager::WaitIdle(int TimeOutMS) {
     const int64_t end = GlobalGetTickCount() + TimeOutMS;
     while (GlobalGetTickCount() < end) {
@@ -648,10 +590,7 @@ bool TQMX_VideoGraphicDataStreamReaderManager::AddOrUpdateVideoGraphicDataStream
     {
         std::lock_guard L(FAccessCS);
         const QString key = vgdKey(FileName, UsedStreamIndex);
-        TQMX_VideoGraphicDataStreamReader* found = nullptr;
-        if (auto it = FStreamList.find(key); it != FStreamList.end()) found = it->second;
-        if (!found)
-            if (auto todo = FStreamsToDoList.find(key); todo != FStreamsToDoList.end()) found = todo->second;
+        TQMX_VideoGraphicDataStreamReader* found = FindStream(key);
         if (Reader && Reader != found) {
             TQMX_VideoGraphicDataStreamReader* old = Reader;
             Reader = nullptr;
@@ -677,22 +616,6 @@ bool TQMX_VideoGraphicDataStreamReaderManager::AddOrRefreshVideoGraphicDataStrea
     if (!AddOrUpdateVideoGraphicDataStream(r, FileName, UsingCommand, UsedStreamIndex)) return false;
     r->ForceCreateVideoGraphicData(true);
     return true;
-}
-
-void TQMX_VideoGraphicDataStreamReaderManager::ReleaseVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader*& Reader,
-                                                                             TCustomCommand* UsingCommand) {
-    TQMX_VideoGraphicDataStreamReader* r = Reader;
-    Reader = nullptr;
-    if (r) r->UsingCommand_Remove(UsingCommand);
-}
-
-void TQMX_VideoGraphicDataStreamReaderManager::RemoveVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader* Reader) {
-    if (!Reader) return;
-    std::lock_guard L(FAccessCS);
-    const QString key = Reader->FFileNameIdentificator.toLower();
-    if (auto a = FStreamList.find(key); a != FStreamList.end() && a->second == Reader) FStreamList.erase(a);
-    if (auto b = FStreamsToDoList.find(key); b != FStreamsToDoList.end() && b->second == Reader)
-        FStreamsToDoList.erase(b);
 }
 
 void TQMX_VideoGraphicDataStreamReaderManager::Execute() {

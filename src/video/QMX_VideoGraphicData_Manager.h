@@ -6,6 +6,7 @@
 // commands that show the video. A reader is shared by every command showing
 // the same file and stream; the last user's leave frees it.
 
+#include "project/GraphicDataStreamList.h"
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "video/QMX_VideoGraphicData_File.h"
 
@@ -43,7 +44,8 @@ struct TVideoGraphicDataSearch {
     double PlaybackRate = 1.0;
 };
 
-class TQMX_VideoGraphicDataStreamReader {
+class TQMX_VideoGraphicDataStreamReader
+    : public TGraphicDataStreamReaderBase<TQMX_VideoGraphicDataStreamReaderManager, TQMX_VideoGraphicDataStreamReader> {
 public:
     TQMX_VideoGraphicDataStreamReader(TQMX_VideoGraphicDataStreamReaderManager* Manager, const QString& FileName,
                                       int UsedStreamIndex);
@@ -51,19 +53,8 @@ public:
     TQMX_VideoGraphicDataStreamReader(const TQMX_VideoGraphicDataStreamReader&) = delete;
     TQMX_VideoGraphicDataStreamReader& operator=(const TQMX_VideoGraphicDataStreamReader&) = delete;
 
-    const QString& FileName() const { return FFileName; }
-    int StreamIndex() const { return FUsedStreamIndex; }
-    const QString& Identificator() const { return FFileNameIdentificator; }
-    bool DataAvailable() const { return FGraphicDataAvailable.load(); }
-    bool DataReady() const { return FGraphicDataReady.load(); }
-    QString GraphicDataFileName() const;
     QSize VideoSize() const;
     int VideoFramesCount() const;
-    int UsingCommandsCount() const;
-
-    void UsingCommand_Add(TCustomCommand* UsingCommand);
-    // Removing the last user frees the reader.
-    void UsingCommand_Remove(TCustomCommand* UsingCommand);
     // Builds at the next pass (also on a drive without automatic builds);
     // with ForceRefresh the existing file is replaced.
     void ForceCreateVideoGraphicData(bool ForceRefreshVideoGraphicData);
@@ -102,20 +93,8 @@ private:
     void Log(const QString& Text) const;
     bool Stopping() const;
 
-    TQMX_VideoGraphicDataStreamReaderManager* FParentManager;
-    QString FFileName;
-    QString FFileNameIdentificator;
-    int FUsedStreamIndex;
-    mutable std::recursive_mutex FAccessCS;
-    std::atomic<bool> FIsDestroying{false};
-    std::atomic<bool> FGraphicDataAvailable{false};
-    std::atomic<bool> FGraphicDataReady{false};
     // A frame read found the file damaged: the worker builds it again.
     std::atomic<bool> FRebuildRequested{false};
-    QString FGraphicDataFileName;
-    std::set<TCustomCommand*> FUsingCommands;
-    std::atomic<bool> FForcedCreationNextTime{false};
-    std::atomic<bool> FForcedRefreshNextTime{false};
     int32_t FVideoType = 0;
     int32_t FVideoQuality = 0;
     QSize FVideoSize{1, 1};
@@ -129,7 +108,7 @@ private:
 };
 
 // The one worker that builds thumbnail caches, and the list of their readers.
-class TQMX_VideoGraphicDataStreamReaderManager {
+class TQMX_VideoGraphicDataStreamReaderManager : public TGraphicDataStreamList<TQMX_VideoGraphicDataStreamReader> {
 public:
     TQMX_VideoGraphicDataStreamReaderManager();
     ~TQMX_VideoGraphicDataStreamReaderManager();
@@ -144,8 +123,10 @@ public:
                                            TCustomCommand* UsingCommand, int UsedStreamIndex);
     // The same, then rebuilds the file ("Refresh video graphicdata").
     bool AddOrRefreshVideoGraphicDataStream(const QString& FileName, TCustomCommand* UsingCommand, int UsedStreamIndex);
-    void ReleaseVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader*& Reader, TCustomCommand* UsingCommand);
-    void RemoveVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader* Reader);
+    void ReleaseVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader*& Reader, TCustomCommand* UsingCommand) {
+        ReleaseStream(Reader, UsingCommand);
+    }
+    void RemoveVideoGraphicDataStream(TQMX_VideoGraphicDataStreamReader* Reader) { RemoveStream(Reader); }
 
     // Frame settings of new files, clamped (height 32..256, quality 0..100,
     // type 0 JPEG / 1 PNG) and written to the INI.
@@ -171,7 +152,6 @@ public:
     int64_t Info_ActualFileLength() const { return FInfo_ActualFileLength.load(); }
     int64_t Info_ActualFilePosition() const { return FInfo_ActualFramePosition.load(); }
     QString Info_ActualInfoStr() const;
-    int StreamCount() const;
     bool IsDestroying() const { return FIsDestroying.load(); }
     // Waits until nothing is queued and no build runs (tests, shutdown).
     bool WaitIdle(int TimeOutMS);
@@ -189,10 +169,6 @@ private:
     mutable TQMX_ManualResetEvent FWorkToDoEvent{false};
     TQMX_ManualResetEvent FEvent_ProcessingStopped{true};
     std::atomic<bool> FBusy{false};
-    mutable std::recursive_mutex FAccessCS;
-    // Keys: file name + "[" + stream index + "]", compared without case.
-    std::map<QString, TQMX_VideoGraphicDataStreamReader*> FStreamList;
-    std::map<QString, TQMX_VideoGraphicDataStreamReader*> FStreamsToDoList;
     std::atomic<int> FNewStreamFramesType{0};
     std::atomic<int> FNewStreamFramesHeight{128};
     std::atomic<int> FNewStreamFramesQuality{60};
