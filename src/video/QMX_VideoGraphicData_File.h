@@ -71,7 +71,7 @@ public:
     void Clear() { FVideoFrameGraphicStream.clear(); }
 
 private:
-    TQMX_VideoGraphicDataStreamReader* FParentVideoGraphicDataStreamReader;
+    [[maybe_unused]] TQMX_VideoGraphicDataStreamReader* FParentVideoGraphicDataStreamReader;
     QByteArray FVideoFrameGraphicStream;
 };
 

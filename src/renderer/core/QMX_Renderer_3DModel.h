@@ -571,9 +571,7 @@ private:
     // GPU records
     std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave> F3DModel_DescriptorHeap_CPU_SRV_UAV_VertexData;
     TQMX_Renderer_VertexIndexRenderData F3DModel_RenderData;
-    TQMX_Renderer_VertexIndexRenderData* F3DModel_RenderDataPtr = &F3DModel_RenderData;
     TQMX_Renderer_VertexBuffer F3DModel_VertexBuffer_MotionVectors;
-    TQMX_Renderer_IndexBuffer* F3DModel_RenderData_IndexBuffer = &F3DModel_RenderData.IndexBuffer;
     TQMX_Renderer_VertexBuffer* F3DModel_VertexBuffer_Actual = &F3DModel_RenderData.VertexBuffer;
     TQMX_Renderer_VertexBuffer* F3DModel_VertexBuffer_Prev = &F3DModel_RenderData.VertexBuffer;
     uint32_t F3DModel_AnimatedCounter = 0;
