@@ -20,6 +20,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 TMirevoManager* visualManager() { return GlobalMirevoManager.load(); }
@@ -76,6 +79,41 @@ void InstallVisualOutputServices() {
     s.VisualOutputInitialized = [] {
         TMirevoManager* m = visualManager();
         return !m || m->FinishedInitialization();
+    };
+    // The manager's stored settings the screen menu shows and edits; the
+    // global freeze and the soft-edge correction read them when they run.
+    s.FreezeScreenTimeOutMS = [] {
+        TMirevoManager* m = visualManager();
+        return m ? int(m->IniSettings().GlobalFreezeScreenTimeOutMS) : 0;
+    };
+    s.FreezeScreenFadeDurationMS = [] {
+        TMirevoManager* m = visualManager();
+        return m ? int(m->IniSettings().GlobalFreezeScreenFadeDurationMS) : 0;
+    };
+    s.SetFreezeScreenFadeDurationMS = [](int MS) {
+        if (TMirevoManager* m = visualManager())
+            m->SetIniValue(QStringLiteral("GlobalFreezeScreenFadeDurationMS"), std::max(MS, 0));
+    };
+    s.SoftedgeCorrectionOffsetEdges = [] {
+        TMirevoManager* m = visualManager();
+        return m ? m->IniSettings().SoftedgeCorrectionOffsetEdges : 0.0;
+    };
+    s.SetSoftedgeCorrectionOffsetEdges = [](double Value) {
+        if (TMirevoManager* m = visualManager()) m->SetIniValue(QStringLiteral("SoftedgeCorrectionOffsetEdges"), Value);
+    };
+    s.SoftedgeCorrectionOffsetCenterBrightness = [] {
+        TMirevoManager* m = visualManager();
+        return m ? double(m->IniSettings().SoftedgeCorrectionOffsetCenterBrightness) : 0.0;
+    };
+    s.SetSoftedgeCorrectionOffsetCenterBrightness = [](double Value) {
+        if (TMirevoManager* m = visualManager())
+            m->SetIniValue(QStringLiteral("SoftedgeCorrectionOffsetCenterBrightness"), int(std::lround(Value)));
+    };
+    // The black screen's default fade: the renderer's own once it runs.
+    s.BlendOutDurationDefault = [] {
+        if (TQMX_D3D_Renderer* r = GlobalRenderer.load()) return int(r->FBlendOutDurationDefault.load());
+        TMirevoManager* m = visualManager();
+        return m ? int(m->IniSettings().BlendOutDurationDefault) : 1000;
     };
     s.VisualOutputEnabled = [] {
         TMirevoManager* m = visualManager();

@@ -153,6 +153,11 @@ public:
     // The settings of section "Mirevo_Manager" of the global settings file as
     // read at creation and at the end of the start-up (tests read them).
     const TMirevoManagerIniValues& IniSettings() const { return FIniSettings; }
+    // One stored key of the section, written back at the end; false for a
+    // name that is no key or a value of the wrong kind.
+    bool SetIniValue(const QString& Key, const QVariant& Value) {
+        return SetMirevoManagerIniValue(FIniSettings, Key, Value);
+    }
     // The global settings dialog's "Screen" page: the keys of the section
     // that take effect while the program runs, read as they are now and set
     // (the renderer takes its part at once; all are written at the end).
