@@ -17,6 +17,7 @@
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_Manager.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
+#include "visual/forms/Mirevo_SpurControl.h"
 
 #include <QFileInfo>
 
@@ -49,6 +50,8 @@ void InstallVisualOutput() {
                               QStringLiteral("mirevo track"));
     // The object track: projects load it by class name, files drop onto it.
     RegisterMirevoObjectTrack();
+    // The global track: new projects with object tracks get it first.
+    RegisterMirevoGlobalTrack();
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
     engines.MirevoManager = []() -> std::unique_ptr<IMirevoManager> { return std::make_unique<TMirevoManager>(); };
     SetGlobalMediaEngineServices(engines);

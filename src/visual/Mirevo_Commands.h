@@ -22,6 +22,9 @@ constexpr int MirevoObject_MAXAddress = 299;
 // The default camera Z: -0.5 / tan(14 degrees).
 constexpr float MirevoDefaultCameraZ = -2.0053904f;
 
+// The log routine of the visual tracks and their commands.
+void TrackHintText(const QString& Text);
+
 // --- class objects -------------------------------------------------------------------
 
 class TMirevoCustomFadeValuesCommandClass : public TCustomSubTrackFadeValuesCommandClass {
@@ -111,6 +114,15 @@ public:
     void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
     // The version fix-ups alone (Version: the file's version).
     void ApplyVersionFixUps(double Version);
+    // The load-object command of the object tracks that spans this command
+    // without overlapping a neighbour (Mirevo_ReferenceSearch.cpp):
+    // SearchAddress -1 is the own address; AllowSearch tries the addresses
+    // around the start address (AddressDiff 0) or the one at AddressDiff;
+    // CheckForHasVisibleDataToDraw takes only a command that shows
+    // something. BaseCommand is set only when one is found.
+    bool FindReferenceLoadObjectCommand(TCustomCommand*& BaseCommand, int SearchAddress, bool AllowSearch,
+                                        bool CheckForHasVisibleDataToDraw, int& AddressDiff, int& ConnectionDiff,
+                                        bool& FoundDirect) override;
 
 protected:
     TMirevoCustomFadeValuesCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);

@@ -102,7 +102,7 @@ int TMirevoObjectSpurControl::SlideShowTrackCount(int FileCount, int FadeTimeMS,
 bool TMirevoObjectSpurControl::DragOverEvent(const QPoint& Pos, TTrackDragState State) {
     bool Accept = false;
     try {
-        Accept = TCustomSubTracksSpurControl::DragOverEvent(Pos, State);
+        Accept = TMirevoCustomSpurControl::DragOverEvent(Pos, State);
         if (Accept || !FMSControl || FMSControl->SpurBearbeitungsModus() == SBM_Locked) return Accept;
         if (State == tdsDragLeave) {
             if (FMSControl->DragDrop_Insert_Command()) {
@@ -129,7 +129,7 @@ bool TMirevoObjectSpurControl::DragOverEvent(const QPoint& Pos, TTrackDragState 
 
 void TMirevoObjectSpurControl::DragDropEvent(const QPoint& Pos) {
     try {
-        if (!DragDropHandler(true, Pos)) TCustomSubTracksSpurControl::DragDropEvent(Pos);
+        if (!DragDropHandler(true, Pos)) TMirevoCustomSpurControl::DragDropEvent(Pos);
     } catch (const std::exception& E) {
         GlobalApplicationHintText(
             QStringLiteral("TMirevoObjectSpurControl(Address[%1]).DragDropEvent exception: ").arg(Address()) +

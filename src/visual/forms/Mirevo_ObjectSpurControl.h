@@ -10,7 +10,7 @@
 //
 // Main thread only.
 
-#include "timeline/forms/CustomSubTracks_SpurControl.h"
+#include "visual/forms/Mirevo_SpurControl.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,7 +23,7 @@ class TMirevoObjectSpurControlClass : public TCustomSpurControlClass {
 public:
     const TClassRef& ClassRef() const override;
     int MaxAddress() const override;
-    QString SpurTypeDescription() const override { return QStringLiteral("Screen"); }
+    QString SpurTypeDescription() const override { return QStringLiteral("mirevo Object"); }
     TCustomSpurControl* Create(TSpurPanel* Owner) const override;
 };
 const TMirevoObjectSpurControlClass& MirevoObjectSpurControlClass();
@@ -32,16 +32,33 @@ const TMirevoObjectSpurControlClass& MirevoObjectSpurControlClass();
 // class name; "Configure tracks" offers it from then on).
 void RegisterMirevoObjectTrack();
 
-class TMirevoObjectSpurControl : public TCustomSubTracksSpurControl {
+class TMirevoObjectSpurControl : public TMirevoCustomSpurControl {
 public:
+    // The height of the fixed strip on top.
+    static constexpr int StripHeight = 16;
+
     explicit TMirevoObjectSpurControl(TSpurPanel* Owner);
 
     const TCustomSpurControlClass& SpurControlClass() const override { return MirevoObjectSpurControlClass(); }
-    QString SpurTypeDescription() const override { return QStringLiteral("Screen"); }
+    QString SpurTypeDescription() const override { return QStringLiteral("mirevo Object"); }
+    // Subtrack 0 is a strip without class; the object track's classes follow.
     std::vector<const TCustomCommandClass*> SubTrackOrderList() override;
+    // Only the "Object" group besides the permanent rows.
+    void SubtrackArrangement_Zuzezuvo(bool FitHeight) override;
 
-    // File drops: the file drag runs when the base did not accept; on the
-    // drop the file handling runs first and the base only when it declined.
+    // The object device of the address; enabling and selecting go to it.
+    TCustom_Device* TrackDevice() const override;
+    void SetTrackSelected(bool Value) override;
+    void Enable_Track(bool Value) override;
+    bool GetTrackEnabled() override;
+    void DisplaySettings() override;
+    void DisplayStatus() override;
+    // The audio-volume command in force at the play position.
+    bool GetCommandInForceAtPlayPosition(TCustomCommand*& Command, const TCustomCommandClass* Class) override;
+
+    // File drops: the curve drag of the visual tracks first, the file drag
+    // when it did not accept; on the drop the file handling runs first and
+    // the curve drop only when it declined.
     bool DragOverEvent(const QPoint& Pos, TTrackDragState State) override;
     void DragDropEvent(const QPoint& Pos) override;
     // One drag-over (Dropping false: only the first usable file counts) or

@@ -1,0 +1,108 @@
+// The reference load-object command of a visual value command: the one
+// load-object command on an object address that spans the command without
+// overlapping a neighbour. The track's creation defaults, the automatic fade
+// pair and the lead-in and closing commands place value commands by it.
+
+#include "visual/Mirevo_Commands.h"
+
+#include "foundation/Global_Log.h"
+#include "project/CommandList.h"
+#include "project/CommandList_Manager.h"
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+// Load-object commands end up to this long before a command that still
+// counts as lying under them (positions: 10 ms).
+constexpr int64_t cMirevoReferenceTailTolerance = 10 * 10000;
+
+QString mirevoReferenceExceptionText(std::exception_ptr E) {
+    try {
+        if (E) std::rethrow_exception(E);
+    } catch (const std::exception& Ex) {
+        return QString::fromUtf8(Ex.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown exception");
+}
+
+// The load-object command at one address that spans [Start, End], or null.
+TMirevoObjectLoadObjectCommand* mirevoReferenceAtAddress(TCommandListmanager& Manager, TCustomCommand* Self,
+                                                        int Address) {
+    TCommandList* L = Manager.GetCommandList(TMirevoObjectLoadObjectCommand::Class(), Address, false);
+    if (!L || L->CommandCount() == 0) return nullptr;
+    const int64_t Start = Self->PossibleStartZeit();
+    const int64_t End = Self->GetMaxPosition();
+    int Index = L->IndexOfFirstCommandBehindPosition(Start, -1, -1);
+    if (Index < 0) return nullptr;
+    auto* Candidate = dynamic_cast<TMirevoObjectLoadObjectCommand*>(L->GetCommand(Index));
+    if (!Candidate) return nullptr;
+    if (Start < Candidate->StartZeitMinusPreload()) {
+        --Index;
+        Candidate = dynamic_cast<TMirevoObjectLoadObjectCommand*>(L->GetCommand(Index));
+        if (!Candidate) return nullptr;
+    }
+    if (End < Candidate->StartZeitMinusPreload()) return nullptr;
+    if (Candidate->GetMaxPosition() + cMirevoReferenceTailTolerance < Self->GetMinPosition()) return nullptr;
+    if (Candidate == Self || dynamic_cast<TMirevoObjectLoadObjectCommand*>(Self)) return nullptr;
+    // A command that overlaps two load-object commands belongs to neither.
+    if (TCustomCommand* Prev = Index > 0 ? L->GetCommand(Index - 1) : nullptr;
+        Prev && Prev->GetMaxPosition() > Self->GetMinPosition())
+        return nullptr;
+    if (TCustomCommand* Next = Index + 1 < L->CommandCount() ? L->GetCommand(Index + 1) : nullptr;
+        Next && Next->PossibleStartZeit() < End)
+        return nullptr;
+    return Candidate;
+}
+
+}  // namespace
+
+bool TMirevoCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TCustomCommand*& BaseCommand, int SearchAddress,
+                                                                    bool AllowSearch,
+                                                                    bool CheckForHasVisibleDataToDraw,
+                                                                    int& AddressDiff, int& /*ConnectionDiff*/,
+                                                                    bool& FoundDirect) {
+    const int Own = Address();
+    const int MaxA = MirevoObject_MAXAddress;
+    const bool OwnStart = SearchAddress < 0 || SearchAddress > ClassType().MAXAddress();
+    const int StartA = OwnStart ? Own : SearchAddress;
+    auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());
+    if (!Manager) return false;
+    if (!Manager->Enter_CS_CommandListManager(false, 1000)) return false;
+    TMirevoObjectLoadObjectCommand* Hit = nullptr;
+    try {
+        if (Manager->HasExclusiveCommandListAccess()) Manager->UpdateLists(false, false);
+        // The addresses to try: the start, then StartA + AddressDiff, or
+        // StartA-1, StartA+1, StartA-2, ... within the addresses.
+        std::vector<int> Order{StartA};
+        if (AllowSearch && AddressDiff != 0) {
+            Order.push_back(StartA + AddressDiff);
+        } else if (AllowSearch) {
+            for (int d = 1; d <= MaxA && int(Order.size()) < MaxA; ++d) {
+                if (StartA - d >= 0) Order.push_back(StartA - d);
+                if (StartA + d <= MaxA) Order.push_back(StartA + d);
+            }
+        }
+        for (const int A : Order) {
+            if (A < 0 || A > MaxA) continue;
+            // An explicitly given own address is never searched.
+            if (A == Own && !OwnStart) continue;
+            Hit = mirevoReferenceAtAddress(*Manager, this, A);
+            if (Hit && CheckForHasVisibleDataToDraw && !Hit->HasVisibleDataToDraw()) Hit = nullptr;
+            if (Hit) {
+                FoundDirect = A == StartA;
+                break;
+            }
+        }
+    } catch (...) {
+        Manager->Leave_CS_CommandListManager(false);
+        TrackHintText(QStringLiteral("TMirevoCustomFadeValuesCommand(Address[") + QString::number(Own) +
+                      QStringLiteral("]). exception: ") + mirevoReferenceExceptionText(std::current_exception()));
+        return false;
+    }
+    Manager->Leave_CS_CommandListManager(false);
+    if (Hit) BaseCommand = Hit;
+    return Hit != nullptr;
+}
