@@ -30,7 +30,7 @@ QString mirevoReferenceExceptionText(std::exception_ptr E) {
 
 // The load-object command at one address that spans [Start, End], or null.
 TMirevoObjectLoadObjectCommand* mirevoReferenceAtAddress(TCommandListmanager& Manager, TCustomCommand* Self,
-                                                        int Address) {
+                                                         int Address) {
     TCommandList* L = Manager.GetCommandList(TMirevoObjectLoadObjectCommand::Class(), Address, false);
     if (!L || L->CommandCount() == 0) return nullptr;
     const int64_t Start = Self->PossibleStartZeit();
@@ -60,8 +60,7 @@ TMirevoObjectLoadObjectCommand* mirevoReferenceAtAddress(TCommandListmanager& Ma
 }  // namespace
 
 bool TMirevoCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TCustomCommand*& BaseCommand, int SearchAddress,
-                                                                    bool AllowSearch,
-                                                                    bool CheckForHasVisibleDataToDraw,
+                                                                    bool AllowSearch, bool CheckForHasVisibleDataToDraw,
                                                                     int& AddressDiff, int& /*ConnectionDiff*/,
                                                                     bool& FoundDirect) {
     const int Own = Address();

@@ -120,8 +120,8 @@ TCustomCommand* TMirevoCustomSpurControl::CreateOneSubtrackCommand(const TCustom
     const bool LoadObject = Class && (Class->InheritsFrom(TMirevoObjectLoadObjectCommand::Class()) ||
                                       Class->InheritsFrom(TMirevoModifierLoadObjectCommand::Class()));
     TCustomCommand* C = TCustomSubTracksSpurControl::CreateOneSubtrackCommand(
-        Class, AAddress, Start, Undo, FirstUndoStep, CreateAdditionalCommands, LoadObject && Duration > 0 ? Duration : 0,
-        InsertValuesMode, ChangeValues);
+        Class, AAddress, Start, Undo, FirstUndoStep, CreateAdditionalCommands,
+        LoadObject && Duration > 0 ? Duration : 0, InsertValuesMode, ChangeValues);
     TCommandListmanager* M = CommandListManager();
     if (!C) {
         if (M) M->SetActualCommand(nullptr);
@@ -146,8 +146,7 @@ TCustomCommand* TMirevoCustomSpurControl::CreateOneSubtrackCommand(const TCustom
                                     Values->SetValue(i, Values->ValuesClass().DefaultValue(i));
                         }
                     } else if (S >= mirevoFadeInEnd(*L)) {
-                        if (C->PossibleDauer() >= mirevoFadeOutStart(*L) - S)
-                            C->SetDauer(mirevoFadeOutStart(*L) - S);
+                        if (C->PossibleDauer() >= mirevoFadeOutStart(*L) - S) C->SetDauer(mirevoFadeOutStart(*L) - S);
                     } else if (S >= L->PossibleStartZeit()) {
                         C->SetDauer(mirevoFadeInEnd(*L) - S);
                     } else {
@@ -192,8 +191,8 @@ bool TMirevoCustomSpurControl::FadeCommandNeedsFadeDown(TCustomCommand* FadeComm
     TCustomCommand* Next = FadeCommand->CommandAtRelativePos(1, false);
     auto* M = dynamic_cast<TCommandListmanager*>(FadeCommand->ParentCommandListManager());
     if (Next && Next != IgnoreCommand && M &&
-        M->NoCommandsInAreaFor(LoadObjectReferenceCommandClass, FadeCommand->Address(), FadeCommand->PossibleStartZeit(),
-                               Next->PossibleStartZeit(), false, nullptr))
+        M->NoCommandsInAreaFor(LoadObjectReferenceCommandClass, FadeCommand->Address(),
+                               FadeCommand->PossibleStartZeit(), Next->PossibleStartZeit(), false, nullptr))
         return FadeCommandIsBright(Next, true);
     return true;
 }
@@ -216,8 +215,8 @@ bool TMirevoCustomSpurControl::AutoCreateAdditionalCommands(TCustomCommand* Refe
         if (Created && std::find(Created->begin(), Created->end(), C) == Created->end()) Created->push_back(C);
     };
     auto create = [&](const TCustomCommandClass& Class, int64_t At, int64_t D) {
-        return CreateSubtrackCommand(&Class, ReferenceCommand->Address(), At, D, false, FirstUndoStep, false,
-                                     ivDefault, false);
+        return CreateSubtrackCommand(&Class, ReferenceCommand->Address(), At, D, false, FirstUndoStep, false, ivDefault,
+                                     false);
     };
     const bool Shift =
         ShiftKeyHeld ? ShiftKeyHeld() : bool(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
@@ -330,8 +329,7 @@ bool TMirevoCustomSpurControl::DragOverEvent(const QPoint& Pos, TTrackDragState 
         return CurveDragOver(Pos, State);
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoCustomSpurControl(Address[") + QString::number(Address()) +
-                      QStringLiteral("]).DragOverEvent exception: ") +
-                      mirevoExceptionText(std::current_exception()));
+                      QStringLiteral("]).DragOverEvent exception: ") + mirevoExceptionText(std::current_exception()));
         return false;
     }
 }
@@ -342,8 +340,7 @@ void TMirevoCustomSpurControl::DragDropEvent(const QPoint& Pos) {
         CurveDragDrop(Pos);
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoCustomSpurControl(Address[") + QString::number(Address()) +
-                      QStringLiteral("]).DragDropEvent exception: ") +
-                      mirevoExceptionText(std::current_exception()));
+                      QStringLiteral("]).DragDropEvent exception: ") + mirevoExceptionText(std::current_exception()));
     }
 }
 

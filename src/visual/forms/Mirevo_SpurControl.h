@@ -58,16 +58,18 @@ public:
     // The render device this track shows (null without a visual output).
     virtual TCustom_Device* TrackDevice() const = 0;
 
+    // The curve drag and drop alone (the object track runs its file drop
+    // around them): a curve file over a visual value command is accepted,
+    // and dropped there it becomes the command's curve.
+    bool CurveDragOver(const QPoint& Pos, TTrackDragState State);
+    bool CurveDragDrop(const QPoint& Pos);
+
     // Whether Shift is held (tests replace it; unset: the keyboard's state).
     static std::function<bool()> ShiftKeyHeld;
     // Whether the main window's single mode is on (unset: off).
     static std::function<bool()> SingleModeActive;
 
 protected:
-    // The curve drop of this class (the object track runs its file drop
-    // around it).
-    bool CurveDragOver(const QPoint& Pos, TTrackDragState State);
-    bool CurveDragDrop(const QPoint& Pos);
     // The enable button's glyph follows the device.
     void ShowEnabledGlyph();
 
