@@ -200,7 +200,8 @@ ZEL_MIREVO_COMMAND(TMirevoObjectFadeColorACommand, TMirevoObjectFadeColorRGBComm
 ZEL_MIREVO_COMMAND(TMirevoObjectFadePositionCommand, TMirevoCustomFadePositionCommand)
 ZEL_MIREVO_COMMAND(TMirevoObjectFadeRotationCommand, TMirevoCustomFadeRotationCommand)
 ZEL_MIREVO_COMMAND(TMirevoObjectFadeScaleCommand, TMirevoCustomFadeScaleCommand)
-ZEL_MIREVO_COMMAND(TMirevoObjectSetParametersCommand, TMirevoCustomSetParametersCommand)
+// TMirevoObjectSetParametersCommand: visual/Mirevo_ParameterCommands.h (included below).
+class TMirevoObjectSetParametersCommand;
 ZEL_MIREVO_COMMAND(TMirevoMaskCoordsFadePositionCommand, TMirevoCustomFadePositionCommand)
 ZEL_MIREVO_COMMAND(TMirevoMaskCoordsFadeScaleCommand, TMirevoCustomFadeScaleCommand)
 ZEL_MIREVO_COMMAND(TMirevoMaskCoordsFadeRotationCommand, TMirevoCustomFadeRotationCommand)
@@ -212,7 +213,8 @@ ZEL_MIREVO_COMMAND(TMirevoModifierFadeEffectFactorCommand, TMirevoCustomFadeScal
 ZEL_MIREVO_COMMAND(TMirevoModifierFadeRotationCommand, TMirevoCustomFadeRotationCommand)
 ZEL_MIREVO_COMMAND(TMirevoSceneCameraFadePositionCommand, TMirevoCustomFadePositionCommand)
 ZEL_MIREVO_COMMAND(TMirevoSceneCameraFadeRotationCommand, TMirevoCustomFadeRotationCommand)
-ZEL_MIREVO_COMMAND(TMirevoLightSetParametersCommand, TMirevoCustomSetParametersCommand)
+// TMirevoLightSetParametersCommand: visual/Mirevo_ParameterCommands.h (included below).
+class TMirevoLightSetParametersCommand;
 ZEL_MIREVO_COMMAND(TMirevoLightFadeColorCommand, TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoLightFadePositionCommand, TMirevoCustomFadePositionCommand)
 ZEL_MIREVO_COMMAND(TMirevoLightFadeRotationCommand, TMirevoCustomFadeRotationCommand)
@@ -249,3 +251,5 @@ int RegisterMirevoCommandClasses();
 
 // The load-object command of the object tracks.
 #include "visual/Mirevo_LoadObjectCommand.h"  // IWYU pragma: export
+// The object and light set-parameters commands.
+#include "visual/Mirevo_ParameterCommands.h"  // IWYU pragma: export

@@ -9,10 +9,10 @@
 #include "support/TestSupport.h"
 
 #include "foundation/Global_DataFolders.h"
-#include "project/Datei_Stream.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
+#include "project/Datei_Stream.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
@@ -85,8 +85,7 @@ protected:
         for (int i = 0; i < Count; ++i) {
             File.WriteString(QStringLiteral("TrackInfos_%1").arg(i + 1), QStringLiteral("Type"),
                              QStringLiteral("TMirevoObjectSpurControl"));
-            File.WriteString(QStringLiteral("TrackInfos_%1").arg(i + 1), QStringLiteral("Address"),
-                             QString::number(i));
+            File.WriteString(QStringLiteral("TrackInfos_%1").arg(i + 1), QStringLiteral("Address"), QString::number(i));
         }
         EXPECT_TRUE(File.ResetMode());
         if (!Window->Sheet_Open(FileName, true)) return nullptr;
@@ -201,7 +200,9 @@ TEST_F(VisualTracks, ANewLoadObjectCommandGetsItsFadePair) {
         const QByteArray Again = Snapshot(0);
         int First = 0;
         while (First < std::min(Again.size(), After.size()) && Again[First] == After[First]) ++First;
-        EXPECT_EQ(Again, After) << Again.size() << " " << After.size() << " first " << First << " " << Again.mid(First - 40, 60).toHex().toStdString() << " vs " << After.mid(First - 40, 60).toHex().toStdString();
+        EXPECT_EQ(Again, After) << Again.size() << " " << After.size() << " first " << First << " "
+                                << Again.mid(First - 40, 60).toHex().toStdString() << " vs "
+                                << After.mid(First - 40, 60).toHex().toStdString();
     }
 
     // Shift held: the load-object command alone.

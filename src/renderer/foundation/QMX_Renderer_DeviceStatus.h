@@ -194,11 +194,19 @@ struct TQMX_ModifiersArray {
     } Modifiers[QMX_MaxModifiers];
 };
 
+// The lights acting on one object: an address offset and its resolved
+// address each, and whether the object casts and receives their shadows.
+constexpr int QMX_MaxObjectLights = 8;
 struct TQMX_LightsArray {
     bool FlatLights;
     bool InvertNormalVectors;
     int32_t LightsCount;
-    int32_t Lights[QMX_MaxLights];  // light device addresses
+    struct {
+        int32_t Device;
+        int32_t Nr;
+        bool CastsShadows;
+        bool ReceivesShadows;
+    } Lights[QMX_MaxObjectLights];
 };
 
 struct TQMX_SetParametersStatus {
