@@ -11,6 +11,7 @@
 #include "scene/QMX_Bitmap_Preparation.h"
 #include "visual/Mirevo_Commands.h"
 
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -196,6 +197,15 @@ public:
     int64_t CalcNumVertexes() const;
     // Whether the command shows anything while it runs.
     bool HasVisibleDataToDraw() const;
+
+    // --- on the track (Mirevo_LoadObjectPaint.cpp) ------------------------------------
+    // The bar over the subtrack: what the object shows (the image's
+    // thumbnail and file name), the fade areas, the preload, and the grab
+    // handles of the fade areas on the actual selected command.
+    void PaintInsideCommand(TBaseCustomSubTracksSpurControl* Track, int Ebene, QPainter& SpurGraph) override;
+    // The grab handles' rectangles of the last paint (fade-in start and
+    // end, fade-out start and end; empty when not drawn).
+    std::array<QRect, 4> HandleRects;
 
     // The text fields, the 3D model and the mesh values (stored and handed on).
     int32_t FCurvilinearProjection = 0;

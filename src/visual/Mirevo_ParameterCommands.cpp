@@ -16,19 +16,34 @@ const std::vector<TMirevoParameterRow>& MirevoParameterRows(TMirevoParameterTabl
     static const std::vector<TMirevoParameterRow> Comparison = {
         {"  NEVER", 1},      {"  ALWAYS", 8},        {"  LESS", 2},  {"  GREATER", 5},
         {"  LESS_EQUAL", 4}, {"  GREATER_EQUAL", 7}, {"  EQUAL", 3}, {"  NOT_EQUAL", 6}};
-    static const std::vector<TMirevoParameterRow> BlendRGB = {
-        {"  ZERO", 1},           {"  ONE", 2},           {"  SRC_COLOR", 3},         {"  INV_SRC_COLOR", 4},
-        {"  SRC_ALPHA", 5},      {"  INV_SRC_ALPHA", 6}, {"  DEST_ALPHA", 7},        {"  INV_DEST_ALPHA", 8},
-        {"  DEST_COLOR", 9},     {"  INV_DEST_COLOR", 10}, {"  SRC_ALPHA_SATURATE", 11}, {"  BLEND_FACTOR", 14},
-        {"  INV_BLEND_FACTOR", 15}, {"  SRC1_COLOR", 16}, {"  INV_SRC1_COLOR", 17},   {"  SRC1_ALPHA", 18},
-        {"  INV_SRC1_ALPHA", 19}};
-    static const std::vector<TMirevoParameterRow> BlendAlpha = {
-        {"  ZERO", 1},          {"  ONE", 2},
-        {"  SRC_ALPHA", 5},     {"  INV_SRC_ALPHA", 6},
-        {"  DEST_ALPHA", 7},    {"  INV_DEST_ALPHA", 8},
-        {"  SRC_ALPHA_SATURATE", 11}, {"  BLEND_FACTOR", 14},
-        {"  INV_BLEND_FACTOR", 15},   {"  SRC1_ALPHA", 18},
-        {"  INV_SRC1_ALPHA", 19}};
+    static const std::vector<TMirevoParameterRow> BlendRGB = {{"  ZERO", 1},
+                                                              {"  ONE", 2},
+                                                              {"  SRC_COLOR", 3},
+                                                              {"  INV_SRC_COLOR", 4},
+                                                              {"  SRC_ALPHA", 5},
+                                                              {"  INV_SRC_ALPHA", 6},
+                                                              {"  DEST_ALPHA", 7},
+                                                              {"  INV_DEST_ALPHA", 8},
+                                                              {"  DEST_COLOR", 9},
+                                                              {"  INV_DEST_COLOR", 10},
+                                                              {"  SRC_ALPHA_SATURATE", 11},
+                                                              {"  BLEND_FACTOR", 14},
+                                                              {"  INV_BLEND_FACTOR", 15},
+                                                              {"  SRC1_COLOR", 16},
+                                                              {"  INV_SRC1_COLOR", 17},
+                                                              {"  SRC1_ALPHA", 18},
+                                                              {"  INV_SRC1_ALPHA", 19}};
+    static const std::vector<TMirevoParameterRow> BlendAlpha = {{"  ZERO", 1},
+                                                                {"  ONE", 2},
+                                                                {"  SRC_ALPHA", 5},
+                                                                {"  INV_SRC_ALPHA", 6},
+                                                                {"  DEST_ALPHA", 7},
+                                                                {"  INV_DEST_ALPHA", 8},
+                                                                {"  SRC_ALPHA_SATURATE", 11},
+                                                                {"  BLEND_FACTOR", 14},
+                                                                {"  INV_BLEND_FACTOR", 15},
+                                                                {"  SRC1_ALPHA", 18},
+                                                                {"  INV_SRC1_ALPHA", 19}};
     static const std::vector<TMirevoParameterRow> Op = {
         {"  ADD", 1}, {"  SUBTRACT", 2}, {"  REV_SUBTRACT", 3}, {"  MIN", 4}, {"  MAX", 5}};
     static const std::vector<TMirevoParameterRow> WriteMask = {
@@ -36,15 +51,10 @@ const std::vector<TMirevoParameterRow>& MirevoParameterRows(TMirevoParameterTabl
         {"  RG__", 3},  {"  R_B_", 5}, {"  R__A", 9},  {"  _GB_", 6},  {"  _G_A", 10},
         {"  __BA", 12}, {"  R___", 1}, {"  _G__", 2},  {"  __B_", 4},  {"  ___A", 8}};
     static const std::vector<TMirevoParameterRow> Filter = [] {
-        static const char* const Names[] = {"MIN_MAG_MIP_POINT",
-                                            "MIN_MAG_POINT_MIP_LINEAR",
-                                            "MIN_POINT_MAG_LINEAR_MIP_POINT",
-                                            "MIN_POINT_MAG_MIP_LINEAR",
-                                            "MIN_LINEAR_MAG_MIP_POINT",
-                                            "MIN_LINEAR_MAG_POINT_MIP_LINEAR",
-                                            "MIN_MAG_LINEAR_MIP_POINT",
-                                            "MIN_MAG_MIP_LINEAR",
-                                            "ANISOTROPIC"};
+        static const char* const Names[] = {
+            "MIN_MAG_MIP_POINT",        "MIN_MAG_POINT_MIP_LINEAR", "MIN_POINT_MAG_LINEAR_MIP_POINT",
+            "MIN_POINT_MAG_MIP_LINEAR", "MIN_LINEAR_MAG_MIP_POINT", "MIN_LINEAR_MAG_POINT_MIP_LINEAR",
+            "MIN_MAG_LINEAR_MIP_POINT", "MIN_MAG_MIP_LINEAR",       "ANISOTROPIC"};
         static const int32_t Values[] = {0, 1, 4, 5, 16, 17, 20, 21, 85};
         static const char* const Prefixes[] = {"", "MINIMUM_", "MAXIMUM_"};
         static const int32_t Offsets[] = {0, 256, 384};
@@ -184,8 +194,8 @@ QString mirevoEnumName(const char* const (&Names)[N], int32_t Value) {
 }
 
 // The base's text of one level bit.
-QString mirevoBaseLevelText(TCustomSubTrackFadeValuesCommand& C, TMehrSpurmodus Mode,
-                            TGetModeDescriptionLevels Level, TGetModeDescriptionLevel Bit) {
+QString mirevoBaseLevelText(TCustomSubTrackFadeValuesCommand& C, TMehrSpurmodus Mode, TGetModeDescriptionLevels Level,
+                            TGetModeDescriptionLevel Bit) {
     if (!(Level & ModeDescriptionLevel(Bit))) return {};
     return C.TCustomSubTrackFadeValuesCommand::GetModeDescription(Mode, ModeDescriptionLevel(Bit));
 }
@@ -268,7 +278,8 @@ QByteArray MirevoSetParametersBytes(const TQMX_SetParametersStatus& P) {
 }
 
 bool TMirevoObjectSetParametersCommand::AllParametersAreDefault() const {
-    return MirevoSetParametersBytes(SetParametersStatus) == MirevoSetParametersBytes(MirevoDefaultSetParametersStatus());
+    return MirevoSetParametersBytes(SetParametersStatus) ==
+           MirevoSetParametersBytes(MirevoDefaultSetParametersStatus());
 }
 
 void TMirevoObjectSetParametersCommand::WriteData(TSectionItemDatei& F, const QString& S) {
@@ -419,9 +430,9 @@ void TMirevoObjectSetParametersCommand::BinaryWriteData(TQMXFileStream& D) {
     for (const bool B : {P.FrontCounterClockwise, P.BS_AlphaToCoverage, P.BS_IndependantBlend, P.BS_RT_BlendEnable,
                          P.BS_RT_LogicOpEnable})
         D.WriteBoolean(B);
-    for (const int32_t V : {P.BS_RT_WriteMask, P.BS_RT_BlendSourceFunc_RGB, P.BS_RT_BlendDestFunc_RGB,
-                            P.BS_RT_BlendOp_RGB, P.BS_RT_BlendSourceFunc_Alpha, P.BS_RT_BlendDestFunc_Alpha,
-                            P.BS_RT_BlendOp_Alpha})
+    for (const int32_t V :
+         {P.BS_RT_WriteMask, P.BS_RT_BlendSourceFunc_RGB, P.BS_RT_BlendDestFunc_RGB, P.BS_RT_BlendOp_RGB,
+          P.BS_RT_BlendSourceFunc_Alpha, P.BS_RT_BlendDestFunc_Alpha, P.BS_RT_BlendOp_Alpha})
         D.WriteInteger(V);
     for (int i = 0; i < QMX_TextureSlots; ++i)
         for (const int32_t V : {P.UsedMaskCoords[i], P.TexFilter[i], P.TexComparisonFunc[i], P.MaxAnisotropy[i],
@@ -614,7 +625,8 @@ QString TMirevoObjectSetParametersCommand::GetModeDescription(TMehrSpurmodus AMo
             if (P.UsedLights.FlatLights) line(QStringLiteral("  - Object is flat"));
         }
     }
-    if (Level & ModeDescriptionLevel(gmdlLast)) mirevoAppendLine(Text, mirevoBaseLevelText(*this, AMode, Level, gmdlLast));
+    if (Level & ModeDescriptionLevel(gmdlLast))
+        mirevoAppendLine(Text, mirevoBaseLevelText(*this, AMode, Level, gmdlLast));
     return Text;
 }
 
@@ -681,9 +693,11 @@ QString TMirevoLightSetParametersCommand::GetModeDescription(TMehrSpurmodus AMod
         if (CastsShadows) Type += QStringLiteral(" (casts shadows)");
         mirevoAppendLine(Text, Type);
         if (ConnectedToObject != MirevoNoConnection)
-            mirevoAppendLine(Text, QStringLiteral("Connected to ") + MirevoConnectionText(Address(), ConnectedToObject));
+            mirevoAppendLine(Text,
+                             QStringLiteral("Connected to ") + MirevoConnectionText(Address(), ConnectedToObject));
     }
-    if (Level & ModeDescriptionLevel(gmdlLast)) mirevoAppendLine(Text, mirevoBaseLevelText(*this, AMode, Level, gmdlLast));
+    if (Level & ModeDescriptionLevel(gmdlLast))
+        mirevoAppendLine(Text, mirevoBaseLevelText(*this, AMode, Level, gmdlLast));
     return Text;
 }
 

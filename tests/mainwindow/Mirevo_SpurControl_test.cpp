@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
@@ -348,6 +349,52 @@ TEST_F(VisualTracks, CurveFileDroppedOnAValueCommand) {
     EXPECT_EQ(Global()->Address(), 0);
     T->SetAddress(299);
     EXPECT_EQ(T->Address(), 299);
+}
+
+// A project with the global track, an object track and an image command:
+// the command's bar, its image's thumbnail and (actual and selected) its
+// grab handles are on the screen; the picture goes to
+// screenshots/visual_tracks.png.
+TEST_F(VisualTracks, TheTracksShowTheCommandsBarThumbnailAndHandles) {
+    const TFileTypeDescrArray TypesBefore = ImageFileTypes;
+    ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
+    const auto RestoreTypes = qScopeGuard([&] { ImageFileTypes = TypesBefore; });
+    ASSERT_TRUE(OpenProject(1));
+    Control->SetPositionBereich(0, 20 * cTrackSec);
+    Control->UpdatePlayPositionGraphics();
+    TMirevoObjectSpurControl* T = Object(0);
+    const QString File = DataRoot.filePath(QStringLiteral("slide.png"));
+    QImage Red(64, 64, QImage::Format_RGB32);
+    Red.fill(QColor(220, 20, 20));
+    ASSERT_TRUE(Red.save(File));
+    auto* L =
+        static_cast<TMirevoObjectLoadObjectCommand*>(Create(T, TMirevoObjectLoadObjectCommand::Class(), 4 * cTrackSec));
+    ASSERT_NE(L, nullptr);
+    L->SetImageFile(0, File);
+    ASSERT_EQ(L->GetImageFile(0), File);
+    Lists()->UnSelectAll(nullptr);
+    L->SetSelected(true);
+    Lists()->SetActualCommand(L);
+    Lists()->UpdateLists(true, false);
+
+    const QImage Track = T->grab().toImage();
+    const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+    const int Start = T->PositionToPixel(L->PossibleStartZeit(), false);
+    const int FadeInEnd = T->PositionToPixel(L->PossibleStartZeit() + L->ASCTime_MoveStartZeit(), false);
+    const int FadeOutStart = T->PositionToPixel(L->GetMaxPosition() - L->ASCTime_MoveDauer(), false);
+    ASSERT_GT(FadeOutStart - FadeInEnd, 100);
+    // The thumbnail at the bar's left.
+    EXPECT_EQ(Track.pixelColor(Start + 6, Row.Top + 6), QColor(220, 20, 20));
+    // The bar between the fades, below the thumbnail's reach.
+    const QColor Bar = Track.pixelColor(FadeOutStart - 10, Row.Bottom - 4);
+    EXPECT_EQ(Bar, QColor(96, 130, 186));
+    // The four grab handles.
+    for (const QRect& H : L->HandleRects) {
+        ASSERT_FALSE(H.isEmpty());
+        EXPECT_EQ(Track.pixelColor(H.center()), QColor(250, 210, 40)) << H.x() << "," << H.y();
+    }
+    const QImage Screen = Window->grab().toImage();
+    EXPECT_TRUE(Screen.save(zeltest::screenshotPath(QStringLiteral("visual_tracks"))));
 }
 
 }  // namespace

@@ -123,8 +123,7 @@ protected:
         P.UsedLights.FlatLights = true;
         P.UsedLights.InvertNormalVectors = true;
         P.UsedLights.LightsCount = QMX_MaxObjectLights;
-        for (int k = 0; k < QMX_MaxObjectLights; ++k)
-            P.UsedLights.Lights[k] = {-k - 1, 0, k % 2 == 0, k % 3 == 0};
+        for (int k = 0; k < QMX_MaxObjectLights; ++k) P.UsedLights.Lights[k] = {-k - 1, 0, k % 2 == 0, k % 3 == 0};
         P.Rendertarget_RelativeDevice = 3;
         P.Rendertarget_TextureLevel = 1;
     }
