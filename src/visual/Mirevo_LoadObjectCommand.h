@@ -207,6 +207,18 @@ public:
     // end, fade-out start and end; empty when not drawn).
     std::array<QRect, 4> HandleRects;
 
+    // --- mouse edits (Mirevo_LoadObjectEditing.cpp) ------------------------------------
+    // A move or a start or end drag of the command takes the value commands
+    // of its address along (commands in progress): what lies in the fade-in
+    // area follows the start, what lies in the fade-out area follows the
+    // end, a move takes everything from the preload to the next command's
+    // preload. Nothing is taken along in single mode.
+    TMehrSpurmodus CalcCommandMehrSpurModus(TBaseCustomSpurControl* SpurControl, TScanCommandMode Mode) override;
+    void BuildCommandsInProgressList(TCustomCommand* SuperMasterCommand, TMehrSpurmodus EditMode,
+                                     bool UpdateModeState) override;
+    TCommandsInProgressAction Calc_cipActionForCommand(TCustomCommand* CheckCommand,
+                                                       TMehrSpurmodus CheckEditMode) override;
+
     // The text fields, the 3D model and the mesh values (stored and handed on).
     int32_t FCurvilinearProjection = 0;
     int32_t FMultiheadVisibility = mvBothEyes;

@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindowTestFixture.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
+#include "timeline_forms/TimelineFormsTestSupport.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
@@ -395,6 +396,90 @@ TEST_F(VisualTracks, TheTracksShowTheCommandsBarThumbnailAndHandles) {
     }
     const QImage Screen = Window->grab().toImage();
     EXPECT_TRUE(Screen.save(zeltest::screenshotPath(QStringLiteral("visual_tracks"))));
+}
+
+// A load-object command moved and its end dragged with the mouse: its fade
+// pair and the value command inside it go along (the fade-in with the start,
+// the fade-out with the end), and undo and redo give the commands back byte
+// for byte.
+TEST_F(VisualTracks, MovingAndStretchingALoadObjectCommandTakesItsCommandsAlong) {
+    ASSERT_TRUE(OpenProject(2));
+    Control->SetPositionBereich(0, 30 * cTrackSec);
+    Control->UpdatePlayPositionGraphics();
+    // The timeline edits commands with the mouse in the normal mode only.
+    const TSBMModus Modes[] = {SBM_Normal};
+    for (int i = 0; i < 1; ++i) {
+        SCOPED_TRACE(Modes[i]);
+        TMirevoObjectSpurControl* T = Object(i);
+        Control->SetSpurBearbeitungsModus(SBM_Normal);
+        auto* L = static_cast<TMirevoObjectLoadObjectCommand*>(
+            Create(T, TMirevoObjectLoadObjectCommand::Class(), 10 * cTrackSec));
+        ASSERT_NE(L, nullptr);
+        FShift = true;
+        TCustomCommand* Inside = Create(T, TMirevoObjectFadePositionCommand::Class(), 12 * cTrackSec, cTrackSec);
+        FShift = false;
+        ASSERT_NE(Inside, nullptr);
+        std::vector<TCustomCommand*> Fades = Of(TMirevoObjectFadeColorRGBCommand::Class(), i);
+        ASSERT_EQ(Fades.size(), 2u);
+        // The mode first: the insert mode starts without an actual command.
+        Control->SetSpurBearbeitungsModus(Modes[i]);
+        Lists()->UnSelectAll(nullptr);
+        L->SetSelected(true);
+        Lists()->SetActualCommand(L);
+        Lists()->UpdateLists(true, false);
+        const int Painted = T->PaintCount();
+        T->update();
+        ASSERT_TRUE(zeltest::WaitUntil([&] { return T->PaintCount() > Painted; }));
+        const QByteArray Before = Snapshot(i);
+        const int Y = T->SubTrackY(1) + T->SubTrackHeight(1) / 2;
+        const auto drag = [&](int FromX, int Pixels) {
+            QTest::mousePress(T, Qt::LeftButton, {}, QPoint(FromX, Y));
+            PassProgramTime(HoldMS);
+            for (int p = 0; p < Pixels; ++p) QTest::mouseMove(T, QPoint(T->MausPos.x() + 1, Y));
+            QTest::mouseRelease(T, Qt::LeftButton, {}, T->MausPos);
+        };
+
+        // The body: everything moves by the same distance.
+        const bool Normal = Modes[i] == SBM_Normal;
+        if (Normal) {
+            const int64_t Start = L->PossibleStartZeit();
+            const int64_t InsideStart = Inside->PossibleStartZeit();
+            drag(T->PositionToPixel(Start + 2 * cTrackSec, true), 31);
+            const int64_t Moved = L->PossibleStartZeit() - Start;
+            EXPECT_GT(Moved, 0);
+            EXPECT_EQ(Fades[0]->PossibleStartZeit(), L->PossibleStartZeit());
+            EXPECT_EQ(Fades[1]->PossibleStartZeit() + Fades[1]->PossibleDauer(), L->GetMaxPosition());
+            EXPECT_EQ(Inside->PossibleStartZeit(), InsideStart + Moved);
+            L->SetSelected(true);
+            Lists()->SetActualCommand(L);
+        }
+        const QByteArray AfterMove = Snapshot(i);
+
+        // The end: the fade-out follows it, the fade-in and the command
+        // inside stay.
+        L->SetSelected(true);
+        Lists()->SetActualCommand(L);
+        const int64_t End = L->GetMaxPosition();
+        const int64_t FadeInStart = Fades[0]->PossibleStartZeit();
+        const int64_t InsideNow = Inside->PossibleStartZeit();
+        drag(T->PositionToPixel(L->EndZeit(), true) - 2, 21);
+        EXPECT_GT(L->GetMaxPosition(), End);
+        EXPECT_EQ(Fades[1]->PossibleStartZeit() + Fades[1]->PossibleDauer(), L->GetMaxPosition());
+        EXPECT_EQ(Fades[0]->PossibleStartZeit(), FadeInStart);
+        EXPECT_EQ(Inside->PossibleStartZeit(), InsideNow);
+        const QByteArray AfterStretch = Snapshot(i);
+
+        ASSERT_TRUE(Undo()->Undo(1));
+        EXPECT_EQ(Snapshot(i), AfterMove);
+        if (Normal) {
+            ASSERT_TRUE(Undo()->Undo(1));
+            EXPECT_EQ(Snapshot(i), Before);
+            ASSERT_TRUE(Undo()->Redo(1));
+            EXPECT_EQ(Snapshot(i), AfterMove);
+        }
+        ASSERT_TRUE(Undo()->Redo(1));
+        EXPECT_EQ(Snapshot(i), AfterStretch);
+    }
 }
 
 }  // namespace
