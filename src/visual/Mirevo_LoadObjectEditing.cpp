@@ -59,8 +59,7 @@ TMehrSpurmodus TMirevoObjectLoadObjectCommand::CalcCommandMehrSpurModus(TBaseCus
 TCommandsInProgressAction TMirevoObjectLoadObjectCommand::Calc_cipActionForCommand(TCustomCommand* CheckCommand,
                                                                                    TMehrSpurmodus CheckEditMode) {
     return CiP_Calc_cipActionForCommand(CheckCommand, CheckEditMode, PossibleStartZeit() + ASCTime_MoveStartZeit(),
-                                        EndZeit() - ASCTime_MoveDauer(), StartZeitMinusPreload(),
-                                        EndZeitPlusPreload());
+                                        EndZeit() - ASCTime_MoveDauer(), StartZeitMinusPreload(), EndZeitPlusPreload());
 }
 
 void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand* SuperMasterCommand,

@@ -730,3 +730,27 @@ void TMirevoLightSetParametersCommand::CheckConnections(int AddressDiff) {
     if (FindReferenceLoadObjectCommand(Found, Address() + ConnectedToObject, true, false, Diff, ConnectionDiff, Direct))
         ConnectedToObject = Found->Address() - Address();
 }
+
+// --- TMirevoObjectFadeParametersCommand -------------------------------------------------------
+
+TMirevoObjectFadeParametersCommand::TMirevoObjectFadeParametersCommand(TCustomCommandListmanager* AOwner)
+    : TMirevoObjectFadeParametersCommand(AOwner, Class()) {}
+
+TMirevoObjectFadeParametersCommand::TMirevoObjectFadeParametersCommand(TCustomCommandListmanager* AOwner,
+                                                                       const TCustomCommandClass& AClass)
+    : TMirevoCustomFadeScaleCommand(AOwner, AClass) {
+    SetInterpolation(0);
+}
+
+void TMirevoObjectFadeParametersCommand::SetInterpolation(int /*Value*/) {
+    TMirevoCustomFadeScaleCommand::SetInterpolation(0);
+}
+
+void TMirevoObjectFadeParametersCommand::LoadData(TSectionItemDatei& F, const QString& S) {
+    TMirevoCustomFadeScaleCommand::LoadData(F, S);
+    if (F.Version_Merker <= 0.0 || F.Version_Merker >= 4.98) return;
+    const float Stored = GetValue(13);
+    int32_t Bits = 0;
+    std::memcpy(&Bits, &Stored, sizeof(Bits));
+    if (Bits >= 1 && Bits <= 255) SetValue(13, float(Bits));
+}

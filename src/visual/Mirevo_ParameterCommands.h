@@ -13,6 +13,9 @@
 // value where it draws. Connections are address offsets from the command's
 // own address (0: its own, MirevoNoConnection: none).
 //
+// TMirevoObjectFadeParametersCommand ("Object: Fade-parameters") fades the
+// object's material values always linearly.
+//
 // TMirevoLightSetParametersCommand ("Light: Mode") holds the light's type,
 // whether it casts shadows, and the object it is connected to.
 
@@ -113,4 +116,20 @@ protected:
 
 private:
     TCustomCommand* FConnectionCommandMerker_Light = nullptr;
+};
+
+class TMirevoObjectFadeParametersCommand : public TMirevoCustomFadeScaleCommand {
+public:
+    explicit TMirevoObjectFadeParametersCommand(TCustomCommandListmanager* AOwner);
+    static const TCustomCommandClass& Class();
+
+    // These values always fade linearly: any other interpolation is stored
+    // as 0.
+    void SetInterpolation(int Value) override;
+    // Files before 4.98 kept the alpha-reference value (value 13) as an
+    // integer in the value's bits.
+    void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+
+protected:
+    TMirevoObjectFadeParametersCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);
 };

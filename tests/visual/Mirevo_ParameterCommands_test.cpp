@@ -284,4 +284,20 @@ TEST_F(ParameterCommandsTest, LightModeCommand) {
     EXPECT_TRUE(text.contains(QStringLiteral("Connected to device[6] (relative: 2)")));
 }
 
+// The object fade-parameters fade linearly whatever is stored; a file
+// before 4.98 kept the alpha-reference value as an integer in its bits.
+TEST_F(ParameterCommandsTest, ObjectFadeParametersFadeLinearlyAndReadOldAlphaReferences) {
+    const QString tinyFloatOf128 = QStringLiteral("AlphaRefValue=1.79366203433577e-43");
+    TMirevoObjectFadeParametersCommand old(&Target);
+    FromLines(old, {"Interpolation=3", tinyFloatOf128}, 4.90);
+    EXPECT_EQ(old.Interpolation(), 0);
+    EXPECT_EQ(old.GetValue(13), 128.0f);
+    old.SetInterpolation(2);
+    EXPECT_EQ(old.Interpolation(), 0);
+    TMirevoObjectFadeParametersCommand current(&Target);
+    FromLines(current, {tinyFloatOf128}, 5.00);
+    EXPECT_LT(current.GetValue(13), 1.0e-40f);
+    EXPECT_GT(current.GetValue(13), 0.0f);
+}
+
 }  // namespace
