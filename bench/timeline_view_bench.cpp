@@ -6,12 +6,23 @@
 // the same tracks and commands are visible; painting that stays proportional
 // to what is visible gives ratios near 1.00. The last lines print the ratios:
 //   "ratio <step> big/small = <r>".
+//
+// The same for visual tracks: 100 object tracks with 5,000 load-object
+// commands showing one image (its thumbnail cached after the first paint),
+// one full repaint next to a baseline of 10 object tracks with 100 commands.
 
 #include "../tests/timeline_forms/TimelineFixture.h"
+
+#include "foundation/Global_FileTypes.h"
+#include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/forms/Mirevo_ObjectSpurControl.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +62,50 @@ std::unique_ptr<TProject> MakeProject(int Tracks, int CommandsPerTrack) {
     return P;
 }
 
+// The image the load-object commands show.
+QString ObjectImage() {
+    static QTemporaryDir Dir;
+    static const QString File = [] {
+        const QString F = Dir.filePath(QStringLiteral("slide.png"));
+        QImage I(256, 144, QImage::Format_RGB32);
+        I.fill(QColor(200, 60, 40));
+        I.save(F);
+        return F;
+    }();
+    return File;
+}
+
+// Tracks object tracks with CommandsPerTrack load-object commands each, one
+// every 6 s, 5 s long; 60 s visible.
+std::unique_ptr<TProject> MakeObjectProject(int Tracks, int CommandsPerTrack) {
+    auto P = std::make_unique<TProject>();
+    P->T = std::make_unique<tltest::TTimeline>(1920, 1080);
+    P->T->Host.show();
+    for (int a = 0; a < Tracks; ++a)
+        if (TCustomSpurControl* Track = P->T->Control->AddTrack(-1, &MirevoObjectSpurControlClass(), false, false))
+            Track->SetAddress(a);
+    TCommandListmanager* M = P->T->Projekt->CommandListManager();
+    {
+        TCommandAccess Access(M, true);
+        M->SetUpdateCommands_Mode(false);
+        for (int i = 0; i < CommandsPerTrack; ++i)
+            for (int a = 0; a < Tracks; ++a) {
+                auto* C = new TMirevoObjectLoadObjectCommand(M);
+                C->SetAddress(a);
+                C->SetStartZeit(i * 6 * Sec);
+                C->SetDauer(5 * Sec);
+                C->SetImageFile(0, ObjectImage());
+                C->GetParentCommandList();
+            }
+        M->SetUpdateCommands_Mode(true);
+    }
+    P->T->Projekt->SetProjektLength(int64_t(CommandsPerTrack) * 6 * Sec + 60 * Sec);
+    P->T->SetView(int64_t(CommandsPerTrack) * 6 * Sec + 60 * Sec, 10 * Sec, 60 * Sec);
+    QApplication::processEvents();
+    P->Position = P->T->Control->Position();
+    return P;
+}
+
 // Made on first use, freed before the application object.
 std::unique_ptr<TProject> GBig;
 std::unique_ptr<TProject> GSmall;
@@ -61,6 +116,16 @@ TProject& Big() {
 TProject& Small() {
     if (!GSmall) GSmall = MakeProject(20, 50);
     return *GSmall;
+}
+std::unique_ptr<TProject> GObjectsBig;
+std::unique_ptr<TProject> GObjectsSmall;
+TProject& ObjectsBig() {
+    if (!GObjectsBig) GObjectsBig = MakeObjectProject(100, 50);
+    return *GObjectsBig;
+}
+TProject& ObjectsSmall() {
+    if (!GObjectsSmall) GObjectsSmall = MakeObjectProject(10, 10);
+    return *GObjectsSmall;
 }
 
 int TrackPaints(TProject& P) {
@@ -117,12 +182,16 @@ void BM_ScrollStep_Big(benchmark::State& S) { Run<ScrollStep>(S, Big()); }
 void BM_ScrollStep_Small(benchmark::State& S) { Run<ScrollStep>(S, Small()); }
 void BM_ZoomStep_Big(benchmark::State& S) { Run<ZoomStep>(S, Big()); }
 void BM_ZoomStep_Small(benchmark::State& S) { Run<ZoomStep>(S, Small()); }
+void BM_ObjectTracksFullRepaint_Big(benchmark::State& S) { Run<FullRepaint>(S, ObjectsBig()); }
+void BM_ObjectTracksFullRepaint_Small(benchmark::State& S) { Run<FullRepaint>(S, ObjectsSmall()); }
 BENCHMARK(BM_FullRepaint_Big)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaint_Small)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollStep_Big)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollStep_Small)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStep_Big)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStep_Small)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectTracksFullRepaint_Big)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectTracksFullRepaint_Small)->Unit(benchmark::kMillisecond);
 
 // Median of Rounds runs of a step, in ms.
 template <void (*Step)(TProject&)>
@@ -138,9 +207,9 @@ double Median(TProject& P, int Rounds) {
 }
 
 template <void (*Step)(TProject&)>
-void PrintRatio(const char* Name) {
-    const double B = Median<Step>(Big(), 31);
-    const double S = Median<Step>(Small(), 31);
+void PrintRatio(const char* Name, TProject& (*BigProject)() = &Big, TProject& (*SmallProject)() = &Small) {
+    const double B = Median<Step>(BigProject(), 31);
+    const double S = Median<Step>(SmallProject(), 31);
     std::printf("ratio %s big/small = %.2f   (%.3f ms / %.3f ms)\n", Name, S > 0 ? B / S : 0.0, B, S);
 }
 
@@ -149,6 +218,8 @@ void PrintRatio(const char* Name) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
+    ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
+    RegisterMirevoCommandClasses();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("project: %d tracks, %d commands; baseline: %d tracks, %d commands\n", Big().T->Control->TrackCount(),
@@ -156,7 +227,12 @@ int main(int argc, char** argv) {
     PrintRatio<FullRepaint>("full_repaint");
     PrintRatio<ScrollStep>("scroll_step");
     PrintRatio<ZoomStep>("zoom_step");
+    std::printf("object tracks: %d tracks, %d load-object commands; baseline: %d tracks, %d commands\n",
+                ObjectsBig().T->Control->TrackCount(), 100 * 50, ObjectsSmall().T->Control->TrackCount(), 10 * 10);
+    PrintRatio<FullRepaint>("object_tracks_full_repaint", &ObjectsBig, &ObjectsSmall);
     benchmark::Shutdown();
+    GObjectsBig.reset();
+    GObjectsSmall.reset();
     GBig.reset();
     GSmall.reset();
     return 0;
