@@ -228,7 +228,8 @@ ZEL_MIREVO_COMMAND(TMirevoGlobalFadeBackgroundAlphaCommand, TMirevoCustomFadeCol
 ZEL_MIREVO_COMMAND(TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand,
                    TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoGlobalSetCaptureCommandsCommand, TMirevoCustomSetParametersCommand)
-ZEL_MIREVO_COMMAND(TMirevostreamingMEDIAVideoOffsetCommand, TMirevoCustomFadeValuesCommand)
+// TMirevostreamingMEDIAVideoOffsetCommand: visual/Mirevo_ParameterCommands.h (included below).
+class TMirevostreamingMEDIAVideoOffsetCommand;
 ZEL_MIREVO_COMMAND(TMirevoShaderFadeAllValuesCommand, TMirevoCustomFadeScaleCommand)
 ZEL_MIREVO_COMMAND(TMirevoCustomShaderFadeValueCommand, TMirevoCustomFadePositionCommand)
 ZEL_MIREVO_COMMAND(TMirevoShaderFadeValueCommand, TMirevoCustomShaderFadeValueCommand)

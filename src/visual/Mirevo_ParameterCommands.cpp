@@ -754,3 +754,33 @@ void TMirevoObjectFadeParametersCommand::LoadData(TSectionItemDatei& F, const QS
     std::memcpy(&Bits, &Stored, sizeof(Bits));
     if (Bits >= 1 && Bits <= 255) SetValue(13, float(Bits));
 }
+
+// --- TMirevostreamingMEDIAVideoOffsetCommand --------------------------------------------------
+
+TMirevostreamingMEDIAVideoOffsetCommand::TMirevostreamingMEDIAVideoOffsetCommand(TCustomCommandListmanager* AOwner)
+    : TMirevostreamingMEDIAVideoOffsetCommand(AOwner, Class()) {}
+
+TMirevostreamingMEDIAVideoOffsetCommand::TMirevostreamingMEDIAVideoOffsetCommand(TCustomCommandListmanager* AOwner,
+                                                                                 const TCustomCommandClass& AClass)
+    : TMirevoCustomFadeValuesCommand(AOwner, AClass) {}
+
+void TMirevostreamingMEDIAVideoOffsetCommand::AdjustVarsAfterPrepareDrawingBasics(
+    TBaseCustomSubTracksSpurControl* Track, int* Top, int* Bottom) {
+    if (Top && Bottom) {
+        *Top = std::max(*Top, *Bottom - BandHeight);
+        return;
+    }
+    if (!Track) return;
+    Track->DrawVars.YTopPixel = Track->DrawVars.YBottomPixel - BandHeight;
+    Track->DrawVars.YTopInnerPixel = Track->DrawVars.YBottomPixel - BandHeight + 1;
+}
+
+bool TMirevostreamingMEDIAVideoOffsetCommand::CommandInY(TBaseCustomSpurControl* SpurControl, int Y1, int Y2) {
+    TBaseCustomSubTracksSpurControl* Track = SubTracksTrackOf(SpurControl);
+    const int Nr = SubTrackClass().SubTrackNr();
+    if (!Track || Nr < 0 || !Track->SubTrackVisible(Nr))
+        return TMirevoCustomFadeValuesCommand::CommandInY(SpurControl, Y1, Y2);
+    const TSubTrackRowGeometry Row = Track->CalcCommandYPosVars(Nr, -1);
+    const int Top = std::max(Row.Top, Row.Bottom - BandHeight);
+    return Y1 < Row.Bottom && Top < Y2;
+}

@@ -16,6 +16,9 @@
 // TMirevoObjectFadeParametersCommand ("Object: Fade-parameters") fades the
 // object's material values always linearly.
 //
+// TMirevostreamingMEDIAVideoOffsetCommand ("Video: offset") occupies the
+// lowest 14 pixels of its subtrack row.
+//
 // TMirevoLightSetParametersCommand ("Light: Mode") holds the light's type,
 // whether it casts shadows, and the object it is connected to.
 
@@ -132,4 +135,19 @@ public:
 
 protected:
     TMirevoObjectFadeParametersCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);
+};
+
+class TMirevostreamingMEDIAVideoOffsetCommand : public TMirevoCustomFadeValuesCommand {
+public:
+    // The height of the command's band at the bottom of its row.
+    static constexpr int BandHeight = 14;
+
+    explicit TMirevostreamingMEDIAVideoOffsetCommand(TCustomCommandListmanager* AOwner);
+    static const TCustomCommandClass& Class();
+
+    void AdjustVarsAfterPrepareDrawingBasics(TBaseCustomSubTracksSpurControl* Track, int* Top, int* Bottom) override;
+    bool CommandInY(TBaseCustomSpurControl* SpurControl, int Y1, int Y2) override;
+
+protected:
+    TMirevostreamingMEDIAVideoOffsetCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);
 };

@@ -295,8 +295,9 @@ TEST_F(VisualTracks, ValueCommandsAroundALoadObjectCommand) {
 
 // A ".CRV" file dropped on a value command becomes its curve, in one undo
 // pair; a curve given to a selected command reaches every selected visual
-// value command (single mode off); an image file is not taken by this drop;
-// the global track's address stays 0.
+// value command (single mode off); an image file is not taken by this drop.
+// A video offset lies in the bottom band of its row; the global track's
+// address stays 0.
 TEST_F(VisualTracks, CurveFileDroppedOnAValueCommand) {
     ASSERT_TRUE(OpenProject(1));
     auto Curves = std::make_unique<TGlobalCurveManager>();
@@ -345,6 +346,15 @@ TEST_F(VisualTracks, CurveFileDroppedOnAValueCommand) {
     EXPECT_EQ(static_cast<TCustomSubTrackFadeValuesCommand*>(A)->CurveName(), Other);
     EXPECT_EQ(static_cast<TCustomSubTrackFadeValuesCommand*>(B)->CurveName(), Other);
     EXPECT_EQ(Undo()->UndoCount(), Steps + 2);
+
+    // A video offset occupies the bottom band of its row only.
+    T->SetSubTrackVisible(3, true);
+    TCustomCommand* Offset = Create(T, TMirevostreamingMEDIAVideoOffsetCommand::Class(), 30 * cTrackSec, cTrackSec);
+    ASSERT_NE(Offset, nullptr);
+    const TSubTrackRowGeometry Video = T->CalcCommandYPosVars(3, -1);
+    ASSERT_GT(Video.Bottom - Video.Top, 20);
+    EXPECT_FALSE(Offset->CommandInY(T, Video.Top, Video.Top + 3));
+    EXPECT_TRUE(Offset->CommandInY(T, Video.Bottom - 3, Video.Bottom));
 
     Global()->SetAddress(5);
     EXPECT_EQ(Global()->Address(), 0);

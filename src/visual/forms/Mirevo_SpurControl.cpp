@@ -299,7 +299,7 @@ bool TMirevoCustomSpurControl::AutoCreateAdditionalCommands(TCustomCommand* Refe
 
 namespace {
 
-QString firstCurveFile(const QStringList& Files) {
+QString mirevoFirstCurveFile(const QStringList& Files) {
     for (const QString& F : Files)
         if (F.endsWith(QStringLiteral(".crv"), Qt::CaseInsensitive)) return F;
     return {};
@@ -309,13 +309,13 @@ QString firstCurveFile(const QStringList& Files) {
 
 bool TMirevoCustomSpurControl::CurveDragOver(const QPoint& Pos, TTrackDragState State) {
     if (!FMSControl || FMSControl->SpurBearbeitungsModus() == SBM_Locked || State == tdsDragLeave) return false;
-    if (firstCurveFile(FDropFiles).isEmpty()) return false;
+    if (mirevoFirstCurveFile(FDropFiles).isEmpty()) return false;
     return dynamic_cast<TMirevoCustomFadeValuesCommand*>(FindAnyCommandAtPos(Pos)) != nullptr;
 }
 
 bool TMirevoCustomSpurControl::CurveDragDrop(const QPoint& Pos) {
     if (!FMSControl || FMSControl->SpurBearbeitungsModus() == SBM_Locked) return false;
-    const QString Curve = firstCurveFile(FDropFiles);
+    const QString Curve = mirevoFirstCurveFile(FDropFiles);
     if (Curve.isEmpty()) return false;
     auto* C = dynamic_cast<TMirevoCustomFadeValuesCommand*>(FindAnyCommandAtPos(Pos));
     if (!C) return false;
