@@ -630,6 +630,57 @@ QString TMirevoObjectSetParametersCommand::GetModeDescription(TMehrSpurmodus AMo
     return Text;
 }
 
+std::vector<int32_t*> TMirevoObjectSetParametersCommand::ConnectionFields() {
+    TQMX_SetParametersStatus& P = SetParametersStatus;
+    std::vector<int32_t*> Fields{&P.Rendertarget_RelativeDevice, &P.ConnectedShaderUsesScene, &P.ConnectedToScene,
+                                 &P.ConnectedToObject};
+    for (int i = 0; i < QMX_MaskSlots; ++i) Fields.push_back(&P.UsedMaskCoords[i]);
+    for (int k = 0; k < std::clamp(P.UsedModifiers.ModifiersCount, 0, QMX_MaxModifiers); ++k)
+        Fields.push_back(&P.UsedModifiers.Modifiers[k].Device);
+    for (int k = 0; k < std::clamp(P.UsedLights.LightsCount, 0, QMX_MaxObjectLights); ++k)
+        Fields.push_back(&P.UsedLights.Lights[k].Device);
+    return Fields;
+}
+
+void TMirevoObjectSetParametersCommand::UpdateConnections() {
+    TMirevoCustomSetParametersCommand::UpdateConnections();
+    FConnectionCommandMerker.clear();
+    for (int32_t* Offset : ConnectionFields()) {
+        TCustomCommand* Found = nullptr;
+        if (*Offset != 0 && *Offset != MirevoNoConnection) {
+            int AddressDiff = 0;
+            int ConnectionDiff = 0;
+            bool Direct = false;
+            if (!FindReferenceLoadObjectCommand(Found, Address() + *Offset, false, false, AddressDiff, ConnectionDiff,
+                                                Direct))
+                Found = nullptr;
+        }
+        FConnectionCommandMerker.push_back(Found);
+    }
+}
+
+void TMirevoObjectSetParametersCommand::CheckConnections(int AddressDiff) {
+    TMirevoCustomSetParametersCommand::CheckConnections(AddressDiff);
+    const std::vector<int32_t*> Fields = ConnectionFields();
+    // Remembered for other counts than now: nothing was remembered.
+    const bool Remembered = FConnectionCommandMerker.size() == Fields.size();
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        int32_t& Offset = *Fields[i];
+        if (Remembered && FConnectionCommandMerker[i]) {
+            Offset = FConnectionCommandMerker[i]->Address() - Address();
+            continue;
+        }
+        if (Offset == 0 || Offset == MirevoNoConnection) continue;
+        TCustomCommand* Found = nullptr;
+        int Diff = AddressDiff;
+        int ConnectionDiff = Offset;
+        bool Direct = false;
+        if (FindReferenceLoadObjectCommand(Found, Address() + Offset, true, false, Diff, ConnectionDiff, Direct))
+            Offset = Found->Address() - Address();
+    }
+    FConnectionCommandMerker.clear();
+}
+
 // --- TMirevoLightSetParametersCommand ---------------------------------------------------------
 
 TMirevoLightSetParametersCommand::TMirevoLightSetParametersCommand(TCustomCommandListmanager* AOwner)

@@ -87,9 +87,21 @@ public:
     void BinaryReadData(TQMXFileStream& Datei) override;
     void LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) override;
     QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+    // Around an address move every connection stays with the load-object
+    // command it pointed at; one that pointed at none is looked for anew
+    // from its old offset.
+    void UpdateConnections() override;
+    void CheckConnections(int AddressDiff) override;
 
 protected:
     TMirevoObjectSetParametersCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);
+
+private:
+    // The connection fields in a fixed order (render target, shader scene,
+    // scene, object, the ten masks, the modifiers, the lights) and the
+    // load-object commands they pointed at before a move.
+    std::vector<int32_t*> ConnectionFields();
+    std::vector<TCustomCommand*> FConnectionCommandMerker;
 };
 
 class TMirevoLightSetParametersCommand : public TMirevoCustomSetParametersCommand {

@@ -29,7 +29,7 @@ QString mirevoReferenceExceptionText(std::exception_ptr E) {
 }
 
 // The load-object command at one address that spans [Start, End], or null.
-TMirevoObjectLoadObjectCommand* mirevoReferenceAtAddress(TCommandListmanager& Manager, TCustomCommand* Self,
+TMirevoObjectLoadObjectCommand* mirevoReferenceAtAddress(TCustomCommandListmanager& Manager, TCustomCommand* Self,
                                                          int Address) {
     TCommandList* L = Manager.GetCommandList(TMirevoObjectLoadObjectCommand::Class(), Address, false);
     if (!L || L->CommandCount() == 0) return nullptr;
@@ -67,12 +67,13 @@ bool TMirevoCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TCustomComma
     const int MaxA = MirevoObject_MAXAddress;
     const bool OwnStart = SearchAddress < 0 || SearchAddress > ClassType().MAXAddress();
     const int StartA = OwnStart ? Own : SearchAddress;
-    auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());
+    TCustomCommandListmanager* Manager = ParentCommandListManager();
     if (!Manager) return false;
     if (!Manager->Enter_CS_CommandListManager(false, 1000)) return false;
+    auto* Lists = dynamic_cast<TCommandListmanager*>(Manager);
     TMirevoObjectLoadObjectCommand* Hit = nullptr;
     try {
-        if (Manager->HasExclusiveCommandListAccess()) Manager->UpdateLists(false, false);
+        if (Lists && Lists->HasExclusiveCommandListAccess()) Lists->UpdateLists(false, false);
         // The addresses to try: the start, then StartA + AddressDiff, or
         // StartA-1, StartA+1, StartA-2, ... within the addresses.
         std::vector<int> Order{StartA};

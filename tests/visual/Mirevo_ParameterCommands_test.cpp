@@ -300,4 +300,30 @@ TEST_F(ParameterCommandsTest, ObjectFadeParametersFadeLinearlyAndReadOldAlphaRef
     EXPECT_GT(current.GetValue(13), 0.0f);
 }
 
+// Moving a set-parameters command from address 5 to 7 keeps its connection
+// on the load-object command it pointed at (offset 2 becomes 0); a light
+// mode command moved alone keeps its light on the same object.
+TEST_F(ParameterCommandsTest, ConnectionsStayWithTheirObjectsWhenACommandMoves) {
+    MakeCommand<TMirevoObjectLoadObjectCommand>(Source, 7, 10 * Sec, 10 * Sec);
+    MakeCommand<TMirevoObjectLoadObjectCommand>(Source, 8, 10 * Sec, 10 * Sec);
+    auto& params = *MakeCommand<TMirevoObjectSetParametersCommand>(Source, 5, 12 * Sec, 0);
+    params.SetParametersStatus.ConnectedToObject = 2;
+    params.SetParametersStatus.UsedModifiers.ModifiersCount = 1;
+    params.SetParametersStatus.UsedModifiers.Modifiers[0].Device = 3;
+    auto& light = *MakeCommand<TMirevoLightSetParametersCommand>(Source, 5, 12 * Sec, 0);
+    light.ConnectedToObject = 2;
+    for (TCustomCommand* C : {static_cast<TCustomCommand*>(&params), static_cast<TCustomCommand*>(&light)}) {
+        C->UpdateConnections();
+        C->SetAddress(6);
+        C->CheckConnections(1);
+    }
+    EXPECT_EQ(params.SetParametersStatus.ConnectedToObject, 1);
+    EXPECT_EQ(params.SetParametersStatus.UsedModifiers.Modifiers[0].Device, 2);
+    EXPECT_EQ(light.ConnectedToObject, 1);
+    params.UpdateConnections();
+    params.SetAddress(7);
+    params.CheckConnections(1);
+    EXPECT_EQ(params.SetParametersStatus.ConnectedToObject, 0);
+}
+
 }  // namespace
