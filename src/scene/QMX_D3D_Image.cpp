@@ -180,6 +180,8 @@ bool TQMX_D3D_Image::LoadObject() {
                                       QStringLiteral("]).LoadObject: the object's GPU resources could not be made"),
                                   true, false);
     }
+    // A text object's text: its literal text, a text file or an XML file's texts.
+    if (FObjectLoaded.load() && FAssigned_Values.LayoutType == mrvltText) PrepareSurfaceFontText();
     if (FObjectLoaded.load()) {
         FIsFirstTimeDrawingSinceLoaded.store(1);
         FNeedsFullPrepare.store(true);

@@ -58,6 +58,9 @@ public:
     void SetSurfaceFont_TextData(const QString& Value);
     // Clears the statistics pointers of the assigned and the next values.
     void ResetStatisticPointers();
+    // Text objects: the text of the assigned values becomes the text data
+    // (object-loader thread, inside the exclusive access area).
+    void PrepareSurfaceFontText();
 
     // The per-object GPU set for the assigned values (each load): command
     // managers, descriptor ranges, constant buffers; raises nothing, the

@@ -16,9 +16,7 @@ TD3DXVECTOR3 lightTransformDirection(const TD3DXVECTOR3& V, const TD3DXMATRIX& M
     return D3D_Vec3Subtract(D3D_Vec3TransformAffine(V, M), D3D_Vec3TransformAffine(TD3DXVECTOR3{}, M));
 }
 
-TD3DXVECTOR3 lightNormalised(const TD3DXVECTOR3& V) {
-    return D3D_Vec3Length(V) > 0 ? D3D_Vec3Normalize(V) : V;
-}
+TD3DXVECTOR3 lightNormalised(const TD3DXVECTOR3& V) { return D3D_Vec3Length(V) > 0 ? D3D_Vec3Normalize(V) : V; }
 
 const TD3DXVECTOR3 cLightCubeFaceDirections[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 const TD3DXVECTOR3 cLightCubeFaceUps[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
@@ -38,9 +36,7 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
                                       const TQMX_LightsEnvironment& Env) {
     FLights_Count = 0;
     if (OwnAddress < 0) return;
-    const auto scalingOf = [&](int Address) {
-        return Env.UserWorldScaling ? Env.UserWorldScaling(Address) : 1.0f;
-    };
+    const auto scalingOf = [&](int Address) { return Env.UserWorldScaling ? Env.UserWorldScaling(Address) : 1.0f; };
     const int listed = std::min<int>(UsedLights.LightsCount, QMX_MaxLights);
     for (int entry = 0; entry < listed && FLights_Count < cQMX_ObjectLightSlots && !ResetOnly; ++entry) {
         const int a = UsedLights.Lights[entry];
@@ -81,9 +77,9 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
         const TD3DXVECTOR3 angles = L->S.Direction;
         if (angles.x != 0 || angles.y != 0 || angles.z != 0) {
             const float k = cLightPi / 180.0f;
-            const TD3DXMATRIX rotation =
-                lightMatrixProduct(lightMatrixProduct(D3D_MatrixRotationX(-angles.x * k), D3D_MatrixRotationY(-angles.y * k)),
-                                   D3D_MatrixRotationZ(angles.z * k));
+            const TD3DXMATRIX rotation = lightMatrixProduct(
+                lightMatrixProduct(D3D_MatrixRotationX(-angles.x * k), D3D_MatrixRotationY(-angles.y * k)),
+                D3D_MatrixRotationZ(angles.z * k));
             d.Direction = lightNormalised(D3D_Vec3TransformAffine(TD3DXVECTOR3{0, 0, 1}, rotation));
         }
         TD3DXMATRIX bound;
@@ -112,22 +108,23 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
         m[0] = lightWorld;
         const TD3DXVECTOR3 at = D3D_Vec3Add(d.Position, d.Direction);
         switch (d.Type) {
-        case 2:
-            m[0] = lightMatrixProduct(
-                lightMatrixProduct(m[0], D3D_MatrixLookAtLH(d.Position, at, slot.LightWorldUpVector[0], 0)),
-                D3D_MatrixPerspectiveFovLH(0.1f * d.Range, d.Range, d.Phi, 1.0f));
-            break;
-        case 3:
-            m[0] = lightMatrixProduct(m[0], D3D_MatrixLookAtLH(d.Position, at, slot.LightWorldUpVector[0], 0));
-            break;
-        default:
-            for (int f = 0; f < 6; ++f)
-                m[f] = lightMatrixProduct(
-                    lightMatrixProduct(lightWorld,
-                                       D3D_MatrixLookAtLH(d.Position, D3D_Vec3Add(d.Position, cLightCubeFaceDirections[f]),
-                                                          slot.LightWorldUpVector[f], 0)),
-                    D3D_MatrixPerspectiveFovLH(0.1f * d.Range, d.Range, cLightPi / 2, 1.0f));
-            break;
+            case 2:
+                m[0] = lightMatrixProduct(
+                    lightMatrixProduct(m[0], D3D_MatrixLookAtLH(d.Position, at, slot.LightWorldUpVector[0], 0)),
+                    D3D_MatrixPerspectiveFovLH(0.1f * d.Range, d.Range, d.Phi, 1.0f));
+                break;
+            case 3:
+                m[0] = lightMatrixProduct(m[0], D3D_MatrixLookAtLH(d.Position, at, slot.LightWorldUpVector[0], 0));
+                break;
+            default:
+                for (int f = 0; f < 6; ++f)
+                    m[f] = lightMatrixProduct(
+                        lightMatrixProduct(
+                            lightWorld,
+                            D3D_MatrixLookAtLH(d.Position, D3D_Vec3Add(d.Position, cLightCubeFaceDirections[f]),
+                                               slot.LightWorldUpVector[f], 0)),
+                        D3D_MatrixPerspectiveFovLH(0.1f * d.Range, d.Range, cLightPi / 2, 1.0f));
+                break;
         }
     }
     for (int n = FLights_Count; n < cQMX_ObjectLightSlots; ++n) FLight[n].LightDataD3D.Type = 0;
@@ -145,7 +142,8 @@ int32_t TQMX_ObjectLights::FillLightsBuffer(TQMX_LightsBufferData& Buffer) const
         putLightValue<int32_t>(e, B::ShadowMapTexLevel, -1);
         putLightValue(e, B::Matrix0, slot.LightWorldViewProjectionMatrix[0]);
         if (d.Type == 1)
-            for (int f = 0; f < 6; ++f) putLightValue(e, B::CubeMatrixes + 64 * f, slot.LightWorldViewProjectionMatrix[f]);
+            for (int f = 0; f < 6; ++f)
+                putLightValue(e, B::CubeMatrixes + 64 * f, slot.LightWorldViewProjectionMatrix[f]);
         for (int v = 0; v < 20; ++v) putLightValue(e, B::ShaderLightVariables + 16 * v, slot.ShaderLightVariable[v]);
         putLightBool(e, B::CastsShadows, slot.LightCastsShadows);
         putLightBool(e, B::ReceivesShadows, slot.ObjectReceivesShadows);

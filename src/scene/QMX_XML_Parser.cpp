@@ -252,8 +252,7 @@ bool RFC822DateToDateTime(const QString& Text, QDateTime& DateTime) {
     const QDate date(year, month, day);
     const QTime time(hours, minutes, seconds);
     if (!date.isValid() || !time.isValid()) return false;
-    const QDateTime utc =
-        QDateTime(date, time, Qt::UTC).addSecs(qint64(zoneHours) * 3600 + qint64(offsetMinutes) * 60);
+    const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(qint64(zoneHours) * 3600 + qint64(offsetMinutes) * 60);
     // The C library's zone rules for that moment.
     DateTime = utc.toLocalTime();
     return true;

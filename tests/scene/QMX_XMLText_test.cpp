@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -72,16 +72,16 @@ QString localDateText(const QDateTime& T) {
 
 TEST_F(XMLTextTest, TagPathsPickTheirElementsInDocumentOrder) {
     const QString feed = Write(QStringLiteral("feed.xml"), cXMLFeed);
-    const QString date =
-        localDateText(QDateTime(QDate(2026, 12, 15), QTime(22, 36, 9), Qt::UTC).toLocalTime());
+    const QString date = localDateText(QDateTime(QDate(2026, 12, 15), QTime(22, 36, 9), Qt::UTC).toLocalTime());
     struct Case {
         const char* TagList;
         QString Expected;
     } cases[] = {
         // A path tail matches at any depth that holds it.
         {"item.title", "<item.title>First</item.title>\r\n<item.title>Second</item.title>\r\n"},
-        {"channel.item.title", "<channel.item.title>First</channel.item.title>\r\n"
-                               "<channel.item.title>Second</channel.item.title>\r\n"},
+        {"channel.item.title",
+         "<channel.item.title>First</channel.item.title>\r\n"
+         "<channel.item.title>Second</channel.item.title>\r\n"},
         // The document element is not part of a path; names compare without case.
         {"rss.channel.title", ""},
         {"CHANNEL.Title", "<CHANNEL.Title>Feed</CHANNEL.Title>\r\n"},
@@ -127,9 +127,9 @@ TEST_F(XMLTextTest, UnreadableSourcesGiveAnEmptyTextAndALogLine) {
     EXPECT_TRUE(logged);
     // An external entity is never fetched: the document is refused.
     const QString secret = Write(QStringLiteral("secret.txt"), "SECRET");
-    const QString external = Write(QStringLiteral("external.xml"),
-                                   "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" +
-                                       secret.toUtf8() + "\">]>\n<r><t>&x;</t></r>\n");
+    const QString external =
+        Write(QStringLiteral("external.xml"), "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" +
+                                                  secret.toUtf8() + "\">]>\n<r><t>&x;</t></r>\n");
     EXPECT_FALSE(GetXMLTextByTagList(external, QStringLiteral("t")).contains(QLatin1String("SECRET")));
     EXPECT_FALSE(GetXMLTextByTagList(external, QString()).contains(QLatin1String("SECRET")));
 }
