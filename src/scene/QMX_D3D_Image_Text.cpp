@@ -15,9 +15,9 @@
 QString QMX_ReadSurfaceFontTextFile(const QString& FileName) {
     QFile file(ZELPath::OnDiskSpelling(FileName));
     if (!file.open(QIODevice::ReadOnly)) {
-        RendererLogOrHintText(QStringLiteral("Text file [") + FileName +
-                                  QStringLiteral("] could not be read: ") + file.errorString(),
-                              true, false);
+        RendererLogOrHintText(
+            QStringLiteral("Text file [") + FileName + QStringLiteral("] could not be read: ") + file.errorString(),
+            true, false);
         return QString();
     }
     const QByteArray bytes = file.readAll();

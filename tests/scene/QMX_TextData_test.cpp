@@ -48,13 +48,23 @@ protected:
 };
 
 TEST_F(TextDataTest, TheSourceDecidesTheText) {
-    const QString utf8 = Write(QStringLiteral("utf8.txt"), "Gr\xc3\xbc\xc3\x9f" "e\nzwei\n");
-    const QString bom = Write(QStringLiteral("bom.txt"), "\xef\xbb\xbf" "\xc3\xa4" "\r\n");
-    const QString utf16 = Write(QStringLiteral("utf16.txt"), QByteArray("\xff\xfe" "a\0b\0\n\0", 8));
-    const QString ansi = Write(QStringLiteral("ansi.txt"), "Gr\xfc\xdf" "e\x80");
+    const QString utf8 = Write(QStringLiteral("utf8.txt"),
+                               "Gr\xc3\xbc\xc3\x9f"
+                               "e\nzwei\n");
+    const QString bom = Write(QStringLiteral("bom.txt"),
+                              "\xef\xbb\xbf"
+                              "\xc3\xa4"
+                              "\r\n");
+    const QString utf16 = Write(QStringLiteral("utf16.txt"), QByteArray("\xff\xfe"
+                                                                        "a\0b\0\n\0",
+                                                                        8));
+    const QString ansi = Write(QStringLiteral("ansi.txt"),
+                               "Gr\xfc\xdf"
+                               "e\x80");
     const QString empty = Write(QStringLiteral("empty.txt"), "");
-    const QString feed = Write(QStringLiteral("feed.xml"), "<rss><channel><item><title>Eins</title></item>"
-                                                           "</channel></rss>");
+    const QString feed = Write(QStringLiteral("feed.xml"),
+                               "<rss><channel><item><title>Eins</title></item>"
+                               "</channel></rss>");
     struct Case {
         const char* Name;
         TQMX_D3D_ImageValues Values;
