@@ -46,8 +46,8 @@ struct TModifierTargetEntries {
     int Entries[3];
 };
 const TModifierTargetEntries cModifierTargetEntries[ModifierImageTargetCount] = {
-    {1, {0}},    {1, {1}},    {1, {2}},    {2, {0, 1}}, {2, {0, 2}}, {2, {1, 2}}, {3, {0, 1, 2}}, {1, {3}},
-    {1, {4}},    {2, {3, 4}}, {1, {5}},    {1, {6}},    {2, {5, 6}}, {1, {7}},    {1, {8}},       {2, {7, 8}},
+    {1, {0}}, {1, {1}},    {1, {2}}, {2, {0, 1}}, {2, {0, 2}}, {2, {1, 2}}, {3, {0, 1, 2}}, {1, {3}},
+    {1, {4}}, {2, {3, 4}}, {1, {5}}, {1, {6}},    {2, {5, 6}}, {1, {7}},    {1, {8}},       {2, {7, 8}},
 };
 
 // Set-up per target: Q_Offset, CoordCount, data indexes, vertex float indexes.
@@ -58,45 +58,55 @@ struct TModifierTargetSetup {
     bool FlagEntries;
 };
 const TModifierTargetSetup cModifierTargetSetup[ModifierImageTargetCount] = {
-    {3, 0, {0}, {0}, true},           {3, 0, {1}, {1}, true},           {3, 0, {2}, {2}, true},
-    {3, 1, {0, 1}, {0, 1}, true},     {3, 1, {0, 2}, {0, 2}, true},     {3, 1, {1, 2}, {1, 2}, true},
-    {3, 2, {0, 1, 2}, {0, 1, 2}, true}, {2, 0, {9}, {12}, true},        {2, 0, {10}, {13}, true},
-    {2, 1, {9, 10}, {12, 13}, true},  {2, 0, {15}, {14}, true},         {2, 0, {16}, {15}, true},
-    {2, 1, {15, 16}, {14, 15}, true}, {2, 0, {15}, {16}, true},         {2, 0, {16}, {17}, true},
+    {3, 0, {0}, {0}, true},
+    {3, 0, {1}, {1}, true},
+    {3, 0, {2}, {2}, true},
+    {3, 1, {0, 1}, {0, 1}, true},
+    {3, 1, {0, 2}, {0, 2}, true},
+    {3, 1, {1, 2}, {1, 2}, true},
+    {3, 2, {0, 1, 2}, {0, 1, 2}, true},
+    {2, 0, {9}, {12}, true},
+    {2, 0, {10}, {13}, true},
+    {2, 1, {9, 10}, {12, 13}, true},
+    {2, 0, {15}, {14}, true},
+    {2, 0, {16}, {15}, true},
+    {2, 1, {15, 16}, {14, 15}, true},
+    {2, 0, {15}, {16}, true},
+    {2, 0, {16}, {17}, true},
     {0, 0, {0}, {0}, false},
 };
 
 enum TModifierRule { mrAdd, mrTransform, mrExplodeVertexes, mrExplodeTriangles, mrExplodeQuaders };
 TModifierRule modifierRuleOf(TModifierImageSource Source) {
     switch (Source) {
-    case misVertexPos:
-    case misTriangleCenterPos:
-    case misQuaderCenterPos:
-        return mrAdd;
-    case misXYZExplodeVertexes:
-        return mrExplodeVertexes;
-    case misXYZExplodeTriangles:
-        return mrExplodeTriangles;
-    case misXYZExplodeQuaders:
-        return mrExplodeQuaders;
-    default:
-        return mrTransform;
+        case misVertexPos:
+        case misTriangleCenterPos:
+        case misQuaderCenterPos:
+            return mrAdd;
+        case misXYZExplodeVertexes:
+            return mrExplodeVertexes;
+        case misXYZExplodeTriangles:
+            return mrExplodeTriangles;
+        case misXYZExplodeQuaders:
+            return mrExplodeQuaders;
+        default:
+            return mrTransform;
     }
 }
 
 int32_t modifierAddress(int32_t Index, int32_t N, TQMX_ImageAddressing Mode) {
     switch (Mode) {
-    case iaWrap: {
-        const int32_t r = Index % N;
-        return r < 0 ? r + N : r;
-    }
-    case iaMirror: {
-        int32_t r = Index % (2 * N);
-        if (r < 0) r += 2 * N;
-        return r > N - 1 ? 2 * N - 1 - r : r;
-    }
-    default:
-        return std::clamp(Index, 0, N - 1);
+        case iaWrap: {
+            const int32_t r = Index % N;
+            return r < 0 ? r + N : r;
+        }
+        case iaMirror: {
+            int32_t r = Index % (2 * N);
+            if (r < 0) r += 2 * N;
+            return r > N - 1 ? 2 * N - 1 - r : r;
+        }
+        default:
+            return std::clamp(Index, 0, N - 1);
     }
 }
 
@@ -285,22 +295,22 @@ void TQMX_ImageModifiers::DoCalcModifier(int Slot, TQMX_ModifierMesh& Mesh, std:
             for (int c = 0; c < components; ++c) {
                 float value = S[k][c];
                 switch (rule) {
-                case mrAdd:
-                    value = S[k][c] + s;
-                    break;
-                case mrTransform: {
-                    const float Q = sources[row.Q_Offset2[k] + (single ? row.DataIndex2 : row.DataIndexes2[c])];
-                    value = S[k][c] * (1 - s) + Q * s;
-                    break;
-                }
-                case mrExplodeVertexes:
-                    value = S[k][c] * (1 + s);
-                    break;
-                case mrExplodeTriangles:
-                    value = S[k][c] + s * (S[0][c] + S[1][c] + S[2][c]) / 3;
-                    break;
-                case mrExplodeQuaders:
-                    break;
+                    case mrAdd:
+                        value = S[k][c] + s;
+                        break;
+                    case mrTransform: {
+                        const float Q = sources[row.Q_Offset2[k] + (single ? row.DataIndex2 : row.DataIndexes2[c])];
+                        value = S[k][c] * (1 - s) + Q * s;
+                        break;
+                    }
+                    case mrExplodeVertexes:
+                        value = S[k][c] * (1 + s);
+                        break;
+                    case mrExplodeTriangles:
+                        value = S[k][c] + s * (S[0][c] + S[1][c] + S[2][c]) / 3;
+                        break;
+                    case mrExplodeQuaders:
+                        break;
                 }
                 write(t, k, c, value);
             }
@@ -341,7 +351,8 @@ void TQMX_ImageModifiers::RestoreTargetCoords(int TargetIndex, TQMX_ModifierMesh
         const int component = TargetIndex <= 2 ? TargetIndex : TargetIndex - 3;
         const int vertexIndex = TargetIndex <= 2 ? TargetIndex : 12 + component;
         for (int t = 0; t < Mesh.TriangleCount; ++t)
-            for (int k = 0; k < 3; ++k) Mesh.Vertex(t, k)[vertexIndex] = Mesh.Sources(t)[source + k * stride + component];
+            for (int k = 0; k < 3; ++k)
+                Mesh.Vertex(t, k)[vertexIndex] = Mesh.Sources(t)[source + k * stride + component];
         if (TotalModificationsCount) TotalModificationsCount->fetch_add(int64_t(Mesh.TriangleCount) * 3);
         if (TargetIndex >= 3) FNeedsToCalcTextureCoords[0] = true;
     } else {
@@ -404,10 +415,10 @@ void TQMX_ImageModifiers::PrepareModifierData(const TQMX_ModifiersArray& UsedMod
             d.NeedsToCalculateThisTime = true;
             FVertexData_Modified = true;
             CalcXYZPositions(i, m.Target, m.Source, m.ImageAddressing, 2, TQMX_ModifierImageSource::FromBitmap(bitmap),
-                             bitmap != nullptr, m.EffectFactor, m.EffectOffset, -m.Pos.u, m.Pos.v, m.Scale.u,
-                             m.Scale.v, -m.Rotation, Mesh.TriangleCount * 3, Env.TotalModificationsCount);
-            if (d.SourceBitmap.Identity == d.SourceBitmap_Last && d.ModifierObjectLoaded == d.ModifierObjectLoaded_Last &&
-                ObjectStatus)
+                             bitmap != nullptr, m.EffectFactor, m.EffectOffset, -m.Pos.u, m.Pos.v, m.Scale.u, m.Scale.v,
+                             -m.Rotation, Mesh.TriangleCount * 3, Env.TotalModificationsCount);
+            if (d.SourceBitmap.Identity == d.SourceBitmap_Last &&
+                d.ModifierObjectLoaded == d.ModifierObjectLoaded_Last && ObjectStatus)
                 ObjectStatus->Actual_ModifiersStatusChanged[i] = false;
         } else if (!d.SourceBitmap.Identity && d.SourceBitmap_Last == nullptr &&
                    d.ModifierObjectLoaded == d.ModifierObjectLoaded_Last && ObjectStatus) {

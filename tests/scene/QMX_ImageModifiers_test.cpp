@@ -42,7 +42,8 @@ protected:
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) {
                 const int q = r * 4 + c;
-                const int corners[2][3][2] = {{{c, r}, {c + 1, r}, {c, r + 1}}, {{c + 1, r + 1}, {c, r + 1}, {c + 1, r}}};
+                const int corners[2][3][2] = {{{c, r}, {c + 1, r}, {c, r + 1}},
+                                              {{c + 1, r + 1}, {c, r + 1}, {c + 1, r}}};
                 for (int t = 0; t < 2; ++t) {
                     TestSideRecord& side = FSides[size_t(2 * q + t)];
                     std::memset(&side, 0, sizeof side);
@@ -101,9 +102,7 @@ protected:
         std::atomic<int32_t> counter{-1};
         M.DoCalcModifier(Index, FMesh, counter);
     }
-    const TQMX_3DMesh_Vertex_NTB& V(int Triangle, int Corner) const {
-        return FVertices[size_t(3 * Triangle + Corner)];
-    }
+    const TQMX_3DMesh_Vertex_NTB& V(int Triangle, int Corner) const { return FVertices[size_t(3 * Triangle + Corner)]; }
     // Grid column of a triangle's corner.
     int Column(int Triangle, int Corner) const { return int(FSides[size_t(Triangle)].Sources[3 * Corner]); }
     int Row(int Triangle, int Corner) const { return -int(FSides[size_t(Triangle)].Sources[3 * Corner + 1]); }
@@ -164,20 +163,31 @@ TEST_F(ImageModifiersTest, CornerRulesMoveEveryVertexToItsHandComputedPosition) 
         // Expected x, y, z, tu of a corner at grid (c, r) whose sample is s.
         TD3DXVECTOR4 (*Expected)(int c, int r, float s);
     } cases[] = {
-        {"add z", mitPosZ, misVertexPos, iaClamp, [](int c, int r, float s) { return TD3DXVECTOR4{float(c), -float(r), s, c / 4.0f}; }},
+        {"add z", mitPosZ, misVertexPos, iaClamp,
+         [](int c, int r, float s) {
+             return TD3DXVECTOR4{float(c), -float(r), s, c / 4.0f};
+         }},
         {"add xy, wrapped", mitPosXY, misVertexPos, iaWrap,
-         [](int c, int r, float s) { return TD3DXVECTOR4{c + s, -r + s, 0, c / 4.0f}; }},
+         [](int c, int r, float s) {
+             return TD3DXVECTOR4{c + s, -r + s, 0, c / 4.0f};
+         }},
         {"add u of level 0, mirrored", mitTex0U, misVertexPos, iaMirror,
-         [](int c, int r, float s) { return TD3DXVECTOR4{float(c), -float(r), 0, c / 4.0f + s}; }},
+         [](int c, int r, float s) {
+             return TD3DXVECTOR4{float(c), -float(r), 0, c / 4.0f + s};
+         }},
         {"onto the ball", mitPosXYZ, misXYZBallXYZ, iaClamp,
          [](int c, int r, float s) {
              return TD3DXVECTOR4{c * (1 - s) + (10 + c) * s, -r * (1 - s) + (20 + r) * s, 30 * s, c / 4.0f};
          }},
         // A single-component target takes the row's own shape component: z of the ball for "Z".
         {"onto the ball's z", mitPosY, misXYZBallZ, iaClamp,
-         [](int c, int r, float s) { return TD3DXVECTOR4{float(c), -r * (1 - s) + 30 * s, 0, c / 4.0f}; }},
+         [](int c, int r, float s) {
+             return TD3DXVECTOR4{float(c), -r * (1 - s) + 30 * s, 0, c / 4.0f};
+         }},
         {"explode vertexes", mitPosXYZ, misXYZExplodeVertexes, iaClamp,
-         [](int c, int r, float s) { return TD3DXVECTOR4{c * (1 + s), -r * (1 + s), 0, c / 4.0f}; }},
+         [](int c, int r, float s) {
+             return TD3DXVECTOR4{c * (1 + s), -r * (1 + s), 0, c / 4.0f};
+         }},
     };
     const int clampPixels[5] = {0, 2, 3, 3, 3}, wrapPixels[5] = {0, 2, 0, 2, 0}, mirrorPixels[5] = {0, 2, 3, 1, 0};
     for (const Case& c : cases) {
@@ -297,8 +307,8 @@ TEST_F(ImageModifiersTest, SetUpSizesScalesAndTargets) {
     EXPECT_TRUE(m.FUpdated_Target[5] && m.FUpdated_Target[6]);
     EXPECT_EQ(modifications.load(), 96);
     // Without an image: 2 x 2, no effect.
-    m.CalcXYZPositions(1, mitPosX, misVertexPos, clamp, 2, TQMX_ModifierImageSource{}, false, 1, 0.5f, 0, 0, 1, 1, 0,
-                       0, nullptr);
+    m.CalcXYZPositions(1, mitPosX, misVertexPos, clamp, 2, TQMX_ModifierImageSource{}, false, 1, 0.5f, 0, 0, 1, 1, 0, 0,
+                       nullptr);
     EXPECT_EQ(m.FDoCalcModifiers_DataSet[1].UsedWidth, 2);
     EXPECT_EQ(m.FDoCalcModifiers_DataSet[1].ImageEffectFactor, 0);
 
