@@ -6,9 +6,11 @@
 // added by the loading sequence.
 
 #include "platform/gpu/ZelGpu.h"
+#include "renderer/core/QMX_Renderer_3DModel.h"
 #include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
 #include "renderer/foundation/QMX_Renderer_BufferRecords.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "scene/QMX_D3D_ImageValues.h"
 #include "scene/QMX_D3D_Object.h"
 
@@ -61,6 +63,16 @@ public:
     // Text objects: the text of the assigned values becomes the text data
     // (object-loader thread, inside the exclusive access area).
     void PrepareSurfaceFontText();
+    // 3D-model objects: loads the values' model file into F3DModel_Object
+    // with its GPU data, binds its buffers into the compute range and
+    // prepares the animation technique; appends to the loading text.
+    // Object-loader thread, inside the exclusive access area.
+    HRESULT Internal_Load3DModel(QString& LoadingInfo);
+    // Unloads the model (the unload's step).
+    void Release3DModel();
+    std::unique_ptr<TQMX_Renderer_3DModel> F3DModel_Object;
+    // The model's animation technique (made on first use, kept for later loads).
+    std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl> FD3D12Obj_ShaderTechnique_Compute;
 
     // The per-object GPU set for the assigned values (each load): command
     // managers, descriptor ranges, constant buffers; raises nothing, the

@@ -95,8 +95,8 @@ TEST_F(ModifierImageServerTest, AServedBitmapStaysAccessibleFromLoadToUnload) {
     TQMX_ImageModifiers modifiers;
     const TQMX_ImageAddressing clamp[3] = {iaClamp, iaClamp, iaClamp};
     modifiers.CalcXYZPositions(0, mitPosZ, misVertexPos, clamp, 2,
-                               TQMX_ModifierImageSource::FromBitmap(server->Assigned_ModifierImage()), true, 1, 0, 0,
-                               0, 1, 1, 0, 0, nullptr);
+                               TQMX_ModifierImageSource::FromBitmap(server->Assigned_ModifierImage()), true, 1, 0, 0, 0,
+                               1, 1, 0, 0, nullptr);
     EXPECT_FLOAT_EQ(modifiers.SampleModifierImage(0, 0.1f, -0.2f), 0.4f);
 
     // Nil: the next load unloads and stays unloaded.
