@@ -16,7 +16,8 @@ namespace {
 constexpr uint32_t cModelComputeDescriptors = 9;
 
 QString modelComputeTechniqueName(bool BonesAndWeights, bool NTB) {
-    if (BonesAndWeights) return NTB ? QStringLiteral("Basic_3DModel_Skinning_NTB") : QStringLiteral("Basic_3DModel_Skinning_N");
+    if (BonesAndWeights)
+        return NTB ? QStringLiteral("Basic_3DModel_Skinning_NTB") : QStringLiteral("Basic_3DModel_Skinning_N");
     return NTB ? QStringLiteral("Basic_3DModel_NodeMeshing_NTB") : QStringLiteral("Basic_3DModel_NodeMeshing_N");
 }
 
@@ -30,7 +31,8 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
         LoadingInfo += QStringLiteral("\r\n  3D-Model [") + fileOnly + u']';
         TQMX_D3D_Renderer* R = FAssigned_Renderer;
         if (!R) throw std::runtime_error("no renderer");
-        if (!F3DModel_Object) F3DModel_Object = R->Create3DModel(FBasicObjectName + QStringLiteral(".3DModel"), QString(), 0);
+        if (!F3DModel_Object)
+            F3DModel_Object = R->Create3DModel(FBasicObjectName + QStringLiteral(".3DModel"), QString(), 0);
         TQMX_Renderer_3DModel& model = *F3DModel_Object;
         result = model.Load(file);
         if (result < 0) {
@@ -53,7 +55,8 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
         const bool ntb = model.VertexFormat_NTB();
         put(0, model.VertexBuffer()->UAVData.UAVDescriptorHandle12);
         put(1, (skinning ? model.VB_BonePosesPtr() : model.VB_NodePosesPtr())->SRVData.SRVDescriptorHandle12);
-        put(2, (skinning ? model.VB_WeightsIndexesPtr() : model.VB_VertexNodePoseIndexesPtr())->SRVData.SRVDescriptorHandle12);
+        put(2, (skinning ? model.VB_WeightsIndexesPtr() : model.VB_VertexNodePoseIndexesPtr())
+                   ->SRVData.SRVDescriptorHandle12);
         if (skinning) put(3, model.VB_WeightsPtr()->SRVData.SRVDescriptorHandle12);
         put(4, model.VB_PositionsPtr()->SRVData.SRVDescriptorHandle12);
         put(5, model.VB_NormalsPtr()->SRVData.SRVDescriptorHandle12);
@@ -75,8 +78,8 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
             throw;
         }
         technique.Release();
-        technique.Init(R->FD3D12_BaseShaderTechniques_FileName_Compute, modelComputeTechniqueName(skinning, ntb), nullptr,
-                       cInfiniteWaitingTime);
+        technique.Init(R->FD3D12_BaseShaderTechniques_FileName_Compute, modelComputeTechniqueName(skinning, ntb),
+                       nullptr, cInfiniteWaitingTime);
     } catch (...) {
         if (result >= 0) result = E_UNEXPECTED;
         RendererLogOrHintText(QStringLiteral("Internal_Load3DModel(") + fileOnly + QStringLiteral(") exception: ") +
