@@ -37,7 +37,8 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
     FLights_Count = 0;
     if (OwnAddress < 0) return;
     const auto scalingOf = [&](int Address) { return Env.UserWorldScaling ? Env.UserWorldScaling(Address) : 1.0f; };
-    const int listed = std::min<int>(UsedLights.LightsCount, QMX_MaxLights);
+    // Entries beyond the eighth are ignored.
+    const int listed = std::min<int>(UsedLights.LightsCount, cQMX_ObjectLightSlots);
     for (int entry = 0; entry < listed && FLights_Count < cQMX_ObjectLightSlots && !ResetOnly; ++entry) {
         const int a = UsedLights.Lights[entry];
         if (a < 0 || a >= cQMX_ObjectAddressCount || !Env.LightDevice) continue;

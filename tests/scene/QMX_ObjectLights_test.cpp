@@ -79,8 +79,9 @@ TEST_F(ObjectLightsTest, ValidLightsFillTheFirstSlotsAndTheBufferHoldsExactlyThe
         {{300, 300, 5}, {5}},
         {{-1}, {}},
         {{}, {}},
-        // At most eight lights are lit.
+        // Entries beyond the eighth are ignored.
         {{3, 3, 3, 3, 3, 3, 3, 3, 5, 5}, {3, 3, 3, 3, 3, 3, 3, 3}},
+        {{-1, 3, 3, 3, 3, 3, 3, 3, 5, 5}, {3, 3, 3, 3, 3, 3, 3}},
     };
     for (const Case& c : cases) {
         TQMX_LightsArray list{};
@@ -104,7 +105,7 @@ TEST_F(ObjectLightsTest, ValidLightsFillTheFirstSlotsAndTheBufferHoldsExactlyThe
             EXPECT_EQ(At<float>(buffer, 0, B::Attenuation1), 0.5f);
         }
     }
-    EXPECT_EQ(FTotal.load(), 2 + 2 + 1 + 8);
+    EXPECT_EQ(FTotal.load(), 2 + 2 + 1 + 8 + 7);
     // Reset only: nothing lit.
     TQMX_ObjectLights lights;
     lights.PrepareLights(List({3, 5}), 0, true, Env());
