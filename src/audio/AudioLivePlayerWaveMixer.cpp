@@ -46,8 +46,8 @@ int LiveMixerLoopCopies(int NumLoops) {
     return cLiveMaxLoopCopies;
 }
 
-std::vector<TLiveMixerLoopPass> LiveMixerLoopPasses(int64_t Position, int64_t Duration, int64_t Crossfade,
-                                                     int NumLoops, int Copies) {
+std::vector<TLiveMixerLoopPass> LiveMixerLoopPasses(int64_t Position, int64_t Duration, int64_t Crossfade, int NumLoops,
+                                                    int Copies) {
     std::vector<TLiveMixerLoopPass> passes;
     if (Copies <= 0 || Duration <= 0) return passes;
     const int64_t period = std::max<int64_t>(1, Duration - Crossfade);
@@ -96,17 +96,17 @@ TAudioLivePlayerWaveMixer::TAudioLivePlayerWaveMixer(TXAudio2Manager* Engine, TC
                                                      std::shared_ptr<TMediaClock> Clock)
     : TWaveMixer(Engine, std::move(Clock), TLiveMixerTag{}),
       FAssignedMirevoObjectLoadObjectCommand(Command),
-      FMedia(Command ? Media : nullptr),
+      FMedia(Media),
       FAssignedLAVPlayer(Player) {
     if (Command) FAddress = Command->Address();
     FName = QStringLiteral("LiveAudioWaveMixer[") +
-            (FMedia ? QStringLiteral(" @Cmd: ") + Command->CommandDescription(true) : QString()) +
+            (Command && FMedia ? QStringLiteral(" @Cmd: ") + Command->CommandDescription(true) : QString()) +
             QStringLiteral("]");
     for (int p = 0; p < PlayerCount; ++p)
         FWavePlayer[p]->Name = FName + QStringLiteral(".WavePlayer[") + WavePlayerLetter(p) + QStringLiteral("]");
-    FThreadName = FMedia ? QStringLiteral("ZEL AudioLivePlayerWaveMixer[") + QString::number(FAddress) +
-                               QStringLiteral("]")
-                         : QStringLiteral("ZEL AudioLivePlayerWaveMixer[no command -> ERROR???]");
+    FThreadName = Command && FMedia ? QStringLiteral("ZEL AudioLivePlayerWaveMixer[") + QString::number(FAddress) +
+                                          QStringLiteral("]")
+                                    : QStringLiteral("ZEL AudioLivePlayerWaveMixer[no command -> ERROR???]");
     TakeOverGlobalWaveMixerSettings();
     SetPlayPosition(0);
     SetPlaybackRate(1.0);
@@ -193,9 +193,8 @@ int32_t TAudioLivePlayerWaveMixer::ManualControl_StartAndSyncToClockTime(int64_t
     int64_t diff = Position - own;
     FPlayPositionDifferenceToSyncSourceAtLastSync.store(diff);
 
-    const bool restart = Status_Wanted() != msPlaying || Rate * previousRate < 0 ||
-                         (Rate == 0 && previousRate != 0) || (Rate == 0 && Position != own) ||
-                         std::llabs(diff) > 2000 * cLiveMS;
+    const bool restart = Status_Wanted() != msPlaying || Rate * previousRate < 0 || (Rate == 0 && previousRate != 0) ||
+                         (Rate == 0 && Position != own) || std::llabs(diff) > 2000 * cLiveMS;
     if (restart) {
         Log(FName + QStringLiteral(".CheckSyncing: ") + LivePositionText(diff) +
             QStringLiteral("ms -> Out of sync! -> Restart at PlayPosition=") + LivePositionText(Position));
@@ -301,8 +300,7 @@ void TAudioLivePlayerWaveMixer::ThreadPass(int64_t Stamp) {
             for (int out = 0; out < n; ++out)
                 if (copy->GetAudioChannelMixer_Factor(in, out) != matrix.Factor[in * n + out])
                     copy->SetAudioChannelMixer_Factor(in, out, matrix.Factor[in * n + out]);
-        readers->AddOrForceUpdateStream(true, astNone, FAddress, pass.Copy, copy, {}, pass.FadeIn, pass.FadeOut,
-                                        Stamp);
+        readers->AddOrForceUpdateStream(true, astNone, FAddress, pass.Copy, copy, {}, pass.FadeIn, pass.FadeOut, Stamp);
     }
 }
 
@@ -316,8 +314,8 @@ void TAudioLivePlayerWaveMixer::ThreadEnd() {
 // Manager
 // ---------------------------------------------------------------------------
 
-std::atomic<TAudioLivePlayerWaveMixer_Manager*> TAudioLivePlayerWaveMixer_Manager::Global_AudioLivePlayerWaveMixer_Manager{
-    nullptr};
+std::atomic<TAudioLivePlayerWaveMixer_Manager*>
+    TAudioLivePlayerWaveMixer_Manager::Global_AudioLivePlayerWaveMixer_Manager{nullptr};
 
 TAudioLivePlayerWaveMixer_Manager::~TAudioLivePlayerWaveMixer_Manager() {
     TAudioLivePlayerWaveMixer_Manager* self = this;
@@ -333,7 +331,9 @@ bool TAudioLivePlayerWaveMixer_Manager::Global_AudioLivePlayerWaveMixerManager_C
     return true;
 }
 
-void TAudioLivePlayerWaveMixer_Manager::FreeGlobal() { delete Global_AudioLivePlayerWaveMixer_Manager.exchange(nullptr); }
+void TAudioLivePlayerWaveMixer_Manager::FreeGlobal() {
+    delete Global_AudioLivePlayerWaveMixer_Manager.exchange(nullptr);
+}
 
 bool TAudioLivePlayerWaveMixer_Manager::Global_AudioLivePlayerWaveMixerManager_AddPlayer(
     TAudioLivePlayerWaveMixer* Player) {
@@ -402,7 +402,7 @@ void LiveStopOrDeInitializeMixer(TWaveMixer& Mixer, bool DeInitialize) {
 }  // namespace
 
 int TAudioLivePlayerWaveMixer_Manager::StopOrDeInitialize_ALL_andKeepStoppedState(uint32_t TimeoutMS,
-                                                                                   bool DeInitialize) {
+                                                                                  bool DeInitialize) {
     // A nested call (the engine's release from inside this one) does nothing.
     if (FStop_ALL_andKeepStoppedState_RecursionCounter.fetch_add(1) >= 1) {
         FStop_ALL_andKeepStoppedState_RecursionCounter.fetch_sub(1);
@@ -417,8 +417,8 @@ int TAudioLivePlayerWaveMixer_Manager::StopOrDeInitialize_ALL_andKeepStoppedStat
     for (size_t i = 0; i < FPlayers.size();) {
         TAudioLivePlayerWaveMixer* p = FPlayers[i];
         const QString text =
-            QStringLiteral("TAudioLivePlayerWaveMixer_Manager.StopOrDeInitialize_ALL_andKeepStoppedState(") + p->Name() +
-            (DeInitialize ? QStringLiteral(").DeInitialize") : QStringLiteral(").Stop"));
+            QStringLiteral("TAudioLivePlayerWaveMixer_Manager.StopOrDeInitialize_ALL_andKeepStoppedState(") +
+            p->Name() + (DeInitialize ? QStringLiteral(").DeInitialize") : QStringLiteral(").Stop"));
         p->KeepStoppedAtLeastUntil(p->ClockNowMS() + int64_t(TimeoutMS));
         ++handled;
         bool gone = false;

@@ -38,16 +38,16 @@ int LiveMixerLoopCopies(int NumLoops);
 // Copies / 2 passes before it and the rest after it. Pass k starts at
 // k x (Duration - Crossfade) and lasts Duration; it fades in from the second
 // pass on and fades out unless it is the last of a counted loop.
-std::vector<TLiveMixerLoopPass> LiveMixerLoopPasses(int64_t Position, int64_t Duration, int64_t Crossfade,
-                                                     int NumLoops, int Copies);
+std::vector<TLiveMixerLoopPass> LiveMixerLoopPasses(int64_t Position, int64_t Duration, int64_t Crossfade, int NumLoops,
+                                                    int Copies);
 // The rate that brings a mixer Diff (100 ns, positive: the source is ahead)
 // back to a source running at Rate; *InSync when within half a millisecond.
 double LiveMixerSyncRate(int64_t Diff, double Rate, bool* InSync);
 
 class TAudioLivePlayerWaveMixer final : public TWaveMixer, public ILiveAudioPlayerMixer {
 public:
-    // Command: the load-object command whose media plays (Media: its data;
-    // none: the mixer stays silent). Player: the owner.
+    // Command: the load-object command whose media plays; Media: its data
+    // (none: the mixer stays silent). Player: the owner.
     TAudioLivePlayerWaveMixer(TXAudio2Manager* Engine, TCustomCommand* Command, TQMX_StreamingMediaDataObject* Media,
                               void* Player, std::shared_ptr<TMediaClock> Clock = nullptr);
     ~TAudioLivePlayerWaveMixer() override;

@@ -1,8 +1,14 @@
 // The live-player wave mixer: loop passes, following a source clock, keeping
 // stopped, and the manager's stop of all mixers.
 
-#include "WaveMixerTestSupport.h"
 #include "audio/AudioLivePlayerWaveMixer.h"
+#include "AudioStreamReaderTestSupport.h"
+#include "WaveMixerTestSupport.h"
+#include "audio/AudioStreamReader_Manager.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "support/TestEvents.h"
+
+#include <QTemporaryDir>
 
 using namespace wavemixertest;
 
@@ -43,8 +49,7 @@ TEST(LiveMixerLoop, CopiesAndPassesAroundThePosition) {
 
     // Two repeats: three passes of 10 s crossfading by 2 s (period 8 s).
     const int64_t D = 10 * cLiveTestSecond, X = 2 * cLiveTestSecond, P = D - X;
-    const std::vector<TLiveMixerLoopPass> counted = {
-        {0, 0, D, 0, X}, {1, P, P + D, X, X}, {2, 2 * P, 2 * P + D, X, 0}};
+    const std::vector<TLiveMixerLoopPass> counted = {{0, 0, D, 0, X}, {1, P, P + D, X, X}, {2, 2 * P, 2 * P + D, X, 0}};
     EXPECT_EQ(LiveMixerLoopPasses(0, D, X, 2, 3), counted);
 
     // Ten repeats, five copies, inside pass 7: passes 5 to 9 are loaded.
@@ -66,10 +71,18 @@ TEST(LiveMixerLoop, RateStepsByDistanceToTheSource) {
         int64_t Diff;
         double Rate;
         bool InSync;
-    } cases[] = {{300 * cLiveTestMS, 1.1, false},   {100 * cLiveTestMS, 1.05, false},   {10 * cLiveTestMS, 1.005, false},
-                 {3 * cLiveTestMS, 1.0001, false},  {6000, 1.00005, false},     {3000, 1.0, true},
-                 {-5000, 1.0, true},        {-6000, 0.99995, false},    {-3 * cLiveTestMS, 0.9999, false},
-                 {-10 * cLiveTestMS, 0.995, false}, {-100 * cLiveTestMS, 0.95, false},  {-201 * cLiveTestMS, 0.9, false}};
+    } cases[] = {{300 * cLiveTestMS, 1.1, false},
+                 {100 * cLiveTestMS, 1.05, false},
+                 {10 * cLiveTestMS, 1.005, false},
+                 {3 * cLiveTestMS, 1.0001, false},
+                 {6000, 1.00005, false},
+                 {3000, 1.0, true},
+                 {-5000, 1.0, true},
+                 {-6000, 0.99995, false},
+                 {-3 * cLiveTestMS, 0.9999, false},
+                 {-10 * cLiveTestMS, 0.995, false},
+                 {-100 * cLiveTestMS, 0.95, false},
+                 {-201 * cLiveTestMS, 0.9, false}};
     for (const TCase& c : cases) {
         bool inSync = !c.InSync;
         EXPECT_DOUBLE_EQ(LiveMixerSyncRate(c.Diff, 1.0, &inSync), c.Rate) << c.Diff;
@@ -150,16 +163,45 @@ TEST_F(LiveMixer, ManagerStopsAllAndIgnoresANestedCall) {
     Engine->StopOrDeInitializeLivePlayers = [&](uint32_t TimeOutMS) {
         nested = manager->StopOrDeInitialize_ALL_andKeepStoppedState(TimeOutMS, true);
     };
-    EXPECT_EQ(TAudioLivePlayerWaveMixer_Manager::Global_AudioLivePlayerWaveMixerManager_Stop_ALL_andKeepStoppedState(
-                  5000),
-              1);
+    EXPECT_EQ(
+        TAudioLivePlayerWaveMixer_Manager::Global_AudioLivePlayerWaveMixerManager_Stop_ALL_andKeepStoppedState(5000),
+        1);
     EXPECT_EQ(nested, 0);
     EXPECT_FALSE(Live->CheckManualControlAllowed());
     EXPECT_EQ(Live->KeepStoppedUntil(), Clock->TickCountMS() + 5000);
     Engine->StopOrDeInitializeLivePlayers = nullptr;
 
-    EXPECT_EQ(TAudioLivePlayerWaveMixer_Manager::Global_AudioLivePlayerWaveMixerManager_Stop_All_EndKeepStoppedState(
-                  0, true),
-              1);
+    EXPECT_EQ(
+        TAudioLivePlayerWaveMixer_Manager::Global_AudioLivePlayerWaveMixerManager_Stop_All_EndKeepStoppedState(0, true),
+        1);
     EXPECT_TRUE(Live->CheckManualControlAllowed());
+}
+
+// The mixer's thread loads the loop passes around its position from copies
+// of the media: a 2-s file repeated twice, crossfading by 0.5 s.
+TEST_F(LiveMixer, LoadsTheLoopPassesAroundItsPosition) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("loop.wav"));
+    ASSERT_TRUE(readertest::WriteStepWav(file, 48000, 2.0, 0.0, {0.25, 0.25}));
+    auto media = readertest::MediaFor(file, 0, 2 * cLiveTestSecond);
+    media->FLoop_NumLoops = 2;
+    media->FLoop_CrossfadeTime = cLiveTestSecond / 2;
+
+    TWaveMixerServices services = WaveMixerServices();
+    services.CreateStreamReaderManager = [](TWaveMixer& M) -> std::unique_ptr<IWaveMixerStreamReaderManager> {
+        return std::make_unique<TQMX_AudioStreamReaderManager>(&M);
+    };
+    SetWaveMixerServices(services);
+    TAudioLivePlayerWaveMixer loop(Engine, nullptr, media.get(), nullptr, Clock);
+    auto* readers = dynamic_cast<TQMX_AudioStreamReaderManager*>(loop.AudioStreamReaderManager());
+    ASSERT_NE(readers, nullptr);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return readers->StreamCount() == 3; }, 10000));
+    const int64_t period = 2 * cLiveTestSecond - cLiveTestSecond / 2;
+    for (int c = 0; c < 3; ++c) {
+        TQMX_AudioStreamReader* r = readers->FindReader(c);
+        ASSERT_NE(r, nullptr) << c;
+        EXPECT_EQ(r->OwnMediaData()->StartPos(), c * period) << c;
+        EXPECT_EQ(r->OwnMediaData()->EndPos(), c * period + 2 * cLiveTestSecond) << c;
+        EXPECT_FALSE(r->OwnMediaData()->StreamVideo()) << c;
+    }
 }
