@@ -16,6 +16,7 @@
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "media/forms/Frame_QMX_DSFilterConfiguration_FileSource.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
@@ -40,6 +41,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -209,6 +211,18 @@ struct TLoFixture {
 
 TEST_F(LoadObjectEditorMainWindow, FixturesOpenFilledAndAnUntouchedOpeningChangesNothing) {
     const QString red = Red;
+    // A short WebM clip with a video and an audio stream.
+    const QString clip = DataRoot.filePath(QStringLiteral("clip.webm"));
+    {
+        QProcess encoder;
+        encoder.start(QStringLiteral("gst-launch-1.0"),
+                      {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=10"),
+                       QStringLiteral("!"), QStringLiteral("video/x-raw,width=160,height=120,framerate=25/1"),
+                       QStringLiteral("!"), QStringLiteral("vp8enc"), QStringLiteral("!"), QStringLiteral("webmmux"),
+                       QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + clip});
+        ASSERT_TRUE(encoder.waitForFinished(30000));
+        ASSERT_TRUE(QFile::exists(clip));
+    }
     const std::vector<TLoFixture> fixtures = {
         {"image file",
          [red](TMirevoObjectLoadObjectCommand* C) {
@@ -256,6 +270,33 @@ TEST_F(LoadObjectEditorMainWindow, FixturesOpenFilledAndAnUntouchedOpeningChange
              EXPECT_TRUE(F->GroupBox_ImageSize->isHidden());
              EXPECT_TRUE(F->CheckBox_ImageRendertarget_ManualSize->isChecked());
          }},
+        {"WebM video on the image",
+         [clip](TMirevoObjectLoadObjectCommand* C) {
+             C->StreamingMediaDataObject()->SetSourceName(clip);
+             C->SetVideoPlayback(0, true);
+             C->SetStreamVideo(true);
+         },
+         "Type (Image)", "Textures (I)", "Image[0] (V)", false, false, 0,
+         [clip](TForm_MirevoObjectLoadObjectCommandEditor* F) {
+             EXPECT_EQ(F->GroupBox_Image_Rendertarget->title(), QStringLiteral("Videostream"));
+             EXPECT_EQ(F->GroupBox_ImageSize->title(), QStringLiteral("Videotexture size"));
+             EXPECT_TRUE(F->CheckBox_ImageIsVideo->isChecked());
+             EXPECT_TRUE(F->CheckBox_StreamingMedia_PlayVideo->isChecked());
+             EXPECT_EQ(
+                 F->PageControl_Editor->tabText(F->PageControl_Editor->indexOf(F->TabSheet_StreamingMediaSettings)),
+                 QStringLiteral("streamingMEDIA (V)"));
+             EXPECT_FALSE(F->PageControl_streamingMEDIA_Settings->isHidden());
+             QTabWidget* media = F->PageControl_streamingMEDIA_Settings;
+             EXPECT_TRUE(media->isTabVisible(media->indexOf(F->TabSheet_streamingMEDIA_MediaFile_File)));
+             EXPECT_TRUE(media->isTabVisible(media->indexOf(F->TabSheet_streamingMEDIA_VideoSettings)));
+             EXPECT_TRUE(media->isTabVisible(media->indexOf(F->TabSheet_streamingMEDIA_MediaFile_Codecs)));
+             EXPECT_FALSE(media->isTabVisible(media->indexOf(F->TabSheet_streamingMEDIA_LiveCaptureDevice_Device)));
+             EXPECT_EQ(F->Edit_StreamingMediaSource_File->text(), clip);
+             EXPECT_TRUE(F->Label_VideoStreamSettings->text().endsWith(QStringLiteral(" (Image)")));
+             // The codec page hosts the media layer's file-source frame on the working copy.
+             EXPECT_EQ(F->Frame_QMX_DSFilterConfiguration_FileSource->Assigned_StreamingMediaData(),
+                       F->New_StreamingMediaData.get());
+         }},
         {"two shader masks",
          [red](TMirevoObjectLoadObjectCommand* C) {
              C->SetShaderMaskCount(2);
@@ -298,10 +339,12 @@ TEST_F(LoadObjectEditorMainWindow, FixturesOpenFilledAndAnUntouchedOpeningChange
         EXPECT_EQ(form->PageControl_Textures->count(), 3 + fixture.ShaderMaskTabs);
         EXPECT_EQ(form->ComboBox_MultiheadVisibility->currentText(), QStringLiteral("Both eyes (All heads)"));
         EXPECT_EQ(form->TextToPosition(form->MouseUpDownEdit_PreloadTime->text(), -1), command->WantedPreloadTime());
-        // The media file type shows its pages; nothing is streamed.
         EXPECT_EQ(form->ComboBox_streaminMedia_SourceType->currentText(), QStringLiteral("Media file"));
-        EXPECT_TRUE(form->PageControl_streamingMEDIA_Settings->isHidden());
-        EXPECT_EQ(TabText(pages, form->TabSheet_StreamingMediaSettings), QStringLiteral("streamingMEDIA"));
+        if (!command->StreamVideo()) {
+            // Nothing streamed: the media pages stay hidden.
+            EXPECT_TRUE(form->PageControl_streamingMEDIA_Settings->isHidden());
+            EXPECT_EQ(TabText(pages, form->TabSheet_StreamingMediaSettings), QStringLiteral("streamingMEDIA"));
+        }
         fixture.Check(form);
 
         // OK runs the transfer: an untouched command is not written.
@@ -328,17 +371,18 @@ TEST_F(LoadObjectEditorMainWindow, EveryPageIsPaintedIntoAScreenshot) {
         QWidget* Page;
         const char* Name;
     };
-    for (const TShot& shot : {TShot{form->TabSheet_Basics, "Comment"}, TShot{form->TabSheet_Basic, "Basics"},
-                              TShot{form->TabSheet_ObjectParameters, "Type"}, TShot{form->TabSheet_Textures, "Textures"},
-                              TShot{form->TabSheet_StreamingMediaSettings, "streamingMEDIA"},
-                              TShot{form->TabSheet_Stereo3D, "3DStereo"}}) {
+    for (const TShot& shot :
+         {TShot{form->TabSheet_Basics, "Comment"}, TShot{form->TabSheet_Basic, "Basics"},
+          TShot{form->TabSheet_ObjectParameters, "Type"}, TShot{form->TabSheet_Textures, "Textures"},
+          TShot{form->TabSheet_StreamingMediaSettings, "streamingMEDIA"}, TShot{form->TabSheet_Stereo3D, "3DStereo"}}) {
         SCOPED_TRACE(shot.Name);
         pages->setCurrentWidget(shot.Page);
         if (shot.Page == form->TabSheet_Textures) form->PageControl_Textures->setCurrentIndex(3);
         zeltest::RunEventsFor(50);
         const QImage image = form->grab().toImage();
         ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("LoadObjectEditor_") + QString::fromLatin1(shot.Name))));
+        EXPECT_TRUE(
+            image.save(zeltest::screenshotPath(QStringLiteral("LoadObjectEditor_") + QString::fromLatin1(shot.Name))));
         // The page's own controls are drawn: more than a handful of colours
         // inside the page area.
         const QRect area = shot.Page->rect().translated(shot.Page->mapTo(form, QPoint()));
@@ -369,8 +413,7 @@ TEST_F(LoadObjectEditorMainWindow, EditsReachTheTickedCommandsWithUndoTextsAndRe
     const QString green = Green;
     const QString red = Red;
     const std::vector<TLoEdit> edits = {
-        {"image file, edited only",
-         [green](auto* F) { F->New_ImageData[0].ImageInfos.RGBFileName = green; },
+        {"image file, edited only", [green](auto* F) { F->New_ImageData[0].ImageInfos.RGBFileName = green; },
          [green](auto* C) { return C->GetImageFile(0) == green; }, false, "Image-Source[green.png]", false, true},
         {"image file, box ticked",
          [green](auto* F) {
@@ -379,8 +422,7 @@ TEST_F(LoadObjectEditorMainWindow, EditsReachTheTickedCommandsWithUndoTextsAndRe
          },
          [green](auto* C) { return C->GetImageFile(0) == green; }, true, "Image-Source[green.png] [+1 selected]", false,
          true},
-        {"loop count: restart, no device update",
-         [](auto* F) { F->New_StreamingMediaData->FLoop_NumLoops = 3; },
+        {"loop count: restart, no device update", [](auto* F) { F->New_StreamingMediaData->FLoop_NumLoops = 3; },
          [](auto* C) { return C->StreamingMediaDataObject()->FLoop_NumLoops == 3; }, false,
          "streamingMEDIA-Playback[..]", true, false},
         {"text content and layout",
@@ -390,8 +432,7 @@ TEST_F(LoadObjectEditorMainWindow, EditsReachTheTickedCommandsWithUndoTextsAndRe
          },
          [](auto* C) { return C->FLayoutType == mrvltText && C->FSurfaceFont_Text == QStringLiteral("Abc"); }, false,
          "Type[2]", false, true},
-        {"preload of 400 s keeps its 64 bits",
-         [](auto* F) { F->New_PreloadTime = 400 * LoSec; },
+        {"preload of 400 s keeps its 64 bits", [](auto* F) { F->New_PreloadTime = 400 * LoSec; },
          [](auto* C) { return C->PreloadTime() == 400 * LoSec; }, false, "Preload[", false, true},
         {"a max width that is no integer is kept; the pass goes on",
          [](auto* F) {
@@ -425,6 +466,8 @@ TEST_F(LoadObjectEditorMainWindow, EditsReachTheTickedCommandsWithUndoTextsAndRe
             C->SetImageFile(0, red);
             C->SetShaderMaskCount(1);
             C->StreamingMediaDataObject()->SetSourceName(red);
+            // Probed once, as a loaded command is.
+            C->StreamingMediaDataObject()->CheckForUpdate();
         };
         TMirevoObjectLoadObjectCommand* edited = Add(3, start, setup);
         TMirevoObjectLoadObjectCommand* other = Add(7, start, setup);

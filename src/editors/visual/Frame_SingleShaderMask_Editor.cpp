@@ -28,7 +28,8 @@
 
 namespace {
 
-constexpr std::array<int, 15> cShaderMaskRendertargetFormats = {0, 28, 87, 24, 11, 10, 2, 26, 6, 49, 35, 16, 61, 56, 41};
+constexpr std::array<int, 15> cShaderMaskRendertargetFormats = {0, 28, 87, 24, 11, 10, 2, 26,
+                                                                6, 49, 35, 16, 61, 56, 41};
 
 const QString cShaderMaskSelectedHint = QStringLiteral("Change this parameter for all selected commands");
 const QString cShaderMaskFileHint =
@@ -63,7 +64,7 @@ QCheckBox* shaderMaskCheckBox(const QString& Name, const QString& Caption, QWidg
 
 int LoadObjectRendertargetFormatOfRow(int Row) {
     return Row >= 0 && Row < int(cShaderMaskRendertargetFormats.size()) ? cShaderMaskRendertargetFormats[size_t(Row)]
-                                                                         : 0;
+                                                                        : 0;
 }
 
 int LoadObjectRendertargetRowOfFormat(int Format) {
@@ -78,7 +79,8 @@ TFrame_SingleShaderMaskEditor::TFrame_SingleShaderMaskEditor(QWidget* AOwner) : 
     grid->setContentsMargins(2, 2, 2, 2);
     grid->setSpacing(2);
 
-    GroupBox_Mask_Filename = shaderMaskGroup(QStringLiteral("GroupBox_Mask_Filename"), QStringLiteral("Filename"), this);
+    GroupBox_Mask_Filename =
+        shaderMaskGroup(QStringLiteral("GroupBox_Mask_Filename"), QStringLiteral("Filename"), this);
     Edit_Maskfile = new QLineEdit(GroupBox_Mask_Filename);
     Edit_Maskfile->setObjectName(QStringLiteral("Edit_Maskfile"));
     Edit_Maskfile->setToolTip(cShaderMaskFileHint);
@@ -107,9 +109,9 @@ TFrame_SingleShaderMaskEditor::TFrame_SingleShaderMaskEditor(QWidget* AOwner) : 
     CheckBox_MaskTextureHasImageTexSize = shaderMaskCheckBox(QStringLiteral("CheckBox_MaskTextureHasImageTexSize"),
                                                              QStringLiteral("Image-texture size"), GroupBox_Mask_Type);
     CheckBox_MaskTextureHasImageTexSize->hide();
-    for (QCheckBox* box : {CheckBox_MaskfileIsImage, CheckBox_MaskfileIsImageDirect, CheckBox_MaskfileIsVideo,
-                           CheckBox_MaskIsRendertarget, CheckBox_ShadermaskIsCubemap,
-                           CheckBox_MaskTextureHasImageTexSize})
+    for (QCheckBox* box :
+         {CheckBox_MaskfileIsImage, CheckBox_MaskfileIsImageDirect, CheckBox_MaskfileIsVideo,
+          CheckBox_MaskIsRendertarget, CheckBox_ShadermaskIsCubemap, CheckBox_MaskTextureHasImageTexSize})
         GroupBox_Mask_Type->layout()->addWidget(box);
     CheckBox_Selected_Mask_Type =
         shaderMaskSelectedBox(GroupBox_Mask_Type, QStringLiteral("CheckBox_Selected_Mask_Type"));
@@ -188,8 +190,8 @@ TFrame_SingleShaderMaskEditor::TFrame_SingleShaderMaskEditor(QWidget* AOwner) : 
         shaderMaskSelectedBox(GroupBox_MipmapLevels_Mask, QStringLiteral("CheckBox_Selected_MaskMipmapCount"));
     grid->addWidget(GroupBox_MipmapLevels_Mask, 3, 1);
 
-    GroupBox_MaskAlphaChannel = shaderMaskGroup(QStringLiteral("GroupBox_MaskAlphaChannel"),
-                                                QStringLiteral("Alpha- / texture-type"), this);
+    GroupBox_MaskAlphaChannel =
+        shaderMaskGroup(QStringLiteral("GroupBox_MaskAlphaChannel"), QStringLiteral("Alpha- / texture-type"), this);
     ComboBox_MaskAlphaCalcMethod = new QComboBox(GroupBox_MaskAlphaChannel);
     ComboBox_MaskAlphaCalcMethod->setObjectName(QStringLiteral("ComboBox_MaskAlphaCalcMethod"));
     CheckBox_MaskAlphaZeroIfNeighborPixelZero =
@@ -209,9 +211,9 @@ TFrame_SingleShaderMaskEditor::TFrame_SingleShaderMaskEditor(QWidget* AOwner) : 
     Button_MaskAlphafileBrowse = new QPushButton(QStringLiteral("..."), GroupBox_MaskAlphaFile);
     Button_MaskAlphafileBrowse->setObjectName(QStringLiteral("Button_MaskAlphafileBrowse"));
     Button_MaskAlphafileBrowse->setFixedWidth(28);
-    CheckBox_MaskAlphafileModulateWithRGB = shaderMaskCheckBox(
-        QStringLiteral("CheckBox_MaskAlphafileModulateWithRGB"), QStringLiteral("Modulate with mask-RGB"),
-        GroupBox_MaskAlphaFile);
+    CheckBox_MaskAlphafileModulateWithRGB =
+        shaderMaskCheckBox(QStringLiteral("CheckBox_MaskAlphafileModulateWithRGB"),
+                           QStringLiteral("Modulate with mask-RGB"), GroupBox_MaskAlphaFile);
     CheckBox_MaskAlphafileModulateWithRGB->setToolTip(QStringLiteral("Mix the alpha-image into the mask"));
     GroupBox_MaskAlphaFile->layout()->addWidget(Edit_MaskAlphafile);
     GroupBox_MaskAlphaFile->layout()->addWidget(Button_MaskAlphafileBrowse);
@@ -220,11 +222,11 @@ TFrame_SingleShaderMaskEditor::TFrame_SingleShaderMaskEditor(QWidget* AOwner) : 
         shaderMaskSelectedBox(GroupBox_MaskAlphaFile, QStringLiteral("CheckBox_Selected_MaskAlphaSourcefile"));
     grid->addWidget(GroupBox_MaskAlphaFile, 6, 0, 1, 2);
 
-    GroupBox_MaskTextureCompression = shaderMaskGroup(QStringLiteral("GroupBox_MaskTextureCompression"),
-                                                      QStringLiteral("Texture compression"), this);
-    CheckBox_MaskTexture_Compressed = shaderMaskCheckBox(QStringLiteral("CheckBox_MaskTexture_Compressed"),
-                                                         QStringLiteral("Use compressed format"),
-                                                         GroupBox_MaskTextureCompression);
+    GroupBox_MaskTextureCompression =
+        shaderMaskGroup(QStringLiteral("GroupBox_MaskTextureCompression"), QStringLiteral("Texture compression"), this);
+    CheckBox_MaskTexture_Compressed =
+        shaderMaskCheckBox(QStringLiteral("CheckBox_MaskTexture_Compressed"), QStringLiteral("Use compressed format"),
+                           GroupBox_MaskTextureCompression);
     GroupBox_MaskTextureCompression->layout()->addWidget(CheckBox_MaskTexture_Compressed);
     CheckBox_Selected_MaskCompressed =
         shaderMaskSelectedBox(GroupBox_MaskTextureCompression, QStringLiteral("CheckBox_Selected_MaskCompressed"));
@@ -241,13 +243,13 @@ TFrame_SingleShaderMaskEditor::TFrame_SingleShaderMaskEditor(QWidget* AOwner) : 
         shaderMaskSelectedBox(GroupBox_Mask_Rendertarget, QStringLiteral("CheckBox_Selected_Mask_Rendertarget"));
     grid->addWidget(GroupBox_Mask_Rendertarget, 4, 1);
 
-    GroupBox_Mask_NameDescription = shaderMaskGroup(QStringLiteral("GroupBox_Mask_NameDescription"),
-                                                    QStringLiteral("Name / Description"), this);
+    GroupBox_Mask_NameDescription =
+        shaderMaskGroup(QStringLiteral("GroupBox_Mask_NameDescription"), QStringLiteral("Name / Description"), this);
     Edit_Mask_NameDescription = new QLineEdit(GroupBox_Mask_NameDescription);
     Edit_Mask_NameDescription->setObjectName(QStringLiteral("Edit_Mask_NameDescription"));
     GroupBox_Mask_NameDescription->layout()->addWidget(Edit_Mask_NameDescription);
-    CheckBox_Selected_Mask_NameDescription = shaderMaskSelectedBox(
-        GroupBox_Mask_NameDescription, QStringLiteral("CheckBox_Selected_Mask_NameDescription"));
+    CheckBox_Selected_Mask_NameDescription =
+        shaderMaskSelectedBox(GroupBox_Mask_NameDescription, QStringLiteral("CheckBox_Selected_Mask_NameDescription"));
     grid->addWidget(GroupBox_Mask_NameDescription, 8, 0, 1, 2);
     grid->setRowStretch(9, 1);
 
@@ -275,9 +277,9 @@ TFrame_SingleShaderMaskEditor::TFrame_SingleShaderMaskEditor(QWidget* AOwner) : 
     connect(Edit_MaskAlphafile, &QLineEdit::editingFinished, this, [this] { Edit_MaskAlphafileExit(); });
     connect(Button_BrowseMaskFile, &QPushButton::clicked, this, [this] { Button_BrowseMaskFileClick(); });
     connect(Button_MaskAlphafileBrowse, &QPushButton::clicked, this, [this] { Button_MaskAlphafileBrowseClick(); });
-    for (QWidget* edit : {static_cast<QWidget*>(MouseUpDownEdit_MaskAspectRatio),
-                          static_cast<QWidget*>(MouseUpDownEdit_MaskSize_X),
-                          static_cast<QWidget*>(MouseUpDownEdit_MaskSize_Y)})
+    for (QWidget* edit :
+         {static_cast<QWidget*>(MouseUpDownEdit_MaskAspectRatio), static_cast<QWidget*>(MouseUpDownEdit_MaskSize_X),
+          static_cast<QWidget*>(MouseUpDownEdit_MaskSize_Y)})
         edit->installEventFilter(this);
 }
 
@@ -428,7 +430,8 @@ void TFrame_SingleShaderMaskEditor::Edit_Mask_NameDescriptionExit() {
 void TFrame_SingleShaderMaskEditor::Edit_MaskfileExit() {
     if (!Check_Assigned_ShaderMask_ImageData()) return;
     const QString name = Edit_Maskfile->text();
-    if (name.isEmpty() || CheckImageFileName(name, false)) FAssigned_ShaderMask_ImageData->ImageInfos.RGBFileName = name;
+    if (name.isEmpty() || CheckImageFileName(name, false))
+        FAssigned_ShaderMask_ImageData->ImageInfos.RGBFileName = name;
     Changed();
 }
 

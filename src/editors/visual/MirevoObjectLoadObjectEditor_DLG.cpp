@@ -55,9 +55,12 @@ public:
 const QString cLoadObjectSelectedHint = QStringLiteral("Change this parameter for all selected commands");
 
 const QStringList& loadObjectMultiheadNames() {
-    static const QStringList names = {QStringLiteral("Both eyes (All heads)"), QStringLiteral("Left eye"),
-                                      QStringLiteral("Right eye"),            QStringLiteral("Direct: Both eyes"),
-                                      QStringLiteral("Direct: Left eye"),     QStringLiteral("Direct: Right eye")};
+    static const QStringList names = {QStringLiteral("Both eyes (All heads)"),
+                                      QStringLiteral("Left eye"),
+                                      QStringLiteral("Right eye"),
+                                      QStringLiteral("Direct: Both eyes"),
+                                      QStringLiteral("Direct: Left eye"),
+                                      QStringLiteral("Direct: Right eye")};
     return names;
 }
 
@@ -93,7 +96,9 @@ bool loadObjectReadInt(const QString& Text, int& Value) {
     return ok;
 }
 
-QString loadObjectFloatText(float Value, bool Trim, int Decimals) { return FloatToStrTrim(Value, Trim, Decimals, false); }
+QString loadObjectFloatText(float Value, bool Trim, int Decimals) {
+    return FloatToStrTrim(Value, Trim, Decimals, false);
+}
 
 QString loadObjectTime(int64_t Position) { return Services_PositionToTimeStr(Position, true); }
 
@@ -291,10 +296,9 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateFormFromCommand() {
             loadObjectFillCombo(form->ComboBox_VideoMultibufferEngine_Presets, presets);
         }
         loadObjectSetSpin(form->SpinEdit_3DModel_Blend_Count, command->ThreeDeeModelFile_Blend_Count());
-        loadObjectSetText(form->Edit_3DModel_Blend_0,
-                          command->ThreeDeeModelFile_Blend_Count() > 0 ? command->GetThreeDeeModelFile_Blend(0)
-                                                                       : QString(),
-                          false);
+        loadObjectSetText(
+            form->Edit_3DModel_Blend_0,
+            command->ThreeDeeModelFile_Blend_Count() > 0 ? command->GetThreeDeeModelFile_Blend(0) : QString(), false);
         if (!loadObjectSameText(form->Edit_3DModel_File->text(), form->New_ThreeDeeModelFile))
             loadObjectSetText(form->Edit_3DModel_File, form->New_ThreeDeeModelFile);
         loadObjectSetChecked(form->CheckBox_Stereo3D_SwapEye_Image, command->GetStereo3DSwappedEyes(0));
@@ -314,10 +318,14 @@ void TMirevoObjectLoadObjectCommandEditor::CopyCommandToForm() {
         form->New_MaskRenderTargetHasImageTexSize[size_t(s)] = command->GetMaskRenderTargetHasImageTexSize(s);
 
     if (TQMX_StreamingMediaDataObject* data = command->StreamingMediaDataObject()) {
+        // The copy probes its own source for the stream lists; probing the
+        // command's would store stream data into a command the user did not
+        // edit.
         if (form->New_StreamingMediaData)
-            form->New_StreamingMediaData->CopyDataFrom(data, true, true, true);
+            form->New_StreamingMediaData->CopyDataFrom(data, true, true, false);
         else
             form->New_StreamingMediaData = std::make_unique<TQMX_StreamingMediaDataObject>(data);
+        form->New_StreamingMediaData->CheckForUpdate();
     } else if (!form->New_StreamingMediaData) {
         form->New_StreamingMediaData = std::make_unique<TQMX_StreamingMediaDataObject>();
     }
@@ -386,9 +394,9 @@ void TMirevoObjectLoadObjectCommandEditor::CopyCommandToForm() {
         if (TMirevoObjectLoadObject_ShaderMask_ImageData* mask = command->GetShaderMasksPTR(int(i)))
             form->New_ShaderMasks[i] = *mask;
         else
-            GlobalApplicationHintText(QStringLiteral("Command.ShaderMasks[") + QString::number(i) +
-                                          QStringLiteral("].nil Error"),
-                                      true, QStringLiteral("Global"));
+            GlobalApplicationHintText(
+                QStringLiteral("Command.ShaderMasks[") + QString::number(i) + QStringLiteral("].nil Error"), true,
+                QStringLiteral("Global"));
     }
     form->New_ShaderLightShadowMap_Load2DMap = command->FShaderLightShadowMap_Load2DMap;
     form->New_ShaderLightShadowMap_LoadCubeMap = command->FShaderLightShadowMap_LoadCubeMap;
@@ -456,7 +464,7 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
     if (CM) CM->BeginUpdate();
     bool batchOpen = CM != nullptr;
     const auto closeBatch = qScopeGuard([&] {
-        if (batchOpen && CM) CM->EndUpdate(true);
+        if (batchOpen && CM) CM->EndUpdate(FSomeParameterChanged);
     });
 
     if (W && CM) {
@@ -494,7 +502,8 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             const bool switched =
                 CM->FVideoMultibufferEngine_UseProjectSettings != W->FVideoMultibufferEngine_UseProjectSettings ||
                 CM->FVideoMultibufferEnginge_ON != W->FVideoMultibufferEnginge_ON;
-            if (switched || CM->FVideoMultibufferEnginge_BufferLengthTotal != W->FVideoMultibufferEnginge_BufferLengthTotal) {
+            if (switched ||
+                CM->FVideoMultibufferEnginge_BufferLengthTotal != W->FVideoMultibufferEnginge_BufferLengthTotal) {
                 changed(QStringLiteral("Video Multibuffer"));
                 CM->FVideoMultibufferEngine_UseProjectSettings = W->FVideoMultibufferEngine_UseProjectSettings;
                 CM->FVideoMultibufferEnginge_ON = W->FVideoMultibufferEnginge_ON;
@@ -536,8 +545,8 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             // in letter case names another file.
             if (applies(form->CheckBox_Selected_StreamingMedia_Source_File) &&
                 (CM->SourceName() != W->SourceName() || CM->SourceIndex() != W->SourceIndex())) {
-                changed(QStringLiteral("SourceName, Index[") + GetFileNameOnly(W->SourceName()) +
-                        QStringLiteral(", ") + QString::number(W->SourceIndex()) + QStringLiteral("]"));
+                changed(QStringLiteral("SourceName, Index[") + GetFileNameOnly(W->SourceName()) + QStringLiteral(", ") +
+                        QString::number(W->SourceIndex()) + QStringLiteral("]"));
                 W->ResetData(false);
                 CM->SetSourceName(W->SourceName());
                 CM->SetSourceIndex(W->SourceIndex());
@@ -545,7 +554,8 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             }
             if (applies(form->CheckBox_Selected_StreamingMedia_StartOffsetTime) &&
                 CM->StartOffsetTimeMS() != W->StartOffsetTimeMS()) {
-                changed(QStringLiteral("StartOffsetTime[") + loadObjectTime(W->StartOffsetTime()) + QStringLiteral("]"));
+                changed(QStringLiteral("StartOffsetTime[") + loadObjectTime(W->StartOffsetTime()) +
+                        QStringLiteral("]"));
                 CM->SetStartOffsetTimeMS(W->StartOffsetTimeMS());
                 mediaChanged = true;
             }
@@ -561,7 +571,8 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
                 CM->SetPlayToPosMS(W->PlayToPosMS());
                 mediaChanged = true;
             }
-            if (applies(form->CheckBox_Selected_StreamingMedia_PlaybackRate) && CM->PlaybackRate() != W->PlaybackRate()) {
+            if (applies(form->CheckBox_Selected_StreamingMedia_PlaybackRate) &&
+                CM->PlaybackRate() != W->PlaybackRate()) {
                 changed(QStringLiteral("PlaybackRate[") + loadObjectFloatText(float(W->PlaybackRate()), true, 7) +
                         QStringLiteral("]"));
                 CM->SetPlaybackRate(W->PlaybackRate());
@@ -609,14 +620,14 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             TQMX_MediaInformator* wi = W->MediaInformator();
             TQMX_MediaInformator* ci = CM->MediaInformator();
             if (wi && ci && form->Frame_QMX_DSFilterConfiguration_FileSource &&
-                applies(form->Frame_QMX_DSFilterConfiguration_FileSource->CheckBox_Selected_StreamingMediaFile_FiltersSource)) {
-                const bool differs = wi->NeedsUpdateData() ||
-                                     !ci->Preferred_Source()->SameDataAs(wi->Preferred_Source()) ||
-                                     !ci->Preferred_Splitter()->SameDataAs(wi->Preferred_Splitter()) ||
-                                     !ci->Preferred_Codec_Video()->SameDataAs(wi->Preferred_Codec_Video()) ||
-                                     !ci->Preferred_Codec_Audio()->SameDataAs(wi->Preferred_Codec_Audio()) ||
-                                     !ci->Preferred_Additional_VideoFilter()->SameDataAs(
-                                         wi->Preferred_Additional_VideoFilter());
+                applies(form->Frame_QMX_DSFilterConfiguration_FileSource
+                            ->CheckBox_Selected_StreamingMediaFile_FiltersSource)) {
+                const bool differs =
+                    wi->NeedsUpdateData() || !ci->Preferred_Source()->SameDataAs(wi->Preferred_Source()) ||
+                    !ci->Preferred_Splitter()->SameDataAs(wi->Preferred_Splitter()) ||
+                    !ci->Preferred_Codec_Video()->SameDataAs(wi->Preferred_Codec_Video()) ||
+                    !ci->Preferred_Codec_Audio()->SameDataAs(wi->Preferred_Codec_Audio()) ||
+                    !ci->Preferred_Additional_VideoFilter()->SameDataAs(wi->Preferred_Additional_VideoFilter());
                 if (differs) {
                     changed(QStringLiteral("PreferredCodec[..]"));
                     mediaChanged = filtersChanged = true;
@@ -638,7 +649,8 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             } else {
                 TQMX_MediaInformator* wi = W->MediaInformator();
                 TQMX_MediaInformator* ci = CM->MediaInformator();
-                if (wi && ci && applies(form->CheckBox_Selected_UseRefClock) && ci->UseRefClock() != wi->UseRefClock()) {
+                if (wi && ci && applies(form->CheckBox_Selected_UseRefClock) &&
+                    ci->UseRefClock() != wi->UseRefClock()) {
                     changed(QStringLiteral("streamingMEDIA-UseRefColock[") + loadObjectOnOff(wi->UseRefClock()) +
                             QStringLiteral("]"));
                     ci->SetUseRefClock(wi->UseRefClock());
@@ -723,7 +735,8 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             float ratio = L0->ImageAspectRatio;
             if (loadObjectReadFloat(form->MouseUpDownEdit_UserImageAspectRatio->text(), ratio) &&
                 !loadObjectSameFloat(ratio, L0->ImageAspectRatio)) {
-                changed(QStringLiteral("ImageAspectRatio[") + loadObjectFloatText(ratio, true, 7) + QStringLiteral("]"));
+                changed(QStringLiteral("ImageAspectRatio[") + loadObjectFloatText(ratio, true, 7) +
+                        QStringLiteral("]"));
                 L0->ImageAspectRatio = ratio;
             }
         }
@@ -740,7 +753,8 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
                 L0->ImageInfos.ImageAlphaZeroIfNeighborPixelZero = zero;
             }
         }
-        if (applies(form->CheckBox_Selected_ImageCompressed) && L0->UseTextureCompression != WL[0].UseTextureCompression) {
+        if (applies(form->CheckBox_Selected_ImageCompressed) &&
+            L0->UseTextureCompression != WL[0].UseTextureCompression) {
             changed(QStringLiteral("ImageUseCompression[") + loadObjectOnOff(WL[0].UseTextureCompression) +
                     QStringLiteral("]"));
             L0->UseTextureCompression = WL[0].UseTextureCompression;
@@ -789,8 +803,8 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             const char* Name;
         };
         const TFormatRow formatRows[] = {
-            {form->CheckBox_Selected_Image_Rendertarget, &TMirevoObjectLoadObject_ImageLevelData::RenderTarget_TextureFormat,
-             "Format"},
+            {form->CheckBox_Selected_Image_Rendertarget,
+             &TMirevoObjectLoadObject_ImageLevelData::RenderTarget_TextureFormat, "Format"},
             {form->CheckBox_Selected_Image_Rendertarget_MotionBlur,
              &TMirevoObjectLoadObject_ImageLevelData::RenderTarget_MotionBlurTextureFormat, "MotionBlurFormat"},
             {form->CheckBox_Selected_Image_Rendertarget_Depth_Buffer,
@@ -803,8 +817,10 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
                 QCheckBox* box = row.Box;
                 if (stage != 0) {
                     // The mask rows have boxes of their own.
-                    if (row.Box == form->CheckBox_Selected_Image_Rendertarget) box = form->CheckBox_Selected_Mask_Rendertarget;
-                    else continue;
+                    if (row.Box == form->CheckBox_Selected_Image_Rendertarget)
+                        box = form->CheckBox_Selected_Mask_Rendertarget;
+                    else
+                        continue;
                 }
                 if (!applies(box) || target->*row.Field == WL[size_t(stage)].*row.Field) continue;
                 changed(QStringLiteral("Rendertarget[") + QString::number(stage) + QStringLiteral("].") +
@@ -820,7 +836,8 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         }
         if (applies(form->CheckBox_Selected_ImageFile) &&
             !loadObjectSameText(C->GetImageFile(0), WL[0].ImageInfos.RGBFileName)) {
-            changed(QStringLiteral("Image-Source[") + GetFileNameOnly(WL[0].ImageInfos.RGBFileName) + QStringLiteral("]"));
+            changed(QStringLiteral("Image-Source[") + GetFileNameOnly(WL[0].ImageInfos.RGBFileName) +
+                    QStringLiteral("]"));
             C->SetImageFile(0, WL[0].ImageInfos.RGBFileName);
             WL[0].ImageInfos.RGBFileName = C->GetImageFile(0);
         }
@@ -903,7 +920,8 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
              LS->VideoPlayback != ws.VideoPlayback || LS->RenderTarget != ws.RenderTarget ||
              LS->RenderTarget_AntialiasingType != ws.RenderTarget_AntialiasingType ||
              C->GetMaskRenderTargetHasImageTexSize(s) != form->New_MaskRenderTargetHasImageTexSize[size_t(s)])) {
-            changed(mask + QStringLiteral(".Source[") + GetFileNameOnly(ws.ImageInfos.RGBFileName) + QStringLiteral("]"));
+            changed(mask + QStringLiteral(".Source[") + GetFileNameOnly(ws.ImageInfos.RGBFileName) +
+                    QStringLiteral("]"));
             if (ws.VideoPlayback || ws.RenderTarget) {
                 WL[size_t(s)].Image = nullptr;
                 WL[size_t(s)].ImageInfos.RGBFileName.clear();
@@ -1004,11 +1022,13 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         C->SetThreeDeeModelFile_Blend(0, form->Edit_3DModel_Blend_0->text());
     }
     if (applies(form->CheckBox_Selected_3DModel_File) && C->ThreeDeeModelFile() != form->New_ThreeDeeModelFile) {
-        changed(QStringLiteral("3D-Model.Source[") + GetFileNameOnly(form->New_ThreeDeeModelFile) + QStringLiteral("]"));
+        changed(QStringLiteral("3D-Model.Source[") + GetFileNameOnly(form->New_ThreeDeeModelFile) +
+                QStringLiteral("]"));
         C->SetThreeDeeModelFile(form->New_ThreeDeeModelFile);
     }
     if (applies(form->CheckBox_Selected_ThreedeeModel_Normals) &&
-        (C->FMesh_PostProcessing_Enable_Tangents_BiTangents != form->New_Mesh_PostProcessing_Enable_Tangents_BiTangents ||
+        (C->FMesh_PostProcessing_Enable_Tangents_BiTangents !=
+             form->New_Mesh_PostProcessing_Enable_Tangents_BiTangents ||
          C->FMesh_PostProcessing_Compute != form->New_Mesh_PostProcessing_Compute ||
          C->FMesh_PostProcessing_Optimize != form->New_Mesh_PostProcessing_Optimize ||
          C->FMesh_PostProcessing_PartialEdgeThreshold != form->New_Mesh_PostProcessing_PartialEdgeThreshold ||
@@ -1109,7 +1129,8 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         }
         if (C->FShaderLightShadowMap_Load2DMap != form->New_ShaderLightShadowMap_Load2DMap ||
             C->FShaderLightShadowMap_LoadCubeMap != form->New_ShaderLightShadowMap_LoadCubeMap ||
-            !TQMX_RendertargettextureData::Compare(C->FShaderLightShadowMap_Data, form->New_ShaderLightShadowMap_Data)) {
+            !TQMX_RendertargettextureData::Compare(C->FShaderLightShadowMap_Data,
+                                                   form->New_ShaderLightShadowMap_Data)) {
             changed(QStringLiteral("Shaderlight.Data[..]"));
             C->FShaderLightShadowMap_Load2DMap = form->New_ShaderLightShadowMap_Load2DMap;
             C->FShaderLightShadowMap_LoadCubeMap = form->New_ShaderLightShadowMap_LoadCubeMap;
@@ -1120,15 +1141,16 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         changed(QStringLiteral("Shader.MaskCount[") + QString::number(form->New_ShaderMaskCount) + QStringLiteral("]"));
         C->SetShaderMaskCount(form->New_ShaderMaskCount);
     }
-    const int masks = std::min({C->ShaderMaskCount(), int(form->New_ShaderMasks.size()),
-                                int(form->ShaderMaskEditorFrames.size())});
+    const int masks =
+        std::min({C->ShaderMaskCount(), int(form->New_ShaderMasks.size()), int(form->ShaderMaskEditorFrames.size())});
     for (int i = 0; i < masks; ++i) {
         TFrame_SingleShaderMaskEditor* frame = form->ShaderMaskEditorFrames[size_t(i)];
         TMirevoObjectLoadObject_ShaderMask_ImageData* cm = C->GetShaderMasksPTR(i);
         const TMirevoObjectLoadObject_ShaderMask_ImageData& wm = form->New_ShaderMasks[size_t(i)];
         if (!frame || !cm) continue;
         const QString mask = QStringLiteral("Mask[") + QString::number(i + 3);
-        if (applies(frame->CheckBox_Selected_Mask_NameDescription) && !loadObjectSameText(cm->Description, wm.Description)) {
+        if (applies(frame->CheckBox_Selected_Mask_NameDescription) &&
+            !loadObjectSameText(cm->Description, wm.Description)) {
             changed(mask + QStringLiteral(".Description[") + wm.Description + QStringLiteral("]"));
             C->SetTex_Description(i + 3, wm.Description);
         }
@@ -1203,15 +1225,17 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         const std::array<const char*, 3> names = {"image", "mask[1]", "mask[2]"};
         for (int i = 0; i < 3; ++i) {
             if (C->GetStereo3DSwappedEyes(i) == boxes[size_t(i)]->isChecked()) continue;
-            changed(QStringLiteral("3D-Stereo swap eye[") + QString::fromLatin1(names[size_t(i)]) + QStringLiteral("]"));
+            changed(QStringLiteral("3D-Stereo swap eye[") + QString::fromLatin1(names[size_t(i)]) +
+                    QStringLiteral("]"));
             C->SetStereo3DSwappedEyes(i, boxes[size_t(i)]->isChecked());
         }
     }
 
     // The end of the pass: preferred filters, the media batch, then reload,
     // restart or device update.
-    if (W && CM && (mediaChanged || filtersChanged || form->StreamingMediaFile_ResetConfig ||
-                    form->StreamingMediaFile_UpdateConfig)) {
+    if (W && CM &&
+        (mediaChanged || filtersChanged || form->StreamingMediaFile_ResetConfig ||
+         form->StreamingMediaFile_UpdateConfig)) {
         TQMX_MediaInformator* ci = CM->MediaInformator();
         TQMX_MediaInformator* wi = W->MediaInformator();
         const bool frameBox =
@@ -1248,7 +1272,9 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
     if (mediaChanged && isEdited) form->SourceTypeShown = -1;
     if (batchOpen && CM) {
         batchOpen = false;
-        const bool reProbed = CM->EndUpdate(true);
+        // Only a pass that changed the command probes its source again: an
+        // untouched command stays as it was, byte for byte.
+        const bool reProbed = CM->EndUpdate(FSomeParameterChanged);
         if (FSomeParameterChanged && !baseChanged && reProbed && W && CM->SameDataAs(W, false, true, true, true))
             loopChanged = false;
     }
@@ -1288,12 +1314,13 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
     setMinimumHeight(400);
 
     // Comment: the colour shown in the scrollbar while the command is loaded.
-    GroupBox_CommentColor = loadObjectGroup(QStringLiteral("GroupBox_CommentColor"), QStringLiteral("Color"),
-                                            TabSheet_Basics, &CheckBox_Selected_Comment_Color,
-                                            QStringLiteral("CheckBox_Selected_Comment_Color"));
-    GroupBox_CommentColor->setToolTip(QStringLiteral("Color shown in vertical scrollbar if this command is actually loaded"));
-    Frame_ZEL_ColorBox_CommentColor =
-        loadObjectNamed(new TFrame_ZEL_ColorBox(GroupBox_CommentColor), QStringLiteral("Frame_ZEL_ColorBox_CommentColor"));
+    GroupBox_CommentColor =
+        loadObjectGroup(QStringLiteral("GroupBox_CommentColor"), QStringLiteral("Color"), TabSheet_Basics,
+                        &CheckBox_Selected_Comment_Color, QStringLiteral("CheckBox_Selected_Comment_Color"));
+    GroupBox_CommentColor->setToolTip(
+        QStringLiteral("Color shown in vertical scrollbar if this command is actually loaded"));
+    Frame_ZEL_ColorBox_CommentColor = loadObjectNamed(new TFrame_ZEL_ColorBox(GroupBox_CommentColor),
+                                                      QStringLiteral("Frame_ZEL_ColorBox_CommentColor"));
     GroupBox_CommentColor->layout()->addWidget(Frame_ZEL_ColorBox_CommentColor);
     loadObjectCloseGroup(GroupBox_CommentColor, CheckBox_Selected_Comment_Color);
     TabSheet_Basics->layout()->addWidget(GroupBox_CommentColor);
@@ -1312,8 +1339,8 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
         loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Mask1"), QStringLiteral("Mask[1]"), eyes);
     CheckBox_Stereo3D_SwapEye_Mask2 =
         loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Mask2"), QStringLiteral("Mask[2]"), eyes);
-    for (QCheckBox* box : {CheckBox_Stereo3D_SwapEye_Image, CheckBox_Stereo3D_SwapEye_Mask1,
-                           CheckBox_Stereo3D_SwapEye_Mask2})
+    for (QCheckBox* box :
+         {CheckBox_Stereo3D_SwapEye_Image, CheckBox_Stereo3D_SwapEye_Mask1, CheckBox_Stereo3D_SwapEye_Mask2})
         eyes->layout()->addWidget(box);
     loadObjectCloseGroup(eyes, CheckBox_Selected_3DStereo_EyeSwapping);
     TabSheet_Stereo3D->layout()->addWidget(eyes);
@@ -1332,7 +1359,8 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
 
     // Values the write-back reads from their controls only ask for a
     // display pass.
-    for (QSpinBox* spin : {SpinEdit_QuadersPerTexturefieldX, SpinEdit_QuadersPerTexturefieldY, SpinEdit_ImageMipmapCount})
+    for (QSpinBox* spin :
+         {SpinEdit_QuadersPerTexturefieldX, SpinEdit_QuadersPerTexturefieldY, SpinEdit_ImageMipmapCount})
         connect(spin, &QSpinBox::valueChanged, this, [this] { Force_AllesAnzeigen(); });
     connect(RadioGroup_ImageAspectRatio_Items, &QButtonGroup::idClicked, this, [this] { Force_AllesAnzeigen(); });
 }
@@ -1371,9 +1399,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildBasicsPages() {
     Edit_HeadsToLoadList = loadObjectNamed(new QLineEdit(heads), QStringLiteral("Edit_HeadsToLoadList"));
     heads->layout()->addWidget(Edit_HeadsToLoadList);
     loadObjectCloseGroup(heads, CheckBox_Selected_HeadsToLoadList);
-    auto* preload = loadObjectGroup(QStringLiteral("GroupBox_PreloadTime"), QStringLiteral("Preload-time"),
-                                    TabSheet_Basic, &CheckBox_Selected_PreloadTime,
-                                    QStringLiteral("CheckBox_Selected_PreloadTime"));
+    auto* preload =
+        loadObjectGroup(QStringLiteral("GroupBox_PreloadTime"), QStringLiteral("Preload-time"), TabSheet_Basic,
+                        &CheckBox_Selected_PreloadTime, QStringLiteral("CheckBox_Selected_PreloadTime"));
     MouseUpDownEdit_PreloadTime =
         loadObjectNamed(new TMouseUpDownEdit(preload), QStringLiteral("MouseUpDownEdit_PreloadTime"));
     preload->layout()->addWidget(MouseUpDownEdit_PreloadTime);
@@ -1387,17 +1415,16 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildBasicsPages() {
     scaling->layout()->addWidget(CheckBox_mirevo_ScaleNewObjects_BIG);
     scaling->layout()->addWidget(CheckBox_mirevo_ScaleNewObjects_SMALL);
     loadObjectCloseGroup(scaling, CheckBox_Selected_ImageScaling);
-    GroupBox_ImageWorldAspectRatio =
-        loadObjectGroup(QStringLiteral("GroupBox_ImageWorldAspectRatio"), QStringLiteral("Base aspect ratio"),
-                        TabSheet_Basic, &CheckBox_Selected_ImageWorldAspectRatio,
-                        QStringLiteral("CheckBox_Selected_ImageWorldAspectRatio"));
+    GroupBox_ImageWorldAspectRatio = loadObjectGroup(
+        QStringLiteral("GroupBox_ImageWorldAspectRatio"), QStringLiteral("Base aspect ratio"), TabSheet_Basic,
+        &CheckBox_Selected_ImageWorldAspectRatio, QStringLiteral("CheckBox_Selected_ImageWorldAspectRatio"));
     MouseUpDownEdit_ImageWorldAspectRatio = loadObjectNamed(new TMouseUpDownEdit(GroupBox_ImageWorldAspectRatio),
                                                             QStringLiteral("MouseUpDownEdit_ImageWorldAspectRatio"));
     GroupBox_ImageWorldAspectRatio->layout()->addWidget(MouseUpDownEdit_ImageWorldAspectRatio);
     loadObjectCloseGroup(GroupBox_ImageWorldAspectRatio, CheckBox_Selected_ImageWorldAspectRatio);
-    for (QWidget* group : {static_cast<QWidget*>(visibility), static_cast<QWidget*>(heads),
-                           static_cast<QWidget*>(preload), static_cast<QWidget*>(scaling),
-                           static_cast<QWidget*>(GroupBox_ImageWorldAspectRatio)})
+    for (QWidget* group :
+         {static_cast<QWidget*>(visibility), static_cast<QWidget*>(heads), static_cast<QWidget*>(preload),
+          static_cast<QWidget*>(scaling), static_cast<QWidget*>(GroupBox_ImageWorldAspectRatio)})
         basics->addWidget(group);
     basics->addStretch(1);
     connect(ComboBox_MultiheadVisibility, &QComboBox::currentIndexChanged, this,
@@ -1406,17 +1433,16 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildBasicsPages() {
     connect(MouseUpDownEdit_PreloadTime, &QLineEdit::editingFinished, this,
             [this] { MouseUpDownEdit_PreloadTimeExit(); });
     // The two scaling boxes exclude each other.
-    connect(CheckBox_mirevo_ScaleNewObjects_BIG, &QCheckBox::clicked, this, [this](bool On) {
-        loadObjectSetChecked(CheckBox_mirevo_ScaleNewObjects_SMALL, !On);
-    });
-    connect(CheckBox_mirevo_ScaleNewObjects_SMALL, &QCheckBox::clicked, this, [this](bool On) {
-        loadObjectSetChecked(CheckBox_mirevo_ScaleNewObjects_BIG, !On);
-    });
+    connect(CheckBox_mirevo_ScaleNewObjects_BIG, &QCheckBox::clicked, this,
+            [this](bool On) { loadObjectSetChecked(CheckBox_mirevo_ScaleNewObjects_SMALL, !On); });
+    connect(CheckBox_mirevo_ScaleNewObjects_SMALL, &QCheckBox::clicked, this,
+            [this](bool On) { loadObjectSetChecked(CheckBox_mirevo_ScaleNewObjects_BIG, !On); });
 
     // ---- Type
     TabSheet_ObjectParameters = loadObjectPage(QStringLiteral("TabSheet_ObjectParameters"));
     auto* typeRow = new QHBoxLayout;
-    PageControl_LayoutType = loadObjectNamed(new QTabWidget(TabSheet_ObjectParameters), QStringLiteral("PageControl_LayoutType"));
+    PageControl_LayoutType =
+        loadObjectNamed(new QTabWidget(TabSheet_ObjectParameters), QStringLiteral("PageControl_LayoutType"));
     CheckBox_Selected_LayoutType = loadObjectNamed(new QCheckBox(QStringLiteral(" "), TabSheet_ObjectParameters),
                                                    QStringLiteral("CheckBox_Selected_LayoutType"));
     CheckBox_Selected_LayoutType->setToolTip(cLoadObjectSelectedHint);
@@ -1431,9 +1457,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildBasicsPages() {
     Edit_ZImagefile = loadObjectNamed(new QLineEdit(GroupBox_ZImage), QStringLiteral("Edit_ZImagefile"));
     GroupBox_ZImage->layout()->addWidget(Edit_ZImagefile);
     loadObjectCloseGroup(GroupBox_ZImage, CheckBox_Selected_ZImage);
-    GroupBox_BasicForm = loadObjectGroup(QStringLiteral("GroupBox_BasicForm"), QStringLiteral("Basic Form"),
-                                         TabSheet_Form_Image, &CheckBox_Selected_Appearance,
-                                         QStringLiteral("CheckBox_Selected_Appearance"));
+    GroupBox_BasicForm =
+        loadObjectGroup(QStringLiteral("GroupBox_BasicForm"), QStringLiteral("Basic Form"), TabSheet_Form_Image,
+                        &CheckBox_Selected_Appearance, QStringLiteral("CheckBox_Selected_Appearance"));
     ComboBox_BasicForm = loadObjectNamed(new QComboBox(GroupBox_BasicForm), QStringLiteral("ComboBox_BasicForm"));
     GroupBox_BasicForm->layout()->addWidget(ComboBox_BasicForm);
     loadObjectCloseGroup(GroupBox_BasicForm, CheckBox_Selected_Appearance);
@@ -1483,9 +1509,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildBasicsPages() {
                        static_cast<QWidget*>(CheckBox_Text_NOT_CharactersOnly)})
         textType->layout()->addWidget(w);
     loadObjectCloseGroup(textType, CheckBox_Selected_Text_Type);
-    auto* parsing = loadObjectGroup(QStringLiteral("GroupBox_Text_Parsing"), QStringLiteral("Parser"),
-                                    TabSheet_Form_Text, &CheckBox_Selected_Text_Parsing,
-                                    QStringLiteral("CheckBox_Selected_Text_Parsing"));
+    auto* parsing =
+        loadObjectGroup(QStringLiteral("GroupBox_Text_Parsing"), QStringLiteral("Parser"), TabSheet_Form_Text,
+                        &CheckBox_Selected_Text_Parsing, QStringLiteral("CheckBox_Selected_Text_Parsing"));
     CheckBox_Font_XMLParser_Enabled =
         loadObjectCheck(QStringLiteral("CheckBox_Font_XMLParser_Enabled"), QStringLiteral("XML parsing"), parsing);
     CheckBox_Font_Parser_Enabled =
@@ -1500,38 +1526,43 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildBasicsPages() {
     connect(Memo_Text_Content, &QPlainTextEdit::textChanged, this, [this] { Memo_Text_ContentChange(); });
 
     TabSheet_Form_3DModel = loadObjectPage(QStringLiteral("TabSheet_Form_3DModel"));
-    auto* model = loadObjectGroup(QStringLiteral("GroupBox_3DModel_File"), QStringLiteral("File"),
-                                  TabSheet_Form_3DModel, &CheckBox_Selected_3DModel_File,
-                                  QStringLiteral("CheckBox_Selected_3DModel_File"));
+    auto* model =
+        loadObjectGroup(QStringLiteral("GroupBox_3DModel_File"), QStringLiteral("File"), TabSheet_Form_3DModel,
+                        &CheckBox_Selected_3DModel_File, QStringLiteral("CheckBox_Selected_3DModel_File"));
     Edit_3DModel_File = loadObjectNamed(new QLineEdit(model), QStringLiteral("Edit_3DModel_File"));
     model->layout()->addWidget(Edit_3DModel_File);
     loadObjectCloseGroup(model, CheckBox_Selected_3DModel_File);
     auto* blends = loadObjectGroup(QStringLiteral("GroupBox_BlendModels"), QStringLiteral("Blend models"),
                                    TabSheet_Form_3DModel, &CheckBox_Selected_3DModel_Blend_Count,
                                    QStringLiteral("CheckBox_Selected_3DModel_Blend_Count"));
-    SpinEdit_3DModel_Blend_Count = loadObjectNamed(new QSpinBox(blends), QStringLiteral("SpinEdit_3DModel_Blend_Count"));
+    SpinEdit_3DModel_Blend_Count =
+        loadObjectNamed(new QSpinBox(blends), QStringLiteral("SpinEdit_3DModel_Blend_Count"));
     SpinEdit_3DModel_Blend_Count->setRange(0, 3);
     blends->layout()->addWidget(SpinEdit_3DModel_Blend_Count);
     loadObjectCloseGroup(blends, CheckBox_Selected_3DModel_Blend_Count);
     blends->hide();
-    GroupBox_3DModel_Blend_0 = loadObjectGroup(QStringLiteral("GroupBox_3DModel_Blend_0"), QStringLiteral("Blend model[0]"),
-                                               TabSheet_Form_3DModel, &CheckBox_Selected_3DModel_Blend_0,
-                                               QStringLiteral("CheckBox_Selected_3DModel_Blend_0"));
-    Edit_3DModel_Blend_0 = loadObjectNamed(new QLineEdit(GroupBox_3DModel_Blend_0), QStringLiteral("Edit_3DModel_Blend_0"));
+    GroupBox_3DModel_Blend_0 = loadObjectGroup(
+        QStringLiteral("GroupBox_3DModel_Blend_0"), QStringLiteral("Blend model[0]"), TabSheet_Form_3DModel,
+        &CheckBox_Selected_3DModel_Blend_0, QStringLiteral("CheckBox_Selected_3DModel_Blend_0"));
+    Edit_3DModel_Blend_0 =
+        loadObjectNamed(new QLineEdit(GroupBox_3DModel_Blend_0), QStringLiteral("Edit_3DModel_Blend_0"));
     GroupBox_3DModel_Blend_0->layout()->addWidget(Edit_3DModel_Blend_0);
     loadObjectCloseGroup(GroupBox_3DModel_Blend_0, CheckBox_Selected_3DModel_Blend_0);
     auto* options = loadObjectGroup(QStringLiteral("GroupBox_ThreedeeModel_Options"), QStringLiteral("Options"),
                                     TabSheet_Form_3DModel, &CheckBox_Selected_ThreedeeModel_Options,
                                     QStringLiteral("CheckBox_Selected_ThreedeeModel_Options"));
-    CheckBox_ThreedeeModel_Options_Autoscale = loadObjectCheck(
-        QStringLiteral("CheckBox_ThreedeeModel_Options_Autoscale"), QStringLiteral("Auto scale (to standard size 1)"), options);
-    CheckBox_ThreeDeeModel_Options_LoadTextures = loadObjectCheck(
-        QStringLiteral("CheckBox_ThreeDeeModel_Options_LoadTextures"), QStringLiteral("Load textures (of model)"), options);
+    CheckBox_ThreedeeModel_Options_Autoscale =
+        loadObjectCheck(QStringLiteral("CheckBox_ThreedeeModel_Options_Autoscale"),
+                        QStringLiteral("Auto scale (to standard size 1)"), options);
+    CheckBox_ThreeDeeModel_Options_LoadTextures =
+        loadObjectCheck(QStringLiteral("CheckBox_ThreeDeeModel_Options_LoadTextures"),
+                        QStringLiteral("Load textures (of model)"), options);
     options->layout()->addWidget(CheckBox_ThreedeeModel_Options_Autoscale);
     options->layout()->addWidget(CheckBox_ThreeDeeModel_Options_LoadTextures);
     loadObjectCloseGroup(options, CheckBox_Selected_ThreedeeModel_Options);
-    CheckBox_Selected_ThreedeeModel_Normals = loadObjectNamed(new QCheckBox(QStringLiteral(" "), TabSheet_Form_3DModel),
-                                                              QStringLiteral("CheckBox_Selected_ThreedeeModel_Normals"));
+    CheckBox_Selected_ThreedeeModel_Normals =
+        loadObjectNamed(new QCheckBox(QStringLiteral(" "), TabSheet_Form_3DModel),
+                        QStringLiteral("CheckBox_Selected_ThreedeeModel_Normals"));
     CheckBox_Selected_ThreedeeModel_Normals->hide();
     for (QWidget* w : {static_cast<QWidget*>(model), static_cast<QWidget*>(blends),
                        static_cast<QWidget*>(GroupBox_3DModel_Blend_0), static_cast<QWidget*>(options)})
@@ -1568,11 +1599,11 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     auto* grid = new QGridLayout(TabSheet_LoadImage_Image);
     grid->setContentsMargins(2, 2, 2, 2);
     grid->setSpacing(2);
-    GroupBox_ImageType = loadObjectGroup(QStringLiteral("GroupBox_ImageType"), QStringLiteral("Type"),
-                                         TabSheet_LoadImage_Image, &CheckBox_Selected_Image_TextureType,
-                                         QStringLiteral("CheckBox_Selected_Image_TextureType"));
-    CheckBox_ImageIsImage =
-        loadObjectCheck(QStringLiteral("CheckBox_ImageIsImage"), QStringLiteral("Image - enhanced"), GroupBox_ImageType);
+    GroupBox_ImageType =
+        loadObjectGroup(QStringLiteral("GroupBox_ImageType"), QStringLiteral("Type"), TabSheet_LoadImage_Image,
+                        &CheckBox_Selected_Image_TextureType, QStringLiteral("CheckBox_Selected_Image_TextureType"));
+    CheckBox_ImageIsImage = loadObjectCheck(QStringLiteral("CheckBox_ImageIsImage"), QStringLiteral("Image - enhanced"),
+                                            GroupBox_ImageType);
     CheckBox_ImageIsDirectImage = loadObjectCheck(QStringLiteral("CheckBox_ImageIsDirectImage"),
                                                   QStringLiteral("Image - direct"), GroupBox_ImageType);
     CheckBox_ImageIsVideo =
@@ -1581,22 +1612,24 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
                                                    QStringLiteral("Rendertarget"), GroupBox_ImageType);
     ComboBox_Image_AntiAliasingType =
         loadObjectNamed(new QComboBox(GroupBox_ImageType), QStringLiteral("ComboBox_Image_AntiAliasingType"));
-    ComboBox_Image_AntiAliasingType->setToolTip(QStringLiteral("Type of Anti Aliasing to be used (if globally enabled)"));
-    for (QWidget* w : {static_cast<QWidget*>(CheckBox_ImageIsImage), static_cast<QWidget*>(CheckBox_ImageIsDirectImage),
-                       static_cast<QWidget*>(CheckBox_ImageIsVideo), static_cast<QWidget*>(CheckBox_ImageIsRendertarget),
-                       static_cast<QWidget*>(ComboBox_Image_AntiAliasingType)})
+    ComboBox_Image_AntiAliasingType->setToolTip(
+        QStringLiteral("Type of Anti Aliasing to be used (if globally enabled)"));
+    for (QWidget* w :
+         {static_cast<QWidget*>(CheckBox_ImageIsImage), static_cast<QWidget*>(CheckBox_ImageIsDirectImage),
+          static_cast<QWidget*>(CheckBox_ImageIsVideo), static_cast<QWidget*>(CheckBox_ImageIsRendertarget),
+          static_cast<QWidget*>(ComboBox_Image_AntiAliasingType)})
         GroupBox_ImageType->layout()->addWidget(w);
     loadObjectCloseGroup(GroupBox_ImageType, CheckBox_Selected_Image_TextureType);
     grid->addWidget(GroupBox_ImageType, 0, 0, 1, 2);
 
-    GroupBox_Imagefile = loadObjectGroup(QStringLiteral("GroupBox_Imagefile"), QStringLiteral("Imagefile"),
-                                         TabSheet_LoadImage_Image, &CheckBox_Selected_ImageFile,
-                                         QStringLiteral("CheckBox_Selected_ImageFile"));
+    GroupBox_Imagefile =
+        loadObjectGroup(QStringLiteral("GroupBox_Imagefile"), QStringLiteral("Imagefile"), TabSheet_LoadImage_Image,
+                        &CheckBox_Selected_ImageFile, QStringLiteral("CheckBox_Selected_ImageFile"));
     Edit_Imagefile = loadObjectNamed(new QLineEdit(GroupBox_Imagefile), QStringLiteral("Edit_Imagefile"));
     Edit_Imagefile->setToolTip(
         QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here..."));
-    Button_BrowseImagefile =
-        loadObjectNamed(new QPushButton(QStringLiteral("..."), GroupBox_Imagefile), QStringLiteral("Button_BrowseImagefile"));
+    Button_BrowseImagefile = loadObjectNamed(new QPushButton(QStringLiteral("..."), GroupBox_Imagefile),
+                                             QStringLiteral("Button_BrowseImagefile"));
     Button_BrowseImagefile->setFixedWidth(28);
     GroupBox_Imagefile->layout()->addWidget(Edit_Imagefile);
     GroupBox_Imagefile->layout()->addWidget(Button_BrowseImagefile);
@@ -1606,16 +1639,16 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     connect(Edit_Imagefile, &QLineEdit::editingFinished, this, [this] { Edit_ImagefileExit(); });
     Label_ImageOriginal_Infos =
         loadObjectNamed(new QLabel(TabSheet_LoadImage_Image), QStringLiteral("Label_ImageOriginal_Infos"));
-    Label_ImageActualInfos = loadObjectNamed(new QLabel(TabSheet_LoadImage_Image), QStringLiteral("Label_ImageActualInfos"));
+    Label_ImageActualInfos =
+        loadObjectNamed(new QLabel(TabSheet_LoadImage_Image), QStringLiteral("Label_ImageActualInfos"));
     grid->addWidget(Label_ImageOriginal_Infos, 2, 0);
     grid->addWidget(Label_ImageActualInfos, 2, 1);
 
-    GroupBox_Image_Rendertarget = loadObjectGroup(QStringLiteral("GroupBox_Image_Rendertarget"),
-                                                  QStringLiteral("Videostream"), TabSheet_LoadImage_Image,
-                                                  &CheckBox_Selected_Image_Rendertarget,
-                                                  QStringLiteral("CheckBox_Selected_Image_Rendertarget"));
-    ComboBox_Image_Rendertarget_Format =
-        loadObjectNamed(new QComboBox(GroupBox_Image_Rendertarget), QStringLiteral("ComboBox_Image_Rendertarget_Format"));
+    GroupBox_Image_Rendertarget = loadObjectGroup(
+        QStringLiteral("GroupBox_Image_Rendertarget"), QStringLiteral("Videostream"), TabSheet_LoadImage_Image,
+        &CheckBox_Selected_Image_Rendertarget, QStringLiteral("CheckBox_Selected_Image_Rendertarget"));
+    ComboBox_Image_Rendertarget_Format = loadObjectNamed(new QComboBox(GroupBox_Image_Rendertarget),
+                                                         QStringLiteral("ComboBox_Image_Rendertarget_Format"));
     GroupBox_Image_Rendertarget->layout()->addWidget(ComboBox_Image_Rendertarget_Format);
     loadObjectCloseGroup(GroupBox_Image_Rendertarget, CheckBox_Selected_Image_Rendertarget);
     grid->addWidget(GroupBox_Image_Rendertarget, 3, 0);
@@ -1624,15 +1657,15 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
         QStringLiteral("GroupBox_ImageRendertargetSizeSettings"), QStringLiteral("Rendertarget size settings"),
         TabSheet_LoadImage_Image, &CheckBox_Selected_RendertargetSizeSettings,
         QStringLiteral("CheckBox_Selected_RendertargetSizeSettings"));
-    CheckBox_ImageRendertarget_DefaultSize = loadObjectCheck(QStringLiteral("CheckBox_ImageRendertarget_DefaultSize"),
-                                                             QStringLiteral("Default size"),
-                                                             GroupBox_ImageRendertargetSizeSettings);
-    CheckBox_ImageRendertarget_SizeOfBackbuffer = loadObjectCheck(
-        QStringLiteral("CheckBox_ImageRendertarget_SizeOfBackbuffer"), QStringLiteral("Screen size"),
-        GroupBox_ImageRendertargetSizeSettings);
-    CheckBox_ImageRendertarget_ManualSize = loadObjectCheck(QStringLiteral("CheckBox_ImageRendertarget_ManualSize"),
-                                                            QStringLiteral("Manual size"),
-                                                            GroupBox_ImageRendertargetSizeSettings);
+    CheckBox_ImageRendertarget_DefaultSize =
+        loadObjectCheck(QStringLiteral("CheckBox_ImageRendertarget_DefaultSize"), QStringLiteral("Default size"),
+                        GroupBox_ImageRendertargetSizeSettings);
+    CheckBox_ImageRendertarget_SizeOfBackbuffer =
+        loadObjectCheck(QStringLiteral("CheckBox_ImageRendertarget_SizeOfBackbuffer"), QStringLiteral("Screen size"),
+                        GroupBox_ImageRendertargetSizeSettings);
+    CheckBox_ImageRendertarget_ManualSize =
+        loadObjectCheck(QStringLiteral("CheckBox_ImageRendertarget_ManualSize"), QStringLiteral("Manual size"),
+                        GroupBox_ImageRendertargetSizeSettings);
     MouseUpDownEdit_ImageRendertarget_ManualSize_X =
         loadObjectNamed(new TMouseUpDownEdit(GroupBox_ImageRendertargetSizeSettings),
                         QStringLiteral("MouseUpDownEdit_ImageRendertarget_ManualSize_X"));
@@ -1648,19 +1681,22 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     loadObjectCloseGroup(GroupBox_ImageRendertargetSizeSettings, CheckBox_Selected_RendertargetSizeSettings);
     grid->addWidget(GroupBox_ImageRendertargetSizeSettings, 4, 0, 1, 2);
 
-    Panel_Settings_Rendertarget = loadObjectNamed(new QWidget(TabSheet_LoadImage_Image), QStringLiteral("Panel_Settings_Rendertarget"));
+    Panel_Settings_Rendertarget =
+        loadObjectNamed(new QWidget(TabSheet_LoadImage_Image), QStringLiteral("Panel_Settings_Rendertarget"));
     auto* rtRow = new QHBoxLayout(Panel_Settings_Rendertarget);
     rtRow->setContentsMargins(0, 0, 0, 0);
-    auto* depth = loadObjectGroup(QStringLiteral("GroupBox_Image_Rendertarget_Depth_Buffer"), QStringLiteral("Depth buffer"),
-                                  Panel_Settings_Rendertarget, &CheckBox_Selected_Image_Rendertarget_Depth_Buffer,
-                                  QStringLiteral("CheckBox_Selected_Image_Rendertarget_Depth_Buffer"));
+    auto* depth =
+        loadObjectGroup(QStringLiteral("GroupBox_Image_Rendertarget_Depth_Buffer"), QStringLiteral("Depth buffer"),
+                        Panel_Settings_Rendertarget, &CheckBox_Selected_Image_Rendertarget_Depth_Buffer,
+                        QStringLiteral("CheckBox_Selected_Image_Rendertarget_Depth_Buffer"));
     ComboBox_Image_Rendertarget_Depth_Buffer_Format =
         loadObjectNamed(new QComboBox(depth), QStringLiteral("ComboBox_Image_Rendertarget_Depth_Buffer_Format"));
     depth->layout()->addWidget(ComboBox_Image_Rendertarget_Depth_Buffer_Format);
     loadObjectCloseGroup(depth, CheckBox_Selected_Image_Rendertarget_Depth_Buffer);
-    auto* blur = loadObjectGroup(QStringLiteral("GroupBox_Image_Rendertarget_MotionBlur"), QStringLiteral("Motion blur"),
-                                 Panel_Settings_Rendertarget, &CheckBox_Selected_Image_Rendertarget_MotionBlur,
-                                 QStringLiteral("CheckBox_Selected_Image_Rendertarget_MotionBlur"));
+    auto* blur =
+        loadObjectGroup(QStringLiteral("GroupBox_Image_Rendertarget_MotionBlur"), QStringLiteral("Motion blur"),
+                        Panel_Settings_Rendertarget, &CheckBox_Selected_Image_Rendertarget_MotionBlur,
+                        QStringLiteral("CheckBox_Selected_Image_Rendertarget_MotionBlur"));
     ComboBox_Image_Rendertarget_MotionBlur_Format =
         loadObjectNamed(new QComboBox(blur), QStringLiteral("ComboBox_Image_Rendertarget_MotionBlur_Format"));
     blur->layout()->addWidget(ComboBox_Image_Rendertarget_MotionBlur_Format);
@@ -1681,12 +1717,11 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     loadObjectCloseGroup(GroupBox_ImageSize, CheckBox_Selected_MaximageSize);
     grid->addWidget(GroupBox_ImageSize, 5, 0);
 
-    GroupBox_ImageTextureFieldSize = loadObjectGroup(QStringLiteral("GroupBox_ImageTextureFieldSize"),
-                                                     QStringLiteral("Texture size"), TabSheet_LoadImage_Image,
-                                                     &CheckBox_Selected_ImageTextures,
-                                                     QStringLiteral("CheckBox_Selected_ImageTextures"));
-    ComboBox_ImageTextureFieldSize =
-        loadObjectNamed(new QComboBox(GroupBox_ImageTextureFieldSize), QStringLiteral("ComboBox_ImageTextureFieldSize"));
+    GroupBox_ImageTextureFieldSize = loadObjectGroup(
+        QStringLiteral("GroupBox_ImageTextureFieldSize"), QStringLiteral("Texture size"), TabSheet_LoadImage_Image,
+        &CheckBox_Selected_ImageTextures, QStringLiteral("CheckBox_Selected_ImageTextures"));
+    ComboBox_ImageTextureFieldSize = loadObjectNamed(new QComboBox(GroupBox_ImageTextureFieldSize),
+                                                     QStringLiteral("ComboBox_ImageTextureFieldSize"));
     GroupBox_ImageTextureFieldSize->layout()->addWidget(ComboBox_ImageTextureFieldSize);
     loadObjectCloseGroup(GroupBox_ImageTextureFieldSize, CheckBox_Selected_ImageTextures);
     grid->addWidget(GroupBox_ImageTextureFieldSize, 5, 1);
@@ -1696,17 +1731,17 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
         Force_AllesAnzeigen();
     });
 
-    GroupBox_ImageNumberOfSubQuaders = loadObjectGroup(QStringLiteral("GroupBox_ImageNumberOfSubQuaders"),
-                                                       QStringLiteral("Vertexes per texture"), TabSheet_LoadImage_Image,
-                                                       &CheckBox_Selected_ImageNumberOfSubQuaders,
-                                                       QStringLiteral("CheckBox_Selected_ImageNumberOfSubQuaders"));
+    GroupBox_ImageNumberOfSubQuaders =
+        loadObjectGroup(QStringLiteral("GroupBox_ImageNumberOfSubQuaders"), QStringLiteral("Vertexes per texture"),
+                        TabSheet_LoadImage_Image, &CheckBox_Selected_ImageNumberOfSubQuaders,
+                        QStringLiteral("CheckBox_Selected_ImageNumberOfSubQuaders"));
     GroupBox_ImageNumberOfSubQuaders->setToolTip(
         QStringLiteral("Number of sub-quaders per texture-field (Default = 1):\r\nIncrease this values to get smoother "
                        "lights and morphings,\r\nbut for the cost of performance."));
-    SpinEdit_QuadersPerTexturefieldX =
-        loadObjectNamed(new QSpinBox(GroupBox_ImageNumberOfSubQuaders), QStringLiteral("SpinEdit_QuadersPerTexturefieldX"));
-    SpinEdit_QuadersPerTexturefieldY =
-        loadObjectNamed(new QSpinBox(GroupBox_ImageNumberOfSubQuaders), QStringLiteral("SpinEdit_QuadersPerTexturefieldY"));
+    SpinEdit_QuadersPerTexturefieldX = loadObjectNamed(new QSpinBox(GroupBox_ImageNumberOfSubQuaders),
+                                                       QStringLiteral("SpinEdit_QuadersPerTexturefieldX"));
+    SpinEdit_QuadersPerTexturefieldY = loadObjectNamed(new QSpinBox(GroupBox_ImageNumberOfSubQuaders),
+                                                       QStringLiteral("SpinEdit_QuadersPerTexturefieldY"));
     for (QSpinBox* spin : {SpinEdit_QuadersPerTexturefieldX, SpinEdit_QuadersPerTexturefieldY}) {
         spin->setRange(1, 500);
         GroupBox_ImageNumberOfSubQuaders->layout()->addWidget(spin);
@@ -1714,10 +1749,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     loadObjectCloseGroup(GroupBox_ImageNumberOfSubQuaders, CheckBox_Selected_ImageNumberOfSubQuaders);
     grid->addWidget(GroupBox_ImageNumberOfSubQuaders, 6, 0);
 
-    GroupBox_MipmapLevels_Image = loadObjectGroup(QStringLiteral("GroupBox_MipmapLevels_Image"),
-                                                  QStringLiteral("Mipmap levels"), TabSheet_LoadImage_Image,
-                                                  &CheckBox_Selected_ImageMipmapCount,
-                                                  QStringLiteral("CheckBox_Selected_ImageMipmapCount"));
+    GroupBox_MipmapLevels_Image = loadObjectGroup(
+        QStringLiteral("GroupBox_MipmapLevels_Image"), QStringLiteral("Mipmap levels"), TabSheet_LoadImage_Image,
+        &CheckBox_Selected_ImageMipmapCount, QStringLiteral("CheckBox_Selected_ImageMipmapCount"));
     SpinEdit_ImageMipmapCount =
         loadObjectNamed(new QSpinBox(GroupBox_MipmapLevels_Image), QStringLiteral("SpinEdit_ImageMipmapCount"));
     SpinEdit_ImageMipmapCount->setRange(0, 16);
@@ -1725,10 +1759,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     loadObjectCloseGroup(GroupBox_MipmapLevels_Image, CheckBox_Selected_ImageMipmapCount);
     grid->addWidget(GroupBox_MipmapLevels_Image, 6, 1);
 
-    RadioGroup_ImageAspectRatio = loadObjectGroup(QStringLiteral("RadioGroup_ImageAspectRatio"),
-                                                  QStringLiteral("Aspect ratio"), TabSheet_LoadImage_Image,
-                                                  &CheckBox_Selected_ImageAspectRatio,
-                                                  QStringLiteral("CheckBox_Selected_ImageAspectRatio"));
+    RadioGroup_ImageAspectRatio = loadObjectGroup(
+        QStringLiteral("RadioGroup_ImageAspectRatio"), QStringLiteral("Aspect ratio"), TabSheet_LoadImage_Image,
+        &CheckBox_Selected_ImageAspectRatio, QStringLiteral("CheckBox_Selected_ImageAspectRatio"));
     RadioGroup_ImageAspectRatio_Items = new QButtonGroup(RadioGroup_ImageAspectRatio);
     const QStringList aspects = {QStringLiteral("unchanged (original)"), QStringLiteral("fit to base aspect ratio"),
                                  QStringLiteral("quadratic"), QStringLiteral("user defined:")};
@@ -1745,15 +1778,18 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     loadObjectCloseGroup(RadioGroup_ImageAspectRatio, CheckBox_Selected_ImageAspectRatio);
     grid->addWidget(RadioGroup_ImageAspectRatio, 7, 0, 1, 2);
 
-    Panel_Settings_Image = loadObjectNamed(new QWidget(TabSheet_LoadImage_Image), QStringLiteral("Panel_Settings_Image"));
+    Panel_Settings_Image =
+        loadObjectNamed(new QWidget(TabSheet_LoadImage_Image), QStringLiteral("Panel_Settings_Image"));
     auto* imageSettings = new QGridLayout(Panel_Settings_Image);
     imageSettings->setContentsMargins(0, 0, 0, 0);
     auto* alpha = loadObjectGroup(QStringLiteral("GroupBox_ImageAlphaChannel"), QStringLiteral("Alpha- / texture-type"),
                                   Panel_Settings_Image, &CheckBox_Selected_ImageAlphaChannel,
                                   QStringLiteral("CheckBox_Selected_ImageAlphaChannel"));
-    ComboBox_ImageAlphaCalcMethod = loadObjectNamed(new QComboBox(alpha), QStringLiteral("ComboBox_ImageAlphaCalcMethod"));
-    CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero = loadObjectCheck(
-        QStringLiteral("CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero"), QStringLiteral("A = 0 if neighbor-color 0"), alpha);
+    ComboBox_ImageAlphaCalcMethod =
+        loadObjectNamed(new QComboBox(alpha), QStringLiteral("ComboBox_ImageAlphaCalcMethod"));
+    CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero =
+        loadObjectCheck(QStringLiteral("CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero"),
+                        QStringLiteral("A = 0 if neighbor-color 0"), alpha);
     alpha->layout()->addWidget(ComboBox_ImageAlphaCalcMethod);
     alpha->layout()->addWidget(CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero);
     loadObjectCloseGroup(alpha, CheckBox_Selected_ImageAlphaChannel);
@@ -1770,17 +1806,19 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     auto* borders = loadObjectGroup(QStringLiteral("GroupBox_ImageBorders"), QStringLiteral("Border-color-mirroring"),
                                     Panel_Settings_Image, &CheckBox_Selected_ImageBorders,
                                     QStringLiteral("CheckBox_Selected_ImageBorders"));
-    CheckBox_ImageMirrorBorderRGB = loadObjectCheck(QStringLiteral("CheckBox_ImageMirrorBorderRGB"), QStringLiteral("RGB"), borders);
+    CheckBox_ImageMirrorBorderRGB =
+        loadObjectCheck(QStringLiteral("CheckBox_ImageMirrorBorderRGB"), QStringLiteral("RGB"), borders);
     CheckBox_ImageMirrorBorderAlpha =
         loadObjectCheck(QStringLiteral("CheckBox_ImageMirrorBorderAlpha"), QStringLiteral("Alpha"), borders);
-    CheckBox_ImageBordered = loadObjectCheck(QStringLiteral("CheckBox_ImageBordered"), QStringLiteral("Enabled"), borders);
+    CheckBox_ImageBordered =
+        loadObjectCheck(QStringLiteral("CheckBox_ImageBordered"), QStringLiteral("Enabled"), borders);
     CheckBox_ImageBordered->setToolTip(QStringLiteral("Border this image (1 pixel black)"));
     for (QCheckBox* box : {CheckBox_ImageMirrorBorderRGB, CheckBox_ImageMirrorBorderAlpha, CheckBox_ImageBordered})
         borders->layout()->addWidget(box);
     loadObjectCloseGroup(borders, CheckBox_Selected_ImageBorders);
-    auto* compression = loadObjectGroup(QStringLiteral("GroupBox_ImageTextureCompression"),
-                                        QStringLiteral("Texture compression"), Panel_Settings_Image,
-                                        &CheckBox_Selected_ImageCompressed, QStringLiteral("CheckBox_Selected_ImageCompressed"));
+    auto* compression = loadObjectGroup(
+        QStringLiteral("GroupBox_ImageTextureCompression"), QStringLiteral("Texture compression"), Panel_Settings_Image,
+        &CheckBox_Selected_ImageCompressed, QStringLiteral("CheckBox_Selected_ImageCompressed"));
     CheckBox_ImageTexture_Compressed = loadObjectCheck(QStringLiteral("CheckBox_ImageTexture_Compressed"),
                                                        QStringLiteral("Use compressed format"), compression);
     compression->layout()->addWidget(CheckBox_ImageTexture_Compressed);
@@ -1826,11 +1864,12 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     });
     grid->addWidget(another, 9, 0, 1, 2);
 
-    auto* description = loadObjectGroup(QStringLiteral("GroupBox_Image_NameDescription"),
-                                        QStringLiteral("Name / Description"), TabSheet_LoadImage_Image,
-                                        &CheckBox_Selected_Image_NameDescription,
-                                        QStringLiteral("CheckBox_Selected_Image_NameDescription"));
-    Edit_Image_NameDescription = loadObjectNamed(new QLineEdit(description), QStringLiteral("Edit_Image_NameDescription"));
+    auto* description =
+        loadObjectGroup(QStringLiteral("GroupBox_Image_NameDescription"), QStringLiteral("Name / Description"),
+                        TabSheet_LoadImage_Image, &CheckBox_Selected_Image_NameDescription,
+                        QStringLiteral("CheckBox_Selected_Image_NameDescription"));
+    Edit_Image_NameDescription =
+        loadObjectNamed(new QLineEdit(description), QStringLiteral("Edit_Image_NameDescription"));
     description->layout()->addWidget(Edit_Image_NameDescription);
     loadObjectCloseGroup(description, CheckBox_Selected_Image_NameDescription);
     grid->addWidget(description, 10, 0, 1, 2);
@@ -1839,24 +1878,28 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     // ---- Mask[1] / Mask[2]: one panel that moves to the active mask tab.
     TabSheet_LoadImage_Mask_1 = loadObjectPage(QStringLiteral("TabSheet_LoadImage_Mask_1"));
     TabSheet_LoadImage_Mask_2 = loadObjectPage(QStringLiteral("TabSheet_LoadImage_Mask_2"));
-    Panel_LoadImage_MaskData = loadObjectNamed(new QWidget(TabSheet_LoadImage_Mask_1), QStringLiteral("Panel_LoadImage_MaskData"));
+    Panel_LoadImage_MaskData =
+        loadObjectNamed(new QWidget(TabSheet_LoadImage_Mask_1), QStringLiteral("Panel_LoadImage_MaskData"));
     auto* maskGrid = new QGridLayout(Panel_LoadImage_MaskData);
     maskGrid->setContentsMargins(0, 0, 0, 0);
     maskGrid->setSpacing(2);
-    auto* maskFile = loadObjectGroup(QStringLiteral("GroupBox_Maskfile"), QStringLiteral("Filename"),
-                                     Panel_LoadImage_MaskData, &CheckBox_Selected_MaskFile,
-                                     QStringLiteral("CheckBox_Selected_MaskFile"));
+    auto* maskFile =
+        loadObjectGroup(QStringLiteral("GroupBox_Maskfile"), QStringLiteral("Filename"), Panel_LoadImage_MaskData,
+                        &CheckBox_Selected_MaskFile, QStringLiteral("CheckBox_Selected_MaskFile"));
     Edit_Maskfile = loadObjectNamed(new QLineEdit(maskFile), QStringLiteral("Edit_Maskfile"));
     Label_MaskOriginal_Infos = loadObjectNamed(new QLabel(maskFile), QStringLiteral("Label_MaskOriginal_Infos"));
     maskFile->layout()->addWidget(Edit_Maskfile);
     maskFile->layout()->addWidget(Label_MaskOriginal_Infos);
     loadObjectCloseGroup(maskFile, CheckBox_Selected_MaskFile);
     RegisterFileDropEdit(Edit_Maskfile);
-    auto* maskType = loadObjectGroup(QStringLiteral("GroupBox_MaskType"), QStringLiteral("Type"), Panel_LoadImage_MaskData);
-    CheckBox_MaskfileIsImage = loadObjectCheck(QStringLiteral("CheckBox_MaskfileIsImage"), QStringLiteral("Image - enhanced"), maskType);
+    auto* maskType =
+        loadObjectGroup(QStringLiteral("GroupBox_MaskType"), QStringLiteral("Type"), Panel_LoadImage_MaskData);
+    CheckBox_MaskfileIsImage =
+        loadObjectCheck(QStringLiteral("CheckBox_MaskfileIsImage"), QStringLiteral("Image - enhanced"), maskType);
     CheckBox_MaskfileIsImageDirect =
         loadObjectCheck(QStringLiteral("CheckBox_MaskfileIsImageDirect"), QStringLiteral("Image - direct"), maskType);
-    CheckBox_MaskfileIsVideo = loadObjectCheck(QStringLiteral("CheckBox_MaskfileIsVideo"), QStringLiteral("Video"), maskType);
+    CheckBox_MaskfileIsVideo =
+        loadObjectCheck(QStringLiteral("CheckBox_MaskfileIsVideo"), QStringLiteral("Video"), maskType);
     CheckBox_MaskIsRendertarget =
         loadObjectCheck(QStringLiteral("CheckBox_MaskIsRendertarget"), QStringLiteral("Rendertarget"), maskType);
     CheckBox_MaskTextureHasImageTexSize =
@@ -1871,12 +1914,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
         loadObjectNamed(new QComboBox(maskFormat), QStringLiteral("ComboBox_Mask_Rendertarget_Format"));
     maskFormat->layout()->addWidget(ComboBox_Mask_Rendertarget_Format);
     loadObjectCloseGroup(maskFormat, CheckBox_Selected_Mask_Rendertarget);
-    auto* maskSize = loadObjectGroup(QStringLiteral("GroupBox_MaskSize"), QStringLiteral("Mask-size"),
-                                     Panel_LoadImage_MaskData, &CheckBox_Selected_MaskTexture,
-                                     QStringLiteral("CheckBox_Selected_MaskTexture"));
+    auto* maskSize =
+        loadObjectGroup(QStringLiteral("GroupBox_MaskSize"), QStringLiteral("Mask-size"), Panel_LoadImage_MaskData,
+                        &CheckBox_Selected_MaskTexture, QStringLiteral("CheckBox_Selected_MaskTexture"));
     ComboBox_MaskSize = loadObjectNamed(new QComboBox(maskSize), QStringLiteral("ComboBox_MaskSize"));
-    MouseUpDownEdit_MaskSize_X = loadObjectNamed(new TMouseUpDownEdit(maskSize), QStringLiteral("MouseUpDownEdit_MaskSize_X"));
-    MouseUpDownEdit_MaskSize_Y = loadObjectNamed(new TMouseUpDownEdit(maskSize), QStringLiteral("MouseUpDownEdit_MaskSize_Y"));
+    MouseUpDownEdit_MaskSize_X =
+        loadObjectNamed(new TMouseUpDownEdit(maskSize), QStringLiteral("MouseUpDownEdit_MaskSize_X"));
+    MouseUpDownEdit_MaskSize_Y =
+        loadObjectNamed(new TMouseUpDownEdit(maskSize), QStringLiteral("MouseUpDownEdit_MaskSize_Y"));
     for (QWidget* w : {static_cast<QWidget*>(ComboBox_MaskSize), static_cast<QWidget*>(MouseUpDownEdit_MaskSize_X),
                        static_cast<QWidget*>(MouseUpDownEdit_MaskSize_Y)})
         maskSize->layout()->addWidget(w);
@@ -1888,12 +1933,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     SpinEdit_MaskMipmapCount->setRange(0, 16);
     maskMips->layout()->addWidget(SpinEdit_MaskMipmapCount);
     loadObjectCloseGroup(maskMips, CheckBox_Selected_MaskMipmapCount);
-    auto* maskAlpha = loadObjectGroup(QStringLiteral("GroupBox_MaskAlphaChannel"), QStringLiteral("Alpha- / texture-type"),
-                                      Panel_LoadImage_MaskData, &CheckBox_Selected_MaskAlphaChannel,
-                                      QStringLiteral("CheckBox_Selected_MaskAlphaChannel"));
-    ComboBox_MaskAlphaCalcMethod = loadObjectNamed(new QComboBox(maskAlpha), QStringLiteral("ComboBox_MaskAlphaCalcMethod"));
-    CheckBox_MaskAlphaZeroIfNeighborPixelZero = loadObjectCheck(
-        QStringLiteral("CheckBox_MaskAlphaZeroIfNeighborPixelZero"), QStringLiteral("A = 0 if neighbor-color 0"), maskAlpha);
+    auto* maskAlpha = loadObjectGroup(
+        QStringLiteral("GroupBox_MaskAlphaChannel"), QStringLiteral("Alpha- / texture-type"), Panel_LoadImage_MaskData,
+        &CheckBox_Selected_MaskAlphaChannel, QStringLiteral("CheckBox_Selected_MaskAlphaChannel"));
+    ComboBox_MaskAlphaCalcMethod =
+        loadObjectNamed(new QComboBox(maskAlpha), QStringLiteral("ComboBox_MaskAlphaCalcMethod"));
+    CheckBox_MaskAlphaZeroIfNeighborPixelZero =
+        loadObjectCheck(QStringLiteral("CheckBox_MaskAlphaZeroIfNeighborPixelZero"),
+                        QStringLiteral("A = 0 if neighbor-color 0"), maskAlpha);
     maskAlpha->layout()->addWidget(ComboBox_MaskAlphaCalcMethod);
     maskAlpha->layout()->addWidget(CheckBox_MaskAlphaZeroIfNeighborPixelZero);
     loadObjectCloseGroup(maskAlpha, CheckBox_Selected_MaskAlphaChannel);
@@ -1907,20 +1954,20 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     maskAlphaFile->layout()->addWidget(CheckBox_MaskAlphafileModulateWithRGB);
     loadObjectCloseGroup(maskAlphaFile, CheckBox_Selected_MaskAlphaSourcefile);
     RegisterFileDropEdit(Edit_MaskAlphafile);
-    auto* maskCompression = loadObjectGroup(QStringLiteral("GroupBox_MaskTextureCompression"),
-                                            QStringLiteral("Texture compression"), Panel_LoadImage_MaskData,
-                                            &CheckBox_Selected_MaskCompressed,
-                                            QStringLiteral("CheckBox_Selected_MaskCompressed"));
+    auto* maskCompression =
+        loadObjectGroup(QStringLiteral("GroupBox_MaskTextureCompression"), QStringLiteral("Texture compression"),
+                        Panel_LoadImage_MaskData, &CheckBox_Selected_MaskCompressed,
+                        QStringLiteral("CheckBox_Selected_MaskCompressed"));
     CheckBox_MaskTexture_Compressed = loadObjectCheck(QStringLiteral("CheckBox_MaskTexture_Compressed"),
                                                       QStringLiteral("Use compressed format"), maskCompression);
     maskCompression->layout()->addWidget(CheckBox_MaskTexture_Compressed);
     loadObjectCloseGroup(maskCompression, CheckBox_Selected_MaskCompressed);
     maskCompression->hide();
-    auto* maskDescription = loadObjectGroup(QStringLiteral("GroupBox_Mask_NameDescription"),
-                                            QStringLiteral("Name / Description"), Panel_LoadImage_MaskData,
-                                            &CheckBox_Selected_Mask_NameDescription,
-                                            QStringLiteral("CheckBox_Selected_Mask_NameDescription"));
-    Edit_Mask_NameDescription = loadObjectNamed(new QLineEdit(maskDescription), QStringLiteral("Edit_Mask_NameDescription"));
+    auto* maskDescription = loadObjectGroup(
+        QStringLiteral("GroupBox_Mask_NameDescription"), QStringLiteral("Name / Description"), Panel_LoadImage_MaskData,
+        &CheckBox_Selected_Mask_NameDescription, QStringLiteral("CheckBox_Selected_Mask_NameDescription"));
+    Edit_Mask_NameDescription =
+        loadObjectNamed(new QLineEdit(maskDescription), QStringLiteral("Edit_Mask_NameDescription"));
     maskDescription->layout()->addWidget(Edit_Mask_NameDescription);
     loadObjectCloseGroup(maskDescription, CheckBox_Selected_Mask_NameDescription);
     maskGrid->addWidget(maskFile, 0, 0, 1, 2);
@@ -1947,15 +1994,18 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingPage() {
     auto* head = loadObjectGroup(QStringLiteral("GroupBox_ObjectType"), QStringLiteral("streaming"),
                                  TabSheet_StreamingMediaSettings, &CheckBox_Selected_streamingType,
                                  QStringLiteral("CheckBox_Selected_streamingType"));
-    CheckBox_StreamingMedia_PlayVideo = loadObjectCheck(QStringLiteral("CheckBox_StreamingMedia_PlayVideo"), QStringLiteral("Video"), head);
-    CheckBox_StreamingMedia_PlayAudio = loadObjectCheck(QStringLiteral("CheckBox_StreamingMedia_PlayAudio"), QStringLiteral("Audio"), head);
+    CheckBox_StreamingMedia_PlayVideo =
+        loadObjectCheck(QStringLiteral("CheckBox_StreamingMedia_PlayVideo"), QStringLiteral("Video"), head);
+    CheckBox_StreamingMedia_PlayAudio =
+        loadObjectCheck(QStringLiteral("CheckBox_StreamingMedia_PlayAudio"), QStringLiteral("Audio"), head);
     CheckBox_StreamingMedia_PlayAudio->setToolTip(QStringLiteral("stream Audio"));
-    ComboBox_streaminMedia_SourceType = loadObjectNamed(new QComboBox(head), QStringLiteral("ComboBox_streaminMedia_SourceType"));
+    ComboBox_streaminMedia_SourceType =
+        loadObjectNamed(new QComboBox(head), QStringLiteral("ComboBox_streaminMedia_SourceType"));
     Label_VideoStreamSettings = loadObjectNamed(new QLabel(head), QStringLiteral("Label_VideoStreamSettings"));
-    for (QWidget* w : {static_cast<QWidget*>(CheckBox_StreamingMedia_PlayVideo),
-                       static_cast<QWidget*>(CheckBox_StreamingMedia_PlayAudio),
-                       static_cast<QWidget*>(ComboBox_streaminMedia_SourceType),
-                       static_cast<QWidget*>(Label_VideoStreamSettings)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(CheckBox_StreamingMedia_PlayVideo),
+          static_cast<QWidget*>(CheckBox_StreamingMedia_PlayAudio),
+          static_cast<QWidget*>(ComboBox_streaminMedia_SourceType), static_cast<QWidget*>(Label_VideoStreamSettings)})
         head->layout()->addWidget(w);
     static_cast<QHBoxLayout*>(head->layout())->addStretch(1);
     loadObjectCloseGroup(head, CheckBox_Selected_streamingType);
@@ -1991,15 +2041,17 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingPage() {
     ListBox_VideoStreamID->setMaximumHeight(50);
     videoStreams->layout()->addWidget(ListBox_VideoStreamID);
     loadObjectCloseGroup(videoStreams, CheckBox_Selected_VideoStreamID);
-    auto* fileName = loadObjectGroup(QStringLiteral("GroupBox_StreaminMediaSource_FileName"), QStringLiteral("Filename"),
-                                     TabSheet_streamingMEDIA_MediaFile_File, &CheckBox_Selected_StreamingMedia_Source_File,
-                                     QStringLiteral("CheckBox_Selected_StreamingMedia_Source_File"));
-    Edit_StreamingMediaSource_File = loadObjectNamed(new QLineEdit(fileName), QStringLiteral("Edit_StreamingMediaSource_File"));
+    auto* fileName =
+        loadObjectGroup(QStringLiteral("GroupBox_StreaminMediaSource_FileName"), QStringLiteral("Filename"),
+                        TabSheet_streamingMEDIA_MediaFile_File, &CheckBox_Selected_StreamingMedia_Source_File,
+                        QStringLiteral("CheckBox_Selected_StreamingMedia_Source_File"));
+    Edit_StreamingMediaSource_File =
+        loadObjectNamed(new QLineEdit(fileName), QStringLiteral("Edit_StreamingMediaSource_File"));
     fileName->layout()->addWidget(Edit_StreamingMediaSource_File);
     loadObjectCloseGroup(fileName, CheckBox_Selected_StreamingMedia_Source_File);
     RegisterFileDropEdit(Edit_StreamingMediaSource_File);
-    for (QWidget* w : {static_cast<QWidget*>(audioStreams), static_cast<QWidget*>(videoStreams),
-                       static_cast<QWidget*>(fileName)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(audioStreams), static_cast<QWidget*>(videoStreams), static_cast<QWidget*>(fileName)})
         TabSheet_streamingMEDIA_MediaFile_File->layout()->addWidget(w);
     static_cast<QVBoxLayout*>(TabSheet_streamingMEDIA_MediaFile_File->layout())->addStretch(1);
 
@@ -2008,7 +2060,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingPage() {
     auto* mixer = loadObjectGroup(QStringLiteral("GroupBox_AudioChannelMixer"), QStringLiteral("Channel mixer"),
                                   TabSheet_streamingMediaFile_Audio, &CheckBox_Selected_AudioChannelMixer,
                                   QStringLiteral("CheckBox_Selected_AudioChannelMixer"));
-    StringGrid_AudioChannelMixer = loadObjectNamed(new QTableWidget(mixer), QStringLiteral("StringGrid_AudioChannelMixer"));
+    StringGrid_AudioChannelMixer =
+        loadObjectNamed(new QTableWidget(mixer), QStringLiteral("StringGrid_AudioChannelMixer"));
     StringGrid_AudioChannelMixer->setMaximumHeight(110);
     mixer->layout()->addWidget(StringGrid_AudioChannelMixer);
     loadObjectCloseGroup(mixer, CheckBox_Selected_AudioChannelMixer);
@@ -2017,10 +2070,12 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingPage() {
                              QStringLiteral("MouseUpDownEdit_StreamingMedia_AudioMasterVolume"),
                              &CheckBox_Selected_StreamingMedia_AudioMasterVolume,
                              QStringLiteral("CheckBox_Selected_StreamingMedia_AudioMasterVolume"));
-    MouseUpDownEdit_StreamingMedia_AudioMasterVolume->setToolTip(QStringLiteral("Master volume (for all used waveplayers)"));
-    auto* players = loadObjectGroup(QStringLiteral("GroupBox_WaveplayerAssignment"), QStringLiteral("Waveplayer assignment"),
-                                    TabSheet_streamingMediaFile_Audio, &CheckBox_Selected_WaveplayerAssignment,
-                                    QStringLiteral("CheckBox_Selected_WaveplayerAssignment"));
+    MouseUpDownEdit_StreamingMedia_AudioMasterVolume->setToolTip(
+        QStringLiteral("Master volume (for all used waveplayers)"));
+    auto* players =
+        loadObjectGroup(QStringLiteral("GroupBox_WaveplayerAssignment"), QStringLiteral("Waveplayer assignment"),
+                        TabSheet_streamingMediaFile_Audio, &CheckBox_Selected_WaveplayerAssignment,
+                        QStringLiteral("CheckBox_Selected_WaveplayerAssignment"));
     StringGrid_WaveplayerAssignment =
         loadObjectNamed(new QTableWidget(2, 4, players), QStringLiteral("StringGrid_WaveplayerAssignment"));
     StringGrid_WaveplayerAssignment->setToolTip(QStringLiteral("Assignment by volume-factor (0 = unused)"));
@@ -2042,15 +2097,16 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingPage() {
 
     // Video
     TabSheet_streamingMEDIA_VideoSettings = loadObjectPage(QStringLiteral("TabSheet_streamingMEDIA_VideoSettings"));
-    auto* multibuffer = loadObjectGroup(QStringLiteral("GroupBox_streamingMEDIA_Video_Multibuffer"),
-                                        QStringLiteral("Multibuffer"), TabSheet_streamingMEDIA_VideoSettings,
-                                        &CheckBox_Selected_streamingMEDIA_Video_Multibuffer,
-                                        QStringLiteral("CheckBox_Selected_streamingMEDIA_Video_Multibuffer"));
+    auto* multibuffer =
+        loadObjectGroup(QStringLiteral("GroupBox_streamingMEDIA_Video_Multibuffer"), QStringLiteral("Multibuffer"),
+                        TabSheet_streamingMEDIA_VideoSettings, &CheckBox_Selected_streamingMEDIA_Video_Multibuffer,
+                        QStringLiteral("CheckBox_Selected_streamingMEDIA_Video_Multibuffer"));
     CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings =
         loadObjectCheck(QStringLiteral("CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings"),
                         QStringLiteral("Use project settings"), multibuffer);
-    CheckBox_streamingMEDIA_Multibuffer_Enable = loadObjectCheck(QStringLiteral("CheckBox_streamingMEDIA_Multibuffer_Enable"),
-                                                                 QStringLiteral("Use multibuffer engine"), multibuffer);
+    CheckBox_streamingMEDIA_Multibuffer_Enable =
+        loadObjectCheck(QStringLiteral("CheckBox_streamingMEDIA_Multibuffer_Enable"),
+                        QStringLiteral("Use multibuffer engine"), multibuffer);
     SpinEdit_VideoMultibufferEngine_BufferTotalLength =
         loadObjectNamed(new QSpinBox(multibuffer), QStringLiteral("SpinEdit_VideoMultibufferEngine_BufferTotalLength"));
     SpinEdit_VideoMultibufferEngine_BufferTotalLength->setRange(100, 300000);
@@ -2080,8 +2136,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingPage() {
                                          QStringLiteral("ComboBox_streamingMEDIA_Video_FrameBlending_Technique"),
                                          &CheckBox_Selected_streamingMEDIA_Video_FrameBlending,
                                          QStringLiteral("CheckBox_Selected_streamingMEDIA_Video_FrameBlending")));
-    videoRowLayout->addWidget(comboGroup(QStringLiteral("GroupBox_streamingMEDIA_Video_Engine"), QStringLiteral("Engine"),
-                                         videoRow, &ComboBox_streamingMEDIA_Video_Engine,
+    videoRowLayout->addWidget(comboGroup(QStringLiteral("GroupBox_streamingMEDIA_Video_Engine"),
+                                         QStringLiteral("Engine"), videoRow, &ComboBox_streamingMEDIA_Video_Engine,
                                          QStringLiteral("ComboBox_streamingMEDIA_Video_Engine"),
                                          &CheckBox_Selected_streamingMEDIA_Video_Engine,
                                          QStringLiteral("CheckBox_Selected_streamingMEDIA_Video_Engine")));
@@ -2095,30 +2151,34 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingPage() {
     static_cast<QVBoxLayout*>(TabSheet_streamingMEDIA_VideoSettings->layout())->addStretch(1);
 
     // Playback
-    TabSheet_streamingMEDIA_MediaFile_Playback = loadObjectPage(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_Playback"));
-    auto* clock = loadObjectGroup(QStringLiteral("GroupBox_streamingMEDIA_Clock"), QStringLiteral("Synchronization / Loop"),
-                                  TabSheet_streamingMEDIA_MediaFile_Playback, &CheckBox_Selected_streamingMEDIA_Clock,
-                                  QStringLiteral("CheckBox_Selected_streamingMEDIA_Clock"));
+    TabSheet_streamingMEDIA_MediaFile_Playback =
+        loadObjectPage(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_Playback"));
+    auto* clock =
+        loadObjectGroup(QStringLiteral("GroupBox_streamingMEDIA_Clock"), QStringLiteral("Synchronization / Loop"),
+                        TabSheet_streamingMEDIA_MediaFile_Playback, &CheckBox_Selected_streamingMEDIA_Clock,
+                        QStringLiteral("CheckBox_Selected_streamingMEDIA_Clock"));
     CheckBox_streaminMEDIA_Synctype_Live = loadObjectCheck(QStringLiteral("CheckBox_streaminMEDIA_Synctype_Live"),
                                                            QStringLiteral("Live (Sync. to own clock)"), clock);
-    CheckBox_streamingMEDIA_Start_TriggeredByCommand =
-        loadObjectCheck(QStringLiteral("CheckBox_streamingMEDIA_Start_TriggeredByCommand"), QStringLiteral("Autostart"), clock);
-    CheckBox_streamingMEDIA_ZELNETEnabled =
-        loadObjectCheck(QStringLiteral("CheckBox_streamingMEDIA_ZELNETEnabled"), QStringLiteral("ZEL-NET enabled"), clock);
+    CheckBox_streamingMEDIA_Start_TriggeredByCommand = loadObjectCheck(
+        QStringLiteral("CheckBox_streamingMEDIA_Start_TriggeredByCommand"), QStringLiteral("Autostart"), clock);
+    CheckBox_streamingMEDIA_ZELNETEnabled = loadObjectCheck(QStringLiteral("CheckBox_streamingMEDIA_ZELNETEnabled"),
+                                                            QStringLiteral("ZEL-NET enabled"), clock);
     CheckBox_streamingMEDIA_ZELNETEnabled->setToolTip(QStringLiteral("Allows to control this live-video by ZEL-NET"));
-    SpinEdit_streaminMEDIA_Loop_NumLoops = loadObjectNamed(new QSpinBox(clock), QStringLiteral("SpinEdit_streaminMEDIA_Loop_NumLoops"));
+    SpinEdit_streaminMEDIA_Loop_NumLoops =
+        loadObjectNamed(new QSpinBox(clock), QStringLiteral("SpinEdit_streaminMEDIA_Loop_NumLoops"));
     SpinEdit_streaminMEDIA_Loop_NumLoops->setRange(-1, 1000000);
     SpinEdit_streaminMEDIA_Loop_NumLoops->setToolTip(
         QStringLiteral("-1=loop forever, 0=don´t loop (play once), 1=one loop (play twice), ..."));
-    MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime =
-        loadObjectNamed(new TMouseUpDownEdit(clock), QStringLiteral("MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime"));
+    MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime = loadObjectNamed(
+        new TMouseUpDownEdit(clock), QStringLiteral("MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime"));
     MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset = loadObjectNamed(
         new TMouseUpDownEdit(clock), QStringLiteral("MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset"));
-    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN =
-        loadObjectNamed(new TMouseUpDownEdit(clock), QStringLiteral("MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN"));
-    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN->setToolTip(QStringLiteral("-1=always visible, 0=unvisible until start"));
-    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT =
-        loadObjectNamed(new TMouseUpDownEdit(clock), QStringLiteral("MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT"));
+    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN = loadObjectNamed(
+        new TMouseUpDownEdit(clock), QStringLiteral("MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN"));
+    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN->setToolTip(
+        QStringLiteral("-1=always visible, 0=unvisible until start"));
+    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT = loadObjectNamed(
+        new TMouseUpDownEdit(clock), QStringLiteral("MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT"));
     MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT->setToolTip(QStringLiteral("-1=stay visible"));
     MouseUpDownEdit_streamingMEDIA_LiveStream_Delay =
         loadObjectNamed(new TMouseUpDownEdit(clock), QStringLiteral("MouseUpDownEdit_streamingMEDIA_LiveStream_Delay"));
@@ -2151,37 +2211,40 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingPage() {
                                        &CheckBox_Selected_StreamingMedia_PlayfromPosition,
                                        QStringLiteral("CheckBox_Selected_StreamingMedia_PlayfromPosition")),
                              0, 0);
-    positionsGrid->addWidget(timeGroup(QStringLiteral("GroupBox_StreamingMedia_PlayToPosition"),
-                                       QStringLiteral("STOP playback at"), positions,
-                                       &MouseUpDownEdit_StreamingMedia_PlayToPosition,
-                                       QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayToPosition"),
-                                       &CheckBox_Selected_StreamingMedia_PlayToPosition,
-                                       QStringLiteral("CheckBox_Selected_StreamingMedia_PlayToPosition")),
-                             0, 1);
-    positionsGrid->addWidget(timeGroup(QStringLiteral("GroupBox_StreamingMedia_PlaybackRate"), QStringLiteral("Playback rate"),
-                                       positions, &MouseUpDownEdit_StreamingMedia_PlaybackRate,
-                                       QStringLiteral("MouseUpDownEdit_StreamingMedia_PlaybackRate"),
-                                       &CheckBox_Selected_StreamingMedia_PlaybackRate,
-                                       QStringLiteral("CheckBox_Selected_StreamingMedia_PlaybackRate")),
-                             1, 0);
-    positionsGrid->addWidget(timeGroup(QStringLiteral("GroupBox_StreamingMedia_StartOffsetTime"),
-                                       QStringLiteral("START offset/delay"), positions,
-                                       &MouseUpDownEdit_StreamingMedia_StartOffsetTime,
-                                       QStringLiteral("MouseUpDownEdit_StreamingMedia_StartOffsetTime"),
-                                       &CheckBox_Selected_StreamingMedia_StartOffsetTime,
-                                       QStringLiteral("CheckBox_Selected_StreamingMedia_StartOffsetTime")),
-                             1, 1);
+    positionsGrid->addWidget(
+        timeGroup(QStringLiteral("GroupBox_StreamingMedia_PlayToPosition"), QStringLiteral("STOP playback at"),
+                  positions, &MouseUpDownEdit_StreamingMedia_PlayToPosition,
+                  QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayToPosition"),
+                  &CheckBox_Selected_StreamingMedia_PlayToPosition,
+                  QStringLiteral("CheckBox_Selected_StreamingMedia_PlayToPosition")),
+        0, 1);
+    positionsGrid->addWidget(
+        timeGroup(QStringLiteral("GroupBox_StreamingMedia_PlaybackRate"), QStringLiteral("Playback rate"), positions,
+                  &MouseUpDownEdit_StreamingMedia_PlaybackRate,
+                  QStringLiteral("MouseUpDownEdit_StreamingMedia_PlaybackRate"),
+                  &CheckBox_Selected_StreamingMedia_PlaybackRate,
+                  QStringLiteral("CheckBox_Selected_StreamingMedia_PlaybackRate")),
+        1, 0);
+    positionsGrid->addWidget(
+        timeGroup(QStringLiteral("GroupBox_StreamingMedia_StartOffsetTime"), QStringLiteral("START offset/delay"),
+                  positions, &MouseUpDownEdit_StreamingMedia_StartOffsetTime,
+                  QStringLiteral("MouseUpDownEdit_StreamingMedia_StartOffsetTime"),
+                  &CheckBox_Selected_StreamingMedia_StartOffsetTime,
+                  QStringLiteral("CheckBox_Selected_StreamingMedia_StartOffsetTime")),
+        1, 1);
     TabSheet_streamingMEDIA_MediaFile_Playback->layout()->addWidget(clock);
     TabSheet_streamingMEDIA_MediaFile_Playback->layout()->addWidget(positions);
     static_cast<QVBoxLayout*>(TabSheet_streamingMEDIA_MediaFile_Playback->layout())->addStretch(1);
 
     // Codecs and capture: the media layer's filter frames.
-    TabSheet_streamingMEDIA_MediaFile_Codecs = loadObjectPage(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_Codecs"));
+    TabSheet_streamingMEDIA_MediaFile_Codecs =
+        loadObjectPage(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_Codecs"));
     Frame_QMX_DSFilterConfiguration_FileSource =
         loadObjectNamed(new TFrame_QMX_DSFilterConfiguration_FileSource(TabSheet_streamingMEDIA_MediaFile_Codecs),
                         QStringLiteral("Frame_QMX_DSFilterConfiguration_FileSource"));
     TabSheet_streamingMEDIA_MediaFile_Codecs->layout()->addWidget(Frame_QMX_DSFilterConfiguration_FileSource);
-    auto framePage = [this](const QString& PageName, TFrame_QMX_DSFilterConfiguration** Frame, const QString& FrameName) {
+    auto framePage = [this](const QString& PageName, TFrame_QMX_DSFilterConfiguration** Frame,
+                            const QString& FrameName) {
         QWidget* page = loadObjectPage(PageName);
         *Frame = loadObjectNamed(new TFrame_QMX_DSFilterConfiguration(page), FrameName);
         page->layout()->addWidget(*Frame);
@@ -2190,10 +2253,11 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingPage() {
     };
     TabSheet_streamingMEDIA_LiveCaptureDevice_Device =
         framePage(QStringLiteral("TabSheet_streamingMEDIA_LiveCaptureDevice_Device"),
-                  &Frame_QMX_DSFilterConfiguration_CaptureDevice, QStringLiteral("Frame_QMX_DSFilterConfiguration_CaptureDevice"));
-    TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar =
-        framePage(QStringLiteral("TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar"),
-                  &Frame_QMX_DSFilterConfiguration_Crossbar, QStringLiteral("Frame_QMX_DSFilterConfiguration_Crossbar"));
+                  &Frame_QMX_DSFilterConfiguration_CaptureDevice,
+                  QStringLiteral("Frame_QMX_DSFilterConfiguration_CaptureDevice"));
+    TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar = framePage(
+        QStringLiteral("TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar"), &Frame_QMX_DSFilterConfiguration_Crossbar,
+        QStringLiteral("Frame_QMX_DSFilterConfiguration_Crossbar"));
     TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter =
         framePage(QStringLiteral("TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter"),
                   &Frame_QMX_DSFilterConfiguration_AdditionalVideoFilter,
@@ -2215,12 +2279,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingPage() {
     PageControl_streamingMEDIA_Settings->addTab(TabSheet_streamingMEDIA_VideoSettings, QStringLiteral("Video"));
     PageControl_streamingMEDIA_Settings->addTab(TabSheet_streamingMEDIA_MediaFile_Playback, QStringLiteral("Playback"));
     PageControl_streamingMEDIA_Settings->addTab(TabSheet_streamingMEDIA_MediaFile_Codecs, QStringLiteral("Codecs"));
-    PageControl_streamingMEDIA_Settings->addTab(TabSheet_streamingMEDIA_LiveCaptureDevice_Device, QStringLiteral("Capture device"));
+    PageControl_streamingMEDIA_Settings->addTab(TabSheet_streamingMEDIA_LiveCaptureDevice_Device,
+                                                QStringLiteral("Capture device"));
     PageControl_streamingMEDIA_Settings->addTab(TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar,
                                                 QStringLiteral("Crossbar (optional)"));
     PageControl_streamingMEDIA_Settings->addTab(TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter,
                                                 QStringLiteral("Additional filter (optional)"));
-    PageControl_streamingMEDIA_Settings->addTab(TabSheet_streamingMEDIA_LiveCaptureDevice_Settings, QStringLiteral("Settings"));
+    PageControl_streamingMEDIA_Settings->addTab(TabSheet_streamingMEDIA_LiveCaptureDevice_Settings,
+                                                QStringLiteral("Settings"));
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::InitStaticLists() {
@@ -2239,7 +2305,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::InitStaticLists() {
                                QStringLiteral("Color-map: RGB without Alpha")};
     loadObjectFillCombo(ComboBox_ImageAlphaCalcMethod, alpha);
     loadObjectFillCombo(ComboBox_MaskAlphaCalcMethod, alpha);
-    loadObjectFillCombo(ComboBox_streaminMedia_SourceType, {QStringLiteral("Media file"), QStringLiteral("Live capture")});
+    loadObjectFillCombo(ComboBox_streaminMedia_SourceType,
+                        {QStringLiteral("Media file"), QStringLiteral("Live capture")});
     loadObjectFillCombo(ComboBox_MaskSize, LoadObjectTextureSizeTexts());
     loadObjectFillCombo(ComboBox_MultiheadVisibility, loadObjectMultiheadNames());
     loadObjectFillCombo(ComboBox_Text_Type, {QStringLiteral("2D Texture"), QStringLiteral("3D Mesh")});
@@ -2332,7 +2399,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::Adjust_ShaderMasks_PagesCount() 
         frame->setObjectName(QStringLiteral("Frame_SingleShaderMaskEditor") + QString::number(p));
         loadObjectFillCombo(frame->ComboBox_MaskSize, LoadObjectTextureSizeTexts());
         QStringList alpha;
-        for (int i = 0; i < ComboBox_MaskAlphaCalcMethod->count(); ++i) alpha << ComboBox_MaskAlphaCalcMethod->itemText(i);
+        for (int i = 0; i < ComboBox_MaskAlphaCalcMethod->count(); ++i)
+            alpha << ComboBox_MaskAlphaCalcMethod->itemText(i);
         loadObjectFillCombo(frame->ComboBox_MaskAlphaCalcMethod, alpha);
         QStringList formats;
         for (int i = 0; i < ComboBox_Mask_Rendertarget_Format->count(); ++i)
@@ -2366,8 +2434,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::UpdateTexturesCaption() {
             used << QStringLiteral("M") + QString::number(i + 3);
     }
     loadObjectTabText(PageControl_Editor, TabSheet_Textures,
-                      used.isEmpty() ? QStringLiteral("Textures")
-                                     : QStringLiteral("Textures (") + used.join(QLatin1Char(' ')) + QStringLiteral(")"));
+                      used.isEmpty()
+                          ? QStringLiteral("Textures")
+                          : QStringLiteral("Textures (") + used.join(QLatin1Char(' ')) + QStringLiteral(")"));
 }
 
 QString TForm_MirevoObjectLoadObjectCommandEditor::TextureFromAnotherObjectText(int Address, int Level) const {
@@ -2412,7 +2481,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender) 
         const QSignalBlocker block(PageControl_LayoutType);
         PageControl_LayoutType->setCurrentWidget(layoutPage);
     }
-    if (!loadObjectSameText(Edit_ZImagefile->text(), New_ZImageFileName)) loadObjectSetText(Edit_ZImagefile, New_ZImageFileName);
+    if (!loadObjectSameText(Edit_ZImagefile->text(), New_ZImageFileName))
+        loadObjectSetText(Edit_ZImagefile, New_ZImageFileName);
     if (!Memo_Text_Content->hasFocus() && Memo_Text_Content->toPlainText() != New_SurfaceFont_Text) {
         const QSignalBlocker block(Memo_Text_Content);
         Memo_Text_Content->setPlainText(New_SurfaceFont_Text);
@@ -2445,7 +2515,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
         if (level.VideoPlayback && level.RenderTarget) level.RenderTarget = false;
     }
     const auto& image = New_ImageData[0];
-    loadObjectTabText(PageControl_Textures, TabSheet_LoadImage_Image, QStringLiteral("Image[0]") + loadObjectLevelSuffix(image));
+    loadObjectTabText(PageControl_Textures, TabSheet_LoadImage_Image,
+                      QStringLiteral("Image[0]") + loadObjectLevelSuffix(image));
     loadObjectTabText(PageControl_Textures, TabSheet_LoadImage_Mask_1,
                       QStringLiteral("Mask[1]") + loadObjectLevelSuffix(New_ImageData[1]));
     loadObjectTabText(PageControl_Textures, TabSheet_LoadImage_Mask_2,
@@ -2479,22 +2550,24 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
             Image_OriginalAspectRatio = size.height() ? float(size.width()) / float(size.height()) : 0.0f;
         }
     }
-    Label_ImageOriginal_Infos->setText(loadObjectSizeInfo(Image_OriginalWidth, Image_OriginalHeight, Image_OriginalAspectRatio));
+    Label_ImageOriginal_Infos->setText(
+        loadObjectSizeInfo(Image_OriginalWidth, Image_OriginalHeight, Image_OriginalAspectRatio));
 
     GroupBox_Image_Rendertarget->setVisible(V || R);
     GroupBox_Image_Rendertarget->setTitle(R ? QStringLiteral("Rendertarget") : QStringLiteral("Videostream"));
-    loadObjectSetIndex(ComboBox_Image_Rendertarget_Format, LoadObjectRendertargetRowOfFormat(image.RenderTarget_TextureFormat));
+    loadObjectSetIndex(ComboBox_Image_Rendertarget_Format,
+                       LoadObjectRendertargetRowOfFormat(image.RenderTarget_TextureFormat));
     GroupBox_ImageRendertargetSizeSettings->setVisible(R);
     loadObjectSetChecked(CheckBox_ImageRendertarget_DefaultSize, image.RenderTarget_DefaultSize);
     loadObjectSetChecked(CheckBox_ImageRendertarget_SizeOfBackbuffer, image.RenderTarget_BackbufferSize);
     loadObjectSetChecked(CheckBox_ImageRendertarget_ManualSize,
                          !image.RenderTarget_DefaultSize && !image.RenderTarget_BackbufferSize);
-    CheckBox_ImageRendertarget_ManualSize->setText(QStringLiteral("Manual size (") +
-                                                   MouseUpDownEdit_ImageRendertarget_ManualSize_X->text() +
-                                                   QStringLiteral("x") +
-                                                   MouseUpDownEdit_ImageRendertarget_ManualSize_Y->text() + QStringLiteral(")"));
+    CheckBox_ImageRendertarget_ManualSize->setText(
+        QStringLiteral("Manual size (") + MouseUpDownEdit_ImageRendertarget_ManualSize_X->text() + QStringLiteral("x") +
+        MouseUpDownEdit_ImageRendertarget_ManualSize_Y->text() + QStringLiteral(")"));
     Panel_Settings_Rendertarget->setVisible(R);
-    loadObjectSetIndex(ComboBox_Image_Rendertarget_Depth_Buffer_Format, loadObjectDepthRow(image.RenderTarget_DepthBufferFormat));
+    loadObjectSetIndex(ComboBox_Image_Rendertarget_Depth_Buffer_Format,
+                       loadObjectDepthRow(image.RenderTarget_DepthBufferFormat));
     loadObjectSetIndex(ComboBox_Image_Rendertarget_MotionBlur_Format,
                        LoadObjectRendertargetRowOfFormat(image.RenderTarget_MotionBlurTextureFormat));
     GroupBox_ImageSize->setVisible(!R && !D);
@@ -2513,8 +2586,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
         loadObjectSetText(Edit_ImageAlphafile, image.ImageInfos.AlphaFileName);
     loadObjectSetSpin(SpinEdit_ImageTex_FromAnotherObject_Address, image.TextureFromAnotherObject_Address);
     loadObjectSetSpin(SpinEdit_ImageTex_FromAnotherObject_TextureLevel, image.TextureFromAnotherObject_TextureLevel);
-    Label_ImageTex_FromAnotherObject->setText(
-        TextureFromAnotherObjectText(image.TextureFromAnotherObject_Address, image.TextureFromAnotherObject_TextureLevel));
+    Label_ImageTex_FromAnotherObject->setText(TextureFromAnotherObjectText(
+        image.TextureFromAnotherObject_Address, image.TextureFromAnotherObject_TextureLevel));
     if (!loadObjectSameText(Edit_Image_NameDescription->text(), image.Description))
         loadObjectSetText(Edit_Image_NameDescription, image.Description);
 
@@ -2534,7 +2607,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
     loadObjectSetChecked(CheckBox_MaskTextureHasImageTexSize, New_MaskRenderTargetHasImageTexSize[size_t(MaskStage)]);
     CheckBox_MaskTextureHasImageTexSize->setEnabled(!Vs && Rs);
     ComboBox_Mask_Rendertarget_Format->parentWidget()->setVisible(Vs || Rs);
-    loadObjectSetIndex(ComboBox_Mask_Rendertarget_Format, LoadObjectRendertargetRowOfFormat(mask.RenderTarget_TextureFormat));
+    loadObjectSetIndex(ComboBox_Mask_Rendertarget_Format,
+                       LoadObjectRendertargetRowOfFormat(mask.RenderTarget_TextureFormat));
     ComboBox_MaskAlphaCalcMethod->parentWidget()->setVisible(!Rs && !Vs && !Ds);
     Edit_MaskAlphafile->parentWidget()->setVisible(!Rs && !Vs && !Ds);
     loadObjectSetIndex(ComboBox_MaskAlphaCalcMethod, int(mask.ImageInfos.ImageAlphaCalcMethod));
@@ -2594,9 +2668,11 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowShaderMaskFrames() {
         f->MouseUpDownEdit_MaskAspectRatio->setEnabled(m.ImageAspectRatioType == 4);
         loadObjectSetIndex(f->ComboBox_MaskAlphaCalcMethod, int(m.ImageInfos.ImageAlphaCalcMethod));
         loadObjectSetChecked(f->CheckBox_MaskAlphafileModulateWithRGB, m.ImageInfos.ModulateAlphaImageWithRGB);
-        loadObjectSetChecked(f->CheckBox_MaskAlphaZeroIfNeighborPixelZero, m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+        loadObjectSetChecked(f->CheckBox_MaskAlphaZeroIfNeighborPixelZero,
+                             m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
         loadObjectSetChecked(f->CheckBox_MaskTexture_Compressed, m.UseTextureCompression);
-        loadObjectSetIndex(f->ComboBox_Mask_Rendertarget_Format, LoadObjectRendertargetRowOfFormat(int(m.ImageInfos.Format)));
+        loadObjectSetIndex(f->ComboBox_Mask_Rendertarget_Format,
+                           LoadObjectRendertargetRowOfFormat(int(m.ImageInfos.Format)));
     }
 }
 
@@ -2609,7 +2685,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreaming() {
     QStringList hints;
     for (int level = 0; level < 3; ++level) {
         if (!New_ImageData[size_t(level)].VideoPlayback) continue;
-        list << (level == 0 ? QStringLiteral("Image") : QStringLiteral("M[") + QString::number(level) + QStringLiteral("]"));
+        list << (level == 0 ? QStringLiteral("Image")
+                            : QStringLiteral("M[") + QString::number(level) + QStringLiteral("]"));
         hints << (level == 0 ? QStringLiteral(" Image texture")
                              : QStringLiteral(" Mask[") + QString::number(level) + QStringLiteral("] texture"));
     }
@@ -2632,7 +2709,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreaming() {
     Label_VideoStreamSettings->setVisible(CheckBox_StreamingMedia_PlayVideo->isEnabled());
     const bool file = W->SourceType() == smstFileNameURL;
     PageControl_streamingMEDIA_Settings->setVisible(W->StreamAudio() || W->StreamVideo());
-    loadObjectTabVisible(PageControl_streamingMEDIA_Settings, TabSheet_streamingMediaFile_Audio, W->StreamAudio() && file);
+    loadObjectTabVisible(PageControl_streamingMEDIA_Settings, TabSheet_streamingMediaFile_Audio,
+                         W->StreamAudio() && file);
     loadObjectTabVisible(PageControl_streamingMEDIA_Settings, TabSheet_streamingMEDIA_VideoSettings, W->StreamVideo());
     ShowSourceTypePages();
 
@@ -2641,7 +2719,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreaming() {
     loadObjectSetText(MouseUpDownEdit_StreamingMedia_StartOffsetTime, msText(W->StartOffsetTimeMS()));
     loadObjectSetText(MouseUpDownEdit_StreamingMedia_PlayfromPosition, msText(W->PlayFromPosMS()));
     loadObjectSetText(MouseUpDownEdit_StreamingMedia_PlayToPosition, msText(W->PlayToPosMS()));
-    loadObjectSetText(MouseUpDownEdit_StreamingMedia_PlaybackRate, loadObjectFloatText(float(W->PlaybackRate()), false, 7));
+    loadObjectSetText(MouseUpDownEdit_StreamingMedia_PlaybackRate,
+                      loadObjectFloatText(float(W->PlaybackRate()), false, 7));
     loadObjectSetText(MouseUpDownEdit_StreamingMedia_AudioMasterVolume,
                       loadObjectFloatText(float(W->AudioMasterVolumeFactor()), false, 7));
     if (TQMX_MediaInformator* informator = W->MediaInformator())
@@ -2687,7 +2766,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreaming() {
         }
     }
     loadObjectSetIndex(ComboBox_streamingMEDIA_Video_Engine, W->FVideoUseMediaFoundationEngine ? 1 : 0);
-    loadObjectSetChecked(CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings, W->FVideoMultibufferEngine_UseProjectSettings);
+    loadObjectSetChecked(CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings,
+                         W->FVideoMultibufferEngine_UseProjectSettings);
     loadObjectSetChecked(CheckBox_streamingMEDIA_Multibuffer_Enable, W->FVideoMultibufferEnginge_ON);
     loadObjectSetSpin(SpinEdit_VideoMultibufferEngine_BufferTotalLength,
                       int(W->FVideoMultibufferEnginge_BufferLengthTotal / 10000));
@@ -2703,7 +2783,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreaming() {
     loadObjectSetChecked(CheckBox_streamingMEDIA_ZELNETEnabled, W->FLiveStreamShowInZELNET);
     loadObjectSetSpin(SpinEdit_streaminMEDIA_Loop_NumLoops, W->FLoop_NumLoops);
     loadObjectSetText(MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime, PositionToText(W->FLoop_CrossfadeTime));
-    loadObjectSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset, PositionToText(W->FLoop_DurationOffset));
+    loadObjectSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset,
+                      PositionToText(W->FLoop_DurationOffset));
     loadObjectSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN, PositionToText(W->FLiveStreamFadeInTime));
     loadObjectSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT, PositionToText(W->FLiveStreamFadeOutTime));
     loadObjectSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_Delay, PositionToText(W->FLiveStreamDelayTime));
@@ -2733,9 +2814,10 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowSourceTypePages() {
     for (QWidget* page : {TabSheet_streamingMEDIA_MediaFile_File, TabSheet_streamingMEDIA_MediaFile_Codecs,
                           TabSheet_streamingMEDIA_MediaFile_Playback})
         loadObjectTabVisible(tabs, page, file);
-    for (QWidget* page : {TabSheet_streamingMEDIA_LiveCaptureDevice_Device, TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar,
-                          TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter,
-                          TabSheet_streamingMEDIA_LiveCaptureDevice_Settings})
+    for (QWidget* page :
+         {TabSheet_streamingMEDIA_LiveCaptureDevice_Device, TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar,
+          TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter,
+          TabSheet_streamingMEDIA_LiveCaptureDevice_Settings})
         loadObjectTabVisible(tabs, page, directShow);
     if (file) {
         if (Edit_StreamingMediaSource_File->text() != W->SourceName()) {
