@@ -564,4 +564,35 @@ TEST_F(LoadObjectEditorMainWindow, ShaderMaskFramesFollowTheCountAndEditTheirRec
     EXPECT_TRUE(logged);
 }
 
+TEST_F(LoadObjectEditorMainWindow, PagesAreRememberedAndShowingAPageNeverPicksTheLayout) {
+    TMirevoObjectLoadObjectCommand* text =
+        Add(3, 1 * LoSec, [](TMirevoObjectLoadObjectCommand* C) { C->FLayoutType = mrvltText; });
+    TMirevoObjectLoadObjectCommand* image = Add(7, 1 * LoSec);
+    SelectOnly({text});
+    TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(text);
+    ASSERT_NE(form, nullptr);
+    form->PageControl_Editor->setCurrentWidget(form->TabSheet_Textures);
+    form->PageControl_Textures->setCurrentWidget(form->TabSheet_LoadImage_Mask_2);
+    EXPECT_EQ(form->MaskStage, 2);
+    // Another page shown by code (as the page memory does) is no choice of layout.
+    form->PageControl_LayoutType->setCurrentWidget(form->TabSheet_Form_3DModel);
+    EXPECT_EQ(form->New_LayoutType, mrvltText);
+    form->scButton_OK->click();
+    EXPECT_EQ(text->FLayoutType, mrvltText);
+
+    SelectOnly({image});
+    form = EditFromMenu(image);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->PageControl_Editor->currentWidget(), form->TabSheet_Textures);
+    EXPECT_EQ(form->PageControl_Textures->currentWidget(), form->TabSheet_LoadImage_Mask_2);
+    EXPECT_EQ(form->PageControl_LayoutType->currentWidget(), form->TabSheet_Form_Image);
+    // The user's click on a layout page picks that layout.
+    emit form->PageControl_LayoutType->tabBarClicked(
+        form->PageControl_LayoutType->indexOf(form->TabSheet_Form_3DModel));
+    EXPECT_EQ(form->New_LayoutType, mrvlt3DModel);
+    form->scButton_OK->click();
+    EXPECT_EQ(image->FLayoutType, mrvlt3DModel);
+    EXPECT_EQ(text->FLayoutType, mrvltText);
+}
+
 }  // namespace

@@ -323,10 +323,13 @@ void TMirevoObjectLoadObjectCommandEditor::CopyCommandToForm() {
         // edit.
         if (form->New_StreamingMediaData)
             form->New_StreamingMediaData->CopyDataFrom(data, true, true, false);
-        else
+        else {
+            form->FStreamingMediaCopyListed = Global_streamingMEDIAObjectsManager != nullptr;
             form->New_StreamingMediaData = std::make_unique<TQMX_StreamingMediaDataObject>(data);
+        }
         form->New_StreamingMediaData->CheckForUpdate();
     } else if (!form->New_StreamingMediaData) {
+        form->FStreamingMediaCopyListed = Global_streamingMEDIAObjectsManager != nullptr;
         form->New_StreamingMediaData = std::make_unique<TQMX_StreamingMediaDataObject>();
     }
     TQMX_StreamingMediaDataObject* copy = form->New_StreamingMediaData.get();
@@ -1300,7 +1303,10 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             form->SourceTypeShown = -1;
     }
     if (vertexCount >= 0) form->Force_Alles_Anzeigen();
-    if (decision.Changed || decision.Reloaded) WriteBackDecisions.push_back(decision);
+    if (decision.Changed || decision.Reloaded) {
+        if (WriteBackDecisions.size() >= 64) WriteBackDecisions.erase(WriteBackDecisions.begin());
+        WriteBackDecisions.push_back(decision);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1370,6 +1376,14 @@ TForm_MirevoObjectLoadObjectCommandEditor::~TForm_MirevoObjectLoadObjectCommandE
     for (TFrame_SingleShaderMaskEditor* frame : ShaderMaskEditorFrames)
         if (frame) frame->SetAssigned_ShaderMask_ImageData(nullptr);
     ShaderMaskEditorFrames.clear();
+    // The media manager frees every data object it knows at its end: the
+    // copy is freed here only while the manager still lists it.
+    if (TQMX_StreamingMediaDataObject* data = New_StreamingMediaData.release()) {
+        const bool listed = FStreamingMediaCopyListed;
+        if (!listed || (Global_streamingMEDIAObjectsManager &&
+                        !Global_streamingMEDIAObjectsManager->IsAlreadyFreedStreamingMediaObject(data)))
+            delete data;
+    }
 }
 
 TMirevoObjectLoadObjectCommand* TForm_MirevoObjectLoadObjectCommandEditor::LoadObjectCommand() const {
@@ -1574,7 +1588,16 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildBasicsPages() {
     PageControl_LayoutType->addTab(TabSheet_Form_Image, QStringLiteral("Image"));
     PageControl_LayoutType->addTab(TabSheet_Form_Text, QStringLiteral("Text"));
     PageControl_LayoutType->addTab(TabSheet_Form_3DModel, QStringLiteral("3D-Model"));
-    connect(PageControl_LayoutType, &QTabWidget::currentChanged, this, [this] { PageControl_LayoutTypeChange(); });
+    // Only the user's click picks the layout: restoring the remembered page
+    // or the display pass switching it must not.
+    connect(PageControl_LayoutType, &QTabWidget::tabBarClicked, this, [this](int Index) {
+        if (Index < 0) return;
+        {
+            const QSignalBlocker block(PageControl_LayoutType);
+            PageControl_LayoutType->setCurrentIndex(Index);
+        }
+        PageControl_LayoutTypeChange();
+    });
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {

@@ -425,4 +425,7 @@ private:
     QString TextureFromAnotherObjectText(int Address, int Level) const;
 
     bool FNeedsCheckInitStaticLists = true;
+    // The media manager listed the copy when it was made (and frees it at
+    // its own end).
+    bool FStreamingMediaCopyListed = false;
 };
