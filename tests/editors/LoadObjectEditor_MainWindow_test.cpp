@@ -16,6 +16,7 @@
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "media/forms/Frame_QMX_DSFilterConfiguration.h"
 #include "media/forms/Frame_QMX_DSFilterConfiguration_FileSource.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList_Manager.h"
@@ -297,6 +298,33 @@ TEST_F(LoadObjectEditorMainWindow, FixturesOpenFilledAndAnUntouchedOpeningChange
              EXPECT_EQ(F->Frame_QMX_DSFilterConfiguration_FileSource->Assigned_StreamingMediaData(),
                        F->New_StreamingMediaData.get());
          }},
+        {"live capture through DirectShow",
+         [](TMirevoObjectLoadObjectCommand* C) {
+             C->StreamingMediaDataObject()->SetSourceType(smstCaptureDevice);
+             C->SetVideoPlayback(0, true);
+             C->SetStreamVideo(true);
+         },
+         "Type (Image)", "Textures (I)", "Image[0] (V)", false, false, 0,
+         [](TForm_MirevoObjectLoadObjectCommandEditor* F) {
+             EXPECT_EQ(F->ComboBox_streaminMedia_SourceType->currentText(), QStringLiteral("Live capture"));
+             QTabWidget* media = F->PageControl_streamingMEDIA_Settings;
+             for (QWidget* page : {F->TabSheet_streamingMEDIA_LiveCaptureDevice_Device,
+                                   F->TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar,
+                                   F->TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter,
+                                   F->TabSheet_streamingMEDIA_LiveCaptureDevice_Settings})
+                 EXPECT_TRUE(media->isTabVisible(media->indexOf(page)));
+             for (QWidget* page :
+                  {F->TabSheet_streamingMEDIA_MediaFile_File, F->TabSheet_streamingMEDIA_MediaFile_Codecs,
+                   F->TabSheet_streamingMEDIA_MediaFile_Playback})
+                 EXPECT_FALSE(media->isTabVisible(media->indexOf(page)));
+             // The media layer's filter frames show the working copy's configurations.
+             EXPECT_EQ(F->Frame_QMX_DSFilterConfiguration_CaptureDevice->Assigned_Configuration(),
+                       F->New_StreamingMediaData->CaptureDeviceConfig());
+             EXPECT_EQ(F->Frame_QMX_DSFilterConfiguration_Crossbar->Assigned_Configuration(),
+                       F->New_StreamingMediaData->CrossbarConfig());
+             EXPECT_EQ(F->Frame_QMX_DSFilterConfiguration_AdditionalVideoFilter->Assigned_Configuration(),
+                       F->New_StreamingMediaData->AdditionalVideoFilterConfig());
+         }},
         {"two shader masks",
          [red](TMirevoObjectLoadObjectCommand* C) {
              C->SetShaderMaskCount(2);
@@ -339,8 +367,8 @@ TEST_F(LoadObjectEditorMainWindow, FixturesOpenFilledAndAnUntouchedOpeningChange
         EXPECT_EQ(form->PageControl_Textures->count(), 3 + fixture.ShaderMaskTabs);
         EXPECT_EQ(form->ComboBox_MultiheadVisibility->currentText(), QStringLiteral("Both eyes (All heads)"));
         EXPECT_EQ(form->TextToPosition(form->MouseUpDownEdit_PreloadTime->text(), -1), command->WantedPreloadTime());
-        EXPECT_EQ(form->ComboBox_streaminMedia_SourceType->currentText(), QStringLiteral("Media file"));
         if (!command->StreamVideo()) {
+            EXPECT_EQ(form->ComboBox_streaminMedia_SourceType->currentText(), QStringLiteral("Media file"));
             // Nothing streamed: the media pages stay hidden.
             EXPECT_TRUE(form->PageControl_streamingMEDIA_Settings->isHidden());
             EXPECT_EQ(TabText(pages, form->TabSheet_StreamingMediaSettings), QStringLiteral("streamingMEDIA"));
@@ -452,6 +480,13 @@ TEST_F(LoadObjectEditorMainWindow, EditsReachTheTickedCommandsWithUndoTextsAndRe
          [](auto* F) { F->New_ShaderMasks[0].Description = QStringLiteral("glow"); },
          [](auto* C) { return C->GetShaderMasksPTR(0)->Description == QStringLiteral("glow"); }, false,
          "Mask[3.Description[glow]", false, true},
+        {"shader mask description, the frame's box ticked",
+         [](auto* F) {
+             F->New_ShaderMasks[0].Description = QStringLiteral("halo");
+             F->ShaderMaskEditorFrames[0]->CheckBox_Selected_Mask_NameDescription->setChecked(true);
+         },
+         [](auto* C) { return C->GetShaderMasksPTR(0)->Description == QStringLiteral("halo"); }, true,
+         "Mask[3.Description[halo] [+1 selected]", false, true},
         {"media file differing only in letter case",
          [red](auto* F) { F->New_StreamingMediaData->SetSourceName(DataRoot_RedUpper(red)); },
          [red](auto* C) { return C->StreamingMediaDataObject()->SourceName() == DataRoot_RedUpper(red); }, false,
