@@ -33,6 +33,7 @@
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -324,6 +325,18 @@ TEST_F(LoadObjectEditorMainWindow, FixturesOpenFilledAndAnUntouchedOpeningChange
                        F->New_StreamingMediaData->CrossbarConfig());
              EXPECT_EQ(F->Frame_QMX_DSFilterConfiguration_AdditionalVideoFilter->Assigned_Configuration(),
                        F->New_StreamingMediaData->AdditionalVideoFilterConfig());
+         }},
+        {"values the lists do not offer",
+         [](TMirevoObjectLoadObjectCommand* C) {
+             C->SetImageForm(0);
+             C->Level(0)->ImageAspectRatioType = 4;
+             C->SetNumSubQuadratsPerTextureX(1000);
+         },
+         "Type (Image)", "Textures", "Image[0]", true, false, 0,
+         [](TForm_MirevoObjectLoadObjectCommandEditor* F) {
+             EXPECT_EQ(F->ComboBox_BasicForm->currentIndex(), -1);
+             EXPECT_EQ(F->RadioGroup_ImageAspectRatio_Items->checkedId(), -1);
+             EXPECT_EQ(F->SpinEdit_QuadersPerTexturefieldX->value(), 1000);
          }},
         {"two shader masks",
          [red](TMirevoObjectLoadObjectCommand* C) {

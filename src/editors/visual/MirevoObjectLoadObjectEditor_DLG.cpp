@@ -274,8 +274,9 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateFormFromCommand() {
         CopyCommandToForm();
 
         if (!form->ComboBox_BasicForm->hasFocus()) {
-            const int index = form->ComboBox_BasicForm->findData(command->ImageForm());
-            if (index >= 0) loadObjectSetIndex(form->ComboBox_BasicForm, index);
+            // A form the list does not offer leaves no selection, so the
+            // write-back keeps the command's own instead of the last one shown.
+            loadObjectSetIndex(form->ComboBox_BasicForm, form->ComboBox_BasicForm->findData(command->ImageForm()));
         }
         loadObjectSetIndex(form->ComboBox_ImageTextureFieldSize, image.ImageTextureSize_Index);
         loadObjectSetChecked(form->CheckBox_ImageBordered, image.ImageBordered);
@@ -283,6 +284,15 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateFormFromCommand() {
         if (QAbstractButton* radio = form->RadioGroup_ImageAspectRatio_Items->button(image.ImageAspectRatioType)) {
             const QSignalBlocker block(radio);
             radio->setChecked(true);
+        } else {
+            // A type the group does not offer: nothing checked, nothing written back.
+            QButtonGroup* group = form->RadioGroup_ImageAspectRatio_Items;
+            group->setExclusive(false);
+            for (QAbstractButton* button : group->buttons()) {
+                const QSignalBlocker block(button);
+                button->setChecked(false);
+            }
+            group->setExclusive(true);
         }
         loadObjectSetText(form->MouseUpDownEdit_UserImageAspectRatio,
                           loadObjectFloatText(image.ImageAspectRatio, false, 7), false);
@@ -1766,7 +1776,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     SpinEdit_QuadersPerTexturefieldY = loadObjectNamed(new QSpinBox(GroupBox_ImageNumberOfSubQuaders),
                                                        QStringLiteral("SpinEdit_QuadersPerTexturefieldY"));
     for (QSpinBox* spin : {SpinEdit_QuadersPerTexturefieldX, SpinEdit_QuadersPerTexturefieldY}) {
-        spin->setRange(1, 500);
+        // The command's own range: a narrower one would rewrite a larger
+        // stored count that nobody edited.
+        spin->setRange(0, 100000);
         GroupBox_ImageNumberOfSubQuaders->layout()->addWidget(spin);
     }
     loadObjectCloseGroup(GroupBox_ImageNumberOfSubQuaders, CheckBox_Selected_ImageNumberOfSubQuaders);
@@ -2266,8 +2278,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingPage() {
         loadObjectNamed(new TFrame_QMX_DSFilterConfiguration_FileSource(TabSheet_streamingMEDIA_MediaFile_Codecs),
                         QStringLiteral("Frame_QMX_DSFilterConfiguration_FileSource"));
     TabSheet_streamingMEDIA_MediaFile_Codecs->layout()->addWidget(Frame_QMX_DSFilterConfiguration_FileSource);
-    auto framePage = [this](const QString& PageName, TFrame_QMX_DSFilterConfiguration** Frame,
-                            const QString& FrameName) {
+    auto framePage = [](const QString& PageName, TFrame_QMX_DSFilterConfiguration** Frame, const QString& FrameName) {
         QWidget* page = loadObjectPage(PageName);
         *Frame = loadObjectNamed(new TFrame_QMX_DSFilterConfiguration(page), FrameName);
         page->layout()->addWidget(*Frame);
