@@ -466,6 +466,13 @@ TEST_F(LoadObjectEditorMainWindow, EditsReachTheTickedCommandsWithUndoTextsAndRe
         {"loop count: restart, no device update", [](auto* F) { F->New_StreamingMediaData->FLoop_NumLoops = 3; },
          [](auto* C) { return C->StreamingMediaDataObject()->FLoop_NumLoops == 3; }, false,
          "streamingMEDIA-Playback[..]", true, false},
+        {"loop count with a source due for a probe: the probe drops the restart",
+         [](auto* F) {
+             F->LoadObjectCommand()->StreamingMediaDataObject()->MediaInformator()->SetNeedsUpdateData(true);
+             F->New_StreamingMediaData->FLoop_NumLoops = 4;
+         },
+         [](auto* C) { return C->StreamingMediaDataObject()->FLoop_NumLoops == 4; }, false,
+         "streamingMEDIA-Playback[..]", false, true},
         {"text content and layout",
          [](auto* F) {
              F->New_LayoutType = mrvltText;
