@@ -18,9 +18,7 @@ using namespace zelgpu;
 
 namespace {
 
-void surfaceFontLog(const QString& Text) {
-    GlobalApplicationHintText(Text, true, QStringLiteral("ZEL Font-RENDERER"));
-}
+void surfaceFontLog(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("ZEL Font-RENDERER")); }
 
 // MulDiv as the platform rounds it (half away from zero).
 int32_t surfaceFontMulDiv(int32_t A, int32_t B, int32_t C) {
@@ -147,11 +145,16 @@ QFont TQMX_SurfaceFont::MakeQFont() const {
     return font;
 }
 
+float TQMX_SurfaceFont::LetterPadding() const { return std::max(1.0f, float(std::abs(m_FontHeight_Logical)) / 12.0f); }
+
 QSize TQMX_SurfaceFont::MeasureLetter(const QString& Letter) const {
     const QFontMetricsF metrics(MakeQFont());
     const QRectF box = metrics.boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, Letter);
     if (box.height() <= 0) return QSize(0, 0);
-    return QSize(int(std::trunc(box.width())) + 1, int(std::trunc(box.height())) + 1);
+    // A letter's box keeps a twelfth of the em (at least a pixel) free on
+    // either side; the drawing's advance takes 4 pixels of box and cell
+    // margin back.
+    return QSize(int(std::trunc(box.width() + 2 * LetterPadding())) + 1, int(std::trunc(box.height())) + 1);
 }
 
 HRESULT TQMX_SurfaceFont::PaintAlphabet(bool MeasureOnly) {
@@ -165,6 +168,7 @@ HRESULT TQMX_SurfaceFont::PaintAlphabet(bool MeasureOnly) {
     const int32_t o = italic ? (h > 15 ? h / 4 : 4) : 1;
     F2DLetterTexPositionOffset = o;
     const float texW = float(m_dwTexWidth), texH = float(m_dwTexHeight);
+    const qreal padding = LetterPadding();
     std::unique_ptr<QPainter> painter;
     if (!MeasureOnly) {
         painter = std::make_unique<QPainter>(&FAlphabet);
@@ -197,7 +201,7 @@ HRESULT TQMX_SurfaceFont::PaintAlphabet(bool MeasureOnly) {
             const QString letter(QChar(data->FLetter));
             for (const TSurfaceFontStroke& stroke : cSurfaceFontStrokes) {
                 painter->setPen(QColor::fromRgba(stroke.Color));
-                painter->drawText(QRectF(left + stroke.Dx, top + stroke.Dy, 1000, 1000),
+                painter->drawText(QRectF(left + stroke.Dx + padding, top + stroke.Dy, 1000, 1000),
                                   Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, letter);
             }
         }

@@ -122,6 +122,7 @@ private:
     struct TGpuObjects;
     QFont MakeQFont() const;
     QSize MeasureLetter(const QString& Letter) const;
+    float LetterPadding() const;
     void DeleteDeviceObjectsLocked();
     HRESULT MakeGpuObjects(const TQMX_Renderer_TextTarget& Target);
 

@@ -262,8 +262,7 @@ HRESULT TQMX_SurfaceFont::DrawText(const TQMX_Renderer_TextTarget& Target, float
         TGpuTextureCopyLocation src;
         src.pResource = g.Upload.get();
         src.Type = TGpuTextureCopyType::PlacedFootprint;
-        g.Device->GetCopyableFootprints(g.Texture->GetDesc(), 0, 1, 0, &src.PlacedFootprint, nullptr, nullptr,
-                                        nullptr);
+        g.Device->GetCopyableFootprints(g.Texture->GetDesc(), 0, 1, 0, &src.PlacedFootprint, nullptr, nullptr, nullptr);
         list->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
         TGpuResourceTransitionBarrier barrier;
         barrier.pResource = g.Texture.get();

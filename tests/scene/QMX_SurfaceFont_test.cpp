@@ -159,7 +159,8 @@ TEST_F(QMX_SurfaceFontGpuTest, DrawTextPutsTheAlphabetsCellsIntoTheTargetPixelFo
     // "W" at (4, 4): its cell, blended onto transparent black.
     TQMX_SurfaceFontLetterData* w = nullptr;
     ASSERT_TRUE(font->LetterDataIfValid(u'W', &w));
-    const int cx = int(std::lround(w->F2DLetterTexCoords[0] * 512)), cy = int(std::lround(w->F2DLetterTexCoords[1] * 512));
+    const int cx = int(std::lround(w->F2DLetterTexCoords[0] * 512)),
+              cy = int(std::lround(w->F2DLetterTexCoords[1] * 512));
     const int cw = int(std::lround((w->F2DLetterTexCoords[2] - w->F2DLetterTexCoords[0]) * 512));
     const int ch = int(std::lround((w->F2DLetterTexCoords[3] - w->F2DLetterTexCoords[1]) * 512));
     int differing = 0, lit = 0;
@@ -233,7 +234,7 @@ TEST_F(QMX_SurfaceFontOverlayTest, TheRenderersStatusLineShowsGlyphs) {
         for (int x = 0; x < 200; ++x)
             if (qRed(picture.pixel(x, y)) > 220) rightmost = std::max(rightmost, x);
     EXPECT_GT(rightmost, 50);
-    EXPECT_LT(rightmost, 120);
+    EXPECT_LT(rightmost, 150);
     ASSERT_FALSE(Renderer->OverlayTexts().isEmpty());
     EXPECT_TRUE(Renderer->OverlayTexts().first().startsWith(QStringLiteral("STATUS 123")));
 }
