@@ -13,6 +13,7 @@
 
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
 #include "scene/QMX_D3D_ImageValues.h"
+#include "scene/QMX_SurfaceFont_Tags.h"
 
 #include <QFont>
 #include <QImage>
@@ -49,6 +50,46 @@ struct TQMX_SurfaceFontLetterData {
     // Cell left, top, right, bottom and the glyph's width and height, as
     // fractions of the alphabet texture's size.
     std::array<float, 6> F2DLetterTexCoords{};
+    // 3D: black-box width and height, glyph origin x and y, cell increment
+    // x and y, in em units; the letter's range in the merged buffers.
+    std::array<float, 6> F3DLetterGlyphMetrics{};
+    uint32_t F3DLetterRenderData_VertexBuffer_NumVertexes = 0;
+    uint32_t F3DLetterRenderData_VertexBuffer_BaseIndex = 0;
+    uint32_t F3DLetterRenderData_IndexBuffer_NumIndexes = 0;
+    uint32_t F3DLetterRenderData_IndexBuffer_BaseIndexLocation = 0;
+};
+
+// A letter vertex of the 3D font (76 bytes): position, normal, tangent,
+// bitangent, three texture coordinate sets and the material index.
+struct TQMX_3DMesh_Vertex_NTB {
+    float Position[3];
+    float Normal[3];
+    float Tangent[3];
+    float Bitangent[3];
+    float Tex[3][2];
+    float Material;
+};
+static_assert(sizeof(TQMX_3DMesh_Vertex_NTB) == 76);
+
+// One letter placed by the 3D layout: its object-space transform (a letter
+// vertex p lands at (p.x * ScaleXY + X, p.y * ScaleXY + Y, p.z * ScaleZ))
+// and the record data of the per-geometry buffer.
+struct TQMX_Text3D_Placement {
+    char16_t Letter = 0;
+    float X = 0, Y = 0, ScaleXY = 1, ScaleZ = 1;
+    float LineLength = 0, LineY = 0, LetterX = 0, LetterY = 0;
+    uint32_t BaseIndexLocation = 0, NumIndexes = 0;
+    uint32_t CharIndex = 0, Line = 0, LineLetters = 0, LetterInLine = 0;
+};
+
+// The autoscroller's values of the object device driving it and the
+// position of its slave clock ("AS" + address), if there is one.
+struct TQMX_Text3D_Autoscroller {
+    bool HasSlaveClock = false;
+    double SlavePositionSeconds = 0;
+    double Offset = 0;
+    double Repeats = 0;
+    double LimitLo = 0, LimitHi = 0;
 };
 
 // The letters of a font: sorted by code, each once, with a table by code.
@@ -118,6 +159,43 @@ public:
     // Measures (MeasureOnly) or paints the alphabet of the letter list.
     HRESULT PaintAlphabet(bool MeasureOnly);
 
+    // --- 3D text
+    // Builds the letters of Letters (and U+2502) as extruded meshes merged
+    // into one vertex and one index list (em units, y up, front at z = 0).
+    HRESULT BuildLetters3D(const QString& Letters);
+    const std::vector<TQMX_3DMesh_Vertex_NTB>& Letters3DVertices() const { return FLetters3DVertices; }
+    const std::vector<uint32_t>& Letters3DIndices() const { return FLetters3DIndices; }
+    float FontBaseLine_Y();
+    // Settings of the 3D layout (callers call ForceUpdateExtents after).
+    void SetScalingType(int32_t Value);
+    void SetTextAlignment(TQMX_SurfaceFontAlignment_X X, TQMX_SurfaceFontAlignment_Y Y);
+    void SetMaxLineWidth(float Value);
+    void SetSpacing(float Line, float Character, float Blank);
+    void SetAutoscroller_AssignedDeviceAddress(int32_t Value);
+    void ForceUpdateExtents();
+    // The tag list of the text object (see QMX_SurfaceFont_Tags).
+    void AssignTagList(const QString& TagList);
+    // Takes the text (the font keeps its own copy) and measures its lines.
+    HRESULT Render3DText_SetText(const QString& Text);
+    // Lays the text out: the extents first when due, then one drawing pass
+    // (more with an autoscroller); Placements receives every letter drawn.
+    // Records receives the per-geometry records of the first pass after
+    // Render3DText_SetText (one per rendered letter; more letters grow it).
+    HRESULT Render3DText_Layout(std::vector<TQMX_Text3D_Placement>& Placements,
+                                const TQMX_Text3D_Autoscroller* Autoscroller = nullptr,
+                                std::vector<TQMX_Text3D_Placement>* Records = nullptr);
+    // The width of the line from Position (em units for 3D); Reached gets
+    // the position where measuring stopped.
+    float MeasureLineWidth(qsizetype Position, float Divisor2D = 1, qsizetype* Reached = nullptr);
+    uint32_t LettersCount_Total();
+    uint32_t LettersCount_Rendered();
+    uint32_t LinesCount();
+    std::vector<float> LineLengths();
+    float TotalY();
+    float Szy();
+    // The scale g = 1 / szy that maps the text into the object's unit size.
+    float UnitScale();
+
 private:
     struct TGpuObjects;
     QFont MakeQFont() const;
@@ -147,6 +225,26 @@ private:
     TQMX_D3D_Renderer* FRenderer = nullptr;
     std::unique_ptr<TGpuObjects> FGpu;
     std::vector<float> FD3D12_Font2D_CPUVertexBuffer_2D;
+    // 3D
+    float FFontBaseLine_Y = 0;
+    float FFontDeviation = 0.001f, FFont3DDepth = 0.1f;
+    std::vector<TQMX_3DMesh_Vertex_NTB> FLetters3DVertices;
+    std::vector<uint32_t> FLetters3DIndices;
+    int32_t FSurfaceFontScalingType = 10;
+    TQMX_SurfaceFontAlignment_X FTextAlignment_X = sfaxCentered;
+    TQMX_SurfaceFontAlignment_Y FTextAlignment_Y = sfayCentered;
+    float FMaxLineWidth = 0, FLineSpacing = 1, FCharacterSpacing = 1, FBlankSpacing = 1;
+    int32_t FAutoscroller_AssignedDeviceAddress = -1;
+    bool NeedsUpdateTextExtents = true;
+    bool FNeedsUpdate_PerGeometryData = false;
+    float szy = 0, FTotalY = 0;
+    QString FstrText;
+    uint32_t FstrText_LettersCount_Total = 0, FstrText_LettersCount_Rendered = 0, FstrText_LinesCount = 0;
+    std::vector<uint32_t> FstrText_LineLettersCount;
+    std::vector<float> FstrText_LineLength;
+    TQMX_SurfaceFont_XMLFormatData FXMLFormatData;
+    TQMX_SurfaceFont_TextStyle FDefaultTextStyle, FTextStyle;
+    TQMX_SurfaceFont_TextStyle_Stack FTextStyleStack{&FDefaultTextStyle};
     int32_t FD3D12_Font2D_RenderDataIndex = -1;
     int32_t FD3D12_Font2D_DrawCallNr = -1;
 };

@@ -30,7 +30,7 @@ QByteArray texImageDDS(const QImage& Image, DXGI_FORMAT Format) {
         for (int i = 0; i < 4; ++i) out.append(char((Value >> (8 * i)) & 0xFF));
     };
     put(MakeFourCC('D', 'D', 'S', ' '));
-    put(124);                            // header size
+    put(124);                             // header size
     put(0x1 | 0x2 | 0x4 | 0x1000 | 0x8);  // caps, height, width, pixel format, pitch
     put(h);
     put(w);
@@ -38,7 +38,7 @@ QByteArray texImageDDS(const QImage& Image, DXGI_FORMAT Format) {
     put(0);  // depth
     put(1);  // mip levels
     for (int i = 0; i < 11; ++i) put(0);
-    put(32);  // pixel format size
+    put(32);   // pixel format size
     put(0x4);  // FOURCC
     put(MakeFourCC('D', 'X', '1', '0'));
     for (int i = 0; i < 5; ++i) put(0);
@@ -88,9 +88,9 @@ DXGI_FORMAT TexImage_DXGIFormatOfQImage(QImage::Format Format) {
 }
 
 QImage::Format TexImage_QImageFormatOfDXGI(DXGI_FORMAT Format) {
-    for (QImage::Format f : {QImage::Format_ARGB32, QImage::Format_RGBA8888, QImage::Format_Grayscale8,
-                             QImage::Format_Grayscale16, QImage::Format_RGBA64, QImage::Format_RGBA16FPx4,
-                             QImage::Format_RGBA32FPx4})
+    for (QImage::Format f :
+         {QImage::Format_ARGB32, QImage::Format_RGBA8888, QImage::Format_Grayscale8, QImage::Format_Grayscale16,
+          QImage::Format_RGBA64, QImage::Format_RGBA16FPx4, QImage::Format_RGBA32FPx4})
         if (TexImage_DXGIFormatOfQImage(f) == Format) return f;
     return QImage::Format_Invalid;
 }
@@ -119,16 +119,17 @@ TQMX_TexImage::TQMX_TexImage(const QString& BasePath, const QString& FileName)
     if (GlobalFileExists(name))
         FSource_FromFile_FileName = name;
     else
-        TexLog(QStringLiteral("TQMX_TexImage.Create(") + FSourceDescription + QStringLiteral(") error: File not found!"));
+        TexLog(QStringLiteral("TQMX_TexImage.Create(") + FSourceDescription +
+               QStringLiteral(") error: File not found!"));
 }
 
 std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromAssimpMemoryPtr(const void* Data, uint32_t ImageWidth,
-                                                                         uint32_t ImageHeight,
-                                                                         const QString& ImageAssimpFormatStr,
-                                                                         const QString& PseudoFileName) {
+                                                                        uint32_t ImageHeight,
+                                                                        const QString& ImageAssimpFormatStr,
+                                                                        const QString& PseudoFileName) {
     auto t = std::make_unique<TQMX_TexImage>();
-    t->FSourceDescription = QStringLiteral("AssimpMemoryPtr: ") + PseudoFileName + QStringLiteral(", ") +
-                            ImageAssimpFormatStr;
+    t->FSourceDescription =
+        QStringLiteral("AssimpMemoryPtr: ") + PseudoFileName + QStringLiteral(", ") + ImageAssimpFormatStr;
     t->FSource_FromFile_FileName = PseudoFileName;
     if (ImageAssimpFormatStr.isEmpty()) {
         t->TexLog(QStringLiteral("TQMX_TexImage.CreateFromAssimpMemoryPtr(") + t->FSourceDescription +
@@ -143,7 +144,7 @@ std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromAssimpMemoryPtr(const vo
 }
 
 std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromMemoryStream(const void* Data, uint32_t DataSize,
-                                                                      const QString& PseudoFileName) {
+                                                                     const QString& PseudoFileName) {
     auto t = std::make_unique<TQMX_TexImage>();
     t->FSourceDescription = QStringLiteral("Memorystream: ") + PseudoFileName;
     t->FSource_FromFile_FileName = PseudoFileName;
@@ -161,7 +162,7 @@ std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromResource(const QString& 
 }
 
 std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromD3DTexture(TQMX_D3D_Renderer& Renderer,
-                                                                    TQMX_Renderer_Texture& Texture) {
+                                                                   TQMX_Renderer_Texture& Texture) {
     auto t = std::make_unique<TQMX_TexImage>();
     if (!Texture.Texture12 || !Texture.Texture12->GPUResource || !Renderer.FD3D12_Device) {
         t->FLastResult = E_POINTER;
@@ -178,7 +179,7 @@ std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromD3DTexture(TQMX_D3D_Rend
     TGpuHeapProperties heap;
     heap.Type = TGpuHeapType::Readback;
     HRESULT hr = Renderer.FD3D12_Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(total),
-                                                                  GPU_RESOURCE_STATE_COPY_DEST, nullptr, buffer);
+                                                                 GPU_RESOURCE_STATE_COPY_DEST, nullptr, buffer);
     TQMX_D3D12_Renderer_CommandManager* m = Renderer.FD3D12_CommandManager_Graphics;
     if (Succeeded(hr) && !m) hr = E_NOINTERFACE;
     if (Succeeded(hr)) hr = Renderer.D3D12_CommandManager_EnterBeginRecording(m, false);
@@ -223,10 +224,10 @@ HRESULT TQMX_TexImage::LoadWICBitemapFromMemoryPtr(const void* Data, int32_t Row
             return E_FAIL;
         }
         // Channel order and alpha as the texture holds them.
-        FSource_FromMemory = QImage(static_cast<const uchar*>(Data), Width, Height, RowPitch,
-                                    Format == GPU_FORMAT_R8G8B8A8_UNORM ? QImage::Format_RGBA8888
-                                                                        : QImage::Format_ARGB32)
-                                 .copy();
+        FSource_FromMemory =
+            QImage(static_cast<const uchar*>(Data), Width, Height, RowPitch,
+                   Format == GPU_FORMAT_R8G8B8A8_UNORM ? QImage::Format_RGBA8888 : QImage::Format_ARGB32)
+                .copy();
         Unload();
         return Load();
     } catch (const std::exception& e) {
@@ -318,8 +319,8 @@ HRESULT TQMX_TexImage::ReadToD3DTexture(TQMX_D3D_Renderer& Renderer, TQMX_Render
     if (!FLoaded || FDXGIFormat == 0 || FWidth == 0 || FHeight == 0 || FImage.isNull()) return E_FAIL;
     TGpuShaderResourceViewDesc srv;
     srv.Format = TGpuFormat(FDXGIFormat);
-    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(FDXGIFormat), FWidth, FHeight, 1,
-                                                    uint16_t(std::max(NumMipmaps, 0)), 0);
+    TGpuResourceDesc desc =
+        TGpuResourceDesc::Tex2D(TGpuFormat(FDXGIFormat), FWidth, FHeight, 1, uint16_t(std::max(NumMipmaps, 0)), 0);
     const bool mips = NumMipmaps != 1;
     if (mips) desc.Flags |= GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
     HRESULT hr = Renderer.D3D12_CreateOrUpdate_Texture_WaitFor(

@@ -69,9 +69,12 @@ TEST(QMX_TexImage, DecodedPicturesKeepTheirLayoutOrBecomeRGBA) {
         DXGI_FORMAT Expected;
     };
     const Case cases[] = {
-        {QImage::Format_ARGB32, GPU_FORMAT_B8G8R8A8_UNORM},    {QImage::Format_RGB32, GPU_FORMAT_B8G8R8A8_UNORM},
-        {QImage::Format_Indexed8, GPU_FORMAT_R8G8B8A8_UNORM},  {QImage::Format_RGB888, GPU_FORMAT_B8G8R8A8_UNORM},
-        {QImage::Format_Grayscale8, 61},                       {QImage::Format_RGBA64, 11},
+        {QImage::Format_ARGB32, GPU_FORMAT_B8G8R8A8_UNORM},
+        {QImage::Format_RGB32, GPU_FORMAT_B8G8R8A8_UNORM},
+        {QImage::Format_Indexed8, GPU_FORMAT_R8G8B8A8_UNORM},
+        {QImage::Format_RGB888, GPU_FORMAT_B8G8R8A8_UNORM},
+        {QImage::Format_Grayscale8, 61},
+        {QImage::Format_RGBA64, 11},
     };
     for (const Case& c : cases) {
         const QImage stored = texImageFixture(c.Stored);
