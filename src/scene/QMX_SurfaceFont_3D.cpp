@@ -34,7 +34,7 @@ struct TFont3DTess {
 void font3DTessVertex(void* Vertex, void* Data) {
     static_cast<TFont3DTess*>(Data)->Triangles.push_back(uint32_t(reinterpret_cast<uintptr_t>(Vertex) - 1));
 }
-void font3DTessCombine(GLdouble Coords[3], void*[4], GLfloat[4], void** Out, void* Data) {
+void font3DTessCombine(GLdouble Coords[3], void* [4], GLfloat[4], void** Out, void* Data) {
     auto* t = static_cast<TFont3DTess*>(Data);
     t->Points.push_back({Coords[0], Coords[1], 0});
     *Out = reinterpret_cast<void*>(uintptr_t(t->Points.size()));
@@ -62,8 +62,7 @@ std::vector<std::vector<QPointF>> font3DContours(const QFont& Font, QChar Letter
     return contours;
 }
 
-void font3DVertex(TQMX_3DMesh_Vertex_NTB& V, QPointF P, float Z, const float N[3], const float T[3],
-                  const float B[3]) {
+void font3DVertex(TQMX_3DMesh_Vertex_NTB& V, QPointF P, float Z, const float N[3], const float T[3], const float B[3]) {
     V = TQMX_3DMesh_Vertex_NTB{};
     V.Position[0] = float(P.x());
     V.Position[1] = float(P.y());
@@ -200,8 +199,12 @@ HRESULT TQMX_SurfaceFont::BuildLetters3D(const QString& Letters) {
                 any = true;
             }
         // Black box, origin (its top left, y up) and cell increment.
-        d->F3DLetterGlyphMetrics = {float(right - left), float(top - bottom), float(left), float(top),
-                                    float(metrics.horizontalAdvance(c) / cFont3DOutlineSize), 0.0f};
+        d->F3DLetterGlyphMetrics = {float(right - left),
+                                    float(top - bottom),
+                                    float(left),
+                                    float(top),
+                                    float(metrics.horizontalAdvance(c) / cFont3DOutlineSize),
+                                    0.0f};
         if (!font3DLetterMesh(contours, FFont3DDepth, vertices, indices)) {
             if (letter != u' ')
                 font3DLog(QStringLiteral("3D-Font: Create letter-mesh failed for #") + QString::number(letter) +
@@ -455,8 +458,8 @@ HRESULT TQMX_SurfaceFont::Render3DText_Layout(std::vector<TQMX_Text3D_Placement>
             brokeAtWidth = false;
             const bool wasLineStart = newLine;
             bool tagThenBreak = false, endTag = false;
-            const bool applied =
-                ProcessTags(FXMLFormatData, FDefaultTextStyle, FTextStyle, FTextStyleStack, text, p, tagThenBreak, endTag);
+            const bool applied = ProcessTags(FXMLFormatData, FDefaultTextStyle, FTextStyle, FTextStyleStack, text, p,
+                                             tagThenBreak, endTag);
             if (applied || first) {
                 if (tagThenBreak && p < text.size()) {
                     newLine = true;
@@ -488,8 +491,9 @@ HRESULT TQMX_SurfaceFont::Render3DText_Layout(std::vector<TQMX_Text3D_Placement>
             if (newLine) {
                 const float length = lineIndex < FstrText_LineLength.size() ? FstrText_LineLength[lineIndex] : 0;
                 if (drawing)
-                    x = FTextAlignment_X == sfaxLeftAligned ? 0 : FTextAlignment_X == sfaxCentered ? -length * 0.5f
-                                                                                                 : -length;
+                    x = FTextAlignment_X == sfaxLeftAligned ? 0
+                        : FTextAlignment_X == sfaxCentered  ? -length * 0.5f
+                                                            : -length;
                 lineWidth = 0;
                 rebuild = true;
                 newLine = false;
@@ -590,9 +594,9 @@ uint32_t TQMX_SurfaceFont::LinesCount() {
 
 std::vector<float> TQMX_SurfaceFont::LineLengths() {
     std::lock_guard<std::recursive_mutex> guard(SurfaceFont_CS);
-    return std::vector<float>(FstrText_LineLength.begin(),
-                              FstrText_LineLength.begin() + std::min<size_t>(FstrText_LinesCount,
-                                                                             FstrText_LineLength.size()));
+    return std::vector<float>(
+        FstrText_LineLength.begin(),
+        FstrText_LineLength.begin() + std::min<size_t>(FstrText_LinesCount, FstrText_LineLength.size()));
 }
 
 float TQMX_SurfaceFont::TotalY() {

@@ -63,8 +63,7 @@ bool ParseTagLine(const QString& Line, const TQMX_SurfaceFont_TextStyle& Default
                   TQMX_SurfaceFont_TextStyle& Style);
 
 // The tag list's tags into Data and its "[Default]" line into Default.
-void AssignTagListTo(const QString& TagList, TQMX_SurfaceFont_XMLFormatData& Data,
-                     TQMX_SurfaceFont_TextStyle& Default);
+void AssignTagListTo(const QString& TagList, TQMX_SurfaceFont_XMLFormatData& Data, TQMX_SurfaceFont_TextStyle& Default);
 
 // Consumes the tags standing at Position of Text: a known start tag makes
 // its style current and pushes it, a known end tag pops once; any bracket

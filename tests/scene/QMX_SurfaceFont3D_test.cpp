@@ -64,14 +64,10 @@ TEST(QMX_SurfaceFontTags, TheScannerAppliesKnownTagsAndSkipsEveryBracket) {
         bool BreakAfter, EndTag;
     };
     const Case cases[] = {
-        {u"<b>x", 0, true, 3, 2.0, false, false},
-        {u"<b>\nx", 0, true, 3, 2.0, true, false},
-        {u"a<unknown>b", 1, false, 10, 1.0, false, false},
-        {u"<br/>x", 0, false, 5, 1.0, false, false},
-        {u"<b", 0, false, 2, 1.0, false, false},
-        {u"<<b>>x", 0, false, 5, 1.0, false, false},
-        {u"<b><i>x", 0, true, 6, 3.0, false, false},
-        {u"</i>y", 0, true, 4, 1.0, false, true},
+        {u"<b>x", 0, true, 3, 2.0, false, false},          {u"<b>\nx", 0, true, 3, 2.0, true, false},
+        {u"a<unknown>b", 1, false, 10, 1.0, false, false}, {u"<br/>x", 0, false, 5, 1.0, false, false},
+        {u"<b", 0, false, 2, 1.0, false, false},           {u"<<b>>x", 0, false, 5, 1.0, false, false},
+        {u"<b><i>x", 0, true, 6, 3.0, false, false},       {u"</i>y", 0, true, 4, 1.0, false, true},
     };
     for (const Case& c : cases) {
         TQMX_SurfaceFont_TextStyle style = def;
@@ -135,8 +131,8 @@ TEST(QMX_SurfaceFont3D, LettersAreClosedMeshesInRangesOfTheirOwn) {
             const uint32_t* t = &indices[d->F3DLetterRenderData_IndexBuffer_BaseIndexLocation + i];
             for (int k = 0; k < 3; ++k) {
                 ASSERT_GE(t[k], d->F3DLetterRenderData_VertexBuffer_BaseIndex);
-                ASSERT_LT(t[k],
-                          d->F3DLetterRenderData_VertexBuffer_BaseIndex + d->F3DLetterRenderData_VertexBuffer_NumVertexes);
+                ASSERT_LT(t[k], d->F3DLetterRenderData_VertexBuffer_BaseIndex +
+                                    d->F3DLetterRenderData_VertexBuffer_NumVertexes);
             }
             ++edges[key(t[0], t[1])];
             ++edges[key(t[1], t[2])];

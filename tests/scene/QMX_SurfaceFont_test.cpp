@@ -8,6 +8,7 @@
 
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
 #include "scene/QMX_SurfaceFont.h"
+#include "scene/QMX_Text3D_Drawer.h"
 
 #include <QDir>
 
@@ -188,6 +189,69 @@ TEST_F(QMX_SurfaceFontGpuTest, DrawTextPutsTheAlphabetsCellsIntoTheTargetPixelFo
     EXPECT_GT(red, 5);
     font->DeleteDeviceObjects();
     EXPECT_FALSE(font->Initialized());
+}
+
+TEST_F(QMX_SurfaceFontGpuTest, A3DTextShowsItsLettersWhereTheLayoutPutsThem) {
+    MakeGpuRenderer();
+    TQMX_D3D_Renderer& R = *Renderer;
+    TQMX_SurfaceFont font(QStringLiteral("Arial"), 12, 0u, sft3DMesh);
+    ASSERT_EQ(font.BuildLetters3D(QStringLiteral("I-")), S_OK);
+    font.SetTextAlignment(sfaxLeftAligned, sfayBottomAligned);
+    font.SetScalingType(1);
+    ASSERT_EQ(font.Render3DText_SetText(QStringLiteral("I-I")), S_OK);
+    std::vector<TQMX_Text3D_Placement> placements;
+    ASSERT_EQ(font.Render3DText_Layout(placements), S_OK);
+    ASSERT_EQ(placements.size(), 3u);
+    // One line height is the object's unit; half a unit is a quarter of the
+    // target's height.
+    QMatrix4x4 toClip;
+    toClip.translate(-0.9f, -0.3f);
+    toClip.scale(0.5f);
+    constexpr uint32_t W = 256, H = 96;
+    TQMX_Renderer_Texture& t = MakeTexture("Text3DTarget", W, H, {}, true);
+    TQMX_Renderer_Surface& s = SurfaceOf(t);
+    TQMX_Text3D_Drawer drawer;
+    HRESULT drawn = E_FAIL;
+    RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
+        R.D3D12_ResourceBarrier(&L, t.Texture12.get(), 0, GPU_RESOURCE_STATE_RENDER_TARGET);
+        const float clear[4] = {0, 0, 0, 1};
+        L.CommandList->ClearRenderTargetView(s.RTVDescriptorHandle12, clear, 0, nullptr);
+        const TQMX_Renderer_TextTarget target{L.CommandList.get(), s.RTVDescriptorHandle12, GPU_FORMAT_R8G8B8A8_UNORM,
+                                              TGpuViewport{0, 0, float(W), float(H), 0, 1}, 0};
+        const float orange[4] = {1, 0.5f, 0, 1};
+        drawn = drawer.Draw(R, target, font, placements, toClip, orange);
+    });
+    EXPECT_EQ(drawn, S_OK);
+    const std::vector<uint8_t> pixels = ReadBack(t);
+    QImage picture(int(W), int(H), QImage::Format_RGBA8888);
+    std::memcpy(picture.bits(), pixels.data(), pixels.size());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    picture.save(QStringLiteral("screenshots/text3d.png"));
+    // The middle of each letter's black box is orange; left of each letter
+    // and above the hyphen the target stays black.
+    const auto pixelOf = [&](const TQMX_Text3D_Placement& P, float GlyphX, float GlyphY) {
+        const QVector3D clip = toClip.map(QVector3D(GlyphX * P.ScaleXY + P.X, GlyphY * P.ScaleXY + P.Y, 0));
+        return QPoint(int((clip.x() + 1) / 2 * W), int((1 - clip.y()) / 2 * H));
+    };
+    const auto isOrange = [&](QPoint P) {
+        const QRgb c = picture.pixel(P);
+        return qRed(c) > 200 && qGreen(c) > 100 && qGreen(c) < 160 && qBlue(c) < 40;
+    };
+    const auto isBlack = [&](QPoint P) { return (picture.pixel(P) & 0xFFFFFF) == 0; };
+    float iTop = 0;
+    for (const TQMX_Text3D_Placement& p : placements) {
+        TQMX_SurfaceFontLetterData* d = nullptr;
+        ASSERT_TRUE(font.LetterDataIfValid(p.Letter, &d));
+        const auto& m = d->F3DLetterGlyphMetrics;  // width, height, origin x, origin y
+        const QPoint middle = pixelOf(p, m[2] + m[0] / 2, m[3] - m[1] / 2);
+        EXPECT_TRUE(isOrange(middle)) << char(p.Letter) << " at " << middle.x() << ',' << middle.y();
+        EXPECT_TRUE(isBlack(pixelOf(p, m[2] - 0.03f, m[3] - m[1] / 2))) << char(p.Letter);
+        if (p.Letter == u'I') iTop = m[3];
+        if (p.Letter == u'-') {
+            EXPECT_TRUE(isBlack(pixelOf(p, m[2] + m[0] / 2, iTop - 0.05f)));
+        }
+    }
+    drawer.Release(&R);
 }
 
 // The renderer's own frames: the status line is written in letters.
