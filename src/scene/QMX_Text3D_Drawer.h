@@ -24,7 +24,8 @@ public:
     TQMX_Text3D_Drawer& operator=(const TQMX_Text3D_Drawer&) = delete;
 
     // The clip-space triangles (x, y, z per corner) of the placed letters.
-    static std::vector<float> ClipTriangles(TQMX_SurfaceFont& Font, const std::vector<TQMX_Text3D_Placement>& Placements,
+    static std::vector<float> ClipTriangles(TQMX_SurfaceFont& Font,
+                                            const std::vector<TQMX_Text3D_Placement>& Placements,
                                             const QMatrix4x4& ObjectToClip);
     // Records the draw on Target's list; S_FALSE when nothing was placed.
     HRESULT Draw(TQMX_D3D_Renderer& Renderer, const TQMX_Renderer_TextTarget& Target, TQMX_SurfaceFont& Font,

@@ -294,6 +294,7 @@ TEST_F(QMX_SurfaceFont3DLayout, TheFontKeepsItsOwnTextAndAutoscrollerCopiesStayI
     TQMX_Text3D_Autoscroller scroller;
     scroller.Repeats = 2;
     ASSERT_EQ(Font->Render3DText_SetText(QStringLiteral("A\nB")), S_OK);
+    Font->ForceUpdateExtents();
     ASSERT_EQ(Font->Render3DText_Layout(placements, &scroller, &records), S_OK);
     ASSERT_EQ(placements.size(), 6u);
     EXPECT_EQ(records.size(), size_t(Font->LettersCount_Rendered()));
@@ -308,6 +309,15 @@ TEST_F(QMX_SurfaceFont3DLayout, TheFontKeepsItsOwnTextAndAutoscrollerCopiesStayI
     Font->Render3DText_Layout(placements, &scroller, &records);
     ASSERT_EQ(placements.size(), 1u);
     EXPECT_EQ(placements[0].Letter, u'A');
+    // With its slave clock the text moves up by the clock's seconds,
+    // wrapped into one text height above the middle.
+    scroller = TQMX_Text3D_Autoscroller{};
+    scroller.HasSlaveClock = true;
+    scroller.SlavePositionSeconds = 0.25 * LH;
+    ASSERT_EQ(Font->Render3DText_Layout(placements, &scroller, &records), S_OK);
+    ASSERT_EQ(placements.size(), 2u);
+    EXPECT_NEAR(placements[0].LetterY, 1.25f * LH, 1e-5f);
+    EXPECT_NEAR(placements[1].LetterY, 0.25f * LH, 1e-5f);
 }
 
 }  // namespace
