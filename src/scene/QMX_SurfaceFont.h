@@ -12,6 +12,7 @@
 // B, G, R, A byte order the texture takes.
 
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
 #include "scene/QMX_D3D_ImageValues.h"
 #include "scene/QMX_SurfaceFont_Tags.h"
 
@@ -58,18 +59,6 @@ struct TQMX_SurfaceFontLetterData {
     uint32_t F3DLetterRenderData_IndexBuffer_NumIndexes = 0;
     uint32_t F3DLetterRenderData_IndexBuffer_BaseIndexLocation = 0;
 };
-
-// A letter vertex of the 3D font (76 bytes): position, normal, tangent,
-// bitangent, three texture coordinate sets and the material index.
-struct TQMX_3DMesh_Vertex_NTB {
-    float Position[3];
-    float Normal[3];
-    float Tangent[3];
-    float Bitangent[3];
-    float Tex[3][2];
-    float Material;
-};
-static_assert(sizeof(TQMX_3DMesh_Vertex_NTB) == 76);
 
 // One letter placed by the 3D layout: its object-space transform (a letter
 // vertex p lands at (p.x * ScaleXY + X, p.y * ScaleXY + Y, p.z * ScaleZ))

@@ -64,14 +64,18 @@ std::vector<std::vector<QPointF>> font3DContours(const QFont& Font, QChar Letter
 
 void font3DVertex(TQMX_3DMesh_Vertex_NTB& V, QPointF P, float Z, const float N[3], const float T[3], const float B[3]) {
     V = TQMX_3DMesh_Vertex_NTB{};
-    V.Position[0] = float(P.x());
-    V.Position[1] = float(P.y());
-    V.Position[2] = Z;
-    for (int i = 0; i < 3; ++i) {
-        V.Normal[i] = N[i];
-        V.Tangent[i] = T[i];
-        V.Bitangent[i] = B[i];
-    }
+    V.x = float(P.x());
+    V.y = float(P.y());
+    V.z = Z;
+    V.nx = N[0];
+    V.ny = N[1];
+    V.nz = N[2];
+    V.tx = T[0];
+    V.ty = T[1];
+    V.tz = T[2];
+    V.bix = B[0];
+    V.biy = B[1];
+    V.biz = B[2];
 }
 
 // One letter's mesh: front face at z = 0 (facing -z), back face at Depth,
@@ -154,11 +158,10 @@ bool font3DLetterMesh(const std::vector<std::vector<QPointF>>& Contours, float D
             font3DVertex(Vertices[base + 3], p, Depth, normal, tangent, bitangent);
             Indices.insert(Indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
         }
-    for (TQMX_3DMesh_Vertex_NTB& v : Vertices)
-        for (auto& uv : v.Tex) {
-            uv[0] = maxX > minX ? float((v.Position[0] - minX) / (maxX - minX)) : 0.0f;
-            uv[1] = maxY > minY ? float(1.0 - (v.Position[1] - minY) / (maxY - minY)) : 0.0f;
-        }
+    for (TQMX_3DMesh_Vertex_NTB& v : Vertices) {
+        v.tu = v.tu1 = v.tu2 = maxX > minX ? float((v.x - minX) / (maxX - minX)) : 0.0f;
+        v.tv = v.tv1 = v.tv2 = maxY > minY ? float(1.0 - (v.y - minY) / (maxY - minY)) : 0.0f;
+    }
     return true;
 }
 

@@ -42,8 +42,8 @@ std::vector<float> TQMX_Text3D_Drawer::ClipTriangles(TQMX_SurfaceFont& Font,
         for (uint64_t i = p.BaseIndexLocation; i < end; ++i) {
             const uint32_t index = indices[size_t(i)];
             if (index >= vertices.size()) continue;
-            const float* v = vertices[index].Position;
-            const QVector3D object(v[0] * p.ScaleXY + p.X, v[1] * p.ScaleXY + p.Y, v[2] * p.ScaleZ);
+            const TQMX_3DMesh_Vertex_NTB& v = vertices[index];
+            const QVector3D object(v.x * p.ScaleXY + p.X, v.y * p.ScaleXY + p.Y, v.z * p.ScaleZ);
             const QVector3D clip = ObjectToClip.map(object);
             out.insert(out.end(), {clip.x(), clip.y(), 0.5f, 0.0f, 0.0f});
         }

@@ -121,9 +121,9 @@ TEST(QMX_SurfaceFont3D, LettersAreClosedMeshesInRangesOfTheirOwn) {
         nextIndex += d->F3DLetterRenderData_IndexBuffer_NumIndexes;
         std::map<std::tuple<float, float, float, float, float, float>, int> edges;
         const auto key = [&](uint32_t A, uint32_t B) {
-            const float* p = vertices[A].Position;
-            const float* q = vertices[B].Position;
-            auto a = std::make_tuple(p[0], p[1], p[2]), b = std::make_tuple(q[0], q[1], q[2]);
+            const TQMX_3DMesh_Vertex_NTB& p = vertices[A];
+            const TQMX_3DMesh_Vertex_NTB& q = vertices[B];
+            auto a = std::make_tuple(p.x, p.y, p.z), b = std::make_tuple(q.x, q.y, q.z);
             if (b < a) std::swap(a, b);
             return std::tuple_cat(a, b);
         };
@@ -144,9 +144,9 @@ TEST(QMX_SurfaceFont3D, LettersAreClosedMeshesInRangesOfTheirOwn) {
         EXPECT_EQ(open, 0) << char(letter);
         // Unit normals, planar coordinates within the box.
         const TQMX_3DMesh_Vertex_NTB& v = vertices[d->F3DLetterRenderData_VertexBuffer_BaseIndex];
-        EXPECT_NEAR(std::hypot(v.Normal[0], v.Normal[1], v.Normal[2]), 1.0f, 1e-4f);
-        EXPECT_GE(v.Tex[0][0], 0.0f);
-        EXPECT_LE(v.Tex[0][0], 1.0f);
+        EXPECT_NEAR(std::hypot(v.nx, v.ny, v.nz), 1.0f, 1e-4f);
+        EXPECT_GE(v.tu, 0.0f);
+        EXPECT_LE(v.tu, 1.0f);
     }
     // "O" and "8" have holes: more contours than "i"'s two.
     TQMX_SurfaceFontLetterData* o = nullptr;
