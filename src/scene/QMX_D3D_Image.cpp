@@ -180,6 +180,14 @@ bool TQMX_D3D_Image::LoadObject() {
                                       QStringLiteral("]).LoadObject: the object's GPU resources could not be made"),
                                   true, false);
     }
+    // A 3D-model object's model, where the GPU set exists.
+    if (FObjectLoaded.load() && FAssigned_Values.LayoutType == mrvlt3DModel && FD3D12_Ready.load()) {
+        QString info = FBasicObjectName + QStringLiteral(" loading:");
+        const HRESULT modelResult = Internal_Load3DModel(info);
+        RendererLogOrHintText(info, modelResult < 0, false);
+    }
+    // A text object's text: its literal text, a text file or an XML file's texts.
+    if (FObjectLoaded.load() && FAssigned_Values.LayoutType == mrvltText) PrepareSurfaceFontText();
     if (FObjectLoaded.load()) {
         FIsFirstTimeDrawingSinceLoaded.store(1);
         FNeedsFullPrepare.store(true);
@@ -225,6 +233,7 @@ void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
                 FSurfaceFont_TextData.clear();
                 FSurfaceFont_TextData_RequestedAsNETClient = false;
             });
+            unloadStep(18, QStringLiteral("]).Release_3DModel exception: "), [this] { Release3DModel(); });
             unloadStep(20, QString(), [this] {
                 FD3D12_Ready.store(false);
                 try {

@@ -6,10 +6,14 @@
 // added by the loading sequence.
 
 #include "platform/gpu/ZelGpu.h"
+#include "renderer/core/QMX_Renderer_3DModel.h"
 #include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
 #include "renderer/foundation/QMX_Renderer_BufferRecords.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "scene/QMX_D3D_ImageValues.h"
+#include "scene/QMX_D3D_Image_Lights.h"
+#include "scene/QMX_D3D_Image_Modifiers.h"
 #include "scene/QMX_D3D_Object.h"
 
 #include <QString>
@@ -58,6 +62,33 @@ public:
     void SetSurfaceFont_TextData(const QString& Value);
     // Clears the statistics pointers of the assigned and the next values.
     void ResetStatisticPointers();
+    // Text objects: the text of the assigned values becomes the text data
+    // (object-loader thread, inside the exclusive access area).
+    void PrepareSurfaceFontText();
+    // 3D-model objects: loads the values' model file into F3DModel_Object
+    // with its GPU data, binds its buffers into the compute range and
+    // prepares the animation technique; appends to the loading text.
+    // Object-loader thread, inside the exclusive access area.
+    HRESULT Internal_Load3DModel(QString& LoadingInfo);
+    // Unloads the model (the unload's step).
+    void Release3DModel();
+    std::unique_ptr<TQMX_Renderer_3DModel> F3DModel_Object;
+    // The model's animation technique (made on first use, kept for later loads).
+    std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl> FD3D12Obj_ShaderTechnique_Compute;
+    // Lights and modifiers of a prepared frame (render thread or a
+    // render-prepare worker, inside the access area). What they read of the
+    // visual output's light and modifier devices is handed in with the
+    // environments by whoever makes the drawer.
+    TQMX_LightsEnvironment FLightsEnvironment;
+    TQMX_ModifiersEnvironment FModifiersEnvironment;
+    TQMX_ObjectLights FObjectLights;
+    TQMX_ImageModifiers FObjectModifiers;
+    // The drawer's light list into the light slots and, where the GPU set
+    // exists, into the lights constant buffer; answers the light count.
+    int32_t PrepareLights(bool ResetOnly);
+    // The drawer's modifiers over the mesh (image objects compute, others
+    // only settle their change flags).
+    void PrepareModifierData(TQMX_ModifierMesh& Mesh, bool ForceAll);
 
     // The per-object GPU set for the assigned values (each load): command
     // managers, descriptor ranges, constant buffers; raises nothing, the

@@ -370,7 +370,7 @@ TEST_F(SceneObjectsTest, UnloadingRunsEveryStepAndItsBookkeepingEvenWhenAStepFai
     image->UnloadObject(false);
     EXPECT_FALSE(image->FObjectLoaded.load());
     EXPECT_EQ(image->FForcedObjectID.load(), image->FActualObjectID.load());
-    EXPECT_EQ(steps, (std::vector<int>{3, 10, 17, 20, 21}));
+    EXPECT_EQ(steps, (std::vector<int>{3, 10, 17, 18, 20, 21}));
     EXPECT_EQ(image->GetSurfaceFont_TextData(), QString());
     EXPECT_EQ(image->Assigned_Values().Statistics_Pointer, nullptr);
     EXPECT_TRUE(log.Contains(QStringLiteral(
