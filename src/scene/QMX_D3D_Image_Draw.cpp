@@ -87,9 +87,9 @@ bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
         const HRESULT hr = makeImageObjectPipeline(device, format, FRootSignature, FPipeline);
         if (Failed(hr)) {
             if (!FFailureLogged)
-                RendererLogOrHintText(QStringLiteral("Image objects: pipeline not made (") + DXResultToString(hr) +
-                                          QStringLiteral(")"),
-                                      true, false);
+                RendererLogOrHintText(
+                    QStringLiteral("Image objects: pipeline not made (") + DXResultToString(hr) + QStringLiteral(")"),
+                    true, false);
             FFailureLogged = true;
             FPipeline.reset();
             FRootSignature.reset();

@@ -92,8 +92,8 @@ bool TQMX_D3D_Image::LoadObject() {
         result = false;
     }
     if (result) {
-        if (FAssigned_ObjectDrawer && R) FAssigned_ObjectDrawer->ObjectFirstDrawAtRenderFrameNr.store(
-            int64_t(R->FrameNr()) + 2);
+        if (FAssigned_ObjectDrawer && R)
+            FAssigned_ObjectDrawer->ObjectFirstDrawAtRenderFrameNr.store(int64_t(R->FrameNr()) + 2);
     } else {
         try {
             UnloadObject(true);
@@ -172,8 +172,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
         FObjectTextureCountTotal_Created = 0;
         line(QStringLiteral("Loading Dev[") + FBasicObjectAddressStr + QStringLiteral("]@Position: ") +
              imageLoadTimeText(LoadTimeStamp.load()) + QStringLiteral(" (Locator: ") +
-             imageLoadTimeText(GlobalMediaManager ? GlobalMediaManager->PlayPosition() : 0) +
-             QStringLiteral(")..."));
+             imageLoadTimeText(GlobalMediaManager ? GlobalMediaManager->PlayPosition() : 0) + QStringLiteral(")..."));
         R->SetLoadingTextureInfoStr(Report);
         RendererLogOrHintText(Report, true, false);
         // 9. Per-level preparations.
@@ -192,8 +191,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                 } catch (...) {
                     sectionFailed = true;
                     RendererHintText(who + QStringLiteral("]).") + QString::fromUtf8(Label) +
-                                     QStringLiteral(" exception: ") +
-                                     imageLoadExceptionText(std::current_exception()));
+                                     QStringLiteral(" exception: ") + imageLoadExceptionText(std::current_exception()));
                 }
             };
             // 11.1 Layout content (nothing beyond the image yet).
@@ -319,9 +317,8 @@ void TQMX_D3D_Image::loadTextureSizes(const TQMX_D3D_ImageValues& V) {
         W = FImage_TextureUsedSizeX;
         H = FImage_TextureUsedSizeY;
     }
-    if (FAssigned_Renderer &&
-        (FImage_TextureSizeX > FAssigned_Renderer->FMaxTextureSize ||
-         FImage_TextureSizeY > FAssigned_Renderer->FMaxTextureSize))
+    if (FAssigned_Renderer && (FImage_TextureSizeX > FAssigned_Renderer->FMaxTextureSize ||
+                               FImage_TextureSizeY > FAssigned_Renderer->FMaxTextureSize))
         throw std::runtime_error("texture size " + std::to_string(FImage_TextureSizeX) + "x" +
                                  std::to_string(FImage_TextureSizeY) + " above the device's limit");
     FImage_NumTexturesX = std::max((W - 1) / std::max(FImage_TextureUsedSizeX, 1) + 1, 1);
@@ -475,11 +472,10 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
             tile->Prepare();
             TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(bitmap->Properties().Format), uint32_t(texW),
                                                             uint32_t(texH), 1, 1, 0);
-            DXCheckResult(R->D3D12_CreateOrUpdate_Texture(FBasicObjectName + QStringLiteral(".T[0:") +
-                                                              QString::number(n) + u']',
-                                                          tile.get(), desc, TGpuShaderResourceViewDesc{},
-                                                          TGpuHeapType::Default, nullptr, nullptr,
-                                                          GPU_RESOURCE_STATE_COPY_DEST, copy, nullptr, 0, 0, false),
+            DXCheckResult(R->D3D12_CreateOrUpdate_Texture(
+                              FBasicObjectName + QStringLiteral(".T[0:") + QString::number(n) + u']', tile.get(), desc,
+                              TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, nullptr, nullptr,
+                              GPU_RESOURCE_STATE_COPY_DEST, copy, nullptr, 0, 0, false),
                           false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
             ++FObjectTextureCountTotal_Created;
             // The tile's texel B / 2 is image pixel (x, y); the prepared

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double cMeshPi = std::numbers::pi;
+constexpr double cImageMeshPi = std::numbers::pi;
 
 // The shape a corner's reference position comes from, and the order of its
 // components: (x, y, z) taken from source components (A, B, C); -1 takes the
@@ -80,9 +80,9 @@ void imageMeshCornerSets(const TQMX_ImageMeshContext& C, const TImageMeshCorner&
     m.Tex1Coords[k][1] = float(P.v);
     const double q = 1 - (2 * P.v - 1) * (2 * P.v - 1);
     const double rX = q >= 0 ? 0.5 * std::sqrt(q) : 0.0;
-    const double c = std::cos(cMeshPi * P.v);
+    const double c = std::cos(cImageMeshPi * P.v);
     const double hB = 0.5 * c, rB = 0.5 * std::sqrt(std::max(0.0, 1 - c * c));
-    const double d = std::cos(cMeshPi * P.v / 2);
+    const double d = std::cos(cImageMeshPi * P.v / 2);
     const double hH = 0.5 * (d - 0.5), rH = 0.5 * std::sqrt(std::max(0.0, 1 - d * d));
     const double sa = std::sin(P.a), ca = std::cos(P.a);
     m.BallCoordsXZ[k][0] = float(sa * rX);
@@ -136,8 +136,7 @@ void imageMeshReferencePos(TModifierImageSource Appearance, TQMX_Image_VertexTri
             m.ReferencePos[k][0] = m.ReferencePos[k][1] = m.ReferencePos[k][2] = 0;
             return;
     }
-    for (int i = 0; i < 3; ++i)
-        m.ReferencePos[k][i] = row.From[i] < 0 ? m.ImageCoordsXYZ[k][i] : source[row.From[i]];
+    for (int i = 0; i < 3; ++i) m.ReferencePos[k][i] = row.From[i] < 0 ? m.ImageCoordsXYZ[k][i] : source[row.From[i]];
 }
 
 void imageMeshVertexFromData(TQMX_3DMesh_Vertex_NTB& V, const TQMX_Image_VertexTriangleData& D, int k) {
@@ -154,9 +153,9 @@ void imageMeshVertexFromData(TQMX_3DMesh_Vertex_NTB& V, const TQMX_Image_VertexT
     V.tv1 = V.tv2 = D.M.Tex1Coords[k][1];
 }
 
-TD3DXVECTOR3 meshAdd(const TD3DXVECTOR3& A, const TD3DXVECTOR3& B) { return {A.x + B.x, A.y + B.y, A.z + B.z}; }
+TD3DXVECTOR3 imageMeshAdd(const TD3DXVECTOR3& A, const TD3DXVECTOR3& B) { return {A.x + B.x, A.y + B.y, A.z + B.z}; }
 
-TD3DXVECTOR3 meshNormalize(const TD3DXVECTOR3& V) {
+TD3DXVECTOR3 imageMeshNormalize(const TD3DXVECTOR3& V) {
     const float l = std::sqrt(V.x * V.x + V.y * V.y + V.z * V.z);
     if (!(l > 0) || !std::isfinite(l)) return V;
     return {V.x / l, V.y / l, V.z / l};
@@ -165,7 +164,8 @@ TD3DXVECTOR3 meshNormalize(const TD3DXVECTOR3& V) {
 // The face frame of a triangle from its positions and texture coordinates
 // (corners 0, 1, 2, or 0, 2, 1 when inverted); false for a triangle of zero
 // area or zero texture area.
-bool meshFaceFrame(const TQMX_Image_Triangle& Tri, bool Invert, TD3DXVECTOR3& N, TD3DXVECTOR3& T, TD3DXVECTOR3& B) {
+bool imageMeshFaceFrame(const TQMX_Image_Triangle& Tri, bool Invert, TD3DXVECTOR3& N, TD3DXVECTOR3& T,
+                        TD3DXVECTOR3& B) {
     TQMX_3DMesh_Vertex_N v[3];
     const int order[3] = {0, Invert ? 2 : 1, Invert ? 1 : 2};
     for (int i = 0; i < 3; ++i) {
@@ -186,7 +186,8 @@ bool meshFaceFrame(const TQMX_Image_Triangle& Tri, bool Invert, TD3DXVECTOR3& N,
     return finite(N) && (N.x != 0 || N.y != 0 || N.z != 0) && finite(T) && finite(B);
 }
 
-void meshSetVectors(TQMX_3DMesh_Vertex_NTB& V, const TD3DXVECTOR3& N, const TD3DXVECTOR3& T, const TD3DXVECTOR3& B) {
+void imageMeshSetVectors(TQMX_3DMesh_Vertex_NTB& V, const TD3DXVECTOR3& N, const TD3DXVECTOR3& T,
+                         const TD3DXVECTOR3& B) {
     V.nx = N.x;
     V.ny = N.y;
     V.nz = N.z;
@@ -252,7 +253,7 @@ void TQMX_ImageMesh::AddSubQuadTriangles(const TQMX_ImageMeshContext& C, int32_t
     const double sL = Column * C.DU, sR = sL + C.DU;
     const double tT = Row * C.DV, tB = tT + C.DV;
     const double uL = xL / C.W, uR = xR / C.W, vT = yT / C.H, vB = yB / C.H;
-    const double aL = 2 * cMeshPi * (uL - 0.5), aR = 2 * cMeshPi * (uR - 0.5);
+    const double aL = 2 * cImageMeshPi * (uL - 0.5), aR = 2 * cImageMeshPi * (uR - 0.5);
     const TImageMeshCorner TL{xL, yT, uL, vT, aL, sL, tT};
     const TImageMeshCorner TR{xR, yT, uR, vT, aR, sR, tT};
     const TImageMeshCorner BL{xL, yB, uL, vB, aL, sL, tB};
@@ -337,14 +338,14 @@ void TQMX_ImageMesh::CalcNeighboringTriangleIndexes() {
         for (int32_t c = 0; c + 1 < R; c += 2) {
             TQMX_Image_VertexTriangle_AdditionalInfos& A = Infos[size_t(YXSortedIndexes[size_t(r * R + c)])];
             TQMX_Image_VertexTriangle_AdditionalInfos& B = Infos[size_t(YXSortedIndexes[size_t(r * R + c + 1)])];
-            const int32_t a0[6] = {at(r, c - 1), at(r, c - 2), at(r - 1, c), at(r - 1, c + 1), at(r - 1, c - 1),
-                                   A.TriangleIndex};
+            const int32_t a0[6] = {at(r, c - 1),     at(r, c - 2),     at(r - 1, c),
+                                   at(r - 1, c + 1), at(r - 1, c - 1), A.TriangleIndex};
             const int32_t a1[6] = {at(r, c + 1),     at(r, c + 2),     at(r - 1, c + 1),
                                    at(r - 1, c + 2), at(r - 1, c + 3), A.TriangleIndex};
             const int32_t a2[6] = {at(r, c - 1),     at(r, c + 1),     at(r + 1, c),
                                    at(r + 1, c - 1), at(r + 1, c - 2), A.TriangleIndex};
-            const int32_t b0[6] = {at(r, c + 2),     at(r, c + 3),     at(r + 1, c + 1),
-                                   at(r + 1, c),     at(r + 1, c + 2), B.TriangleIndex};
+            const int32_t b0[6] = {at(r, c + 2), at(r, c + 3),     at(r + 1, c + 1),
+                                   at(r + 1, c), at(r + 1, c + 2), B.TriangleIndex};
             std::copy(a0, a0 + 6, A.NeighboringTrinagleIndexes[0]);
             std::copy(a1, a1 + 6, A.NeighboringTrinagleIndexes[1]);
             std::copy(a2, a2 + 6, A.NeighboringTrinagleIndexes[2]);
@@ -363,22 +364,22 @@ void TQMX_ImageMesh::CalcNormalVectors(bool Invert, bool FlatLights, float ZScal
         const TD3DXVECTOR3 N{0, 0, s}, T{s, 0, 0}, B{0, s, 0};
         for (int32_t i = 0; i < count; ++i) {
             Infos[size_t(i)].FaceNormalVector = N;
-            for (auto& v : Triangles[size_t(i)]) meshSetVectors(v, N, T, B);
+            for (auto& v : Triangles[size_t(i)]) imageMeshSetVectors(v, N, T, B);
         }
         return;
     }
     if (FlatLights) {
         for (int32_t i = 0; i < count; ++i) {
             TD3DXVECTOR3 N, T, B;
-            if (!meshFaceFrame(Triangles[size_t(i)], Invert, N, T, B)) continue;
+            if (!imageMeshFaceFrame(Triangles[size_t(i)], Invert, N, T, B)) continue;
             Infos[size_t(i)].FaceNormalVector = N;
-            for (auto& v : Triangles[size_t(i)]) meshSetVectors(v, N, T, B);
+            for (auto& v : Triangles[size_t(i)]) imageMeshSetVectors(v, N, T, B);
         }
         return;
     }
     for (int32_t i = 0; i < count; ++i) {
         TD3DXVECTOR3 N, T, B;
-        if (!meshFaceFrame(Triangles[size_t(i)], Invert, N, T, B)) continue;
+        if (!imageMeshFaceFrame(Triangles[size_t(i)], Invert, N, T, B)) continue;
         Infos[size_t(i)].FaceNormalVector = N;
         Infos[size_t(i)].FaceTangentVector = T;
         Infos[size_t(i)].FaceBiTangentVector = B;
@@ -392,14 +393,14 @@ void TQMX_ImageMesh::CalcNormalVectors(bool Invert, bool FlatLights, float ZScal
         TD3DXVECTOR3 N, T, B;
         for (int32_t n : I.NeighboringTrinagleIndexes[Corner]) {
             const TQMX_Image_VertexTriangle_AdditionalInfos& J = Infos[size_t(n)];
-            N = meshAdd(N, J.FaceNormalVector);
-            T = meshAdd(T, J.FaceTangentVector);
-            B = meshAdd(B, J.FaceBiTangentVector);
+            N = imageMeshAdd(N, J.FaceNormalVector);
+            T = imageMeshAdd(T, J.FaceTangentVector);
+            B = imageMeshAdd(B, J.FaceBiTangentVector);
         }
-        N = meshNormalize(N);
-        T = meshNormalize(T);
-        B = meshNormalize(B);
-        for (const auto& [t, k] : Targets) meshSetVectors(Triangles[size_t(t)][size_t(k)], N, T, B);
+        N = imageMeshNormalize(N);
+        T = imageMeshNormalize(T);
+        B = imageMeshNormalize(B);
+        for (const auto& [t, k] : Targets) imageMeshSetVectors(Triangles[size_t(t)][size_t(k)], N, T, B);
     };
     for (int32_t r = 0; r < Rows; ++r)
         for (int32_t c = 0; c + 1 < R; c += 2) {
@@ -414,14 +415,14 @@ void TQMX_ImageMesh::CalcNormalVectors(bool Invert, bool FlatLights, float ZScal
             const TQMX_Image_VertexTriangle_AdditionalInfos& I = Infos[size_t(tri(r, c))];
             TD3DXVECTOR3 N, T, B;
             for (int32_t n : I.NeighboringTrinagleIndexes[0]) {
-                N = meshAdd(N, Infos[size_t(n)].FaceNormalVector);
-                T = meshAdd(T, Infos[size_t(n)].FaceTangentVector);
-                B = meshAdd(B, Infos[size_t(n)].FaceBiTangentVector);
+                N = imageMeshAdd(N, Infos[size_t(n)].FaceNormalVector);
+                T = imageMeshAdd(T, Infos[size_t(n)].FaceTangentVector);
+                B = imageMeshAdd(B, Infos[size_t(n)].FaceBiTangentVector);
             }
-            N = meshNormalize(N);
-            T = meshNormalize(T);
-            B = meshNormalize(B);
-            for (const auto& [t, k] : targets) meshSetVectors(Triangles[size_t(t)][size_t(k)], N, T, B);
+            N = imageMeshNormalize(N);
+            T = imageMeshNormalize(T);
+            B = imageMeshNormalize(B);
+            for (const auto& [t, k] : targets) imageMeshSetVectors(Triangles[size_t(t)][size_t(k)], N, T, B);
         }
     const int32_t last = Rows - 1;
     for (int32_t c = 0; c + 1 < R; c += 2) {

@@ -257,9 +257,13 @@ TMirevoManager::~TMirevoManager() {
     if (FRenderer) {
         FRenderer->SetUnloadAll(true);
         // The scene objects go before the renderer whose lists and heaps they
-        // use; the image objects' pipeline with them.
+        // use (unloaded above), while its loader and render threads stand
+        // still; the image objects' pipeline with them.
+        const bool complete = IsMainThread();
+        if (complete) FRenderer->EnterCriticalSection_Complete();
         for (auto& d : FObjectDevices)
             if (d) d->FreeObjectDrawer();
+        if (complete) FRenderer->LeaveCriticalSection_Complete();
         if (FImageObjectDrawKit) FImageObjectDrawKit->Release(FRenderer.get());
         FImageObjectDrawKit.reset();
         // The renderer (its threads) goes first: it calls into the devices.

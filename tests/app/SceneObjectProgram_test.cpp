@@ -67,11 +67,10 @@ TEST_F(SceneObjectProgram, TheOutputShowsThePictureAtItsPlaceScaleAndAlpha) {
                          QStringLiteral("Duration=100000000"),
                          QStringLiteral("ImageFile=") + png};
     // Alpha, position and scale of address 1, in force from the start.
-    const QStringList values[] = {{QStringLiteral("Type=17"), QStringLiteral("Alpha=0.5")},
-                                  {QStringLiteral("Type=18"), QStringLiteral("X=0.25"), QStringLiteral("Y=0"),
-                                   QStringLiteral("Z=0")},
-                                  {QStringLiteral("Type=24"), QStringLiteral("X=0.5"), QStringLiteral("Y=0.5"),
-                                   QStringLiteral("Z=1")}};
+    const QStringList values[] = {
+        {QStringLiteral("Type=17"), QStringLiteral("Alpha=0.5")},
+        {QStringLiteral("Type=18"), QStringLiteral("X=0.25"), QStringLiteral("Y=0"), QStringLiteral("Z=0")},
+        {QStringLiteral("Type=24"), QStringLiteral("X=0.5"), QStringLiteral("Y=0.5"), QStringLiteral("Z=1")}};
     int k = 1;
     for (const QStringList& v : values) {
         lines << QStringLiteral("[Command_%1]").arg(k) << v << QStringLiteral("CommandGUID=%1").arg(k + 1)

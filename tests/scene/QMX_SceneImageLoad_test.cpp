@@ -23,7 +23,7 @@ namespace {
 
 using namespace zelgpu;
 
-constexpr float cDefaultCameraZ = -2.0053904f;
+constexpr float cSceneImageCameraZ = -2.0053904f;
 
 class SceneImageGpuTest : public rendertest::RendererGpuTest {
 protected:
@@ -43,7 +43,7 @@ protected:
         MakeGpuRenderer();
         GlobalRenderer.store(Renderer.get());
         FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
-        FSceneStatus.S.Camera.Camera.Pos = {0, 0, cDefaultCameraZ};
+        FSceneStatus.S.Camera.Camera.Pos = {0, 0, cSceneImageCameraZ};
         FSceneStatus.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
         FSceneStatus.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
         FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 8, &FObjectStatus, &FSceneStatus);
@@ -152,15 +152,15 @@ TEST_F(SceneImageGpuTest, TheLoaderLoadsTheBitmapsTilesAndMeshAndUnloadsThemWhen
 }
 
 // Pixels of a R, G, B, A read-back.
-struct TScenePixel {
+struct TSceneImagePixel {
     int R, G, B;
 };
-TScenePixel scenePixel(const std::vector<uint8_t>& P, uint32_t W, uint32_t X, uint32_t Y) {
+TSceneImagePixel sceneImagePixel(const std::vector<uint8_t>& P, uint32_t W, uint32_t X, uint32_t Y) {
     const size_t i = (size_t(Y) * W + X) * 4;
     return {P[i], P[i + 1], P[i + 2]};
 }
 // The read-back as a PNG in the build folder's screenshots.
-bool writePng(const std::vector<uint8_t>& P, uint32_t W, uint32_t H, const QString& Name) {
+bool sceneImageWritePng(const std::vector<uint8_t>& P, uint32_t W, uint32_t H, const QString& Name) {
     QImage picture(int(W), int(H), QImage::Format_RGBA8888);
     for (uint32_t y = 0; y < H; ++y) std::memcpy(picture.scanLine(int(y)), P.data() + size_t(y) * W * 4, size_t(W) * 4);
     return picture.save(zeltest::screenshotPath(Name), "PNG");
@@ -177,24 +177,24 @@ TEST_F(SceneImageGpuTest, ALoadedObjectIsDrawnAtItsPlaceScaleAndAlphaAndATiledIm
     image->SetNext_Values(ValuesOf(halves, 1, 2.0f));
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     // Half the size, moved right by a quarter of the world's width (0.5).
-    FObjectStatus.Actual_WorldMatrix = D3D_MatrixMultiply(D3D_MatrixTranslation(0.5f, 0, 0),
-                                                          D3D_MatrixScaling(0.5f, 0.5f, 1));
+    FObjectStatus.Actual_WorldMatrix =
+        D3D_MatrixMultiply(D3D_MatrixTranslation(0.5f, 0, 0), D3D_MatrixScaling(0.5f, 0.5f, 1));
     const uint32_t W = 64, H = 32;
     int drawn = 0;
     std::vector<uint8_t> p = DrawObject(W, H, 0.5f, drawn);
     EXPECT_EQ(drawn, 1);
     // The picture covers x 32..64 (the right half) and y 8..24, half alpha
     // over black: the red half left of the blue one, upright.
-    const TScenePixel red = scenePixel(p, W, 40, 16), blue = scenePixel(p, W, 56, 16);
+    const TSceneImagePixel red = sceneImagePixel(p, W, 40, 16), blue = sceneImagePixel(p, W, 56, 16);
     EXPECT_NEAR(red.R, 128, 12);
     EXPECT_LT(red.B, 12);
     EXPECT_NEAR(blue.B, 128, 12);
     EXPECT_LT(blue.R, 12);
     for (const auto& [x, y] : {std::pair{16u, 16u}, std::pair{40u, 4u}, std::pair{40u, 28u}}) {
-        const TScenePixel c = scenePixel(p, W, x, y);
+        const TSceneImagePixel c = sceneImagePixel(p, W, x, y);
         EXPECT_EQ(c.R + c.G + c.B, 0) << x << "," << y;
     }
-    EXPECT_TRUE(writePng(p, W, H, QStringLiteral("scene_object_gpu")));
+    EXPECT_TRUE(sceneImageWritePng(p, W, H, QStringLiteral("scene_object_gpu")));
 
     // A horizontal ramp drawn full size, once from one texture and once from
     // tiles of 16 (14 used): the same pixels, no seam at the tiles' edges.
@@ -221,7 +221,7 @@ TEST_F(SceneImageGpuTest, ALoadedObjectIsDrawnAtItsPlaceScaleAndAlphaAndATiledIm
                 worst = std::max(worst, std::abs(int(single[i]) - int(tiled[i])));
             }
     EXPECT_LE(worst, 3);
-    EXPECT_TRUE(writePng(tiled, 112, 56, QStringLiteral("scene_object_tiled")));
+    EXPECT_TRUE(sceneImageWritePng(tiled, 112, 56, QStringLiteral("scene_object_tiled")));
 }
 
 TEST_F(SceneImageGpuTest, NewValuesDuringTheTilesAbortTheLoadWithItsReportLine) {
