@@ -385,12 +385,16 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     } else {
         image->Assign_Nil();
     }
-    // A forced reload prepares changed files again and loads the object anew.
+    // A forced reload prepares changed files again; a document prepared
+    // again (also by the check of changed files) loads the object anew.
+    bool reload = false;
     if (TakeForceReloadObject() && load) {
         for (int l = 0; l < 3; ++l)
             if (TImageDatei* document = load->GetImage(l)) document->ReloadIfChanged();
-        image->Force_UpdateObject(uint64_t(std::max<int64_t>(load->StartZeitMinusPreload(), 0)), true, false);
+        reload = true;
     }
+    if (load && image->AnyImageReloaded(values, true)) reload = true;
+    if (reload) image->Force_UpdateObject(uint64_t(std::max<int64_t>(load->StartZeitMinusPreload(), 0)), true, false);
 }
 
 void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
