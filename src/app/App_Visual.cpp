@@ -140,6 +140,15 @@ void InstallVisualOutputServices() {
         TMirevoManager* m = visualManager();
         if (TMirevo_ObjectDevice* d = m ? m->ObjectDevice(Address) : nullptr) d->SetEnabled(On);
     };
+    // A scene object asks its object device to re-evaluate in its next update.
+    s.SetObjectDeviceNeedsUpdate = [](int Address, bool CompleteStatus, bool Device, bool Object) {
+        TMirevoManager* m = visualManager();
+        TMirevo_ObjectDevice* d = m ? m->ObjectDevice(Address) : nullptr;
+        if (!d) return;
+        if (CompleteStatus) d->SetNeedsUpdate_CompleteStatus(true);
+        if (Device) d->SetNeedsUpdate_Device(true);
+        if (Object) d->SetNeedsUpdate_Object(true);
+    };
     // The cameras (screen actions).
     s.ActiveSceneDevice = [] {
         TMirevoManager* m = visualManager();

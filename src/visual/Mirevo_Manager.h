@@ -78,6 +78,7 @@ public:
     // --- IMirevoDeviceContext ---------------------------------------------------------
     TCustomCommandListmanager* DeviceCommandListManager() override;
     TMirevo_ObjectDevice* ContextObjectDevice(int Address) override { return ObjectDevice(Address); }
+    TQMX_D3D_Renderer* ContextRenderer() override { return FRenderer.get(); }
 
     // --- banks (null outside 0..299; the global device for any index) --------------
     TMirevo_GlobalDevice* GetMirevo_GlobalDevice(int /*Index*/) { return FGlobalDevice.get(); }
@@ -232,9 +233,9 @@ private:
     bool FFrameLeaveActualValuesCS = false;
     bool CurrentFrameCompletetlyRendered = false;
     QString FPrepareFrameTimeStr;
-    // What objects show: the scene images' textures (render thread only),
+    // What objects show: the image objects' pipeline (render thread only),
     // the application's last activation state for the check of changed files.
-    std::unique_ptr<class TMirevoSceneImageDrawer> FSceneImageDrawer;
+    std::unique_ptr<class TQMX_ImageObjectDrawKit> FImageObjectDrawKit;
     std::atomic<int> FSceneImagesDrawn{0};
     bool FApplicationWasActive = false;
     // The global settings file's section and how it reaches its targets.
