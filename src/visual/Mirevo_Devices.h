@@ -31,6 +31,12 @@ public:
     virtual TCustomCommandListmanager* DeviceCommandListManager() = 0;
     // The object device of an address (null outside 0..299 or without banks).
     virtual class TMirevo_ObjectDevice* ContextObjectDevice(int /*Address*/) { return nullptr; }
+    // The live interactivity input laid over the values of Class at Address
+    // (none: the values stay as evaluated).
+    virtual class TQMX_InteractivityValueClass* ContextInteractivityValueSet(const TCustomCommandClass& /*Class*/,
+                                                                             int /*Address*/) {
+        return nullptr;
+    }
 };
 
 // The values of one command class as a device holds them.
