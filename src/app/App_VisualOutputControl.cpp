@@ -214,7 +214,11 @@ void BindVisualOutputWindow(TMirevoManager& Manager, TFormMirevoOutput* Form) {
     TMirevoOutputWindowHooks hooks;
     if (Form) {
         hooks.EnterFullscreen = [](int ScreenIndex) {
-            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->EnterFullscreen(ScreenIndex);
+            TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+            if (!output) return;
+            output->EnterFullscreen(ScreenIndex);
+            // Above the program's other windows on that screen.
+            output->raise();
         };
         hooks.LeaveFullscreen = [] {
             if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->LeaveFullscreen();

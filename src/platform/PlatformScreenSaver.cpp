@@ -52,10 +52,8 @@ bool TScreenSaverInhibitor::Hold(const QString& Reason) {
             if (bus.isConnected()) {
                 QDBusMessage call = QDBusMessage::createMethodCall(kInhibitLoginService, kInhibitLoginPath,
                                                                    kInhibitLoginManager, QStringLiteral("Inhibit"));
-                call << QStringLiteral("idle:sleep") << inhibitorApplicationName() << Reason
-                     << QStringLiteral("block");
-                const QDBusReply<QDBusUnixFileDescriptor> reply =
-                    bus.call(call, QDBus::Block, kInhibitCallTimeoutMS);
+                call << QStringLiteral("idle:sleep") << inhibitorApplicationName() << Reason << QStringLiteral("block");
+                const QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(call, QDBus::Block, kInhibitCallTimeoutMS);
                 if (reply.isValid() && reply.value().isValid()) FIdleLockFd = ::dup(reply.value().fileDescriptor());
             }
         }

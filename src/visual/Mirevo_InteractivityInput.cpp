@@ -46,9 +46,8 @@ TQMX_InteractivityValueClass* TMirevoManager::InteractivityValueSet(int Type, in
     if (TQMX_InteractivityValueClass* set = slot.load()) return set;
     std::lock_guard lock(FInteractivitySetsLock);
     if (TQMX_InteractivityValueClass* set = slot.load()) return set;
-    std::unique_ptr<TQMX_InteractivityValueClass> made =
-        CallOr(InteractivityServices().CreateDeviceValueSet, std::unique_ptr<TQMX_InteractivityValueClass>(), Type,
-               Address);
+    std::unique_ptr<TQMX_InteractivityValueClass> made = CallOr(
+        InteractivityServices().CreateDeviceValueSet, std::unique_ptr<TQMX_InteractivityValueClass>(), Type, Address);
     if (!made) return nullptr;
     TQMX_InteractivityValueClass* set = made.get();
     FInteractivitySetsOwned.push_back(std::move(made));

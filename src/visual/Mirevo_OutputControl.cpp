@@ -113,8 +113,7 @@ QString ScreenShotFileName(const QString& DestFileName, const QString& Folder, c
     if (!DestFileName.isEmpty()) {
         const QFileInfo info(DestFileName);
         const QString suffix = info.suffix();
-        name = suffix.isEmpty() ? DestFileName
-                                : DestFileName.left(DestFileName.size() - suffix.size() - 1);
+        name = suffix.isEmpty() ? DestFileName : DestFileName.left(DestFileName.size() - suffix.size() - 1);
         name += QStringLiteral(".png");
     } else {
         QString base = QStringLiteral("Screenshot");
@@ -268,8 +267,8 @@ bool TMirevoManager::TryBeginGlobalFreezeScreenIfEnabled() {
     auto mode = TQMX_RendererFreezeScreenMode(FIniSettings.GlobalFreezeScreenMode);
     if (mode == frmFreezeUntilManualOFF) mode = Status() == msPlaying ? rfmImmediate : rfmWaitUntilLoaded;
     if (!FRenderer) return false;
-    FRenderer->BeginFreezeScreen(FIniSettings.GlobalFreezeScreenTimeOutMS, FIniSettings.GlobalFreezeScreenFadeDurationMS,
-                                 mode);
+    FRenderer->BeginFreezeScreen(FIniSettings.GlobalFreezeScreenTimeOutMS,
+                                 FIniSettings.GlobalFreezeScreenFadeDurationMS, mode);
     return true;
 }
 
@@ -326,8 +325,7 @@ TMirevoScreenShotResult TMirevoManager::MakeAScreenShot(const QString& DestFileN
             FRenderer->FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame.store(allowIncomplete);
         });
         FRenderer->WaitForRendererUpdated_Reset();
-        if (!FRenderer->WaitForRendererUpdated(3000, false))
-            return fail(QStringLiteral("no frame within 3000 ms"));
+        if (!FRenderer->WaitForRendererUpdated(3000, false)) return fail(QStringLiteral("no frame within 3000 ms"));
         image = picture();
     }
     if (image.isNull()) return fail(QStringLiteral("the output's picture could not be read"));

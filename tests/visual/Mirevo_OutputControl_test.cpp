@@ -114,8 +114,8 @@ TEST_F(OutputControlTest, FullScreenGoesThroughTheWindowAndBackAndKeepsTheOutput
     Manager->SetFullScreen(false);
     EXPECT_FALSE(Manager->FullScreen());
     EXPECT_FALSE(Manager->D3DRenderer()->FFullscreen);
-    EXPECT_EQ(WindowCalls, (std::vector<QString>{QStringLiteral("enter 0"), QStringLiteral("cursor"),
-                                                 QStringLiteral("leave")}));
+    EXPECT_EQ(WindowCalls,
+              (std::vector<QString>{QStringLiteral("enter 0"), QStringLiteral("cursor"), QStringLiteral("leave")}));
     // Without an output window nothing is switched.
     Manager->SetOutputForm(nullptr);
     Manager->SetFullScreen(true);
@@ -214,7 +214,7 @@ std::vector<TMirevoFullscreenModeItem> borderlessModes(int Count) {
 
 void addExclusive(std::vector<TMirevoFullscreenModeItem>& Modes, int Count, const QRect& Rect, int Output) {
     for (int i = 0; i < Count; ++i) {
-        TMirevoFullscreenModeItem m{QStringLiteral("Exclusive %1").arg(i), QString(), Rect, true, true, Output,
+        TMirevoFullscreenModeItem m{QStringLiteral("Exclusive %1").arg(i),  QString(), Rect, true, true, Output,
                                     QStringLiteral("Output %1").arg(Output)};
         Modes.push_back(m);
     }
