@@ -220,7 +220,8 @@ ZEL_MIREVO_COMMAND(TMirevoShaderFadeValueCommand, TMirevoCustomShaderFadeValueCo
 ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetClearColorRGBCommand, TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetClearColorACommand, TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetMotionBlurFactorCommand, TMirevoCustomFadeColorValueCommand)
-ZEL_MIREVO_COMMAND(TMirevoInteractivitySettingsCommand, TMirevoCustomFadeValuesCommand)
+// TMirevoInteractivitySettingsCommand: visual/Mirevo_InteractivityCommand.h (included below).
+class TMirevoInteractivitySettingsCommand;
 ZEL_MIREVO_COMMAND(TMirevoObjectAudioVolumeCommand, TMirevoCustomFadeValuesCommand)
 
 #undef ZEL_MIREVO_COMMAND
@@ -237,3 +238,5 @@ int RegisterMirevoCommandClasses();
 
 // The load-object command of the object tracks.
 #include "visual/Mirevo_LoadObjectCommand.h"  // IWYU pragma: export
+// The interactivity settings command of the object tracks.
+#include "visual/Mirevo_InteractivityCommand.h"  // IWYU pragma: export

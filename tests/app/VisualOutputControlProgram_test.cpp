@@ -80,7 +80,8 @@ protected:
         int differing = 0, red = 0;
         for (int y = 2; y < shot.height() - 2; y += 7)
             for (int x = 2; x < shot.width() - 2; x += 7) {
-                const QColor a = shot.pixelColor(x, y), b = QColor::fromRgb(Screen.pixel(Area.left() + x, Area.top() + y));
+                const QColor a = shot.pixelColor(x, y),
+                             b = QColor::fromRgb(Screen.pixel(Area.left() + x, Area.top() + y));
                 if (std::abs(a.red() - b.red()) > Tolerance || std::abs(a.green() - b.green()) > Tolerance ||
                     std::abs(a.blue() - b.blue()) > Tolerance) {
                     if (differing == 0)
@@ -133,7 +134,8 @@ TEST_F(VisualOutputControlProgram, FullScreenBlackScreenAndScreenshotsThroughThe
         if (windowed.isEmpty() || screen.isNull() || before.isNull()) return false;
         Count(screen, windowed.adjusted(4, 4, -4, -4), red, black, other);
         return red > 20 && screen.copy(windowed) == before.copy(windowed);
-    })) << red << " red";
+    })) << red
+        << " red";
 
     // Screenshot by the Screen menu's key (F12 in the main window): a PNG in
     // the screenshot folder showing what the window shows.
@@ -161,7 +163,8 @@ TEST_F(VisualOutputControlProgram, FullScreenBlackScreenAndScreenshotsThroughThe
         if (screen.isNull()) return false;
         Count(screen, screen.rect(), red, black, other);
         return red > 20 && other == 0;
-    })) << red << " red, " << black << " black, " << other << " other";
+    })) << red
+        << " red, " << black << " black, " << other << " other";
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("output_fullscreen"))));
     // Back: the window has its former bounds and the main window shows again.
     HandOver({QStringLiteral(".FULLSCREEN_OFF")});
@@ -172,7 +175,8 @@ TEST_F(VisualOutputControlProgram, FullScreenBlackScreenAndScreenshotsThroughThe
         if (again != windowed || screen.isNull()) return false;
         Count(screen, screen.rect(), red, black, other);
         return other > 100;
-    })) << again.x() << "," << again.y() << " " << again.width() << "x" << again.height();
+    })) << again.x()
+        << "," << again.y() << " " << again.width() << "x" << again.height();
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("output_windowed_again"))));
 
     // Black screen: the image fades out.
@@ -182,7 +186,8 @@ TEST_F(VisualOutputControlProgram, FullScreenBlackScreenAndScreenshotsThroughThe
         if (screen.isNull()) return false;
         Count(screen, windowed.adjusted(4, 4, -4, -4), red, black, other);
         return red == 0 && black > 20;
-    })) << red << " red, " << black << " black";
+    })) << red
+        << " red, " << black << " black";
     Terminate(*program);
 }
 
