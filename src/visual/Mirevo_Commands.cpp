@@ -33,6 +33,7 @@ struct TMirevoClassInfo {
     int Anfasser = -1;            // 0 none, 1 up/down
     // The class whose selected commands take the same handle drag (null: itself).
     const TCustomCommandClass& (*Compatible)() = nullptr;
+    int Channels = 0;  // channels of the subtrack (0: none)
 };
 
 float pickValue(const std::vector<float>& Values, int Index, float Fallback) {
@@ -72,6 +73,8 @@ public:
         return FInfo.GlobalTrack ? QStringLiteral("mirevo-Global track") : QStringLiteral("mirevo-Object track");
     }
     int* pSubTrackNr() const override { return &FSubTrackNr; }
+    bool UsesChannels() const override { return FInfo.Channels > 0 || Family::UsesChannels(); }
+    int Num_Channels_MAX() const override { return FInfo.Channels > 0 ? FInfo.Channels : Family::Num_Channels_MAX(); }
     int Num_Values() const override { return FInfo.NumValues >= 0 ? FInfo.NumValues : Family::Num_Values(); }
     QString Value_Names(int Index) const override {
         return Index >= 0 && Index < int(FInfo.Names.size()) ? FInfo.Names[size_t(Index)] : Family::Value_Names(Index);
@@ -478,19 +481,29 @@ ZEL_MIREVO_CLASS(TMirevoShaderFadeAllValuesCommand, ScaleFamily, TMirevoCustomFa
                   .GUID = 121,
                   .CommandName = "Shader: Fade parameters",
                   .NumValues = 200,
+                  .Names = indexedNames(QStringLiteral("SV["), 0, 200, QStringLiteral("]")),
+                  .Defaults = {0.0f},
+                  .Mins = {-cMaxSingle},
+                  .Maxs = {cMaxSingle},
                   .Anfasser = 0})
 ZEL_MIREVO_CLASS(TMirevoCustomShaderFadeValueCommand, PositionFamily, TMirevoCustomFadePositionCommand,
                  {.Name = "TMirevoCustomShaderFadeValueCommand",
                   .GUID = -1,
                   .NumValues = 4,
-                  .Names = indexedNames(QStringLiteral("Parameter["), 0, 4, QStringLiteral("]"))})
+                  .Names = indexedNames(QStringLiteral("Parameter["), 0, 4, QStringLiteral("]")),
+                  .Mins = {-cMaxSingle},
+                  .Maxs = {cMaxSingle},
+                  .Channels = 20})
 ZEL_MIREVO_CLASS(TMirevoShaderFadeValueCommand, PositionFamily, TMirevoCustomShaderFadeValueCommand,
                  {.Name = "TMirevoShaderFadeValueCommand",
                   .GUID = 130,
                   .CommandName = "Shader: Fade value",
                   .NumValues = 4,
                   .Names = indexedNames(QStringLiteral("Parameter["), 0, 4, QStringLiteral("]")),
-                  .Compatible = &customShaderFadeValueClass})
+                  .Mins = {-cMaxSingle},
+                  .Maxs = {cMaxSingle},
+                  .Compatible = &customShaderFadeValueClass,
+                  .Channels = 20})
 ZEL_MIREVO_CLASS(TMirevoObjectRenderTargetClearColorRGBCommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
                  {.Name = "TMirevoObjectRenderTargetClearColorRGBCommand",
                   .GUID = 180,

@@ -214,9 +214,10 @@ ZEL_MIREVO_COMMAND(TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurF
                    TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoGlobalSetCaptureCommandsCommand, TMirevoCustomSetParametersCommand)
 ZEL_MIREVO_COMMAND(TMirevostreamingMEDIAVideoOffsetCommand, TMirevoCustomFadeValuesCommand)
-ZEL_MIREVO_COMMAND(TMirevoShaderFadeAllValuesCommand, TMirevoCustomFadeScaleCommand)
-ZEL_MIREVO_COMMAND(TMirevoCustomShaderFadeValueCommand, TMirevoCustomFadePositionCommand)
-ZEL_MIREVO_COMMAND(TMirevoShaderFadeValueCommand, TMirevoCustomShaderFadeValueCommand)
+// The shader commands: visual/Mirevo_ShaderCommands.h (included below).
+class TMirevoShaderFadeAllValuesCommand;
+class TMirevoCustomShaderFadeValueCommand;
+class TMirevoShaderFadeValueCommand;
 ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetClearColorRGBCommand, TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetClearColorACommand, TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetMotionBlurFactorCommand, TMirevoCustomFadeColorValueCommand)
@@ -240,3 +241,5 @@ int RegisterMirevoCommandClasses();
 #include "visual/Mirevo_LoadObjectCommand.h"  // IWYU pragma: export
 // The interactivity settings command of the object tracks.
 #include "visual/Mirevo_InteractivityCommand.h"  // IWYU pragma: export
+// The shader commands of the object tracks.
+#include "visual/Mirevo_ShaderCommands.h"  // IWYU pragma: export

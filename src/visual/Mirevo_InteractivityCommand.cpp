@@ -1,8 +1,8 @@
 #include "visual/Mirevo_InteractivityCommand.h"
 
 #include "control/QMX_InteractivityManagementClasses.h"
-#include "project/Datei_Stream.h"
 #include "project/Datei_SectionItem.h"
+#include "project/Datei_Stream.h"
 
 namespace {
 
@@ -11,9 +11,9 @@ thread_local int tlInteractivityDataSetType = 0;
 
 // The datasets in stored order, by their processing destination.
 constexpr std::array<TQMX_InteractivityValueClassType, TMirevoInteractivitySettingsCommand::cDataSetCount>
-    cInteractivityStoredOrder = {ivct_Object_RGB,   ivct_Object_A,      ivct_Object_Position,
+    cInteractivityStoredOrder = {ivct_Object_RGB,     ivct_Object_A,        ivct_Object_Position,
                                  ivct_Object_Scaling, ivct_Object_Rotation, ivct_Mask_Position,
-                                 ivct_Mask_Scaling,  ivct_Mask_Rotation, ivct_Shader};
+                                 ivct_Mask_Scaling,   ivct_Mask_Rotation,   ivct_Shader};
 
 QString interactivityNumber(float Value) { return QString::number(double(Value), 'g', 15); }
 
@@ -81,18 +81,31 @@ QString TMirevoInteractivitySettingsCommand::EscapedWebText(const QString& Text)
     out.reserve(Text.size());
     for (const QChar c : Text) {
         switch (c.unicode()) {
-            case '&': out += QStringLiteral("&amp;"); break;
-            case '<': out += QStringLiteral("&lt;"); break;
-            case '>': out += QStringLiteral("&gt;"); break;
-            case '\'': out += QStringLiteral("&apos;"); break;
-            case '"': out += QStringLiteral("&quot;"); break;
-            default: out += c; break;
+            case '&':
+                out += QStringLiteral("&amp;");
+                break;
+            case '<':
+                out += QStringLiteral("&lt;");
+                break;
+            case '>':
+                out += QStringLiteral("&gt;");
+                break;
+            case '\'':
+                out += QStringLiteral("&apos;");
+                break;
+            case '"':
+                out += QStringLiteral("&quot;");
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;
 }
 
-QString TMirevoInteractivitySettingsCommand::DataSetWebDescription(const TQMX_InteractivityCommandSettingsDataset& Set) {
+QString TMirevoInteractivitySettingsCommand::DataSetWebDescription(
+    const TQMX_InteractivityCommandSettingsDataset& Set) {
     if (!Set.Limits_Unlocked(-1)) return {};
     QString text = QStringLiteral("<Command Type='") + EscapedWebText(Set.CommandDesc()) + QStringLiteral("'>");
     if (!Set.DatasetDescription().isEmpty())
@@ -101,10 +114,9 @@ QString TMirevoInteractivitySettingsCommand::DataSetWebDescription(const TQMX_In
         if (!Set.Limits_Unlocked(i)) continue;
         text += QStringLiteral("<Channel='") + QString::number(i) + u'\'';
         const QString description = Set.Limit_Description(i);
-        if (!description.isEmpty())
-            text += QStringLiteral(" Description='") + EscapedWebText(description) + u'\'';
-        text += QStringLiteral(" Limit_Min='") + interactivityNumber(Set.Limit_Min(i)) + QStringLiteral("' Limit_Max='") +
-                interactivityNumber(Set.Limit_Max(i)) + QStringLiteral("'>");
+        if (!description.isEmpty()) text += QStringLiteral(" Description='") + EscapedWebText(description) + u'\'';
+        text += QStringLiteral(" Limit_Min='") + interactivityNumber(Set.Limit_Min(i)) +
+                QStringLiteral("' Limit_Max='") + interactivityNumber(Set.Limit_Max(i)) + QStringLiteral("'>");
     }
     return text + QStringLiteral("</Command>");
 }

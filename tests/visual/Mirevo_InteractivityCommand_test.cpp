@@ -87,14 +87,15 @@ TEST_F(InteractivityCommandTest, TheDatasetsComeBackThroughTheKeyedAndTheBinaryF
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray raw = file.readAll();
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
-    EXPECT_TRUE(text.contains(QStringLiteral("Command_0InteractivityDataset[Object_Scaling]"))) << text.left(600).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Command_0InteractivityDataset[Object_Scaling]")))
+        << text.left(600).toStdString();
 }
 
 TEST_F(InteractivityCommandTest, EachKindReadsItsOwnDataset) {
     auto& c = *MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 3, 0, Sec);
-    c.DataSetOfType(1)->SetTime_FadeIn(7.0f);   // alpha
-    c.DataSetOfType(4)->SetTime_FadeIn(9.0f);   // scaling, stored before rotation
-    c.SetValue(0, 55.0f);                        // the values are the datasets'
+    c.DataSetOfType(1)->SetTime_FadeIn(7.0f);  // alpha
+    c.DataSetOfType(4)->SetTime_FadeIn(9.0f);  // scaling, stored before rotation
+    c.SetValue(0, 55.0f);                      // the values are the datasets'
     TMirevoInteractivitySettingsCommand::SetCurrentDataSetType(1);
     EXPECT_EQ(c.GetValue(0), 7.0f);
     TMirevoInteractivitySettingsCommand::SetCurrentDataSetType(4);
