@@ -289,6 +289,18 @@ const std::vector<QString> cX = {"X"};
 constexpr float cMaxSingle = 3.4E38f;
 const TCustomCommandClass& customSetParametersClass() { return TMirevoCustomSetParametersCommand::Class(); }
 const TCustomCommandClass& customShaderFadeValueClass() { return TMirevoCustomShaderFadeValueCommand::Class(); }
+// The fade-masks command's ten configurations: "Position.x.0" ... "BorderColor.a.9".
+std::vector<QString> fadeMaskValueNames() {
+    std::vector<QString> names;
+    for (int i = 0; i < 120; ++i)
+        names.push_back(TMirevoObjectFadeMasksCommand::MaskConfigValueName(i % 12) + u'.' + QString::number(i / 12));
+    return names;
+}
+std::vector<float> fadeMaskDefaults() {
+    std::vector<float> defaults;
+    for (int i = 0; i < 120; ++i) defaults.push_back(TMirevoObjectFadeMasksCommand::MaskConfigDefault(i % 12));
+    return defaults;
+}
 }  // namespace
 
 ZEL_MIREVO_CLASS(
@@ -434,6 +446,10 @@ ZEL_MIREVO_CLASS(TMirevoObjectFadeMasksCommand, ScaleFamily, TMirevoCustomFadeSc
                   .GUID = 78,
                   .CommandName = "Mask: Fade-parameters",
                   .NumValues = 120,
+                  .Names = fadeMaskValueNames(),
+                  .Defaults = fadeMaskDefaults(),
+                  .Mins = {-cMaxSingle},
+                  .Maxs = {cMaxSingle},
                   .Anfasser = 0})
 ZEL_MIREVO_CLASS(TMirevoSceneFadeParametersCommand, ValuesFamily, TMirevoCustomFadeValuesCommand,
                  {.Name = "TMirevoSceneFadeParametersCommand",
@@ -507,19 +523,22 @@ ZEL_MIREVO_CLASS(TMirevoShaderFadeValueCommand, PositionFamily, TMirevoCustomSha
 ZEL_MIREVO_CLASS(TMirevoObjectRenderTargetClearColorRGBCommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
                  {.Name = "TMirevoObjectRenderTargetClearColorRGBCommand",
                   .GUID = 180,
-                  .CommandName = "Rendertarget: Clear-color RGB"})
+                  .CommandName = "Rendertarget: Clear-color RGB",
+                  .Defaults = {0.0f}})
 ZEL_MIREVO_CLASS(TMirevoObjectRenderTargetClearColorACommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
                  {.Name = "TMirevoObjectRenderTargetClearColorACommand",
                   .GUID = 181,
                   .CommandName = "Rendertarget: Clear-color Alpha",
                   .NumValues = 1,
-                  .Names = {"Clear-color Alpha"}})
+                  .Names = {"Clear-color Alpha"},
+                  .Defaults = {0.0f}})
 ZEL_MIREVO_CLASS(TMirevoObjectRenderTargetMotionBlurFactorCommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
                  {.Name = "TMirevoObjectRenderTargetMotionBlurFactorCommand",
                   .GUID = 182,
                   .CommandName = "Rendertarget: Motion-blur factor",
                   .NumValues = 1,
-                  .Names = {"Motion-blur factor"}})
+                  .Names = {"Motion-blur factor"},
+                  .Defaults = {0.0f}})
 ZEL_MIREVO_CLASS(TMirevoInteractivitySettingsCommand, ValuesFamily, TMirevoCustomFadeValuesCommand,
                  {.Name = "TMirevoInteractivitySettingsCommand",
                   .GUID = 190,

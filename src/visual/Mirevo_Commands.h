@@ -207,7 +207,8 @@ ZEL_MIREVO_COMMAND(TMirevoLightFadeRotationCommand, TMirevoCustomFadeRotationCom
 ZEL_MIREVO_COMMAND(TMirevoLightFadeParametersCommand, TMirevoCustomFadeScaleCommand)
 ZEL_MIREVO_COMMAND(TMirevoObjectFadeParametersCommand, TMirevoCustomFadeScaleCommand)
 ZEL_MIREVO_COMMAND(TMirevoGlobalFadeBackgroundColorCommand, TMirevoCustomFadeColorValueCommand)
-ZEL_MIREVO_COMMAND(TMirevoObjectFadeMasksCommand, TMirevoCustomFadeScaleCommand)
+// TMirevoObjectFadeMasksCommand: visual/Mirevo_FadeMasksCommand.h (included below).
+class TMirevoObjectFadeMasksCommand;
 ZEL_MIREVO_COMMAND(TMirevoSceneFadeParametersCommand, TMirevoCustomFadeValuesCommand)
 ZEL_MIREVO_COMMAND(TMirevoGlobalFadeBackgroundAlphaCommand, TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand,
@@ -243,3 +244,5 @@ int RegisterMirevoCommandClasses();
 #include "visual/Mirevo_InteractivityCommand.h"  // IWYU pragma: export
 // The shader commands of the object tracks.
 #include "visual/Mirevo_ShaderCommands.h"  // IWYU pragma: export
+// The fade-masks command of the object tracks.
+#include "visual/Mirevo_FadeMasksCommand.h"  // IWYU pragma: export

@@ -85,7 +85,8 @@ TMirevoObjectLoadObjectCommand* TMirevoCustomShaderFadeValueCommand::ReferenceCo
         found)
         return dynamic_cast<TMirevoObjectLoadObjectCommand*>(found);
     TCustomCommandListmanager* lists = ParentCommandListManager();
-    TCommandList* list = lists ? lists->GetCommandList(TMirevoObjectLoadObjectCommand::Class(), Address(), false) : nullptr;
+    TCommandList* list =
+        lists ? lists->GetCommandList(TMirevoObjectLoadObjectCommand::Class(), Address(), false) : nullptr;
     if (!list || list->CommandCount() == 0) return nullptr;
     TCustomCommand* command = list->GetCommand(list->IndexOfLastCommandInPosition(StartZeit(), -1));
     if (!command || command->CommandDeleted() || StartZeit() > command->GetMaxPosition()) return nullptr;
@@ -114,8 +115,8 @@ bool TMirevoCustomShaderFadeValueCommand::FindShaderTechniqueDescriptionData() c
     FSVLoadObjectCommand = reference;
     FSVLoadObjectCommand_ParentCommandListManager_LastChangeTag = tag;
     FSVDescriptions.Reset();
-    if (!GetShaderVarDescriptionsOfTechnique(reference->ShaderFile(), reference->FShaderTechniqueToUse,
-                                             FSVDescriptions, false)) {
+    if (!GetShaderVarDescriptionsOfTechnique(reference->ShaderFile(), reference->FShaderTechniqueToUse, FSVDescriptions,
+                                             false)) {
         // Nothing of an earlier technique stays: the next call reads again.
         FSVLoadObjectCommand = nullptr;
         FSVDescriptions.Items.clear();

@@ -40,8 +40,9 @@ protected:
         const QString path = Root.filePath(QStringLiteral("Tint.zelfx"));
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("technique T\n#define SV[12]c 1 0 0 1 Tint|R|G|B|A\n#define SV[3] 0 0 0 0 Gain\npass P\n"
-                "technique Plain\npass P\n");
+        f.write(
+            "technique T\n#define SV[12]c 1 0 0 1 Tint|R|G|B|A\n#define SV[3] 0 0 0 0 Gain\npass P\n"
+            "technique Plain\npass P\n");
         return path;
     }
 };
