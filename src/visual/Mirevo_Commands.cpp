@@ -481,6 +481,7 @@ ZEL_MIREVO_CLASS(TMirevoGlobalSetCaptureCommandsCommand, SetParametersFamily, TM
                   .GUID = 93,
                   .CommandName = "Global: Capture-input commands",
                   .GlobalTrack = true,
+                  .Maxs = {0.0f},
                   .Anfasser = 0,
                   .Compatible = &TMirevoGlobalSetCaptureCommandsCommand::Class})
 ZEL_MIREVO_CLASS(TMirevostreamingMEDIAVideoOffsetCommand, ValuesFamily, TMirevoCustomFadeValuesCommand,

@@ -213,7 +213,8 @@ ZEL_MIREVO_COMMAND(TMirevoSceneFadeParametersCommand, TMirevoCustomFadeValuesCom
 ZEL_MIREVO_COMMAND(TMirevoGlobalFadeBackgroundAlphaCommand, TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand,
                    TMirevoCustomFadeColorValueCommand)
-ZEL_MIREVO_COMMAND(TMirevoGlobalSetCaptureCommandsCommand, TMirevoCustomSetParametersCommand)
+// TMirevoGlobalSetCaptureCommandsCommand: visual/Mirevo_CaptureCommands.h (included below).
+class TMirevoGlobalSetCaptureCommandsCommand;
 ZEL_MIREVO_COMMAND(TMirevostreamingMEDIAVideoOffsetCommand, TMirevoCustomFadeValuesCommand)
 // The shader commands: visual/Mirevo_ShaderCommands.h (included below).
 class TMirevoShaderFadeAllValuesCommand;
@@ -246,3 +247,5 @@ int RegisterMirevoCommandClasses();
 #include "visual/Mirevo_ShaderCommands.h"  // IWYU pragma: export
 // The fade-masks command of the object tracks.
 #include "visual/Mirevo_FadeMasksCommand.h"  // IWYU pragma: export
+// The capture-input command of the global track.
+#include "visual/Mirevo_CaptureCommands.h"  // IWYU pragma: export

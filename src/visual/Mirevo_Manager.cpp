@@ -581,6 +581,7 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
         PrepareList_ObjectDevices.clear();
     }
     FGlobalDevice->Update_Device(Position);
+    UpdateCaptureInputCommandList(Position);
     // The helpers evaluate the lists looked up here, on the frame's thread.
     {
         TCustomCommandListmanager* commands = DeviceCommandListManager();

@@ -224,6 +224,9 @@ public:
     TQMX_InteractivityValueClass* InteractivityValueSet(int Type, int Address);
     // The kind of interactivity input a value class takes (-1: none).
     static int InteractivityTypeOfClass(const TCustomCommandClass& Class);
+    // The capture-input command in force at Position makes its rules the
+    // capture-input manager's current list when it changed (each frame).
+    void UpdateCaptureInputCommandList(int64_t Position);
 
 private:
     void ResetDevicesOfAddress(int Address);
@@ -303,6 +306,7 @@ private:
     std::atomic<int> FCamerasInFreeMode{0};
     std::atomic<bool> FUserCameraControlActive{false};
     std::unique_ptr<class TScreenSaverInhibitor> FScreenSaverInhibitor;
+    class TMirevoGlobalSetCaptureCommandsCommand* FCaptureCommandInForce = nullptr;
     // Interactivity value sets by kind and address: made once (under the
     // lock), read by the frames without it.
     static constexpr int cInteractivityKinds = 9;

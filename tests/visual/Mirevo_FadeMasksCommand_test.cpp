@@ -22,8 +22,9 @@ TEST_F(FadeMasksCommandTest, TenConfigurationsOfTwelveNamedValuesWithTheirDefaul
         const char* Name;
         float Default;
     };
-    for (const Case& c : {Case{0, "Position.x.0", 0.0f}, Case{13, "Position.y.1", 0.0f}, Case{26, "Scaling.x.2", 1.0f},
-                          Case{39, "Scaling.y.3", 1.0f}, Case{52, "Rotation.4", 0.0f}, Case{119, "BorderColor.a.9", 0.0f}}) {
+    for (const Case& c :
+         {Case{0, "Position.x.0", 0.0f}, Case{13, "Position.y.1", 0.0f}, Case{26, "Scaling.x.2", 1.0f},
+          Case{39, "Scaling.y.3", 1.0f}, Case{52, "Rotation.4", 0.0f}, Case{119, "BorderColor.a.9", 0.0f}}) {
         EXPECT_EQ(cls.Value_Names(c.Index), QString::fromLatin1(c.Name)) << c.Index;
         EXPECT_EQ(cls.DefaultValue(c.Index), c.Default) << c.Index;
     }
@@ -41,9 +42,9 @@ TEST_F(FadeMasksCommandTest, TenConfigurationsOfTwelveNamedValuesWithTheirDefaul
     EXPECT_EQ(c.GetValue(39), 2.0f);
     EXPECT_EQ(c.GetMaskConfig(10), nullptr);
 
-    for (const TCustomCommandClass* rt :
-         {&TMirevoObjectRenderTargetClearColorRGBCommand::Class(), &TMirevoObjectRenderTargetClearColorACommand::Class(),
-          &TMirevoObjectRenderTargetMotionBlurFactorCommand::Class()})
+    for (const TCustomCommandClass* rt : {&TMirevoObjectRenderTargetClearColorRGBCommand::Class(),
+                                          &TMirevoObjectRenderTargetClearColorACommand::Class(),
+                                          &TMirevoObjectRenderTargetMotionBlurFactorCommand::Class()})
         for (int i = 0; i < valuesClassOf(*rt).Num_Values(); ++i)
             EXPECT_EQ(valuesClassOf(*rt).DefaultValue(i), 0.0f) << rt->ClassName().toStdString() << " " << i;
 }

@@ -6,10 +6,13 @@
 
 #include "VisualTestSupport.h"
 
+#include "control/QMX_CaptureInputCommands.h"
 #include "control/QMX_InteractivityManagementClasses.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 #include "services/InteractivityServices.h"
+#include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -161,6 +164,102 @@ TEST_F(InteractivityCommandTest, ADevicesValueSetIsMadeOnTheFirstAskAndLaidOverI
     EXPECT_EQ(Manager->ObjectDevice(7)->Value(TMirevoObjectFadePositionCommand::Class(), 0), 11.0f);
     EXPECT_EQ(Manager->ObjectDevice(7)->Value(TMirevoObjectFadePositionCommand::Class(), 2), 13.0f);
     SetInteractivityServices(saved);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace visualtest;
+
+class CaptureCommandTest : public VisualManagerTest {
+protected:
+    QTemporaryDir Root;
+};
+
+// The capture-input command's rules come back through both forms; its class
+// offers no value range.
+TEST_F(CaptureCommandTest, TheRulesComeBackThroughTheKeyedAndTheBinaryForm) {
+    EXPECT_EQ(
+        dynamic_cast<const TCustomSubTrackFadeValuesCommandClass&>(TMirevoGlobalSetCaptureCommandsCommand::Class())
+            .MaxValue(0),
+        0.0f);
+    auto& original = *MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 0, Sec);
+    TQMX_CaptureInputCommandList* rules = original.CaptureInputCommandList();
+    ASSERT_NE(rules, nullptr);
+    TQMX_CaptureInputCommand* rule = rules->Add();
+    rule->Input_ID = 7;
+    rule->ExecuteString = QStringLiteral(".GOTO_TIME=00:00:05.000");
+    rules->SetVariablesCount(3);
+
+    const QString keys = Root.filePath(QStringLiteral("keys.ini"));
+    {
+        TSectionItemDatei w;
+        w.SetDateiName(keys);
+        ASSERT_TRUE(w.PrepareWriting());
+        original.WriteData(w, QStringLiteral("Command_0"));
+        ASSERT_TRUE(w.ResetMode());
+    }
+    auto& fromKeys = *MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 2 * Sec, Sec);
+    {
+        TSectionItemDatei r;
+        r.SetDateiName(keys);
+        ASSERT_TRUE(r.PrepareReading());
+        r.Version_Merker = 6.0;
+        fromKeys.LoadData(r, QStringLiteral("Command_0"));
+    }
+    const QString bin = Root.filePath(QStringLiteral("record.bin"));
+    {
+        TQMXFileStream s(bin, fmCreate);
+        original.BinaryWriteData(s);
+    }
+    auto& fromBinary = *MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 4 * Sec, Sec);
+    {
+        TQMXFileStream s(bin, fmOpenRead);
+        fromBinary.BinaryReadData(s);
+        EXPECT_FALSE(s.ReadError());
+        EXPECT_EQ(s.Position(), s.Size());
+    }
+    for (auto* copy : {&fromKeys, &fromBinary}) {
+        TQMX_CaptureInputCommandList* l = copy->CaptureInputCommandList();
+        ASSERT_EQ(l->Count(), 1);
+        EXPECT_EQ(l->Commands(0)->Input_ID, 7);
+        EXPECT_EQ(l->Commands(0)->ExecuteString, QStringLiteral(".GOTO_TIME=00:00:05.000"));
+        EXPECT_EQ(l->VariablesCount(), 3);
+    }
+}
+
+// The frames make the rules of the command in force the capture-input
+// manager's current list.
+TEST_F(CaptureCommandTest, TheCommandInForceGivesTheCurrentRules) {
+    const TGlobalMediaEngineServices savedEngines = GlobalMediaEngineServices();
+    TGlobalMediaEngineServices engines = savedEngines;
+    engines.CaptureInputCommandsManager = []() -> std::unique_ptr<ICaptureInputCommandsManager> {
+        return std::make_unique<TQMX_CaptureInputCommandsManager>();
+    };
+    SetGlobalMediaEngineServices(engines);
+    TGlobalMediaManager* savedMedia = GlobalMediaManager;
+    auto media = std::make_unique<TGlobalMediaManager>(false);
+    GlobalMediaManager = media.get();
+    auto* capture = dynamic_cast<TQMX_CaptureInputCommandsManager*>(media->CaptureInputCommandsManager());
+    ASSERT_NE(capture, nullptr);
+    auto* first = MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 0, 0);
+    auto* second = MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 10 * Sec, 0);
+    MakeManager(0);
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(true);
+    Frame(5.0);
+    EXPECT_EQ(capture->CurrentCommandList(), first->CaptureInputCommandList());
+    Frame(12.0);
+    EXPECT_EQ(capture->CurrentCommandList(), second->CaptureInputCommandList());
+    // Deleted while the manager exists: the list leaves it.
+    delete second;
+    EXPECT_EQ(capture->CurrentCommandList(), nullptr);
+    delete first;
+    Manager.reset();
+    GlobalMediaManager = savedMedia;
+    media.reset();
+    SetGlobalMediaEngineServices(savedEngines);
 }
 
 }  // namespace
