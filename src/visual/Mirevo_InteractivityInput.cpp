@@ -3,6 +3,8 @@
 // interactivity's factory when input for it first arrives, and laid over
 // the values the devices evaluate each frame.
 
+#include "project/CommandList.h"
+#include "services/HTTPServerServices.h"
 #include "services/InteractivityServices.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "visual/Mirevo_Commands.h"
@@ -61,4 +63,30 @@ TQMX_InteractivityValueClass* TMirevoManager::ContextInteractivityValueSet(const
     const int type = InteractivityTypeOfClass(Class);
     if (type < 0 || Address < 0 || Address >= MirevoDeviceAddressCount) return nullptr;
     return FInteractivitySets[size_t(type) * MirevoDeviceAddressCount + size_t(Address)].load();
+}
+
+void TMirevoManager::PublishInteractivityLimits() {
+    if (!Enabled() || !HTTPServerServices().AddOrUpdateWebCommandsForObject) return;
+    TCustomCommandListmanager* commands = DeviceCommandListManager();
+    if (!commands) return;
+    const int64_t position = PlayPosition();
+    for (const int address : UsedAddresses()) {
+        TCommandList* list = commands->GetCommandList(TMirevoInteractivitySettingsCommand::Class(), address, false);
+        if (!list) continue;
+        TCustomCommand* found =
+            list->CommandCount() > 0 ? list->GetCommand(list->IndexOfLastCommandInPosition(position, -1)) : nullptr;
+        auto* command =
+            found && !found->CommandDeleted() ? dynamic_cast<TMirevoInteractivitySettingsCommand*>(found) : nullptr;
+        const bool within = command && position >= command->GetMinPosition();
+        TCustomCommand* load = ObjectDevice(address)->Actual_LoadObjectCommand();
+        TInteractivityPublished& last = FInteractivityPublished[size_t(address)];
+        if (last.Published && last.LoadObjectCommand == load && last.Command == command && last.Within == within)
+            continue;
+        last = {true, load, command, within};
+        const QString description = command ? command->WebDescription() : QString();
+        const QString comment =
+            command ? TMirevoInteractivitySettingsCommand::EscapedWebText(command->GetComment()) : QString();
+        HTTPServerServices().AddOrUpdateWebCommandsForObject(QStringLiteral("D[%1]").arg(address), description,
+                                                             comment);
+    }
 }

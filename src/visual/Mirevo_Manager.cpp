@@ -375,6 +375,7 @@ void TMirevoManager::IdleAction(QObject* Sender, int64_t IdleTime) {
         FApplicationWasActive = active;
         if (Enabled())
             if (TGlobalImageDateiManager* list = GlobalImageDateiManager.load()) list->IdleAction(Sender, IdleTime);
+        PublishInteractivityLimits();
     } catch (...) {
         ManagerLog(QStringLiteral("TMirevoManager.IdleAction exception: ") +
                    managerExceptionText(std::current_exception()));

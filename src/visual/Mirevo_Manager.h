@@ -227,6 +227,11 @@ public:
     // The capture-input command in force at Position makes its rules the
     // capture-input manager's current list when it changed (each frame).
     void UpdateCaptureInputCommandList(int64_t Position);
+    // Offers web clients the open interactivity limits of each used object
+    // (its interactivity command in force at the play position), again only
+    // when that command, its range or the object's load-object command
+    // changed (main thread, idle pass).
+    void PublishInteractivityLimits();
 
 private:
     void ResetDevicesOfAddress(int Address);
@@ -307,6 +312,13 @@ private:
     std::atomic<bool> FUserCameraControlActive{false};
     std::unique_ptr<class TScreenSaverInhibitor> FScreenSaverInhibitor;
     class TMirevoGlobalSetCaptureCommandsCommand* FCaptureCommandInForce = nullptr;
+    struct TInteractivityPublished {
+        bool Published = false;
+        TCustomCommand* LoadObjectCommand = nullptr;
+        TCustomCommand* Command = nullptr;
+        bool Within = false;
+    };
+    std::array<TInteractivityPublished, MirevoDeviceAddressCount> FInteractivityPublished{};
     // Interactivity value sets by kind and address: made once (under the
     // lock), read by the frames without it.
     static constexpr int cInteractivityKinds = 9;

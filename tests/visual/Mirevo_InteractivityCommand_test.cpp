@@ -10,6 +10,7 @@
 #include "control/QMX_InteractivityManagementClasses.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "services/HTTPServerServices.h"
 #include "services/InteractivityServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -260,6 +261,43 @@ TEST_F(CaptureCommandTest, TheCommandInForceGivesTheCurrentRules) {
     GlobalMediaManager = savedMedia;
     media.reset();
     SetGlobalMediaEngineServices(savedEngines);
+}
+
+// Web clients are offered an object's open limits once per change of its
+// interactivity command in force, with the comment escaped.
+TEST_F(CaptureCommandTest, TheOpenLimitsArePublishedOncePerChange) {
+    auto* first = MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 4, 0, 10 * Sec);
+    first->DataSetOfType(1)->SetLimit_Max(0, 1.0f);
+    first->SetComment(QStringLiteral("Fade <in> & out"));
+    auto* second = MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 4, 20 * Sec, 10 * Sec);
+    Add<TMirevoObjectFadePositionCommand>(4, 0.0, 30.0, {0.0f, 0.0f, 0.0f});
+    std::vector<QStringList> published;
+    const THTTPServerServices saved = HTTPServerServices();
+    THTTPServerServices s = saved;
+    s.AddOrUpdateWebCommandsForObject = [&](const QString& ID, const QString& Commands, const QString& Comment) {
+        published.push_back({ID, Commands, Comment});
+    };
+    SetHTTPServerServices(s);
+    MakeManager(0);
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(true);
+    const auto at = [&](double Seconds) {
+        Manager->SetPlayPosition(int64_t(Seconds * double(Sec)));
+        Frame(Seconds);
+        Manager->PublishInteractivityLimits();
+    };
+    at(5.0);
+    at(6.0);  // the same command: nothing again
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0][0], QStringLiteral("D[4]"));
+    EXPECT_EQ(published[0][1], QStringLiteral("<Command Type='IA_Object_A'><Channel='0' Limit_Min='0' "
+                                              "Limit_Max='1'></Command>"));
+    EXPECT_EQ(published[0][2], QStringLiteral("Fade &lt;in&gt; &amp; out"));
+    at(25.0);  // the next command, no open limits
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published[1][1], QString());
+    SetHTTPServerServices(saved);
+    (void)second;
 }
 
 }  // namespace
