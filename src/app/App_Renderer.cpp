@@ -473,7 +473,7 @@ void InstallRendererServices() {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(r->Brightness_FullScreen() + Step);
     };
     visual.DefaultFullscreenBrightness = [] {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(0);
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(255);
     };
     visual.ToggleWindowedMultihead = [] {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetWindowedMultihead(!r->FWindowedMultihead.load());

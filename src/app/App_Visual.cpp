@@ -1,6 +1,7 @@
 #include "app/App_Visual.h"
 
 #include "app/App_Renderer.h"
+#include "app/App_VisualOutputControl.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
@@ -58,7 +59,10 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
     const TStartupStep createTransportAndRenderer = Steps.CreateGlobalMediaManager;
     Steps.CreateGlobalMediaManager = [createTransportAndRenderer] {
         CallIfSet(createTransportAndRenderer);
-        if (TMirevoManager* manager = visualManager()) manager->AdoptRenderer(TakeProgramRenderer());
+        if (TMirevoManager* manager = visualManager()) {
+            manager->AdoptRenderer(TakeProgramRenderer());
+            BindVisualOutputRendererSwitch(*manager);
+        }
     };
     // The image documents' list lives from its start-up step to its end step.
     Steps.CreateGlobalImageFileManager = [] {
@@ -70,7 +74,10 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
     const TStartupStep bindOutputForm = Steps.SetOutputForm;
     Steps.SetOutputForm = [bindOutputForm] {
         CallIfSet(bindOutputForm);
-        if (TMirevoManager* manager = visualManager()) manager->SetOutputForm(TFormMirevoOutput::Instance());
+        if (TMirevoManager* manager = visualManager()) {
+            BindVisualOutputWindow(*manager, TFormMirevoOutput::Instance());
+            manager->SetOutputForm(TFormMirevoOutput::Instance());
+        }
     };
 }
 
@@ -230,6 +237,9 @@ void InstallVisualOutputServices() {
         }
         return list;
     };
+    // Full screen, the output window's options, freeze, screenshots,
+    // submenus and cameras.
+    InstallVisualOutputControlServices(s);
     SetVisualOutputServices(s);
 }
 

@@ -93,9 +93,12 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
     for (TDeviceValueSlot& s : FSlots) {
         if (s.Values.empty() || (Filter && !Filter(*s.Class))) continue;
         TCommandList* list = SlotList(s, commands);
+        // Interactivity input (v66): the set of this class and address, when one exists.
+        TQMX_InteractivityValueClass* interactivity =
+            FContext ? FContext->ContextInteractivityValueSet(*s.Class, Address()) : nullptr;
         s.Command = CalcFadeValueFor_CustomSubTrackSetValueCommandList(list, Position, s.Values.data(),
                                                                        s.Defaults.data(), int(s.Values.size()), 0,
-                                                                       &changed, s.Targets.data(), nullptr, -1);
+                                                                       &changed, s.Targets.data(), interactivity, -1);
     }
     if (changed) FStatusChanged.store(true);
     return changed;

@@ -39,6 +39,12 @@ public:
     // The renderer the object devices' scene objects load and draw on (none:
     // no scene objects are made).
     virtual TQMX_D3D_Renderer* ContextRenderer() { return nullptr; }
+    // The live interactivity input laid over the values of Class at Address
+    // (none: the values stay as evaluated).
+    virtual class TQMX_InteractivityValueClass* ContextInteractivityValueSet(const TCustomCommandClass& /*Class*/,
+                                                                             int /*Address*/) {
+        return nullptr;
+    }
 };
 
 // The values an object device hands its image object for a load-object

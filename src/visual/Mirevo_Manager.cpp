@@ -3,6 +3,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "platform/PlatformScreenSaver.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
@@ -127,6 +128,7 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     v.TEXFMT_ARGB_Compressed = int32_t(r.FTextureFormat_Wanted_ARGB_Compressed);
     v.TEXFMT_RenderTargets = int32_t(r.FTextureFormat_Wanted_RenderTargets);
     v.ZBuffer_Format = int32_t(r.FZBufferFormat_Wanted);
+    r.SetBrightness_FullScreen(v.FullscreenBrightness);
     r.SetStoppedModeFPS(v.StoppedModeFPS);
     r.SetBlendOutDurationDefault(v.BlendOutDurationDefault);
     r.SetRenderFPS_Limit(v.RenderFPS_Limit);
@@ -162,6 +164,7 @@ void TMirevoManager::CollectIniSettings() {
         v.RenderPriority = int32_t(FRenderer->GetRenderPriority()) & 0xFF;
         v.ObjectLoaderPriority = int32_t(FRenderer->GetObjectLoaderPriority()) & 0xFF;
         v.AntialiasingMode_Wanted = FRenderer->AntialiasingMode_Wanted();
+        v.FullscreenBrightness = FRenderer->Brightness_FullScreen();
     }
 }
 
@@ -359,12 +362,7 @@ void TMirevoManager::SetOutputForm(QObject* Form) {
     ManagerLog(Form ? QStringLiteral("Output window bound") : QStringLiteral("Output window unbound"));
 }
 
-void TMirevoManager::SetEnabled(bool Value) {
-    if (SetEnabledRekursion) return;
-    if (FEnabled.exchange(Value) == Value) return;
-    FSettings.Enabled = Value;
-    ManagerLog(Value ? QStringLiteral("Visual output enabled") : QStringLiteral("Visual output disabled"));
-}
+// SetEnabled: Mirevo_OutputControl.cpp.
 
 void TMirevoManager::Before_ShutDown() {
     // Every key of the settings file's section, also those a version gate
@@ -387,6 +385,7 @@ void TMirevoManager::IdleAction(QObject* Sender, int64_t IdleTime) {
         FApplicationWasActive = active;
         if (Enabled())
             if (TGlobalImageDateiManager* list = GlobalImageDateiManager.load()) list->IdleAction(Sender, IdleTime);
+        PublishInteractivityLimits();
     } catch (...) {
         ManagerLog(QStringLiteral("TMirevoManager.IdleAction exception: ") +
                    managerExceptionText(std::current_exception()));
@@ -593,6 +592,7 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
         PrepareList_ObjectDevices.clear();
     }
     FGlobalDevice->Update_Device(Position);
+    UpdateCaptureInputCommandList(Position);
     // The helpers evaluate the lists looked up here, on the frame's thread.
     {
         TCustomCommandListmanager* commands = DeviceCommandListManager();
