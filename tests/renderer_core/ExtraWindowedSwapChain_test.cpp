@@ -20,11 +20,12 @@ class ExtraWindowedSwapChainTest : public RendererGpuTest {
 protected:
     // Whether another thread could take the rendering lock now.
     bool LockFreeForOthers() {
-        return std::async(std::launch::async, [this] {
-                   if (!Renderer->EnterCriticalSection_Rendering(0)) return false;
-                   Renderer->LeaveCriticalSection_Rendering();
-                   return true;
-               })
+        return std::async(std::launch::async,
+                          [this] {
+                              if (!Renderer->EnterCriticalSection_Rendering(0)) return false;
+                              Renderer->LeaveCriticalSection_Rendering();
+                              return true;
+                          })
             .get();
     }
     static void SetBackground(zeltest::XcbTestWindow& Window, uint32_t Pixel) {
@@ -64,9 +65,11 @@ TEST_F(ExtraWindowedSwapChainTest, ThePreviewIsClearedDrawnAndFollowsTheWindowSi
     SetBackground(window, 0xFF0000);
     ASSERT_TRUE(Shows(window, 10, 10, qRgb(255, 0, 0)));
     QSize client(64, 48);
-    TQMX_ExtraWindowedSwapChain chain(
-        Renderer.get(), {[&window] { return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()}; },
-                         [&client] { return client; }});
+    TQMX_ExtraWindowedSwapChain chain(Renderer.get(),
+                                      {[&window] {
+                                           return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()};
+                                       },
+                                       [&client] { return client; }});
 
     // The first frame clears the new buffers although Clear is not asked.
     ASSERT_EQ(chain.Prepare(false), S_OK);
@@ -148,7 +151,8 @@ TEST_F(ExtraWindowedSwapChainTest, TheRenderingLockIsLeftOnEveryPath) {
         });
         taken.get_future().wait();
         EXPECT_EQ(chain.Prepare(true), cQMX_ExtraSwapChain_NotReady);
-        EXPECT_TRUE(zeltest::LogCapture::Texts().filter(QStringLiteral("rendering lock not free within 30 ms")).size() == 1);
+        EXPECT_TRUE(
+            zeltest::LogCapture::Texts().filter(QStringLiteral("rendering lock not free within 30 ms")).size() == 1);
         release.set_value();
         holder.get();
         EXPECT_TRUE(LockFreeForOthers());
@@ -162,9 +166,11 @@ TEST_F(ExtraWindowedSwapChainTest, AnObjectFreedWithItsFrameOpenGivesTheLockBack
     if (HasFatalFailure()) return;
     if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
     {
-        TQMX_ExtraWindowedSwapChain chain(
-            Renderer.get(), {[&window] { return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()}; },
-                             [] { return QSize(32, 32); }});
+        TQMX_ExtraWindowedSwapChain chain(Renderer.get(),
+                                          {[&window] {
+                                               return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()};
+                                           },
+                                           [] { return QSize(32, 32); }});
         ASSERT_EQ(chain.Prepare(true), S_OK);
         EXPECT_FALSE(LockFreeForOthers());
     }

@@ -1,8 +1,11 @@
 #include "multihead/forms/QMX_Warp_Editor_Dialog.h"
 
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/ZEL_Services.h"
+#include "foundation/forms/QMX_Components.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "multihead/forms/MultiheadEditor_Controls.h"
 #include "services/RendererServices.h"
@@ -10,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -140,6 +145,40 @@ void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
             P.drawEllipse(C, H, H);
         P.fillRect(QRectF(C.x() - 1, C.y() - 1, 3, 3), warpEditorTint(ARGB));
     };
+    TQMX_WarpBezierScreen& Screen = *W->WarpBezierScreen();
+    TQMX_WarpBezierTexPoint* TexCorners[] = {&Screen.TexTopLeft, &Screen.TexTopRight, &Screen.TexBottomRight,
+                                             &Screen.TexBottomLeft};
+    // The texture rectangle in orange once a texture coordinate moved.
+    bool TexMoved = false;
+    for (const TQMX_WarpBezierTexPoint* T : TexCorners)
+        TexMoved = TexMoved || T->SourcePosition.x != T->DestPosition.x || T->SourcePosition.y != T->DestPosition.y;
+    if (TexMoved) {
+        P.setPen(QPen(QColor(255, 128, 0), 1));
+        P.drawPolygon(QPolygonF{Px(TexCorners[0]->MouseControlVectorDest), Px(TexCorners[1]->MouseControlVectorDest),
+                                Px(TexCorners[2]->MouseControlVectorDest), Px(TexCorners[3]->MouseControlVectorDest)});
+    }
+    if (W->Editor_InTexMode) {
+        // Texture mode: only the corners' four handles each.
+        const TQMX_WarpBezierTexPoint* SelectedTex = W->GetSelected_WarpTexPoint();
+        for (TQMX_WarpBezierTexPoint* T : TexCorners) {
+            const TQMX_WarpBezierPoint* Pt = T->AssignedWarpPoint;
+            if (!Pt) continue;
+            const auto TexTint = [&](TQMX_WarpPointSelectionType Type) {
+                if (Pt->MouseOver[size_t(Type)]) return cTintHover;
+                if (T == SelectedTex && W->FEdited_WarpPointType == Type) return cTintSelected;
+                return cTintPlain;
+            };
+            P.setPen(QPen(QColor(128, 255, 128, 190), 1));
+            P.drawLine(Px(T->MouseControlVectorPrev), Px(T->PaintVectorSource));
+            P.drawLine(Px(T->PaintVectorSource), Px(T->MouseControlVectorNext));
+            P.drawLine(Px(T->MouseControlVectorDest), Px(T->PaintVectorSource));
+            Handle(T->PaintVectorSource, TexTint(wptPosition), 1, true);
+            Handle(T->MouseControlVectorDest, TexTint(wptDestPosition), 0.75f, true);
+            Handle(T->MouseControlVectorPrev, TexTint(wptCVPrev), 0.75f, false);
+            Handle(T->MouseControlVectorNext, TexTint(wptCVNext), 0.75f, false);
+        }
+        return;
+    }
     TQMX_WarpBezierPoint* First = W->GetTopLine();
     for (TQMX_WarpBezierPoint* B = First; B;) {
         P.setPen(QPen(QColor(128, 255, 128, 190), 1));
@@ -151,19 +190,18 @@ void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
         B = B->NextPoint;
         if (B == First) break;
     }
-    if (!W->Editor_InTexMode)
-        for (TQMX_WarpBezierPoint* A = W->FirstAdditionalPoint(); A; A = A->NextPoint) {
-            P.setPen(QPen(QColor(128, 255, 128, 190), 1));
-            P.drawLine(Px(A->MouseControlVectorSource), Px(A->MouseControlVectorDest));
-            Handle(A->MouseControlVectorSource, Tint(A, wptPosition), 1, false);
-            Handle(A->MouseControlVectorDest, Tint(A, wptDestPosition), 0.75f, true);
-            if (A == W->FSelected_WarpPoint) {
-                Handle(A->MouseControlVectorTopAncor, Tint(A, wptTopAncor), 0.75f, false);
-                Handle(A->MouseControlVectorBottomAncor, Tint(A, wptBottomAncor), 0.75f, false);
-                Handle(A->MouseControlVectorLeftAncor, Tint(A, wptLeftAncor), 0.75f, false);
-                Handle(A->MouseControlVectorRightAncor, Tint(A, wptRightAncor), 0.75f, false);
-            }
+    for (TQMX_WarpBezierPoint* A = W->FirstAdditionalPoint(); A; A = A->NextPoint) {
+        P.setPen(QPen(QColor(128, 255, 128, 190), 1));
+        P.drawLine(Px(A->MouseControlVectorSource), Px(A->MouseControlVectorDest));
+        Handle(A->MouseControlVectorSource, Tint(A, wptPosition), 1, false);
+        Handle(A->MouseControlVectorDest, Tint(A, wptDestPosition), 0.75f, true);
+        if (A == W->FSelected_WarpPoint) {
+            Handle(A->MouseControlVectorTopAncor, Tint(A, wptTopAncor), 0.75f, false);
+            Handle(A->MouseControlVectorBottomAncor, Tint(A, wptBottomAncor), 0.75f, false);
+            Handle(A->MouseControlVectorLeftAncor, Tint(A, wptLeftAncor), 0.75f, false);
+            Handle(A->MouseControlVectorRightAncor, Tint(A, wptRightAncor), 0.75f, false);
         }
+    }
 }
 
 void TQMX_WarpEditor_Preview::Forward(QMouseEvent* Event, uint32_t Msg) {
@@ -253,9 +291,21 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     Button_Save = Button(WarpGroup, QStringLiteral("Save"), QStringLiteral("Button_Save"));
     Button_ResetPoints = Button(WarpGroup, QStringLiteral("Reset"), QStringLiteral("Button_ResetPoints"),
                                 QStringLiteral("Clear all points and reset to an empty warp"));
+    Button_LoadFrom = Button(WarpGroup, QStringLiteral("Load from..."), QStringLiteral("Button_LoadFrom"),
+                             QStringLiteral("Import warp-data from another file"));
+    Button_SaveAs = Button(WarpGroup, QStringLiteral("Save as..."), QStringLiteral("Button_SaveAs"),
+                           QStringLiteral("Save warp-data to another file"));
     WarpButtons->addWidget(Button_Save);
+    WarpButtons->addWidget(Button_LoadFrom);
     WarpButtons->addWidget(Button_ResetPoints);
+    WarpButtons->addWidget(Button_SaveAs);
     WarpForm->addRow(WarpButtons);
+    OpenDialog_Warp = new TQMXOpenDialog(this);
+    OpenDialog_Warp->setObjectName(QStringLiteral("OpenDialog_Warp"));
+    OpenDialog_Warp->Options = ofHideReadOnly | ofNoChangeDir | ofFileMustExist | ofEnableSizing;
+    SaveDialog_Warp = new TQMXSaveDialog(this);
+    SaveDialog_Warp->setObjectName(QStringLiteral("SaveDialog_Warp"));
+    SaveDialog_Warp->Options = ofOverwritePrompt | ofHideReadOnly | ofNoChangeDir | ofPathMustExist | ofEnableSizing;
 
     auto [ViewGroup, ViewForm] = Group(QStringLiteral("Editor view"));
     MouseUpDownEdit_View_Zoom =
@@ -372,6 +422,47 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
         InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom"),
         QStringLiteral("Lower border:"));
 
+    auto TexGroupAndForm = Group(QStringLiteral("Texture-warp @ selected edge-point"));
+    QGroupBox* TexGroup = TexGroupAndForm.first;
+    QFormLayout* TexForm = TexGroupAndForm.second;
+    GroupBox_TextureWarp = TexGroup;
+    SpeedButton_TextureWarpMode =
+        Button(TexGroup, QStringLiteral("TEX-warp"), QStringLiteral("SpeedButton_TextureWarpMode"),
+               QStringLiteral("Texture-warp mode (For edge points only)"));
+    SpeedButton_TextureWarpMode->setCheckable(true);
+    TexForm->addRow(SpeedButton_TextureWarpMode);
+    MouseUpDownEdit_SelectedTexPoint_PositionX = warpEditorFieldRow(
+        TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_PositionX"), QStringLiteral("Position X:"));
+    MouseUpDownEdit_SelectedTexPoint_PositionY = warpEditorFieldRow(
+        TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_PositionY"), QStringLiteral("Y:"));
+    const auto TexVectorRows = [&](const QString& Side, const QString& Caption, TMouseUpDownEdit*& X,
+                                   TMouseUpDownEdit*& Y, TMouseUpDownEdit*& Length, QCheckBox*& Linear,
+                                   QCheckBox*& Fixed) {
+        X = warpEditorFieldRow(TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_%1X").arg(Side),
+                               Caption);
+        Y = warpEditorFieldRow(TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_%1Y").arg(Side),
+                               QStringLiteral("Y:"));
+        Length = warpEditorField(TexGroup, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_%1Length").arg(Side));
+        Linear = new QCheckBox(QStringLiteral("Lin."), TexGroup);
+        Linear->setObjectName(QStringLiteral("CheckBox_SelectedTexPoint_%1_Linear").arg(Side));
+        Fixed = new QCheckBox(QStringLiteral("Fix."), TexGroup);
+        Fixed->setObjectName(QStringLiteral("CheckBox_SelectedTexPoint_%1_Fixed").arg(Side));
+        auto* Row = new QHBoxLayout;
+        Row->addWidget(Length);
+        Row->addWidget(Linear);
+        Row->addWidget(Fixed);
+        TexForm->addRow(QStringLiteral("Length:"), Row);
+    };
+    TexVectorRows(QStringLiteral("Prev"), QStringLiteral("PREV-Vector X:"), MouseUpDownEdit_SelectedTexPoint_PrevX,
+                  MouseUpDownEdit_SelectedTexPoint_PrevY, MouseUpDownEdit_SelectedTexPoint_PrevLength,
+                  CheckBox_SelectedTexPoint_Prev_Linear, CheckBox_SelectedTexPoint_Prev_Fixed);
+    TexVectorRows(QStringLiteral("Next"), QStringLiteral("NEXT-Vector X:"), MouseUpDownEdit_SelectedTexPoint_NextX,
+                  MouseUpDownEdit_SelectedTexPoint_NextY, MouseUpDownEdit_SelectedTexPoint_NextLength,
+                  CheckBox_SelectedTexPoint_Next_Linear, CheckBox_SelectedTexPoint_Next_Fixed);
+    Button_TexPoint_Reset = Button(TexGroup, QStringLiteral("D E F A U L T"), QStringLiteral("Button_TexPoint_Reset"),
+                                   QStringLiteral("Reset this point to its default values"));
+    TexForm->addRow(Button_TexPoint_Reset);
+
     ColumnLayout->addStretch(1);
     Button_Exit = Button(Column, QStringLiteral("Exit"), QStringLiteral("Button_Exit"));
     Button_Exit->setDefault(true);
@@ -447,6 +538,59 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderTop, Inner, &TQMX_WarpBezierPoint::TopAncor, 0);
     PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderRight, Inner, &TQMX_WarpBezierPoint::RightAncor, 0);
     PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom, Inner, &TQMX_WarpBezierPoint::BottomAncor, 0);
+    const auto TexVectorField = [&](TMouseUpDownEdit* Edit, TD3DXVECTOR3 TQMX_WarpBezierTexPoint::*Field,
+                                    float TD3DXVECTOR3::*Axis) {
+        FValueFields.push_back({Edit,
+                                [Field, Axis](W* C, double& V) {
+                                    TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint();
+                                    if (!T) return false;
+                                    V = (T->*Field).*Axis;
+                                    return true;
+                                },
+                                [Field, Axis](W* C, double V) {
+                                    if (TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint())
+                                        (T->*Field).*Axis = float(V);
+                                }});
+    };
+    const auto TexLengthField = [&](TMouseUpDownEdit* Edit, float TQMX_WarpBezierTexPoint::*Field) {
+        FValueFields.push_back({Edit,
+                                [Field](W* C, double& V) {
+                                    TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint();
+                                    if (!T) return false;
+                                    V = T->*Field;
+                                    return true;
+                                },
+                                [Field](W* C, double V) {
+                                    if (TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint())
+                                        T->*Field = float(V);
+                                }});
+    };
+    TexVectorField(MouseUpDownEdit_SelectedTexPoint_PositionX, &TQMX_WarpBezierTexPoint::DestPosition,
+                   &TD3DXVECTOR3::x);
+    TexVectorField(MouseUpDownEdit_SelectedTexPoint_PositionY, &TQMX_WarpBezierTexPoint::DestPosition,
+                   &TD3DXVECTOR3::y);
+    TexVectorField(MouseUpDownEdit_SelectedTexPoint_PrevX, &TQMX_WarpBezierTexPoint::ControlVectorPrev,
+                   &TD3DXVECTOR3::x);
+    TexVectorField(MouseUpDownEdit_SelectedTexPoint_PrevY, &TQMX_WarpBezierTexPoint::ControlVectorPrev,
+                   &TD3DXVECTOR3::y);
+    TexLengthField(MouseUpDownEdit_SelectedTexPoint_PrevLength, &TQMX_WarpBezierTexPoint::ControlVectorPrevLength);
+    TexVectorField(MouseUpDownEdit_SelectedTexPoint_NextX, &TQMX_WarpBezierTexPoint::ControlVectorNext,
+                   &TD3DXVECTOR3::x);
+    TexVectorField(MouseUpDownEdit_SelectedTexPoint_NextY, &TQMX_WarpBezierTexPoint::ControlVectorNext,
+                   &TD3DXVECTOR3::y);
+    TexLengthField(MouseUpDownEdit_SelectedTexPoint_NextLength, &TQMX_WarpBezierTexPoint::ControlVectorNextLength);
+    for (QCheckBox* Box : {CheckBox_SelectedTexPoint_Prev_Linear, CheckBox_SelectedTexPoint_Prev_Fixed,
+                           CheckBox_SelectedTexPoint_Next_Linear, CheckBox_SelectedTexPoint_Next_Fixed})
+        connect(Box, &QCheckBox::clicked, this, [this, Box] { TexCheckBoxClick(Box); });
+    connect(SpeedButton_TextureWarpMode, &QPushButton::clicked, this, [this] {
+        if (WithinAssignment || !FAssignedWarpConfiguration) return;
+        FAssignedWarpConfiguration->Editor_InTexMode = !FAssignedWarpConfiguration->Editor_InTexMode;
+        Paint();
+        Fill();
+    });
+    connect(Button_TexPoint_Reset, &QPushButton::clicked, this, [this] { ResetTexPoint(); });
+    connect(Button_LoadFrom, &QPushButton::clicked, this, [this] { LoadFromClick(); });
+    connect(Button_SaveAs, &QPushButton::clicked, this, [this] { SaveAsClick(); });
     for (const TValueField& F : FValueFields)
         connect(F.Edit, &QLineEdit::textChanged, this, [this, Edit = F.Edit] { ValueFieldChanged(Edit); });
 
@@ -533,6 +677,130 @@ void TFrame_QMX_WarpEditor::Fill() {
     GroupBox_SelectedLinePoint->setVisible(S && S->PointType != wptAdditionalPoint);
     GroupBox_SelectedInnerPoint->setVisible(S && S->PointType == wptAdditionalPoint);
     Button_EdgePoint_Reset->setEnabled(C->IsCorner(S));
+    // The texture group while a corner (of a warp, not a soft-edge warp) is selected.
+    TQMX_WarpBezierTexPoint* T = C->WarpType() == wtWarp ? C->GetSelected_WarpTexPoint() : nullptr;
+    GroupBox_TextureWarp->setVisible(T != nullptr);
+    SpeedButton_TextureWarpMode->setEnabled(T != nullptr);
+    SpeedButton_TextureWarpMode->setChecked(C->Editor_InTexMode);
+    if (T) {
+        CheckBox_SelectedTexPoint_Prev_Linear->setChecked(T->ControlVectorPrevLengthLinear);
+        CheckBox_SelectedTexPoint_Prev_Fixed->setChecked(T->ControlVectorPrevLengthFixed);
+        CheckBox_SelectedTexPoint_Next_Linear->setChecked(T->ControlVectorNextLengthLinear);
+        CheckBox_SelectedTexPoint_Next_Fixed->setChecked(T->ControlVectorNextLengthFixed);
+        MouseUpDownEdit_SelectedTexPoint_PrevLength->setEnabled(T->ControlVectorPrevLengthFixed);
+        MouseUpDownEdit_SelectedTexPoint_NextLength->setEnabled(T->ControlVectorNextLengthFixed);
+    }
+}
+
+void TFrame_QMX_WarpEditor::TexCheckBoxClick(QCheckBox* Box) {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C || WithinAssignment) return;
+    {
+        TWarpEditorRenderingLock Lock(C, 10000);
+        if (!Lock.Granted()) return;
+        TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint();
+        if (!T) return;
+        const bool On = Box->isChecked();
+        if (Box == CheckBox_SelectedTexPoint_Prev_Linear)
+            T->ControlVectorPrevLengthLinear = On;
+        else if (Box == CheckBox_SelectedTexPoint_Prev_Fixed)
+            T->ControlVectorPrevLengthFixed = On;
+        else if (Box == CheckBox_SelectedTexPoint_Next_Linear)
+            T->ControlVectorNextLengthLinear = On;
+        else if (Box == CheckBox_SelectedTexPoint_Next_Fixed)
+            T->ControlVectorNextLengthFixed = On;
+        C->ForceRecalcAll(true);
+        C->SetIsDirty(true);
+    }
+    C->Assigned_Manager()->IncLastChangeTAG();
+    Paint();
+    Fill();
+    AfterEdit();
+}
+
+void TFrame_QMX_WarpEditor::ResetTexPoint() {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C || WithinAssignment) return;
+    TQMX_WarpBezierScreen& S = *C->WarpBezierScreen();
+    struct TTexReset {
+        TQMX_WarpBezierTexPoint* Corner;
+        const char* Name;
+        void (TQMX_WarpConfiguration::*Reset)();
+    };
+    const TTexReset Resets[] = {
+        {&S.TexTopLeft, "top-left", &TQMX_WarpConfiguration::ResetTopLeftTex},
+        {&S.TexTopRight, "top-right", &TQMX_WarpConfiguration::ResetTopRightTex},
+        {&S.TexBottomRight, "bottom-right", &TQMX_WarpConfiguration::ResetBottomRightTex},
+        {&S.TexBottomLeft, "bottom-left", &TQMX_WarpConfiguration::ResetBottomLeftTex},
+    };
+    for (const TTexReset& R : Resets) {
+        if (C->GetSelected_WarpTexPoint() != R.Corner) continue;
+        if (!Ask(QStringLiteral("Really reset %1 texture-warp point?\r\nAll values will be set to default...")
+                     .arg(QString::fromLatin1(R.Name))))
+            return;
+        {
+            TWarpEditorRenderingLock Lock(C, 10000);
+            if (!Lock.Granted()) return;
+            (C->*R.Reset)();
+        }
+        Paint();
+        Fill();
+        return;
+    }
+}
+
+void TFrame_QMX_WarpEditor::PrepareFileDialog(TQMXFileDialog* Dialog) {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    const TFileTypeDescr& Type = C->Ending();
+    Dialog->Filter = Type.Descr + QStringLiteral("|*") + Type.Ending;
+    Dialog->DefaultExt = Type.Ending.mid(1).left(100);
+    Dialog->InitialDir = QFileInfo(C->FileName()).absolutePath();
+    Dialog->FileName = C->FileName();
+}
+
+void TFrame_QMX_WarpEditor::LoadFromClick() {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C) return;
+    PrepareFileDialog(OpenDialog_Warp);
+    if (OpenDialog_Warp->Execute(window())) {
+        bool Loaded = false;
+        {
+            TWarpEditorRenderingLock Lock(C, 10000);
+            if (!Lock.Granted()) return;
+            // The imported points; the warp keeps its own file.
+            Loaded = C->Load(OpenDialog_Warp->FileName, true);
+            C->ForceRecalcAll(true);
+        }
+        if (Loaded) {
+            Paint();
+            Fill();
+            AfterEdit();
+        }
+    }
+    C->Assigned_Manager()->IncLastChangeTAG();
+}
+
+void TFrame_QMX_WarpEditor::SaveAsClick() {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C) return;
+    if (C->IsDirty()) C->Save(C->FileName(), true);
+    PrepareFileDialog(SaveDialog_Warp);
+    if (!SaveDialog_Warp->Execute(window())) return;
+    const QString Chosen = SaveDialog_Warp->FileName;
+    // A copy: the warp keeps its own file.
+    if (!C->Save(Chosen, true)) return;
+    // A copy among the warps of its kind becomes the edited warp.
+    const QString Folder = QDir::cleanPath(QFileInfo(C->FileName()).absolutePath());
+    if (QDir::cleanPath(QFileInfo(Chosen).absolutePath()).compare(Folder, Qt::CaseInsensitive) != 0) return;
+    TQMX_WarpConfiguration_Manager* M = C->Assigned_Manager();
+    const QString Name = TQMX_WarpConfiguration_Manager::FileNameToWarpName(Chosen);
+    TQMX_WarpConfiguration* Copy =
+        C->WarpType() == wtWarp ? M->GetWarpForEditing(Name) : M->GetSoftedgeWarpForEditing(Name);
+    if (!Copy || Copy == C) return;
+    Copy->Editor_Mode = C->Editor_Mode;
+    Copy->Editor_GridMaterial = C->Editor_GridMaterial;
+    SetAssignedWarpConfiguration(Copy);
+    M->IncLastChangeTAG();
 }
 
 void TFrame_QMX_WarpEditor::ValueFieldChanged(TMouseUpDownEdit* Edit) {
@@ -749,7 +1017,9 @@ bool TQMX_WarpEditorDialog::Execute(TQMX_WarpConfiguration* Warp, QString& WarpN
         const int Result = Form.ShowModal();
         mBoundsRect = Form.geometry();
         if (Result != mrOk) return false;
-        WarpNameOUT = Warp->GetName();
+        // "Save as..." may have switched the editor to the copy.
+        TQMX_WarpConfiguration* Edited = Form.Frame->AssignedWarpConfiguration();
+        WarpNameOUT = (Edited ? Edited : Warp)->GetName();
         return true;
     } catch (const std::exception& E) {
         MultiheadEditorLog(QStringLiteral("Warp editor: ") + QString::fromUtf8(E.what()));

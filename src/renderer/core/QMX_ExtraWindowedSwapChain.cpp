@@ -3,9 +3,9 @@
 
 #include "renderer/core/QMX_ExtraWindowedSwapChain.h"
 
+#include "foundation/Global_Log.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
-#include "foundation/Global_Log.h"
 
 #include <QScopeGuard>
 
@@ -176,8 +176,9 @@ HRESULT TQMX_ExtraWindowedSwapChain::Prepare(bool Clear) {
         // Step 4: a swap chain of another device, window or size goes.
         const TGpuXcbWindow window = FRenderWindow.XcbWindow ? FRenderWindow.XcbWindow() : TGpuXcbWindow{};
         const QSize client = FRenderWindow.ClientSize ? FRenderWindow.ClientSize() : QSize();
-        if (FSwapChain && (FSwapChainDevice.lock() != device || client != FSwapChainClientSize ||
-                           window.Connection != FSwapChainWindow.Connection || window.Window != FSwapChainWindow.Window))
+        if (FSwapChain &&
+            (FSwapChainDevice.lock() != device || client != FSwapChainClientSize ||
+             window.Connection != FSwapChainWindow.Connection || window.Window != FSwapChainWindow.Window))
             ReleaseSwapChain(true);
         // Step 5: the swap chain on the window.
         bool created = false;
@@ -190,8 +191,8 @@ HRESULT TQMX_ExtraWindowedSwapChain::Prepare(bool Clear) {
             if (!Failed(result)) result = E_FAIL;
             return result;
         }
-        FViewPort = TGpuViewport{0, 0, float(FSwapChainDESC1_Windowed.Width), float(FSwapChainDESC1_Windowed.Height),
-                                 0, 1};
+        FViewPort =
+            TGpuViewport{0, 0, float(FSwapChainDESC1_Windowed.Width), float(FSwapChainDESC1_Windowed.Height), 0, 1};
         // Steps 6 and 7: a render-target view per back buffer.
         result = CreateBackbufferViews(device);
         if (Failed(result)) return result;
@@ -208,9 +209,9 @@ HRESULT TQMX_ExtraWindowedSwapChain::Prepare(bool Clear) {
         if (Failed(result)) return result;
         recording = true;
         TQMX_D3D12_Renderer_CommandList* list = FCommandManager->Renderer_CommandList();
-        result = FRenderer->SetRendertargetAndDepthStencilBuffer(
-            FCurrentBackbufferPtr, nullptr, QStringLiteral("TQMX_ExtraWindowedSwapChain.Prepare"),
-            FCommandManager.get(), true);
+        result = FRenderer->SetRendertargetAndDepthStencilBuffer(FCurrentBackbufferPtr, nullptr,
+                                                                 QStringLiteral("TQMX_ExtraWindowedSwapChain.Prepare"),
+                                                                 FCommandManager.get(), true);
         if (Failed(result)) return result;
         list->SetViewport12(FViewPort);
         list->CommandList->RSSetScissorRects(1, &FRenderer->FD3D12_ScissorRect);
@@ -246,8 +247,9 @@ HRESULT TQMX_ExtraWindowedSwapChain::Present() {
                                              FCurrentBackbufferPtr->Surface12->GPUResource_State,
                                              GPU_RESOURCE_STATE_PRESENT);
         list->ResetActiveRendertargets();
-        hr = extraSwapChainCheck(FCommandManager->CommandList_EndRecordingAndExecute(true, false),
-                                 QStringLiteral("TQMX_ExtraWindowedSwapChain.Present: CommandList_EndRecordingAndExecute"));
+        hr = extraSwapChainCheck(
+            FCommandManager->CommandList_EndRecordingAndExecute(true, false),
+            QStringLiteral("TQMX_ExtraWindowedSwapChain.Present: CommandList_EndRecordingAndExecute"));
         if (Failed(hr)) return hr;
         hr = FSwapChain->Present(1, 0);
         // The window changed under the swap chain: the next Prepare makes a
