@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -68,6 +69,16 @@ void whenFileDialogShows(std::function<void(QFileDialog*)> Check) {
         if (Dialog->isVisible()) Dialog->reject();
     });
     Poll->start();
+}
+
+// Types File into the dialog's name field and accepts it (selectFile alone
+// may be overtaken by the dialog's own update of that field).
+void chooseFile(QFileDialog* Dialog, const QString& File) {
+    auto* Edit = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(Edit, nullptr);
+    zeltest::RunEventsFor(20);
+    Edit->setText(File);
+    static_cast<QDialog*>(Dialog)->accept();
 }
 
 QPointF warpPixel(TQMX_WarpConfiguration* Warp, QWidget* Preview, const TD3DXVECTOR3& S) {
@@ -218,6 +229,17 @@ TEST_F(WarpEditorDialogTest, ScreenshotShowsHandlesInTheirTintsAndTheGridFollows
     zeltest::RunEventsFor(50);
     EXPECT_EQ(PixelAt(Warp->GetRightLine()->DestPosition), QColor(255, 255, 255));  // plain: white
     EXPECT_EQ(PixelAt(Warp->GetTopLine()->DestPosition), QColor(255, 128, 128));    // selected
+    // The handles are the program's bitmaps: the top-right corner's bracket
+    // runs 7 pixels above its centre, from 3 left of it to 6 right of it.
+    {
+        const QImage Image = Preview->grab().toImage();
+        const QPointF C = warpPixel(Warp, Preview, Warp->GetRightLine()->DestPosition);
+        bool Arm = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                Arm = Arm || Image.pixelColor(int(C.x()) + 3 + dx, int(C.y()) - 7 + dy) == QColor(255, 255, 255);
+        EXPECT_TRUE(Arm);
+    }
     // A grid line through the centre in the slider's brightness (0.6).
     const QColor Grid = PixelAt({0, 0.1f, 0});
     EXPECT_EQ(Grid.red(), 153);
@@ -331,22 +353,14 @@ TEST_F(WarpEditorDialogTest, LoadFromImportsAndSaveAsSwitchesToTheCopy) {
         whenFileDialogShows([](QFileDialog*) {});
         F->Button_LoadFrom->click();
         EXPECT_EQ(Warp->GetTopLine()->DestPosition.x, -0.5f);
-        whenFileDialogShows([&](QFileDialog* D) {
-            D->setDirectory(Elsewhere.path());
-            D->selectFile(QStringLiteral("Other.ZEL_Warp"));
-            static_cast<QDialog*>(D)->accept();
-        });
+        whenFileDialogShows([&](QFileDialog* D) { chooseFile(D, OtherFile); });
         F->Button_LoadFrom->click();
         EXPECT_FLOAT_EQ(Warp->GetTopLine()->DestPosition.x, -0.3f);
         EXPECT_EQ(Warp->FileName(), OwnFile);
         EXPECT_TRUE(zeltest::WaitUntil([&] { return cornerInFile().x > -0.31f && cornerInFile().x < -0.29f; }));
         // "Save as..." a copy into the warp folder: the editor goes on with it.
         const QString CopyFile = Path_Presets_Warp + QStringLiteral("Copy.ZEL_Warp");
-        whenFileDialogShows([&](QFileDialog* D) {
-            D->setDirectory(Path_Presets_Warp);
-            D->selectFile(QStringLiteral("Copy.ZEL_Warp"));
-            static_cast<QDialog*>(D)->accept();
-        });
+        whenFileDialogShows([&](QFileDialog* D) { chooseFile(D, CopyFile); });
         F->Button_SaveAs->click();
         EXPECT_TRUE(QFile::exists(CopyFile));
         ASSERT_NE(F->AssignedWarpConfiguration(), nullptr);

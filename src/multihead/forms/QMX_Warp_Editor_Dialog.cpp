@@ -24,11 +24,16 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QSet>
+
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -59,10 +64,6 @@ private:
     bool FGranted = true;
 };
 
-QColor warpEditorTint(uint32_t ARGB) {
-    return QColor(int((ARGB >> 16) & 0xFF), int((ARGB >> 8) & 0xFF), int(ARGB & 0xFF), int(ARGB >> 24));
-}
-
 TMouseUpDownEdit* warpEditorField(QWidget* Parent, const QString& Name) {
     auto* Edit = new TMouseUpDownEdit(Parent);
     Edit->setObjectName(Name);
@@ -79,6 +80,55 @@ TMouseUpDownEdit* warpEditorFieldRow(QWidget* Parent, QFormLayout* Form, const Q
 }
 
 QString warpEditorNumber(double Value) { return QString::number(Value, 'f', 6); }
+
+// The handle bitmap Name of the program's resources as a mask: a pixel's
+// lightness is how much of the tint it shows (the bitmaps are light strokes
+// on black, drawn additively). A bitmap that does not load leaves its handle
+// without image; it is logged once and tried again at the next paint.
+QImage warpEditorHandleMask(const QString& Name) {
+    static std::map<QString, QImage> Masks;
+    static QSet<QString> Reported;
+    if (auto It = Masks.find(Name); It != Masks.end()) return It->second;
+    const QImage Read(QStringLiteral(":/multihead/handles/") + Name + QStringLiteral(".png"));
+    if (Read.isNull()) {
+        if (!Reported.contains(Name)) {
+            Reported.insert(Name);
+            MultiheadEditorLog(QStringLiteral("Warp editor: handle bitmap \"%1\" not loaded").arg(Name));
+        }
+        return {};
+    }
+    QImage Mask = Read.convertToFormat(QImage::Format_RGB32);
+    Masks.emplace(Name, Mask);
+    return Mask;
+}
+
+// The handle bitmap in ARGB tint (kept per bitmap and tint).
+QImage warpEditorTintedHandle(const QString& Name, uint32_t ARGB) {
+    static std::map<std::pair<QString, uint32_t>, QImage> Tinted;
+    const auto Key = std::pair{Name, ARGB};
+    if (auto It = Tinted.find(Key); It != Tinted.end()) return It->second;
+    const QImage Mask = warpEditorHandleMask(Name);
+    if (Mask.isNull()) return {};
+    QImage Out(Mask.size(), QImage::Format_ARGB32);
+    const int A = int(ARGB >> 24);
+    for (int y = 0; y < Mask.height(); ++y)
+        for (int x = 0; x < Mask.width(); ++x) {
+            const QRgb M = Mask.pixel(x, y);
+            const int Cover = std::max({qRed(M), qGreen(M), qBlue(M)});
+            Out.setPixel(x, y,
+                         qRgba(int((ARGB >> 16) & 0xFF), int((ARGB >> 8) & 0xFF), int(ARGB & 0xFF), Cover * A / 255));
+        }
+    Tinted.emplace(Key, Out);
+    return Out;
+}
+
+// The position handle's bitmap of a border point: its corner's, or the ring.
+const QString& warpEditorCornerBitmap(TQMX_WarpPointType Type) {
+    static const QString Names[] = {QStringLiteral("BM_ANFASSER_TOPLEFT"), QStringLiteral("BM_ANFASSER_TOPRIGHT"),
+                                    QStringLiteral("BM_ANFASSER_BOTTOMRIGHT"), QStringLiteral("BM_ANFASSER_BOTTOMLEFT"),
+                                    QStringLiteral("BM_ANFASSER_RUND")};
+    return Names[Type >= wptTopLeft && Type <= wptBottomLeft ? size_t(Type) : 4];
+}
 
 }  // namespace
 
@@ -134,16 +184,14 @@ void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
         if (Pt == W->FSelected_WarpPoint && W->FEdited_WarpPointType == Type) return cTintSelected;
         return cTintPlain;
     };
-    const auto Handle = [&](const TD3DXVECTOR3& At, uint32_t ARGB, float Scale, bool Square) {
+    // A handle: its bitmap, 16 x 16 pixels at scale 1, centred on the point.
+    const QString Ring = QStringLiteral("BM_ANFASSER_RUND");
+    const auto Handle = [&](const TD3DXVECTOR3& At, uint32_t ARGB, float Scale, const QString& Bitmap) {
+        const QImage Image = warpEditorTintedHandle(Bitmap, ARGB);
+        if (Image.isNull()) return;
         const QPointF C = Px(At);
-        const double H = 5 * Scale;
-        P.setPen(QPen(warpEditorTint(ARGB), 2));
-        P.setBrush(Qt::NoBrush);
-        if (Square)
-            P.drawRect(QRectF(C.x() - H, C.y() - H, 2 * H, 2 * H));
-        else
-            P.drawEllipse(C, H, H);
-        P.fillRect(QRectF(C.x() - 1, C.y() - 1, 3, 3), warpEditorTint(ARGB));
+        const double H = 8 * Scale;
+        P.drawImage(QRectF(C.x() - H, C.y() - H, 2 * H, 2 * H), Image);
     };
     TQMX_WarpBezierScreen& Screen = *W->WarpBezierScreen();
     TQMX_WarpBezierTexPoint* TexCorners[] = {&Screen.TexTopLeft, &Screen.TexTopRight, &Screen.TexBottomRight,
@@ -172,10 +220,11 @@ void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
             P.drawLine(Px(T->MouseControlVectorPrev), Px(T->PaintVectorSource));
             P.drawLine(Px(T->PaintVectorSource), Px(T->MouseControlVectorNext));
             P.drawLine(Px(T->MouseControlVectorDest), Px(T->PaintVectorSource));
-            Handle(T->PaintVectorSource, TexTint(wptPosition), 1, true);
-            Handle(T->MouseControlVectorDest, TexTint(wptDestPosition), 0.75f, true);
-            Handle(T->MouseControlVectorPrev, TexTint(wptCVPrev), 0.75f, false);
-            Handle(T->MouseControlVectorNext, TexTint(wptCVNext), 0.75f, false);
+            const QString& Corner = warpEditorCornerBitmap(Pt->PointType);
+            Handle(T->PaintVectorSource, TexTint(wptPosition), 1, Corner);
+            Handle(T->MouseControlVectorDest, TexTint(wptDestPosition), 0.75f, Corner);
+            Handle(T->MouseControlVectorPrev, TexTint(wptCVPrev), 0.75f, Ring);
+            Handle(T->MouseControlVectorNext, TexTint(wptCVNext), 0.75f, Ring);
         }
         return;
     }
@@ -184,22 +233,24 @@ void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
         P.setPen(QPen(QColor(128, 255, 128, 190), 1));
         P.drawLine(Px(B->MouseControlVectorPrev), Px(B->DestPosition));
         P.drawLine(Px(B->DestPosition), Px(B->MouseControlVectorNext));
-        Handle(B->DestPosition, Tint(B, wptPosition), 1, B->PointType != wptPointInLine);
-        Handle(B->MouseControlVectorPrev, Tint(B, wptCVPrev), 0.75f, false);
-        Handle(B->MouseControlVectorNext, Tint(B, wptCVNext), 0.75f, false);
+        Handle(B->DestPosition, Tint(B, wptPosition), 1, warpEditorCornerBitmap(B->PointType));
+        Handle(B->MouseControlVectorPrev, Tint(B, wptCVPrev), 0.75f, Ring);
+        Handle(B->MouseControlVectorNext, Tint(B, wptCVNext), 0.75f, Ring);
         B = B->NextPoint;
         if (B == First) break;
     }
     for (TQMX_WarpBezierPoint* A = W->FirstAdditionalPoint(); A; A = A->NextPoint) {
         P.setPen(QPen(QColor(128, 255, 128, 190), 1));
         P.drawLine(Px(A->MouseControlVectorSource), Px(A->MouseControlVectorDest));
-        Handle(A->MouseControlVectorSource, Tint(A, wptPosition), 1, false);
-        Handle(A->MouseControlVectorDest, Tint(A, wptDestPosition), 0.75f, true);
+        Handle(A->MouseControlVectorSource, Tint(A, wptPosition), 1, QStringLiteral("BM_ANFASSER_KREUZ2"));
+        Handle(A->MouseControlVectorDest, Tint(A, wptDestPosition), 1, QStringLiteral("BM_ANFASSER_KREUZ1"));
         if (A == W->FSelected_WarpPoint) {
-            Handle(A->MouseControlVectorTopAncor, Tint(A, wptTopAncor), 0.75f, false);
-            Handle(A->MouseControlVectorBottomAncor, Tint(A, wptBottomAncor), 0.75f, false);
-            Handle(A->MouseControlVectorLeftAncor, Tint(A, wptLeftAncor), 0.75f, false);
-            Handle(A->MouseControlVectorRightAncor, Tint(A, wptRightAncor), 0.75f, false);
+            Handle(A->MouseControlVectorLeftAncor, Tint(A, wptLeftAncor), 1, QStringLiteral("BM_ANFASSER_ANCOR_LEFT"));
+            Handle(A->MouseControlVectorRightAncor, Tint(A, wptRightAncor), 1,
+                   QStringLiteral("BM_ANFASSER_ANCOR_RIGHT"));
+            Handle(A->MouseControlVectorTopAncor, Tint(A, wptTopAncor), 1, QStringLiteral("BM_ANFASSER_ANCOR_TOP"));
+            Handle(A->MouseControlVectorBottomAncor, Tint(A, wptBottomAncor), 1,
+                   QStringLiteral("BM_ANFASSER_ANCOR_BOTTOM"));
         }
     }
 }
@@ -262,11 +313,22 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
         if (FAssignedWarpConfiguration) FAssignedWarpConfiguration->Assigned_Manager()->IncLastChangeTAG();
     };
     Layout->addWidget(PaintBox_Warp, 1);
-    auto* Column = new QWidget(this);
+    // The side column scrolls when its groups do not fit the dialog's height.
+    auto* ColumnScroll = new QScrollArea(this);
+    ColumnScroll->setObjectName(QStringLiteral("ScrollBox_Column"));
+    ColumnScroll->setWidgetResizable(true);
+    ColumnScroll->setFrameShape(QFrame::NoFrame);
+    ColumnScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* Column = new QWidget(ColumnScroll);
     Column->setFixedWidth(345);
     auto* ColumnLayout = new QVBoxLayout(Column);
     ColumnLayout->setContentsMargins(0, 0, 0, 0);
-    Layout->addWidget(Column);
+    ColumnScroll->setWidget(Column);
+    ColumnScroll->setFixedWidth(345 + ColumnScroll->verticalScrollBar()->sizeHint().width());
+    // "Exit" stays below the column, always in view.
+    auto* Side = new QVBoxLayout;
+    Side->addWidget(ColumnScroll, 1);
+    Layout->addLayout(Side);
 
     const auto Group = [&](const QString& Caption) {
         auto* G = new QGroupBox(Caption, Column);
@@ -464,9 +526,9 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     TexForm->addRow(Button_TexPoint_Reset);
 
     ColumnLayout->addStretch(1);
-    Button_Exit = Button(Column, QStringLiteral("Exit"), QStringLiteral("Button_Exit"));
+    Button_Exit = Button(this, QStringLiteral("Exit"), QStringLiteral("Button_Exit"));
     Button_Exit->setDefault(true);
-    ColumnLayout->addWidget(Button_Exit);
+    Side->addWidget(Button_Exit);
 
     // The value fields: each reads and writes one value.
     using W = TQMX_WarpConfiguration;
