@@ -11,15 +11,22 @@
 // the composition into the 1920 x 1080 frame target (no read-back), each
 // frame waited for.
 //
+// Image objects: 1,000 scene image objects (one quad each, each with its
+// one texture of the same 64 x 64 picture, loaded beforehand) in the same
+// 40 x 25 grid, prepared (world matrix, per-head camera) and drawn by a
+// render-scene handler through the scene pass and the composition, as the
+// visual output manager does, each frame waited for.
+//
 // RGB-to-YUV: a 1920 x 1080 RGBA8 image converted to NV12 by the renderer's
 // compute pass (recorded, executed and waited for each time) against a plain
 // C++ loop doing the same conversion on the CPU.
 //
 //   renderer_quads_bench [frames]
-// The last lines print "ratio quads = ...", "ratio scene_pass = ..." and
-// "ratio rgb_to_yuv = ...".
+// The last lines print "ratio quads = ...", "ratio scene_pass = ...",
+// "ratio image_objects = ..." and "ratio rgb_to_yuv = ...".
 
 #include "BenchPrograms.h"
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
@@ -27,6 +34,13 @@
 #include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
 #include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
 #include "renderer/foundation/shaders/Quad_VS.spv.h"
+#include "scene/QMX_Bitmap_Class.h"
+#include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
+#include "scene/QMX_Object_Drawer.h"
+
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <vulkan/vulkan.h>
 
@@ -295,6 +309,142 @@ double ScenePassQuadsFps(int Frames) {
         std::fprintf(stderr, "scene pass: the renderer did not initialise\n");
     }
     renderer.reset();
+    SetRendererServices(servicesBefore);
+    ApplicationFormClosed.store(true);
+    return fps;
+}
+
+// ---------------------------------------------------------------------------
+// Scene image objects through preparation and drawing
+
+int LoadedImageObjects = 0;
+
+double ImageObjectsFps(int Frames) {
+    ApplicationFormClosed.store(false);
+
+    QTemporaryDir root;
+    qputenv("MIREVO_DATA_ROOT", root.filePath(QStringLiteral("root")).toLocal8Bit());
+    InitGlobals();
+    CreateGlobalTextureCache();
+    TMirevo_CompleteGlobalDeviceStatus status;
+    std::memset(static_cast<void*>(&status), 0, sizeof status);
+    status.S.Background_Color = TD3DCOLORVALUE{0, 0, 0, 1};
+    TQMX_RendererEnvironment environment;
+    environment.CreatePresetManagers = false;
+    auto renderer = std::make_unique<TQMX_D3D_Renderer>(&status, std::move(environment));
+    TQMX_D3D_Renderer& R = *renderer;
+    const TRendererServices servicesBefore = RendererServices();
+    TRendererServices services = servicesBefore;
+    services.RendererState = [&R] {
+        TRendererLogState state;
+        state.RenderFrameNr = R.FrameNr();
+        return state;
+    };
+    SetRendererServices(services);
+    R.FRenderWindowClientSize = [] { return QSize(int(cWidth), int(cHeight)); };
+    R.UseOwnDeviceBackend();
+    double fps = 0;
+    constexpr int cObjects = int(cCols * cRows);
+    if (R.Renderer_Initialize() && R.FFrameTarget) {
+        R.SetRenderer_TimerEnabled(false);
+        R.WaitForIdleEvent(2000, false);
+        GlobalRenderer.store(&R);
+        // The picture: the same texels as the other measurements.
+        const std::vector<uint8_t> rgba = SourcePixels(cTex, cTex);
+        QImage picture(int(cTex), int(cTex), QImage::Format_RGBA8888);
+        for (uint32_t y = 0; y < cTex; ++y) std::memcpy(picture.scanLine(int(y)), &rgba[y * cTex * 4], cTex * 4);
+        const QString file = root.filePath(QStringLiteral("bench.png"));
+        picture.save(file, "PNG");
+        TQMX_BitmapProperties p;
+        p.RGBFileName = file;
+        p.Format = 87;
+        TQMX_Bitmap bitmap;
+        bitmap.AssignImage(p);
+        // The objects, each in its cell of the grid.
+        TMirevo_CompleteSceneDeviceStatus scene{};
+        scene.S.Camera.Camera.Pos = {0, 0, -2.0053904f};
+        scene.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
+        scene.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
+        std::vector<TMirevo_CompleteObjectDeviceStatus> statuses(cObjects);
+        std::vector<std::unique_ptr<TQMX_Object_Drawer>> drawers;
+        TQMX_D3D_ImageValues values = EmptyImageValues;
+        values.Image[0] = &bitmap;
+        values.ImageTextureSize_Square[0] = 1;
+        values.ImageAspectRatio[0] = 1;
+        values.ImageWorldAspectRatio = 16.0f / 9.0f;
+        values.NumSubQuadersPerTextureX = values.NumSubQuadersPerTextureY = 1;
+        const float cellW = (16.0f / 9.0f) / cCols, cellH = 1.0f / cRows;
+        int loaded = 0;
+        for (int q = 0; q < cObjects; ++q) {
+            const float x = -8.0f / 9.0f + (float(q % cCols) + 0.5f) * cellW;
+            const float y = 0.5f - (float(q / cCols) + 0.5f) * cellH;
+            drawers.push_back(std::make_unique<TQMX_Object_Drawer>(&R, q % 300, &statuses[size_t(q)], &scene));
+            statuses[size_t(q)].Actual_WorldMatrix =
+                D3D_MatrixMultiply(D3D_MatrixTranslation(x, y, 0), D3D_MatrixScaling(cellW, cellH, 1));
+            TQMX_D3D_Image* image = drawers.back()->ScreenImage();
+            image->SetNext_Values(values);
+            image->LoadObject();
+            if (image->PrepareDrawing()) ++loaded;
+        }
+        TQMX_ImageObjectDrawKit kit;
+        int drawn = 0;
+        R.EvRenderScene = [&](void*) {
+            // Preparation, then the draws into the bound head.
+            for (auto& d : drawers) {
+                d->DrawObject.store(true);
+                d->PrepareCameraAndView(mvBothEyes, &scene, false, 1, 1);
+                d->PreparePerFrameData();
+            }
+            drawn = 0;
+            if (!kit.BeginHead(R)) return;
+            for (auto& d : drawers)
+                if (d->DrawInHead(kit, 0, 1.0f)) ++drawn;
+        };
+        auto frame = [&R] {
+            R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
+            TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+            R.D3D12_CommandManager_EnterBeginRecording(graphics, true);
+            R.FFrameCurrent = R.FFrameTarget;
+            R.RenderScene_AllHeads();
+            R.D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
+            std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
+            R.LeaveCriticalSection_Rendering();
+        };
+        frame();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Frames; ++i) frame();
+        fps = Frames / Seconds(start);
+        // The frames really drew the loaded objects: the first cell's
+        // bottom-right pixel shows the picture's bottom-right texel.
+        R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
+        if (Succeeded(R.DeviceFrameBegin())) {
+            R.RenderScene_AllHeads();
+            R.DeviceFrameEnd();
+        }
+        R.LeaveCriticalSection_Rendering();
+        const QImage shown = R.PresentedPicture();
+        const QRgb px = shown.isNull() ? 0 : shown.pixel(int(cWidth / cCols) - 3, int(cHeight / cRows) - 3);
+        if (loaded == 0 || drawn != loaded || qRed(px) < 150 || qGreen(px) < 150) {
+            std::fprintf(stderr, "image objects: %d loaded, %d drawn, corner pixel %08x\n", loaded, drawn, px);
+            fps = 0;
+        }
+        // Each object's own GPU set takes descriptor ranges of the
+        // renderer's heaps; the heaps hold that many objects.
+        LoadedImageObjects = loaded;
+        R.EvRenderScene = nullptr;
+        kit.Release(&R);
+        // The objects go while the loader stands still; their unloads need
+        // no frame.
+        R.RendererRenderedNextFrame_Event.Set();
+        R.EnterCriticalSection_Complete();
+        drawers.clear();
+        R.LeaveCriticalSection_Complete();
+        GlobalRenderer.store(nullptr);
+    } else {
+        std::fprintf(stderr, "image objects: the renderer did not initialise\n");
+    }
+    renderer.reset();
+    FreeGlobalTextureCache();
     SetRendererServices(servicesBefore);
     ApplicationFormClosed.store(true);
     return fps;
@@ -709,15 +859,21 @@ int Main(int argc, char** argv) {
         setup.R.FD3D12_VertexData_Quad.Release();
     }
     const double sceneFps = ScenePassQuadsFps(frames);
+    const double objectsFps = ImageObjectsFps(frames);
     const double vulkanFps = VulkanQuadsFps(frames);
     const double yuvCpu = CpuYuvMegapixels(frames);
     std::printf("quads renderer      %.2f frames/s (1000 textured quads, 1920x1080)\n", rendererFps);
     std::printf("quads vulkan        %.2f frames/s (same quads, minimal Vulkan program)\n", vulkanFps);
     std::printf("scene pass          %.2f frames/s (same quads through scene pass and composition)\n", sceneFps);
+    std::printf(
+        "image objects       %.2f frames/s (%d of 1000 image objects loaded, prepared and drawn through the "
+        "scene pass)\n",
+        objectsFps, LoadedImageObjects);
     std::printf("rgb_to_yuv gpu      %.1f Mpixel/s (1920x1080 to NV12, waited)\n", yuvGpu);
     std::printf("rgb_to_yuv cpu      %.1f Mpixel/s (plain C++ loop)\n", yuvCpu);
     std::printf("ratio quads = %.2f\n", vulkanFps > 0 ? rendererFps / vulkanFps : 0.0);
     std::printf("ratio scene_pass = %.2f\n", vulkanFps > 0 ? sceneFps / vulkanFps : 0.0);
+    std::printf("ratio image_objects = %.2f\n", vulkanFps > 0 ? objectsFps / vulkanFps : 0.0);
     std::printf("ratio rgb_to_yuv = %.2f\n", yuvCpu > 0 ? yuvGpu / yuvCpu : 0.0);
     return 0;
 }

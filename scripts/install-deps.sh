@@ -36,6 +36,8 @@ PACKAGES=(
   sox
   # 3D model import
   libassimp-dev
+  # the 3D font's letter faces (GLU's tessellator)
+  libglu1-mesa-dev
   # sealed device passwords in the settings
   libsodium-dev
   # web server tests: a headless browser loads the page

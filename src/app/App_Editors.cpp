@@ -4,6 +4,7 @@
 #include "editors/CustomCommandEditor_DLG.h"
 #include "editors/CustomSubTrackFadeValuesCommandEditor_DLG.h"
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
+#include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
 #include "foundation/ZEL_Services.h"
 #include "services/CommandEditorServices.h"
 
@@ -18,6 +19,7 @@ struct TCommandEditorRegistry {
     std::unique_ptr<TCustomSubTrackCommandEditor> CustomSubTrackCommandEditor;
     std::unique_ptr<TCustomSubtrackFadeValuesCommandEditor> CustomSubtrackFadeValuesCommandEditor;
     std::unique_ptr<TControlCommandEditor> ControlCommandEditor;
+    std::unique_ptr<TMirevoObjectLoadObjectCommandEditor> MirevoObjectLoadObjectCommandEditor;
     std::map<QString, TCustomCommandEditor*> ByName;
 };
 
@@ -50,6 +52,10 @@ void InstallCommandEditorServices() {
         registry->ControlCommandEditor = std::make_unique<TControlCommandEditor>();
         ControlCommandEditor = registry->ControlCommandEditor.get();
         registry->ByName[QStringLiteral("ControlCommandEditor")] = ControlCommandEditor;
+        // The load-object editor.
+        registry->MirevoObjectLoadObjectCommandEditor = std::make_unique<TMirevoObjectLoadObjectCommandEditor>();
+        registry->ByName[QStringLiteral("MirevoObjectLoadObjectCommandEditor")] =
+            registry->MirevoObjectLoadObjectCommandEditor.get();
     }
 
     TCommandEditorServices services;

@@ -8,6 +8,7 @@
 #include "services/InteractivityServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "visual/Mirevo_Manager.h"
 
 namespace {
 
@@ -38,7 +39,12 @@ void InstallInteractivity() {
         return std::make_unique<TQMX_InteractivityValueClass_Impl>(InteractivityValueClassTypeValueCount(Type), Address,
                                                                    TQMX_InteractivityValueClassType(Type));
     };
-    // DeviceValueSet belongs to the visual output manager's devices.
+    // The value sets of the visual output manager's object and
+    // mask-coordinates devices (made by CreateDeviceValueSet above).
+    ia.DeviceValueSet = [](int Type, int Address) -> TQMX_InteractivityValueClass_Impl* {
+        TMirevoManager* m = GlobalMirevoManager.load();
+        return m ? dynamic_cast<TQMX_InteractivityValueClass_Impl*>(m->InteractivityValueSet(Type, Address)) : nullptr;
+    };
     // The instance-link server's motion-capture batches go to the media
     // manager's capture-input manager (none before it exists or after it
     // is freed).

@@ -12,6 +12,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Settings.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "scene/QMX_SurfaceFont.h"
 #include "services/InstanceLinkServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
@@ -79,6 +80,8 @@ void createRenderer() {
         return zelgpu::TGpuXcbWindow{x11->connection(), uint32_t(output->winId())};
     };
     g_renderer->UseOwnDeviceBackend();
+    // The 2D font of its on-screen texts.
+    g_renderer->SetInfoFont(std::make_unique<TQMX_SurfaceFont>(QStringLiteral("Arial"), 9, 0u, sft2DTexture));
     // The video players' clock is the transport's play position; their
     // device is the renderer's.
     TQMX_VideoPlayerEnvironment videoEnv;
@@ -470,7 +473,7 @@ void InstallRendererServices() {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(r->Brightness_FullScreen() + Step);
     };
     visual.DefaultFullscreenBrightness = [] {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(0);
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(255);
     };
     visual.ToggleWindowedMultihead = [] {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetWindowedMultihead(!r->FWindowedMultihead.load());

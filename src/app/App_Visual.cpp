@@ -1,6 +1,7 @@
 #include "app/App_Visual.h"
 
 #include "app/App_Renderer.h"
+#include "app/App_VisualOutputControl.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
@@ -61,7 +62,10 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
     const TStartupStep createTransportAndRenderer = Steps.CreateGlobalMediaManager;
     Steps.CreateGlobalMediaManager = [createTransportAndRenderer] {
         CallIfSet(createTransportAndRenderer);
-        if (TMirevoManager* manager = visualManager()) manager->AdoptRenderer(TakeProgramRenderer());
+        if (TMirevoManager* manager = visualManager()) {
+            manager->AdoptRenderer(TakeProgramRenderer());
+            BindVisualOutputRendererSwitch(*manager);
+        }
     };
     // The image documents' list lives from its start-up step to its end step.
     Steps.CreateGlobalImageFileManager = [] {
@@ -73,7 +77,10 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
     const TStartupStep bindOutputForm = Steps.SetOutputForm;
     Steps.SetOutputForm = [bindOutputForm] {
         CallIfSet(bindOutputForm);
-        if (TMirevoManager* manager = visualManager()) manager->SetOutputForm(TFormMirevoOutput::Instance());
+        if (TMirevoManager* manager = visualManager()) {
+            BindVisualOutputWindow(*manager, TFormMirevoOutput::Instance());
+            manager->SetOutputForm(TFormMirevoOutput::Instance());
+        }
     };
 }
 
@@ -142,6 +149,15 @@ void InstallVisualOutputServices() {
     s.SetObjectDeviceEnabled = [](int Address, bool On) {
         TMirevoManager* m = visualManager();
         if (TMirevo_ObjectDevice* d = m ? m->ObjectDevice(Address) : nullptr) d->SetEnabled(On);
+    };
+    // A scene object asks its object device to re-evaluate in its next update.
+    s.SetObjectDeviceNeedsUpdate = [](int Address, bool CompleteStatus, bool Device, bool Object) {
+        TMirevoManager* m = visualManager();
+        TMirevo_ObjectDevice* d = m ? m->ObjectDevice(Address) : nullptr;
+        if (!d) return;
+        if (CompleteStatus) d->SetNeedsUpdate_CompleteStatus(true);
+        if (Device) d->SetNeedsUpdate_Device(true);
+        if (Object) d->SetNeedsUpdate_Object(true);
     };
     // The cameras (screen actions).
     s.ActiveSceneDevice = [] {
@@ -224,6 +240,9 @@ void InstallVisualOutputServices() {
         }
         return list;
     };
+    // Full screen, the output window's options, freeze, screenshots,
+    // submenus and cameras.
+    InstallVisualOutputControlServices(s);
     SetVisualOutputServices(s);
 }
 

@@ -1,5 +1,7 @@
 #include "app/App_Wave.h"
 
+#include "audio/AudioLivePlayerWaveMixer.h"
+
 #include "audio/AudioStreamReader_Manager.h"
 #include "audio/WaveDatei_Manager.h"
 #include "audio/WaveMixer.h"
@@ -241,6 +243,27 @@ void InstallSoundDevicesServices() {
 void InstallAudioServices() {
     TAudioServices audio = AudioServices();
     audio.AudioGraphicDataCache = [] { return AudioGraphicDataCache; };
+    // Live players: the main window's project access stops and releases them
+    // (waiting at most 5 s each), the engine's return lets them play again.
+    audio.LivePlayersKeepStopped = [](bool KeepStopped) {
+        if (KeepStopped)
+            TAudioLivePlayerWaveMixer_Manager::Global_AudioLivePlayerWaveMixerManager_Stop_ALL_andKeepStoppedState(
+                5000);
+        else
+            TAudioLivePlayerWaveMixer_Manager::Global_AudioLivePlayerWaveMixerManager_Stop_All_EndKeepStoppedState(
+                0, true);
+    };
+    audio.EndLivePlayersKeepStopped = [] {
+        TAudioLivePlayerWaveMixer_Manager::Global_AudioLivePlayerWaveMixerManager_Stop_All_EndKeepStoppedState(0, true);
+    };
+    audio.FreeAudioLivePlayerWaveMixerManager = [] { TAudioLivePlayerWaveMixer_Manager::FreeGlobal(); };
+    audio.CreateLivePlayerMixer = [](TCustomCommand* Command, TQMX_StreamingMediaDataObject* Media,
+                                     void* Player) -> std::unique_ptr<ILiveAudioPlayerMixer> {
+        TGlobalMediaManager* manager = GlobalMediaManager;
+        auto* engine = manager ? dynamic_cast<TXAudio2Manager*>(manager->AudioEngineManager()) : nullptr;
+        if (!engine || !Command || !Media) return nullptr;
+        return std::make_unique<TAudioLivePlayerWaveMixer>(engine, Command, Media, Player);
+    };
     // The system mixer: the sound server's default sink, else ALSA's master
     // element (a mixer set before, as by a test, is kept). Without either the
     // four entries stay unset and the main window shows that there is none.

@@ -21,6 +21,10 @@ void InstallHTTPServerServices() {
     services.AddDataToChannel_ZEL_NET_Adapter = [](int Address, const QString& Data) {
         if (FormZEL_HTTP_Server) FormZEL_HTTP_Server->AddDataToChannel_ZEL_NET_Adapter(Address, Data);
     };
+    services.AddOrUpdateWebCommandsForObject = [](const QString& ID, const QString& Commands, const QString& Comment) {
+        if (FormZEL_HTTP_Server)
+            FormZEL_HTTP_Server->WebCommandsManager().AddOrUpdateCommandsForObjectByID(ID, Commands, Comment);
+    };
     SetHTTPServerServices(services);
 }
 

@@ -25,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -122,7 +123,7 @@ public:
     int WavePlayerNrMaster() const;
     bool IsUsedWavePlayer(int AWavePlayerNr, bool CheckForReallyInitiazedAndAudibleOnly,
                           bool IgnoreVolumeFactorSetting) const;
-    bool IsMainMixer() const { return true; }
+    bool IsMainMixer() const { return !FLive; }
 
     void LoadValues(TSectionItemDatei& ProjektDatei) override;
     void SaveValues(TSectionItemDatei& ProjektDatei) override;
@@ -206,8 +207,33 @@ public:
     // The last master-clock time any mixer synchronised its players (ms).
     static std::atomic<int64_t> LastPlayerSyncTime;
 
+protected:
+    // The mixer of a live player (AudioLivePlayerWaveMixer.h): never the main
+    // mixer, no global keys; the live mixer starts the thread itself once it
+    // is complete, and stops it before its own parts go.
+    struct TLiveMixerTag {};
+    TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clock, TLiveMixerTag);
+    void StartThread();
+    void StopThread();
+    // A live mixer: whether it may be steered now (not kept stopped, no
+    // shutdown, the engine without error). Status writes of a live mixer
+    // that may not be steered become stops, position reads answer the cached
+    // position. Always true for other mixers.
+    bool LiveControlAllowed();
+    // A live mixer's thread: named so, waits 1000 ms, and instead of the
+    // commands' update pass runs these (Pass with the stamp it confirms).
+    QString FThreadName = QStringLiteral("ZEL WaveMixer");
+    std::function<void()> FLiveThreadBegin;
+    std::function<void(int64_t Stamp)> FLiveThreadPass;
+    std::function<void()> FLiveThreadEnd;
+    // Master-clock time (ms) before which a live mixer may not be steered; 0: none.
+    std::atomic<int64_t> FKeepStoppedUntil{0};
+
 private:
     friend class TWaveMixerTestAccess;
+    friend class TAudioLivePlayerWaveMixer;
+    TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clock, bool Live);
+    void RunLivePass();
 
     // Settings
     bool ApplySettings(const TWaveMixerSettings& Value);
@@ -242,6 +268,7 @@ private:
 
     TXAudio2Manager* FParentXAudio2Manager;
     std::shared_ptr<TMediaClock> FClock;
+    bool FLive = false;
     QString FName = QStringLiteral("WaveMixer");
 
     // Settings and routing. Scalar fields are read by the players' threads

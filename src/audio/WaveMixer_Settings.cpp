@@ -365,10 +365,11 @@ int TWaveMixer::WavePlayerNrMaster() const {
 bool TWaveMixer::IsUsedWavePlayer(int AWavePlayerNr, bool CheckForReallyInitiazedAndAudibleOnly,
                                   bool IgnoreVolumeFactorSetting) const {
     if (!ValidPlayer(AWavePlayerNr)) return false;
+    // The devices are the main mixer's; whether a player is up is this mixer's own.
     const TXAudio2WavePlayer* p = MainMixer().FWavePlayer[AWavePlayerNr].get();
     if (!p || (p->DevID() < 0 && p->DevNAME().isEmpty())) return false;
     const bool used = IgnoreVolumeFactorSetting || FSettings.VolumeFactorForWavePlayerNr[AWavePlayerNr] != 0.0;
-    return CheckForReallyInitiazedAndAudibleOnly ? used && p->Initialized() : used;
+    return CheckForReallyInitiazedAndAudibleOnly ? used && FWavePlayer[AWavePlayerNr]->Initialized() : used;
 }
 
 // ---------------------------------------------------------------------------

@@ -63,7 +63,22 @@ void TWaveMixer::EngineLeaveFromWriting() const {
 // Status
 // ---------------------------------------------------------------------------
 
+bool TWaveMixer::LiveControlAllowed() {
+    if (!FLive) return true;
+    const int64_t until = FKeepStoppedUntil.load();
+    if (until != 0 && NowMS() < until) return false;
+    if (ApplicationIsShuttingDown.load()) return false;
+    TGlobalMediaManager* manager = std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).load();
+    if (!manager || manager->StopAndReInitializeAudioEngine_ErrorCode() != 0) return false;
+    if (FParentXAudio2Manager && FParentXAudio2Manager->AnyEngineOrVoiceError()) return false;
+    // The time has passed: clear it, unless a stop set a new one meanwhile.
+    int64_t expected = until;
+    FKeepStoppedUntil.compare_exchange_strong(expected, 0);
+    return true;
+}
+
 void TWaveMixer::SetStatus(TMediaStatus Value) {
+    if (Value != msStopped && !LiveControlAllowed()) Value = msStopped;
     if (!EngineEnter()) return;
     {
         std::lock_guard<std::recursive_mutex> status(CS_SetStatus);
@@ -95,6 +110,7 @@ void TWaveMixer::SetStatus(TMediaStatus Value) {
 }
 
 void TWaveMixer::ApplyStatus(TMediaStatus Value) {
+    if (Value != msStopped && !LiveControlAllowed()) Value = msStopped;
     if (!EngineEnter()) return;
     std::unique_lock<std::recursive_mutex> status(CS_SetStatus);
     const auto leave = [&] {
@@ -326,7 +342,8 @@ void TWaveMixer::SetPlayPosition(int64_t Value) {
         SetPlayPosition_Rekursion = false;
     }
     const TMediaStatus wanted = FStatus_Wanted.load();
-    if ((wanted == msPaused || wanted == msPlaying) && wanted != FStatus_Set.load() && FIsPlaybackRate_OK.load())
+    if ((wanted == msPaused || wanted == msPlaying) && wanted != FStatus_Set.load() && FIsPlaybackRate_OK.load() &&
+        LiveControlAllowed())
         ApplyStatus(wanted);
 }
 
@@ -337,6 +354,7 @@ int64_t TWaveMixer::GetPlayPosition() {
 }
 
 int64_t TWaveMixer::CalcPlayPosition() {
+    if (!LiveControlAllowed()) return FPlayPosition.load();
     if (FIsPlaybackRate_OK.load()) {
         for (int p = 0; p < PlayerCount; ++p) {
             if (!IsUsedWavePlayer(p, true, false)) continue;
@@ -416,7 +434,8 @@ void TWaveMixer::SetPlaybackRate(double Value) {
 
 int64_t TWaveMixer::UpdatePlayposition(bool /*Forced*/) {
     TGlobalMediaManager* manager = GlobalMediaManager;
-    if (FTerminated.load() || !manager || manager->StopAndReInitializeAudioEngine_ErrorCode() != 0 ||
+    if (FTerminated.load() || !LiveControlAllowed() || !manager ||
+        manager->StopAndReInitializeAudioEngine_ErrorCode() != 0 ||
         (FParentXAudio2Manager && FParentXAudio2Manager->AnyEngineOrVoiceError()))
         return FPlayPosition.load();
     const int64_t result = CalcPlayPosition();

@@ -1,6 +1,7 @@
 // The wave mixer's thread (keeps the stream readers current, unload-all
 // protocol) and the block fill the waveplayers call.
 
+#include "audio/AudioLivePlayerWaveMixer.h"
 #include "audio/WaveMixer.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
@@ -35,7 +36,17 @@ constexpr uint32_t cThreadWaitMS = 10000;
 // ---------------------------------------------------------------------------
 
 TWaveMixer::TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clock)
-    : FParentXAudio2Manager(Engine), FClock(Clock ? std::move(Clock) : std::make_shared<TMasterMediaClock>()) {
+    : TWaveMixer(Engine, std::move(Clock), false) {
+    StartThread();
+}
+
+TWaveMixer::TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clock, TLiveMixerTag)
+    : TWaveMixer(Engine, std::move(Clock), true) {}
+
+TWaveMixer::TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clock, bool Live)
+    : FParentXAudio2Manager(Engine),
+      FClock(Clock ? std::move(Clock) : std::make_shared<TMasterMediaClock>()),
+      FLive(Live) {
     if (!FParentXAudio2Manager)
         Log(QStringLiteral("TWaveMixer init error: Owner of TWaveMixer must be of Type TXAudio2Manager"));
     for (auto& f : FFillWaveDataSuccessfull) f.store(false);
@@ -63,27 +74,39 @@ TWaveMixer::TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clo
     FSettings.BlockSize = FWavePlayer[0]->BlockSize();
 
     TWaveMixer* none = nullptr;
-    const bool isMain = GlobalWaveMixer.compare_exchange_strong(none, this);
+    const bool isMain = !FLive && GlobalWaveMixer.compare_exchange_strong(none, this);
     if (isMain) ReadGlobalChannelSettings();
 
     if (const auto& create = WaveMixerServices().CreateStreamReaderManager) FAudioStreamReaderManager = create(*this);
 
-    if (isMain) ReadGlobalDeviceNames();
+    if (isMain) {
+        ReadGlobalDeviceNames();
+        TAudioLivePlayerWaveMixer_Manager::Global_AudioLivePlayerWaveMixerManager_CheckCreate();
+    }
+}
+
+void TWaveMixer::StartThread() {
+    if (FThread.joinable()) return;
     FThread = std::thread([this] { Execute(); });
     FIsExecutingEvent.Wait(cInfiniteWaitingTime);
 }
 
-TWaveMixer::~TWaveMixer() {
-    TWaveMixer* self = this;
-    if (GlobalWaveMixer.load() == this) WriteGlobalSettings();
+void TWaveMixer::StopThread() {
     FTerminated.store(true);
     FNewRequestWaitingEvent.Set();
+    if (!FThread.joinable()) return;
     while (!FIsFinishedEvent.IsSet()) {
         FUnloadAll_Done_Event.Set();
         FRequestUpdateStreamsDataEvent.Set();
         FIsFinishedEvent.Wait(100);
     }
-    if (FThread.joinable()) FThread.join();
+    FThread.join();
+}
+
+TWaveMixer::~TWaveMixer() {
+    TWaveMixer* self = this;
+    if (GlobalWaveMixer.load() == this) WriteGlobalSettings();
+    StopThread();
     for (auto& p : FWavePlayer) p.reset();
     FAudioStreamReaderManager.reset();
     GlobalWaveMixer.compare_exchange_strong(self, nullptr);
@@ -96,11 +119,18 @@ void TWaveMixer::Log(const QString& Text) const { GlobalApplicationHintText(Text
 // ---------------------------------------------------------------------------
 
 void TWaveMixer::Execute() {
-    RegisterCurrentThreadName(QStringLiteral("ZEL WaveMixer"));
+    RegisterCurrentThreadName(FThreadName);
+    if (FLiveThreadBegin) {
+        try {
+            FLiveThreadBegin();
+        } catch (...) {
+            Log(FName + QStringLiteral(".Execute exception: ") + ExceptionText(std::current_exception()));
+        }
+    }
     FIsExecutingEvent.Set();
     while (!FTerminated.load()) {
         try {
-            FRequestUpdateStreamsDataEvent.Wait(cThreadWaitMS);
+            FRequestUpdateStreamsDataEvent.Wait(FLive ? 1000 : cThreadWaitMS);
             if (FTerminated.load()) break;
             if (FUnloadAll_Requested_Event.IsSet()) {
                 if (FAudioStreamReaderManager) FAudioStreamReaderManager->UnloadAllStreams(false);
@@ -113,7 +143,17 @@ void TWaveMixer::Execute() {
                 }
                 continue;
             }
-            RunUpdatePass();
+            if (FLive)
+                RunLivePass();
+            else
+                RunUpdatePass();
+        } catch (...) {
+            Log(FName + QStringLiteral(".Execute exception: ") + ExceptionText(std::current_exception()));
+        }
+    }
+    if (FLiveThreadEnd) {
+        try {
+            FLiveThreadEnd();
         } catch (...) {
             Log(FName + QStringLiteral(".Execute exception: ") + ExceptionText(std::current_exception()));
         }
@@ -164,6 +204,25 @@ void TWaveMixer::RunUpdatePass() {
         // cannot be served yet.
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+void TWaveMixer::RunLivePass() {
+    // A live mixer's readers follow its own position in every cycle: no
+    // request, no command lists.
+    FRequestUpdateStreamsDataEvent.Reset();
+    const int64_t stamp = NowMS();
+    bool ran = false;
+    if (FLiveThreadPass && FAudioStreamReaderManager && !ApplicationFormClosed.load()) {
+        try {
+            FLiveThreadPass(stamp);
+            ran = true;
+        } catch (...) {
+            Log(FName + QStringLiteral(".Execute exception: ") + ExceptionText(std::current_exception()));
+        }
+    }
+    FStreamsUptodateEvent.Set();
+    if (ran && !FTerminated.load())
+        FAudioStreamReaderManager->CheckUpdateStreamTimeAndRemoveNonNeededStreams(stamp, 0, 0);
 }
 
 void TWaveMixer::ForceStreamsUpdate(bool DoRequestBufferUpdate) {

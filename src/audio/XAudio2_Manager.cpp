@@ -1,4 +1,5 @@
 #include "audio/XAudio2_Manager.h"
+#include "audio/AudioLivePlayerWaveMixer.h"
 
 #include "audio/XAudio2_WavePlayer.h"
 #include "foundation/Global_Log.h"
@@ -302,6 +303,10 @@ TXAudio2SourceVoicePlayer* TXAudio2Device::UsingPlayers(int Index) {
 // ---------------------------------------------------------------------------
 
 TXAudio2Manager::TXAudio2Manager(std::unique_ptr<IAudioEndpointSource> Source) : FEndpointSource(std::move(Source)) {
+    StopOrDeInitializeLivePlayers = [](uint32_t TimeOutMS) {
+        if (TAudioLivePlayerWaveMixer_Manager* m = TAudioLivePlayerWaveMixer_Manager::Global())
+            m->StopOrDeInitialize_ALL_andKeepStoppedState(TimeOutMS, true);
+    };
     AudioChannelMixerFactors_Make_OneToOne(&FAudioChannelMixerFactors_OneToOne);
     AudioChannelMixerFactors_Make_Downmix_Stereo(&FAudioChannelMixerFactors_Downmix_Stereo);
 }

@@ -245,7 +245,7 @@ public:
     void WavePlayerList_Remove(TXAudio2WavePlayer* Player);
 
     // Stops and releases the live players before any device is released
-    // (filled by the live-player manager; unset: nothing to stop).
+    // (the live-player manager's, when there is one; tests set their own).
     std::function<void(uint32_t TimeOutMS)> StopOrDeInitializeLivePlayers;
 
     // Pause between the tries to open a device's output, in milliseconds.

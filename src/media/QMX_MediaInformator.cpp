@@ -75,14 +75,15 @@ void TQMX_MediaInformator::SetSourceName(const QString& Value) {
         if (FAssignedStreamingMediaDataObject && FSourceType == smstFileNameURL)
             Name = AdjustSourceNameToLANClientPath(Value);
         const QString NewID = CalcSourceIDString(Name);
-        if (CompareTextNoCase(NewID, FSourceNameIdentStr) != 0) {
+        // File names are case-sensitive (another letter case is another file).
+        if (NewID != FSourceNameIdentStr) {
             if (!CallOr(InstanceLinkServices().LANClientIsEnabled, false)) {
                 if (!FSourceName.isEmpty() && !Name.isEmpty()) ClearStreamInfosAndUsedFilters();
                 FNeedsUpdateData = true;
             }
             FSourceNameIdentStr = NewID;
         }
-        if (Name.compare(FSourceName, Qt::CaseInsensitive) != 0) {
+        if (Name != FSourceName) {
             FNeedsUpdateData = true;
             ClearStreamInfosAndUsedFilters();
             if (FSourceType == smstFileNameURL) {

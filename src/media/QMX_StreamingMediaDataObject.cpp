@@ -337,9 +337,10 @@ void TQMX_StreamingMediaDataObject::SetSourceName(const QString& Value) {
     TWrite W(FAccessCS);
     if (!W.Had || !FMediaInformator) return;
     const QString N = SourceType() == smstCaptureDevice ? Value : AdjustSourceNameToLANClientPath(Value);
-    if (FMediaInformator->SourceName().compare(N, Qt::CaseInsensitive) == 0 &&
-        FMediaInformator->CalcSourceIDString(N).compare(FMediaInformator->SourceNameIdentStr(), Qt::CaseInsensitive) ==
-            0)
+    // File names are case-sensitive: a name that differs only in letter case
+    // names another file.
+    if (FMediaInformator->SourceName() == N &&
+        FMediaInformator->CalcSourceIDString(N) == FMediaInformator->SourceNameIdentStr())
         return;
     FMediaInformator->SetSourceName(N);
     if (!N.isEmpty()) ForceUpdateOfActivePlayers(true, true);

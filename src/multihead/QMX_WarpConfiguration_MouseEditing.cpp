@@ -237,6 +237,47 @@ bool TQMX_WarpConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse)
                 default:
                     break;
             }
+        } else if (TQMX_WarpBezierTexPoint* X = E->AssignedWarpTexPoint; X && Editor_InTexMode && FWarpType == wtWarp) {
+            // A texture corner: its handles move the texture coordinate and
+            // its tangents (in factor space, y downward); the corner's own
+            // position stays.
+            const TQMX_WarpBezierScreen& S = *FWarpBezierScreen;
+            TD3DXVECTOR3 d{};
+            switch (FEdited_WarpPointType) {
+                case wptCVPrev:
+                    d = D3D_Vec3Scale(D3D_Vec3Subtract(X->MouseControlVectorPrev, T), 1 / 0.25f);
+                    break;
+                case wptCVNext:
+                    d = D3D_Vec3Scale(D3D_Vec3Subtract(X->MouseControlVectorNext, T), 1 / 0.25f);
+                    break;
+                case wptDestPosition:
+                    d = FlippedDelta(X->MouseControlVectorDest);
+                    break;
+                default:
+                    break;
+            }
+            // The corners whose handles are drawn mirrored.
+            const bool Mirrored = (FEdited_WarpPointType == wptCVNext && X == &S.TexTopRight) ||
+                                  ((FEdited_WarpPointType == wptCVPrev || FEdited_WarpPointType == wptCVNext) &&
+                                   X == &S.TexBottomRight) ||
+                                  (FEdited_WarpPointType == wptCVPrev && X == &S.TexBottomLeft);
+            if (Mirrored) {
+                d.x = -d.x;
+                d.y = -d.y;
+            }
+            switch (FEdited_WarpPointType) {
+                case wptCVPrev:
+                    X->ControlVectorPrev = D3D_Vec3Add(X->ControlVectorPrev, d);
+                    break;
+                case wptCVNext:
+                    X->ControlVectorNext = D3D_Vec3Subtract(X->ControlVectorNext, d);
+                    break;
+                case wptDestPosition:
+                    X->DestPosition = D3D_Vec3Add(X->DestPosition, d);
+                    break;
+                default:
+                    break;
+            }
         } else {
             switch (FEdited_WarpPointType) {
                 case wptPosition:
@@ -282,7 +323,22 @@ bool TQMX_WarpConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse)
             C = S;
             TD3DXVECTOR3 Handle = S->DestPosition;
             bool Valid = true;
-            if (IsInner(S)) {
+            if (TQMX_WarpBezierTexPoint* X = S->AssignedWarpTexPoint; X && Editor_InTexMode) {
+                switch (FEdited_WarpPointType) {
+                    case wptDestPosition:
+                        Handle = X->MouseControlVectorDest;
+                        break;
+                    case wptCVPrev:
+                        Handle = X->MouseControlVectorPrev;
+                        break;
+                    case wptCVNext:
+                        Handle = X->MouseControlVectorNext;
+                        break;
+                    default:
+                        Valid = false;
+                        break;
+                }
+            } else if (IsInner(S)) {
                 switch (FEdited_WarpPointType) {
                     case wptPosition:
                         Handle = S->MouseControlVectorSource;
@@ -324,7 +380,20 @@ bool TQMX_WarpConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse)
             }
             if (Valid && !(IsInner(S) && Editor_InTexMode)) HitTestHandle(Handle, true, FEdited_WarpPointType);
         }
-        if (!Result) {
+        if (!Result && Editor_InTexMode && FSelected_WarpPoint && FSelected_WarpPoint->AssignedWarpTexPoint) {
+            // Texture mode: the texture corners' handles, then each corner's
+            // own position.
+            TQMX_WarpBezierTexPoint* First = &FWarpBezierScreen->TexTopLeft;
+            for (TQMX_WarpBezierTexPoint* X = First; X && !Result;) {
+                C = X->AssignedWarpPoint;
+                if (C && !HitTestHandle(X->MouseControlVectorDest, true, wptDestPosition) && !Result)
+                    if (!HitTestHandle(X->MouseControlVectorPrev, true, wptCVPrev) && !Result)
+                        if (!HitTestHandle(X->MouseControlVectorNext, true, wptCVNext) && !Result)
+                            HitTestHandle(C->DestPosition, true, wptPosition);
+                X = X->NextPoint;
+                if (X == First) break;
+            }
+        } else if (!Result) {
             TQMX_WarpBezierPoint* First = &FWarpBezierScreen->TopLine;
             for (TQMX_WarpBezierPoint* B = First; B && !Result;) {
                 C = B;

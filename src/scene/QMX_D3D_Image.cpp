@@ -155,40 +155,8 @@ bool TQMX_D3D_Image::NeedsToLoadObject() {
     return needed;
 }
 
-// --- loading ---------------------------------------------------------------------------
-
-bool TQMX_D3D_Image::LoadObject() {
-    // The loading sequence's taking of the values; its GPU steps follow it.
-    if (!Enter_ObjectAccessAreaExclusive(-1)) return false;
-    {
-        std::lock_guard<std::recursive_mutex> guard(FValues_CS);
-        FForceFullReload.store(false);
-        FActualObjectID.store(FForcedObjectID.load());
-        FAssigned_Values = FNext_Values;
-        FObjectLoaded.store(FHas_AssignedData.load());
-    }
-    // The per-object GPU set, where the renderer has a device. A set that
-    // could not be made is logged; the object counts as loaded with its
-    // values (nothing to draw), so the loader does not retry it in every
-    // pass, and new values try again.
-    FD3D12_Ready.store(false);
-    if (FObjectLoaded.load() && FAssigned_Renderer && FAssigned_Renderer->FD3D12_Device) {
-        if (D3D12_Initialize() >= 0)
-            FD3D12_Ready.store(true);
-        else
-            RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image(Address[") + FBasicObjectAddressStr +
-                                      QStringLiteral("]).LoadObject: the object's GPU resources could not be made"),
-                                  true, false);
-    }
-    if (FObjectLoaded.load()) {
-        FIsFirstTimeDrawingSinceLoaded.store(1);
-        FNeedsFullPrepare.store(true);
-    } else if (FAssigned_Keeper) {
-        FAssigned_Keeper->CheckRemoveReference();
-    }
-    Leave_ObjectAccessAreaExclusive();
-    return true;
-}
+// The loading sequence is in QMX_D3D_Image_Load.cpp, the drawing in
+// QMX_D3D_Image_Draw.cpp.
 
 // --- unloading ---------------------------------------------------------------------------
 
@@ -225,8 +193,11 @@ void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
                 FSurfaceFont_TextData.clear();
                 FSurfaceFont_TextData_RequestedAsNETClient = false;
             });
+            unloadStep(18, QStringLiteral("]).Release_3DModel exception: "), [this] { Release3DModel(); });
             unloadStep(20, QString(), [this] {
                 FD3D12_Ready.store(false);
+                loadReleaseContent();
+                FMesh.Resize(0);
                 try {
                     D3D12_DeInitialize();
                 } catch (...) {

@@ -6,10 +6,16 @@
 // added by the loading sequence.
 
 #include "platform/gpu/ZelGpu.h"
+#include "renderer/core/QMX_Renderer_3DModel.h"
 #include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
 #include "renderer/foundation/QMX_Renderer_BufferRecords.h"
+#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "scene/QMX_D3D_ImageValues.h"
+#include "scene/QMX_D3D_Image_Lights.h"
+#include "scene/QMX_D3D_Image_Mesh.h"
+#include "scene/QMX_D3D_Image_Modifiers.h"
 #include "scene/QMX_D3D_Object.h"
 
 #include <QString>
@@ -18,6 +24,8 @@
 #include <mutex>
 
 class TQMX_Object_Drawer;
+class TQMX_ImageObjectDrawKit;
+struct TQMX_ObjectDrawer_PerHeadDrawData;
 
 class TQMX_D3D_Image : public TQMX_D3D_Object {
 public:
@@ -36,7 +44,13 @@ public:
     bool NeedsToLoadObject() override;
     bool Can_UpdateObject(bool CheckWithinLoader) override;
     void Assign_Nil() override;
-    bool PrepareDrawing() override { return false; }
+    // Per frame (render-prepare thread): whether the loaded object can be
+    // drawn; the vertex data go to the GPU when modified.
+    bool PrepareDrawing() override;
+    // Records the object's draw into the bound target of Head on the
+    // renderer's graphics list (render thread); false when nothing was drawn.
+    bool DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
+                    const TD3DXMATRIX& World, float Alpha);
 
     // Object device: hands a new record over; a record that differs from the
     // one of the latest request draws a new ID and requests a load.
@@ -58,6 +72,33 @@ public:
     void SetSurfaceFont_TextData(const QString& Value);
     // Clears the statistics pointers of the assigned and the next values.
     void ResetStatisticPointers();
+    // Text objects: the text of the assigned values becomes the text data
+    // (object-loader thread, inside the exclusive access area).
+    void PrepareSurfaceFontText();
+    // 3D-model objects: loads the values' model file into F3DModel_Object
+    // with its GPU data, binds its buffers into the compute range and
+    // prepares the animation technique; appends to the loading text.
+    // Object-loader thread, inside the exclusive access area.
+    HRESULT Internal_Load3DModel(QString& LoadingInfo);
+    // Unloads the model (the unload's step).
+    void Release3DModel();
+    std::unique_ptr<TQMX_Renderer_3DModel> F3DModel_Object;
+    // The model's animation technique (made on first use, kept for later loads).
+    std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl> FD3D12Obj_ShaderTechnique_Compute;
+    // Lights and modifiers of a prepared frame (render thread or a
+    // render-prepare worker, inside the access area). What they read of the
+    // visual output's light and modifier devices is handed in with the
+    // environments by whoever makes the drawer.
+    TQMX_LightsEnvironment FLightsEnvironment;
+    TQMX_ModifiersEnvironment FModifiersEnvironment;
+    TQMX_ObjectLights FObjectLights;
+    TQMX_ImageModifiers FObjectModifiers;
+    // The drawer's light list into the light slots and, where the GPU set
+    // exists, into the lights constant buffer; answers the light count.
+    int32_t PrepareLights(bool ResetOnly);
+    // The drawer's modifiers over the mesh (image objects compute, others
+    // only settle their change flags).
+    void PrepareModifierData(TQMX_ModifierMesh& Mesh, bool ForceAll);
 
     // The per-object GPU set for the assigned values (each load): command
     // managers, descriptor ranges, constant buffers; raises nothing, the
@@ -108,9 +149,59 @@ public:
     // Test hook: called by the unload step of that number (1..21) before
     // its work, so a test can make a step fail.
     std::function<void(int Step)> FUnloadStepHook;
+    // Test hook: called before the load's content step of that name
+    // ("Content", "TextureSizes", "Buffers", "TileUpload", before each tile)
+    // so a test can make it fail by throwing.
+    std::function<void(const char* Step)> FLoadStepHook;
+
+    // --- what the last load built (read inside the access area) -------------------------
+    int32_t Image_Width() const { return FImage_Width; }
+    int32_t Image_Height() const { return FImage_Height; }
+    int32_t Image_TextureSizeX() const { return FImage_TextureSizeX; }
+    int32_t Image_TextureSizeY() const { return FImage_TextureSizeY; }
+    int32_t Image_TextureUsedSizeX() const { return FImage_TextureUsedSizeX; }
+    int32_t Image_NumTexturesX() const { return FImage_NumTexturesX; }
+    int32_t Image_NumTexturesY() const { return FImage_NumTexturesY; }
+    int32_t Image_TexturesCount() const { return FImage_TexturesCount; }
+    int32_t Image_TriangleListCount() const { return FImage_TriangleListCount; }
+    int32_t ObjectTextureCountTotal_Created() const { return FObjectTextureCountTotal_Created; }
+    float Used_AspectRatio(int Level) const { return Level >= 0 && Level < 3 ? FUsed_AspectRatio[Level] : 0; }
+    const TQMX_ImageMesh& Mesh() const { return FMesh; }
+    // The report of the last load (also the renderer's loading info text).
+    QString LastLoadReport() const;
+    int64_t FTimeLoadingFinishedEnd = 0;
+    int64_t FLoadingTimeTotal = 0;
 
 private:
     void unloadStep(int Number, const QString& Text, const std::function<void()>& Work);
+    // The load's content steps (QMX_D3D_Image_Load.cpp).
+    bool loadSequence(int64_t StartTime, QString& Report);
+    void loadTextureSizes(const TQMX_D3D_ImageValues& V);
+    void loadMeshCounts(const TQMX_D3D_ImageValues& V);
+    bool loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
+    bool loadVertexBuffer();
+    void loadReleaseContent();
+    bool loadOutdated() const { return FActualObjectID.load() != FForcedObjectID.load(); }
+
+    // Level 0 and its mesh.
+    int32_t FImage_Width = 1, FImage_Height = 1;
+    int32_t FImage_TextureSizeX = 0, FImage_TextureSizeY = 0;
+    int32_t FImage_TextureUsedSizeX = 0, FImage_TextureUsedSizeY = 0;
+    int32_t FImage_TileBorder = 0;
+    float FUsed_AspectRatio[3] = {0, 0, 0};
+    float FUsed_ImageWorldAspectRatio = 0;
+    TMirevoObjectLayoutType FLayoutType = mrvltImage;
+    int32_t FObjectTextureCountTotal_Created = 0;
+    std::vector<std::unique_ptr<TQMX_Renderer_Texture>> FImage_Textures;
+    TQMX_ImageMesh FMesh;
+    zelgpu::TGpuResourcePtr FVertexBuffer;
+    zelgpu::TGpuVertexBufferView FVertexBufferView{};
+    zelgpu::TGpuDescriptorHeapPtr FTileViewHeap;
+    uint32_t FTileViewIncrement = 0;
+    // The tiles wait in the copy state until their first draw.
+    bool FTilesInShaderState = false;
+    mutable std::mutex FLoadReport_CS;
+    QString FLoadReport;
 
     TQMX_Object_Drawer* FAssigned_ObjectDrawer;
     TQMX_D3D_ImageValues FNext_Values;

@@ -138,7 +138,7 @@ void TQMX_Object_Drawer::PrepareWorldMatrix(bool Reset) {
 }
 
 void TQMX_Object_Drawer::PrepareCameraAndView(TQMX_MultiheadVisibility MultiheadVisibility,
-                                              TMirevo_CompleteSceneDeviceStatus* Scene_Status,
+                                              const TMirevo_CompleteSceneDeviceStatus* Scene_Status,
                                               bool /*RenderingToRendertargettexture*/, float ZoomFactorX,
                                               float ZoomFactorY) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
@@ -148,7 +148,9 @@ void TQMX_Object_Drawer::PrepareCameraAndView(TQMX_MultiheadVisibility Multihead
     TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
         R->AdapterConfigurator() ? R->AdapterConfigurator()->CurrentPreset_Rendered() : nullptr;
     const int heads = multihead && preset ? std::max(preset->GetAdaptersCount(), 1) : 1;
-    TCameraCompleteStatus& cam = Scene_Status->S.Camera;
+    // Worked on in the drawer's own copy: other objects of the scene read the
+    // shared record at the same time.
+    TCameraCompleteStatus cam = Scene_Status->S.Camera;
     const TMirevo_SceneFadeParameters& fade = Scene_Status->S.FadeParametersStatus;
 
     for (int i = 0; i < heads; ++i) {
@@ -219,6 +221,7 @@ void TQMX_Object_Drawer::PrepareCameraAndView(TQMX_MultiheadVisibility Multihead
             finishHeadCamera(head, i, j, preset, multihead);
         }
     }
+    Actual_Camera = cam;
 }
 
 void TQMX_Object_Drawer::finishHeadCamera(TQMX_ObjectDrawer_PerHeadDrawData& Head, int HeadIndex, int Slot,
@@ -265,6 +268,25 @@ bool TQMX_Object_Drawer::Draw() {
     if (!DrawObject.load() || !FScreenImage) return false;
     FScreenImage->Draw();
     return true;
+}
+
+bool TQMX_Object_Drawer::DrawInHead(TQMX_ImageObjectDrawKit& Kit, int HeadIndex, float Alpha) {
+    if (!DrawObject.load() || !FScreenImage || !Used_Object_Status) return false;
+    const int64_t first = ObjectFirstDrawAtRenderFrameNr.load();
+    if (first >= 0 && FAssigned_Renderer && int64_t(FAssigned_Renderer->FrameNr()) < first) return false;
+    TQMX_ObjectDrawer_PerHeadDrawData head;
+    {
+        std::lock_guard<std::mutex> guard(FPerHeadData_CS);
+        const size_t index = size_t(std::max(HeadIndex, 0));
+        if (index >= FPerHeadDrawData.size()) return false;
+        head = FPerHeadDrawData[index];
+    }
+    const bool drawn = FScreenImage->DrawInHead(Kit, head, Used_Object_Status->Actual_WorldMatrix, Alpha);
+    if (drawn) {
+        FDrawnSomethingThisCall.store(true);
+        if (FAssigned_Renderer) ObjectDrawnAtRenderFrameNr.store(int64_t(FAssigned_Renderer->FrameNr()));
+    }
+    return drawn;
 }
 
 void TQMX_Object_Drawer::Reset_Actuals() {

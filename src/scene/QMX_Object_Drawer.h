@@ -50,13 +50,21 @@ public:
     // Object device update: position, rotation, scale or centre point changed.
     void PrepareWorldMatrix(bool Reset);
     // Preparation: the camera of every head (both slots) into the per-head
-    // records; writes the scene status's camera vectors.
+    // records. The scene status may be shared by the objects of a scene that
+    // are prepared on several threads, so it is only read: the camera
+    // vectors of the last head go into the drawer's own Actual_Camera.
     void PrepareCameraAndView(TQMX_MultiheadVisibility MultiheadVisibility,
-                              TMirevo_CompleteSceneDeviceStatus* Scene_Status, bool RenderingToRendertargettexture,
-                              float ZoomFactorX, float ZoomFactorY);
+                              const TMirevo_CompleteSceneDeviceStatus* Scene_Status,
+                              bool RenderingToRendertargettexture, float ZoomFactorX, float ZoomFactorY);
+    // The camera as the last preparation left it (the drawer's own copy).
+    TCameraCompleteStatus Actual_Camera{};
     bool PrepareDrawing();
     void PreparePerFrameData();
     bool Draw();
+    // Draws the image into the head the scene pass has bound (render thread):
+    // the per-head camera of head HeadIndex, the object status's world
+    // matrix and Alpha.
+    bool DrawInHead(TQMX_ImageObjectDrawKit& Kit, int HeadIndex, float Alpha);
     // The record of head Index (a negative Index is head 0), grown on demand.
     TQMX_ObjectDrawer_PerHeadDrawData* GetPerHeadData(int Index);
     int PerHeadDataCount();

@@ -4,23 +4,53 @@
 
 #include "foundation/ZEL_Services.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 class TCachedFileAccessManager;
+class TCustomCommand;
+class TQMX_StreamingMediaDataObject;
+
+// The audio of a manually controlled player (the loop and playlist player):
+// a mixer of its own that the player steers and keeps in step with its clock.
+// Results are HRESULT values (0 done, 1 refused; sync and volume levels answer
+// "access denied" when refused).
+class ILiveAudioPlayerMixer {
+public:
+    virtual ~ILiveAudioPlayerMixer() = default;
+    virtual bool CheckManualControlAllowed() = 0;
+    virtual int32_t ManualControl_GotoStartPosition(int64_t Position) = 0;
+    virtual int32_t ManualControl_Pause(int64_t Position) = 0;
+    virtual int32_t ManualControl_Start() = 0;
+    // Position (100 ns) and rate of the player's clock.
+    virtual int32_t ManualControl_StartAndSyncToClockTime(int64_t Position, double Rate) = 0;
+    virtual int32_t ManualControl_VolumeLevels(float MasterVolume, const float* ChannelsVolume, int ChannelsCount) = 0;
+    virtual void SetPlaybackrateOfSyncSource(double Rate) = 0;
+    virtual int Stop_andKeepStoppedState(uint32_t TimeoutMS) = 0;
+    virtual void ForceStopped() = 0;
+};
 
 // Provider: 15 audio engine
 struct TAudioServices {
     // The waveform cache, shown by the global settings' cache page (unset:
     // none, the page stays empty).
     std::function<TCachedFileAccessManager*()> AudioGraphicDataCache;
-    // Live audio players: stopped and kept stopped (true), released (false)
-    // (unset: nothing).
+    // Live audio players: stopped and kept stopped (true), released from
+    // that state (false) (unset: nothing).
     std::function<void(bool KeepStopped)> LivePlayersKeepStopped;
-    // Stops every live player and keeps it stopped (unset: nothing).
-    std::function<void()> StopAllLivePlayersKeepStopped;
+    // After the audio engine came back: the live players take over the main
+    // mixer's settings and may play again (unset: nothing).
+    std::function<void()> EndLivePlayersKeepStopped;
     // Frees the wave mixer manager of the live audio players (unset:
     // nothing).
     std::function<void()> FreeAudioLivePlayerWaveMixerManager;
+    // The live mixer of a player playing a load-object command's media
+    // (Media: that command's data; Player: the owner, for its log lines)
+    // (unset: none, the player plays without sound).
+    std::function<std::unique_ptr<ILiveAudioPlayerMixer>(TCustomCommand* LoadObjectCommand,
+                                                         TQMX_StreamingMediaDataObject* Media, void* Player)>
+        CreateLivePlayerMixer;
     // System mixer: master volume 0..65535 and mute (unset: 0 and not muted;
     // setting them does nothing).
     std::function<int()> SystemVolume;

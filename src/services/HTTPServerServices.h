@@ -13,6 +13,11 @@ struct THTTPServerServices {
     // already turned into blanks) to its live channel "ZELNETAdapter" +
     // Address (unset: the line reaches no browser).
     std::function<void(int Address, const QString& Data)> AddDataToChannel_ZEL_NET_Adapter;
+    // Sets the web-command text and comment of the object ID (an object
+    // device's "D[address]") that web clients are offered (unset: no client
+    // sees them).
+    std::function<void(const QString& ID, const QString& Commands, const QString& Comment)>
+        AddOrUpdateWebCommandsForObject;
 };
 
 inline void SetHTTPServerServices(const THTTPServerServices& Services) {

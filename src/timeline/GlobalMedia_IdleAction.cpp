@@ -226,7 +226,7 @@ bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus) {
                 Log(QStringLiteral(
                     "GlobalMediaManager.AudioEngineGlobalReInit(1 try).WaveMixer.CheckInitialize: FAILED"));
             if (result) {
-                CallIfSet(AudioServices().StopAllLivePlayersKeepStopped);
+                CallIfSet(AudioServices().EndLivePlayersKeepStopped);
                 if (NextStatus != msStopped && FGlobalWaveMixer->Status_Wanted() != NextStatus)
                     FGlobalWaveMixer->SetStatus(NextStatus);
                 Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit OK"));

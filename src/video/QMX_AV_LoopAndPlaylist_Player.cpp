@@ -1,5 +1,6 @@
 #include "video/QMX_AV_LoopAndPlaylist_Player.h"
 
+#include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "network/ZELNetServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -31,7 +32,42 @@ TQMX_AV_LoopAndPlaylist_Player::TQMX_AV_LoopAndPlaylist_Player(int UsedAddress, 
     ResetClientModeData();
 }
 
-TQMX_AV_LoopAndPlaylist_Player::~TQMX_AV_LoopAndPlaylist_Player() { delete FPrepared; }
+TQMX_AV_LoopAndPlaylist_Player::~TQMX_AV_LoopAndPlaylist_Player() {
+    // The live mixer reads the command's data: it goes first.
+    FAudioWavePlayer.reset();
+    delete FPrepared;
+}
+
+void TQMX_AV_LoopAndPlaylist_Player::StopAudioKeepStopped(uint32_t TimeoutMS) {
+    if (!FAudioWavePlayer) return;
+    FAudioWavePlayer->ForceStopped();
+    FAudioWavePlayer->Stop_andKeepStoppedState(TimeoutMS);
+}
+
+void TQMX_AV_LoopAndPlaylist_Player::CheckCreateAudioPlayer() {
+    if (FAudioWavePlayer || !FUsedOriginal || !FPrepared->StreamAudio()) return;
+    // The command the data belongs to is the load-object command at this address.
+    auto* command = static_cast<TCustomCommand*>(FUsedOriginal->OwningCommand());
+    if (!command) {
+        GlobalApplicationHintText(
+            QStringLiteral("TQMX_AV_LoopAndPlaylist_Player.Create() error: LoadObjectCommand not assigned"), true);
+        return;
+    }
+    if (const auto& create = AudioServices().CreateLivePlayerMixer)
+        FAudioWavePlayer = create(command, FUsedOriginal, this);
+}
+
+void TQMX_AV_LoopAndPlaylist_Player::SteerAudio() {
+    ILiveAudioPlayerMixer* audio = FAudioWavePlayer.get();
+    if (!audio || !audio->CheckManualControlAllowed()) return;
+    const int64_t master = FMasterPlayPosition.load();
+    if (FTriggeredPAUSEMode)
+        audio->ManualControl_Pause(master);
+    else if (FIsPlaying && FSollStatus.load() == msPlaying && FPrepared->StreamAudio())
+        audio->ManualControl_StartAndSyncToClockTime(master, FPlaybackRate);
+    else
+        audio->ManualControl_GotoStartPosition(master);
+}
 
 void TQMX_AV_LoopAndPlaylist_Player::SetInnerPlayer(bool Index, TQMX_AV_LoopInnerPlayer* Player) {
     std::lock_guard L(FPlayer_CS);
@@ -58,6 +94,7 @@ void TQMX_AV_LoopAndPlaylist_Player::Start() {
     if (!FUsedOriginal || FIsUnloading) return;
     FPrepared->CopyDataFrom(FUsedOriginal, true, true, false);
     CalcLoopData();
+    CheckCreateAudioPlayer();
 }
 
 void TQMX_AV_LoopAndPlaylist_Player::CalcLoopData() {
@@ -253,6 +290,7 @@ void TQMX_AV_LoopAndPlaylist_Player::CalcPlayPosition(bool Forced) {
         if (FNeedsFirstTimeCheckedForStartPlaying || (!InClientMode() && !FIsPlaying)) CheckStartConditions(Live);
         if (FMasterPlayPosition_GetTickCountSubtract < Live) FMasterPlayPosition_GetTickCountSubtract = Live;
     }
+    SteerAudio();
     SendStateWhenDue(Live);
 }
 
@@ -513,6 +551,7 @@ void TQMX_AV_LoopAndPlaylist_Player::SetPlaybackRate(double Value) {
     FPlaybackRate = Value;
     FMasterPlayFromPostion = FMasterPlayPosition_RAW;
     FMasterPlayPosition_GetTickCountSubtract = loopPlayerCall(FClocks.LiveClock);
+    if (FAudioWavePlayer) FAudioWavePlayer->SetPlaybackrateOfSyncSource(Value);
 }
 
 void TQMX_AV_LoopAndPlaylist_Player::SetPlayPositionTotal(int64_t Value) {

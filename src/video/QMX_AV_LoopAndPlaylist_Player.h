@@ -11,6 +11,7 @@
 // complete so that the instance link, the web server and the main window's
 // speed actions reach them.
 
+#include "services/AudioServices.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QString>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -65,6 +67,11 @@ public:
     TQMX_StreamingMediaDataObject* UsedOriginalStreamingMediaObject_PTR() const { return FUsedOriginal; }
     TQMX_StreamingMediaDataObject* PrivatePreparedStreamingMediaObject() const { return FPrepared; }
     void Start();
+    // The live mixer that plays the data's audio (none without audio or
+    // audio engine); owned.
+    ILiveAudioPlayerMixer* AudioWavePlayer() const { return FAudioWavePlayer.get(); }
+    // Stops the live mixer and keeps it stopped for TimeoutMS.
+    void StopAudioKeepStopped(uint32_t TimeoutMS);
 
     bool TriggerStart(int64_t TriggerStartPosition, int32_t FadeInTimeMS, bool CheckOnly, int32_t ListID,
                       int32_t ListIndex);
@@ -104,6 +111,10 @@ public:
 
 private:
     void CalcLoopData();
+    void CheckCreateAudioPlayer();
+    // Steers the live mixer to the master position: paused, following the
+    // player's clock while it plays, else parked at the position.
+    void SteerAudio();
     void CalcPlayPosition(bool Forced);
     void CheckStartConditions(int64_t Live);
     void CalcPasses();
@@ -121,6 +132,7 @@ private:
     TQMX_StreamingMediaDataObject* FPrepared = nullptr;  // owned
     TQMX_StreamingMediaDataObject* FUsedOriginal = nullptr;
     TQMX_AV_LoopInnerPlayer* FVideoPlayers[2] = {nullptr, nullptr};
+    std::unique_ptr<ILiveAudioPlayerMixer> FAudioWavePlayer;
     std::recursive_mutex FPlayer_CS;
     std::recursive_mutex FGetPlayPosition_CS;
     std::atomic<TMediaStatus> FSollStatus{msPlaying};

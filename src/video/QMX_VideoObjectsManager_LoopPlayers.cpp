@@ -56,6 +56,7 @@ bool TGlobal_VideoObjectsManager_LoopPlayers::Stop_AV_LoopAndPlaylist_Player(TQM
         const bool Result = RemoveAndFreePlayer && FAVLoopAndPlaylistPlayers.RemovePlayer(Player, false);
         if (Player->SollStatus() == msPlaying) Player->TriggerPause(0, 0, false);
         Player->SetUnloading(true);
+        Player->StopAudioKeepStopped(60000);
         if (RemoveAndFreePlayer) {
             delete Player;
             Player = nullptr;

@@ -33,6 +33,7 @@ struct TMirevoClassInfo {
     int Anfasser = -1;            // 0 none, 1 up/down
     // The class whose selected commands take the same handle drag (null: itself).
     const TCustomCommandClass& (*Compatible)() = nullptr;
+    int Channels = 0;  // channels of the subtrack (0: none)
 };
 
 float pickValue(const std::vector<float>& Values, int Index, float Fallback) {
@@ -72,6 +73,8 @@ public:
         return FInfo.GlobalTrack ? QStringLiteral("mirevo-Global track") : QStringLiteral("mirevo-Object track");
     }
     int* pSubTrackNr() const override { return &FSubTrackNr; }
+    bool UsesChannels() const override { return FInfo.Channels > 0 || Family::UsesChannels(); }
+    int Num_Channels_MAX() const override { return FInfo.Channels > 0 ? FInfo.Channels : Family::Num_Channels_MAX(); }
     int Num_Values() const override { return FInfo.NumValues >= 0 ? FInfo.NumValues : Family::Num_Values(); }
     QString Value_Names(int Index) const override {
         return Index >= 0 && Index < int(FInfo.Names.size()) ? FInfo.Names[size_t(Index)] : Family::Value_Names(Index);
@@ -286,6 +289,18 @@ const std::vector<QString> cX = {"X"};
 constexpr float cMaxSingle = 3.4E38f;
 const TCustomCommandClass& customSetParametersClass() { return TMirevoCustomSetParametersCommand::Class(); }
 const TCustomCommandClass& customShaderFadeValueClass() { return TMirevoCustomShaderFadeValueCommand::Class(); }
+// The fade-masks command's ten configurations: "Position.x.0" ... "BorderColor.a.9".
+std::vector<QString> fadeMaskValueNames() {
+    std::vector<QString> names;
+    for (int i = 0; i < 120; ++i)
+        names.push_back(TMirevoObjectFadeMasksCommand::MaskConfigValueName(i % 12) + u'.' + QString::number(i / 12));
+    return names;
+}
+std::vector<float> fadeMaskDefaults() {
+    std::vector<float> defaults;
+    for (int i = 0; i < 120; ++i) defaults.push_back(TMirevoObjectFadeMasksCommand::MaskConfigDefault(i % 12));
+    return defaults;
+}
 }  // namespace
 
 ZEL_MIREVO_CLASS(
@@ -431,6 +446,10 @@ ZEL_MIREVO_CLASS(TMirevoObjectFadeMasksCommand, ScaleFamily, TMirevoCustomFadeSc
                   .GUID = 78,
                   .CommandName = "Mask: Fade-parameters",
                   .NumValues = 120,
+                  .Names = fadeMaskValueNames(),
+                  .Defaults = fadeMaskDefaults(),
+                  .Mins = {-cMaxSingle},
+                  .Maxs = {cMaxSingle},
                   .Anfasser = 0})
 ZEL_MIREVO_CLASS(TMirevoSceneFadeParametersCommand, ValuesFamily, TMirevoCustomFadeValuesCommand,
                  {.Name = "TMirevoSceneFadeParametersCommand",
@@ -462,6 +481,7 @@ ZEL_MIREVO_CLASS(TMirevoGlobalSetCaptureCommandsCommand, SetParametersFamily, TM
                   .GUID = 93,
                   .CommandName = "Global: Capture-input commands",
                   .GlobalTrack = true,
+                  .Maxs = {0.0f},
                   .Anfasser = 0,
                   .Compatible = &TMirevoGlobalSetCaptureCommandsCommand::Class})
 ZEL_MIREVO_CLASS(TMirevostreamingMEDIAVideoOffsetCommand, ValuesFamily, TMirevoCustomFadeValuesCommand,
@@ -478,35 +498,48 @@ ZEL_MIREVO_CLASS(TMirevoShaderFadeAllValuesCommand, ScaleFamily, TMirevoCustomFa
                   .GUID = 121,
                   .CommandName = "Shader: Fade parameters",
                   .NumValues = 200,
+                  .Names = indexedNames(QStringLiteral("SV["), 0, 200, QStringLiteral("]")),
+                  .Defaults = {0.0f},
+                  .Mins = {-cMaxSingle},
+                  .Maxs = {cMaxSingle},
                   .Anfasser = 0})
 ZEL_MIREVO_CLASS(TMirevoCustomShaderFadeValueCommand, PositionFamily, TMirevoCustomFadePositionCommand,
                  {.Name = "TMirevoCustomShaderFadeValueCommand",
                   .GUID = -1,
                   .NumValues = 4,
-                  .Names = indexedNames(QStringLiteral("Parameter["), 0, 4, QStringLiteral("]"))})
+                  .Names = indexedNames(QStringLiteral("Parameter["), 0, 4, QStringLiteral("]")),
+                  .Mins = {-cMaxSingle},
+                  .Maxs = {cMaxSingle},
+                  .Channels = 20})
 ZEL_MIREVO_CLASS(TMirevoShaderFadeValueCommand, PositionFamily, TMirevoCustomShaderFadeValueCommand,
                  {.Name = "TMirevoShaderFadeValueCommand",
                   .GUID = 130,
                   .CommandName = "Shader: Fade value",
                   .NumValues = 4,
                   .Names = indexedNames(QStringLiteral("Parameter["), 0, 4, QStringLiteral("]")),
-                  .Compatible = &customShaderFadeValueClass})
+                  .Mins = {-cMaxSingle},
+                  .Maxs = {cMaxSingle},
+                  .Compatible = &customShaderFadeValueClass,
+                  .Channels = 20})
 ZEL_MIREVO_CLASS(TMirevoObjectRenderTargetClearColorRGBCommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
                  {.Name = "TMirevoObjectRenderTargetClearColorRGBCommand",
                   .GUID = 180,
-                  .CommandName = "Rendertarget: Clear-color RGB"})
+                  .CommandName = "Rendertarget: Clear-color RGB",
+                  .Defaults = {0.0f}})
 ZEL_MIREVO_CLASS(TMirevoObjectRenderTargetClearColorACommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
                  {.Name = "TMirevoObjectRenderTargetClearColorACommand",
                   .GUID = 181,
                   .CommandName = "Rendertarget: Clear-color Alpha",
                   .NumValues = 1,
-                  .Names = {"Clear-color Alpha"}})
+                  .Names = {"Clear-color Alpha"},
+                  .Defaults = {0.0f}})
 ZEL_MIREVO_CLASS(TMirevoObjectRenderTargetMotionBlurFactorCommand, ColorFamily, TMirevoCustomFadeColorValueCommand,
                  {.Name = "TMirevoObjectRenderTargetMotionBlurFactorCommand",
                   .GUID = 182,
                   .CommandName = "Rendertarget: Motion-blur factor",
                   .NumValues = 1,
-                  .Names = {"Motion-blur factor"}})
+                  .Names = {"Motion-blur factor"},
+                  .Defaults = {0.0f}})
 ZEL_MIREVO_CLASS(TMirevoInteractivitySettingsCommand, ValuesFamily, TMirevoCustomFadeValuesCommand,
                  {.Name = "TMirevoInteractivitySettingsCommand",
                   .GUID = 190,

@@ -222,21 +222,25 @@ ZEL_MIREVO_COMMAND(TMirevoLightFadeParametersCommand, TMirevoCustomFadeScaleComm
 // TMirevoObjectFadeParametersCommand: visual/Mirevo_ParameterCommands.h (included below).
 class TMirevoObjectFadeParametersCommand;
 ZEL_MIREVO_COMMAND(TMirevoGlobalFadeBackgroundColorCommand, TMirevoCustomFadeColorValueCommand)
-ZEL_MIREVO_COMMAND(TMirevoObjectFadeMasksCommand, TMirevoCustomFadeScaleCommand)
+// TMirevoObjectFadeMasksCommand: visual/Mirevo_FadeMasksCommand.h (included below).
+class TMirevoObjectFadeMasksCommand;
 ZEL_MIREVO_COMMAND(TMirevoSceneFadeParametersCommand, TMirevoCustomFadeValuesCommand)
 ZEL_MIREVO_COMMAND(TMirevoGlobalFadeBackgroundAlphaCommand, TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand,
                    TMirevoCustomFadeColorValueCommand)
-ZEL_MIREVO_COMMAND(TMirevoGlobalSetCaptureCommandsCommand, TMirevoCustomSetParametersCommand)
+// TMirevoGlobalSetCaptureCommandsCommand: visual/Mirevo_CaptureCommands.h (included below).
+class TMirevoGlobalSetCaptureCommandsCommand;
 // TMirevostreamingMEDIAVideoOffsetCommand: visual/Mirevo_ParameterCommands.h (included below).
 class TMirevostreamingMEDIAVideoOffsetCommand;
-ZEL_MIREVO_COMMAND(TMirevoShaderFadeAllValuesCommand, TMirevoCustomFadeScaleCommand)
-ZEL_MIREVO_COMMAND(TMirevoCustomShaderFadeValueCommand, TMirevoCustomFadePositionCommand)
-ZEL_MIREVO_COMMAND(TMirevoShaderFadeValueCommand, TMirevoCustomShaderFadeValueCommand)
+// The shader commands: visual/Mirevo_ShaderCommands.h (included below).
+class TMirevoShaderFadeAllValuesCommand;
+class TMirevoCustomShaderFadeValueCommand;
+class TMirevoShaderFadeValueCommand;
 ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetClearColorRGBCommand, TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetClearColorACommand, TMirevoCustomFadeColorValueCommand)
 ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetMotionBlurFactorCommand, TMirevoCustomFadeColorValueCommand)
-ZEL_MIREVO_COMMAND(TMirevoInteractivitySettingsCommand, TMirevoCustomFadeValuesCommand)
+// TMirevoInteractivitySettingsCommand: visual/Mirevo_InteractivityCommand.h (included below).
+class TMirevoInteractivitySettingsCommand;
 ZEL_MIREVO_COMMAND(TMirevoObjectAudioVolumeCommand, TMirevoCustomFadeValuesCommand)
 
 #undef ZEL_MIREVO_COMMAND
@@ -255,3 +259,11 @@ int RegisterMirevoCommandClasses();
 #include "visual/Mirevo_LoadObjectCommand.h"  // IWYU pragma: export
 // The object and light set-parameters commands.
 #include "visual/Mirevo_ParameterCommands.h"  // IWYU pragma: export
+// The interactivity settings command of the object tracks.
+#include "visual/Mirevo_InteractivityCommand.h"  // IWYU pragma: export
+// The shader commands of the object tracks.
+#include "visual/Mirevo_ShaderCommands.h"  // IWYU pragma: export
+// The fade-masks command of the object tracks.
+#include "visual/Mirevo_FadeMasksCommand.h"  // IWYU pragma: export
+// The capture-input command of the global track.
+#include "visual/Mirevo_CaptureCommands.h"  // IWYU pragma: export

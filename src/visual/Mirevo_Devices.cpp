@@ -4,8 +4,13 @@
 #include "project/CommandList.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "scene/QMX_Bitmap_Class.h"
+#include "scene/QMX_Object_Drawer.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
@@ -88,9 +93,12 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
     for (TDeviceValueSlot& s : FSlots) {
         if (s.Values.empty() || (Filter && !Filter(*s.Class))) continue;
         TCommandList* list = SlotList(s, commands);
+        // Interactivity input (v66): the set of this class and address, when one exists.
+        TQMX_InteractivityValueClass* interactivity =
+            FContext ? FContext->ContextInteractivityValueSet(*s.Class, Address()) : nullptr;
         s.Command = CalcFadeValueFor_CustomSubTrackSetValueCommandList(list, Position, s.Values.data(),
                                                                        s.Defaults.data(), int(s.Values.size()), 0,
-                                                                       &changed, s.Targets.data(), nullptr, -1);
+                                                                       &changed, s.Targets.data(), interactivity, -1);
     }
     if (changed) FStatusChanged.store(true);
     return changed;
@@ -281,6 +289,8 @@ TMirevo_ObjectDevice::TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AA
     NeedsUpdate_Device.store(true);
 }
 
+TMirevo_ObjectDevice::~TMirevo_ObjectDevice() { FreeObjectDrawer(); }
+
 void TMirevo_ObjectDevice::SetRelatedDevices(TMirevo_SceneDevice* Scene, TMirevo_MaskCoordsDevice* MaskCoords,
                                              TMirevo_ModifierDevice* Modifier, TMirevo_LightDevice* Light) {
     FScene = Scene;
@@ -318,11 +328,13 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     if (!FContext || !FContext->DeviceCommandListManager()) return false;
     FObjectUpdates.fetch_add(1);
     TCustomCommand* load = LoadCommandInForce(TMirevoObjectLoadObjectCommand::Class(), Position);
+    bool handValues = NeedsUpdate_Object.exchange(false);
     if (FActual_LoadObjectCommand.exchange(load) != load) {
-        NeedsUpdate_Object.store(false);
+        handValues = true;
         FStatusChanged.store(true);
     }
     EvaluateSlots(Position);
+    if (handValues || (!FObjectDrawer && load)) HandValuesToObject(load);
     NeedsUpdate_CompleteStatus.store(false);
     NeedsUpdate_SetParameters.store(false);
     // Loaded from the preload on, drawn from the command's start.
@@ -330,6 +342,103 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     FDrawFlag.store(draw);
     UpdateWebData(load, draw);
     return draw;
+}
+
+// --- the scene object -------------------------------------------------------------------
+
+void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& V) {
+    V = EmptyImageValues;
+    if (!Command) return;
+    V.LayoutType = TMirevoObjectLayoutType(Command->FLayoutType);
+    for (int l = 0; l < 3; ++l) {
+        TImageDatei* image = Command->GetImage(l);
+        V.Image[size_t(l)] = image ? image->Image() : nullptr;
+        const int index = std::clamp(Command->GetImageTextureSize_Index(l), 0, cTextureSizeTableCount - 1);
+        V.ImageTextureSize_Square[size_t(l)] = TextureSizeTable()[size_t(index)].Size;
+        if (TQMX_Bitmap* bitmap = V.Image[size_t(l)])
+            V.ImageAspectRatio[size_t(l)] =
+                bitmap->Height() > 0 ? float(bitmap->Width()) / float(bitmap->Height()) : 0.0f;
+    }
+    V.ImageWorldAspectRatio = Command->ImageWorldAspectRatio();
+    V.NumSubQuadersPerTextureX = std::max(Command->NumSubQuadratsPerTextureX(), 1);
+    V.NumSubQuadersPerTextureY = std::max(Command->NumSubQuadratsPerTextureY(), 1);
+    V.Appearance = TModifierImageSource(std::clamp(Command->ImageForm(), 0, int(ModifierImageSourceCount) - 1));
+}
+
+void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
+    TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
+    if (!FObjectDrawer) {
+        if (!renderer || !Command) return;
+        FObjectStatus = std::make_unique<TMirevo_CompleteObjectDeviceStatus>();
+        FObjectStatus->Address = Address();
+        FObjectStatus->Actual_WorldMatrix = D3D_MatrixIdentity();
+        FSceneStatus = std::make_unique<TMirevo_CompleteSceneDeviceStatus>();
+        FSceneStatus->SPtr = &FSceneStatus->S;
+        FObjectDrawer =
+            std::make_unique<TQMX_Object_Drawer>(renderer, Address(), FObjectStatus.get(), FSceneStatus.get());
+    }
+    TQMX_D3D_Image* image = FObjectDrawer->ScreenImage();
+    if (!image) return;
+    auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
+    TQMX_D3D_ImageValues values;
+    MirevoImageValuesOfCommand(load, values);
+    if (load) {
+        image->LoadTimeStamp.store(load->StartZeitMinusPreload());
+        image->SetNext_Values(values);
+    } else {
+        image->Assign_Nil();
+    }
+    // A forced reload prepares changed files again; a document prepared
+    // again (also by the check of changed files) loads the object anew.
+    bool reload = false;
+    if (TakeForceReloadObject() && load) {
+        for (int l = 0; l < 3; ++l)
+            if (TImageDatei* document = load->GetImage(l)) document->ReloadIfChanged();
+        reload = true;
+    }
+    if (load && image->AnyImageReloaded(values, true)) reload = true;
+    if (reload) image->Force_UpdateObject(uint64_t(std::max<int64_t>(load->StartZeitMinusPreload(), 0)), true, false);
+}
+
+void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
+    TQMX_Object_Drawer* drawer = FObjectDrawer.get();
+    if (!drawer || !FObjectStatus || !FSceneStatus) return;
+    FDrawAlpha.store(Alpha);
+    // The world matrix (Qt's column vectors to the row vectors of the scene).
+    const QMatrix4x4 world = WorldMatrix();
+    TD3DXMATRIX& W = FObjectStatus->Actual_WorldMatrix;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) W.m[r][c] = world(c, r);
+    // The camera of the used scene, into this object's own scene record.
+    TMirevo_SceneDevice* scene = FScene;
+    const int used = UsedSceneAddress();
+    if (used >= 0 && used != Address() && FContext)
+        if (TMirevo_ObjectDevice* other = FContext->ContextObjectDevice(used)) scene = other->Scene();
+    if (scene) {
+        const auto& pos = TMirevoSceneCameraFadePositionCommand::Class();
+        const auto& rot = TMirevoSceneCameraFadeRotationCommand::Class();
+        const auto& par = TMirevoSceneFadeParametersCommand::Class();
+        TMirevo_SceneDeviceStatus& S = FSceneStatus->S;
+        S.Camera.Camera.Pos = TD3DXVECTOR3{scene->Value(pos, 0), scene->Value(pos, 1), scene->Value(pos, 2)};
+        constexpr float degToRad = 0.017453292519943295f;
+        const TD3DXMATRIX rx = D3D_MatrixRotationX(-scene->Value(rot, 0) * degToRad);
+        const TD3DXMATRIX ry = D3D_MatrixRotationY(-scene->Value(rot, 1) * degToRad);
+        const TD3DXMATRIX rz = D3D_MatrixRotationZ(scene->Value(rot, 2) * degToRad);
+        S.Camera.Camera_Matrix = D3D_MatrixMultiply(rx, D3D_MatrixMultiply(ry, rz));
+        S.FadeParametersStatus.ViewingAngle = scene->Value(par, 0);
+        S.FadeParametersStatus.NearPlane = scene->Value(par, 1);
+        S.FadeParametersStatus.FarPlane = scene->Value(par, 2);
+    }
+    drawer->DrawObject.store(FDrawFlag.load());
+    drawer->PrepareCameraAndView(mvBothEyes, FSceneStatus.get(), false, 1.0f, 1.0f);
+    drawer->PreparePerFrameData();
+    drawer->PrepareDrawing();
+}
+
+void TMirevo_ObjectDevice::FreeObjectDrawer() {
+    FObjectDrawer.reset();
+    FObjectStatus.reset();
+    FSceneStatus.reset();
 }
 
 void TMirevo_ObjectDevice::ForceReloadObject() {

@@ -15,11 +15,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class TCustomCommand;
 class TCustomCommandClass;
+class TQMX_D3D_Renderer;
+class TQMX_Object_Drawer;
+class TMirevoObjectLoadObjectCommand;
+struct TQMX_D3D_ImageValues;
 class TCustomCommandListmanager;
 class TCommandList;
 
@@ -31,7 +36,20 @@ public:
     virtual TCustomCommandListmanager* DeviceCommandListManager() = 0;
     // The object device of an address (null outside 0..299 or without banks).
     virtual class TMirevo_ObjectDevice* ContextObjectDevice(int /*Address*/) { return nullptr; }
+    // The renderer the object devices' scene objects load and draw on (none:
+    // no scene objects are made).
+    virtual TQMX_D3D_Renderer* ContextRenderer() { return nullptr; }
+    // The live interactivity input laid over the values of Class at Address
+    // (none: the values stay as evaluated).
+    virtual class TQMX_InteractivityValueClass* ContextInteractivityValueSet(const TCustomCommandClass& /*Class*/,
+                                                                             int /*Address*/) {
+        return nullptr;
+    }
 };
+
+// The values an object device hands its image object for a load-object
+// command (nil values for none).
+void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& Values);
 
 // The values of one command class as a device holds them.
 struct TDeviceValueSlot {
@@ -167,6 +185,7 @@ public:
     TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
                          std::atomic<int32_t>* ImagePrepared, std::atomic<int32_t>* DevicePrepared,
                          TDeviceSelectionChangedEvent OnSelectedChange);
+    ~TMirevo_ObjectDevice() override;
     // The other four devices of the address (set once by the manager).
     void SetRelatedDevices(TMirevo_SceneDevice* Scene, TMirevo_MaskCoordsDevice* MaskCoords,
                            TMirevo_ModifierDevice* Modifier, TMirevo_LightDevice* Light);
@@ -239,7 +258,25 @@ public:
     void SetSurfaceFontTextData(const QString& Text);
     QString SurfaceFontTextData() const;
 
+    // --- the scene object ---------------------------------------------------------------
+    // The drawer and image object of the address, made with the first values
+    // once the context has a renderer (null before).
+    TQMX_Object_Drawer* ObjectDrawer() const { return FObjectDrawer.get(); }
+    // Frame preparation of a drawn object: world matrix, camera of the used
+    // scene, per-head projection and view. Any thread of the frame.
+    void PrepareObjectDrawer(float Alpha);
+    // The object's opacity for this frame's draw.
+    float DrawAlpha() const { return FDrawAlpha.load(); }
+    // Frees drawer and image (before the renderer goes).
+    void FreeObjectDrawer();
+    TMirevo_SceneDevice* Scene() const { return FScene; }
+
 private:
+    void HandValuesToObject(TCustomCommand* Command);
+    std::unique_ptr<TQMX_Object_Drawer> FObjectDrawer;
+    std::unique_ptr<TMirevo_CompleteObjectDeviceStatus> FObjectStatus;
+    std::unique_ptr<TMirevo_CompleteSceneDeviceStatus> FSceneStatus;
+    std::atomic<float> FDrawAlpha{1.0f};
     void UpdateWebData(TCustomCommand* Command, bool Visible);
     std::atomic<bool> FForceReloadObject{false};
     mutable std::mutex FZEL_WEB_Server_CS;

@@ -122,10 +122,15 @@ TImageDatei* TGlobalImageDateiManager::Get_ImageDatei(TQMX_BitmapProperties& Inf
     };
     if (!resolve(Infos.RGBFileName)) return nullptr;
     if (!Infos.AlphaFileName.isEmpty() && !resolve(Infos.AlphaFileName)) return nullptr;
+    // A command that names no format (0) gets the format the scene objects
+    // make image textures in (B8G8R8A8_UNORM): the prepared bitmap's upload
+    // blocks need one.
+    TQMX_BitmapProperties infos = Infos;
+    if (infos.Format == 0) infos.Format = 87;
     for (int i = 0, n = GetDataFileCount(); i < n; ++i)
-        if (auto* d = static_cast<TImageDatei*>(GetDataFile(i)); d && SameBitmapProperties(d->Properties(), Infos))
+        if (auto* d = static_cast<TImageDatei*>(GetDataFile(i)); d && SameBitmapProperties(d->Properties(), infos))
             return d;
-    return new TImageDatei(this, Infos);
+    return new TImageDatei(this, infos);
 }
 
 TImageDatei* TGlobalImageDateiManager::GetImageDatei(int Index) {

@@ -9,6 +9,7 @@
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "scene/QMX_Bitmap_Preparation.h"
+#include "scene/QMX_D3D_ImageValues.h"
 #include "visual/Mirevo_Commands.h"
 
 #include <QRect>
@@ -22,15 +23,8 @@
 class TImageDatei;
 class TQMX_StreamingMediaDataObject;
 
-enum TQMX_MultiheadVisibility : int32_t {
-    mvBothEyes,
-    mvLeftEye,
-    mvRightEye,
-    mvDirectBothEyes,
-    mvDirectLeftEye,
-    mvDirectRightEye
-};
-enum TMirevoObjectLayoutType : int32_t { mrvltImage, mrvlt3DModel, mrvltText };
+// TQMX_MultiheadVisibility and TMirevoObjectLayoutType are the scene
+// objects' (scene/QMX_D3D_ImageValues.h).
 
 // One image level (0: the image, 1 and 2: the masks).
 struct TMirevoObjectLoadObject_ImageLevelData {

@@ -3,16 +3,18 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "platform/PlatformScreenSaver.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
+#include "scene/QMX_Object_Drawer.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
-#include "visual/Mirevo_SceneImageDrawer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -126,6 +128,7 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     v.TEXFMT_ARGB_Compressed = int32_t(r.FTextureFormat_Wanted_ARGB_Compressed);
     v.TEXFMT_RenderTargets = int32_t(r.FTextureFormat_Wanted_RenderTargets);
     v.ZBuffer_Format = int32_t(r.FZBufferFormat_Wanted);
+    r.SetBrightness_FullScreen(v.FullscreenBrightness);
     r.SetStoppedModeFPS(v.StoppedModeFPS);
     r.SetBlendOutDurationDefault(v.BlendOutDurationDefault);
     r.SetRenderFPS_Limit(v.RenderFPS_Limit);
@@ -161,6 +164,7 @@ void TMirevoManager::CollectIniSettings() {
         v.RenderPriority = int32_t(FRenderer->GetRenderPriority()) & 0xFF;
         v.ObjectLoaderPriority = int32_t(FRenderer->GetObjectLoaderPriority()) & 0xFF;
         v.AntialiasingMode_Wanted = FRenderer->AntialiasingMode_Wanted();
+        v.FullscreenBrightness = FRenderer->Brightness_FullScreen();
     }
 }
 
@@ -255,12 +259,21 @@ TMirevoManager::~TMirevoManager() {
     ManagerLog(QStringLiteral("Shutting down... (Releasing mirevo-manager)..."));
     if (FRenderer) {
         FRenderer->SetUnloadAll(true);
+        // The scene objects go before the renderer whose lists and heaps they
+        // use (unloaded above), while its loader and render threads stand
+        // still; the image objects' pipeline with them.
+        const bool complete = IsMainThread();
+        if (complete) FRenderer->EnterCriticalSection_Complete();
+        for (auto& d : FObjectDevices)
+            if (d) d->FreeObjectDrawer();
+        if (complete) FRenderer->LeaveCriticalSection_Complete();
+        if (FImageObjectDrawKit) FImageObjectDrawKit->Release(FRenderer.get());
+        FImageObjectDrawKit.reset();
         // The renderer (its threads) goes first: it calls into the devices.
         FRenderer.reset();
         GlobalApplicationHintText(QStringLiteral("Multi-head preset manager freed"), true, QStringLiteral("Renderer"),
                                   false);
     }
-    FSceneImageDrawer.reset();
     TMirevoManager* self = this;
     GlobalMirevoManager.compare_exchange_strong(self, nullptr);
     FRenderHelperThreadManager.reset();
@@ -349,12 +362,7 @@ void TMirevoManager::SetOutputForm(QObject* Form) {
     ManagerLog(Form ? QStringLiteral("Output window bound") : QStringLiteral("Output window unbound"));
 }
 
-void TMirevoManager::SetEnabled(bool Value) {
-    if (SetEnabledRekursion) return;
-    if (FEnabled.exchange(Value) == Value) return;
-    FSettings.Enabled = Value;
-    ManagerLog(Value ? QStringLiteral("Visual output enabled") : QStringLiteral("Visual output disabled"));
-}
+// SetEnabled: Mirevo_OutputControl.cpp.
 
 void TMirevoManager::Before_ShutDown() {
     // Every key of the settings file's section, also those a version gate
@@ -377,6 +385,7 @@ void TMirevoManager::IdleAction(QObject* Sender, int64_t IdleTime) {
         FApplicationWasActive = active;
         if (Enabled())
             if (TGlobalImageDateiManager* list = GlobalImageDateiManager.load()) list->IdleAction(Sender, IdleTime);
+        PublishInteractivityLimits();
     } catch (...) {
         ManagerLog(QStringLiteral("TMirevoManager.IdleAction exception: ") +
                    managerExceptionText(std::current_exception()));
@@ -583,6 +592,7 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
         PrepareList_ObjectDevices.clear();
     }
     FGlobalDevice->Update_Device(Position);
+    UpdateCaptureInputCommandList(Position);
     // The helpers evaluate the lists looked up here, on the frame's thread.
     {
         TCustomCommandListmanager* commands = DeviceCommandListManager();
@@ -630,6 +640,19 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
               });
     for (size_t i = 0; i < DrawList_ObjectDevices.size(); ++i)
         DrawList_ObjectDevices[i]->SetActual_DrawingIndex(int(i));
+    // The scene objects of the drawn objects: world matrix, camera, heads.
+    {
+        const std::vector<TMirevo_ObjectDevice*>& drawn = DrawList_ObjectDevices;
+        RunOnIndexes(
+            int(drawn.size()),
+            [&](int Index) {
+                TMirevo_ObjectDevice* d = drawn[size_t(Index)];
+                // Opaque until an alpha command is in force.
+                const auto& alpha = TMirevoObjectFadeColorACommand::Class();
+                d->PrepareObjectDrawer(d->CommandInForce(alpha) ? d->Value(alpha, 0) : 1.0f);
+            },
+            multithreaded);
+    }
     const double tS = lap();
     CurrentFrameCompletetlyRendered = true;
     FPrepareFrameTimeStr = QStringLiteral(
@@ -688,28 +711,28 @@ void TMirevoManager::DoRenderShadowMaps(void* /*Sender*/) {}
 
 void TMirevoManager::DoRenderScene(void* /*Sender*/) {
     // The frame holds the command access from its prepare event on, so the
-    // load-object commands of the draw list stay as they are here.
+    // load-object commands of the draw list stay as they are here. Each
+    // drawn object's image object draws itself into the bound head.
     if (!FRenderer || !FFramePrepared) return;
     try {
-        std::vector<TMirevoSceneImageItem> items;
-        std::vector<TImageDatei*> used;
-        const float world = FRenderer->FAspectRatio_World.load();
-        for (TMirevo_ObjectDevice* device : DrawList()) {
-            auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand());
-            if (!command || command->FLayoutType != mrvltImage) continue;
-            // An object loaded on listed heads only is drawn on those.
-            const std::vector<int>& heads = command->LoadOnHeadsList();
-            if (!heads.empty() && std::find(heads.begin(), heads.end(), FRenderer->FCurrentHead_ID) == heads.end())
-                continue;
-            TImageDatei* image = command->GetImage(0);
-            if (!image) continue;
-            if (device->TakeForceReloadObject()) image->ReloadIfChanged();
-            items.push_back({image, world > 0 ? world : 16.0f / 9.0f, device->WorldMatrix()});
-            used.push_back(image);
+        if (!FImageObjectDrawKit) FImageObjectDrawKit = std::make_unique<TQMX_ImageObjectDrawKit>();
+        int drawn = 0;
+        if (FImageObjectDrawKit->BeginHead(*FRenderer)) {
+            const int head = FRenderer->ActuallyUsingMultiheadMode() ? FRenderer->FCurrentHead_ID : 0;
+            for (TMirevo_ObjectDevice* device : DrawList()) {
+                TQMX_Object_Drawer* drawer = device->ObjectDrawer();
+                if (!drawer) continue;
+                // An object loaded on listed heads only is drawn on those.
+                if (auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand())) {
+                    const std::vector<int>& heads = command->LoadOnHeadsList();
+                    if (!heads.empty() &&
+                        std::find(heads.begin(), heads.end(), FRenderer->FCurrentHead_ID) == heads.end())
+                        continue;
+                }
+                if (drawer->DrawInHead(*FImageObjectDrawKit, head, device->DrawAlpha())) ++drawn;
+            }
         }
-        if (!FSceneImageDrawer) FSceneImageDrawer = std::make_unique<TMirevoSceneImageDrawer>();
-        FSceneImagesDrawn.store(FSceneImageDrawer->Draw(*FRenderer, items));
-        FSceneImageDrawer->DropTexturesExcept(*FRenderer, used);
+        FSceneImagesDrawn.store(drawn);
     } catch (...) {
         ManagerLog(QStringLiteral("DoRenderScene exception: ") + managerExceptionText(std::current_exception()));
     }

@@ -6,9 +6,11 @@
 // it prepares the used object devices (addresses holding commands on object
 // tracks) from the project's command lists at the play position.
 
+#include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_ManagerIniSettings.h"
+#include "visual/Mirevo_OutputControl.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
 #include <QString>
@@ -25,6 +27,7 @@ class QObject;
 class TCustomCommandListmanager;
 class TMirevo_GlobalDeviceSettings;
 class TQMX_D3D_Renderer;
+class TQMX_InteractivityValueClass;
 class TMirevoManager;
 
 // The program's one manager while it exists (an observer; the transport owns it).
@@ -63,7 +66,7 @@ public:
     void LoadValues(TSectionItemDatei& ProjektDatei) override;
     void SaveValues(TSectionItemDatei& ProjektDatei) override;
     bool CheckSystemSettings() override { return true; }
-    void BeginGlobalFreezeScreenIfEnabled() override {}
+    void BeginGlobalFreezeScreenIfEnabled() override { (void)TryBeginGlobalFreezeScreenIfEnabled(); }
     bool GetFullScreen() const override { return FFullScreen.load(); }
     IMirevoRenderer* Renderer() override;
     IRenderDevice* GetMirevo_ObjectDevice(int Address) override { return ObjectDevice(Address); }
@@ -78,6 +81,8 @@ public:
     // --- IMirevoDeviceContext ---------------------------------------------------------
     TCustomCommandListmanager* DeviceCommandListManager() override;
     TMirevo_ObjectDevice* ContextObjectDevice(int Address) override { return ObjectDevice(Address); }
+    TQMX_D3D_Renderer* ContextRenderer() override { return FRenderer.get(); }
+    TQMX_InteractivityValueClass* ContextInteractivityValueSet(const TCustomCommandClass& Class, int Address) override;
 
     // --- banks (null outside 0..299; the global device for any index) --------------
     TMirevo_GlobalDevice* GetMirevo_GlobalDevice(int /*Index*/) { return FGlobalDevice.get(); }
@@ -167,6 +172,68 @@ public:
     // The images drawn in the last scene pass (tests).
     int SceneImagesDrawn() const { return FSceneImagesDrawn.load(); }
 
+    // --- output window state and renderer controls (Mirevo_OutputControl.cpp) ---
+    // The output window's part of the switches (set with the window).
+    void SetOutputWindowHooks(TMirevoOutputWindowHooks Hooks) { FOutputWindowHooks = std::move(Hooks); }
+    const TMirevoOutputWindowHooks& OutputWindowHooks() const { return FOutputWindowHooks; }
+    bool FullScreen() const { return FFullScreen.load(); }
+    // Full screen on the chosen mode's screen, or back to the window as it was.
+    void SetFullScreen(bool Value);
+    void Toggle_BlendOutScreen();
+    void Toggle_WindowedMultihead() {}
+    // The renderer's full-screen brightness (0..512, 255 the default).
+    void BrightnessFullscreen_Change(int Delta);
+    void BrightnessFullscreen_Default();
+    int BrightnessFullscreen() const;
+    // The global freeze with the stored settings when it is enabled (or this
+    // instance follows a link server); true when it began.
+    bool TryBeginGlobalFreezeScreenIfEnabled();
+    // A freeze with explicit values (negative: the stored ones); EnableMode
+    // is the command's TQMX_FreezeScreenEnableMode (0 auto if global, 1 auto,
+    // 2 on, 3 off). True when it began.
+    bool BeginGlobalFreezeScreen(TQMX_RendererFreezeScreenMode Mode, int TimeOutMS, int FadeDurationMS, int EnableMode);
+    void EndGlobalFreezeScreen();
+    bool GlobalFreezeScreenEnabled() const { return FIniSettings.GlobalFreezeScreenEnabled; }
+    // Writes the output's current picture to DestFileName (empty: a name in
+    // the screenshot folder). PNG, or JPEG when the name ends in .jpg/.jpeg
+    // in any case. The result names the file written or why nothing was.
+    TMirevoScreenShotResult MakeAScreenShot(const QString& DestFileName, int MaxSize, bool WaitForScreenReady);
+    // The submenus of the output window and the Screen menu as menu models.
+    TMirevoMenuModel FullscreenResolutionMenu() const;
+    TMirevoMenuModel AntiAliasingModesMenu() const;
+    // The clicks of their entries (by tag); an index out of range does nothing.
+    void FullscreenModeMenuItemClick(int Tag);
+    void AntiAliasingModeMenuItemClick(int Tag);
+    // Cameras: command driven or free (mouse steered).
+    void ActiveCameraToFreeCameraMode();
+    void ActiveCameraToInitialPosition();
+    void ActiveCameraToShowPosition();
+    void Cameras_EnableAll();
+    void CamerasInFreeModeAddOrRemove(bool TRUE_Add);
+    int CamerasInFreeMode() const { return FCamerasInFreeMode.load(); }
+    bool UserCameraControlActive() const { return FUserCameraControlActive.load(); }
+    void SetUserCameraControlActive(bool Value);
+    void IncCameraModeChangedTag() { FCameraModeChangedTag.fetch_add(1); }
+    // The system's screensaver and sleep are held off (full-screen output).
+    bool ScreenSaverInhibited() const;
+
+    // --- interactivity input of the object and mask-coordinates devices ---------
+    // The value set of kind Type (0..4 and 8: object colour, alpha, position,
+    // rotation, scaling, shader; 5..7: mask position, rotation, scaling) of
+    // the device at Address 0..299, made by interactivity's factory on the
+    // first ask; null outside the ranges or without the factory.
+    TQMX_InteractivityValueClass* InteractivityValueSet(int Type, int Address);
+    // The kind of interactivity input a value class takes (-1: none).
+    static int InteractivityTypeOfClass(const TCustomCommandClass& Class);
+    // The capture-input command in force at Position makes its rules the
+    // capture-input manager's current list when it changed (each frame).
+    void UpdateCaptureInputCommandList(int64_t Position);
+    // Offers web clients the open interactivity limits of each used object
+    // (its interactivity command in force at the play position), again only
+    // when that command, its range or the object's load-object command
+    // changed (main thread, idle pass).
+    void PublishInteractivityLimits();
+
 private:
     void ResetDevicesOfAddress(int Address);
     void ObjectDeviceSelectionChanged(TCustom_Device* Device);
@@ -232,13 +299,36 @@ private:
     bool FFrameLeaveActualValuesCS = false;
     bool CurrentFrameCompletetlyRendered = false;
     QString FPrepareFrameTimeStr;
-    // What objects show: the scene images' textures (render thread only),
+    // What objects show: the image objects' pipeline (render thread only),
     // the application's last activation state for the check of changed files.
-    std::unique_ptr<class TMirevoSceneImageDrawer> FSceneImageDrawer;
+    std::unique_ptr<class TQMX_ImageObjectDrawKit> FImageObjectDrawKit;
     std::atomic<int> FSceneImagesDrawn{0};
     bool FApplicationWasActive = false;
     // The global settings file's section and how it reaches its targets.
     TMirevoManagerIniValues FIniSettings;
+    // Output window state and renderer controls.
+    TMirevoOutputWindowHooks FOutputWindowHooks;
+    bool SetFullScreenRekursion = false;
+    std::atomic<int> FCamerasInFreeMode{0};
+    std::atomic<bool> FUserCameraControlActive{false};
+    std::unique_ptr<class TScreenSaverInhibitor> FScreenSaverInhibitor;
+    class TMirevoGlobalSetCaptureCommandsCommand* FCaptureCommandInForce = nullptr;
+    struct TInteractivityPublished {
+        bool Published = false;
+        TCustomCommand* LoadObjectCommand = nullptr;
+        TCustomCommand* Command = nullptr;
+        bool Within = false;
+    };
+    std::array<TInteractivityPublished, MirevoDeviceAddressCount> FInteractivityPublished{};
+    // Interactivity value sets by kind and address: made once (under the
+    // lock), read by the frames without it.
+    static constexpr int cInteractivityKinds = 9;
+    std::mutex FInteractivitySetsLock;
+    std::vector<std::unique_ptr<TQMX_InteractivityValueClass>> FInteractivitySetsOwned;
+    std::array<std::atomic<TQMX_InteractivityValueClass*>, size_t(cInteractivityKinds) * MirevoDeviceAddressCount>
+        FInteractivitySets{};
+    void SetSceneDeviceFreeCameraMode(TMirevo_SceneDevice* Device, bool Value);
+    void HoldOffScreenSaver(bool Hold);
     void ReadIniSettingsAtCreation();
     void ApplyIniSettingsToRenderer();
     void CollectIniSettings();

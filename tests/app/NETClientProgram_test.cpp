@@ -435,8 +435,9 @@ TEST_F(NETClientProgram, InteractivityTextsReachTheEvaluators) {
         },
         10000))
         << Log.right(3000).toStdString();
-    EXPECT_TRUE(Has(QStringLiteral("Exception in Eval_InteractivityInputDataString: ") + NoDevice));
-    EXPECT_TRUE(Has(QStringLiteral("Exception in Eval_InteractivityInputLiveCorrectionDataString: ") + NoDevice));
+    // The object device at address 5 takes the two well-formed texts.
+    EXPECT_FALSE(Has(QStringLiteral("Exception in Eval_InteractivityInputDataString: ") + NoDevice));
+    EXPECT_FALSE(Has(QStringLiteral("Exception in Eval_InteractivityInputLiveCorrectionDataString: ") + NoDevice));
     EXPECT_FALSE(Has(QStringLiteral("Not connected: TZELNetServices.Eval_Interactivity")));
     EXPECT_EQ(Program->state(), QProcess::Running);
 }

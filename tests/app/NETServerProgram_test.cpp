@@ -277,24 +277,21 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
     Since = ServerLog.size();
     HandToServer(QStringLiteral(".SPEED_SET=1.5"), Drain);
     const double RateErr = Settled(Drain, ServerLog, Since, 6);
-    // The jump: the server stops at the new position (its transport waits
-    // there), and the client reports standing at it too.
+    // A jump inside the show: the server plays on from the new position and
+    // the client follows it there.
     Since = ServerLog.size();
-    HandToServer(QStringLiteral(".GOTO_TIME=00:02:00.000"), Drain);
-    EXPECT_TRUE(zeltest::WaitUntil(
-        [&] {
-            Drain();
-            return ServerLog.indexOf(QStringLiteral("Locator = 0:02:00.0"), Since) >= 0;
-        },
-        30000))
-        << ServerLog.mid(Since).right(3000).toStdString();
-    std::printf("linked instances, client position error |ms| (median): after start %.0f, at rate 1.5 %.0f\n", StartErr,
-                RateErr);
+    HandToServer(QStringLiteral(".GOTO_TIME=00:00:30.000"), Drain);
+    const double JumpErr = Settled(Drain, ServerLog, Since, 6);
+    std::printf(
+        "linked instances, client position error |ms| (median): after start %.0f, at rate 1.5 %.0f, after a jump "
+        "%.0f\n",
+        StartErr, RateErr, JumpErr);
     // The client follows (one that does not is seconds off, one that lost
     // the rate drifts by half a second a second); how closely is the figure
     // printed above: two programs on a loaded machine add their own latency.
     EXPECT_LT(StartErr, 500) << ServerLog.right(3000).toStdString();
     EXPECT_LT(RateErr, 500) << ServerLog.right(3000).toStdString();
+    EXPECT_LT(JumpErr, 500) << ServerLog.right(3000).toStdString();
 
     // A wrong password gets nothing and is dropped.
     {

@@ -15,7 +15,7 @@ TEST_F(RendererProgramProcess, InitialisationStepsAreLoggedAndTheShutdownTearsTh
     // The renderer's own device: the initialisation completes on this
     // machine's Vulkan device.
     ASSERT_TRUE(WaitForLine(*first, log, QStringLiteral("Renderer_Initialize done: OK"))) << log.toStdString();
-    for (const char* step : {"Force Re-Init (Changed WFG mode)", "IdleAction: Renderer initialize...",
+    for (const char* step : {"Force Re-Init (Changed WFG mode)", "Initializing Screen...",
                              "Renderer.Lock.Complete.Enter[1]...OK", "Renderer_Initialize: Windowed... ",
                              "Renderer_Initialize: D3D12-Device Max.UAVs:", "]: SampleCount 1 Quality level 1: OK",
                              "Renderer_Initialize: root signatures made: 11", "Renderer_Initialize: Windowed... OK",

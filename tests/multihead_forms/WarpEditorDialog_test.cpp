@@ -15,7 +15,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -50,6 +53,32 @@ void whenWarpEditorShows(std::function<void(TForm_QMX_Warp_Editor*)> Check) {
 void sendWarpMouse(QWidget* W, QEvent::Type Type, QPointF At, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
     QMouseEvent E(Type, At, W->mapToGlobal(At), Button, Buttons, Qt::NoModifier);
     QApplication::sendEvent(W, &E);
+}
+
+// Runs Check on the next modal window other than the warp editor (a file
+// dialog); one it left open is rejected.
+void whenFileDialogShows(std::function<void(QFileDialog*)> Check) {
+    auto* Poll = new QTimer;
+    Poll->setInterval(10);
+    QObject::connect(Poll, &QTimer::timeout, [Poll, Check] {
+        auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!Dialog || !Dialog->isVisible()) return;
+        Poll->stop();
+        Poll->deleteLater();
+        Check(Dialog);
+        if (Dialog->isVisible()) Dialog->reject();
+    });
+    Poll->start();
+}
+
+// Types File into the dialog's name field and accepts it (selectFile alone
+// may be overtaken by the dialog's own update of that field).
+void chooseFile(QFileDialog* Dialog, const QString& File) {
+    auto* Edit = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(Edit, nullptr);
+    zeltest::RunEventsFor(20);
+    Edit->setText(File);
+    static_cast<QDialog*>(Dialog)->accept();
 }
 
 QPointF warpPixel(TQMX_WarpConfiguration* Warp, QWidget* Preview, const TD3DXVECTOR3& S) {
@@ -200,6 +229,17 @@ TEST_F(WarpEditorDialogTest, ScreenshotShowsHandlesInTheirTintsAndTheGridFollows
     zeltest::RunEventsFor(50);
     EXPECT_EQ(PixelAt(Warp->GetRightLine()->DestPosition), QColor(255, 255, 255));  // plain: white
     EXPECT_EQ(PixelAt(Warp->GetTopLine()->DestPosition), QColor(255, 128, 128));    // selected
+    // The handles are the program's bitmaps: the top-right corner's bracket
+    // runs 7 pixels above its centre, from 3 left of it to 6 right of it.
+    {
+        const QImage Image = Preview->grab().toImage();
+        const QPointF C = warpPixel(Warp, Preview, Warp->GetRightLine()->DestPosition);
+        bool Arm = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                Arm = Arm || Image.pixelColor(int(C.x()) + 3 + dx, int(C.y()) - 7 + dy) == QColor(255, 255, 255);
+        EXPECT_TRUE(Arm);
+    }
     // A grid line through the centre in the slider's brightness (0.6).
     const QColor Grid = PixelAt({0, 0.1f, 0});
     EXPECT_EQ(Grid.red(), 153);
@@ -207,6 +247,134 @@ TEST_F(WarpEditorDialogTest, ScreenshotShowsHandlesInTheirTintsAndTheGridFollows
     ASSERT_TRUE(Form.grab().save(zeltest::screenshotPath(QStringLiteral("WarpEditorDialog"))));
     Form.Frame->TrackBar_GridBrightness->setValue(0);
     EXPECT_EQ(PixelAt({0, 0.1f, 0}), QColor(24, 24, 32));  // no grid: background
+}
+
+// A handle of a texture corner dragged in texture mode ends under the
+// pointer, whichever corner (some draw their tangents mirrored) and handle;
+// the corner's own position stays. Inner points, not drawn in texture mode,
+// cannot be grabbed there.
+TEST_F(WarpEditorDialogTest, TextureCornerHandlesFollowThePointerInTextureMode) {
+    TForm_QMX_Warp_Editor Form;
+    Form.Frame->SetAssignedWarpConfiguration(Warp);
+    Form.resize(1040, 800);
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    TFrame_QMX_WarpEditor* F = Form.Frame;
+    EXPECT_FALSE(F->GroupBox_TextureWarp->isVisible());
+    TQMX_WarpBezierPoint* Inner = Warp->AddAdditionalPoint({0.1f, 0.1f, 0});
+    ASSERT_NE(Inner, nullptr);
+    F->SpeedButton_Select[0]->click();  // TL
+    EXPECT_TRUE(F->GroupBox_TextureWarp->isVisible());
+    F->SpeedButton_TextureWarpMode->click();
+    ASSERT_TRUE(Warp->Editor_InTexMode);
+    EXPECT_TRUE(F->SpeedButton_TextureWarpMode->isChecked());
+    QWidget* Preview = F->PaintBox_Warp;
+    TQMX_WarpBezierScreen& S = *Warp->WarpBezierScreen();
+    // "Lin." ties a tangent's length to the corners' distance (only its
+    // direction follows the pointer then): the boxes write the selected
+    // corner's flags; free lengths for the drags below.
+    ASSERT_TRUE(S.TexTopLeft.ControlVectorPrevLengthLinear);
+    F->CheckBox_SelectedTexPoint_Prev_Linear->click();
+    EXPECT_FALSE(S.TexTopLeft.ControlVectorPrevLengthLinear);
+    EXPECT_FALSE(F->MouseUpDownEdit_SelectedTexPoint_PrevLength->isEnabled());
+    F->CheckBox_SelectedTexPoint_Prev_Fixed->click();
+    EXPECT_TRUE(S.TexTopLeft.ControlVectorPrevLengthFixed);
+    EXPECT_TRUE(F->MouseUpDownEdit_SelectedTexPoint_PrevLength->isEnabled());
+    F->CheckBox_SelectedTexPoint_Prev_Fixed->click();
+    for (TQMX_WarpBezierTexPoint* T : {&S.TexTopLeft, &S.TexTopRight, &S.TexBottomRight, &S.TexBottomLeft})
+        T->ControlVectorPrevLengthLinear = T->ControlVectorNextLengthLinear = false;
+    Warp->ForceRecalcAll(true);
+
+    struct TCase {
+        TQMX_WarpBezierTexPoint* Corner;
+        TQMX_WarpPointSelectionType Type;
+        QPointF Move;
+    };
+    const TCase Cases[] = {
+        {&S.TexTopLeft, wptDestPosition, {30, 20}},     {&S.TexTopRight, wptCVNext, {-12, 18}},
+        {&S.TexBottomRight, wptCVPrev, {15, -10}},      {&S.TexBottomRight, wptCVNext, {-9, -14}},
+        {&S.TexBottomLeft, wptCVPrev, {10, 12}},        {&S.TexTopLeft, wptCVPrev, {-8, 9}},
+        {&S.TexBottomLeft, wptDestPosition, {-6, -25}},
+    };
+    for (const TCase& C : Cases) {
+        const auto HandleOf = [&C] {
+            return C.Type == wptDestPosition ? C.Corner->MouseControlVectorDest
+                   : C.Type == wptCVPrev     ? C.Corner->MouseControlVectorPrev
+                                             : C.Corner->MouseControlVectorNext;
+        };
+        const TD3DXVECTOR3 CornerBefore = C.Corner->AssignedWarpPoint->DestPosition;
+        const QPointF Grab = warpPixel(Warp, Preview, HandleOf()) + QPointF(1, 1);
+        sendWarpMouse(Preview, QEvent::MouseMove, Grab, Qt::NoButton, Qt::NoButton);
+        sendWarpMouse(Preview, QEvent::MouseButtonPress, Grab, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_EQ(Warp->FEdited_WarpPointType, C.Type) << int(C.Type);
+        for (int Step = 1; Step <= 4; ++Step)
+            sendWarpMouse(Preview, QEvent::MouseMove, Grab + C.Move * (Step / 4.0), Qt::NoButton, Qt::LeftButton);
+        const QPointF End = Grab + C.Move;
+        sendWarpMouse(Preview, QEvent::MouseButtonRelease, End, Qt::LeftButton, Qt::NoButton);
+        const QPointF Now = warpPixel(Warp, Preview, HandleOf());
+        EXPECT_NEAR(Now.x(), End.x() - 1, 0.05) << int(C.Type);
+        EXPECT_NEAR(Now.y(), End.y() - 1, 0.05) << int(C.Type);
+        EXPECT_EQ(C.Corner->AssignedWarpPoint->DestPosition.x, CornerBefore.x);
+        EXPECT_EQ(C.Corner->AssignedWarpPoint->DestPosition.y, CornerBefore.y);
+        // Away from every handle before the next case.
+        sendWarpMouse(Preview, QEvent::MouseMove, QPointF(5, 5), Qt::NoButton, Qt::NoButton);
+    }
+    EXPECT_TRUE(Warp->IsDirty());
+    // The hidden inner point's handles do not react.
+    const QPointF InnerAt = warpPixel(Warp, Preview, Inner->MouseControlVectorSource);
+    sendWarpMouse(Preview, QEvent::MouseMove, InnerAt, Qt::NoButton, Qt::NoButton);
+    sendWarpMouse(Preview, QEvent::MouseButtonPress, InnerAt, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(Inner->MouseOver[wptPosition]);
+    EXPECT_NE(Warp->FSelected_WarpPoint, Inner);
+    sendWarpMouse(Preview, QEvent::MouseButtonRelease, InnerAt, Qt::LeftButton, Qt::NoButton);
+    // The moved texture coordinate shows its rectangle in orange; the
+    // side panel shows the selected corner's texture values.
+    F->SpeedButton_Select[0]->click();
+    EXPECT_EQ(F->MouseUpDownEdit_SelectedTexPoint_PositionX->text(),
+              QString::number(S.TexTopLeft.DestPosition.x, 'f', 6));
+    zeltest::RunEventsFor(50);
+    ASSERT_TRUE(Form.grab().save(zeltest::screenshotPath(QStringLiteral("WarpEditorDialog_TextureMode"))));
+}
+
+// "Load from..." imports another file's points into the warp, which keeps
+// its own file and saves them there; "Save as..." into the warp folder
+// switches the editor to the copy, whose name the dialog answers.
+TEST_F(WarpEditorDialogTest, LoadFromImportsAndSaveAsSwitchesToTheCopy) {
+    QTemporaryDir Elsewhere;
+    TQMX_WarpConfiguration Other(Warps.get(), QString(), wtWarp);
+    Other.GetTopLine()->DestPosition = {-0.3f, 0.4f, 0};
+    const QString OtherFile = Elsewhere.filePath(QStringLiteral("Other.ZEL_Warp"));
+    ASSERT_TRUE(Other.Save(OtherFile, true));
+    const QString OwnFile = warpFile();
+    bool Checked = false;
+    whenWarpEditorShows([&](TForm_QMX_Warp_Editor* Form) {
+        TFrame_QMX_WarpEditor* F = Form->Frame;
+        // A cancelled dialog imports nothing.
+        whenFileDialogShows([](QFileDialog*) {});
+        F->Button_LoadFrom->click();
+        EXPECT_EQ(Warp->GetTopLine()->DestPosition.x, -0.5f);
+        whenFileDialogShows([&](QFileDialog* D) { chooseFile(D, OtherFile); });
+        F->Button_LoadFrom->click();
+        EXPECT_FLOAT_EQ(Warp->GetTopLine()->DestPosition.x, -0.3f);
+        EXPECT_EQ(Warp->FileName(), OwnFile);
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return cornerInFile().x > -0.31f && cornerInFile().x < -0.29f; }));
+        // "Save as..." a copy into the warp folder: the editor goes on with it.
+        const QString CopyFile = Path_Presets_Warp + QStringLiteral("Copy.ZEL_Warp");
+        whenFileDialogShows([&](QFileDialog* D) { chooseFile(D, CopyFile); });
+        F->Button_SaveAs->click();
+        EXPECT_TRUE(QFile::exists(CopyFile));
+        ASSERT_NE(F->AssignedWarpConfiguration(), nullptr);
+        EXPECT_NE(F->AssignedWarpConfiguration(), Warp);
+        EXPECT_EQ(F->AssignedWarpConfiguration()->GetName(), QStringLiteral("Copy"));
+        EXPECT_FLOAT_EQ(F->AssignedWarpConfiguration()->GetTopLine()->DestPosition.x, -0.3f);
+        EXPECT_EQ(Warp->FileName(), OwnFile);
+        Checked = true;
+        F->Button_Exit->click();
+    });
+    QString Name = QStringLiteral("Stage");
+    EXPECT_TRUE(WarpEditorDialog().Execute(Warp, Name, nullptr, 0, weemZuzezuvoWarp));
+    EXPECT_TRUE(Checked);
+    EXPECT_EQ(Name, QStringLiteral("Copy"));
 }
 
 }  // namespace

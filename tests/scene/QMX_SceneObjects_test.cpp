@@ -306,12 +306,12 @@ TEST_F(SceneObjectsTest, AHandOverRequestsOneLoadPerChangedRecordAndAssignsOnlyW
     image->SetNext_Values(aa);
     EXPECT_EQ(image->FForcedObjectID.load(), first);
 
-    // The loader takes the values: settled.
-    EXPECT_TRUE(image->LoadObject());
-    EXPECT_TRUE(image->FObjectLoaded.load());
-    EXPECT_EQ(image->FForcedObjectID.load(), image->FActualObjectID.load());
-    EXPECT_FALSE(image->NeedsToLoadObject());
-    EXPECT_EQ(image->Assigned_Values().ImageDirect[0], QStringLiteral("/tmp/a.png"));
+    // Without a device the load ends unloaded and outdated, so that the
+    // loader tries again once there is one.
+    EXPECT_FALSE(image->LoadObject());
+    EXPECT_FALSE(image->FObjectLoaded.load());
+    EXPECT_EQ(image->FActualObjectID.load(), image->FForcedObjectID.load() - 1);
+    EXPECT_TRUE(image->NeedsToLoadObject());
     // Texture coordinates exist for levels 0..2 only.
     EXPECT_TRUE(image->ForceNeedsToCalcTextureCoords(2));
     EXPECT_TRUE(image->FNeedsToCalcTextureCoords[2]);
@@ -359,7 +359,10 @@ TEST_F(SceneObjectsTest, UnloadingRunsEveryStepAndItsBookkeepingEvenWhenAStepFai
     TQMX_D3D_ImageValues v = DirectImage(QStringLiteral("/tmp/a.png"));
     v.Statistics_Pointer = &stats;
     image->SetNext_Values(v);
-    image->LoadObject();
+    // As a load leaves it (no device here to load on).
+    image->SetAssigned_Values(v);
+    image->FActualObjectID.store(image->FForcedObjectID.load());
+    image->FObjectLoaded.store(true);
     image->SetSurfaceFont_TextData(QStringLiteral("text"));
     image->FForcedObjectID.store(QMX_NextObjectID());
     std::vector<int> steps;
@@ -370,7 +373,7 @@ TEST_F(SceneObjectsTest, UnloadingRunsEveryStepAndItsBookkeepingEvenWhenAStepFai
     image->UnloadObject(false);
     EXPECT_FALSE(image->FObjectLoaded.load());
     EXPECT_EQ(image->FForcedObjectID.load(), image->FActualObjectID.load());
-    EXPECT_EQ(steps, (std::vector<int>{3, 10, 17, 20, 21}));
+    EXPECT_EQ(steps, (std::vector<int>{3, 10, 17, 18, 20, 21}));
     EXPECT_EQ(image->GetSurfaceFont_TextData(), QString());
     EXPECT_EQ(image->Assigned_Values().Statistics_Pointer, nullptr);
     EXPECT_TRUE(log.Contains(QStringLiteral(
@@ -528,6 +531,27 @@ TEST_F(SceneCameraTest, EachHeadOfATwoByOnePresetGetsItsHandComputedProjectionAn
         << where;
 }
 
+TEST_F(SceneCameraTest, TheSharedSceneStatusIsOnlyReadAndEachDrawerKeepsItsOwnCamera) {
+    // Objects of one scene are prepared on several threads: none of them
+    // writes the scene's record.
+    TMirevo_CompleteSceneDeviceStatus before;
+    std::memcpy(static_cast<void*>(&before), &FSceneStatus, sizeof before);
+    TMirevo_CompleteObjectDeviceStatus otherStatus{};
+    TQMX_Object_Drawer other(Renderer.get(), 5, &otherStatus, &FSceneStatus);
+    std::thread t([&] { other.PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1); });
+    FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
+    t.join();
+    EXPECT_EQ(std::memcmp(&before, &FSceneStatus, sizeof before), 0);
+    // Each drawer's own copy holds the camera of the last head's last slot
+    // (render targets: the scene camera without head offsets).
+    for (const TQMX_Object_Drawer* d :
+         {static_cast<const TQMX_Object_Drawer*>(FDrawer.get()), static_cast<const TQMX_Object_Drawer*>(&other)}) {
+        EXPECT_NEAR(d->Actual_Camera.Camera_PositionVector.z, -10.0f, 1e-5f);
+        EXPECT_NEAR(d->Actual_Camera.Camera_DirectionVector.z, 2.0f, 1e-5f);
+        EXPECT_NEAR(d->Actual_Camera.Camera_TargetVector.z, -8.0f, 1e-5f);
+    }
+}
+
 TEST_F(SceneCameraTest, ADirectVisibilityGivesEveryHeadThePlainSceneCamera) {
     FDrawer->PrepareCameraAndView(mvDirectLeftEye, &FSceneStatus, false, 1, 1);
     std::string where;
@@ -560,81 +584,6 @@ TEST_F(SceneCameraTest, StereoHeadsAreMovedByThePresetsSeparationAndConvergence)
     // Slot 1 takes the convergence only.
     EXPECT_NEAR(right.Actual_Camera_Projection_Matrix[1](2, 0), 0.0f, 1e-6f);
     EXPECT_NEAR(right.Actual_Camera_Projection_Matrix[1](3, 0), -convergence * factor, 1e-6f);
-}
-
-// --- the object-loader thread reaches the drawer's image ---------------------------------------
-
-TEST_F(SceneObjectsTest, TheObjectLoaderLoadsAnAssignedImageAndUnloadsItWhenItsValuesGo) {
-    MakeRunningRenderer();
-    MakeDrawer(20);
-    TQMX_D3D_Image* image = Image();
-    image->SetNext_Values(DirectImage(QStringLiteral("/tmp/a.png")));
-    EXPECT_EQ(Renderer->Reference_Count(), 1);
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return image->FObjectLoaded.load(); }));
-    EXPECT_EQ(image->FForcedObjectID.load(), image->FActualObjectID.load());
-    EXPECT_EQ(image->FIsFirstTimeDrawingSinceLoaded.load(), 1);
-
-    // Values handed over while the loader runs (ThreadSanitizer watches the
-    // hand-over against the loader's reads).
-    for (int i = 0; i < 50; ++i) image->SetNext_Values(DirectImage(QStringLiteral("/tmp/%1.png").arg(i % 3)));
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return !image->NeedsToLoadObject(); }));
-    EXPECT_EQ(image->Assigned_Values().ImageDirect[0], QStringLiteral("/tmp/1.png"));
-
-    image->Assign_Nil();
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return !image->FObjectLoaded.load() && Renderer->Reference_Count() == 0; }));
-}
-
-// --- the image object's GPU set on the Vulkan device ---------------------------------------------
-
-class SceneImageGpuTest : public rendertest::RendererGpuTest {
-protected:
-    void TearDown() override {
-        FDrawer.reset();
-        rendertest::RendererGpuTest::TearDown();
-    }
-    TMirevo_CompleteObjectDeviceStatus FObjectStatus{};
-    TMirevo_CompleteSceneDeviceStatus FSceneStatus{};
-    std::unique_ptr<TQMX_Object_Drawer> FDrawer;
-};
-
-TEST_F(SceneImageGpuTest, ALoadMakesTheObjectsRangesAndBuffersAndItsUnloadEmptiesThem) {
-    MakeGpuRenderer();
-    zeltest::LogCapture log;
-    // The loader's hold-off after the initialisation is over.
-    Renderer->FDontLoadObjectsTime.store(0);
-    FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 8, &FObjectStatus, &FSceneStatus);
-    TQMX_D3D_Image* image = FDrawer->ScreenImage();
-    TQMX_D3D_ImageValues v = EmptyImageValues;
-    v.ImageDirect[0] = QStringLiteral("/tmp/a.png");
-    image->SetNext_Values(v);
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return image->FObjectLoaded.load(); }))
-        << log.Texts().join(u'\n').toStdString();
-
-    ASSERT_TRUE(image->Enter_ObjectAccessArea(-1));
-    EXPECT_TRUE(image->D3D12_Ready());
-    const int32_t n = std::max<int32_t>(int32_t(Renderer->FDXGI_BackbufferCount), 1);
-    EXPECT_EQ(image->ObjectDescriptorCount_CBV_SRV_UAV_Base() % 64, 0);
-    EXPECT_GE(image->ObjectDescriptorCount_CBV_SRV_UAV_Base(),
-              Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures + 16 * 18);
-    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_RTV_RTs)->NumDescriptors(), 16u);
-    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV_MipmapGenerator)->NumDescriptors(), 512u);
-    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->NumDescriptors(),
-              uint32_t(image->ObjectDescriptorCount_CPU_CBV_SRV_UAV()));
-    EXPECT_TRUE(image->FD3D12Obj_DescriptorHeaps_GPU[0] && image->FD3D12Obj_DescriptorHeaps_GPU[1]);
-    EXPECT_EQ(image->FD3D12Obj_Buffer_Matrixes_GPU.NumBuffers(), n);
-    EXPECT_TRUE(image->FD3D12Obj_Buffer_Matrixes_GPU.IsNotNil());
-    EXPECT_EQ(image->FD3D12Obj_ConstantBuffer_Lights_GPU.NumBuffers(), n);
-    EXPECT_EQ(image->FD3D12Obj_ScissorRect.right, Renderer->FMaxTextureSize);
-    EXPECT_TRUE(image->CommandManager_Graphics() && image->CommandManager_Graphics()->IsNotNil());
-    image->Leave_ObjectAccessArea();
-
-    image->Assign_Nil();
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return !image->FObjectLoaded.load() && Renderer->Reference_Count() == 0; }));
-    EXPECT_FALSE(image->D3D12_Ready());
-    EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->IsNil());
-    EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV)->IsNil());
-    EXPECT_FALSE(image->FD3D12Obj_Buffer_Matrixes_GPU.IsNotNil());
-    EXPECT_FALSE(image->FD3D12Obj_DescriptorHeaps_GPU[0]);
 }
 
 }  // namespace

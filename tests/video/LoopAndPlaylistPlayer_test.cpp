@@ -7,6 +7,7 @@
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
 #include "project/Datei_SectionItem.h"
+#include "services/AudioServices.h"
 #include "services/InstanceLinkServices.h"
 #include "services/VideoServices.h"
 #include "support/TestSupport.h"
@@ -383,3 +384,87 @@ TEST_F(LoopPlayer, ClientModeFollowsTheServersState) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a loop player tells its live mixer.
+struct TLiveMixerCalls {
+    void* Command = nullptr;
+    TQMX_StreamingMediaDataObject* Media = nullptr;
+    std::vector<std::pair<int64_t, double>> Syncs;
+    std::vector<double> SourceRates;
+    std::vector<uint32_t> KeepStopped;
+    int ForcedStops = 0;
+    bool Freed = false;
+};
+
+class FakeLiveMixer : public ILiveAudioPlayerMixer {
+public:
+    explicit FakeLiveMixer(TLiveMixerCalls& C) : Calls(C) {}
+    ~FakeLiveMixer() override { Calls.Freed = true; }
+    bool CheckManualControlAllowed() override { return Calls.KeepStopped.empty(); }
+    int32_t ManualControl_GotoStartPosition(int64_t) override { return 0; }
+    int32_t ManualControl_Pause(int64_t) override { return 0; }
+    int32_t ManualControl_Start() override { return 0; }
+    int32_t ManualControl_StartAndSyncToClockTime(int64_t Position, double Rate) override {
+        Calls.Syncs.emplace_back(Position, Rate);
+        return 0;
+    }
+    int32_t ManualControl_VolumeLevels(float, const float*, int) override { return 0; }
+    void SetPlaybackrateOfSyncSource(double Rate) override { Calls.SourceRates.push_back(Rate); }
+    int Stop_andKeepStoppedState(uint32_t TimeoutMS) override {
+        Calls.KeepStopped.push_back(TimeoutMS);
+        return 0;
+    }
+    void ForceStopped() override { ++Calls.ForcedStops; }
+    TLiveMixerCalls& Calls;
+};
+
+}  // namespace
+
+// A loop with audio plays it on a live mixer made for its command: the mixer
+// follows the loop's position and rate and is stopped and kept stopped with
+// the player; without a command there is none.
+TEST_F(LoopPlayer, AudioPlaysOnALiveMixerThatFollowsTheLoop) {
+    TLiveMixerCalls calls;
+    const TAudioServices saved = AudioServices();
+    TAudioServices audio = saved;
+    audio.CreateLivePlayerMixer = [&calls](TCustomCommand* Command, TQMX_StreamingMediaDataObject* Media,
+                                           void*) -> std::unique_ptr<ILiveAudioPlayerMixer> {
+        calls.Command = Command;
+        calls.Media = Media;
+        return std::make_unique<FakeLiveMixer>(calls);
+    };
+    SetAudioServices(audio);
+    int command = 0;  // stands for the load-object command owning the data
+    TQMX_StreamingMediaDataObject D;
+    GiveVideo(D, 10, 2, 2 * cLoopSec);
+    D.SetAudioSourceIndex(0);
+    D.SetOwningCommand(&command, 1);
+    {
+        const int64_t Start = Live;
+        auto P = Started(D);
+        ASSERT_NE(P->AudioWavePlayer(), nullptr);
+        EXPECT_EQ(calls.Command, &command);
+        EXPECT_EQ(calls.Media, &D);
+        At(*P, Start, 4 * cLoopSec);
+        ASSERT_FALSE(calls.Syncs.empty());
+        EXPECT_EQ(calls.Syncs.back(), std::make_pair(4 * cLoopSec, 1.0));
+        P->SetPlaybackRate(1.5);
+        EXPECT_EQ(calls.SourceRates, std::vector<double>{1.5});
+
+        TGlobal_VideoObjectsManager_LoopPlayers M;
+        TQMX_AV_LoopAndPlaylist_Player* raw = P.get();
+        M.Stop_AV_LoopAndPlaylist_Player(raw, false);
+        EXPECT_EQ(calls.ForcedStops, 1);
+        EXPECT_EQ(calls.KeepStopped, std::vector<uint32_t>{60000});
+    }
+    EXPECT_TRUE(calls.Freed);
+
+    D.SetOwningCommand(nullptr, 0);
+    calls = {};
+    auto P = Started(D);
+    EXPECT_EQ(P->AudioWavePlayer(), nullptr);
+    EXPECT_EQ(calls.Media, nullptr);
+    SetAudioServices(saved);
+}

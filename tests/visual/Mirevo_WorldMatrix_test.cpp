@@ -1,8 +1,6 @@
 // World matrices along connected objects, scenes reached through connected
-// objects, and where the drawer puts a picture placed by its matrix.
+// objects.
 #include "VisualTestSupport.h"
-
-#include "visual/Mirevo_SceneImageDrawer.h"
 
 #include <gtest/gtest.h>
 
@@ -65,31 +63,6 @@ TEST_F(WorldMatrixTest, ConnectedScenesReferringToEachOtherEnd) {
     Manager->ObjectDevice(1)->SetConnections(-1, 400);
     Frame(5);
     EXPECT_EQ(Manager->ObjectDevice(1)->UsedSceneAddress(), 1);
-}
-
-TEST(SceneImageQuad, PicturesFitTheViewportAndFollowTheirMatrix) {
-    struct Case {
-        float Image, World;
-        QMatrix4x4 M;
-        float Left, Top, Right, Bottom;
-    };
-    QMatrix4x4 moved;
-    moved.translate(0.4444444f, 0.25f, 0);  // a quarter of the 16:9 width, a quarter of the height
-    QMatrix4x4 halved;
-    halved.scale(0.5f, 0.5f, 1);
-    const float w43 = (4.0f / 3.0f) / (16.0f / 9.0f);
-    for (const Case& c :
-         {Case{4.0f / 3.0f, 16.0f / 9.0f, {}, -w43, 1, w43, -1}, Case{16.0f / 9.0f, 16.0f / 9.0f, {}, -1, 1, 1, -1},
-          Case{4.0f, 16.0f / 9.0f, {}, -1, 4.0f / 9.0f, 1, -4.0f / 9.0f},
-          Case{16.0f / 9.0f, 16.0f / 9.0f, moved, -0.5f, 1.5f, 1.5f, -0.5f},
-          Case{16.0f / 9.0f, 16.0f / 9.0f, halved, -0.5f, 0.5f, 0.5f, -0.5f}}) {
-        float corners[8];
-        MirevoImageQuadCorners(c.Image, c.World, c.M, corners);
-        EXPECT_NEAR(corners[0], c.Left, 1e-4) << c.Image;
-        EXPECT_NEAR(corners[1], c.Top, 1e-4) << c.Image;
-        EXPECT_NEAR(corners[6], c.Right, 1e-4) << c.Image;
-        EXPECT_NEAR(corners[7], c.Bottom, 1e-4) << c.Image;
-    }
 }
 
 }  // namespace

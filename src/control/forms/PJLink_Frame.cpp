@@ -82,7 +82,8 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     CheckBox_ClientConnected->setToolTip(QStringLiteral("If checked, there is a working connection..."));
     CheckBox_ClientConnected->setAttribute(Qt::WA_TransparentForMouseEvents);
     CheckBox_ClientConnected->setFocusPolicy(Qt::NoFocus);
-    CheckBox_UDP = new QCheckBox(QStringLiteral("UDP"));
+    // Kept hidden (a PJLink client speaks TCP only) and owned by the group box.
+    CheckBox_UDP = new QCheckBox(QStringLiteral("UDP"), GroupBox_Client);
     CheckBox_UDP->hide();
     grid->addWidget(ComboBox_Host, 0, 0);
     grid->addWidget(Edit_Port, 0, 1);

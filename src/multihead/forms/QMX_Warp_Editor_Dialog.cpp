@@ -1,8 +1,11 @@
 #include "multihead/forms/QMX_Warp_Editor_Dialog.h"
 
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/ZEL_Services.h"
+#include "foundation/forms/QMX_Components.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "multihead/forms/MultiheadEditor_Controls.h"
 #include "services/RendererServices.h"
@@ -10,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,11 +24,16 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QSet>
+
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -54,10 +64,6 @@ private:
     bool FGranted = true;
 };
 
-QColor warpEditorTint(uint32_t ARGB) {
-    return QColor(int((ARGB >> 16) & 0xFF), int((ARGB >> 8) & 0xFF), int(ARGB & 0xFF), int(ARGB >> 24));
-}
-
 TMouseUpDownEdit* warpEditorField(QWidget* Parent, const QString& Name) {
     auto* Edit = new TMouseUpDownEdit(Parent);
     Edit->setObjectName(Name);
@@ -74,6 +80,55 @@ TMouseUpDownEdit* warpEditorFieldRow(QWidget* Parent, QFormLayout* Form, const Q
 }
 
 QString warpEditorNumber(double Value) { return QString::number(Value, 'f', 6); }
+
+// The handle bitmap Name of the program's resources as a mask: a pixel's
+// lightness is how much of the tint it shows (the bitmaps are light strokes
+// on black, drawn additively). A bitmap that does not load leaves its handle
+// without image; it is logged once and tried again at the next paint.
+QImage warpEditorHandleMask(const QString& Name) {
+    static std::map<QString, QImage> Masks;
+    static QSet<QString> Reported;
+    if (auto It = Masks.find(Name); It != Masks.end()) return It->second;
+    const QImage Read(QStringLiteral(":/multihead/handles/") + Name + QStringLiteral(".png"));
+    if (Read.isNull()) {
+        if (!Reported.contains(Name)) {
+            Reported.insert(Name);
+            MultiheadEditorLog(QStringLiteral("Warp editor: handle bitmap \"%1\" not loaded").arg(Name));
+        }
+        return {};
+    }
+    QImage Mask = Read.convertToFormat(QImage::Format_RGB32);
+    Masks.emplace(Name, Mask);
+    return Mask;
+}
+
+// The handle bitmap in ARGB tint (kept per bitmap and tint).
+QImage warpEditorTintedHandle(const QString& Name, uint32_t ARGB) {
+    static std::map<std::pair<QString, uint32_t>, QImage> Tinted;
+    const auto Key = std::pair{Name, ARGB};
+    if (auto It = Tinted.find(Key); It != Tinted.end()) return It->second;
+    const QImage Mask = warpEditorHandleMask(Name);
+    if (Mask.isNull()) return {};
+    QImage Out(Mask.size(), QImage::Format_ARGB32);
+    const int A = int(ARGB >> 24);
+    for (int y = 0; y < Mask.height(); ++y)
+        for (int x = 0; x < Mask.width(); ++x) {
+            const QRgb M = Mask.pixel(x, y);
+            const int Cover = std::max({qRed(M), qGreen(M), qBlue(M)});
+            Out.setPixel(x, y,
+                         qRgba(int((ARGB >> 16) & 0xFF), int((ARGB >> 8) & 0xFF), int(ARGB & 0xFF), Cover * A / 255));
+        }
+    Tinted.emplace(Key, Out);
+    return Out;
+}
+
+// The position handle's bitmap of a border point: its corner's, or the ring.
+const QString& warpEditorCornerBitmap(TQMX_WarpPointType Type) {
+    static const QString Names[] = {QStringLiteral("BM_ANFASSER_TOPLEFT"), QStringLiteral("BM_ANFASSER_TOPRIGHT"),
+                                    QStringLiteral("BM_ANFASSER_BOTTOMRIGHT"), QStringLiteral("BM_ANFASSER_BOTTOMLEFT"),
+                                    QStringLiteral("BM_ANFASSER_RUND")};
+    return Names[Type >= wptTopLeft && Type <= wptBottomLeft ? size_t(Type) : 4];
+}
 
 }  // namespace
 
@@ -129,41 +184,75 @@ void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
         if (Pt == W->FSelected_WarpPoint && W->FEdited_WarpPointType == Type) return cTintSelected;
         return cTintPlain;
     };
-    const auto Handle = [&](const TD3DXVECTOR3& At, uint32_t ARGB, float Scale, bool Square) {
+    // A handle: its bitmap, 16 x 16 pixels at scale 1, centred on the point.
+    const QString Ring = QStringLiteral("BM_ANFASSER_RUND");
+    const auto Handle = [&](const TD3DXVECTOR3& At, uint32_t ARGB, float Scale, const QString& Bitmap) {
+        const QImage Image = warpEditorTintedHandle(Bitmap, ARGB);
+        if (Image.isNull()) return;
         const QPointF C = Px(At);
-        const double H = 5 * Scale;
-        P.setPen(QPen(warpEditorTint(ARGB), 2));
-        P.setBrush(Qt::NoBrush);
-        if (Square)
-            P.drawRect(QRectF(C.x() - H, C.y() - H, 2 * H, 2 * H));
-        else
-            P.drawEllipse(C, H, H);
-        P.fillRect(QRectF(C.x() - 1, C.y() - 1, 3, 3), warpEditorTint(ARGB));
+        const double H = 8 * Scale;
+        P.drawImage(QRectF(C.x() - H, C.y() - H, 2 * H, 2 * H), Image);
     };
+    TQMX_WarpBezierScreen& Screen = *W->WarpBezierScreen();
+    TQMX_WarpBezierTexPoint* TexCorners[] = {&Screen.TexTopLeft, &Screen.TexTopRight, &Screen.TexBottomRight,
+                                             &Screen.TexBottomLeft};
+    // The texture rectangle in orange once a texture coordinate moved.
+    bool TexMoved = false;
+    for (const TQMX_WarpBezierTexPoint* T : TexCorners)
+        TexMoved = TexMoved || T->SourcePosition.x != T->DestPosition.x || T->SourcePosition.y != T->DestPosition.y;
+    if (TexMoved) {
+        P.setPen(QPen(QColor(255, 128, 0), 1));
+        P.drawPolygon(QPolygonF{Px(TexCorners[0]->MouseControlVectorDest), Px(TexCorners[1]->MouseControlVectorDest),
+                                Px(TexCorners[2]->MouseControlVectorDest), Px(TexCorners[3]->MouseControlVectorDest)});
+    }
+    if (W->Editor_InTexMode) {
+        // Texture mode: only the corners' four handles each.
+        const TQMX_WarpBezierTexPoint* SelectedTex = W->GetSelected_WarpTexPoint();
+        for (TQMX_WarpBezierTexPoint* T : TexCorners) {
+            const TQMX_WarpBezierPoint* Pt = T->AssignedWarpPoint;
+            if (!Pt) continue;
+            const auto TexTint = [&](TQMX_WarpPointSelectionType Type) {
+                if (Pt->MouseOver[size_t(Type)]) return cTintHover;
+                if (T == SelectedTex && W->FEdited_WarpPointType == Type) return cTintSelected;
+                return cTintPlain;
+            };
+            P.setPen(QPen(QColor(128, 255, 128, 190), 1));
+            P.drawLine(Px(T->MouseControlVectorPrev), Px(T->PaintVectorSource));
+            P.drawLine(Px(T->PaintVectorSource), Px(T->MouseControlVectorNext));
+            P.drawLine(Px(T->MouseControlVectorDest), Px(T->PaintVectorSource));
+            const QString& Corner = warpEditorCornerBitmap(Pt->PointType);
+            Handle(T->PaintVectorSource, TexTint(wptPosition), 1, Corner);
+            Handle(T->MouseControlVectorDest, TexTint(wptDestPosition), 0.75f, Corner);
+            Handle(T->MouseControlVectorPrev, TexTint(wptCVPrev), 0.75f, Ring);
+            Handle(T->MouseControlVectorNext, TexTint(wptCVNext), 0.75f, Ring);
+        }
+        return;
+    }
     TQMX_WarpBezierPoint* First = W->GetTopLine();
     for (TQMX_WarpBezierPoint* B = First; B;) {
         P.setPen(QPen(QColor(128, 255, 128, 190), 1));
         P.drawLine(Px(B->MouseControlVectorPrev), Px(B->DestPosition));
         P.drawLine(Px(B->DestPosition), Px(B->MouseControlVectorNext));
-        Handle(B->DestPosition, Tint(B, wptPosition), 1, B->PointType != wptPointInLine);
-        Handle(B->MouseControlVectorPrev, Tint(B, wptCVPrev), 0.75f, false);
-        Handle(B->MouseControlVectorNext, Tint(B, wptCVNext), 0.75f, false);
+        Handle(B->DestPosition, Tint(B, wptPosition), 1, warpEditorCornerBitmap(B->PointType));
+        Handle(B->MouseControlVectorPrev, Tint(B, wptCVPrev), 0.75f, Ring);
+        Handle(B->MouseControlVectorNext, Tint(B, wptCVNext), 0.75f, Ring);
         B = B->NextPoint;
         if (B == First) break;
     }
-    if (!W->Editor_InTexMode)
-        for (TQMX_WarpBezierPoint* A = W->FirstAdditionalPoint(); A; A = A->NextPoint) {
-            P.setPen(QPen(QColor(128, 255, 128, 190), 1));
-            P.drawLine(Px(A->MouseControlVectorSource), Px(A->MouseControlVectorDest));
-            Handle(A->MouseControlVectorSource, Tint(A, wptPosition), 1, false);
-            Handle(A->MouseControlVectorDest, Tint(A, wptDestPosition), 0.75f, true);
-            if (A == W->FSelected_WarpPoint) {
-                Handle(A->MouseControlVectorTopAncor, Tint(A, wptTopAncor), 0.75f, false);
-                Handle(A->MouseControlVectorBottomAncor, Tint(A, wptBottomAncor), 0.75f, false);
-                Handle(A->MouseControlVectorLeftAncor, Tint(A, wptLeftAncor), 0.75f, false);
-                Handle(A->MouseControlVectorRightAncor, Tint(A, wptRightAncor), 0.75f, false);
-            }
+    for (TQMX_WarpBezierPoint* A = W->FirstAdditionalPoint(); A; A = A->NextPoint) {
+        P.setPen(QPen(QColor(128, 255, 128, 190), 1));
+        P.drawLine(Px(A->MouseControlVectorSource), Px(A->MouseControlVectorDest));
+        Handle(A->MouseControlVectorSource, Tint(A, wptPosition), 1, QStringLiteral("BM_ANFASSER_KREUZ2"));
+        Handle(A->MouseControlVectorDest, Tint(A, wptDestPosition), 1, QStringLiteral("BM_ANFASSER_KREUZ1"));
+        if (A == W->FSelected_WarpPoint) {
+            Handle(A->MouseControlVectorLeftAncor, Tint(A, wptLeftAncor), 1, QStringLiteral("BM_ANFASSER_ANCOR_LEFT"));
+            Handle(A->MouseControlVectorRightAncor, Tint(A, wptRightAncor), 1,
+                   QStringLiteral("BM_ANFASSER_ANCOR_RIGHT"));
+            Handle(A->MouseControlVectorTopAncor, Tint(A, wptTopAncor), 1, QStringLiteral("BM_ANFASSER_ANCOR_TOP"));
+            Handle(A->MouseControlVectorBottomAncor, Tint(A, wptBottomAncor), 1,
+                   QStringLiteral("BM_ANFASSER_ANCOR_BOTTOM"));
         }
+    }
 }
 
 void TQMX_WarpEditor_Preview::Forward(QMouseEvent* Event, uint32_t Msg) {
@@ -224,11 +313,22 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
         if (FAssignedWarpConfiguration) FAssignedWarpConfiguration->Assigned_Manager()->IncLastChangeTAG();
     };
     Layout->addWidget(PaintBox_Warp, 1);
-    auto* Column = new QWidget(this);
+    // The side column scrolls when its groups do not fit the dialog's height.
+    auto* ColumnScroll = new QScrollArea(this);
+    ColumnScroll->setObjectName(QStringLiteral("ScrollBox_Column"));
+    ColumnScroll->setWidgetResizable(true);
+    ColumnScroll->setFrameShape(QFrame::NoFrame);
+    ColumnScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* Column = new QWidget(ColumnScroll);
     Column->setFixedWidth(345);
     auto* ColumnLayout = new QVBoxLayout(Column);
     ColumnLayout->setContentsMargins(0, 0, 0, 0);
-    Layout->addWidget(Column);
+    ColumnScroll->setWidget(Column);
+    ColumnScroll->setFixedWidth(345 + ColumnScroll->verticalScrollBar()->sizeHint().width());
+    // "Exit" stays below the column, always in view.
+    auto* Side = new QVBoxLayout;
+    Side->addWidget(ColumnScroll, 1);
+    Layout->addLayout(Side);
 
     const auto Group = [&](const QString& Caption) {
         auto* G = new QGroupBox(Caption, Column);
@@ -253,9 +353,21 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     Button_Save = Button(WarpGroup, QStringLiteral("Save"), QStringLiteral("Button_Save"));
     Button_ResetPoints = Button(WarpGroup, QStringLiteral("Reset"), QStringLiteral("Button_ResetPoints"),
                                 QStringLiteral("Clear all points and reset to an empty warp"));
+    Button_LoadFrom = Button(WarpGroup, QStringLiteral("Load from..."), QStringLiteral("Button_LoadFrom"),
+                             QStringLiteral("Import warp-data from another file"));
+    Button_SaveAs = Button(WarpGroup, QStringLiteral("Save as..."), QStringLiteral("Button_SaveAs"),
+                           QStringLiteral("Save warp-data to another file"));
     WarpButtons->addWidget(Button_Save);
+    WarpButtons->addWidget(Button_LoadFrom);
     WarpButtons->addWidget(Button_ResetPoints);
+    WarpButtons->addWidget(Button_SaveAs);
     WarpForm->addRow(WarpButtons);
+    OpenDialog_Warp = new TQMXOpenDialog(this);
+    OpenDialog_Warp->setObjectName(QStringLiteral("OpenDialog_Warp"));
+    OpenDialog_Warp->Options = ofHideReadOnly | ofNoChangeDir | ofFileMustExist | ofEnableSizing;
+    SaveDialog_Warp = new TQMXSaveDialog(this);
+    SaveDialog_Warp->setObjectName(QStringLiteral("SaveDialog_Warp"));
+    SaveDialog_Warp->Options = ofOverwritePrompt | ofHideReadOnly | ofNoChangeDir | ofPathMustExist | ofEnableSizing;
 
     auto [ViewGroup, ViewForm] = Group(QStringLiteral("Editor view"));
     MouseUpDownEdit_View_Zoom =
@@ -372,10 +484,51 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
         InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom"),
         QStringLiteral("Lower border:"));
 
+    auto TexGroupAndForm = Group(QStringLiteral("Texture-warp @ selected edge-point"));
+    QGroupBox* TexGroup = TexGroupAndForm.first;
+    QFormLayout* TexForm = TexGroupAndForm.second;
+    GroupBox_TextureWarp = TexGroup;
+    SpeedButton_TextureWarpMode =
+        Button(TexGroup, QStringLiteral("TEX-warp"), QStringLiteral("SpeedButton_TextureWarpMode"),
+               QStringLiteral("Texture-warp mode (For edge points only)"));
+    SpeedButton_TextureWarpMode->setCheckable(true);
+    TexForm->addRow(SpeedButton_TextureWarpMode);
+    MouseUpDownEdit_SelectedTexPoint_PositionX = warpEditorFieldRow(
+        TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_PositionX"), QStringLiteral("Position X:"));
+    MouseUpDownEdit_SelectedTexPoint_PositionY = warpEditorFieldRow(
+        TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_PositionY"), QStringLiteral("Y:"));
+    const auto TexVectorRows = [&](const QString& Side, const QString& Caption, TMouseUpDownEdit*& X,
+                                   TMouseUpDownEdit*& Y, TMouseUpDownEdit*& Length, QCheckBox*& Linear,
+                                   QCheckBox*& Fixed) {
+        X = warpEditorFieldRow(TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_%1X").arg(Side),
+                               Caption);
+        Y = warpEditorFieldRow(TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_%1Y").arg(Side),
+                               QStringLiteral("Y:"));
+        Length = warpEditorField(TexGroup, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_%1Length").arg(Side));
+        Linear = new QCheckBox(QStringLiteral("Lin."), TexGroup);
+        Linear->setObjectName(QStringLiteral("CheckBox_SelectedTexPoint_%1_Linear").arg(Side));
+        Fixed = new QCheckBox(QStringLiteral("Fix."), TexGroup);
+        Fixed->setObjectName(QStringLiteral("CheckBox_SelectedTexPoint_%1_Fixed").arg(Side));
+        auto* Row = new QHBoxLayout;
+        Row->addWidget(Length);
+        Row->addWidget(Linear);
+        Row->addWidget(Fixed);
+        TexForm->addRow(QStringLiteral("Length:"), Row);
+    };
+    TexVectorRows(QStringLiteral("Prev"), QStringLiteral("PREV-Vector X:"), MouseUpDownEdit_SelectedTexPoint_PrevX,
+                  MouseUpDownEdit_SelectedTexPoint_PrevY, MouseUpDownEdit_SelectedTexPoint_PrevLength,
+                  CheckBox_SelectedTexPoint_Prev_Linear, CheckBox_SelectedTexPoint_Prev_Fixed);
+    TexVectorRows(QStringLiteral("Next"), QStringLiteral("NEXT-Vector X:"), MouseUpDownEdit_SelectedTexPoint_NextX,
+                  MouseUpDownEdit_SelectedTexPoint_NextY, MouseUpDownEdit_SelectedTexPoint_NextLength,
+                  CheckBox_SelectedTexPoint_Next_Linear, CheckBox_SelectedTexPoint_Next_Fixed);
+    Button_TexPoint_Reset = Button(TexGroup, QStringLiteral("D E F A U L T"), QStringLiteral("Button_TexPoint_Reset"),
+                                   QStringLiteral("Reset this point to its default values"));
+    TexForm->addRow(Button_TexPoint_Reset);
+
     ColumnLayout->addStretch(1);
-    Button_Exit = Button(Column, QStringLiteral("Exit"), QStringLiteral("Button_Exit"));
+    Button_Exit = Button(this, QStringLiteral("Exit"), QStringLiteral("Button_Exit"));
     Button_Exit->setDefault(true);
-    ColumnLayout->addWidget(Button_Exit);
+    Side->addWidget(Button_Exit);
 
     // The value fields: each reads and writes one value.
     using W = TQMX_WarpConfiguration;
@@ -447,6 +600,59 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderTop, Inner, &TQMX_WarpBezierPoint::TopAncor, 0);
     PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderRight, Inner, &TQMX_WarpBezierPoint::RightAncor, 0);
     PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom, Inner, &TQMX_WarpBezierPoint::BottomAncor, 0);
+    const auto TexVectorField = [&](TMouseUpDownEdit* Edit, TD3DXVECTOR3 TQMX_WarpBezierTexPoint::*Field,
+                                    float TD3DXVECTOR3::*Axis) {
+        FValueFields.push_back({Edit,
+                                [Field, Axis](W* C, double& V) {
+                                    TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint();
+                                    if (!T) return false;
+                                    V = (T->*Field).*Axis;
+                                    return true;
+                                },
+                                [Field, Axis](W* C, double V) {
+                                    if (TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint())
+                                        (T->*Field).*Axis = float(V);
+                                }});
+    };
+    const auto TexLengthField = [&](TMouseUpDownEdit* Edit, float TQMX_WarpBezierTexPoint::*Field) {
+        FValueFields.push_back({Edit,
+                                [Field](W* C, double& V) {
+                                    TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint();
+                                    if (!T) return false;
+                                    V = T->*Field;
+                                    return true;
+                                },
+                                [Field](W* C, double V) {
+                                    if (TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint())
+                                        T->*Field = float(V);
+                                }});
+    };
+    TexVectorField(MouseUpDownEdit_SelectedTexPoint_PositionX, &TQMX_WarpBezierTexPoint::DestPosition,
+                   &TD3DXVECTOR3::x);
+    TexVectorField(MouseUpDownEdit_SelectedTexPoint_PositionY, &TQMX_WarpBezierTexPoint::DestPosition,
+                   &TD3DXVECTOR3::y);
+    TexVectorField(MouseUpDownEdit_SelectedTexPoint_PrevX, &TQMX_WarpBezierTexPoint::ControlVectorPrev,
+                   &TD3DXVECTOR3::x);
+    TexVectorField(MouseUpDownEdit_SelectedTexPoint_PrevY, &TQMX_WarpBezierTexPoint::ControlVectorPrev,
+                   &TD3DXVECTOR3::y);
+    TexLengthField(MouseUpDownEdit_SelectedTexPoint_PrevLength, &TQMX_WarpBezierTexPoint::ControlVectorPrevLength);
+    TexVectorField(MouseUpDownEdit_SelectedTexPoint_NextX, &TQMX_WarpBezierTexPoint::ControlVectorNext,
+                   &TD3DXVECTOR3::x);
+    TexVectorField(MouseUpDownEdit_SelectedTexPoint_NextY, &TQMX_WarpBezierTexPoint::ControlVectorNext,
+                   &TD3DXVECTOR3::y);
+    TexLengthField(MouseUpDownEdit_SelectedTexPoint_NextLength, &TQMX_WarpBezierTexPoint::ControlVectorNextLength);
+    for (QCheckBox* Box : {CheckBox_SelectedTexPoint_Prev_Linear, CheckBox_SelectedTexPoint_Prev_Fixed,
+                           CheckBox_SelectedTexPoint_Next_Linear, CheckBox_SelectedTexPoint_Next_Fixed})
+        connect(Box, &QCheckBox::clicked, this, [this, Box] { TexCheckBoxClick(Box); });
+    connect(SpeedButton_TextureWarpMode, &QPushButton::clicked, this, [this] {
+        if (WithinAssignment || !FAssignedWarpConfiguration) return;
+        FAssignedWarpConfiguration->Editor_InTexMode = !FAssignedWarpConfiguration->Editor_InTexMode;
+        Paint();
+        Fill();
+    });
+    connect(Button_TexPoint_Reset, &QPushButton::clicked, this, [this] { ResetTexPoint(); });
+    connect(Button_LoadFrom, &QPushButton::clicked, this, [this] { LoadFromClick(); });
+    connect(Button_SaveAs, &QPushButton::clicked, this, [this] { SaveAsClick(); });
     for (const TValueField& F : FValueFields)
         connect(F.Edit, &QLineEdit::textChanged, this, [this, Edit = F.Edit] { ValueFieldChanged(Edit); });
 
@@ -533,6 +739,130 @@ void TFrame_QMX_WarpEditor::Fill() {
     GroupBox_SelectedLinePoint->setVisible(S && S->PointType != wptAdditionalPoint);
     GroupBox_SelectedInnerPoint->setVisible(S && S->PointType == wptAdditionalPoint);
     Button_EdgePoint_Reset->setEnabled(C->IsCorner(S));
+    // The texture group while a corner (of a warp, not a soft-edge warp) is selected.
+    TQMX_WarpBezierTexPoint* T = C->WarpType() == wtWarp ? C->GetSelected_WarpTexPoint() : nullptr;
+    GroupBox_TextureWarp->setVisible(T != nullptr);
+    SpeedButton_TextureWarpMode->setEnabled(T != nullptr);
+    SpeedButton_TextureWarpMode->setChecked(C->Editor_InTexMode);
+    if (T) {
+        CheckBox_SelectedTexPoint_Prev_Linear->setChecked(T->ControlVectorPrevLengthLinear);
+        CheckBox_SelectedTexPoint_Prev_Fixed->setChecked(T->ControlVectorPrevLengthFixed);
+        CheckBox_SelectedTexPoint_Next_Linear->setChecked(T->ControlVectorNextLengthLinear);
+        CheckBox_SelectedTexPoint_Next_Fixed->setChecked(T->ControlVectorNextLengthFixed);
+        MouseUpDownEdit_SelectedTexPoint_PrevLength->setEnabled(T->ControlVectorPrevLengthFixed);
+        MouseUpDownEdit_SelectedTexPoint_NextLength->setEnabled(T->ControlVectorNextLengthFixed);
+    }
+}
+
+void TFrame_QMX_WarpEditor::TexCheckBoxClick(QCheckBox* Box) {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C || WithinAssignment) return;
+    {
+        TWarpEditorRenderingLock Lock(C, 10000);
+        if (!Lock.Granted()) return;
+        TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint();
+        if (!T) return;
+        const bool On = Box->isChecked();
+        if (Box == CheckBox_SelectedTexPoint_Prev_Linear)
+            T->ControlVectorPrevLengthLinear = On;
+        else if (Box == CheckBox_SelectedTexPoint_Prev_Fixed)
+            T->ControlVectorPrevLengthFixed = On;
+        else if (Box == CheckBox_SelectedTexPoint_Next_Linear)
+            T->ControlVectorNextLengthLinear = On;
+        else if (Box == CheckBox_SelectedTexPoint_Next_Fixed)
+            T->ControlVectorNextLengthFixed = On;
+        C->ForceRecalcAll(true);
+        C->SetIsDirty(true);
+    }
+    C->Assigned_Manager()->IncLastChangeTAG();
+    Paint();
+    Fill();
+    AfterEdit();
+}
+
+void TFrame_QMX_WarpEditor::ResetTexPoint() {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C || WithinAssignment) return;
+    TQMX_WarpBezierScreen& S = *C->WarpBezierScreen();
+    struct TTexReset {
+        TQMX_WarpBezierTexPoint* Corner;
+        const char* Name;
+        void (TQMX_WarpConfiguration::*Reset)();
+    };
+    const TTexReset Resets[] = {
+        {&S.TexTopLeft, "top-left", &TQMX_WarpConfiguration::ResetTopLeftTex},
+        {&S.TexTopRight, "top-right", &TQMX_WarpConfiguration::ResetTopRightTex},
+        {&S.TexBottomRight, "bottom-right", &TQMX_WarpConfiguration::ResetBottomRightTex},
+        {&S.TexBottomLeft, "bottom-left", &TQMX_WarpConfiguration::ResetBottomLeftTex},
+    };
+    for (const TTexReset& R : Resets) {
+        if (C->GetSelected_WarpTexPoint() != R.Corner) continue;
+        if (!Ask(QStringLiteral("Really reset %1 texture-warp point?\r\nAll values will be set to default...")
+                     .arg(QString::fromLatin1(R.Name))))
+            return;
+        {
+            TWarpEditorRenderingLock Lock(C, 10000);
+            if (!Lock.Granted()) return;
+            (C->*R.Reset)();
+        }
+        Paint();
+        Fill();
+        return;
+    }
+}
+
+void TFrame_QMX_WarpEditor::PrepareFileDialog(TQMXFileDialog* Dialog) {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    const TFileTypeDescr& Type = C->Ending();
+    Dialog->Filter = Type.Descr + QStringLiteral("|*") + Type.Ending;
+    Dialog->DefaultExt = Type.Ending.mid(1).left(100);
+    Dialog->InitialDir = QFileInfo(C->FileName()).absolutePath();
+    Dialog->FileName = C->FileName();
+}
+
+void TFrame_QMX_WarpEditor::LoadFromClick() {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C) return;
+    PrepareFileDialog(OpenDialog_Warp);
+    if (OpenDialog_Warp->Execute(window())) {
+        bool Loaded = false;
+        {
+            TWarpEditorRenderingLock Lock(C, 10000);
+            if (!Lock.Granted()) return;
+            // The imported points; the warp keeps its own file.
+            Loaded = C->Load(OpenDialog_Warp->FileName, true);
+            C->ForceRecalcAll(true);
+        }
+        if (Loaded) {
+            Paint();
+            Fill();
+            AfterEdit();
+        }
+    }
+    C->Assigned_Manager()->IncLastChangeTAG();
+}
+
+void TFrame_QMX_WarpEditor::SaveAsClick() {
+    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    if (!C) return;
+    if (C->IsDirty()) C->Save(C->FileName(), true);
+    PrepareFileDialog(SaveDialog_Warp);
+    if (!SaveDialog_Warp->Execute(window())) return;
+    const QString Chosen = SaveDialog_Warp->FileName;
+    // A copy: the warp keeps its own file.
+    if (!C->Save(Chosen, true)) return;
+    // A copy among the warps of its kind becomes the edited warp.
+    const QString Folder = QDir::cleanPath(QFileInfo(C->FileName()).absolutePath());
+    if (QDir::cleanPath(QFileInfo(Chosen).absolutePath()).compare(Folder, Qt::CaseInsensitive) != 0) return;
+    TQMX_WarpConfiguration_Manager* M = C->Assigned_Manager();
+    const QString Name = TQMX_WarpConfiguration_Manager::FileNameToWarpName(Chosen);
+    TQMX_WarpConfiguration* Copy =
+        C->WarpType() == wtWarp ? M->GetWarpForEditing(Name) : M->GetSoftedgeWarpForEditing(Name);
+    if (!Copy || Copy == C) return;
+    Copy->Editor_Mode = C->Editor_Mode;
+    Copy->Editor_GridMaterial = C->Editor_GridMaterial;
+    SetAssignedWarpConfiguration(Copy);
+    M->IncLastChangeTAG();
 }
 
 void TFrame_QMX_WarpEditor::ValueFieldChanged(TMouseUpDownEdit* Edit) {
@@ -749,7 +1079,9 @@ bool TQMX_WarpEditorDialog::Execute(TQMX_WarpConfiguration* Warp, QString& WarpN
         const int Result = Form.ShowModal();
         mBoundsRect = Form.geometry();
         if (Result != mrOk) return false;
-        WarpNameOUT = Warp->GetName();
+        // "Save as..." may have switched the editor to the copy.
+        TQMX_WarpConfiguration* Edited = Form.Frame->AssignedWarpConfiguration();
+        WarpNameOUT = (Edited ? Edited : Warp)->GetName();
         return true;
     } catch (const std::exception& E) {
         MultiheadEditorLog(QStringLiteral("Warp editor: ") + QString::fromUtf8(E.what()));

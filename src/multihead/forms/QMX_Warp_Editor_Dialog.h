@@ -30,6 +30,9 @@ class QPushButton;
 class QSlider;
 class QTimer;
 class TMouseUpDownEdit;
+class TQMXFileDialog;
+class TQMXOpenDialog;
+class TQMXSaveDialog;
 struct TQMX_SingleAdapterPresentationConfiguration;
 
 // The preview: the default screen rectangle, the warp's grid (in the grid
@@ -88,7 +91,11 @@ public:
     TQMX_WarpEditor_Preview* PaintBox_Warp = nullptr;
     QComboBox* ComboBox_WarpName = nullptr;
     QPushButton* Button_Save = nullptr;
+    QPushButton* Button_LoadFrom = nullptr;
     QPushButton* Button_ResetPoints = nullptr;
+    QPushButton* Button_SaveAs = nullptr;
+    TQMXOpenDialog* OpenDialog_Warp = nullptr;
+    TQMXSaveDialog* SaveDialog_Warp = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_View_Zoom = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_View_XPos = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_View_YPos = nullptr;
@@ -109,6 +116,23 @@ public:
     TMouseUpDownEdit* MouseUpDownEdit_SelectedPoint_LineFactor = nullptr;
     QPushButton* Button_EdgePoint_Reset = nullptr;
     QGroupBox* GroupBox_SelectedInnerPoint = nullptr;
+    // The selected corner's texture coordinate and tangents (shown while a
+    // corner is selected); "TEX-warp" switches the mouse to them.
+    QGroupBox* GroupBox_TextureWarp = nullptr;
+    QPushButton* SpeedButton_TextureWarpMode = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedTexPoint_PositionX = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedTexPoint_PositionY = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedTexPoint_PrevX = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedTexPoint_PrevY = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedTexPoint_PrevLength = nullptr;
+    QCheckBox* CheckBox_SelectedTexPoint_Prev_Linear = nullptr;
+    QCheckBox* CheckBox_SelectedTexPoint_Prev_Fixed = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedTexPoint_NextX = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedTexPoint_NextY = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SelectedTexPoint_NextLength = nullptr;
+    QCheckBox* CheckBox_SelectedTexPoint_Next_Linear = nullptr;
+    QCheckBox* CheckBox_SelectedTexPoint_Next_Fixed = nullptr;
+    QPushButton* Button_TexPoint_Reset = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX = nullptr;
@@ -131,6 +155,12 @@ private:
     void DeleteSelectedPoint();
     void ResetPoints();
     void ResetEdgePoint();
+    void ResetTexPoint();
+    void TexCheckBoxClick(QCheckBox* Box);
+    void LoadFromClick();
+    void SaveAsClick();
+    // Prepares a file dialog for the warp's file type, folder and file.
+    void PrepareFileDialog(TQMXFileDialog* Dialog);
     bool Ask(const QString& Text);
 
     TQMX_WarpConfiguration* FAssignedWarpConfiguration = nullptr;

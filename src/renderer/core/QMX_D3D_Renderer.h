@@ -11,6 +11,7 @@
 #include "renderer/core/QMX_D3D_Renderer_HeadViewports.h"
 #include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
 #include "renderer/core/QMX_D3D_Renderer_ObjectMatrixes.h"
+#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
 #include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
@@ -699,9 +700,18 @@ public:
     // Prepares the coordinate cross, the logo and the font after a device
     // initialisation.
     void Check_and_Initialize_Helper_Surfaces();
-    // The overlay's texts of the current frame, line by line (the font's
-    // glyphs are not drawn yet; tests and the log read them here).
+    // The overlay's texts of the current frame, line by line (tests and the
+    // log read them here).
     QStringList OverlayTexts();
+    // The 2D font of the on-screen texts, handed in by src/app (the scene
+    // objects' surface font); its device objects are built by
+    // Check_and_Initialize_Helper_Surfaces and deleted with the device
+    // objects. Main thread, before the device is initialised.
+    void SetInfoFont(std::unique_ptr<TQMX_Renderer_InfoFont> Font);
+    std::unique_ptr<TQMX_Renderer_InfoFont> InfoStr_QMXFont;
+    // Render thread: where the overlay's texts go in this frame.
+    TQMX_Renderer_TextTarget FOverlayTextTarget;
+    bool FOverlayTextTargetSet = false;
     // The outline of the viewport drawn in this frame (empty: none).
     QRect OverlayOutline();
     std::atomic<bool> FInfoMode{false};

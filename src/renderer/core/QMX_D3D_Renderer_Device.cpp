@@ -293,7 +293,8 @@ void TQMX_D3D_Renderer::D3D12_ReleaseDeviceObjects(bool ReleaseDevice) {
     FD3D12_Device->WaitIdle();
     // The complete lock parks the render thread between frames, so no frame
     // is being recorded here.
-    ReleaseComposeObjects();  // freeze screen and black screen
+    ReleaseComposeObjects();                                      // freeze screen and black screen
+    if (InfoStr_QMXFont) InfoStr_QMXFont->DeleteDeviceObjects();  // the information font
     FFrameCurrent.reset();
     FFrameTarget.reset();
     FFrameReadback.reset();

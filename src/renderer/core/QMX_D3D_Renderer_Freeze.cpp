@@ -323,5 +323,5 @@ void TQMX_D3D_Renderer::Compose_FreezeAndOverlay(TGpuGraphicsCommandList* List, 
         const float color[4] = {0, 0, 0, black};
         composeQuad(List, *c, c->UnTextured.get(), TargetView, color, false);
     }
-    Overlay_Compose(*this, List, TargetView, width, desc.Height);
+    Overlay_Compose(*this, List, TargetView, width, desc.Height, desc.Format);
 }

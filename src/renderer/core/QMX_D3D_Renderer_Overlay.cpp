@@ -1,19 +1,25 @@
 // Helper surfaces and the on-screen information overlay: the coordinate
-// cross prepared after each device initialisation, the text output, and the
-// frame's status line, information block and viewport outline.
+// cross and the information font prepared after each device
+// initialisation, the text output, and the frame's status line, information
+// block and viewport outline.
 
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
 
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 
+#include <QPointF>
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <cmath>
+#include <exception>
 
 using namespace zelgpu;
 
 namespace {
 
-// The stand-in font writes lines of this height.
+// Without a usable font the texts are kept in lines of this height.
 constexpr int32_t cOverlayLineHeight = 16;
 constexpr int cOverlayVertexFloats = 13;  // 52-byte vertices
 constexpr int cOverlayCrossVertices = 501;
@@ -32,20 +38,54 @@ void TQMX_D3D_Renderer::Check_and_Initialize_Helper_Surfaces() {
         const float values[4] = {-100, -50, 50, 100};
         for (int k = 0; k < 4; ++k) v[ends[k] * cOverlayVertexFloats + axis] = values[k];
     }
-    // The logo and the 2D font's device objects come with the scene
-    // objects' bitmaps and fonts; the texts are kept by the stand-in font.
+    // The logo comes with the scene objects' bitmaps.
+    if (InfoStr_QMXFont && FD3D12_Device) {
+        HRESULT hr = E_FAIL;
+        try {
+            hr = InfoStr_QMXFont->InitDeviceObjects(*this, Overlay_InfoFontLetters());
+        } catch (const std::exception& e) {
+            RendererLogOrHintText(
+                QStringLiteral("Check_and_Initialize_Helper_Surfaces() Exception: ") + QString::fromUtf8(e.what()),
+                true, false);
+        }
+        DXCheckResult(hr, false, false, QStringLiteral("2DFont.InitDeviceObjects"));
+    }
+}
+
+QString Overlay_InfoFontLetters() {
+    return QStringLiteral(
+        "°<>|^\\`´@01234567890.,:=_+-*/%?~!\"§$&()[]{ }_"
+        "abcdefghijklmnopqrstuvwxyzäöüABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÜ#' ");
+}
+
+void TQMX_D3D_Renderer::SetInfoFont(std::unique_ptr<TQMX_Renderer_InfoFont> Font) {
+    if (InfoStr_QMXFont) InfoStr_QMXFont->DeleteDeviceObjects();
+    InfoStr_QMXFont = std::move(Font);
 }
 
 HRESULT TQMX_D3D_Renderer::ASCII_TextOut(const QString& AText, bool AbsolutePositions, int32_t X, int32_t Y,
                                          uint32_t Color, uint32_t dwFlags) {
-    Q_UNUSED(AbsolutePositions);
-    Q_UNUSED(Color);
-    Q_UNUSED(dwFlags);
     if (X != -1) InfoStr_TextOutPos.setX(X);
     if (Y != -1) InfoStr_TextOutPos.setY(Y);
     FOverlayTextsBuilding.append(AText);
-    InfoStr_TextOutPos.setY(InfoStr_TextOutPos.y() + cOverlayLineHeight * int32_t(AText.count(u'\n') + 1));
-    return S_OK;
+    const int32_t lines = int32_t(AText.count(u'\n') + 1);
+    TQMX_Renderer_InfoFont* font = InfoStr_QMXFont.get();
+    if (!font || !font->Initialized()) {
+        InfoStr_TextOutPos.setY(InfoStr_TextOutPos.y() + cOverlayLineHeight * lines);
+        return E_NOINTERFACE;
+    }
+    HRESULT hr = E_FAIL;
+    if (FOverlayTextTargetSet && FOverlayTextTarget.List) {
+        QPointF origin(0, 0);
+        if (!AbsolutePositions)
+            origin = QPointF(FOverlayTextTarget.Viewport.TopLeftX, FOverlayTextTarget.Viewport.TopLeftY);
+        hr = font->DrawText(FOverlayTextTarget, float(origin.x() + InfoStr_TextOutPos.x()),
+                            float(origin.y() + InfoStr_TextOutPos.y()), Color, AText, dwFlags);
+    }
+    // Line under line: the text's lines including its last one (the font's
+    // last-text height leaves the last line out).
+    InfoStr_TextOutPos.setY(InfoStr_TextOutPos.y() + int32_t(std::trunc(font->LineHeightPixels() * float(lines))));
+    return hr;
 }
 
 QStringList TQMX_D3D_Renderer::OverlayTexts() {
@@ -73,9 +113,14 @@ QString Overlay_FreezeText(const TQMX_D3D_Renderer& R) {
 }
 
 void Overlay_Compose(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCpuDescriptorHandle TargetView,
-                     uint32_t Width, uint32_t Height) {
+                     uint32_t Width, uint32_t Height, TGpuFormat Format) {
     R.FOverlayTextsBuilding.clear();
     const int32_t w = int32_t(Width), h = int32_t(Height);
+    // The texts go onto the whole target.
+    R.FOverlayTextTarget = TQMX_Renderer_TextTarget{
+        List, TargetView, Format, TGpuViewport{0, 0, float(Width), float(Height), 0, 1}, R.FFrameBackBufferIndex};
+    R.FOverlayTextTargetSet = List != nullptr && Format != GPU_FORMAT_UNKNOWN;
+    const auto textTargetDone = qScopeGuard([&R] { R.FOverlayTextTargetSet = false; });
     const bool info = R.InfoMode();
     R.InfoStr_TextOutPos = QPoint(0, 0);
     if (info && !R.BusyLoadingStr.isEmpty()) R.ASCII_TextOut(R.BusyLoadingStr, false, w / 2, h / 2, 0xFFFFFFFFu, 0);

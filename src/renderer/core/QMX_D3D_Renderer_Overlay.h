@@ -1,19 +1,58 @@
 #pragma once
 // The on-screen overlay drawn over the frame: status texts, the information
-// block and the viewport outline. The 2D font's glyphs come with the scene
-// objects' font; until then its stand-in keeps the texts of the frame
-// (OverlayTexts) and the outline is drawn as one-pixel lines.
+// block and the viewport outline. The texts are written with the renderer's
+// 2D information font (InfoStr_QMXFont, the scene objects' surface font
+// handed in by src/app); without one the texts are only kept
+// (OverlayTexts). The outline is drawn as one-pixel lines.
 
 #include "platform/gpu/ZelGpu.h"
 
 #include <QString>
 
+#include <cstdint>
+
 class TQMX_D3D_Renderer;
+
+// Where a 2D text is drawn: the frame's list, the bound target's view and
+// format, the viewport in pixels and the back buffer the frame renders into.
+struct TQMX_Renderer_TextTarget {
+    zelgpu::TGpuGraphicsCommandList* List = nullptr;
+    zelgpu::TGpuCpuDescriptorHandle View{};
+    zelgpu::TGpuFormat Format = zelgpu::GPU_FORMAT_UNKNOWN;
+    zelgpu::TGpuViewport Viewport{};
+    uint32_t BackBufferIndex = 0;
+};
+
+// The 2D font the renderer writes its texts with (the design's
+// TQMX_SurfaceFont of type "2D Texture"). Its methods are called on the
+// thread that initialises the device (InitDeviceObjects, with the render
+// thread parked) and on the render thread (DrawText).
+class TQMX_Renderer_InfoFont {
+public:
+    virtual ~TQMX_Renderer_InfoFont() = default;
+    // Builds the alphabet of Letters for the renderer's device.
+    virtual zelgpu::HRESULT InitDeviceObjects(TQMX_D3D_Renderer& Renderer, const QString& Letters) = 0;
+    virtual zelgpu::HRESULT DeleteDeviceObjects() = 0;
+    virtual bool Initialized() = 0;
+    // Draws Text at (sx, sy) pixels of the target in Color (ARGB); flag 1
+    // centres it horizontally in the viewport, flag 2 vertically.
+    virtual zelgpu::HRESULT DrawText(const TQMX_Renderer_TextTarget& Target, float sx, float sy, uint32_t Color,
+                                     const QString& Text, uint32_t Flags) = 0;
+    // The extent of the last text drawn (its last line not counted in the
+    // height) and the height of one line, in pixels.
+    virtual float LastTextWidth() = 0;
+    virtual float LastTextHeight() = 0;
+    virtual float LineHeightPixels() = 0;
+};
+
+// The letters the information font is built for.
+QString Overlay_InfoFontLetters();
 
 // Builds the overlay of the frame and draws it onto the target (Width x
 // Height, bound through TargetView) on the frame's command list.
 void Overlay_Compose(TQMX_D3D_Renderer& R, zelgpu::TGpuGraphicsCommandList* List,
-                     zelgpu::TGpuCpuDescriptorHandle TargetView, uint32_t Width, uint32_t Height);
+                     zelgpu::TGpuCpuDescriptorHandle TargetView, uint32_t Width, uint32_t Height,
+                     zelgpu::TGpuFormat Format = zelgpu::GPU_FORMAT_UNKNOWN);
 // The overlay's freeze text for the information block (empty while no
 // freeze is in progress).
 QString Overlay_FreezeText(const TQMX_D3D_Renderer& R);

@@ -1,0 +1,258 @@
+#include "app/App_VisualOutputControl.h"
+
+#include "control/RemoteCommands_Services.h"
+#include "foundation/Global_Log.h"
+#include "foundation/forms/Global_MenuHelpers.h"
+#include "mainwindow/Form_MirevoOutput.h"
+#include "mainwindow/OutputToggleActions.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "services/VisualOutputServices.h"
+#include "visual/Mirevo_Manager.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+TMirevoManager* outputControlManager() { return GlobalMirevoManager.load(); }
+
+// A stored output-window option of the manager's settings.
+bool outputOption(bool TMirevoManagerIniValues::*Field) {
+    TMirevoManager* m = outputControlManager();
+    return m && m->IniSettings().*Field;
+}
+
+void setOutputOption(const char* Key, bool Value) {
+    if (TMirevoManager* m = outputControlManager()) m->SetIniValue(QString::fromLatin1(Key), Value);
+}
+
+// Menu from the manager's menu model; Click gets an entry's tag.
+void fillOutputMenu(QMenu* Menu, const std::vector<TMirevoMenuEntry>& Entries, void (TMirevoManager::*Click)(int)) {
+    for (const TMirevoMenuEntry& entry : Entries) {
+        if (entry.Separator) {
+            QAction* line = Menu->addSeparator();
+            line->setObjectName(entry.Name);
+            line->setVisible(entry.Visible);
+            continue;
+        }
+        if (!entry.Children.empty()) {
+            QMenu* sub = Menu->addMenu(entry.Caption);
+            sub->setObjectName(entry.Name);
+            sub->menuAction()->setCheckable(true);
+            sub->menuAction()->setChecked(entry.Checked);
+            fillOutputMenu(sub, entry.Children, Click);
+            continue;
+        }
+        QAction* action = Menu->addAction(entry.Caption);
+        action->setObjectName(entry.Name);
+        action->setToolTip(entry.Hint);
+        action->setStatusTip(entry.Hint);
+        action->setData(entry.Tag);
+        action->setCheckable(true);
+        action->setChecked(entry.Checked);
+        action->setVisible(entry.Visible);
+        action->setEnabled(entry.Enabled);
+        const int tag = entry.Tag;
+        QObject::connect(action, &QAction::triggered, action, [Click, tag] {
+            if (TMirevoManager* m = outputControlManager()) (m->*Click)(tag);
+        });
+    }
+}
+
+void rebuildOutputMenu(QMenu* Menu, const TMirevoMenuModel& Model, void (TMirevoManager::*Click)(int)) {
+    if (!Menu) return;
+    Menu->clear();
+    fillOutputMenu(Menu, Model.Entries, Click);
+}
+
+void fillFullscreenResolutions(QMenu* Menu) {
+    TMirevoManager* m = outputControlManager();
+    if (!m || !Menu) return;
+    rebuildOutputMenu(Menu, m->FullscreenResolutionMenu(), &TMirevoManager::FullscreenModeMenuItemClick);
+}
+
+}  // namespace
+
+void InstallVisualOutputControlServices(TVisualOutputServices& s) {
+    s.FullScreen = [] {
+        TMirevoManager* m = outputControlManager();
+        return m && m->FullScreen();
+    };
+    s.SetFullScreen = [](bool Value) {
+        if (TMirevoManager* m = outputControlManager()) m->SetFullScreen(Value);
+    };
+    // The output window's options, stored with the manager's settings.
+    s.StayOnTop = [] { return outputOption(&TMirevoManagerIniValues::StayOnTop); };
+    s.SetStayOnTop = [](bool Value) { setOutputOption("StayOnTop", Value); };
+    s.KeepAspectRatio = [] { return outputOption(&TMirevoManagerIniValues::KeepAspectRatioInWindowMode); };
+    s.SetKeepAspectRatio = [](bool Value) { setOutputOption("KeepAspectRatioInWindowMode", Value); };
+    s.NoBordersIfWindowed = [] { return outputOption(&TMirevoManagerIniValues::NoBordersIfWindowed); };
+    s.SetNoBordersIfWindowed = [](bool Value) { setOutputOption("NoBordersIfWindowed", Value); };
+    s.NoBordersIfMaximized = [] { return outputOption(&TMirevoManagerIniValues::NoBordersIfMaximized); };
+    s.SetNoBordersIfMaximized = [](bool Value) { setOutputOption("NoBordersIfMaximized", Value); };
+    s.DisplayPlayStatus = [] { return outputOption(&TMirevoManagerIniValues::Display_PlayStatus); };
+    // The cursor stays while mouse hiding is off.
+    s.MouseHidingDelay = [] {
+        TMirevoManager* m = outputControlManager();
+        if (!m) return 3000;
+        const TMirevoManagerIniValues& v = m->IniSettings();
+        return v.HideMouseInFullscreen ? std::max(v.MouseHidingDelay, 0) : 24 * 3600 * 1000;
+    };
+    s.BrightnessFullscreen = [] {
+        TMirevoManager* m = outputControlManager();
+        return m ? QString::number(m->BrightnessFullscreen()) : QString();
+    };
+    s.RendererExclusiveFullScreen = [] {
+        TMirevoManager* m = outputControlManager();
+        TQMX_D3D_Renderer* r = m ? m->D3DRenderer() : nullptr;
+        return r && m->FullScreen() && r->Enumeration() && r->Enumeration()->GetFullScreen_Exclusive();
+    };
+    // The global freeze.
+    s.GlobalFreezeScreenEnabled = [] {
+        TMirevoManager* m = outputControlManager();
+        return m && m->GlobalFreezeScreenEnabled();
+    };
+    s.BeginGlobalFreezeScreenIfEnabled = [] {
+        if (TMirevoManager* m = outputControlManager()) m->TryBeginGlobalFreezeScreenIfEnabled();
+    };
+    s.BeginGlobalFreezeScreen = [](TQMX_RendererFreezeScreenMode Mode, int TimeOutMS, int FadeDurationMS,
+                                   TQMX_FreezeScreenEnableMode EnabledMode) {
+        if (TMirevoManager* m = outputControlManager())
+            m->BeginGlobalFreezeScreen(Mode, TimeOutMS, FadeDurationMS, int(EnabledMode));
+    };
+    // Screenshots: the Screen menu's into the screenshot folder, the
+    // project's thumbnail under its name.
+    s.TakeScreenshot = [] {
+        TMirevoManager* m = outputControlManager();
+        if (!m) return;
+        const TMirevoScreenShotResult result = m->MakeAScreenShot(QString(), 0, false);
+        GlobalApplicationHintText(result.Written ? QStringLiteral("Screenshot: ") + result.FileName
+                                                 : QStringLiteral("Screenshot failed: ") + result.Error,
+                                  true, QStringLiteral("Screen"));
+    };
+    s.MakeAScreenShot = [](const QString& FileName) {
+        if (TMirevoManager* m = outputControlManager()) m->MakeAScreenShot(FileName, 0, false);
+    };
+    // The submenus.
+    s.BuildFullscreenResolutionMenu = &fillFullscreenResolutions;
+    s.Build_FullscreenResolutionSubMenu = [](QMenu* Menu, QAction* Action) {
+        TMirevoManager* m = outputControlManager();
+        if (!m) return;
+        const TMirevoMenuModel model = m->FullscreenResolutionMenu();
+        rebuildOutputMenu(Menu, model, &TMirevoManager::FullscreenModeMenuItemClick);
+        if (Action && !model.InfoCaption.isEmpty()) {
+            Action->setText(model.InfoCaption);
+            Action->setToolTip(model.InfoActionHint);
+        }
+    };
+    s.Build_AntiAliasingModesSubMenu = [](QMenu* Menu) {
+        TMirevoManager* m = outputControlManager();
+        if (!m || !Menu) return;
+        const TMirevoMenuModel model = m->AntiAliasingModesMenu();
+        rebuildOutputMenu(Menu, model, &TMirevoManager::AntiAliasingModeMenuItemClick);
+        if (!model.InfoCaption.isEmpty()) {
+            Menu->menuAction()->setToolTip(model.InfoHint);
+        }
+    };
+    // The cameras.
+    s.ActiveCameraToFreeCameraMode = [] {
+        if (TMirevoManager* m = outputControlManager()) m->ActiveCameraToFreeCameraMode();
+    };
+    s.ActiveCameraToInitialPosition = [] {
+        if (TMirevoManager* m = outputControlManager()) m->ActiveCameraToInitialPosition();
+    };
+    s.ActiveCameraToShowPosition = [] {
+        if (TMirevoManager* m = outputControlManager()) m->ActiveCameraToShowPosition();
+    };
+    s.AllCamerasSynchronized = [] {
+        if (TMirevoManager* m = outputControlManager()) m->Cameras_EnableAll();
+    };
+    s.UserCameraControlActive = [] {
+        TMirevoManager* m = outputControlManager();
+        return m && m->UserCameraControlActive();
+    };
+    s.SetUserCameraControlActive = [](bool Active) {
+        if (TMirevoManager* m = outputControlManager()) m->SetUserCameraControlActive(Active);
+    };
+    s.CamerasInFreeMode = [] {
+        TMirevoManager* m = outputControlManager();
+        return m ? m->CamerasInFreeMode() : 0;
+    };
+    s.FreeCameraMode = [] {
+        TMirevoManager* m = outputControlManager();
+        TMirevo_SceneDevice* d = m ? m->Mirevo_ActiveSceneDevice() : nullptr;
+        return d && d->FreeCameraMode();
+    };
+    s.FreeCameraDragging = [] {
+        TMirevoManager* m = outputControlManager();
+        TMirevo_SceneDevice* d = m ? m->Mirevo_ActiveSceneDevice() : nullptr;
+        return d && d->FreeCameraMode() && (QGuiApplication::mouseButtons() & Qt::LeftButton);
+    };
+
+    // What the output window, the output toggles and the remote commands
+    // ask of the manager through the main window's structs.
+    TMirevoOutputServices output = MirevoOutputServices();
+    output.FillFullscreenResolutionsMenu = &fillFullscreenResolutions;
+    SetMirevoOutputServices(output);
+
+    TOutputToggleServices toggles = OutputToggleServices();
+    toggles.StretchToScreen = [] { return outputOption(&TMirevoManagerIniValues::StretchOutputToScreen); };
+    toggles.SetStretchToScreen = [](bool Value) { setOutputOption("StretchOutputToScreen", Value); };
+    SetOutputToggleServices(toggles);
+
+    TRemoteCommandServices remote = RemoteCommandServices();
+    remote.SetScreenStayOnTop = [](bool OnTop) { setOutputOption("StayOnTop", OnTop); };
+    SetRemoteCommandServices(remote);
+}
+
+void BindVisualOutputWindow(TMirevoManager& Manager, TFormMirevoOutput* Form) {
+    TMirevoOutputWindowHooks hooks;
+    if (Form) {
+        hooks.EnterFullscreen = [](int ScreenIndex) {
+            TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+            if (!output) return;
+            output->EnterFullscreen(ScreenIndex);
+            // Above the program's other windows on that screen.
+            output->raise();
+        };
+        hooks.LeaveFullscreen = [] {
+            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->LeaveFullscreen();
+        };
+        hooks.SettleBounds = [] {
+            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance())
+                output->IdleAction(output, GlobalGetTickCount());
+        };
+        hooks.ShowCursor = [] {
+            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->ShowDefaultCursor();
+        };
+        hooks.WindowPicture = []() -> QImage {
+            TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+            if (!output || !output->isVisible()) return {};
+            QScreen* screen = output->screen();
+            return screen ? screen->grabWindow(output->winId()).toImage() : QImage();
+        };
+        hooks.ScreenIndexAt = [](const QPoint& P) {
+            TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+            if (P.isNull()) return output ? output->ScreenIndex() : 0;
+            const int index = int(QGuiApplication::screens().indexOf(NearestScreen(P)));
+            return std::max(index, 0);
+        };
+    }
+    Manager.SetOutputWindowHooks(std::move(hooks));
+}
+
+void BindVisualOutputRendererSwitch(TMirevoManager& Manager) {
+    TQMX_D3D_Renderer* r = Manager.D3DRenderer();
+    if (!r) return;
+    // The output's switch initialises the renderer itself; its idle pass
+    // re-initialises only while the output is on.
+    r->FIdleEnvironment.OutputEnabled = [] {
+        TMirevoManager* m = outputControlManager();
+        return !m || m->Enabled();
+    };
+}

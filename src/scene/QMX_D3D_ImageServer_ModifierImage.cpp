@@ -1,0 +1,145 @@
+#include "scene/QMX_D3D_ImageServer_ModifierImage.h"
+
+#include "foundation/Global_Log.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "scene/QMX_Bitmap_Class.h"
+
+#include <QTime>
+
+namespace {
+QString modifierServerTimeOfDay() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
+QString modifierServerElapsed(int64_t StartMS) { return QString::number(GlobalGetTickCount() - StartMS); }
+}  // namespace
+
+TQMX_D3D_ImageServer_ModifierImage::TQMX_D3D_ImageServer_ModifierImage(TQMX_Object_Keeper* AAssigned_Keeper,
+                                                                       TQMX_D3D_Renderer* AAssigned_D3D_Renderer,
+                                                                       TMirevo_CompleteModifierDeviceStatus* aStatus,
+                                                                       int32_t Address)
+    : TQMX_D3D_Object(AAssigned_Keeper, AAssigned_D3D_Renderer, Address), Status(aStatus) {}
+
+TQMX_D3D_ImageServer_ModifierImage::~TQMX_D3D_ImageServer_ModifierImage() {
+    try {
+        UnloadObject(true);
+    } catch (...) {
+    }
+}
+
+bool TQMX_D3D_ImageServer_ModifierImage::Assign_ModifierImage(uint64_t aLoadTimeStamp, TQMX_Bitmap* aImage,
+                                                              bool Mode_CheckForAlreadyLoadedObjects) {
+    if (!Enter_ObjectAccessArea(0)) return false;
+    if (aImage == FNext_ModifierImage.load() && FForcedObjectID.load() == FActualObjectID.load()) {
+        Leave_ObjectAccessArea();
+        return true;
+    }
+    LoadTimeStamp.store(int64_t(aLoadTimeStamp));
+    LoadTickCountStamp.store(GlobalGetTickCount());
+    FNext_ModifierImage.store(aImage);
+    FForcedObjectID.store(QMX_NextObjectID());
+    SetHas_AssignedData(aImage != nullptr);
+    if (!Mode_CheckForAlreadyLoadedObjects) Force_UpdateObject(aLoadTimeStamp, false, false);
+    Leave_ObjectAccessArea();
+    return true;
+}
+
+bool TQMX_D3D_ImageServer_ModifierImage::LoadObject() {
+    if (!Enter_ObjectAccessArea(-1)) return false;
+    bool result = false;
+    if (FAssigned_ModifierImage.load() == FNext_ModifierImage.load() &&
+        FForcedObjectID.load() == FActualObjectID.load() && FObjectLoaded.load()) {
+        result = true;
+    } else {
+        const int64_t start = GlobalGetTickCount();
+        UnloadObject(true);
+        TQMX_Bitmap* bitmap = FNext_ModifierImage.load();
+        FAssigned_ModifierImage.store(bitmap);
+        FActualObjectID.store(FForcedObjectID.load());
+        if (bitmap && GetRenderer_Initialized()) {
+            QString text = modifierServerTimeOfDay() + QStringLiteral(" Loading Modifier-Image[") +
+                           FBasicObjectAddressStr + QStringLiteral("]@") +
+                           MSToTimeStr(FAssigned_Renderer->FActualPlayPosition) + QStringLiteral(": ");
+            FAssigned_Renderer->SetLoadingTextureInfoStr(text);
+            RendererLogOrHintText(text, true, false);
+            if (bitmap->EnterImageAccessArea(false)) {
+                FObjectLoaded.store(true);
+                result = true;
+                text = FAssigned_Renderer->GetLoadingTextureInfoStr() + QStringLiteral(" OK (") +
+                       modifierServerElapsed(start) + QStringLiteral("ms)");
+            } else {
+                text = FAssigned_Renderer->GetLoadingTextureInfoStr() + QStringLiteral(" FAILED (") +
+                       modifierServerElapsed(start) + QStringLiteral("ms)");
+                // Not served: the loader tries again.
+                FAssigned_ModifierImage.store(nullptr);
+                FForcedObjectID.store(QMX_NextObjectID());
+            }
+            FAssigned_Renderer->SetLoadingTextureInfoStr(text);
+            RendererHintText(text);
+        }
+    }
+    Leave_ObjectAccessArea();
+    return result;
+}
+
+void TQMX_D3D_ImageServer_ModifierImage::UnloadObject(bool ForcedUnload) {
+    if (!Enter_ObjectAccessArea(-1)) return;
+    if (ForcedUnload || FObjectLoaded.load() || FAssigned_ModifierImage.load()) {
+        const int64_t start = GlobalGetTickCount();
+        if (TQMX_Bitmap* bitmap = FAssigned_ModifierImage.load()) {
+            // Only a loaded server holds the bitmap's access area.
+            if (FObjectLoaded.load()) {
+                QString text = QStringLiteral("Unloading Modifier-Image Dev[") + FBasicObjectAddressStr +
+                               QStringLiteral("] at Position: ") +
+                               (FAssigned_Renderer ? MSToTimeStr(FAssigned_Renderer->FActualPlayPosition) : QString()) +
+                               QStringLiteral(":  Time: ") + modifierServerTimeOfDay();
+                if (FAssigned_Renderer) FAssigned_Renderer->SetLoadingTextureInfoStr(text);
+                RendererHintText(text);
+                try {
+                    bitmap->LeaveImageAccessArea();
+                } catch (...) {
+                    RendererLogOrHintText(QStringLiteral("TQMX_D3D_ImageServer_ModifierImage[") +
+                                              FBasicObjectAddressStr +
+                                              QStringLiteral("].UnloadObject().Assigned_ModifierImage."
+                                                             "LeaveImageAccessArea exception: ") +
+                                              ExceptionText(std::current_exception()),
+                                          true, false);
+                }
+                text += QStringLiteral(" OK (") + modifierServerElapsed(start) + QStringLiteral("ms)");
+                if (FAssigned_Renderer) FAssigned_Renderer->SetLoadingTextureInfoStr(text);
+                RendererHintText(text);
+            }
+            FAssigned_ModifierImage.store(nullptr);
+        }
+        FObjectLoaded.store(false);
+    }
+    SetHas_AssignedData(FNext_ModifierImage.load() != nullptr);
+    FActualObjectID.store(FForcedObjectID.load());
+    Leave_ObjectAccessArea();
+}
+
+bool TQMX_D3D_ImageServer_ModifierImage::Can_UpdateObject(bool /*CheckWithinLoader*/) {
+    return !(FForcedObjectID.load() == FActualObjectID.load() && FHas_AssignedData.load() == FObjectLoaded.load() &&
+             FNext_ModifierImage.load() == FAssigned_ModifierImage.load());
+}
+
+void TQMX_D3D_ImageServer_ModifierImage::Assign_Nil() {
+    TQMX_D3D_Object::Assign_Nil();
+    Assign_ModifierImage(0, nullptr, false);
+    Force_UpdateObject(0, false, false);
+}
+
+TQMX_ModifierImage_Keeper::TQMX_ModifierImage_Keeper(TQMX_D3D_Renderer* AAssigned_Renderer, int32_t AAddress,
+                                                     TMirevo_CompleteModifierDeviceStatus* aStatus)
+    : TQMX_Object_Keeper(AAssigned_Renderer, QString::number(AAddress) + QStringLiteral("m")) {
+    auto server = std::make_unique<TQMX_D3D_ImageServer_ModifierImage>(this, AAssigned_Renderer, aStatus, AAddress);
+    FModifierImage = server.get();
+    FObject = FModifierImage;
+    FObject_Local = std::move(server);
+}
+
+TQMX_ModifierImage_Keeper::~TQMX_ModifierImage_Keeper() {
+    // The server unloads (leaving its bitmap) before the keeper's access
+    // section goes.
+    if (FObject_Local) FObject_Local.reset();
+    FObject = nullptr;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Ray-traced passes of scene objects: an object that belongs to the scene of
+// a ray-tracing object joins that object's acceleration structure each
+// frame; the ray-tracing object's own pass takes three UAV slots per draw.
+// Devices without ray tracing (tier 0) skip the passes.
+
+#include "renderer/core/QMX_D3D12_DXR_RASSBT_Manager.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+
+#include <cstdint>
+#include <functional>
+
+class TQMX_D3D_Image;
+class TQMX_D3D_Renderer;
+
+// The address of the ray-tracing scene object a drawing object belongs to
+// (its render-target level -2 marks the connection), -1 for none.
+int32_t QMX_DXR_ConnectedSceneAddress(const TQMX_SetParametersStatus& Status, int32_t OwnAddress);
+
+// The UAV slots of a DXR draw: output, depth, motion vectors.
+struct TQMX_DXR_UAVIndexes {
+    int32_t Output = -1, Depth = -1, MV = -1;
+};
+// The first draw of a frame starts at 0, every further draw takes the next
+// triple; depth and motion vectors are -1 where there is no such UAV, and
+// both when the technique has a motion-vector pass.
+TQMX_DXR_UAVIndexes QMX_DXR_NextUAVIndexes(const TQMX_DXR_UAVIndexes& Last, bool FirstDrawInFrame, bool DepthUAV,
+                                           bool MotionVectorUAV, bool TechniqueHasMotionVectorPass);
+
+// Ray-traced passes run only on a device with ray tracing.
+bool QMX_DXR_PassesRun(const TQMX_D3D_Renderer* Renderer);
+
+// The object's root arguments for binding-table records: its shader-visible
+// heaps and its four constant buffers (zeros without its GPU set).
+void QMX_DXR_FillSBTData(TQMX_D3D_Image& Image, TQMX_D3D12_DXR_SBT_Data& Data);
+
+// A drawing object joins the scene of SceneManager for this frame: its own
+// record gets its root arguments (and the frame of its structure, when that
+// was built this frame) and its address and object ID are added.
+bool QMX_DXR_JoinScene(TQMX_D3D_Image& Image, TQMX_D3D12_DXR_RASSBT& OwnRecord,
+                       TQMX_D3D12_DXR_RASSBT_Manager& SceneManager, uint64_t Frame);
+
+// The lookup a ray-tracing object's manager uses for the objects of its
+// scene: a record only for an object that can be entered without waiting,
+// is loaded, prepared for drawing and shows the object ID asked for.
+TQMX_DXR_RASSBT_Lookup QMX_DXR_SceneObjectsLookup(std::function<TQMX_D3D_Image*(int32_t Address)> ObjectAt,
+                                                  std::function<PQMX_D3D12_DXR_RASSBT(TQMX_D3D_Image&)> OwnRecord);

@@ -1,0 +1,55 @@
+#pragma once
+// What every image object draws with on one device and target format: the
+// root signature (the object's constants, one tile view, the linear clamp
+// sampler) and the alpha-blended pipeline of the mesh pass. Made on the
+// render thread on first use and again for a new device or format; owned by
+// whoever runs the scene pass (the visual output manager).
+
+#include "platform/gpu/ZelGpu.h"
+#include "renderer/foundation/QMX_Renderer_Math.h"
+
+#include <cstdint>
+
+class TQMX_D3D_Renderer;
+
+// The root constants of an image object's draw (root parameter 0).
+struct TQMX_ImageObjectConstants {
+    // The row-vector world-view-projection, stored column after column.
+    float mWorldViewProj[16];
+    float cColor[4];
+};
+static_assert(sizeof(TQMX_ImageObjectConstants) == 80);
+
+class TQMX_ImageObjectDrawKit {
+public:
+    TQMX_ImageObjectDrawKit() = default;
+    ~TQMX_ImageObjectDrawKit();
+    TQMX_ImageObjectDrawKit(const TQMX_ImageObjectDrawKit&) = delete;
+    TQMX_ImageObjectDrawKit& operator=(const TQMX_ImageObjectDrawKit&) = delete;
+
+    // Binds the renderer's bound head target on its graphics list for this
+    // frame's draws; false when there is nothing to draw into (no device,
+    // list or target) or the pipeline cannot be made (logged once).
+    bool BeginHead(TQMX_D3D_Renderer& Renderer);
+    // Hands the pipeline and root signature to the renderer's deferred
+    // releaser (a new device, or the owner ends).
+    void Release(TQMX_D3D_Renderer* Renderer);
+
+    TQMX_D3D_Renderer* Renderer() const { return FRenderer; }
+    zelgpu::TGpuGraphicsCommandList* List() const { return FList; }
+    // Draws recorded since the last BeginHead.
+    int DrawCount = 0;
+    // Sets pipeline, root signature and target once per head.
+    void BindForDrawing();
+
+private:
+    TQMX_D3D_Renderer* FRenderer = nullptr;
+    zelgpu::TGpuGraphicsCommandList* FList = nullptr;
+    zelgpu::TGpuDevice* FDevice = nullptr;
+    zelgpu::TGpuFormat FFormat = zelgpu::GPU_FORMAT_UNKNOWN;
+    zelgpu::TGpuRootSignaturePtr FRootSignature;
+    zelgpu::TGpuPipelineStatePtr FPipeline;
+    zelgpu::TGpuCpuDescriptorHandle FTarget{};
+    bool FBound = false;
+    bool FFailureLogged = false;
+};

@@ -1,0 +1,165 @@
+#include "scene/QMX_D3D_Image_Lights.h"
+
+#include "scene/QMX_D3D_Object.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+// A x B for row vectors: transform by A, then by B.
+TD3DXMATRIX lightMatrixProduct(const TD3DXMATRIX& A, const TD3DXMATRIX& B) { return D3D_MatrixMultiply(B, A); }
+
+// A direction through the matrix (no translation).
+TD3DXVECTOR3 lightTransformDirection(const TD3DXVECTOR3& V, const TD3DXMATRIX& M) {
+    return D3D_Vec3Subtract(D3D_Vec3TransformAffine(V, M), D3D_Vec3TransformAffine(TD3DXVECTOR3{}, M));
+}
+
+TD3DXVECTOR3 lightNormalised(const TD3DXVECTOR3& V) { return D3D_Vec3Length(V) > 0 ? D3D_Vec3Normalize(V) : V; }
+
+const TD3DXVECTOR3 cLightCubeFaceDirections[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+const TD3DXVECTOR3 cLightCubeFaceUps[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+
+constexpr float cLightMaxRange = 1.8439088915e18f;
+constexpr float cLightPi = float(std::numbers::pi);
+
+template <typename T>
+void putLightValue(uint8_t* Entry, int Offset, const T& Value) {
+    std::memcpy(Entry + Offset, &Value, sizeof(T));
+}
+void putLightBool(uint8_t* Entry, int Offset, bool Value) { putLightValue<int32_t>(Entry, Offset, Value ? -1 : 0); }
+
+}  // namespace
+
+void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_t OwnAddress, bool ResetOnly,
+                                      const TQMX_LightsEnvironment& Env) {
+    FLights_Count = 0;
+    if (OwnAddress < 0) return;
+    const auto scalingOf = [&](int Address) { return Env.UserWorldScaling ? Env.UserWorldScaling(Address) : 1.0f; };
+    // Entries beyond the eighth are ignored.
+    const int listed = std::min<int>(UsedLights.LightsCount, cQMX_ObjectLightSlots);
+    for (int entry = 0; entry < listed && FLights_Count < cQMX_ObjectLightSlots && !ResetOnly; ++entry) {
+        const int a = UsedLights.Lights[entry];
+        if (a < 0 || a >= cQMX_ObjectAddressCount || !Env.LightDevice) continue;
+        TMirevo_CompleteLightDeviceStatus* L = Env.LightDevice(a);
+        if (!L) continue;
+        TQMX_D3D_Light& slot = FLight[FLights_Count++];
+        TD3DLIGHT& d = slot.LightDataD3D;
+        d.Type = L->S.LightType == ltSpot ? 2 : L->S.LightType == ltDirectional ? 3 : 1;
+        d.Diffuse = L->S.DiffuseColor;
+        d.Specular = L->S.SpecularColor;
+        d.Ambient = L->S.AmbientColor;
+        d.Range = std::min(L->S.Range * scalingOf(a), cLightMaxRange);
+        d.Falloff = L->S.Falloff;
+        {
+            // A light without any attenuation gets the least one, in the
+            // device too.
+            std::unique_lock<std::mutex> guard;
+            if (Env.LightDevicesLock) guard = std::unique_lock<std::mutex>(*Env.LightDevicesLock);
+            if (L->S.Attenuation0 <= 0 && L->S.Attenuation1 <= 0 && L->S.Attenuation2 <= 0)
+                L->S.Attenuation0 = 0.00001f;
+            d.Attenuation0 = L->S.Attenuation0;
+            d.Attenuation1 = L->S.Attenuation1;
+            d.Attenuation2 = L->S.Attenuation2;
+        }
+        d.Phi = std::min(L->S.Phi * cLightPi / 180.0f, cLightPi);
+        d.Theta = std::min(L->S.Theta * cLightPi / 180.0f, d.Phi);
+        slot.LightCastsShadows = L->S.CastsShadows;
+        // The light list carries no shadow switches of its own.
+        slot.ObjectCastsShadows = slot.ObjectReceivesShadows = false;
+        std::memcpy(slot.ShaderLightVariable, L->S.ShaderlightVar, sizeof L->S.ShaderlightVar);
+        slot.ShadowMapTexLevel = -1;
+
+        TD3DXMATRIX lightWorld = D3D_MatrixIdentity();
+        for (int f = 0; f < 6; ++f) slot.LightWorldUpVector[f] = cLightCubeFaceUps[f];
+        d.Position = L->S.Position;
+        d.Direction = TD3DXVECTOR3{0, 0, 1};
+        const TD3DXVECTOR3 angles = L->S.Direction;
+        if (angles.x != 0 || angles.y != 0 || angles.z != 0) {
+            const float k = cLightPi / 180.0f;
+            const TD3DXMATRIX rotation = lightMatrixProduct(
+                lightMatrixProduct(D3D_MatrixRotationX(-angles.x * k), D3D_MatrixRotationY(-angles.y * k)),
+                D3D_MatrixRotationZ(angles.z * k));
+            d.Direction = lightNormalised(D3D_Vec3TransformAffine(TD3DXVECTOR3{0, 0, 1}, rotation));
+        }
+        TD3DXMATRIX bound;
+        const int boundTo = L->S.ConnectedToObject_Nr;
+        if (boundTo >= 0 && boundTo < cQMX_ObjectAddressCount && Env.ObjectWorldMatrix &&
+            Env.ObjectWorldMatrix(boundTo, bound)) {
+            const TD3DXVECTOR3 target = D3D_Vec3TransformAffine(D3D_Vec3Add(d.Position, d.Direction), bound);
+            d.Position = D3D_Vec3TransformAffine(d.Position, bound);
+            d.Direction = D3D_Vec3Subtract(target, d.Position);
+            lightWorld = bound;
+            // Up vectors are directions: the translation does not move them.
+            for (TD3DXVECTOR3& up : slot.LightWorldUpVector) up = lightTransformDirection(up, bound);
+        } else {
+            d.Position = D3D_Vec3Scale(d.Position, scalingOf(OwnAddress));
+        }
+        for (TD3DXVECTOR3& up : slot.LightWorldUpVector) up = lightNormalised(up);
+        {
+            std::unique_lock<std::mutex> guard;
+            if (Env.LightDevicesLock) guard = std::unique_lock<std::mutex>(*Env.LightDevicesLock);
+            L->Actual_LightWorlMatrix = lightWorld;
+            L->Actual_LightPosition = d.Position;
+            L->Actual_LightDirection = d.Direction;
+        }
+
+        TD3DXMATRIX* m = slot.LightWorldViewProjectionMatrix;
+        m[0] = lightWorld;
+        const TD3DXVECTOR3 at = D3D_Vec3Add(d.Position, d.Direction);
+        switch (d.Type) {
+            case 2:
+                m[0] = lightMatrixProduct(
+                    lightMatrixProduct(m[0], D3D_MatrixLookAtLH(d.Position, at, slot.LightWorldUpVector[0], 0)),
+                    D3D_MatrixPerspectiveFovLH(0.1f * d.Range, d.Range, d.Phi, 1.0f));
+                break;
+            case 3:
+                m[0] = lightMatrixProduct(m[0], D3D_MatrixLookAtLH(d.Position, at, slot.LightWorldUpVector[0], 0));
+                break;
+            default:
+                for (int f = 0; f < 6; ++f)
+                    m[f] = lightMatrixProduct(
+                        lightMatrixProduct(
+                            lightWorld,
+                            D3D_MatrixLookAtLH(d.Position, D3D_Vec3Add(d.Position, cLightCubeFaceDirections[f]),
+                                               slot.LightWorldUpVector[f], 0)),
+                        D3D_MatrixPerspectiveFovLH(0.1f * d.Range, d.Range, cLightPi / 2, 1.0f));
+                break;
+        }
+    }
+    for (int n = FLights_Count; n < cQMX_ObjectLightSlots; ++n) FLight[n].LightDataD3D.Type = 0;
+    if (Env.TotalLights) Env.TotalLights->fetch_add(FLights_Count);
+}
+
+int32_t TQMX_ObjectLights::FillLightsBuffer(TQMX_LightsBufferData& Buffer) const {
+    namespace B = QMXLightsBuffer;
+    for (int n = 0; n < FLights_Count; ++n) {
+        const TQMX_D3D_Light& slot = FLight[n];
+        const TD3DLIGHT& d = slot.LightDataD3D;
+        uint8_t* e = Buffer.data() + n * cQMX_LightsBufferEntrySize;
+        putLightValue<int32_t>(e, B::Type, d.Type);
+        if (d.Type == 0) continue;
+        putLightValue<int32_t>(e, B::ShadowMapTexLevel, -1);
+        putLightValue(e, B::Matrix0, slot.LightWorldViewProjectionMatrix[0]);
+        if (d.Type == 1)
+            for (int f = 0; f < 6; ++f)
+                putLightValue(e, B::CubeMatrixes + 64 * f, slot.LightWorldViewProjectionMatrix[f]);
+        for (int v = 0; v < 20; ++v) putLightValue(e, B::ShaderLightVariables + 16 * v, slot.ShaderLightVariable[v]);
+        putLightBool(e, B::CastsShadows, slot.LightCastsShadows);
+        putLightBool(e, B::ReceivesShadows, slot.ObjectReceivesShadows);
+        putLightValue(e, B::Position, d.Position);
+        putLightValue(e, B::Direction, d.Direction);
+        putLightValue(e, B::Ambient, d.Ambient);
+        putLightValue(e, B::Diffuse, d.Diffuse);
+        putLightValue(e, B::Specular, d.Specular);
+        putLightValue(e, B::Range, d.Range);
+        putLightValue(e, B::Attenuation0, d.Attenuation0);
+        putLightValue(e, B::Attenuation1, d.Attenuation1);
+        putLightValue(e, B::Attenuation2, d.Attenuation2);
+        putLightValue(e, B::CosHalfTheta, std::cos(d.Theta / 2));
+        putLightValue(e, B::CosHalfPhi, std::cos(d.Phi / 2));
+        putLightValue(e, B::Falloff, d.Falloff);
+    }
+    return FLights_Count;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The lights of a scene object: up to eight light devices turned into light
+// slots each prepared frame, with the matrices a shadow map is drawn with
+// (one for spot and directional lights, six cube faces for point lights),
+// and the lights constant buffer the object's shaders read.
+
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/foundation/QMX_Renderer_Math.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+// The light record as the shaders' light model describes it. Type: 0 unused,
+// 1 point, 2 spot, 3 directional.
+struct TD3DLIGHT {
+    int32_t Type = 0;
+    TD3DCOLORVALUE Diffuse, Specular, Ambient;
+    TD3DXVECTOR3 Position, Direction;
+    float Range = 0, Falloff = 0, Attenuation0 = 0, Attenuation1 = 0, Attenuation2 = 0, Theta = 0, Phi = 0;
+};
+
+struct TQMX_D3D_Light {
+    TD3DLIGHT LightDataD3D;
+    TD3DXMATRIX LightWorldViewProjectionMatrix[6];
+    TD3DXVECTOR3 LightWorldUpVector[6];
+    bool LightCastsShadows = false, ObjectCastsShadows = false, ObjectReceivesShadows = false;
+    float ShaderLightVariable[21] = {};
+    int32_t ShadowMapTexLevel = -1;
+};
+
+constexpr int cQMX_ObjectLightSlots = 8;
+// The lights constant buffer: twelve entries of 992 bytes (0..7 written).
+constexpr int cQMX_LightsBufferEntries = 12;
+constexpr int cQMX_LightsBufferEntrySize = 992;
+constexpr int cQMX_LightsBufferSize = cQMX_LightsBufferEntries * cQMX_LightsBufferEntrySize;
+using TQMX_LightsBufferData = std::array<uint8_t, cQMX_LightsBufferSize>;
+
+// What the lights of an object read of the visual output. Every entry may
+// be unset (no light device, scaling 1, not connected).
+struct TQMX_LightsEnvironment {
+    // The light device's complete status at an address 0..299.
+    std::function<TMirevo_CompleteLightDeviceStatus*(int Address)> LightDevice;
+    // The user world scaling of the object device at an address.
+    std::function<float(int Address)> UserWorldScaling;
+    // The world matrix of the object device at an address (false: none).
+    std::function<bool(int Address, TD3DXMATRIX& World)> ObjectWorldMatrix;
+    // Guards what the objects write into the light devices (the attenuation
+    // fix-up and the actual position, direction and matrix): objects of one
+    // frame prepare on several render-prepare workers at once.
+    std::mutex* LightDevicesLock = nullptr;
+    // The renderer's per-frame light total (added atomically).
+    std::atomic<int64_t>* TotalLights = nullptr;
+};
+
+class TQMX_ObjectLights {
+public:
+    // Turns the object's light list into slots. Lights at valid addresses
+    // fill the slots from 0 on, so FLights_Count slots are lit and the
+    // buffer holds exactly those; entries beyond the eighth are ignored.
+    // ResetOnly: every slot unused.
+    void PrepareLights(const TQMX_LightsArray& UsedLights, int32_t OwnAddress, bool ResetOnly,
+                       const TQMX_LightsEnvironment& Env);
+    // Writes the lit slots into the buffer's entries 0.. and answers the
+    // light count the enhanced constants carry (iNumLights).
+    int32_t FillLightsBuffer(TQMX_LightsBufferData& Buffer) const;
+
+    TQMX_D3D_Light FLight[cQMX_ObjectLightSlots];
+    int32_t FLights_Count = 0;
+};
+
+// Byte offsets inside one lights-buffer entry.
+namespace QMXLightsBuffer {
+constexpr int Type = 0, CastsShadows = 16, ReceivesShadows = 32, Position = 48, Direction = 64, Ambient = 80,
+              Diffuse = 96, Specular = 112, Range = 128, Attenuation0 = 144, Attenuation1 = 148, Attenuation2 = 152,
+              CosHalfTheta = 160, CosHalfPhi = 164, Falloff = 168, ShadowMapTexLevel = 176, Matrix0 = 224,
+              CubeMatrixes = 288, ShaderLightVariables = 672;
+}

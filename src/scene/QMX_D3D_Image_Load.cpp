@@ -1,0 +1,548 @@
+// The image object's loading sequence on the object-loader thread: the entry
+// check, the steps in their exception sections, the abort on outdated
+// values, the load report and the statistics; the level-0 tiles (uploaded
+// from the prepared bitmap block by block on the loader's copy list), the
+// image mesh and its vertex buffer. Mask levels, shader masks, render
+// targets, videos, text and 3D models are not loaded here yet: values that
+// ask only for them count as no visual content.
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/core/QMX_D3D_Renderer_Upload.h"
+#include "scene/QMX_Bitmap_Class.h"
+#include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_Object_Drawer.h"
+#include "timeline/GlobalMedia_Manager.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+using namespace zelgpu;
+
+namespace {
+
+QString imageLoadExceptionText(std::exception_ptr E) {
+    try {
+        std::rethrow_exception(E);
+    } catch (const EDirectX& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+QString imageLoadTimeText(int64_t Position) {
+    if (TGlobalMediaManager* m = GlobalMediaManager) return m->PositionToTimeStr(Position, false);
+    return QString::number(Position);
+}
+
+bool imageLoadIsBlockCompressed(uint32_t Format) {
+    return Format == 71 || Format == 74 || Format == 77 || Format == 80 || Format == 83;
+}
+
+}  // namespace
+
+QString TQMX_D3D_Image::LastLoadReport() const {
+    std::lock_guard<std::mutex> guard(FLoadReport_CS);
+    return FLoadReport;
+}
+
+bool TQMX_D3D_Image::LoadObject() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    // 1. Entry check.
+    int64_t start = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+        if (!Can_UpdateObject(false) && !(R && R->GetRenderer_Initializing())) return false;
+        start = GlobalGetTickCount();
+    }
+    // 2.
+    if (!Enter_ObjectAccessAreaExclusive(-1)) return false;
+    const QString who = QStringLiteral("TQMX_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr;
+    bool result = false;
+    QString report;
+    try {
+        result = loadSequence(start, report);
+    } catch (...) {
+        RendererHintText(who + QStringLiteral("]).LoadObject(outer) exception: ") +
+                         imageLoadExceptionText(std::current_exception()));
+        result = false;
+        SetAssigned_Values(EmptyImageValues);
+        try {
+            UnloadObject(true);
+        } catch (...) {
+        }
+    }
+    // 19. End of the load, on every way out.
+    const auto line = [&report](const QString& Text) {
+        if (!report.isEmpty()) report += u'\n';
+        report += Text;
+    };
+    if (loadOutdated() || !FHas_AssignedData.load()) {
+        line(QStringLiteral("FAILED (aborted, outdated data) "));
+        result = false;
+    }
+    if (result) {
+        if (FAssigned_ObjectDrawer && R)
+            FAssigned_ObjectDrawer->ObjectFirstDrawAtRenderFrameNr.store(int64_t(R->FrameNr()) + 2);
+    } else {
+        try {
+            UnloadObject(true);
+        } catch (...) {
+        }
+        // Outdated: the loader tries again.
+        FActualObjectID.store(FForcedObjectID.load() - 1);
+    }
+    Leave_ObjectAccessAreaExclusive();
+    FTimeLoadingFinishedEnd = GlobalGetTickCount();
+    FLoadingTimeTotal = FTimeLoadingFinishedEnd - start;
+    report += QStringLiteral(" (DONE in ") + QString::number(FLoadingTimeTotal) + QStringLiteral("ms): ") +
+              (result ? QStringLiteral("OK") : QStringLiteral("FAILED"));
+    {
+        std::lock_guard<std::mutex> guard(FLoadReport_CS);
+        FLoadReport = report;
+    }
+    if (R) R->SetLoadingTextureInfoStr(report);
+    RendererHintText(report);
+    // Statistics, under the drawer's statistics lock.
+    if (FAssigned_Keeper) {
+        FAssigned_Keeper->Statistics_Enter();
+        try {
+            std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+            if (TLoadObjectStatistics* s = FAssigned_Values.Statistics_Pointer) {
+                s->Time_LastLoading_Complete =
+                    uint32_t(std::max<int64_t>(FTimeLoadingFinishedEnd - LoadTickCountStamp.load(), 1));
+                s->Time_LastLoading_LoadingOnly = uint32_t(std::max<int64_t>(FLoadingTimeTotal, 0));
+                s->Time_LastLoading_HD_to_RAM =
+                    FAssigned_Values.Image[0] ? FAssigned_Values.Image[0]->Statistics_HDtoRAMTime_Last() : 0;
+                s->Updated = true;
+            }
+        } catch (...) {
+            RendererHintText(who + QStringLiteral("]).UpdateStatistics exception: ") +
+                             imageLoadExceptionText(std::current_exception()));
+            std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+            FAssigned_Values.Statistics_Pointer = nullptr;
+        }
+        FAssigned_Keeper->Statistics_Leave();
+    }
+    return result;
+}
+
+bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const QString who = QStringLiteral("TQMX_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr;
+    const auto line = [&Report](const QString& Text) {
+        if (!Report.isEmpty()) Report += u'\n';
+        Report += Text;
+    };
+    // 4. A loaded object is unloaded first (the next call loads it).
+    if (FObjectLoaded.load() || ApplicationIsShuttingDown.load() || !FAssigned_ObjectDrawer || !R ||
+        !R->D3D12_DeviceIfReady()) {
+        UnloadObject(true);
+        return false;
+    }
+    // 6.
+    FForceFullReload.store(false);
+    bool aborted = false;
+    bool result = false;
+    // 7. Outer section.
+    try {
+        TQMX_D3D_ImageValues V;
+        {
+            std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+            FActualObjectID.store(FForcedObjectID.load());
+            FAssigned_Values = FNext_Values;
+            V = FAssigned_Values;
+        }
+        if (!FHas_AssignedData.load()) {
+            SetAssigned_Values(EmptyImageValues);
+            line(QStringLiteral("FAILED (aborted) "));
+            return false;
+        }
+        // 8. The report's header.
+        FObjectTextureCountTotal_Created = 0;
+        line(QStringLiteral("Loading Dev[") + FBasicObjectAddressStr + QStringLiteral("]@Position: ") +
+             imageLoadTimeText(LoadTimeStamp.load()) + QStringLiteral(" (Locator: ") +
+             imageLoadTimeText(GlobalMediaManager ? GlobalMediaManager->PlayPosition() : 0) + QStringLiteral(")..."));
+        R->SetLoadingTextureInfoStr(Report);
+        RendererLogOrHintText(Report, true, false);
+        // 9. Per-level preparations.
+        FUsed_ImageWorldAspectRatio = V.ImageWorldAspectRatio;
+        for (int l = 0; l < 3; ++l) FUsed_AspectRatio[l] = V.ImageAspectRatio[size_t(l)];
+        // 10. Visual content: the image layout with a bitmap at level 0 (the
+        // other sources and layouts are not loaded here).
+        const bool visual = V.LayoutType == mrvltImage && V.Image[0] != nullptr;
+        if (visual) {
+            FLayoutType = V.LayoutType;
+            // A failed content step fails the load: nothing is drawn half-built.
+            bool sectionFailed = false;
+            const auto section = [&](const char* Label, const std::function<void()>& Work) {
+                try {
+                    Work();
+                } catch (...) {
+                    sectionFailed = true;
+                    RendererHintText(who + QStringLiteral("]).") + QString::fromUtf8(Label) +
+                                     QStringLiteral(" exception: ") + imageLoadExceptionText(std::current_exception()));
+                }
+            };
+            // 11.1 Layout content (nothing beyond the image yet).
+            section("InnerSection-Kappa-DJ", [&] {
+                if (FLoadStepHook) FLoadStepHook("Content");
+            });
+            // 11.2 Tile border, texture sizes and tile counts.
+            section("InnerSection-Kappa-X", [&] {
+                if (FLoadStepHook) FLoadStepHook("TextureSizes");
+                loadTextureSizes(V);
+            });
+            // 11.3 Mesh counts and the triangle arrays.
+            section("InnerSection-Kappa-J", [&] { loadMeshCounts(V); });
+            // 11.4 The per-object GPU set; a failure ends the load.
+            bool initialised = false;
+            if (!sectionFailed) {
+                try {
+                    initialised = D3D12_Initialize() >= 0;
+                } catch (...) {
+                    RendererHintText(who + QStringLiteral("]).D3D12_Initialize exception: ") +
+                                     imageLoadExceptionText(std::current_exception()));
+                }
+                if (!initialised) {
+                    RendererLogOrHintText(who + QStringLiteral("]).D3D12_Initialize failed"), true, false);
+                    line(QStringLiteral("FAILED (aborted) "));
+                    return false;
+                }
+                FD3D12_Ready.store(true);
+            }
+            // 11.7 Level 0: tiles and mesh.
+            if (!sectionFailed && !aborted)
+                section("InnerSection-Taurus-Extreme-Condischionööa", [&] {
+                    if (!loadLevel0(V, aborted)) sectionFailed = true;
+                });
+            // The triangle-list buffer with the finished mesh.
+            if (!sectionFailed && !aborted)
+                section("InnerSection-ImageVertex-A", [&] {
+                    if (FLoadStepHook) FLoadStepHook("Buffers");
+                    if (!loadVertexBuffer()) throw std::runtime_error("the vertex buffer could not be made");
+                });
+            // 11.9 Verdict.
+            if (!R->RendererInitialized())
+                aborted = true;
+            else if (loadOutdated() || Can_UpdateObject(true))
+                aborted = true;
+            if (!aborted && !sectionFailed) {
+                FMesh.CalcNeighboringTriangleIndexes();
+                FMesh.CalcNormalVectors(false, false, 1.0f);
+                // The normals go into the vertex buffer with the positions.
+                result = loadVertexBuffer();
+            }
+        } else if (V.LayoutType == mrvltText || V.LayoutType == mrvlt3DModel) {
+            // A text object keeps its text, a 3D-model object its model (with
+            // the object's GPU set); neither is drawn yet.
+            FLayoutType = V.LayoutType;
+            if (V.LayoutType == mrvltText) {
+                PrepareSurfaceFontText();
+                result = true;
+            } else if (D3D12_Initialize() >= 0) {
+                FD3D12_Ready.store(true);
+                QString info = FBasicObjectName + QStringLiteral(" loading:");
+                const HRESULT modelResult = Internal_Load3DModel(info);
+                line(info);
+                result = modelResult >= 0;
+            }
+        } else if (V.StreamingMediaDataObject_PTR && V.StreamingMediaDataObject_PTR->StreamAudio() &&
+                   !V.StreamingMediaDataObject_PTR->StreamVideo() && V.StreamingMediaDataObject_PTR->FUseLiveClock) {
+            // 12. An audio-only stream: no player starts here yet, so nothing plays.
+            result = false;
+        } else {
+            SetAssigned_Values(EmptyImageValues);
+        }
+        if (aborted) result = false;
+        // 16. Summary lines.
+        if (result && visual) {
+            const TQMX_Bitmap* bitmap = V.Image[0];
+            line(QStringLiteral("  Stage[0]: Image[") + QString::number(bitmap->Width()) + u'x' +
+                 QString::number(bitmap->Height()) + QStringLiteral("] @Texture[") +
+                 QString::number(FImage_TextureSizeX) + u'x' + QString::number(FImage_TextureSizeY) +
+                 QStringLiteral("]) ") + GetFileNameOnly(bitmap->Properties().RGBFileName));
+        }
+    } catch (...) {
+        RendererHintText(who + QStringLiteral("]).OuterSection exception: ") +
+                         imageLoadExceptionText(std::current_exception()));
+        SetAssigned_Values(EmptyImageValues);
+        result = false;
+    }
+    // 17.
+    if (result) {
+        FObjectLoaded.store(true);
+        FIsFirstTimeDrawingSinceLoaded.store(1);
+        FNeedsFullPrepare.store(true);
+        FPreparedForDrawing.store(false);
+        line(QStringLiteral("  (Textures: ") + QString::number(FObjectTextureCountTotal_Created) +
+             QStringLiteral("  Triangles: ") + QString::number(FImage_TriangleListCount) + u')');
+        line(QStringLiteral("OK"));
+    } else {
+        line(QStringLiteral("FAILED (aborted) "));
+    }
+    return result;
+}
+
+void TQMX_D3D_Image::loadTextureSizes(const TQMX_D3D_ImageValues& V) {
+    TQMX_Bitmap* bitmap = V.Image[0];
+    int32_t S = V.ImageTextureSize_Square[0];
+    // 2. Tile border.
+    int32_t B = 2;
+    if (V.VideoPlayback[0] || V.RenderTarget[0] || !bitmap || (S <= 1 && !V.ImageBordered) ||
+        V.LayoutType != mrvltImage)
+        B = 0;
+    else if (imageLoadIsBlockCompressed(bitmap->Properties().Format))
+        B = 8;
+    FImage_TileBorder = B;
+    // 3. Level-0 texture size. The prepared bitmap's own size is the image
+    // without its one-pixel border.
+    int32_t W = 1, H = 1;
+    if (S > 1 && V.LayoutType == mrvltImage && V.ImageDirect[0].isEmpty()) {
+        W = bitmap ? bitmap->Width() : S - B;
+        H = bitmap ? bitmap->Height() : S - B;
+        // At most 10000 tiles.
+        const int32_t wanted = S;
+        while ((double(W) / S) * (double(H) / S) > 10000) S *= 2;
+        // The doubled size is written back (into the next values as well, so
+        // that the written-back record does not count as new values).
+        if (S != wanted) {
+            std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+            FAssigned_Values.ImageTextureSize_Square[0] = S;
+            if (FNext_Values.ImageTextureSize_Square[0] == wanted) FNext_Values.ImageTextureSize_Square[0] = S;
+        }
+        FImage_TextureSizeX = FImage_TextureSizeY = S;
+        FImage_TextureUsedSizeX = FImage_TextureUsedSizeY = S - B;
+    } else {
+        FImage_TextureSizeX = std::max(V.ImageBordered && bitmap ? bitmap->TotalWidth() : bitmap->Width(), B + 1);
+        FImage_TextureSizeY = std::max(V.ImageBordered && bitmap ? bitmap->TotalHeight() : bitmap->Height(), B + 1);
+        FImage_TextureUsedSizeX = FImage_TextureSizeX - B;
+        FImage_TextureUsedSizeY = FImage_TextureSizeY - B;
+        W = FImage_TextureUsedSizeX;
+        H = FImage_TextureUsedSizeY;
+    }
+    if (FAssigned_Renderer && (FImage_TextureSizeX > FAssigned_Renderer->FMaxTextureSize ||
+                               FImage_TextureSizeY > FAssigned_Renderer->FMaxTextureSize))
+        throw std::runtime_error("texture size " + std::to_string(FImage_TextureSizeX) + "x" +
+                                 std::to_string(FImage_TextureSizeY) + " above the device's limit");
+    FImage_NumTexturesX = std::max((W - 1) / std::max(FImage_TextureUsedSizeX, 1) + 1, 1);
+    FImage_NumTexturesY = std::max((H - 1) / std::max(FImage_TextureUsedSizeY, 1) + 1, 1);
+    // 4.
+    FImage_TexturesCount = S > 1 ? FImage_NumTexturesX * FImage_NumTexturesY : 1;
+    if (S <= 1) FImage_NumTexturesX = FImage_NumTexturesY = 1;
+    // 5. Image size.
+    FImage_Width = std::max(bitmap ? bitmap->Width() : FImage_TextureSizeX, 1);
+    FImage_Height = std::max(bitmap ? bitmap->Height() : FImage_TextureSizeY, 1);
+}
+
+void TQMX_D3D_Image::loadMeshCounts(const TQMX_D3D_ImageValues& V) {
+    // Fewer than one sub-quad per tile counts as one.
+    const int32_t NX = std::max(V.NumSubQuadersPerTextureX, 1), NY = std::max(V.NumSubQuadersPerTextureY, 1);
+    const TQMX_ImageMeshCounts c = QMX_ImageMeshCounts(NX, NY, FImage_NumTexturesX, FImage_NumTexturesY);
+    FImage_NumTrianglesX = c.NumTrianglesX;
+    FImage_NumTrianglesY = c.NumTrianglesY;
+    FImage_TriangleListCount = c.TriangleListCount;
+    FImage_VertexListCount = c.VertexListCount;
+    FImage_ModelVertexListSize = c.ModelVertexListSize;
+    if (FImage_VertexListCount > 64 * 1024 * 1024) {
+        RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr +
+                                  QStringLiteral("]) error: NewVertexListCount(=") +
+                                  QString::number(FImage_VertexListCount) + QStringLiteral(") too big -> Reduce"),
+                              true, false);
+        throw std::runtime_error("vertex list too big");
+    }
+    FMesh.Resize(FImage_TriangleListCount);
+    FMesh.NumTrianglesX = FImage_NumTrianglesX;
+    FMesh.NumTrianglesY = FImage_NumTrianglesY;
+    // The textures of the last load that are not needed any more go.
+    loadReleaseContent();
+}
+
+void TQMX_D3D_Image::loadReleaseContent() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    for (auto& t : FImage_Textures) {
+        if (!t) continue;
+        if (R && t->Texture12) R->ReleaseAndNil_Interface(t->Texture12);
+        t.reset();
+    }
+    FImage_Textures.clear();
+    if (R) {
+        R->ReleaseAndNil_Interface(FVertexBuffer);
+        R->ReleaseAndNil_Interface(FTileViewHeap);
+    }
+    FVertexBuffer.reset();
+    FTileViewHeap.reset();
+    FVertexBufferView = {};
+    FTilesInShaderState = false;
+}
+
+bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TQMX_Bitmap* bitmap = V.Image[0];
+    TGpuDevice* device = R->FD3D12_Device.get();
+    if (!bitmap || !device) return false;
+    // The bitmap's data for the transfer; one that cannot be provided aborts.
+    bool error = false;
+    if (!bitmap->EnterImageAccessArea(true, &error) || error) {
+        Aborted = true;
+        return false;
+    }
+    const auto leaveBitmap = qScopeGuard([bitmap] { bitmap->LeaveImageAccessArea(); });
+    // Depth image.
+    TQMX_Bitmap* depth = V.ZImage;
+    bool depthEntered = false;
+    if (depth) {
+        if (!depth->EnterImageAccessArea(false, &error) || error) {
+            Aborted = true;
+            return false;
+        }
+        depthEntered = true;
+    }
+    const auto leaveDepth = qScopeGuard([depth, &depthEntered] {
+        if (depthEntered) depth->LeaveImageAccessArea();
+    });
+    // 4. Aspect ratio failsafe and 5. mesh scale.
+    for (int l = 0; l < 3; ++l) {
+        if (l == 0 && FUsed_AspectRatio[0] == 0 && FImage_Height > 0)
+            FUsed_AspectRatio[0] = float(FImage_Width) / float(FImage_Height);
+        if (FUsed_AspectRatio[l] == 0) {
+            if (l == 0 || V.Image[size_t(l)])
+                RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr +
+                                          QStringLiteral("]).Used_AspectRatio[") + QString::number(l) +
+                                          QStringLiteral("] ZERO error! (Failsafe: Set to 1)"),
+                                      true, false);
+            FUsed_AspectRatio[l] = 1;
+        }
+    }
+    const double A = FUsed_AspectRatio[0];
+    const double Wd = FUsed_ImageWorldAspectRatio > 0 ? FUsed_ImageWorldAspectRatio : A;
+    double SX, SY;
+    if (Wd > A) {
+        SX = A / FImage_Width;
+        SY = 1.0 / FImage_Height;
+        if (V.ImageTouchFromOutside) SX /= A / Wd, SY /= A / Wd;
+    } else {
+        SX = Wd / FImage_Width;
+        SY = Wd / (double(FImage_Height) * A);
+        if (V.ImageTouchFromOutside) SX *= A / Wd, SY *= A / Wd;
+    }
+    // The tiles: a shader-visible view per tile.
+    const int32_t count = std::max(FImage_TexturesCount, 1);
+    TGpuDescriptorHeapDesc heap;
+    heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
+    heap.NumDescriptors = uint32_t(count);
+    heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
+    DXCheckResult(device->CreateDescriptorHeap(heap, FTileViewHeap), false, true,
+                  FBasicObjectName + QStringLiteral(".TileViews.CreateDescriptorHeap()"));
+    FTileViewIncrement = device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
+    const int32_t NX = std::max(V.NumSubQuadersPerTextureX, 1), NY = std::max(V.NumSubQuadersPerTextureY, 1);
+    const int32_t B = FImage_TileBorder;
+    const int32_t texW = FImage_TextureSizeX, texH = FImage_TextureSizeY;
+    const int32_t usedW = std::max(FImage_TextureUsedSizeX, 1), usedH = std::max(FImage_TextureUsedSizeY, 1);
+    TQMX_ImageMeshContext C;
+    C.W = FImage_Width;
+    C.H = FImage_Height;
+    C.BU = double(B) / 2 / texW;
+    C.BV = double(B) / 2 / texH;
+    C.SX = SX;
+    C.SY = SY;
+    C.Appearance = V.Appearance;
+    if (depth) {
+        C.ZSX = double(depth->TotalWidth() - 2) / FImage_Width;
+        C.ZSY = double(depth->TotalHeight() - 2) / FImage_Height;
+        C.DepthPixel = [depth](int32_t X, int32_t Y) { return depth->ImagePixelColorAt(X, Y); };
+    }
+    FMesh.T = 0;
+    FImage_Textures.resize(size_t(count));
+    TQMX_D3D12_Renderer_CommandManager* copy = R->FD3D12_CommandManager_LoaderThread_Copy;
+    if (!copy) throw std::runtime_error("no loader copy list");
+    DXCheckResult(R->D3D12_CommandManager_EnterBeginRecording(copy, false), false, true,
+                  FBasicObjectName + QStringLiteral(".LoaderCopy.BeginRecording()"));
+    bool recording = true;
+    const auto endRecording = qScopeGuard([&] {
+        if (recording) R->D3D12_CommandManager_EndExecuteAndLeave(copy, true);
+    });
+    int32_t n = 0;
+    for (int32_t y = 0; y < FImage_Height && n < count; y += usedH) {
+        for (int32_t x = 0; x < FImage_Width && n < count; x += usedW) {
+            // New values or a renderer re-initialisation stop the tiles.
+            if (!R->RendererInitialized() || loadOutdated()) {
+                Aborted = true;
+                return false;
+            }
+            if (FLoadStepHook) FLoadStepHook("TileUpload");
+            const int32_t tileW = std::min(usedW, FImage_Width - x), tileH = std::min(usedH, FImage_Height - y);
+            auto tile = std::make_unique<TQMX_Renderer_Texture>();
+            tile->Prepare();
+            TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(bitmap->Properties().Format), uint32_t(texW),
+                                                            uint32_t(texH), 1, 1, 0);
+            DXCheckResult(R->D3D12_CreateOrUpdate_Texture(
+                              FBasicObjectName + QStringLiteral(".T[0:") + QString::number(n) + u']', tile.get(), desc,
+                              TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, nullptr, nullptr,
+                              GPU_RESOURCE_STATE_COPY_DEST, copy, nullptr, 0, 0, false),
+                          false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
+            ++FObjectTextureCountTotal_Created;
+            // The tile's texel B / 2 is image pixel (x, y); the prepared
+            // bitmap's border is its pixel 0.
+            TQMX_Renderer_Surface surface;
+            tile->GetSurfaceLevel(0, surface);
+            const int32_t sx = std::max(x + 1 - B / 2, 0), sy = std::max(y + 1 - B / 2, 0);
+            if (!R->TransferSurfaceRegion(&surface, bitmap->TransferSource(), sx, sy, -1, 0, 0, true))
+                DXCheckResult(E_FAIL, false, true, FBasicObjectName + QStringLiteral(".TransferSurfaceData() FAILED"));
+            TGpuCpuDescriptorHandle view = FTileViewHeap->GetCPUDescriptorHandleForHeapStart();
+            view.ptr += size_t(n) * FTileViewIncrement;
+            device->CreateShaderResourceView(tile->Texture12->GPUResource.get(), nullptr, view);
+            FImage_Textures[size_t(n)] = std::move(tile);
+            // The tile's mesh.
+            C.X0 = x;
+            C.Y0 = y;
+            C.SW = double(tileW) / NX;
+            C.SH = double(tileH) / NY;
+            C.DU = double(tileW) / texW / NX;
+            C.DV = double(tileH) / texH / NY;
+            C.L = n;
+            for (int32_t row = 0; row < NY; ++row)
+                for (int32_t column = 0; column < NX; ++column) FMesh.AddSubQuadTriangles(C, column, row);
+            ++n;
+        }
+    }
+    recording = false;
+    DXCheckResult(R->D3D12_CommandManager_EndExecuteAndLeave(copy, true), false, true,
+                  FBasicObjectName + QStringLiteral(".LoaderCopy.EndExecute()"));
+    for (bool& b : FNeedsToCalcTextureCoords) b = true;
+    return n == count && FMesh.T == FImage_TriangleListCount;
+}
+
+bool TQMX_D3D_Image::loadVertexBuffer() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TGpuDevice* device = R ? R->FD3D12_Device.get() : nullptr;
+    const uint64_t size = uint64_t(FMesh.Triangles.size()) * sizeof(TQMX_Image_Triangle);
+    if (!device || size == 0) return false;
+    if (!FVertexBuffer || FVertexBufferView.SizeInBytes != size) {
+        if (FVertexBuffer) R->ReleaseAndNil_Interface(FVertexBuffer);
+        TGpuHeapProperties upload;
+        upload.Type = TGpuHeapType::Upload;
+        if (Failed(device->CreateCommittedResource(upload, 0, TGpuResourceDesc::Buffer(size),
+                                                   GPU_RESOURCE_STATE_GENERIC_READ, nullptr, FVertexBuffer)) ||
+            !FVertexBuffer)
+            return false;
+        FVertexBuffer->SetName((FBasicObjectName + QStringLiteral(".TriangleList")).toStdString());
+        FVertexBufferView = TGpuVertexBufferView{FVertexBuffer->GetGPUVirtualAddress(), uint32_t(size),
+                                                 uint32_t(sizeof(TQMX_3DMesh_Vertex_NTB))};
+    }
+    void* data = nullptr;
+    if (Failed(FVertexBuffer->Map(0, nullptr, &data)) || !data) return false;
+    std::memcpy(data, FMesh.Triangles.data(), size_t(size));
+    FVertexBuffer->Unmap(0, nullptr);
+    return true;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// Modifiers of an image object's mesh: up to ten modifier images, each
+// sampled at reference positions of the triangle corners, move vertex
+// positions or texture coordinates (added, blended towards one of the mesh's
+// shape coordinate sets, or pushed outwards). The set-up fills one data set
+// per modifier slot each prepared frame; the pass runs a slot over the mesh,
+// its work items claimed through an atomic counter so that several threads
+// may run one slot together.
+
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TQMX_Bitmap;
+class TQMX_D3D_ImageServer_ModifierImage;
+
+// Float indexes into a triangle's 75 coordinate values (`Sources`) and its
+// five (u, v) reference pairs.
+namespace QMXMeshSources {
+constexpr int ReferencePos = 0, Tex0Coords = 9, Tex1Coords = 15, BallCoordsXZ = 21, PipeCoordsXZ = 27,
+              BallCoordsXYZ = 33, HalfBallCoordsXYZ = 42, QuaderCoordsXYZ = 51, QuadPipeCoordsXZ = 60,
+              ImageCoordsXYZ = 66, Count = 75;
+// Reference pairs: 0..2 the corners, 3 the triangle's centre, 4 the sub-quad's centre.
+constexpr int RefCoords = 0, TriangleReferencePosCenter = 3, QuaderReferencePosCenter = 4, RefPairs = 5;
+}  // namespace QMXMeshSources
+
+// A row of the modifier-source table.
+struct TModifierImageSourceRow {
+    int32_t RefDataIndex;
+    int32_t AssignedXYZCoord[3];
+    int32_t Q_Offset2[3];
+    int32_t DataIndex2;
+    int32_t DataIndexes2[4];
+};
+extern const TModifierImageSourceRow TModifierImageSourceData[ModifierImageSourceCount];
+
+// The mesh a modifier works on: per triangle three vertices, and a side
+// record holding the triangle's 75 coordinate values and its reference pairs.
+struct TQMX_ModifierMesh {
+    TQMX_3DMesh_Vertex_NTB* Vertices = nullptr;  // 3 per triangle
+    int32_t TriangleCount = 0;                   // two per sub-quad
+    const uint8_t* SideRecords = nullptr;
+    size_t SideRecordStride = 0;
+    size_t SourcesOffset = 0;  // 75 floats
+    size_t RefDataOffset = 0;  // 5 (u, v) pairs
+    const float* Sources(int Triangle) const {
+        return reinterpret_cast<const float*>(SideRecords + size_t(Triangle) * SideRecordStride + SourcesOffset);
+    }
+    const float* RefData(int Triangle) const {
+        return reinterpret_cast<const float*>(SideRecords + size_t(Triangle) * SideRecordStride + RefDataOffset);
+    }
+    float* Vertex(int Triangle, int Corner) {
+        return reinterpret_cast<float*>(&Vertices[size_t(Triangle) * 3 + size_t(Corner)]);
+    }
+};
+
+// The pixels a modifier samples: a prepared bitmap's, read inside the access
+// area its modifier-image server holds from load to unload.
+struct TQMX_ModifierImageSource {
+    const void* Identity = nullptr;  // the bitmap; null: none
+    int32_t TotalWidth = 0, TotalHeight = 0;
+    // The B, G, R, A pixel at a position of the bordered image.
+    std::function<uint32_t(int32_t X, int32_t Y)> PixelAt;
+    static TQMX_ModifierImageSource FromBitmap(TQMX_Bitmap* Bitmap);
+};
+
+struct TQMX_DoCalcModifiers_DataSet {
+    bool NeedsToCalculateThisTime = false;
+    int32_t CoordCount = 0;
+    bool bImageRotation = false;
+    int32_t Q_Offset = 0;
+    int32_t DataIndex = 0;
+    int32_t TriangleListIndex = 0;
+    int32_t TriangleListIndexes[3] = {};
+    int32_t DataIndexes[3] = {};
+    bool ManipulatedCoord[4] = {};
+    int32_t UsedWidth = 2, UsedHeight = 2, UsedWidthP1 = 3, UsedHeightP1 = 3, UsedWidthM1 = 1, UsedHeightM1 = 1;
+    float UsedWidthCenter = 1, UsedHeightCenter = 1, UsedWidthHeightFactor = 2;
+    TModifierImageTarget ModifierTarget = mitPosX;
+    TModifierImageSource ModifierSourcePos = misVertexPos;
+    TQMX_ImageAddressing ModifierImageAddressing[3] = {iaClamp, iaClamp, iaClamp};
+    int32_t ColorIndex = 0;
+    bool ModifierObjectLoaded = false, ModifierObjectLoaded_Last = false;
+    TQMX_ModifierImageSource SourceBitmap;
+    const void* SourceBitmap_Last = nullptr;
+    float ImageEffectFactor = 0, ImageEffectOffset = 0;
+    float ImageXPos = 0, ImageYPos = 0;
+    float ImageXScale = 1, ImageYScale = 1;
+    float ImageRotation = 0;
+    float ImageRot_Cos = 1, ImageRot_Sin = 0;
+};
+
+// Vertex components by target index: position x, y, z; u, v of texture levels 0, 1, 2.
+constexpr int cQMX_ModifierTargetIndexes = 9;
+using TObjectTargetBoolArray = bool[cQMX_ModifierTargetIndexes];
+
+// What the set-up reads of the visual output per modifier address.
+struct TQMX_ModifiersEnvironment {
+    // The modifier device's complete status (null: none).
+    std::function<const TMirevo_CompleteModifierDeviceStatus*(int Address)> ModifierDevice;
+    // The device's modifier-image server (null: none).
+    std::function<TQMX_D3D_ImageServer_ModifierImage*(int Address)> ModifierImageServer;
+    // The renderer's per-frame count of modified vertices (added atomically).
+    std::atomic<int64_t>* TotalModificationsCount = nullptr;
+    // Runs Work(slot) for a slot's pass: on the render-prepare pool where
+    // there is one; unset: on the calling thread.
+    std::function<void(const std::function<void()>& Work, bool Multithreaded)> Execute;
+};
+
+class TQMX_ImageModifiers {
+public:
+    // Maps a target to its flag entries: the result is Flag or any of them;
+    // when it is true they are all set. Targets outside 0..15 touch nothing
+    // and give true.
+    static bool MarkTargetFlags(int32_t Target, TObjectTargetBoolArray& Flags, bool Flag);
+
+    // The start of a prepared frame: clears the frame's target flags, marks
+    // the targets the listed modifiers write and those to recompute
+    // (ForceAll: every one; else a changed device status, a changed image or
+    // its loaded state). Answers whether a position target is recomputed.
+    bool BeginFrame(const TQMX_ModifiersArray& UsedModifiers, bool ForceAll, const TQMX_ModifiersEnvironment& Env,
+                    const TMirevo_CompleteObjectDeviceStatus* ObjectStatus);
+    // One prepared frame: the data sets of the modifiers the object lists
+    // (image objects only), their passes over the mesh, and the restoring of
+    // components no modifier writes any longer. ObjectStatus may be null.
+    void PrepareModifierData(const TQMX_ModifiersArray& UsedModifiers, int32_t OwnAddress, bool IsImageLayout,
+                             TQMX_ModifierMesh& Mesh, const TQMX_ModifiersEnvironment& Env,
+                             TMirevo_CompleteObjectDeviceStatus* ObjectStatus);
+    // Fills the data set of a slot.
+    void CalcXYZPositions(int Slot, TModifierImageTarget Target, TModifierImageSource Source,
+                          const TQMX_ImageAddressing Addressing[3], int32_t ColorIndex,
+                          const TQMX_ModifierImageSource& SourceBitmap, bool SourceLoaded, float EffectFactor,
+                          float EffectOffset, float ImageXPos, float ImageYPos, float ImageXScale, float ImageYScale,
+                          float ImageRotation, int32_t VertexCount, std::atomic<int64_t>* TotalModificationsCount);
+    // The pass of one slot: claims items through Counter (reset to -1
+    // before the run) until none is left.
+    void DoCalcModifier(int Slot, TQMX_ModifierMesh& Mesh, std::atomic<int32_t>& Counter) const;
+    // The modifier value of a slot at reference position (u, v).
+    float SampleModifierImage(int Slot, float u, float v) const;
+    // Puts component TargetIndex of every vertex back to its reference value.
+    void RestoreTargetCoords(int TargetIndex, TQMX_ModifierMesh& Mesh, std::atomic<int64_t>* TotalModificationsCount);
+
+    std::vector<TQMX_DoCalcModifiers_DataSet> FDoCalcModifiers_DataSet;
+    TObjectTargetBoolArray FNeedsToUpdateTarget = {};
+    TObjectTargetBoolArray FIsModificatedTarget = {};
+    TObjectTargetBoolArray FUpdated_Target = {};
+    TObjectTargetBoolArray FIsActuallyManipulatedTarget = {};
+    bool FNeedsToCalcTextureCoords[3] = {};
+    bool FVertexData_Modified = false;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The text a text object shows: its literal text, a text file's content or
+// the texts an XML file's tag list picks, decided on the object-loader thread.
+
+#include "scene/QMX_D3D_ImageValues.h"
+
+#include <QString>
+
+// A text file's content, every line ending with CR LF: decoded by its
+// byte-order mark, else as UTF-8 when it is valid UTF-8, else as the
+// program's 8-bit code page. Empty (and logged) when it cannot be read.
+QString QMX_ReadSurfaceFontTextFile(const QString& FileName);
+
+// The text of a text object's values. A linked instance running as client
+// reads no source file (its server hands the text over); a missing file, a
+// network path or an XML source that yields nothing shows the literal text.
+QString QMX_SurfaceFontText(const TQMX_D3D_ImageValues& Values, bool AsNETClient);

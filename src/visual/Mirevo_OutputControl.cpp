@@ -1,0 +1,468 @@
+// The visual output manager's switches of the output: on and off, full
+// screen, blend-out, brightness, the global freeze, screenshots, the two
+// submenus of the output window and the cameras' free mode.
+
+#include "visual/Mirevo_OutputControl.h"
+
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "platform/PlatformScreenSaver.h"
+#include "project/MehrSpurProjekt.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "services/InteractivityServices.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "visual/Mirevo_Manager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLocale>
+#include <QSaveFile>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+QString outputControlExceptionText(std::exception_ptr E) {
+    try {
+        std::rethrow_exception(E);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+// A name whose extension asks for JPEG.
+bool screenShotWantsJpeg(const QString& FileName) {
+    const QString suffix = QFileInfo(FileName).suffix().toLower();
+    return suffix == QStringLiteral("jpg") || suffix == QStringLiteral("jpeg");
+}
+
+}  // namespace
+
+// --- pure helpers ---------------------------------------------------------------------------
+
+TMirevoMenuModel BuildFullscreenResolutionMenuModel(const std::vector<TMirevoFullscreenModeItem>& Modes,
+                                                    int CurrentIndex, int LinesToBreak) {
+    TMirevoMenuModel model;
+    if (CurrentIndex >= 0 && CurrentIndex < int(Modes.size())) {
+        const TMirevoFullscreenModeItem& current = Modes[size_t(CurrentIndex)];
+        model.InfoCaption = QStringLiteral("Fullscreen resolution: ") + current.Description + QStringLiteral(" ...");
+        model.InfoHint = QStringLiteral("Selected Fullscreen resolution: ") + current.Hint;
+        model.InfoActionHint = QStringLiteral("Toggle Fullscreen / Select Fullscreen resolution\r\n") + current.Hint;
+    }
+    // The entry the modes go into: -1 the list itself, else an output's submenu.
+    int parent = -1;
+    int column = 0;
+    int running = 0;
+    int lastOutput = -1;
+    const auto parentList = [&]() -> std::vector<TMirevoMenuEntry>& {
+        return parent < 0 ? model.Entries : model.Entries[size_t(parent)].Children;
+    };
+    for (int n = 0; n < int(Modes.size()); ++n) {
+        const TMirevoFullscreenModeItem& mode = Modes[size_t(n)];
+        bool groupChange = false;
+        if (n > 0) {
+            const TMirevoFullscreenModeItem& previous = Modes[size_t(n - 1)];
+            groupChange = (mode.Exclusive && mode.Rect != previous.Rect) || previous.Exclusive != mode.Exclusive;
+        }
+        if (groupChange && column < LinesToBreak) {
+            ++running;
+            TMirevoMenuEntry line;
+            line.Separator = true;
+            line.Caption = QStringLiteral("-");
+            line.Name = QStringLiteral("MI_FSM_Line") + QString::number(running);
+            parentList().push_back(line);
+        }
+        if (mode.ExclusiveOnOutput && mode.AdapterOutput != lastOutput) {
+            lastOutput = mode.AdapterOutput;
+            TMirevoMenuEntry output;
+            output.Name = QStringLiteral("MI_FSM_Exclusive_ForOutput") + QString::number(mode.AdapterOutput);
+            output.Caption = mode.OutputDescription;
+            model.Entries.push_back(output);
+            parent = int(model.Entries.size()) - 1;
+            column = 0;
+        }
+        TMirevoMenuEntry entry;
+        entry.Caption = mode.Description;
+        entry.Name = QStringLiteral("MI_FSM") + QString::number(n);
+        entry.Checked = n == CurrentIndex;
+        entry.Tag = n;
+        entry.Hint = mode.Hint;
+        if (entry.Checked && parent >= 0) model.Entries[size_t(parent)].Checked = true;
+        if (groupChange && column >= LinesToBreak) {
+            entry.ColumnBreak = true;
+            column = 0;
+        } else {
+            ++column;
+        }
+        ++running;
+        parentList().push_back(entry);
+    }
+    return model;
+}
+
+QString ScreenShotFileName(const QString& DestFileName, const QString& Folder, const QString& ProjectFileName,
+                           const QDateTime& Now) {
+    QString name;
+    if (!DestFileName.isEmpty()) {
+        const QFileInfo info(DestFileName);
+        const QString suffix = info.suffix();
+        name = suffix.isEmpty() ? DestFileName : DestFileName.left(DestFileName.size() - suffix.size() - 1);
+        name += QStringLiteral(".png");
+    } else {
+        QString base = QStringLiteral("Screenshot");
+        if (!ProjectFileName.isEmpty()) base += u' ' + QFileInfo(ProjectFileName).completeBaseName();
+        QString stamp = QLocale().toString(Now.date(), QLocale::ShortFormat) + u' ' +
+                        QLocale().toString(Now.time(), QLocale::LongFormat);
+        stamp.replace(u'.', u'_').replace(u':', u'_').replace(u'/', u'_');
+        name = QDir(Folder).filePath(base + u' ' + stamp + QStringLiteral(".png"));
+    }
+    // JPEG as asked, in any case of the extension: the caller's own name.
+    if (screenShotWantsJpeg(DestFileName)) name = DestFileName;
+    return name;
+}
+
+// --- on and off ---------------------------------------------------------------------------------
+
+void TMirevoManager::SetEnabled(bool Value) {
+    if (SetEnabledRekursion) return;
+    if (Value == Enabled()) return;
+    if (!FRenderer) {
+        // Without a renderer the devices run on their own (tests, benchmark).
+        FEnabled.store(Value);
+        FSettings.Enabled = Value;
+        ManagerLog(Value ? QStringLiteral("Visual output enabled") : QStringLiteral("Visual output disabled"));
+        return;
+    }
+    SetEnabledRekursion = true;
+    const auto done = qScopeGuard([this] {
+        FSettings.Enabled = Enabled();
+        if (Enabled() && GlobalFinishedInitialization.load() && !ApplicationIsShuttingDown.load())
+            ForceReloadObjects(false);
+        SetEnabledRekursion = false;
+    });
+    ManagerLog(Value ? QStringLiteral("Initializing Screen...") : QStringLiteral("Disabling Screen..."));
+    try {
+        if (Value && FOutputForm && !ApplicationFormClosed.load() && !ApplicationIsShuttingDown.load()) {
+            FEnabled.store(false);
+            CallIfSet(FOutputWindowHooks.SettleBounds);
+            FRenderer->SetFullScreen(FFullScreen.load());
+            FRenderer->Renderer_Initialize();
+            FEnabled.store(FRenderer->RendererInitialized());
+            if (Enabled()) {
+                if (FFullScreen.load()) HoldOffScreenSaver(true);
+            } else if (FFullScreen.load()) {
+                // The window layout counts as restored: no full screen
+                // without a renderer.
+                FFullScreen.store(false);
+                FRenderer->SetFullScreen(false);
+                WindowLayoutState.store(2);
+            }
+        } else {
+            FRenderer->Renderer_Reset(true, true);
+            FEnabled.store(FRenderer->RendererInitialized());
+            HoldOffScreenSaver(false);
+        }
+    } catch (...) {
+        ManagerLog(QStringLiteral("TMirevoManager.SetEnabled exception: ") +
+                   outputControlExceptionText(std::current_exception()));
+    }
+    if (!Value)
+        ManagerLog(QStringLiteral("Disabling Screen OK"));
+    else if (Enabled())
+        ManagerLog(QStringLiteral("Initializing Screen OK"));
+    else
+        ManagerLog(QStringLiteral("Initializing Screen FAILED"));
+}
+
+void TMirevoManager::HoldOffScreenSaver(bool Hold) {
+    try {
+        if (Hold) {
+            if (!FScreenSaverInhibitor) FScreenSaverInhibitor = std::make_unique<TScreenSaverInhibitor>();
+            if (!FScreenSaverInhibitor->Holding() &&
+                !FScreenSaverInhibitor->Hold(QStringLiteral("Full-screen show output")))
+                ManagerLog(QStringLiteral("Screensaver and sleep: no inhibitor service answered"));
+        } else if (FScreenSaverInhibitor) {
+            FScreenSaverInhibitor->Release();
+        }
+    } catch (...) {
+        ManagerLog(Hold ? QStringLiteral("Failed to disable screensaver.")
+                        : QStringLiteral("Exception restoring screensaver state: ") +
+                              outputControlExceptionText(std::current_exception()));
+    }
+}
+
+bool TMirevoManager::ScreenSaverInhibited() const { return FScreenSaverInhibitor && FScreenSaverInhibitor->Holding(); }
+
+// --- full screen ----------------------------------------------------------------------------------
+
+void TMirevoManager::SetFullScreen(bool Value) {
+    if (Value == FFullScreen.load() || SetFullScreenRekursion || ApplicationFormClosed.load() || !FOutputForm) return;
+    SetFullScreenRekursion = true;
+    const bool wasEnabled = Enabled();
+    ExclusiveCommandAccessCounter_Change(true);
+    const auto done = qScopeGuard([this] {
+        ExclusiveCommandAccessCounter_Change(false);
+        SetFullScreenRekursion = false;
+    });
+    FFullScreen.store(Value);
+    try {
+        if (Value) {
+            // The screen of the chosen mode, else the window's own.
+            int screen = -1;
+            if (TQMX_D3D_Renderer_Enumeration* e = FRenderer ? FRenderer->Enumeration() : nullptr) {
+                const QRect rect = e->FullscreenModeRect(e->FFullscreenMode_Index);
+                if (rect.isValid() && FOutputWindowHooks.ScreenIndexAt)
+                    screen = FOutputWindowHooks.ScreenIndexAt(rect.center());
+            }
+            if (screen < 0 && FOutputWindowHooks.ScreenIndexAt) screen = FOutputWindowHooks.ScreenIndexAt(QPoint());
+            CallIfSet(FOutputWindowHooks.EnterFullscreen, std::max(screen, 0));
+            if (FRenderer) FRenderer->SetFullScreen(true);
+        } else {
+            if (FRenderer) FRenderer->SetFullScreen(false);
+            CallIfSet(FOutputWindowHooks.ShowCursor);
+            CallIfSet(FOutputWindowHooks.LeaveFullscreen);
+        }
+        if (wasEnabled && !ApplicationFormClosed.load()) FEnabled.store(true);
+        HoldOffScreenSaver(Value && Enabled());
+    } catch (...) {
+        ManagerLog(QStringLiteral("TMirevoManager.SetFullScreen exception: ") +
+                   outputControlExceptionText(std::current_exception()));
+    }
+}
+
+// --- blend-out and brightness ---------------------------------------------------------------------
+
+void TMirevoManager::Toggle_BlendOutScreen() {
+    if (FRenderer) FRenderer->Toggle_BlendOutScreen();
+}
+
+int TMirevoManager::BrightnessFullscreen() const {
+    return FRenderer ? FRenderer->Brightness_FullScreen() : FIniSettings.FullscreenBrightness;
+}
+
+void TMirevoManager::BrightnessFullscreen_Change(int Delta) {
+    if (FRenderer) FRenderer->SetBrightness_FullScreen(FRenderer->Brightness_FullScreen() + Delta);
+}
+
+void TMirevoManager::BrightnessFullscreen_Default() {
+    if (FRenderer) FRenderer->SetBrightness_FullScreen(255);
+}
+
+// --- global freeze ----------------------------------------------------------------------------------
+
+bool TMirevoManager::TryBeginGlobalFreezeScreenIfEnabled() {
+    if (!FIniSettings.GlobalFreezeScreenEnabled &&
+        !CallOr(InteractivityServices().ClientIsConnectedAndInSlaveMode, false))
+        return false;
+    // A freeze held until switched off by hand is no mode for a jump: this
+    // freeze runs immediately while playing, else until loaded. The user's
+    // stored mode stays as it is.
+    auto mode = TQMX_RendererFreezeScreenMode(FIniSettings.GlobalFreezeScreenMode);
+    if (mode == frmFreezeUntilManualOFF) mode = Status() == msPlaying ? rfmImmediate : rfmWaitUntilLoaded;
+    if (!FRenderer) return false;
+    FRenderer->BeginFreezeScreen(FIniSettings.GlobalFreezeScreenTimeOutMS,
+                                 FIniSettings.GlobalFreezeScreenFadeDurationMS, mode);
+    return true;
+}
+
+bool TMirevoManager::BeginGlobalFreezeScreen(TQMX_RendererFreezeScreenMode Mode, int TimeOutMS, int FadeDurationMS,
+                                             int EnableMode) {
+    constexpr int cAutoIfGlobal = 0, cOff = 3;
+    if (EnableMode == cOff) return false;
+    if (TimeOutMS < 0) TimeOutMS = FIniSettings.GlobalFreezeScreenTimeOutMS;
+    if (FadeDurationMS < 0) FadeDurationMS = FIniSettings.GlobalFreezeScreenFadeDurationMS;
+    if (EnableMode == cAutoIfGlobal && !FIniSettings.GlobalFreezeScreenEnabled) return false;
+    if (!FRenderer) return false;
+    FRenderer->BeginFreezeScreen(TimeOutMS, FadeDurationMS, Mode);
+    return true;
+}
+
+void TMirevoManager::EndGlobalFreezeScreen() {
+    if (FRenderer) FRenderer->EndFreezeScreen(FIniSettings.GlobalFreezeScreenFadeDurationMS, rfmImmediate);
+}
+
+// --- screenshots --------------------------------------------------------------------------------------
+
+TMirevoScreenShotResult TMirevoManager::MakeAScreenShot(const QString& DestFileName, int /*MaxSize*/,
+                                                        bool WaitForScreenReady) {
+    TMirevoScreenShotResult result;
+    const auto fail = [&](const QString& Why) {
+        result.Error = Why;
+        ManagerLog(QStringLiteral("Screenshot failed: ") + Why);
+        return result;
+    };
+    if (ApplicationIsShuttingDown.load()) return fail(QStringLiteral("the program is shutting down"));
+    if (!Enabled() || !FOutputForm || !FRenderer || !FRenderer->RendererInitialized())
+        return fail(QStringLiteral("the visual output is not running"));
+    QString project;
+    if (GlobalMediaManager && GlobalMediaManager->MehrSpurProjekt())
+        project = GlobalMediaManager->MehrSpurProjekt()->DataFileName();
+    result.FileName = ScreenShotFileName(DestFileName, Path_Screenshots, project, QDateTime::currentDateTime());
+    // The picture: the renderer's read-back, or the window's content where
+    // the renderer presents into the window.
+    const auto picture = [this] {
+        QImage image = FRenderer->PresentsIntoWindow() ? QImage() : FRenderer->PresentedPicture();
+        if (image.isNull() && FOutputWindowHooks.WindowPicture) image = FOutputWindowHooks.WindowPicture();
+        return image;
+    };
+    QImage image;
+    if (!WaitForScreenReady) {
+        image = picture();
+    } else {
+        const bool allowIncomplete = FRenderer->FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame.load();
+        FRenderer->SetWaitFor_UpdatedAndWaiting_Event(true);
+        FRenderer->FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame.store(true);
+        const auto restore = qScopeGuard([this, allowIncomplete] {
+            FRenderer->RendererUpdated();
+            FRenderer->SetWaitFor_UpdatedAndWaiting_Event(false);
+            FRenderer->FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame.store(allowIncomplete);
+        });
+        FRenderer->WaitForRendererUpdated_Reset();
+        if (!FRenderer->WaitForRendererUpdated(3000, false)) return fail(QStringLiteral("no frame within 3000 ms"));
+        image = picture();
+    }
+    if (image.isNull()) return fail(QStringLiteral("the output's picture could not be read"));
+    const bool jpeg = screenShotWantsJpeg(result.FileName);
+    const QImage stored = image.convertToFormat(jpeg ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+    const QString folder = QFileInfo(result.FileName).absolutePath();
+    if (!QDir().mkpath(folder)) return fail(QStringLiteral("cannot make the folder ") + folder);
+    QSaveFile file(result.FileName);
+    if (!file.open(QIODevice::WriteOnly)) return fail(result.FileName + QStringLiteral(": ") + file.errorString());
+    QImageWriter writer(&file, jpeg ? QByteArrayLiteral("jpg") : QByteArrayLiteral("png"));
+    if (jpeg) writer.setQuality(95);
+    if (!writer.write(stored)) {
+        file.cancelWriting();
+        return fail(result.FileName + QStringLiteral(": ") + writer.errorString());
+    }
+    if (!file.commit()) return fail(result.FileName + QStringLiteral(": ") + file.errorString());
+    result.Written = true;
+    ManagerLog(QStringLiteral("Screenshot written: ") + result.FileName);
+    return result;
+}
+
+// --- submenus ------------------------------------------------------------------------------------------
+
+TMirevoMenuModel TMirevoManager::FullscreenResolutionMenu() const {
+    TQMX_D3D_Renderer_Enumeration* e = FRenderer ? FRenderer->Enumeration() : nullptr;
+    if (!e) return {};
+    std::vector<TMirevoFullscreenModeItem> modes;
+    for (int i = 0; i < e->GetFullscreenModesCount(); ++i) {
+        const TQMX_D3D_Renderer_FullscreenModeListItem* item = e->GetFullscreenModes(i);
+        if (!item) continue;
+        TMirevoFullscreenModeItem mode;
+        mode.Description = item->Description();
+        mode.Hint = item->Hint();
+        mode.Rect = e->FullscreenModeRect(i);
+        mode.Exclusive = item->FullscreenTec() == ftExclusiveDXGI;
+        mode.ExclusiveOnOutput = mode.Exclusive;
+        mode.AdapterOutput = item->FDXGIFullscreen_Index_AdapterOutput;
+        mode.OutputDescription = e->GetFullscreenModesOutputName(i);
+        modes.push_back(mode);
+    }
+    return BuildFullscreenResolutionMenuModel(modes, e->FFullscreenMode_Index, 35);
+}
+
+TMirevoMenuModel TMirevoManager::AntiAliasingModesMenu() const {
+    TMirevoMenuModel model;
+    if (!FRenderer) return model;
+    if (const TQMX_Renderer_AntialiasingMode* wanted =
+            FRenderer->GetAntialiasingModePtr(FRenderer->AntialiasingMode_Wanted())) {
+        model.InfoCaption = wanted->Name;
+        model.InfoHint = QStringLiteral("AntiAliasing: ") + wanted->Name + QStringLiteral("\r\n") + wanted->Description;
+    }
+    for (int n = 0; n < FRenderer->GetAntialiasingModes_Count(); ++n) {
+        const TQMX_Renderer_AntialiasingMode* mode = FRenderer->GetAntialiasingModePtr(n);
+        if (!mode) continue;
+        TMirevoMenuEntry entry;
+        entry.Caption = mode->Description;
+        entry.Hint = mode->Name + QStringLiteral("\r\n") + mode->Description;
+        entry.Tag = n;
+        entry.Visible = mode->Visible;
+        entry.Enabled = mode->Available;
+        entry.Checked = n == FRenderer->AntialiasingMode_Wanted();
+        model.Entries.push_back(entry);
+        if (mode->PopuMenuPlaceLineBelow) {
+            TMirevoMenuEntry line;
+            line.Separator = true;
+            line.Caption = QStringLiteral("-");
+            model.Entries.push_back(line);
+        }
+    }
+    return model;
+}
+
+void TMirevoManager::FullscreenModeMenuItemClick(int Tag) {
+    TQMX_D3D_Renderer_Enumeration* e = FRenderer ? FRenderer->Enumeration() : nullptr;
+    if (!e || Tag < 0 || Tag >= e->GetFullscreenModesCount()) return;
+    e->SetFullscreenMode_Index(Tag);
+}
+
+void TMirevoManager::AntiAliasingModeMenuItemClick(int Tag) {
+    if (!FRenderer || Tag < 0 || Tag >= FRenderer->GetAntialiasingModes_Count()) return;
+    FRenderer->SetAntialiasingMode_Wanted(Tag);
+}
+
+// --- cameras ------------------------------------------------------------------------------------------
+
+void TMirevoManager::CamerasInFreeModeAddOrRemove(bool TRUE_Add) {
+    if (TRUE_Add)
+        FCamerasInFreeMode.fetch_add(1);
+    else
+        FCamerasInFreeMode.fetch_sub(1);
+}
+
+void TMirevoManager::SetSceneDeviceFreeCameraMode(TMirevo_SceneDevice* Device, bool Value) {
+    if (!Device || Device->FreeCameraMode() == Value) return;
+    Device->SetFreeCameraMode(Value);
+    CamerasInFreeModeAddOrRemove(Value);
+    IncCameraModeChangedTag();
+}
+
+void TMirevoManager::ActiveCameraToFreeCameraMode() {
+    if (!Enabled()) return;
+    SetSceneDeviceFreeCameraMode(Mirevo_ActiveSceneDevice(), true);
+}
+
+void TMirevoManager::ActiveCameraToInitialPosition() {
+    if (!Enabled()) return;
+    SetSceneDeviceFreeCameraMode(Mirevo_ActiveSceneDevice(), true);
+    // The user's steering is undone: the camera stands where it began.
+    if (FRenderer) FRenderer->Reset_AllInputControllers();
+    IncCameraModeChangedTag();
+}
+
+void TMirevoManager::ActiveCameraToShowPosition() {
+    if (!Enabled()) return;
+    TMirevo_SceneDevice* active = Mirevo_ActiveSceneDevice();
+    if (active && active->FreeCameraMode()) {
+        SetUserCameraControlActive(false);
+        SetSceneDeviceFreeCameraMode(active, false);
+        if (FRenderer) FRenderer->Reset_AllInputControllers();
+    }
+    IncCameraModeChangedTag();
+}
+
+void TMirevoManager::Cameras_EnableAll() {
+    if (!Enabled()) return;
+    SetUserCameraControlActive(false);
+    TMirevo_SceneDevice* active = Mirevo_ActiveSceneDevice();
+    for (int i = 0; i < MirevoDeviceAddressCount; ++i) SetSceneDeviceFreeCameraMode(SceneDevice(i), false);
+    SetMirevo_ActiveSceneDevice(active);
+    if (FRenderer) FRenderer->Reset_AllInputControllers();
+    IncCameraModeChangedTag();
+}
+
+void TMirevoManager::SetUserCameraControlActive(bool Value) {
+    if (FUserCameraControlActive.load() == Value) return;
+    FUserCameraControlActive.store(Value);
+    TMirevo_SceneDevice* active = Mirevo_ActiveSceneDevice();
+    if (Value && active && !active->FreeCameraMode()) ActiveCameraToFreeCameraMode();
+    IncCameraModeChangedTag();
+}

@@ -1,0 +1,653 @@
+// The load-object editor as the program opens it: "Edit..." on a load-object
+// command of an object track in the main window opens the load-object dialog
+// with every page filled from the command; an untouched opening changes
+// nothing, edits reach the edited command (and, per ticked box, the other
+// selected ones) with one undo step per pass, and the write-back decides
+// between reload, restart and a device update.
+
+#include "mainwindow/MainWindowTestFixture.h"
+
+#include "app/App_Editors.h"
+#include "editors/ProjectSnapshotTestSupport.h"
+#include "editors/visual/Frame_SingleShaderMask_Editor.h"
+#include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
+#include "mainwindow/Form_MehrspurEditor_Menus.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "media/forms/Frame_QMX_DSFilterConfiguration.h"
+#include "media/forms/Frame_QMX_DSFilterConfiguration_FileSource.h"
+#include "project/CommandClassRegistry.h"
+#include "project/CommandList_Manager.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/ProjectServices.h"
+#include "project/Undo_Manager.h"
+#include "services/CommandEditorServices.h"
+#include "support/TestEvents.h"
+#include "support/TestLog.h"
+#include "support/TestSupport.h"
+#include "timeline/forms/MehrSpur_Component.h"
+#include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/forms/Mirevo_ObjectSpurControl.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using namespace mainwindowtest;
+
+namespace {
+
+constexpr int64_t LoSec = 10000000;
+
+// The same path with the file name in upper case: another file on Linux.
+QString DataRoot_RedUpper(const QString& Red) {
+    const int slash = Red.lastIndexOf(QLatin1Char('/'));
+    return Red.left(slash + 1) + QStringLiteral("RED.png");
+}
+
+class LoadObjectEditorMainWindow : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            RegisterMirevoCommandClasses();
+            RegisterCommandClasses();
+            RegisterMirevoObjectTrack();
+        }
+        MainWindowFixture::SetUp();
+        SavedProjectServices = ProjectServices();
+        TProjectServices services = SavedProjectServices;
+        services.CommandClassFromID = &CommandClassFromID;
+        SetProjectServices(services);
+        SavedImageTypes = ImageFileTypes;
+        ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
+        InstallCommandEditorServices();
+        QDir().mkpath(Path_Temp);
+        static int projects = 0;
+        const QString name =
+            DataRoot.filePath(QStringLiteral("loadobject%1.ZEL_Project_mirevo_zuzezuvo").arg(++projects));
+        TSectionItemDatei file;
+        file.SetDateiName(name);
+        ASSERT_TRUE(file.PrepareWriting());
+        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
+                         QStringLiteral("6.00"));
+        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("2"));
+        for (int i = 0; i < 2; ++i) {
+            file.WriteString(QStringLiteral("TrackInfos_%1").arg(i), QStringLiteral("Type"),
+                             QStringLiteral("TMirevoObjectSpurControl"));
+            file.WriteString(QStringLiteral("TrackInfos_%1").arg(i), QStringLiteral("Address"),
+                             QString::number(3 + 4 * i));
+        }
+        ASSERT_TRUE(file.ResetMode());
+        ASSERT_NE(Window->Sheet_Open(name, true), nullptr);
+        Control = Window->ActiveMehrSpurControl();
+        ASSERT_NE(Control, nullptr);
+        Control->SetSpurBearbeitungsModus(SBM_Normal);
+        Project = Control->MehrSpurProjektPtr();
+        M = Project->CommandListManager();
+        Red = Png(QStringLiteral("red.png"), Qt::red, 32, 16);
+        Green = Png(QStringLiteral("green.png"), Qt::green, 16, 16);
+    }
+    void TearDown() override {
+        FreeCommandEditors();
+        SetCommandEditorServices({});
+        MainWindowFixture::TearDown();
+        SetProjectServices(SavedProjectServices);
+        ImageFileTypes = SavedImageTypes;
+    }
+
+    QString Png(const QString& Name, QColor Color, int W, int H) {
+        QImage image(W, H, QImage::Format_RGB32);
+        image.fill(Color);
+        const QString path = DataRoot.filePath(Name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+    TMirevoObjectLoadObjectCommand* Add(int Address, int64_t Start,
+                                        const std::function<void(TMirevoObjectLoadObjectCommand*)>& Setup = {}) {
+        TCommandAccess access(M, true);
+        auto* command = new TMirevoObjectLoadObjectCommand(M);
+        command->SetAddress(Address);
+        command->SetStartZeit(Start);
+        command->SetDauer(2 * LoSec);
+        command->GetParentCommandList();
+        if (Setup) Setup(command);
+        return command;
+    }
+    void SelectOnly(const std::vector<TCustomCommand*>& Selected) {
+        M->UnSelectAll(nullptr);
+        M->MultiSelect = true;
+        for (TCustomCommand* command : Selected) M->Select(command);
+        M->MultiSelect = false;
+    }
+    // "Edit..." of the command's context menu.
+    TForm_MirevoObjectLoadObjectCommandEditor* EditFromMenu(TCustomCommand* Command) {
+        M->MultiSelect = true;
+        M->Select(Command);
+        M->MultiSelect = false;
+        M->SetActualCommand(Command);
+        QMenu* menu = Window->Menus()->MenuOfKind(Command->PopupMenuKind);
+        EXPECT_NE(menu, nullptr);
+        if (!menu) return nullptr;
+        Window->Menus()->SetPopupComponent(Control->GetTrackCtrl(0), Command);
+        emit menu->aboutToShow();
+        QAction* edit = nullptr;
+        for (QAction* item : menu->actions())
+            if (MenuItemCaption(item) == QLatin1String("Edit...")) edit = item;
+        EXPECT_NE(edit, nullptr);
+        if (edit) edit->trigger();
+        Window->Menus()->SetPopupComponent(nullptr, nullptr);
+        auto* form = qobject_cast<TForm_MirevoObjectLoadObjectCommandEditor*>(ActualCommandEditorForm());
+        if (form) form->Alles_Anzeigen(form);
+        return form;
+    }
+    TMirevoObjectLoadObjectCommandEditor* Editor() {
+        return dynamic_cast<TMirevoObjectLoadObjectCommandEditor*>(
+            CommandEditorForName(QStringLiteral("MirevoObjectLoadObjectCommandEditor")));
+    }
+    QByteArray Snapshot() {
+        return editorstest::ProjectSnapshot(Project, DataRoot.filePath(QStringLiteral("lo_snapshot.bin")));
+    }
+    // The stored undo texts, oldest first.
+    QStringList StepTexts() {
+        QStringList texts;
+        TUndo_Manager* undo = Project->UndoManager();
+        for (int i = 0; i <= undo->EndungsIndex(); ++i) {
+            const QString name = TUndo_Manager::StepFileName(undo->FileNameFirst(), i);
+            if (!QFile::exists(name)) continue;
+            TQMXFileStream stream(name, fmOpenRead);
+            stream.ReadBoolean();
+            QString line = stream.ReadString();
+            line = line.mid(line.indexOf(QStringLiteral("]: ")) + 3);
+            line.remove(QRegularExpression(QStringLiteral(" ?\\(\\d+cmds\\)$")));
+            texts << line.trimmed();
+        }
+        return texts;
+    }
+    int TabIndex(QTabWidget* Tabs, QWidget* Page) { return Tabs->indexOf(Page); }
+    QString TabText(QTabWidget* Tabs, QWidget* Page) { return Tabs->tabText(Tabs->indexOf(Page)); }
+
+    TProjectServices SavedProjectServices;
+    TFileTypeDescrArray SavedImageTypes;
+    TMehrSpurControl* Control = nullptr;
+    TMehrSpurProjekt* Project = nullptr;
+    TCommandListmanager* M = nullptr;
+    QString Red;
+    QString Green;
+};
+
+// What a fixture must show after opening.
+struct TLoFixture {
+    const char* Name;
+    std::function<void(TMirevoObjectLoadObjectCommand*)> Setup;
+    const char* TypeCaption;
+    const char* TexturesCaption;
+    const char* ImageCaption;
+    bool FileGroupShown;
+    bool RendertargetSizeShown;
+    int ShaderMaskTabs;
+    std::function<void(TForm_MirevoObjectLoadObjectCommandEditor*)> Check;
+};
+
+TEST_F(LoadObjectEditorMainWindow, FixturesOpenFilledAndAnUntouchedOpeningChangesNothing) {
+    const QString red = Red;
+    // A short WebM clip with a video and an audio stream.
+    const QString clip = DataRoot.filePath(QStringLiteral("clip.webm"));
+    {
+        QProcess encoder;
+        encoder.start(QStringLiteral("gst-launch-1.0"),
+                      {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=10"),
+                       QStringLiteral("!"), QStringLiteral("video/x-raw,width=160,height=120,framerate=25/1"),
+                       QStringLiteral("!"), QStringLiteral("vp8enc"), QStringLiteral("!"), QStringLiteral("webmmux"),
+                       QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + clip});
+        ASSERT_TRUE(encoder.waitForFinished(30000));
+        ASSERT_TRUE(QFile::exists(clip));
+    }
+    const std::vector<TLoFixture> fixtures = {
+        {"image file",
+         [red](TMirevoObjectLoadObjectCommand* C) {
+             C->SetImageFile(0, red);
+             C->SetImageDirect(0, false);
+             C->SetTex_Description(0, QStringLiteral("the red one"));
+         },
+         "Type (Image)", "Textures (I)", "Image[0] (I)", true, false, 0,
+         [red](TForm_MirevoObjectLoadObjectCommandEditor* F) {
+             EXPECT_EQ(F->Edit_Imagefile->text(), red);
+             EXPECT_EQ(F->Edit_Image_NameDescription->text(), QStringLiteral("the red one"));
+             EXPECT_TRUE(F->CheckBox_ImageIsImage->isChecked());
+             EXPECT_FALSE(F->CheckBox_ImageIsDirectImage->isChecked());
+             EXPECT_EQ(F->Label_ImageOriginal_Infos->text(), QStringLiteral("Size: (32x16)  Aspect ratio: 2.0000"));
+             EXPECT_FALSE(F->Panel_Settings_Image->isHidden());
+             EXPECT_EQ(F->GroupBox_ImageSize->title(), QStringLiteral("Max. image-size"));
+         }},
+        {"text, font type 2D, preload over 214.7 s",
+         [](TMirevoObjectLoadObjectCommand* C) {
+             C->FLayoutType = mrvltText;
+             C->FSurfaceFont_Text = QStringLiteral("Hello");
+             C->FSurfaceFontType = 0;
+             C->SetPreloadTime(300 * LoSec);
+         },
+         "Type (Text)", "Textures", "Image[0]", true, false, 0,
+         [](TForm_MirevoObjectLoadObjectCommandEditor* F) {
+             EXPECT_EQ(F->PageControl_LayoutType->currentWidget(), F->TabSheet_Form_Text);
+             EXPECT_EQ(F->Memo_Text_Content->toPlainText(), QStringLiteral("Hello"));
+             EXPECT_EQ(F->New_SurfaceFontType, 0);
+             EXPECT_EQ(F->New_PreloadTime, 300 * LoSec);
+         }},
+        {"render target",
+         [](TMirevoObjectLoadObjectCommand* C) {
+             C->Level(0)->RenderTarget = true;
+             C->Level(0)->RenderTarget_TextureFormat = 24;
+             C->Level(0)->RenderTarget_DefaultSize = false;
+         },
+         "Type (Image)", "Textures (I)", "Image[0] (R)", false, true, 0,
+         [](TForm_MirevoObjectLoadObjectCommandEditor* F) {
+             EXPECT_EQ(F->GroupBox_Image_Rendertarget->title(), QStringLiteral("Rendertarget"));
+             EXPECT_EQ(F->ComboBox_Image_Rendertarget_Format->currentIndex(), 3);
+             EXPECT_EQ(F->ComboBox_Image_Rendertarget_Format->currentText(), QStringLiteral("R10G10B10A2_UNORM"));
+             EXPECT_EQ(F->ComboBox_Image_Rendertarget_Format->itemText(0), QStringLiteral("B8G8R8A8_UNORM (default)"));
+             EXPECT_TRUE(F->Panel_Settings_Image->isHidden());
+             EXPECT_TRUE(F->GroupBox_ImageSize->isHidden());
+             EXPECT_TRUE(F->CheckBox_ImageRendertarget_ManualSize->isChecked());
+         }},
+        {"WebM video on the image",
+         [clip](TMirevoObjectLoadObjectCommand* C) {
+             C->StreamingMediaDataObject()->SetSourceName(clip);
+             C->SetVideoPlayback(0, true);
+             C->SetStreamVideo(true);
+         },
+         "Type (Image)", "Textures (I)", "Image[0] (V)", false, false, 0,
+         [clip](TForm_MirevoObjectLoadObjectCommandEditor* F) {
+             EXPECT_EQ(F->GroupBox_Image_Rendertarget->title(), QStringLiteral("Videostream"));
+             EXPECT_EQ(F->GroupBox_ImageSize->title(), QStringLiteral("Videotexture size"));
+             EXPECT_TRUE(F->CheckBox_ImageIsVideo->isChecked());
+             EXPECT_TRUE(F->CheckBox_StreamingMedia_PlayVideo->isChecked());
+             EXPECT_EQ(
+                 F->PageControl_Editor->tabText(F->PageControl_Editor->indexOf(F->TabSheet_StreamingMediaSettings)),
+                 QStringLiteral("streamingMEDIA (V)"));
+             EXPECT_FALSE(F->PageControl_streamingMEDIA_Settings->isHidden());
+             QTabWidget* media = F->PageControl_streamingMEDIA_Settings;
+             EXPECT_TRUE(media->isTabVisible(media->indexOf(F->TabSheet_streamingMEDIA_MediaFile_File)));
+             EXPECT_TRUE(media->isTabVisible(media->indexOf(F->TabSheet_streamingMEDIA_VideoSettings)));
+             EXPECT_TRUE(media->isTabVisible(media->indexOf(F->TabSheet_streamingMEDIA_MediaFile_Codecs)));
+             EXPECT_FALSE(media->isTabVisible(media->indexOf(F->TabSheet_streamingMEDIA_LiveCaptureDevice_Device)));
+             EXPECT_EQ(F->Edit_StreamingMediaSource_File->text(), clip);
+             EXPECT_TRUE(F->Label_VideoStreamSettings->text().endsWith(QStringLiteral(" (Image)")));
+             // The codec page hosts the media layer's file-source frame on the working copy.
+             EXPECT_EQ(F->Frame_QMX_DSFilterConfiguration_FileSource->Assigned_StreamingMediaData(),
+                       F->New_StreamingMediaData.get());
+         }},
+        {"live capture through DirectShow",
+         [](TMirevoObjectLoadObjectCommand* C) {
+             C->StreamingMediaDataObject()->SetSourceType(smstCaptureDevice);
+             C->SetVideoPlayback(0, true);
+             C->SetStreamVideo(true);
+         },
+         "Type (Image)", "Textures (I)", "Image[0] (V)", false, false, 0,
+         [](TForm_MirevoObjectLoadObjectCommandEditor* F) {
+             EXPECT_EQ(F->ComboBox_streaminMedia_SourceType->currentText(), QStringLiteral("Live capture"));
+             QTabWidget* media = F->PageControl_streamingMEDIA_Settings;
+             for (QWidget* page : {F->TabSheet_streamingMEDIA_LiveCaptureDevice_Device,
+                                   F->TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar,
+                                   F->TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter,
+                                   F->TabSheet_streamingMEDIA_LiveCaptureDevice_Settings})
+                 EXPECT_TRUE(media->isTabVisible(media->indexOf(page)));
+             for (QWidget* page :
+                  {F->TabSheet_streamingMEDIA_MediaFile_File, F->TabSheet_streamingMEDIA_MediaFile_Codecs,
+                   F->TabSheet_streamingMEDIA_MediaFile_Playback})
+                 EXPECT_FALSE(media->isTabVisible(media->indexOf(page)));
+             // The media layer's filter frames show the working copy's configurations.
+             EXPECT_EQ(F->Frame_QMX_DSFilterConfiguration_CaptureDevice->Assigned_Configuration(),
+                       F->New_StreamingMediaData->CaptureDeviceConfig());
+             EXPECT_EQ(F->Frame_QMX_DSFilterConfiguration_Crossbar->Assigned_Configuration(),
+                       F->New_StreamingMediaData->CrossbarConfig());
+             EXPECT_EQ(F->Frame_QMX_DSFilterConfiguration_AdditionalVideoFilter->Assigned_Configuration(),
+                       F->New_StreamingMediaData->AdditionalVideoFilterConfig());
+         }},
+        {"values the lists do not offer",
+         [](TMirevoObjectLoadObjectCommand* C) {
+             C->SetImageForm(0);
+             C->Level(0)->ImageAspectRatioType = 4;
+             C->SetNumSubQuadratsPerTextureX(1000);
+         },
+         "Type (Image)", "Textures", "Image[0]", true, false, 0,
+         [](TForm_MirevoObjectLoadObjectCommandEditor* F) {
+             EXPECT_EQ(F->ComboBox_BasicForm->currentIndex(), -1);
+             EXPECT_EQ(F->RadioGroup_ImageAspectRatio_Items->checkedId(), -1);
+             EXPECT_EQ(F->SpinEdit_QuadersPerTexturefieldX->value(), 1000);
+         }},
+        {"two shader masks",
+         [red](TMirevoObjectLoadObjectCommand* C) {
+             C->SetShaderMaskCount(2);
+             C->GetShaderMasksPTR(1)->ImageInfos.RGBFileName = red;
+             C->GetShaderMasksPTR(1)->Description = QStringLiteral("second");
+         },
+         "Type (Image)", "Textures (M4)", "Image[0]", true, false, 2,
+         [red](TForm_MirevoObjectLoadObjectCommandEditor* F) {
+             ASSERT_EQ(F->ShaderMaskEditorFrames.size(), 2u);
+             EXPECT_EQ(F->ShaderMaskEditorFrames[1]->Edit_Maskfile->text(), red);
+             EXPECT_EQ(F->ShaderMaskEditorFrames[1]->Edit_Mask_NameDescription->text(), QStringLiteral("second"));
+             EXPECT_EQ(F->PageControl_Textures->tabText(4), QStringLiteral("Mask[4]"));
+             EXPECT_EQ(F->ShaderMaskEditorFrames[1]->GroupBox_Mask_Type->title(),
+                       QStringLiteral("Type  [Image(D), Size: 32x16, Aspect ratio: 2.0000]"));
+             EXPECT_EQ(F->SpinEdit_ShaderMasksCount->value(), 2);
+         }},
+    };
+    int64_t start = 1 * LoSec;
+    for (const TLoFixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.Name);
+        TMirevoObjectLoadObjectCommand* command = Add(3, start, fixture.Setup);
+        start += 400 * LoSec;
+        SelectOnly({command});
+        // The right click makes it the current command.
+        M->SetActualCommand(command);
+        const QByteArray before = Snapshot();
+        const int undoBefore = Project->UndoManager()->UndoCount();
+        TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(command);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->Command(), command);
+        EXPECT_TRUE(form->isVisible());
+        QTabWidget* pages = form->PageControl_Editor;
+        EXPECT_EQ(TabText(pages, form->TabSheet_Basic), QStringLiteral("Basics"));
+        EXPECT_EQ(TabText(pages, form->TabSheet_ObjectParameters), QString::fromLatin1(fixture.TypeCaption));
+        EXPECT_EQ(TabText(pages, form->TabSheet_Textures), QString::fromLatin1(fixture.TexturesCaption));
+        EXPECT_EQ(TabText(form->PageControl_Textures, form->TabSheet_LoadImage_Image),
+                  QString::fromLatin1(fixture.ImageCaption));
+        EXPECT_EQ(!form->GroupBox_Imagefile->isHidden(), fixture.FileGroupShown);
+        EXPECT_EQ(!form->GroupBox_ImageRendertargetSizeSettings->isHidden(), fixture.RendertargetSizeShown);
+        EXPECT_EQ(form->PageControl_Textures->count(), 3 + fixture.ShaderMaskTabs);
+        EXPECT_EQ(form->ComboBox_MultiheadVisibility->currentText(), QStringLiteral("Both eyes (All heads)"));
+        EXPECT_EQ(form->TextToPosition(form->MouseUpDownEdit_PreloadTime->text(), -1), command->WantedPreloadTime());
+        if (!command->StreamVideo()) {
+            EXPECT_EQ(form->ComboBox_streaminMedia_SourceType->currentText(), QStringLiteral("Media file"));
+            // Nothing streamed: the media pages stay hidden.
+            EXPECT_TRUE(form->PageControl_streamingMEDIA_Settings->isHidden());
+            EXPECT_EQ(TabText(pages, form->TabSheet_StreamingMediaSettings), QStringLiteral("streamingMEDIA"));
+        }
+        fixture.Check(form);
+
+        // OK runs the transfer: an untouched command is not written.
+        Editor()->WriteBackDecisions.clear();
+        form->scButton_OK->click();
+        EXPECT_FALSE(IsCommandEditorOpen());
+        EXPECT_EQ(Project->UndoManager()->UndoCount(), undoBefore);
+        EXPECT_TRUE(Editor()->WriteBackDecisions.empty());
+        EXPECT_TRUE(Snapshot() == before) << "the project changed";
+    }
+}
+
+TEST_F(LoadObjectEditorMainWindow, EveryPageIsPaintedIntoAScreenshot) {
+    TMirevoObjectLoadObjectCommand* command = Add(3, 1 * LoSec, [this](TMirevoObjectLoadObjectCommand* C) {
+        C->SetImageFile(0, Red);
+        C->SetShaderMaskCount(1);
+    });
+    SelectOnly({command});
+    TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(command);
+    ASSERT_NE(form, nullptr);
+    form->resize(720, 760);
+    QTabWidget* pages = form->PageControl_Editor;
+    struct TShot {
+        QWidget* Page;
+        const char* Name;
+    };
+    for (const TShot& shot :
+         {TShot{form->TabSheet_Basics, "Comment"}, TShot{form->TabSheet_Basic, "Basics"},
+          TShot{form->TabSheet_ObjectParameters, "Type"}, TShot{form->TabSheet_Textures, "Textures"},
+          TShot{form->TabSheet_StreamingMediaSettings, "streamingMEDIA"}, TShot{form->TabSheet_Stereo3D, "3DStereo"}}) {
+        SCOPED_TRACE(shot.Name);
+        pages->setCurrentWidget(shot.Page);
+        if (shot.Page == form->TabSheet_Textures) form->PageControl_Textures->setCurrentIndex(3);
+        zeltest::RunEventsFor(50);
+        const QImage image = form->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(
+            image.save(zeltest::screenshotPath(QStringLiteral("LoadObjectEditor_") + QString::fromLatin1(shot.Name))));
+        // The page's own controls are drawn: more than a handful of colours
+        // inside the page area.
+        const QRect area = shot.Page->rect().translated(shot.Page->mapTo(form, QPoint()));
+        QSet<QRgb> colours;
+        for (int y = area.top(); y < area.bottom(); y += 3)
+            for (int x = area.left(); x < area.right(); x += 3) colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), 3);
+    }
+    // The shader mask frame is on its own tab.
+    EXPECT_EQ(form->PageControl_Textures->tabText(3), QStringLiteral("Mask[3]"));
+    EXPECT_FALSE(form->ShaderMaskEditorFrames[0]->isHidden());
+    form->scButton_Cancel->click();
+}
+
+// One edit of the working copy or a control, and what the pass must do.
+struct TLoEdit {
+    const char* Name;
+    std::function<void(TForm_MirevoObjectLoadObjectCommandEditor*)> Edit;
+    // What the edited and the other selected command hold afterwards.
+    std::function<bool(TMirevoObjectLoadObjectCommand*)> Changed;
+    bool OtherChanged;
+    const char* UndoText;
+    bool Restarted;
+    bool DeviceUpdated;
+};
+
+TEST_F(LoadObjectEditorMainWindow, EditsReachTheTickedCommandsWithUndoTextsAndReloadDecisions) {
+    const QString green = Green;
+    const QString red = Red;
+    const std::vector<TLoEdit> edits = {
+        {"image file, edited only", [green](auto* F) { F->New_ImageData[0].ImageInfos.RGBFileName = green; },
+         [green](auto* C) { return C->GetImageFile(0) == green; }, false, "Image-Source[green.png]", false, true},
+        {"image file, box ticked",
+         [green](auto* F) {
+             F->New_ImageData[0].ImageInfos.RGBFileName = green;
+             F->CheckBox_Selected_ImageFile->setChecked(true);
+         },
+         [green](auto* C) { return C->GetImageFile(0) == green; }, true, "Image-Source[green.png] [+1 selected]", false,
+         true},
+        {"loop count: restart, no device update", [](auto* F) { F->New_StreamingMediaData->FLoop_NumLoops = 3; },
+         [](auto* C) { return C->StreamingMediaDataObject()->FLoop_NumLoops == 3; }, false,
+         "streamingMEDIA-Playback[..]", true, false},
+        {"loop count with a source due for a probe: the probe drops the restart",
+         [](auto* F) {
+             F->LoadObjectCommand()->StreamingMediaDataObject()->MediaInformator()->SetNeedsUpdateData(true);
+             F->New_StreamingMediaData->FLoop_NumLoops = 4;
+         },
+         [](auto* C) { return C->StreamingMediaDataObject()->FLoop_NumLoops == 4; }, false,
+         "streamingMEDIA-Playback[..]", false, true},
+        {"text content and layout",
+         [](auto* F) {
+             F->New_LayoutType = mrvltText;
+             F->New_SurfaceFont_Text = QStringLiteral("Abc");
+         },
+         [](auto* C) { return C->FLayoutType == mrvltText && C->FSurfaceFont_Text == QStringLiteral("Abc"); }, false,
+         "Type[2]", false, true},
+        {"preload of 400 s keeps its 64 bits", [](auto* F) { F->New_PreloadTime = 400 * LoSec; },
+         [](auto* C) { return C->PreloadTime() == 400 * LoSec; }, false, "Preload[", false, true},
+        {"a max width that is no integer is kept; the pass goes on",
+         [](auto* F) {
+             F->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("abc"));
+             F->SpinEdit_QuadersPerTexturefieldX->setValue(7);
+         },
+         [](auto* C) { return C->FMaxImageWidth == 8160 && C->NumSubQuadratsPerTextureX() == 7; }, false,
+         "SubQuadersPerTextureX[7]", false, true},
+        {"a render-target size that is no integer is kept",
+         [](auto* F) {
+             F->New_ImageData[0].RenderTarget = true;
+             F->MouseUpDownEdit_ImageRendertarget_ManualSize_X->setText(QStringLiteral("12x"));
+         },
+         [](auto* C) { return C->ImageData()[0].RenderTarget && C->ImageData()[0].ImageTextureSizeX == 0; }, false,
+         "Image-Type[Image-(direct/enhanced), Video or Rendertarget]", false, true},
+        {"shader mask description through its frame",
+         [](auto* F) { F->New_ShaderMasks[0].Description = QStringLiteral("glow"); },
+         [](auto* C) { return C->GetShaderMasksPTR(0)->Description == QStringLiteral("glow"); }, false,
+         "Mask[3.Description[glow]", false, true},
+        {"shader mask description, the frame's box ticked",
+         [](auto* F) {
+             F->New_ShaderMasks[0].Description = QStringLiteral("halo");
+             F->ShaderMaskEditorFrames[0]->CheckBox_Selected_Mask_NameDescription->setChecked(true);
+         },
+         [](auto* C) { return C->GetShaderMasksPTR(0)->Description == QStringLiteral("halo"); }, true,
+         "Mask[3.Description[halo] [+1 selected]", false, true},
+        {"media file differing only in letter case",
+         [red](auto* F) { F->New_StreamingMediaData->SetSourceName(DataRoot_RedUpper(red)); },
+         [red](auto* C) { return C->StreamingMediaDataObject()->SourceName() == DataRoot_RedUpper(red); }, false,
+         "SourceName, Index[RED.png, ", true, false},
+    };
+    // The upper-case twin is a file of its own.
+    ASSERT_TRUE(QFile::copy(red, DataRoot_RedUpper(red)));
+    int64_t start = 1 * LoSec;
+    for (const TLoEdit& edit : edits) {
+        SCOPED_TRACE(edit.Name);
+        auto setup = [red](TMirevoObjectLoadObjectCommand* C) {
+            C->SetImageFile(0, red);
+            C->SetShaderMaskCount(1);
+            C->StreamingMediaDataObject()->SetSourceName(red);
+            // Probed once, as a loaded command is.
+            C->StreamingMediaDataObject()->CheckForUpdate();
+        };
+        TMirevoObjectLoadObjectCommand* edited = Add(3, start, setup);
+        TMirevoObjectLoadObjectCommand* other = Add(7, start, setup);
+        start += 500 * LoSec;
+        SelectOnly({edited, other});
+        TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(edited);
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(M->SelectedCommandsCount(), 2);
+        Editor()->WriteBackDecisions.clear();
+        const int undoBefore = Project->UndoManager()->UndoCount();
+        edit.Edit(form);
+        form->UpdateToProject();
+        EXPECT_TRUE(edit.Changed(edited));
+        EXPECT_EQ(edit.Changed(other), edit.OtherChanged);
+        EXPECT_GT(Project->UndoManager()->UndoCount(), undoBefore);
+        const QStringList texts = StepTexts();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_TRUE(texts.last().contains(QString::fromLatin1(edit.UndoText))) << texts.last().toStdString();
+        ASSERT_FALSE(Editor()->WriteBackDecisions.empty());
+        const TLoadObjectWriteBackDecision& decision = Editor()->WriteBackDecisions.front();
+        EXPECT_EQ(decision.Command, edited);
+        EXPECT_TRUE(decision.Reloaded);
+        EXPECT_EQ(decision.Restarted, edit.Restarted);
+        EXPECT_EQ(decision.DeviceUpdated, edit.DeviceUpdated);
+        // A second pass finds nothing left to write.
+        Editor()->WriteBackDecisions.clear();
+        form->UpdateToProject();
+        EXPECT_TRUE(Editor()->WriteBackDecisions.empty());
+        form->scButton_OK->click();
+    }
+}
+
+TEST_F(LoadObjectEditorMainWindow, ShaderMaskFramesFollowTheCountAndEditTheirRecord) {
+    TMirevoObjectLoadObjectCommand* command = Add(3, 1 * LoSec, [](TMirevoObjectLoadObjectCommand* C) {
+        C->SetShaderMaskCount(1);
+        C->GetShaderMasksPTR(0)->RenderTarget = true;
+    });
+    SelectOnly({command});
+    TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(command);
+    ASSERT_NE(form, nullptr);
+
+    // Raising the count adds a fresh mask on its own tab; lowering removes the last.
+    form->SpinEdit_ShaderMasksCount->setValue(3);
+    ASSERT_EQ(form->PageControl_Textures->count(), 6);
+    ASSERT_EQ(form->New_ShaderMasks.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+        const auto& fresh = form->New_ShaderMasks[i];
+        EXPECT_FLOAT_EQ(fresh.ImageAspectRatio, 1.0f);
+        EXPECT_EQ(fresh.ImageMipmapCount, 1);
+        EXPECT_EQ(fresh.ImageInfos.Format, 87u);
+        EXPECT_TRUE(fresh.ImageInfos.RGBFileName.isEmpty());
+        EXPECT_EQ(form->ShaderMaskEditorFrames[i]->Assigned_ShaderMask_ImageData(), &form->New_ShaderMasks[i]);
+    }
+    EXPECT_TRUE(form->New_ShaderMasks[0].RenderTarget);
+    form->SpinEdit_ShaderMasksCount->setValue(2);
+    EXPECT_EQ(form->PageControl_Textures->count(), 5);
+    EXPECT_EQ(form->ShaderMaskEditorFrames.size(), 2u);
+
+    // "Video" on a render target leaves a video only; a width that is no
+    // number keeps the width.
+    TFrame_SingleShaderMaskEditor* frame = form->ShaderMaskEditorFrames[0];
+    frame->CheckBox_MaskfileIsVideoClick();
+    EXPECT_TRUE(form->New_ShaderMasks[0].VideoPlayback);
+    EXPECT_FALSE(form->New_ShaderMasks[0].RenderTarget);
+    form->New_ShaderMasks[0].ImageTextureSizeX = 64;
+    frame->MouseUpDownEdit_MaskSize_X->setText(QStringLiteral("abc"));
+    frame->MouseUpDownEdit_MaskSize_XExit();
+    EXPECT_EQ(form->New_ShaderMasks[0].ImageTextureSizeX, 64);
+    frame->MouseUpDownEdit_MaskSize_X->setText(QStringLiteral("128"));
+    frame->MouseUpDownEdit_MaskSize_XExit();
+    EXPECT_EQ(form->New_ShaderMasks[0].ImageTextureSizeX, 128);
+
+    // While the form fills its controls, the frame stores nothing.
+    LoadObjectFormUpdating_Change(true);
+    frame->CheckBox_MaskIsRendertargetClick();
+    LoadObjectFormUpdating_Change(false);
+    EXPECT_FALSE(form->New_ShaderMasks[0].RenderTarget);
+
+    // The count and the mask type reach the command with one pass.
+    form->UpdateToProject();
+    EXPECT_EQ(command->ShaderMaskCount(), 2);
+    EXPECT_TRUE(command->GetShaderMasksPTR(0)->VideoPlayback);
+    EXPECT_EQ(command->GetShaderMasksPTR(0)->ImageTextureSizeX, 128);
+    form->scButton_OK->click();
+
+    // A frame without a record logs its name and changes nothing.
+    zeltest::LogCapture log;
+    TFrame_SingleShaderMaskEditor lone;
+    lone.setObjectName(QStringLiteral("Frame_Lone"));
+    lone.CheckBox_MaskfileIsVideoClick();
+    bool logged = false;
+    for (const QString& line : zeltest::LogCapture::Texts())
+        logged |= line.contains(QStringLiteral("Frame_Lone.Check_Assigned_ShaderMask_ImageData FAILED"));
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(LoadObjectEditorMainWindow, PagesAreRememberedAndShowingAPageNeverPicksTheLayout) {
+    TMirevoObjectLoadObjectCommand* text =
+        Add(3, 1 * LoSec, [](TMirevoObjectLoadObjectCommand* C) { C->FLayoutType = mrvltText; });
+    TMirevoObjectLoadObjectCommand* image = Add(7, 1 * LoSec);
+    SelectOnly({text});
+    TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(text);
+    ASSERT_NE(form, nullptr);
+    form->PageControl_Editor->setCurrentWidget(form->TabSheet_Textures);
+    form->PageControl_Textures->setCurrentWidget(form->TabSheet_LoadImage_Mask_2);
+    EXPECT_EQ(form->MaskStage, 2);
+    // Another page shown by code (as the page memory does) is no choice of layout.
+    form->PageControl_LayoutType->setCurrentWidget(form->TabSheet_Form_3DModel);
+    EXPECT_EQ(form->New_LayoutType, mrvltText);
+    form->scButton_OK->click();
+    EXPECT_EQ(text->FLayoutType, mrvltText);
+
+    SelectOnly({image});
+    form = EditFromMenu(image);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->PageControl_Editor->currentWidget(), form->TabSheet_Textures);
+    EXPECT_EQ(form->PageControl_Textures->currentWidget(), form->TabSheet_LoadImage_Mask_2);
+    EXPECT_EQ(form->PageControl_LayoutType->currentWidget(), form->TabSheet_Form_Image);
+    // The user's click on a layout page picks that layout.
+    emit form->PageControl_LayoutType->tabBarClicked(
+        form->PageControl_LayoutType->indexOf(form->TabSheet_Form_3DModel));
+    EXPECT_EQ(form->New_LayoutType, mrvlt3DModel);
+    form->scButton_OK->click();
+    EXPECT_EQ(image->FLayoutType, mrvlt3DModel);
+    EXPECT_EQ(text->FLayoutType, mrvltText);
+}
+
+}  // namespace

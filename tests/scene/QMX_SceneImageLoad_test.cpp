@@ -1,0 +1,291 @@
+// The image object on the Vulkan device: the object-loader thread loads a
+// prepared bitmap (tiles, mesh, GPU set) and unloads it when its values go;
+// a load draws into a head at its place, scale and alpha, a tiled image
+// shows no seam; outdated values abort a load with its report line, and a
+// failed content step fails the load instead of leaving it half-built.
+#include "renderer_core/RendererGpuFixture.h"
+#include "support/TestEvents.h"
+#include "support/TestLog.h"
+#include "support/TestSupport.h"
+
+#include "foundation/Global_DataFolders.h"
+#include "scene/QMX_Bitmap_Class.h"
+#include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
+#include "scene/QMX_Object_Drawer.h"
+
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+using namespace zelgpu;
+
+constexpr float cSceneImageCameraZ = -2.0053904f;
+
+class SceneImageGpuTest : public rendertest::RendererGpuTest {
+protected:
+    void SetUp() override {
+        RendererGpuTest::SetUp();
+        InitGlobals();
+        CreateGlobalTextureCache();
+    }
+    void TearDown() override {
+        FDrawer.reset();
+        FBitmaps.clear();
+        GlobalRenderer.store(nullptr);
+        FreeGlobalTextureCache();
+        rendertest::RendererGpuTest::TearDown();
+    }
+    void MakeScene() {
+        MakeGpuRenderer();
+        GlobalRenderer.store(Renderer.get());
+        FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
+        FSceneStatus.S.Camera.Camera.Pos = {0, 0, cSceneImageCameraZ};
+        FSceneStatus.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
+        FSceneStatus.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
+        FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 8, &FObjectStatus, &FSceneStatus);
+    }
+    // A prepared bitmap of Picture.
+    TQMX_Bitmap* Bitmap(const QImage& Picture, const QString& Name) {
+        const QString path = FDir.filePath(Name + QStringLiteral(".png"));
+        EXPECT_TRUE(Picture.save(path, "PNG"));
+        TQMX_BitmapProperties p;
+        p.RGBFileName = path;
+        p.Format = 87;
+        FBitmaps.push_back(std::make_unique<TQMX_Bitmap>());
+        FBitmaps.back()->AssignImage(p);
+        EXPECT_TRUE(FBitmaps.back()->Ready());
+        return FBitmaps.back().get();
+    }
+    static TQMX_D3D_ImageValues ValuesOf(TQMX_Bitmap* B, int32_t TextureSize, float WorldAspect) {
+        TQMX_D3D_ImageValues v = EmptyImageValues;
+        v.Image[0] = B;
+        v.ImageTextureSize_Square[0] = TextureSize;
+        v.ImageAspectRatio[0] = float(B->Width()) / float(B->Height());
+        v.ImageWorldAspectRatio = WorldAspect;
+        v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+        return v;
+    }
+    TQMX_D3D_Image* Image() const { return FDrawer->ScreenImage(); }
+    // Draws the loaded object into a cleared W x H target as the scene pass
+    // does and reads it back (R, G, B, A bytes).
+    std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, float Alpha, int& Drawn) {
+        TQMX_D3D_Renderer& R = *Renderer;
+        R.FAspectRatio_Screen_Corrected = float(W) / float(H);
+        R.FViewPortScalingFactor = 1.0f;
+        FDrawer->DrawObject.store(true);
+        FDrawer->ObjectFirstDrawAtRenderFrameNr.store(-1);
+        FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
+        TQMX_Renderer_Texture& target = MakeTexture("Head", W, H, {}, true);
+        TQMX_Renderer_Surface& surface = SurfaceOf(target);
+        TQMX_ImageObjectDrawKit kit;
+        Drawn = 0;
+        RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
+            R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_RENDER_TARGET);
+            const float black[4] = {0, 0, 0, 1};
+            L.CommandList->ClearRenderTargetView(target.RTVDescriptorHandle12, black, 0, nullptr);
+            const TGpuViewport viewport{0, 0, float(W), float(H), 0, 1};
+            const TGpuRect scissor{0, 0, int32_t(W), int32_t(H)};
+            L.CommandList->RSSetViewports(1, &viewport);
+            L.CommandList->RSSetScissorRects(1, &scissor);
+            TQMX_Renderer_Surface* before = R.Actual_Backbuffer;
+            R.Actual_Backbuffer = &surface;
+            if (kit.BeginHead(R) && FDrawer->DrawInHead(kit, 0, Alpha)) Drawn = kit.DrawCount;
+            R.Actual_Backbuffer = before;
+            R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        });
+        kit.Release(&R);
+        return ReadBack(target);
+    }
+
+    QTemporaryDir FDir;
+    TMirevo_CompleteObjectDeviceStatus FObjectStatus{};
+    TMirevo_CompleteSceneDeviceStatus FSceneStatus{};
+    std::unique_ptr<TQMX_Object_Drawer> FDrawer;
+    std::vector<std::unique_ptr<TQMX_Bitmap>> FBitmaps;
+};
+
+TEST_F(SceneImageGpuTest, TheLoaderLoadsTheBitmapsTilesAndMeshAndUnloadsThemWhenItsValuesGo) {
+    MakeScene();
+    zeltest::LogCapture log;
+    // The loader's hold-off after the initialisation is over.
+    Renderer->FDontLoadObjectsTime.store(0);
+    QImage picture(40, 24, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 10, 10));
+    TQMX_Bitmap* bitmap = Bitmap(picture, QStringLiteral("Red"));
+    TQMX_D3D_Image* image = Image();
+    // Tiles of 16 texels, 14 of them the image's: 3 x 2 tiles.
+    image->SetNext_Values(ValuesOf(bitmap, 16, 40.0f / 24.0f));
+    EXPECT_EQ(Renderer->Reference_Count(), 1);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return image->FObjectLoaded.load(); }))
+        << log.Texts().join(u'\n').toStdString();
+
+    // Values handed over while the loader runs (ThreadSanitizer watches the
+    // hand-over against the loader's reads).
+    for (int i = 0; i < 20; ++i) image->SetNext_Values(ValuesOf(bitmap, 16 << (i % 3), 40.0f / 24.0f));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return image->FObjectLoaded.load() && !image->NeedsToLoadObject(); }))
+        << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(image->Assigned_Values().ImageTextureSize_Square[0], 32);
+
+    ASSERT_TRUE(image->Enter_ObjectAccessArea(-1));
+    EXPECT_TRUE(image->D3D12_Ready());
+    EXPECT_TRUE(image->PrepareDrawing());
+    // Tiles of 32 with 30 used: 2 x 1.
+    EXPECT_EQ(image->Image_NumTexturesX(), 2);
+    EXPECT_EQ(image->Image_NumTexturesY(), 1);
+    EXPECT_EQ(image->Image_TriangleListCount(), 4);
+    EXPECT_TRUE(image->LastLoadReport().contains(QStringLiteral("  (Textures: 2  Triangles: 4)")))
+        << image->LastLoadReport().toStdString();
+    EXPECT_TRUE(image->LastLoadReport().endsWith(QStringLiteral("ms): OK")));
+    EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->NumDescriptors() > 0);
+    image->Leave_ObjectAccessArea();
+
+    image->Assign_Nil();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !image->FObjectLoaded.load() && Renderer->Reference_Count() == 0; }));
+    EXPECT_FALSE(image->D3D12_Ready());
+    EXPECT_FALSE(image->PrepareDrawing());
+    EXPECT_EQ(image->Mesh().Triangles.size(), 0u);
+    EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->IsNil());
+}
+
+// Pixels of a R, G, B, A read-back.
+struct TSceneImagePixel {
+    int R, G, B;
+};
+TSceneImagePixel sceneImagePixel(const std::vector<uint8_t>& P, uint32_t W, uint32_t X, uint32_t Y) {
+    const size_t i = (size_t(Y) * W + X) * 4;
+    return {P[i], P[i + 1], P[i + 2]};
+}
+// The read-back as a PNG in the build folder's screenshots.
+bool sceneImageWritePng(const std::vector<uint8_t>& P, uint32_t W, uint32_t H, const QString& Name) {
+    QImage picture(int(W), int(H), QImage::Format_RGBA8888);
+    for (uint32_t y = 0; y < H; ++y) std::memcpy(picture.scanLine(int(y)), P.data() + size_t(y) * W * 4, size_t(W) * 4);
+    return picture.save(zeltest::screenshotPath(Name), "PNG");
+}
+
+TEST_F(SceneImageGpuTest, ALoadedObjectIsDrawnAtItsPlaceScaleAndAlphaAndATiledImageShowsNoSeam) {
+    MakeScene();
+    // Left half red, right half blue, 32 x 16 (2:1) in a 2:1 world.
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) picture.setPixel(x, y, x < 16 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    TQMX_Bitmap* halves = Bitmap(picture, QStringLiteral("Halves"));
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(ValuesOf(halves, 1, 2.0f));
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    // Half the size, moved right by a quarter of the world's width (0.5).
+    FObjectStatus.Actual_WorldMatrix =
+        D3D_MatrixMultiply(D3D_MatrixTranslation(0.5f, 0, 0), D3D_MatrixScaling(0.5f, 0.5f, 1));
+    const uint32_t W = 64, H = 32;
+    int drawn = 0;
+    std::vector<uint8_t> p = DrawObject(W, H, 0.5f, drawn);
+    EXPECT_EQ(drawn, 1);
+    // The picture covers x 32..64 (the right half) and y 8..24, half alpha
+    // over black: the red half left of the blue one, upright.
+    const TSceneImagePixel red = sceneImagePixel(p, W, 40, 16), blue = sceneImagePixel(p, W, 56, 16);
+    EXPECT_NEAR(red.R, 128, 12);
+    EXPECT_LT(red.B, 12);
+    EXPECT_NEAR(blue.B, 128, 12);
+    EXPECT_LT(blue.R, 12);
+    for (const auto& [x, y] : {std::pair{16u, 16u}, std::pair{40u, 4u}, std::pair{40u, 28u}}) {
+        const TSceneImagePixel c = sceneImagePixel(p, W, x, y);
+        EXPECT_EQ(c.R + c.G + c.B, 0) << x << "," << y;
+    }
+    EXPECT_TRUE(sceneImageWritePng(p, W, H, QStringLiteral("scene_object_gpu")));
+
+    // A horizontal ramp drawn full size, once from one texture and once from
+    // tiles of 16 (14 used): the same pixels, no seam at the tiles' edges.
+    QImage ramp(56, 28, QImage::Format_ARGB32);
+    for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < 56; ++x) ramp.setPixel(x, y, qRgb(x * 4, 255 - y * 8, 128));
+    TQMX_Bitmap* rampBitmap = Bitmap(ramp, QStringLiteral("Ramp"));
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
+    std::vector<uint8_t> single, tiled;
+    for (int32_t size : {1, 16}) {
+        image->SetNext_Values(ValuesOf(rampBitmap, size, 2.0f));
+        EXPECT_FALSE(image->LoadObject());  // the loaded object unloads first
+        ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+        EXPECT_EQ(image->Image_TexturesCount(), size == 1 ? 1 : 4 * 2);
+        (size == 1 ? single : tiled) = DrawObject(112, 56, 1.0f, drawn);
+    }
+    // Inside the picture (its outermost pixels blend with the prepared
+    // bitmap's border in tiles, not in the single texture).
+    int worst = 0;
+    for (uint32_t y = 2; y < 54; ++y)
+        for (uint32_t x = 2; x < 110; ++x)
+            for (uint32_t c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * 112 + x) * 4 + c;
+                worst = std::max(worst, std::abs(int(single[i]) - int(tiled[i])));
+            }
+    EXPECT_LE(worst, 3);
+    EXPECT_TRUE(sceneImageWritePng(tiled, 112, 56, QStringLiteral("scene_object_tiled")));
+}
+
+TEST_F(SceneImageGpuTest, NewValuesDuringTheTilesAbortTheLoadWithItsReportLine) {
+    MakeScene();
+    zeltest::LogCapture log;
+    QImage picture(40, 24, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    TQMX_Bitmap* bitmap = Bitmap(picture, QStringLiteral("Green"));
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(ValuesOf(bitmap, 16, 2.0f));
+    int tiles = 0;
+    image->FLoadStepHook = [&](const char* Step) {
+        // New values arrive while the second tile is uploaded.
+        if (std::string(Step) == "TileUpload" && ++tiles == 2) image->SetNext_Values(ValuesOf(bitmap, 32, 2.0f));
+    };
+    EXPECT_FALSE(image->LoadObject());
+    EXPECT_EQ(tiles, 2);  // the tile loop stopped
+    EXPECT_FALSE(image->FObjectLoaded.load());
+    EXPECT_TRUE(image->LastLoadReport().contains(QStringLiteral("\nFAILED (aborted, outdated data)  (DONE in ")))
+        << image->LastLoadReport().toStdString();
+    EXPECT_TRUE(image->LastLoadReport().endsWith(QStringLiteral("ms): FAILED")));
+    EXPECT_GT(log.CountContaining(QStringLiteral("\nFAILED (aborted, outdated data) ")), 0);
+    // Outdated: the loader tries again, and the next call loads the new values.
+    EXPECT_TRUE(image->NeedsToLoadObject());
+    image->FLoadStepHook = nullptr;
+    EXPECT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    EXPECT_EQ(image->Assigned_Values().ImageTextureSize_Square[0], 32);
+}
+
+TEST_F(SceneImageGpuTest, AFailedContentStepFailsTheLoadAndNothingIsDrawn) {
+    MakeScene();
+    QImage picture(40, 24, QImage::Format_ARGB32);
+    picture.fill(Qt::yellow);
+    TQMX_Bitmap* bitmap = Bitmap(picture, QStringLiteral("Yellow"));
+    TQMX_D3D_Image* image = Image();
+    struct Case {
+        const char* Step;
+        const char* Label;
+    };
+    for (const Case& c : {Case{"Content", "InnerSection-Kappa-DJ"}, Case{"TextureSizes", "InnerSection-Kappa-X"},
+                          Case{"TileUpload", "InnerSection-Taurus-Extreme-Condischionööa"},
+                          Case{"Buffers", "InnerSection-ImageVertex-A"}}) {
+        zeltest::LogCapture log;
+        image->SetNext_Values(ValuesOf(bitmap, c.Step == std::string("Content") ? 16 : 32, 2.0f));
+        image->FLoadStepHook = [&c](const char* Step) {
+            if (std::string(Step) == c.Step) throw std::runtime_error("step failed");
+        };
+        EXPECT_FALSE(image->LoadObject()) << c.Step;
+        EXPECT_FALSE(image->FObjectLoaded.load()) << c.Step;
+        EXPECT_FALSE(image->PrepareDrawing()) << c.Step;
+        EXPECT_EQ(log.CountContaining(QStringLiteral("TQMX_D3D_Image.LoadObject(Address[8]).") +
+                                      QString::fromUtf8(c.Label) + QStringLiteral(" exception: ")),
+                  1)
+            << c.Step;
+        EXPECT_TRUE(image->LastLoadReport().endsWith(QStringLiteral("ms): FAILED"))) << c.Step;
+        int drawn = -1;
+        DrawObject(32, 16, 1.0f, drawn);
+        EXPECT_EQ(drawn, 0) << c.Step;
+        // The loader tries again; without the fault the load succeeds.
+        image->FLoadStepHook = nullptr;
+        EXPECT_TRUE(image->NeedsToLoadObject()) << c.Step;
+        EXPECT_TRUE(image->LoadObject()) << c.Step << image->LastLoadReport().toStdString();
+        image->UnloadObject(true);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// Scene objects on the machine's Vulkan device: the loader loads a model
+// object's file with its GPU data, the compute range and the animation
+// technique that fits the model (a missing file touches neither; the unload
+// unloads the model); a prepared frame writes the object's lights buffer;
+// an object joins a ray-tracing scene with its root arguments, while the
+// device (tier 0) runs no ray-traced pass.
+#include "renderer_core/RendererGpuFixture.h"
+#include "support/TestEvents.h"
+
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DXR.h"
+#include "scene/QMX_Object_Drawer.h"
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class SceneObjectPartsGpuTest : public rendertest::RendererGpuTest {
+protected:
+    void SetUp() override {
+        rendertest::RendererGpuTest::SetUp();
+        QString text;
+        ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), text))
+            << text.toStdString();
+    }
+    void TearDown() override {
+        FDrawer.reset();
+        if (Renderer && Renderer->FD3D12_Device) Renderer->FD3D12_Device->WaitIdle();
+        rendertest::RendererGpuTest::TearDown();
+        ZEL_Renderer_Tools_Dll_Unload();
+    }
+    TQMX_D3D_Image* LoadModel(const QString& File) {
+        TQMX_D3D_Image* image = FDrawer->ScreenImage();
+        TQMX_D3D_ImageValues v = EmptyImageValues;
+        v.LayoutType = mrvlt3DModel;
+        v.ThreeDeeModelFile = File;
+        image->SetNext_Values(v);
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return image->FObjectLoaded.load() && !image->NeedsToLoadObject(); }))
+            << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+        return image;
+    }
+    TMirevo_CompleteObjectDeviceStatus FObjectStatus{};
+    TMirevo_CompleteSceneDeviceStatus FSceneStatus{};
+    std::unique_ptr<TQMX_Object_Drawer> FDrawer;
+};
+
+TEST_F(SceneObjectPartsGpuTest, TheLoaderLoadsTheModelWithItsComputeRangeAndTechnique) {
+    MakeGpuRenderer();
+    zeltest::LogCapture log;
+    Renderer->FDontLoadObjectsTime.store(0);
+    FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 9, &FObjectStatus, &FSceneStatus);
+
+    // A missing file: the load error, no range, no technique.
+    TQMX_D3D_Image* image = LoadModel(zeltest::testDataDir() + QStringLiteral("/3dmodels/none.obj"));
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        return log.CountContaining(QStringLiteral("3D-Model [none.obj] 3DModel_Object.Load error: FAILED")) == 1;
+    })) << log.Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(image->Enter_ObjectAccessArea(-1));
+    EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV_Compute)->IsNil());
+    EXPECT_EQ(image->FD3D12Obj_ShaderTechnique_Compute, nullptr);
+    image->Leave_ObjectAccessArea();
+
+    // The cube (node meshing, with tangents).
+    image = LoadModel(zeltest::testDataDir() + QStringLiteral("/3dmodels/textured_cube.obj"));
+    ASSERT_TRUE(image->Enter_ObjectAccessArea(-1));
+    ASSERT_NE(image->F3DModel_Object, nullptr);
+    EXPECT_TRUE(image->F3DModel_Object->LoadedAndPrepared());
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV_Compute)->NumDescriptors(), 9u);
+    ASSERT_NE(image->FD3D12Obj_ShaderTechnique_Compute, nullptr);
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* technique = image->FD3D12Obj_ShaderTechnique_Compute.get();
+    EXPECT_EQ(technique->UserObjectName(), QStringLiteral("ST_Obj_Compute_9"));
+    EXPECT_EQ(technique->GetBaseRootSignature_Compute(),
+              &Renderer->FD3D12_RootSignature_Objects_Compute_ModelAnimation);
+    EXPECT_TRUE(technique->Description().contains(image->F3DModel_Object->VertexFormat_NTB()
+                                                      ? QStringLiteral("Basic_3DModel_NodeMeshing_NTB,")
+                                                      : QStringLiteral("Basic_3DModel_NodeMeshing_N,")))
+        << technique->Description().toStdString();
+    image->Leave_ObjectAccessArea();
+
+    // A skinned model reuses the technique object with the skinning technique.
+    image = LoadModel(zeltest::testDataDir() + QStringLiteral("/3dmodels/skinned_strip.gltf"));
+    ASSERT_TRUE(image->Enter_ObjectAccessArea(-1));
+    EXPECT_EQ(image->FD3D12Obj_ShaderTechnique_Compute.get(), technique);
+    EXPECT_TRUE(image->F3DModel_Object->HasBonesAndWeights());
+    EXPECT_TRUE(technique->Description().contains(QStringLiteral("Basic_3DModel_Skinning_")));
+    image->Leave_ObjectAccessArea();
+
+    image->Assign_Nil();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !image->FObjectLoaded.load() && Renderer->Reference_Count() == 0; }));
+    EXPECT_FALSE(image->F3DModel_Object->Loaded());
+}
+
+TEST_F(SceneObjectPartsGpuTest, PreparedLightsReachTheObjectsLightsBuffer) {
+    MakeGpuRenderer();
+    Renderer->FDontLoadObjectsTime.store(0);
+    FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 2, &FObjectStatus, &FSceneStatus);
+    TQMX_D3D_Image* image = FDrawer->ScreenImage();
+    TQMX_D3D_ImageValues v = EmptyImageValues;
+    v.ImageDirect[0] = QStringLiteral("/tmp/a.png");
+    image->SetNext_Values(v);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return image->FObjectLoaded.load() && image->D3D12_Ready(); }));
+
+    TMirevo_CompleteLightDeviceStatus light;
+    std::memset(static_cast<void*>(&light), 0, sizeof light);
+    light.S.LightType = ltSpot;
+    light.S.Range = 10;
+    light.S.Phi = 30;
+    light.S.ConnectedToObject_Nr = -1;
+    std::mutex lock;
+    std::atomic<int64_t> total{0};
+    image->FLightsEnvironment.LightDevice = [&](int a) { return a == 4 ? &light : nullptr; };
+    image->FLightsEnvironment.LightDevicesLock = &lock;
+    image->FLightsEnvironment.TotalLights = &total;
+    TQMX_LightsArray& used = FObjectStatus.S.SetParametersStatus.UsedLights;
+    used.LightsCount = 2;
+    used.Lights[0] = -1;
+    used.Lights[1] = 4;
+
+    ASSERT_TRUE(image->Enter_ObjectAccessArea(-1));
+    EXPECT_EQ(image->PrepareLights(false), 1);
+    void* mapped = nullptr;
+    ASSERT_GE(image->FD3D12Obj_ConstantBuffer_Lights_GPU.Map(&mapped), 0);
+    ASSERT_NE(mapped, nullptr);
+    int32_t types[2];
+    std::memcpy(&types[0], static_cast<uint8_t*>(mapped) + QMXLightsBuffer::Type, 4);
+    std::memcpy(&types[1], static_cast<uint8_t*>(mapped) + cQMX_LightsBufferEntrySize + QMXLightsBuffer::Type, 4);
+    image->FD3D12Obj_ConstantBuffer_Lights_GPU.Unmap();
+    image->Leave_ObjectAccessArea();
+    EXPECT_EQ(types[0], 2);
+    EXPECT_EQ(types[1], 0);
+    EXPECT_EQ(total.load(), 1);
+}
+
+TEST_F(SceneObjectPartsGpuTest, AnObjectJoinsARaytracingSceneWithItsRootArguments) {
+    MakeGpuRenderer();
+    EXPECT_FALSE(QMX_DXR_PassesRun(Renderer.get())) << "no ray tracing on this device: the passes are skipped";
+    Renderer->FDontLoadObjectsTime.store(0);
+    FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 6, &FObjectStatus, &FSceneStatus);
+    TQMX_D3D_Image* image = FDrawer->ScreenImage();
+    TQMX_D3D_ImageValues v = EmptyImageValues;
+    v.ImageDirect[0] = QStringLiteral("/tmp/a.png");
+    image->SetNext_Values(v);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return image->FObjectLoaded.load() && image->D3D12_Ready(); }));
+    ASSERT_TRUE(image->Enter_ObjectAccessArea(-1));
+
+    TQMX_D3D12_DXR_RASSBT_Manager scene(QStringLiteral("Scene"), 1);
+    TQMX_D3D12_DXR_RASSBT own;
+    own.RenderFrameNr_RAS = 7;
+    ASSERT_TRUE(QMX_DXR_JoinScene(*image, own, scene, 7));
+    EXPECT_EQ(scene.AddressesToUse_Count(), 1);
+    EXPECT_EQ(own.RenderFrameNr_SBT, 7u);
+    const TQMX_D3D12_DXR_SBT_Data& d = own.SBT_Data;
+    EXPECT_EQ(d.DXR_GPUAddress_CB_Lights, image->FD3D12Obj_ConstantBuffer_Lights_GPU.BufferLocation_GPU());
+    EXPECT_EQ(d.DXR_GPUAddress_CB_Matrixes, image->FD3D12Obj_Buffer_Matrixes_GPU.BufferLocation_GPU());
+    EXPECT_NE(d.DXR_GPUAddress_CB_inRootSig, 0u);
+    EXPECT_NE(d.DXR_GPUAddress_CB_Enhanced, 0u);
+    EXPECT_NE(d.DXR_GPUAddress_DescriptorHeap_Object_GPU_CBV_SRV_UAV, 0u);
+    // A structure of an older frame leaves the table's frame alone.
+    TQMX_D3D12_DXR_RASSBT old;
+    old.RenderFrameNr_RAS = 6;
+    QMX_DXR_JoinScene(*image, old, scene, 7);
+    EXPECT_EQ(old.RenderFrameNr_SBT, 0u);
+    image->Leave_ObjectAccessArea();
+
+    // The scene's lookup: only a loaded, prepared object showing the ID asked for.
+    const TQMX_DXR_RASSBT_Lookup lookup = QMX_DXR_SceneObjectsLookup(
+        [&](int32_t a) { return a == 6 ? image : nullptr; }, [&](TQMX_D3D_Image&) { return &own; });
+    const int32_t id = image->FActualObjectID.load();
+    EXPECT_EQ(lookup(6, id), nullptr) << "not prepared";
+    image->FPreparedForDrawing.store(true);
+    EXPECT_EQ(lookup(6, id), &own);
+    EXPECT_EQ(lookup(6, id + 1), nullptr);
+    EXPECT_EQ(lookup(5, id), nullptr);
+    EXPECT_EQ(lookup(300, id), nullptr);
+    ASSERT_TRUE(image->Enter_ObjectAccessAreaExclusive(-1));
+    PQMX_D3D12_DXR_RASSBT busy = &own;
+    std::thread other([&] { busy = lookup(6, id); });
+    other.join();
+    image->Leave_ObjectAccessAreaExclusive();
+    EXPECT_EQ(busy, nullptr) << "a busy object is not waited for";
+}
+
+TEST(RaytracedPasses, SceneConnectionAndUAVSlots) {
+    TQMX_SetParametersStatus s{};
+    struct Case {
+        int32_t Level, Scene, Own, Expected;
+    } cases[] = {{-2, 3, 5, 3}, {-2, 5, 5, -1}, {-2, -1, 5, -1}, {-2, 300, 5, -1}, {0, 3, 5, -1}, {-1, 3, 5, -1}};
+    for (const Case& c : cases) {
+        s.Rendertarget_TextureLevel = c.Level;
+        s.ConnectedToScene_Nr = c.Scene;
+        EXPECT_EQ(QMX_DXR_ConnectedSceneAddress(s, c.Own), c.Expected) << c.Level << " " << c.Scene;
+    }
+    TQMX_DXR_UAVIndexes i = QMX_DXR_NextUAVIndexes({}, true, true, true, false);
+    EXPECT_EQ(i.Output, 0);
+    EXPECT_EQ(i.Depth, 1);
+    EXPECT_EQ(i.MV, 2);
+    i = QMX_DXR_NextUAVIndexes(i, false, true, false, false);
+    EXPECT_EQ(i.Output, 3);
+    EXPECT_EQ(i.Depth, 4);
+    EXPECT_EQ(i.MV, -1);
+    i = QMX_DXR_NextUAVIndexes(i, false, true, true, true);
+    EXPECT_EQ(i.Output, 6);
+    EXPECT_EQ(i.Depth, -1);
+    EXPECT_EQ(i.MV, -1);
+    EXPECT_EQ(QMX_DXR_NextUAVIndexes(i, true, false, false, false).Output, 0);
+    EXPECT_FALSE(QMX_DXR_PassesRun(nullptr));
+}
+
+}  // namespace

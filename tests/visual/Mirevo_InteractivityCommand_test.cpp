@@ -1,0 +1,303 @@
+// The interactivity settings command: its nine datasets come back through the
+// keyed and the binary form, each kind's evaluation reads its own dataset,
+// and the web text names the open limits with the user's texts escaped. The
+// object devices' interactivity value sets are made on the first input and
+// laid over the evaluated values.
+
+#include "VisualTestSupport.h"
+
+#include "control/QMX_CaptureInputCommands.h"
+#include "control/QMX_InteractivityManagementClasses.h"
+#include "project/Datei_SectionItem.h"
+#include "project/Datei_Stream.h"
+#include "services/HTTPServerServices.h"
+#include "services/InteractivityServices.h"
+#include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Manager.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace visualtest;
+
+class InteractivityCommandTest : public VisualManagerTest {
+protected:
+    QTemporaryDir Root;
+
+    QByteArray BinaryOf(TMirevoInteractivitySettingsCommand& C) {
+        const QString path = Root.filePath(QStringLiteral("record.bin"));
+        {
+            TQMXFileStream s(path, fmCreate);
+            C.BinaryWriteData(s);
+        }
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    // Every dataset away from its defaults, each differently.
+    static void Fill(TMirevoInteractivitySettingsCommand& C) {
+        for (int i = 0; i < C.GetDataSetCount(); ++i) {
+            TQMX_InteractivityCommandSettingsDataset* d = C.GetDataSet(i);
+            d->SetTime_FadeIn(100.0f + float(i));
+            d->SetTime_StayOn(200.0f + float(i));
+            d->SetTime_FadeOut(300.0f + float(i));
+            d->SetSpeed(0.5f + float(i));
+            d->SetLimit_Min(0, -1.0f - float(i));
+            d->SetLimit_Max(0, 2.0f + float(i));
+            d->SetLimit_Description(0, QStringLiteral("limit %1").arg(i));
+            d->SetDatasetDescription(QStringLiteral("set %1").arg(i));
+            d->SetCalculationType(i % 2 ? ivcalcType_Linear : ivcalcType_Hermite);
+        }
+    }
+};
+
+TEST_F(InteractivityCommandTest, TheDatasetsComeBackThroughTheKeyedAndTheBinaryForm) {
+    auto& original = *MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 3, 0, Sec);
+    EXPECT_TRUE(original.AllValuesAreDefault());
+    Fill(original);
+    EXPECT_FALSE(original.AllValuesAreDefault());
+    const QByteArray expected = BinaryOf(original);
+
+    auto& fromBinary = *MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 4, 0, Sec);
+    {
+        TQMXFileStream s(Root.filePath(QStringLiteral("record.bin")), fmOpenRead);
+        fromBinary.BinaryReadData(s);
+        EXPECT_FALSE(s.ReadError());
+        EXPECT_EQ(s.Position(), s.Size());
+    }
+    EXPECT_EQ(BinaryOf(fromBinary), expected);
+
+    const QString keys = Root.filePath(QStringLiteral("keys.ini"));
+    {
+        TSectionItemDatei w;
+        w.SetDateiName(keys);
+        ASSERT_TRUE(w.PrepareWriting());
+        original.WriteData(w, QStringLiteral("Command_0"));
+        ASSERT_TRUE(w.ResetMode());
+    }
+    auto& fromKeys = *MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 5, 0, Sec);
+    {
+        TSectionItemDatei r;
+        r.SetDateiName(keys);
+        ASSERT_TRUE(r.PrepareReading());
+        r.Version_Merker = 6.0;
+        fromKeys.LoadData(r, QStringLiteral("Command_0"));
+    }
+    EXPECT_EQ(BinaryOf(fromKeys), expected);
+    // The datasets' sections follow the command's.
+    QFile file(keys);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray raw = file.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("Command_0InteractivityDataset[Object_Scaling]")))
+        << text.left(600).toStdString();
+}
+
+TEST_F(InteractivityCommandTest, EachKindReadsItsOwnDataset) {
+    auto& c = *MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 3, 0, Sec);
+    c.DataSetOfType(1)->SetTime_FadeIn(7.0f);  // alpha
+    c.DataSetOfType(4)->SetTime_FadeIn(9.0f);  // scaling, stored before rotation
+    c.SetValue(0, 55.0f);                      // the values are the datasets'
+    TMirevoInteractivitySettingsCommand::SetCurrentDataSetType(1);
+    EXPECT_EQ(c.GetValue(0), 7.0f);
+    TMirevoInteractivitySettingsCommand::SetCurrentDataSetType(4);
+    EXPECT_EQ(c.GetValue(0), 9.0f);
+    EXPECT_EQ(c.GetDataSet(3), c.DataSetOfType(4));
+    TMirevoInteractivitySettingsCommand::SetCurrentDataSetType(9);
+    EXPECT_EQ(c.GetValue(0), 0.0f);
+    EXPECT_EQ(c.GetDataSet(9), nullptr);
+}
+
+TEST_F(InteractivityCommandTest, TheWebTextNamesOpenLimitsAndEscapesTheUsersTexts) {
+    auto& c = *MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 3, 0, Sec);
+    EXPECT_EQ(c.WebDescription(), QString());
+    TQMX_InteractivityCommandSettingsDataset* rgb = c.DataSetOfType(0);
+    rgb->SetLimit_Max(0, 1.0f);
+    rgb->SetLimit_Min(2, 0.25f);
+    rgb->SetLimit_Max(2, 0.75f);
+    rgb->SetLimit_Description(2, QStringLiteral("Blue"));
+    // A dataset whose limits are all closed says nothing.
+    c.DataSetOfType(2)->SetLimit_Min(1, 0.5f);
+    c.DataSetOfType(2)->SetLimit_Max(1, 0.5f);
+    EXPECT_EQ(c.WebDescription(), QStringLiteral("<Command Type='IA_Object_RGB'><Channel='0' Limit_Min='0' "
+                                                 "Limit_Max='1'><Channel='2' Description='Blue' Limit_Min='0.25' "
+                                                 "Limit_Max='0.75'></Command>"));
+    // Quotes and brackets the user typed cannot end the attribute or open a tag.
+    rgb->SetLimit_Description(2, QStringLiteral("it's \"<b>\" & more"));
+    rgb->SetDatasetDescription(QStringLiteral("a<b"));
+    const QString text = TMirevoInteractivitySettingsCommand::DataSetWebDescription(*rgb);
+    EXPECT_TRUE(text.contains(QStringLiteral("<Description='a&lt;b'>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Description='it&apos;s &quot;&lt;b&gt;&quot; &amp; more'")))
+        << text.toStdString();
+    EXPECT_EQ(text.count(u'<'), text.count(u'>'));
+}
+
+// Input for a device's interactivity value set reaches the values the device
+// evaluates: the set is made on the first ask and then laid over them.
+TEST_F(InteractivityCommandTest, ADevicesValueSetIsMadeOnTheFirstAskAndLaidOverItsValues) {
+    Add<TMirevoObjectFadePositionCommand>(7, 0.0, 1.0, {1.0f, 2.0f, 3.0f});
+    MakeManager(0);
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(true);
+    EXPECT_EQ(Manager->InteractivityValueSet(2, 7), nullptr);  // no factory yet
+    struct TOffsetSet final : TQMX_InteractivityValueClass {
+        bool Calculate(float* Values, int Count, const int64_t*, bool) override {
+            for (int i = 0; i < Count; ++i) Values[i] += 10.0f;
+            return true;
+        }
+    };
+    const TInteractivityServices saved = InteractivityServices();
+    TInteractivityServices s = saved;
+    s.CreateDeviceValueSet = [](int, int) -> std::unique_ptr<TQMX_InteractivityValueClass> {
+        return std::make_unique<TOffsetSet>();
+    };
+    SetInteractivityServices(s);
+    Frame(2.0);
+    EXPECT_EQ(Manager->ObjectDevice(7)->Value(TMirevoObjectFadePositionCommand::Class(), 0), 1.0f);
+    TQMX_InteractivityValueClass* set = Manager->InteractivityValueSet(2, 7);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(Manager->InteractivityValueSet(2, 7), set);  // made once
+    EXPECT_EQ(Manager->InteractivityValueSet(9, 7), nullptr);
+    EXPECT_EQ(Manager->InteractivityValueSet(2, 300), nullptr);
+    Frame(3.0);
+    EXPECT_EQ(Manager->ObjectDevice(7)->Value(TMirevoObjectFadePositionCommand::Class(), 0), 11.0f);
+    EXPECT_EQ(Manager->ObjectDevice(7)->Value(TMirevoObjectFadePositionCommand::Class(), 2), 13.0f);
+    SetInteractivityServices(saved);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace visualtest;
+
+class CaptureCommandTest : public VisualManagerTest {
+protected:
+    QTemporaryDir Root;
+};
+
+// The capture-input command's rules come back through both forms; its class
+// offers no value range.
+TEST_F(CaptureCommandTest, TheRulesComeBackThroughTheKeyedAndTheBinaryForm) {
+    EXPECT_EQ(
+        dynamic_cast<const TCustomSubTrackFadeValuesCommandClass&>(TMirevoGlobalSetCaptureCommandsCommand::Class())
+            .MaxValue(0),
+        0.0f);
+    auto& original = *MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 0, Sec);
+    TQMX_CaptureInputCommandList* rules = original.CaptureInputCommandList();
+    ASSERT_NE(rules, nullptr);
+    TQMX_CaptureInputCommand* rule = rules->Add();
+    rule->Input_ID = 7;
+    rule->ExecuteString = QStringLiteral(".GOTO_TIME=00:00:05.000");
+    rules->SetVariablesCount(3);
+
+    const QString keys = Root.filePath(QStringLiteral("keys.ini"));
+    {
+        TSectionItemDatei w;
+        w.SetDateiName(keys);
+        ASSERT_TRUE(w.PrepareWriting());
+        original.WriteData(w, QStringLiteral("Command_0"));
+        ASSERT_TRUE(w.ResetMode());
+    }
+    auto& fromKeys = *MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 2 * Sec, Sec);
+    {
+        TSectionItemDatei r;
+        r.SetDateiName(keys);
+        ASSERT_TRUE(r.PrepareReading());
+        r.Version_Merker = 6.0;
+        fromKeys.LoadData(r, QStringLiteral("Command_0"));
+    }
+    const QString bin = Root.filePath(QStringLiteral("record.bin"));
+    {
+        TQMXFileStream s(bin, fmCreate);
+        original.BinaryWriteData(s);
+    }
+    auto& fromBinary = *MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 4 * Sec, Sec);
+    {
+        TQMXFileStream s(bin, fmOpenRead);
+        fromBinary.BinaryReadData(s);
+        EXPECT_FALSE(s.ReadError());
+        EXPECT_EQ(s.Position(), s.Size());
+    }
+    for (auto* copy : {&fromKeys, &fromBinary}) {
+        TQMX_CaptureInputCommandList* l = copy->CaptureInputCommandList();
+        ASSERT_EQ(l->Count(), 1);
+        EXPECT_EQ(l->Commands(0)->Input_ID, 7);
+        EXPECT_EQ(l->Commands(0)->ExecuteString, QStringLiteral(".GOTO_TIME=00:00:05.000"));
+        EXPECT_EQ(l->VariablesCount(), 3);
+    }
+}
+
+// The frames make the rules of the command in force the capture-input
+// manager's current list.
+TEST_F(CaptureCommandTest, TheCommandInForceGivesTheCurrentRules) {
+    const TGlobalMediaEngineServices savedEngines = GlobalMediaEngineServices();
+    TGlobalMediaEngineServices engines = savedEngines;
+    engines.CaptureInputCommandsManager = []() -> std::unique_ptr<ICaptureInputCommandsManager> {
+        return std::make_unique<TQMX_CaptureInputCommandsManager>();
+    };
+    SetGlobalMediaEngineServices(engines);
+    TGlobalMediaManager* savedMedia = GlobalMediaManager;
+    auto media = std::make_unique<TGlobalMediaManager>(false);
+    GlobalMediaManager = media.get();
+    auto* capture = dynamic_cast<TQMX_CaptureInputCommandsManager*>(media->CaptureInputCommandsManager());
+    ASSERT_NE(capture, nullptr);
+    auto* first = MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 0, 0);
+    auto* second = MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 10 * Sec, 0);
+    MakeManager(0);
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(true);
+    Frame(5.0);
+    EXPECT_EQ(capture->CurrentCommandList(), first->CaptureInputCommandList());
+    Frame(12.0);
+    EXPECT_EQ(capture->CurrentCommandList(), second->CaptureInputCommandList());
+    // Deleted while the manager exists: the list leaves it.
+    delete second;
+    EXPECT_EQ(capture->CurrentCommandList(), nullptr);
+    delete first;
+    Manager.reset();
+    GlobalMediaManager = savedMedia;
+    media.reset();
+    SetGlobalMediaEngineServices(savedEngines);
+}
+
+// Web clients are offered an object's open limits once per change of its
+// interactivity command in force, with the comment escaped.
+TEST_F(CaptureCommandTest, TheOpenLimitsArePublishedOncePerChange) {
+    auto* first = MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 4, 0, 10 * Sec);
+    first->DataSetOfType(1)->SetLimit_Max(0, 1.0f);
+    first->SetComment(QStringLiteral("Fade <in> & out"));
+    auto* second = MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 4, 20 * Sec, 10 * Sec);
+    Add<TMirevoObjectFadePositionCommand>(4, 0.0, 30.0, {0.0f, 0.0f, 0.0f});
+    std::vector<QStringList> published;
+    const THTTPServerServices saved = HTTPServerServices();
+    THTTPServerServices s = saved;
+    s.AddOrUpdateWebCommandsForObject = [&](const QString& ID, const QString& Commands, const QString& Comment) {
+        published.push_back({ID, Commands, Comment});
+    };
+    SetHTTPServerServices(s);
+    MakeManager(0);
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(true);
+    const auto at = [&](double Seconds) {
+        Manager->SetPlayPosition(int64_t(Seconds * double(Sec)));
+        Frame(Seconds);
+        Manager->PublishInteractivityLimits();
+    };
+    at(5.0);
+    at(6.0);  // the same command: nothing again
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0][0], QStringLiteral("D[4]"));
+    EXPECT_EQ(published[0][1], QStringLiteral("<Command Type='IA_Object_A'><Channel='0' Limit_Min='0' "
+                                              "Limit_Max='1'></Command>"));
+    EXPECT_EQ(published[0][2], QStringLiteral("Fade &lt;in&gt; &amp; out"));
+    at(25.0);  // the next command, no open limits
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published[1][1], QString());
+    SetHTTPServerServices(saved);
+    (void)second;
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// The visual output manager's switches of the output: on and off through the
+// renderer (a stand-in frame backend whose device creation a test makes
+// fail), full screen through the output window's hooks, the global freeze
+// with the stored settings, screenshots as PNG and JPEG, the full-screen
+// resolution submenu's groups and columns, and the cameras' free mode.
+
+#include "VisualTestSupport.h"
+#include "support/TestEvents.h"
+#include "support/TestLog.h"
+
+#include "foundation/Global_StartupManager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "services/InteractivityServices.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+using namespace visualtest;
+
+class OutputControlTest : public VisualManagerTest {
+protected:
+    std::atomic<HRESULT> CreateDeviceResult{0};
+    QObject OutputForm;
+    std::vector<QString> WindowCalls;
+    QImage WindowImage;
+
+    void SetUp() override {
+        VisualManagerTest::SetUp();
+        FShuttingDownBefore = ApplicationIsShuttingDown.load();
+        ApplicationIsShuttingDown = false;
+        FFinishedBefore = GlobalFinishedInitialization.load();
+        GlobalFinishedInitialization = false;
+    }
+    void TearDown() override {
+        VisualManagerTest::TearDown();
+        ApplicationIsShuttingDown = FShuttingDownBefore;
+        GlobalFinishedInitialization = FFinishedBefore;
+    }
+    // A manager whose renderer draws through a stand-in frame backend.
+    void MakeManagerWithRenderer() {
+        TMirevoManagerEnvironment environment;
+        environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+        environment.HelperThreads = 0;
+        environment.CreateRenderer = [this](TMirevo_CompleteGlobalDeviceStatus* Status) {
+            TQMX_RendererEnvironment env;
+            env.CreatePresetManagers = false;
+            env.Frame.DeviceReady = [] { return true; };
+            env.Frame.FrameBegin = [] { return HRESULT(0); };
+            env.Frame.FrameEnd = [] {};
+            env.Frame.RenderScene = [] { return true; };
+            env.Frame.Present = [] { return HRESULT(0); };
+            env.Frame.CreateDevice = [this] { return CreateDeviceResult.load(); };
+            env.Transport.Exists = [] { return true; };
+            env.Transport.Status = [] { return msPlaying; };
+            env.Transport.IsLoading = [] { return false; };
+            env.Transport.HasCurrentProject = [] { return true; };
+            env.Transport.UpdatePlayPosition = [] { return int64_t{0}; };
+            return std::make_unique<TQMX_D3D_Renderer>(Status, env);
+        };
+        Manager = std::make_unique<TMirevoManager>(environment);
+        TMirevoOutputWindowHooks hooks;
+        hooks.EnterFullscreen = [this](int Screen) {
+            WindowCalls.push_back(QStringLiteral("enter ") + QString::number(Screen));
+        };
+        hooks.LeaveFullscreen = [this] { WindowCalls.push_back(QStringLiteral("leave")); };
+        hooks.ShowCursor = [this] { WindowCalls.push_back(QStringLiteral("cursor")); };
+        hooks.WindowPicture = [this] { return WindowImage; };
+        Manager->SetOutputWindowHooks(hooks);
+        Manager->SetOutputForm(&OutputForm);
+    }
+
+private:
+    bool FShuttingDownBefore = false;
+    bool FFinishedBefore = false;
+};
+
+TEST_F(OutputControlTest, SwitchingOnStartsTheRendererAndAFailedStartIsLoggedAsFailed) {
+    zeltest::LogCapture log;
+    MakeManagerWithRenderer();
+    CreateDeviceResult = HRESULT(0x80004005);
+    Manager->Finished_Initialization();
+    // The device could not be made: the output stays off and says so.
+    EXPECT_FALSE(Manager->Enabled());
+    EXPECT_TRUE(log.Contains(QStringLiteral("Initializing Screen FAILED")));
+    EXPECT_FALSE(log.Contains(QStringLiteral("Initializing Screen OK")));
+
+    CreateDeviceResult = HRESULT(0);
+    Manager->SetEnabled(true);
+    EXPECT_TRUE(Manager->Enabled());
+    EXPECT_TRUE(Manager->D3DRenderer()->RendererInitialized());
+    EXPECT_TRUE(log.Contains(QStringLiteral("Initializing Screen OK")));
+
+    Manager->SetEnabled(false);
+    EXPECT_FALSE(Manager->Enabled());
+    EXPECT_FALSE(Manager->D3DRenderer()->RendererInitialized());
+    EXPECT_TRUE(log.Contains(QStringLiteral("Disabling Screen OK")));
+}
+
+TEST_F(OutputControlTest, FullScreenGoesThroughTheWindowAndBackAndKeepsTheOutputOn) {
+    MakeManagerWithRenderer();
+    Manager->Finished_Initialization();
+    ASSERT_TRUE(Manager->Enabled());
+    Manager->SetFullScreen(true);
+    EXPECT_TRUE(Manager->FullScreen());
+    EXPECT_TRUE(Manager->D3DRenderer()->FFullscreen);
+    EXPECT_TRUE(Manager->Enabled());
+    Manager->SetFullScreen(true);  // unchanged: nothing again
+    Manager->SetFullScreen(false);
+    EXPECT_FALSE(Manager->FullScreen());
+    EXPECT_FALSE(Manager->D3DRenderer()->FFullscreen);
+    EXPECT_EQ(WindowCalls,
+              (std::vector<QString>{QStringLiteral("enter 0"), QStringLiteral("cursor"), QStringLiteral("leave")}));
+    // Without an output window nothing is switched.
+    Manager->SetOutputForm(nullptr);
+    Manager->SetFullScreen(true);
+    EXPECT_FALSE(Manager->FullScreen());
+}
+
+TEST_F(OutputControlTest, TheGlobalFreezeTakesTheStoredValuesAndKeepsTheUsersMode) {
+    MakeManagerWithRenderer();
+    Manager->Finished_Initialization();
+    TQMX_D3D_Renderer* r = Manager->D3DRenderer();
+    // -1 takes the stored time-out and fade (1000 each by default).
+    EXPECT_TRUE(Manager->BeginGlobalFreezeScreen(rfmWaitUntilLoaded, -1, -1, 2));
+    EXPECT_EQ(r->FFreezeScreenMode.load(), rfmWaitUntilLoaded);
+    EXPECT_EQ(r->FFreezeScreenTimeOutMS.load(), 1000);
+    EXPECT_EQ(r->FFreezeScreenFadeDurationMS.load(), 1000);
+    // Ended without a fade.
+    ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenFadeDurationMS"), 0));
+    Manager->EndGlobalFreezeScreen();
+    ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FFreezeScreenInProgress.load(); }, 10000));
+    EXPECT_FALSE(Manager->BeginGlobalFreezeScreen(rfmImmediate, -1, -1, 3));
+    ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenEnabled"), false));
+    EXPECT_FALSE(Manager->BeginGlobalFreezeScreen(rfmImmediate, -1, -1, 0));
+    EXPECT_FALSE(Manager->TryBeginGlobalFreezeScreenIfEnabled());
+    // A client following its server freezes with the global switch off.
+    const TInteractivityServices saved = InteractivityServices();
+    TInteractivityServices slave = saved;
+    slave.ClientIsConnectedAndInSlaveMode = [] { return true; };
+    SetInteractivityServices(slave);
+    ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenMode"), int(frmFreezeUntilManualOFF)));
+    Manager->SetStatus(msPlaying);
+    EXPECT_TRUE(Manager->TryBeginGlobalFreezeScreenIfEnabled());
+    SetInteractivityServices(saved);
+    // Played immediately; the user's setting stays "until switched off".
+    EXPECT_EQ(r->FFreezeScreenMode.load(), rfmImmediate);
+    EXPECT_EQ(Manager->IniSettings().GlobalFreezeScreenMode, int(frmFreezeUntilManualOFF));
+}
+
+TEST_F(OutputControlTest, AScreenshotIsWrittenAsPngOrJpegAndAFailureIsReported) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    MakeManagerWithRenderer();
+    // Off: nothing is written, the reason is given.
+    TMirevoScreenShotResult off = Manager->MakeAScreenShot(dir.filePath(QStringLiteral("off.png")), 0, false);
+    EXPECT_FALSE(off.Written);
+    EXPECT_FALSE(off.Error.isEmpty());
+    Manager->Finished_Initialization();
+    ASSERT_TRUE(Manager->Enabled());
+    // No picture to read: reported, no file.
+    TMirevoScreenShotResult none = Manager->MakeAScreenShot(dir.filePath(QStringLiteral("none.png")), 0, false);
+    EXPECT_FALSE(none.Written);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.png"))));
+
+    WindowImage = QImage(40, 30, QImage::Format_RGBA8888);
+    WindowImage.fill(QColor(200, 40, 10));
+    struct Case {
+        const char* Name;
+        const char* Written;
+        const char* Format;
+    };
+    for (const Case& c : {Case{"shot.png", "shot.png", "png"}, Case{"shot.bmp", "shot.png", "png"},
+                          Case{"thumb.jpg", "thumb.jpg", "jpeg"}, Case{"THUMB.JPG", "THUMB.JPG", "jpeg"}}) {
+        const TMirevoScreenShotResult result =
+            Manager->MakeAScreenShot(dir.filePath(QString::fromLatin1(c.Name)), 0, false);
+        ASSERT_TRUE(result.Written) << c.Name << " " << result.Error.toStdString();
+        EXPECT_EQ(result.FileName, dir.filePath(QString::fromLatin1(c.Written))) << c.Name;
+        QImageReader reader(result.FileName);
+        EXPECT_EQ(reader.format(), QByteArray(c.Format)) << c.Name;
+        const QImage back = reader.read();
+        ASSERT_EQ(back.size(), WindowImage.size()) << c.Name;
+        const QColor pixel = back.pixelColor(20, 15);
+        EXPECT_NEAR(pixel.red(), 200, 4) << c.Name;
+        EXPECT_NEAR(pixel.green(), 40, 4) << c.Name;
+        EXPECT_NEAR(pixel.blue(), 10, 4) << c.Name;
+    }
+}
+
+TEST(OutputControlNames, ScreenshotNamesInTheFolderCarryTheProjectAndNoDotsOrColons) {
+    const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
+    const QString name = ScreenShotFileName(QString(), QStringLiteral("/shots"), QStringLiteral("/p/My Show.zel"), at);
+    EXPECT_TRUE(name.startsWith(QStringLiteral("/shots/Screenshot My Show "))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".png")));
+    const QString stamp = name.mid(QStringLiteral("/shots/").size()).chopped(4);
+    EXPECT_FALSE(stamp.contains(u':') || stamp.contains(u'.')) << stamp.toStdString();
+    EXPECT_EQ(ScreenShotFileName(QStringLiteral("/a/b.jpeg"), QString(), QString(), at), QStringLiteral("/a/b.jpeg"));
+    EXPECT_EQ(ScreenShotFileName(QStringLiteral("/a/b"), QString(), QString(), at), QStringLiteral("/a/b.png"));
+}
+
+// Modes as the renderer lists them: borderless ones, then exclusive modes of
+// an output in groups of one size.
+std::vector<TMirevoFullscreenModeItem> borderlessModes(int Count) {
+    std::vector<TMirevoFullscreenModeItem> modes;
+    for (int i = 0; i < Count; ++i)
+        modes.push_back({QStringLiteral("Borderless %1").arg(i), QString(), QRect(0, 0, 1920, 1080)});
+    return modes;
+}
+
+void addExclusive(std::vector<TMirevoFullscreenModeItem>& Modes, int Count, const QRect& Rect, int Output) {
+    for (int i = 0; i < Count; ++i) {
+        TMirevoFullscreenModeItem m{QStringLiteral("Exclusive %1").arg(i),  QString(), Rect, true, true, Output,
+                                    QStringLiteral("Output %1").arg(Output)};
+        Modes.push_back(m);
+    }
+}
+
+int columnBreaks(const std::vector<TMirevoMenuEntry>& Entries) {
+    int n = 0;
+    for (const TMirevoMenuEntry& e : Entries) n += (e.ColumnBreak ? 1 : 0) + columnBreaks(e.Children);
+    return n;
+}
+
+TEST(OutputControlMenus, ColumnsBreakOnlyAtGroupChangesAndExclusiveModesGoBelowTheirOutput) {
+    // 80 modes of one group: one column, no separators.
+    TMirevoMenuModel one = BuildFullscreenResolutionMenuModel(borderlessModes(80), 3);
+    EXPECT_EQ(one.Entries.size(), 80u);
+    EXPECT_EQ(columnBreaks(one.Entries), 0);
+    EXPECT_TRUE(one.Entries[3].Checked);
+    EXPECT_EQ(one.InfoCaption, QStringLiteral("Fullscreen resolution: Borderless 3 ..."));
+
+    // Two borderless modes, then exclusive modes of output 1 in two sizes:
+    // a group change after a full column starts a new column instead of a
+    // separator.
+    std::vector<TMirevoFullscreenModeItem> modes = borderlessModes(2);
+    addExclusive(modes, 40, QRect(0, 0, 1280, 720), 1);
+    addExclusive(modes, 2, QRect(0, 0, 1920, 1080), 1);
+    const TMirevoMenuModel model = BuildFullscreenResolutionMenuModel(modes, 43);
+    ASSERT_EQ(model.Entries.size(), 4u);  // two modes, a line, the output's submenu
+    EXPECT_TRUE(model.Entries[2].Separator);
+    EXPECT_EQ(model.Entries[2].Name, QStringLiteral("MI_FSM_Line3"));
+    const TMirevoMenuEntry& output = model.Entries.back();
+    EXPECT_EQ(output.Name, QStringLiteral("MI_FSM_Exclusive_ForOutput1"));
+    EXPECT_EQ(output.Caption, QStringLiteral("Output 1"));
+    EXPECT_TRUE(output.Checked);
+    ASSERT_EQ(output.Children.size(), 42u);
+    EXPECT_TRUE(output.Children[40].ColumnBreak);
+    EXPECT_EQ(output.Children[40].Name, QStringLiteral("MI_FSM42"));
+    EXPECT_EQ(output.Children[41].Tag, 43);
+    EXPECT_TRUE(output.Children[41].Checked);
+    EXPECT_EQ(columnBreaks(model.Entries), 1);
+}
+
+TEST_F(OutputControlTest, CamerasCountTheirFreeModeAndComeBackUnderCommandControl) {
+    MakeManagerWithRenderer();
+    Manager->Finished_Initialization();
+    ASSERT_TRUE(Manager->Enabled());
+    const int tag = Manager->CameraModeChangedTag();
+    Manager->SetUserCameraControlActive(true);
+    EXPECT_TRUE(Manager->Mirevo_ActiveSceneDevice()->FreeCameraMode());
+    EXPECT_EQ(Manager->CamerasInFreeMode(), 1);
+    EXPECT_GT(Manager->CameraModeChangedTag(), tag);
+    Manager->SetMirevo_ActiveSceneDevice(Manager->SceneDevice(5));
+    Manager->ActiveCameraToFreeCameraMode();
+    EXPECT_EQ(Manager->CamerasInFreeMode(), 2);
+    Manager->ActiveCameraToShowPosition();
+    EXPECT_FALSE(Manager->SceneDevice(5)->FreeCameraMode());
+    EXPECT_FALSE(Manager->UserCameraControlActive());
+    EXPECT_EQ(Manager->CamerasInFreeMode(), 1);
+    Manager->Cameras_EnableAll();
+    EXPECT_EQ(Manager->CamerasInFreeMode(), 0);
+    EXPECT_EQ(Manager->Mirevo_ActiveSceneDevice(), Manager->SceneDevice(5));
+}
+
+}  // namespace
