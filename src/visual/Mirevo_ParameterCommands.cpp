@@ -168,7 +168,11 @@ const TQMX_SetParametersStatus& MirevoDefaultSetParametersStatus() {
         S.UsedLights.FlatLights = false;
         S.UsedLights.InvertNormalVectors = false;
         S.UsedLights.LightsCount = 0;
-        for (auto& L : S.UsedLights.Lights) L = {0, 0, false, false};
+        for (int k = 0; k < QMX_MaxLights; ++k) {
+            S.UsedLights.Lights[k] = 0;
+            S.UsedLights.LightCastsShadows[k] = false;
+            S.UsedLights.LightReceivesShadows[k] = false;
+        }
         S.Rendertarget_RelativeDevice = 0;
         S.Rendertarget_RelativeDevice_Nr = -1;
         S.Rendertarget_TextureLevel = 0;
@@ -265,12 +269,9 @@ QByteArray MirevoSetParametersBytes(const TQMX_SetParametersStatus& P) {
     add(P.UsedLights.FlatLights);
     add(P.UsedLights.InvertNormalVectors);
     add(P.UsedLights.LightsCount);
-    for (const auto& L : P.UsedLights.Lights) {
-        add(L.Device);
-        add(L.Nr);
-        add(L.CastsShadows);
-        add(L.ReceivesShadows);
-    }
+    add(P.UsedLights.Lights);
+    add(P.UsedLights.LightCastsShadows);
+    add(P.UsedLights.LightReceivesShadows);
     add(P.Rendertarget_RelativeDevice);
     add(P.Rendertarget_RelativeDevice_Nr);
     add(P.Rendertarget_TextureLevel);
@@ -331,9 +332,9 @@ void TMirevoObjectSetParametersCommand::WriteData(TSectionItemDatei& F, const QS
     wi(QStringLiteral("UsedLightsCount"), P.UsedLights.LightsCount);
     for (int k = 0; k < P.UsedLights.LightsCount && k < QMX_MaxObjectLights; ++k) {
         const QString n = QString::number(k);
-        wi(QStringLiteral("UsedLight_") + n, P.UsedLights.Lights[k].Device);
-        wb(QStringLiteral("UsedLightCS_") + n, P.UsedLights.Lights[k].CastsShadows);
-        wb(QStringLiteral("UsedLightRS_") + n, P.UsedLights.Lights[k].ReceivesShadows);
+        wi(QStringLiteral("UsedLight_") + n, P.UsedLights.Lights[k]);
+        wb(QStringLiteral("UsedLightCS_") + n, P.UsedLights.LightCastsShadows[k]);
+        wb(QStringLiteral("UsedLightRS_") + n, P.UsedLights.LightReceivesShadows[k]);
     }
     wi(QStringLiteral("Rendertarget_RelativeDevice"), P.Rendertarget_RelativeDevice);
     wi(QStringLiteral("Rendertarget_TextureLevel"), P.Rendertarget_TextureLevel);
@@ -408,10 +409,10 @@ void TMirevoObjectSetParametersCommand::LoadData(TSectionItemDatei& F, const QSt
     P.UsedLights.LightsCount = Lights;
     for (int k = 0; k < Lights; ++k) {
         const QString n = QString::number(k);
-        auto& L = P.UsedLights.Lights[k];
-        L.Device = ri(QStringLiteral("UsedLight_") + n, 0);
-        L.CastsShadows = rb(QStringLiteral("UsedLightCS_") + n, L.CastsShadows);
-        L.ReceivesShadows = rb(QStringLiteral("UsedLightRS_") + n, L.ReceivesShadows);
+        P.UsedLights.Lights[k] = ri(QStringLiteral("UsedLight_") + n, 0);
+        P.UsedLights.LightCastsShadows[k] = rb(QStringLiteral("UsedLightCS_") + n, P.UsedLights.LightCastsShadows[k]);
+        P.UsedLights.LightReceivesShadows[k] =
+            rb(QStringLiteral("UsedLightRS_") + n, P.UsedLights.LightReceivesShadows[k]);
     }
     P.Rendertarget_RelativeDevice = ri(QStringLiteral("Rendertarget_RelativeDevice"), P.Rendertarget_RelativeDevice);
     P.Rendertarget_TextureLevel = ri(QStringLiteral("Rendertarget_TextureLevel"), P.Rendertarget_TextureLevel);
@@ -446,9 +447,9 @@ void TMirevoObjectSetParametersCommand::BinaryWriteData(TQMXFileStream& D) {
     const int32_t Lights = std::clamp(P.UsedLights.LightsCount, 0, QMX_MaxObjectLights);
     D.WriteInteger(Lights);
     for (int k = 0; k < Lights; ++k) {
-        D.WriteInteger(P.UsedLights.Lights[k].Device);
-        D.WriteBoolean(P.UsedLights.Lights[k].CastsShadows);
-        D.WriteBoolean(P.UsedLights.Lights[k].ReceivesShadows);
+        D.WriteInteger(P.UsedLights.Lights[k]);
+        D.WriteBoolean(P.UsedLights.LightCastsShadows[k]);
+        D.WriteBoolean(P.UsedLights.LightReceivesShadows[k]);
     }
     D.WriteInteger(P.Rendertarget_RelativeDevice);
     D.WriteInteger(P.Rendertarget_TextureLevel);
@@ -508,9 +509,9 @@ void TMirevoObjectSetParametersCommand::BinaryReadData(TQMXFileStream& D) {
         throw ECommandReadError("set-parameters light count " + std::to_string(Lights) + " is out of range");
     P.UsedLights.LightsCount = Lights;
     for (int k = 0; k < Lights; ++k) {
-        P.UsedLights.Lights[k].Device = D.ReadInteger();
-        P.UsedLights.Lights[k].CastsShadows = D.ReadBoolean();
-        P.UsedLights.Lights[k].ReceivesShadows = D.ReadBoolean();
+        P.UsedLights.Lights[k] = D.ReadInteger();
+        P.UsedLights.LightCastsShadows[k] = D.ReadBoolean();
+        P.UsedLights.LightReceivesShadows[k] = D.ReadBoolean();
     }
     P.Rendertarget_RelativeDevice = D.ReadInteger();
     P.Rendertarget_TextureLevel = D.ReadInteger();
@@ -619,7 +620,7 @@ QString TMirevoObjectSetParametersCommand::GetModeDescription(TMehrSpurmodus AMo
         if (P.UsedLights.LightsCount > 0) {
             QStringList Parts;
             for (int k = 0; k < std::min(P.UsedLights.LightsCount, QMX_MaxObjectLights); ++k)
-                Parts << MirevoConnectionText(A, P.UsedLights.Lights[k].Device);
+                Parts << MirevoConnectionText(A, P.UsedLights.Lights[k]);
             line(QStringLiteral("Lights: ") + Parts.join(QStringLiteral(", ")));
             if (P.UsedLights.InvertNormalVectors) line(QStringLiteral("  - Light backside of object"));
             if (P.UsedLights.FlatLights) line(QStringLiteral("  - Object is flat"));
@@ -638,7 +639,7 @@ std::vector<int32_t*> TMirevoObjectSetParametersCommand::ConnectionFields() {
     for (int k = 0; k < std::clamp(P.UsedModifiers.ModifiersCount, 0, QMX_MaxModifiers); ++k)
         Fields.push_back(&P.UsedModifiers.Modifiers[k].Device);
     for (int k = 0; k < std::clamp(P.UsedLights.LightsCount, 0, QMX_MaxObjectLights); ++k)
-        Fields.push_back(&P.UsedLights.Lights[k].Device);
+        Fields.push_back(&P.UsedLights.Lights[k]);
     return Fields;
 }
 

@@ -123,7 +123,11 @@ protected:
         P.UsedLights.FlatLights = true;
         P.UsedLights.InvertNormalVectors = true;
         P.UsedLights.LightsCount = QMX_MaxObjectLights;
-        for (int k = 0; k < QMX_MaxObjectLights; ++k) P.UsedLights.Lights[k] = {-k - 1, 0, k % 2 == 0, k % 3 == 0};
+        for (int k = 0; k < QMX_MaxObjectLights; ++k) {
+            P.UsedLights.Lights[k] = -k - 1;
+            P.UsedLights.LightCastsShadows[k] = k % 2 == 0;
+            P.UsedLights.LightReceivesShadows[k] = k % 3 == 0;
+        }
         P.Rendertarget_RelativeDevice = 3;
         P.Rendertarget_TextureLevel = 1;
     }

@@ -194,19 +194,17 @@ struct TQMX_ModifiersArray {
     } Modifiers[QMX_MaxModifiers];
 };
 
-// The lights acting on one object: an address offset and its resolved
-// address each, and whether the object casts and receives their shadows.
+// The lights acting on one object (at most QMX_MaxObjectLights are used):
+// their light device addresses, and whether the object casts and receives
+// the shadows of each.
 constexpr int QMX_MaxObjectLights = 8;
 struct TQMX_LightsArray {
     bool FlatLights;
     bool InvertNormalVectors;
     int32_t LightsCount;
-    struct {
-        int32_t Device;
-        int32_t Nr;
-        bool CastsShadows;
-        bool ReceivesShadows;
-    } Lights[QMX_MaxObjectLights];
+    int32_t Lights[QMX_MaxLights];  // light device addresses
+    bool LightCastsShadows[QMX_MaxLights];
+    bool LightReceivesShadows[QMX_MaxLights];
 };
 
 struct TQMX_SetParametersStatus {
