@@ -168,11 +168,7 @@ const TQMX_SetParametersStatus& MirevoDefaultSetParametersStatus() {
         S.UsedLights.FlatLights = false;
         S.UsedLights.InvertNormalVectors = false;
         S.UsedLights.LightsCount = 0;
-        for (int k = 0; k < QMX_MaxLights; ++k) {
-            S.UsedLights.Lights[k] = 0;
-            S.UsedLights.LightCastsShadows[k] = false;
-            S.UsedLights.LightReceivesShadows[k] = false;
-        }
+        for (int k = 0; k < QMX_MaxLights; ++k) S.UsedLights.Lights[k] = 0;
         S.Rendertarget_RelativeDevice = 0;
         S.Rendertarget_RelativeDevice_Nr = -1;
         S.Rendertarget_TextureLevel = 0;
@@ -270,8 +266,6 @@ QByteArray MirevoSetParametersBytes(const TQMX_SetParametersStatus& P) {
     add(P.UsedLights.InvertNormalVectors);
     add(P.UsedLights.LightsCount);
     add(P.UsedLights.Lights);
-    add(P.UsedLights.LightCastsShadows);
-    add(P.UsedLights.LightReceivesShadows);
     add(P.Rendertarget_RelativeDevice);
     add(P.Rendertarget_RelativeDevice_Nr);
     add(P.Rendertarget_TextureLevel);
@@ -333,8 +327,8 @@ void TMirevoObjectSetParametersCommand::WriteData(TSectionItemDatei& F, const QS
     for (int k = 0; k < P.UsedLights.LightsCount && k < QMX_MaxObjectLights; ++k) {
         const QString n = QString::number(k);
         wi(QStringLiteral("UsedLight_") + n, P.UsedLights.Lights[k]);
-        wb(QStringLiteral("UsedLightCS_") + n, P.UsedLights.LightCastsShadows[k]);
-        wb(QStringLiteral("UsedLightRS_") + n, P.UsedLights.LightReceivesShadows[k]);
+        wb(QStringLiteral("UsedLightCS_") + n, LightCastsShadows[size_t(k)]);
+        wb(QStringLiteral("UsedLightRS_") + n, LightReceivesShadows[size_t(k)]);
     }
     wi(QStringLiteral("Rendertarget_RelativeDevice"), P.Rendertarget_RelativeDevice);
     wi(QStringLiteral("Rendertarget_TextureLevel"), P.Rendertarget_TextureLevel);
@@ -410,9 +404,8 @@ void TMirevoObjectSetParametersCommand::LoadData(TSectionItemDatei& F, const QSt
     for (int k = 0; k < Lights; ++k) {
         const QString n = QString::number(k);
         P.UsedLights.Lights[k] = ri(QStringLiteral("UsedLight_") + n, 0);
-        P.UsedLights.LightCastsShadows[k] = rb(QStringLiteral("UsedLightCS_") + n, P.UsedLights.LightCastsShadows[k]);
-        P.UsedLights.LightReceivesShadows[k] =
-            rb(QStringLiteral("UsedLightRS_") + n, P.UsedLights.LightReceivesShadows[k]);
+        LightCastsShadows[size_t(k)] = rb(QStringLiteral("UsedLightCS_") + n, LightCastsShadows[size_t(k)]);
+        LightReceivesShadows[size_t(k)] = rb(QStringLiteral("UsedLightRS_") + n, LightReceivesShadows[size_t(k)]);
     }
     P.Rendertarget_RelativeDevice = ri(QStringLiteral("Rendertarget_RelativeDevice"), P.Rendertarget_RelativeDevice);
     P.Rendertarget_TextureLevel = ri(QStringLiteral("Rendertarget_TextureLevel"), P.Rendertarget_TextureLevel);
@@ -448,8 +441,8 @@ void TMirevoObjectSetParametersCommand::BinaryWriteData(TQMXFileStream& D) {
     D.WriteInteger(Lights);
     for (int k = 0; k < Lights; ++k) {
         D.WriteInteger(P.UsedLights.Lights[k]);
-        D.WriteBoolean(P.UsedLights.LightCastsShadows[k]);
-        D.WriteBoolean(P.UsedLights.LightReceivesShadows[k]);
+        D.WriteBoolean(LightCastsShadows[size_t(k)]);
+        D.WriteBoolean(LightReceivesShadows[size_t(k)]);
     }
     D.WriteInteger(P.Rendertarget_RelativeDevice);
     D.WriteInteger(P.Rendertarget_TextureLevel);
@@ -508,22 +501,29 @@ void TMirevoObjectSetParametersCommand::BinaryReadData(TQMXFileStream& D) {
     if (Lights < 0 || Lights > QMX_MaxObjectLights)
         throw ECommandReadError("set-parameters light count " + std::to_string(Lights) + " is out of range");
     P.UsedLights.LightsCount = Lights;
+    std::array<bool, QMX_MaxObjectLights> Casts = LightCastsShadows;
+    std::array<bool, QMX_MaxObjectLights> Receives = LightReceivesShadows;
     for (int k = 0; k < Lights; ++k) {
         P.UsedLights.Lights[k] = D.ReadInteger();
-        P.UsedLights.LightCastsShadows[k] = D.ReadBoolean();
-        P.UsedLights.LightReceivesShadows[k] = D.ReadBoolean();
+        Casts[size_t(k)] = D.ReadBoolean();
+        Receives[size_t(k)] = D.ReadBoolean();
     }
     P.Rendertarget_RelativeDevice = D.ReadInteger();
     P.Rendertarget_TextureLevel = D.ReadInteger();
     if (D.ReadError()) throw ECommandReadError("set-parameters record is cut short");
     SetParametersStatus = P;
+    LightCastsShadows = Casts;
+    LightReceivesShadows = Receives;
     if (IRenderDevice* Dev = Device()) Dev->SetNeedsUpdate_Object(true);
 }
 
 void TMirevoObjectSetParametersCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) {
     TMirevoCustomSetParametersCommand::LoadReferenceDataFromCommand(ACommand, Also_Dauer);
-    if (auto* O = dynamic_cast<TMirevoObjectSetParametersCommand*>(ACommand))
+    if (auto* O = dynamic_cast<TMirevoObjectSetParametersCommand*>(ACommand)) {
         SetParametersStatus = O->SetParametersStatus;
+        LightCastsShadows = O->LightCastsShadows;
+        LightReceivesShadows = O->LightReceivesShadows;
+    }
 }
 
 QString TMirevoObjectSetParametersCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {

@@ -36,6 +36,9 @@ class TMirevoObjectLoadObjectCommand;
 
 // The offset of a connection that connects nothing.
 constexpr int32_t MirevoNoConnection = -999999;
+// The lights an object set-parameters command names (the record has room
+// for more; the rest are not used).
+constexpr int QMX_MaxObjectLights = 8;
 
 // One row of a renderer table: the text shown and the graphics API's value.
 struct TMirevoParameterRow {
@@ -74,8 +77,11 @@ public:
     static const TCustomCommandClass& Class();
 
     TQMX_SetParametersStatus SetParametersStatus;
+    // Per light of UsedLights: the object casts and receives its shadows.
+    std::array<bool, QMX_MaxObjectLights> LightCastsShadows{};
+    std::array<bool, QMX_MaxObjectLights> LightReceivesShadows{};
 
-    // The whole record equals the default record.
+    // The whole record and the shadow flags equal the defaults.
     bool AllParametersAreDefault() const;
 
     void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;

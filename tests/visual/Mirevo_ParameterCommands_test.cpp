@@ -123,11 +123,7 @@ protected:
         P.UsedLights.FlatLights = true;
         P.UsedLights.InvertNormalVectors = true;
         P.UsedLights.LightsCount = QMX_MaxObjectLights;
-        for (int k = 0; k < QMX_MaxObjectLights; ++k) {
-            P.UsedLights.Lights[k] = -k - 1;
-            P.UsedLights.LightCastsShadows[k] = k % 2 == 0;
-            P.UsedLights.LightReceivesShadows[k] = k % 3 == 0;
-        }
+        for (int k = 0; k < QMX_MaxObjectLights; ++k) P.UsedLights.Lights[k] = -k - 1;
         P.Rendertarget_RelativeDevice = 3;
         P.Rendertarget_TextureLevel = 1;
     }
@@ -139,6 +135,10 @@ TEST_F(ParameterCommandsTest, AFullObjectCommandRoundTripsThroughBothForms) {
     auto& original = *MakeCommand<TMirevoObjectSetParametersCommand>(Source, 1, 0, 0);
     EXPECT_TRUE(original.AllParametersAreDefault());
     FillEveryField(original.SetParametersStatus);
+    for (size_t k = 0; k < QMX_MaxObjectLights; ++k) {
+        original.LightCastsShadows[k] = k % 2 == 0;
+        original.LightReceivesShadows[k] = k % 3 == 0;
+    }
     EXPECT_FALSE(original.AllParametersAreDefault());
     const QByteArray expected = BinaryOf(original);
 
@@ -146,6 +146,8 @@ TEST_F(ParameterCommandsTest, AFullObjectCommandRoundTripsThroughBothForms) {
     ReadBinary(fromBinary, expected);
     EXPECT_EQ(MirevoSetParametersBytes(fromBinary.SetParametersStatus),
               MirevoSetParametersBytes(original.SetParametersStatus));
+    EXPECT_EQ(fromBinary.LightCastsShadows, original.LightCastsShadows);
+    EXPECT_EQ(fromBinary.LightReceivesShadows, original.LightReceivesShadows);
     EXPECT_EQ(BinaryOf(fromBinary), expected);
 
     auto& fromKeys = *MakeCommand<TMirevoObjectSetParametersCommand>(Target, 3, 0, 0);

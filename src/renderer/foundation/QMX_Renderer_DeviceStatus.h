@@ -194,17 +194,11 @@ struct TQMX_ModifiersArray {
     } Modifiers[QMX_MaxModifiers];
 };
 
-// The lights acting on one object (at most QMX_MaxObjectLights are used):
-// their light device addresses, and whether the object casts and receives
-// the shadows of each.
-constexpr int QMX_MaxObjectLights = 8;
 struct TQMX_LightsArray {
     bool FlatLights;
     bool InvertNormalVectors;
     int32_t LightsCount;
     int32_t Lights[QMX_MaxLights];  // light device addresses
-    bool LightCastsShadows[QMX_MaxLights];
-    bool LightReceivesShadows[QMX_MaxLights];
 };
 
 struct TQMX_SetParametersStatus {
