@@ -197,16 +197,15 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     CheckBox_Preview = check(QStringLiteral("Preview"), "CheckBox_Preview", GroupBox_VideoSettings);
     CheckBox_StretchToExtents = check(QStringLiteral("Stretch"), "CheckBox_StretchToExtents", GroupBox_VideoSettings,
                                       QStringLiteral("Stretch screen content to video size"));
-    CheckBox_PreferBackbuffer =
-        check(QStringLiteral("Backbuffer"), "CheckBox_PreferBackbuffer", GroupBox_VideoSettings,
-              QStringLiteral("Export Backbuffer content (instead of rendertarget)"));
+    CheckBox_PreferBackbuffer = check(QStringLiteral("Backbuffer"), "CheckBox_PreferBackbuffer", GroupBox_VideoSettings,
+                                      QStringLiteral("Export Backbuffer content (instead of rendertarget)"));
     CheckBox_ContentOnly = check(QStringLiteral("Content"), "CheckBox_ContentOnly", GroupBox_VideoSettings,
                                  QStringLiteral("Content only / complete screen"));
     scCheckBox_Video_Flip = tri(QStringLiteral("Flip image"), "scCheckBox_Video_Flip", GroupBox_VideoSettings);
-    for (QWidget* w : {static_cast<QWidget*>(CheckBox_IncludeVideo), static_cast<QWidget*>(CheckBox_Preview),
-                       static_cast<QWidget*>(CheckBox_StretchToExtents),
-                       static_cast<QWidget*>(CheckBox_PreferBackbuffer), static_cast<QWidget*>(CheckBox_ContentOnly),
-                       static_cast<QWidget*>(scCheckBox_Video_Flip)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(CheckBox_IncludeVideo), static_cast<QWidget*>(CheckBox_Preview),
+          static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_PreferBackbuffer),
+          static_cast<QWidget*>(CheckBox_ContentOnly), static_cast<QWidget*>(scCheckBox_Video_Flip)})
         vOnOff->addWidget(w);
     vl->addLayout(vOnOff);
     Panel_VideoSettings = named(new QWidget(GroupBox_VideoSettings), "Panel_VideoSettings");
@@ -215,8 +214,8 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     ComboBox_VideoCodec = combo("ComboBox_VideoCodec", Panel_VideoSettings, QStringLiteral("Select the video-format"));
     vs->addWidget(ComboBox_VideoCodec, 0, 0, 1, 4);
     vs->addWidget(new QLabel(QStringLiteral("Size:"), Panel_VideoSettings), 1, 0);
-    ComboBox_VideoSize = combo("ComboBox_VideoSize", Panel_VideoSettings,
-                               QStringLiteral("The size of the video in pixels"), true);
+    ComboBox_VideoSize =
+        combo("ComboBox_VideoSize", Panel_VideoSettings, QStringLiteral("The size of the video in pixels"), true);
     vs->addWidget(ComboBox_VideoSize, 1, 1, 1, 2);
     Button_ActivateSize = named(new QPushButton(QStringLiteral("S"), Panel_VideoSettings), "Button_ActivateSize");
     Button_ActivateSize->setToolTip(QStringLiteral("Set/activate resolution"));
@@ -257,8 +256,9 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT =
         tri(QStringLiteral("All samples independant"), "scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT",
             Panel_Video_Codec_Configuration);
-    scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES = tri(
-        QStringLiteral("Fixed size samples"), "scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES", Panel_Video_Codec_Configuration);
+    scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES =
+        tri(QStringLiteral("Fixed size samples"), "scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES",
+            Panel_Video_Codec_Configuration);
     scCheckBox_Video_Processing =
         tri(QStringLiteral("Video Proccessing"), "scCheckBox_Video_Processing", Panel_Video_Codec_Configuration);
     scCheckBox_Video_EnhancedProcessing = tri(QStringLiteral("Enhanced Video Processing"),
@@ -300,13 +300,14 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     CheckBox_AdjustAudioSettings =
         check(QStringLiteral("Set"), "CheckBox_AdjustAudioSettings", GroupBox_AudioSettings,
               QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
-    SpeedButton_Audio_ProjectSettings_Infos = named(
-        new QPushButton(QStringLiteral("Project Audio settings"), GroupBox_AudioSettings),
-        "SpeedButton_Audio_ProjectSettings_Infos");
+    SpeedButton_Audio_ProjectSettings_Infos =
+        named(new QPushButton(QStringLiteral("Project Audio settings"), GroupBox_AudioSettings),
+              "SpeedButton_Audio_ProjectSettings_Infos");
     SpeedButton_Audio_ProjectSettings_Infos->setToolTip(
         QStringLiteral("Audio settings of active project, click to edit..."));
-    SpeedButton_Audio_SetStereoDownmixing = named(new QPushButton(QStringLiteral("Stereo downmix"), GroupBox_AudioSettings),
-                                                  "SpeedButton_Audio_SetStereoDownmixing");
+    SpeedButton_Audio_SetStereoDownmixing =
+        named(new QPushButton(QStringLiteral("Stereo downmix"), GroupBox_AudioSettings),
+              "SpeedButton_Audio_SetStereoDownmixing");
     SpeedButton_Audio_SetStereoDownmixing->setToolTip(
         QStringLiteral("Set sampleformat to: 2 channels, int16, Stereo downmixing (compatible to most encoders)"));
     SpeedButton_Audio_SetStereoDownmixing->setCheckable(true);
@@ -334,8 +335,8 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     Panel_Audio_DownmixSettings = named(new QWidget(Panel_AudioSettings), "Panel_Audio_DownmixSettings");
     auto* ad = new QGridLayout(Panel_Audio_DownmixSettings);
     ad->setContentsMargins(0, 0, 0, 0);
-    ComboBox_Audio_ChannelMixingMode =
-        combo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings, QStringLiteral("Select channels output mode"));
+    ComboBox_Audio_ChannelMixingMode = combo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings,
+                                             QStringLiteral("Select channels output mode"));
     ComboBox_Audio_ChannelDownMixingMode = combo("ComboBox_Audio_ChannelDownMixingMode", Panel_Audio_DownmixSettings,
                                                  QStringLiteral("Select number of channels to output"));
     ComboBox_Audio_SampleFormat =
@@ -366,9 +367,9 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     ComboBox_AudioOutputMediatypes = combo("ComboBox_AudioOutputMediatypes", Panel_Audio_Codec_Configuration,
                                            QStringLiteral("Select the audio-codec-configuration"));
     ac->addWidget(ComboBox_AudioOutputMediatypes, 1, 0, 1, 3);
-    scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES = tri(QStringLiteral("Fixed size samples"),
-                                                    "scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES",
-                                                    Panel_Audio_Codec_Configuration);
+    scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES =
+        tri(QStringLiteral("Fixed size samples"), "scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES",
+            Panel_Audio_Codec_Configuration);
     ac->addWidget(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES, 2, 0, 1, 3);
     as->addWidget(Panel_Audio_Codec_Configuration, 2, 0, 1, 4);
     al->addWidget(Panel_AudioSettings);
@@ -392,9 +393,9 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     ar->addWidget(MouseUpDownEdit_Area_To, 0, 3);
     ar->addWidget(new QLabel(QStringLiteral("Length:"), GroupBox_Area), 0, 4);
     ar->addWidget(MouseUpDownEdit_Area_Length, 0, 5);
-    CheckBox_RestoreAreaAfterwards = check(
-        QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area,
-        QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
+    CheckBox_RestoreAreaAfterwards =
+        check(QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area,
+              QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
     ar->addWidget(CheckBox_RestoreAreaAfterwards, 0, 6);
     middle->addWidget(GroupBox_Area, 1);
     GroupBox1 = named(new QGroupBox(QStringLiteral("Preset"), this), "GroupBox1");
@@ -486,8 +487,8 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
         MouseUpDownEdit_Audio_Samplerate->setText(Index == 0 ? QString::number(mixer ? mixer->SampleRate() : 48000)
                                                              : ComboBox_Audio_Samplerate_Presets->currentText());
     });
-    for (QComboBox* box : {ComboBox_Audio_ChannelMixingMode, ComboBox_Audio_ChannelDownMixingMode,
-                           ComboBox_Audio_SampleFormat})
+    for (QComboBox* box :
+         {ComboBox_Audio_ChannelMixingMode, ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_SampleFormat})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { On_Audio_FormatChange(); });
     connect(SpeedButton_Audio_SetStereoDownmixing, &QPushButton::clicked, this,
             [this] { SpeedButton_Audio_SetStereoDownmixingClick(); });
@@ -517,10 +518,10 @@ void TForm_Export_toAudioVideoFile_DLG::FillLists() {
     for (const TAVExportCodec& c : AVExportVideoCodecs()) ComboBox_VideoCodec->addItem(c.Description, c.Name);
     ComboBox_Video_FPS_Presets->addItems(
         {"10.00", "12.00", "20.00", "24.00", "25.00", "29.97", "30.00", "50.00", "60.00"});
-    ComboBox_Video_Bitrate_Presets->addItems(
-        {"100000000", "80000000", "60000000", "50000000", "40000000", "30000000", "20000000", "15000000", "12000000",
-         "10000000", "8000000", "6000000", "5000000", "4000000", "2000000", "1000000", "500000", "200000", "100000",
-         "0"});
+    ComboBox_Video_Bitrate_Presets->addItems({"100000000", "80000000", "60000000", "50000000", "40000000",
+                                              "30000000",  "20000000", "15000000", "12000000", "10000000",
+                                              "8000000",   "6000000",  "5000000",  "4000000",  "2000000",
+                                              "1000000",   "500000",   "200000",   "100000",   "0"});
     const QSize client = parentWidget() ? parentWidget()->size() : QSize(1280, 720);
     ComboBox_VideoSize->addItem(QStringLiteral("%1 x %2 (actual)").arg(client.width()).arg(client.height()));
     for (const char* s : {"720 x 480 (480p)", "720 x 576 (576p)", "800 x 600", "1024 x 768", "1280 x 720 (720p)",
@@ -556,15 +557,15 @@ void TForm_Export_toAudioVideoFile_DLG::AddToInformations(const QString& Text, b
 }
 
 void TForm_Export_toAudioVideoFile_DLG::EnableControls(bool Value) {
-    for (QWidget* w : {static_cast<QWidget*>(GroupBox_Area), static_cast<QWidget*>(CheckBox_IncludeVideo),
-                       static_cast<QWidget*>(CheckBox_IncludeAudio), static_cast<QWidget*>(Panel_AudioSettings),
-                       static_cast<QWidget*>(SpeedButton_Audio_ProjectSettings_Infos),
-                       static_cast<QWidget*>(CheckBox_EnableLastBitEncoding),
-                       static_cast<QWidget*>(CheckBox_AdjustAudioSettings),
-                       static_cast<QWidget*>(SpeedButton_Audio_SetStereoDownmixing),
-                       static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
-                       static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets), static_cast<QWidget*>(GroupBox_FileName),
-                       static_cast<QWidget*>(GroupBox1)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(GroupBox_Area), static_cast<QWidget*>(CheckBox_IncludeVideo),
+          static_cast<QWidget*>(CheckBox_IncludeAudio), static_cast<QWidget*>(Panel_AudioSettings),
+          static_cast<QWidget*>(SpeedButton_Audio_ProjectSettings_Infos),
+          static_cast<QWidget*>(CheckBox_EnableLastBitEncoding), static_cast<QWidget*>(CheckBox_AdjustAudioSettings),
+          static_cast<QWidget*>(SpeedButton_Audio_SetStereoDownmixing),
+          static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
+          static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets), static_cast<QWidget*>(GroupBox_FileName),
+          static_cast<QWidget*>(GroupBox1)})
         w->setEnabled(Value);
     const bool video = Value && CheckBox_IncludeVideo->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_ContentOnly),
@@ -600,9 +601,10 @@ void TForm_Export_toAudioVideoFile_DLG::SetInfoHighlight(int Which) {
 void TForm_Export_toAudioVideoFile_DLG::On_Audio_FormatChange() {
     if (FOnAudioFormatChange_Rekursion) return;
     FOnAudioFormatChange_Rekursion = true;
-    SpeedButton_Audio_SetStereoDownmixing->setChecked(
-        CheckBox_AdjustAudioSettings->isChecked() && ComboBox_Audio_SampleFormat->currentIndex() == 1 &&
-        ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1 && ComboBox_Audio_ChannelMixingMode->currentIndex() == 2);
+    SpeedButton_Audio_SetStereoDownmixing->setChecked(CheckBox_AdjustAudioSettings->isChecked() &&
+                                                      ComboBox_Audio_SampleFormat->currentIndex() == 1 &&
+                                                      ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1 &&
+                                                      ComboBox_Audio_ChannelMixingMode->currentIndex() == 2);
     FOnAudioFormatChange_Rekursion = false;
 }
 
@@ -649,8 +651,8 @@ QString TForm_Export_toAudioVideoFile_DLG::TimeText(int64_t Position) const {
 void TForm_Export_toAudioVideoFile_DLG::Button_Browse_FilenameClick() {
     if (FIsProcessing || FAssignVideoSize_Rekursion) return;
     OpenDialog_Filename->FileName = Edit_Filename->text();
-    OpenDialog_Filename->Filter =
-        QStringLiteral("AVI-files (*.AVI)|*.avi|Video files (*.webm;*.mp4;*.mkv;*.mov;*.avi)|*.webm;*.mp4;*.mkv;*.mov;*.avi");
+    OpenDialog_Filename->Filter = QStringLiteral(
+        "AVI-files (*.AVI)|*.avi|Video files (*.webm;*.mp4;*.mkv;*.mov;*.avi)|*.webm;*.mp4;*.mkv;*.mov;*.avi");
     if (OpenDialog_Filename->Execute(this)) Edit_Filename->setText(OpenDialog_Filename->FileName);
 }
 
@@ -745,16 +747,16 @@ void TForm_Export_toAudioVideoFile_DLG::ReadSettings() {
     Edit_Filename->setText(name);
     const QString ext = GlobalIni_ReadString(s, QStringLiteral("FileExtension"), QString());
     SelectByText(ComboBox_FileExtension, ext.isEmpty() ? QStringLiteral(" Auto") : ext, 0);
-    avExportSetState(scCheckBox_MF_LowLatency,
-                     GlobalIni_ReadInteger(s, QStringLiteral("MF_LowLatency"), avExportState(scCheckBox_MF_LowLatency)));
+    avExportSetState(scCheckBox_MF_LowLatency, GlobalIni_ReadInteger(s, QStringLiteral("MF_LowLatency"),
+                                                                     avExportState(scCheckBox_MF_LowLatency)));
     CheckBox_IncludeAudio->setChecked(GlobalIni_ReadBool(s, QStringLiteral("Audio_Included"), true));
     MouseUpDownEdit_AudioBufferSize->setText(
         GlobalIni_ReadString(s, QStringLiteral("Audio_BuffersizeMS"), MouseUpDownEdit_AudioBufferSize->text()));
     TWaveMixer* mixer = avExportMixer();
     MouseUpDownEdit_Audio_Samplerate->setText(GlobalIni_ReadString(
         s, QStringLiteral("Audio_Samplerate"), QString::number(mixer ? mixer->SampleRate() : 44100)));
-    ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(std::clamp(
-        GlobalIni_ReadInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"), 0), 0, 1));
+    ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(
+        std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"), 0), 0, 1));
     ComboBox_Audio_ChannelMixingMode->setCurrentIndex(std::clamp(
         GlobalIni_ReadInteger(s, QStringLiteral("Audio_ChannelMixingMode"), FMerker_AudioChannelMixingMode), 0, 2));
     ComboBox_Audio_SampleFormat->setCurrentIndex(
@@ -784,9 +786,9 @@ void TForm_Export_toAudioVideoFile_DLG::ReadSettings() {
         GlobalIni_ReadString(s, QStringLiteral("Video_Bitrate"), MouseUpDownEdit_Video_Bitrate->text()));
     SelectByText(ComboBox_VideoCodec,
                  GlobalIni_ReadString(s, QStringLiteral("Video_Codec"), ComboBox_VideoCodec->itemText(0)), -1);
-    SelectByText(ComboBox_SourceFormat,
-                 GlobalIni_ReadString(s, QStringLiteral("VideoSourceSurfaceFormat"), ComboBox_SourceFormat->itemText(0)),
-                 0);
+    SelectByText(
+        ComboBox_SourceFormat,
+        GlobalIni_ReadString(s, QStringLiteral("VideoSourceSurfaceFormat"), ComboBox_SourceFormat->itemText(0)), 0);
     FVideoSourceSurfaceFormat = ComboBox_SourceFormat->currentData().toInt();
     const std::array<std::pair<const char*, QCheckBox*>, 10> states = {{
         {"Video_Flip", scCheckBox_Video_Flip},
@@ -807,8 +809,9 @@ void TForm_Export_toAudioVideoFile_DLG::ReadSettings() {
 void TForm_Export_toAudioVideoFile_DLG::WriteSettings() {
     const QString& s = cAVExportSection;
     GlobalIni_WriteString(s, QStringLiteral("FileName"), Edit_Filename->text());
-    GlobalIni_WriteString(s, QStringLiteral("FileExtension"),
-                          ComboBox_FileExtension->currentIndex() == 0 ? QString() : ComboBox_FileExtension->currentText());
+    GlobalIni_WriteString(
+        s, QStringLiteral("FileExtension"),
+        ComboBox_FileExtension->currentIndex() == 0 ? QString() : ComboBox_FileExtension->currentText());
     GlobalIni_WriteInteger(s, QStringLiteral("MF_LowLatency"), avExportState(scCheckBox_MF_LowLatency));
     GlobalIni_WriteBool(s, QStringLiteral("Audio_Included"), CheckBox_IncludeAudio->isChecked());
     GlobalIni_WriteString(s, QStringLiteral("Audio_Codec"), ComboBox_AudioCodec->currentText());
@@ -818,7 +821,8 @@ void TForm_Export_toAudioVideoFile_DLG::WriteSettings() {
     GlobalIni_WriteString(s, QStringLiteral("Audio_BuffersizeMS"), MouseUpDownEdit_AudioBufferSize->text());
     GlobalIni_WriteInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"),
                            ComboBox_Audio_ChannelDownMixingMode->currentIndex());
-    GlobalIni_WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"), ComboBox_Audio_ChannelMixingMode->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"),
+                           ComboBox_Audio_ChannelMixingMode->currentIndex());
     GlobalIni_WriteInteger(s, QStringLiteral("Audio_SampleFormat"), ComboBox_Audio_SampleFormat->currentIndex());
     GlobalIni_WriteBool(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked());
     GlobalIni_WriteInteger(s, QStringLiteral("Audio_MF_MT_FIXED_SIZE_SAMPLES"),
@@ -884,7 +888,8 @@ void TForm_Export_toAudioVideoFile_DLG::Preset_Save(const QString& BaseName) {
     ini.WriteBoolean(s, QStringLiteral("Audio_Included"), CheckBox_IncludeAudio->isChecked());
     ini.WriteString(s, QStringLiteral("Audio_BuffersizeMS"), MouseUpDownEdit_AudioBufferSize->text());
     ini.WriteString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text());
-    ini.WriteInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"), ComboBox_Audio_ChannelDownMixingMode->currentIndex());
+    ini.WriteInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"),
+                     ComboBox_Audio_ChannelDownMixingMode->currentIndex());
     ini.WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"), ComboBox_Audio_ChannelMixingMode->currentIndex());
     ini.WriteInteger(s, QStringLiteral("Audio_SampleFormat"), ComboBox_Audio_SampleFormat->currentIndex());
     ini.WriteBoolean(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked());
@@ -901,7 +906,8 @@ void TForm_Export_toAudioVideoFile_DLG::Preset_Save(const QString& BaseName) {
     ini.WriteString(s, QStringLiteral("Video_Bitrate"), MouseUpDownEdit_Video_Bitrate->text());
     ini.WriteString(s, QStringLiteral("Video_Codec"), ComboBox_VideoCodec->currentText());
     ini.WriteString(s, QStringLiteral("VideoSourceSurfaceFormat"), ComboBox_SourceFormat->currentText());
-    for (const auto& [key, box] : avExportVideoStates(*this)) ini.WriteInteger(s, QLatin1String(key), avExportState(box));
+    for (const auto& [key, box] : avExportVideoStates(*this))
+        ini.WriteInteger(s, QLatin1String(key), avExportState(box));
 }
 
 void TForm_Export_toAudioVideoFile_DLG::Preset_LoadFile(const QString& FileName, const QString& BaseName) {
@@ -923,12 +929,13 @@ void TForm_Export_toAudioVideoFile_DLG::Preset_LoadFile(const QString& FileName,
         ini.ReadString(s, QStringLiteral("Audio_BuffersizeMS"), MouseUpDownEdit_AudioBufferSize->text()));
     MouseUpDownEdit_Audio_Samplerate->setText(
         ini.ReadString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text()));
-    ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(int(std::clamp<int64_t>(
-        ini.ReadInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"), ComboBox_Audio_ChannelDownMixingMode->currentIndex()),
-        0, 1)));
+    ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(
+        int(std::clamp<int64_t>(ini.ReadInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"),
+                                                ComboBox_Audio_ChannelDownMixingMode->currentIndex()),
+                                0, 1)));
     ComboBox_Audio_ChannelMixingMode->setCurrentIndex(int(std::clamp<int64_t>(
-        ini.ReadInteger(s, QStringLiteral("Audio_ChannelMixingMode"), ComboBox_Audio_ChannelMixingMode->currentIndex()), 0,
-        2)));
+        ini.ReadInteger(s, QStringLiteral("Audio_ChannelMixingMode"), ComboBox_Audio_ChannelMixingMode->currentIndex()),
+        0, 2)));
     ComboBox_Audio_SampleFormat->setCurrentIndex(int(std::clamp<int64_t>(
         ini.ReadInteger(s, QStringLiteral("Audio_SampleFormat"), ComboBox_Audio_SampleFormat->currentIndex()), 0, 1)));
     CheckBox_AdjustAudioSettings->setChecked(
@@ -950,8 +957,8 @@ void TForm_Export_toAudioVideoFile_DLG::Preset_LoadFile(const QString& FileName,
     ApplyFps(ini.ReadFloat(s, QStringLiteral("FPS"), 30.0));
     MouseUpDownEdit_Video_Bitrate->setText(
         ini.ReadString(s, QStringLiteral("Video_Bitrate"), MouseUpDownEdit_Video_Bitrate->text()));
-    SelectByText(ComboBox_VideoCodec, ini.ReadString(s, QStringLiteral("Video_Codec"), ComboBox_VideoCodec->itemText(0)),
-                 -2);
+    SelectByText(ComboBox_VideoCodec,
+                 ini.ReadString(s, QStringLiteral("Video_Codec"), ComboBox_VideoCodec->itemText(0)), -2);
     SelectByText(ComboBox_SourceFormat,
                  ini.ReadString(s, QStringLiteral("VideoSourceSurfaceFormat"), ComboBox_SourceFormat->itemText(0)), 0);
     FVideoSourceSurfaceFormat = ComboBox_SourceFormat->currentData().toInt();
@@ -1031,9 +1038,8 @@ bool TForm_Export_toAudioVideoFile_DLG::CheckForUserBreak() {
         FUserBreak = true;
         return true;
     }
-    if (ComponentGetAsyncKeyState(VK_ESCAPE) != 0 &&
-        avExportAsk(cAVExportBreakQuestion, QStringLiteral("ESC pressed"), MB_YESNO | MB_ICONQUESTION, int(mrYes)) ==
-            mrYes)
+    if (ComponentGetAsyncKeyState(VK_ESCAPE) != 0 && avExportAsk(cAVExportBreakQuestion, QStringLiteral("ESC pressed"),
+                                                                 MB_YESNO | MB_ICONQUESTION, int(mrYes)) == mrYes)
         FUserBreak = true;
     return FUserBreak;
 }
@@ -1050,10 +1056,9 @@ void TForm_Export_toAudioVideoFile_DLG::DoProcessMessages(bool Pump) {
                 manager->SetStatus(msStopped);
         }
     } catch (...) {
-        GlobalApplicationHintText(
-            QStringLiteral("TForm_Export_toAudioVideoFile_DLG.DoProcessMessages exception: ") +
-                ExceptionText(std::current_exception()),
-            true, cAVExportSource);
+        GlobalApplicationHintText(QStringLiteral("TForm_Export_toAudioVideoFile_DLG.DoProcessMessages exception: ") +
+                                      ExceptionText(std::current_exception()),
+                                  true, cAVExportSource);
     }
 }
 
@@ -1092,8 +1097,9 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
         RunExport();
     } catch (...) {
         // The restore ran on the way out; the run ends without a message.
-        GlobalApplicationHintText(QStringLiteral("Audio/video export ended: ") + ExceptionText(std::current_exception()),
-                                  true, cAVExportSource);
+        GlobalApplicationHintText(
+            QStringLiteral("Audio/video export ended: ") + ExceptionText(std::current_exception()), true,
+            cAVExportSource);
     }
 }
 
@@ -1139,7 +1145,8 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
             IncludeExcludeClick();
             if (mixer) {
                 mixer->SetSettings(mixerSettings);
-                mixer->SetAudioChannelModeForWavePlayerNr(0, TQMX_AudioChannelMixingMode(FMerker_AudioChannelMixingMode));
+                mixer->SetAudioChannelModeForWavePlayerNr(0,
+                                                          TQMX_AudioChannelMixingMode(FMerker_AudioChannelMixingMode));
             }
             if (manager) {
                 manager->SetStatus(msStopped);
@@ -1160,9 +1167,8 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
     const QString videoCodecName = ComboBox_VideoCodec->currentIndex() < 0
                                        ? QStringLiteral("YUY2")
                                        : ComboBox_VideoCodec->currentData().toString();
-    const QString audioCodecName = ComboBox_AudioCodec->currentIndex() < 0
-                                       ? QStringLiteral("PCM")
-                                       : ComboBox_AudioCodec->currentData().toString();
+    const QString audioCodecName =
+        ComboBox_AudioCodec->currentIndex() < 0 ? QStringLiteral("PCM") : ComboBox_AudioCodec->currentData().toString();
     QString fileName = Edit_Filename->text().trimmed();
     const QString extensionChoice = ComboBox_FileExtension->currentText().trimmed();
     if (!extensionChoice.contains(QLatin1Char('.'))) {
@@ -1267,11 +1273,14 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
             ok = hrCheck(writer.AddVideoStream(stream, streamV) == DShow::S_OK,
                          QStringLiteral("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"), writer.LastError());
         }
-        if (ok) ok = hrCheck(FSource && FSource->Available(), QStringLiteral("GetCurrentRenderTargetData()"),
-                             QStringLiteral("no renderer"));
+        if (ok)
+            ok = hrCheck(FSource && FSource->Available(), QStringLiteral("GetCurrentRenderTargetData()"),
+                         QStringLiteral("no renderer"));
         if (ok) videoPos = FPosition_Start;
     }
-    if (ok) ok = hrCheck(writer.BeginWriting() == DShow::S_OK, QStringLiteral("sinkWriter.BeginWriting()"), writer.LastError());
+    if (ok)
+        ok = hrCheck(writer.BeginWriting() == DShow::S_OK, QStringLiteral("sinkWriter.BeginWriting()"),
+                     writer.LastError());
     if (!ok) FUserBreak = true;
 
     bool anyStep = false;
@@ -1319,7 +1328,8 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
                     SetInfoHighlight(1);
                     const FAudioWaveFormatExtensible& mixFormat = mixer->WaveFormatEx();
                     const bool downMix = !mixingData.empty();
-                    const int64_t align = std::max<int>(1, downMix ? mixFormat.Format.nBlockAlign : used.Format.nBlockAlign);
+                    const int64_t align =
+                        std::max<int>(1, downMix ? mixFormat.Format.nBlockAlign : used.Format.nBlockAlign);
                     std::vector<uint8_t>& buffer = downMix ? mixingData : waveData;
                     const int64_t bytes =
                         std::clamp<int64_t>(samplesLeft * align, align, int64_t(buffer.size()) / align * align);
@@ -1333,8 +1343,8 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
                             // next attempt mixes the same span again.
                             if (reseat) mixer->SetPlayPosition(audioPos);
                             mixer->ResetFillWaveDataSuccessfull(0);
-                            mixer->FillWaveDataBlock(nullptr, buffer.data(), int(bytes), 0.0f, 0.0f, newSamples, newBytes,
-                                                     loopEnd, firstBlock || reseat, true, false);
+                            mixer->FillWaveDataBlock(nullptr, buffer.data(), int(bytes), 0.0f, 0.0f, newSamples,
+                                                     newBytes, loopEnd, firstBlock || reseat, true, false);
                             reseat = true;
                             DoProcessMessages(true);
                             return mixer->FillWaveDataSuccessfull(0) && newSamples > 0;
@@ -1360,7 +1370,8 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
                             int64_t(double(newSamples) * 1e7 / double(std::max(1, mixer->SampleRate())));
                         if (!hrCheck(writer.WriteSample(streamA, waveData.data(), size_t(outBytes),
                                                         audioPos - FPosition_Start, blockDuration) == DShow::S_OK,
-                                     QStringLiteral("sinkWriter.WriteSample(streamIndex_A, pSample)"), writer.LastError()))
+                                     QStringLiteral("sinkWriter.WriteSample(streamIndex_A, pSample)"),
+                                     writer.LastError()))
                             FUserBreak = true;
                         else {
                             ++FBlocks;
@@ -1408,7 +1419,8 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
                             std::memcpy(frameBytes.data() + row * size_t(y), image.constScanLine(y), row);
                         if (!hrCheck(writer.WriteSample(streamV, frameBytes.data(), frameBytes.size(),
                                                         actual - FPosition_Start, frameDuration) == DShow::S_OK,
-                                     QStringLiteral("sinkWriter.WriteSample(streamIndex_V, pSample)"), writer.LastError()))
+                                     QStringLiteral("sinkWriter.WriteSample(streamIndex_V, pSample)"),
+                                     writer.LastError()))
                             FUserBreak = true;
                         else
                             manager->SetPlayPosition(videoPos);

@@ -15,10 +15,12 @@ const FAudioGUID cAVExportFloatSubtype = {0x00000003, 0x0000, 0x0010, {0x80, 0x0
 
 TAVExportCodec avCodec(const char* Name, const char* Description, QStringList Encoders, const char* RawFormat,
                        bool Raw) {
-    TAVExportCodec c{QLatin1String(Name), QLatin1String(Description), std::move(Encoders), QLatin1String(RawFormat),
-                     Raw, QString()};
-    if (c.Encoders.contains(QLatin1String("x265enc"))) c.Parser = QStringLiteral("h265parse");
-    else if (c.Encoders.contains(QLatin1String("openh264enc"))) c.Parser = QStringLiteral("h264parse");
+    TAVExportCodec c{
+        QLatin1String(Name), QLatin1String(Description), std::move(Encoders), QLatin1String(RawFormat), Raw, QString()};
+    if (c.Encoders.contains(QLatin1String("x265enc")))
+        c.Parser = QStringLiteral("h265parse");
+    else if (c.Encoders.contains(QLatin1String("openh264enc")))
+        c.Parser = QStringLiteral("h264parse");
     return c;
 }
 
@@ -94,11 +96,24 @@ QString AVExportEncoderOf(const TAVExportCodec& Codec, bool* Available) {
 
 QString AVExportCompatibleFileEndings(const QString& CodecName) {
     static const std::vector<std::pair<QString, QString>> rows = {
-        {"YUY2", ".avi .mp4 .wmv"}, {"H264", ".mp4"}, {"H265", ".mp4"}, {"HEVC", ".avi"},
-        {"MPEG2", ".avi .mp4 .wmv"}, {"WMV1", ".wmv"}, {"WMV2", ".wmv"}, {"WMV3", ".wmv"},
-        {"WVC1", ".wmv"}, {"PCM", ".wav"}, {"MP3", ".mp3"}, {"MPEG", ".mp3 .wav .wmv"},
-        {"WMAudioV8", ".wma"}, {"WMAudioV9", ".wma"}, {"WMAudio_Lossless", ".wma"}, {"WMASPDIF", ".wma"},
-        {"VP8", ".webm .mkv"}, {"Vorbis", ".webm .ogg .mkv"},
+        {"YUY2", ".avi .mp4 .wmv"},
+        {"H264", ".mp4"},
+        {"H265", ".mp4"},
+        {"HEVC", ".avi"},
+        {"MPEG2", ".avi .mp4 .wmv"},
+        {"WMV1", ".wmv"},
+        {"WMV2", ".wmv"},
+        {"WMV3", ".wmv"},
+        {"WVC1", ".wmv"},
+        {"PCM", ".wav"},
+        {"MP3", ".mp3"},
+        {"MPEG", ".mp3 .wav .wmv"},
+        {"WMAudioV8", ".wma"},
+        {"WMAudioV9", ".wma"},
+        {"WMAudio_Lossless", ".wma"},
+        {"WMASPDIF", ".wma"},
+        {"VP8", ".webm .mkv"},
+        {"Vorbis", ".webm .ogg .mkv"},
     };
     for (const auto& [name, endings] : rows)
         if (name == CodecName) return endings;
@@ -237,8 +252,7 @@ QString Preset_CalcBaseName(const QString& FileName) {
 QStringList AVExportPresetFiles(const QString& Folder) {
     QStringList files;
     if (Folder.isEmpty()) return files;
-    QDirIterator it(Folder, {QLatin1Char('*') + AVExportPresetExtension()}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(Folder, {QLatin1Char('*') + AVExportPresetExtension()}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) files << it.next();
     files.sort();
     return files;

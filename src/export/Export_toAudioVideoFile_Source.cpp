@@ -11,7 +11,9 @@ namespace {
 
 class TAVExportRendererSource : public IAVExportFrameSource {
 public:
-    bool Available() override { return GlobalRenderer.load() && GlobalMirevoManager.load(); }
+    // The visual output manager, where it exists, is moved along; the
+    // renderer alone reads the transport's position.
+    bool Available() override { return GlobalRenderer.load() != nullptr; }
 
     void TakeOver() override {
         if (TMirevoManager* m = GlobalMirevoManager.load()) {

@@ -14,7 +14,7 @@
 class IAVExportFrameSource {
 public:
     virtual ~IAVExportFrameSource() = default;
-    // A renderer and a visual output manager exist.
+    // A renderer exists.
     virtual bool Available() = 0;
     // The window opened / closed: the visual output is enabled and the
     // states it had come back at the close.

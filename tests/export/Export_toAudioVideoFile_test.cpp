@@ -15,10 +15,13 @@
 #include "export/Export_toAudioVideoFile_Formats.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
+#include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/Progress_Dlg.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "project/CommandList_Manager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "services/ExportServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
@@ -39,10 +42,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +54,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "audio/DiskPlaybackRig.h"
@@ -113,12 +118,40 @@ TAVDiscovered avDiscover(const QString& File) {
 // Decodes File with a GStreamer pipeline: every video frame as a PNG into
 // Dir (f000.png, ...) and the audio as 16-bit WAV (a.wav).
 bool avDecode(const QString& File, const QString& Demuxer, const QString& Dir) {
-    const QString out = avRunTool(
-        "gst-launch-1.0",
-        {"-q", "filesrc", "location=" + File, "!", Demuxer, "name=d", "d.video_0", "!", "queue", "!", "decodebin", "!",
-         "videoconvert", "!", "video/x-raw,format=RGB", "!", "pngenc", "!", "multifilesink",
-         "location=" + Dir + "/f%03d.png", "d.audio_0", "!", "queue", "!", "decodebin", "!", "audioconvert", "!",
-         "audio/x-raw,format=S16LE", "!", "wavenc", "!", "filesink", "location=" + Dir + "/a.wav"});
+    const QString out = avRunTool("gst-launch-1.0", {"-q",
+                                                     "filesrc",
+                                                     "location=" + File,
+                                                     "!",
+                                                     Demuxer,
+                                                     "name=d",
+                                                     "d.video_0",
+                                                     "!",
+                                                     "queue",
+                                                     "!",
+                                                     "decodebin",
+                                                     "!",
+                                                     "videoconvert",
+                                                     "!",
+                                                     "video/x-raw,format=RGB",
+                                                     "!",
+                                                     "pngenc",
+                                                     "!",
+                                                     "multifilesink",
+                                                     "location=" + Dir + "/f%03d.png",
+                                                     "d.audio_0",
+                                                     "!",
+                                                     "queue",
+                                                     "!",
+                                                     "decodebin",
+                                                     "!",
+                                                     "audioconvert",
+                                                     "!",
+                                                     "audio/x-raw,format=S16LE",
+                                                     "!",
+                                                     "wavenc",
+                                                     "!",
+                                                     "filesink",
+                                                     "location=" + Dir + "/a.wav"});
     return QFileInfo::exists(Dir + "/f000.png") && QFileInfo::exists(Dir + "/a.wav");
 }
 
@@ -251,7 +284,7 @@ protected:
 
     // Sets the window up for a WebM or MP4 file of 320 x 240 at 25 fps.
     void SetUpForm(TForm_Export_toAudioVideoFile_DLG& Form, const QString& File, const QString& Video,
-               const QString& Audio) {
+                   const QString& Audio) {
         Form.Edit_Filename->setText(File);
         Form.ComboBox_FileExtension->setCurrentIndex(0);
         Choose(Form.ComboBox_VideoCodec, Video);
@@ -360,6 +393,54 @@ TEST_F(AVExport, ExportsTheAreaIntoFilesAPlayerOpens) {
     EXPECT_EQ(GlobalIni_ReadFloat("Export_AudioVideoFile", "FPS", 0), 25.0);
 }
 
+// The program's own renderer on the machine's Vulkan device, offscreen, in
+// lock-step with the export: every frame is read back at its position, the
+// file has the area's frames in the renderer's clear colour (red here), and
+// lock-step mode ends with the run.
+TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
+    SetAVExportFrameSourceFactory({});
+    const QString savedShaders = Path_Shaders;
+    Path_Shaders = zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders");
+    ApplicationFormClosed.store(false);
+    TMirevo_CompleteGlobalDeviceStatus status;
+    std::memset(static_cast<void*>(&status), 0, sizeof status);
+    status.S.Background_Color = TD3DCOLORVALUE{1.0f, 0.0f, 0.0f, 1.0f};
+    TQMX_RendererEnvironment environment;
+    environment.CreatePresetManagers = false;
+    auto renderer = std::make_unique<TQMX_D3D_Renderer>(&status, environment);
+    const auto done = qScopeGuard([&] {
+        renderer.reset();
+        ApplicationFormClosed.store(true);
+        Path_Shaders = savedShaders;
+    });
+    renderer->FRenderWindowClientSize = [] { return QSize(64, 48); };
+    renderer->UseOwnDeviceBackend();
+    if (!renderer->Renderer_Initialize()) GTEST_SKIP() << "no Vulkan device for the renderer";
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !renderer->PresentedPicture().isNull(); }));
+
+    Control->SetAreaStop(cAVSec);
+    TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
+    ASSERT_TRUE(form);
+    const QString file = Dir.filePath("renderer.webm");
+    SetUpForm(*form, file, "VP8", "Vorbis");
+    form->Button_OK->click();
+    ASSERT_EQ(FirstInfo(*form), " FINISHED OK") << Infos(*form).join('\n').toStdString();
+    EXPECT_EQ(form->FramesWritten(), 26);
+    EXPECT_FALSE(renderer->WaitFor_UpdatedAndWaiting_Event());
+    const TAVDiscovered d = avDiscover(file);
+    EXPECT_EQ(d.VideoStreams, 1);
+    EXPECT_EQ(d.Width, 320);
+    EXPECT_NEAR(d.Seconds, 1.0, 0.04 + 1e-3);
+    const QString frames = Dir.filePath(QStringLiteral("frames_renderer"));
+    ASSERT_TRUE(QDir().mkpath(frames));
+    ASSERT_TRUE(avDecode(file, "matroskademux", frames));
+    const QColor c = QImage(frames + "/f010.png").pixelColor(100, 100);
+    EXPECT_GT(c.red(), 200);
+    EXPECT_LT(c.green() + c.blue(), 60);
+    form->close();
+    zeltest::RunEventsFor(10);
+}
+
 // ESC during a long export answered Yes: " break!", the bars at 0, the file
 // closed, and the transport, mixer routing and renderer states back.
 TEST_F(AVExport, EscWithYesEndsWithBreakAndRestores) {
@@ -384,7 +465,8 @@ TEST_F(AVExport, EscWithYesEndsWithBreakAndRestores) {
     esc.start();
     form->Button_OK->click();
     esc.stop();
-    EXPECT_TRUE(Boxes.contains("ESC pressed: Do you want to cancel the trackbouncing?")) << Boxes.join('\n').toStdString();
+    EXPECT_TRUE(Boxes.contains("ESC pressed: Do you want to cancel the trackbouncing?"))
+        << Boxes.join('\n').toStdString();
     EXPECT_EQ(FirstInfo(*form), " break!") << Infos(*form).join('\n').toStdString();
     EXPECT_TRUE(routedToA);
     EXPECT_LT(form->FramesWritten(), 30 * 25);
@@ -408,8 +490,7 @@ TEST_F(AVExport, EscWithYesEndsWithBreakAndRestores) {
     const QRect list = form->ListBox_EscapeInfo->geometry();
     int dark = 0, light = 0;
     for (int y = list.top() + 2; y < list.top() + 30; ++y)
-        for (int x = list.left() + 2; x < list.left() + 120; ++x)
-            ++(qGray(shot.pixel(x, y)) < 100 ? dark : light);
+        for (int x = list.left() + 2; x < list.left() + 120; ++x) ++(qGray(shot.pixel(x, y)) < 100 ? dark : light);
     EXPECT_GT(dark, 5);
     EXPECT_GT(light, dark);
 }
@@ -518,7 +599,8 @@ TEST_F(AVExport, PresetsRoundTripAndLoadFromSubfolders) {
          [&] { return f.ComboBox_VideoCodec->currentText() == "VP8"; }},
         {"audio codec", [&] { Choose(f.ComboBox_AudioCodec, "Vorbis"); }, [&] { Choose(f.ComboBox_AudioCodec, "AAC"); },
          [&] { return f.ComboBox_AudioCodec->currentText() == "Vorbis"; }},
-        {"fps", [&] { f.MouseUpDownEdit_Framerate->setText("29.97"), emit f.MouseUpDownEdit_Framerate->editingFinished(); },
+        {"fps",
+         [&] { f.MouseUpDownEdit_Framerate->setText("29.97"), emit f.MouseUpDownEdit_Framerate->editingFinished(); },
          [&] { f.MouseUpDownEdit_Framerate->setText("10"), emit f.MouseUpDownEdit_Framerate->editingFinished(); },
          [&] { return std::abs(f.VideoFPS() - 29.97) < 1e-9 && f.MouseUpDownEdit_Framerate->text() == "29.97"; }},
         {"video bit rate", [&] { f.MouseUpDownEdit_Video_Bitrate->setText("5000000"); },
@@ -537,7 +619,9 @@ TEST_F(AVExport, PresetsRoundTripAndLoadFromSubfolders) {
          [&] { return f.ComboBox_FileExtension->currentText().compare(".webm", Qt::CaseInsensitive) == 0; }},
         {"stereo downmix", [&] { f.SpeedButton_Audio_SetStereoDownmixing->click(); },
          [&] { f.CheckBox_AdjustAudioSettings->setChecked(false), f.ComboBox_Audio_SampleFormat->setCurrentIndex(0); },
-         [&] { return f.CheckBox_AdjustAudioSettings->isChecked() && f.ComboBox_Audio_SampleFormat->currentIndex() == 1; }},
+         [&] {
+             return f.CheckBox_AdjustAudioSettings->isChecked() && f.ComboBox_Audio_SampleFormat->currentIndex() == 1;
+         }},
     };
     for (const TValue& v : values) v.Set();
     f.ComboBox_VideoSize->setCurrentText("1280 x 720 (720p)");
