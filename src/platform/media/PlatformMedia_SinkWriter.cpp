@@ -165,18 +165,19 @@ HRESULT TSinkWriter::Create(const QString& FileName, const QString& Muxer) {
 HRESULT TSinkWriter::AddVideoStream(const TSinkWriterVideoStream& S, int& Index) {
     if (S.Width <= 0 || S.Height <= 0 || S.FpsNumerator <= 0 || S.FpsDenominator <= 0)
         return F->Fail(QStringLiteral("invalid video size or rate"), E_INVALIDARG);
-    const QString caps = QStringLiteral("video/x-raw,format=%1,width=%2,height=%3,framerate=%4/%5,pixel-aspect-ratio=1/1")
-                             .arg(S.InputFormat)
-                             .arg(S.Width)
-                             .arg(S.Height)
-                             .arg(S.FpsNumerator)
-                             .arg(S.FpsDenominator);
+    const QString caps =
+        QStringLiteral("video/x-raw,format=%1,width=%2,height=%3,framerate=%4/%5,pixel-aspect-ratio=1/1")
+            .arg(S.InputFormat)
+            .arg(S.Width)
+            .arg(S.Height)
+            .arg(S.FpsNumerator)
+            .arg(S.FpsDenominator);
     std::vector<GstElement*> chain{gst_element_factory_make("videoconvert", nullptr)};
     if (!S.EncodedRawFormat.isEmpty()) {
         GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
         if (filter) {
-            GstCaps* c = gst_caps_from_string(
-                (QStringLiteral("video/x-raw,format=") + S.EncodedRawFormat).toUtf8().constData());
+            GstCaps* c =
+                gst_caps_from_string((QStringLiteral("video/x-raw,format=") + S.EncodedRawFormat).toUtf8().constData());
             g_object_set(filter, "caps", c, nullptr);
             gst_caps_unref(c);
         }
@@ -227,7 +228,8 @@ HRESULT TSinkWriter::AddAudioStream(const TSinkWriterAudioStream& S, int& Index)
             if (GParamSpec* p = g_object_class_find_property(G_OBJECT_GET_CLASS(encoder), "bitrate")) {
                 const bool kbit = S.Encoder == QLatin1String("lamemp3enc");
                 const gint64 value = kbit ? S.BitRate / 1000 : S.BitRate;
-                if (G_PARAM_SPEC_VALUE_TYPE(p) == G_TYPE_INT) g_object_set(encoder, "bitrate", gint(value), nullptr);
+                if (G_PARAM_SPEC_VALUE_TYPE(p) == G_TYPE_INT)
+                    g_object_set(encoder, "bitrate", gint(value), nullptr);
                 else if (G_PARAM_SPEC_VALUE_TYPE(p) == G_TYPE_UINT)
                     g_object_set(encoder, "bitrate", guint(value), nullptr);
             }
@@ -259,8 +261,9 @@ HRESULT TSinkWriter::WriteSample(int Index, const void* Data, size_t Size, int64
     GST_BUFFER_DURATION(buffer) = Duration > 0 ? GstClockTime(Duration) * 100 : GST_CLOCK_TIME_NONE;
     const GstFlowReturn flow = gst_app_src_push_buffer(GST_APP_SRC(F->Streams[size_t(Index)].Source), buffer);
     if (flow != GST_FLOW_OK) {
-        if (!F->PollError()) F->Error = QStringLiteral("the stream refused the sample (") +
-                                        QString::fromUtf8(gst_flow_get_name(flow)) + QLatin1Char(')');
+        if (!F->PollError())
+            F->Error = QStringLiteral("the stream refused the sample (") + QString::fromUtf8(gst_flow_get_name(flow)) +
+                       QLatin1Char(')');
         return E_FAIL;
     }
     return S_OK;
