@@ -54,6 +54,8 @@ const QString cAVExportSection = QStringLiteral("Export_AudioVideoFile");
 const QString cAVExportSource = QStringLiteral("Audio/Video export dialog");
 const QString cAVExportBreakQuestion = QStringLiteral("Do you want to cancel the trackbouncing?");
 constexpr int64_t cAVExportSecond = 10000000;
+// The longest wait for one frame before the run gives up.
+constexpr int64_t cAVExportFrameWaitMS = 30000;
 
 int64_t avExportNowMS() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -1391,9 +1393,23 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
                     QImage frame;
                     int64_t actual = 0;
                     bool ready = false;
+                    const int64_t waitStart = avExportNowMS();
                     for (;;) {
-                        ready = FSource->WaitForFrame(videoPos, 1000, frame, actual);
+                        const IAVExportFrameSource::TWait wait = FSource->WaitForFrame(videoPos, 1000, frame, actual);
+                        ready = wait == IAVExportFrameSource::TWait::Ready;
                         if (ready) break;
+                        // A frame that cannot be read back ends a run that
+                        // has none yet; a renderer that renders nothing at
+                        // this position for a long time ends it too.
+                        if (wait == IAVExportFrameSource::TWait::NoPicture && FFrames == 0) {
+                            hrCheck(false, QStringLiteral("GetCurrentRenderTargetData()"),
+                                    QStringLiteral("no picture read back from the renderer"));
+                            FUserBreak = true;
+                        } else if (avExportNowMS() - waitStart > cAVExportFrameWaitMS) {
+                            hrCheck(false, QStringLiteral("WaitForRendererUpdated()"),
+                                    QStringLiteral("no frame rendered at ") + TimeText(videoPos));
+                            FUserBreak = true;
+                        }
                         CheckForUserBreak();
                         DoProcessMessages(true);
                         if (FUserBreak || ComponentGetAsyncKeyState(VK_ESCAPE) != 0) break;

@@ -66,21 +66,21 @@ public:
         if (TGlobalMediaManager* t = GlobalMediaManager) t->SetPlayPosition(Position);
     }
 
-    bool WaitForFrame(int64_t Position, int TimeOutMS, QImage& Frame, int64_t& ActualPosition) override {
+    TWait WaitForFrame(int64_t Position, int TimeOutMS, QImage& Frame, int64_t& ActualPosition) override {
         TQMX_D3D_Renderer* r = GlobalRenderer.load();
-        if (!r || !r->WaitForRendererUpdated(uint32_t(std::max(1, TimeOutMS)), false)) return false;
+        if (!r || !r->WaitForRendererUpdated(uint32_t(std::max(1, TimeOutMS)), false)) return TWait::NotReady;
         const uint64_t nr = r->FrameNr();
         const int64_t actual = r->FActualPlayPosition;
         if ((FHasFrame && nr <= FLastFrameNr) || actual <= FLastPosition || actual != Position ||
             !r->FrameWillBeComplete.load())
-            return false;
+            return TWait::NotReady;
         Frame = r->PresentedPicture();
-        if (Frame.isNull()) return false;
+        if (Frame.isNull()) return TWait::NoPicture;
         FHasFrame = true;
         FLastFrameNr = nr;
         FLastPosition = actual;
         ActualPosition = actual;
-        return true;
+        return TWait::Ready;
     }
 
     void ReleaseFrame() override {

@@ -30,8 +30,10 @@ public:
     // The next frame to render.
     virtual void SetPlayPosition(int64_t Position) = 0;
     // Waits up to TimeOutMS for a frame rendered at Position after the last
-    // one taken; true with the frame's picture and its actual position.
-    virtual bool WaitForFrame(int64_t Position, int TimeOutMS, QImage& Frame, int64_t& ActualPosition) = 0;
+    // one taken: ready with the frame's picture and its actual position;
+    // NoPicture when the frame was rendered but none could be read back.
+    enum class TWait { NotReady, Ready, NoPicture };
+    virtual TWait WaitForFrame(int64_t Position, int TimeOutMS, QImage& Frame, int64_t& ActualPosition) = 0;
     // Lets the renderer go on to the next frame.
     virtual void ReleaseFrame() = 0;
 };

@@ -61,6 +61,7 @@
 #include "audio/WaveMixerTestSupport.h"
 #include "audio_forms/WaveTrackProgramSetup.h"
 #include "export/ExportMenuTestSupport.h"
+#include "platform_gpu/XcbTestWindow.h"
 
 namespace {
 
@@ -179,8 +180,9 @@ public:
         FPosition = Position;
         LockStep = true;
     }
-    bool WaitForFrame(int64_t Position, int, QImage& Frame, int64_t& Actual) override {
-        if (Position != FPosition) return false;
+    TWait WaitForFrame(int64_t Position, int, QImage& Frame, int64_t& Actual) override {
+        if (Position != FPosition) return TWait::NotReady;
+        if (NoPicture) return TWait::NoPicture;
         QImage picture(320, 180, QImage::Format_RGBA8888);
         picture.fill(Qt::black);
         if (Position < FImageEnd) {
@@ -189,11 +191,13 @@ public:
         }
         Frame = picture;
         Actual = Position;
-        return true;
+        return TWait::Ready;
     }
     void ReleaseFrame() override {}
     static inline int Runs = 0;
     static inline bool LockStep = false;
+    // The renderer renders but nothing can be read back.
+    static inline bool NoPicture = false;
 
 private:
     QImage FImage;
@@ -393,52 +397,72 @@ TEST_F(AVExport, ExportsTheAreaIntoFilesAPlayerOpens) {
     EXPECT_EQ(GlobalIni_ReadFloat("Export_AudioVideoFile", "FPS", 0), 25.0);
 }
 
-// The program's own renderer on the machine's Vulkan device, offscreen, in
-// lock-step with the export: every frame is read back at its position, the
-// file has the area's frames in the renderer's clear colour (red here), and
-// lock-step mode ends with the run.
+// The program's own renderer on the machine's Vulkan device in lock-step
+// with the export, offscreen and presenting into an X window's swap chain:
+// every frame is read back at its position, the file has the area's frames
+// in the renderer's clear colour (red here), and lock-step mode ends with
+// the run.
 TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
     SetAVExportFrameSourceFactory({});
     const QString savedShaders = Path_Shaders;
     Path_Shaders = zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders");
     ApplicationFormClosed.store(false);
-    TMirevo_CompleteGlobalDeviceStatus status;
-    std::memset(static_cast<void*>(&status), 0, sizeof status);
-    status.S.Background_Color = TD3DCOLORVALUE{1.0f, 0.0f, 0.0f, 1.0f};
-    TQMX_RendererEnvironment environment;
-    environment.CreatePresetManagers = false;
-    auto renderer = std::make_unique<TQMX_D3D_Renderer>(&status, environment);
-    const auto done = qScopeGuard([&] {
-        renderer.reset();
+    const auto restore = qScopeGuard([&] {
         ApplicationFormClosed.store(true);
         Path_Shaders = savedShaders;
     });
-    renderer->FRenderWindowClientSize = [] { return QSize(64, 48); };
-    renderer->UseOwnDeviceBackend();
-    if (!renderer->Renderer_Initialize()) GTEST_SKIP() << "no Vulkan device for the renderer";
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return !renderer->PresentedPicture().isNull(); }));
-
     Control->SetAreaStop(cAVSec);
-    TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
-    ASSERT_TRUE(form);
-    const QString file = Dir.filePath("renderer.webm");
-    SetUpForm(*form, file, "VP8", "Vorbis");
-    form->Button_OK->click();
-    ASSERT_EQ(FirstInfo(*form), " FINISHED OK") << Infos(*form).join('\n').toStdString();
-    EXPECT_EQ(form->FramesWritten(), 26);
-    EXPECT_FALSE(renderer->WaitFor_UpdatedAndWaiting_Event());
-    const TAVDiscovered d = avDiscover(file);
-    EXPECT_EQ(d.VideoStreams, 1);
-    EXPECT_EQ(d.Width, 320);
-    EXPECT_NEAR(d.Seconds, 1.0, 0.04 + 1e-3);
-    const QString frames = Dir.filePath(QStringLiteral("frames_renderer"));
-    ASSERT_TRUE(QDir().mkpath(frames));
-    ASSERT_TRUE(avDecode(file, "matroskademux", frames));
-    const QColor c = QImage(frames + "/f010.png").pixelColor(100, 100);
-    EXPECT_GT(c.red(), 200);
-    EXPECT_LT(c.green() + c.blue(), 60);
-    form->close();
-    zeltest::RunEventsFor(10);
+    zeltest::XcbTestWindow window(64, 48);
+    for (const bool inWindow : {false, true}) {
+        SCOPED_TRACE(inWindow ? "swap chain" : "offscreen");
+        if (inWindow && !window.Usable()) {
+            std::cout << "skipped: no virtual X server\n";
+            continue;
+        }
+        TMirevo_CompleteGlobalDeviceStatus status;
+        std::memset(static_cast<void*>(&status), 0, sizeof status);
+        status.S.Background_Color = TD3DCOLORVALUE{1.0f, 0.0f, 0.0f, 1.0f};
+        TQMX_RendererEnvironment environment;
+        environment.CreatePresetManagers = false;
+        auto renderer = std::make_unique<TQMX_D3D_Renderer>(&status, environment);
+        renderer->FRenderWindowClientSize = [] { return QSize(64, 48); };
+        if (inWindow)
+            renderer->FRenderWindowXcb = [&window] {
+                return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()};
+            };
+        renderer->UseOwnDeviceBackend();
+        if (!renderer->Renderer_Initialize()) {
+            std::cout << "skipped: no Vulkan device for the renderer\n";
+            continue;
+        }
+        if (inWindow && !renderer->PresentsIntoWindow()) {
+            std::cout << "skipped: the Vulkan driver offers no window surfaces\n";
+            continue;
+        }
+        ASSERT_TRUE(zeltest::WaitUntil([&] { return renderer->FrameNr() > 1; }));
+
+        TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
+        ASSERT_TRUE(form);
+        const QString file = Dir.filePath(inWindow ? "window.webm" : "offscreen.webm");
+        SetUpForm(*form, file, "VP8", "Vorbis");
+        form->Button_OK->click();
+        ASSERT_EQ(FirstInfo(*form), " FINISHED OK") << Infos(*form).join('\n').toStdString();
+        EXPECT_EQ(form->FramesWritten(), 26);
+        EXPECT_FALSE(renderer->WaitFor_UpdatedAndWaiting_Event());
+        const TAVDiscovered d = avDiscover(file);
+        EXPECT_EQ(d.VideoStreams, 1);
+        EXPECT_EQ(d.Width, 320);
+        EXPECT_NEAR(d.Seconds, 1.0, 0.04 + 1e-3);
+        const QString frames = file + "_frames";
+        ASSERT_TRUE(QDir().mkpath(frames));
+        ASSERT_TRUE(avDecode(file, "matroskademux", frames));
+        const QColor c = QImage(frames + "/f010.png").pixelColor(100, 100);
+        EXPECT_GT(c.red(), 200);
+        EXPECT_LT(c.green() + c.blue(), 60);
+        form->close();
+        zeltest::RunEventsFor(10);
+        renderer.reset();
+    }
 }
 
 // ESC during a long export answered Yes: " break!", the bars at 0, the file
@@ -493,6 +517,22 @@ TEST_F(AVExport, EscWithYesEndsWithBreakAndRestores) {
         for (int x = list.left() + 2; x < list.left() + 120; ++x) ++(qGray(shot.pixel(x, y)) < 100 ? dark : light);
     EXPECT_GT(dark, 5);
     EXPECT_GT(light, dark);
+}
+
+// A renderer whose frames cannot be read back ends the run at its first
+// frame with the failure line and " break!", no waiting on.
+TEST_F(AVExport, AFrameThatCannotBeReadBackEndsTheRun) {
+    TAVStandInRenderer::NoPicture = true;
+    const auto reset = qScopeGuard([] { TAVStandInRenderer::NoPicture = false; });
+    TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
+    ASSERT_TRUE(form);
+    SetUpForm(*form, Dir.filePath("nopicture.webm"), "VP8", "Vorbis");
+    form->Button_OK->click();
+    EXPECT_EQ(FirstInfo(*form), " break!");
+    EXPECT_TRUE(Infos(*form).join('\n').contains("GetCurrentRenderTargetData(): FAILED: no picture read back"))
+        << Infos(*form).join('\n').toStdString();
+    EXPECT_EQ(form->FramesWritten(), 0);
+    EXPECT_FALSE(form->IsProcessing());
 }
 
 // A codec that has no encoder here fails at set-up with its failure line
