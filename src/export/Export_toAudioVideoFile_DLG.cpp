@@ -136,7 +136,8 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(TMehrSpurCo
 
 TForm_Export_toAudioVideoFile_DLG::~TForm_Export_toAudioVideoFile_DLG() {
     if (FDialog) FDialog->FormGone();
-    if (CheckBox_RestoreAreaAfterwards->isChecked() && FControl && GlobalMediaManager) {
+    if (CheckBox_RestoreAreaAfterwards->isChecked() && FControl && GlobalMediaManager &&
+        !ApplicationIsShuttingDown.load()) {
         if (FControl->AreaStart() != FMerker_AreaStart) FControl->SetAreaStart(FMerker_AreaStart);
         if (FControl->AreaStop() != FMerker_AreaStop) FControl->SetAreaStop(FMerker_AreaStop);
     }

@@ -12,6 +12,7 @@
 #include "export/Export_toAudioVideoFile_Source.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -180,7 +181,8 @@ private:
     void RunExport();
     QString TimeText(int64_t Position) const;
 
-    TMehrSpurControl* FControl = nullptr;
+    // The tab may close (or the main window go) before the window.
+    QPointer<TMehrSpurControl> FControl;
     std::unique_ptr<IAVExportFrameSource> FSource;
     bool FIsProcessing = false;
     bool FUserBreak = false;
