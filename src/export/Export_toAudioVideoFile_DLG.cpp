@@ -16,6 +16,7 @@
 #include "platform/media/PlatformMedia_SinkWriter.h"
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -493,6 +494,13 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     for (QComboBox* box :
          {ComboBox_Audio_ChannelMixingMode, ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_SampleFormat})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { On_Audio_FormatChange(); });
+    // "User matrix" chosen by the operator: waveplayer A takes it at once and
+    // the matrix is edited on the global settings' sound page.
+    connect(ComboBox_Audio_ChannelMixingMode, &QComboBox::activated, this, [this](int Index) {
+        if (Index != 1 || !ComboBox_Audio_ChannelMixingMode->hasFocus()) return;
+        if (TWaveMixer* mixer = avExportMixer()) mixer->SetAudioChannelModeForWavePlayerNr(0, acmmUserMatrix);
+        CallIfSet(MainWindowServices().ShowGlobalSettings, QStringLiteral("PageControl_Sound"));
+    });
     connect(SpeedButton_Audio_SetStereoDownmixing, &QPushButton::clicked, this,
             [this] { SpeedButton_Audio_SetStereoDownmixingClick(); });
     connect(Button_Presets_Save, &QPushButton::clicked, this, [this] { Button_Presets_SaveClick(); });

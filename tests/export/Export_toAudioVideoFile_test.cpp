@@ -23,6 +23,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "services/ExportServices.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -533,6 +534,35 @@ TEST_F(AVExport, AFrameThatCannotBeReadBackEndsTheRun) {
         << Infos(*form).join('\n').toStdString();
     EXPECT_EQ(form->FramesWritten(), 0);
     EXPECT_FALSE(form->IsProcessing());
+}
+
+// "User matrix" chosen by the operator switches waveplayer A to it and opens
+// the global settings on the sound page; set by a preset (no focus) it does
+// not.
+TEST_F(AVExport, UserMatrixByTheOperatorOpensTheSoundPage) {
+    const TMainWindowServices saved = MainWindowServices();
+    const auto restore = qScopeGuard([&] { SetMainWindowServices(saved); });
+    QStringList pages;
+    TMainWindowServices services = saved;
+    services.ShowGlobalSettings = [&](const QString& Page) { pages << Page; };
+    SetMainWindowServices(services);
+    TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
+    ASSERT_TRUE(form);
+    form->CheckBox_AdjustAudioSettings->click();
+    QComboBox* box = form->ComboBox_Audio_ChannelMixingMode;
+    box->setCurrentIndex(1);
+    emit box->activated(1);
+    EXPECT_TRUE(pages.isEmpty());
+    form->activateWindow();
+    box->setFocus();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return box->hasFocus(); }));
+    emit box->activated(1);
+    EXPECT_EQ(pages, QStringList{"PageControl_Sound"});
+    EXPECT_EQ(Mixer->AudioChannelModeForWavePlayerNr(0), acmmUserMatrix);
+    form->close();
+    zeltest::RunEventsFor(10);
+    // The window gave waveplayer A its mode back.
+    EXPECT_EQ(Mixer->AudioChannelModeForWavePlayerNr(0), acmmOneToOne);
 }
 
 // A codec that has no encoder here fails at set-up with its failure line
