@@ -105,6 +105,8 @@ struct TQMX_VideoFrameLayout {
     int Planes = 0;
     int Stride[4] = {0, 0, 0, 0};
     size_t Offset[4] = {0, 0, 0, 0};
+    // How the video shader converts it (VideoColourMethod).
+    int ColourMethod = 0;
     bool Valid() const { return Format != 0 && Width > 0 && Height > 0 && Planes > 0; }
 };
 
@@ -232,6 +234,8 @@ public:
     virtual void Multibuffer_RendererSignalsEndPositionReached() = 0;
     virtual void AddToVideoInfoStr(const QString& Text) = 0;
     virtual bool VideoInfoMode() const { return false; }
+    // The blend technique and stereo layout the frames are drawn with.
+    virtual void VideoRendererDrawParams(struct TQMX_VideoDrawParams& Params) const { (void)Params; }
 };
 
 class TQMX_VideoRenderFilter : public DShow::IDSVideoRendererOwner,
@@ -350,6 +354,9 @@ private:
     // Counts the resets: a frame received before one is not handed on.
     std::atomic<uint64_t> FDeliveryGeneration{0};
     std::atomic<int64_t> FLastDeliveredFrameTime{-1};
+    // The blend factor of the last drawing (render thread).
+    float FLastDrawnBlendFactor = -1.0f;
+    int FLastDrawTechnique = 6, FLastDrawStereo = 0;  // no blending, mono
     std::atomic<int64_t> FFramesDelivered{0}, FFramesDropped{0};
     std::atomic<bool> FKeepLastFrame{true};
     std::atomic<bool> FUnlocked{false};

@@ -424,6 +424,9 @@ void TQMX_VideoOnTexture_Player::UpdateCurrentData() {
             Log(Head + FCurrentSourceNameDescr +
                 QStringLiteral("], MediaData reset from (deleted) command -> UN-/RELOADING..."));
         }
+        // What the render thread draws by.
+        FDrawTechnique = int(Own->FVideo_FrameBlendingTechnique);
+        FDrawStereo = int(Own->FVideo_3DStereoTechnique);
         if (!FNeedsVideoReLoad) {
             std::lock_guard Guard(FCalcActualPositionCS);
             FUseLiveClock = Own->FUseLiveClock;
@@ -1083,6 +1086,11 @@ void TQMX_VideoOnTexture_Player::AddDestTexture(uint64_t SceneObject, const zelg
     D.Texture[0] = Left;
     D.Texture[1] = Right;
     FDestinations.Add(D);
+}
+
+void TQMX_VideoOnTexture_Player::VideoRendererDrawParams(TQMX_VideoDrawParams& Params) const {
+    Params.Technique = TQMX_FrameBlendingTechnique(FDrawTechnique.load());
+    Params.Stereo = TQMX_3DStereoTechnique(FDrawStereo.load());
 }
 
 void TQMX_VideoOnTexture_Player::RemoveDestTexture(uint64_t SceneObject) { FDestinations.Remove(SceneObject); }
