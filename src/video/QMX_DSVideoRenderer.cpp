@@ -638,7 +638,8 @@ std::shared_ptr<TQMX_VideoRenderFilter> TQMX_VideoRenderFilter::Create(HRESULT& 
     // allocator's buffer size.
     Owner.InitializeVideoSampleData = [Self](TQMX_VideoSampleData& Record) -> HRESULT {
         TQMX_VideoRendererInputPin* Pin = Self->FQMXInputPin.get();
-        if (!Pin || !Pin->FQMXAllocator || !Self->FD3DDevice) return E_UNEXPECTED;
+        const zelgpu::TGpuDevicePtr Device = Self->FD3DDevice.load();
+        if (!Pin || !Pin->FQMXAllocator || !Device) return E_UNEXPECTED;
         const size_t Size = size_t(std::max(0, Pin->FQMXAllocator->FActualProperties.cbBuffer));
         TQMX_VideoUploadImage& I = Record.FImages[0];
         if (I.Buffer && I.Mapped && I.Size >= Size) return S_OK;
@@ -647,8 +648,8 @@ std::shared_ptr<TQMX_VideoRenderFilter> TQMX_VideoRenderFilter::Create(HRESULT& 
         zelgpu::TGpuHeapProperties Heap;
         Heap.Type = zelgpu::TGpuHeapType::Upload;
         zelgpu::TGpuResourcePtr R;
-        HRESULT hr = Self->FD3DDevice->CreateCommittedResource(Heap, 0, zelgpu::TGpuResourceDesc::Buffer(Size),
-                                                               zelgpu::GPU_RESOURCE_STATE_GENERIC_READ, nullptr, R);
+        HRESULT hr = Device->CreateCommittedResource(Heap, 0, zelgpu::TGpuResourceDesc::Buffer(Size),
+                                                     zelgpu::GPU_RESOURCE_STATE_GENERIC_READ, nullptr, R);
         if (Failed(hr)) return hr;
         void* Data = nullptr;
         hr = R->Map(0, nullptr, &Data);
@@ -687,13 +688,14 @@ void TQMX_VideoRenderFilter::SetPlayer(IQMX_VideoRendererPlayer* Player) {
 }
 
 HRESULT TQMX_VideoRenderFilter::SetD3DDevice(const zelgpu::TGpuDevicePtr& Device, bool AllowChange) {
-    if (AllowChange && Device != FD3DDevice) {
+    if (AllowChange && Device != FD3DDevice.load()) {
         std::shared_ptr<TQMX_SurfaceMemAllocator> A;
         if (FQMXInputPin) FQMXInputPin->GetAllocator(A);
         if (A) A->SetD3DDevice(Device);
         FD3DDevice = Device;
     }
-    return FD3DDevice && FD3DDevice == Device ? S_OK : E_FAIL;
+    const zelgpu::TGpuDevicePtr Now = FD3DDevice.load();
+    return Now && Now == Device ? S_OK : E_FAIL;
 }
 
 HRESULT TQMX_VideoRenderFilter::CheckMediaTypeData(const TQMX_MediaType* MediaType, bool AllowToSetData) {
@@ -830,7 +832,7 @@ HRESULT TQMX_VideoRenderFilter::AllocateTransferTextures(bool AddToInfos) {
     const bool Info = AddToInfos && FPlayer && FPlayer->VideoInfoMode();
     if (Info) FPlayer->AddToVideoInfoStr(QStringLiteral("[AllocateTransferTextures...]"));
     HRESULT Result = S_OK;
-    if (!FQMXInputPin || !FD3DDevice)
+    if (!FQMXInputPin || !FD3DDevice.load())
         Result = HRESULT(0x80040402u);
     else if (FQMXInputPin->FData.FVideoResourceType == 3)
         Result = S_OK;
@@ -989,7 +991,7 @@ HRESULT TQMX_VideoRenderFilter::HandOnFrame(const DShow::TDSVideoFrame& Frame, u
     if (DropNextVideoFrame.exchange(false)) return S_OK;
     if (const HRESULT Fail = FFailNextHandOff.exchange(0); Failed(Fail)) return Fail;
     // A probe (no device) keeps only its host copy.
-    if (!Frame.Sample || !FD3DDevice) return S_OK;
+    if (!Frame.Sample || !FD3DDevice.load()) return S_OK;
     auto* S = static_cast<TQMX_VideoRendererMediaSample*>(static_cast<TBCMediaSample*>(Frame.Sample));
     if (!S->FImages[0].Buffer || !S->FImages[0].Mapped) return E_POINTER;
     const TQMX_VideoFrameLayout Layout = FrameLayout(Frame, S->FImages[0].Mapped);
@@ -1073,7 +1075,7 @@ void TQMX_VideoRenderFilter::SetUseMultibufferEngine(bool Value) {
 
 HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepaint, int64_t PositionSoll,
                                                TQMX_VideoFrameCopier& Copier, TQMX_VideoDestinations& Destinations) {
-    if (!FD3DDevice) return HRESULT(0x80040402u);
+    if (!FD3DDevice.load()) return HRESULT(0x80040402u);
     // Finished copies give their frames back every render frame: a decoder
     // waiting for a free buffer sends no new frame that would do it.
     Copier.Retire();
@@ -1104,12 +1106,14 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
             FPlayer->VideoRendererDrawParams(Params);
             FLastDrawTechnique = int(Params.Technique);
             FLastDrawStereo = int(Params.Stereo);
+            // The connection data changes under the filter's lock.
+            FLastDrawBottomUp = FQMXInputPin && FQMXInputPin->FData.FVideoBottomUp;
         } else {
             Params.Technique = TQMX_FrameBlendingTechnique(FLastDrawTechnique);
             Params.Stereo = TQMX_3DStereoTechnique(FLastDrawStereo);
         }
     }
-    Params.FlipVertical = FQMXInputPin && FQMXInputPin->FData.FVideoBottomUp;
+    Params.FlipVertical = FLastDrawBottomUp;
     // Copies and draws one frame (and the later frame it is blended with);
     // Keep goes with the last piece of work queued.
     auto deliver = [&](const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,

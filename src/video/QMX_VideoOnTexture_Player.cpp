@@ -1145,7 +1145,7 @@ void TQMX_VideoOnTexture_Player::RenderToDestTexturesFinished_CalcInSync() {
     }
     if (auto R = VideoRenderer()) {
         const int64_t T = R->LastDeliveredFrameTime();
-        const int64_t Delta = std::max<int64_t>(1, R->FFrameTimeDeltaSoll);
+        const int64_t Delta = std::max<int64_t>(1, R->FFrameTimeDeltaSoll.load());
         In.BackbufferFrameTime_Min = T;
         In.BackbufferFrameTime_Max = T >= 0 ? T + Delta : -1;
         In.FirstFramePosition = R->FFirstFramePosition.load();
