@@ -2,8 +2,10 @@
 
 #include "app/App_Wave.h"
 #include "export/CopyProject_DLG.h"
+#include "export/Export_toAudioVideoFile_DLG.h"
 #include "export/TrackbounceToWave_DLG.h"
 #include "services/ExportServices.h"
+#include "timeline/forms/MehrSpur_Component.h"
 
 void InstallExportServices() {
     TExportServices exports = ExportServices();
@@ -18,6 +20,12 @@ void InstallExportServices() {
     exports.CopyProject = [](TMehrSpurControl* Control) {
         static TExport_CopyProjectDialog dialog;
         dialog.Execute(Control);
+    };
+    // One audio/video export dialog object for the program's run; it opens
+    // at most one window at a time, a child of the main window.
+    exports.ExportAudioVideo = [](TMehrSpurControl* Control) {
+        static TExport_toAudioVideoFile_Dialog dialog;
+        dialog.Execute(Control, Control ? Control->window() : nullptr);
     };
     SetExportServices(exports);
 }

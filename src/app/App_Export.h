@@ -1,7 +1,7 @@
 #pragma once
 // Wires the export in: what the export answers to the layers below it. The
-// WAV bounce and "Copy project..." are built; the other export entries stay
-// unset, so their actions stay off.
+// WAV bounce, the audio/video export and "Copy project..." are built; the
+// legacy export stays unset, so its action stays off.
 
 // Fills the export's services struct; each entry makes its dialog object
 // when it is called. Runs once at start-up.

@@ -3,6 +3,7 @@
 // the tile's view, alpha-blended over what the head holds.
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
@@ -17,23 +18,8 @@ namespace {
 
 HRESULT makeImageObjectPipeline(TGpuDevice* Device, TGpuFormat Format, TGpuRootSignaturePtr& RootSignature,
                                 TGpuPipelineStatePtr& Pipeline) {
-    TGpuDescriptorRange srv;
-    srv.RangeType = TGpuDescriptorRangeType::Srv;
-    srv.NumDescriptors = 1;
-    TGpuRootParameter params[2];
-    params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
-    params[0].Num32BitValues = sizeof(TQMX_ImageObjectConstants) / 4;
-    params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
-    params[1].NumDescriptorRanges = 1;
-    params[1].pDescriptorRanges = &srv;
-    TGpuStaticSamplerDesc sampler;
-    TGpuRootSignatureDesc rs;
-    rs.NumParameters = 2;
-    rs.pParameters = params;
-    rs.NumStaticSamplers = 1;
-    rs.pStaticSamplers = &sampler;
-    rs.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    HRESULT hr = Device->CreateRootSignature(rs, RootSignature);
+    HRESULT hr = CreateConstantsAndTextureRootSignature(Device, sizeof(TQMX_ImageObjectConstants) / 4,
+                                                        TGpuStaticSamplerDesc{}, RootSignature);
     if (Failed(hr)) return hr;
     // Position and the tile's texture coordinate of the 76-byte vertex.
     const TGpuInputElementDesc elements[2] = {{"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT, 0, 0},

@@ -244,19 +244,24 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                 result = loadVertexBuffer();
             }
         } else if (V.LayoutType == mrvltText || V.LayoutType == mrvlt3DModel) {
-            // A text object keeps its text, a 3D-model object its model (with
-            // the object's GPU set); neither is drawn yet.
+            // A text object keeps its text, a 3D-model object its model, each
+            // with the object's GPU set; neither is drawn yet. A model that
+            // fails to load is logged and not tried again until new values.
             FLayoutType = V.LayoutType;
+            if (D3D12_Initialize() < 0) {
+                RendererLogOrHintText(who + QStringLiteral("]).D3D12_Initialize failed"), true, false);
+                line(QStringLiteral("FAILED (aborted) "));
+                return false;
+            }
+            FD3D12_Ready.store(true);
             if (V.LayoutType == mrvltText) {
                 PrepareSurfaceFontText();
-                result = true;
-            } else if (D3D12_Initialize() >= 0) {
-                FD3D12_Ready.store(true);
+            } else {
                 QString info = FBasicObjectName + QStringLiteral(" loading:");
                 const HRESULT modelResult = Internal_Load3DModel(info);
-                line(info);
-                result = modelResult >= 0;
+                RendererLogOrHintText(info, modelResult < 0, false);
             }
+            result = true;
         } else if (V.StreamingMediaDataObject_PTR && V.StreamingMediaDataObject_PTR->StreamAudio() &&
                    !V.StreamingMediaDataObject_PTR->StreamVideo() && V.StreamingMediaDataObject_PTR->FUseLiveClock) {
             // 12. An audio-only stream: no player starts here yet, so nothing plays.

@@ -24,25 +24,10 @@ constexpr uint32_t cSurfaceFontVertexBytes = cSurfaceFontVertexFloats * sizeof(f
 
 // The quad constants and the alphabet's table, sampled by points.
 HRESULT makeSurfaceFontRootSignature(TGpuDevice* Device, TGpuRootSignaturePtr& RootSignature) {
-    TGpuDescriptorRange srv;
-    srv.RangeType = TGpuDescriptorRangeType::Srv;
-    srv.NumDescriptors = 1;
-    TGpuRootParameter params[2];
-    params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
-    params[0].Num32BitValues = sizeof(TQMX_QuadConstants) / 4;
-    params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
-    params[1].NumDescriptorRanges = 1;
-    params[1].pDescriptorRanges = &srv;
     TGpuStaticSamplerDesc sampler;
     sampler.Filter = TGpuFilter::MinMagMipPoint;
     sampler.MaxAnisotropy = 0;
-    TGpuRootSignatureDesc rs;
-    rs.NumParameters = 2;
-    rs.pParameters = params;
-    rs.NumStaticSamplers = 1;
-    rs.pStaticSamplers = &sampler;
-    rs.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    return Device->CreateRootSignature(rs, RootSignature);
+    return CreateConstantsAndTextureRootSignature(Device, sizeof(TQMX_QuadConstants) / 4, sampler, RootSignature);
 }
 
 }  // namespace

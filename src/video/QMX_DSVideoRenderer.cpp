@@ -1,6 +1,7 @@
 #include "video/QMX_DSVideoRenderer.h"
 #include "video/QMX_VideoFrameDelivery.h"
 #include "video/QMX_VideoMultibuffer.h"
+#include "video/QMX_VideoSourceRenderer.h"
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
@@ -637,7 +638,8 @@ std::shared_ptr<TQMX_VideoRenderFilter> TQMX_VideoRenderFilter::Create(HRESULT& 
     // allocator's buffer size.
     Owner.InitializeVideoSampleData = [Self](TQMX_VideoSampleData& Record) -> HRESULT {
         TQMX_VideoRendererInputPin* Pin = Self->FQMXInputPin.get();
-        if (!Pin || !Pin->FQMXAllocator || !Self->FD3DDevice) return E_UNEXPECTED;
+        const zelgpu::TGpuDevicePtr Device = Self->FD3DDevice.load();
+        if (!Pin || !Pin->FQMXAllocator || !Device) return E_UNEXPECTED;
         const size_t Size = size_t(std::max(0, Pin->FQMXAllocator->FActualProperties.cbBuffer));
         TQMX_VideoUploadImage& I = Record.FImages[0];
         if (I.Buffer && I.Mapped && I.Size >= Size) return S_OK;
@@ -646,8 +648,8 @@ std::shared_ptr<TQMX_VideoRenderFilter> TQMX_VideoRenderFilter::Create(HRESULT& 
         zelgpu::TGpuHeapProperties Heap;
         Heap.Type = zelgpu::TGpuHeapType::Upload;
         zelgpu::TGpuResourcePtr R;
-        HRESULT hr = Self->FD3DDevice->CreateCommittedResource(Heap, 0, zelgpu::TGpuResourceDesc::Buffer(Size),
-                                                               zelgpu::GPU_RESOURCE_STATE_GENERIC_READ, nullptr, R);
+        HRESULT hr = Device->CreateCommittedResource(Heap, 0, zelgpu::TGpuResourceDesc::Buffer(Size),
+                                                     zelgpu::GPU_RESOURCE_STATE_GENERIC_READ, nullptr, R);
         if (Failed(hr)) return hr;
         void* Data = nullptr;
         hr = R->Map(0, nullptr, &Data);
@@ -686,13 +688,14 @@ void TQMX_VideoRenderFilter::SetPlayer(IQMX_VideoRendererPlayer* Player) {
 }
 
 HRESULT TQMX_VideoRenderFilter::SetD3DDevice(const zelgpu::TGpuDevicePtr& Device, bool AllowChange) {
-    if (AllowChange && Device != FD3DDevice) {
+    if (AllowChange && Device != FD3DDevice.load()) {
         std::shared_ptr<TQMX_SurfaceMemAllocator> A;
         if (FQMXInputPin) FQMXInputPin->GetAllocator(A);
         if (A) A->SetD3DDevice(Device);
         FD3DDevice = Device;
     }
-    return FD3DDevice && FD3DDevice == Device ? S_OK : E_FAIL;
+    const zelgpu::TGpuDevicePtr Now = FD3DDevice.load();
+    return Now && Now == Device ? S_OK : E_FAIL;
 }
 
 HRESULT TQMX_VideoRenderFilter::CheckMediaTypeData(const TQMX_MediaType* MediaType, bool AllowToSetData) {
@@ -829,7 +832,7 @@ HRESULT TQMX_VideoRenderFilter::AllocateTransferTextures(bool AddToInfos) {
     const bool Info = AddToInfos && FPlayer && FPlayer->VideoInfoMode();
     if (Info) FPlayer->AddToVideoInfoStr(QStringLiteral("[AllocateTransferTextures...]"));
     HRESULT Result = S_OK;
-    if (!FQMXInputPin || !FD3DDevice)
+    if (!FQMXInputPin || !FD3DDevice.load())
         Result = HRESULT(0x80040402u);
     else if (FQMXInputPin->FData.FVideoResourceType == 3)
         Result = S_OK;
@@ -971,6 +974,7 @@ TQMX_VideoFrameLayout TQMX_VideoRenderFilter::FrameLayout(const DShow::TDSVideoF
     L.Format = G.Format;
     L.Width = FQMXInputPin->FData.FVideoWidth;
     L.Height = FQMXInputPin->FData.FVideoHeight;
+    L.ColourMethod = VideoColourMethod(FQMXInputPin->FData);
     L.Planes = std::min(Frame.Planes, 4);
     const size_t Shift = Base && Frame.Data >= Base ? size_t(Frame.Data - Base) : 0;
     for (int p = 0; p < L.Planes; ++p) {
@@ -987,7 +991,7 @@ HRESULT TQMX_VideoRenderFilter::HandOnFrame(const DShow::TDSVideoFrame& Frame, u
     if (DropNextVideoFrame.exchange(false)) return S_OK;
     if (const HRESULT Fail = FFailNextHandOff.exchange(0); Failed(Fail)) return Fail;
     // A probe (no device) keeps only its host copy.
-    if (!Frame.Sample || !FD3DDevice) return S_OK;
+    if (!Frame.Sample || !FD3DDevice.load()) return S_OK;
     auto* S = static_cast<TQMX_VideoRendererMediaSample*>(static_cast<TBCMediaSample*>(Frame.Sample));
     if (!S->FImages[0].Buffer || !S->FImages[0].Mapped) return E_POINTER;
     const TQMX_VideoFrameLayout Layout = FrameLayout(Frame, S->FImages[0].Mapped);
@@ -1055,6 +1059,7 @@ void TQMX_VideoRenderFilter::ResetDelivery() {
     if (FMultibuffer) FMultibuffer->ClearMultiBuffer(false);
     FMultibuffer_Index_LastRead = 0;
     FLastDeliveredFrameTime = -1;
+    FLastDrawnBlendFactor = -1.0f;
     *FDelivery = TQMX_VideoDeliveryState();
 }
 
@@ -1070,7 +1075,7 @@ void TQMX_VideoRenderFilter::SetUseMultibufferEngine(bool Value) {
 
 HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepaint, int64_t PositionSoll,
                                                TQMX_VideoFrameCopier& Copier, TQMX_VideoDestinations& Destinations) {
-    if (!FD3DDevice) return HRESULT(0x80040402u);
+    if (!FD3DDevice.load()) return HRESULT(0x80040402u);
     // Finished copies give their frames back every render frame: a decoder
     // waiting for a free buffer sends no new frame that would do it.
     Copier.Retire();
@@ -1084,9 +1089,56 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
         return S_FALSE;
     }
     FDelivery->Last_ActualStreamFrameIdledOK = false;
-    std::vector<zelgpu::TGpuResourcePtr> Textures;
+    std::vector<zelgpu::TGpuResourcePtr> Textures, RightEye;
     HRESULT Result = S_FALSE;
-    if (!Destinations.TryTextures(0, Textures)) {
+    const bool GotTextures = Destinations.TryTextures(0, Textures) && Destinations.TryTextures(1, RightEye);
+    // Colour destinations get the frame through the video shader, others
+    // (planar and raw textures) as decoded.
+    std::vector<zelgpu::TGpuResourcePtr> Copied, Drawn[2];
+    for (const auto& T : Textures) (TQMX_VideoSourceRenderer::IsDrawnDestination(T) ? Drawn[0] : Copied).push_back(T);
+    for (const auto& T : RightEye)
+        if (TQMX_VideoSourceRenderer::IsDrawnDestination(T)) Drawn[1].push_back(T);
+    TQMX_VideoDrawParams Params;
+    {
+        // Never waits: a busy filter draws as it did the last time.
+        std::unique_lock Guard(fLock, std::try_to_lock);
+        if (Guard.owns_lock() && FPlayer) {
+            FPlayer->VideoRendererDrawParams(Params);
+            FLastDrawTechnique = int(Params.Technique);
+            FLastDrawStereo = int(Params.Stereo);
+            // The connection data changes under the filter's lock.
+            FLastDrawBottomUp = FQMXInputPin && FQMXInputPin->FData.FVideoBottomUp;
+        } else {
+            Params.Technique = TQMX_FrameBlendingTechnique(FLastDrawTechnique);
+            Params.Stereo = TQMX_3DStereoTechnique(FLastDrawStereo);
+        }
+    }
+    Params.FlipVertical = FLastDrawBottomUp;
+    // Copies and draws one frame (and the later frame it is blended with);
+    // Keep goes with the last piece of work queued.
+    auto deliver = [&](const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
+                       std::function<void()>& Keep) -> HRESULT {
+        bool Draw = !Drawn[0].empty() || !Drawn[1].empty();
+        if (Draw && !VideoFrameDrawable(First.Layout)) {
+            // A layout the shader does not convert: as decoded.
+            for (const auto& T : Drawn[0]) Copied.push_back(T);
+            Drawn[0].clear();
+            Drawn[1].clear();
+            Draw = false;
+        }
+        HRESULT hr = S_FALSE;
+        if (!Copied.empty() || !Draw) {
+            if (Draw) {
+                hr = Copier.CopyFrame(*First.Images[0], First.Layout, Copied);
+            } else {
+                hr = Copier.CopyFrame(*First.Images[0], First.Layout, Copied, Keep);
+            }
+            if (Failed(hr)) return hr;
+        }
+        if (Draw) hr = Copier.DrawFrame(First, Second, Params, Drawn, Keep);
+        return hr;
+    };
+    if (!GotTextures) {
         // The scene is changing the destinations: drawn on the next frame.
         Result = S_FALSE;
     } else if (Buffered) {
@@ -1100,19 +1152,48 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
             } else {
                 // The frame of the position: the last one starting at or
                 // before it.
-                if (Sample->StartTime() > PositionSoll && FMultibuffer_Index_LastRead > 0)
-                    if (auto* Before = FMultibuffer->GetBufferSample(FMultibuffer_Index_LastRead - 1)) Sample = Before;
+                int Index = FMultibuffer_Index_LastRead;
+                if (Sample->StartTime() > PositionSoll && Index > 0)
+                    if (auto* Before = FMultibuffer->GetBufferSample(Index - 1)) {
+                        Sample = Before;
+                        --Index;
+                    }
                 const int64_t T = Sample->StartTime();
-                if (T == FLastDeliveredFrameTime.load() && !FullRepaint && Destinations.FrameTime() == T) {
+                // Blending: the later neighbour, weighted by the position
+                // between the two frames.
+                TQMX_DS_MultibufferSample* Next = nullptr;
+                float F = 1.0f;
+                if (Params.Technique != fbtNoBlend && T <= PositionSoll) {
+                    Next = FMultibuffer->GetBufferSample(Index + 1);
+                    if (!Next || Next == Sample || !Next->FData || Next->StartTime() <= T) Next = nullptr;
+                }
+                if (Next) {
+                    bool NewFrame = Ready;
+                    F = VideoFrameBlendFactor(Params.Technique, PositionSoll, T, Next->StartTime(), NewFrame);
+                    if (F >= 1.0f) Next = nullptr;
+                }
+                if (T == FLastDeliveredFrameTime.load() && F == FLastDrawnBlendFactor && !FullRepaint &&
+                    Destinations.FrameTime() == T) {
                     Result = S_FALSE;
                 } else {
-                    TQMX_VideoFrameLayout L;
+                    TQMX_VideoFrameToDraw First, Second;
                     {
                         std::lock_guard LayoutGuard(FLayoutLock);
-                        L = FMultibufferLayout;
+                        First.Layout = Second.Layout = FMultibufferLayout;
                     }
-                    Result = Copier.CopyFrame(Sample->FData->FImages[0], L, Textures);
-                    if (!Failed(Result)) FLastDeliveredFrameTime = T;
+                    First.Images[0] = &Sample->FData->FImages[0];
+                    if (Sample->FData->FImages[1].Buffer) First.Images[1] = &Sample->FData->FImages[1];
+                    if (Next) {
+                        Second.Images[0] = &Next->FData->FImages[0];
+                        if (Next->FData->FImages[1].Buffer) Second.Images[1] = &Next->FData->FImages[1];
+                    }
+                    Params.BlendFactor = F;
+                    std::function<void()> None;
+                    Result = deliver(First, Next ? &Second : nullptr, None);
+                    if (!Failed(Result)) {
+                        FLastDeliveredFrameTime = T;
+                        FLastDrawnBlendFactor = F;
+                    }
                 }
             }
         }
@@ -1133,7 +1214,11 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
         }
         if (S) {
             std::function<void()> Keep = [S] { S->Release(); };
-            Result = Copier.CopyFrame(S->FImages[0], L, Textures, Keep);
+            TQMX_VideoFrameToDraw First;
+            First.Layout = L;
+            First.Images[0] = &S->FImages[0];
+            if (S->FImages[1].Buffer) First.Images[1] = &S->FImages[1];
+            Result = deliver(First, nullptr, Keep);
             if (!Keep) S = nullptr;  // the copier holds (or gave back) the sample
             if (S) {
                 // Tried again on the next render frame unless a newer frame came.

@@ -105,6 +105,8 @@ struct TQMX_VideoFrameLayout {
     int Planes = 0;
     int Stride[4] = {0, 0, 0, 0};
     size_t Offset[4] = {0, 0, 0, 0};
+    // How the video shader converts it (VideoColourMethod).
+    int ColourMethod = 0;
     bool Valid() const { return Format != 0 && Width > 0 && Height > 0 && Planes > 0; }
 };
 
@@ -232,6 +234,8 @@ public:
     virtual void Multibuffer_RendererSignalsEndPositionReached() = 0;
     virtual void AddToVideoInfoStr(const QString& Text) = 0;
     virtual bool VideoInfoMode() const { return false; }
+    // The blend technique and stereo layout the frames are drawn with.
+    virtual void VideoRendererDrawParams(struct TQMX_VideoDrawParams& Params) const { (void)Params; }
 };
 
 class TQMX_VideoRenderFilter : public DShow::IDSVideoRendererOwner,
@@ -249,7 +253,7 @@ public:
     void SetPlayer(IQMX_VideoRendererPlayer* Player);
     IQMX_VideoRendererPlayer* Player() const { return FPlayer; }
     HRESULT SetD3DDevice(const zelgpu::TGpuDevicePtr& Device, bool AllowChange);
-    zelgpu::TGpuDevicePtr D3DDevice() const { return FD3DDevice; }
+    zelgpu::TGpuDevicePtr D3DDevice() const { return FD3DDevice.load(); }
 
     HRESULT CheckMediaType(const TQMX_MediaType* MediaType) { return CheckMediaTypeData(MediaType, false); }
     HRESULT CheckMediaTypeData(const TQMX_MediaType* MediaType, bool AllowToSetData);
@@ -292,7 +296,8 @@ public:
     std::atomic<bool> FIsEOS{false};
     std::atomic<bool> FUsingIMediaSample3D{false};
     float FFrameTimeDeltaFromPlayerMS = 0;
-    int64_t FFrameTimeDeltaSoll = 500000;
+    // Set by the streaming side, read by the render thread's in-sync test.
+    std::atomic<int64_t> FFrameTimeDeltaSoll{500000};
     std::atomic<bool> FUseMultibufferEngine{false};
 
     // The element's side.
@@ -350,6 +355,10 @@ private:
     // Counts the resets: a frame received before one is not handed on.
     std::atomic<uint64_t> FDeliveryGeneration{0};
     std::atomic<int64_t> FLastDeliveredFrameTime{-1};
+    // The blend factor of the last drawing (render thread).
+    float FLastDrawnBlendFactor = -1.0f;
+    int FLastDrawTechnique = 6, FLastDrawStereo = 0;  // no blending, mono
+    bool FLastDrawBottomUp = false;
     std::atomic<int64_t> FFramesDelivered{0}, FFramesDropped{0};
     std::atomic<bool> FKeepLastFrame{true};
     std::atomic<bool> FUnlocked{false};
@@ -358,7 +367,8 @@ private:
     std::unique_ptr<TQMX_VideoRendererInputPin> FQMXInputPin;
     IQMX_VideoRendererPlayer* FPlayer = nullptr;
     QString FVideoPlayerName;
-    zelgpu::TGpuDevicePtr FD3DDevice;
+    // Set by the player thread, read by the streaming and render threads.
+    std::atomic<zelgpu::TGpuDevicePtr> FD3DDevice;
     mutable std::recursive_mutex fLock;
     // Signalled while the streaming side is idle.
     mutable std::mutex FIdleLock;

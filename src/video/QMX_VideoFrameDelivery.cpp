@@ -65,6 +65,7 @@ HRESULT TQMX_VideoFrameCopier::SetDevice(const zelgpu::TGpuDevicePtr& Device) {
     FInFlight.clear();
     for (auto& K : Held) K();
     FFreeLists.clear();
+    FSource.Reset();
     FQueue.reset();
     FFence.reset();
     FFenceValue = 0;
@@ -124,18 +125,7 @@ HRESULT TQMX_VideoFrameCopier::CopyFrame(const TQMX_VideoUploadImage& Upload, co
     if (!FDevice || !FQueue || !FFence) return E_UNEXPECTED;
     zelgpu::TGpuCommandAllocatorPtr Allocator;
     zelgpu::TGpuGraphicsCommandListPtr List;
-    HRESULT hr = S_OK;
-    if (!FFreeLists.empty()) {
-        Allocator = FFreeLists.back().first;
-        List = FFreeLists.back().second;
-        FFreeLists.pop_back();
-        hr = Allocator->Reset();
-        if (!Failed(hr)) hr = List->Reset(Allocator.get(), nullptr);
-    } else {
-        hr = FDevice->CreateCommandAllocator(zelgpu::TGpuCommandListType::Direct, Allocator);
-        if (!Failed(hr))
-            hr = FDevice->CreateCommandList(0, zelgpu::TGpuCommandListType::Direct, Allocator.get(), nullptr, List);
-    }
+    HRESULT hr = NextList(Allocator, List);
     if (Failed(hr)) return hr;
     for (const zelgpu::TGpuResourcePtr& Dest : Destinations) {
         if (!Dest) continue;
@@ -184,9 +174,68 @@ HRESULT TQMX_VideoFrameCopier::CopyFrame(const TQMX_VideoUploadImage& Upload, co
     if (Failed(hr)) return hr;
     // Queued: the copier holds the frame's memory from here on.
     hr = FQueue->Signal(FFence.get(), ++FFenceValue);
-    FInFlight.push_back({FFenceValue, Allocator, List, std::move(Keep)});
+    FInFlight.push_back({FFenceValue, Allocator, List, std::move(Keep), {}, {}});
     Keep = nullptr;
     return Failed(hr) ? hr : S_OK;
+}
+
+HRESULT TQMX_VideoFrameCopier::NextList(zelgpu::TGpuCommandAllocatorPtr& Allocator,
+                                        zelgpu::TGpuGraphicsCommandListPtr& List) {
+    if (!FFreeLists.empty()) {
+        Allocator = FFreeLists.back().first;
+        List = FFreeLists.back().second;
+        FFreeLists.pop_back();
+        HRESULT hr = Allocator->Reset();
+        if (!Failed(hr)) hr = List->Reset(Allocator.get(), nullptr);
+        return hr;
+    }
+    HRESULT hr = FDevice->CreateCommandAllocator(zelgpu::TGpuCommandListType::Direct, Allocator);
+    if (!Failed(hr))
+        hr = FDevice->CreateCommandList(0, zelgpu::TGpuCommandListType::Direct, Allocator.get(), nullptr, List);
+    return hr;
+}
+
+HRESULT TQMX_VideoFrameCopier::DrawFrame(const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
+                                         const TQMX_VideoDrawParams& Params,
+                                         const std::vector<zelgpu::TGpuResourcePtr> (&Destinations)[2],
+                                         std::function<void()>& Keep) {
+    Retire();
+    if (!First.Images[0] || !First.Images[0]->Buffer || !First.Layout.Valid()) return E_POINTER;
+    if (Destinations[0].empty() && Destinations[1].empty()) {
+        std::function<void()> Done = std::move(Keep);
+        Keep = nullptr;
+        if (Done) Done();
+        return S_FALSE;
+    }
+    std::lock_guard Guard(FLock);
+    if (!FDevice || !FQueue || !FFence) return E_UNEXPECTED;
+    zelgpu::TGpuCommandAllocatorPtr Allocator;
+    zelgpu::TGpuGraphicsCommandListPtr List;
+    HRESULT hr = NextList(Allocator, List);
+    if (Failed(hr)) return hr;
+    zelgpu::TGpuDescriptorHeapPtr Rtvs;
+    hr = FSource.Record(FDevice.get(), List.get(), First, Second, Params, Destinations, Rtvs);
+    std::vector<zelgpu::TGpuResourcePtr> Retired = FSource.TakeRetired();
+    const HRESULT Closed = List->Close();
+    if (Failed(hr) || Failed(Closed) || hr == S_FALSE) {
+        // Nothing of it runs; what it replaced waits for the lists before.
+        if (!FInFlight.empty())
+            for (auto& T : Retired) FInFlight.back().Retired.push_back(std::move(T));
+        FFreeLists.emplace_back(Allocator, List);
+        return Failed(hr) ? hr : Closed;
+    }
+    zelgpu::TGpuGraphicsCommandList* Lists[] = {List.get()};
+    hr = FQueue->ExecuteCommandLists(1, Lists);
+    if (Failed(hr)) return hr;
+    hr = FQueue->Signal(FFence.get(), ++FFenceValue);
+    FInFlight.push_back({FFenceValue, Allocator, List, std::move(Keep), std::move(Rtvs), std::move(Retired)});
+    Keep = nullptr;
+    return Failed(hr) ? hr : S_OK;
+}
+
+TQMX_Renderer_ConstantBuffer_VideoRenderer TQMX_VideoFrameCopier::LastDrawConstants() const {
+    std::lock_guard Guard(FLock);
+    return FSource.LastConstants();
 }
 
 bool TQMX_VideoFrameCopier::Flush(uint32_t TimeOutMS) {

@@ -9,6 +9,7 @@
 
 #include "platform/gpu/ZelGpu.h"
 #include "video/QMX_VideoMultibuffer.h"
+#include "video/QMX_VideoSourceRenderer.h"
 
 #include <QString>
 
@@ -86,6 +87,20 @@ public:
         std::function<void()> None;
         return CopyFrame(Upload, Layout, Destinations, None);
     }
+    // Draws First (blended with Second when given) through the video
+    // shader into the colour destinations of each eye (Destinations[1]:
+    // the right eye's). Keep as with CopyFrame.
+    HRESULT DrawFrame(const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
+                      const TQMX_VideoDrawParams& Params, const std::vector<zelgpu::TGpuResourcePtr> (&Destinations)[2],
+                      std::function<void()>& Keep);
+    HRESULT DrawFrame(const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
+                      const TQMX_VideoDrawParams& Params,
+                      const std::vector<zelgpu::TGpuResourcePtr> (&Destinations)[2]) {
+        std::function<void()> None;
+        return DrawFrame(First, Second, Params, Destinations, None);
+    }
+    // The constants of the last drawing (checks).
+    TQMX_Renderer_ConstantBuffer_VideoRenderer LastDrawConstants() const;
     // Releases what finished copies held.
     void Retire();
     // Work queued after this waits on the GPU until the fence reached Value
@@ -108,7 +123,13 @@ private:
         zelgpu::TGpuCommandAllocatorPtr Allocator;
         zelgpu::TGpuGraphicsCommandListPtr List;
         std::function<void()> Keep;
+        // What the drawing used: its render-target views, frame textures
+        // it replaced.
+        zelgpu::TGpuDescriptorHeapPtr Rtvs;
+        std::vector<zelgpu::TGpuResourcePtr> Retired;
     };
+    HRESULT NextList(zelgpu::TGpuCommandAllocatorPtr& Allocator, zelgpu::TGpuGraphicsCommandListPtr& List);
+    TQMX_VideoSourceRenderer FSource;
     std::vector<TInFlight> FInFlight;
     std::vector<std::pair<zelgpu::TGpuCommandAllocatorPtr, zelgpu::TGpuGraphicsCommandListPtr>> FFreeLists;
 };

@@ -424,6 +424,9 @@ void TQMX_VideoOnTexture_Player::UpdateCurrentData() {
             Log(Head + FCurrentSourceNameDescr +
                 QStringLiteral("], MediaData reset from (deleted) command -> UN-/RELOADING..."));
         }
+        // What the render thread draws by.
+        FDrawTechnique = int(Own->FVideo_FrameBlendingTechnique);
+        FDrawStereo = int(Own->FVideo_3DStereoTechnique);
         if (!FNeedsVideoReLoad) {
             std::lock_guard Guard(FCalcActualPositionCS);
             FUseLiveClock = Own->FUseLiveClock;
@@ -1085,6 +1088,11 @@ void TQMX_VideoOnTexture_Player::AddDestTexture(uint64_t SceneObject, const zelg
     FDestinations.Add(D);
 }
 
+void TQMX_VideoOnTexture_Player::VideoRendererDrawParams(TQMX_VideoDrawParams& Params) const {
+    Params.Technique = TQMX_FrameBlendingTechnique(FDrawTechnique.load());
+    Params.Stereo = TQMX_3DStereoTechnique(FDrawStereo.load());
+}
+
 void TQMX_VideoOnTexture_Player::RemoveDestTexture(uint64_t SceneObject) { FDestinations.Remove(SceneObject); }
 
 void TQMX_VideoOnTexture_Player::ClearDestTextures() { FDestinations.Clear(); }
@@ -1137,7 +1145,7 @@ void TQMX_VideoOnTexture_Player::RenderToDestTexturesFinished_CalcInSync() {
     }
     if (auto R = VideoRenderer()) {
         const int64_t T = R->LastDeliveredFrameTime();
-        const int64_t Delta = std::max<int64_t>(1, R->FFrameTimeDeltaSoll);
+        const int64_t Delta = std::max<int64_t>(1, R->FFrameTimeDeltaSoll.load());
         In.BackbufferFrameTime_Min = T;
         In.BackbufferFrameTime_Max = T >= 0 ? T + Delta : -1;
         In.FirstFramePosition = R->FFirstFramePosition.load();

@@ -114,6 +114,7 @@ public:
     void Multibuffer_RendererSignalsEndPositionReached() override { FResyncEvent.Set(); }
     void AddToVideoInfoStr(const QString& Text) override;
     bool VideoInfoMode() const override;
+    void VideoRendererDrawParams(TQMX_VideoDrawParams& Params) const override;
 
     // --- destination textures and drawing (render thread)
     // Scene objects hand their textures (one per eye) and take them back.
@@ -242,6 +243,8 @@ private:
     TQMX_VideoFrameCopier FCopier{QStringLiteral("Videoplayer")};
     std::atomic<int64_t> FCachedActualStreamPosition_Shifted{0};
     std::atomic<bool> FStereo3D_InUse{false};
+    // The own data object's blend and stereo techniques, for the render thread.
+    std::atomic<int> FDrawTechnique{int(fbtLinearBlend)}, FDrawStereo{int(s3DMono)};
     std::atomic<bool> FIsInSync{false};
     std::atomic<bool> FWantMultibufferEngine{false};
 };

@@ -435,7 +435,16 @@ TEST_F(NETClientProgram, InteractivityTextsReachTheEvaluators) {
         },
         10000))
         << Log.right(3000).toStdString();
-    // The object device at address 5 takes the two well-formed texts.
+    // The object device at address 5 takes the two well-formed texts: its
+    // value set logs the update and queues the correction.
+    EXPECT_TRUE(ServeUntil(
+        [&] {
+            Log += QString::fromUtf8(Program->readAllStandardError());
+            return Has(QStringLiteral("Update input[")) &&
+                   Has(QStringLiteral("Added new Interactivity Live-Input-Correction @"));
+        },
+        10000))
+        << Log.right(3000).toStdString();
     EXPECT_FALSE(Has(QStringLiteral("Exception in Eval_InteractivityInputDataString: ") + NoDevice));
     EXPECT_FALSE(Has(QStringLiteral("Exception in Eval_InteractivityInputLiveCorrectionDataString: ") + NoDevice));
     EXPECT_FALSE(Has(QStringLiteral("Not connected: TZELNetServices.Eval_Interactivity")));

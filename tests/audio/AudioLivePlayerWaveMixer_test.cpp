@@ -23,7 +23,14 @@ constexpr int32_t cLiveTestE_ACCESSDENIED = static_cast<int32_t>(0x80070005u);
 // The main mixer and the live mixer on a clock the test moves.
 class LiveMixer : public WaveMixerFixture {
 protected:
-    LiveMixer() { MixerClock = Clock; }
+    LiveMixer() {
+        MixerClock = Clock;
+        // Live mixers that play media read it with the real stream readers.
+        RealReadersFor = [this](TWaveMixer& M) -> std::unique_ptr<IWaveMixerStreamReaderManager> {
+            if (M.IsMainMixer() || !RealReaders) return nullptr;
+            return std::make_unique<TQMX_AudioStreamReaderManager>(&M);
+        };
+    }
     void SetUp() override {
         WaveMixerFixture::SetUp();
         // The engine is up before a live player comes, as in the program.
@@ -36,6 +43,7 @@ protected:
     }
     std::shared_ptr<transporttest::TManualMediaClock> Clock = std::make_shared<transporttest::TManualMediaClock>();
     std::unique_ptr<TAudioLivePlayerWaveMixer> Live;
+    bool RealReaders = false;
 };
 
 }  // namespace
@@ -187,11 +195,7 @@ TEST_F(LiveMixer, LoadsTheLoopPassesAroundItsPosition) {
     media->FLoop_NumLoops = 2;
     media->FLoop_CrossfadeTime = cLiveTestSecond / 2;
 
-    TWaveMixerServices services = WaveMixerServices();
-    services.CreateStreamReaderManager = [](TWaveMixer& M) -> std::unique_ptr<IWaveMixerStreamReaderManager> {
-        return std::make_unique<TQMX_AudioStreamReaderManager>(&M);
-    };
-    SetWaveMixerServices(services);
+    RealReaders = true;
     TAudioLivePlayerWaveMixer loop(Engine, nullptr, media.get(), nullptr, Clock);
     auto* readers = dynamic_cast<TQMX_AudioStreamReaderManager*>(loop.AudioStreamReaderManager());
     ASSERT_NE(readers, nullptr);

@@ -137,7 +137,9 @@ protected:
         GlobalFinishedInitialization.store(false);
 
         TWaveMixerServices mixerServices;
-        mixerServices.CreateStreamReaderManager = [this](TWaveMixer&) {
+        mixerServices.CreateStreamReaderManager = [this](TWaveMixer& M) {
+            if (RealReadersFor)
+                if (auto real = RealReadersFor(M)) return real;
             auto m = std::make_unique<TStandInReaderManager>();
             Streams = m.get();
             return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
@@ -199,6 +201,9 @@ protected:
     transporttest::TEngineJournal Journal;
     transporttest::TTestControl Tab;
     std::shared_ptr<TMediaClock> MixerClock;
+    // The stream readers of a mixer made later by the test itself (set before
+    // SetUp: the services are not changed while the mixers' threads run).
+    std::function<std::unique_ptr<IWaveMixerStreamReaderManager>(TWaveMixer&)> RealReadersFor;
     TXAudio2Manager* Engine = nullptr;
     TWaveMixer* Mixer = nullptr;
     TStandInReaderManager* Streams = nullptr;

@@ -98,10 +98,13 @@ TEST_F(SceneObjectPartsGpuTest, PreparedLightsReachTheObjectsLightsBuffer) {
     Renderer->FDontLoadObjectsTime.store(0);
     FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 2, &FObjectStatus, &FSceneStatus);
     TQMX_D3D_Image* image = FDrawer->ScreenImage();
+    // A text object: loaded with its GPU set, nothing of it drawn.
     TQMX_D3D_ImageValues v = EmptyImageValues;
-    v.ImageDirect[0] = QStringLiteral("/tmp/a.png");
+    v.LayoutType = mrvltText;
+    v.SurfaceFont_Text = QStringLiteral("lit");
     image->SetNext_Values(v);
     ASSERT_TRUE(zeltest::WaitUntil([&] { return image->FObjectLoaded.load() && image->D3D12_Ready(); }));
+    EXPECT_EQ(image->GetSurfaceFont_TextData(), QStringLiteral("lit"));
 
     TMirevo_CompleteLightDeviceStatus light;
     std::memset(static_cast<void*>(&light), 0, sizeof light);
@@ -140,8 +143,10 @@ TEST_F(SceneObjectPartsGpuTest, AnObjectJoinsARaytracingSceneWithItsRootArgument
     Renderer->FDontLoadObjectsTime.store(0);
     FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 6, &FObjectStatus, &FSceneStatus);
     TQMX_D3D_Image* image = FDrawer->ScreenImage();
+    // A text object: loaded with its GPU set, nothing of it drawn.
     TQMX_D3D_ImageValues v = EmptyImageValues;
-    v.ImageDirect[0] = QStringLiteral("/tmp/a.png");
+    v.LayoutType = mrvltText;
+    v.SurfaceFont_Text = QStringLiteral("lit");
     image->SetNext_Values(v);
     ASSERT_TRUE(zeltest::WaitUntil([&] { return image->FObjectLoaded.load() && image->D3D12_Ready(); }));
     ASSERT_TRUE(image->Enter_ObjectAccessArea(-1));

@@ -97,14 +97,14 @@ TEST_F(TextDataTest, TheSourceDecidesTheText) {
     }
 }
 
-TEST_F(TextDataTest, TheLoaderStoresTheTextOfATextObject) {
+// The load's text step stores the text of the values taken (a whole load,
+// which needs the GPU set, is in the scene objects' GPU tests).
+TEST_F(TextDataTest, TheLoadStepStoresTheTextOfATextObject) {
     Path_Presets_Multihead = FDir.path() + u'/';
     TQMX_RendererEnvironment env = Environment(false);
     env.CreatePresetManagers = true;
     env.Frame.DeviceReady = [] { return false; };
     Renderer = std::make_unique<TQMX_D3D_Renderer>(nullptr, env);
-    Renderer->SetRendererInitialized(true);
-    Renderer->SetNeedsToInitialize(false);
     TMirevo_CompleteObjectDeviceStatus objectStatus;
     TMirevo_CompleteSceneDeviceStatus sceneStatus;
     std::memset(static_cast<void*>(&objectStatus), 0, sizeof objectStatus);
@@ -113,23 +113,16 @@ TEST_F(TextDataTest, TheLoaderStoresTheTextOfATextObject) {
     TQMX_D3D_Image* image = drawer->ScreenImage();
 
     const QString file = Write(QStringLiteral("t.txt"), "aus der Datei\n");
-    image->SetNext_Values(TextValues(QStringLiteral("lit"), file));
-    ASSERT_TRUE(image->LoadObject());
+    image->SetAssigned_Values(TextValues(QStringLiteral("lit"), file));
+    image->PrepareSurfaceFontText();
     EXPECT_EQ(image->GetSurfaceFont_TextData(), QStringLiteral("aus der Datei\r\n"));
 
     // On a linked client the same values show the literal text.
     TInstanceLinkServices link;
     link.NETClientIsEnabled = [] { return true; };
     SetInstanceLinkServices(link);
-    image->SetNext_Values(TextValues(QStringLiteral("lit2"), file));
-    ASSERT_TRUE(image->LoadObject());
-    EXPECT_EQ(image->GetSurfaceFont_TextData(), QStringLiteral("lit2"));
-
-    // An image object's load leaves the text data alone.
-    TQMX_D3D_ImageValues picture = EmptyImageValues;
-    picture.ImageDirect[0] = QStringLiteral("/tmp/a.png");
-    image->SetNext_Values(picture);
-    ASSERT_TRUE(image->LoadObject());
+    image->SetAssigned_Values(TextValues(QStringLiteral("lit2"), file));
+    image->PrepareSurfaceFontText();
     EXPECT_EQ(image->GetSurfaceFont_TextData(), QStringLiteral("lit2"));
     drawer.reset();
 }

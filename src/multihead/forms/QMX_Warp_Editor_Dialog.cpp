@@ -797,16 +797,9 @@ void TFrame_QMX_WarpEditor::ResetTexPoint() {
     };
     for (const TTexReset& R : Resets) {
         if (C->GetSelected_WarpTexPoint() != R.Corner) continue;
-        if (!Ask(QStringLiteral("Really reset %1 texture-warp point?\r\nAll values will be set to default...")
-                     .arg(QString::fromLatin1(R.Name))))
-            return;
-        {
-            TWarpEditorRenderingLock Lock(C, 10000);
-            if (!Lock.Granted()) return;
-            (C->*R.Reset)();
-        }
-        Paint();
-        Fill();
+        AskAndReset(QStringLiteral("Really reset %1 texture-warp point?\r\nAll values will be set to default...")
+                        .arg(QString::fromLatin1(R.Name)),
+                    R.Reset);
         return;
     }
 }
@@ -960,18 +953,23 @@ bool TFrame_QMX_WarpEditor::Ask(const QString& Text) {
                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS) == mrYes;
 }
 
-void TFrame_QMX_WarpEditor::ResetPoints() {
+bool TFrame_QMX_WarpEditor::AskAndReset(const QString& Question, void (TQMX_WarpConfiguration::*Reset)()) {
     TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
-    if (!C) return;
-    if (!Ask(QStringLiteral("Really reset warp?\r\nAll additional points will be deleted..."))) return;
+    if (!C || !Ask(Question)) return false;
     {
         TWarpEditorRenderingLock Lock(C, 10000);
-        if (!Lock.Granted()) return;
-        C->ClearPoints();
+        if (!Lock.Granted()) return false;
+        (C->*Reset)();
     }
     Paint();
     Fill();
-    AfterEdit();
+    return true;
+}
+
+void TFrame_QMX_WarpEditor::ResetPoints() {
+    if (AskAndReset(QStringLiteral("Really reset warp?\r\nAll additional points will be deleted..."),
+                    &TQMX_WarpConfiguration::ClearPoints))
+        AfterEdit();
 }
 
 void TFrame_QMX_WarpEditor::ResetEdgePoint() {
@@ -990,16 +988,9 @@ void TFrame_QMX_WarpEditor::ResetEdgePoint() {
     };
     for (const TCornerReset& R : Resets) {
         if (C->FSelected_WarpPoint != R.Corner) continue;
-        if (!Ask(QStringLiteral("Really reset %1 warp point?\r\nAll values will be set to default...")
-                     .arg(QString::fromLatin1(R.Name))))
-            return;
-        {
-            TWarpEditorRenderingLock Lock(C, 10000);
-            if (!Lock.Granted()) return;
-            (C->*R.Reset)();
-        }
-        Paint();
-        Fill();
+        AskAndReset(QStringLiteral("Really reset %1 warp point?\r\nAll values will be set to default...")
+                        .arg(QString::fromLatin1(R.Name)),
+                    R.Reset);
         return;
     }
 }

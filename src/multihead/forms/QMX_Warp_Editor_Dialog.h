@@ -162,6 +162,9 @@ private:
     // Prepares a file dialog for the warp's file type, folder and file.
     void PrepareFileDialog(TQMXFileDialog* Dialog);
     bool Ask(const QString& Text);
+    // Asks Question (No by default) and, under the rendering lock, runs Reset
+    // on the warp, then shows it; true when it was reset.
+    bool AskAndReset(const QString& Question, void (TQMX_WarpConfiguration::*Reset)());
 
     TQMX_WarpConfiguration* FAssignedWarpConfiguration = nullptr;
     std::vector<TValueField> FValueFields;

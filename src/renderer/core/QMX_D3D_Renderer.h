@@ -521,11 +521,22 @@ public:
     // Without a swap chain nothing waits for the display: the frame loop is
     // paced as vertical sync paces it, at the display's refresh rate.
     void PaceOffscreenFrame();
+    // Records the copy of the back buffer into its read-back (false: none
+    // made) and takes the finished copy as the presented picture.
+    bool SwapChainReadback_Record(zelgpu::TGpuGraphicsCommandList* List);
+    void SwapChainReadback_Take(DXGI_FORMAT Format);
     int64_t FOffscreenNextPresentMicros = 0;
     zelgpu::TGpuDescriptorHeapPtr FFrameRTVHeap;
     zelgpu::TGpuResourcePtr FFrameTarget;
     zelgpu::TGpuResourcePtr FFrameReadback;
     uint32_t FFrameReadbackPitch = 0;
+    // While the renderer runs in lock-step (an export reads every frame) the
+    // swap chain's back buffer is read back too and becomes the presented
+    // picture; the buffer follows the back buffer's size.
+    zelgpu::TGpuResourcePtr FSwapChainReadback;
+    uint32_t FSwapChainReadbackPitch = 0;
+    uint64_t FSwapChainReadbackWidth = 0;
+    uint32_t FSwapChainReadbackHeight = 0;
     zelgpu::TGpuResourceStates FFrameTargetState = zelgpu::GPU_RESOURCE_STATE_COMMON;
     bool FFrameRecording = false;
     std::mutex FPresentedPicture_CS;

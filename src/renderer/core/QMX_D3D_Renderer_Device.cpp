@@ -298,6 +298,7 @@ void TQMX_D3D_Renderer::D3D12_ReleaseDeviceObjects(bool ReleaseDevice) {
     FFrameCurrent.reset();
     FFrameTarget.reset();
     FFrameReadback.reset();
+    FSwapChainReadback.reset();
     FFrameRTVHeap.reset();
     FFrameTargetState = GPU_RESOURCE_STATE_COMMON;
     if (!ReleaseDevice) return;

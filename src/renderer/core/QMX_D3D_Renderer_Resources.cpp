@@ -122,10 +122,14 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     barrier.pResource = FFrameCurrent.get();
     barrier.StateBefore = FFrameTargetState;
     if (FDXGI_SwapChain) {
+        // In lock-step mode the frame is read back before it is shown.
+        const bool readBack = WaitFor_UpdatedAndWaiting_Event() && SwapChainReadback_Record(list);
         // The back buffer is shown by the present that follows.
+        barrier.StateBefore = FFrameTargetState;
         barrier.StateAfter = GPU_RESOURCE_STATE_PRESENT;
         list->ResourceBarrier(1, &barrier);
         FFrameTargetState = GPU_RESOURCE_STATE_PRESENT;
+        const DXGI_FORMAT format = DXGI_FORMAT(FFrameCurrent->GetDesc().Format);
         FFrameCurrent.reset();
         HRESULT hr = E_FAIL;
         try {
@@ -135,6 +139,8 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
         }
         if (Failed(hr))
             DXCheckResult(hr, false, false, QStringLiteral("Render frame: CommandList_EndRecordingAndExecute()"));
+        else if (readBack)
+            SwapChainReadback_Take(format);
         return;
     }
     barrier.StateAfter = GPU_RESOURCE_STATE_COPY_SOURCE;
@@ -199,6 +205,62 @@ HRESULT TQMX_D3D_Renderer::DeviceFramePresent() {
     if (hr == GPU_ERROR_INVALID_CALL)
         ForceReInitialize(QStringLiteral("Internal_Present: swap chain out of date"), false, true, false, 0);
     return hr;
+}
+
+bool TQMX_D3D_Renderer::SwapChainReadback_Record(TGpuGraphicsCommandList* List) {
+    if (!FFrameCurrent) return false;
+    const TGpuResourceDesc desc = FFrameCurrent->GetDesc();
+    if (!FSwapChainReadback || FSwapChainReadbackWidth != desc.Width || FSwapChainReadbackHeight != desc.Height) {
+        FSwapChainReadback.reset();
+        TGpuPlacedSubresourceFootprint footprint;
+        uint64_t total = 0;
+        FD3D12_Device->GetCopyableFootprints(desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
+        TGpuHeapProperties heap;
+        heap.Type = TGpuHeapType::Readback;
+        if (Failed(FD3D12_Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(total),
+                                                          GPU_RESOURCE_STATE_COPY_DEST, nullptr, FSwapChainReadback)) ||
+            !FSwapChainReadback) {
+            FSwapChainReadback.reset();
+            frameTargetLog(QStringLiteral("Render frame: no read-back of the swap chain's back buffer"));
+            return false;
+        }
+        FSwapChainReadback->SetName("SwapChainReadback");
+        FSwapChainReadbackPitch = footprint.Footprint.RowPitch;
+        FSwapChainReadbackWidth = desc.Width;
+        FSwapChainReadbackHeight = desc.Height;
+    }
+    TGpuResourceTransitionBarrier barrier;
+    barrier.pResource = FFrameCurrent.get();
+    barrier.StateBefore = FFrameTargetState;
+    barrier.StateAfter = GPU_RESOURCE_STATE_COPY_SOURCE;
+    List->ResourceBarrier(1, &barrier);
+    FFrameTargetState = GPU_RESOURCE_STATE_COPY_SOURCE;
+    TGpuTextureCopyLocation dst;
+    dst.pResource = FSwapChainReadback.get();
+    dst.Type = TGpuTextureCopyType::PlacedFootprint;
+    dst.PlacedFootprint.Footprint.Format = desc.Format;
+    dst.PlacedFootprint.Footprint.Width = uint32_t(desc.Width);
+    dst.PlacedFootprint.Footprint.Height = desc.Height;
+    dst.PlacedFootprint.Footprint.RowPitch = FSwapChainReadbackPitch;
+    TGpuTextureCopyLocation src;
+    src.pResource = FFrameCurrent.get();
+    List->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+    return true;
+}
+
+void TQMX_D3D_Renderer::SwapChainReadback_Take(DXGI_FORMAT Format) {
+    void* data = nullptr;
+    if (!FSwapChainReadback || Failed(FSwapChainReadback->Map(0, nullptr, &data)) || !data) return;
+    // Blue first in memory is Qt's 32-bit ARGB on this byte order.
+    const bool bgra = Format == DXGI_FORMAT(GPU_FORMAT_B8G8R8A8_UNORM);
+    QImage picture(int(FSwapChainReadbackWidth), int(FSwapChainReadbackHeight),
+                   bgra ? QImage::Format_ARGB32 : QImage::Format_RGBA8888);
+    for (uint32_t y = 0; y < FSwapChainReadbackHeight; ++y)
+        std::memcpy(picture.scanLine(int(y)), static_cast<const uint8_t*>(data) + size_t(y) * FSwapChainReadbackPitch,
+                    size_t(FSwapChainReadbackWidth) * 4);
+    FSwapChainReadback->Unmap(0, nullptr);
+    std::lock_guard<std::mutex> guard(FPresentedPicture_CS);
+    FPresentedPicture = std::move(picture);
 }
 
 QImage TQMX_D3D_Renderer::PresentedPicture() {

@@ -4,24 +4,30 @@
 
 using namespace zelgpu;
 
-HRESULT CreateQuadRootSignature(TGpuDevice* Device, TGpuRootSignaturePtr& RootSignature) {
+HRESULT CreateConstantsAndTextureRootSignature(TGpuDevice* Device, uint32_t Num32BitConstants,
+                                               const TGpuStaticSamplerDesc& Sampler,
+                                               TGpuRootSignaturePtr& RootSignature) {
     TGpuDescriptorRange srv;
     srv.RangeType = TGpuDescriptorRangeType::Srv;
     srv.NumDescriptors = 1;
     TGpuRootParameter params[2];
     params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
-    params[0].Num32BitValues = sizeof(TQMX_QuadConstants) / 4;
+    params[0].Num32BitValues = Num32BitConstants;
     params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
     params[1].NumDescriptorRanges = 1;
     params[1].pDescriptorRanges = &srv;
-    TGpuStaticSamplerDesc sampler;
     TGpuRootSignatureDesc rs;
     rs.NumParameters = 2;
     rs.pParameters = params;
     rs.NumStaticSamplers = 1;
-    rs.pStaticSamplers = &sampler;
+    rs.pStaticSamplers = &Sampler;
     rs.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
     return Device->CreateRootSignature(rs, RootSignature);
+}
+
+HRESULT CreateQuadRootSignature(TGpuDevice* Device, TGpuRootSignaturePtr& RootSignature) {
+    return CreateConstantsAndTextureRootSignature(Device, sizeof(TQMX_QuadConstants) / 4, TGpuStaticSamplerDesc{},
+                                                  RootSignature);
 }
 
 HRESULT CreateQuadPipeline(TGpuDevice* Device, TGpuRootSignature* RootSignature, TGpuFormat Format,

@@ -26,6 +26,12 @@ zelgpu::TGpuShaderBytecode QuadShaderCode(const uint32_t (&Words)[N]) {
     return zelgpu::TGpuShaderBytecode{Words, sizeof(Words)};
 }
 
+// Num32BitConstants root constants (parameter 0), one shader-resource table
+// (parameter 1) and Sampler as the static sampler, with vertex input.
+zelgpu::HRESULT CreateConstantsAndTextureRootSignature(zelgpu::TGpuDevice* Device, uint32_t Num32BitConstants,
+                                                       const zelgpu::TGpuStaticSamplerDesc& Sampler,
+                                                       zelgpu::TGpuRootSignaturePtr& RootSignature);
+
 // The quad constants (parameter 0), one shader-resource table (parameter 1)
 // and the default static sampler, with vertex input.
 zelgpu::HRESULT CreateQuadRootSignature(zelgpu::TGpuDevice* Device, zelgpu::TGpuRootSignaturePtr& RootSignature);

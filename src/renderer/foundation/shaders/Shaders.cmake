@@ -10,6 +10,7 @@ set(_zel_shader_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(_zel_shader_out "${CMAKE_CURRENT_BINARY_DIR}/generated_shaders")
 set(_zel_shader_headers "")
 foreach(_entry Quad_VS:vert Quad_Textured_PS:frag Quad_UnTextured_PS:frag RGB_to_YUV_CS:comp Mipmap_CS:comp:typed
+               VideoSource_VS:vert VideoSource_PS:frag
                MSAADepthResolve_CS:comp)
   string(REPLACE ":" ";" _parts "${_entry}")
   list(GET _parts 0 _name)

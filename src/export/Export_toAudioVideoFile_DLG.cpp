@@ -1,0 +1,1528 @@
+#include "export/Export_toAudioVideoFile_DLG.h"
+
+#include "audio/WaveMixer.h"
+#include "export/Export_toAudioVideoFile_Formats.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ZEL_MessageBox.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/QMX_Components.h"
+#include "foundation/forms/SendInputHelper.h"
+#include "platform/media/PlatformMedia_SinkWriter.h"
+#include "project/Datei_SectionItem.h"
+#include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString cAVExportSection = QStringLiteral("Export_AudioVideoFile");
+const QString cAVExportSource = QStringLiteral("Audio/Video export dialog");
+const QString cAVExportBreakQuestion = QStringLiteral("Do you want to cancel the trackbouncing?");
+constexpr int64_t cAVExportSecond = 10000000;
+// The longest wait for one frame before the run gives up.
+constexpr int64_t cAVExportFrameWaitMS = 30000;
+
+int64_t avExportNowMS() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int avExportAsk(const QString& Text, const QString& Caption, int Flags, int NoBoxAnswer) {
+    return CallOr(WindowLayerServices().MessageBox, NoBoxAnswer, Text, Caption, Flags, MessageBoxTimeOutMS);
+}
+
+// Tri-state boxes store their state number: 0 unchecked, 1 checked, 2 grayed.
+int avExportState(const QCheckBox* Box) {
+    switch (Box->checkState()) {
+        case Qt::Checked:
+            return 1;
+        case Qt::PartiallyChecked:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+void avExportSetState(QCheckBox* Box, int64_t State) {
+    Box->setCheckState(State == 1 ? Qt::Checked : State == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+QString avExportFpsText(double Fps) { return QString::number(Fps, 'f', 2); }
+
+double avExportNumber(const QString& Text, double Default) {
+    bool ok = false;
+    const double v = Text.trimmed().toDouble(&ok);
+    return ok ? v : Default;
+}
+
+TWaveMixer* avExportMixer() { return TWaveMixer::GlobalWaveMixer.load(); }
+
+}  // namespace
+
+bool AVExportFillMixerBlock(const std::function<bool()>& FillOnce, const std::function<bool()>& GiveUp) {
+    for (;;) {
+        if (FillOnce()) return true;
+        if (GiveUp()) return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The form
+// ---------------------------------------------------------------------------
+
+TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(TMehrSpurControl* Control,
+                                                                     std::unique_ptr<IAVExportFrameSource> Source,
+                                                                     QWidget* AOwner)
+    : QDialog(AOwner), FControl(Control), FSource(std::move(Source)) {
+    ModalDialogCounter.fetch_add(1);
+    setObjectName(QStringLiteral("Form_Export_toAudioVideoFile_DLG"));
+    setWindowTitle(QStringLiteral("Audio / Video export..."));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    FIsInitializing = true;
+    BuildControls();
+    FillLists();
+    Informations(QStringLiteral("Initializing elements..."));
+    if (TWaveMixer* mixer = avExportMixer()) {
+        FMerker_AudioChannelMixingMode = int(mixer->AudioChannelModeForWavePlayerNr(0));
+        SpeedButton_Audio_ProjectSettings_Infos->setText(mixer->GetCurrentOutputFormatDescription());
+    }
+    if (FSource) FSource->TakeOver();
+    if (FControl) {
+        FMerker_AreaStart = FControl->AreaStart();
+        FMerker_AreaStop = FControl->AreaStop();
+    }
+    ReadSettings();
+    IncludeExcludeClick();
+    FIsInitializing = false;
+    AssignVideoSize(false);
+    Informations(QStringLiteral("Ready..."));
+}
+
+TForm_Export_toAudioVideoFile_DLG::~TForm_Export_toAudioVideoFile_DLG() {
+    if (FDialog) FDialog->FormGone();
+    if (CheckBox_RestoreAreaAfterwards->isChecked() && FControl && GlobalMediaManager &&
+        !ApplicationIsShuttingDown.load()) {
+        if (FControl->AreaStart() != FMerker_AreaStart) FControl->SetAreaStart(FMerker_AreaStart);
+        if (FControl->AreaStop() != FMerker_AreaStop) FControl->SetAreaStop(FMerker_AreaStop);
+    }
+    if (FSource) {
+        FSource->EndRun();
+        FSource->GiveBack();
+    }
+    if (TWaveMixer* mixer = avExportMixer())
+        mixer->SetAudioChannelModeForWavePlayerNr(0, TQMX_AudioChannelMixingMode(FMerker_AudioChannelMixingMode));
+    ModalDialogCounter.fetch_sub(1);
+}
+
+void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
+    auto named = [](auto* W, const char* Name) {
+        W->setObjectName(QLatin1String(Name));
+        return W;
+    };
+    auto check = [&](const QString& Caption, const char* Name, QWidget* Parent, const QString& Hint = QString()) {
+        auto* c = named(new QCheckBox(Caption, Parent), Name);
+        if (!Hint.isEmpty()) c->setToolTip(Hint);
+        return c;
+    };
+    auto tri = [&](const QString& Caption, const char* Name, QWidget* Parent) {
+        QCheckBox* c = check(Caption, Name, Parent);
+        c->setTristate(true);
+        return c;
+    };
+    auto combo = [&](const char* Name, QWidget* Parent, const QString& Hint = QString(), bool Editable = false) {
+        auto* c = named(new QComboBox(Parent), Name);
+        c->setEditable(Editable);
+        if (!Hint.isEmpty()) c->setToolTip(Hint);
+        return c;
+    };
+    auto edit = [&](const char* Name, QWidget* Parent, const QString& Text) {
+        auto* e = named(new QLineEdit(Text, Parent), Name);
+        return e;
+    };
+
+    auto* layout = new QVBoxLayout(this);
+
+    GroupBox_FileName = named(new QGroupBox(QStringLiteral("Filename"), this), "GroupBox_FileName");
+    auto* fileRow = new QHBoxLayout(GroupBox_FileName);
+    Edit_Filename = edit("Edit_Filename", GroupBox_FileName, QStringLiteral("initializing..."));
+    Edit_Filename->setMinimumWidth(380);
+    Button_Browse_Filename =
+        named(new QPushButton(QStringLiteral("Browse..."), GroupBox_FileName), "Button_Browse_Filename");
+    ComboBox_FileExtension = combo("ComboBox_FileExtension", GroupBox_FileName, QStringLiteral("Select file-ending"));
+    fileRow->addWidget(Edit_Filename, 1);
+    fileRow->addWidget(Button_Browse_Filename);
+    fileRow->addWidget(ComboBox_FileExtension);
+    layout->addWidget(GroupBox_FileName);
+
+    auto* av = new QHBoxLayout;
+    // Video
+    GroupBox_VideoSettings = named(new QGroupBox(QStringLiteral("Video"), this), "GroupBox_VideoSettings");
+    auto* vl = new QVBoxLayout(GroupBox_VideoSettings);
+    auto* vOnOff = new QHBoxLayout;
+    CheckBox_IncludeVideo = check(QStringLiteral("ON"), "CheckBox_IncludeVideo", GroupBox_VideoSettings,
+                                  QStringLiteral("Include Video-data to file"));
+    CheckBox_Preview = check(QStringLiteral("Preview"), "CheckBox_Preview", GroupBox_VideoSettings);
+    CheckBox_StretchToExtents = check(QStringLiteral("Stretch"), "CheckBox_StretchToExtents", GroupBox_VideoSettings,
+                                      QStringLiteral("Stretch screen content to video size"));
+    CheckBox_PreferBackbuffer = check(QStringLiteral("Backbuffer"), "CheckBox_PreferBackbuffer", GroupBox_VideoSettings,
+                                      QStringLiteral("Export Backbuffer content (instead of rendertarget)"));
+    CheckBox_ContentOnly = check(QStringLiteral("Content"), "CheckBox_ContentOnly", GroupBox_VideoSettings,
+                                 QStringLiteral("Content only / complete screen"));
+    scCheckBox_Video_Flip = tri(QStringLiteral("Flip image"), "scCheckBox_Video_Flip", GroupBox_VideoSettings);
+    for (QWidget* w :
+         {static_cast<QWidget*>(CheckBox_IncludeVideo), static_cast<QWidget*>(CheckBox_Preview),
+          static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_PreferBackbuffer),
+          static_cast<QWidget*>(CheckBox_ContentOnly), static_cast<QWidget*>(scCheckBox_Video_Flip)})
+        vOnOff->addWidget(w);
+    vl->addLayout(vOnOff);
+    Panel_VideoSettings = named(new QWidget(GroupBox_VideoSettings), "Panel_VideoSettings");
+    auto* vs = new QGridLayout(Panel_VideoSettings);
+    vs->setContentsMargins(0, 0, 0, 0);
+    ComboBox_VideoCodec = combo("ComboBox_VideoCodec", Panel_VideoSettings, QStringLiteral("Select the video-format"));
+    vs->addWidget(ComboBox_VideoCodec, 0, 0, 1, 4);
+    vs->addWidget(new QLabel(QStringLiteral("Size:"), Panel_VideoSettings), 1, 0);
+    ComboBox_VideoSize =
+        combo("ComboBox_VideoSize", Panel_VideoSettings, QStringLiteral("The size of the video in pixels"), true);
+    vs->addWidget(ComboBox_VideoSize, 1, 1, 1, 2);
+    Button_ActivateSize = named(new QPushButton(QStringLiteral("S"), Panel_VideoSettings), "Button_ActivateSize");
+    Button_ActivateSize->setToolTip(QStringLiteral("Set/activate resolution"));
+    vs->addWidget(Button_ActivateSize, 1, 3);
+    const QString alignHint = QStringLiteral(
+        "Align size: If checked, the size of the screen is reduced to values which are dividable by the given number "
+        "(4 = default and recommended)");
+    vs->addWidget(new QLabel(QStringLiteral("Alignment"), Panel_VideoSettings), 2, 0);
+    CheckBox_AlignVideoSize = check(QStringLiteral(" "), "CheckBox_AlignVideoSize", Panel_VideoSettings, alignHint);
+    ComboBox_SizeAlignValue = combo("ComboBox_SizeAlignValue", Panel_VideoSettings, alignHint);
+    vs->addWidget(CheckBox_AlignVideoSize, 2, 1);
+    vs->addWidget(ComboBox_SizeAlignValue, 2, 2);
+    vs->addWidget(new QLabel(QStringLiteral("FPS:"), Panel_VideoSettings), 3, 0);
+    MouseUpDownEdit_Framerate = edit("MouseUpDownEdit_Framerate", Panel_VideoSettings, QStringLiteral("25.00"));
+    ComboBox_Video_FPS_Presets = combo("ComboBox_Video_FPS_Presets", Panel_VideoSettings);
+    vs->addWidget(MouseUpDownEdit_Framerate, 3, 1);
+    vs->addWidget(ComboBox_Video_FPS_Presets, 3, 2);
+    vs->addWidget(new QLabel(QStringLiteral("F:"), Panel_VideoSettings), 4, 0);
+    ComboBox_SourceFormat =
+        combo("ComboBox_SourceFormat", Panel_VideoSettings, QStringLiteral("Format (of source frames)"));
+    vs->addWidget(ComboBox_SourceFormat, 4, 1, 1, 2);
+    Panel_Video_Codec_Configuration = named(new QWidget(Panel_VideoSettings), "Panel_Video_Codec_Configuration");
+    auto* vc = new QGridLayout(Panel_Video_Codec_Configuration);
+    vc->setContentsMargins(0, 0, 0, 0);
+    vc->addWidget(new QLabel(QStringLiteral("MF sinkwriter configuration:"), Panel_Video_Codec_Configuration), 0, 0, 1,
+                  3);
+    const QString bitrateHint =
+        QStringLiteral("Bitrate in kilo bit per second (higher values increase quality and filesize)");
+    auto* bitrateLabel = new QLabel(QStringLiteral("Bitrate (Bit/s)"), Panel_Video_Codec_Configuration);
+    bitrateLabel->setToolTip(bitrateHint);
+    MouseUpDownEdit_Video_Bitrate =
+        edit("MouseUpDownEdit_Video_Bitrate", Panel_Video_Codec_Configuration, QStringLiteral("800000"));
+    MouseUpDownEdit_Video_Bitrate->setToolTip(bitrateHint);
+    ComboBox_Video_Bitrate_Presets = combo("ComboBox_Video_Bitrate_Presets", Panel_Video_Codec_Configuration);
+    vc->addWidget(bitrateLabel, 1, 0);
+    vc->addWidget(MouseUpDownEdit_Video_Bitrate, 1, 1);
+    vc->addWidget(ComboBox_Video_Bitrate_Presets, 1, 2);
+    scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT =
+        tri(QStringLiteral("All samples independant"), "scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT",
+            Panel_Video_Codec_Configuration);
+    scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES =
+        tri(QStringLiteral("Fixed size samples"), "scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES",
+            Panel_Video_Codec_Configuration);
+    scCheckBox_Video_Processing =
+        tri(QStringLiteral("Video Proccessing"), "scCheckBox_Video_Processing", Panel_Video_Codec_Configuration);
+    scCheckBox_Video_EnhancedProcessing = tri(QStringLiteral("Enhanced Video Processing"),
+                                              "scCheckBox_Video_EnhancedProcessing", Panel_Video_Codec_Configuration);
+    scCheckBox_Video_HardwareTransforms = tri(QStringLiteral("Hardware transforms"),
+                                              "scCheckBox_Video_HardwareTransforms", Panel_Video_Codec_Configuration);
+    scCheckBox_Video_DXVA_disable =
+        tri(QStringLiteral("DXVA disabled"), "scCheckBox_Video_DXVA_disable", Panel_Video_Codec_Configuration);
+    scCheckBox_MF_LowLatency =
+        tri(QStringLiteral("Low latency"), "scCheckBox_MF_LowLatency", Panel_Video_Codec_Configuration);
+    scCheckBox_Video_D3D_Manager =
+        tri(QStringLiteral("D3D"), "scCheckBox_Video_D3D_Manager", Panel_Video_Codec_Configuration);
+    scCheckBox_Video_D3D_optional =
+        tri(QStringLiteral("optional"), "scCheckBox_Video_D3D_optional", Panel_Video_Codec_Configuration);
+    scCheckBox_Video_VRAM_Transfer =
+        tri(QStringLiteral("VRAM"), "scCheckBox_Video_VRAM_Transfer", Panel_Video_Codec_Configuration);
+    int row = 2, col = 0;
+    for (QCheckBox* c : {scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT, scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES,
+                         scCheckBox_Video_Processing, scCheckBox_Video_EnhancedProcessing,
+                         scCheckBox_Video_HardwareTransforms, scCheckBox_Video_DXVA_disable, scCheckBox_MF_LowLatency,
+                         scCheckBox_Video_D3D_Manager, scCheckBox_Video_D3D_optional, scCheckBox_Video_VRAM_Transfer}) {
+        vc->addWidget(c, row, col);
+        if (++col == 2) col = 0, ++row;
+    }
+    vs->addWidget(Panel_Video_Codec_Configuration, 5, 0, 1, 4);
+    vl->addWidget(Panel_VideoSettings);
+    Label_Video_Infos = named(new QLabel(GroupBox_VideoSettings), "Label_Video_Infos");
+    Label_Video_Infos->setMinimumHeight(32);
+    vl->addWidget(Label_Video_Infos);
+    vl->addStretch();
+    av->addWidget(GroupBox_VideoSettings);
+
+    // Audio
+    GroupBox_AudioSettings = named(new QGroupBox(QStringLiteral("Audio"), this), "GroupBox_AudioSettings");
+    auto* al = new QVBoxLayout(GroupBox_AudioSettings);
+    auto* aOnOff = new QGridLayout;
+    CheckBox_IncludeAudio = check(QStringLiteral("ON"), "CheckBox_IncludeAudio", GroupBox_AudioSettings,
+                                  QStringLiteral("Include Audio-data to file"));
+    CheckBox_AdjustAudioSettings =
+        check(QStringLiteral("Set"), "CheckBox_AdjustAudioSettings", GroupBox_AudioSettings,
+              QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
+    SpeedButton_Audio_ProjectSettings_Infos =
+        named(new QPushButton(QStringLiteral("Project Audio settings"), GroupBox_AudioSettings),
+              "SpeedButton_Audio_ProjectSettings_Infos");
+    SpeedButton_Audio_ProjectSettings_Infos->setToolTip(
+        QStringLiteral("Audio settings of active project, click to edit..."));
+    SpeedButton_Audio_SetStereoDownmixing =
+        named(new QPushButton(QStringLiteral("Stereo downmix"), GroupBox_AudioSettings),
+              "SpeedButton_Audio_SetStereoDownmixing");
+    SpeedButton_Audio_SetStereoDownmixing->setToolTip(
+        QStringLiteral("Set sampleformat to: 2 channels, int16, Stereo downmixing (compatible to most encoders)"));
+    SpeedButton_Audio_SetStereoDownmixing->setCheckable(true);
+    MouseUpDownEdit_AudioBufferSize =
+        edit("MouseUpDownEdit_AudioBufferSize", GroupBox_AudioSettings, QStringLiteral("96"));
+    ComboBox_AudioBufferSize_Presets = combo("ComboBox_AudioBufferSize_Presets", GroupBox_AudioSettings);
+    CheckBox_EnableLastBitEncoding =
+        check(QStringLiteral("LBE"), "CheckBox_EnableLastBitEncoding", GroupBox_AudioSettings,
+              QStringLiteral("Encode D-LOK stream to the last bit of the audio-stream (left channel)"));
+    aOnOff->addWidget(CheckBox_IncludeAudio, 0, 0);
+    aOnOff->addWidget(CheckBox_AdjustAudioSettings, 0, 1);
+    aOnOff->addWidget(CheckBox_EnableLastBitEncoding, 0, 2);
+    aOnOff->addWidget(SpeedButton_Audio_ProjectSettings_Infos, 1, 0, 1, 2);
+    aOnOff->addWidget(SpeedButton_Audio_SetStereoDownmixing, 1, 2);
+    aOnOff->addWidget(new QLabel(QStringLiteral("Buffer:"), GroupBox_AudioSettings), 2, 0);
+    aOnOff->addWidget(MouseUpDownEdit_AudioBufferSize, 2, 1);
+    aOnOff->addWidget(ComboBox_AudioBufferSize_Presets, 2, 2);
+    aOnOff->addWidget(new QLabel(QStringLiteral("ms"), GroupBox_AudioSettings), 2, 3);
+    al->addLayout(aOnOff);
+    Panel_AudioSettings = named(new QWidget(GroupBox_AudioSettings), "Panel_AudioSettings");
+    auto* as = new QGridLayout(Panel_AudioSettings);
+    as->setContentsMargins(0, 0, 0, 0);
+    ComboBox_AudioCodec = combo("ComboBox_AudioCodec", Panel_AudioSettings, QStringLiteral("Select the audio-format"));
+    as->addWidget(ComboBox_AudioCodec, 0, 0, 1, 4);
+    Panel_Audio_DownmixSettings = named(new QWidget(Panel_AudioSettings), "Panel_Audio_DownmixSettings");
+    auto* ad = new QGridLayout(Panel_Audio_DownmixSettings);
+    ad->setContentsMargins(0, 0, 0, 0);
+    ComboBox_Audio_ChannelMixingMode = combo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings,
+                                             QStringLiteral("Select channels output mode"));
+    ComboBox_Audio_ChannelDownMixingMode = combo("ComboBox_Audio_ChannelDownMixingMode", Panel_Audio_DownmixSettings,
+                                                 QStringLiteral("Select number of channels to output"));
+    ComboBox_Audio_SampleFormat =
+        combo("ComboBox_Audio_SampleFormat", Panel_Audio_DownmixSettings, QStringLiteral("Select sampleformat..."));
+    ComboBox_Audio_Samplerate_Presets = combo("ComboBox_Audio_Samplerate_Presets", Panel_Audio_DownmixSettings);
+    MouseUpDownEdit_Audio_Samplerate =
+        edit("MouseUpDownEdit_Audio_Samplerate", Panel_Audio_DownmixSettings, QStringLiteral("44100"));
+    ad->addWidget(new QLabel(QStringLiteral("Output:"), Panel_Audio_DownmixSettings), 0, 0);
+    ad->addWidget(ComboBox_Audio_ChannelMixingMode, 0, 1, 1, 2);
+    ad->addWidget(new QLabel(QStringLiteral("Channels:"), Panel_Audio_DownmixSettings), 1, 0);
+    ad->addWidget(ComboBox_Audio_ChannelDownMixingMode, 1, 1, 1, 2);
+    ad->addWidget(new QLabel(QStringLiteral("Format:"), Panel_Audio_DownmixSettings), 2, 0);
+    ad->addWidget(ComboBox_Audio_SampleFormat, 2, 1, 1, 2);
+    ad->addWidget(new QLabel(QStringLiteral("Rate:"), Panel_Audio_DownmixSettings), 3, 0);
+    ad->addWidget(MouseUpDownEdit_Audio_Samplerate, 3, 1);
+    ad->addWidget(ComboBox_Audio_Samplerate_Presets, 3, 2);
+    ad->addWidget(new QLabel(QStringLiteral("Hz"), Panel_Audio_DownmixSettings), 3, 3);
+    as->addWidget(Panel_Audio_DownmixSettings, 1, 0, 1, 4);
+    Panel_Audio_Codec_Configuration = named(new QWidget(Panel_AudioSettings), "Panel_Audio_Codec_Configuration");
+    auto* ac = new QGridLayout(Panel_Audio_Codec_Configuration);
+    ac->setContentsMargins(0, 0, 0, 0);
+    ac->addWidget(new QLabel(QStringLiteral("Bitrate (Bit/s)"), Panel_Audio_Codec_Configuration), 0, 0);
+    MouseUpDownEdit_Audio_Bitrate =
+        edit("MouseUpDownEdit_Audio_Bitrate", Panel_Audio_Codec_Configuration, QStringLiteral("0"));
+    ComboBox_Audio_Bitrate_Presets = combo("ComboBox_Audio_Bitrate_Presets", Panel_Audio_Codec_Configuration);
+    ac->addWidget(MouseUpDownEdit_Audio_Bitrate, 0, 1);
+    ac->addWidget(ComboBox_Audio_Bitrate_Presets, 0, 2);
+    ComboBox_AudioOutputMediatypes = combo("ComboBox_AudioOutputMediatypes", Panel_Audio_Codec_Configuration,
+                                           QStringLiteral("Select the audio-codec-configuration"));
+    ac->addWidget(ComboBox_AudioOutputMediatypes, 1, 0, 1, 3);
+    scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES =
+        tri(QStringLiteral("Fixed size samples"), "scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES",
+            Panel_Audio_Codec_Configuration);
+    ac->addWidget(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES, 2, 0, 1, 3);
+    as->addWidget(Panel_Audio_Codec_Configuration, 2, 0, 1, 4);
+    al->addWidget(Panel_AudioSettings);
+    Label_Audio_Infos = named(new QLabel(GroupBox_AudioSettings), "Label_Audio_Infos");
+    Label_Audio_Infos->setMinimumHeight(32);
+    al->addWidget(Label_Audio_Infos);
+    al->addStretch();
+    av->addWidget(GroupBox_AudioSettings);
+    layout->addLayout(av);
+
+    // Area, presets, indicators
+    auto* middle = new QHBoxLayout;
+    GroupBox_Area = named(new QGroupBox(QStringLiteral("Area"), this), "GroupBox_Area");
+    auto* ar = new QGridLayout(GroupBox_Area);
+    MouseUpDownEdit_Area_From = edit("MouseUpDownEdit_Area_From", GroupBox_Area, QString());
+    MouseUpDownEdit_Area_To = edit("MouseUpDownEdit_Area_To", GroupBox_Area, QString());
+    MouseUpDownEdit_Area_Length = edit("MouseUpDownEdit_Area_Length", GroupBox_Area, QString());
+    ar->addWidget(new QLabel(QStringLiteral("From:"), GroupBox_Area), 0, 0);
+    ar->addWidget(MouseUpDownEdit_Area_From, 0, 1);
+    ar->addWidget(new QLabel(QStringLiteral("To:"), GroupBox_Area), 0, 2);
+    ar->addWidget(MouseUpDownEdit_Area_To, 0, 3);
+    ar->addWidget(new QLabel(QStringLiteral("Length:"), GroupBox_Area), 0, 4);
+    ar->addWidget(MouseUpDownEdit_Area_Length, 0, 5);
+    CheckBox_RestoreAreaAfterwards =
+        check(QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area,
+              QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
+    ar->addWidget(CheckBox_RestoreAreaAfterwards, 0, 6);
+    middle->addWidget(GroupBox_Area, 1);
+    GroupBox1 = named(new QGroupBox(QStringLiteral("Preset"), this), "GroupBox1");
+    auto* pr = new QHBoxLayout(GroupBox1);
+    Button_Presets_Save = named(new QPushButton(QStringLiteral("Save..."), GroupBox1), "Button_Presets_Save");
+    ComboBox_Presets = combo("ComboBox_Presets", GroupBox1);
+    ComboBox_Presets->setMinimumWidth(140);
+    pr->addWidget(Button_Presets_Save);
+    pr->addWidget(ComboBox_Presets);
+    middle->addWidget(GroupBox1);
+    layout->addLayout(middle);
+
+    auto* indicators = new QGridLayout;
+    auto* labelA = new QLabel(QStringLiteral("A:"), this);
+    labelA->setToolTip(QStringLiteral("Audio progress..."));
+    auto* labelV = new QLabel(QStringLiteral("V:"), this);
+    labelV->setToolTip(QStringLiteral("Video progress..."));
+    ProgressBar_Audio = named(new QProgressBar(this), "ProgressBar_Audio");
+    ProgressBar_Video = named(new QProgressBar(this), "ProgressBar_Video");
+    for (QProgressBar* b : {ProgressBar_Audio, ProgressBar_Video}) {
+        b->setRange(0, 1000);
+        b->setValue(0);
+        b->setTextVisible(false);
+    }
+    indicators->addWidget(labelA, 0, 0);
+    indicators->addWidget(ProgressBar_Audio, 0, 1);
+    indicators->addWidget(labelV, 1, 0);
+    indicators->addWidget(ProgressBar_Video, 1, 1);
+    layout->addLayout(indicators);
+
+    ListBox_EscapeInfo = named(new QListWidget(this), "ListBox_EscapeInfo");
+    ListBox_EscapeInfo->setMinimumHeight(110);
+    layout->addWidget(ListBox_EscapeInfo);
+
+    auto* bottom = new QHBoxLayout;
+    Label_CurrentAction = named(new QLabel(QStringLiteral(" "), this), "Label_CurrentAction");
+    bottom->addWidget(Label_CurrentAction, 1);
+    Button_OK = named(new QPushButton(QStringLiteral("GO..."), this), "Button_OK");
+    Button_CANCEL = named(new QPushButton(QStringLiteral("EXIT"), this), "Button_CANCEL");
+    Button_OK->setAutoDefault(false);
+    Button_CANCEL->setAutoDefault(false);
+    bottom->addWidget(Button_OK);
+    bottom->addWidget(Button_CANCEL);
+    layout->addLayout(bottom);
+
+    OpenDialog_Filename = new TQMXOpenDialog(this);
+    OpenDialog_Filename->Filter = QStringLiteral("AVI-files (*.AVI)|*.avi");
+    OpenDialog_Filename->Title = QStringLiteral("Select AVI-file...");
+    SaveDialog_Presets = new TQMXSaveDialog(this);
+
+    connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
+    connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
+    connect(Button_Browse_Filename, &QPushButton::clicked, this, [this] { Button_Browse_FilenameClick(); });
+    connect(CheckBox_IncludeVideo, &QCheckBox::clicked, this, [this] { IncludeExcludeClick(); });
+    connect(CheckBox_IncludeAudio, &QCheckBox::clicked, this, [this] { IncludeExcludeClick(); });
+    connect(CheckBox_AdjustAudioSettings, &QCheckBox::clicked, this, [this] {
+        IncludeExcludeClick();
+        On_Audio_FormatChange();
+    });
+    connect(CheckBox_Preview, &QCheckBox::clicked, this, [this](bool On) {
+        if (FIsProcessing && FSource) FSource->SetPresentRenderedFrames(On);
+    });
+    connect(ComboBox_VideoSize, &QComboBox::activated, this, [this] { AssignVideoSize(false); });
+    connect(ComboBox_VideoSize->lineEdit(), &QLineEdit::editingFinished, this, [this] { AssignVideoSize(false); });
+    connect(CheckBox_AlignVideoSize, &QCheckBox::clicked, this, [this] { AssignVideoSize(true); });
+    connect(ComboBox_SizeAlignValue, &QComboBox::activated, this, [this] {
+        if (CheckBox_AlignVideoSize->isChecked()) AssignVideoSize(true);
+    });
+    connect(Button_ActivateSize, &QPushButton::clicked, this, [this] { AssignVideoSize(true); });
+    connect(ComboBox_Video_FPS_Presets, &QComboBox::activated, this, [this] {
+        if (!FIsInitializing) MouseUpDownEdit_Framerate->setText(ComboBox_Video_FPS_Presets->currentText());
+        FramerateChange();
+    });
+    connect(MouseUpDownEdit_Framerate, &QLineEdit::editingFinished, this, [this] { FramerateChange(); });
+    connect(ComboBox_SourceFormat, &QComboBox::activated, this, [this] {
+        FVideoSourceSurfaceFormat =
+            ComboBox_SourceFormat->currentIndex() < 0 ? 0 : ComboBox_SourceFormat->currentData().toInt();
+    });
+    const auto preset = [this](QComboBox* Box, QLineEdit* Edit) {
+        connect(Box, &QComboBox::activated, this, [this, Box, Edit] {
+            if (!FIsInitializing && Box->currentIndex() >= 0) Edit->setText(Box->currentText());
+        });
+    };
+    preset(ComboBox_Video_Bitrate_Presets, MouseUpDownEdit_Video_Bitrate);
+    preset(ComboBox_Audio_Bitrate_Presets, MouseUpDownEdit_Audio_Bitrate);
+    preset(ComboBox_AudioBufferSize_Presets, MouseUpDownEdit_AudioBufferSize);
+    connect(ComboBox_Audio_Samplerate_Presets, &QComboBox::activated, this, [this](int Index) {
+        TWaveMixer* mixer = avExportMixer();
+        MouseUpDownEdit_Audio_Samplerate->setText(Index == 0 ? QString::number(mixer ? mixer->SampleRate() : 48000)
+                                                             : ComboBox_Audio_Samplerate_Presets->currentText());
+    });
+    for (QComboBox* box :
+         {ComboBox_Audio_ChannelMixingMode, ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_SampleFormat})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { On_Audio_FormatChange(); });
+    // "User matrix" chosen by the operator: waveplayer A takes it at once and
+    // the matrix is edited on the global settings' sound page.
+    connect(ComboBox_Audio_ChannelMixingMode, &QComboBox::activated, this, [this](int Index) {
+        if (Index != 1 || !ComboBox_Audio_ChannelMixingMode->hasFocus()) return;
+        if (TWaveMixer* mixer = avExportMixer()) mixer->SetAudioChannelModeForWavePlayerNr(0, acmmUserMatrix);
+        CallIfSet(MainWindowServices().ShowGlobalSettings, QStringLiteral("PageControl_Sound"));
+    });
+    connect(SpeedButton_Audio_SetStereoDownmixing, &QPushButton::clicked, this,
+            [this] { SpeedButton_Audio_SetStereoDownmixingClick(); });
+    connect(Button_Presets_Save, &QPushButton::clicked, this, [this] { Button_Presets_SaveClick(); });
+    connect(ComboBox_Presets, &QComboBox::activated, this, [this](int Index) { ComboBox_PresetsSelect(Index); });
+    for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { AreaEdited(e); });
+}
+
+void TForm_Export_toAudioVideoFile_DLG::FillLists() {
+    ComboBox_Audio_ChannelMixingMode->addItems({"1:1", "User matrix", "Stereo downmix"});
+    ComboBox_Audio_ChannelDownMixingMode->addItems({"Project", "Stereo"});
+    ComboBox_Audio_SampleFormat->addItems({"Project", "int16"});
+    ComboBox_Audio_Samplerate_Presets->addItems({"Project", "48000", "44100", "22050"});
+    for (const TAVExportCodec& c : AVExportAudioCodecs()) ComboBox_AudioCodec->addItem(c.Description, c.Name);
+    ComboBox_AudioBufferSize_Presets->addItems({"50", "96", "100", "200", "500", "1000", "2000"});
+    ComboBox_Audio_Bitrate_Presets->addItems({"1280000", "640000", "320000", "160000", "96000", "0"});
+    ComboBox_FileExtension->addItem(QStringLiteral(" Auto"));
+    QStringList endings;
+    for (const TFileTypeDescr& t : FileTypeTable)
+        if (!t.Ending.isEmpty() && !endings.contains(t.Ending, Qt::CaseInsensitive)) endings << t.Ending;
+    // The containers written here come first when the table lacks them.
+    for (const char* e : {".webm", ".mp4", ".mkv", ".avi", ".mov", ".ogg", ".wav", ".mp3", ".flac"})
+        if (!endings.contains(QLatin1String(e), Qt::CaseInsensitive)) endings << QLatin1String(e);
+    ComboBox_FileExtension->addItems(endings);
+    for (const TAVExportSourceFormat& f : AVExportSourceFormats()) ComboBox_SourceFormat->addItem(f.ShortName, f.Dxgi);
+    for (const TAVExportCodec& c : AVExportVideoCodecs()) ComboBox_VideoCodec->addItem(c.Description, c.Name);
+    ComboBox_Video_FPS_Presets->addItems(
+        {"10.00", "12.00", "20.00", "24.00", "25.00", "29.97", "30.00", "50.00", "60.00"});
+    ComboBox_Video_Bitrate_Presets->addItems({"100000000", "80000000", "60000000", "50000000", "40000000",
+                                              "30000000",  "20000000", "15000000", "12000000", "10000000",
+                                              "8000000",   "6000000",  "5000000",  "4000000",  "2000000",
+                                              "1000000",   "500000",   "200000",   "100000",   "0"});
+    const QSize client = parentWidget() ? parentWidget()->size() : QSize(1280, 720);
+    ComboBox_VideoSize->addItem(QStringLiteral("%1 x %2 (actual)").arg(client.width()).arg(client.height()));
+    for (const char* s : {"720 x 480 (480p)", "720 x 576 (576p)", "800 x 600", "1024 x 768", "1280 x 720 (720p)",
+                          "1280 x 960", "1920 x 1080 (1080p)", "2560 x 1440 (1440p)", "3840 x 2160 (2160p)"})
+        ComboBox_VideoSize->addItem(QLatin1String(s));
+    ComboBox_VideoSize->setCurrentIndex(0);
+    ComboBox_SizeAlignValue->addItems({"2", "4", "8", "16", "32"});
+}
+
+// ---------------------------------------------------------------------------
+// Info list, enabled states
+// ---------------------------------------------------------------------------
+
+void TForm_Export_toAudioVideoFile_DLG::AddToInformations(const QString& Text, bool Clear) {
+    if (Clear) {
+        ListBox_EscapeInfo->clear();
+        return;
+    }
+    QListWidgetItem* first = ListBox_EscapeInfo->item(0);
+    QString bare = Text;
+    bare.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    if (first && !bare.isEmpty() && first->text().startsWith(bare))
+        first->setText(first->text() + QLatin1Char('.'));
+    else if (Text.startsWith(QStringLiteral("\r\n")) || !first)
+        ListBox_EscapeInfo->insertItem(0, bare);
+    else
+        first->setText(first->text() + bare);
+    while (ListBox_EscapeInfo->count() > 100) delete ListBox_EscapeInfo->takeItem(ListBox_EscapeInfo->count() - 1);
+    if (bare.compare(FLastInfoText, Qt::CaseInsensitive) != 0) {
+        GlobalApplicationHintText(bare.trimmed(), true, cAVExportSource);
+        FLastInfoText = bare;
+    }
+}
+
+void TForm_Export_toAudioVideoFile_DLG::EnableControls(bool Value) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(GroupBox_Area), static_cast<QWidget*>(CheckBox_IncludeVideo),
+          static_cast<QWidget*>(CheckBox_IncludeAudio), static_cast<QWidget*>(Panel_AudioSettings),
+          static_cast<QWidget*>(SpeedButton_Audio_ProjectSettings_Infos),
+          static_cast<QWidget*>(CheckBox_EnableLastBitEncoding), static_cast<QWidget*>(CheckBox_AdjustAudioSettings),
+          static_cast<QWidget*>(SpeedButton_Audio_SetStereoDownmixing),
+          static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
+          static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets), static_cast<QWidget*>(GroupBox_FileName),
+          static_cast<QWidget*>(GroupBox1)})
+        w->setEnabled(Value);
+    const bool video = Value && CheckBox_IncludeVideo->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_ContentOnly),
+                       static_cast<QWidget*>(CheckBox_PreferBackbuffer), static_cast<QWidget*>(scCheckBox_Video_Flip),
+                       static_cast<QWidget*>(Panel_VideoSettings)})
+        w->setEnabled(video || (Value && !CheckBox_IncludeVideo->isChecked()));
+    CheckBox_Preview->setEnabled(true);
+}
+
+void TForm_Export_toAudioVideoFile_DLG::IncludeExcludeClick() {
+    const bool video = CheckBox_IncludeVideo->isChecked();
+    const bool audio = CheckBox_IncludeAudio->isChecked();
+    Panel_VideoSettings->setVisible(video);
+    CheckBox_Preview->setVisible(video);
+    CheckBox_StretchToExtents->setVisible(video);
+    for (QWidget* w : {static_cast<QWidget*>(Panel_AudioSettings), static_cast<QWidget*>(CheckBox_AdjustAudioSettings),
+                       static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
+                       static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets),
+                       static_cast<QWidget*>(SpeedButton_Audio_ProjectSettings_Infos),
+                       static_cast<QWidget*>(SpeedButton_Audio_SetStereoDownmixing),
+                       static_cast<QWidget*>(CheckBox_EnableLastBitEncoding)})
+        w->setVisible(audio);
+    Panel_Audio_DownmixSettings->setVisible(CheckBox_AdjustAudioSettings->isChecked());
+    Button_OK->setEnabled(!FIsProcessing && (video || audio));
+}
+
+void TForm_Export_toAudioVideoFile_DLG::SetInfoHighlight(int Which) {
+    const QString hot = QStringLiteral("color: #0066cc;");
+    Label_Audio_Infos->setStyleSheet(Which == 1 ? hot : QString());
+    Label_Video_Infos->setStyleSheet(Which == 2 ? hot : QString());
+}
+
+void TForm_Export_toAudioVideoFile_DLG::On_Audio_FormatChange() {
+    if (FOnAudioFormatChange_Rekursion) return;
+    FOnAudioFormatChange_Rekursion = true;
+    SpeedButton_Audio_SetStereoDownmixing->setChecked(CheckBox_AdjustAudioSettings->isChecked() &&
+                                                      ComboBox_Audio_SampleFormat->currentIndex() == 1 &&
+                                                      ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1 &&
+                                                      ComboBox_Audio_ChannelMixingMode->currentIndex() == 2);
+    FOnAudioFormatChange_Rekursion = false;
+}
+
+void TForm_Export_toAudioVideoFile_DLG::SpeedButton_Audio_SetStereoDownmixingClick() {
+    FOnAudioFormatChange_Rekursion = true;
+    CheckBox_AdjustAudioSettings->setChecked(true);
+    ComboBox_Audio_SampleFormat->setCurrentIndex(1);
+    ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(1);
+    ComboBox_Audio_ChannelMixingMode->setCurrentIndex(2);
+    FOnAudioFormatChange_Rekursion = false;
+    IncludeExcludeClick();
+    On_Audio_FormatChange();
+}
+
+void TForm_Export_toAudioVideoFile_DLG::ApplyFps(double Fps) {
+    FVideoFPS = std::clamp(Fps, 0.01, 1000.0);
+    MouseUpDownEdit_Framerate->setText(avExportFpsText(FVideoFPS));
+}
+
+void TForm_Export_toAudioVideoFile_DLG::FramerateChange() {
+    if (FIsInitializing) return;
+    double v = avExportNumber(MouseUpDownEdit_Framerate->text(), FVideoFPS);
+    if (v < 0.01) v = 0.1;
+    if (v > 1000) v = 1000;
+    FVideoFPS = v;
+    MouseUpDownEdit_Framerate->setText(avExportFpsText(v));
+}
+
+void TForm_Export_toAudioVideoFile_DLG::SelectByText(QComboBox* Box, const QString& Text, int Default) {
+    for (int i = Box->count() - 1; i >= 0; --i)
+        if (Box->itemText(i).compare(Text, Qt::CaseInsensitive) == 0) {
+            Box->setCurrentIndex(i);
+            return;
+        }
+    if (Default >= -1) Box->setCurrentIndex(Default);
+}
+
+QString TForm_Export_toAudioVideoFile_DLG::TimeText(int64_t Position) const {
+    TGlobalMediaManager* manager = GlobalMediaManager;
+    return manager ? manager->PositionToTimeStr(Position, false)
+                   : MSToTimeStr(TGlobalMediaManager::PositionToMS(Position));
+}
+
+void TForm_Export_toAudioVideoFile_DLG::Button_Browse_FilenameClick() {
+    if (FIsProcessing || FAssignVideoSize_Rekursion) return;
+    OpenDialog_Filename->FileName = Edit_Filename->text();
+    OpenDialog_Filename->Filter = QStringLiteral(
+        "AVI-files (*.AVI)|*.avi|Video files (*.webm;*.mp4;*.mkv;*.mov;*.avi)|*.webm;*.mp4;*.mkv;*.mov;*.avi");
+    if (OpenDialog_Filename->Execute(this)) Edit_Filename->setText(OpenDialog_Filename->FileName);
+}
+
+// ---------------------------------------------------------------------------
+// Area and video size
+// ---------------------------------------------------------------------------
+
+void TForm_Export_toAudioVideoFile_DLG::UpdateAreaFromTimeline() {
+    if (!FControl) return;
+    for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
+        if (e->hasFocus()) return;
+    int64_t start = FControl->AreaStart();
+    int64_t stop = FControl->AreaStop();
+    if (start >= stop) {
+        start = 0;
+        TMehrSpurProjekt* project = FControl->MehrSpurProjektPtr();
+        stop = project ? project->ProjektLength() : 0;
+    }
+    if (start != FPosition_Start || stop != FPosition_Stop || MouseUpDownEdit_Area_From->text().isEmpty()) {
+        FPosition_Start = start;
+        FPosition_Stop = stop;
+        FPosition_Duration = stop - start;
+        MouseUpDownEdit_Area_From->setText(TimeText(start));
+        MouseUpDownEdit_Area_To->setText(TimeText(stop));
+        MouseUpDownEdit_Area_Length->setText(TimeText(FPosition_Duration));
+    }
+}
+
+void TForm_Export_toAudioVideoFile_DLG::AreaEdited(QLineEdit* Edit) {
+    TGlobalMediaManager* manager = GlobalMediaManager;
+    if (!manager || !FControl || FAssignVideoSize_Rekursion) return;
+    int64_t time = 0;
+    try {
+        time = manager->TimeStrToPosition(Edit->text());
+    } catch (...) {
+        return;
+    }
+    if (Edit == MouseUpDownEdit_Area_From) {
+        FControl->SetAreaStart(time);
+    } else if (Edit == MouseUpDownEdit_Area_To) {
+        FControl->SetAreaStop(time);
+        MouseUpDownEdit_Area_Length->setText(TimeText(FControl->AreaStop() - FControl->AreaStart()));
+    } else {
+        FControl->SetAreaStop(FControl->AreaStart() + time);
+        MouseUpDownEdit_Area_To->setText(TimeText(FControl->AreaStop()));
+    }
+}
+
+void TForm_Export_toAudioVideoFile_DLG::AssignVideoSize(bool Wait) {
+    if (FAssignVideoSize_Rekursion) return;
+    FAssignVideoSize_Rekursion = true;
+    const auto done = qScopeGuard([this] { FAssignVideoSize_Rekursion = false; });
+    UpdateAreaFromTimeline();
+    if (TGlobalMediaManager* manager = GlobalMediaManager) {
+        if (manager->Status() == msPlaying) manager->SetStatus(msPaused);
+    }
+    if (FSource) FSource->SetPlayPosition(FPosition_Start);
+    int width = 0, height = 0;
+    if (!AVExportParseVideoSize(ComboBox_VideoSize->currentText(), width, height)) {
+        const QSize client = parentWidget() ? parentWidget()->size() : QSize(1280, 720);
+        width = client.width();
+        height = client.height();
+    }
+    if (CheckBox_AlignVideoSize->isChecked()) {
+        const int index = ComboBox_SizeAlignValue->currentIndex();
+        const int align = index < 0 ? 1 : 1 << (index + 1);
+        width = AVExportAlignUp(width, align);
+        height = AVExportAlignUp(height, align);
+    }
+    FVideoRect = QRect(0, 0, width, height);
+    if (!CheckBox_IncludeVideo->isChecked() || !Wait || !FSource || !FSource->Available()) return;
+    ExclusiveCommandAccessCounter_Change(true);
+    const auto lower = qScopeGuard([] { ExclusiveCommandAccessCounter_Change(false); });
+    ComponentGetAsyncKeyState(VK_ESCAPE);
+    const int64_t until = avExportNowMS() + 30000;
+    while (!FSource->ScreenReady() && ComponentGetAsyncKeyState(VK_ESCAPE) == 0 && avExportNowMS() < until) {
+        Informations(QStringLiteral("Screen: loading objects..."));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        DoProcessMessages(true);
+    }
+    Informations(QStringLiteral("Screen: ready..."));
+}
+
+// ---------------------------------------------------------------------------
+// Settings and presets
+// ---------------------------------------------------------------------------
+
+void TForm_Export_toAudioVideoFile_DLG::ReadSettings() {
+    const QString& s = cAVExportSection;
+    QString name = GlobalIni_ReadString(s, QStringLiteral("FileName"), QString());
+    if (name.isEmpty()) name = QDir(Path_Export).filePath(QStringLiteral("untitled mirevo Video.mp4"));
+    Edit_Filename->setText(name);
+    const QString ext = GlobalIni_ReadString(s, QStringLiteral("FileExtension"), QString());
+    SelectByText(ComboBox_FileExtension, ext.isEmpty() ? QStringLiteral(" Auto") : ext, 0);
+    avExportSetState(scCheckBox_MF_LowLatency, GlobalIni_ReadInteger(s, QStringLiteral("MF_LowLatency"),
+                                                                     avExportState(scCheckBox_MF_LowLatency)));
+    CheckBox_IncludeAudio->setChecked(GlobalIni_ReadBool(s, QStringLiteral("Audio_Included"), true));
+    MouseUpDownEdit_AudioBufferSize->setText(
+        GlobalIni_ReadString(s, QStringLiteral("Audio_BuffersizeMS"), MouseUpDownEdit_AudioBufferSize->text()));
+    TWaveMixer* mixer = avExportMixer();
+    MouseUpDownEdit_Audio_Samplerate->setText(GlobalIni_ReadString(
+        s, QStringLiteral("Audio_Samplerate"), QString::number(mixer ? mixer->SampleRate() : 44100)));
+    ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(
+        std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"), 0), 0, 1));
+    ComboBox_Audio_ChannelMixingMode->setCurrentIndex(std::clamp(
+        GlobalIni_ReadInteger(s, QStringLiteral("Audio_ChannelMixingMode"), FMerker_AudioChannelMixingMode), 0, 2));
+    ComboBox_Audio_SampleFormat->setCurrentIndex(
+        std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("Audio_SampleFormat"), 0), 0, 1));
+    CheckBox_AdjustAudioSettings->setChecked(
+        GlobalIni_ReadBool(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked()));
+    avExportSetState(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES,
+                     GlobalIni_ReadInteger(s, QStringLiteral("Audio_MF_MT_FIXED_SIZE_SAMPLES"),
+                                           avExportState(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES)));
+    MouseUpDownEdit_Audio_Bitrate->setText(
+        GlobalIni_ReadString(s, QStringLiteral("Audio_Bitrate"), MouseUpDownEdit_Audio_Bitrate->text()));
+    SelectByText(ComboBox_AudioCodec,
+                 GlobalIni_ReadString(s, QStringLiteral("Audio_Codec"), ComboBox_AudioCodec->itemText(0)), -1);
+    On_Audio_FormatChange();
+    CheckBox_IncludeVideo->setChecked(GlobalIni_ReadBool(s, QStringLiteral("Video_Included"), true));
+    QString size = GlobalIni_ReadString(s, QStringLiteral("VideoSize"), ComboBox_VideoSize->currentText()).toLower();
+    if (size.isEmpty() || !size.contains(QLatin1Char('x'))) {
+        const QSize client = parentWidget() ? parentWidget()->size() : QSize(1280, 720);
+        size = QStringLiteral("%1 x %2").arg(client.width()).arg(client.height());
+    }
+    ComboBox_VideoSize->setCurrentText(size);
+    CheckBox_AlignVideoSize->setChecked(GlobalIni_ReadBool(s, QStringLiteral("VideoAlignSize"), true));
+    ComboBox_SizeAlignValue->setCurrentIndex(
+        std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("VideoAlignValue_Index"), 3), -1, 4));
+    ApplyFps(GlobalIni_ReadFloat(s, QStringLiteral("FPS"), 30.0));
+    MouseUpDownEdit_Video_Bitrate->setText(
+        GlobalIni_ReadString(s, QStringLiteral("Video_Bitrate"), MouseUpDownEdit_Video_Bitrate->text()));
+    SelectByText(ComboBox_VideoCodec,
+                 GlobalIni_ReadString(s, QStringLiteral("Video_Codec"), ComboBox_VideoCodec->itemText(0)), -1);
+    SelectByText(
+        ComboBox_SourceFormat,
+        GlobalIni_ReadString(s, QStringLiteral("VideoSourceSurfaceFormat"), ComboBox_SourceFormat->itemText(0)), 0);
+    FVideoSourceSurfaceFormat = ComboBox_SourceFormat->currentData().toInt();
+    const std::array<std::pair<const char*, QCheckBox*>, 10> states = {{
+        {"Video_Flip", scCheckBox_Video_Flip},
+        {"Video_MF_MT_FIXED_SIZE_SAMPLES", scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES},
+        {"Video_MF_MT_ALL_SAMPLES_INDEPENDENT", scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT},
+        {"Video_D3D_Manager", scCheckBox_Video_D3D_Manager},
+        {"Video_VRAM_Transfer", scCheckBox_Video_VRAM_Transfer},
+        {"Video_D3D_optional", scCheckBox_Video_D3D_optional},
+        {"Video_Processing", scCheckBox_Video_Processing},
+        {"Video_EnhancedProcessing", scCheckBox_Video_EnhancedProcessing},
+        {"Video_HardwareTransforms", scCheckBox_Video_HardwareTransforms},
+        {"Video_DXVA_disable", scCheckBox_Video_DXVA_disable},
+    }};
+    for (const auto& [key, box] : states)
+        avExportSetState(box, GlobalIni_ReadInteger(s, QLatin1String(key), avExportState(box)));
+}
+
+void TForm_Export_toAudioVideoFile_DLG::WriteSettings() {
+    const QString& s = cAVExportSection;
+    GlobalIni_WriteString(s, QStringLiteral("FileName"), Edit_Filename->text());
+    GlobalIni_WriteString(
+        s, QStringLiteral("FileExtension"),
+        ComboBox_FileExtension->currentIndex() == 0 ? QString() : ComboBox_FileExtension->currentText());
+    GlobalIni_WriteInteger(s, QStringLiteral("MF_LowLatency"), avExportState(scCheckBox_MF_LowLatency));
+    GlobalIni_WriteBool(s, QStringLiteral("Audio_Included"), CheckBox_IncludeAudio->isChecked());
+    GlobalIni_WriteString(s, QStringLiteral("Audio_Codec"), ComboBox_AudioCodec->currentText());
+    GlobalIni_WriteInteger(s, QStringLiteral("Audio_Used_CodecConfig"), ComboBox_AudioOutputMediatypes->currentIndex());
+    GlobalIni_WriteString(s, QStringLiteral("Audio_Bitrate"), MouseUpDownEdit_Audio_Bitrate->text());
+    GlobalIni_WriteString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text());
+    GlobalIni_WriteString(s, QStringLiteral("Audio_BuffersizeMS"), MouseUpDownEdit_AudioBufferSize->text());
+    GlobalIni_WriteInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"),
+                           ComboBox_Audio_ChannelDownMixingMode->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"),
+                           ComboBox_Audio_ChannelMixingMode->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("Audio_SampleFormat"), ComboBox_Audio_SampleFormat->currentIndex());
+    GlobalIni_WriteBool(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked());
+    GlobalIni_WriteInteger(s, QStringLiteral("Audio_MF_MT_FIXED_SIZE_SAMPLES"),
+                           avExportState(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES));
+    GlobalIni_WriteBool(s, QStringLiteral("Video_Included"), CheckBox_IncludeVideo->isChecked());
+    GlobalIni_WriteString(s, QStringLiteral("VideoSourceSurfaceFormat"), ComboBox_SourceFormat->currentText());
+    GlobalIni_WriteString(s, QStringLiteral("Video_Codec"), ComboBox_VideoCodec->currentText());
+    GlobalIni_WriteString(s, QStringLiteral("Video_Bitrate"), MouseUpDownEdit_Video_Bitrate->text());
+    GlobalIni_WriteString(s, QStringLiteral("VideoSize"), ComboBox_VideoSize->currentText());
+    GlobalIni_WriteBool(s, QStringLiteral("VideoAlignSize"), CheckBox_AlignVideoSize->isChecked());
+    GlobalIni_WriteInteger(s, QStringLiteral("VideoAlignValue_Index"), ComboBox_SizeAlignValue->currentIndex());
+    GlobalIni_WriteFloat(s, QStringLiteral("FPS"), FVideoFPS);
+    GlobalIni_WriteInteger(s, QStringLiteral("Video_MF_MT_FIXED_SIZE_SAMPLES"),
+                           avExportState(scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES));
+    GlobalIni_WriteInteger(s, QStringLiteral("Video_MF_MT_ALL_SAMPLES_INDEPENDENT"),
+                           avExportState(scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT));
+    GlobalIni_WriteInteger(s, QStringLiteral("Video_Flip"), avExportState(scCheckBox_Video_Flip));
+    GlobalIni_WriteInteger(s, QStringLiteral("Video_D3D_Manager"), avExportState(scCheckBox_Video_D3D_Manager));
+    GlobalIni_WriteInteger(s, QStringLiteral("Video_VRAM_Transfer"), avExportState(scCheckBox_Video_VRAM_Transfer));
+    GlobalIni_WriteInteger(s, QStringLiteral("Video_D3D_optional"), avExportState(scCheckBox_Video_D3D_optional));
+    GlobalIni_WriteInteger(s, QStringLiteral("Video_Processing"), avExportState(scCheckBox_Video_Processing));
+    GlobalIni_WriteInteger(s, QStringLiteral("Video_EnhancedProcessing"),
+                           avExportState(scCheckBox_Video_EnhancedProcessing));
+    GlobalIni_WriteInteger(s, QStringLiteral("Video_HardwareTransforms"),
+                           avExportState(scCheckBox_Video_HardwareTransforms));
+    GlobalIni_WriteInteger(s, QStringLiteral("Video_DXVA_disable"), avExportState(scCheckBox_Video_DXVA_disable));
+}
+
+namespace {
+
+// The ten video option boxes in the preset's order.
+std::array<std::pair<const char*, QCheckBox*>, 10> avExportVideoStates(TForm_Export_toAudioVideoFile_DLG& F) {
+    return {{
+        {"Video_Flip", F.scCheckBox_Video_Flip},
+        {"Video_MF_MT_FIXED_SIZE_SAMPLES", F.scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES},
+        {"Video_MF_MT_ALL_SAMPLES_INDEPENDENT", F.scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT},
+        {"Video_D3D_Manager", F.scCheckBox_Video_D3D_Manager},
+        {"Video_VRAM_Transfer", F.scCheckBox_Video_VRAM_Transfer},
+        {"Video_D3D_optional", F.scCheckBox_Video_D3D_optional},
+        {"Video_Processing", F.scCheckBox_Video_Processing},
+        {"Video_EnhancedProcessing", F.scCheckBox_Video_EnhancedProcessing},
+        {"Video_HardwareTransforms", F.scCheckBox_Video_HardwareTransforms},
+        {"Video_DXVA_disable", F.scCheckBox_Video_DXVA_disable},
+    }};
+}
+
+}  // namespace
+
+void TForm_Export_toAudioVideoFile_DLG::Preset_Save(const QString& BaseName) {
+    if (BaseName.isEmpty()) return;
+    QDir().mkpath(Path_Presets_AudioVideoExport);
+    const QString file = Preset_CalcFileName(Path_Presets_AudioVideoExport, BaseName);
+    TSectionItemDatei ini;
+    ini.SetDateiName(file);
+    if (!ini.PrepareWriting()) {
+        Informations(QStringLiteral("Saving Preset[") + BaseName +
+                     QStringLiteral("] error: IniFile.PrepareWriting failed..."));
+        return;
+    }
+    const QString& s = cAVExportSection;
+    ini.WriteString(s, QStringLiteral("FileExtension"), ComboBox_FileExtension->currentText());
+    ini.WriteInteger(s, QStringLiteral("MF_LowLatency"), avExportState(scCheckBox_MF_LowLatency));
+    ini.WriteBoolean(s, QStringLiteral("Audio_Included"), CheckBox_IncludeAudio->isChecked());
+    ini.WriteString(s, QStringLiteral("Audio_BuffersizeMS"), MouseUpDownEdit_AudioBufferSize->text());
+    ini.WriteString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text());
+    ini.WriteInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"),
+                     ComboBox_Audio_ChannelDownMixingMode->currentIndex());
+    ini.WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"), ComboBox_Audio_ChannelMixingMode->currentIndex());
+    ini.WriteInteger(s, QStringLiteral("Audio_SampleFormat"), ComboBox_Audio_SampleFormat->currentIndex());
+    ini.WriteBoolean(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked());
+    ini.WriteInteger(s, QStringLiteral("Audio_MF_MT_FIXED_SIZE_SAMPLES"),
+                     avExportState(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES));
+    ini.WriteString(s, QStringLiteral("Audio_Bitrate"), MouseUpDownEdit_Audio_Bitrate->text());
+    ini.WriteString(s, QStringLiteral("Audio_Codec"), ComboBox_AudioCodec->currentText());
+    ini.WriteInteger(s, QStringLiteral("Audio_Used_CodecConfig"), ComboBox_AudioOutputMediatypes->currentIndex());
+    ini.WriteBoolean(s, QStringLiteral("Video_Included"), CheckBox_IncludeVideo->isChecked());
+    ini.WriteString(s, QStringLiteral("VideoSize"), ComboBox_VideoSize->currentText());
+    ini.WriteBoolean(s, QStringLiteral("VideoAlignSize"), CheckBox_AlignVideoSize->isChecked());
+    ini.WriteInteger(s, QStringLiteral("VideoAlignValue_Index"), ComboBox_SizeAlignValue->currentIndex());
+    ini.WriteFloat(s, QStringLiteral("FPS"), FVideoFPS);
+    ini.WriteString(s, QStringLiteral("Video_Bitrate"), MouseUpDownEdit_Video_Bitrate->text());
+    ini.WriteString(s, QStringLiteral("Video_Codec"), ComboBox_VideoCodec->currentText());
+    ini.WriteString(s, QStringLiteral("VideoSourceSurfaceFormat"), ComboBox_SourceFormat->currentText());
+    for (const auto& [key, box] : avExportVideoStates(*this))
+        ini.WriteInteger(s, QLatin1String(key), avExportState(box));
+}
+
+void TForm_Export_toAudioVideoFile_DLG::Preset_LoadFile(const QString& FileName, const QString& BaseName) {
+    if (FIsProcessing) return;
+    TSectionItemDatei ini;
+    ini.SetDateiName(FileName);
+    if (!QFileInfo::exists(FileName) || !ini.PrepareReading()) {
+        Informations(QStringLiteral("Loading Preset[") + BaseName +
+                     QStringLiteral("] error: IniFile.PrepareReading failed..."));
+        return;
+    }
+    const QString& s = cAVExportSection;
+    SelectByText(ComboBox_FileExtension,
+                 ini.ReadString(s, QStringLiteral("FileExtension"), ComboBox_FileExtension->currentText()), 0);
+    avExportSetState(scCheckBox_MF_LowLatency,
+                     ini.ReadInteger(s, QStringLiteral("MF_LowLatency"), avExportState(scCheckBox_MF_LowLatency)));
+    CheckBox_IncludeAudio->setChecked(ini.ReadBoolean(s, QStringLiteral("Audio_Included"), true));
+    MouseUpDownEdit_AudioBufferSize->setText(
+        ini.ReadString(s, QStringLiteral("Audio_BuffersizeMS"), MouseUpDownEdit_AudioBufferSize->text()));
+    MouseUpDownEdit_Audio_Samplerate->setText(
+        ini.ReadString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text()));
+    ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(
+        int(std::clamp<int64_t>(ini.ReadInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"),
+                                                ComboBox_Audio_ChannelDownMixingMode->currentIndex()),
+                                0, 1)));
+    ComboBox_Audio_ChannelMixingMode->setCurrentIndex(int(std::clamp<int64_t>(
+        ini.ReadInteger(s, QStringLiteral("Audio_ChannelMixingMode"), ComboBox_Audio_ChannelMixingMode->currentIndex()),
+        0, 2)));
+    ComboBox_Audio_SampleFormat->setCurrentIndex(int(std::clamp<int64_t>(
+        ini.ReadInteger(s, QStringLiteral("Audio_SampleFormat"), ComboBox_Audio_SampleFormat->currentIndex()), 0, 1)));
+    CheckBox_AdjustAudioSettings->setChecked(
+        ini.ReadBoolean(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked()));
+    avExportSetState(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES,
+                     ini.ReadInteger(s, QStringLiteral("Audio_MF_MT_FIXED_SIZE_SAMPLES"),
+                                     avExportState(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES)));
+    MouseUpDownEdit_Audio_Bitrate->setText(
+        ini.ReadString(s, QStringLiteral("Audio_Bitrate"), MouseUpDownEdit_Audio_Bitrate->text()));
+    SelectByText(ComboBox_AudioCodec,
+                 ini.ReadString(s, QStringLiteral("Audio_Codec"), ComboBox_AudioCodec->itemText(0)), -2);
+    const int64_t config = ini.ReadInteger(s, QStringLiteral("Audio_Used_CodecConfig"), -1);
+    if (config >= 0 && config < ComboBox_AudioOutputMediatypes->count())
+        ComboBox_AudioOutputMediatypes->setCurrentIndex(int(config));
+    CheckBox_IncludeVideo->setChecked(ini.ReadBoolean(s, QStringLiteral("Video_Included"), true));
+    CheckBox_AlignVideoSize->setChecked(ini.ReadBoolean(s, QStringLiteral("VideoAlignSize"), true));
+    ComboBox_SizeAlignValue->setCurrentIndex(
+        int(std::clamp<int64_t>(ini.ReadInteger(s, QStringLiteral("VideoAlignValue_Index"), 3), -1, 4)));
+    ApplyFps(ini.ReadFloat(s, QStringLiteral("FPS"), 30.0));
+    MouseUpDownEdit_Video_Bitrate->setText(
+        ini.ReadString(s, QStringLiteral("Video_Bitrate"), MouseUpDownEdit_Video_Bitrate->text()));
+    SelectByText(ComboBox_VideoCodec,
+                 ini.ReadString(s, QStringLiteral("Video_Codec"), ComboBox_VideoCodec->itemText(0)), -2);
+    SelectByText(ComboBox_SourceFormat,
+                 ini.ReadString(s, QStringLiteral("VideoSourceSurfaceFormat"), ComboBox_SourceFormat->itemText(0)), 0);
+    FVideoSourceSurfaceFormat = ComboBox_SourceFormat->currentData().toInt();
+    for (const auto& [key, box] : avExportVideoStates(*this))
+        avExportSetState(box, ini.ReadInteger(s, QLatin1String(key), avExportState(box)));
+    IncludeExcludeClick();
+    On_Audio_FormatChange();
+    AssignVideoSize(true);
+    Informations(QStringLiteral("Ready..."));
+}
+
+void TForm_Export_toAudioVideoFile_DLG::Presets_Load() {
+    ComboBox_Presets->clear();
+    // Each item keeps the file it was found as, also in a subfolder.
+    for (const QString& file : AVExportPresetFiles(Path_Presets_AudioVideoExport))
+        ComboBox_Presets->addItem(Preset_CalcBaseName(file), file);
+    ComboBox_Presets->setCurrentIndex(-1);
+}
+
+void TForm_Export_toAudioVideoFile_DLG::ComboBox_PresetsSelect(int Index) {
+    if (Index >= 0 && Index < ComboBox_Presets->count())
+        Preset_LoadFile(ComboBox_Presets->itemData(Index).toString(), ComboBox_Presets->itemText(Index));
+    ComboBox_Presets->setCurrentIndex(-1);
+}
+
+void TForm_Export_toAudioVideoFile_DLG::Button_Presets_SaveClick() {
+    if (FIsProcessing || FAssignVideoSize_Rekursion) return;
+    SaveDialog_Presets->Filter = QStringLiteral("AV-Export Preset-file (*") + AVExportPresetExtension() +
+                                 QStringLiteral(")|*") + AVExportPresetExtension();
+    SaveDialog_Presets->InitialDir = Path_Presets_AudioVideoExport;
+    SaveDialog_Presets->FileName = Preset_CalcFileName(Path_Presets_AudioVideoExport, QStringLiteral("unnamed"));
+    if (SaveDialog_Presets->Execute(this)) Preset_Save(Preset_CalcBaseName(SaveDialog_Presets->FileName));
+}
+
+// ---------------------------------------------------------------------------
+// Window events
+// ---------------------------------------------------------------------------
+
+void TForm_Export_toAudioVideoFile_DLG::Button_CANCELClick() {
+    if (!FIsProcessing) {
+        close();
+        return;
+    }
+    FUserBreak = avExportAsk(cAVExportBreakQuestion, QStringLiteral("You pressed the Cancel button"),
+                             MB_YESNO | MB_ICONQUESTION, int(mrYes)) == mrYes;
+}
+
+void TForm_Export_toAudioVideoFile_DLG::closeEvent(QCloseEvent* Event) {
+    if (FIsProcessing) {
+        // The run stops; the window closes once it has.
+        FUserBreak = true;
+        Event->ignore();
+        return;
+    }
+    WriteSettings();
+    if (TGlobalMediaManager* manager = GlobalMediaManager) {
+        if (FControl)
+            if (TCustomProjektSettingsClass* settings = FControl->ProjektSettings()) settings->Activate(false);
+        manager->SetStatus(msStopped);
+    }
+    QDialog::closeEvent(Event);
+    deleteLater();
+}
+
+void TForm_Export_toAudioVideoFile_DLG::keyPressEvent(QKeyEvent* Event) {
+    // ESC belongs to the run's break question, not to the window.
+    if (Event->key() == Qt::Key_Escape) {
+        Event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
+bool TForm_Export_toAudioVideoFile_DLG::CheckForUserBreak() {
+    if (FUserBreak) return true;
+    if (ApplicationIsShuttingDown.load()) {
+        FUserBreak = true;
+        return true;
+    }
+    if (ComponentGetAsyncKeyState(VK_ESCAPE) != 0 && avExportAsk(cAVExportBreakQuestion, QStringLiteral("ESC pressed"),
+                                                                 MB_YESNO | MB_ICONQUESTION, int(mrYes)) == mrYes)
+        FUserBreak = true;
+    return FUserBreak;
+}
+
+void TForm_Export_toAudioVideoFile_DLG::DoProcessMessages(bool Pump) {
+    const int64_t now = avExportNowMS();
+    if (now < FNextProcessMessages) return;
+    FNextProcessMessages = now + 100;
+    try {
+        GlobalRedrawWindows(false);
+        if (Pump) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (TGlobalMediaManager* manager = GlobalMediaManager; manager && manager->Status() != msStopped)
+                manager->SetStatus(msStopped);
+        }
+    } catch (...) {
+        GlobalApplicationHintText(QStringLiteral("TForm_Export_toAudioVideoFile_DLG.DoProcessMessages exception: ") +
+                                      ExceptionText(std::current_exception()),
+                                  true, cAVExportSource);
+    }
+}
+
+bool TForm_Export_toAudioVideoFile_DLG::hrCheck(bool Ok, const QString& Step, const QString& Error) {
+    if (Ok) return true;
+    const QString text = Step + QStringLiteral(": FAILED: ") + Error;
+    GlobalApplicationHintText(QStringLiteral("Export_toAudioVideoFile ") + text, true, cAVExportSource);
+    Informations(QLatin1Char(' ') + text);
+    return false;
+}
+
+bool TForm_Export_toAudioVideoFile_DLG::AskOverwrite(const QString& FileName) {
+    if (!QFileInfo::exists(FileName)) return true;
+    if (avExportAsk(QStringLiteral("File:\r\n") + FileName + QStringLiteral("\r\nalready exists, overwrite?"),
+                    QStringLiteral("Warning..."), MB_YESNO | MB_ICONQUESTION, int(mrNo)) != mrYes)
+        return false;
+    if (!QFile::remove(FileName)) {
+        avExportAsk(FileName + QStringLiteral(" could not be deleted - select another filename or manually delete..."),
+                    QStringLiteral("Error..."), MB_OK | MB_ICONHAND, int(mrOk));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The run
+// ---------------------------------------------------------------------------
+
+void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
+    TGlobalMediaManager* manager = GlobalMediaManager;
+    if (FIsProcessing || FAssignVideoSize_Rekursion || ExclusiveCommandAccessCounter_IsActive() || !manager ||
+        !manager->MehrSpurControl() || !FControl ||
+        (!CheckBox_IncludeAudio->isChecked() && !CheckBox_IncludeVideo->isChecked()))
+        return;
+    try {
+        RunExport();
+    } catch (...) {
+        // The restore ran on the way out; the run ends without a message.
+        GlobalApplicationHintText(
+            QStringLiteral("Audio/video export ended: ") + ExceptionText(std::current_exception()), true,
+            cAVExportSource);
+    }
+}
+
+void TForm_Export_toAudioVideoFile_DLG::RunExport() {
+    TGlobalMediaManager* manager = GlobalMediaManager;
+    TWaveMixer* mixer = avExportMixer();
+    FIsProcessing = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    ExclusiveCommandAccessCounter_Change(true);
+    EnableControls(false);
+    Button_OK->setEnabled(false);
+    ComponentGetAsyncKeyState(VK_ESCAPE);
+    Informations(QString());
+    FFrames = 0;
+    FBlocks = 0;
+
+    // What the run changes comes back on every way out.
+    const TWaveMixerSettings mixerSettings = mixer ? mixer->GetSettings() : TWaveMixerSettings{};
+    std::array<int, TWaveMixer::AddressCount> routing{};
+    bool peakData = true;
+    if (mixer) {
+        for (int a = 0; a < TWaveMixer::AddressCount; ++a) routing[size_t(a)] = mixer->WavePlayerNrForAddress(a);
+        peakData = mixer->EnablePeakData();
+    }
+    bool loopPrepared = false;
+    const auto restore = qScopeGuard([&] {
+        Panel_Audio_Codec_Configuration->show();
+        Panel_Video_Codec_Configuration->show();
+        if (!ApplicationIsShuttingDown.load()) QApplication::restoreOverrideCursor();
+        ExclusiveCommandAccessCounter_Change(false);
+        FIsProcessing = false;
+        if (loopPrepared && mixer) {
+            mixer->SetOfflineMixing(false);
+            for (int a = 0; a < TWaveMixer::AddressCount; ++a) mixer->SetWavePlayerNrForAddress(a, routing[size_t(a)]);
+            mixer->SetEnablePeakData(peakData);
+        }
+        if (FSource) FSource->EndRun();
+        if (!ApplicationIsShuttingDown.load()) {
+            if (manager) manager->SetIsOnline_SoundSystem(true);
+            Label_CurrentAction->setText(QString());
+            Button_CANCEL->setText(QStringLiteral("EXIT"));
+            EnableControls(true);
+            IncludeExcludeClick();
+            if (mixer) {
+                mixer->SetSettings(mixerSettings);
+                mixer->SetAudioChannelModeForWavePlayerNr(0,
+                                                          TQMX_AudioChannelMixingMode(FMerker_AudioChannelMixingMode));
+            }
+            if (manager) {
+                manager->SetStatus(msStopped);
+                manager->SetPlayPosition(FPosition_Start);
+            }
+        }
+    });
+
+    AssignVideoSize(true);
+    Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
+    Panel_Audio_Codec_Configuration->hide();
+    Panel_Video_Codec_Configuration->hide();
+    FUserBreak = false;
+    const bool withAudio = CheckBox_IncludeAudio->isChecked();
+    const bool withVideo = CheckBox_IncludeVideo->isChecked();
+
+    // The output file.
+    const QString videoCodecName = ComboBox_VideoCodec->currentIndex() < 0
+                                       ? QStringLiteral("YUY2")
+                                       : ComboBox_VideoCodec->currentData().toString();
+    const QString audioCodecName =
+        ComboBox_AudioCodec->currentIndex() < 0 ? QStringLiteral("PCM") : ComboBox_AudioCodec->currentData().toString();
+    QString fileName = Edit_Filename->text().trimmed();
+    const QString extensionChoice = ComboBox_FileExtension->currentText().trimmed();
+    if (!extensionChoice.contains(QLatin1Char('.'))) {
+        fileName = AdjustFileExtensionForSubtype(fileName, withVideo ? videoCodecName : audioCodecName);
+    } else {
+        const QFileInfo info(fileName);
+        const QString suffix = info.suffix();
+        fileName = (suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1)) + extensionChoice;
+    }
+    FLastFileName = fileName;
+    if (fileName.isEmpty() || !AskOverwrite(fileName)) return;
+    Edit_Filename->setText(fileName);
+
+    // The area.
+    UpdateAreaFromTimeline();
+    if (FPosition_Duration < 1) {
+        FPosition_Stop = FPosition_Start + 60 * cAVExportSecond;
+        FPosition_Duration = FPosition_Stop - FPosition_Start;
+    }
+    manager->SetStatus(msStopped);
+    int64_t audioPos = FPosition_Stop;
+    int64_t videoPos = FPosition_Stop;
+    double audioAccumulator = 0;
+
+    // The writer and its streams.
+    DShow::TSinkWriter writer;
+    bool ok = true;
+    bool known = false;
+    const QString muxer = AVExportMuxerForExtension(QFileInfo(fileName).suffix(), &known);
+    ok = hrCheck(known, QStringLiteral("MFCreateSinkWriterFromURL(aWSFileName, nil, attributes, sinkWriter)"),
+                 QStringLiteral("no container writes the extension of ") + fileName);
+    if (ok)
+        ok = hrCheck(writer.Create(fileName, muxer) == DShow::S_OK,
+                     QStringLiteral("MFCreateSinkWriterFromURL(aWSFileName, nil, attributes, sinkWriter)"),
+                     writer.LastError());
+    int streamA = -1, streamV = -1;
+    FAudioWaveFormatExtensible used{};
+    std::vector<uint8_t> waveData, mixingData;
+    if (ok && withAudio) {
+        if (!mixer) {
+            ok = hrCheck(false, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"),
+                         QStringLiteral("no wave mixer"));
+        } else {
+            mixer->SetStatus(msStopped);
+            mixer->SetBlockSizeMS(int(avExportNumber(MouseUpDownEdit_AudioBufferSize->text(), 96)));
+            MouseUpDownEdit_AudioBufferSize->setText(QString::number(mixer->BlockSizeMS()));
+            const bool adjust = CheckBox_AdjustAudioSettings->isChecked();
+            if (adjust && ComboBox_Audio_SampleFormat->currentIndex() == 1) mixer->SetBitsPerSampleFormat(abps16bitInt);
+            if (adjust) {
+                const int rate = int(avExportNumber(MouseUpDownEdit_Audio_Samplerate->text(), mixer->SampleRate()));
+                if (rate > 0 && rate != mixer->SampleRate()) mixer->SetSampleRate(rate);
+            }
+            MouseUpDownEdit_Audio_Samplerate->setText(QString::number(mixer->SampleRate()));
+            mixer->SetStatus(msStopped);
+            used = AVExportUsedWaveFormat(mixer->WaveFormatEx(),
+                                          adjust && ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1);
+            if (adjust && ComboBox_Audio_ChannelMixingMode->currentIndex() >= 0)
+                mixer->SetAudioChannelModeForWavePlayerNr(
+                    0, TQMX_AudioChannelMixingMode(ComboBox_Audio_ChannelMixingMode->currentIndex()));
+            const int blockMS = mixer->BlockSizeMS();
+            waveData.assign(size_t(AVExportBlockBytes(blockMS, used)), 0);
+            const int64_t mixBytes = AVExportBlockBytes(blockMS, mixer->WaveFormatEx());
+            if (used.Format.nChannels != mixer->WaveFormatEx().Format.nChannels) mixingData.assign(size_t(mixBytes), 0);
+            const TAVExportCodec* codec = AVExportAudioCodec(audioCodecName);
+            bool available = false;
+            const QString encoder = codec ? AVExportEncoderOf(*codec, &available) : QString();
+            ok = hrCheck(codec && available, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"),
+                         QStringLiteral("no encoder for ") + audioCodecName + QStringLiteral(" on this machine"));
+            if (ok) {
+                const DShow::TSinkWriterAudioStream stream = AVExportAudioStreamOf(
+                    used, encoder, int64_t(avExportNumber(MouseUpDownEdit_Audio_Bitrate->text(), 0)));
+                FLastAudioCaps = DShow::SinkWriterAudioCaps(stream);
+                ok = hrCheck(writer.AddAudioStream(stream, streamA) == DShow::S_OK,
+                             QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"), writer.LastError());
+            }
+            if (ok) {
+                audioPos = FPosition_Start;
+                audioAccumulator = double(FPosition_Start);
+            }
+        }
+    }
+    if (ok && withVideo) {
+        const TAVExportCodec* codec = AVExportVideoCodec(videoCodecName);
+        bool available = false;
+        const QString encoder = codec ? AVExportEncoderOf(*codec, &available) : QString();
+        ok = hrCheck(codec && available, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"),
+                     QStringLiteral("no encoder for ") + videoCodecName + QStringLiteral(" on this machine"));
+        QString input, convertTo;
+        if (ok)
+            ok = hrCheck(AVExportSourceFormatToRaw(FVideoSourceSurfaceFormat, input, convertTo),
+                         QStringLiteral("unsupported VideoIn_MFFormat"), DShow::ErrorText(DShow::E_INVALIDARG));
+        if (ok) {
+            DShow::TSinkWriterVideoStream stream;
+            stream.Encoder = encoder;
+            stream.Parser = codec->Parser;
+            stream.InputFormat = input;
+            stream.EncodedRawFormat = codec->RawFormat.isEmpty() ? convertTo : codec->RawFormat;
+            stream.Width = FVideoRect.width();
+            stream.Height = FVideoRect.height();
+            AVExportFrameRateRatio(FVideoFPS, stream.FpsNumerator, stream.FpsDenominator);
+            stream.BitRate = int64_t(avExportNumber(MouseUpDownEdit_Video_Bitrate->text(), 800000));
+            ok = hrCheck(writer.AddVideoStream(stream, streamV) == DShow::S_OK,
+                         QStringLiteral("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"), writer.LastError());
+        }
+        if (ok)
+            ok = hrCheck(FSource && FSource->Available(), QStringLiteral("GetCurrentRenderTargetData()"),
+                         QStringLiteral("no renderer"));
+        if (ok) videoPos = FPosition_Start;
+    }
+    if (ok)
+        ok = hrCheck(writer.BeginWriting() == DShow::S_OK, QStringLiteral("sinkWriter.BeginWriting()"),
+                     writer.LastError());
+    if (!ok) FUserBreak = true;
+
+    bool anyStep = false;
+    if (ok) {
+        // Loop preparation.
+        if (mixer) {
+            for (int a = 0; a < TWaveMixer::AddressCount; ++a) mixer->SetWavePlayerNrForAddress(a, 0);
+            mixer->SetOfflineMixing(true);
+            mixer->SetEnablePeakData(false);
+            mixer->SetPlayPosition(FPosition_Start);
+        }
+        loopPrepared = true;
+        manager->SetIsOnline_SoundSystem(false);
+        const int64_t startTick = avExportNowMS();
+        int64_t lastTick = startTick;
+        ProgressBar_Audio->setValue(0);
+        ProgressBar_Video->setValue(0);
+        Label_Audio_Infos->clear();
+        Label_Video_Infos->clear();
+        Informations(QStringLiteral(" Press ESC to break..."));
+        Button_CANCEL->setText(QStringLiteral("BREAK"));
+        Label_CurrentAction->setText(QStringLiteral("Starting..."));
+        if (withVideo && FSource) {
+            FSource->BeginRun(CheckBox_Preview->isChecked());
+            FSource->SetPlayPosition(FPosition_Start);
+        }
+        bool firstBlock = true;
+        const int64_t frameDuration = int64_t(std::trunc(1.0 / FVideoFPS * 1e7));
+        const double duration = double(std::max<int64_t>(FPosition_Duration, 1));
+        const auto infoText = [&](int64_t Position, int Count, const QString& Label) {
+            const double percent = double(Position - FPosition_Start) / duration * 100.0;
+            return QStringLiteral("  ") + QString::number(percent, 'f', 1) + QStringLiteral("%       ") + Label +
+                   QString::number(Count) + QStringLiteral("\r\n  Position: ") + TimeText(Position - FPosition_Start);
+        };
+        std::vector<uint8_t> frameBytes;
+        for (;;) {
+            bool stepped = false;
+            try {
+                // Audio
+                const int64_t samplesLeft =
+                    withAudio && mixer ? mixer->PositionToSample(FPosition_Stop - audioPos, 0) : 0;
+                if (withAudio && !FUserBreak && audioPos < FPosition_Stop && (!withVideo || audioPos <= videoPos) &&
+                    samplesLeft > 0) {
+                    stepped = true;
+                    SetInfoHighlight(1);
+                    const FAudioWaveFormatExtensible& mixFormat = mixer->WaveFormatEx();
+                    const bool downMix = !mixingData.empty();
+                    const int64_t align =
+                        std::max<int>(1, downMix ? mixFormat.Format.nBlockAlign : used.Format.nBlockAlign);
+                    std::vector<uint8_t>& buffer = downMix ? mixingData : waveData;
+                    const int64_t bytes =
+                        std::clamp<int64_t>(samplesLeft * align, align, int64_t(buffer.size()) / align * align);
+                    Label_CurrentAction->setText(QStringLiteral("Getting audio data..."));
+                    int newSamples = 0, newBytes = 0;
+                    bool loopEnd = false;
+                    bool reseat = false;
+                    const bool filled = AVExportFillMixerBlock(
+                        [&] {
+                            // A fill moves the mixer on even when it fails: the
+                            // next attempt mixes the same span again.
+                            if (reseat) mixer->SetPlayPosition(audioPos);
+                            mixer->ResetFillWaveDataSuccessfull(0);
+                            mixer->FillWaveDataBlock(nullptr, buffer.data(), int(bytes), 0.0f, 0.0f, newSamples,
+                                                     newBytes, loopEnd, firstBlock || reseat, true, false);
+                            reseat = true;
+                            DoProcessMessages(true);
+                            return mixer->FillWaveDataSuccessfull(0) && newSamples > 0;
+                        },
+                        [&] {
+                            return avExportNowMS() - startTick >= 10000 || ComponentGetAsyncKeyState(VK_ESCAPE) != 0;
+                        });
+                    if (!filled) {
+                        // A block the mixer did not fill is not written as if
+                        // it were complete: the run stops here.
+                        Informations(QStringLiteral(" Audio block at ") + TimeText(audioPos - FPosition_Start) +
+                                     QStringLiteral(" could not be mixed"));
+                        FUserBreak = true;
+                    } else {
+                        int64_t outBytes = int64_t(newSamples) * used.Format.nBlockAlign;
+                        if (downMix) {
+                            mixer->ChannelDownMix(2, newSamples, mixingData.data(), waveData.data());
+                        }
+                        outBytes = std::min<int64_t>(outBytes, int64_t(waveData.size()));
+                        firstBlock = false;
+                        Label_CurrentAction->setText(QStringLiteral("Delivering audio data..."));
+                        const int64_t blockDuration =
+                            int64_t(double(newSamples) * 1e7 / double(std::max(1, mixer->SampleRate())));
+                        if (!hrCheck(writer.WriteSample(streamA, waveData.data(), size_t(outBytes),
+                                                        audioPos - FPosition_Start, blockDuration) == DShow::S_OK,
+                                     QStringLiteral("sinkWriter.WriteSample(streamIndex_A, pSample)"),
+                                     writer.LastError()))
+                            FUserBreak = true;
+                        else {
+                            ++FBlocks;
+                            audioAccumulator += double(newSamples) * 1e7 / double(std::max(1, mixer->SampleRate()));
+                            audioPos = int64_t(std::trunc(audioAccumulator));
+                            ProgressBar_Audio->setValue(int(std::lround(
+                                std::clamp(double(audioPos - FPosition_Start) / duration, 0.0, 1.0) * 1000)));
+                            Label_Audio_Infos->setText(infoText(audioPos, FBlocks, QStringLiteral("Frame: ")));
+                        }
+                    }
+                }
+                // Video
+                if (withVideo && !FUserBreak && videoPos <= FPosition_Stop && (!withAudio || videoPos <= audioPos)) {
+                    stepped = true;
+                    SetInfoHighlight(2);
+                    Label_CurrentAction->setText(QStringLiteral("Getting video data..."));
+                    QImage frame;
+                    int64_t actual = 0;
+                    bool ready = false;
+                    const int64_t waitStart = avExportNowMS();
+                    for (;;) {
+                        const IAVExportFrameSource::TWait wait = FSource->WaitForFrame(videoPos, 1000, frame, actual);
+                        ready = wait == IAVExportFrameSource::TWait::Ready;
+                        if (ready) break;
+                        // A frame that cannot be read back ends a run that
+                        // has none yet; a renderer that renders nothing at
+                        // this position for a long time ends it too.
+                        if (wait == IAVExportFrameSource::TWait::NoPicture && FFrames == 0) {
+                            hrCheck(false, QStringLiteral("GetCurrentRenderTargetData()"),
+                                    QStringLiteral("no picture read back from the renderer"));
+                            FUserBreak = true;
+                        } else if (avExportNowMS() - waitStart > cAVExportFrameWaitMS) {
+                            hrCheck(false, QStringLiteral("WaitForRendererUpdated()"),
+                                    QStringLiteral("no frame rendered at ") + TimeText(videoPos));
+                            FUserBreak = true;
+                        }
+                        CheckForUserBreak();
+                        DoProcessMessages(true);
+                        if (FUserBreak || ComponentGetAsyncKeyState(VK_ESCAPE) != 0) break;
+                        FSource->ReleaseFrame();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
+                    if (!ready) {
+                        if (FFrames == 0) FUserBreak = true;
+                    } else {
+                        ++FFrames;
+                        videoPos = int64_t(std::trunc(double(FPosition_Start) + double(FFrames) / FVideoFPS * 1e7));
+                        FSource->SetPlayPosition(videoPos);
+                        FSource->ReleaseFrame();
+                        Label_CurrentAction->setText(QStringLiteral("Delivering video data..."));
+                        const bool bgrx = FVideoSourceSurfaceFormat == 88;
+                        QImage image = frame.convertToFormat(bgrx ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+                        if (image.size() != FVideoRect.size())
+                            image = image.scaled(FVideoRect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                        if (scCheckBox_Video_Flip->checkState() == Qt::Checked) image = image.mirrored(false, true);
+                        const size_t row = size_t(image.width()) * 4;
+                        frameBytes.resize(row * size_t(image.height()));
+                        for (int y = 0; y < image.height(); ++y)
+                            std::memcpy(frameBytes.data() + row * size_t(y), image.constScanLine(y), row);
+                        if (!hrCheck(writer.WriteSample(streamV, frameBytes.data(), frameBytes.size(),
+                                                        actual - FPosition_Start, frameDuration) == DShow::S_OK,
+                                     QStringLiteral("sinkWriter.WriteSample(streamIndex_V, pSample)"),
+                                     writer.LastError()))
+                            FUserBreak = true;
+                        else
+                            manager->SetPlayPosition(videoPos);
+                        ProgressBar_Video->setValue(int(
+                            std::lround(std::clamp(double(videoPos - FPosition_Start) / duration, 0.0, 1.0) * 1000)));
+                        Label_Video_Infos->setText(infoText(videoPos, FFrames, QStringLiteral("Frame: ")));
+                        if (FSource) FSource->SetPresentRenderedFrames(CheckBox_Preview->isChecked());
+                    }
+                }
+                if (stepped && !FUserBreak) {
+                    const int64_t now = avExportNowMS();
+                    const int64_t elapsed = std::max<int64_t>(1, now - startTick);
+                    const int64_t pass = std::max<int64_t>(1, now - lastTick);
+                    lastTick = now;
+                    const double progress = withVideo ? double(videoPos - FPosition_Start) / duration
+                                                      : double(audioPos - FPosition_Start) / duration;
+                    const int64_t remaining =
+                        progress > 0 ? std::max<int64_t>(0, int64_t(std::llround(double(elapsed) / progress)) - elapsed)
+                                     : 0;
+                    Label_CurrentAction->setText(QStringLiteral("Time needed: ") + MSToTimeStr(elapsed) +
+                                                 QStringLiteral("   ...remaining: ") + MSToTimeStr(remaining) +
+                                                 QStringLiteral("   Speed (FPS): ") +
+                                                 QString::number(1000.0 / double(pass), 'f', 1));
+                }
+            } catch (...) {
+                Informations(QStringLiteral(" Exception: ") + ExceptionText(std::current_exception()));
+            }
+            anyStep = anyStep || stepped;
+            DoProcessMessages(true);
+            CheckForUserBreak();
+            if (!stepped || FUserBreak) break;
+        }
+    }
+
+    // Finalize.
+    if (ok) {
+        Label_CurrentAction->setText(QStringLiteral("Finalizing..."));
+        if (!hrCheck(writer.Finalize() == DShow::S_OK, QStringLiteral("sinkWriter.Finalize()"), writer.LastError()))
+            FUserBreak = true;
+    }
+    Label_Audio_Infos->clear();
+    Label_Video_Infos->clear();
+    if (FUserBreak) {
+        ProgressBar_Audio->setValue(0);
+        ProgressBar_Video->setValue(0);
+        Informations(QStringLiteral(" break!"));
+    } else {
+        ProgressBar_Audio->setValue(1000);
+        ProgressBar_Video->setValue(1000);
+        Informations(QStringLiteral(" FINISHED OK"));
+    }
+    SetInfoHighlight(0);
+}
+
+// ---------------------------------------------------------------------------
+// The dialog object
+// ---------------------------------------------------------------------------
+
+TExport_toAudioVideoFile_Dialog::~TExport_toAudioVideoFile_Dialog() {
+    if (FForm) {
+        FForm->FDialog = nullptr;
+        delete FForm;
+    }
+}
+
+bool TExport_toAudioVideoFile_Dialog::Execute(TMehrSpurControl* Control, QWidget* Owner) {
+    if (FForm) {
+        FForm->raise();
+        FForm->activateWindow();
+        return false;
+    }
+    if (!Control || !Control->MehrSpurProjektPtr()) return false;
+    std::unique_ptr<IAVExportFrameSource> source = MakeSource ? MakeSource() : CreateAVExportFrameSource();
+    FForm = new TForm_Export_toAudioVideoFile_DLG(Control, std::move(source), Owner);
+    FForm->setWindowFlag(Qt::Window, true);
+    FForm->FDialog = this;
+    FForm->show();
+    FForm->activateWindow();
+    return true;
+}

@@ -1,0 +1,393 @@
+#include "video/QMX_VideoSourceRenderer.h"
+
+#include "renderer/foundation/shaders/VideoSource_PS.spv.h"
+#include "renderer/foundation/shaders/VideoSource_VS.spv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+using namespace zelgpu;
+
+int VideoColourMethod(const QString& VideoFormat, D3DFORMAT FrameFormat, const QString& SubtypeText) {
+    const QString& F = VideoFormat;
+    const bool L8 = FrameFormat == D3DFMT_L8_VR, L16 = FrameFormat == D3DFMT_L16_VR;
+    if (F == QLatin1String("YV24") || F == QLatin1String("444P")) return 9;
+    if (F == QLatin1String("Y416")) return 8;
+    if (F == QLatin1String("AYUV")) return 6;
+    if (F == QLatin1String("Y410")) return 7;
+    if (F == QLatin1String("UYVY")) return 10;
+    if (F == QLatin1String("P210") || F == QLatin1String("P216")) return 11;
+    if (L8 && SubtypeText.compare(QLatin1String("RGB24"), Qt::CaseInsensitive) == 0) return 12;
+    if (L16 && F == QLatin1String("RGB0")) return 13;
+    if (F == QLatin1String("v210")) return 14;
+    if (F == QLatin1String("v410")) return 15;
+    if ((L8 || L16) && (F == QLatin1String("YUY2") || F == QLatin1String("UYVY"))) return 1;
+    if ((L8 || L16) && F == QLatin1String("YV12")) return 2;
+    if (FrameFormat == 41 || L8 || L16) return 3;
+    if (FrameFormat == 28) return 4;
+    if (FrameFormat == 51) return 5;
+    return 0;
+}
+
+int VideoColourMethod(const TQMX_VideoRendererInputPinConnectionData& Data) {
+    return VideoColourMethod(Data.FVideoSourceFormatDesc, Data.FVideoTextureFormat, Data.FVideoSourceFormatDesc);
+}
+
+int VideoColourMethodOfGpuTexture(TGpuFormat Format) {
+    return Format == GPU_FORMAT_NV12 || Format == GPU_FORMAT_P010 ? -2 : -1;
+}
+
+bool VideoColourMethodDrawn(int Method) {
+    switch (Method) {
+        case -2:
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 6:
+        case 7:
+        case 9:
+        case 10:
+        case 12:
+            return true;
+        default:
+            return false;
+    }
+}
+
+float VideoFrameBlendFactor(TQMX_FrameBlendingTechnique Technique, int64_t S, int64_t Min, int64_t Max,
+                            bool& NewFrameInBuffer) {
+    if (Technique == fbtNoBlend || Max <= Min) return 1.0f;
+    double F = 1.0 - double(S - Min) / double(Max - Min);
+    if (Technique == fbtSinusBlend || Technique == fbtShiftedSinusBlend || Technique == fbtFullFrameOnceSinusBlend)
+        F = std::sin((F - 0.5) * std::numbers::pi);
+    if (Technique == fbtFullFrameOnceLinearBlend || Technique == fbtFullFrameOnceSinusBlend) {
+        if (NewFrameInBuffer) F = F < 0.5 ? 0.0 : 1.0;
+        NewFrameInBuffer = false;
+    }
+    return float(std::clamp(F, 0.0, 1.0));
+}
+
+void VideoStereoFields(TQMX_3DStereoTechnique Technique, int Eye, TQMX_Renderer_ConstantBuffer_VideoRenderer& C) {
+    C.Stereo3D_IsLeftEye = Eye == 0 ? -1 : 0;
+    if (Technique == s3DSideBySide || Technique == s3DTopBottom) {
+        C.Stereo3D_Method = Technique == s3DSideBySide ? 1 : 2;
+        C.Stereo3D_TexCoordFactor = 0.5f;
+        C.Stereo3D_TexCoordOffset = Eye == 0 ? 0.0f : 0.5f;
+    } else {
+        C.Stereo3D_Method = 0;
+        C.Stereo3D_TexCoordFactor = 1.0f;
+        C.Stereo3D_TexCoordOffset = 0.0f;
+    }
+}
+
+namespace {
+
+// How a frame of a method lies in its frame texture: the texture and where
+// each plane of the upload goes.
+struct TVideoRecordShape {
+    TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    uint32_t Width = 0, Height = 0;
+    // Planar GPU format: the planes are its subresources.
+    bool Subresources = false;
+    struct TPlane {
+        TGpuFormat Format;
+        uint32_t X, Y, Width, Height;
+    };
+    std::vector<TPlane> Planes;
+};
+
+TVideoRecordShape videoRecordShape(const TQMX_VideoFrameLayout& L, int Method) {
+    TVideoRecordShape S;
+    const uint32_t W = uint32_t(L.Width), H = uint32_t(L.Height), W2 = (W + 1) / 2, H2 = (H + 1) / 2;
+    switch (Method) {
+        case -2:
+        case 3:
+            if (!IsPlanarFormat(TGpuFormat(L.Format))) break;
+            S = {TGpuFormat(L.Format), W, H, true, {}};
+            break;
+        case 1:
+        case 10:
+            S = {GPU_FORMAT_R8G8B8A8_UNORM, W2, H, false, {{GPU_FORMAT_R8G8B8A8_UNORM, 0, 0, W2, H}}};
+            break;
+        case 0:
+        case 6:
+            S = {TGpuFormat(L.Format), W, H, false, {{TGpuFormat(L.Format), 0, 0, W, H}}};
+            break;
+        case 7:
+            S = {GPU_FORMAT_R10G10B10A2_UNORM, W, H, false, {{GPU_FORMAT_R10G10B10A2_UNORM, 0, 0, W, H}}};
+            break;
+        case 12:
+            S = {GPU_FORMAT_R8_UNORM, 3 * W, H, false, {{GPU_FORMAT_R8_UNORM, 0, 0, 3 * W, H}}};
+            break;
+        case 2:
+            S = {GPU_FORMAT_R8_UNORM,
+                 W,
+                 H + H2,
+                 false,
+                 {{GPU_FORMAT_R8_UNORM, 0, 0, W, H},
+                  {GPU_FORMAT_R8_UNORM, 0, H, W2, H2},
+                  {GPU_FORMAT_R8_UNORM, W2, H, W2, H2}}};
+            break;
+        case 9:
+            S = {GPU_FORMAT_R8_UNORM,
+                 W,
+                 3 * H,
+                 false,
+                 {{GPU_FORMAT_R8_UNORM, 0, 0, W, H},
+                  {GPU_FORMAT_R8_UNORM, 0, H, W, H},
+                  {GPU_FORMAT_R8_UNORM, 0, 2 * H, W, H}}};
+            break;
+        default:
+            break;
+    }
+    return S;
+}
+
+void videoSourceBarrier(TGpuGraphicsCommandList* List, TGpuResource* R, TGpuResourceStates Before,
+                        TGpuResourceStates After) {
+    TGpuResourceTransitionBarrier B;
+    B.pResource = R;
+    B.StateBefore = Before;
+    B.StateAfter = After;
+    List->ResourceBarrier(1, &B);
+}
+
+}  // namespace
+
+bool VideoFrameDrawable(const TQMX_VideoFrameLayout& Layout) {
+    return VideoColourMethodDrawn(Layout.ColourMethod) &&
+           videoRecordShape(Layout, Layout.ColourMethod).Format != GPU_FORMAT_UNKNOWN;
+}
+
+TQMX_VideoSourceRenderer::~TQMX_VideoSourceRenderer() = default;
+
+bool TQMX_VideoSourceRenderer::IsDrawnDestination(const TGpuResourcePtr& Texture) {
+    if (!Texture) return false;
+    const TGpuResourceDesc D = Texture->GetDesc();
+    return (D.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) && !IsPlanarFormat(D.Format) &&
+           D.Format != GPU_FORMAT_YUY2;
+}
+
+void TQMX_VideoSourceRenderer::Reset() {
+    for (auto& R : FRecords) R = TRecordTexture();
+    FPipelines.clear();
+    FRootSignature.reset();
+    FViews.reset();
+    FRetired.clear();
+    FDevice = nullptr;
+}
+
+HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
+    if (FDevice == Device && FRootSignature && FViews) return S_OK;
+    Reset();
+    // Four views of one register each (first, second, their chroma views)
+    // rather than one array of four.
+    TGpuDescriptorRange Views[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+        Views[i].RangeType = TGpuDescriptorRangeType::Srv;
+        Views[i].NumDescriptors = 1;
+        Views[i].BaseShaderRegister = i;
+    }
+    TGpuRootParameter Params[2];
+    Params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
+    Params[0].Num32BitValues = sizeof(TQMX_Renderer_ConstantBuffer_VideoRenderer) / 4;
+    Params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
+    Params[1].NumDescriptorRanges = 4;
+    Params[1].pDescriptorRanges = Views;
+    TGpuRootSignatureDesc RS;
+    RS.NumParameters = 2;
+    RS.pParameters = Params;
+    HRESULT hr = Device->CreateRootSignature(RS, FRootSignature);
+    if (Failed(hr)) return hr;
+    TGpuDescriptorHeapDesc Heap;
+    Heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
+    Heap.NumDescriptors = 8;
+    Heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
+    hr = Device->CreateDescriptorHeap(Heap, FViews);
+    if (Failed(hr)) return hr;
+    FDevice = Device;
+    return S_OK;
+}
+
+TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFormat Format) {
+    for (const TPipeline& P : FPipelines)
+        if (P.Format == Format) return P.State.get();
+    TGpuGraphicsPipelineStateDesc P;
+    P.pRootSignature = FRootSignature.get();
+    P.VS = TGpuShaderBytecode{QMX_SPV_VideoSource_VS, sizeof(QMX_SPV_VideoSource_VS)};
+    P.PS = TGpuShaderBytecode{QMX_SPV_VideoSource_PS, sizeof(QMX_SPV_VideoSource_PS)};
+    P.NumRenderTargets = 1;
+    P.RTVFormats[0] = Format;
+    TGpuPipelineStatePtr State;
+    if (Failed(Device->CreateGraphicsPipelineState(P, State))) return nullptr;
+    FPipelines.push_back({Format, State});
+    return State.get();
+}
+
+HRESULT TQMX_VideoSourceRenderer::EnsureRecord(TGpuDevice* Device, int Slot, const TQMX_VideoFrameLayout& Layout,
+                                               int Method) {
+    const TVideoRecordShape S = videoRecordShape(Layout, Method);
+    if (S.Format == GPU_FORMAT_UNKNOWN || S.Width == 0 || S.Height == 0) return E_INVALIDARG;
+    TRecordTexture& R = FRecords[Slot];
+    if (R.Texture && R.Desc.Format == S.Format && R.Desc.Width == S.Width && R.Desc.Height == S.Height) return S_OK;
+    if (R.Texture) FRetired.push_back(R.Texture);
+    R = TRecordTexture();
+    TGpuHeapProperties Heap;
+    const TGpuResourceDesc D = TGpuResourceDesc::Tex2D(S.Format, S.Width, S.Height);
+    const HRESULT hr =
+        Device->CreateCommittedResource(Heap, 0, D, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, R.Texture);
+    if (Failed(hr)) return hr;
+    R.Texture->SetName("VideoFrameRecord");
+    R.Desc = D;
+    return S_OK;
+}
+
+HRESULT TQMX_VideoSourceRenderer::RecordUpload(TGpuDevice* Device, TGpuGraphicsCommandList* List, int Slot,
+                                               const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& L,
+                                               int Method) {
+    if (!Upload.Buffer) return E_POINTER;
+    HRESULT hr = EnsureRecord(Device, Slot, L, Method);
+    if (Failed(hr)) return hr;
+    const TVideoRecordShape S = videoRecordShape(L, Method);
+    TRecordTexture& R = FRecords[Slot];
+    struct TCopy {
+        uint32_t Subresource, X, Y;
+        TGpuPlacedSubresourceFootprint Fp;
+        uint64_t RowBytes;
+    };
+    std::vector<TCopy> Copies;
+    if (S.Subresources) {
+        for (int p = 0; p < 2; ++p) {
+            TCopy C{uint32_t(p), 0, 0, {}, 0};
+            uint32_t Rows = 0;
+            Device->GetCopyableFootprints(R.Desc, uint32_t(p), 1, 0, &C.Fp, &Rows, &C.RowBytes, nullptr);
+            Copies.push_back(C);
+        }
+    } else {
+        for (const auto& P : S.Planes) {
+            TCopy C{0, P.X, P.Y, {}, uint64_t(P.Width) * GpuFormatBytesPerPixel(P.Format)};
+            C.Fp.Footprint = {P.Format, P.Width, P.Height, 1, 0};
+            Copies.push_back(C);
+        }
+    }
+    if (int(Copies.size()) > L.Planes) return E_INVALIDARG;
+    for (size_t p = 0; p < Copies.size(); ++p) {
+        TCopy& C = Copies[p];
+        C.Fp.Offset = L.Offset[p];
+        C.Fp.Footprint.RowPitch = uint32_t(L.Stride[p]);
+        const uint64_t Rows = C.Fp.Footprint.Height;
+        if (Rows == 0 || uint64_t(C.Fp.Footprint.RowPitch) < C.RowBytes ||
+            C.Fp.Offset + uint64_t(C.Fp.Footprint.RowPitch) * (Rows - 1) + C.RowBytes > Upload.Size)
+            return E_INVALIDARG;
+    }
+    videoSourceBarrier(List, R.Texture.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, GPU_RESOURCE_STATE_COPY_DEST);
+    for (const TCopy& C : Copies) {
+        TGpuTextureCopyLocation Src, Dst;
+        Src.pResource = Upload.Buffer.get();
+        Src.Type = TGpuTextureCopyType::PlacedFootprint;
+        Src.PlacedFootprint = C.Fp;
+        Dst.pResource = R.Texture.get();
+        Dst.SubresourceIndex = C.Subresource;
+        List->CopyTextureRegion(&Dst, C.X, C.Y, 0, &Src, nullptr);
+    }
+    videoSourceBarrier(List, R.Texture.get(), GPU_RESOURCE_STATE_COPY_DEST, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    return S_OK;
+}
+
+HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommandList* List,
+                                         const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
+                                         const TQMX_VideoDrawParams& Params,
+                                         const std::vector<TGpuResourcePtr> (&Destinations)[2],
+                                         TGpuDescriptorHeapPtr& Rtvs) {
+    if (!Device || !List || !First.Images[0]) return E_POINTER;
+    const int Method = First.Layout.ColourMethod;
+    if (!VideoFrameDrawable(First.Layout)) return VFW_E_TYPE_NOT_ACCEPTED_VR;
+    if (Second && (!Second->Images[0] || Second->Layout.ColourMethod != Method ||
+                   Second->Layout.Width != First.Layout.Width || Second->Layout.Height != First.Layout.Height))
+        Second = nullptr;
+    HRESULT hr = EnsureDeviceObjects(Device);
+    if (Failed(hr)) return hr;
+    const size_t Targets = Destinations[0].size() + Destinations[1].size();
+    if (Targets == 0) return S_FALSE;
+    TGpuDescriptorHeapDesc RtvDesc;
+    RtvDesc.Type = TGpuDescriptorHeapType::Rtv;
+    RtvDesc.NumDescriptors = uint32_t(Targets);
+    hr = Device->CreateDescriptorHeap(RtvDesc, Rtvs);
+    if (Failed(hr)) return hr;
+    const uint32_t SrvStep = Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
+    const uint32_t RtvStep = Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::Rtv);
+    // Frame textures of each eye; the right eye shares the left one's
+    // unless the frame carries a picture of its own.
+    int Slots[2][2] = {{0, 1}, {0, 1}};
+    for (int Eye = 0; Eye < 2; ++Eye) {
+        if (Eye == 1 && Destinations[1].empty()) break;
+        const TQMX_VideoFrameToDraw* Frames[2] = {&First, Second};
+        for (int f = 0; f < 2; ++f) {
+            if (!Frames[f]) continue;
+            const TQMX_VideoUploadImage* Image = Frames[f]->Images[Eye] ? Frames[f]->Images[Eye] : nullptr;
+            if (Eye == 1 && !Image) continue;  // the left eye's texture
+            if (Eye == 0) Image = Frames[f]->Images[0];
+            Slots[Eye][f] = 2 * Eye + f;
+            hr = RecordUpload(Device, List, Slots[Eye][f], *Image, Frames[f]->Layout, Method);
+            if (Failed(hr)) return hr;
+        }
+        if (!Second) Slots[Eye][1] = Slots[Eye][0];
+        TGpuCpuDescriptorHandle Base = FViews->GetCPUDescriptorHandleForHeapStart();
+        Base.ptr += size_t(4 * Eye) * SrvStep;
+        const int Order[4] = {Slots[Eye][0], Slots[Eye][1], Slots[Eye][0], Slots[Eye][1]};
+        for (int v = 0; v < 4; ++v) {
+            TGpuCpuDescriptorHandle H = Base;
+            H.ptr += size_t(v) * SrvStep;
+            Device->CreateShaderResourceView(FRecords[Order[v]].Texture.get(), nullptr, H);
+        }
+    }
+    TQMX_Renderer_ConstantBuffer_VideoRenderer C;
+    C.fMasterBlendFactor = Params.MasterBlendFactor;
+    C.fBlendFactor = Second ? std::clamp(Params.BlendFactor, 0.0f, 1.0f) : 1.0f;
+    C.iWidthIn = First.Layout.Width;
+    C.iHeightIn = First.Layout.Height;
+    C.iWidthTex = int32_t(FRecords[0].Desc.Width);
+    C.iHeightTex = int32_t(FRecords[0].Desc.Height);
+    C.fOnePixelXFactor = C.iWidthTex > 0 ? 1.0f / float(C.iWidthTex) : 0.0f;
+    C.fOnePixelYFactor = C.iHeightTex > 0 ? 1.0f / float(C.iHeightTex) : 0.0f;
+    C.iMethod = Method;
+    C.bFlipVertical = Params.FlipVertical ? -1 : 0;
+    uint32_t Rtv = 0;
+    for (int Eye = 0; Eye < 2; ++Eye) {
+        VideoStereoFields(Params.Stereo, Eye, C);
+        for (const TGpuResourcePtr& Dest : Destinations[Eye]) {
+            if (!Dest) continue;
+            const TGpuResourceDesc D = Dest->GetDesc();
+            TGpuPipelineState* State = Pipeline(Device, D.Format);
+            if (!State) return E_FAIL;
+            TGpuCpuDescriptorHandle H = Rtvs->GetCPUDescriptorHandleForHeapStart();
+            H.ptr += size_t(Rtv++) * RtvStep;
+            Device->CreateRenderTargetView(Dest.get(), nullptr, H);
+            videoSourceBarrier(List, Dest.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
+                               GPU_RESOURCE_STATE_RENDER_TARGET);
+            List->OMSetRenderTargets(1, &H, false, nullptr);
+            const float Clear[4] = {0, 0, 0, 0};
+            List->ClearRenderTargetView(H, Clear, 0, nullptr);
+            const TGpuViewport Viewport{0, 0, float(D.Width), float(D.Height), 0, 1};
+            const TGpuRect Scissor{0, 0, int32_t(D.Width), int32_t(D.Height)};
+            List->RSSetViewports(1, &Viewport);
+            List->RSSetScissorRects(1, &Scissor);
+            List->SetPipelineState(State);
+            List->SetGraphicsRootSignature(FRootSignature.get());
+            TGpuDescriptorHeap* Heaps[] = {FViews.get()};
+            List->SetDescriptorHeaps(1, Heaps);
+            TGpuGpuDescriptorHandle Table = FViews->GetGPUDescriptorHandleForHeapStart();
+            Table.ptr += uint64_t(4 * Eye) * SrvStep;
+            List->SetGraphicsRootDescriptorTable(1, Table);
+            List->SetGraphicsRoot32BitConstants(0, 16, &C, 0);
+            List->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+            List->DrawInstanced(4, 1, 0, 0);
+            videoSourceBarrier(List, Dest.get(), GPU_RESOURCE_STATE_RENDER_TARGET,
+                               GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        }
+    }
+    FLast = C;
+    return S_OK;
+}

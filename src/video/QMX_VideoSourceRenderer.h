@@ -1,0 +1,133 @@
+#pragma once
+// The video source renderer: a player's frame (one or two of them, blended)
+// drawn from its upload memory into the player's colour destination
+// textures, converted from the decoder's layout to RGBA by the video
+// shader, per eye for stereo sources.
+//
+// The pieces that decide what is drawn are free functions: the colour
+// method of a connection, the blend factor of a frame pair and the stereo
+// fields of an eye pass.
+
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "platform/gpu/ZelGpu.h"
+#include "video/QMX_DSVideoRenderer.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The 16 root constants of the video shader (root parameter 0).
+struct TQMX_Renderer_ConstantBuffer_VideoRenderer {
+    float fMasterBlendFactor = 1.0f;
+    float fBlendFactor = 1.0f;
+    float fOnePixelXFactor = 0, fOnePixelYFactor = 0;
+    float fUsedSizeXFactor = 1.0f, fUsedSizeYFactor = 1.0f;
+    int32_t iWidthTex = 0, iHeightTex = 0;
+    int32_t iWidthIn = 0, iHeightIn = 0;
+    int32_t iMethod = 0;
+    int32_t bFlipVertical = 0;
+    int32_t Stereo3D_Method = 0;
+    int32_t Stereo3D_IsLeftEye = -1;
+    float Stereo3D_TexCoordFactor = 1.0f;
+    float Stereo3D_TexCoordOffset = 0.0f;
+};
+static_assert(sizeof(TQMX_Renderer_ConstantBuffer_VideoRenderer) == 64);
+
+// The colour-conversion method of a connection: VideoFormat is its
+// four-character code (or the RGB sub-type's text), FrameFormat the D3D9
+// format of the frame texture, SubtypeText the sub-type's text.
+int VideoColourMethod(const QString& VideoFormat, D3DFORMAT FrameFormat, const QString& SubtypeText);
+// The method of a connection's data.
+int VideoColourMethod(const TQMX_VideoRendererInputPinConnectionData& Data);
+// The method of a frame decoded into a GPU texture: -2 for NV12 and P010,
+// else -1.
+int VideoColourMethodOfGpuTexture(zelgpu::TGpuFormat Format);
+// True for the methods this renderer converts.
+bool VideoColourMethodDrawn(int Method);
+// True when the renderer converts frames of this layout (its method is
+// converted and its format fits the method).
+bool VideoFrameDrawable(const TQMX_VideoFrameLayout& Layout);
+
+// The weight of the earlier frame First (time Min) against the later one
+// (Max) at the stream position S, for Technique; limited to 0..1. A new
+// frame in the buffer makes the "full frame once" techniques show one of
+// the two whole (the flag is cleared).
+float VideoFrameBlendFactor(TQMX_FrameBlendingTechnique Technique, int64_t S, int64_t Min, int64_t Max,
+                            bool& NewFrameInBuffer);
+
+// The stereo fields of eye pass Eye (0: left or mono, 1: right).
+void VideoStereoFields(TQMX_3DStereoTechnique Technique, int Eye, TQMX_Renderer_ConstantBuffer_VideoRenderer& C);
+
+// One frame to draw: its images (index 1: the right eye of a two-source
+// stereo frame; empty: the left one is used) and its layout.
+struct TQMX_VideoFrameToDraw {
+    const TQMX_VideoUploadImage* Images[2] = {nullptr, nullptr};
+    TQMX_VideoFrameLayout Layout;
+};
+
+// What a drawing needs besides the frames.
+struct TQMX_VideoDrawParams {
+    float MasterBlendFactor = 1.0f;
+    // Weight of the first frame against the second (1: first only).
+    float BlendFactor = 1.0f;
+    bool FlipVertical = false;
+    TQMX_3DStereoTechnique Stereo = s3DMono;
+    // How a pair of buffered frames is blended (the drawing's caller works
+    // out BlendFactor from it).
+    TQMX_FrameBlendingTechnique Technique = fbtNoBlend;
+};
+
+// The records the renderer keeps per player: the frame textures the upload
+// memory is copied into, their views and the pipelines per target format.
+class TQMX_VideoSourceRenderer {
+public:
+    TQMX_VideoSourceRenderer() = default;
+    ~TQMX_VideoSourceRenderer();
+    TQMX_VideoSourceRenderer(const TQMX_VideoSourceRenderer&) = delete;
+    TQMX_VideoSourceRenderer& operator=(const TQMX_VideoSourceRenderer&) = delete;
+
+    // True for a destination the renderer draws into (a colour texture
+    // made as render target); others take the frame as decoded.
+    static bool IsDrawnDestination(const zelgpu::TGpuResourcePtr& Texture);
+    // Forgets everything made on the device (the GPU must be done with it).
+    void Reset();
+    // Records the copies of First (and Second, when given) into the frame
+    // textures and the draws into Destinations[eye] on List. Rtvs receives
+    // the render-target heap the list uses (held until it finished).
+    HRESULT Record(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List,
+                   const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
+                   const TQMX_VideoDrawParams& Params, const std::vector<zelgpu::TGpuResourcePtr> (&Destinations)[2],
+                   zelgpu::TGpuDescriptorHeapPtr& Rtvs);
+    // The constants of the last draw (checks).
+    const TQMX_Renderer_ConstantBuffer_VideoRenderer& LastConstants() const { return FLast; }
+    // Frame textures replaced by the last Record: the caller keeps them
+    // until the list that may still read them has finished.
+    std::vector<zelgpu::TGpuResourcePtr> TakeRetired() { return std::move(FRetired); }
+
+private:
+    struct TRecordTexture {
+        zelgpu::TGpuResourcePtr Texture;
+        zelgpu::TGpuResourceDesc Desc;
+    };
+    struct TPipeline {
+        zelgpu::TGpuFormat Format;
+        zelgpu::TGpuPipelineStatePtr State;
+    };
+    HRESULT EnsureDeviceObjects(zelgpu::TGpuDevice* Device);
+    HRESULT EnsureRecord(zelgpu::TGpuDevice* Device, int Slot, const TQMX_VideoFrameLayout& Layout, int Method);
+    HRESULT RecordUpload(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
+                         const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout, int Method);
+    zelgpu::TGpuPipelineState* Pipeline(zelgpu::TGpuDevice* Device, zelgpu::TGpuFormat Format);
+
+    zelgpu::TGpuDevice* FDevice = nullptr;
+    zelgpu::TGpuRootSignaturePtr FRootSignature;
+    std::vector<TPipeline> FPipelines;
+    // Frame textures: slot 2 x eye + (0: first, 1: second).
+    TRecordTexture FRecords[4];
+    // Shader-visible views: 4 per eye (first, second, first chroma,
+    // second chroma).
+    zelgpu::TGpuDescriptorHeapPtr FViews;
+    TQMX_Renderer_ConstantBuffer_VideoRenderer FLast;
+    std::vector<zelgpu::TGpuResourcePtr> FRetired;
+};

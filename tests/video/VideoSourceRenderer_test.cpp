@@ -1,0 +1,496 @@
+// The video shader: every colour method the renderer converts turns a frame
+// of known colours into RGBA within rounding; two frames blend by the blend
+// factor and the master factor weights the result; side-by-side stereo
+// draws each half into its eye's destination. The blend factor of each
+// technique against hand values, the method table and the stereo fields.
+// Through the video objects manager, a player's colour destination shows
+// the due frame converted, and a blending technique mixes its neighbours.
+
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "platform_gpu/GpuTestDevice.h"
+#include "support/TestEvents.h"
+#include "support/TestLog.h"
+#include "video/QMX_GlobalVideoObjectsManager.h"
+#include "video/QMX_VideoFrameDelivery.h"
+#include "video/QMX_VideoSourceRenderer.h"
+#include "video/VideoTextureTestUtil.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using namespace zelgpu;
+
+TEST(VideoColourMethod, TableOrderDecides) {
+    struct TRow {
+        const char* Format;
+        D3DFORMAT Frame;
+        const char* Subtype;
+        int Method;
+    } const Rows[] = {
+        {"444P", D3DFMT_L8_VR, "", 9},
+        {"YV24", D3DFMT_L8_VR, "", 9},
+        {"Y416", D3DFMT_A16B16G16R16_VR, "", 8},
+        {"AYUV", D3DFMT_A8R8G8B8_VR, "", 6},
+        {"Y410", D3DFMT_A2R10G10B10_VR, "", 7},
+        // UYVY comes before the YUY2/UYVY row.
+        {"UYVY", D3DFMT_L8_VR, "", 10},
+        {"P216", D3DFMT_L16_VR, "", 11},
+        {"RGB24", D3DFMT_L8_VR, "rgb24", 12},
+        {"RGB0", D3DFMT_L16_VR, "", 13},
+        {"v210", D3DFMT_L16_VR, "", 14},
+        {"v410", 0, "", 15},
+        {"YUY2", D3DFMT_L8_VR, "", 1},
+        {"YV12", D3DFMT_L8_VR, "", 2},
+        {"NV12", D3DFMT_L8_VR, "", 3},
+        {"P010", D3DFMT_L16_VR, "", 3},
+        {"", 41, "", 3},
+        {"", 28, "", 4},
+        {"", 51, "", 5},
+        {"aRGB32", D3DFMT_A8R8G8B8_VR, "aRGB32", 0},
+    };
+    for (const TRow& R : Rows)
+        EXPECT_EQ(VideoColourMethod(QString::fromLatin1(R.Format), R.Frame, QString::fromLatin1(R.Subtype)), R.Method)
+            << R.Format << " " << R.Frame;
+    EXPECT_EQ(VideoColourMethodOfGpuTexture(GPU_FORMAT_NV12), -2);
+    EXPECT_EQ(VideoColourMethodOfGpuTexture(GPU_FORMAT_P010), -2);
+    EXPECT_EQ(VideoColourMethodOfGpuTexture(GPU_FORMAT_B8G8R8A8_UNORM), -1);
+}
+
+TEST(VideoFrameBlend, TechniquesAgainstHandValues) {
+    constexpr int64_t Ms = 10000;
+    bool New = false;
+    EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtLinearBlend, 10 * Ms, 0, 40 * Ms, New), 0.75f);
+    EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtShiftedLinearBlend, 30 * Ms, 0, 40 * Ms, New), 0.25f);
+    EXPECT_NEAR(VideoFrameBlendFactor(fbtSinusBlend, 10 * Ms, 0, 40 * Ms, New), 0.7071f, 1e-4);
+    // Linear 0.25 gives a negative sine: limited to 0.
+    EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtSinusBlend, 30 * Ms, 0, 40 * Ms, New), 0.0f);
+    // Outside the pair: limited.
+    EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtLinearBlend, 50 * Ms, 0, 40 * Ms, New), 0.0f);
+    EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtLinearBlend, -5 * Ms, 0, 40 * Ms, New), 1.0f);
+    // A new frame in the buffer shows one whole frame (exactly 0.5: the
+    // first) and clears the flag; without it the factor stays linear.
+    New = true;
+    EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtFullFrameOnceLinearBlend, 20 * Ms, 0, 40 * Ms, New), 1.0f);
+    EXPECT_FALSE(New);
+    New = true;
+    EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtFullFrameOnceLinearBlend, 30 * Ms, 0, 40 * Ms, New), 0.0f);
+    EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtFullFrameOnceLinearBlend, 30 * Ms, 0, 40 * Ms, New), 0.25f);
+    New = true;
+    EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtFullFrameOnceSinusBlend, 10 * Ms, 0, 40 * Ms, New), 1.0f);
+    // No blending, or one frame only.
+    EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtNoBlend, 10 * Ms, 0, 40 * Ms, New), 1.0f);
+    EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtLinearBlend, 10 * Ms, 40 * Ms, 40 * Ms, New), 1.0f);
+}
+
+TEST(VideoStereoFields, PerTechniqueAndEye) {
+    TQMX_Renderer_ConstantBuffer_VideoRenderer C;
+    VideoStereoFields(s3DSideBySide, 1, C);
+    EXPECT_EQ(C.Stereo3D_Method, 1);
+    EXPECT_EQ(C.Stereo3D_IsLeftEye, 0);
+    EXPECT_FLOAT_EQ(C.Stereo3D_TexCoordFactor, 0.5f);
+    EXPECT_FLOAT_EQ(C.Stereo3D_TexCoordOffset, 0.5f);
+    VideoStereoFields(s3DTopBottom, 0, C);
+    EXPECT_EQ(C.Stereo3D_Method, 2);
+    EXPECT_EQ(C.Stereo3D_IsLeftEye, -1);
+    EXPECT_FLOAT_EQ(C.Stereo3D_TexCoordOffset, 0.0f);
+    VideoStereoFields(s3DMono, 1, C);
+    EXPECT_EQ(C.Stereo3D_Method, 0);
+    EXPECT_FLOAT_EQ(C.Stereo3D_TexCoordFactor, 1.0f);
+    EXPECT_FLOAT_EQ(C.Stereo3D_TexCoordOffset, 0.0f);
+}
+
+// --- frames of known colours through the shader
+
+constexpr int cW = 16, cH = 8;
+// Studio-range BT.601 codes of pure red (left half) and pure blue (right).
+struct TYuv {
+    int Y, U, V;
+};
+constexpr TYuv cRed{81, 90, 240}, cBlue{41, 240, 110};
+TYuv yuvAt(int X) { return X < cW / 2 ? cRed : cBlue; }
+
+[[maybe_unused]] std::string rgbaText(const std::array<int, 4>& P) {
+    return std::to_string(P[0]) + "," + std::to_string(P[1]) + "," + std::to_string(P[2]) + "," + std::to_string(P[3]);
+}
+
+class VideoSourceRendererTest : public zeltest::GpuTest {
+protected:
+    // An upload image of the planes (rows of 256 bytes) and its layout.
+    TQMX_VideoUploadImage MakeUpload(const std::vector<QByteArray>& Planes, const std::vector<int>& Rows,
+                                     TQMX_VideoFrameLayout& L) {
+        L.Planes = int(Planes.size());
+        size_t Offset = 0;
+        for (size_t p = 0; p < Planes.size(); ++p) {
+            L.Stride[p] = 256;
+            L.Offset[p] = Offset;
+            Offset += size_t(256) * size_t(Rows[p]);
+        }
+        TQMX_VideoUploadImage I;
+        I.Size = Offset;
+        TGpuHeapProperties Heap;
+        Heap.Type = TGpuHeapType::Upload;
+        EXPECT_EQ(Device->CreateCommittedResource(Heap, 0, TGpuResourceDesc::Buffer(I.Size),
+                                                  GPU_RESOURCE_STATE_GENERIC_READ, nullptr, I.Buffer),
+                  S_OK);
+        void* P = nullptr;
+        EXPECT_EQ(I.Buffer->Map(0, nullptr, &P), S_OK);
+        I.Mapped = static_cast<uint8_t*>(P);
+        std::memset(I.Mapped, 0, I.Size);
+        for (size_t p = 0; p < Planes.size(); ++p) {
+            const int RowBytes = int(Planes[p].size()) / Rows[p];
+            for (int r = 0; r < Rows[p]; ++r)
+                std::memcpy(I.Mapped + L.Offset[p] + size_t(256) * r, Planes[p].constData() + r * RowBytes,
+                            size_t(RowBytes));
+        }
+        return I;
+    }
+    // Plane bytes: Rows rows of Row(r) each.
+    static QByteArray plane(int Rows, const std::function<QByteArray()>& Row) {
+        QByteArray B;
+        for (int r = 0; r < Rows; ++r) B += Row();
+        return B;
+    }
+    static void put16(QByteArray& B, int V) {
+        B += char(V & 0xFF);
+        B += char(V >> 8);
+    }
+    // The frame of a format with the red and blue halves.
+    struct TFrame {
+        int Method;
+        int Format;
+        std::vector<QByteArray> Planes;
+        std::vector<int> Rows;
+    };
+    static TFrame frameOf(const QString& Name) {
+        auto luma = [] {
+            QByteArray R;
+            for (int x = 0; x < cW; ++x) R += char(yuvAt(x).Y);
+            return R;
+        };
+        auto full = [](int TYuv::*C) {
+            return [C] {
+                QByteArray R;
+                for (int x = 0; x < cW; ++x) R += char(yuvAt(x).*C);
+                return R;
+            };
+        };
+        auto half = [](int TYuv::*C) {
+            return [C] {
+                QByteArray R;
+                for (int x = 0; x < cW; x += 2) R += char(yuvAt(x).*C);
+                return R;
+            };
+        };
+        if (Name == "NV12")
+            return {3,
+                    GPU_FORMAT_NV12,
+                    {plane(cH, luma), plane(cH / 2,
+                                            [] {
+                                                QByteArray R;
+                                                for (int x = 0; x < cW; x += 2)
+                                                    R += char(yuvAt(x).U), R += char(yuvAt(x).V);
+                                                return R;
+                                            })},
+                    {cH, cH / 2}};
+        if (Name == "P010")
+            return {3,
+                    GPU_FORMAT_P010,
+                    {plane(cH,
+                           [] {
+                               QByteArray R;
+                               for (int x = 0; x < cW; ++x) put16(R, yuvAt(x).Y << 8);
+                               return R;
+                           }),
+                     plane(cH / 2,
+                           [] {
+                               QByteArray R;
+                               for (int x = 0; x < cW; x += 2) put16(R, yuvAt(x).U << 8), put16(R, yuvAt(x).V << 8);
+                               return R;
+                           })},
+                    {cH, cH / 2}};
+        if (Name == "YUY2" || Name == "UYVY") {
+            const bool Yuy2 = Name == "YUY2";
+            return {Yuy2 ? 1 : 10,
+                    GPU_FORMAT_R8G8B8A8_UNORM,
+                    {plane(cH,
+                           [Yuy2] {
+                               QByteArray R;
+                               for (int x = 0; x < cW; x += 2) {
+                                   const TYuv A = yuvAt(x), B = yuvAt(x + 1);
+                                   if (Yuy2)
+                                       R += char(A.Y), R += char(A.U), R += char(B.Y), R += char(A.V);
+                                   else
+                                       R += char(A.U), R += char(A.Y), R += char(A.V), R += char(B.Y);
+                               }
+                               return R;
+                           })},
+                    {cH}};
+        }
+        if (Name == "YV12")
+            return {2,
+                    GPU_FORMAT_R8_UNORM,
+                    {plane(cH, luma), plane(cH / 2, half(&TYuv::V)), plane(cH / 2, half(&TYuv::U))},
+                    {cH, cH / 2, cH / 2}};
+        if (Name == "Y444")
+            return {9,
+                    GPU_FORMAT_R8_UNORM,
+                    {plane(cH, luma), plane(cH, full(&TYuv::U)), plane(cH, full(&TYuv::V))},
+                    {cH, cH, cH}};
+        if (Name == "AYUV")
+            return {6,
+                    GPU_FORMAT_B8G8R8A8_UNORM,
+                    {plane(cH,
+                           [] {
+                               QByteArray R;
+                               for (int x = 0; x < cW; ++x)
+                                   R += char(255), R += char(yuvAt(x).Y), R += char(yuvAt(x).U), R += char(yuvAt(x).V);
+                               return R;
+                           })},
+                    {cH}};
+        if (Name == "Y410")
+            return {7,
+                    GPU_FORMAT_R10G10B10A2_UNORM,
+                    {plane(cH,
+                           [] {
+                               QByteArray R;
+                               for (int x = 0; x < cW; ++x) {
+                                   const TYuv C = yuvAt(x);
+                                   const uint32_t V = uint32_t(C.U * 4) | (uint32_t(C.Y * 4) << 10) |
+                                                      (uint32_t(C.V * 4) << 20) | (3u << 30);
+                                   R.append(reinterpret_cast<const char*>(&V), 4);
+                               }
+                               return R;
+                           })},
+                    {cH}};
+        if (Name == "BGRx")
+            return {0,
+                    GPU_FORMAT_B8G8R8A8_UNORM,
+                    {plane(cH,
+                           [] {
+                               QByteArray R;
+                               for (int x = 0; x < cW; ++x)
+                                   R += x < cW / 2 ? QByteArray("\x00\x00\xff\xff", 4)
+                                                   : QByteArray("\xff\x00\x00\xff", 4);
+                               return R;
+                           })},
+                    {cH}};
+        // BGR bytes
+        return {12,
+                GPU_FORMAT_R8_UNORM,
+                {plane(cH,
+                       [] {
+                           QByteArray R;
+                           for (int x = 0; x < cW; ++x)
+                               R += x < cW / 2 ? QByteArray("\x00\x00\xff", 3) : QByteArray("\xff\x00\x00", 3);
+                           return R;
+                       })},
+                {cH}};
+    }
+    TGpuResourcePtr ColourTarget(int W = cW, int H = cH) {
+        TGpuHeapProperties Heap;
+        TGpuResourcePtr T;
+        EXPECT_EQ(
+            Device->CreateCommittedResource(Heap, 0,
+                                            TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, uint64_t(W), uint32_t(H),
+                                                                    1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
+                                            GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, T),
+            S_OK);
+        return T;
+    }
+    // The RGBA of pixel (X, Y) of a W-wide RGBA8 read-back.
+    static std::array<int, 4> pixel(const QByteArray& Rgba, int X, int Y, int W = cW) {
+        const auto* P = reinterpret_cast<const uint8_t*>(Rgba.constData()) + (size_t(Y) * W + X) * 4;
+        return {P[0], P[1], P[2], P[3]};
+    }
+    static bool near(const std::array<int, 4>& A, const std::array<int, 4>& B, int Tol = 3) {
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(A[i] - B[i]) > Tol) return false;
+        return true;
+    }
+};
+
+TEST_F(VideoSourceRendererTest, EveryColourMethodConvertsAFrameOfKnownColours) {
+    TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[0, GID: 0]"));
+    ASSERT_EQ(Copier.SetDevice(Device), S_OK);
+    const auto Dest = ColourTarget();
+    ASSERT_TRUE(TQMX_VideoSourceRenderer::IsDrawnDestination(Dest));
+    for (const char* Name : {"NV12", "P010", "YUY2", "UYVY", "YV12", "Y444", "AYUV", "Y410", "BGRx", "BGR"}) {
+        const TFrame F = frameOf(QString::fromLatin1(Name));
+        TQMX_VideoFrameToDraw First;
+        First.Layout.Format = F.Format;
+        First.Layout.Width = cW;
+        First.Layout.Height = cH;
+        First.Layout.ColourMethod = F.Method;
+        TQMX_VideoUploadImage Upload = MakeUpload(F.Planes, F.Rows, First.Layout);
+        First.Images[0] = &Upload;
+        const std::vector<TGpuResourcePtr> Dests[2] = {{Dest}, {}};
+        ASSERT_EQ(Copier.DrawFrame(First, nullptr, TQMX_VideoDrawParams(), Dests), S_OK) << Name;
+        ASSERT_TRUE(Copier.Flush(10000));
+        EXPECT_EQ(Copier.LastDrawConstants().iMethod, F.Method);
+        const QByteArray Rgba = videotest::ReadTexturePlane0(Device, Dest);
+        ASSERT_EQ(Rgba.size(), cW * cH * 4) << Name;
+        for (const int Y : {1, 6}) {
+            EXPECT_TRUE(near(pixel(Rgba, 3, Y), {255, 0, 0, 255})) << Name << " left " << rgbaText(pixel(Rgba, 3, Y));
+            EXPECT_TRUE(near(pixel(Rgba, 12, Y), {0, 0, 255, 255}))
+                << Name << " right " << rgbaText(pixel(Rgba, 12, Y));
+        }
+        Upload.Buffer->Unmap(0, nullptr);
+    }
+    // A method this renderer does not convert is refused, nothing queued.
+    TQMX_VideoFrameToDraw V210;
+    const TFrame F = frameOf(QStringLiteral("NV12"));
+    V210.Layout = {GPU_FORMAT_NV12, cW, cH};
+    V210.Layout.ColourMethod = 14;
+    TQMX_VideoUploadImage Upload = MakeUpload(F.Planes, F.Rows, V210.Layout);
+    V210.Images[0] = &Upload;
+    const std::vector<TGpuResourcePtr> Dests[2] = {{Dest}, {}};
+    EXPECT_EQ(Copier.DrawFrame(V210, nullptr, TQMX_VideoDrawParams(), Dests), VFW_E_TYPE_NOT_ACCEPTED_VR);
+    // A frame larger than its memory is refused.
+    V210.Layout.ColourMethod = 3;
+    V210.Layout.Stride[0] = 4096;
+    EXPECT_EQ(Copier.DrawFrame(V210, nullptr, TQMX_VideoDrawParams(), Dests), E_INVALIDARG);
+    EXPECT_EQ(Copier.InFlight(), 0);
+    Upload.Buffer->Unmap(0, nullptr);
+}
+
+TEST_F(VideoSourceRendererTest, TwoFramesBlendAndTheMasterFactorWeights) {
+    TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[1, GID: 1]"));
+    ASSERT_EQ(Copier.SetDevice(Device), S_OK);
+    const auto Dest = ColourTarget();
+    // Black and white grey frames (NV12).
+    auto grey = [&](int Y, TQMX_VideoFrameToDraw& D, TQMX_VideoUploadImage& U) {
+        D.Layout = {GPU_FORMAT_NV12, cW, cH};
+        D.Layout.ColourMethod = 3;
+        U = MakeUpload({QByteArray(cW * cH, char(Y)), QByteArray(cW * cH / 2, char(128))}, {cH, cH / 2}, D.Layout);
+        D.Images[0] = &U;
+    };
+    TQMX_VideoFrameToDraw Black, White;
+    TQMX_VideoUploadImage UB, UW;
+    grey(16, Black, UB);
+    grey(235, White, UW);
+    const std::vector<TGpuResourcePtr> Dests[2] = {{Dest}, {}};
+    struct TCase {
+        float Blend, Master;
+        int Expected, Alpha;
+    } const Cases[] = {{0.75f, 1.0f, 64, 255},
+                       {0.25f, 1.0f, 191, 255},
+                       {0.0f, 1.0f, 255, 255},
+                       {1.0f, 0.5f, 0, 128},
+                       {0.0f, 0.5f, 128, 128}};
+    for (const TCase& C : Cases) {
+        TQMX_VideoDrawParams P;
+        P.BlendFactor = C.Blend;
+        P.MasterBlendFactor = C.Master;
+        ASSERT_EQ(Copier.DrawFrame(Black, &White, P, Dests), S_OK);
+        ASSERT_TRUE(Copier.Flush(10000));
+        const auto Px = pixel(videotest::ReadTexturePlane0(Device, Dest), 5, 5);
+        EXPECT_TRUE(near(Px, {C.Expected, C.Expected, C.Expected, C.Alpha}))
+            << C.Blend << "/" << C.Master << ": " << rgbaText(Px);
+    }
+    UB.Buffer->Unmap(0, nullptr);
+    UW.Buffer->Unmap(0, nullptr);
+}
+
+TEST_F(VideoSourceRendererTest, SideBySideStereoDrawsEachHalfIntoItsEye) {
+    TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[2, GID: 2]"));
+    ASSERT_EQ(Copier.SetDevice(Device), S_OK);
+    const auto Left = ColourTarget(), Right = ColourTarget(), Right2 = ColourTarget();
+    const TFrame F = frameOf(QStringLiteral("NV12"));
+    TQMX_VideoFrameToDraw First;
+    First.Layout = {GPU_FORMAT_NV12, cW, cH};
+    First.Layout.ColourMethod = F.Method;
+    TQMX_VideoUploadImage Upload = MakeUpload(F.Planes, F.Rows, First.Layout);
+    First.Images[0] = &Upload;
+    TQMX_VideoDrawParams P;
+    P.Stereo = s3DSideBySide;
+    const std::vector<TGpuResourcePtr> Dests[2] = {{Left}, {Right, Right2}};
+    ASSERT_EQ(Copier.DrawFrame(First, nullptr, P, Dests), S_OK);
+    ASSERT_TRUE(Copier.Flush(10000));
+    const TQMX_Renderer_ConstantBuffer_VideoRenderer C = Copier.LastDrawConstants();
+    EXPECT_EQ(C.Stereo3D_Method, 1);
+    EXPECT_FLOAT_EQ(C.Stereo3D_TexCoordOffset, 0.5f);
+    const QByteArray L = videotest::ReadTexturePlane0(Device, Left);
+    for (const int X : {1, 12}) EXPECT_TRUE(near(pixel(L, X, 4), {255, 0, 0, 255})) << rgbaText(pixel(L, X, 4));
+    for (const auto& T : {Right, Right2}) {
+        const QByteArray R = videotest::ReadTexturePlane0(Device, T);
+        for (const int X : {3, 14}) EXPECT_TRUE(near(pixel(R, X, 4), {0, 0, 255, 255})) << rgbaText(pixel(R, X, 4));
+    }
+    Upload.Buffer->Unmap(0, nullptr);
+}
+
+// --- through the video objects manager
+
+constexpr int64_t cSrcMs = 10000;
+
+class VideoSourcePlayerTest : public zeltest::GpuTest {
+protected:
+    void SetUp() override {
+        zeltest::GpuTest::SetUp();
+        ASSERT_TRUE(Dir.isValid());
+        Clip = Dir.filePath("coded.webm");
+        ASSERT_TRUE(videotest::MakeColourCodedClip(Clip, 25));
+    }
+    QTemporaryDir Dir;
+    QString Clip;
+    std::atomic<int64_t> Position{0};
+};
+
+TEST_F(VideoSourcePlayerTest, APlayersColourDestinationShowsTheDueFrameConvertedAndBlended) {
+    zeltest::LogCapture Log;
+    TQMX_VideoPlayerEnvironment E;
+    E.PlayPosition = [this] { return Position.load(); };
+    E.RendererDevice = [this] { return Device; };
+    TGlobal_VideoObjectsManager M(E);
+    M.SetUseMultibufferVideoEngineByDefault(true);
+    for (const TQMX_FrameBlendingTechnique Technique : {fbtNoBlend, fbtLinearBlend}) {
+        TQMX_StreamingMediaDataObject D;
+        D.SetSourceName(Clip);
+        D.SetStreamVideo(true);
+        D.FVideo_FrameBlendingTechnique = Technique;
+        D.MediaInformator()->CheckUpdateData();
+        TGpuHeapProperties Heap;
+        TGpuResourcePtr Dest;
+        ASSERT_EQ(Device->CreateCommittedResource(Heap, 0,
+                                                  TGpuResourceDesc::Tex2D(GPU_FORMAT_B8G8R8A8_UNORM, 160, 120, 1, 1,
+                                                                          GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
+                                                  GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, Dest),
+                  S_OK);
+        TQMX_VideoOnTexture_Player* P = M.StartVideoOnTexturePlayer(&D, Dest, 5, 0x5678);
+        ASSERT_NE(P, nullptr);
+        ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+        // Between frames 3 (120 ms) and 4 (160 ms): the blend shows half of
+        // each; without blending frame 3.
+        Position = 140 * cSrcMs;
+        P->ForceResync(false);
+        auto R = P->VideoRenderer();
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                uint32_t Wait = 0;
+                M.RenderNewVideoFrames(Wait, false);
+                return R && R->LastDeliveredFrameTime() == 120 * cSrcMs;
+            },
+            15000));
+        // The neighbour may come a render frame later.
+        zeltest::RunEventsFor(200);
+        uint32_t Wait = 0;
+        M.RenderNewVideoFrames(Wait, true);
+        ASSERT_TRUE(P->Copier().Flush(5000));
+        const QByteArray Px = videotest::ReadTexturePlane0(Device, Dest);
+        ASSERT_EQ(Px.size(), 160 * 120 * 4);
+        const uint8_t* Mid = reinterpret_cast<const uint8_t*>(Px.constData()) + (60 * 160 + 80) * 4;
+        // Grey of frame i: luma 16 + 8 i, so 8 i * 255 / 219 in RGB.
+        const double Frame = Mid[1] / (8.0 * 255.0 / 219.0);
+        EXPECT_EQ(Mid[0], Mid[2]);
+        EXPECT_EQ(Mid[3], 255);
+        EXPECT_NEAR(Frame, Technique == fbtNoBlend ? 3.0 : 3.5, 0.25) << int(Mid[1]);
+        M.StopVideoOnTexturePlayer(P, true);
+    }
+}
+
+}  // namespace
