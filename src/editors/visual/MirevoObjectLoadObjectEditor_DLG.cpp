@@ -1379,6 +1379,9 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
          {SpinEdit_QuadersPerTexturefieldX, SpinEdit_QuadersPerTexturefieldY, SpinEdit_ImageMipmapCount})
         connect(spin, &QSpinBox::valueChanged, this, [this] { Force_AllesAnzeigen(); });
     connect(RadioGroup_ImageAspectRatio_Items, &QButtonGroup::idClicked, this, [this] { Force_AllesAnzeigen(); });
+    // The pages hold many groups: open large enough to show a page's rows
+    // without scrolling sideways.
+    resize(std::max(width(), 760), std::max(height(), 640));
 }
 
 TForm_MirevoObjectLoadObjectCommandEditor::~TForm_MirevoObjectLoadObjectCommandEditor() {
