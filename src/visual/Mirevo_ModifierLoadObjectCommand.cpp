@@ -23,14 +23,14 @@ void TrackHintText(const QString& Text);
 namespace {
 
 // The stored number of each source, by ordinal.
-constexpr int cModifierSourceIDs[ModifierImageSourceCount] = {0,  1,  2,  18, 19, 20, 3,  4,  7,  8,  9,  10,
-                                                              11, 12, 5,  6,  13, 14, 15, 16, 17, 21, 22, 23};
+constexpr int cModifierSourceIDs[ModifierImageSourceCount] = {0,  1,  2, 18, 19, 20, 3,  4,  7,  8,  9,  10,
+                                                              11, 12, 5, 6,  13, 14, 15, 16, 17, 21, 22, 23};
 
 const char* const cModifierTargetNames[ModifierImageTargetCount] = {
-    "Position X",       "Position Y",       "Position Z",        "Position XY",      "Position XZ",
-    "Position YZ",      "Position XYZ",     "Image texture X",   "Image texture Y",  "Image texture XY",
-    "Mask 1 texture X", "Mask 1 texture Y", "Mask 1 texture XY", "Mask 2 texture X", "Mask 2 texture Y",
-    "Mask 2 texture XY"};
+    "Position X",        "Position Y",       "Position Z",       "Position XY",
+    "Position XZ",       "Position YZ",      "Position XYZ",     "Image texture X",
+    "Image texture Y",   "Image texture XY", "Mask 1 texture X", "Mask 1 texture Y",
+    "Mask 1 texture XY", "Mask 2 texture X", "Mask 2 texture Y", "Mask 2 texture XY"};
 
 const char* const cModifierSourceNames[ModifierImageSourceCount] = {"Modification: Vertex-positions",
                                                                     "Modification: Triangle-center",
@@ -213,13 +213,14 @@ void TMirevoModifierLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
     // Older files without a target take the renderer's default (position Z).
     const int target = TargetFromID(int(F.ReadInteger(S, QStringLiteral("ModifierTarget"), TargetID(mitPosZ))));
     if (target >= 0) SetModifierTarget(TModifierImageTarget(target));
-    const int source = SourceFromID(int(F.ReadInteger(S, QStringLiteral("FModifierSource"), SourceID(FModifierSource))));
+    const int source =
+        SourceFromID(int(F.ReadInteger(S, QStringLiteral("FModifierSource"), SourceID(FModifierSource))));
     if (source >= 0) FModifierSource = TModifierImageSource(source);
     for (int i = 0; i < 3; ++i)
-        SetImageAddressing(i, modifierAddressingFrom(F.ReadInteger(S, QStringLiteral("ModifierImageAddressing") +
-                                                                          QString::number(i),
-                                                                      FImageAddressing[i]),
-                                                     FImageAddressing[i]));
+        SetImageAddressing(
+            i, modifierAddressingFrom(F.ReadInteger(S, QStringLiteral("ModifierImageAddressing") + QString::number(i),
+                                                    FImageAddressing[i]),
+                                      FImageAddressing[i]));
     Reload(false);
 }
 

@@ -210,8 +210,9 @@ TEST_F(ModifierLoadObjectCommandTest, TheImageFileBindsOneDocument) {
     EXPECT_TRUE(files.contains(png));
     const QString text = command->GetModeDescription(msmMoveCommand, ModeDescriptionLevel(gmdlMiddle));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nImage: Case.png"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\r\n - Target: Position X\r\n - Source: Modification: Vertex-positions"
-                                             "\r\n - Addressing-X: CLAMP\r\n - Addressing-Y: CLAMP")))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("\r\n - Target: Position X\r\n - Source: Modification: Vertex-positions"
+                                     "\r\n - Addressing-X: CLAMP\r\n - Addressing-Y: CLAMP")))
         << text.toStdString();
 
     const QString gone = Root.filePath(QStringLiteral("gone.png"));
