@@ -75,17 +75,17 @@ TEST_F(MirevoModifierLoadObject, AnOpenedProjectBringsTheCommandBack) {
         File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), QStringLiteral("0"));
         File.WriteString(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), QStringLiteral("1"));
         const QString S = QStringLiteral("Command_0");
-        for (const auto& [Key, Value] : std::initializer_list<std::pair<const char*, QString>>{
-                 {"Type", QStringLiteral("37")},
-                 {"CommandGUID", QStringLiteral("1")},
-                 {"Address", QStringLiteral("0")},
-                 {"StartTime", QStringLiteral("50000000")},
-                 {"Duration", QStringLiteral("200000000")},
-                 {"ModifierImage", png},
-                 {"ModifierTarget", QStringLiteral("4")},
-                 {"FModifierSource", QStringLiteral("18")},
-                 {"ModifierImageAddressing0", QStringLiteral("2")},
-                 {"ModifierImageAddressing1", QStringLiteral("1")}})
+        for (const auto& [Key, Value] :
+             std::initializer_list<std::pair<const char*, QString>>{{"Type", QStringLiteral("37")},
+                                                                    {"CommandGUID", QStringLiteral("1")},
+                                                                    {"Address", QStringLiteral("0")},
+                                                                    {"StartTime", QStringLiteral("50000000")},
+                                                                    {"Duration", QStringLiteral("200000000")},
+                                                                    {"ModifierImage", png},
+                                                                    {"ModifierTarget", QStringLiteral("4")},
+                                                                    {"FModifierSource", QStringLiteral("18")},
+                                                                    {"ModifierImageAddressing0", QStringLiteral("2")},
+                                                                    {"ModifierImageAddressing1", QStringLiteral("1")}})
             File.WriteString(S, QLatin1String(Key), Value);
         ASSERT_TRUE(File.ResetMode());
     }
