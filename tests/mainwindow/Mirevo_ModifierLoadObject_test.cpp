@@ -1,7 +1,9 @@
 // A project holding a modifier load-object command, opened in the main
 // window: the command comes back with its image, target, source (stored as
-// its number 18) and addressing, and names its image among the used files.
+// its number 18) and addressing, names its image among the used files, and
+// paints its thumbnail on the track.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "support/TestSupport.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
@@ -10,6 +12,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
+#include "scene/QMX_Bitmap_Class.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
@@ -18,12 +21,37 @@
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using mainwindowtest::MainWindowFixture;
+
+// A track of equal rows, 20 pixels each, as the command's painting sees it.
+class TModifierPaintTrack final : public TBaseCustomSubTracksSpurControl {
+public:
+    TMouseEditSpurControl* SubTracksMouseTrack() override { return nullptr; }
+    int SubTrackCount() override { return 40; }
+    bool SubTrackVisible(int) override { return true; }
+    bool SubTrackFixedHeight(int) override { return false; }
+    int SubTrackY(int SubTrack) override { return SubTrack * 20; }
+    int SubTrackHeight(int) override { return 20; }
+    int SubTrackBottom(int SubTrack) override { return SubTrack * 20 + 20; }
+    int SubTrackChannelCount(int) override { return 0; }
+    void SetSubTrackChannelCount(int, int) override {}
+    int CalcChannelNrForSubtrackNrAtY(int, int, int Default) override { return Default; }
+    TSubTrackRowGeometry CalcCommandYPosVars(int, int) override { return {}; }
+    TCustomCommand* FindAnyCommandAtPos(const QPoint&) override { return nullptr; }
+    void ShowSubTrackGroupOfSubTrack(int) override {}
+    void BeginSubTrackUpdate() override {}
+    void EndSubTrackUpdate(bool) override {}
+    void InvalidateTrackAndHeader() override {}
+    int ClientWidth() override { return 600; }
+    void SetTrackHint(const QString&) override {}
+    QColor CommandColor(TSubTrackCommandColor) override { return Qt::black; }
+};
 
 class MirevoModifierLoadObject : public MainWindowFixture {
 protected:
@@ -43,6 +71,8 @@ protected:
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
         ApplicationFormClosed.store(false);
         // The program makes the image list at start-up.
+        FOwnTextureCache = !GlobalTextureCache.load();
+        if (FOwnTextureCache) CreateGlobalTextureCache();
         FOwnImageList = !GlobalImageDateiManager.load();
         if (FOwnImageList) CreateGlobalImageFileManager();
     }
@@ -50,11 +80,13 @@ protected:
         ApplicationFormClosed.store(true);
         MainWindowFixture::TearDown();
         if (FOwnImageList) FreeGlobalImageFileManager();
+        if (FOwnTextureCache) FreeGlobalTextureCache();
         ImageFileTypes = FImageTypesBefore;
     }
 
     TFileTypeDescrArray FImageTypesBefore;
     bool FOwnImageList = false;
+    bool FOwnTextureCache = false;
 };
 
 TEST_F(MirevoModifierLoadObject, AnOpenedProjectBringsTheCommandBack) {
@@ -107,6 +139,46 @@ TEST_F(MirevoModifierLoadObject, AnOpenedProjectBringsTheCommandBack) {
     QStringList Files;
     EXPECT_TRUE(C->UsedFileNamesToStringList(Files));
     EXPECT_TRUE(Files.contains(png));
+
+    // Painted on the track: a command of 5 pixels or less shows nothing
+    // inside, a long one a single thumbnail as high as the six modifier rows
+    // at its left end, one without an image says so.
+    MirevoObjectTrackCommandClasses();  // numbers the rows
+    const int row = TMirevoModifierLoadObjectCommand::Class().SubTrackNr();
+    ASSERT_GT(row, 0);
+    TModifierPaintTrack track;
+    const int top = track.SubTrackY(row) + 1;
+    const int side = TMirevoModifierLoadObjectCommand::SubtrackBottomEnhanced(&track) - top;
+    ASSERT_EQ(side, 6 * 20 - 1);
+    ASSERT_FALSE(C->ModifierImage()->Pixels().isNull());
+    const auto paint = [&](int Length) {
+        QImage canvas(800, 1000, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        track.DrawVars = {};
+        track.DrawVars.StartPixel = 10;
+        track.DrawVars.EndPixel = 10 + Length;
+        track.DrawVars.LengthPixel = Length;
+        track.DrawVars.YTopPixel = top - 1;
+        track.DrawVars.YBottomPixel = top + 19;
+        QPainter painter(&canvas);
+        C->PaintInsideCommand(&track, 0, painter);
+        painter.end();
+        return canvas;
+    };
+    const auto white = [](const QImage& Canvas, int X, int Y) { return Canvas.pixel(X, Y) == QColor(Qt::white).rgb(); };
+    QImage canvas = paint(5);
+    for (int x = 10; x < 16; ++x) EXPECT_TRUE(white(canvas, x, top + 2)) << x;
+    canvas = paint(500);
+    const QColor inside = canvas.pixelColor(10 + side / 2, top + side / 2);
+    EXPECT_TRUE(inside.green() > 150 && inside.red() < 60) << inside.name().toStdString();
+    EXPECT_TRUE(white(canvas, 10 + side + side / 2, top + side / 2));  // one thumbnail, not a row
+    EXPECT_TRUE(canvas.save(zeltest::screenshotPath(QStringLiteral("modifier_load_object_paint"))));
+    C->SetModifierImageFile(QString());
+    canvas = paint(500);
+    int dark = 0;
+    for (int y = top; y < top + 19; ++y)
+        for (int x = 11; x < 90; ++x) dark += white(canvas, x, y) ? 0 : 1;
+    EXPECT_GT(dark, 20);
 }
 
 }  // namespace

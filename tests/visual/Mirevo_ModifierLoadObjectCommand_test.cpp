@@ -1,8 +1,7 @@
 // The modifier load-object command: the stored numbers of target and source
 // in both forms, a full round trip, the image binding, the reload that waits
 // for the renderer's rendering lock and the missed reload with command
-// updates off, the track painting, and the modifier device taking the
-// command in force.
+// updates off, and the modifier device taking the command in force.
 #include "VisualTestSupport.h"
 
 #include "foundation/Global_FileTypes.h"
