@@ -269,6 +269,16 @@ void InstallVisualTrackServices() {
     };
     s.ReloadCommand = [](TCustomCommand* Command, bool Rebuild) {
         if (TMirevoObjectLoadObjectCommand* c = asLoadObjectCommand(Command)) c->Reload(Rebuild, true, true);
+        if (auto* m = dynamic_cast<TMirevoModifierLoadObjectCommand*>(Command)) m->Reload(Rebuild);
+    };
+    // The pass after command updates are switched on again reloads what a
+    // load command missed while they were off.
+    s.CustomLoadObjectCommandClass = &TMirevoCustomLoadObjectCommand::Class();
+    s.CheckForReload_MissedInUpdateCommands_Mode_OFF = [](TCustomCommand* Command) {
+        if (auto* m = dynamic_cast<TMirevoModifierLoadObjectCommand*>(Command))
+            return m->CheckForReload_MissedInUpdateCommands_Mode_OFF();
+        auto* c = dynamic_cast<TMirevoCustomLoadObjectCommand*>(Command);
+        return c && c->CheckForReload_MissedInUpdateCommands_Mode_OFF();
     };
     SetVisualTrackServices(s);
 }

@@ -205,7 +205,8 @@ class TMirevoObjectSetParametersCommand;
 ZEL_MIREVO_COMMAND(TMirevoMaskCoordsFadePositionCommand, TMirevoCustomFadePositionCommand)
 ZEL_MIREVO_COMMAND(TMirevoMaskCoordsFadeScaleCommand, TMirevoCustomFadeScaleCommand)
 ZEL_MIREVO_COMMAND(TMirevoMaskCoordsFadeRotationCommand, TMirevoCustomFadeRotationCommand)
-ZEL_MIREVO_COMMAND(TMirevoModifierLoadObjectCommand, TMirevoCustomLoadObjectCommand)
+// TMirevoModifierLoadObjectCommand: visual/Mirevo_ModifierLoadObjectCommand.h (included below).
+class TMirevoModifierLoadObjectCommand;
 ZEL_MIREVO_COMMAND(TMirevoModifierFadePositionCommand, TMirevoCustomFadePositionCommand)
 ZEL_MIREVO_COMMAND(TMirevoModifierFadeEffectOffsetCommand, TMirevoCustomFadePositionCommand)
 ZEL_MIREVO_COMMAND(TMirevoModifierFadeScaleCommand, TMirevoCustomFadeScaleCommand)
@@ -267,3 +268,5 @@ int RegisterMirevoCommandClasses();
 #include "visual/Mirevo_FadeMasksCommand.h"  // IWYU pragma: export
 // The capture-input command of the global track.
 #include "visual/Mirevo_CaptureCommands.h"  // IWYU pragma: export
+// The modifier load-object command of the object tracks.
+#include "visual/Mirevo_ModifierLoadObjectCommand.h"  // IWYU pragma: export
