@@ -40,9 +40,7 @@ void fakeMatrix(ZEL_OpenVR_Matrix* M, float Base) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) const char* FakeBridge_Calls() {
-    return fakeState().Calls.c_str();
-}
+__attribute__((visibility("default"))) const char* FakeBridge_Calls() { return fakeState().Calls.c_str(); }
 __attribute__((visibility("default"))) void FakeBridge_Reset(bool InitResult, uint32_t InitError) {
     fakeState() = TFakeBridgeState();
     fakeState().InitResult = InitResult;
@@ -52,9 +50,7 @@ __attribute__((visibility("default"))) void FakeBridge_SetSize(uint32_t Width, u
     fakeState().Width = Width;
     fakeState().Height = Height;
 }
-__attribute__((visibility("default"))) void FakeBridge_QueueEvent(uint32_t Type) {
-    fakeState().Events.push_back(Type);
-}
+__attribute__((visibility("default"))) void FakeBridge_QueueEvent(uint32_t Type) { fakeState().Events.push_back(Type); }
 __attribute__((visibility("default"))) void FakeBridge_SetSubmitResult(uint32_t Result) {
     fakeState().SubmitResult = Result;
 }
@@ -113,8 +109,8 @@ __attribute__((visibility("default"))) bool ZEL_OpenVR_UpdateWantedSize(uint32_t
     return true;
 }
 __attribute__((visibility("default"))) bool ZEL_OpenVR_GetEyeProjectionMatrixes(ZEL_OpenVR_Matrix* Left,
-                                                                               ZEL_OpenVR_Matrix* Right,
-                                                                               float NearPlane, float FarPlane) {
+                                                                                ZEL_OpenVR_Matrix* Right,
+                                                                                float NearPlane, float FarPlane) {
     fakeCall("GetEyeProjectionMatrixes " + std::to_string(NearPlane).substr(0, 3) + " " +
              std::to_string(int(FarPlane)));
     fakeMatrix(Left, 100);
@@ -122,14 +118,14 @@ __attribute__((visibility("default"))) bool ZEL_OpenVR_GetEyeProjectionMatrixes(
     return true;
 }
 __attribute__((visibility("default"))) bool ZEL_OpenVR_GetEyeToHeadMatrixes(ZEL_OpenVR_Matrix* Left,
-                                                                           ZEL_OpenVR_Matrix* Right) {
+                                                                            ZEL_OpenVR_Matrix* Right) {
     fakeCall("GetEyeToHeadMatrixes");
     fakeMatrix(Left, 300);
     fakeMatrix(Right, 400);
     return true;
 }
 __attribute__((visibility("default"))) bool ZEL_OpenVR_GetEyeViewMatrixes(ZEL_OpenVR_Matrix* Left,
-                                                                         ZEL_OpenVR_Matrix* Right, float Predicted) {
+                                                                          ZEL_OpenVR_Matrix* Right, float Predicted) {
     fakeCall("GetEyeViewMatrixes " + std::to_string(int(Predicted * 1000)));
     fakeMatrix(Left, 500);
     fakeMatrix(Right, 500);

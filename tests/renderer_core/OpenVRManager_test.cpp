@@ -4,6 +4,7 @@
 // on a machine without an OpenVR runtime.
 
 #include "RendererCoreFixture.h"
+#include "support/TestEvents.h"
 #include "support/TestLog.h"
 
 #include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
@@ -164,7 +165,8 @@ TEST(OpenVRManager, FailedStartsAndBindingsLeaveVROffAndSayWhy) {
         TZEL_OpenVR_Manager vr(cFakeBridge);
         EXPECT_FALSE(vr.Init_VR());
         EXPECT_EQ(fake.Calls(), "Init;Unload;");
-        EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("ZEL OpenVR Manager: Initialing OpenVR FAILED (208)")));
+        EXPECT_TRUE(
+            zeltest::LogCapture::Contains(QStringLiteral("ZEL OpenVR Manager: Initialing OpenVR FAILED (208)")));
         EXPECT_TRUE(vr.OpenVRQuited());
         EXPECT_FALSE(vr.Active());
         EXPECT_EQ(vr.GetZEL_OpenVR_InitError(), 1u);
@@ -176,7 +178,8 @@ TEST(OpenVRManager, FailedStartsAndBindingsLeaveVROffAndSayWhy) {
         EXPECT_FALSE(vr.Init_VR());
         EXPECT_EQ(vr.LastHintStr(), QStringLiteral("ZEL OpenVR Manager: Loading ZEL_OpenVR_DLL error: "
                                                    "GetProcAddress[ZEL_OpenVR_ResetEyeMatrixes] failed"));
-        EXPECT_TRUE(zeltest::LogCapture::SourceAndTexts().contains(QStringLiteral("ZEL OpenVR Manager|") + vr.LastHintStr()));
+        EXPECT_TRUE(
+            zeltest::LogCapture::SourceAndTexts().contains(QStringLiteral("ZEL OpenVR Manager|") + vr.LastHintStr()));
         EXPECT_FALSE(vr.Active());
         EXPECT_FALSE(vr.OpenVRQuited());
         EXPECT_FALSE(ZEL_OpenVR_Dll_IsLoaded());
@@ -187,7 +190,8 @@ TEST(OpenVRManager, FailedStartsAndBindingsLeaveVROffAndSayWhy) {
         TZEL_OpenVR_Manager vr(QStringLiteral("/nonexistent/folder/" ZEL_OPENVR_MANAGER_LIBRARY_NAME));
         EXPECT_FALSE(vr.Init_VR());
         EXPECT_TRUE(vr.LastHintStr().startsWith(QStringLiteral(
-            "ZEL OpenVR Manager: Loading ZEL_OpenVR_DLL error: LoadLibrary(" ZEL_OPENVR_MANAGER_LIBRARY_NAME ") failed: ")))
+            "ZEL OpenVR Manager: Loading ZEL_OpenVR_DLL error: LoadLibrary(" ZEL_OPENVR_MANAGER_LIBRARY_NAME
+            ") failed: ")))
             << vr.LastHintStr().toStdString();
         EXPECT_TRUE(vr.LastHintStr().contains(QStringLiteral("No such file"))) << vr.LastHintStr().toStdString();
         EXPECT_FALSE(vr.OpenVRQuited());
@@ -207,7 +211,59 @@ TEST(OpenVRManager, TheRealBridgeFindsNoHeadsetAndTheManagerStaysOff) {
     EXPECT_TRUE(vr.OpenVRQuited());
     EXPECT_FALSE(vr.Active());
     EXPECT_FALSE(ZEL_OpenVR_Dll_IsLoaded());
-    EXPECT_TRUE(vr.StateText().startsWith(QStringLiteral("OpenVR: off (quit), bridge "))) << vr.StateText().toStdString();
+    EXPECT_TRUE(vr.StateText().startsWith(QStringLiteral("OpenVR: off (quit), bridge ")))
+        << vr.StateText().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+using rendertest::RendererTest;
+
+// The renderer's own use of the manager: its start-up line, starting VR for
+// a preset that wants it, the head's view fetched once a frame, and a quit
+// event from the runtime releasing VR and stopping playback.
+TEST_F(RendererTest, OpenVRRunsThroughTheRenderersStartFramesAndIdleEvents) {
+    zeltest::LogCapture log;
+    MakeRunningRenderer();
+    ASSERT_TRUE(Renderer->FZEL_OpenVR_Manager);
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Renderer_Initialize: OpenVR: off, bridge ")), 1)
+        << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+
+    FakeBridgeControl fake(cFakeBridge);
+    fake.Reset(true, 0);
+    Renderer->SetRenderer_TimerEnabled(false);
+    Renderer->FZEL_OpenVR_Manager = std::make_unique<TZEL_OpenVR_Manager>(cFakeBridge);
+    Renderer->OpenVR_StartForPreset(false);
+    EXPECT_EQ(fake.Calls(), "");
+    Renderer->OpenVR_StartForPreset(true);
+    EXPECT_TRUE(Renderer->FZEL_OpenVR_Manager->Active());
+    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("AdjustGlobalViewPort: ZEL OpenVR Manager loaded.")));
+    fake.Reset(true, 0);
+    const size_t scenes = Scenes();
+    Renderer->SetRenderer_TimerEnabled(true);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Scenes() >= scenes + 3; }, 10000));
+    Renderer->SetRenderer_TimerEnabled(false);
+    EXPECT_EQ(fake.Calls().rfind("GetEyeViewMatrixes 0;", 0), 0u) << fake.Calls();
+
+    fake.Reset(true, 0);
+    fake.QueueEvent(1306);
+    fake.QueueEvent(4242);
+    fake.QueueEvent(704);
+    Renderer->ProcessOpenVREvents();
+    const QStringList texts = zeltest::LogCapture::Texts();
+    for (const char* line : {"ZEL OpenVR event: VREvent_ProcessConnected", "ZEL OpenVR event: VREvent[4242]",
+                             "ZEL OpenVR event: VREvent_DriverRequestedQuit", "ZEL OpenVR: Releasing VR...",
+                             "ZEL OpenVR: Releasing VR -> Playback STOP...", "ZEL OpenVR: Releasing VR...OK"})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(line))) << line;
+    EXPECT_FALSE(Renderer->FZEL_OpenVR_Manager->Active());
+    EXPECT_TRUE(Renderer->FZEL_OpenVR_Manager->OpenVRQuited());
+    EXPECT_EQ(FTransport.Status.load(), msStopped);
+    // Quit: the next viewport adjustment does not start it again.
+    fake.Reset(true, 0);
+    Renderer->OpenVR_StartForPreset(true);
+    EXPECT_EQ(fake.Calls(), "");
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 #include "renderer/core/QMX_D3D_Renderer_DLSS.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 
 #include <QScopeGuard>
 

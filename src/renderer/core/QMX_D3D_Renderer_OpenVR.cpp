@@ -12,28 +12,43 @@
 
 namespace {
 
-void openVRRendererLog(const QString& Text) {
-    RendererLogOrHintText(Text, true, false);
-}
+void openVRRendererLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
 
 // The name of an OpenVR event type for the log; empty for other types.
 QString openVREventName(uint32_t Type, bool& Quit) {
     Quit = false;
     switch (Type) {
-        case 103: return QStringLiteral("TrackedDeviceUserInteractionStarted");
-        case 104: return QStringLiteral("TrackedDeviceUserInteractionEnded");
-        case 105: return QStringLiteral("IpdChanged");
-        case 106: return QStringLiteral("EnterStandbyMode");
-        case 107: return QStringLiteral("LeaveStandbyMode");
-        case 404: return QStringLiteral("SceneApplicationChanged");
-        case 700: Quit = true; return QStringLiteral("Quit");
-        case 701: return QStringLiteral("ProcessQuit");
-        case 702: return QStringLiteral("QuitAborted_UserPrompt");
-        case 703: Quit = true; return QStringLiteral("QuitAcknowledged");
-        case 704: Quit = true; return QStringLiteral("DriverRequestedQuit");
-        case 1306: return QStringLiteral("ProcessConnected");
-        case 1307: return QStringLiteral("ProcessDisconnected");
-        default: return QString();
+        case 103:
+            return QStringLiteral("TrackedDeviceUserInteractionStarted");
+        case 104:
+            return QStringLiteral("TrackedDeviceUserInteractionEnded");
+        case 105:
+            return QStringLiteral("IpdChanged");
+        case 106:
+            return QStringLiteral("EnterStandbyMode");
+        case 107:
+            return QStringLiteral("LeaveStandbyMode");
+        case 404:
+            return QStringLiteral("SceneApplicationChanged");
+        case 700:
+            Quit = true;
+            return QStringLiteral("Quit");
+        case 701:
+            return QStringLiteral("ProcessQuit");
+        case 702:
+            return QStringLiteral("QuitAborted_UserPrompt");
+        case 703:
+            Quit = true;
+            return QStringLiteral("QuitAcknowledged");
+        case 704:
+            Quit = true;
+            return QStringLiteral("DriverRequestedQuit");
+        case 1306:
+            return QStringLiteral("ProcessConnected");
+        case 1307:
+            return QStringLiteral("ProcessDisconnected");
+        default:
+            return QString();
     }
 }
 
@@ -63,9 +78,8 @@ void TQMX_D3D_Renderer::ProcessOpenVREvents() {
         bool isQuit = false;
         const QString name = openVREventName(type, isQuit);
         quit = quit || isQuit;
-        openVRRendererLog(name.isEmpty()
-                              ? QStringLiteral("ZEL OpenVR event: VREvent[") + QString::number(type) + u']'
-                              : QStringLiteral("ZEL OpenVR event: VREvent_") + name);
+        openVRRendererLog(name.isEmpty() ? QStringLiteral("ZEL OpenVR event: VREvent[") + QString::number(type) + u']'
+                                         : QStringLiteral("ZEL OpenVR event: VREvent_") + name);
     }
     if (!quit) {
         TQMX_MultiAdapterPresentationConfiguration_Preset* preset =

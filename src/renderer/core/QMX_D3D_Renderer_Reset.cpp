@@ -8,9 +8,9 @@
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 
 #include <QScopeGuard>

@@ -59,9 +59,7 @@ int64_t openVRMikroseconds() {
 
 }  // namespace
 
-QString ZEL_OpenVR_Dll_DefaultPath() {
-    return ExePath + QStringLiteral(ZEL_OPENVR_MANAGER_LIBRARY_NAME);
-}
+QString ZEL_OpenVR_Dll_DefaultPath() { return ExePath + QStringLiteral(ZEL_OPENVR_MANAGER_LIBRARY_NAME); }
 
 bool ZEL_OpenVR_Dll_IsLoaded() {
     const TZEL_OpenVR_DllBinding& b = openVRDll();
@@ -256,8 +254,9 @@ bool TZEL_OpenVR_Manager::UpdateEyeViewMatrixes(bool Reset_UpdateEyeViewMatrixes
     FUpdateEyeViewMatrixes_CalledForThisFrame = true;
     FMikroSeconds_UpdateEyeMatrixes = openVRMikroseconds();
     // The bridge waits here for the compositor's next pose time.
-    return openVRDll().GetEyeViewMatrixes(&ZEL_OpenVR_ViewMatrix_LeftEye, &ZEL_OpenVR_ViewMatrix_RightEye,
-                                          fPredictedSecondsToPhotonsFromNow ? *fPredictedSecondsToPhotonsFromNow : 0.0f);
+    return openVRDll().GetEyeViewMatrixes(
+        &ZEL_OpenVR_ViewMatrix_LeftEye, &ZEL_OpenVR_ViewMatrix_RightEye,
+        fPredictedSecondsToPhotonsFromNow ? *fPredictedSecondsToPhotonsFromNow : 0.0f);
 }
 
 bool TZEL_OpenVR_Manager::ResetEyeViewMatrixes() {
