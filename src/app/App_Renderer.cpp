@@ -11,6 +11,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Settings.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "scene/QMX_SurfaceFont.h"
 #include "services/InstanceLinkServices.h"
@@ -298,6 +299,17 @@ void InstallRendererServices() {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->FEditingUnlocked.store(Value);
     };
     renderer.RendererHintText = [](const QString& Text) { RendererHintText(Text); };
+    // The headset bridge: active only with a started OpenVR runtime; the
+    // "VR: Reset eyes" action recentres the seated pose through it.
+    renderer.VRBridgeActive = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->RendererInitialized() && r->FZEL_OpenVR_Manager && r->FZEL_OpenVR_Manager->Active();
+    };
+    renderer.VRResetEyes = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (r && r->FZEL_OpenVR_Manager && r->FZEL_OpenVR_Manager->Active())
+            r->FZEL_OpenVR_Manager->ResetEyeViewMatrixes();
+    };
     renderer.SetColormanagementStatusString = [](const QString& StatusText) {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r && r->SetColormanagementStatusString(StatusText);

@@ -12,6 +12,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Freeze.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -93,6 +94,7 @@ TQMX_D3D_Renderer::TQMX_D3D_Renderer(TMirevo_CompleteGlobalDeviceStatus* aGlobal
     try {
         FEnumeration = std::make_unique<TQMX_D3D_Renderer_Enumeration>();
         FDLSS_Manager = std::make_unique<TZEL_Renderer_DLSS_Manager>();  // DLSS
+        FZEL_OpenVR_Manager = std::make_unique<TZEL_OpenVR_Manager>();   // OpenVR
         FEnumeration->FullScreen = [this] { return FFullscreen; };
         FEnumeration->Initialized = [this] { return RendererInitialized(); };
         FEnumeration->ForceReInitialize = [this](const QString& Reason) {
@@ -171,6 +173,8 @@ void TQMX_D3D_Renderer::Teardown() {
     step(QStringLiteral(": releasing DLSS-manager"));
     freeAndNil(FDLSS_Manager, QStringLiteral("FDLSS_Manager"));
     step(QStringLiteral(": releasing OpenVR-manager"));
+    if (FZEL_OpenVR_Manager) FZEL_OpenVR_Manager->Release_VR(false);
+    freeAndNil(FZEL_OpenVR_Manager, QStringLiteral("FZEL_OpenVR_Manager"));
     step(QStringLiteral(": releasing render-thread"));
     freeAndNil(FRenderThread, QStringLiteral("FRenderThread"));
     step(QStringLiteral(": releasing objectloader"));

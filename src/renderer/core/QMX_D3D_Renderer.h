@@ -47,6 +47,7 @@ class TQMX_D3D_Renderer_Enumeration;
 class TQMX_WarpConfiguration_Manager;
 class TQMX_SoftedgeMaskConfiguration_Manager;
 class TZEL_Renderer_DLSS_Manager;
+class TZEL_OpenVR_Manager;
 struct TQMX_ComposeObjects;
 class TQMX_TransferBitmap;
 class TQMX_Renderer_3DModel;
@@ -751,6 +752,16 @@ public:
     // DLSS: the manager of NGX and its instances (none offered where NGX
     // is not available).
     std::unique_ptr<TZEL_Renderer_DLSS_Manager> FDLSS_Manager;
+
+    // OpenVR: the manager of the bridge library (VR output off while no
+    // headset is present).
+    std::unique_ptr<TZEL_OpenVR_Manager> FZEL_OpenVR_Manager;
+    // Starts OpenVR when the rendered preset wants VR output and it is
+    // neither running nor has quit; logs the outcome.
+    void OpenVR_StartForPreset(bool PresetWantsVR);
+    // The idle action's event pump: takes the waiting OpenVR events and
+    // releases VR when OpenVR asked to quit.
+    void ProcessOpenVREvents();
 
     // The frame path's composition step (device backend): freeze capture
     // and blend, black screen and overlay on the frame's target.

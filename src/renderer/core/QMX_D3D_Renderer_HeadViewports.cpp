@@ -135,8 +135,14 @@ HRESULT TQMX_D3D_Renderer::AdjustGlobalViewPort() {
         if (FObjectLoaderThread) FObjectLoaderThread->FEnabled_Event.Set();
     });
     try {
-        // OpenVR output is not available on this platform: a preset asking
-        // for it renders its heads on the screen.
+        // OpenVR: a preset asking for VR output starts it here; while no
+        // headset is present its heads render on the screen.
+        {
+            TQMX_MultiAdapterPresentationConfiguration_Preset* vrPreset =
+                FAdapterConfigurator ? FAdapterConfigurator->CurrentPreset_Rendered() : nullptr;
+            OpenVR_StartForPreset(vrPreset && ActuallyUsingMultiheadMode() && vrPreset->FVR_Enabled &&
+                                  vrPreset->FVR_Type == vrtOpenVR);
+        }
         // The back buffer is the frame's target: a swap-chain buffer or the
         // offscreen target of the render window's client size.
         int32_t bbWidth = FRenderWindowClientWidth, bbHeight = FRenderWindowClientHeight;

@@ -9,6 +9,7 @@
 #include "renderer/core/QMX_D3D_Renderer_DLSS.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 
 #include <QScopeGuard>
 
@@ -146,6 +147,11 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
             initializeLog(QStringLiteral("Renderer_Initialize: ") + RendererBaseInformationsString() +
                           (DXR_Supported() ? QStringLiteral(" Raytracing: supported")
                                            : QStringLiteral(" Raytracing: not supported")));
+            // OpenVR: the manager's state; VR may be tried again now.
+            if (FZEL_OpenVR_Manager) {
+                FZEL_OpenVR_Manager->SetOpenVRQuited(false);
+                initializeLog(QStringLiteral("Renderer_Initialize: ") + FZEL_OpenVR_Manager->StateText());
+            }
             SetRendererInitialized(true);
             FNeedsTo_ReleaseDevice.store(false);
             SetNeedsToInitialize(false);

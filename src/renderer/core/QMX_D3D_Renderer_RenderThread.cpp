@@ -1,4 +1,5 @@
 #include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
+#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -208,6 +209,12 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
                 // Freeze and black screen: the factors of this frame.
                 R->FreezeScreen_FrameBegin(S.RenderTime_FrameBegin / 1000);
                 R->FObjectsToDrawWhichAreNotLoadedYet.store(0);
+                // OpenVR: a new frame fetches the head's view once (both
+                // calls do nothing while VR is not active).
+                if (R->FZEL_OpenVR_Manager) {
+                    R->FZEL_OpenVR_Manager->UpdateEyeViewMatrixes(true, nullptr);
+                    R->FZEL_OpenVR_Manager->UpdateEyeViewMatrixes(false, nullptr);
+                }
                 WaitedForUpdate = false;
                 R->FOldPlayPosition = R->FActualPlayPosition;
                 if (R->FEnvironment.Transport.UpdatePlayPosition)

@@ -10,6 +10,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 
 #include <QScopeGuard>
@@ -78,6 +79,11 @@ HRESULT TQMX_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI)
         if (FShadersNeedsReInit || deviceError) {
             FShadersNeedsReInit = false;
             if (FShaderManager) FShaderManager->Shaders_Clear();
+        }
+        // OpenVR may start again at the next viewport adjustment.
+        if (FZEL_OpenVR_Manager && FZEL_OpenVR_Manager->Active()) {
+            resetLog(QStringLiteral("Renderer_Reset: Unloading ZEL_OpenVR..."));
+            FZEL_OpenVR_Manager->Release_VR(false);
         }
 
         // The adapter tree stands for the factory: it is dropped when asked
@@ -222,6 +228,8 @@ void TQMX_D3D_Renderer::IdleAction(int64_t IdleTime) {
                 FScreenFormClientWidth = window->width();
                 FScreenFormClientHeight = window->height();
             }
+            // OpenVR events (a quit releases VR).
+            ProcessOpenVREvents();
             // Presentation watchdog (device loss and watchdog).
             CheckForRenderWindowOrApplicationAdjustments(QStringLiteral("IdleAction: "));
         }
