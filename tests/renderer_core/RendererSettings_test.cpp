@@ -11,6 +11,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Settings.h"
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -244,11 +245,15 @@ TEST_F(RendererAntialiasingTest, ModesFollowTheDeviceSampleCountsAndUnavailableM
 // A frame held inside the scene pass: blocking rendering reports success
 // only once that frame has ended.
 TEST_F(RendererTest, BlockingRenderingReportsSuccessOnlyOnceTheFrameInFlightEnded) {
-    std::atomic<bool> inFrame{false}, holdFrame{true};
-    SceneHook = [&] {
-        inFrame.store(true);
-        while (holdFrame.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        inFrame.store(false);
+    // The flags outlive the test's body: the renderer still draws frames
+    // until the fixture tears it down.
+    auto flags = std::make_shared<std::pair<std::atomic<bool>, std::atomic<bool>>>(false, true);
+    std::atomic<bool>& inFrame = flags->first;
+    std::atomic<bool>& holdFrame = flags->second;
+    SceneHook = [flags] {
+        flags->first.store(true);
+        while (flags->second.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        flags->first.store(false);
     };
     MakeRunningRenderer();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return inFrame.load(); }));
