@@ -103,13 +103,13 @@ bool TQMX_D3D_Image::loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     auto tile = std::make_unique<TQMX_Renderer_Texture>();
     tile->Prepare();
     TGpuResourceDesc desc =
-        TGpuResourceDesc::Tex2D(GPU_FORMAT_B8G8R8A8_UNORM, uint32_t(FImage_TextureSizeX),
-                                uint32_t(FImage_TextureSizeY), 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
-    DXCheckResult(R->D3D12_CreateOrUpdate_Texture(FBasicObjectName + QStringLiteral(".T[0:0]"), tile.get(), desc,
-                                                  TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, nullptr,
-                                                  nullptr, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr,
-                                                  0, 0, false),
-                  false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
+        TGpuResourceDesc::Tex2D(GPU_FORMAT_B8G8R8A8_UNORM, uint32_t(FImage_TextureSizeX), uint32_t(FImage_TextureSizeY),
+                                1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    DXCheckResult(
+        R->D3D12_CreateOrUpdate_Texture(FBasicObjectName + QStringLiteral(".T[0:0]"), tile.get(), desc,
+                                        TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, nullptr, nullptr,
+                                        GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false),
+        false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
     if (!tile->Texture12 || !tile->Texture12->GPUResource) return false;
     ++FObjectTextureCountTotal_Created;
     device->CreateShaderResourceView(tile->Texture12->GPUResource.get(), nullptr,

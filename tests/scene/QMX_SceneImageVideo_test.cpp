@@ -12,8 +12,8 @@
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
-#include "video/QMX_GlobalVideoObjectsManager.h"
 #include "video/QMX_DSVideoRenderer.h"
+#include "video/QMX_GlobalVideoObjectsManager.h"
 #include "video/VideoTextureTestUtil.h"
 
 #include <QTemporaryDir>
