@@ -55,6 +55,8 @@ TQMX_D3D_Image::~TQMX_D3D_Image() {
     try {
         const bool entered = FAssigned_Keeper && Enter_ObjectAccessAreaExclusive(-1);
         UnloadObject(false);
+        // A player never outlives the object whose texture it fills.
+        stopVideoPlayers();
         D3D12_ReleaseObjects();
         if (entered) Leave_ObjectAccessAreaExclusive();
     } catch (...) {

@@ -25,6 +25,7 @@
 
 class TQMX_Object_Drawer;
 class TQMX_ImageObjectDrawKit;
+class TQMX_VideoOnTexture_Player;
 struct TQMX_ObjectDrawer_PerHeadDrawData;
 
 class TQMX_D3D_Image : public TQMX_D3D_Object {
@@ -169,6 +170,8 @@ public:
     const TQMX_ImageMesh& Mesh() const { return FMesh; }
     // The report of the last load (also the renderer's loading info text).
     QString LastLoadReport() const;
+    // The video player drawing into level 0 (null without a video).
+    TQMX_VideoOnTexture_Player* VideoOnTexture_Player() const { return FVideoOnTexture_Player; }
     int64_t FTimeLoadingFinishedEnd = 0;
     int64_t FLoadingTimeTotal = 0;
 
@@ -182,6 +185,17 @@ private:
     bool loadVertexBuffer();
     void loadReleaseContent();
     bool loadOutdated() const { return FActualObjectID.load() != FForcedObjectID.load(); }
+    // Scale of the mesh per image pixel (after the aspect-ratio failsafe).
+    void loadMeshScale(const TQMX_D3D_ImageValues& V, double& SX, double& SY);
+    // Video at level 0 (QMX_D3D_Image_Video.cpp): one colour render target
+    // of the stream's size that the object's player draws into.
+    static bool loadIsVideo(const TQMX_D3D_ImageValues& V);
+    void loadVideoTextureSizes(const TQMX_D3D_ImageValues& V);
+    bool loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
+    // Starts the player for the loaded video texture (the end of a load).
+    bool BindVideoPlayers(const TQMX_D3D_ImageValues& V, const zelgpu::TGpuResourcePtr& Texture);
+    // Stops the object's player (before its texture goes); never raises.
+    void stopVideoPlayers();
 
     // Level 0 and its mesh.
     int32_t FImage_Width = 1, FImage_Height = 1;
@@ -200,6 +214,9 @@ private:
     uint32_t FTileViewIncrement = 0;
     // The tiles wait in the copy state until their first draw.
     bool FTilesInShaderState = false;
+    // The player of a video at level 0 (the renderer's video objects
+    // manager owns it).
+    TQMX_VideoOnTexture_Player* FVideoOnTexture_Player = nullptr;
     mutable std::mutex FLoadReport_CS;
     QString FLoadReport;
 

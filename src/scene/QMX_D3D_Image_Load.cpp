@@ -2,9 +2,10 @@
 // check, the steps in their exception sections, the abort on outdated
 // values, the load report and the statistics; the level-0 tiles (uploaded
 // from the prepared bitmap block by block on the loader's copy list), the
-// image mesh and its vertex buffer. Mask levels, shader masks, render
-// targets, videos, text and 3D models are not loaded here yet: values that
-// ask only for them count as no visual content.
+// image mesh and its vertex buffer; a video at level 0 is one render target
+// its player draws into (QMX_D3D_Image_Video.cpp). Mask levels, shader
+// masks, render targets, text and 3D models are not loaded here yet: values
+// that ask only for them count as no visual content.
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -180,7 +181,8 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
         for (int l = 0; l < 3; ++l) FUsed_AspectRatio[l] = V.ImageAspectRatio[size_t(l)];
         // 10. Visual content: the image layout with a bitmap at level 0 (the
         // other sources and layouts are not loaded here).
-        const bool visual = V.LayoutType == mrvltImage && V.Image[0] != nullptr;
+        const bool video = loadIsVideo(V);
+        const bool visual = (V.LayoutType == mrvltImage && V.Image[0] != nullptr) || video;
         if (visual) {
             FLayoutType = V.LayoutType;
             // A failed content step fails the load: nothing is drawn half-built.
@@ -270,8 +272,27 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
             SetAssigned_Values(EmptyImageValues);
         }
         if (aborted) result = false;
+        // 15. The video texture's player (a player that does not start leaves
+        // the texture without frames; the load stands).
+        if (result && video) {
+            try {
+                if (!BindVideoPlayers(V, FImage_Textures.empty() || !FImage_Textures[0]->Texture12
+                                             ? TGpuResourcePtr()
+                                             : FImage_Textures[0]->Texture12->GPUResource))
+                    RendererLogOrHintText(who + QStringLiteral("]).StartAVPlayer[0]: no video player started"), true,
+                                          false);
+            } catch (...) {
+                RendererHintText(who + QStringLiteral("]).StartAVPlayer[0] exception: ") +
+                                 imageLoadExceptionText(std::current_exception()));
+                result = false;
+            }
+        }
         // 16. Summary lines.
-        if (result && visual) {
+        if (result && video) {
+            line(QStringLiteral("  Stage[0]: Video[") + QString::number(FImage_Width) + u'x' +
+                 QString::number(FImage_Height) + QStringLiteral("] ") +
+                 GetFileNameOnly(V.StreamingMediaDataObject_PTR->SourceName()));
+        } else if (result && visual) {
             const TQMX_Bitmap* bitmap = V.Image[0];
             line(QStringLiteral("  Stage[0]: Image[") + QString::number(bitmap->Width()) + u'x' +
                  QString::number(bitmap->Height()) + QStringLiteral("] @Texture[") +
@@ -300,6 +321,10 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
 }
 
 void TQMX_D3D_Image::loadTextureSizes(const TQMX_D3D_ImageValues& V) {
+    if (loadIsVideo(V)) {
+        loadVideoTextureSizes(V);
+        return;
+    }
     TQMX_Bitmap* bitmap = V.Image[0];
     int32_t S = V.ImageTextureSize_Square[0];
     // 2. Tile border.
@@ -375,6 +400,8 @@ void TQMX_D3D_Image::loadMeshCounts(const TQMX_D3D_ImageValues& V) {
 
 void TQMX_D3D_Image::loadReleaseContent() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    // The player stops drawing before its texture goes.
+    stopVideoPlayers();
     for (auto& t : FImage_Textures) {
         if (!t) continue;
         if (R && t->Texture12) R->ReleaseAndNil_Interface(t->Texture12);
@@ -392,6 +419,7 @@ void TQMX_D3D_Image::loadReleaseContent() {
 }
 
 bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
+    if (loadIsVideo(V)) return loadVideoLevel0(V, Aborted);
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     TQMX_Bitmap* bitmap = V.Image[0];
     TGpuDevice* device = R->FD3D12_Device.get();
@@ -416,31 +444,8 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     const auto leaveDepth = qScopeGuard([depth, &depthEntered] {
         if (depthEntered) depth->LeaveImageAccessArea();
     });
-    // 4. Aspect ratio failsafe and 5. mesh scale.
-    for (int l = 0; l < 3; ++l) {
-        if (l == 0 && FUsed_AspectRatio[0] == 0 && FImage_Height > 0)
-            FUsed_AspectRatio[0] = float(FImage_Width) / float(FImage_Height);
-        if (FUsed_AspectRatio[l] == 0) {
-            if (l == 0 || V.Image[size_t(l)])
-                RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr +
-                                          QStringLiteral("]).Used_AspectRatio[") + QString::number(l) +
-                                          QStringLiteral("] ZERO error! (Failsafe: Set to 1)"),
-                                      true, false);
-            FUsed_AspectRatio[l] = 1;
-        }
-    }
-    const double A = FUsed_AspectRatio[0];
-    const double Wd = FUsed_ImageWorldAspectRatio > 0 ? FUsed_ImageWorldAspectRatio : A;
-    double SX, SY;
-    if (Wd > A) {
-        SX = A / FImage_Width;
-        SY = 1.0 / FImage_Height;
-        if (V.ImageTouchFromOutside) SX /= A / Wd, SY /= A / Wd;
-    } else {
-        SX = Wd / FImage_Width;
-        SY = Wd / (double(FImage_Height) * A);
-        if (V.ImageTouchFromOutside) SX *= A / Wd, SY *= A / Wd;
-    }
+    double SX = 1, SY = 1;
+    loadMeshScale(V, SX, SY);
     // The tiles: a shader-visible view per tile.
     const int32_t count = std::max(FImage_TexturesCount, 1);
     TGpuDescriptorHeapDesc heap;
@@ -526,6 +531,33 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
                   FBasicObjectName + QStringLiteral(".LoaderCopy.EndExecute()"));
     for (bool& b : FNeedsToCalcTextureCoords) b = true;
     return n == count && FMesh.T == FImage_TriangleListCount;
+}
+
+void TQMX_D3D_Image::loadMeshScale(const TQMX_D3D_ImageValues& V, double& SX, double& SY) {
+    // 4. Aspect ratio failsafe and 5. mesh scale.
+    for (int l = 0; l < 3; ++l) {
+        if (l == 0 && FUsed_AspectRatio[0] == 0 && FImage_Height > 0)
+            FUsed_AspectRatio[0] = float(FImage_Width) / float(FImage_Height);
+        if (FUsed_AspectRatio[l] == 0) {
+            if (l == 0 || V.Image[size_t(l)])
+                RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr +
+                                          QStringLiteral("]).Used_AspectRatio[") + QString::number(l) +
+                                          QStringLiteral("] ZERO error! (Failsafe: Set to 1)"),
+                                      true, false);
+            FUsed_AspectRatio[l] = 1;
+        }
+    }
+    const double A = FUsed_AspectRatio[0];
+    const double Wd = FUsed_ImageWorldAspectRatio > 0 ? FUsed_ImageWorldAspectRatio : A;
+    if (Wd > A) {
+        SX = A / FImage_Width;
+        SY = 1.0 / FImage_Height;
+        if (V.ImageTouchFromOutside) SX /= A / Wd, SY /= A / Wd;
+    } else {
+        SX = Wd / FImage_Width;
+        SY = Wd / (double(FImage_Height) * A);
+        if (V.ImageTouchFromOutside) SX *= A / Wd, SY *= A / Wd;
+    }
 }
 
 bool TQMX_D3D_Image::loadVertexBuffer() {

@@ -27,6 +27,11 @@ class TMehrSpurProjekt;
 class TSectionItemDatei;
 class TCustomProjektSettingsClass;
 class TGlobalMediaManager;
+class TQMX_StreamingMediaDataObject;
+class TQMX_VideoOnTexture_Player;
+namespace zelgpu {
+class TGpuResource;
+}
 
 // ---------------------------------------------------------------------------
 // Audio engine and wave mixer
@@ -136,6 +141,27 @@ public:
         (void)WaitingTime;
         (void)FullRepaint;
         return false;
+    }
+    // Scene objects (object-loader thread): starts a player of the data
+    // object that draws into Texture (a colour render target) for the scene
+    // object SceneObject at Address; the player, or null (no video, no
+    // device, no manager). ExistingPlayer is started but stays its creator's.
+    virtual TQMX_VideoOnTexture_Player* StartVideoOnTexturePlayer(
+        TQMX_StreamingMediaDataObject* UsedStreamingMediaObject, const std::shared_ptr<zelgpu::TGpuResource>& Texture,
+        int Address, uint64_t SceneObject, TQMX_VideoOnTexture_Player* ExistingPlayer = nullptr) {
+        (void)UsedStreamingMediaObject;
+        (void)Texture;
+        (void)Address;
+        (void)SceneObject;
+        (void)ExistingPlayer;
+        return nullptr;
+    }
+    // Stops the player (it no longer draws into its textures) and keeps it
+    // for reuse; Player becomes null, also when the stop fails.
+    virtual bool StopVideoOnTexturePlayer(TQMX_VideoOnTexture_Player*& Player, bool ResetData) {
+        (void)ResetData;
+        Player = nullptr;
+        return true;
     }
 };
 

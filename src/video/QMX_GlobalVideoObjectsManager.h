@@ -31,12 +31,11 @@ public:
     // scene object at Address; the player, or null (no video stream chosen,
     // no source, no video in the source, no device). ExistingPlayer is
     // started but stays its creator's.
-    TQMX_VideoOnTexture_Player* StartVideoOnTexturePlayer(TQMX_StreamingMediaDataObject* UsedStreamingMediaObject,
-                                                          const zelgpu::TGpuResourcePtr& UsedTexture, int UsedAddress,
-                                                          uint64_t SceneObject,
-                                                          TQMX_VideoOnTexture_Player* ExistingPlayer = nullptr);
+    TQMX_VideoOnTexture_Player* StartVideoOnTexturePlayer(
+        TQMX_StreamingMediaDataObject* UsedStreamingMediaObject, const zelgpu::TGpuResourcePtr& UsedTexture,
+        int UsedAddress, uint64_t SceneObject, TQMX_VideoOnTexture_Player* ExistingPlayer = nullptr) override;
     // Stops the player and keeps it for reuse; Player becomes null.
-    bool StopVideoOnTexturePlayer(TQMX_VideoOnTexture_Player*& Player, bool ResetData);
+    bool StopVideoOnTexturePlayer(TQMX_VideoOnTexture_Player*& Player, bool ResetData) override;
     // ForceUnload and ForceRelease: every player gives up its graph (device
     // release); both false: graphs allowed again, players resynchronised.
     bool CheckVideoGraphs(bool ForceUnload, bool ForceRelease);

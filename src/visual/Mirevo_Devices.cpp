@@ -363,6 +363,10 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
     V.NumSubQuadersPerTextureX = std::max(Command->NumSubQuadratsPerTextureX(), 1);
     V.NumSubQuadersPerTextureY = std::max(Command->NumSubQuadratsPerTextureY(), 1);
     V.Appearance = TModifierImageSource(std::clamp(Command->ImageForm(), 0, int(ModifierImageSourceCount) - 1));
+    // A video level plays the command's media (its player starts with the load).
+    for (int l = 0; l < 3; ++l) V.VideoPlayback[size_t(l)] = Command->GetVideoPlayback(l);
+    if (Command->StreamVideo() && (V.VideoPlayback[0] || V.VideoPlayback[1] || V.VideoPlayback[2]))
+        V.StreamingMediaDataObject_PTR = Command->StreamingMediaDataObject();
 }
 
 void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {

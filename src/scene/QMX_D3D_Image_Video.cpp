@@ -1,0 +1,182 @@
+// A video at level 0 of the image object: the texture size from the chosen
+// video stream, one colour render target as the level's only tile (the
+// video shader converts the frames' colours into it), its mesh, and the
+// player of the renderer's video objects manager that draws into it. The
+// player starts at the end of a successful load and stops before the
+// texture goes (a new load or the unload).
+#include "foundation/Global_Log.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_Object_Drawer.h"
+#include "timeline/GlobalMedia_Engines.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+using namespace zelgpu;
+
+namespace {
+
+QString imageVideoExceptionText(std::exception_ptr E) {
+    try {
+        std::rethrow_exception(E);
+    } catch (const EDirectX& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+// The stream the player shows: the preferred one, else the first.
+TQMX_MediaStreamInfos* imageVideoStreamInfos(TQMX_StreamingMediaDataObject* Obj) {
+    TQMX_MediaInformator* informator = Obj ? Obj->MediaInformator() : nullptr;
+    // A source not read yet (a project just opened) is read here, on the
+    // loader thread, so that its streams are known.
+    if (informator && informator->NeedsUpdateData()) Obj->CheckForUpdate();
+    if (!informator || informator->VideoStreamCount() <= 0) return nullptr;
+    const int preferred = informator->Preferred_VideoStreamIndex();
+    return informator->GetVideoStreamInfos(preferred >= 0 && preferred < informator->VideoStreamCount() ? preferred
+                                                                                                        : 0);
+}
+
+}  // namespace
+
+bool TQMX_D3D_Image::loadIsVideo(const TQMX_D3D_ImageValues& V) {
+    return V.LayoutType == mrvltImage && V.VideoPlayback[0] && V.StreamingMediaDataObject_PTR != nullptr;
+}
+
+void TQMX_D3D_Image::loadVideoTextureSizes(const TQMX_D3D_ImageValues& V) {
+    // No tile border: the one texture is the whole frame.
+    FImage_TileBorder = 0;
+    const int32_t S = V.ImageTextureSize_Square[0];
+    int32_t W = 0, H = 0;
+    const TQMX_MediaStreamInfos* stream = imageVideoStreamInfos(V.StreamingMediaDataObject_PTR);
+    if (S > 1) {
+        W = S;
+        const double ratio = stream ? stream->FVideoAspectRatio : 0.0;
+        H = ratio > 0.01 ? int32_t(std::trunc(S / ratio)) : S;
+    } else if (stream) {
+        W = stream->FVideoRight;
+        H = stream->FVideoBottom;
+    }
+    FImage_TextureSizeX = FImage_TextureUsedSizeX = std::max(W, 1);
+    FImage_TextureSizeY = FImage_TextureUsedSizeY = std::max(H, 1);
+    if (FAssigned_Renderer && (FImage_TextureSizeX > FAssigned_Renderer->FMaxTextureSize ||
+                               FImage_TextureSizeY > FAssigned_Renderer->FMaxTextureSize))
+        throw std::runtime_error("video texture size " + std::to_string(FImage_TextureSizeX) + "x" +
+                                 std::to_string(FImage_TextureSizeY) + " above the device's limit");
+    FImage_NumTexturesX = FImage_NumTexturesY = 1;
+    FImage_TexturesCount = 1;
+    FImage_Width = FImage_TextureSizeX;
+    FImage_Height = FImage_TextureSizeY;
+}
+
+bool TQMX_D3D_Image::loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TGpuDevice* device = R->FD3D12_Device.get();
+    if (!device) return false;
+    if (!R->RendererInitialized() || loadOutdated()) {
+        Aborted = true;
+        return false;
+    }
+    double SX = 1, SY = 1;
+    loadMeshScale(V, SX, SY);
+    TGpuDescriptorHeapDesc heap;
+    heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
+    heap.NumDescriptors = 1;
+    heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
+    DXCheckResult(device->CreateDescriptorHeap(heap, FTileViewHeap), false, true,
+                  FBasicObjectName + QStringLiteral(".TileViews.CreateDescriptorHeap()"));
+    FTileViewIncrement = device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
+    if (FLoadStepHook) FLoadStepHook("VideoTexture");
+    // A colour render target, so the player's video shader converts the
+    // frames into it; it waits in the shader-resource state between frames.
+    auto tile = std::make_unique<TQMX_Renderer_Texture>();
+    tile->Prepare();
+    TGpuResourceDesc desc =
+        TGpuResourceDesc::Tex2D(GPU_FORMAT_B8G8R8A8_UNORM, uint32_t(FImage_TextureSizeX), uint32_t(FImage_TextureSizeY),
+                                1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    DXCheckResult(
+        R->D3D12_CreateOrUpdate_Texture(FBasicObjectName + QStringLiteral(".T[0:0]"), tile.get(), desc,
+                                        TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, nullptr, nullptr,
+                                        GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false),
+        false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
+    if (!tile->Texture12 || !tile->Texture12->GPUResource) return false;
+    ++FObjectTextureCountTotal_Created;
+    device->CreateShaderResourceView(tile->Texture12->GPUResource.get(), nullptr,
+                                     FTileViewHeap->GetCPUDescriptorHandleForHeapStart());
+    FImage_Textures.clear();
+    FImage_Textures.push_back(std::move(tile));
+    FTilesInShaderState = true;
+    // The mesh of the one tile: the whole texture.
+    const int32_t NX = std::max(V.NumSubQuadersPerTextureX, 1), NY = std::max(V.NumSubQuadersPerTextureY, 1);
+    TQMX_ImageMeshContext C;
+    C.W = FImage_Width;
+    C.H = FImage_Height;
+    C.BU = C.BV = 0;
+    C.SX = SX;
+    C.SY = SY;
+    C.Appearance = V.Appearance;
+    C.X0 = C.Y0 = 0;
+    C.SW = double(FImage_Width) / NX;
+    C.SH = double(FImage_Height) / NY;
+    C.DU = 1.0 / NX;
+    C.DV = 1.0 / NY;
+    C.L = 0;
+    FMesh.T = 0;
+    for (int32_t row = 0; row < NY; ++row)
+        for (int32_t column = 0; column < NX; ++column) FMesh.AddSubQuadTriangles(C, column, row);
+    for (bool& b : FNeedsToCalcTextureCoords) b = true;
+    return FMesh.T == FImage_TriangleListCount;
+}
+
+bool TQMX_D3D_Image::BindVideoPlayers(const TQMX_D3D_ImageValues& V, const TGpuResourcePtr& Texture) {
+    TQMX_StreamingMediaDataObject* obj = V.StreamingMediaDataObject_PTR;
+    // 1. Without a media data object nothing happens.
+    if (!obj) return true;
+    // 2. Media on the live clock plays through a loop-and-playlist player,
+    // which the video objects manager does not start for scene objects.
+    if (obj->FUseLiveClock) {
+        stopVideoPlayers();
+        RendererHintText(QStringLiteral("TQMX_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr +
+                         QStringLiteral("]).BindVideoPlayers: live-clock media start no player"));
+        return true;
+    }
+    // 3. Without a texture a running player stops.
+    if (!Texture) {
+        stopVideoPlayers();
+        return true;
+    }
+    IVideoObjectsManager* manager = FAssigned_Renderer ? FAssigned_Renderer->VideoObjectsManager() : nullptr;
+    if (!manager) return false;
+    const int address = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
+    FVideoOnTexture_Player =
+        manager->StartVideoOnTexturePlayer(obj, Texture, address, uint64_t(reinterpret_cast<uintptr_t>(this)));
+    return FVideoOnTexture_Player != nullptr;
+}
+
+void TQMX_D3D_Image::stopVideoPlayers() {
+    if (!FVideoOnTexture_Player) return;
+    try {
+        // Without a manager the players are gone with it.
+        IVideoObjectsManager* manager = FAssigned_Renderer ? FAssigned_Renderer->VideoObjectsManager() : nullptr;
+        if (manager)
+            manager->StopVideoOnTexturePlayer(FVideoOnTexture_Player, true);
+        else
+            FVideoOnTexture_Player = nullptr;
+    } catch (...) {
+        FVideoOnTexture_Player = nullptr;
+        RendererHintText(QStringLiteral("TQMX_D3D_Image(Address[") + FBasicObjectAddressStr +
+                         QStringLiteral("]).StopVideoOnTexturePlayer exception: ") +
+                         imageVideoExceptionText(std::current_exception()));
+    }
+}

@@ -1,0 +1,196 @@
+// A video at level 0 of the image object on the Vulkan device: the load
+// makes one colour render target of the stream's size and starts the
+// renderer's video player on it; the head shows the frame of the play
+// position (forward and backward); new values and the unload stop the
+// player, which a later load reuses.
+#include "renderer_core/RendererGpuFixture.h"
+#include "support/TestEvents.h"
+#include "support/TestLog.h"
+#include "support/TestSupport.h"
+
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
+#include "scene/QMX_Object_Drawer.h"
+#include "video/QMX_DSVideoRenderer.h"
+#include "video/QMX_GlobalVideoObjectsManager.h"
+#include "video/VideoTextureTestUtil.h"
+
+#include <QTemporaryDir>
+
+#include <cstring>
+
+namespace {
+
+using namespace zelgpu;
+
+constexpr int64_t cSceneVideoMs = 10000;
+
+class SceneImageVideoGpuTest : public rendertest::RendererGpuTest {
+protected:
+    void SetUp() override {
+        RendererGpuTest::SetUp();
+        InitGlobals();
+        ASSERT_TRUE(FDir.isValid());
+        FClip = FDir.filePath(QStringLiteral("coded.webm"));
+        ASSERT_TRUE(videotest::MakeColourCodedClip(FClip, 25));
+        MakeGpuRenderer();
+        GlobalRenderer.store(Renderer.get());
+        FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
+        FSceneStatus.S.Camera.Camera.Pos = {0, 0, -2.0053904f};
+        FSceneStatus.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
+        FSceneStatus.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
+        FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 8, &FObjectStatus, &FSceneStatus);
+        TQMX_VideoPlayerEnvironment E;
+        E.PlayPosition = [this] { return FPosition.load(); };
+        E.RendererDevice = [this] { return Renderer->FD3D12_Device; };
+        FVideos = std::make_unique<TGlobal_VideoObjectsManager>(E);
+        FVideos->SetUseMultibufferVideoEngineByDefault(true);
+        Renderer->SetVideoObjectsManager(FVideos.get());
+        FMedia.SetSourceName(FClip);
+        FMedia.SetStreamVideo(true);
+        FMedia.MediaInformator()->CheckUpdateData();
+    }
+    void TearDown() override {
+        FDrawer.reset();
+        if (Renderer) Renderer->SetVideoObjectsManager(nullptr);
+        FVideos.reset();
+        GlobalRenderer.store(nullptr);
+        rendertest::RendererGpuTest::TearDown();
+    }
+    TQMX_D3D_ImageValues VideoValues() {
+        TQMX_D3D_ImageValues v = EmptyImageValues;
+        v.VideoPlayback[0] = true;
+        v.StreamingMediaDataObject_PTR = &FMedia;
+        v.ImageTextureSize_Square[0] = 1;
+        v.ImageWorldAspectRatio = 160.0f / 120.0f;
+        v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+        return v;
+    }
+    TQMX_D3D_Image* Image() const { return FDrawer->ScreenImage(); }
+    // The render thread's frame walk until the player drew the frame of
+    // the play position into its texture.
+    bool RenderFrameAt(TQMX_VideoOnTexture_Player* P, int64_t FrameMs) {
+        P->ForceResync(false);
+        auto R = P->VideoRenderer();
+        const bool due = zeltest::WaitUntil(
+            [&] {
+                uint32_t wait = 0;
+                FVideos->RenderNewVideoFrames(wait, false);
+                return R && R->LastDeliveredFrameTime() == FrameMs * cSceneVideoMs;
+            },
+            15000);
+        uint32_t wait = 0;
+        FVideos->RenderNewVideoFrames(wait, true);
+        return due && P->Copier().Flush(5000);
+    }
+    // Draws the object into a cleared W x H head and reads it back.
+    std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, int& Drawn) {
+        TQMX_D3D_Renderer& R = *Renderer;
+        R.FAspectRatio_Screen_Corrected = float(W) / float(H);
+        R.FViewPortScalingFactor = 1.0f;
+        FDrawer->DrawObject.store(true);
+        FDrawer->ObjectFirstDrawAtRenderFrameNr.store(-1);
+        FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
+        TQMX_Renderer_Texture& target = MakeTexture("Head", W, H, {}, true);
+        TQMX_Renderer_Surface& surface = SurfaceOf(target);
+        TQMX_ImageObjectDrawKit kit;
+        Drawn = 0;
+        RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
+            R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_RENDER_TARGET);
+            const float black[4] = {0, 0, 0, 1};
+            L.CommandList->ClearRenderTargetView(target.RTVDescriptorHandle12, black, 0, nullptr);
+            const TGpuViewport viewport{0, 0, float(W), float(H), 0, 1};
+            const TGpuRect scissor{0, 0, int32_t(W), int32_t(H)};
+            L.CommandList->RSSetViewports(1, &viewport);
+            L.CommandList->RSSetScissorRects(1, &scissor);
+            TQMX_Renderer_Surface* before = R.Actual_Backbuffer;
+            R.Actual_Backbuffer = &surface;
+            if (kit.BeginHead(R) && FDrawer->DrawInHead(kit, 0, 1.0f)) Drawn = kit.DrawCount;
+            R.Actual_Backbuffer = before;
+            R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        });
+        kit.Release(&R);
+        return ReadBack(target);
+    }
+
+    QTemporaryDir FDir;
+    QString FClip;
+    std::atomic<int64_t> FPosition{0};
+    std::unique_ptr<TGlobal_VideoObjectsManager> FVideos;
+    TQMX_StreamingMediaDataObject FMedia;
+    TMirevo_CompleteObjectDeviceStatus FObjectStatus{};
+    TMirevo_CompleteSceneDeviceStatus FSceneStatus{};
+    std::unique_ptr<TQMX_Object_Drawer> FDrawer;
+};
+
+// The frame index a grey pixel codes (frame i: luma 16 + 8 i, so 8 i * 255 / 219 in RGB).
+double sceneVideoFrameOf(const std::vector<uint8_t>& P, uint32_t W, uint32_t X, uint32_t Y) {
+    return P[(size_t(Y) * W + X) * 4 + 1] / (8.0 * 255.0 / 219.0);
+}
+
+TEST_F(SceneImageVideoGpuTest, TheLoadStartsThePlayerOnItsTextureAndTheHeadShowsTheFrameOfThePosition) {
+    zeltest::LogCapture log;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(VideoValues());
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    // The stream's own size as one texture, no tiles.
+    EXPECT_EQ(image->Image_TextureSizeX(), 160);
+    EXPECT_EQ(image->Image_TextureSizeY(), 120);
+    EXPECT_EQ(image->Image_TexturesCount(), 1);
+    EXPECT_TRUE(image->LastLoadReport().contains(QStringLiteral("Stage[0]: Video[160x120] coded.webm")))
+        << image->LastLoadReport().toStdString();
+    TQMX_VideoOnTexture_Player* player = image->VideoOnTexture_Player();
+    ASSERT_NE(player, nullptr) << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(FVideos->ActivePlayersCount(), 1);
+    ASSERT_TRUE(player->WaitReadyAndLoaded(20000)) << log.Texts().join(u'\n').toStdString();
+
+    // Forward, then backward: the head shows the frame of the position.
+    const uint32_t W = 64, H = 48;
+    for (const int frame : {5, 17, 3}) {
+        FPosition = int64_t(frame) * 40 * cSceneVideoMs;
+        ASSERT_TRUE(RenderFrameAt(player, frame * 40)) << "frame " << frame;
+        int drawn = 0;
+        const std::vector<uint8_t> p = DrawObject(W, H, drawn);
+        EXPECT_EQ(drawn, 1);
+        EXPECT_NEAR(sceneVideoFrameOf(p, W, W / 2, H / 2), frame, 0.5) << "frame " << frame;
+        if (frame == 17) {
+            QImage picture(int(W), int(H), QImage::Format_RGBA8888);
+            for (uint32_t y = 0; y < H; ++y)
+                std::memcpy(picture.scanLine(int(y)), p.data() + size_t(y) * W * 4, size_t(W) * 4);
+            EXPECT_TRUE(picture.save(zeltest::screenshotPath(QStringLiteral("scene_object_video")), "PNG"));
+        }
+    }
+
+    // New values stop the player before its texture goes; the next load
+    // takes the stopped player again.
+    image->SetNext_Values(VideoValues());
+    image->Force_UpdateObject(0, true, false);
+    EXPECT_FALSE(image->LoadObject());  // the loaded object unloads first
+    EXPECT_EQ(image->VideoOnTexture_Player(), nullptr);
+    EXPECT_EQ(FVideos->ActivePlayersCount(), 0);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    EXPECT_EQ(image->VideoOnTexture_Player(), player);
+    EXPECT_EQ(FVideos->PlayersCount(), 1);
+
+    // The unload stops it.
+    image->Assign_Nil();
+    image->UnloadObject(true);
+    EXPECT_EQ(image->VideoOnTexture_Player(), nullptr);
+    EXPECT_EQ(FVideos->ActivePlayersCount(), 0);
+    EXPECT_EQ(FVideos->UnusedPlayersCount(), 1);
+}
+
+TEST_F(SceneImageVideoGpuTest, WithoutAVideoObjectsManagerTheVideoLoadsWithoutAPlayer) {
+    zeltest::LogCapture log;
+    Renderer->SetVideoObjectsManager(nullptr);
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(VideoValues());
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    EXPECT_EQ(image->VideoOnTexture_Player(), nullptr);
+    EXPECT_TRUE(log.Texts().join(u'\n').contains(QStringLiteral("]).StartAVPlayer[0]: no video player started")));
+    image->UnloadObject(true);
+    EXPECT_EQ(FVideos->PlayersCount(), 0);
+}
+
+}  // namespace
