@@ -249,11 +249,16 @@ void InstallRenderer(TStartupServices& Steps) {
 }
 
 void FreeRenderer() {
-    if (!g_renderer) return;
-    // The render thread lets go of the video players first.
-    g_renderer->SetVideoObjectsManager(nullptr);
-    g_renderer->WaitForBlockedEvent(5000, false);
+    // The render thread lets go of the video players first. The renderer may
+    // belong to the visual output manager by now (it frees it later), but the
+    // players go here in any case: they hold copies of streaming-media data
+    // that the transport frees with all the others when it goes.
+    if (TQMX_D3D_Renderer* r = g_renderer ? g_renderer.get() : liveRenderer()) {
+        r->SetVideoObjectsManager(nullptr);
+        r->WaitForBlockedEvent(5000, false);
+    }
     g_videoObjects.reset();
+    if (!g_renderer) return;
     g_renderer.reset();
     GlobalApplicationHintText(QStringLiteral("Multi-head preset manager freed"), true, QStringLiteral("Renderer"),
                               false);
