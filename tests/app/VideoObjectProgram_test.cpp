@@ -58,16 +58,28 @@ TEST_F(VideoObjectProgram, TheOutputShowsTheFrameOfThePlayPosition) {
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
     const QString clip = FHome.filePath(QStringLiteral("coded.webm"));
     ASSERT_TRUE(videotest::MakeColourCodedClip(clip, 25));
-    const QString project = WriteProjectLines(
-        QStringLiteral("video_object"),
-        {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
-         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
-         QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
-         QStringLiteral("Type=TControlSpurControl"), QStringLiteral("Address=0"), QStringLiteral("[Project_Globals]"),
-         QStringLiteral("CommandCount=1"), QStringLiteral("[Command_0]"), QStringLiteral("Type=13"),
-         QStringLiteral("CommandGUID=1"), QStringLiteral("Address=1"), QStringLiteral("StartTime=100000000"),
-         QStringLiteral("Duration=100000000"), QStringLiteral("StreamVideo=1"), QStringLiteral("VideoPlayback_0=1"),
-         QStringLiteral("SMOD_SourceType=0"), QStringLiteral("SMOD_SourceFile=") + clip});
+    const QString project =
+        WriteProjectLines(QStringLiteral("video_object"), {QStringLiteral("[ZEL-FileSettings]"),
+                                                           QStringLiteral("Is-WideStringFile=1"),
+                                                           QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                                                           QStringLiteral("Version=6.00"),
+                                                           QStringLiteral("[Global_Settings]"),
+                                                           QStringLiteral("TrackCount=1"),
+                                                           QStringLiteral("[TrackInfos_0]"),
+                                                           QStringLiteral("Type=TControlSpurControl"),
+                                                           QStringLiteral("Address=0"),
+                                                           QStringLiteral("[Project_Globals]"),
+                                                           QStringLiteral("CommandCount=1"),
+                                                           QStringLiteral("[Command_0]"),
+                                                           QStringLiteral("Type=13"),
+                                                           QStringLiteral("CommandGUID=1"),
+                                                           QStringLiteral("Address=1"),
+                                                           QStringLiteral("StartTime=100000000"),
+                                                           QStringLiteral("Duration=100000000"),
+                                                           QStringLiteral("StreamVideo=1"),
+                                                           QStringLiteral("VideoPlayback_0=1"),
+                                                           QStringLiteral("SMOD_SourceType=0"),
+                                                           QStringLiteral("SMOD_SourceFile=") + clip});
 
     auto program = Start({project});
     QString log;

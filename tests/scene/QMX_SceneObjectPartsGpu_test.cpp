@@ -38,7 +38,9 @@ protected:
         v.LayoutType = mrvlt3DModel;
         v.ThreeDeeModelFile = File;
         image->SetNext_Values(v);
-        EXPECT_TRUE(zeltest::WaitUntil([&] { return image->FObjectLoaded.load() && !image->NeedsToLoadObject(); }))
+        // Importing a model takes seconds under the sanitizers.
+        EXPECT_TRUE(
+            zeltest::WaitUntil([&] { return image->FObjectLoaded.load() && !image->NeedsToLoadObject(); }, 60000))
             << zeltest::LogCapture::Texts().join(u'\n').toStdString();
         return image;
     }
