@@ -1700,6 +1700,9 @@ void TFrame_ZELLANClient::NETEditIdle(int64_t T) {
     if (!Identified() || !FileSyncIsIdle() || FDownloadFileInProgress || CallOr(Svc.ProjectLoading, false) ||
         IdleAction_Rekursion.load() != 1)
         return;
+    // A file asked for (a step file, say) leaves the download list before
+    // the server answers: the replay waits for the answer (or the timeout).
+    if (FDownloadFileTransferTimeOut != 0 && T < FDownloadFileTransferTimeOut) return;
     TMehrSpurProjekt* Project = CallOr(Svc.ActiveProject, static_cast<TMehrSpurProjekt*>(nullptr));
     TUndo_Manager* U = Project ? Project->UndoManager() : nullptr;
     if (!U || U->NETEdit_Execute_Rekursion() || U->UndoRedo_Rekursion()) return;
@@ -1732,6 +1735,23 @@ void TFrame_ZELLANClient::NETEditIdle(int64_t T) {
         Log(QStringLiteral("NET-Editing: Reset to initial index[0]...OK"));
     }
     U->NETEdit_Execute(U->NETEdit_WantedEndingIndex);
+    // Where the replay left the commands, so that the operator can compare
+    // the client's timeline with the server's (the first ones only).
+    if (!Lists) return;
+    constexpr int cListed = 20;
+    QStringList Where;
+    int Count = 0;
+    TCustomCommand* Last = nullptr;
+    for (TCustomCommand* C = Lists->Commands(0, Last); C; C = Lists->Commands(1, Last), ++Count)
+        if (Count < cListed)
+            Where << QStringLiteral("#%1 at %2 s")
+                         .arg(C->CommandGUID())
+                         .arg(double(C->StartZeit()) / CommandPositionsPerSecond, 0, 'f', 3);
+    if (Count > cListed) Where << QStringLiteral("...");
+    Log(QStringLiteral("NET-Editing: at server step %1, %2 command(s): %3")
+            .arg(U->NETEdit_WantedEndingIndex)
+            .arg(Count)
+            .arg(Where.join(QStringLiteral(", "))));
 }
 
 void TFrame_ZELLANClient::ProjectSync(QString Param) {
