@@ -178,7 +178,7 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
     const QString LogText = (IsBeforeAction ? QStringLiteral("Saving undo (") : QStringLiteral("Saving redo (")) +
                             Infos + QStringLiteral("): ");
 
-    WriteStepFile(IsBeforeAction, SetDirty, SaveAsDeleted);
+    const bool written = WriteStepFile(IsBeforeAction, SetDirty, SaveAsDeleted);
     CallIfSet(S().RegisterFileInCache, AFileName);
     Fire(OnAction);
     ++FEditingsCount;
@@ -189,6 +189,11 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
 
     FIsBeforeActionOld = IsBeforeAction;
     FAnySnapshotWritten = true;
+    if (!written) {
+        // Linked clients are not sent a step that does not exist.
+        UndoManagerLog(LogText + QStringLiteral("FAILED (") + AFileName + QStringLiteral(" could not be written)"));
+        return;
+    }
     CallIfSet(S().NETServerStepWritten, this, AFileName, IsBeforeAction);
     CallIfSet(S().NETServerUndoStateChanged, this);
     UndoManagerLog(LogText + QStringLiteral("OK (in ") + QString::number(GlobalGetTickCount() - StartMS) +
@@ -212,7 +217,7 @@ void TUndo_Manager::ChooseStepIndex(bool IsBeforeAction) {
     FRedoCount = 0;
 }
 
-void TUndo_Manager::WriteStepFile(bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted) {
+bool TUndo_Manager::WriteStepFile(bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted) {
     AFileName = StepFileName(FFileNameFirst, FEndungsIndex);
     if (QFileInfo::exists(AFileName) && !QFile::remove(AFileName))
         UndoManagerLog(QStringLiteral("ERROR@DeleteFile(") + AFileName + QStringLiteral(")"));
@@ -221,17 +226,20 @@ void TUndo_Manager::WriteStepFile(bool IsBeforeAction, bool SetDirty, bool SaveA
     QString InfoLine =
         QStringLiteral("(") + IniFormatSettings.TimeToStr(QTime::currentTime()) + QStringLiteral(")  ") + FLast_Descr;
     if (OnGetCmdCount) InfoLine += QStringLiteral(" (") + QString::number(OnGetCmdCount(1)) + QStringLiteral("cmds)");
+    bool written = false;
     try {
         Datei.WriteBoolean(IsBeforeAction);
         UndoManagerLog(QStringLiteral("Saving step[") + InfoLine + QStringLiteral("]..."));
         Datei.WriteString(InfoLine);
         if (OnSaveIt) OnSaveIt(this, Datei, SetDirty && !IsBeforeAction, SaveAsDeleted, FLast_Descr);
-        UndoManagerLog(QStringLiteral("Saving step[") + InfoLine + QStringLiteral("]...OK"));
+        written = Datei.IsOpen() && Datei.WriteError() == 0 && Datei.Flush();
+        if (written) UndoManagerLog(QStringLiteral("Saving step[") + InfoLine + QStringLiteral("]...OK"));
     } catch (const std::exception& E) {
         UndoManagerLog(QStringLiteral("TUndo_Manager.Merken(") + AFileName + QStringLiteral(") exception: ") +
                        QString::fromLocal8Bit(E.what()));
     }
     ++FChangedTag;
+    return written;
 }
 
 // --- undo and redo ------------------------------------------------------------------

@@ -173,7 +173,8 @@ private:
     struct TRekursion;
     bool UnchangedSinceLastSnapshot(const QString& Infos, bool IsBeforeAction) const;
     void ChooseStepIndex(bool IsBeforeAction);
-    void WriteStepFile(bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted);
+    // True when the step file was written whole.
+    bool WriteStepFile(bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted);
     // Applies an open step file (positioned after its flag).
     void RestoreStep(TQMXFileStream& Datei, const QString& Prefix);
     void NETEdit_ApplyFile(int Index, bool SollBeforeAction);

@@ -133,7 +133,8 @@ protected:
     // The positions of the client's last replay line logged after From, or
     // an empty map.
     static std::map<int, int64_t> ClientPositions(const QString& Log, qsizetype From) {
-        static const QRegularExpression line(QStringLiteral("NET-Editing: at server step -?\\d+, \\d+ command\\(s\\): ([^\\n]*)"));
+        static const QRegularExpression line(
+            QStringLiteral("NET-Editing: at server step -?\\d+, \\d+ command\\(s\\): ([^\\n]*)"));
         static const QRegularExpression entry(QStringLiteral("#(\\d+) at (-?\\d+)\\.(\\d{3}) s"));
         std::map<int, int64_t> at;
         QString last;

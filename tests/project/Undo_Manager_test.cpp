@@ -144,6 +144,16 @@ TEST_F(UndoManagerTest, TheLinkServerHearsEveryStepFileAndUndoState) {
     B.U.Undo(1, false);
     EXPECT_FALSE(B.U.Undo(9));
     EXPECT_EQ(States.size(), Before);
+
+    // A step file that cannot be written is logged as failed and never
+    // announced to the clients.
+    TBareUndo Lost(Path_Temp + "missing folder/Lost.ext");
+    Files.clear();
+    Lost.U.Merken("x", true, true, false);
+    EXPECT_TRUE(Files.isEmpty());
+    EXPECT_EQ(States.size(), Before);
+    EXPECT_EQ(CountLog("Saving undo (x): FAILED"), 1);
+    EXPECT_EQ(CountLog("Saving undo (x): OK"), 0);
 }
 
 // Managers of projects without a name keep their steps in the temporary-files
