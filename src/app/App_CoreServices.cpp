@@ -65,6 +65,13 @@ void installTransportEntries() {
         TSys_Infos_Thread* infos = window ? window->MainPass().CPU_Infos_Thread() : nullptr;
         return infos ? infos->InfoStr_CPUUsage() : QString();
     };
+    // The transport jumped: the main pass takes the new position over (its
+    // positions belong to the main thread; a jump set elsewhere is read by
+    // the next pass).
+    media.UpdateInternalPlaybackPositionsFromGlobalMediaManager = [] {
+        if (TFormMehrspurEditor* window = coreWindow(); window && GlobalMediaManager)
+            window->MainPass().TakeOverPlayPosition(GlobalMediaManager->PlayPosition());
+    };
     // The output window's idle work once, after project settings were applied.
     media.OutputWindowIdleAction = [] {
         if (!IsMainThread()) return;

@@ -93,6 +93,9 @@ public:
     std::atomic<bool> Needs_AfterApplicationActivateProcessing{false};
     int64_t ActualPlayPosition = 0;
     int64_t oldPlayposition = 0;
+    // After a jump of the transport: both positions stand at Position, so the
+    // next pass does not take the jump for a run across what lies between.
+    void TakeOverPlayPosition(int64_t Position) { ActualPlayPosition = oldPlayposition = Position; }
     // Repeated every 100 ms while the left mouse button is held.
     std::function<void(QObject* Sender)> Periodically_Timed_Event;
     // The gauges of the "Infos" panel (owned by the main window).

@@ -241,9 +241,12 @@ TEST_F(VideoObjectsManagerTest, AFrameTheRendererCannotTakeStopsTheStreamWithAnE
             DShow::TDSGraph::FindPin(R->Filter(), DShow::TPinDirection::Input, QUuid(), true, 0);
         ASSERT_TRUE(Out && In);
         ASSERT_TRUE(Succeeded(G.Connect(Out, In)));
-        ASSERT_EQ(G.Run(10000), S_OK) << G.LastError().toStdString();
+        // The first frame comes while the graph starts: a refused one may end
+        // the stream before the start returns.
+        const HRESULT Started = G.Run(10000);
+        if (!Refuse) ASSERT_EQ(Started, S_OK) << G.LastError().toStdString();
         bool Completed = false;
-        const HRESULT Done = G.WaitForCompletion(20000, Completed);
+        const HRESULT Done = Succeeded(Started) ? G.WaitForCompletion(20000, Completed) : Started;
         G.Stop();
         if (Refuse) {
             EXPECT_TRUE(Failed(Done) || !Completed) << "the stream went on";
