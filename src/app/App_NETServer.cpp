@@ -8,6 +8,7 @@
 #include "network/forms/Form_ZEL_NETServer.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/InstanceLinkServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -126,6 +127,16 @@ void InstallNETServer() {
         if (Frame_ZELLANServer1) Frame_ZELLANServer1->EndFreezeScreen(FadeDurationMS);
     };
     SetRemoteCommandServices(remote);
+
+    // The renderer's held freeze waits for the clients' screens (asked on
+    // the main thread, where the server lives).
+    TInstanceLinkServices link = InstanceLinkServices();
+    link.AnyClientScreenBusy = [] {
+        QCoreApplication* App = QCoreApplication::instance();
+        return Frame_ZELLANServer1 && App && QThread::currentThread() == App->thread() &&
+               Frame_ZELLANServer1->AnyClientScreenBusy();
+    };
+    SetInstanceLinkServices(link);
 }
 
 void FreeNETServer() {

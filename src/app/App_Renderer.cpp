@@ -107,6 +107,10 @@ void createRenderer() {
     GlobalApplicationHintText(QStringLiteral("Video objects manager created"), true, QStringLiteral("Renderer"), false);
     // A client following its server leaves the end of a held freeze to it.
     g_renderer->FFreezeScreen_IsLinkSlave = [] { return CallOr(InstanceLinkServices().NETClientIsIdentified, false); };
+    // A server holds its freeze until its loading clients are ready.
+    g_renderer->FFreezeScreen_AnyClientScreenBusy = [] {
+        return CallOr(InstanceLinkServices().AnyClientScreenBusy, false);
+    };
     // Its preset manager has read the preset files.
     if (auto* presets = g_renderer->AdapterConfigurator()) {
         auto* current = presets->CurrentPreset();

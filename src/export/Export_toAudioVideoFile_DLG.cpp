@@ -123,7 +123,10 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(TMehrSpurCo
         FMerker_AudioChannelMixingMode = int(mixer->AudioChannelModeForWavePlayerNr(0));
         SpeedButton_Audio_ProjectSettings_Infos->setText(mixer->GetCurrentOutputFormatDescription());
     }
-    if (FSource) FSource->TakeOver();
+    if (FSource) {
+        FSource->TakeOver();
+        CheckBox_StretchToExtents->setChecked(FSource->StretchOutput());
+    }
     if (FControl) {
         FMerker_AreaStart = FControl->AreaStart();
         FMerker_AreaStop = FControl->AreaStop();
@@ -461,6 +464,16 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     });
     connect(CheckBox_Preview, &QCheckBox::clicked, this, [this](bool On) {
         if (FIsProcessing && FSource) FSource->SetPresentRenderedFrames(On);
+    });
+    connect(CheckBox_StretchToExtents, &QCheckBox::clicked, this, [this](bool On) {
+        if (!FIsProcessing && !FIsInitializing && FSource) FSource->SetStretchOutput(On);
+    });
+    // The project's audio settings: the project settings dialog on "Sound".
+    connect(SpeedButton_Audio_ProjectSettings_Infos, &QPushButton::clicked, this, [this] {
+        TCustomProjektSettingsClass* settings = FControl ? FControl->ProjektSettings() : nullptr;
+        if (settings) CallOr(MehrSpurProjektServices().ProjectSettingsDialog, false, settings, QStringLiteral("Sound"));
+        if (TWaveMixer* mixer = avExportMixer())
+            SpeedButton_Audio_ProjectSettings_Infos->setText(mixer->GetCurrentOutputFormatDescription());
     });
     connect(ComboBox_VideoSize, &QComboBox::activated, this, [this] { AssignVideoSize(false); });
     connect(ComboBox_VideoSize->lineEdit(), &QLineEdit::editingFinished, this, [this] { AssignVideoSize(false); });

@@ -21,11 +21,26 @@ public:
             FTaken = true;
             m->SetEnabled(true);
         }
+        if (TQMX_D3D_Renderer* r = GlobalRenderer.load()) {
+            FWasStretched = r->StretchOutput();
+            FStretchTaken = true;
+        }
     }
 
     void GiveBack() override {
         if (TMirevoManager* m = GlobalMirevoManager.load(); m && FTaken) m->SetEnabled(FWasEnabled);
         FTaken = false;
+        if (TQMX_D3D_Renderer* r = GlobalRenderer.load(); r && FStretchTaken) r->SetStretchOutput(FWasStretched);
+        FStretchTaken = false;
+    }
+
+    bool StretchOutput() override {
+        TQMX_D3D_Renderer* r = GlobalRenderer.load();
+        return r && r->StretchOutput();
+    }
+
+    void SetStretchOutput(bool Value) override {
+        if (TQMX_D3D_Renderer* r = GlobalRenderer.load()) r->SetStretchOutput(Value);
     }
 
     bool ScreenReady() override {
@@ -93,6 +108,8 @@ public:
 private:
     bool FWasEnabled = false;
     bool FTaken = false;
+    bool FWasStretched = false;
+    bool FStretchTaken = false;
     bool FLockStep = false;
     bool FHasFrame = false;
     uint64_t FLastFrameNr = 0;

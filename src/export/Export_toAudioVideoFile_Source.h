@@ -36,6 +36,10 @@ public:
     virtual TWait WaitForFrame(int64_t Position, int TimeOutMS, QImage& Frame, int64_t& ActualPosition) = 0;
     // Lets the renderer go on to the next frame.
     virtual void ReleaseFrame() = 0;
+    // The renderer's option to stretch the picture to the output size
+    // (taken over and given back with the window; none without a renderer).
+    virtual bool StretchOutput() { return false; }
+    virtual void SetStretchOutput(bool) {}
 };
 
 #include <functional>

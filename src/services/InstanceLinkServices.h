@@ -23,6 +23,9 @@ struct TInstanceLinkServices {
     // connected in slave mode and not to a server on this computer; true when
     // it was sent (unset: false).
     std::function<bool(const QString& Command)> SendCommandToServer;
+    // A client identified by this instance's link server has not reported
+    // its screen ready (unset: false).
+    std::function<bool()> AnyClientScreenBusy;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

@@ -2,7 +2,8 @@
 // their grey, 160 x 120 at 25 fps) at address 1 from 10 s, opened from the
 // command line on a virtual X server with a fresh data root: after a
 // second instance's ".GOTO_TIME" the output window shows the frame of that
-// position, also backward. The screen is saved to screenshots/video.png.
+// position, also backward; ".SPEED_SET" and ".START" play it at that rate and
+// ".PAUSE" holds the picture. The screen is saved to screenshots/video.png.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -10,8 +11,12 @@
 #include "video/VideoTextureTestUtil.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QStandardPaths>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,14 +44,43 @@ protected:
             }
         return count > 50 ? sum / count : -1;
     }
-    // Waits until the output shows frame Frame (grey 8 i * 255 / 219).
-    bool WaitForFrame(int Frame, QImage& Screen, double& Grey) {
+    // A project of load-object commands at address 1, each playing its clip
+    // for one second from its start (100 ns units).
+    QString WriteVideoProject(const QString& Name, const std::vector<std::pair<QString, int64_t>>& Clips) {
+        QStringList lines{QStringLiteral("[ZEL-FileSettings]"),
+                          QStringLiteral("Is-WideStringFile=1"),
+                          QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                          QStringLiteral("Version=6.00"),
+                          QStringLiteral("[Global_Settings]"),
+                          QStringLiteral("TrackCount=1"),
+                          QStringLiteral("[TrackInfos_0]"),
+                          QStringLiteral("Type=TControlSpurControl"),
+                          QStringLiteral("Address=0"),
+                          QStringLiteral("[Project_Globals]"),
+                          QStringLiteral("CommandCount=%1").arg(Clips.size())};
+        for (size_t k = 0; k < Clips.size(); ++k)
+            lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=13")
+                  << QStringLiteral("CommandGUID=%1").arg(k + 1) << QStringLiteral("Address=1")
+                  << QStringLiteral("StartTime=%1").arg(Clips[k].second)
+                  << QStringLiteral("Duration=%1").arg(k + 1 < Clips.size() ? 10000000 : 100000000)
+                  << QStringLiteral("StreamVideo=1") << QStringLiteral("VideoPlayback_0=1")
+                  << QStringLiteral("SMOD_SourceType=0") << QStringLiteral("SMOD_SourceFile=") + Clips[k].first;
+        return WriteProjectLines(Name, lines);
+    }
+    // The frame the output shows (grey 8 i * 255 / 219); -1 without one.
+    int ShownFrame(QImage& Screen, double& Grey) {
+        Screen = this->Screen();
+        if (Screen.isNull()) return -1;
+        Grey = OutputGrey(Screen);
+        return Grey < 0 ? -1 : int(std::lround(Grey / (8.0 * 255.0 / 219.0)));
+    }
+    // Waits until the output shows frame Frame.
+    bool WaitForFrame(int Frame, QImage& Screen, double& Grey) { return WaitForFrames(Frame, Frame, Screen, Grey); }
+    bool WaitForFrames(int From, int To, QImage& Screen, double& Grey) {
         return zeltest::WaitUntil(
             [&] {
-                Screen = this->Screen();
-                if (Screen.isNull()) return false;
-                Grey = OutputGrey(Screen);
-                return Grey >= 0 && std::abs(Grey / (8.0 * 255.0 / 219.0) - Frame) < 0.5;
+                const int shown = ShownFrame(Screen, Grey);
+                return shown >= From && shown <= To;
             },
             20000);
     }
@@ -58,28 +92,7 @@ TEST_F(VideoObjectProgram, TheOutputShowsTheFrameOfThePlayPosition) {
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
     const QString clip = FHome.filePath(QStringLiteral("coded.webm"));
     ASSERT_TRUE(videotest::MakeColourCodedClip(clip, 25));
-    const QString project =
-        WriteProjectLines(QStringLiteral("video_object"), {QStringLiteral("[ZEL-FileSettings]"),
-                                                           QStringLiteral("Is-WideStringFile=1"),
-                                                           QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
-                                                           QStringLiteral("Version=6.00"),
-                                                           QStringLiteral("[Global_Settings]"),
-                                                           QStringLiteral("TrackCount=1"),
-                                                           QStringLiteral("[TrackInfos_0]"),
-                                                           QStringLiteral("Type=TControlSpurControl"),
-                                                           QStringLiteral("Address=0"),
-                                                           QStringLiteral("[Project_Globals]"),
-                                                           QStringLiteral("CommandCount=1"),
-                                                           QStringLiteral("[Command_0]"),
-                                                           QStringLiteral("Type=13"),
-                                                           QStringLiteral("CommandGUID=1"),
-                                                           QStringLiteral("Address=1"),
-                                                           QStringLiteral("StartTime=100000000"),
-                                                           QStringLiteral("Duration=100000000"),
-                                                           QStringLiteral("StreamVideo=1"),
-                                                           QStringLiteral("VideoPlayback_0=1"),
-                                                           QStringLiteral("SMOD_SourceType=0"),
-                                                           QStringLiteral("SMOD_SourceFile=") + clip});
+    const QString project = WriteVideoProject(QStringLiteral("video_object"), {{clip, 100000000}});
 
     auto program = Start({project});
     QString log;
@@ -94,10 +107,63 @@ TEST_F(VideoObjectProgram, TheOutputShowsTheFrameOfThePlayPosition) {
         EXPECT_TRUE(WaitForFrame(frame, screen, grey)) << "frame " << frame << ": grey " << grey;
         if (frame == 20) EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("video"))));
     }
+
+    // Played at a quarter of the speed from frame 5: five frames (7 to 12)
+    // take 0.8 s instead of 0.2 s. Only the lower bound is checked, which a
+    // loaded machine cannot break.
+    HandOver({QStringLiteral(".SPEED_SET=0.25")});
+    HandOver({QStringLiteral(".START")});
+    ASSERT_TRUE(WaitForFrames(7, 24, screen, grey)) << "grey " << grey;
+    QElapsedTimer played;
+    played.start();
+    ASSERT_TRUE(WaitForFrames(12, 24, screen, grey)) << "grey " << grey;
+    EXPECT_GE(played.elapsed(), 500);
+
+    // Paused, the picture holds its frame.
+    HandOver({QStringLiteral(".PAUSE")});
+    zeltest::RunEventsFor(500);
+    const int paused = ShownFrame(screen, grey);
+    EXPECT_GE(paused, 12);
+    zeltest::RunEventsFor(1000);
+    EXPECT_EQ(ShownFrame(screen, grey), paused);
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains(QStringLiteral("no video player started"))) << log.right(5000).toStdString();
+}
+
+// Two commands one after the other at one address (the second's preload
+// begins where the first ends): the second plays its own
+// clip (coded 14 and up) and, once its first frame is up, no frame of the
+// first clip (coded 0 to 12) shows again.
+TEST_F(VideoObjectProgram, ThePlayerOfTheNextCommandShowsNoFrameOfTheEarlierClip) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const QString first = FHome.filePath(QStringLiteral("first.webm"));
+    const QString second = FHome.filePath(QStringLiteral("second.webm"));
+    ASSERT_TRUE(videotest::MakeColourCodedClip(first, 13));
+    ASSERT_TRUE(videotest::MakeColourCodedClip(second, 13, 160, 120, 14));
+    const QString project = WriteVideoProject(QStringLiteral("video_two"), {{first, 100000000}, {second, 120000000}});
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
+        << log.toStdString();
+    QImage screen;
+    double grey = -1;
+    HandOver({QStringLiteral(".GOTO_TIME=00:00:10.200")});
+    ASSERT_TRUE(WaitForFrame(5, screen, grey)) << "grey " << grey;
+    HandOver({QStringLiteral(".GOTO_TIME=00:00:12.080")});
+    ASSERT_TRUE(WaitForFrames(14, 26, screen, grey)) << "grey " << grey;
+    EXPECT_TRUE(WaitForFrame(16, screen, grey)) << "grey " << grey;
+    QList<int> after;
+    for (int i = 0; i < 10; ++i) {
+        zeltest::RunEventsFor(100);
+        after << ShownFrame(screen, grey);
+    }
+    for (const int shown : after) EXPECT_TRUE(shown < 0 || shown >= 14) << shown;
+    Terminate(*program);
 }
 
 }  // namespace

@@ -195,6 +195,9 @@ public:
         return TWait::Ready;
     }
     void ReleaseFrame() override {}
+    bool StretchOutput() override { return Stretch; }
+    void SetStretchOutput(bool Value) override { Stretch = Value; }
+    static inline bool Stretch = false;
     static inline int Runs = 0;
     static inline bool LockStep = false;
     // The renderer renders but nothing can be read back.
@@ -563,6 +566,35 @@ TEST_F(AVExport, UserMatrixByTheOperatorOpensTheSoundPage) {
     zeltest::RunEventsFor(10);
     // The window gave waveplayer A its mode back.
     EXPECT_EQ(Mixer->AudioChannelModeForWavePlayerNr(0), acmmOneToOne);
+}
+
+// "Stretch" shows the renderer's option and sets it; the project settings
+// button opens the project settings on their "Sound" page.
+TEST_F(AVExport, StretchFollowsTheRendererAndTheProjectButtonOpensSound) {
+    const TMehrSpurProjektServices saved = MehrSpurProjektServices();
+    const auto restore = qScopeGuard([&] {
+        SetMehrSpurProjektServices(saved);
+        TAVStandInRenderer::Stretch = false;
+    });
+    QStringList pages;
+    TMehrSpurProjektServices services = saved;
+    services.ProjectSettingsDialog = [&](IProjektSettingsObject* Settings, const QString& Page) {
+        if (Settings) pages << Page;
+        return false;
+    };
+    SetMehrSpurProjektServices(services);
+    TAVStandInRenderer::Stretch = true;
+    TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->CheckBox_StretchToExtents->isChecked());
+    form->CheckBox_StretchToExtents->click();
+    EXPECT_FALSE(TAVStandInRenderer::Stretch);
+    form->CheckBox_StretchToExtents->click();
+    EXPECT_TRUE(TAVStandInRenderer::Stretch);
+    form->SpeedButton_Audio_ProjectSettings_Infos->click();
+    EXPECT_EQ(pages, QStringList{"Sound"});
+    form->close();
+    zeltest::RunEventsFor(10);
 }
 
 // A codec that has no encoder here fails at set-up with its failure line

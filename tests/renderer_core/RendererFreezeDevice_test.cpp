@@ -214,4 +214,37 @@ TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAn
         << std::hex << Pixel(5, 5);
 }
 
+TEST_F(RendererFreezeDeviceTest, AHeldFreezeEndsOnlyWhenNoLinkClientIsStillLoading) {
+    MakeDeviceRenderer();
+    bool clientBusy = true;
+    Renderer->FFreezeScreen_AnyClientScreenBusy = [&clientBusy] { return clientBusy; };
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
+    ASSERT_TRUE(NextFrames());
+
+    Renderer->BeginFreezeScreen(0, 0, rfmWaitUntilLoaded);
+    ASSERT_TRUE(Renderer->FreezeScreenActuallyIsON());
+    // Past its hold time the freeze waits for the end; the idle pass does
+    // not end it while a client has not reported its screen ready.
+    FClock.AdvanceMS(1000);
+    ASSERT_TRUE(NextFrames());
+    ASSERT_TRUE(Renderer->FReadyForEndFreezeScreenCommand.load());
+    for (int i = 0; i < 3; ++i) {
+        Renderer->IdleAction(cRendererIdleTime_Now);
+        ASSERT_TRUE(NextFrames());
+    }
+    EXPECT_TRUE(Renderer->FFreezeScreenInProgress.load());
+    EXPECT_FALSE(Renderer->FEndedFreezeScreenByEndFreezeCommand.load());
+
+    // The client is ready: the next idle pass ends the freeze.
+    clientBusy = false;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            Renderer->IdleAction(cRendererIdleTime_Now);
+            return !Renderer->FFreezeScreenInProgress.load();
+        },
+        20000));
+    EXPECT_TRUE(Renderer->FEndedFreezeScreenByEndFreezeCommand.load());
+}
+
 }  // namespace

@@ -579,6 +579,7 @@ public:
     void SetAspectRatio_World(float Value);
     void SetAutoCalcAspectRatio(bool Value);
     void SetStretchOutput(bool Value);
+    bool StretchOutput() const { return FStretchOutput.load(); }
     void SetExpandView(bool Value);
     void SetSyncToRasterStatus(bool Value) { FSyncToRasterStatus.store(Value); }
     void SetUseIndependantBackbufferSize(bool Value);
@@ -692,6 +693,9 @@ public:
     // held freezes then), and whether a project loads (unset: no).
     std::function<bool()> FFreezeScreen_IsLinkSlave;
     std::function<bool()> FFreezeScreen_ProjectLoading;
+    // Whether a client of this instance's link server still loads (its
+    // screen is not ready; unset: no).
+    std::function<bool()> FFreezeScreen_AnyClientScreenBusy;
     // The black screen.
     std::atomic<bool> FBlendOutScreen{false};
     std::atomic<bool> FBlendOutScreenToggled{false};

@@ -105,6 +105,9 @@ void TQMX_D3D_Renderer::FreezeScreen_IdleCheck() {
         FReadyForEndFreezeScreenCommand.store(false);
         return;
     }
+    // A link server lets its picture go only once every client that is
+    // loading has reported its screen ready, so all screens change together.
+    if (FFreezeScreen_AnyClientScreenBusy && FFreezeScreen_AnyClientScreenBusy()) return;
     if (EndFreezeScreen(FFreezeScreenFadeDurationMS.load(), rfmWaitUntilLoaded))
         FReadyForEndFreezeScreenCommand.store(false);
 }
