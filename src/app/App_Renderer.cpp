@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -91,6 +92,11 @@ void createRenderer() {
         zelgpu::TGpuDevicePtr device;
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->D3D12_DeviceIfAny(device);
         return device;
+    };
+    videoEnv.DisplayRefreshInterval = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        const int32_t rate = r ? r->CurrentDisplayMode().RefreshRate : 0;
+        return int64_t(std::llround(1000.0 / double(rate > 0 ? rate : 60))) * 10000;
     };
     videoEnv.InfoMode = [] {
         TQMX_D3D_Renderer* r = liveRenderer();

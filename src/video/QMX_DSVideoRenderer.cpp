@@ -90,6 +90,10 @@ TQMX_VideoGpuLayout VideoGpuLayout(const TQMX_VideoRendererInputPinConnectionDat
         L.Format = DXGI_FORMAT(28);  // R8G8B8A8_UNORM, one texel per two pixels
         L.Width = (Data.FVideoWidth + 1) / 2;
         L.Height = Data.FVideoHeight;
+    } else if (F == "Y210" || F == "Y216") {
+        L.Format = DXGI_FORMAT(11);  // R16G16B16A16_UNORM, Y0 U Y1 V per two pixels
+        L.Width = (Data.FVideoWidth + 1) / 2;
+        L.Height = Data.FVideoHeight;
     } else {
         L.Format = D3D9FormatToDXGI(Data.FVideoTextureFormat);
         L.Width = Data.FVideoTextureWidth;
@@ -1060,6 +1064,8 @@ void TQMX_VideoRenderFilter::ResetDelivery() {
     FMultibuffer_Index_LastRead = 0;
     FLastDeliveredFrameTime = -1;
     FLastDrawnBlendFactor = -1.0f;
+    FFrameShifting.Reset();
+    FShiftedStreamPosition = INT64_MIN;
     *FDelivery = TQMX_VideoDeliveryState();
 }
 
@@ -1146,14 +1152,26 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
         if (Guard.owns_lock()) {
             TQMX_DS_MultibufferSample* Sample = nullptr;
             bool Exact = false;
-            if (!FMultibuffer->Find(PositionSoll, false, FMultibuffer_Index_LastRead, Sample, Exact, nullptr) ||
-                !Sample || !Sample->FData) {
+            // Unblended play drawn a little ahead or behind, so that frame
+            // changes do not sit on the screen's refresh.
+            TQMX_VideoFrameShifting::TReads Reads;
+            Reads.PrevPos = FMultibuffer->PrevReadPosInBuffer();
+            Reads.PrevPrevPos = FMultibuffer->PrevPrevReadPosInBuffer();
+            Reads.PrevFrameTime = FMultibuffer->PrevReadFrameTime();
+            Reads.PrevPrevFrameTime = FMultibuffer->PrevPrevReadFrameTime();
+            Reads.PrevIndex = FMultibuffer->PrevReadIndexInBuffer();
+            Reads.PrevPrevIndex = FMultibuffer->PrevPrevReadIndexInBuffer();
+            const int64_t FrameDuration = FFrameTimeDeltaSoll.load();
+            int64_t Shifted = FFrameShifting.CheckFrameShiftOffset(Params.Technique == fbtNoBlend && Params.Playing,
+                                                                   PositionSoll, FrameDuration, Reads);
+            if (!FMultibuffer->Find(Shifted, false, FMultibuffer_Index_LastRead, Sample, Exact, nullptr) || !Sample ||
+                !Sample->FData) {
                 Result = E_UNEXPECTED;
             } else {
                 // The frame of the position: the last one starting at or
                 // before it.
                 int Index = FMultibuffer_Index_LastRead;
-                if (Sample->StartTime() > PositionSoll && Index > 0)
+                if (Sample->StartTime() > Shifted && Index > 0)
                     if (auto* Before = FMultibuffer->GetBufferSample(Index - 1)) {
                         Sample = Before;
                         --Index;
@@ -1163,15 +1181,20 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
                 // between the two frames.
                 TQMX_DS_MultibufferSample* Next = nullptr;
                 float F = 1.0f;
-                if (Params.Technique != fbtNoBlend && T <= PositionSoll) {
+                if (Params.Technique != fbtNoBlend && T <= Shifted) {
                     Next = FMultibuffer->GetBufferSample(Index + 1);
                     if (!Next || Next == Sample || !Next->FData || Next->StartTime() <= T) Next = nullptr;
                 }
                 if (Next) {
                     bool NewFrame = Ready;
-                    F = VideoFrameBlendFactor(Params.Technique, PositionSoll, T, Next->StartTime(), NewFrame);
+                    if (Params.Technique == fbtShiftedLinearBlend || Params.Technique == fbtShiftedSinusBlend)
+                        Shifted = FFrameShifting.BlendShift(Shifted, PositionSoll, T, Next->StartTime(), NewFrame,
+                                                            int64_t(GlobalGetTickCount()), FrameDuration,
+                                                            Params.RefreshInterval);
+                    F = VideoFrameBlendFactor(Params.Technique, Shifted, T, Next->StartTime(), NewFrame);
                     if (F >= 1.0f) Next = nullptr;
                 }
+                FShiftedStreamPosition = Shifted;
                 if (T == FLastDeliveredFrameTime.load() && F == FLastDrawnBlendFactor && !FullRepaint &&
                     Destinations.FrameTime() == T) {
                     Result = S_FALSE;

@@ -15,6 +15,7 @@
 #include "renderer/foundation/QMX_Renderer_Formats.h"
 #include "renderer/foundation/QMX_Renderer_MediaTypes.h"
 #include "video/QMX_DSBaseRenderer.h"
+#include "video/QMX_VideoFrameShifting.h"
 
 #include <QByteArray>
 #include <QString>
@@ -329,6 +330,9 @@ public:
     void ResetDelivery();
     // The frame a pending or buffered hand-off would show (checks).
     int64_t LastDeliveredFrameTime() const { return FLastDeliveredFrameTime.load(); }
+    // The position the last buffered drawing worked from (the demanded one
+    // with its shifts); INT64_MIN before one.
+    int64_t ShiftedStreamPosition() const { return FShiftedStreamPosition.load(); }
     int64_t FramesDelivered() const { return FFramesDelivered.load(); }
     int64_t FramesDropped() const { return FFramesDropped.load(); }
     bool SampleReadyToRender() const { return FSampleReadyToRender.load(); }
@@ -357,6 +361,8 @@ private:
     std::atomic<int64_t> FLastDeliveredFrameTime{-1};
     // The blend factor of the last drawing (render thread).
     float FLastDrawnBlendFactor = -1.0f;
+    TQMX_VideoFrameShifting FFrameShifting;
+    std::atomic<int64_t> FShiftedStreamPosition{INT64_MIN};
     int FLastDrawTechnique = 6, FLastDrawStereo = 0;  // no blending, mono
     bool FLastDrawBottomUp = false;
     std::atomic<int64_t> FFramesDelivered{0}, FFramesDropped{0};

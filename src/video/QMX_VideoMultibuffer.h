@@ -114,6 +114,10 @@ public:
     int64_t PrevReadPosInBuffer() const;
     int64_t PrevReadFrameTime() const;
     int PrevReadIndexInBuffer() const;
+    // The read before the last one.
+    int64_t PrevPrevReadPosInBuffer() const;
+    int64_t PrevPrevReadFrameTime() const;
+    int PrevPrevReadIndexInBuffer() const;
     int LastAddIndexInBuffer() const;
     int NumSamplesAddedInTotal() const;
     int MultibufferChangedTag() const { return FMultibufferChangedTag.load(); }

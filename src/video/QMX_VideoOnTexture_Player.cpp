@@ -1091,6 +1091,8 @@ void TQMX_VideoOnTexture_Player::AddDestTexture(uint64_t SceneObject, const zelg
 void TQMX_VideoOnTexture_Player::VideoRendererDrawParams(TQMX_VideoDrawParams& Params) const {
     Params.Technique = TQMX_FrameBlendingTechnique(FDrawTechnique.load());
     Params.Stereo = TQMX_3DStereoTechnique(FDrawStereo.load());
+    Params.Playing = FStatus.load() == msPlaying;
+    if (FEnv.DisplayRefreshInterval) Params.RefreshInterval = FEnv.DisplayRefreshInterval();
 }
 
 void TQMX_VideoOnTexture_Player::RemoveDestTexture(uint64_t SceneObject) { FDestinations.Remove(SceneObject); }
@@ -1131,7 +1133,11 @@ HRESULT TQMX_VideoOnTexture_Player::RenderNewVideoFrame(uint32_t& WaitTime, bool
     // The position the drawing and the in-sync test work from, with and
     // without the multibuffer.
     FCachedActualStreamPosition_Shifted = Soll;
-    return R->RenderNewFrame(WaitTime, FullRepaint, Soll, FCopier, FDestinations);
+    const HRESULT hr = R->RenderNewFrame(WaitTime, FullRepaint, Soll, FCopier, FDestinations);
+    // A buffered drawing works from the demanded position with its shifts.
+    if (const int64_t Shifted = R->ShiftedStreamPosition(); Shifted != INT64_MIN)
+        FCachedActualStreamPosition_Shifted = Shifted;
+    return hr;
 }
 
 void TQMX_VideoOnTexture_Player::RenderToDestTexturesFinished_CalcInSync() {

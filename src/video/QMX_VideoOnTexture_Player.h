@@ -30,6 +30,9 @@ struct TQMX_VideoPlayerEnvironment {
     // The renderer's device; a player opens nothing without one.
     std::function<zelgpu::TGpuDevicePtr()> RendererDevice;
     std::function<bool()> InfoMode;
+    // The display's refresh interval in 100-ns units (whole milliseconds);
+    // unset: 17 ms.
+    std::function<int64_t()> DisplayRefreshInterval;
     // The renderer's list of playing videos.
     std::function<void(TQMX_VideoOnTexture_Player*)> VideoPlayerAdd;
     std::function<void(TQMX_VideoOnTexture_Player*)> VideoPlayerRemove;

@@ -104,6 +104,11 @@ TVideoRecordShape videoRecordShape(const TQMX_VideoFrameLayout& L, int Method) {
     switch (Method) {
         case -2:
         case 3:
+            // 4:2:2 of 16-bit words (Y210, Y216) packs two pixels a texel.
+            if (Method == 3 && TGpuFormat(L.Format) == GPU_FORMAT_R16G16B16A16_UNORM) {
+                S = {GPU_FORMAT_R16G16B16A16_UNORM, W2, H, false, {{GPU_FORMAT_R16G16B16A16_UNORM, 0, 0, W2, H}}};
+                break;
+            }
             if (!IsPlanarFormat(TGpuFormat(L.Format))) break;
             S = {TGpuFormat(L.Format), W, H, true, {}};
             break;

@@ -76,6 +76,10 @@ struct TQMX_VideoDrawParams {
     // How a pair of buffered frames is blended (the drawing's caller works
     // out BlendFactor from it).
     TQMX_FrameBlendingTechnique Technique = fbtNoBlend;
+    // The player plays, and the display's refresh interval (100-ns units),
+    // for the position shifts.
+    bool Playing = false;
+    int64_t RefreshInterval = 170000;
 };
 
 // The records the renderer keeps per player: the frame textures the upload

@@ -12,6 +12,7 @@
 #include "support/TestLog.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
 #include "video/QMX_VideoFrameDelivery.h"
+#include "video/QMX_VideoFrameShifting.h"
 #include "video/QMX_VideoSourceRenderer.h"
 #include "video/VideoTextureTestUtil.h"
 
@@ -49,6 +50,7 @@ TEST(VideoColourMethod, TableOrderDecides) {
         {"YV12", D3DFMT_L8_VR, "", 2},
         {"NV12", D3DFMT_L8_VR, "", 3},
         {"P010", D3DFMT_L16_VR, "", 3},
+        {"Y210", D3DFMT_L16_VR, "", 3},
         {"", 41, "", 3},
         {"", 28, "", 4},
         {"", 51, "", 5},
@@ -86,6 +88,74 @@ TEST(VideoFrameBlend, TechniquesAgainstHandValues) {
     // No blending, or one frame only.
     EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtNoBlend, 10 * Ms, 0, 40 * Ms, New), 1.0f);
     EXPECT_FLOAT_EQ(VideoFrameBlendFactor(fbtLinearBlend, 10 * Ms, 40 * Ms, 40 * Ms, New), 1.0f);
+}
+
+// Unblended play with a frame of 40 ms: a read steadily just behind the
+// frame starts moves the offset up by 4 ms a frame to half a frame, one
+// three quarters behind moves it down; a lag of a whole frame resets it,
+// uneven reads or one slot leave it, and blended or stopped play has none.
+TEST(VideoFrameShifting, FrameShiftOffsetFollowsTheLagOfSteadyReads) {
+    constexpr int64_t Ms = 10000, D = 40 * Ms;
+    TQMX_VideoFrameShifting S;
+    TQMX_VideoFrameShifting::TReads Early{140 * Ms, 100 * Ms, 140 * Ms, 100 * Ms, 4, 3};
+    for (const int64_t Want : {4, 8, 12, 16, 20, 20})
+        EXPECT_EQ(S.CheckFrameShiftOffset(true, 180 * Ms, D, Early), (180 + Want) * Ms);
+    TQMX_VideoFrameShifting::TReads Late{175 * Ms, 135 * Ms, 140 * Ms, 100 * Ms, 4, 3};
+    EXPECT_EQ(S.CheckFrameShiftOffset(true, 180 * Ms, D, Late), 196 * Ms);
+    for (int i = 0; i < 12; ++i) S.CheckFrameShiftOffset(true, 180 * Ms, D, Late);
+    EXPECT_EQ(S.FrameShiftOffset, -20 * Ms);
+    struct TCase {
+        const char* What;
+        bool NoBlendAndPlaying;
+        int64_t Soll;
+        TQMX_VideoFrameShifting::TReads Reads;
+        int64_t Offset;
+    } const Cases[] = {
+        {"uneven reads", true, 180 * Ms, {150 * Ms, 100 * Ms, 140 * Ms, 100 * Ms, 4, 3}, -20 * Ms},
+        {"one slot", true, 180 * Ms, {140 * Ms, 100 * Ms, 140 * Ms, 100 * Ms, 4, 4}, -20 * Ms},
+        {"a frame behind", true, 180 * Ms, {180 * Ms, 140 * Ms, 140 * Ms, 100 * Ms, 4, 3}, 0},
+    };
+    for (const TCase& C : Cases) {
+        S.FrameShiftOffset = -20 * Ms;
+        EXPECT_EQ(S.CheckFrameShiftOffset(C.NoBlendAndPlaying, C.Soll, D, C.Reads), C.Soll + C.Offset) << C.What;
+    }
+    for (const bool Playing : {false, true}) {
+        S.FrameShiftOffset = 12 * Ms;
+        // Not playing (or blended), and a demand at the last read.
+        const int64_t Soll = Playing ? 140 * Ms : 180 * Ms;
+        EXPECT_EQ(S.CheckFrameShiftOffset(Playing, Soll, D, Early), Soll);
+        EXPECT_EQ(S.FrameShiftOffset, 0);
+    }
+}
+
+// The blend shift of the screen-synced techniques: at normal speed (20 ms
+// ticks, 20 ms of stream each) 10 ms past the frame start shifts by 10 ms;
+// between new frames it stays; a still position brings it back to 0 by one
+// refresh interval (17 ms) a step; backward play shifts the other way.
+TEST(VideoFrameShifting, BlendShiftFollowsThePositionByRefreshSteps) {
+    constexpr int64_t Ms = 10000, D = 40 * Ms, Refresh = 17 * Ms;
+    TQMX_VideoFrameShifting S;
+    S.LastPosition = 80 * Ms;
+    S.TickCount = 980;
+    EXPECT_EQ(S.BlendShift(100 * Ms, 100 * Ms, 90 * Ms, 130 * Ms, true, 1000, D, Refresh), 90 * Ms);
+    EXPECT_DOUBLE_EQ(S.Speed, 1.0);
+    EXPECT_EQ(S.BlendShift(120 * Ms, 120 * Ms, 90 * Ms, 130 * Ms, false, 1020, D, Refresh), 110 * Ms);
+    // The position stands: back towards 0 in refresh steps.
+    S.BlendShiftingTime = 30 * Ms;
+    S.LastPosition = 120 * Ms;
+    EXPECT_EQ(S.BlendShift(120 * Ms, 120 * Ms, 90 * Ms, 130 * Ms, false, 1040, D, Refresh), 107 * Ms);
+    EXPECT_EQ(S.BlendShift(120 * Ms, 120 * Ms, 90 * Ms, 130 * Ms, false, 1060, D, Refresh), 120 * Ms);
+    // Backward at normal speed: the position 10 ms before the later frame.
+    S = TQMX_VideoFrameShifting();
+    S.LastPosition = 140 * Ms;
+    S.TickCount = 980;
+    EXPECT_EQ(S.BlendShift(120 * Ms, 120 * Ms, 90 * Ms, 130 * Ms, true, 1000, D, Refresh), 130 * Ms);
+    // A target beyond one frame of travel is cut to it and approached by
+    // refresh steps.
+    S = TQMX_VideoFrameShifting();
+    S.LastPosition = 80 * Ms;
+    S.TickCount = 980;
+    EXPECT_EQ(S.BlendShift(100 * Ms, 100 * Ms, 50 * Ms, 130 * Ms, true, 1000, D, Refresh), 83 * Ms);
 }
 
 TEST(VideoStereoFields, PerTechniqueAndEye) {
@@ -214,6 +284,19 @@ protected:
                                return R;
                            })},
                     {cH, cH / 2}};
+        if (Name == "Y210")
+            return {3,
+                    GPU_FORMAT_R16G16B16A16_UNORM,
+                    {plane(cH,
+                           [] {
+                               QByteArray R;
+                               for (int x = 0; x < cW; x += 2) {
+                                   const TYuv A = yuvAt(x), B = yuvAt(x + 1);
+                                   put16(R, A.Y << 8), put16(R, A.U << 8), put16(R, B.Y << 8), put16(R, A.V << 8);
+                               }
+                               return R;
+                           })},
+                    {cH}};
         if (Name == "YUY2" || Name == "UYVY") {
             const bool Yuy2 = Name == "YUY2";
             return {Yuy2 ? 1 : 10,
@@ -320,7 +403,7 @@ TEST_F(VideoSourceRendererTest, EveryColourMethodConvertsAFrameOfKnownColours) {
     ASSERT_EQ(Copier.SetDevice(Device), S_OK);
     const auto Dest = ColourTarget();
     ASSERT_TRUE(TQMX_VideoSourceRenderer::IsDrawnDestination(Dest));
-    for (const char* Name : {"NV12", "P010", "YUY2", "UYVY", "YV12", "Y444", "AYUV", "Y410", "BGRx", "BGR"}) {
+    for (const char* Name : {"NV12", "P010", "Y210", "YUY2", "UYVY", "YV12", "Y444", "AYUV", "Y410", "BGRx", "BGR"}) {
         const TFrame F = frameOf(QString::fromLatin1(Name));
         TQMX_VideoFrameToDraw First;
         First.Layout.Format = F.Format;

@@ -4,7 +4,8 @@
 // Frame layouts by iMethod (W x H the picture, iWidthIn x iHeightIn):
 //   0   colour texture (RGBA / BGRA)
 //   -2, 3  luma rows, then interleaved U V rows of half height (NV12, P010,
-//       P016: one image of the plane format)
+//       P016: one image of the plane format); 3 in a texture of half the
+//       width: 16-bit 4:2:2 (Y210, Y216) in an RGBA16 image (Y0 U Y1 V)
 //   1   YUY2 in an RGBA8 image of half width (Y0 U Y1 V)
 //   10  UYVY in an RGBA8 image of half width (U Y0 V Y1)
 //   2   YV12 in one R8 image: luma rows, then the V plane (left half) and
@@ -63,6 +64,10 @@ float4 FetchRgba(int Frame, int2 P) {
     const int W = Video.iWidthIn, H = Video.iHeightIn;
     P = clamp(P, int2(0, 0), int2(W - 1, H - 1));
     const int M = Video.iMethod;
+    if (M == 3 && Video.iWidthTex < W) {
+        const float4 Q = Texel(Frame, P.x / 2, P.y);
+        return YuvToRgba((P.x & 1) != 0 ? Q.b : Q.r, Q.g, Q.a, 1.0);
+    }
     if (M == -2 || M == 3) {
         const int2 Q = int2(P.x & ~1, H + P.y / 2);
         return YuvToRgba(Texel(Frame, P).r, Texel(Frame, Q).r, Texel(Frame, Q + int2(1, 0)).r, 1.0);
