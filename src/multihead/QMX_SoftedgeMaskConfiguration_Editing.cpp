@@ -75,10 +75,9 @@ bool TQMX_SoftedgeMaskConfiguration::DeleteSelectedSoftedgeMaskPoint() {
         return true;
     }
     // No is the default: a question nobody answers wipes nothing.
-    const int Answer = CallOr(WindowLayerServices().MessageBox, int(mrNo),
-                              QStringLiteral("Really delete selected SoftedgeMask-point?"),
-                              QStringLiteral("Confirm delete"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                              MessageBoxTimeOutMS);
+    const int Answer = CallOr(
+        WindowLayerServices().MessageBox, int(mrNo), QStringLiteral("Really delete selected SoftedgeMask-point?"),
+        QStringLiteral("Confirm delete"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS);
     if (Answer != mrYes) return false;
     if (P == FSoftedgeMaskBezierScreen->AdditionalPoints) FSoftedgeMaskBezierScreen->AdditionalPoints = P->NextPoint;
     if (P->PrevPoint) P->PrevPoint->NextPoint = P->NextPoint;

@@ -67,8 +67,8 @@ protected:
         Mask->ProccessMouseEditing(maskMouseAt(512, Grab, false));
         Mask->ProccessMouseEditing(maskMouseAt(513, Grab, true));
         for (int Step = 1; Step <= 3; ++Step)
-            Mask->ProccessMouseEditing(maskMouseAt(
-                512, {Grab.x + Delta.x * float(Step) / 3, Grab.y + Delta.y * float(Step) / 3, 0}, true));
+            Mask->ProccessMouseEditing(
+                maskMouseAt(512, {Grab.x + Delta.x * float(Step) / 3, Grab.y + Delta.y * float(Step) / 3, 0}, true));
         Mask->ProccessMouseEditing(maskMouseAt(514, {Grab.x + Delta.x, Grab.y + Delta.y, 0}, false));
     }
 

@@ -18,9 +18,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -54,6 +56,30 @@ void whenMaskEditorShows(std::function<void(TForm_QMX_SoftedgeMask_Editor*)> Che
 void sendMaskMouse(QWidget* W, QEvent::Type Type, QPointF At, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
     QMouseEvent E(Type, At, W->mapToGlobal(At), Button, Buttons, Qt::NoModifier);
     QApplication::sendEvent(W, &E);
+}
+
+// Runs Check on the next modal file dialog; one it left open is rejected.
+void whenMaskFileDialogShows(std::function<void(QFileDialog*)> Check) {
+    auto* Poll = new QTimer;
+    Poll->setInterval(10);
+    QObject::connect(Poll, &QTimer::timeout, [Poll, Check] {
+        auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!Dialog || !Dialog->isVisible()) return;
+        Poll->stop();
+        Poll->deleteLater();
+        Check(Dialog);
+        if (Dialog->isVisible()) Dialog->reject();
+    });
+    Poll->start();
+}
+
+// Types File into the dialog's name field and accepts it.
+void chooseMaskFile(QFileDialog* Dialog, const QString& File) {
+    auto* Edit = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(Edit, nullptr);
+    zeltest::RunEventsFor(20);
+    Edit->setText(File);
+    static_cast<QDialog*>(Dialog)->accept();
 }
 
 QPointF maskPixel(TQMX_SoftedgeMaskConfiguration* Mask, QWidget* Preview, const TD3DXVECTOR3& S) {
@@ -291,6 +317,58 @@ TEST_F(SoftedgeMaskEditorDialogTest, ScreenshotShowsHandlesInTheirTintsAndTheCur
     ASSERT_TRUE(Form.grab().save(zeltest::screenshotPath(QStringLiteral("SoftedgeMaskEditorDialog"))));
     Form.Frame->TrackBar_GridBrightness->setValue(0);
     EXPECT_FALSE(Near({0, 0, 0}, Curve));
+}
+
+// "Load from..." imports another file's points (the mask keeps its file);
+// "Save as..." into the mask folder and the name list switch the editor,
+// the caller's name, the head's mask of the edited side and fire the
+// change event.
+TEST_F(SoftedgeMaskEditorDialogTest, LoadFromImportsSaveAsAndTheNameListSwitch) {
+    QTemporaryDir Elsewhere;
+    TQMX_SoftedgeMaskConfiguration Other(Masks.get(), Elsewhere.filePath(QStringLiteral("Other")));
+    Other.EndPoint()->DestPosition.y = 0.1f;
+    const QString OtherFile = Elsewhere.filePath(QStringLiteral("Other.ZEL_Softedge_mask"));
+    ASSERT_TRUE(Other.Save(OtherFile, true));
+    ASSERT_NE(Masks->GetSoftedgeMaskForEditing(QStringLiteral("Second")), nullptr);
+    const QString OwnFile = Mask->FileName();
+    TQMX_SingleAdapterPresentationConfiguration Head;
+    Head.SoftedgeMaskName[vsaRight] = QStringLiteral("Edge");
+    int Changes = 0;
+    bool Checked = false;
+    QString Name = QStringLiteral("Edge");
+    whenMaskEditorShows([&](TForm_QMX_SoftedgeMask_Editor* Form) {
+        TFrame_QMX_SoftedgeMaskEditor* F = Form->Frame;
+        whenMaskFileDialogShows([&](QFileDialog* D) { chooseMaskFile(D, OtherFile); });
+        F->Button_LoadFrom->click();
+        EXPECT_FLOAT_EQ(Mask->EndPoint()->DestPosition.y, 0.1f);
+        EXPECT_EQ(Mask->FileName(), OwnFile);
+        EXPECT_TRUE(
+            zeltest::WaitUntil([&] { return std::abs(readBack()->EndPoint()->DestPosition.y - 0.1f) < 1e-5f; }));
+        // A copy in the mask folder: the editor goes on with it.
+        whenMaskFileDialogShows([&](QFileDialog* D) {
+            chooseMaskFile(D, Path_Presets_SoftedgeMask + QStringLiteral("Copy.ZEL_Softedge_mask"));
+        });
+        F->Button_SaveAs->click();
+        ASSERT_NE(F->AssignedSoftedgeMaskConfiguration(), nullptr);
+        EXPECT_EQ(F->AssignedSoftedgeMaskConfiguration()->GetName(), QStringLiteral("Copy"));
+        EXPECT_FLOAT_EQ(F->AssignedSoftedgeMaskConfiguration()->EndPoint()->DestPosition.y, 0.1f);
+        EXPECT_EQ(Name, QStringLiteral("Copy"));
+        EXPECT_EQ(Head.SoftedgeMaskName[vsaRight], QStringLiteral("Copy"));
+        EXPECT_EQ(Changes, 1);
+        // The name list offers the folder's masks; choosing one switches.
+        const int Second = F->ComboBox_SoftedgeMaskName->findText(QStringLiteral("Second"));
+        ASSERT_GE(Second, 0);
+        F->ComboBox_SoftedgeMaskName->setCurrentIndex(Second);
+        emit F->ComboBox_SoftedgeMaskName->activated(Second);
+        EXPECT_EQ(F->AssignedSoftedgeMaskConfiguration(), Masks->GetSoftedgeMaskForEditing(QStringLiteral("Second")));
+        EXPECT_EQ(Head.SoftedgeMaskName[vsaRight], QStringLiteral("Second"));
+        EXPECT_EQ(Changes, 2);
+        Checked = true;
+        F->Button_Exit->click();
+    });
+    EXPECT_TRUE(SoftedgeMaskEditorDialog().Execute(Mask, Name, &Head, 0, vsaRight, [&Changes] { ++Changes; }));
+    EXPECT_TRUE(Checked);
+    EXPECT_EQ(Name, QStringLiteral("Second"));
 }
 
 }  // namespace

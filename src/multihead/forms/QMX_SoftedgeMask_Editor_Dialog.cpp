@@ -539,10 +539,8 @@ TFrame_QMX_SoftedgeMaskEditor::TFrame_QMX_SoftedgeMaskEditor(QWidget* Parent) : 
                             [Line](C_t* C, double V) {
                                 if (P_t* P = Line(C)) P->SourceFactor = std::clamp(float(V), 0.0f, 1.0f);
                             }});
-    VectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX, Inner, &P_t::SourcePosition,
-                &TD3DXVECTOR3::x);
-    VectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY, Inner, &P_t::SourcePosition,
-                &TD3DXVECTOR3::y);
+    VectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX, Inner, &P_t::SourcePosition, &TD3DXVECTOR3::x);
+    VectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY, Inner, &P_t::SourcePosition, &TD3DXVECTOR3::y);
     VectorField(MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX, Inner, &P_t::DestPosition, &TD3DXVECTOR3::x);
     VectorField(MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY, Inner, &P_t::DestPosition, &TD3DXVECTOR3::y);
     PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft, Inner, &P_t::LeftAncor);
