@@ -30,10 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <QSet>
-
 #include <cmath>
-#include <map>
 
 namespace {
 
