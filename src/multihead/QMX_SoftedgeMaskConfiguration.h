@@ -8,6 +8,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_RenderMeshData.h"
 #include "multihead/QMX_WarpBezierPoints.h"
+#include "multihead/QMX_WarpConfiguration.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +36,8 @@ public:
     TQMX_SoftedgeMaskConfiguration(const TQMX_SoftedgeMaskConfiguration&) = delete;
     TQMX_SoftedgeMaskConfiguration& operator=(const TQMX_SoftedgeMaskConfiguration&) = delete;
 
-    // No operation opens the mask editor: false, the name unchanged.
+    // The mask editor lives above this layer: the head editor opens it
+    // itself (SoftedgeMaskEditorDialog().Execute). False, the name unchanged.
     bool Edit(QString& SoftedgeMaskName);
 
     TQMX_SoftedgeMaskConfiguration_Manager* Assigned_Manager() const { return FAssigned_Manager; }
@@ -104,7 +106,38 @@ public:
     void ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender);
     int RenderMeshCount();
 
+    // Point operations of the mask editor, on the current channel's outline
+    // (QMX_SoftedgeMaskConfiguration_Editing.cpp). Position in screen
+    // space; the new inner point sits at the position in factor space with
+    // anchors 0.25 around it. Nil when it cannot be made.
+    TQMX_SoftedgeMaskBezierPoint* AddAdditionalPoint(const TD3DXVECTOR3& Position);
+    // Deletes a selected in-line or inner point after asking (a time-out
+    // answers No); the start and end point only lose the selection. True
+    // unless the answer was No.
+    bool DeleteSelectedSoftedgeMaskPoint();
+    // The outline point after which a new in-line point at Position belongs
+    // and its factor (100 steps from the start point); nil when the outline
+    // is farther than MaxDistance.
+    TQMX_SoftedgeMaskBezierPoint* FindNearestBorderSoftedgeMaskPoint(float& NewSourceFactor,
+                                                                     const TD3DXVECTOR3& Position, float MaxDistance);
+    void SetSelected_SoftedgeMaskPoint(TQMX_SoftedgeMaskBezierPoint* Value);
+    TQMX_SoftedgeMaskBezierPoint* Selected_SoftedgeMaskPoint() const { return FSelected_SoftedgeMaskPoint; }
+
+    // Mouse editing on the editor preview: hover, grab, drag, insertion and
+    // deletion by double click, view panning. The start point keeps x -0.5,
+    // the end point x 0.5; every outline point's factor follows its x. True
+    // when points, selection, hover or view changed (repaint). Holds the
+    // rendering lock while it works.
+    bool ProccessMouseEditing(const TQMX_EditorMouse& Mouse);
+    TQMX_EditorViewMapping EditorViewMapping(int ClientWidth, int ClientHeight) const;
+    // The zoom factor the hit radius is divided by (never 0).
+    float EditorZoomFactor() const;
+
     // Editor state.
+    uint32_t EditedOld_Msg = 0;
+    bool EditedOld_LButtonDown = false, EditedOld_RButtonDown = false;
+    float FEdited_MousePosX = 0, FEdited_MousePosY = 0, FEdited_MousePosOldX = 0, FEdited_MousePosOldY = 0;
+    TD3DXVECTOR3 FMouseOffsetVector;
     TQMX_MeshDataForCommandManager* FEdited_SoftedgeMaskMeshData = nullptr;
     TQMX_SoftedgeMaskBezierPoint* FSelected_SoftedgeMaskPoint = nullptr;
     TQMX_SoftedgeMaskBezierPoint* FMouseOver_SoftedgeMaskPoint = nullptr;

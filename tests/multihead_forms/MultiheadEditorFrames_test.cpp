@@ -15,6 +15,7 @@
 #include "multihead/forms/MultiheadEditorServices.h"
 #include "multihead/forms/MultiheadEditor_Controls.h"
 #include "multihead/forms/QMX_Multihead_Editor_Frame.h"
+#include "multihead/forms/QMX_SoftedgeMask_Editor_Dialog.h"
 #include "multihead/forms/QMX_Warp_Editor_Dialog.h"
 #include "services/MultiheadServices.h"
 #include "services/WindowLayerServices.h"
@@ -398,11 +399,12 @@ TEST_F(MultiheadEditorFrames, EditButtonsLoadOrCreateTheNamedFilesAndChangeNothi
     for (QPushButton* Button : {Head(0)->Button_Warp_Edit, Head(0)->Button_SoftedgeMask_Edit[vsaLeft],
                                 Head(0)->Button_SoftedgeMaskWarping_Edit[vsaLeft]}) {
         focus(Button);
-        // The warp editors open; closed without "Exit" they change nothing.
+        // The warp and mask editors open; closed without "Exit" they change nothing.
         QPointer<QTimer> Close = new QTimer;
         Close->setInterval(10);
         QObject::connect(Close, &QTimer::timeout, [Close, &Captions] {
-            TForm_QMX_Warp_Editor* Form = WarpEditorDialog().Form();
+            TFormZELDialog* Form = WarpEditorDialog().Form();
+            if (!Form) Form = SoftedgeMaskEditorDialog().Form();
             if (!Form || !Form->IsModal()) return;
             Close->stop();
             Close->deleteLater();
@@ -411,10 +413,10 @@ TEST_F(MultiheadEditorFrames, EditButtonsLoadOrCreateTheNamedFilesAndChangeNothi
         });
         Close->start();
         Button->click();
-        if (Close && Close->isActive()) delete Close;  // the mask has no editor here
+        if (Close && Close->isActive()) delete Close;
     }
-    EXPECT_EQ(Captions,
-              (QStringList{QStringLiteral("Warp editor"), QStringLiteral("Softedge-warp editor (LEFT side)")}));
+    EXPECT_EQ(Captions, (QStringList{QStringLiteral("Warp editor"), QStringLiteral("Softedge mask editor"),
+                                     QStringLiteral("Softedge-warp editor (LEFT side)")}));
     EXPECT_TRUE(QFile::exists(Path_Presets_Warp + QStringLiteral("Warp H0.ZEL_Warp")));
     EXPECT_TRUE(QFile::exists(Path_Presets_Warp + QStringLiteral("Mask H0_Left.ZEL_Softedge_warp")));
     EXPECT_TRUE(QFile::exists(Path_Presets_SoftedgeMask + QStringLiteral("Default.ZEL_Softedge_mask")));

@@ -9,8 +9,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -121,4 +125,45 @@ void MultiheadEditorLog(const QString& Text) {
         RendererServices().RendererHintText(Text);
     else
         GlobalApplicationHintText(Text, true, QStringLiteral("Renderer"), false);
+}
+
+namespace {
+
+// The handle bitmap Name as a mask (kept once loaded).
+QImage multiheadHandleMask(const QString& Name) {
+    static std::map<QString, QImage> Masks;
+    static QSet<QString> Reported;
+    if (auto It = Masks.find(Name); It != Masks.end()) return It->second;
+    const QImage Read(QStringLiteral(":/multihead/handles/") + Name + QStringLiteral(".png"));
+    if (Read.isNull()) {
+        if (!Reported.contains(Name)) {
+            Reported.insert(Name);
+            MultiheadEditorLog(QStringLiteral("Multi-head editor: handle bitmap \"%1\" not loaded").arg(Name));
+        }
+        return {};
+    }
+    QImage Mask = Read.convertToFormat(QImage::Format_RGB32);
+    Masks.emplace(Name, Mask);
+    return Mask;
+}
+
+}  // namespace
+
+QImage MultiheadEditorTintedHandle(const QString& Name, uint32_t ARGB) {
+    static std::map<std::pair<QString, uint32_t>, QImage> Tinted;
+    const auto Key = std::pair{Name, ARGB};
+    if (auto It = Tinted.find(Key); It != Tinted.end()) return It->second;
+    const QImage Mask = multiheadHandleMask(Name);
+    if (Mask.isNull()) return {};
+    QImage Out(Mask.size(), QImage::Format_ARGB32);
+    const int A = int(ARGB >> 24);
+    for (int y = 0; y < Mask.height(); ++y)
+        for (int x = 0; x < Mask.width(); ++x) {
+            const QRgb M = Mask.pixel(x, y);
+            const int Cover = std::max({qRed(M), qGreen(M), qBlue(M)});
+            Out.setPixel(x, y,
+                         qRgba(int((ARGB >> 16) & 0xFF), int((ARGB >> 8) & 0xFF), int(ARGB & 0xFF), Cover * A / 255));
+        }
+    Tinted.emplace(Key, Out);
+    return Out;
 }

@@ -9,9 +9,11 @@
 #include "foundation/QMX_ValueFormatting.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QString>
 #include <QToolButton>
 
+#include <cstdint>
 #include <functional>
 
 class QLineEdit;
@@ -77,3 +79,11 @@ private:
 // A line of the renderer's log (the program log while the renderer has
 // none).
 void MultiheadEditorLog(const QString& Text);
+
+// The editors' handle bitmap Name (program resource
+// ":/multihead/handles/<Name>.png", light strokes on black) in the ARGB
+// tint: a pixel's lightness is how much of the tint it shows, as drawn
+// additively. Kept per bitmap and tint. A bitmap that does not load answers
+// an empty image (its handle shows nothing); it is logged once and tried
+// again at the next call.
+QImage MultiheadEditorTintedHandle(const QString& Name, uint32_t ARGB);

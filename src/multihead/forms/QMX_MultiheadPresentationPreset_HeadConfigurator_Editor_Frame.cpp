@@ -7,6 +7,7 @@
 #include "multihead/QMX_WarpConfiguration.h"
 #include "multihead/forms/MultiheadEditorServices.h"
 #include "multihead/forms/MultiheadEditor_Controls.h"
+#include "multihead/forms/QMX_SoftedgeMask_Editor_Dialog.h"
 #include "multihead/forms/QMX_Warp_Editor_Dialog.h"
 #include "services/MultiheadServices.h"
 
@@ -804,8 +805,10 @@ void TFrame_Multihead_HeadPreset_Editor::EditButtonClick(QPushButton* Button) {
             DestSoftedgeArea = A;
             if (H->SoftedgeMaskName[size_t(A)].isEmpty() || !Masks) return;
             DestSoftedgeMaskName = H->SoftedgeMaskName[size_t(A)];
+            // --- Edit: the soft-edge mask editor ---
             if (TQMX_SoftedgeMaskConfiguration* Mask = Masks->GetSoftedgeMaskForEditing(DestSoftedgeMaskName);
-                Mask && Mask->Edit(DestSoftedgeMaskName))
+                Mask && SoftedgeMaskEditorDialog().Execute(Mask, DestSoftedgeMaskName, H, HeadIndex,
+                                                           TQMX_ViewportSoftedgeArea(A)))
                 if (THeadRecord* Now = HeadNow()) {
                     Now->SoftedgeMaskName[size_t(A)] = DestSoftedgeMaskName;
                     DestComboBox->setEditText(DestSoftedgeMaskName);

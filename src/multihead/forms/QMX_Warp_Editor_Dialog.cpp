@@ -30,10 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <QSet>
-
 #include <cmath>
-#include <map>
 
 namespace {
 
@@ -81,46 +78,8 @@ TMouseUpDownEdit* warpEditorFieldRow(QWidget* Parent, QFormLayout* Form, const Q
 
 QString warpEditorNumber(double Value) { return QString::number(Value, 'f', 6); }
 
-// The handle bitmap Name of the program's resources as a mask: a pixel's
-// lightness is how much of the tint it shows (the bitmaps are light strokes
-// on black, drawn additively). A bitmap that does not load leaves its handle
-// without image; it is logged once and tried again at the next paint.
-QImage warpEditorHandleMask(const QString& Name) {
-    static std::map<QString, QImage> Masks;
-    static QSet<QString> Reported;
-    if (auto It = Masks.find(Name); It != Masks.end()) return It->second;
-    const QImage Read(QStringLiteral(":/multihead/handles/") + Name + QStringLiteral(".png"));
-    if (Read.isNull()) {
-        if (!Reported.contains(Name)) {
-            Reported.insert(Name);
-            MultiheadEditorLog(QStringLiteral("Warp editor: handle bitmap \"%1\" not loaded").arg(Name));
-        }
-        return {};
-    }
-    QImage Mask = Read.convertToFormat(QImage::Format_RGB32);
-    Masks.emplace(Name, Mask);
-    return Mask;
-}
-
-// The handle bitmap in ARGB tint (kept per bitmap and tint).
-QImage warpEditorTintedHandle(const QString& Name, uint32_t ARGB) {
-    static std::map<std::pair<QString, uint32_t>, QImage> Tinted;
-    const auto Key = std::pair{Name, ARGB};
-    if (auto It = Tinted.find(Key); It != Tinted.end()) return It->second;
-    const QImage Mask = warpEditorHandleMask(Name);
-    if (Mask.isNull()) return {};
-    QImage Out(Mask.size(), QImage::Format_ARGB32);
-    const int A = int(ARGB >> 24);
-    for (int y = 0; y < Mask.height(); ++y)
-        for (int x = 0; x < Mask.width(); ++x) {
-            const QRgb M = Mask.pixel(x, y);
-            const int Cover = std::max({qRed(M), qGreen(M), qBlue(M)});
-            Out.setPixel(x, y,
-                         qRgba(int((ARGB >> 16) & 0xFF), int((ARGB >> 8) & 0xFF), int(ARGB & 0xFF), Cover * A / 255));
-        }
-    Tinted.emplace(Key, Out);
-    return Out;
-}
+// The handle bitmap in ARGB tint.
+QImage warpEditorTintedHandle(const QString& Name, uint32_t ARGB) { return MultiheadEditorTintedHandle(Name, ARGB); }
 
 // The position handle's bitmap of a border point: its corner's, or the ring.
 const QString& warpEditorCornerBitmap(TQMX_WarpPointType Type) {
