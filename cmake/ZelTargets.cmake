@@ -63,7 +63,7 @@ function(zel_add_tests folder)
   # folders only (ctest -L).
   gtest_discover_tests(${_exe}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 COST ${_cost} LABELS ${folder})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ZEL_TEST_TIMEOUT} COST ${_cost} LABELS ${folder})
 endfunction()
 
 # Targets whose headers <target> can include: what it links itself, plus what
