@@ -126,7 +126,9 @@ protected:
         if (form) form->Alles_Anzeigen(form);
         return form;
     }
-    QByteArray Snapshot() { return editorstest::ProjectSnapshot(Project, Rig.Dir.filePath(QStringLiteral("snap.bin"))); }
+    QByteArray Snapshot() {
+        return editorstest::ProjectSnapshot(Project, Rig.Dir.filePath(QStringLiteral("snap.bin")));
+    }
     // Types Text into Edit with the focus on it and confirms with Return.
     void Type(TForm_WaveReferenceCommandEditor* Form, QLineEdit* Edit, const QString& Text) {
         Form->activateWindow();
@@ -167,7 +169,8 @@ TEST_F(WaveReferenceEditorMainWindow, HalfMasterVolumeSetInTheDialogPlaysAtHalfL
         EXPECT_EQ(form->Command(), burst);
         EXPECT_EQ(form->PageControl_Editor->currentWidget(), form->TabSheet_streamingMEDIA_PLaybackSettings);
         EXPECT_EQ(form->Edit_StreamingMediaSource_File->text(), burst->WaveDateiName());
-        EXPECT_EQ(form->MouseUpDownEdit_StreamingMedia_AudioMasterVolume->text(), FloatToStrTrim(1.0f, false, 7, false));
+        EXPECT_EQ(form->MouseUpDownEdit_StreamingMedia_AudioMasterVolume->text(),
+                  FloatToStrTrim(1.0f, false, 7, false));
         (ok ? form->scButton_OK : form->scButton_Cancel)->click();
         EXPECT_FALSE(IsCommandEditorOpen());
         EXPECT_EQ(Project->UndoManager()->UndoCount(), undoBefore);
@@ -321,10 +324,9 @@ TEST_F(WaveReferenceEditorMainWindow, ChannelMixerGridPresetsAndCells) {
         int In, Out;
         float Expected;
     };
-    for (const TCell& c : {TCell{1, 3, QStringLiteral("0.25"), 2, 0, 0.25f},
-                           TCell{1, 3, QStringLiteral("loud"), 2, 0, 0.25f},
-                           TCell{0, 3, QStringLiteral("0.5"), 2, 0, 0.25f},
-                           TCell{2, 0, QStringLiteral("0.5"), 0, 1, 0.0f}}) {
+    for (const TCell& c :
+         {TCell{1, 3, QStringLiteral("0.25"), 2, 0, 0.25f}, TCell{1, 3, QStringLiteral("loud"), 2, 0, 0.25f},
+          TCell{0, 3, QStringLiteral("0.5"), 2, 0, 0.25f}, TCell{2, 0, QStringLiteral("0.5"), 0, 1, 0.0f}}) {
         const bool taken = AudioChannelMixerGrid_SetEditText(W, c.Column, c.Row, c.Text);
         EXPECT_EQ(taken, c.Text == QStringLiteral("0.25") && c.Column > 0 && c.Row > 0);
         EXPECT_FLOAT_EQ(W->GetAudioChannelMixer_Factor(c.In, c.Out), c.Expected);

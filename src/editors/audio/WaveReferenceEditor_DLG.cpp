@@ -135,8 +135,8 @@ void TWaveReferenceCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand
 
     if (applies(form->CheckBox_Selected_StreamingMedia_Source_File) && C->WaveDateiName() != form->WaveDateiName) {
         const QString& name = form->WaveDateiName;
-        changed(QStringLiteral("Source[") + (name.size() <= 10 ? name + QStringLiteral("]")
-                                                               : name.left(7) + QStringLiteral("...]")));
+        changed(QStringLiteral("Source[") +
+                (name.size() <= 10 ? name + QStringLiteral("]") : name.left(7) + QStringLiteral("...]")));
         C->SetWaveDateiName(name);
     }
     if (applies(form->CheckBox_Selected_FadeIn) && C->FadeIn() != form->FadeIn) {
@@ -172,8 +172,8 @@ void TWaveReferenceCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand
     };
     if (applies(form->CheckBox_Selected_StreamingMedia_Source_File) &&
         (CM->SourceName() != W->SourceName() || CM->SourceIndex() != W->SourceIndex())) {
-        dataStep(QStringLiteral("Source[") + W->SourceName() + QStringLiteral(", ") + QString::number(W->SourceIndex()) +
-                 QStringLiteral("]"));
+        dataStep(QStringLiteral("Source[") + W->SourceName() + QStringLiteral(", ") +
+                 QString::number(W->SourceIndex()) + QStringLiteral("]"));
         CM->SetSourceName(W->SourceName());
         CM->SetSourceIndex(W->SourceIndex());
     }
@@ -263,8 +263,8 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* AOwn
                      QStringLiteral("CheckBox_Selected_StreamingMedia_Source_File"));
     Edit_StreamingMediaSource_File = waveRefNamed(new QLineEdit(GroupBox_StreaminMediaSource_FileName),
                                                   QStringLiteral("Edit_StreamingMediaSource_File"));
-    Edit_StreamingMediaSource_File->setToolTip(QStringLiteral(
-        "Change file by dragging from explorer. Show file in explorer by double-clicking here..."));
+    Edit_StreamingMediaSource_File->setToolTip(
+        QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here..."));
     Button_StreamingMediaSource_File_Browse =
         waveRefNamed(new QPushButton(QStringLiteral("..."), GroupBox_StreaminMediaSource_FileName),
                      QStringLiteral("Button_StreamingMediaSource_File_Browse"));
@@ -300,8 +300,8 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* AOwn
 
     // Output
     TabSheet_streamingMediaFile_Audio = waveRefPage(QStringLiteral("TabSheet_streamingMediaFile_Audio"));
-    auto* volume = waveRefGroup(QStringLiteral("GroupBox1"), QStringLiteral("Volume"), TabSheet_streamingMediaFile_Audio,
-                                &CheckBox_Selected_StreamingMedia_AudioMasterVolume,
+    auto* volume = waveRefGroup(QStringLiteral("GroupBox1"), QStringLiteral("Volume"),
+                                TabSheet_streamingMediaFile_Audio, &CheckBox_Selected_StreamingMedia_AudioMasterVolume,
                                 QStringLiteral("CheckBox_Selected_StreamingMedia_AudioMasterVolume"));
     volume->setToolTip(QStringLiteral("Master volume (for all used waveplayers)"));
     MouseUpDownEdit_StreamingMedia_AudioMasterVolume =
@@ -370,14 +370,14 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* AOwn
                                       QStringLiteral("CheckBox_Selected_StreamingMedia_PlayToPosition"),
                                       MouseUpDownEdit_StreamingMedia_PlayToPosition, QStringLiteral("(Max)")),
                             0, 1);
-    playbackGrid->addWidget(timeGroup(QStringLiteral("GroupBox_FadeIn"), QStringLiteral("Fade-IN"),
-                                      &CheckBox_Selected_FadeIn, QStringLiteral("CheckBox_Selected_FadeIn"),
-                                      Edit_FadeIN, QString()),
-                            1, 0);
-    playbackGrid->addWidget(timeGroup(QStringLiteral("GroupBox_FadeOut"), QStringLiteral("Fade-OUT"),
-                                      &CheckBox_Selected_FadeOut, QStringLiteral("CheckBox_Selected_FadeOut"),
-                                      Edit_FadeOut, QString()),
-                            1, 1);
+    playbackGrid->addWidget(
+        timeGroup(QStringLiteral("GroupBox_FadeIn"), QStringLiteral("Fade-IN"), &CheckBox_Selected_FadeIn,
+                  QStringLiteral("CheckBox_Selected_FadeIn"), Edit_FadeIN, QString()),
+        1, 0);
+    playbackGrid->addWidget(
+        timeGroup(QStringLiteral("GroupBox_FadeOut"), QStringLiteral("Fade-OUT"), &CheckBox_Selected_FadeOut,
+                  QStringLiteral("CheckBox_Selected_FadeOut"), Edit_FadeOut, QString()),
+        1, 1);
     playbackGrid->addWidget(timeGroup(QStringLiteral("GroupBox6"), QStringLiteral("Playback rate"),
                                       &CheckBox_Selected_StreamingMedia_PlaybackRate,
                                       QStringLiteral("CheckBox_Selected_StreamingMedia_PlaybackRate"),
