@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -224,7 +225,8 @@ TEST_F(LoadObjectStreamingMainWindow, StreamingAndLoopFieldsReachTheWorkingCopyA
          [](TQMX_StreamingMediaDataObject* D) { return D->FLoop_DurationOffset; }, frame},
         {"-1f", [F] { F->SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToMinusOneFrame->click(); },
          [](TQMX_StreamingMediaDataObject* D) { return D->FLoop_DurationOffset; }, -frame},
-        {"a negative fade-in is -1 ms", paste(F->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN, QStringLiteral("-5")),
+        {"a negative fade-in is -1 ms",
+         paste(F->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN, QStringLiteral("-5")),
          [](TQMX_StreamingMediaDataObject* D) { return D->FLiveStreamFadeInTime; }, -10000},
         {"a negative fade-out is -1 ms",
          paste(F->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT, QStringLiteral("-0:00:02.000")),
@@ -241,7 +243,8 @@ TEST_F(LoadObjectStreamingMainWindow, StreamingAndLoopFieldsReachTheWorkingCopyA
          [](TQMX_StreamingMediaDataObject* D) { return D->PlayFromPosMS(); }, 0},
         {"play to", type(F->MouseUpDownEdit_StreamingMedia_PlayToPosition, QStringLiteral("0:00:00.800")),
          [](TQMX_StreamingMediaDataObject* D) { return D->PlayToPosMS(); }, 800},
-        {"a play-to that does not read is 0", type(F->MouseUpDownEdit_StreamingMedia_PlayToPosition, QStringLiteral("?")),
+        {"a play-to that does not read is 0",
+         type(F->MouseUpDownEdit_StreamingMedia_PlayToPosition, QStringLiteral("?")),
          [](TQMX_StreamingMediaDataObject* D) { return D->PlayToPosMS(); }, 0},
         {"start offset", type(F->MouseUpDownEdit_StreamingMedia_StartOffsetTime, QStringLiteral("0:00:00.250")),
          [](TQMX_StreamingMediaDataObject* D) { return D->StartOffsetTimeMS(); }, 250},
@@ -267,6 +270,24 @@ TEST_F(LoadObjectStreamingMainWindow, StreamingAndLoopFieldsReachTheWorkingCopyA
     QTest::mouseDClick(F->MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX, Qt::LeftButton);
     EXPECT_EQ(W->PlayFromPosMS(), EditorTextToMS(F->MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX->text(), -1));
     EXPECT_GT(W->PlayFromPosMS(), 0);
+
+    // The Audio tab's channel grid through the shared grid unit: captions,
+    // at least 3 rows, the stereo output's 2 columns; "Stereo downmix" sets
+    // the copy's factors.
+    F->Alles_Anzeigen(F);
+    QTableWidget* grid = F->StringGrid_AudioChannelMixer;
+    ASSERT_GE(grid->rowCount(), 3);
+    EXPECT_EQ(grid->columnCount(), 3);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("In \\ Out"));
+    F->SpeedButton_AudioChannelMixer_DownMix_Stereo_Default->click();
+    EXPECT_FLOAT_EQ(W->GetAudioChannelMixer_Factor(2, 1), 0.8f);
+    EXPECT_FLOAT_EQ(W->GetAudioChannelMixer_Factor(5, 1), 1.0f);
+
+    // Clearing "Video" of the streaming group: no texture level plays video.
+    Focus(F->CheckBox_StreamingMedia_PlayVideo);
+    F->CheckBox_StreamingMedia_PlayVideo->click();
+    EXPECT_FALSE(W->StreamVideo());
+    for (const auto& level : F->New_ImageData) EXPECT_FALSE(level.VideoPlayback);
     F->scButton_OK->click();
     EXPECT_FALSE(IsCommandEditorOpen());
 }

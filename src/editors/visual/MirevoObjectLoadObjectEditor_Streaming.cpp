@@ -141,10 +141,10 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
     MouseUpDownEdit_StreamingMedia_AudioMasterVolume->OnChange =
         MouseUpDownEdit_StreamingMedia_AudioMasterVolume->OnExit =
             [this](QObject*) { MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit(); };
-    MouseUpDownEdit_Audio_FadeIN->OnChange = MouseUpDownEdit_Audio_FadeIN->OnExit =
-        [this](QObject*) { MouseUpDownEdit_Audio_FadeINChange(); };
-    MouseUpDownEdit_Audio_FadeOut->OnChange = MouseUpDownEdit_Audio_FadeOut->OnExit =
-        [this](QObject*) { MouseUpDownEdit_Audio_FadeOutChange(); };
+    MouseUpDownEdit_Audio_FadeIN->OnChange =
+        MouseUpDownEdit_Audio_FadeIN->OnExit = [this](QObject*) { MouseUpDownEdit_Audio_FadeINChange(); };
+    MouseUpDownEdit_Audio_FadeOut->OnChange =
+        MouseUpDownEdit_Audio_FadeOut->OnExit = [this](QObject*) { MouseUpDownEdit_Audio_FadeOutChange(); };
 
     // Video.
     QWidget* multibuffer = SpinEdit_VideoMultibufferEngine_BufferTotalLength->parentWidget();
@@ -178,9 +178,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
     SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToMinusOneFrame =
         loStreamingButton(QStringLiteral("SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToMinusOneFrame"),
                           QStringLiteral("+1 frame"), clock);
-    SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToZero =
-        loStreamingButton(QStringLiteral("SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToZero"),
-                          QStringLiteral("0"), clock, 24);
+    SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToZero = loStreamingButton(
+        QStringLiteral("SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToZero"), QStringLiteral("0"), clock, 24);
     SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToMinusOneFrame =
         loStreamingButton(QStringLiteral("SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToMinusOneFrame"),
                           QStringLiteral("-1f"), clock, 32);
@@ -200,12 +199,16 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
             [this] { CheckBox_streaminMEDIA_Synctype_Click(); });
     connect(SpinEdit_streaminMEDIA_Loop_NumLoops, &QSpinBox::valueChanged, this,
             [this] { SpinEdit_streaminMEDIA_Loop_NumLoopsChange(); });
-    MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime->OnExit = [this](QObject*) { MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTimeExit(); };
+    MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime->OnExit = [this](QObject*) {
+        MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTimeExit();
+    };
     connect(SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToZero, &QPushButton::clicked, this,
             [this] { SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToZeroClick(); });
     connect(SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToMinusOneFrame, &QPushButton::clicked, this,
             [this] { SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToMinusOneFrameClick(); });
-    MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset->OnExit = [this](QObject*) { MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffsetExit(); };
+    MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset->OnExit = [this](QObject*) {
+        MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffsetExit();
+    };
     connect(SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToZero, &QPushButton::clicked, this,
             [this] { SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToZeroClick(); });
     connect(SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToMinusOneFrame, &QPushButton::clicked, this,
@@ -214,9 +217,15 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
             [this] { SpeedButton_streamingMEDIA_LiveStream_DurationOffset_OneFrameClick(1); });
     connect(CheckBox_streamingMEDIA_Start_TriggeredByCommand, &QCheckBox::clicked, this,
             [this] { CheckBox_streamingMEDIA_Start_TriggeredByCommandClick(); });
-    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN->OnExit = [this](QObject*) { MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_INExit(); };
-    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT->OnExit = [this](QObject*) { MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUTExit(); };
-    MouseUpDownEdit_streamingMEDIA_LiveStream_Delay->OnExit = [this](QObject*) { MouseUpDownEdit_streamingMEDIA_LiveStream_DelayExit(); };
+    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN->OnExit = [this](QObject*) {
+        MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_INExit();
+    };
+    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT->OnExit = [this](QObject*) {
+        MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUTExit();
+    };
+    MouseUpDownEdit_streamingMEDIA_LiveStream_Delay->OnExit = [this](QObject*) {
+        MouseUpDownEdit_streamingMEDIA_LiveStream_DelayExit();
+    };
     connect(CheckBox_streamingMEDIA_ZELNETEnabled, &QCheckBox::clicked, this,
             [this] { CheckBox_streamingMEDIA_ZELNETEnabledClick(); });
     // The durations beside START and STOP: read-only, a double click copies.
@@ -234,9 +243,10 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
         maxEdit(MouseUpDownEdit_StreamingMedia_PlayfromPosition,
                 QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX"),
                 [this] { MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAXDblClick(); });
-    MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX = maxEdit(
-        MouseUpDownEdit_StreamingMedia_PlayToPosition, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX"),
-        [this] { MouseUpDownEdit_StreamingMedia_PlayToPosition_MAXDblClick(); });
+    MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX =
+        maxEdit(MouseUpDownEdit_StreamingMedia_PlayToPosition,
+                QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX"),
+                [this] { MouseUpDownEdit_StreamingMedia_PlayToPosition_MAXDblClick(); });
     MouseUpDownEdit_StreamingMedia_PlayfromPosition->OnChange =
         MouseUpDownEdit_StreamingMedia_PlayfromPosition->OnExit =
             [this](QObject*) { MouseUpDownEdit_StreamingMedia_PlayfromPositionExit(); };
@@ -244,9 +254,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
         [this](QObject*) { MouseUpDownEdit_StreamingMedia_PlayToPositionExit(); };
     MouseUpDownEdit_StreamingMedia_PlaybackRate->OnChange = MouseUpDownEdit_StreamingMedia_PlaybackRate->OnExit =
         [this](QObject*) { MouseUpDownEdit_StreamingMedia_PlaybackRateExit(); };
-    MouseUpDownEdit_StreamingMedia_StartOffsetTime->OnChange =
-        MouseUpDownEdit_StreamingMedia_StartOffsetTime->OnExit =
-            [this](QObject*) { MouseUpDownEdit_StreamingMedia_StartOffsetTimeExit(); };
+    MouseUpDownEdit_StreamingMedia_StartOffsetTime->OnChange = MouseUpDownEdit_StreamingMedia_StartOffsetTime->OnExit =
+        [this](QObject*) { MouseUpDownEdit_StreamingMedia_StartOffsetTimeExit(); };
     connect(PageControl_streamingMEDIA_Settings, &QTabWidget::currentChanged, this, [this] { Check_ContentSize(); });
 
     // Capture device (MF): the device monitor's video capture devices.
@@ -262,8 +271,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
     ComboBox_MediaFoundation_CaptureDevice->setObjectName(QStringLiteral("ComboBox_MediaFoundation_CaptureDevice"));
     ComboBox_MediaFoundation_CaptureDevice->setEditable(true);
     ComboBox_MediaFoundation_CaptureDevice->setInsertPolicy(QComboBox::NoInsert);
-    Button_Capture_MediaFoundation_ClearFilter =
-        loStreamingButton(QStringLiteral("Button_Capture_MediaFoundation_ClearFilter"), QStringLiteral("C"), device, 24);
+    Button_Capture_MediaFoundation_ClearFilter = loStreamingButton(
+        QStringLiteral("Button_Capture_MediaFoundation_ClearFilter"), QStringLiteral("C"), device, 24);
     Button_Capture_MediaFoundation_Settings =
         loStreamingButton(QStringLiteral("Button_Capture_MediaFoundation_Settings"), QStringLiteral("S"), device, 24);
     Button_Capture_MediaFoundation_Settings->setToolTip(
@@ -397,8 +406,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::CheckBox_StreamingMedia_PlayVide
     W->SetStreamVideo(on);
     if (on) {
         // A streamed video plays on a texture: level 0 unless one already does.
-        const bool anyVideo = std::any_of(New_ImageData.begin(), New_ImageData.end(),
-                                          [](const TMirevoObjectLoadObject_ImageLevelData& L) { return L.VideoPlayback; });
+        const bool anyVideo =
+            std::any_of(New_ImageData.begin(), New_ImageData.end(),
+                        [](const TMirevoObjectLoadObject_ImageLevelData& L) { return L.VideoPlayback; });
         if (!anyVideo) {
             New_ImageData[0].VideoPlayback = true;
             New_ImageData[0].RenderTarget = false;
@@ -495,8 +505,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::CheckBox_streamingMEDIA_Multibuf
 
 void TForm_MirevoObjectLoadObjectCommandEditor::CheckBox_streamingMEDIA_Multibuffer_UseProjectSettingsClick() {
     TQMX_StreamingMediaDataObject* W = New_StreamingMediaData.get();
-    if (IsLoadObjectFormUpdating() || !W || !CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings->hasFocus())
-        return;
+    if (IsLoadObjectFormUpdating() || !W || !CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings->hasFocus()) return;
     W->FVideoMultibufferEngine_UseProjectSettings = CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings->isChecked();
     Force_AllesAnzeigen();
 }
@@ -526,7 +535,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ComboBox_VideoMultibufferEngine_
     if (IsLoadObjectFormUpdating() || !W || !ComboBox_VideoMultibufferEngine_Presets->hasFocus()) return;
     int64_t total = 0;
     int64_t offset = 0;
-    if (!Multibuffer_PresetIndexToValues(ComboBox_VideoMultibufferEngine_Presets->currentIndex(), total, offset)) return;
+    if (!Multibuffer_PresetIndexToValues(ComboBox_VideoMultibufferEngine_Presets->currentIndex(), total, offset))
+        return;
     W->FVideoMultibufferEnginge_BufferLengthTotal = total * 10000;
     W->FVideoMultibufferEnginge_BufferOffset = offset * 10000;
     Force_AllesAnzeigen();
@@ -688,7 +698,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_StreamingMedia_P
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAXDblClick() {
-    MouseUpDownEdit_StreamingMedia_PlayfromPosition->setText(MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX->text());
+    MouseUpDownEdit_StreamingMedia_PlayfromPosition->setText(
+        MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX->text());
     MouseUpDownEdit_StreamingMedia_PlayfromPositionExit(true);
 }
 
