@@ -4,6 +4,7 @@
 #include "editors/CustomCommandEditor_DLG.h"
 #include "editors/CustomSubTrackFadeValuesCommandEditor_DLG.h"
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
+#include "editors/audio/WaveReferenceEditor_DLG.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
 #include "foundation/ZEL_Services.h"
 #include "services/CommandEditorServices.h"
@@ -20,6 +21,7 @@ struct TCommandEditorRegistry {
     std::unique_ptr<TCustomSubtrackFadeValuesCommandEditor> CustomSubtrackFadeValuesCommandEditor;
     std::unique_ptr<TControlCommandEditor> ControlCommandEditor;
     std::unique_ptr<TMirevoObjectLoadObjectCommandEditor> MirevoObjectLoadObjectCommandEditor;
+    std::unique_ptr<TWaveReferenceCommandEditor> WaveReferenceCommandEditor;
     std::map<QString, TCustomCommandEditor*> ByName;
 };
 
@@ -56,6 +58,9 @@ void InstallCommandEditorServices() {
         registry->MirevoObjectLoadObjectCommandEditor = std::make_unique<TMirevoObjectLoadObjectCommandEditor>();
         registry->ByName[QStringLiteral("MirevoObjectLoadObjectCommandEditor")] =
             registry->MirevoObjectLoadObjectCommandEditor.get();
+        // The wave reference editor.
+        registry->WaveReferenceCommandEditor = std::make_unique<TWaveReferenceCommandEditor>();
+        registry->ByName[QStringLiteral("WaveReferenceCommandEditor")] = registry->WaveReferenceCommandEditor.get();
     }
 
     TCommandEditorServices services;

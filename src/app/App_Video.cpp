@@ -94,5 +94,9 @@ void InstallVideoServices() {
     video.CheckVideos = [] {
         if (GlobalVideoObjectsManager) GlobalVideoObjectsManager->CheckVideos();
     };
+    // A filter configured in an editor: the players build their graphs again.
+    video.ForceReloadVideoPlayers = [] {
+        if (GlobalVideoObjectsManager) GlobalVideoObjectsManager->ForceReload();
+    };
     SetVideoServices(video);
 }

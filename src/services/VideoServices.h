@@ -68,6 +68,9 @@ struct TVideoServices {
     // with this tag is passed on (one client drives a tag at a time; unset:
     // false, nothing is relayed).
     std::function<bool(const QString& MessageTag, const QString& ClientID)> CheckForBroadcastFirstActiveClient;
+    // A filter's settings were changed in its configuration dialog: the
+    // video players load their graphs again (unset: nothing reloads).
+    std::function<void()> ForceReloadVideoPlayers;
 };
 
 inline void SetVideoServices(const TVideoServices& Services) { TServiceSlot<TVideoServices>::Set(Services); }

@@ -646,7 +646,10 @@ TEST_F(CommandEditorMainWindow, SubtrackEditorStretchesTheTickedSubtrackCommands
     EXPECT_NE(CommandEditorForName(QStringLiteral("CustomSubtrackFadeValuesCommandEditor")), editor);
     EXPECT_NE(dynamic_cast<TControlCommandEditor*>(CommandEditorForName(QStringLiteral("ControlCommandEditor"))),
               nullptr);
-    EXPECT_EQ(CommandEditorForName(QStringLiteral("WaveReferenceCommandEditor")),
+    // Wave references have their own editor; a name without one gets the base editor.
+    EXPECT_NE(CommandEditorForName(QStringLiteral("WaveReferenceCommandEditor")),
+              CommandEditorForName(QStringLiteral("CustomCommandEditor")));
+    EXPECT_EQ(CommandEditorForName(QStringLiteral("NoSuchCommandEditor")),
               CommandEditorForName(QStringLiteral("CustomCommandEditor")));
 
     SelectOnly({a, b, fixed});

@@ -1344,6 +1344,7 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
     BuildBasicsPages();
     BuildTexturesPage();
     BuildStreamingPage();
+    BuildStreamingHandlers();
 
     TabSheet_Stereo3D = loadObjectPage(QStringLiteral("TabSheet_Stereo3D"));
     auto* eyes = loadObjectGroup(QStringLiteral("GroupBox_Stereo3D_EyeSwapping"), QStringLiteral("Swap eyes"),
@@ -2776,32 +2777,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreaming() {
         ListBox_AudioStreamID->addItems(audio);
         ListBox_AudioStreamID->setCurrentRow(W->AudioSourceIndex());
     }
-    // The grids: the mixer's used corner and the four waveplayer volumes.
-    {
-        const int rows = 3;
-        const int columns = 3;
-        StringGrid_AudioChannelMixer->setRowCount(rows - 1);
-        StringGrid_AudioChannelMixer->setColumnCount(columns - 1);
-        for (int in = 0; in < rows - 1; ++in)
-            for (int out = 0; out < columns - 1; ++out) {
-                const QString text = loadObjectFloatText(W->GetAudioChannelMixer_Factor(in, out), true, 5);
-                if (auto* item = StringGrid_AudioChannelMixer->item(in, out))
-                    item->setText(text);
-                else
-                    StringGrid_AudioChannelMixer->setItem(in, out, new QTableWidgetItem(text));
-            }
-        static const char* const cPlayers[] = {"[A]-Main", "[B]", "[C]", "[D]"};
-        for (int i = 0; i < 4; ++i) {
-            const QString texts[2] = {QString::fromLatin1(cPlayers[i]),
-                                      loadObjectFloatText(float(W->GetAudioMasterVolumeForWavePlayerNr(i)), true, 5)};
-            for (int row = 0; row < 2; ++row) {
-                if (auto* item = StringGrid_WaveplayerAssignment->item(row, i))
-                    item->setText(texts[row]);
-                else
-                    StringGrid_WaveplayerAssignment->setItem(row, i, new QTableWidgetItem(texts[row]));
-            }
-        }
-    }
+    // The grids, the durations and the capture device (MF) tab.
+    ShowStreamingHandlerControls();
     loadObjectSetIndex(ComboBox_streamingMEDIA_Video_Engine, W->FVideoUseMediaFoundationEngine ? 1 : 0);
     loadObjectSetChecked(CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings,
                          W->FVideoMultibufferEngine_UseProjectSettings);

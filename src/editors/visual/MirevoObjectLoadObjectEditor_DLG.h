@@ -405,6 +405,80 @@ public:
     QCheckBox* CheckBox_UseReferenceClock = nullptr;
     QCheckBox* CheckBox_Selected_UseRefClock = nullptr;
 
+    // ---- streamingMEDIA: streaming, source-type and capture handlers --------
+    // (MirevoObjectLoadObjectEditor_Streaming.cpp) They change only the
+    // working copy's media data (New_StreamingMediaData) and the two audio
+    // fades; the display pass shows the result.
+    QPushButton* Button_StreamingMediaSource_File_Browse = nullptr;
+    QPushButton* SpeedButton_AudioChannelMixer_OneToOne = nullptr;
+    QPushButton* SpeedButton_AudioChannelMixer_DownMix_Stereo_Default = nullptr;
+    QSpinBox* SpinEdit_VideoMultibufferEngine_BufferStepOffset = nullptr;
+    QPushButton* SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToZero = nullptr;
+    QPushButton* SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToMinusOneFrame = nullptr;
+    QPushButton* SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToZero = nullptr;
+    QPushButton* SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToMinusOneFrame = nullptr;
+    QPushButton* SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToPlusOneFrame = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX = nullptr;
+    QWidget* TabSheet_streamingMEDIA_LiveCaptureDevice_MediaFoundation = nullptr;
+    QComboBox* ComboBox_MediaFoundation_CaptureDevice = nullptr;
+    QComboBox* ComboBox_MediaFoundation_CaptureDevice_Configuration = nullptr;
+    QPushButton* Button_Capture_MediaFoundation_ClearFilter = nullptr;
+    QPushButton* Button_Capture_MediaFoundation_Settings = nullptr;
+    QPushButton* Button_ConfigDialog_AdditionalVideoFilter = nullptr;
+    // The media manager's device-list tag the device list shows (-1: none
+    // yet), and the device whose configurations are listed (-2: refill).
+    int MediaFoundation_CaptureDevice_Tag = -1;
+    int MediaFoundation_CaptureDevice_Configuration_Tag = -2;
+
+    void BuildStreamingHandlers();
+    void ShowStreamingHandlerControls();
+    void CheckBox_StreamingMedia_PlayVideoClick();
+    void CheckBox_StreamingMedia_PlayAudioClick();
+    void Edit_StreamingMediaSource_FileExit();
+    void Button_StreamingMediaSource_File_BrowseClick();
+    void ListBox_VideoStreamIDClick();
+    void ListBox_AudioStreamIDClick();
+    void MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit();
+    void MouseUpDownEdit_Audio_FadeINChange();
+    void MouseUpDownEdit_Audio_FadeOutChange();
+    void CheckBox_streamingMEDIA_Multibuffer_EnableClick();
+    void CheckBox_streamingMEDIA_Multibuffer_UseProjectSettingsClick();
+    void SpinEdit_VideoMultibufferEngine_BufferTotalLengthChange();
+    void SpinEdit_VideoMultibufferEngine_BufferStepOffsetChange();
+    void ComboBox_VideoMultibufferEngine_PresetsSelect();
+    void ComboBox_streamingMEDIA_Video_FrameBlending_TechniqueSelect();
+    void ComboBox_streamingMEDIA_Video_EngineSelect();
+    void ComboBox_streamingMEDIA_Video_3DStereoSelect();
+    void CheckBox_streaminMEDIA_Synctype_Click();
+    void SpinEdit_streaminMEDIA_Loop_NumLoopsChange();
+    void MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTimeExit();
+    void SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToZeroClick();
+    void SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToMinusOneFrameClick();
+    void MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffsetExit();
+    void SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToZeroClick();
+    // Direction -1 or +1: the offset becomes one frame less or more than 0.
+    void SpeedButton_streamingMEDIA_LiveStream_DurationOffset_OneFrameClick(int Direction);
+    void CheckBox_streamingMEDIA_Start_TriggeredByCommandClick();
+    void MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_INExit();
+    void MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUTExit();
+    void MouseUpDownEdit_streamingMEDIA_LiveStream_DelayExit();
+    void CheckBox_streamingMEDIA_ZELNETEnabledClick();
+    // ByCode: called by the duration's double click, not by the edit itself.
+    void MouseUpDownEdit_StreamingMedia_PlayfromPositionExit(bool ByCode = false);
+    void MouseUpDownEdit_StreamingMedia_PlayToPositionExit(bool ByCode = false);
+    void MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAXDblClick();
+    void MouseUpDownEdit_StreamingMedia_PlayToPosition_MAXDblClick();
+    void MouseUpDownEdit_StreamingMedia_PlaybackRateExit();
+    void MouseUpDownEdit_StreamingMedia_StartOffsetTimeExit();
+    void ComboBox_streaminMedia_SourceTypeClick();
+    void ComboBox_MediaFoundation_CaptureDeviceSelect();
+    void ComboBox_MediaFoundation_CaptureDevice_ConfigurationSelect();
+    void Button_Capture_MediaFoundation_ClearFilterClick();
+    void Button_CodecConfigDialog_CaptureClick();
+    void Button_ConfigDialog_AdditionalVideoFilterClick();
+    void CheckBox_UseReferenceClockClick();
+
     // ---- controls: 3D-Stereo ------------------------------------------------
     QWidget* TabSheet_Stereo3D = nullptr;
     QCheckBox* CheckBox_Stereo3D_SwapEye_Image = nullptr;
