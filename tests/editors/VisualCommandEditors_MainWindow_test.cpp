@@ -49,11 +49,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -278,8 +278,7 @@ TEST_F(VisualCommandEditorsMainWindow, LightBoxesCarryTypeShadowsAndConnectionTo
         bool OtherDeviceMarked;
     };
     const std::vector<TCase> cases = {
-        {"type without box", [](auto* F) { F->ListBox_LightType->setCurrentRow(0); }, ltDirectional, false, 4,
-         false},
+        {"type without box", [](auto* F) { F->ListBox_LightType->setCurrentRow(0); }, ltDirectional, false, 4, false},
         {"type with box",
          [](auto* F) {
              F->CheckBox_Selected_LightType->setChecked(true);
@@ -341,8 +340,8 @@ TEST_F(VisualCommandEditorsMainWindow, LightBoxesCarryTypeShadowsAndConnectionTo
 }
 
 TEST_F(VisualCommandEditorsMainWindow, LightConnectionBoxesExcludeEachOtherAndUntickingDisconnects) {
-    auto* light = Add<TMirevoLightSetParametersCommand>(3, 1 * VeSec,
-                                                        [](TMirevoLightSetParametersCommand* L) { L->ConnectedToObject = 1; });
+    auto* light = Add<TMirevoLightSetParametersCommand>(
+        3, 1 * VeSec, [](TMirevoLightSetParametersCommand* L) { L->ConnectedToObject = 1; });
     SelectOnly({light});
     auto* form = Open<TForm_MirevoLightSetModeCommandEditor>(light);
     ASSERT_NE(form, nullptr);
@@ -379,7 +378,8 @@ TEST_F(VisualCommandEditorsMainWindow, ModifierWriteBackResetsTheDevicesAndRetri
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(form->ComboBox_ModifierImage_Target->count(), 16);
     EXPECT_EQ(form->ComboBox_ModifierImage_SourceData->count(), 24);
-    EXPECT_EQ(form->ComboBox_ModifierImage_SourceData->itemText(23), QStringLiteral("Manipulation: XYZ-Quader-Explosion"));
+    EXPECT_EQ(form->ComboBox_ModifierImage_SourceData->itemText(23),
+              QStringLiteral("Manipulation: XYZ-Quader-Explosion"));
     EXPECT_EQ(form->ComboBox_ModifierImageAddressingY->itemText(2), QStringLiteral("MIRROR"));
 
     // A missing file is refused, an existing picture and the empty name are taken.
@@ -538,12 +538,13 @@ protected:
         const QString fx = DataRoot.filePath(QStringLiteral("presets.zelfx"));
         QFile file(fx);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("technique Glow\n"
-                   "#define SV_Preset: Warm\n"
-                   "#define SV[3] 1 0.5 0.25 1\n"
-                   "#define SV[7] 2 2 2 2\n"
-                   "#define SV_Preset: Cold\n"
-                   "#define SV[4] 0 0 1 1\n");
+        file.write(
+            "technique Glow\n"
+            "#define SV_Preset: Warm\n"
+            "#define SV[3] 1 0.5 0.25 1\n"
+            "#define SV[7] 2 2 2 2\n"
+            "#define SV_Preset: Cold\n"
+            "#define SV[4] 0 0 1 1\n");
         file.close();
         Add<TMirevoObjectLoadObjectCommand>(3, 0, [fx](TMirevoObjectLoadObjectCommand* C) {
             C->SetDauer(20 * VeSec);
@@ -657,6 +658,44 @@ TEST_F(ShaderPresetEditorMainWindow, AFailedPresetLeavesTheCommandAsItWasAndStor
     // Its before step takes the place of the unpaired one; then the after step.
     EXPECT_EQ(StepTexts().count(QStringLiteral("Select Shader-preset: Warm")), 2);
     form->scButton_Cancel->click();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShaderPresetEditorMainWindow, TheTreeShowsTheFiftyVariablesAndEditsAValueInPlace) {
+    AddShaderReference();
+    auto* shader = Add<TMirevoShaderFadeAllValuesCommand>(3, 1 * VeSec, [](TMirevoShaderFadeAllValuesCommand* C) {
+        C->SetShaderVariable(7, TQMX_Value4{2, 0, 0, 0});
+    });
+    SelectOnly({shader});
+    auto* form = Open<TForm_MirevoShaderFadeAllParametersCommandEditor>(shader);
+    ASSERT_NE(form, nullptr);
+    TCommandViewerTree* tree = form->Frame_ZEL_CommandViewerEditor_ShaderFadeAllParams->VirtualStringTree1;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), QStringLiteral("Shader variables"));
+    ASSERT_EQ(root->childCount(), 50);
+    EXPECT_EQ(root->child(6)->text(0), QStringLiteral("[6]  "));
+    QTreeWidgetItem* sv7 = root->child(7);
+    EXPECT_TRUE(sv7->text(0).startsWith(QStringLiteral("[7]  ("))) << sv7->text(0).toStdString();
+    ASSERT_EQ(sv7->childCount(), 2);
+    EXPECT_EQ(sv7->child(0)->text(1), QStringLiteral("  Y: "));
+    EXPECT_EQ(sv7->child(1)->text(0), QStringLiteral("002.0000000"));
+    // The names row is not edited; a value cell is, at once into the command.
+    EXPECT_FALSE(tree->EditNode(tree->NodeOfItem(sv7->child(0)), 1));
+    ASSERT_TRUE(tree->EditNode(tree->NodeOfItem(sv7->child(1)), 1));
+    auto* edit = qobject_cast<QLineEdit*>(tree->Editor());
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("0.5"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(shader->GetShaderVariable(7).y, 0.5f);
+    EXPECT_EQ(sv7->child(1)->text(1), QStringLiteral("000.5000000"));
+    EXPECT_TRUE(StepTexts().join('\n').contains(QStringLiteral("Shader: Fade parameters[SV[7]")))
+        << StepTexts().join('\n').toStdString();
+    form->scButton_OK->click();
 }
 
 }  // namespace

@@ -133,12 +133,13 @@ TForm_MirevoLightSetModeCommandEditor::TForm_MirevoLightSetModeCommandEditor(QWi
     ListBox_LightType->setObjectName(QStringLiteral("ListBox_LightType"));
     ListBox_LightType->setMaximumHeight(64);
     GroupBox_LightType->layout()->addWidget(ListBox_LightType);
-    CheckBox_Selected_LightType = AddSelectedCheckBox(GroupBox_LightType, QStringLiteral("CheckBox_Selected_LightType"));
+    CheckBox_Selected_LightType =
+        AddSelectedCheckBox(GroupBox_LightType, QStringLiteral("CheckBox_Selected_LightType"));
     page->addWidget(GroupBox_LightType);
 
-    GroupBox_ConnectedToObject = lightSetModeGroup(QStringLiteral("GroupBox_ConnectedToObject"),
-                                                   QStringLiteral("Connected to object"),
-                                                   TabSheet_SubtrackCommandParameters);
+    GroupBox_ConnectedToObject =
+        lightSetModeGroup(QStringLiteral("GroupBox_ConnectedToObject"), QStringLiteral("Connected to object"),
+                          TabSheet_SubtrackCommandParameters);
     CheckBox_LightConnected = new QCheckBox(QStringLiteral("to"), GroupBox_ConnectedToObject);
     CheckBox_LightConnected->setObjectName(QStringLiteral("CheckBox_LightConnected"));
     SpinEdit_ConnectedToObject = new QSpinBox(GroupBox_ConnectedToObject);
@@ -146,13 +147,14 @@ TForm_MirevoLightSetModeCommandEditor::TForm_MirevoLightSetModeCommandEditor(QWi
     SpinEdit_ConnectedToObject->setRange(-299, 299);
     Label_LightConnectionInfo = new QLabel(GroupBox_ConnectedToObject);
     Label_LightConnectionInfo->setObjectName(QStringLiteral("Label_LightConnectionInfo"));
-    for (QWidget* w : {static_cast<QWidget*>(CheckBox_LightConnected), static_cast<QWidget*>(SpinEdit_ConnectedToObject),
-                       static_cast<QWidget*>(Label_LightConnectionInfo)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(CheckBox_LightConnected), static_cast<QWidget*>(SpinEdit_ConnectedToObject),
+          static_cast<QWidget*>(Label_LightConnectionInfo)})
         GroupBox_ConnectedToObject->layout()->addWidget(w);
     static_cast<QHBoxLayout*>(GroupBox_ConnectedToObject->layout())->addStretch(1);
     // Relative and absolute: two boxes side by side in the corner.
-    CheckBox_Selected_ConnectedToObject_Absolute = AddSelectedCheckBox(
-        GroupBox_ConnectedToObject, QStringLiteral("CheckBox_Selected_ConnectedToObject_Absolute"));
+    CheckBox_Selected_ConnectedToObject_Absolute =
+        AddSelectedCheckBox(GroupBox_ConnectedToObject, QStringLiteral("CheckBox_Selected_ConnectedToObject_Absolute"));
     CheckBox_Selected_ConnectedToObject_Absolute->setText(QStringLiteral("abs."));
     CheckBox_Selected_ConnectedToObject_Relative = new QCheckBox(QStringLiteral("rel."), GroupBox_ConnectedToObject);
     CheckBox_Selected_ConnectedToObject_Relative->setObjectName(

@@ -215,8 +215,8 @@ TForm_MirevoModifierLoadObjectCommandEditor::TForm_MirevoModifierLoadObjectComma
     auto* page = new QVBoxLayout(TabSheet_ModifierParameters);
     page->setContentsMargins(2, 2, 2, 2);
 
-    GroupBox_ModifierImagefile =
-        modifierGroup(QStringLiteral("GroupBox_ModifierImagefile"), QStringLiteral("Image:"), TabSheet_ModifierParameters);
+    GroupBox_ModifierImagefile = modifierGroup(QStringLiteral("GroupBox_ModifierImagefile"), QStringLiteral("Image:"),
+                                               TabSheet_ModifierParameters);
     Edit_ModifierImagefile = new QLineEdit(GroupBox_ModifierImagefile);
     Edit_ModifierImagefile->setObjectName(QStringLiteral("Edit_ModifierImagefile"));
     Edit_ModifierImagefile->setToolTip(
@@ -243,13 +243,16 @@ TForm_MirevoModifierLoadObjectCommandEditor::TForm_MirevoModifierLoadObjectComma
     targetGrid->addWidget(new QLabel(QStringLiteral("Source:"), GroupBox_ModifierImageTarget), 1, 0);
     targetGrid->addWidget(ComboBox_ModifierImage_SourceData, 1, 1);
     targetGrid->setColumnStretch(1, 1);
-    CheckBox_Selected_Target = AddSelectedCheckBox(GroupBox_ModifierImageTarget, QStringLiteral("CheckBox_Selected_Target"));
+    CheckBox_Selected_Target =
+        AddSelectedCheckBox(GroupBox_ModifierImageTarget, QStringLiteral("CheckBox_Selected_Target"));
     page->addWidget(GroupBox_ModifierImageTarget);
 
     GroupBox_Target =
         modifierGroup(QStringLiteral("GroupBox_Target"), QStringLiteral("Addressing:"), TabSheet_ModifierParameters);
-    ComboBox_ModifierImageAddressingX = modifierCombo(QStringLiteral("ComboBox_ModifierImageAddressingX"), GroupBox_Target);
-    ComboBox_ModifierImageAddressingY = modifierCombo(QStringLiteral("ComboBox_ModifierImageAddressingY"), GroupBox_Target);
+    ComboBox_ModifierImageAddressingX =
+        modifierCombo(QStringLiteral("ComboBox_ModifierImageAddressingX"), GroupBox_Target);
+    ComboBox_ModifierImageAddressingY =
+        modifierCombo(QStringLiteral("ComboBox_ModifierImageAddressingY"), GroupBox_Target);
     auto* addressingGrid = static_cast<QGridLayout*>(GroupBox_Target->layout());
     addressingGrid->addWidget(new QLabel(QStringLiteral("X-addressing:"), GroupBox_Target), 0, 0);
     addressingGrid->addWidget(ComboBox_ModifierImageAddressingX, 0, 1);

@@ -64,6 +64,8 @@ void TMirevoShaderFadeAllParametersCommandEditor::UpdateFormFromCommand() {
     {
         TShaderFadeAllEditorFormUpdating updating;
         form->FillPresets();
+        if (auto* command = dynamic_cast<TMirevoShaderFadeAllValuesCommand*>(form->Command()))
+            command->RefreshShaderVarDescriptions();
         form->Frame_ZEL_CommandViewerEditor_ShaderFadeAllParams->Initialize(form->Command());
     }
     form->Force_Alles_Anzeigen();
@@ -124,7 +126,8 @@ void TForm_MirevoShaderFadeAllParametersCommandEditor::FillPresets() {
     int addressDiff = 0;
     int connectionDiff = 0;
     bool foundDirect = false;
-    if (command) command->FindReferenceLoadObjectCommand(found, -1, false, false, addressDiff, connectionDiff, foundDirect);
+    if (command)
+        command->FindReferenceLoadObjectCommand(found, -1, false, false, addressDiff, connectionDiff, foundDirect);
     auto* reference = dynamic_cast<TMirevoObjectLoadObjectCommand*>(found);
     if (reference && !reference->ShaderFile().isEmpty() && !reference->FShaderTechniqueToUse.isEmpty())
         GetShaderTechniqueParameterPresets(reference->ShaderFile(), reference->FShaderTechniqueToUse, STPresetList);
@@ -155,8 +158,9 @@ bool TForm_MirevoShaderFadeAllParametersCommandEditor::ApplyPreset(TMirevoShader
                                                                    int PresetIndex) {
     const bool reset = PresetIndex < 0;
     if (!reset && PresetIndex >= int(STPresetList.Items.size())) return false;
-    const QString text = reset ? QStringLiteral("Reset all Shader variables to zero")
-                               : QStringLiteral("Select Shader-preset: ") + STPresetList.Items[size_t(PresetIndex)].PresetName;
+    const QString text =
+        reset ? QStringLiteral("Reset all Shader variables to zero")
+              : QStringLiteral("Select Shader-preset: ") + STPresetList.Items[size_t(PresetIndex)].PresetName;
     TUndo_Manager* undo = shaderFadeAllUndoManager(Command);
     std::array<TQMX_Value4, TMirevoShaderFadeAllValuesCommand::Num_ShaderVariables> before{};
     for (int i = 0; i < TMirevoShaderFadeAllValuesCommand::Num_ShaderVariables; ++i)
