@@ -6,11 +6,19 @@
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
 #include "editors/audio/WaveReferenceEditor_DLG.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
+// The modifier, light, scene, fade-masks and shader fade-all editors.
+#include "editors/visual/MirevoLightSetModeEditor_DLG.h"
+#include "editors/visual/MirevoModifierLoadObjectEditor_DLG.h"
+#include "editors/visual/MirevoObjectFadeMasksEditor_DLG.h"
+#include "editors/visual/MirevoSceneFadeParametersEditor_DLG.h"
+#include "editors/visual/MirevoShaderFadeAllParametersEditor_DLG.h"
 #include "foundation/ZEL_Services.h"
 #include "services/CommandEditorServices.h"
+#include "timeline/forms/CommandParameterTree.h"
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -22,6 +30,8 @@ struct TCommandEditorRegistry {
     std::unique_ptr<TControlCommandEditor> ControlCommandEditor;
     std::unique_ptr<TMirevoObjectLoadObjectCommandEditor> MirevoObjectLoadObjectCommandEditor;
     std::unique_ptr<TWaveReferenceCommandEditor> WaveReferenceCommandEditor;
+    // The modifier, light, scene, fade-masks and shader fade-all editors.
+    std::vector<std::unique_ptr<TCustomCommandEditor>> VisualCommandEditors;
     std::map<QString, TCustomCommandEditor*> ByName;
 };
 
@@ -61,6 +71,19 @@ void InstallCommandEditorServices() {
         // The wave reference editor.
         registry->WaveReferenceCommandEditor = std::make_unique<TWaveReferenceCommandEditor>();
         registry->ByName[QStringLiteral("WaveReferenceCommandEditor")] = registry->WaveReferenceCommandEditor.get();
+        // The modifier, light, scene, fade-masks and shader fade-all editors.
+        const auto addVisualEditor = [&registry](const char* Name, std::unique_ptr<TCustomCommandEditor> Editor) {
+            registry->ByName[QString::fromLatin1(Name)] = Editor.get();
+            registry->VisualCommandEditors.push_back(std::move(Editor));
+        };
+        addVisualEditor("MirevoModifierLoadObjectCommandEditor",
+                        std::make_unique<TMirevoModifierLoadObjectCommandEditor>());
+        addVisualEditor("MirevoLightSetModeCommandEditor", std::make_unique<TMirevoLightSetModeCommandEditor>());
+        addVisualEditor("MirevoSceneFadeParametersCommandEditor",
+                        std::make_unique<TMirevoSceneFadeParametersCommandEditor>());
+        addVisualEditor("MirevoObjectFadeMasksCommandEditor", std::make_unique<TMirevoObjectFadeMasksCommandEditor>());
+        addVisualEditor("MirevoShaderFadeAllParametersCommandEditor",
+                        std::make_unique<TMirevoShaderFadeAllParametersCommandEditor>());
     }
 
     TCommandEditorServices services;
@@ -71,6 +94,28 @@ void InstallCommandEditorServices() {
     services.CloseOpenCommandEditor = [] { return CloseOpenCommandEditor(); };
     services.BeforeUndoRedo = [] { CommandEditor_BeforeUndoRedo(); };
     services.AfterUndoRedo = [] { CommandEditor_AfterUndoRedo(); };
+    // The in-cell editors of the editors' parameter trees.
+    services.InTreeEditor_LinkCell = [](TQMXCommand_InTreeEditorLink* Link) {
+        TInTreeEditorCell cell;
+        if (Link) cell = {Link->Tree(), Link->Node(), Link->Column()};
+        return cell;
+    };
+    services.InTreeEditor_NewNumberEdit = [](TQMXCommand_InTreeEditorLink* Link, const QString& Text) {
+        if (!Link) return false;
+        // The editor joins the link as its edit control (it starts hidden).
+        auto* edit = new TQMX_InTreeEditorLink_TMouseUpDownEdit(Link);
+        edit->SetText(Text);
+        return true;
+    };
+    services.InTreeEditor_NumberEditLink = [](TQMX_InTreeEditorLink_TMouseUpDownEdit* Edit) {
+        return Edit ? Edit->EditorLink() : nullptr;
+    };
+    services.InTreeEditor_NumberEditText = [](TQMX_InTreeEditorLink_TMouseUpDownEdit* Edit) {
+        return Edit ? Edit->GetText() : QString();
+    };
+    services.InTreeEditor_SetNumberEditText = [](TQMX_InTreeEditorLink_TMouseUpDownEdit* Edit, const QString& Text) {
+        if (Edit) Edit->SetText(Text);
+    };
     SetCommandEditorServices(services);
 }
 

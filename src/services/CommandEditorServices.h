@@ -7,7 +7,19 @@
 
 #include <functional>
 
+class TCommandParameterTree;
 class TCustomCommand;
+class TQMXCommand_InTreeEditorLink;
+class TQMX_InTreeEditorLink_TMouseUpDownEdit;
+struct TVirtualNode;
+
+// The cell of a parameter tree that an in-cell editor edits.
+struct TInTreeEditorCell {
+    TCommandParameterTree* Tree = nullptr;
+    TVirtualNode* Node = nullptr;
+    // -1: no column.
+    int Column = -1;
+};
 
 // Provider: 18 command editor dialogs
 struct TCommandEditorServices {
@@ -29,6 +41,21 @@ struct TCommandEditorServices {
     // dialog shows its command again and starts a new undo step with the
     // next change (unset: nothing).
     std::function<void()> AfterUndoRedo;
+
+    // --- the editors' parameter trees, for commands that edit their values in place --------
+    // The tree, node and column of an in-cell editor's link (unset: no cell).
+    std::function<TInTreeEditorCell(TQMXCommand_InTreeEditorLink* Link)> InTreeEditor_LinkCell;
+    // Makes the link's hidden numeric in-cell editor showing Text; true when
+    // it was made (unset: false, the cell is not edited).
+    std::function<bool(TQMXCommand_InTreeEditorLink* Link, const QString& Text)> InTreeEditor_NewNumberEdit;
+    // The link of a numeric in-cell editor (unset: null).
+    std::function<TQMXCommand_InTreeEditorLink*(TQMX_InTreeEditorLink_TMouseUpDownEdit* Edit)>
+        InTreeEditor_NumberEditLink;
+    // The text of a numeric in-cell editor (unset: empty).
+    std::function<QString(TQMX_InTreeEditorLink_TMouseUpDownEdit* Edit)> InTreeEditor_NumberEditText;
+    // Shows Text in a numeric in-cell editor (unset: nothing).
+    std::function<void(TQMX_InTreeEditorLink_TMouseUpDownEdit* Edit, const QString& Text)>
+        InTreeEditor_SetNumberEditText;
 };
 
 inline void SetCommandEditorServices(const TCommandEditorServices& Services) {

@@ -3,6 +3,12 @@
 // of an object's texture levels (the three image levels, then shader masks 0
 // to 6), twelve values each: position, scaling, rotation, the mip settings
 // and the border colour. It fades without interpolation choice.
+//
+// In an editor's parameter tree the command shows "Masks", one node per
+// configuration ("Image", "Mask[1]" .. "Mask[9]", with its texture's
+// description and a summary of the groups off their defaults) and five rows
+// below each (Position, Scaling, Rotation, MipBias, BorderColor) whose value
+// columns are edited in place.
 
 #include "visual/Mirevo_Commands.h"
 
@@ -26,4 +32,17 @@ public:
     static float MaskConfigDefault(int Index);
     // Always interpolation 0.
     void SetInterpolation(int /*Value*/) override { TMirevoCustomFadeScaleCommand::SetInterpolation(0); }
+
+    // --- parameter tree ---------------------------------------------------------------------
+    // Level 0: the ten configurations; level 1: five rows under each.
+    static int InTreeEditor_RowCount(int Level);
+    // Fills Data of node NodeNr of Level under a node with ParentData.
+    static void InTreeEditor_SetRowData(int Level, int NodeNr, TVirtualTreeNodeData_Command_InTreeEditor& Data,
+                                        const TVirtualTreeNodeData_Command_InTreeEditor* ParentData);
+    bool InTreeEditor_AddToTree(TCommandParameterTree* VirtualTree, TVirtualNode* BaseNode) override;
+    bool InTreeEditor_GetCellText(TVSTGetCellTextEventArgs& E) override;
+    bool InTreeEditor_InitEditorLink(TQMXCommand_InTreeEditorLink*& EditorLink,
+                                     TVirtualTreeNodeData_Command_InTreeEditor*& NodeData, bool Edit) override;
+    void InTreeEditor_MouseUpDownEdit_OnChange(TQMX_InTreeEditorLink_TMouseUpDownEdit*& Edit,
+                                               TVirtualTreeNodeData_Command_InTreeEditor*& NodeData) override;
 };

@@ -10,6 +10,8 @@
 #include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "visual/Mirevo_Commands.h"
 
+#include <vector>
+
 class TMirevoObjectLoadObjectCommand;
 
 class TMirevoShaderFadeAllValuesCommand : public TMirevoCustomFadeScaleCommand {
@@ -28,6 +30,26 @@ public:
     // The value keys, then the first value of each variable from the keys of
     // older project versions.
     void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+
+    // --- parameter tree of the command editors (Mirevo_ShaderFadeAllTree.cpp) ----------------
+    // "Shader variables", one node per variable ("[n]  " with its description
+    // and the summary of its non-zero values) and below it the component
+    // names and values (row 1 edited in place), for a colour variable also a
+    // colour row. The descriptions are those of the reference load-object
+    // command's technique as the last refresh found them.
+    void RefreshShaderVarDescriptions();
+    const TQMX_ShaderVarDescr& TreeShaderVarDescr(int N) const;
+    bool InTreeEditor_AddToTree(TCommandParameterTree* VirtualTree, TVirtualNode* BaseNode) override;
+    bool InTreeEditor_GetCellText(TVSTGetCellTextEventArgs& E) override;
+    void InTreeEditor_AfterCellPaint(TVirtualTreeNodeData_Command_InTreeEditor* NodeData, TCommandParameterTree* Sender,
+                                     QPainter& TargetCanvas, TVirtualNode* Node, int Column, QRect& CellRect) override;
+    bool InTreeEditor_InitEditorLink(TQMXCommand_InTreeEditorLink*& EditorLink,
+                                     TVirtualTreeNodeData_Command_InTreeEditor*& NodeData, bool Edit) override;
+    void InTreeEditor_MouseUpDownEdit_OnChange(TQMX_InTreeEditorLink_TMouseUpDownEdit*& Edit,
+                                               TVirtualTreeNodeData_Command_InTreeEditor*& NodeData) override;
+
+private:
+    std::vector<TQMX_ShaderVarDescr> FTreeDescriptions;
 };
 
 class TMirevoCustomShaderFadeValueCommand : public TMirevoCustomFadePositionCommand {
