@@ -1,15 +1,20 @@
 #include "app/App_Editors.h"
 
 #include "control/forms/ControlCommandEditor_DLG.h"
+#include "control/forms/ControlStateCommandsEditor_DLG.h"
 #include "editors/CustomCommandEditor_DLG.h"
 #include "editors/CustomSubTrackFadeValuesCommandEditor_DLG.h"
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
+#include "editors/visual/InteractivityLimitsEditor_DLG.h"
+#include "editors/visual/MirevoObjectFadeParametersEditor_DLG.h"
+#include "editors/visual/MirevoObjectSetParametersEditor_DLG.h"
 #include "foundation/ZEL_Services.h"
 #include "services/CommandEditorServices.h"
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -20,6 +25,9 @@ struct TCommandEditorRegistry {
     std::unique_ptr<TCustomSubtrackFadeValuesCommandEditor> CustomSubtrackFadeValuesCommandEditor;
     std::unique_ptr<TControlCommandEditor> ControlCommandEditor;
     std::unique_ptr<TMirevoObjectLoadObjectCommandEditor> MirevoObjectLoadObjectCommandEditor;
+    // The set-parameters, fade-parameters, interactivity-limits, control-state
+    // and capture-commands editors.
+    std::vector<std::unique_ptr<TCustomCommandEditor>> ObjectParameterEditors;
     std::map<QString, TCustomCommandEditor*> ByName;
 };
 
@@ -56,6 +64,15 @@ void InstallCommandEditorServices() {
         registry->MirevoObjectLoadObjectCommandEditor = std::make_unique<TMirevoObjectLoadObjectCommandEditor>();
         registry->ByName[QStringLiteral("MirevoObjectLoadObjectCommandEditor")] =
             registry->MirevoObjectLoadObjectCommandEditor.get();
+        // The object parameter editors, the control-state and capture-commands editors.
+        auto add = [&registry](const char* Name, std::unique_ptr<TCustomCommandEditor> Editor) {
+            registry->ByName[QString::fromLatin1(Name)] = Editor.get();
+            registry->ObjectParameterEditors.push_back(std::move(Editor));
+        };
+        add("MirevoObjectSetParametersCommandEditor", std::make_unique<TMirevoObjectSetParametersCommandEditor>());
+        add("MirevoObjectFadeParametersCommandEditor", std::make_unique<TMirevoObjectFadeParametersCommandEditor>());
+        add("InteractivityLimitsCommandEditor", std::make_unique<TInteractivityLimitsCommandEditor>());
+        add("ControlStateCommandsCommandEditor", std::make_unique<TControlStateCommandsCommandEditor>());
     }
 
     TCommandEditorServices services;
