@@ -9,6 +9,7 @@
 #include "editors/visual/InteractivityLimitsEditor_DLG.h"
 #include "editors/visual/MirevoObjectFadeParametersEditor_DLG.h"
 #include "editors/visual/MirevoObjectSetParametersEditor_DLG.h"
+#include "editors/visual/MirevoSetCaptureCommandsEditor_DLG.h"
 #include "foundation/ZEL_Services.h"
 #include "services/CommandEditorServices.h"
 
@@ -73,6 +74,7 @@ void InstallCommandEditorServices() {
         add("MirevoObjectFadeParametersCommandEditor", std::make_unique<TMirevoObjectFadeParametersCommandEditor>());
         add("InteractivityLimitsCommandEditor", std::make_unique<TInteractivityLimitsCommandEditor>());
         add("ControlStateCommandsCommandEditor", std::make_unique<TControlStateCommandsCommandEditor>());
+        add("MirevoSetCaptureCommandsCommandEditor", std::make_unique<TMirevoSetCaptureCommandsCommandEditor>());
     }
 
     TCommandEditorServices services;
