@@ -451,7 +451,12 @@ TForm_MirevoObjectSetParametersCommandEditor::TForm_MirevoObjectSetParametersCom
                                  {TabSheet_Modifiers, "Modifiers"}, {TabSheet_Lights, "Lights"}})
         PageControl_Editor->insertTab(tab++, page, QString::fromLatin1(caption));
     PageControl_Editor->setCurrentIndex(1);
-    resize(std::max(width(), 720), std::max(height(), 600));
+    // Long item names must not widen the pages beyond the dialog.
+    for (QComboBox* combo : findChildren<QComboBox*>()) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(8);
+    }
+    resize(std::max(width(), 760), std::max(height(), 600));
 }
 
 TMirevoObjectSetParametersCommand* TForm_MirevoObjectSetParametersCommandEditor::SetParametersCommand() const {

@@ -89,7 +89,7 @@ TFrame_MirevoSetCaptureCommands_ElementEditor::TFrame_MirevoSetCaptureCommands_E
     auto edit = [&](TMouseUpDownEdit*& Edit, const char* Name, const char* Label, const char* Hint = nullptr) {
         Edit = new TMouseUpDownEdit(GroupBox_ElementContent);
         Edit->setObjectName(QString::fromLatin1(Name));
-        Edit->setMaximumWidth(64);
+        Edit->setFixedWidth(72);
         if (Hint) Edit->setToolTip(QString::fromLatin1(Hint));
         grid->addWidget(new QLabel(QString::fromLatin1(Label), GroupBox_ElementContent), row, col++);
         grid->addWidget(Edit, row, col++);
@@ -124,6 +124,7 @@ TFrame_MirevoSetCaptureCommands_ElementEditor::TFrame_MirevoSetCaptureCommands_E
     edit(MouseUpDownEdit_Position_Y, "MouseUpDownEdit_Position_Y", "Min Y:");
     edit(MouseUpDownEdit_Position_Radius_X, "MouseUpDownEdit_Position_Radius_X", "Start X:");
     edit(MouseUpDownEdit_Position_Radius_Y, "MouseUpDownEdit_Position_Radius_Y", "Max Y:");
+    nextRow(nullptr);
     edit(MouseUpDownEdit_MinSize_X, "MouseUpDownEdit_MinSize_X", "Size X:",
          "Minimum input size: Size of scanned object must be greater than these values");
     edit(MouseUpDownEdit_MinSize_Y, "MouseUpDownEdit_MinSize_Y", "Min Y:");
@@ -135,6 +136,7 @@ TFrame_MirevoSetCaptureCommands_ElementEditor::TFrame_MirevoSetCaptureCommands_E
          "Number of scanned pixels must be within these limits");
     edit(MouseUpDownEdit_MaxPixels, "MouseUpDownEdit_MaxPixels", "Max-Pixels:",
          "Number of scanned pixels must be within these limits");
+    nextRow(nullptr);
     edit(MouseUpDownEdit_Lifetime, "MouseUpDownEdit_Lifetime", "Life:",
          "Lifetime (in ms) must be exceeded before the command can be re-triggered");
     edit(MouseUpDownEdit_Input_AreaMin_x, "MouseUpDownEdit_Input_AreaMin_x", "Lim.X:",
@@ -152,6 +154,7 @@ TFrame_MirevoSetCaptureCommands_ElementEditor::TFrame_MirevoSetCaptureCommands_E
     edit(MouseUpDownEdit_Command_InputVarToAdd, "MouseUpDownEdit_Command_InputVarToAdd", "+V.I:");
     edit(MouseUpDownEdit_Command_InputVarMax, "MouseUpDownEdit_Command_InputVarMax", "V.I.max:");
     combo(ComboBox_Command_InputVarOp, "ComboBox_Command_InputVarOp", "V.I.Op:", 4, &IntVarOperationTypeNames);
+    nextRow(nullptr);
     edit(MouseUpDownEdit_Command_ResultVar, "MouseUpDownEdit_Command_ResultVar", "=V.R:");
     edit(MouseUpDownEdit_Command_ResultVarToAdd, "MouseUpDownEdit_Command_ResultVarToAdd", "+V.R:");
     // Trigger.
@@ -159,6 +162,7 @@ TFrame_MirevoSetCaptureCommands_ElementEditor::TFrame_MirevoSetCaptureCommands_E
     check(CheckBox_Trigger, "CheckBox_Trigger", "Trigger:");
     edit(MouseUpDownEdit_Trigger_Offset, "MouseUpDownEdit_Trigger_Offset", "Delay:");
     edit(MouseUpDownEdit_Trigger_ReTriggerDelay, "MouseUpDownEdit_Trigger_ReTriggerDelay", "Re-trig:");
+    nextRow(nullptr);
     check(CheckBox_StopTrigger, "CheckBox_StopTrigger", "Stop@no input:");
     edit(MouseUpDownEdit_StopTrigger_Delay, "MouseUpDownEdit_StopTrigger_Delay", "Delay:");
     edit(MouseUpDownEdit_StopTrigger_FadeOut, "MouseUpDownEdit_StopTrigger_FadeOut", "Fade:");
@@ -170,7 +174,7 @@ TFrame_MirevoSetCaptureCommands_ElementEditor::TFrame_MirevoSetCaptureCommands_E
         *edit2 = new QLineEdit(GroupBox_ElementContent);
         (*edit2)->setObjectName(QString::fromLatin1(name));
         (*edit2)->installEventFilter(this);
-        grid->addWidget(*edit2, row, 1, 1, 17);
+        grid->addWidget(*edit2, row, 1, 1, 12);
         connect(*edit2, &QLineEdit::editingFinished, this, [this] { Element_SetNeedsUpdate(); });
     }
     // Motion.
@@ -181,6 +185,7 @@ TFrame_MirevoSetCaptureCommands_ElementEditor::TFrame_MirevoSetCaptureCommands_E
           &InteractivityValueCalcTypeNames);
     combo(ComboBox_MotionOutputCommandType, "ComboBox_MotionOutputCommandType", nullptr,
           CaptureMotionOutputCommandTypeCount, &CaptureMotionOutputCommandTypeNames);
+    nextRow(nullptr);
     edit(MouseUpDownEdit_MotionCommandOffsetMS, "MouseUpDownEdit_MotionCommandOffsetMS", "Delay:");
     nextRow(nullptr);
     edit(MouseUpDownEdit_MotionOffsetX, "MouseUpDownEdit_MotionOffsetX", "OUT.X = (Add.X:");
@@ -199,6 +204,7 @@ TFrame_MirevoSetCaptureCommands_ElementEditor::TFrame_MirevoSetCaptureCommands_E
     // Rule changes reach the edited command only.
     CheckBox_Selected_Element->setEnabled(false);
     grid->addWidget(CheckBox_Selected_Element, 0, 0);
+    grid->setColumnStretch(12, 1);
 
     PopupMenu_Element = new QMenu(this);
     MI_PopupCaption = PopupMenu_Element->addAction(QString());
