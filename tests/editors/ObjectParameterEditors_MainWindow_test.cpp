@@ -9,6 +9,7 @@
 #include "mainwindow/MainWindowTestFixture.h"
 
 #include "app/App_Editors.h"
+#include "app/App_WebServer.h"
 #include "control/Control_Command.h"
 #include "control/QMX_CaptureInputCommands.h"
 #include "control/QMX_InteractivityManagementClasses.h"
@@ -42,6 +43,7 @@
 #include "visual/Mirevo_ParameterCommands.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 #include "visual/forms/Mirevo_SpurControl.h"
+#include "webserver/ZEL_HTTP_Server.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,9 +57,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSpinBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTabWidget>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -622,6 +628,68 @@ TEST_F(ObjectParameterEditorsMainWindow, InteractivityLimitsMarkedLimitsAndRepub
     form->resize(640, 520);
     Screenshots(form, QStringLiteral("InteractivityLimitsEditor"));
     form->scButton_OK->click();
+}
+
+// A limit changed in the editor reaches the web server's clients: the
+// object's web commands are offered again although the command in force
+// stayed the same.
+TEST_F(ObjectParameterEditorsMainWindow, InteractivityLimitChangeReachesTheWebServersClients) {
+    auto* A = Add<TMirevoInteractivitySettingsCommand>(10, 0);
+    A->SetDauer(20 * OpSec);
+    A->DataSetOfType(1)->SetLimit_Max(0, 1.0f);
+    // A value command makes the object at 10 a used device.
+    auto* position = Add<TMirevoObjectFadePositionCommand>(10, 0);
+    position->SetDauer(30 * OpSec);
+    // The program's web-server entries on a server of this test.
+    InstallHTTPServerServices();
+    TZEL_HTTP_Server server;
+    FormZEL_HTTP_Server = &server;
+    const auto unhook = qScopeGuard([] { FormZEL_HTTP_Server = nullptr; });
+    server.Port = QStringLiteral("0");
+    server.Interface = QStringLiteral("127.0.0.1");
+    ASSERT_TRUE(server.SetEnabled(true)) << server.LastStartError.toStdString();
+    server.ChannelPass();
+    QWebSocket client;
+    QStringList webCommands;
+    QObject::connect(&client, &QWebSocket::textMessageReceived, [&](const QString& Text) {
+        const QJsonObject params = QJsonDocument::fromJson(Text.toUtf8()).object().value("params").toObject();
+        if (params.value("channel").toString() == QStringLiteral("ZELWebCommands"))
+            webCommands << params.value("message").toString();
+    });
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.ServerPort())));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }, 10000));
+    client.sendTextMessage(QStringLiteral(
+        "{\"jsonrpc\":\"2.0\",\"method\":\"sgc@subscribe\",\"params\":{\"channel\":\"ZELWebCommands\"}}"));
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(true);
+    const auto frameAndPass = [&] {
+        Manager->SetPlayPosition(5 * OpSec);
+        Manager->PrepareFrame(5 * OpSec);
+        Manager->FinishFrame();
+        Manager->PublishInteractivityLimits();
+        server.ChannelPass();
+    };
+    const auto offered = [&](const QString& Part) {
+        return zeltest::WaitUntil(
+            [&] {
+                frameAndPass();
+                return !webCommands.isEmpty() && webCommands.last().contains(Part);
+            },
+            10000);
+    };
+    ASSERT_TRUE(offered(QStringLiteral("Limit_Max='1'"))) << webCommands.join(QLatin1Char('\n')).toStdString();
+
+    auto* form = qobject_cast<TForm_InteractivityLimitsCommandEditor*>(Edit(A));
+    ASSERT_NE(form, nullptr);
+    TFrame_InteractivityLimitsSingleDatasetEditor* alpha = form->DatasetFrames[1];
+    ASSERT_GE(alpha->Limits_FrameCount(), 1);
+    alpha->Limits_Frame(0)->MouseUpDownEdit_Max->setText(QStringLiteral("0.5"));
+    alpha->Marked.insert(alpha->Limits_Frame(0)->MouseUpDownEdit_Max);
+    form->UpdateToProject();
+    EXPECT_FLOAT_EQ(A->DataSetOfType(1)->Limit_Max(0), 0.5f);
+    EXPECT_TRUE(offered(QStringLiteral("Limit_Max='0.5'"))) << webCommands.join(QLatin1Char('\n')).toStdString();
+    form->scButton_OK->click();
+    client.close();
 }
 
 // ---------------------------------------------------------------------------
