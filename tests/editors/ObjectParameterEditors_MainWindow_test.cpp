@@ -52,6 +52,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -60,8 +62,6 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSpinBox>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTabWidget>
 #include <QWebSocket>
 
@@ -115,9 +115,10 @@ protected:
             ASSERT_TRUE(file.PrepareWriting());
             file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
                              QStringLiteral("6.00"));
-            const QStringList types = {QStringLiteral("TMirevoObjectSpurControl"), QStringLiteral("TMirevoObjectSpurControl"),
-                                       QStringLiteral("TMirevoObjectSpurControl"), QStringLiteral("TMirevoGlobalSpurControl"),
-                                       QStringLiteral("TControlSpurControl")};
+            const QStringList types = {
+                QStringLiteral("TMirevoObjectSpurControl"), QStringLiteral("TMirevoObjectSpurControl"),
+                QStringLiteral("TMirevoObjectSpurControl"), QStringLiteral("TMirevoGlobalSpurControl"),
+                QStringLiteral("TControlSpurControl")};
             const int addresses[] = {10, 20, 30, 0, 0};
             file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"),
                              QString::number(types.size()));
@@ -205,8 +206,9 @@ protected:
             zeltest::RunEventsFor(30);
             const QImage image = Form->grab().toImage();
             ASSERT_FALSE(image.isNull());
-            EXPECT_TRUE(image.save(zeltest::screenshotPath(
-                Name + QStringLiteral("_") + pages->tabText(i).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]"))))));
+            EXPECT_TRUE(image.save(
+                zeltest::screenshotPath(Name + QStringLiteral("_") +
+                                        pages->tabText(i).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]"))))));
             QWidget* page = pages->widget(i);
             const QRect area = page->rect().translated(page->mapTo(Form, QPoint())).intersected(image.rect());
             QSet<QRgb> colours;
@@ -259,7 +261,8 @@ TEST_F(ObjectParameterEditorsMainWindow, SetParametersTransferRules) {
     using S = TQMX_SetParametersStatus;
     using SP = TMirevoObjectSetParametersCommand;
     const std::vector<TSpCase> cases = {
-        {"no box: only the edited command", {},
+        {"no box: only the edited command",
+         {},
          [](F* f) { f->NewSetParametersStatus.ConnectedToScene = 2; },
          [](SP* a, SP* b, SP* c) {
              EXPECT_EQ(a->SetParametersStatus.ConnectedToScene, 2);
@@ -267,7 +270,8 @@ TEST_F(ObjectParameterEditorsMainWindow, SetParametersTransferRules) {
              EXPECT_EQ(c->SetParametersStatus.ConnectedToScene, 0);
          },
          {true, false, false}},
-        {"absolute object connection keeps the object", {},
+        {"absolute object connection keeps the object",
+         {},
          [](F* f) {
              f->CheckBox_Selected_ConnectedToTrack_Absolute->click();
              f->CheckBox_ConnectToObject_Used->click();
@@ -279,7 +283,20 @@ TEST_F(ObjectParameterEditorsMainWindow, SetParametersTransferRules) {
              EXPECT_EQ(c->SetParametersStatus.ConnectedToObject, -15);
          },
          {true, true, true}},
-        {"relative object connection keeps the offset", {},
+        {"absolute \"not connected\" stays not connected",
+         [](S& a, S& b, S& c) {
+             for (S* s : {&a, &b, &c}) s->ConnectedToObject = 2;
+         },
+         [](F* f) {
+             f->CheckBox_Selected_ConnectedToTrack_Absolute->click();
+             f->CheckBox_ConnectToObject_Used->click();
+         },
+         [](SP* a, SP* b, SP* c) {
+             for (SP* x : {a, b, c}) EXPECT_EQ(x->SetParametersStatus.ConnectedToObject, MirevoNoConnection);
+         },
+         {true, true, true}},
+        {"relative object connection keeps the offset",
+         {},
          [](F* f) {
              f->CheckBox_Selected_ConnectedToTrack_Absolute->click();
              // The pair is exclusive: the relative box clears the absolute one.
@@ -322,7 +339,8 @@ TEST_F(ObjectParameterEditorsMainWindow, SetParametersTransferRules) {
              EXPECT_EQ(c->SetParametersStatus.DrawOrder, 2);
          },
          {true, true, true}},
-        {"twelve used modifiers store ten", {},
+        {"twelve used modifiers store ten",
+         {},
          [](F* f) {
              f->CheckBox_Selected_Modifiers_Relative->click();
              for (int i = 1; i <= 12; ++i) f->ListBox_UsedModifiers->addItem(spItem(10, i));
@@ -330,12 +348,14 @@ TEST_F(ObjectParameterEditorsMainWindow, SetParametersTransferRules) {
          [](SP* a, SP* b, SP* c) {
              for (SP* x : {a, b}) {
                  EXPECT_EQ(x->SetParametersStatus.UsedModifiers.ModifiersCount, 10);
-                 for (int i = 0; i < 10; ++i) EXPECT_EQ(x->SetParametersStatus.UsedModifiers.Modifiers[i].Device, i + 1);
+                 for (int i = 0; i < 10; ++i)
+                     EXPECT_EQ(x->SetParametersStatus.UsedModifiers.Modifiers[i].Device, i + 1);
              }
              EXPECT_EQ(c->SetParametersStatus.UsedModifiers.ModifiersCount, 10);
          },
          {true, true, true}},
-        {"ten used lights store eight, with their shadow marks", {},
+        {"ten used lights store eight, with their shadow marks",
+         {},
          [](F* f) {
              f->CheckBox_Selected_Lights_Absolute->click();
              f->ListBox_UsedLights->addItem(spItem(10, 4) + QStringLiteral(" RS"));
@@ -370,7 +390,8 @@ TEST_F(ObjectParameterEditorsMainWindow, SetParametersTransferRules) {
              EXPECT_EQ(b->SetParametersStatus.UsedModifiers.Modifiers[1].Device, -1);
          },
          {false, false, false}},
-        {"a filter of stage 3 writes stage 3 only", {},
+        {"a filter of stage 3 writes stage 3 only",
+         {},
          [](F* f) {
              f->ComboBox_TexLevel->setCurrentIndex(3);
              f->ComboBox_Textures_Filter->setCurrentIndex(2);
@@ -382,7 +403,8 @@ TEST_F(ObjectParameterEditorsMainWindow, SetParametersTransferRules) {
              EXPECT_EQ(b->SetParametersStatus.TexFilter[3], D.TexFilter[3]);
          },
          {true, false, false}},
-        {"independent blending is stored", {},
+        {"independent blending is stored",
+         {},
          [](F* f) {
              f->CheckBox_Blending_IndependantBlend->click();
              f->CheckBox_Selected_Blending_State->click();
@@ -515,9 +537,14 @@ TEST_F(ObjectParameterEditorsMainWindow, FadeParametersColourStepsGroupsAndNumbe
         const char* Text;
         float Stored;
     };
-    const std::vector<TColourRow> rows = {{"1.5", 1.0f},         {"0.5", 128.0f / 255.0f}, {"abc", 0.0f},
-                                          {"-0.3", 0.0f},        {"0.002", 1.0f / 255.0f},  {"0.25", 64.0f / 255.0f},
-                                          {"0.0019607843", 0.0f}, {"1", 1.0f}};
+    const std::vector<TColourRow> rows = {{"1.5", 1.0f},
+                                          {"0.5", 128.0f / 255.0f},
+                                          {"abc", 0.0f},
+                                          {"-0.3", 0.0f},
+                                          {"0.002", 1.0f / 255.0f},
+                                          {"0.25", 64.0f / 255.0f},
+                                          {"0.0019607843", 0.0f},
+                                          {"1", 1.0f}};
     for (const TColourRow& row : rows) {
         SCOPED_TRACE(row.Text);
         auto* form = qobject_cast<TForm_MirevoObjectFadeParametersCommandEditor*>(Edit(A));
@@ -793,7 +820,8 @@ TEST_F(ObjectParameterEditorsMainWindow, CaptureCommandsAddDeleteAndRuleTexts) {
         form->UpdateToProject();
         EXPECT_EQ(list->VariablesCount(), 6);
         bool reported = false;
-        for (const auto& line : log.Lines()) reported |= line.Text.contains(QStringLiteral("'six' is not a valid integer"));
+        for (const auto& line : log.Lines())
+            reported |= line.Text.contains(QStringLiteral("'six' is not a valid integer"));
         EXPECT_TRUE(reported);
     }
     form->resize(900, 560);

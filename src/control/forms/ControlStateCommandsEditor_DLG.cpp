@@ -74,9 +74,8 @@ void TControlStateCommandsCommandEditor::UpdateCommandFromForm(TCustomCommand* A
     if (IsCommandToUpdate(ACommand, form->CheckBox_Selected_ControlState_Command->isChecked(), cls)) {
         const QString text = form->Memo_ControlState_Command->toPlainText();
         if (text != C->ControlStateCommand()) {
-            SomeParameterChanged_Check(ACommand,
-                                       QStringLiteral("Control-state Command[") + ControlCommandEditorShortText(text),
-                                       false, true);
+            SomeParameterChanged_Check(
+                ACommand, QStringLiteral("Control-state Command[") + ControlCommandEditorShortText(text), false, true);
             C->SetControlStateCommand(text);
         }
     }
@@ -85,8 +84,8 @@ void TControlStateCommandsCommandEditor::UpdateCommandFromForm(TCustomCommand* A
         const int channel = form->SpinEdit_ChannelNr->value();
         if (C->ChannelNr() != channel) {
             SomeParameterChanged_Check(
-                ACommand, QStringLiteral("Control-state ChannelNr[") + QString::number(channel) + QLatin1Char(']'), false,
-                true);
+                ACommand, QStringLiteral("Control-state ChannelNr[") + QString::number(channel) + QLatin1Char(']'),
+                false, true);
             C->SetChannelNr(channel);
         }
     }
@@ -137,7 +136,8 @@ TForm_ControlStateCommandsCommandEditor_DLG::TForm_ControlStateCommandsCommandEd
 
     GroupBox_ControlState_ID_Color =
         group(QStringLiteral("GroupBox_ControlState_ID_Color"), QStringLiteral("Identification"));
-    GroupBox_ControlState_ID_Color->layout()->addWidget(new QLabel(QStringLiteral("ID"), GroupBox_ControlState_ID_Color));
+    GroupBox_ControlState_ID_Color->layout()->addWidget(
+        new QLabel(QStringLiteral("ID"), GroupBox_ControlState_ID_Color));
     Edit_ControlState_ID = new QLineEdit(GroupBox_ControlState_ID_Color);
     Edit_ControlState_ID->setObjectName(QStringLiteral("Edit_ControlState_ID"));
     GroupBox_ControlState_ID_Color->layout()->addWidget(Edit_ControlState_ID);

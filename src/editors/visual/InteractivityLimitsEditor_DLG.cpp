@@ -147,7 +147,8 @@ TFrame_InteractivityLimitsSingleDatasetEditor::TFrame_InteractivityLimitsSingleD
     column->addStretch(1);
 
     connect(ComboBox_Fading, &QComboBox::currentIndexChanged, this, [this] { MarkIfFocused(ComboBox_Fading); });
-    for (TMouseUpDownEdit* edit : {MouseUpDownEdit_Time_FadeIn, MouseUpDownEdit_Time_Exists, MouseUpDownEdit_Time_FadeOut})
+    for (TMouseUpDownEdit* edit :
+         {MouseUpDownEdit_Time_FadeIn, MouseUpDownEdit_Time_Exists, MouseUpDownEdit_Time_FadeOut})
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { MarkIfFocused(edit); });
     connect(scMemo_DatasetDescription, &QPlainTextEdit::textChanged, this,
             [this] { MarkIfFocused(scMemo_DatasetDescription); });
@@ -211,8 +212,9 @@ void TFrame_InteractivityLimitsSingleDatasetEditor::FillFrom(const TQMX_Interact
 }
 
 bool TFrame_InteractivityLimitsSingleDatasetEditor::BasicsMarked() const {
-    return IsMarked(ComboBox_Fading) || IsMarked(MouseUpDownEdit_Time_FadeIn) || IsMarked(MouseUpDownEdit_Time_Exists) ||
-           IsMarked(MouseUpDownEdit_Time_FadeOut) || IsMarked(scMemo_DatasetDescription);
+    return IsMarked(ComboBox_Fading) || IsMarked(MouseUpDownEdit_Time_FadeIn) ||
+           IsMarked(MouseUpDownEdit_Time_Exists) || IsMarked(MouseUpDownEdit_Time_FadeOut) ||
+           IsMarked(scMemo_DatasetDescription);
 }
 
 bool TFrame_InteractivityLimitsSingleDatasetEditor::LimitMarked(int Index) const {

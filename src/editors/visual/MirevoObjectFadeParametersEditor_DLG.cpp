@@ -38,18 +38,31 @@ public:
 };
 
 // The values of a new command, in value order.
-constexpr std::array<float, 22> cFadeParametersDefaults = {1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1,
-                                                           0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::array<float, 22> cFadeParametersDefaults = {1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0,
+                                                           1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-const char* const cFadeParametersEditNames[22] = {
-    "MouseUpDownEdit_Diffuse_R",          "MouseUpDownEdit_Diffuse_G",           "MouseUpDownEdit_Diffuse_B",
-    "MouseUpDownEdit_Diffuse_A",          "MouseUpDownEdit_Emissive_R",          "MouseUpDownEdit_Emissive_G",
-    "MouseUpDownEdit_Emissive_B",         "MouseUpDownEdit_Emissive_A",          "MouseUpDownEdit_Specular_R",
-    "MouseUpDownEdit_Specular_G",         "MouseUpDownEdit_Specular_B",          "MouseUpDownEdit_Specular_A",
-    "MouseUpDownEdit_Specular_Power",     "MouseUpDownEdit_AlphaReferenceValue", "MouseUpDownEdit_CenterpointX",
-    "MouseUpDownEdit_CenterpointY",       "MouseUpDownEdit_CenterpointZ",        "MouseUpDownEdit_Autoscroller_Speed",
-    "MouseUpDownEdit_Autoscroller_Offset", "MouseUpDownEdit_Autoscroller_Repeats",
-    "MouseUpDownEdit_Autoscroller_Limit_Lo", "MouseUpDownEdit_Autoscroller_Limit_Hi"};
+const char* const cFadeParametersEditNames[22] = {"MouseUpDownEdit_Diffuse_R",
+                                                  "MouseUpDownEdit_Diffuse_G",
+                                                  "MouseUpDownEdit_Diffuse_B",
+                                                  "MouseUpDownEdit_Diffuse_A",
+                                                  "MouseUpDownEdit_Emissive_R",
+                                                  "MouseUpDownEdit_Emissive_G",
+                                                  "MouseUpDownEdit_Emissive_B",
+                                                  "MouseUpDownEdit_Emissive_A",
+                                                  "MouseUpDownEdit_Specular_R",
+                                                  "MouseUpDownEdit_Specular_G",
+                                                  "MouseUpDownEdit_Specular_B",
+                                                  "MouseUpDownEdit_Specular_A",
+                                                  "MouseUpDownEdit_Specular_Power",
+                                                  "MouseUpDownEdit_AlphaReferenceValue",
+                                                  "MouseUpDownEdit_CenterpointX",
+                                                  "MouseUpDownEdit_CenterpointY",
+                                                  "MouseUpDownEdit_CenterpointZ",
+                                                  "MouseUpDownEdit_Autoscroller_Speed",
+                                                  "MouseUpDownEdit_Autoscroller_Offset",
+                                                  "MouseUpDownEdit_Autoscroller_Repeats",
+                                                  "MouseUpDownEdit_Autoscroller_Limit_Lo",
+                                                  "MouseUpDownEdit_Autoscroller_Limit_Hi"};
 
 QString fadeParametersColorText(float Value) { return QString::number(double(Value), 'f', 3); }
 QString fadeParametersTrimText(float Value) { return FloatToStrTrim(Value, false, 7, false); }
@@ -116,9 +129,11 @@ void TMirevoObjectFadeParametersCommandEditor::UpdateFormFromCommand() {
     };
     copyValues();
     const auto& V = form->FadeParametersValues;
-    for (int i = 0; i < 12; ++i) fadeParametersSetText(form->ValueEdits[size_t(i)], fadeParametersColorText(V[size_t(i)]));
+    for (int i = 0; i < 12; ++i)
+        fadeParametersSetText(form->ValueEdits[size_t(i)], fadeParametersColorText(V[size_t(i)]));
     fadeParametersSetText(form->ValueEdits[12], QString::number(double(V[12]), 'f', 3));
-    for (int i = 13; i <= 16; ++i) fadeParametersSetText(form->ValueEdits[size_t(i)], fadeParametersTrimText(V[size_t(i)]));
+    for (int i = 13; i <= 16; ++i)
+        fadeParametersSetText(form->ValueEdits[size_t(i)], fadeParametersTrimText(V[size_t(i)]));
     for (int c = 0; c < 3; ++c) form->ColorChanged(c);
     mTexStage = std::clamp(mTexStage, 0, 2);
     form->TexStage = mTexStage;
@@ -158,8 +173,8 @@ void TMirevoObjectFadeParametersCommandEditor::UpdateCommandFromForm(TCustomComm
             const float value = form->FadeParametersValues[size_t(i)];
             // A NaN counts as different.
             if (C->GetValue(i) == value) continue;
-            SomeParameterChanged_Check(ACommand, k < group.Texts.size() ? QString::fromLatin1(group.Texts[k]) : QString(),
-                                       false, true);
+            SomeParameterChanged_Check(
+                ACommand, k < group.Texts.size() ? QString::fromLatin1(group.Texts[k]) : QString(), false, true);
             C->SetValue(i, value);
         }
     }
@@ -222,7 +237,8 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
         grid->addWidget(ColorPanels[size_t(c)], 0, 8);
         grid->addWidget(ColorDefaultButtons[size_t(c)], 0, 9);
         grid->addWidget(colourSelected[size_t(c)], 0, 10);
-        connect(ColorDefaultButtons[size_t(c)], &QPushButton::clicked, this, [this, c] { Button_Default_ColorClick(c); });
+        connect(ColorDefaultButtons[size_t(c)], &QPushButton::clicked, this,
+                [this, c] { Button_Default_ColorClick(c); });
         colourBoxWidgets[size_t(c)] = box;
     }
     CheckBox_Selected_DiffuseColor = colourSelected[0];
@@ -276,8 +292,9 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
         }
         auto* help = new QPlainTextEdit(box);
         help->setReadOnly(true);
-        help->setPlainText(QStringLiteral("Adjust the point, around which the object will be rotated.\nThis point is "
-                                          "given in object-coordinates,\nand the center of each object is (0, 0, 0)"));
+        help->setPlainText(
+            QStringLiteral("Adjust the point, around which the object will be rotated.\nThis point is "
+                           "given in object-coordinates,\nand the center of each object is (0, 0, 0)"));
         grid->addWidget(help, 0, 2, 3, 1);
         Button_Default_Centerpoint = new QPushButton(QStringLiteral("Default"), box);
         Button_Default_Centerpoint->setObjectName(QStringLiteral("Button_Default_Centerpoint"));
@@ -295,23 +312,26 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
                               QStringLiteral("Button_Default_AlphaRef"), QStringLiteral("Default"),
                               QStringLiteral("CheckBox_Selected_AlphaReference"), Button_Default_AlphaRef,
                               CheckBox_Selected_AlphaReference);
-    alpha->setToolTip(QStringLiteral("Value specifying a reference alpha value against which pixels are tested\r\nwhen "
-                                     "alpha-testing is enabled."));
+    alpha->setToolTip(
+        QStringLiteral("Value specifying a reference alpha value against which pixels are tested\r\nwhen "
+                       "alpha-testing is enabled."));
     static_cast<QVBoxLayout*>(TabSheet_AlphaReference->layout())->addStretch(1);
 
     // ---- Autoscroller
     TabSheet_AutoScroller = fadeParametersPage(QStringLiteral("TabSheet_AutoScroller"));
-    const char* const scroller[5][4] = {{"Speed", "S:", "Button_Default_Autoscroller_Speed", "CheckBox_Selected_Autoscroller_Speed"},
-                                        {"Offset", "O:", "Button_Default_Autoscroller_Offset", "CheckBox_Selected_Autoscroller_Offset"},
-                                        {"Repeats", "R:", "Button_Default_Autoscroller_Repeats", "CheckBox_Selected_Autoscroller_Repeats"},
-                                        {"Limit LO", "L:", "Button_Default_Autoscroller_Limit_Lo", "CheckBox_Selected_Autoscroller_Limit_Lo"},
-                                        {"Limit Hi", "H:", "Button_Default_Autoscroller_Limit_Hi", "CheckBox_Selected_Autoscroller_Limit_Hi"}};
+    const char* const scroller[5][4] = {
+        {"Speed", "S:", "Button_Default_Autoscroller_Speed", "CheckBox_Selected_Autoscroller_Speed"},
+        {"Offset", "O:", "Button_Default_Autoscroller_Offset", "CheckBox_Selected_Autoscroller_Offset"},
+        {"Repeats", "R:", "Button_Default_Autoscroller_Repeats", "CheckBox_Selected_Autoscroller_Repeats"},
+        {"Limit LO", "L:", "Button_Default_Autoscroller_Limit_Lo", "CheckBox_Selected_Autoscroller_Limit_Lo"},
+        {"Limit Hi", "H:", "Button_Default_Autoscroller_Limit_Hi", "CheckBox_Selected_Autoscroller_Limit_Hi"}};
     for (int k = 0; k < 5; ++k) {
-        single(TabSheet_AutoScroller, QStringLiteral("GroupBox_Autoscroller_%1").arg(k), QString::fromLatin1(scroller[k][0]),
-               QString::fromLatin1(scroller[k][1]), ValueEdits[size_t(17 + k)], QString::fromLatin1(scroller[k][2]),
-               QStringLiteral("D"), QString::fromLatin1(scroller[k][3]), Button_Default_Autoscroller[size_t(k)],
-               CheckBox_Selected_Autoscroller[size_t(k)]);
-        connect(ValueEdits[size_t(17 + k)], &QLineEdit::textChanged, this, [this] { MouseUpDownEdit_Autoscroller_Change(); });
+        single(TabSheet_AutoScroller, QStringLiteral("GroupBox_Autoscroller_%1").arg(k),
+               QString::fromLatin1(scroller[k][0]), QString::fromLatin1(scroller[k][1]), ValueEdits[size_t(17 + k)],
+               QString::fromLatin1(scroller[k][2]), QStringLiteral("D"), QString::fromLatin1(scroller[k][3]),
+               Button_Default_Autoscroller[size_t(k)], CheckBox_Selected_Autoscroller[size_t(k)]);
+        connect(ValueEdits[size_t(17 + k)], &QLineEdit::textChanged, this,
+                [this] { MouseUpDownEdit_Autoscroller_Change(); });
         connect(Button_Default_Autoscroller[size_t(k)], &QPushButton::clicked, this, [this, k] {
             if (IsFadeParametersFormUpdating()) return;
             FadeParametersValues[size_t(17 + k)] = cFadeParametersDefaults[size_t(17 + k)];
@@ -325,7 +345,8 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
     connect(Button_Default_SpecularPower, &QPushButton::clicked, this,
             [this] { ValueEdits[12]->setText(QString::number(double(cFadeParametersDefaults[12]), 'f', 3)); });
     connect(Button_Default_Centerpoint, &QPushButton::clicked, this, [this] {
-        for (int i = 14; i <= 16; ++i) ValueEdits[size_t(i)]->setText(fadeParametersTrimText(cFadeParametersDefaults[size_t(i)]));
+        for (int i = 14; i <= 16; ++i)
+            ValueEdits[size_t(i)]->setText(fadeParametersTrimText(cFadeParametersDefaults[size_t(i)]));
     });
     connect(Button_Default_AlphaRef, &QPushButton::clicked, this,
             [this] { ValueEdits[13]->setText(fadeParametersTrimText(cFadeParametersDefaults[13])); });
@@ -374,12 +395,13 @@ void TForm_MirevoObjectFadeParametersCommandEditor::ColorDialogClick(int Colour)
     // handler applies the colour rule.
     QPointer<TForm_MirevoObjectFadeParametersCommandEditor> guarded(this);
     const int first = FirstValueOfColor(Colour);
-    FColorDialogConnection = connect(dialog, &QColorDialog::currentColorChanged, this, [guarded, first](const QColor& c) {
-        if (!guarded) return;
-        const int channels[3] = {c.red(), c.green(), c.blue()};
-        for (int k = 0; k < 3; ++k)
-            guarded->ValueEdits[size_t(first + k)]->setText(QString::number(channels[k] / 255.0, 'f', 3));
-    });
+    FColorDialogConnection =
+        connect(dialog, &QColorDialog::currentColorChanged, this, [guarded, first](const QColor& c) {
+            if (!guarded) return;
+            const int channels[3] = {c.red(), c.green(), c.blue()};
+            for (int k = 0; k < 3; ++k)
+                guarded->ValueEdits[size_t(first + k)]->setText(QString::number(channels[k] / 255.0, 'f', 3));
+        });
     FColorDialogFinished = connect(dialog, &QDialog::finished, this, [this] {
         disconnect(FColorDialogConnection);
         disconnect(FColorDialogFinished);
@@ -390,7 +412,8 @@ void TForm_MirevoObjectFadeParametersCommandEditor::ColorDialogClick(int Colour)
 void TForm_MirevoObjectFadeParametersCommandEditor::MouseUpDownEdit_Specular_PowerChange() {
     if (IsFadeParametersFormUpdating() || DisableUpdateToProject()) return;
     TFadeParametersFormUpdating storing;
-    EditorStoreNumbers(windowTitle(), [this] { FadeParametersValues[12] = EditorNumberTextToFloat(ValueEdits[12]->text()); });
+    EditorStoreNumbers(windowTitle(),
+                       [this] { FadeParametersValues[12] = EditorNumberTextToFloat(ValueEdits[12]->text()); });
 }
 
 void TForm_MirevoObjectFadeParametersCommandEditor::MouseUpDownEdit_CenterpointChange() {
@@ -405,7 +428,8 @@ void TForm_MirevoObjectFadeParametersCommandEditor::MouseUpDownEdit_CenterpointC
 
 void TForm_MirevoObjectFadeParametersCommandEditor::MouseUpDownEdit_AlphaReferenceValueChange() {
     if (IsFadeParametersFormUpdating() || DisableUpdateToProject()) return;
-    EditorStoreNumbers(windowTitle(), [this] { FadeParametersValues[13] = EditorNumberTextToFloat(ValueEdits[13]->text()); });
+    EditorStoreNumbers(windowTitle(),
+                       [this] { FadeParametersValues[13] = EditorNumberTextToFloat(ValueEdits[13]->text()); });
 }
 
 void TForm_MirevoObjectFadeParametersCommandEditor::MouseUpDownEdit_Autoscroller_Change() {

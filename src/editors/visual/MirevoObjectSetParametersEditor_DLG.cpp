@@ -291,7 +291,8 @@ void TMirevoObjectSetParametersCommandEditor::UpdateCommandFromForm(TCustomComma
         copyIfDifferent(P.BS_RT_WriteMask, W.BS_RT_WriteMask, QStringLiteral("BlendState.WriteMask"));
     }
     if (applies(form->CheckBox_Selected_Blending_RGB)) {
-        copyIfDifferent(P.BS_RT_BlendSourceFunc_RGB, W.BS_RT_BlendSourceFunc_RGB, QStringLiteral("BlendState.SourceFunc"));
+        copyIfDifferent(P.BS_RT_BlendSourceFunc_RGB, W.BS_RT_BlendSourceFunc_RGB,
+                        QStringLiteral("BlendState.SourceFunc"));
         copyIfDifferent(P.BS_RT_BlendDestFunc_RGB, W.BS_RT_BlendDestFunc_RGB, QStringLiteral("BlendState.DestFunc"));
         copyIfDifferent(P.BS_RT_BlendOp_RGB, W.BS_RT_BlendOp_RGB, QStringLiteral("BlendState.BlendOp"));
     }
@@ -445,10 +446,14 @@ TForm_MirevoObjectSetParametersCommandEditor::TForm_MirevoObjectSetParametersCom
     BuildBlendingPage();
     BuildListPages();
     int tab = 1;
-    for (auto [page, caption] : {std::pair{TabSheet_Connection, "Connections"}, {TabSheet_DrawOrder, "Drawing"},
-                                 {TabSheet_RotationOrder, "Rotation order"}, {TabSheet_DepthTesting, "Depth"},
-                                 {TabSheet_MaskTextureSettings, "Textures"}, {TabSheet_Blending, "Blending"},
-                                 {TabSheet_Modifiers, "Modifiers"}, {TabSheet_Lights, "Lights"}})
+    for (auto [page, caption] : {std::pair{TabSheet_Connection, "Connections"},
+                                 {TabSheet_DrawOrder, "Drawing"},
+                                 {TabSheet_RotationOrder, "Rotation order"},
+                                 {TabSheet_DepthTesting, "Depth"},
+                                 {TabSheet_MaskTextureSettings, "Textures"},
+                                 {TabSheet_Blending, "Blending"},
+                                 {TabSheet_Modifiers, "Modifiers"},
+                                 {TabSheet_Lights, "Lights"}})
         PageControl_Editor->insertTab(tab++, page, QString::fromLatin1(caption));
     PageControl_Editor->setCurrentIndex(1);
     // Long item names must not widen the pages beyond the dialog.
@@ -491,33 +496,33 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildConnectionsPage() {
         connect(Spin, &QSpinBox::valueChanged, this, [this, S = Spin] { SpinEdit_ConnectionChange(S); });
         return box;
     };
-    GroupBox_TrackConnection =
-        group(QStringLiteral("GroupBox_TrackConnection"), QStringLiteral("Object-coordinates connection"),
-              SpinEdit_ConnectToObject, QStringLiteral("SpinEdit_ConnectToObject"), Label_ConnectToObjectInfo,
-              QStringLiteral("Label_ConnectToObjectInfo"), Button_ConnectToTrackDefaultValues,
-              QStringLiteral("Button_ConnectToTrackDefaultValues"), CheckBox_Selected_ConnectedToTrack_Relative,
-              QStringLiteral("CheckBox_Selected_ConnectedToTrack_Relative"), CheckBox_Selected_ConnectedToTrack_Absolute,
-              QStringLiteral("CheckBox_Selected_ConnectedToTrack_Absolute"));
+    GroupBox_TrackConnection = group(
+        QStringLiteral("GroupBox_TrackConnection"), QStringLiteral("Object-coordinates connection"),
+        SpinEdit_ConnectToObject, QStringLiteral("SpinEdit_ConnectToObject"), Label_ConnectToObjectInfo,
+        QStringLiteral("Label_ConnectToObjectInfo"), Button_ConnectToTrackDefaultValues,
+        QStringLiteral("Button_ConnectToTrackDefaultValues"), CheckBox_Selected_ConnectedToTrack_Relative,
+        QStringLiteral("CheckBox_Selected_ConnectedToTrack_Relative"), CheckBox_Selected_ConnectedToTrack_Absolute,
+        QStringLiteral("CheckBox_Selected_ConnectedToTrack_Absolute"));
     CheckBox_ConnectToObject_Used = new QCheckBox(GroupBox_TrackConnection);
     CheckBox_ConnectToObject_Used->setObjectName(QStringLiteral("CheckBox_ConnectToObject_Used"));
     CheckBox_ConnectToObject_Used->setToolTip(
         QStringLiteral("Check, if you want to connect this object to another one..."));
     setParametersGrid(GroupBox_TrackConnection)->addWidget(CheckBox_ConnectToObject_Used, 0, 0);
     connect(CheckBox_ConnectToObject_Used, &QCheckBox::clicked, this, [this] { CheckBox_ConnectToObject_UsedClick(); });
-    GroupBox_SceneConnection =
-        group(QStringLiteral("GroupBox_SceneConnection"), QStringLiteral("Object is part of scene"),
-              SpinEdit_ConnectToScene, QStringLiteral("SpinEdit_ConnectToScene"), Label_ConnectToSceneInfo,
-              QStringLiteral("Label_ConnectToSceneInfo"), Button_Default_ConnectToScene,
-              QStringLiteral("Button_Default_ConnectToScene"), CheckBox_Selected_ConnectedToScene_Relative,
-              QStringLiteral("CheckBox_Selected_ConnectedToScene_Relative"), CheckBox_Selected_ConnectedToScene_Absolute,
-              QStringLiteral("CheckBox_Selected_ConnectedToScene_Absolute"));
+    GroupBox_SceneConnection = group(
+        QStringLiteral("GroupBox_SceneConnection"), QStringLiteral("Object is part of scene"), SpinEdit_ConnectToScene,
+        QStringLiteral("SpinEdit_ConnectToScene"), Label_ConnectToSceneInfo, QStringLiteral("Label_ConnectToSceneInfo"),
+        Button_Default_ConnectToScene, QStringLiteral("Button_Default_ConnectToScene"),
+        CheckBox_Selected_ConnectedToScene_Relative, QStringLiteral("CheckBox_Selected_ConnectedToScene_Relative"),
+        CheckBox_Selected_ConnectedToScene_Absolute, QStringLiteral("CheckBox_Selected_ConnectedToScene_Absolute"));
     GroupBox_Rendertarget_Object = group(
         QStringLiteral("GroupBox_Rendertarget_Object"), QStringLiteral("Draw to Rendertarget of object"),
         SpinEdit_Rendertarget_Object, QStringLiteral("SpinEdit_Rendertarget_Object"), Label_ConnectToRendertargetInfo,
         QStringLiteral("Label_ConnectToRendertargetInfo"), Button_Default_RendertargetObject,
         QStringLiteral("Button_Default_RendertargetObject"), CheckBox_Selected_Rendertarget_Object_Relative,
         QStringLiteral("CheckBox_Selected_Rendertarget_Object_Relative"),
-        CheckBox_Selected_Rendertarget_Object_Absolute, QStringLiteral("CheckBox_Selected_Rendertarget_Object_Absolute"));
+        CheckBox_Selected_Rendertarget_Object_Absolute,
+        QStringLiteral("CheckBox_Selected_Rendertarget_Object_Absolute"));
     SpinEdit_Rendertarget_Object->setToolTip(QStringLiteral("Relative address of device to render to (0 = Screen)"));
     SpinEdit_Rendertarget_TexLevel =
         setParametersSpin(QStringLiteral("SpinEdit_Rendertarget_TexLevel"), GroupBox_Rendertarget_Object, 0, 2);
@@ -528,21 +533,21 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildConnectionsPage() {
     setParametersGrid(GroupBox_Rendertarget_Object)->addWidget(SpinEdit_Rendertarget_TexLevel, 2, 1);
     connect(SpinEdit_Rendertarget_TexLevel, &QSpinBox::valueChanged, this,
             [this] { SpinEdit_ConnectionChange(SpinEdit_Rendertarget_TexLevel); });
-    CheckBox_Rendertarget_FitBaseAspectRatio = new QCheckBox(
-        QStringLiteral("Fit base aspect ratio to rendertarget"), TabSheet_Connection);
+    CheckBox_Rendertarget_FitBaseAspectRatio =
+        new QCheckBox(QStringLiteral("Fit base aspect ratio to rendertarget"), TabSheet_Connection);
     CheckBox_Rendertarget_FitBaseAspectRatio->setObjectName(QStringLiteral("CheckBox_Rendertarget_FitBaseAspectRatio"));
     CheckBox_Rendertarget_FitBaseAspectRatio->setToolTip(QStringLiteral(
         "Try to fit own load-object commands base aspect ratio to referenced rendertarget (if there is one...)"));
     column->addWidget(CheckBox_Rendertarget_FitBaseAspectRatio);
-    GroupBox_ConnectedShaderUsesScene = group(
-        QStringLiteral("GroupBox_ConnectedShaderUsesScene"), QStringLiteral("Shader uses additional scene"),
-        SpinEdit_ConnectedShaderUsesScene, QStringLiteral("SpinEdit_ConnectedShaderUsesScene"),
-        Label_ConnectedShaderUsesSceneInfo, QStringLiteral("Label_ConnectedShaderUsesSceneInfo"),
-        Button_Default_ConnectedShaderUsesScene, QStringLiteral("Button_Default_ConnectedShaderUsesScene"),
-        CheckBox_Selected_ConnectedShaderUsesScene_Relative,
-        QStringLiteral("CheckBox_Selected_ConnectedShaderUsesScene_Relative"),
-        CheckBox_Selected_ConnectedShaderUsesScene_Absolute,
-        QStringLiteral("CheckBox_Selected_ConnectedShaderUsesScene_Absolute"));
+    GroupBox_ConnectedShaderUsesScene =
+        group(QStringLiteral("GroupBox_ConnectedShaderUsesScene"), QStringLiteral("Shader uses additional scene"),
+              SpinEdit_ConnectedShaderUsesScene, QStringLiteral("SpinEdit_ConnectedShaderUsesScene"),
+              Label_ConnectedShaderUsesSceneInfo, QStringLiteral("Label_ConnectedShaderUsesSceneInfo"),
+              Button_Default_ConnectedShaderUsesScene, QStringLiteral("Button_Default_ConnectedShaderUsesScene"),
+              CheckBox_Selected_ConnectedShaderUsesScene_Relative,
+              QStringLiteral("CheckBox_Selected_ConnectedShaderUsesScene_Relative"),
+              CheckBox_Selected_ConnectedShaderUsesScene_Absolute,
+              QStringLiteral("CheckBox_Selected_ConnectedShaderUsesScene_Absolute"));
     column->addStretch(1);
 
     static const TQMX_SetParametersStatus& D = MirevoDefaultSetParametersStatus();
@@ -553,7 +558,8 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildConnectionsPage() {
             Force_Alles_Anzeigen();
         });
     };
-    defaults(Button_ConnectToTrackDefaultValues, [this] { NewSetParametersStatus.ConnectedToObject = D.ConnectedToObject; });
+    defaults(Button_ConnectToTrackDefaultValues,
+             [this] { NewSetParametersStatus.ConnectedToObject = D.ConnectedToObject; });
     defaults(Button_Default_ConnectToScene, [this] { NewSetParametersStatus.ConnectedToScene = D.ConnectedToScene; });
     defaults(Button_Default_ConnectedShaderUsesScene,
              [this] { NewSetParametersStatus.ConnectedShaderUsesScene = D.ConnectedShaderUsesScene; });
@@ -573,8 +579,8 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
                                           QStringLiteral("Draw order   (Tracks with lower value are drawn first)"),
                                           TabSheet_DrawOrder);
     SpinEdit_DrawOrder = setParametersSpin(QStringLiteral("SpinEdit_DrawOrder"), order, -1000000, 1000000);
-    Button_DrawOrderDefaultValue = setParametersButton(QStringLiteral("Button_DrawOrderDefaultValue"),
-                                                       QStringLiteral("0"), order);
+    Button_DrawOrderDefaultValue =
+        setParametersButton(QStringLiteral("Button_DrawOrderDefaultValue"), QStringLiteral("0"), order);
     CheckBox_Selected_DrawOrder_Absolute =
         setParametersSelectedBox(QStringLiteral("CheckBox_Selected_DrawOrder_Absolute"), order, QStringLiteral(" "),
                                  QStringLiteral("Set this draw order for all selected commands"));
@@ -608,14 +614,13 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
         column->addWidget(box);
         return box;
     };
-    RadioGroup_DrawingMethod =
-        radioGroup(QStringLiteral("RadioGroup_DrawingMethod"), QStringLiteral("Drawing method"),
-                   SetParametersDrawMethodNames(), RadioGroup_DrawingMethod_Items, CheckBox_Selected_DrawMethod,
-                   QStringLiteral("CheckBox_Selected_DrawMethod"));
+    RadioGroup_DrawingMethod = radioGroup(QStringLiteral("RadioGroup_DrawingMethod"), QStringLiteral("Drawing method"),
+                                          SetParametersDrawMethodNames(), RadioGroup_DrawingMethod_Items,
+                                          CheckBox_Selected_DrawMethod, QStringLiteral("CheckBox_Selected_DrawMethod"));
     RadioGroup_DrawingMethod->hide();
     RadioGroup_DrawingFillMode =
-        radioGroup(QStringLiteral("RadioGroup_DrawingFillMode"), QStringLiteral("Fillmode"), SetParametersFillModeNames(),
-                   RadioGroup_DrawingFillMode_Items, CheckBox_Selected_DrawingFillMode,
+        radioGroup(QStringLiteral("RadioGroup_DrawingFillMode"), QStringLiteral("Fillmode"),
+                   SetParametersFillModeNames(), RadioGroup_DrawingFillMode_Items, CheckBox_Selected_DrawingFillMode,
                    QStringLiteral("CheckBox_Selected_DrawingFillMode"));
     connect(RadioGroup_DrawingMethod_Items, &QButtonGroup::idClicked, this, [this](int Id) {
         if (IsSetParametersFormUpdating()) return;
@@ -630,11 +635,11 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
 
     QGroupBox* clearing = setParametersGroup(QStringLiteral("GroupBox_RendertargetClearing"),
                                              QStringLiteral("Rendertarget clearing"), TabSheet_DrawOrder);
-    CheckBox_ClearRendertargetEnabled = setParametersNamed(
-        new QCheckBox(QStringLiteral("Clear rendertarget(s) each frame (Default: ON)"), clearing),
-        QStringLiteral("CheckBox_ClearRendertargetEnabled"));
-    CheckBox_ClearRendertargetEnabled->setToolTip(QStringLiteral(
-        "If object has rendertarget(s): Clear it before drawing to (if any object draws to it at all)"));
+    CheckBox_ClearRendertargetEnabled =
+        setParametersNamed(new QCheckBox(QStringLiteral("Clear rendertarget(s) each frame (Default: ON)"), clearing),
+                           QStringLiteral("CheckBox_ClearRendertargetEnabled"));
+    CheckBox_ClearRendertargetEnabled->setToolTip(
+        QStringLiteral("If object has rendertarget(s): Clear it before drawing to (if any object draws to it at all)"));
     CheckBox_Selected_ClearRendertargetEnabled =
         setParametersSelectedBox(QStringLiteral("CheckBox_Selected_ClearRendertargetEnabled"), clearing);
     setParametersGrid(clearing)->addWidget(CheckBox_ClearRendertargetEnabled, 0, 0);
@@ -644,7 +649,8 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
                                             TabSheet_DrawOrder);
     CheckBox_FrontCounterClockwise = setParametersNamed(new QCheckBox(QStringLiteral("FrontCounterClockwise"), culling),
                                                         QStringLiteral("CheckBox_FrontCounterClockwise"));
-    CheckBox_FrontCounterClockwise->setToolTip(QStringLiteral("Defines which trianlge drawing direction is defined as front"));
+    CheckBox_FrontCounterClockwise->setToolTip(
+        QStringLiteral("Defines which trianlge drawing direction is defined as front"));
     CheckBox_Selected_Culling = setParametersSelectedBox(QStringLiteral("CheckBox_Selected_Culling"), culling);
     setParametersGrid(culling)->addWidget(CheckBox_FrontCounterClockwise, 0, 0);
     setParametersGrid(culling)->addWidget(CheckBox_Selected_Culling, 0, 1, Qt::AlignRight);
@@ -682,11 +688,13 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
     TabSheet_DepthTesting = setParametersPage(QStringLiteral("TabSheet_DepthTesting"));
     auto* depth = static_cast<QVBoxLayout*>(TabSheet_DepthTesting->layout());
     auto* depthRow = new QHBoxLayout;
-    CheckBox_DepthTesting = setParametersNamed(new QCheckBox(QStringLiteral("Depth-testing enabled"), TabSheet_DepthTesting),
-                                               QStringLiteral("CheckBox_DepthTesting"));
+    CheckBox_DepthTesting =
+        setParametersNamed(new QCheckBox(QStringLiteral("Depth-testing enabled"), TabSheet_DepthTesting),
+                           QStringLiteral("CheckBox_DepthTesting"));
     Button_DepthTestingDefaultValues = setParametersButton(QStringLiteral("Button_DepthTestingDefaultValues"),
                                                            QStringLiteral("Default"), TabSheet_DepthTesting);
-    CheckBox_Selected_Depth = setParametersSelectedBox(QStringLiteral("CheckBox_Selected_Depth"), TabSheet_DepthTesting);
+    CheckBox_Selected_Depth =
+        setParametersSelectedBox(QStringLiteral("CheckBox_Selected_Depth"), TabSheet_DepthTesting);
     depthRow->addWidget(CheckBox_DepthTesting, 1);
     depthRow->addWidget(Button_DepthTestingDefaultValues);
     depthRow->addWidget(CheckBox_Selected_Depth);
@@ -695,12 +703,13 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
     ListBox_DepthFunction =
         setParametersNamed(new QListWidget(TabSheet_DepthTesting), QStringLiteral("ListBox_DepthFunction"));
     depth->addWidget(ListBox_DepthFunction);
-    QGroupBox* zbuffer = setParametersGroup(QStringLiteral("GroupBox_ZBufferOptions"), QStringLiteral("Z-buffer options"),
-                                            TabSheet_DepthTesting);
+    QGroupBox* zbuffer = setParametersGroup(QStringLiteral("GroupBox_ZBufferOptions"),
+                                            QStringLiteral("Z-buffer options"), TabSheet_DepthTesting);
     CheckBox_ZBufferReadOnly = setParametersNamed(new QCheckBox(QStringLiteral("Don\u00b4t modify z-buffer"), zbuffer),
                                                   QStringLiteral("CheckBox_ZBufferReadOnly"));
-    CheckBox_ZBufferClearBefore = setParametersNamed(
-        new QCheckBox(QStringLiteral("Clear z-buffer before drawing"), zbuffer), QStringLiteral("CheckBox_ZBufferClearBefore"));
+    CheckBox_ZBufferClearBefore =
+        setParametersNamed(new QCheckBox(QStringLiteral("Clear z-buffer before drawing"), zbuffer),
+                           QStringLiteral("CheckBox_ZBufferClearBefore"));
     MouseUpDownEdit_ZBufferClearValue =
         setParametersNamed(new TMouseUpDownEdit(zbuffer), QStringLiteral("MouseUpDownEdit_ZBufferClearValue"));
     MouseUpDownEdit_ZBufferClearValue->SetStepsPixel(10);
@@ -738,7 +747,8 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
         NewSetParametersStatus.DepthFunc = D.DepthFunc;
         // The clear value's text follows the copy.
         const QSignalBlocker block(MouseUpDownEdit_ZBufferClearValue);
-        MouseUpDownEdit_ZBufferClearValue->setText(FloatToStrTrim(NewSetParametersStatus.ZBufferClearValue, false, 7, false));
+        MouseUpDownEdit_ZBufferClearValue->setText(
+            FloatToStrTrim(NewSetParametersStatus.ZBufferClearValue, false, 7, false));
         Force_Alles_Anzeigen();
     });
 }
@@ -752,14 +762,15 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildTexturesPage() {
     ComboBox_TexLevel = setParametersNamed(new QComboBox(page), QStringLiteral("ComboBox_TexLevel"));
     ComboBox_TexLevel->installEventFilter(this);
     bar->addWidget(ComboBox_TexLevel, 1);
-    Button_Default_Textures_AllStages = setParametersButton(QStringLiteral("Button_Default_Textures_AllStages"),
-                                                            QStringLiteral("Default all"), page,
-                                                            QStringLiteral("Reset all stages to default"));
-    Button_Default_Textures_Stage = setParametersButton(QStringLiteral("Button_Default_Textures_Stage"),
-                                                        QStringLiteral("Default"), page,
-                                                        QStringLiteral("Reset complete stage to default"));
+    Button_Default_Textures_AllStages =
+        setParametersButton(QStringLiteral("Button_Default_Textures_AllStages"), QStringLiteral("Default all"), page,
+                            QStringLiteral("Reset all stages to default"));
+    Button_Default_Textures_Stage =
+        setParametersButton(QStringLiteral("Button_Default_Textures_Stage"), QStringLiteral("Default"), page,
+                            QStringLiteral("Reset complete stage to default"));
     auto* allMenu = new QMenu(Button_Default_Textures_AllStages);
-    MI_Default_TexStage_All = allMenu->addAction(QStringLiteral("Default ALL stages for all selected Set-parameters commands"));
+    MI_Default_TexStage_All =
+        allMenu->addAction(QStringLiteral("Default ALL stages for all selected Set-parameters commands"));
     MI_Default_TexStage_All->setObjectName(QStringLiteral("MI_Default_TexStage_All"));
     auto* stageMenu = new QMenu(Button_Default_Textures_Stage);
     MI_Default_TexStage_Current =
@@ -861,14 +872,13 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildTexturesPage() {
                {{"", &ComboBox_Textures_ColorOp}}, Button_Default_Textures_Operation,
                QStringLiteral("Button_Default_Textures_Operation"), CheckBox_Selected_Textures_Operation,
                QStringLiteral("CheckBox_Selected_Textures_Operation"));
-    for (auto [combo, name] :
-         {std::pair{ComboBox_Textures_Filter, "ComboBox_Textures_Filter"},
-          {ComboBox_Textures_MaxAnisotropy, "ComboBox_Textures_MaxAnisotropy"},
-          {ComboBox_Textures_ComarisonFunc, "ComboBox_Textures_ComarisonFunc"},
-          {ComboBox_Textures_AutoTexCoordGen, "ComboBox_Textures_AutoTexCoordGen"},
-          {ComboBox_Textures_AddressingU, "ComboBox_Textures_AddressingU"},
-          {ComboBox_Textures_AddressingV, "ComboBox_Textures_AddressingV"},
-          {ComboBox_Textures_ColorOp, "ComboBox_Textures_ColorOp"}})
+    for (auto [combo, name] : {std::pair{ComboBox_Textures_Filter, "ComboBox_Textures_Filter"},
+                               {ComboBox_Textures_MaxAnisotropy, "ComboBox_Textures_MaxAnisotropy"},
+                               {ComboBox_Textures_ComarisonFunc, "ComboBox_Textures_ComarisonFunc"},
+                               {ComboBox_Textures_AutoTexCoordGen, "ComboBox_Textures_AutoTexCoordGen"},
+                               {ComboBox_Textures_AddressingU, "ComboBox_Textures_AddressingU"},
+                               {ComboBox_Textures_AddressingV, "ComboBox_Textures_AddressingV"},
+                               {ComboBox_Textures_ColorOp, "ComboBox_Textures_ColorOp"}})
         combo->setObjectName(QString::fromLatin1(name));
     column->addStretch(1);
 
@@ -928,40 +938,40 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildBlendingPage() {
         return static_cast<QWidget*>(Box);
     };
     auto* row = new QHBoxLayout;
-    row->addWidget(group(QStringLiteral("GroupBox_Blending_Alpha_RGB"), QStringLiteral("RGB"),
-                         {{"SrcBlend:", combo(ComboBox_Blending_SrcBlend, QStringLiteral("ComboBox_Blending_SrcBlend"))},
-                          {"DestBlend:", combo(ComboBox_Blending_DestBlend, QStringLiteral("ComboBox_Blending_DestBlend"))},
-                          {"BlendOp:", combo(ComboBox_Blending_BlendOp, QStringLiteral("ComboBox_Blending_BlendOp"))}},
-                         Button_Default_Blending_RGB, QStringLiteral("Button_Default_Blending_RGB"),
-                         CheckBox_Selected_Blending_RGB, QStringLiteral("CheckBox_Selected_Blending_RGB")));
+    row->addWidget(
+        group(QStringLiteral("GroupBox_Blending_Alpha_RGB"), QStringLiteral("RGB"),
+              {{"SrcBlend:", combo(ComboBox_Blending_SrcBlend, QStringLiteral("ComboBox_Blending_SrcBlend"))},
+               {"DestBlend:", combo(ComboBox_Blending_DestBlend, QStringLiteral("ComboBox_Blending_DestBlend"))},
+               {"BlendOp:", combo(ComboBox_Blending_BlendOp, QStringLiteral("ComboBox_Blending_BlendOp"))}},
+              Button_Default_Blending_RGB, QStringLiteral("Button_Default_Blending_RGB"),
+              CheckBox_Selected_Blending_RGB, QStringLiteral("CheckBox_Selected_Blending_RGB")));
     row->addWidget(group(
         QStringLiteral("GroupBox_Blending_Alpha"), QStringLiteral("Alpha"),
         {{"SrcBlend:", combo(ComboBox_Blending_SrcBlend_Alpha, QStringLiteral("ComboBox_Blending_SrcBlend_Alpha"))},
          {"DestBlend:", combo(ComboBox_Blending_DestBlend_Alpha, QStringLiteral("ComboBox_Blending_DestBlend_Alpha"))},
          {"BlendOp:", combo(ComboBox_Blending_BlendOp_Alpha, QStringLiteral("ComboBox_Blending_BlendOp_Alpha"))}},
-        Button_Default_Blending_Alpha, QStringLiteral("Button_Default_Blending_Alpha"), CheckBox_Selected_Blending_Alpha,
-        QStringLiteral("CheckBox_Selected_Blending_Alpha")));
+        Button_Default_Blending_Alpha, QStringLiteral("Button_Default_Blending_Alpha"),
+        CheckBox_Selected_Blending_Alpha, QStringLiteral("CheckBox_Selected_Blending_Alpha")));
     column->addLayout(row);
     auto* row2 = new QHBoxLayout;
-    row2->addWidget(group(QStringLiteral("GroupBox_Blending_State"), QStringLiteral("Blend State"),
-                          {{nullptr, check(CheckBox_Blending_AlphaToCoverage,
-                                           QStringLiteral("CheckBox_Blending_AlphaToCoverage"),
-                                           QStringLiteral("AlphaToCoverage"))},
-                           {nullptr, check(CheckBox_Blending_IndependantBlend,
-                                           QStringLiteral("CheckBox_Blending_IndependantBlend"),
-                                           QStringLiteral("IndependantBlend"))}},
-                          Button_Default_Blending_State, QStringLiteral("Button_Default_Blending_State"),
-                          CheckBox_Selected_Blending_State, QStringLiteral("CheckBox_Selected_Blending_State")));
+    row2->addWidget(
+        group(QStringLiteral("GroupBox_Blending_State"), QStringLiteral("Blend State"),
+              {{nullptr, check(CheckBox_Blending_AlphaToCoverage, QStringLiteral("CheckBox_Blending_AlphaToCoverage"),
+                               QStringLiteral("AlphaToCoverage"))},
+               {nullptr, check(CheckBox_Blending_IndependantBlend, QStringLiteral("CheckBox_Blending_IndependantBlend"),
+                               QStringLiteral("IndependantBlend"))}},
+              Button_Default_Blending_State, QStringLiteral("Button_Default_Blending_State"),
+              CheckBox_Selected_Blending_State, QStringLiteral("CheckBox_Selected_Blending_State")));
     CheckBox_Blending_IndependantBlend->setToolTip(QStringLiteral("Enable / Disable blend-mode"));
-    row2->addWidget(group(
-        QStringLiteral("GroupBox_Blending_Rendertarget"), QStringLiteral("Rendertarget"),
-        {{nullptr, check(CheckBox_Blending_BlendingEnabled, QStringLiteral("CheckBox_Blending_BlendingEnabled"),
-                         QStringLiteral("Blending enabled"))},
-         {nullptr, check(CheckBox_Blending_LogicOp, QStringLiteral("CheckBox_Blending_LogicOp"),
-                         QStringLiteral("LogicOp enabled"))},
-         {"WriteMask", combo(ComboBox_Blending_WriteMask, QStringLiteral("ComboBox_Blending_WriteMask"))}},
-        Button_Default_Blending_Rendertarget, QStringLiteral("Button_Default_Blending_Rendertarget"),
-        CheckBox_Selected_Blending_Rendertarget, QStringLiteral("CheckBox_Selected_Blending_Rendertarget")));
+    row2->addWidget(
+        group(QStringLiteral("GroupBox_Blending_Rendertarget"), QStringLiteral("Rendertarget"),
+              {{nullptr, check(CheckBox_Blending_BlendingEnabled, QStringLiteral("CheckBox_Blending_BlendingEnabled"),
+                               QStringLiteral("Blending enabled"))},
+               {nullptr, check(CheckBox_Blending_LogicOp, QStringLiteral("CheckBox_Blending_LogicOp"),
+                               QStringLiteral("LogicOp enabled"))},
+               {"WriteMask", combo(ComboBox_Blending_WriteMask, QStringLiteral("ComboBox_Blending_WriteMask"))}},
+              Button_Default_Blending_Rendertarget, QStringLiteral("Button_Default_Blending_Rendertarget"),
+              CheckBox_Selected_Blending_Rendertarget, QStringLiteral("CheckBox_Selected_Blending_Rendertarget")));
     column->addLayout(row2);
     column->addStretch(1);
     for (QComboBox* box : {ComboBox_Blending_SrcBlend, ComboBox_Blending_DestBlend, ComboBox_Blending_BlendOp,
@@ -1001,22 +1011,22 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildBlendingPage() {
 }
 
 void TForm_MirevoObjectSetParametersCommandEditor::BuildListPages() {
-    auto build = [this](QWidget*& Page, const QString& PageName, const QString& AvailableCaption, QListWidget*& Available,
-                        const QString& AvailableName, QLabel*& Info, const QString& InfoName, QListWidget*& Used,
-                        const QString& UsedName, QPushButton*& Use, const QString& UseName, QPushButton*& UnUse,
-                        const QString& UnUseName, QPushButton*& Up, const QString& UpName, QPushButton*& Down,
-                        const QString& DownName, const QString& Kind) {
+    auto build = [this](QWidget*& Page, const QString& PageName, const QString& AvailableCaption,
+                        QListWidget*& Available, const QString& AvailableName, QLabel*& Info, const QString& InfoName,
+                        QListWidget*& Used, const QString& UsedName, QPushButton*& Use, const QString& UseName,
+                        QPushButton*& UnUse, const QString& UnUseName, QPushButton*& Up, const QString& UpName,
+                        QPushButton*& Down, const QString& DownName, const QString& Kind) {
         Page = setParametersPage(PageName);
         auto* grid = new QGridLayout;
         grid->addWidget(new QLabel(AvailableCaption, Page), 0, 0);
         Available = setParametersNamed(new QListWidget(Page), AvailableName);
         grid->addWidget(Available, 1, 0, 6, 1);
-        Use = setParametersButton(UseName, QStringLiteral("--->"), Page,
-                                  QStringLiteral("Add selected available-") + Kind + QStringLiteral(" to ") + Kind +
-                                      QStringLiteral("-list"));
+        Use = setParametersButton(
+            UseName, QStringLiteral("--->"), Page,
+            QStringLiteral("Add selected available-") + Kind + QStringLiteral(" to ") + Kind + QStringLiteral("-list"));
         UnUse = setParametersButton(UnUseName, QStringLiteral("<---"), Page,
-                                    QStringLiteral("Remove selected used-") + Kind + QStringLiteral(" from Used-") + Kind +
-                                        QStringLiteral(" list"));
+                                    QStringLiteral("Remove selected used-") + Kind + QStringLiteral(" from Used-") +
+                                        Kind + QStringLiteral(" list"));
         Up = setParametersButton(UpName, QStringLiteral("UP"), Page,
                                  QStringLiteral("Move selected item to another position in list"));
         Down = setParametersButton(DownName, QStringLiteral("DOWN"), Page,
@@ -1044,12 +1054,12 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildListPages() {
           QStringLiteral("BitBtn_Modifiers_UnUseSelected"), BitBtn_Modifiers_SelectedUp,
           QStringLiteral("BitBtn_Modifiers_SelectedUp"), BitBtn_Modifiers_SelectedDown,
           QStringLiteral("BitBtn_Modifiers_SelectedDown"), QStringLiteral("modifier"));
-    CheckBox_Selected_Modifiers_Absolute =
-        setParametersSelectedBox(QStringLiteral("CheckBox_Selected_Modifiers_Absolute"), TabSheet_Modifiers,
-                                 QStringLiteral("absolute"), QStringLiteral("Set absolute modifier addresses for all selected commands"));
-    CheckBox_Selected_Modifiers_Relative =
-        setParametersSelectedBox(QStringLiteral("CheckBox_Selected_Modifiers_Relative"), TabSheet_Modifiers,
-                                 QStringLiteral("relative"), QStringLiteral("Set relative modifier indexes for all selected commands"));
+    CheckBox_Selected_Modifiers_Absolute = setParametersSelectedBox(
+        QStringLiteral("CheckBox_Selected_Modifiers_Absolute"), TabSheet_Modifiers, QStringLiteral("absolute"),
+        QStringLiteral("Set absolute modifier addresses for all selected commands"));
+    CheckBox_Selected_Modifiers_Relative = setParametersSelectedBox(
+        QStringLiteral("CheckBox_Selected_Modifiers_Relative"), TabSheet_Modifiers, QStringLiteral("relative"),
+        QStringLiteral("Set relative modifier indexes for all selected commands"));
     setParametersExclusive(CheckBox_Selected_Modifiers_Absolute, CheckBox_Selected_Modifiers_Relative);
     auto* modifierBoxes = new QHBoxLayout;
     modifierBoxes->addStretch(1);
@@ -1061,33 +1071,36 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildListPages() {
     connect(BitBtn_Modifiers_SelectedDown, &QPushButton::clicked, this,
             [this] { BitBtn_MoveSelected(ListBox_UsedModifiers, 1, true); });
 
-    QGridLayout* lights = build(
-        TabSheet_Lights, QStringLiteral("TabSheet_Lights"), QStringLiteral("Available lights:"), ListBox_AvailableLights,
-        QStringLiteral("ListBox_AvailableLights"), Label_UsedLightsInfo, QStringLiteral("Label_UsedLightsInfo"),
-        ListBox_UsedLights, QStringLiteral("ListBox_UsedLights"), BitBtn_Lights_UseSelected,
-        QStringLiteral("BitBtn_Lights_UseSelected"), BitBtn_Lights_UnUseSelected,
-        QStringLiteral("BitBtn_Lights_UnUseSelected"), BitBtn_Lights_Selected_Up, QStringLiteral("BitBtn_Lights_Selected_Up"),
-        BitBtn_Lights_Selected_Down, QStringLiteral("BitBtn_Lights_Selected_Down"), QStringLiteral("light"));
+    QGridLayout* lights =
+        build(TabSheet_Lights, QStringLiteral("TabSheet_Lights"), QStringLiteral("Available lights:"),
+              ListBox_AvailableLights, QStringLiteral("ListBox_AvailableLights"), Label_UsedLightsInfo,
+              QStringLiteral("Label_UsedLightsInfo"), ListBox_UsedLights, QStringLiteral("ListBox_UsedLights"),
+              BitBtn_Lights_UseSelected, QStringLiteral("BitBtn_Lights_UseSelected"), BitBtn_Lights_UnUseSelected,
+              QStringLiteral("BitBtn_Lights_UnUseSelected"), BitBtn_Lights_Selected_Up,
+              QStringLiteral("BitBtn_Lights_Selected_Up"), BitBtn_Lights_Selected_Down,
+              QStringLiteral("BitBtn_Lights_Selected_Down"), QStringLiteral("light"));
     BitBtn_CS = setParametersButton(QStringLiteral("BitBtn_CS"), QStringLiteral("CS"), TabSheet_Lights,
                                     QStringLiteral("Toggle: Object Casts Shadows from selected light"));
     BitBtn_RS = setParametersButton(QStringLiteral("BitBtn_RS"), QStringLiteral("RS"), TabSheet_Lights,
                                     QStringLiteral("Toggle: Object Receives Shadows from selected light"));
     lights->addWidget(BitBtn_CS, 5, 1);
     lights->addWidget(BitBtn_RS, 6, 1);
-    CheckBox_Selected_Lights_Relative =
-        setParametersSelectedBox(QStringLiteral("CheckBox_Selected_Lights_Relative"), TabSheet_Lights,
-                                 QStringLiteral("relative"), QStringLiteral("Set relative light indexes for all selected commands"));
-    CheckBox_Selected_Lights_Absolute =
-        setParametersSelectedBox(QStringLiteral("CheckBox_Selected_Lights_Absolute"), TabSheet_Lights,
-                                 QStringLiteral("absolute"), QStringLiteral("Set absolute light addresses for all selected commands"));
+    CheckBox_Selected_Lights_Relative = setParametersSelectedBox(
+        QStringLiteral("CheckBox_Selected_Lights_Relative"), TabSheet_Lights, QStringLiteral("relative"),
+        QStringLiteral("Set relative light indexes for all selected commands"));
+    CheckBox_Selected_Lights_Absolute = setParametersSelectedBox(
+        QStringLiteral("CheckBox_Selected_Lights_Absolute"), TabSheet_Lights, QStringLiteral("absolute"),
+        QStringLiteral("Set absolute light addresses for all selected commands"));
     setParametersExclusive(CheckBox_Selected_Lights_Absolute, CheckBox_Selected_Lights_Relative);
     const QString normalsHint = QStringLiteral("If unchecked, the front gets illuminated, otherwise the back.");
     CheckBox_FlatLights = setParametersNamed(new QCheckBox(QStringLiteral("Object is flat"), TabSheet_Lights),
                                              QStringLiteral("CheckBox_FlatLights"));
     CheckBox_FlatLights->setToolTip(normalsHint);
-    CheckBox_Selected_FlatLights = setParametersSelectedBox(QStringLiteral("CheckBox_Selected_FlatLights"), TabSheet_Lights);
-    CheckBox_CalcNormalVectorType = setParametersNamed(
-        new QCheckBox(QStringLiteral("Light backside of the object"), TabSheet_Lights), QStringLiteral("CheckBox_CalcNormalVectorType"));
+    CheckBox_Selected_FlatLights =
+        setParametersSelectedBox(QStringLiteral("CheckBox_Selected_FlatLights"), TabSheet_Lights);
+    CheckBox_CalcNormalVectorType =
+        setParametersNamed(new QCheckBox(QStringLiteral("Light backside of the object"), TabSheet_Lights),
+                           QStringLiteral("CheckBox_CalcNormalVectorType"));
     CheckBox_CalcNormalVectorType->setToolTip(normalsHint);
     CheckBox_Selected_CalcNormalVectorsType =
         setParametersSelectedBox(QStringLiteral("CheckBox_Selected_CalcNormalVectorsType"), TabSheet_Lights);
@@ -1156,8 +1169,10 @@ void TForm_MirevoObjectSetParametersCommandEditor::FillFromCommand(int MaskTextu
     QStringList stages;
     for (int i = 0; i < QMX_TextureSlots; ++i) {
         const QString description = reference ? reference->GetTex_Description(i) : QString();
-        const QString suffix = description.isEmpty() ? QString() : QStringLiteral("[") + description + QStringLiteral("]");
-        stages << (i == 0 ? QStringLiteral("Image[0]") : QStringLiteral("Mask[") + QString::number(i) + QStringLiteral("]")) +
+        const QString suffix =
+            description.isEmpty() ? QString() : QStringLiteral("[") + description + QStringLiteral("]");
+        stages << (i == 0 ? QStringLiteral("Image[0]")
+                          : QStringLiteral("Mask[") + QString::number(i) + QStringLiteral("]")) +
                       suffix;
     }
     setParametersFillCombo(ComboBox_TexLevel, stages);
@@ -1174,7 +1189,8 @@ void TForm_MirevoObjectSetParametersCommandEditor::FillFromCommand(int MaskTextu
         Used->clear();
         for (int i = 0; i < Count; ++i) Used->addItem(Item(i));
     };
-    fill(ListBox_AvailableModifiers, ListBox_UsedModifiers, std::clamp(W.UsedModifiers.ModifiersCount, 0, QMX_MaxModifiers),
+    fill(ListBox_AvailableModifiers, ListBox_UsedModifiers,
+         std::clamp(W.UsedModifiers.ModifiersCount, 0, QMX_MaxModifiers),
          [&](int i) { return setParametersDeviceItem(own, W.UsedModifiers.Modifiers[i].Device); });
     fill(ListBox_AvailableLights, ListBox_UsedLights, std::clamp(W.UsedLights.LightsCount, 0, QMX_MaxObjectLights),
          [&](int i) {
@@ -1193,7 +1209,8 @@ void TForm_MirevoObjectSetParametersCommandEditor::FillFromCommand(int MaskTextu
 void TForm_MirevoObjectSetParametersCommandEditor::UpdateUsedListLabels() {
     Label_UsedModifiersInfo->setText(QStringLiteral("Used modifiers (Max. 10): ") +
                                      QString::number(ListBox_UsedModifiers->count()));
-    Label_UsedLightsInfo->setText(QStringLiteral("Used Lights (Max. 8): ") + QString::number(ListBox_UsedLights->count()));
+    Label_UsedLightsInfo->setText(QStringLiteral("Used Lights (Max. 8): ") +
+                                  QString::number(ListBox_UsedLights->count()));
 }
 
 void TForm_MirevoObjectSetParametersCommandEditor::ResetEditFlags() {
@@ -1241,7 +1258,8 @@ void TForm_MirevoObjectSetParametersCommandEditor::Alles_Anzeigen(QObject* Sende
         setParametersSetSpin(SpinEdit_ConnectToObject, W.ConnectedToObject);
         const int a = own + W.ConnectedToObject;
         if (W.ConnectedToObject == 0)
-            Label_ConnectToObjectInfo->setText(QStringLiteral("= device[") + QString::number(a) + QStringLiteral("] Self"));
+            Label_ConnectToObjectInfo->setText(QStringLiteral("= device[") + QString::number(a) +
+                                               QStringLiteral("] Self"));
         else if (a < 0 || a >= cSetParametersDeviceCount)
             Label_ConnectToObjectInfo->setText(QStringLiteral("= wrong address (") + QString::number(a) +
                                                QStringLiteral("), no connection"));
@@ -1277,17 +1295,18 @@ void TForm_MirevoObjectSetParametersCommandEditor::Alles_Anzeigen(QObject* Sende
     if (!coords) {
         setParametersSetSpin(SpinEdit_Textures_CoordinateDeviceToUse, 0);
         Label_MaskCoordinateDeviceInfo->setText(QStringLiteral("= OFF [no device]"));
-        Label_MaskCoordinateDeviceInfo->setToolTip(Label_MaskCoordinateDeviceInfo->text() + QStringLiteral("\r\n (") + q +
-                                                   QStringLiteral("Mask Fade-parameters") + q +
+        Label_MaskCoordinateDeviceInfo->setToolTip(Label_MaskCoordinateDeviceInfo->text() + QStringLiteral("\r\n (") +
+                                                   q + QStringLiteral("Mask Fade-parameters") + q +
                                                    QStringLiteral(" from this device only)"));
     } else {
         setParametersSetSpin(SpinEdit_Textures_CoordinateDeviceToUse, W.UsedMaskCoords[s]);
-        Label_MaskCoordinateDeviceInfo->setText(QStringLiteral("= use device[") + QString::number(own + W.UsedMaskCoords[s]) +
+        Label_MaskCoordinateDeviceInfo->setText(QStringLiteral("= use device[") +
+                                                QString::number(own + W.UsedMaskCoords[s]) +
                                                 QStringLiteral("] mask parameters"));
         Label_MaskCoordinateDeviceInfo->setToolTip(
-            Label_MaskCoordinateDeviceInfo->text() + QStringLiteral("\r\n  (") + q + QStringLiteral("Mask Fade-parameters") +
-            q + QStringLiteral(" from this device + ") + q + QStringLiteral("Mask position-/scaling-/rotation") + q +
-            QStringLiteral(" from used device)"));
+            Label_MaskCoordinateDeviceInfo->text() + QStringLiteral("\r\n  (") + q +
+            QStringLiteral("Mask Fade-parameters") + q + QStringLiteral(" from this device + ") + q +
+            QStringLiteral("Mask position-/scaling-/rotation") + q + QStringLiteral(" from used device)"));
     }
     setParametersSetIndex(ComboBox_Textures_Filter, W.TexFilter[s]);
     setParametersSetIndex(ComboBox_Textures_ComarisonFunc, W.TexComparisonFunc[s]);
@@ -1382,8 +1401,8 @@ void TForm_MirevoObjectSetParametersCommandEditor::Update_Section_Textures(QObje
     if (IsSetParametersFormUpdating() || TexLevel < 0 || TexLevel >= QMX_TextureSlots) return;
     auto& W = NewSetParametersStatus;
     const int s = TexLevel;
-    W.UsedMaskCoords[s] =
-        CheckBox_MaskCoordinateDevice->isChecked() ? SpinEdit_Textures_CoordinateDeviceToUse->value() : MirevoNoConnection;
+    W.UsedMaskCoords[s] = CheckBox_MaskCoordinateDevice->isChecked() ? SpinEdit_Textures_CoordinateDeviceToUse->value()
+                                                                     : MirevoNoConnection;
     W.TexFilter[s] = ComboBox_Textures_Filter->currentIndex();
     W.TexComparisonFunc[s] = ComboBox_Textures_ComarisonFunc->currentIndex();
     W.MaxAnisotropy[s] = ComboBox_Textures_MaxAnisotropy->currentData().toInt();
@@ -1401,8 +1420,7 @@ void TForm_MirevoObjectSetParametersCommandEditor::Update_Section_Blending(QObje
     W.BS_AlphaToCoverage = CheckBox_Blending_AlphaToCoverage->isChecked();
     W.BS_IndependantBlend = CheckBox_Blending_IndependantBlend->isChecked();
     W.BS_RT_BlendEnable = CheckBox_Blending_BlendingEnabled->isChecked();
-    W.BS_RT_LogicOpEnable =
-        CheckBox_Blending_LogicOp->isChecked() && !W.BS_RT_BlendEnable && !W.BS_IndependantBlend;
+    W.BS_RT_LogicOpEnable = CheckBox_Blending_LogicOp->isChecked() && !W.BS_RT_BlendEnable && !W.BS_IndependantBlend;
     W.BS_RT_WriteMask = ComboBox_Blending_WriteMask->currentIndex();
     W.BS_RT_BlendSourceFunc_RGB = ComboBox_Blending_SrcBlend->currentIndex();
     W.BS_RT_BlendDestFunc_RGB = ComboBox_Blending_DestBlend->currentIndex();

@@ -125,25 +125,25 @@ TFrame_MirevoSetCaptureCommands_ElementEditor::TFrame_MirevoSetCaptureCommands_E
     edit(MouseUpDownEdit_Position_Radius_X, "MouseUpDownEdit_Position_Radius_X", "Start X:");
     edit(MouseUpDownEdit_Position_Radius_Y, "MouseUpDownEdit_Position_Radius_Y", "Max Y:");
     nextRow(nullptr);
-    edit(MouseUpDownEdit_MinSize_X, "MouseUpDownEdit_MinSize_X", "Size X:",
-         "Minimum input size: Size of scanned object must be greater than these values");
+    edit(MouseUpDownEdit_MinSize_X, "MouseUpDownEdit_MinSize_X",
+         "Size X:", "Minimum input size: Size of scanned object must be greater than these values");
     edit(MouseUpDownEdit_MinSize_Y, "MouseUpDownEdit_MinSize_Y", "Min Y:");
-    edit(MouseUpDownEdit_MaxSize_X, "MouseUpDownEdit_MaxSize_X", "Size X:",
-         "Maximum input size: Size of scanned object must be smaller than these values");
+    edit(MouseUpDownEdit_MaxSize_X, "MouseUpDownEdit_MaxSize_X",
+         "Size X:", "Maximum input size: Size of scanned object must be smaller than these values");
     edit(MouseUpDownEdit_MaxSize_Y, "MouseUpDownEdit_MaxSize_Y", "Max Y:");
     nextRow(nullptr);
-    edit(MouseUpDownEdit_MinPixels, "MouseUpDownEdit_MinPixels", "Min-Pixels:",
-         "Number of scanned pixels must be within these limits");
-    edit(MouseUpDownEdit_MaxPixels, "MouseUpDownEdit_MaxPixels", "Max-Pixels:",
-         "Number of scanned pixels must be within these limits");
+    edit(MouseUpDownEdit_MinPixels, "MouseUpDownEdit_MinPixels",
+         "Min-Pixels:", "Number of scanned pixels must be within these limits");
+    edit(MouseUpDownEdit_MaxPixels, "MouseUpDownEdit_MaxPixels",
+         "Max-Pixels:", "Number of scanned pixels must be within these limits");
     nextRow(nullptr);
-    edit(MouseUpDownEdit_Lifetime, "MouseUpDownEdit_Lifetime", "Life:",
-         "Lifetime (in ms) must be exceeded before the command can be re-triggered");
-    edit(MouseUpDownEdit_Input_AreaMin_x, "MouseUpDownEdit_Input_AreaMin_x", "Lim.X:",
-         "Motion-processing area limit - minimum input position");
+    edit(MouseUpDownEdit_Lifetime, "MouseUpDownEdit_Lifetime",
+         "Life:", "Lifetime (in ms) must be exceeded before the command can be re-triggered");
+    edit(MouseUpDownEdit_Input_AreaMin_x, "MouseUpDownEdit_Input_AreaMin_x",
+         "Lim.X:", "Motion-processing area limit - minimum input position");
     edit(MouseUpDownEdit_Input_AreaMin_y, "MouseUpDownEdit_Input_AreaMin_y", "Min Y:");
-    edit(MouseUpDownEdit_Input_AreaMax_x, "MouseUpDownEdit_Input_AreaMax_x", "Lim.X:",
-         "Motion-processing area limit - maximum input position");
+    edit(MouseUpDownEdit_Input_AreaMax_x, "MouseUpDownEdit_Input_AreaMax_x",
+         "Lim.X:", "Motion-processing area limit - maximum input position");
     edit(MouseUpDownEdit_Input_AreaMax_y, "MouseUpDownEdit_Input_AreaMax_y", "Max Y:");
     check(CheckBox_Reassignable, "CheckBox_Reassignable", "A.R.",
           "Allow reassignment of another input before lifetime ends");
@@ -167,9 +167,9 @@ TFrame_MirevoSetCaptureCommands_ElementEditor::TFrame_MirevoSetCaptureCommands_E
     edit(MouseUpDownEdit_StopTrigger_Delay, "MouseUpDownEdit_StopTrigger_Delay", "Delay:");
     edit(MouseUpDownEdit_StopTrigger_FadeOut, "MouseUpDownEdit_StopTrigger_FadeOut", "Fade:");
     // Execute texts.
-    for (auto [edit2, name, label] : {std::tuple{&Edit_Trigger_ExecuteCommands, "Edit_Trigger_ExecuteCommands", "Execute:"},
-                                      {&Edit_Trigger_ExecuteCommandsAtLifeEnd, "Edit_Trigger_ExecuteCommandsAtLifeEnd",
-                                       "Ex@End:"}}) {
+    for (auto [edit2, name, label] :
+         {std::tuple{&Edit_Trigger_ExecuteCommands, "Edit_Trigger_ExecuteCommands", "Execute:"},
+          {&Edit_Trigger_ExecuteCommandsAtLifeEnd, "Edit_Trigger_ExecuteCommandsAtLifeEnd", "Ex@End:"}}) {
         nextRow(label);
         *edit2 = new QLineEdit(GroupBox_ElementContent);
         (*edit2)->setObjectName(QString::fromLatin1(name));
@@ -179,8 +179,8 @@ TFrame_MirevoSetCaptureCommands_ElementEditor::TFrame_MirevoSetCaptureCommands_E
     }
     // Motion.
     nextRow("Motion:");
-    combo(ComboBox_MotionInputCommandType, "ComboBox_MotionInputCommandType", nullptr, CaptureMotionInputCommandTypeCount,
-          &CaptureMotionInputCommandTypeNames);
+    combo(ComboBox_MotionInputCommandType, "ComboBox_MotionInputCommandType", nullptr,
+          CaptureMotionInputCommandTypeCount, &CaptureMotionInputCommandTypeNames);
     combo(ComboBox_InteractivityValueCalcType, "ComboBox_InteractivityValueCalcType", "Op:", 3,
           &InteractivityValueCalcTypeNames);
     combo(ComboBox_MotionOutputCommandType, "ComboBox_MotionOutputCommandType", nullptr,
@@ -345,8 +345,7 @@ bool TFrame_MirevoSetCaptureCommands_ElementEditor::Element_DoUpdate() {
 
 void TFrame_MirevoSetCaptureCommands_ElementEditor::Edit_Trigger_ExecuteCommandsDblClick(QLineEdit* Edit) {
     if (!Edit) return;
-    TQMX_RemoteCommand_CustomCommand* chosen =
-        ShowRemoteCommandSelector(ZEL_RemoteCommands_Manager, QCursor::pos());
+    TQMX_RemoteCommand_CustomCommand* chosen = ShowRemoteCommandSelector(ZEL_RemoteCommands_Manager, QCursor::pos());
     if (!chosen) return;
     QString text = Edit->text();
     if (!text.endsWith(QLatin1Char(' '))) text += QLatin1Char(' ');
@@ -467,8 +466,8 @@ TForm_MirevoSetCaptureCommandsCommandEditor::TForm_MirevoSetCaptureCommandsComma
     Button_Add_Element->setObjectName(QStringLiteral("Button_Add_Element"));
     Button_ResetDynamicData = new QPushButton(QStringLiteral("Reset client data"), head);
     Button_ResetDynamicData->setObjectName(QStringLiteral("Button_ResetDynamicData"));
-    Button_ResetDynamicData->setToolTip(QStringLiteral(
-        "Try this if ZEL-NET clients are connected and trigger-commands do not work properly anymore"));
+    Button_ResetDynamicData->setToolTip(
+        QStringLiteral("Try this if ZEL-NET clients are connected and trigger-commands do not work properly anymore"));
     CheckBox_ZEROVarsOnActivation = new QCheckBox(QStringLiteral("ZERO values on activation"), head);
     CheckBox_ZEROVarsOnActivation->setObjectName(QStringLiteral("CheckBox_ZEROVarsOnActivation"));
     CheckBox_ZEROVarsOnActivation->setToolTip(QStringLiteral("Set all variables to zero when command is activated"));
@@ -493,11 +492,13 @@ TForm_MirevoSetCaptureCommandsCommandEditor::TForm_MirevoSetCaptureCommandsComma
     scroll->setWidget(QMX_TransparentPanel_SetCaptureCommandsList_FramesParent);
     column->addWidget(scroll, 1);
 
-    connect(MouseUpDownEdit_NumVariables, &QLineEdit::editingFinished, this, [this] { MouseUpDownEdit_NumVariablesExit(); });
+    connect(MouseUpDownEdit_NumVariables, &QLineEdit::editingFinished, this,
+            [this] { MouseUpDownEdit_NumVariablesExit(); });
     connect(Button_Add_Element, &QPushButton::clicked, this, [this] { AddElementCommandTriggered = true; });
     connect(Button_ResetDynamicData, &QPushButton::clicked, this, [this] { Button_ResetDynamicDataClick(); });
     connect(Button_Zero, &QPushButton::clicked, this, [this] { Button_ZeroClick(); });
-    connect(CheckBox_ZEROVarsOnActivation, &QCheckBox::clicked, this, [this](bool On) { ZEROVarsOnActivation_Tag = On; });
+    connect(CheckBox_ZEROVarsOnActivation, &QCheckBox::clicked, this,
+            [this](bool On) { ZEROVarsOnActivation_Tag = On; });
 
     PageControl_Editor->insertTab(0, TabSheet_SetCaptureCommandsList, QStringLiteral("Capture-input commands"));
     PageControl_Editor->setCurrentIndex(0);
@@ -522,8 +523,10 @@ void TForm_MirevoSetCaptureCommandsCommandEditor::RebuildElementFrames() {
     }
     for (int i = 0; i < count; ++i) {
         if (i >= int(CaptureInputCommandsFrames.size())) {
-            auto* frame = new TFrame_MirevoSetCaptureCommands_ElementEditor(QMX_TransparentPanel_SetCaptureCommandsList_FramesParent);
-            frame->setObjectName(QStringLiteral("InteractivityCommandsFrames_") + QString::number(++NextInteractivityFrameNameNr));
+            auto* frame = new TFrame_MirevoSetCaptureCommands_ElementEditor(
+                QMX_TransparentPanel_SetCaptureCommandsList_FramesParent);
+            frame->setObjectName(QStringLiteral("InteractivityCommandsFrames_") +
+                                 QString::number(++NextInteractivityFrameNameNr));
             FFramesLayout->insertWidget(FFramesLayout->count() - 1, frame);
             CaptureInputCommandsFrames.push_back(frame);
         }
