@@ -625,13 +625,17 @@ TEST_F(ObjectParameterEditorsMainWindow, InteractivityLimitsMarkedLimitsAndRepub
     // A user edit (the control has the focus) of limit 1 with its box ticked
     // reaches limit 1 of every selected command, and only that limit.
     const float otherMin = B->GetDataSet(2)->Limit_Min(0);
-    form->activateWindow();
     auto* limit = position->Limits_Frame(1);
     limit->CheckBox_Selected_Limits->click();
+    // A text set while the control has no focus marks nothing.
+    limit->MouseUpDownEdit_Max->setText(QStringLiteral("9"));
+    EXPECT_FALSE(position->IsMarked(limit->MouseUpDownEdit_Max));
+    form->activateWindow();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return form->isActiveWindow(); }, 5000));
     limit->MouseUpDownEdit_Min->setFocus();
-    position->MarkIfFocused(limit->MouseUpDownEdit_Min);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return limit->MouseUpDownEdit_Min->hasFocus(); }, 5000));
     limit->MouseUpDownEdit_Min->setText(QStringLiteral("-3.5"));
-    position->Marked.insert(limit->MouseUpDownEdit_Min);
+    EXPECT_TRUE(position->IsMarked(limit->MouseUpDownEdit_Min));
     form->UpdateToProject();
     for (auto* x : {A, B, C}) {
         EXPECT_FLOAT_EQ(x->GetDataSet(2)->Limit_Min(1), -3.5f);
