@@ -1,16 +1,22 @@
 #include "app/App_Editors.h"
 
 #include "control/forms/ControlCommandEditor_DLG.h"
+#include "control/forms/ControlStateCommandsEditor_DLG.h"
 #include "editors/CustomCommandEditor_DLG.h"
 #include "editors/CustomSubTrackFadeValuesCommandEditor_DLG.h"
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
 #include "editors/audio/WaveReferenceEditor_DLG.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
 // The modifier, light, scene, fade-masks and shader fade-all editors.
+#include "editors/visual/InteractivityLimitsEditor_DLG.h"
 #include "editors/visual/MirevoLightSetModeEditor_DLG.h"
 #include "editors/visual/MirevoModifierLoadObjectEditor_DLG.h"
 #include "editors/visual/MirevoObjectFadeMasksEditor_DLG.h"
+#include "editors/visual/MirevoObjectFadeParametersEditor_DLG.h"
+#include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
+#include "editors/visual/MirevoObjectSetParametersEditor_DLG.h"
 #include "editors/visual/MirevoSceneFadeParametersEditor_DLG.h"
+#include "editors/visual/MirevoSetCaptureCommandsEditor_DLG.h"
 #include "editors/visual/MirevoShaderFadeAllParametersEditor_DLG.h"
 #include "foundation/ZEL_Services.h"
 #include "services/CommandEditorServices.h"
@@ -30,7 +36,7 @@ struct TCommandEditorRegistry {
     std::unique_ptr<TControlCommandEditor> ControlCommandEditor;
     std::unique_ptr<TMirevoObjectLoadObjectCommandEditor> MirevoObjectLoadObjectCommandEditor;
     std::unique_ptr<TWaveReferenceCommandEditor> WaveReferenceCommandEditor;
-    // The modifier, light, scene, fade-masks and shader fade-all editors.
+    // The editors of the visual and control commands kept by name only.
     std::vector<std::unique_ptr<TCustomCommandEditor>> VisualCommandEditors;
     std::map<QString, TCustomCommandEditor*> ByName;
 };
@@ -71,7 +77,8 @@ void InstallCommandEditorServices() {
         // The wave reference editor.
         registry->WaveReferenceCommandEditor = std::make_unique<TWaveReferenceCommandEditor>();
         registry->ByName[QStringLiteral("WaveReferenceCommandEditor")] = registry->WaveReferenceCommandEditor.get();
-        // The modifier, light, scene, fade-masks and shader fade-all editors.
+        // The modifier, light, scene, fade-masks, shader fade-all, object
+        // parameter, control-state and capture-commands editors.
         const auto addVisualEditor = [&registry](const char* Name, std::unique_ptr<TCustomCommandEditor> Editor) {
             registry->ByName[QString::fromLatin1(Name)] = Editor.get();
             registry->VisualCommandEditors.push_back(std::move(Editor));
@@ -84,6 +91,14 @@ void InstallCommandEditorServices() {
         addVisualEditor("MirevoObjectFadeMasksCommandEditor", std::make_unique<TMirevoObjectFadeMasksCommandEditor>());
         addVisualEditor("MirevoShaderFadeAllParametersCommandEditor",
                         std::make_unique<TMirevoShaderFadeAllParametersCommandEditor>());
+        addVisualEditor("MirevoObjectSetParametersCommandEditor",
+                        std::make_unique<TMirevoObjectSetParametersCommandEditor>());
+        addVisualEditor("MirevoObjectFadeParametersCommandEditor",
+                        std::make_unique<TMirevoObjectFadeParametersCommandEditor>());
+        addVisualEditor("InteractivityLimitsCommandEditor", std::make_unique<TInteractivityLimitsCommandEditor>());
+        addVisualEditor("ControlStateCommandsCommandEditor", std::make_unique<TControlStateCommandsCommandEditor>());
+        addVisualEditor("MirevoSetCaptureCommandsCommandEditor",
+                        std::make_unique<TMirevoSetCaptureCommandsCommandEditor>());
     }
 
     TCommandEditorServices services;

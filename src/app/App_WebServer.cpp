@@ -3,6 +3,7 @@
 #include "foundation/forms/Form_Info.h"
 #include "mainwindow/MainPass_Services.h"
 #include "services/HTTPServerServices.h"
+#include "visual/Mirevo_Manager.h"
 #include "webserver/WebServer_Services.h"
 #include "webserver/ZEL_HTTP_Server.h"
 #include "webserver/forms/Form_ZEL_HTTP_Server.h"
@@ -24,6 +25,10 @@ void InstallHTTPServerServices() {
     services.AddOrUpdateWebCommandsForObject = [](const QString& ID, const QString& Commands, const QString& Comment) {
         if (FormZEL_HTTP_Server)
             FormZEL_HTTP_Server->WebCommandsManager().AddOrUpdateCommandsForObjectByID(ID, Commands, Comment);
+    };
+    services.ForceUpdate = [] {
+        if (FormZEL_HTTP_Server) FormZEL_HTTP_Server->ForceUpdate();
+        if (TMirevoManager* manager = GlobalMirevoManager.load()) manager->RepublishInteractivityLimits();
     };
     SetHTTPServerServices(services);
 }

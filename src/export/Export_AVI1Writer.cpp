@@ -154,8 +154,8 @@ void TAVI1Writer::WriteHeaders() {
     {
         TBytes avih;
         avih.u32(FVideo ? uint32_t(std::llround(1000000.0 / FFps)) : 0);
-        avih.u32(uint32_t(std::min<double>(4294967295.0, (FVideo ? double(ImageBytes) * FFps : 0.0) +
-                                                             (FAudio ? FAudioFormat.AvgBytesPerSec() : 0))));
+        avih.u32(uint32_t(std::min<double>(
+            4294967295.0, (FVideo ? double(ImageBytes) * FFps : 0.0) + (FAudio ? FAudioFormat.AvgBytesPerSec() : 0))));
         avih.u32(0);
         avih.u32(cAVIF_HasIndex | cAVIF_IsInterleaved);
         avih.u32(uint32_t(FVideo ? FFrames : FAudioBlocks));
@@ -169,8 +169,8 @@ void TAVI1Writer::WriteHeaders() {
     }
     if (FVideo) {
         TBytes strl, bih;
-        strl.chunk("strh", streamHeader("vids", 100, uint32_t(std::llround(FFps * 100)), uint32_t(FFrames),
-                                        ImageBytes, 0, 0, FWidth, FHeight));
+        strl.chunk("strh", streamHeader("vids", 100, uint32_t(std::llround(FFps * 100)), uint32_t(FFrames), ImageBytes,
+                                        0, 0, FWidth, FHeight));
         bih.u32(40);
         bih.u32(uint32_t(FWidth));
         bih.u32(uint32_t(FHeight));  // positive: rows bottom-up

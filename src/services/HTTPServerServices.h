@@ -18,6 +18,10 @@ struct THTTPServerServices {
     // sees them).
     std::function<void(const QString& ID, const QString& Commands, const QString& Comment)>
         AddOrUpdateWebCommandsForObject;
+    // Republishes what web clients are shown: every channel completely and
+    // every object's web commands (an editor changed a command in force;
+    // unset: clients see it only when the command in force changes).
+    std::function<void()> ForceUpdate;
 };
 
 inline void SetHTTPServerServices(const THTTPServerServices& Services) {

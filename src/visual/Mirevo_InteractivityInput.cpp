@@ -65,6 +65,10 @@ TQMX_InteractivityValueClass* TMirevoManager::ContextInteractivityValueSet(const
     return FInteractivitySets[size_t(type) * MirevoDeviceAddressCount + size_t(Address)].load();
 }
 
+void TMirevoManager::RepublishInteractivityLimits() {
+    for (TInteractivityPublished& last : FInteractivityPublished) last.Published = false;
+}
+
 void TMirevoManager::PublishInteractivityLimits() {
     if (!Enabled() || !HTTPServerServices().AddOrUpdateWebCommandsForObject) return;
     TCustomCommandListmanager* commands = DeviceCommandListManager();

@@ -233,6 +233,9 @@ public:
     // when that command, its range or the object's load-object command
     // changed (main thread, idle pass).
     void PublishInteractivityLimits();
+    // The next idle pass offers every object's limits again, also where the
+    // command in force stayed the same (an editor changed it; main thread).
+    void RepublishInteractivityLimits();
 
 private:
     void ResetDevicesOfAddress(int Address);

@@ -144,7 +144,8 @@ bool TMirevoShaderFadeAllValuesCommand::InTreeEditor_InitEditorLink(
     if (!EditorLink || !NodeData || NodeData->Command != this || NodeData->Level != 1 ||
         NodeData->NodeNr != cShaderTreeValuesRow || !shaderTreeVariableOk(NodeData->ParameterArrayIndex))
         return false;
-    const TInTreeEditorCell cell = CallOr(CommandEditorServices().InTreeEditor_LinkCell, TInTreeEditorCell{}, EditorLink);
+    const TInTreeEditorCell cell =
+        CallOr(CommandEditorServices().InTreeEditor_LinkCell, TInTreeEditorCell{}, EditorLink);
     if (cell.Column < 0 || cell.Column > 3) return false;
     return CallOr(CommandEditorServices().InTreeEditor_NewNumberEdit, false, EditorLink,
                   shaderTreeCellText(GetShaderVariable(NodeData->ParameterArrayIndex).Float[cell.Column]));

@@ -115,9 +115,9 @@ TEST(AVI1Writer, VideoAndAudioStreamsAsThePlayersReadThem) {
     EXPECT_EQ(b.mid(8, 4), "AVI ");
     const qsizetype avih = avi1ChunkBody(b, "avih");
     ASSERT_GT(avih, 0);
-    EXPECT_EQ(avi1U32(b, avih), 100000u);     // microseconds a frame
-    EXPECT_EQ(avi1U32(b, avih + 16), 5u);     // frames
-    EXPECT_EQ(avi1U32(b, avih + 24), 2u);     // streams
+    EXPECT_EQ(avi1U32(b, avih), 100000u);  // microseconds a frame
+    EXPECT_EQ(avi1U32(b, avih + 16), 5u);  // frames
+    EXPECT_EQ(avi1U32(b, avih + 24), 2u);  // streams
     EXPECT_EQ(avi1U32(b, avih + 32), 33u);
     EXPECT_EQ(avi1U32(b, avih + 36), 20u);
     const qsizetype vs = avi1ChunkBody(b, "strh");
@@ -126,13 +126,13 @@ TEST(AVI1Writer, VideoAndAudioStreamsAsThePlayersReadThem) {
     ASSERT_GT(as, vs);
     // Stream headers: field offset, video value, audio value.
     const std::map<int, std::pair<uint32_t, uint32_t>> fields = {
-        {4, {0, 0}},                // handler
-        {20, {100, 4}},             // scale: 1/100 s; the block align
-        {24, {1000, 192000}},       // rate: fps x 100; bytes a second
-        {32, {5, 24000}},           // length: frames; sample frames
-        {36, {2000, 19200}},        // suggested buffer
-        {40, {0, 0xFFFFFFFFu}},     // quality
-        {44, {0, 4}},               // sample size
+        {4, {0, 0}},             // handler
+        {20, {100, 4}},          // scale: 1/100 s; the block align
+        {24, {1000, 192000}},    // rate: fps x 100; bytes a second
+        {32, {5, 24000}},        // length: frames; sample frames
+        {36, {2000, 19200}},     // suggested buffer
+        {40, {0, 0xFFFFFFFFu}},  // quality
+        {44, {0, 4}},            // sample size
     };
     EXPECT_EQ(b.mid(vs, 4), "vids");
     EXPECT_EQ(b.mid(as, 4), "auds");
@@ -177,10 +177,10 @@ TEST(AVI1Writer, VideoAndAudioStreamsAsThePlayersReadThem) {
     EXPECT_NE(info.indexOf(QStringLiteral("Duration: 0:00:00.5")), -1) << info.toStdString();
     const QString png = dir.filePath(QStringLiteral("frame.png"));
     avi1RunTool(QStringLiteral("gst-launch-1.0"),
-            {QStringLiteral("-q"), QStringLiteral("filesrc"), QStringLiteral("location=") + file,
-             QStringLiteral("!"), QStringLiteral("avidemux"), QStringLiteral("!"), QStringLiteral("videoconvert"),
-             QStringLiteral("!"), QStringLiteral("pngenc"), QStringLiteral("snapshot=true"), QStringLiteral("!"),
-             QStringLiteral("filesink"), QStringLiteral("location=") + png});
+                {QStringLiteral("-q"), QStringLiteral("filesrc"), QStringLiteral("location=") + file,
+                 QStringLiteral("!"), QStringLiteral("avidemux"), QStringLiteral("!"), QStringLiteral("videoconvert"),
+                 QStringLiteral("!"), QStringLiteral("pngenc"), QStringLiteral("snapshot=true"), QStringLiteral("!"),
+                 QStringLiteral("filesink"), QStringLiteral("location=") + png});
     const QImage decoded(png);
     ASSERT_FALSE(decoded.isNull());
     EXPECT_EQ(decoded.pixelColor(16, 2), QColor(255, 0, 0));
