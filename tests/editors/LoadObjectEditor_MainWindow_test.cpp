@@ -18,11 +18,15 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "media/forms/Frame_QMX_DSFilterConfiguration.h"
 #include "media/forms/Frame_QMX_DSFilterConfiguration_FileSource.h"
+#include "platform/gpu/ZelGpu.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
 #include "services/CommandEditorServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -40,7 +44,9 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -435,6 +441,247 @@ TEST_F(LoadObjectEditorMainWindow, EveryPageIsPaintedIntoAScreenshot) {
     // The shader mask frame is on its own tab.
     EXPECT_EQ(form->PageControl_Textures->tabText(3), QStringLiteral("Mask[3]"));
     EXPECT_FALSE(form->ShaderMaskEditorFrames[0]->isHidden());
+    form->scButton_Cancel->click();
+}
+
+// An effect file with a two-pass technique whose variables 3, 7 and 12 are
+// described, and a technique whose pixel shader does not exist.
+const char* const kLoEffectHLSL =
+    "cbuffer TColour : register(b0) { float4 cColour; };\n"
+    "float4 VS_Main(float3 Pos : POSITION) : SV_Position { return float4(Pos, 1.0); }\n"
+    "float4 PS_Main() : SV_Target { return cColour; }\n";
+const char* const kLoEffect =
+    "#include \"LoEffect.hlsl\"\n"
+    "technique Good\n"
+    "#define SV[3] 1.0 Gain\n"
+    "#define SV[7] 0.5 Offset\n"
+    "#define SV[12] 2 Scale\n"
+    "pass P0\nVertexShader = compile vs_5_1 VS_Main();\nPixelShader = compile ps_5_1 PS_Main();\n"
+    "pass P1\nVertexShader = compile vs_5_1 VS_Main();\nPixelShader = compile ps_5_1 PS_Main();\n"
+    "technique Broken\n"
+    "pass P\nVertexShader = compile vs_5_1 VS_Main();\nPixelShader = compile ps_5_1 PS_Nowhere();\n";
+
+// One event on the Shader page: the working copy after it, the command
+// after the next transfer.
+struct TLoShaderEdit {
+    const char* Name;
+    std::function<void(TForm_MirevoObjectLoadObjectCommandEditor*)> Event;
+    std::function<bool(TForm_MirevoObjectLoadObjectCommandEditor*)> WorkingCopy;
+    std::function<bool(TMirevoObjectLoadObjectCommand*)> Command;
+};
+
+TEST_F(LoadObjectEditorMainWindow, ShaderPageShowsTheLiveStatusAndEditsTheShaderValues) {
+    // The shader manager compiles for a Vulkan device through the
+    // renderer-tools library, as the renderer's own does.
+    zelgpu::TGpuDevicePtr device;
+    ASSERT_EQ(zelgpu::TGpuDevice::Create(zelgpu::TGpuDeviceOptions{}, device), zelgpu::GPU_S_OK);
+    QString toolsText;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), toolsText))
+        << toolsText.toStdString();
+    const TFileTypeDescrArray savedShaderTypes = ShaderFileTypes;
+    TFileTypeDescr effectType;
+    effectType.Ending = QStringLiteral(".zelfx");
+    effectType.Descr = QStringLiteral("Effect");
+    ShaderFileTypes = {effectType};
+    auto manager = std::make_unique<TQMX_D3D12_Shader_Manager>();
+    ASSERT_EQ(GlobalShaderManager, manager.get());
+    manager->Shaders_Init(device);
+    const auto cleanup = qScopeGuard([&] {
+        FreeCommandEditors();
+        manager.reset();
+        ZEL_Renderer_Tools_Dll_Unload();
+        ShaderFileTypes = savedShaderTypes;
+    });
+    {
+        QFile hlsl(DataRoot.filePath(QStringLiteral("LoEffect.hlsl")));
+        ASSERT_TRUE(hlsl.open(QIODevice::WriteOnly));
+        hlsl.write(kLoEffectHLSL);
+        QFile effect(DataRoot.filePath(QStringLiteral("LoEffect.zelfx")));
+        ASSERT_TRUE(effect.open(QIODevice::WriteOnly));
+        effect.write(kLoEffect);
+    }
+    const QString effect = DataRoot.filePath(QStringLiteral("LoEffect.zelfx"));
+    TMirevoObjectLoadObjectCommand* command = Add(3, 1 * LoSec, [&](TMirevoObjectLoadObjectCommand* C) {
+        C->SetImageFile(0, Red);
+        C->SetShaderFile(effect);
+        C->FShaderTechniqueToUse = QStringLiteral("Good");
+    });
+    SelectOnly({command});
+    TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(command);
+    ASSERT_NE(form, nullptr);
+    form->resize(720, 760);
+    form->PageControl_Editor->setCurrentWidget(form->TabSheet_ShaderRendering);
+    QTabWidget* pages = form->PageControl_Editor;
+    auto shaderTab = [&] { return TabText(pages, form->TabSheet_ShaderRendering); };
+
+    // The technique compiles on the manager's thread; the form's idle pass
+    // notices the manager's change and shows the result.
+    auto idle = [form] { form->IdleAction(form, 0); };
+    const bool okShown = zeltest::WaitUntil([&] {
+        idle();
+        return form->Label_EffectAction->text() == QStringLiteral("OK");
+    });
+    ASSERT_TRUE(okShown) << form->Label_EffectAction->text().toStdString();
+    EXPECT_EQ(shaderTab(), QStringLiteral("Shader (user)"));
+    EXPECT_EQ(form->ComboBox_ShaderTechniqueToUse->count(), 2);
+    EXPECT_EQ(form->ComboBox_ShaderTechniqueToUse->itemText(0), QStringLiteral("Good"));
+    EXPECT_EQ(form->ComboBox_ShaderTechniqueToUse->itemText(1), QStringLiteral("Broken"));
+    EXPECT_EQ(TabText(form->PageControl_ShaderSettings, form->TabSheet_AdditionalRendertarget),
+              QStringLiteral("Rendertargets (1)"));
+    EXPECT_EQ(form->CheckBox_SRT_Enable->text(), QStringLiteral("Enabled (1)"));
+    EXPECT_TRUE(form->CheckBox_SRT_Enable->isChecked());
+    const QString status = form->Memo_EffectErrorMessage->toPlainText();
+    EXPECT_TRUE(status.contains(QStringLiteral("Pass[1]: P1"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("  PixelShader = PS_Main  ps_5_1"))) << status.toStdString();
+    const QString variables = form->Memo_ShaderTechniqueVariables->toPlainText();
+    EXPECT_TRUE(variables.contains(QStringLiteral("SV[7]: "))) << variables.toStdString();
+    EXPECT_TRUE(variables.contains(QStringLiteral("Offset"))) << variables.toStdString();
+    EXPECT_TRUE(form->FShaderSubtrackAssignmentSingleTrackSettings_Frames[4]
+                    .ComboBox_ShaderSubtrack_Type->itemText(12)
+                    .startsWith(QStringLiteral("SV[12] ")));
+
+    // The page with its live state.
+    zeltest::RunEventsFor(50);
+    {
+        const QImage image = form->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("LoadObjectEditor_Shader"))));
+        // The green "OK" of the status label is drawn.
+        QLabel* label = form->Label_EffectAction;
+        const QRect area = label->rect().translated(label->mapTo(form, QPoint()));
+        int green = 0;
+        for (int y = area.top(); y < area.bottom(); ++y)
+            for (int x = area.left(); x < area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                green += c.green() > 90 && c.red() < 60 && c.blue() < 60;
+            }
+        EXPECT_GT(green, 5);
+    }
+
+    auto entry = [](auto* Status, int J) { return Status->ShaderTrackAssignedToShaderVar[J]; };
+    const std::vector<TLoShaderEdit> edits = {
+        {"Auto assign: the described variables, then the ones above the highest",
+         [](auto* F) { F->SpeedButton_ShaderSubtrackAssignment_Auto->click(); },
+         [&](auto* F) {
+             const auto* s = &F->New_ShaderSetParametersStatus;
+             return entry(s, 0).DestVarID == 3 && entry(s, 1).DestVarID == 7 && entry(s, 2).DestVarID == 12 &&
+                    entry(s, 3).DestVarID == 13 && entry(s, 19).DestVarID == 29 &&
+                    entry(s, 19).DestVarCalcType == svctAdd;
+         },
+         [&](auto* C) {
+             const auto* s = &C->ShaderSetParametersStatus;
+             return entry(s, 2).DestVarID == 12 && entry(s, 19).DestVarID == 29;
+         }},
+        {"a subtrack's variable and operation",
+         [](auto* F) {
+             auto& f = F->FShaderSubtrackAssignmentSingleTrackSettings_Frames[5];
+             emit f.ComboBox_ShaderSubtrack_Type->activated(40);
+             emit f.ComboBox_ShaderSubtrack_CalcType->activated(1);
+         },
+         [&](auto* F) {
+             return entry(&F->New_ShaderSetParametersStatus, 5).DestVarID == 40 &&
+                    entry(&F->New_ShaderSetParametersStatus, 5).DestVarCalcType == svctMultiplicate;
+         },
+         [&](auto* C) {
+             return entry(&C->ShaderSetParametersStatus, 5).DestVarID == 40 &&
+                    entry(&C->ShaderSetParametersStatus, 5).DestVarCalcType == svctMultiplicate;
+         }},
+        {"manual render target of 512 x 512 from the size list",
+         [](auto* F) {
+             emit F->ComboBox_SRT_SizeType->activated(0);
+             emit F->ComboBox_SRT_Size->activated(9);
+         },
+         [](auto* F) {
+             return F->New_ShaderRendertargetData.SizeType == rttstManual &&
+                    F->New_ShaderRendertargetData.SizeX == 512 && F->New_ShaderRendertargetData.SizeY == 512;
+         },
+         [](auto* C) { return C->FShaderRendertargetData.SizeX == 512 && C->FShaderRendertargetData.SizeY == 512; }},
+        {"a render-target width that is no number keeps the width",
+         [](auto* F) {
+             F->MouseUpDownEdit_SRT_SizeX->setText(QStringLiteral("12a"));
+             F->MouseUpDownEdit_SRT_SizeXYExit(F->MouseUpDownEdit_SRT_SizeX);
+             F->MouseUpDownEdit_SRT_SizeY->setText(QStringLiteral("256"));
+             F->MouseUpDownEdit_SRT_SizeXYExit(F->MouseUpDownEdit_SRT_SizeY);
+         },
+         [](auto* F) {
+             return F->New_ShaderRendertargetData.SizeX == 512 && F->New_ShaderRendertargetData.SizeY == 256;
+         },
+         [](auto* C) { return C->FShaderRendertargetData.SizeX == 512 && C->FShaderRendertargetData.SizeY == 256; }},
+        {"shadow map: 2D map and a format",
+         [](auto* F) {
+             F->CheckBox_ShaderlightShadowmap_2D->click();
+             emit F->ComboBox_ShaderlightShadowmap_Format->activated(3);
+         },
+         [](auto* F) { return F->New_ShaderLightShadowMap_Load2DMap && F->New_ShaderLightShadowMap_Data.Format == 3; },
+         [](auto* C) { return C->FShaderLightShadowMap_Load2DMap && C->FShaderLightShadowMap_Data.Format == 3; }},
+        {"the technique that does not compile",
+         [](auto* F) {
+             F->ComboBox_ShaderTechniqueToUse->setCurrentIndex(1);
+             emit F->ComboBox_ShaderTechniqueToUse->activated(1);
+         },
+         [](auto* F) {
+             return F->New_ShaderTechnique == QStringLiteral("Broken") &&
+                    F->Label_EffectAction->text() == QStringLiteral("ERROR: Compilation failed");
+         },
+         [](auto* C) { return C->FShaderTechniqueToUse == QStringLiteral("Broken"); }},
+    };
+    for (const TLoShaderEdit& edit : edits) {
+        SCOPED_TRACE(edit.Name);
+        EXPECT_FALSE(edit.Command(command));
+        edit.Event(form);
+        EXPECT_TRUE(zeltest::WaitUntil([&] {
+            idle();
+            return edit.WorkingCopy(form);
+        }));
+        form->UpdateToProject();
+        EXPECT_TRUE(edit.Command(command));
+    }
+    EXPECT_EQ(shaderTab(), QStringLiteral("Shader (ERROR)"));
+    // Technique change asked for an automatic assignment: nothing is
+    // described, so the subtracks take the variables 1 to 20.
+    EXPECT_EQ(entry(&form->New_ShaderSetParametersStatus, 0).DestVarID, 1);
+    EXPECT_EQ(entry(&form->New_ShaderSetParametersStatus, 19).DestVarID, 20);
+
+    // Two optimisation levels checked together are the level of both bits.
+    QListWidget* flags = form->CheckListBox_Shader_CompilerFlags;
+    auto flagItem = [flags](const char* Name) {
+        return flags->findItems(QString::fromLatin1(Name), Qt::MatchExactly).value(0);
+    };
+    flagItem("D3DXSHADER_OPTIMIZATION_LEVEL0")->setCheckState(Qt::Checked);
+    flagItem("D3DXSHADER_OPTIMIZATION_LEVEL3")->setCheckState(Qt::Checked);
+    EXPECT_EQ(form->New_ShaderCompilerFlags, 49152u);
+    for (int i = 0; i < flags->count(); ++i)
+        EXPECT_EQ(flags->item(i)->checkState() == Qt::Checked,
+                  flags->item(i)->text() == QStringLiteral("D3DXSHADER_OPTIMIZATION_LEVEL2"))
+            << flags->item(i)->text().toStdString();
+
+    // A file that is not there.
+    form->ComboBox_Shaderfile->setEditText(DataRoot.filePath(QStringLiteral("missing.zelfx")));
+    form->ComboBox_ShaderfileExit();
+    form->Alles_Anzeigen(form);
+    EXPECT_EQ(form->Label_EffectAction->text(), QStringLiteral("ERROR"));
+    EXPECT_EQ(shaderTab(), QStringLiteral("Shader (Error!)"));
+    EXPECT_TRUE(form->Memo_EffectErrorMessage->toPlainText().endsWith(QStringLiteral("\n NOT FOUND!")));
+    EXPECT_EQ(form->ComboBox_ShaderTechniqueToUse->count(), 0);
+
+    // 3D-Stereo: the swapped eyes reach the command with the next transfer.
+    pages->setCurrentWidget(form->TabSheet_Stereo3D);
+    form->CheckBox_Stereo3D_SwapEye_Mask1->click();
+    EXPECT_FALSE(command->GetStereo3DSwappedEyes(1));
+    zeltest::RunEventsFor(50);
+    {
+        const QImage image = form->grab().toImage();
+        EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("LoadObjectEditor_3DStereo_Swapped"))));
+        QCheckBox* box = form->CheckBox_Stereo3D_SwapEye_Mask1;
+        const QRect area = box->rect().translated(box->mapTo(form, QPoint()));
+        QSet<QRgb> colours;
+        for (int y = area.top(); y < area.bottom(); ++y)
+            for (int x = area.left(); x < area.right(); ++x) colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), 3);
+    }
+    form->UpdateToProject();
+    EXPECT_TRUE(command->GetStereo3DSwappedEyes(1));
+    EXPECT_FALSE(command->GetStereo3DSwappedEyes(0));
     form->scButton_Cancel->click();
 }
 

@@ -316,6 +316,12 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateFormFromCommand() {
         loadObjectSetChecked(form->CheckBox_Stereo3D_SwapEye_Mask2, command->GetStereo3DSwappedEyes(2));
         // The source-type pages are rebuilt by the next display pass.
         form->SourceTypeShown = -1;
+        // The shader page reads the shader data once more and shows the
+        // command's subtrack assignment and compile flags.
+        form->FmShaderChangedTAG = -1;
+        form->ComboBox_Shaderfile_Tag = -1;
+        form->CheckListBox_Shader_CompilerFlags_Tag = 0;
+        form->UpdateShaderSubtrackAssignmentLists(false);
     }
 }
 
@@ -1124,9 +1130,7 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         C->FSurfaceFont_ParserEnabled = form->New_SurfaceFont_ParserEnabled;
         C->FSurfaceFont_XMLParserEnabled = form->New_SurfaceFont_XMLParserEnabled;
     }
-    // The shader values travel with the working copy (their page is not
-    // built yet); only what differs is written, so they stay untouched.
-    if (isEdited) {
+    if (applies(form->CheckBox_Selected_ShaderRendering)) {
         if (!loadObjectSameText(C->ShaderFile(), form->New_ShaderFile)) {
             changed(QStringLiteral("Shader.Source[") + GetFileNameOnly(form->New_ShaderFile) + QStringLiteral("]"));
             C->SetShaderFile(form->New_ShaderFile);
@@ -1136,19 +1140,20 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             changed(QStringLiteral("Shader.Technique[") + form->New_ShaderTechnique + QStringLiteral("]"));
             C->FShaderTechniqueToUse = form->New_ShaderTechnique;
         }
-        if (!TQMX_RendertargettextureData::Compare(C->FShaderRendertargetData, form->New_ShaderRendertargetData)) {
-            changed(QStringLiteral("Shader.Rendertargetdata[..]"));
-            C->FShaderRendertargetData = form->New_ShaderRendertargetData;
-        }
-        if (C->FShaderLightShadowMap_Load2DMap != form->New_ShaderLightShadowMap_Load2DMap ||
-            C->FShaderLightShadowMap_LoadCubeMap != form->New_ShaderLightShadowMap_LoadCubeMap ||
-            !TQMX_RendertargettextureData::Compare(C->FShaderLightShadowMap_Data,
-                                                   form->New_ShaderLightShadowMap_Data)) {
-            changed(QStringLiteral("Shaderlight.Data[..]"));
-            C->FShaderLightShadowMap_Load2DMap = form->New_ShaderLightShadowMap_Load2DMap;
-            C->FShaderLightShadowMap_LoadCubeMap = form->New_ShaderLightShadowMap_LoadCubeMap;
-            C->FShaderLightShadowMap_Data = form->New_ShaderLightShadowMap_Data;
-        }
+    }
+    if (applies(form->CheckBox_Selected_SRT) &&
+        !TQMX_RendertargettextureData::Compare(C->FShaderRendertargetData, form->New_ShaderRendertargetData)) {
+        changed(QStringLiteral("Shader.Rendertargetdata[..]"));
+        C->FShaderRendertargetData = form->New_ShaderRendertargetData;
+    }
+    if (applies(form->CheckBox_Selected_ShaderlightShadowmap) &&
+        (C->FShaderLightShadowMap_Load2DMap != form->New_ShaderLightShadowMap_Load2DMap ||
+         C->FShaderLightShadowMap_LoadCubeMap != form->New_ShaderLightShadowMap_LoadCubeMap ||
+         !TQMX_RendertargettextureData::Compare(C->FShaderLightShadowMap_Data, form->New_ShaderLightShadowMap_Data))) {
+        changed(QStringLiteral("Shaderlight.Data[..]"));
+        C->FShaderLightShadowMap_Load2DMap = form->New_ShaderLightShadowMap_Load2DMap;
+        C->FShaderLightShadowMap_LoadCubeMap = form->New_ShaderLightShadowMap_LoadCubeMap;
+        C->FShaderLightShadowMap_Data = form->New_ShaderLightShadowMap_Data;
     }
     if (applies(form->CheckBox_Selected_ShaderMasksCount) && C->ShaderMaskCount() != form->New_ShaderMaskCount) {
         changed(QStringLiteral("Shader.MaskCount[") + QString::number(form->New_ShaderMaskCount) + QStringLiteral("]"));
@@ -1230,6 +1235,18 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             changed(mask + QStringLiteral("].Format[..]"));
             cm->ImageInfos.Format = wm.ImageInfos.Format;
         }
+    }
+    // Each shader subtrack's assignment under the box of its row.
+    for (size_t j = 0; j < form->FShaderSubtrackAssignmentSingleTrackSettings_Frames.size(); ++j) {
+        const auto& frame = form->FShaderSubtrackAssignmentSingleTrackSettings_Frames[j];
+        TQMX_ShaderTrackToShaderVar_Assigner& target = C->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[j];
+        const TQMX_ShaderTrackToShaderVar_Assigner& wanted =
+            form->New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[j];
+        if (!applies(frame.CheckBox_Selected_ShaderSubtrack) ||
+            (target.DestVarID == wanted.DestVarID && target.DestVarCalcType == wanted.DestVarCalcType))
+            continue;
+        changed(QStringLiteral("Shader.Subtrack.Assignment[") + QString::number(j) + QStringLiteral("]"));
+        target = wanted;
     }
     if (applies(form->CheckBox_Selected_3DStereo_EyeSwapping)) {
         const std::array<QCheckBox*, 3> boxes = {form->CheckBox_Stereo3D_SwapEye_Image,
@@ -1344,13 +1361,14 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
     BuildBasicsPages();
     BuildTexturesPage();
     BuildStreamingPage();
+    BuildShaderPage();
 
     TabSheet_Stereo3D = loadObjectPage(QStringLiteral("TabSheet_Stereo3D"));
     auto* eyes = loadObjectGroup(QStringLiteral("GroupBox_Stereo3D_EyeSwapping"), QStringLiteral("Swap eyes"),
                                  TabSheet_Stereo3D, &CheckBox_Selected_3DStereo_EyeSwapping,
                                  QStringLiteral("CheckBox_Selected_3DStereo_EyeSwapping"));
     CheckBox_Stereo3D_SwapEye_Image =
-        loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Image"), QStringLiteral("Image"), eyes);
+        loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Image"), QStringLiteral("Image (0)"), eyes);
     CheckBox_Stereo3D_SwapEye_Mask1 =
         loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Mask1"), QStringLiteral("Mask[1]"), eyes);
     CheckBox_Stereo3D_SwapEye_Mask2 =
@@ -1362,12 +1380,18 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
     TabSheet_Stereo3D->layout()->addWidget(eyes);
     static_cast<QVBoxLayout*>(TabSheet_Stereo3D->layout())->addStretch(1);
 
-    // Comment, Basics, Type, Textures, streamingMEDIA, 3D-Stereo.
+    // Comment, Basics, Type, Textures, Shader, streamingMEDIA, 3D-Stereo.
     PageControl_Editor->insertTab(1, TabSheet_Basic, QStringLiteral("Basics"));
     PageControl_Editor->insertTab(2, TabSheet_ObjectParameters, QStringLiteral("Type"));
     PageControl_Editor->insertTab(3, TabSheet_Textures, QStringLiteral("Textures"));
-    PageControl_Editor->insertTab(4, TabSheet_StreamingMediaSettings, QStringLiteral("streamingMEDIA"));
-    PageControl_Editor->insertTab(5, TabSheet_Stereo3D, QStringLiteral("3D-Stereo"));
+    PageControl_Editor->insertTab(4, TabSheet_ShaderRendering, QStringLiteral("Shader"));
+    PageControl_Editor->insertTab(5, TabSheet_StreamingMediaSettings, QStringLiteral("streamingMEDIA"));
+    PageControl_Editor->insertTab(6, TabSheet_Stereo3D, QStringLiteral("3D-Stereo"));
+    // The swap-eyes boxes only ask for a content-size check; the write-back
+    // reads them.
+    for (QCheckBox* box :
+         {CheckBox_Stereo3D_SwapEye_Image, CheckBox_Stereo3D_SwapEye_Mask1, CheckBox_Stereo3D_SwapEye_Mask2})
+        connect(box, &QCheckBox::clicked, this, [this] { Check_ContentSize(); });
     PageControl_Editor->setCurrentIndex(1);
     connect(PageControl_Editor, &QTabWidget::currentChanged, this, [this] {
         if (!IsLoadObjectFormUpdating()) PageControl_Textures_TabChange();
@@ -2542,6 +2566,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender) 
     ShowTextures();
     ShowShaderMaskFrames();
     UpdateTexturesCaption();
+    ShowShaderPage();
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {

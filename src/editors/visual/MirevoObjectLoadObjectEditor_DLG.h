@@ -12,12 +12,14 @@
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Types.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,7 +29,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
+class QScrollArea;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
@@ -412,11 +416,97 @@ public:
     QCheckBox* CheckBox_Stereo3D_SwapEye_Mask2 = nullptr;
     QCheckBox* CheckBox_Selected_3DStereo_EyeSwapping = nullptr;
 
+    // ---- Shader page (MirevoObjectLoadObjectEditor_Shader.cpp) ----------------
+    // One of the 20 shader-subtrack rows of "Subtrack assignment".
+    struct TShaderSubtrackAssignmentFrame {
+        QGroupBox* Frame = nullptr;
+        QCheckBox* CheckBox_Selected_ShaderSubtrack = nullptr;
+        QComboBox* ComboBox_ShaderSubtrack_Type = nullptr;
+        QComboBox* ComboBox_ShaderSubtrack_CalcType = nullptr;
+    };
+    QWidget* TabSheet_ShaderRendering = nullptr;
+    QComboBox* ComboBox_Shaderfile = nullptr;
+    QPushButton* Button_ShaderFile = nullptr;
+    QComboBox* ComboBox_ShaderTechniqueToUse = nullptr;
+    QLabel* Label_EffectAction = nullptr;
+    QCheckBox* CheckBox_Selected_ShaderRendering = nullptr;
+    QTabWidget* PageControl_ShaderSettings = nullptr;
+    QWidget* TabSheet_Status = nullptr;
+    QPlainTextEdit* Memo_EffectErrorMessage = nullptr;
+    QWidget* TabSheet_Shader_SubtrackAssignment = nullptr;
+    QPushButton* SpeedButton_ShaderSubtrackAssignment_Auto = nullptr;
+    QScrollArea* ScrollBox_ShaderSubtrackAssignment = nullptr;
+    std::array<TShaderSubtrackAssignmentFrame, 20> FShaderSubtrackAssignmentSingleTrackSettings_Frames{};
+    QWidget* TabSheet_Shader_ParameterComments = nullptr;
+    QPlainTextEdit* Memo_ShaderTechniqueVariables = nullptr;
+    QWidget* TabSheet_AdditionalRendertarget = nullptr;
+    QGroupBox* GroupBox_SRT = nullptr;
+    QCheckBox* CheckBox_SRT_Enable = nullptr;
+    QComboBox* ComboBox_SRT_SizeType = nullptr;
+    QWidget* scPanel_SRT_Size_Manual = nullptr;
+    QComboBox* ComboBox_SRT_Size = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SRT_SizeX = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SRT_SizeY = nullptr;
+    QPushButton* Button_SRT_FitSize = nullptr;
+    QWidget* scPanel_SRT_Size_Scale = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SRT_Scale = nullptr;
+    QComboBox* ComboBox_SRT_Format = nullptr;
+    QCheckBox* CheckBox_Selected_SRT = nullptr;
+    QWidget* TabSheet_Shader_CompilerFlags = nullptr;
+    QListWidget* CheckListBox_Shader_CompilerFlags = nullptr;
+    QCheckBox* CheckBox_Selected_CompilerFlags = nullptr;
+    QWidget* TabSheet_ShaderLight = nullptr;
+    QGroupBox* GroupBox_Shadowmapping = nullptr;
+    QComboBox* ComboBox_ShaderlightShadowmap_SizeType = nullptr;
+    QComboBox* ComboBox_ShaderlightShadowmap_Size = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_ShaderlightShadowmap_Width = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_ShaderlightShadowmap_Height = nullptr;
+    QComboBox* ComboBox_ShaderlightShadowmap_Format = nullptr;
+    QCheckBox* CheckBox_ShaderlightShadowmap_2D = nullptr;
+    QCheckBox* CheckBox_ShaderlightShadowmap_Cube = nullptr;
+    QCheckBox* CheckBox_Selected_ShaderlightShadowmap = nullptr;
+    // The pass information of the chosen technique (its pass count drives
+    // the "Rendertargets" tab).
+    TQMX_D3D12_Shader_Technique_Settings New_ShaderTechniquePassInfos;
+    // The shader manager's change tag the page was last refreshed for.
+    int FmShaderChangedTAG = 0;
+    // The request flag of the shader head: -1 after a file or technique
+    // change, 2 when an automatic assignment is asked for, 1 when done.
+    int ComboBox_Shaderfile_Tag = -1;
+    int CheckListBox_Shader_CompilerFlags_Tag = 0;
+
+    void UpdateShaderData();
+    void UpdateCompilerFlagChecks();
+    void UpdateShaderSubtrackAssignmentLists(bool AutoAssign);
+    void ShowShaderPage();
+    void ComboBox_ShaderfileExit();
+    void Button_ShaderFileClick();
+    void ComboBox_ShaderTechniqueToUseExit();
+    void SpeedButton_ShaderSubtrackAssignment_AutoClick();
+    void ComboBox_ShaderSubtrack_TypeSelect(int Frame, int Index);
+    void ComboBox_ShaderSubtrack_CalcTypeSelect(int Frame, int Index);
+    void ComboBox_SRT_SizeTypeSelect(int Index);
+    void ComboBox_SRT_SizeSelect(int Index);
+    void MouseUpDownEdit_SRT_SizeXYExit(QObject* Sender);
+    void MouseUpDownEdit_SRT_ScaleExit();
+    void ComboBox_SRT_FormatSelect(int Index);
+    void Button_SRT_FitSizeClick();
+    void CheckListBox_Shader_CompilerFlagsClickCheck(QListWidgetItem* Item);
+    void ComboBox_ShaderlightShadowmap_SizeTypeSelect(int Index);
+    void ComboBox_ShaderlightShadowmap_SizeSelect(int Index);
+    void ComboBox_ShaderlightShadowmap_FormatSelect(int Index);
+    void MouseUpDownEdit_ShaderlightShadowmap_SizeExit(QObject* Sender);
+    // The file dialogs of the pages; a set hook answers in their place.
+    bool BrowseFile(const QString& Title, const QString& Filter, QString& FileName);
+    std::function<bool(const QString& Title, QString& FileName)> BrowseFileHook;
+    void IdleAction(QObject* Sender, int64_t IdleTime) override;
+
 private:
     friend class TMirevoObjectLoadObjectCommandEditor;
     void BuildBasicsPages();
     void BuildTexturesPage();
     void BuildStreamingPage();
+    void BuildShaderPage();
     void ShowTextures();
     void ShowShaderMaskFrames();
     void ShowStreaming();
