@@ -210,6 +210,10 @@ int LoadObjectFormUpdating_Change(bool aEnter) {
     return aEnter ? LoadObjectFormUpdateNesting.fetch_add(1) + 1 : LoadObjectFormUpdateNesting.fetch_sub(1) - 1;
 }
 
+int LoadObjectDepthFormatOfRow(int Row) {
+    return Row >= 0 && Row < int(cLoadObjectDepthFormats.size()) ? cLoadObjectDepthFormats[size_t(Row)] : 0;
+}
+
 QStringList LoadObjectTextureSizeTexts() {
     QStringList texts = {QStringLiteral(" Source")};
     for (int size = 2; size <= 16384; size *= 2)
@@ -1362,6 +1366,7 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
     BuildTexturesPage();
     BuildStreamingPage();
     BuildShaderPage();
+    BuildHandlerControls();
 
     TabSheet_Stereo3D = loadObjectPage(QStringLiteral("TabSheet_Stereo3D"));
     auto* eyes = loadObjectGroup(QStringLiteral("GroupBox_Stereo3D_EyeSwapping"), QStringLiteral("Swap eyes"),
@@ -1785,11 +1790,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     GroupBox_ImageTextureFieldSize->layout()->addWidget(ComboBox_ImageTextureFieldSize);
     loadObjectCloseGroup(GroupBox_ImageTextureFieldSize, CheckBox_Selected_ImageTextures);
     grid->addWidget(GroupBox_ImageTextureFieldSize, 5, 1);
-    connect(ComboBox_ImageTextureFieldSize, &QComboBox::activated, this, [this](int Index) {
-        if (IsLoadObjectFormUpdating()) return;
-        New_ImageData[0].ImageTextureSize_Index = Index;
-        Force_AllesAnzeigen();
-    });
+    connect(ComboBox_ImageTextureFieldSize, &QComboBox::activated, this,
+            [this](int Index) { ComboBox_ImageTextureFieldSizeChange(Index); });
 
     GroupBox_ImageNumberOfSubQuaders =
         loadObjectGroup(QStringLiteral("GroupBox_ImageNumberOfSubQuaders"), QStringLiteral("Vertexes per texture"),
@@ -2567,6 +2569,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender) 
     ShowShaderMaskFrames();
     UpdateTexturesCaption();
     ShowShaderPage();
+    ShowHandlerControls();
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
@@ -2938,7 +2941,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_PreloadTimeExit(
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::Edit_ImagefileExit() {
-    if (IsLoadObjectFormUpdating()) return;
+    if (IsLoadObjectFormUpdating() || !CheckImageFileName(Edit_Imagefile->text(), false)) return;
     New_ImageData[0].ImageInfos.RGBFileName = Edit_Imagefile->text();
     Force_AllesAnzeigen();
 }

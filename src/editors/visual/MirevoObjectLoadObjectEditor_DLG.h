@@ -51,6 +51,8 @@ int LoadObjectFormUpdating_Change(bool aEnter);
 
 // The texts of the texture-size list (" Source", " 2 x 2" .. " 16384 x 16384").
 QStringList LoadObjectTextureSizeTexts();
+// The DXGI format of a row of the depth-buffer format list.
+int LoadObjectDepthFormatOfRow(int Row);
 
 // What the end of one write-back call decided for its command.
 struct TLoadObjectWriteBackDecision {
@@ -500,6 +502,71 @@ public:
     bool BrowseFile(const QString& Title, const QString& Filter, QString& FileName);
     std::function<bool(const QString& Title, QString& FileName)> BrowseFileHook;
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
+
+    // ---- handlers of the Basics, Type and Textures pages ---------------------
+    // (MirevoObjectLoadObjectEditor_Handlers.cpp)
+    QPushButton* Button_ImageWorldAspectRatio_To_ScreenAR = nullptr;
+    QPushButton* Button_ImageWorldAspectRatio_To_ProjectAR = nullptr;
+    QPushButton* Button_ImageWorldAspectRatio_To_Rendertarget = nullptr;
+    QPushButton* Button_Browse_ZImage = nullptr;
+    QComboBox* scFontComboBox_Font = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_Font_MaxLineWidth = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_Text_3DDepth = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_Text_Deviation = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_Font_LineSpacing = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_Font_CharacterSpacing = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_Font_BlankSpacing = nullptr;
+    QPushButton* Button_Browse_3DModel_File = nullptr;
+    QPushButton* Button_Browse_3DModel_Blend_0 = nullptr;
+    std::array<QComboBox*, 3> ComboBox_ThreeDeeModel_Options_TexCalctype{};
+    std::array<QCheckBox*, 3> CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords{};
+    QGroupBox* TabSheet_MeshProcessing = nullptr;
+    QCheckBox* CheckBox_MeshPostProcessing_Enable = nullptr;
+    // The flag boxes in the order of their bits (ten tangent-frame flags,
+    // then seven optimisation flags).
+    std::array<QCheckBox*, 17> CheckBox_MeshPostProcessing_Flags{};
+    TMouseUpDownEdit* MouseUpDownEdit_PartialEdgeThreshold = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SingularPointThreshold = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_NormalEdgeThreshold = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_MeshPostProcessing_CalcNormals_LengthFactor = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_MeshPostProcessing_GenerateAdjacency_Epsilon = nullptr;
+    QPushButton* SpinButton_MaxImageWidthDown = nullptr;
+    QPushButton* SpinButton_MaxImageWidthUp = nullptr;
+    QPushButton* SpinButton_MaxImageHeightDown = nullptr;
+    QPushButton* SpinButton_MaxImageHeightUp = nullptr;
+    QLabel* Label_NumTextureFields = nullptr;
+    QLabel* Label_ImageVertexes = nullptr;
+    QLabel* Label_ImageMipmapCount = nullptr;
+    QLabel* Label_MaskMipmapCount = nullptr;
+    // How many display passes the mesh flag boxes asked for (for tests).
+    int MeshFlagDisplayRequests = 0;
+
+    void BuildHandlerControls();
+    void ShowHandlerControls();
+    // Texture levels 0..2 of the working copy; Refresh asks for a display pass.
+    void SetLevel_VideoPlayback(int Level, bool Value, bool Refresh);
+    void SetLevel_RenderTarget(int Level, bool Value, bool Refresh);
+    void SetLevel_Image(int Level, bool Value, bool Refresh);
+    void SetLevel_RenderTarget_DefaultSize(int Level, bool Value, bool Refresh);
+    void SetLevel_RenderTarget_BackbufferSize(int Level, bool Value, bool Refresh);
+    void Button_ImageWorldAspectRatio_To_RendertargetClick();
+    void Edit_ZImagefileExit();
+    void CheckBox_ImageTypeClick(QObject* Sender);
+    void ComboBox_Image_Rendertarget_FormatSelect(QObject* Sender, int Index);
+    void StepMaxImageSize(TMouseUpDownEdit* Edit, bool Up, int SourceSize);
+    void Edit_MaxImageSizeChange(TMouseUpDownEdit* Edit);
+    void ClampMaxImageSizeEdit(TMouseUpDownEdit* Edit);
+    void ComboBox_ImageTextureFieldSizeChange(int Index);
+    void UpdateImageInfos();
+    void CheckBox_MaskTypeClick(QObject* Sender);
+    void MouseUpDownEdit_MaskSizeExit(QObject* Sender);
+    void Text_NumberEditExit(QObject* Sender);
+    void Text_NumberEditDblClick(QObject* Sender);
+    void Edit_3DModel_FileExit();
+    void Button_Browse_3DModel_FileClick(QObject* Sender);
+    void CheckBox_MeshPostProcessing_Click(int Flag);
+    void Mesh_NumberEditExit(QObject* Sender);
+    void Mesh_NumberEditDblClick(QObject* Sender);
 
 private:
     friend class TMirevoObjectLoadObjectCommandEditor;

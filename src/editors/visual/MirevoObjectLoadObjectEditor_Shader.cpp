@@ -6,10 +6,10 @@
 
 #include "editors/visual/Frame_SingleShaderMask_Editor.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
-#include "foundation/Global_DataFolders.h"
 #include "foundation/forms/QMX_Components.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
@@ -181,14 +181,15 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
     ComboBox_Shaderfile->setInsertPolicy(QComboBox::NoInsert);
     ComboBox_Shaderfile->setMaxVisibleItems(32);
     ComboBox_Shaderfile->setToolTip(QStringLiteral("Shader(file) to use"));
-    Button_ShaderFile = loShaderNamed(new QPushButton(QStringLiteral("..."), head), QStringLiteral("Button_ShaderFile"));
+    Button_ShaderFile =
+        loShaderNamed(new QPushButton(QStringLiteral("..."), head), QStringLiteral("Button_ShaderFile"));
     Button_ShaderFile->setFixedWidth(28);
     Button_ShaderFile->setToolTip(QStringLiteral("Select a shader file to use..."));
-    ComboBox_ShaderTechniqueToUse =
-        loShaderNamed(new QComboBox(head), QStringLiteral("ComboBox_ShaderTechniqueToUse"));
+    ComboBox_ShaderTechniqueToUse = loShaderNamed(new QComboBox(head), QStringLiteral("ComboBox_ShaderTechniqueToUse"));
     ComboBox_ShaderTechniqueToUse->setMaxVisibleItems(32);
     ComboBox_ShaderTechniqueToUse->setToolTip(QStringLiteral("Shader technique to use"));
-    Label_EffectAction = loShaderNamed(new QLabel(QStringLiteral("unloaded"), head), QStringLiteral("Label_EffectAction"));
+    Label_EffectAction =
+        loShaderNamed(new QLabel(QStringLiteral("unloaded"), head), QStringLiteral("Label_EffectAction"));
     CheckBox_Selected_ShaderRendering = loShaderSelectedBox(QStringLiteral("CheckBox_Selected_ShaderRendering"), head);
     headRows->addWidget(new QLabel(QStringLiteral("Shader:"), head), 0, 0);
     headRows->addWidget(ComboBox_Shaderfile, 0, 1);
@@ -231,11 +232,13 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
     rowsLayout->setSpacing(2);
     for (int j = 0; j < int(FShaderSubtrackAssignmentSingleTrackSettings_Frames.size()); ++j) {
         TShaderSubtrackAssignmentFrame& f = FShaderSubtrackAssignmentSingleTrackSettings_Frames[size_t(j)];
-        f.Frame = loShaderNamed(new QGroupBox(QStringLiteral("Channel[") + QString::number(j) + QStringLiteral("]"), rows),
-                                QStringLiteral("Frame_ShaderSubtrackAssignment") + QString::number(j));
+        f.Frame =
+            loShaderNamed(new QGroupBox(QStringLiteral("Channel[") + QString::number(j) + QStringLiteral("]"), rows),
+                          QStringLiteral("Frame_ShaderSubtrackAssignment") + QString::number(j));
         auto* line = new QHBoxLayout(f.Frame);
         line->setContentsMargins(4, 2, 4, 2);
-        f.ComboBox_ShaderSubtrack_Type = loShaderNamed(new QComboBox(f.Frame), QStringLiteral("ComboBox_ShaderSubtrack_Type"));
+        f.ComboBox_ShaderSubtrack_Type =
+            loShaderNamed(new QComboBox(f.Frame), QStringLiteral("ComboBox_ShaderSubtrack_Type"));
         f.ComboBox_ShaderSubtrack_CalcType =
             loShaderNamed(new QComboBox(f.Frame), QStringLiteral("ComboBox_ShaderSubtrack_CalcType"));
         f.ComboBox_ShaderSubtrack_CalcType->addItems({QStringLiteral("+"), QStringLiteral("*")});
@@ -266,13 +269,13 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
 
     // The render target of multi-pass techniques.
     TabSheet_AdditionalRendertarget = loShaderPage(QStringLiteral("TabSheet_AdditionalRendertarget"));
-    GroupBox_SRT = loShaderNamed(
-        new QGroupBox(QStringLiteral("Rendertarget texture (Enabled by multi-pass shader technique)"),
-                      TabSheet_AdditionalRendertarget),
-        QStringLiteral("GroupBox_SRT"));
+    GroupBox_SRT =
+        loShaderNamed(new QGroupBox(QStringLiteral("Rendertarget texture (Enabled by multi-pass shader technique)"),
+                                    TabSheet_AdditionalRendertarget),
+                      QStringLiteral("GroupBox_SRT"));
     auto* srt = new QGridLayout(GroupBox_SRT);
-    CheckBox_SRT_Enable = loShaderNamed(new QCheckBox(QStringLiteral("Enabled"), GroupBox_SRT),
-                                        QStringLiteral("CheckBox_SRT_Enable"));
+    CheckBox_SRT_Enable =
+        loShaderNamed(new QCheckBox(QStringLiteral("Enabled"), GroupBox_SRT), QStringLiteral("CheckBox_SRT_Enable"));
     CheckBox_SRT_Enable->setEnabled(false);
     ComboBox_SRT_SizeType = loShaderNamed(new QComboBox(GroupBox_SRT), QStringLiteral("ComboBox_SRT_SizeType"));
     ComboBox_SRT_SizeType->addItems(loShaderSizeTypeNames());
@@ -317,8 +320,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
 
     // Compile flags (a hidden tab).
     TabSheet_Shader_CompilerFlags = loShaderPage(QStringLiteral("TabSheet_Shader_CompilerFlags"));
-    CheckListBox_Shader_CompilerFlags =
-        loShaderNamed(new QListWidget(TabSheet_Shader_CompilerFlags), QStringLiteral("CheckListBox_Shader_CompilerFlags"));
+    CheckListBox_Shader_CompilerFlags = loShaderNamed(new QListWidget(TabSheet_Shader_CompilerFlags),
+                                                      QStringLiteral("CheckListBox_Shader_CompilerFlags"));
     for (const TLoShaderCompileFlag& flag : cLoShaderCompileFlags) {
         auto* item = new QListWidgetItem(QString::fromLatin1(flag.Name), CheckListBox_Shader_CompilerFlags);
         item->setData(Qt::UserRole, flag.Value);
@@ -344,8 +347,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
     ComboBox_ShaderlightShadowmap_Size =
         loShaderNamed(new QComboBox(GroupBox_Shadowmapping), QStringLiteral("ComboBox_ShaderlightShadowmap_Size"));
     ComboBox_ShaderlightShadowmap_Size->addItems(LoadObjectTextureSizeTexts());
-    MouseUpDownEdit_ShaderlightShadowmap_Width = loShaderNamed(new TMouseUpDownEdit(GroupBox_Shadowmapping),
-                                                               QStringLiteral("MouseUpDownEdit_ShaderlightShadowmap_Width"));
+    MouseUpDownEdit_ShaderlightShadowmap_Width = loShaderNamed(
+        new TMouseUpDownEdit(GroupBox_Shadowmapping), QStringLiteral("MouseUpDownEdit_ShaderlightShadowmap_Width"));
     MouseUpDownEdit_ShaderlightShadowmap_Height = loShaderNamed(
         new TMouseUpDownEdit(GroupBox_Shadowmapping), QStringLiteral("MouseUpDownEdit_ShaderlightShadowmap_Height"));
     ComboBox_ShaderlightShadowmap_Format =
@@ -376,13 +379,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
     connect(ComboBox_Shaderfile, &QComboBox::activated, this, [this] { ComboBox_ShaderfileExit(); });
     connect(ComboBox_Shaderfile->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_ShaderfileExit(); });
     connect(Button_ShaderFile, &QPushButton::clicked, this, [this] { Button_ShaderFileClick(); });
-    connect(ComboBox_ShaderTechniqueToUse, &QComboBox::activated, this, [this] { ComboBox_ShaderTechniqueToUseExit(); });
+    connect(ComboBox_ShaderTechniqueToUse, &QComboBox::activated, this,
+            [this] { ComboBox_ShaderTechniqueToUseExit(); });
     connect(SpeedButton_ShaderSubtrackAssignment_Auto, &QPushButton::clicked, this,
             [this] { SpeedButton_ShaderSubtrackAssignment_AutoClick(); });
     connect(ComboBox_SRT_SizeType, &QComboBox::activated, this, [this](int I) { ComboBox_SRT_SizeTypeSelect(I); });
     connect(ComboBox_SRT_Size, &QComboBox::activated, this, [this](int I) { ComboBox_SRT_SizeSelect(I); });
-    for (QLineEdit* edit : {static_cast<QLineEdit*>(MouseUpDownEdit_SRT_SizeX),
-                            static_cast<QLineEdit*>(MouseUpDownEdit_SRT_SizeY)})
+    for (QLineEdit* edit :
+         {static_cast<QLineEdit*>(MouseUpDownEdit_SRT_SizeX), static_cast<QLineEdit*>(MouseUpDownEdit_SRT_SizeY)})
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] { MouseUpDownEdit_SRT_SizeXYExit(edit); });
     connect(MouseUpDownEdit_SRT_Scale, &QLineEdit::editingFinished, this, [this] { MouseUpDownEdit_SRT_ScaleExit(); });
     connect(ComboBox_SRT_Format, &QComboBox::activated, this, [this](int I) { ComboBox_SRT_FormatSelect(I); });
@@ -472,8 +476,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowShaderPage() {
     loShaderSetIndex(ComboBox_SRT_SizeType, int(rt.SizeType));
     scPanel_SRT_Size_Manual->setVisible(manual);
     scPanel_SRT_Size_Scale->setVisible(!manual);
-    for (QWidget* w : {static_cast<QWidget*>(MouseUpDownEdit_SRT_SizeX), static_cast<QWidget*>(MouseUpDownEdit_SRT_SizeY),
-                       static_cast<QWidget*>(ComboBox_SRT_Size)})
+    for (QWidget* w : {static_cast<QWidget*>(MouseUpDownEdit_SRT_SizeX),
+                       static_cast<QWidget*>(MouseUpDownEdit_SRT_SizeY), static_cast<QWidget*>(ComboBox_SRT_Size)})
         w->setEnabled(manual);
     loShaderSetCachedInt(MouseUpDownEdit_SRT_SizeX, rt.SizeX);
     loShaderSetCachedInt(MouseUpDownEdit_SRT_SizeY, rt.SizeY);
@@ -496,7 +500,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowShaderPage() {
         loShaderSetIndex(ComboBox_ShaderlightShadowmap_Size, row);
     if (ComboBox_ShaderlightShadowmap_Format->currentData().toInt() != sm.Format ||
         ComboBox_ShaderlightShadowmap_Format->currentIndex() < 0)
-        loShaderSetIndex(ComboBox_ShaderlightShadowmap_Format, ComboBox_ShaderlightShadowmap_Format->findData(sm.Format));
+        loShaderSetIndex(ComboBox_ShaderlightShadowmap_Format,
+                         ComboBox_ShaderlightShadowmap_Format->findData(sm.Format));
     loShaderSetChecked(CheckBox_ShaderlightShadowmap_2D, New_ShaderLightShadowMap_Load2DMap);
     loShaderSetChecked(CheckBox_ShaderlightShadowmap_Cube, New_ShaderLightShadowMap_LoadCubeMap);
 
@@ -542,7 +547,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::UpdateShaderData() {
         return;
     }
     ComboBox_ShaderTechniqueToUse->clear();
-    const std::shared_ptr<TQMX_D3D12_Shader_File> file = manager ? manager->GetShaderFile(New_ShaderFile, false) : nullptr;
+    const std::shared_ptr<TQMX_D3D12_Shader_File> file =
+        manager ? manager->GetShaderFile(New_ShaderFile, false) : nullptr;
     if (!file) {
         setTab(QStringLiteral("Shader (NO filename)"));
         if (!manager) loShaderSetLabel(Label_EffectAction, QStringLiteral("ERROR: no shader manager"), "red");
@@ -614,7 +620,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::UpdateShaderData() {
                         lines << QStringLiteral("    Message: ") + data->ShaderCompilationMessage;
                 }
             } else {
-                lines << QStringLiteral("  ERROR: PassShaderDataCount(") + QString::number(pass->PassShaderDataCount()) +
+                lines << QStringLiteral("  ERROR: PassShaderDataCount(") +
+                             QString::number(pass->PassShaderDataCount()) +
                              QStringLiteral(") <> ShaderFunctionsCount(") + QString::number(functions.size()) +
                              QStringLiteral(")");
             }
@@ -632,9 +639,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::UpdateShaderData() {
             QString line = v.Name + QStringLiteral(": ") +
                            v.Description(true, true, false, true, QStringLiteral("  "), QStringLiteral(",  "),
                                          QStringLiteral("  "));
-            const QString base = v.BaseValueSet ? Value4ToString(v.BaseValue, false, false, true, int(v.VarType),
-                                                                 false, svctAdd)
-                                                : QString();
+            const QString base = v.BaseValueSet
+                                     ? Value4ToString(v.BaseValue, false, false, true, int(v.VarType), false, svctAdd)
+                                     : QString();
             if (!base.isEmpty()) line += QStringLiteral("  [Base: ") + base + QStringLiteral("]");
             vars << line;
             if (v.Name.compare(v.NameWithDefine, Qt::CaseInsensitive) != 0)
@@ -769,8 +776,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ComboBox_ShaderSubtrack_TypeSele
 void TForm_MirevoObjectLoadObjectCommandEditor::ComboBox_ShaderSubtrack_CalcTypeSelect(int Frame, int Index) {
     if (IsLoadObjectFormUpdating() || DisableUpdateToProject() || Frame < 0 || Frame >= 20 || Index < 0 || Index > 1)
         return;
-    New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[Frame].DestVarCalcType =
-        TQMX_ShaderVarCalcType(Index);
+    New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[Frame].DestVarCalcType = TQMX_ShaderVarCalcType(Index);
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ComboBox_SRT_SizeTypeSelect(int Index) {
@@ -792,7 +798,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_SRT_SizeXYExit(Q
     if (!edit) return;
     bool ok = false;
     const int value = edit->text().trimmed().toInt(&ok);
-    if (ok) (edit == MouseUpDownEdit_SRT_SizeX ? New_ShaderRendertargetData.SizeX : New_ShaderRendertargetData.SizeY) = value;
+    if (ok)
+        (edit == MouseUpDownEdit_SRT_SizeX ? New_ShaderRendertargetData.SizeX : New_ShaderRendertargetData.SizeY) =
+            value;
     // The edit shows the kept value again.
     edit->setProperty("Tag", QVariant());
     Force_AllesAnzeigen();
