@@ -206,8 +206,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
     });
 
     // Type, image: the Z-image.
-    Button_Browse_ZImage = loHandlerNamed(new QPushButton(QStringLiteral("..."), GroupBox_ZImage),
-                                          QStringLiteral("Button_Browse_ZImage"));
+    Button_Browse_ZImage =
+        loHandlerNamed(new QPushButton(QStringLiteral("..."), GroupBox_ZImage), QStringLiteral("Button_Browse_ZImage"));
     Button_Browse_ZImage->setFixedWidth(28);
     if (auto* box = qobject_cast<QBoxLayout*>(GroupBox_ZImage->layout()))
         box->insertWidget(box->indexOf(Edit_ZImagefile) + 1, Button_Browse_ZImage);
@@ -295,8 +295,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
             {&MouseUpDownEdit_Font_LineSpacing, "MouseUpDownEdit_Font_LineSpacing"},
             {&MouseUpDownEdit_Font_CharacterSpacing, "MouseUpDownEdit_Font_CharacterSpacing"},
             {&MouseUpDownEdit_Font_BlankSpacing, "MouseUpDownEdit_Font_BlankSpacing"}};
-        const char* const captions[] = {"Max. line width:", "3D-depth:", "Deviation:",
-                                        "Line:",           "Character:", "Blank:"};
+        const char* const captions[] = {"Max. line width:", "3D-depth:", "Deviation:", "Line:", "Character:", "Blank:"};
         auto* dbl = new TLoDoubleClickFilter(this, [this](QObject* Edit) { Text_NumberEditDblClick(Edit); });
         for (int i = 0; i < 6; ++i) {
             TMouseUpDownEdit* edit = loHandlerEdit(QString::fromLatin1(edits[i].second), spacing);
@@ -307,7 +306,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
             edit->installEventFilter(dbl);
             connect(edit, &QLineEdit::editingFinished, this, [this, edit] { Text_NumberEditExit(edit); });
         }
-        if (auto* box = qobject_cast<QBoxLayout*>(TabSheet_Form_Text->layout())) box->insertWidget(box->count() - 1, spacing);
+        if (auto* box = qobject_cast<QBoxLayout*>(TabSheet_Form_Text->layout()))
+            box->insertWidget(box->count() - 1, spacing);
     }
 
     // Type, 3D model: the two "..." and the texture options.
@@ -339,17 +339,18 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
         QWidget* options = CheckBox_ThreedeeModel_Options_Autoscale->parentWidget();
         auto* grid = new QGridLayout;
         for (int i = 0; i < 3; ++i) {
-            auto* calc = loHandlerNamed(new QComboBox(options),
-                                        QStringLiteral("ComboBox_ThreeDeeModel_Options_TexCalctype_") + QString::number(i));
+            auto* calc =
+                loHandlerNamed(new QComboBox(options),
+                               QStringLiteral("ComboBox_ThreeDeeModel_Options_TexCalctype_") + QString::number(i));
             calc->addItems({QStringLiteral("None"), QStringLiteral("XY"), QStringLiteral("XZ"), QStringLiteral("YZ")});
             auto* correct = loHandlerCheck(
                 QStringLiteral("CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords_") + QString::number(i),
                 QStringLiteral("Auto correct coordinates"), options);
             ComboBox_ThreeDeeModel_Options_TexCalctype[size_t(i)] = calc;
             CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords[size_t(i)] = correct;
-            grid->addWidget(new QLabel(QStringLiteral("Tex[") + QString::number(i) + QStringLiteral("] calculation:"),
-                                       options),
-                            i, 0);
+            grid->addWidget(
+                new QLabel(QStringLiteral("Tex[") + QString::number(i) + QStringLiteral("] calculation:"), options), i,
+                0);
             grid->addWidget(calc, i, 1);
             grid->addWidget(correct, i, 2);
             connect(calc, &QComboBox::activated, this, [this, i](int Index) {
@@ -364,12 +365,13 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
 
     // Mesh processing of 3D models and text.
     {
-        TabSheet_MeshProcessing = loHandlerNamed(new QGroupBox(QStringLiteral("Mesh Processing"), TabSheet_ObjectParameters),
-                                                 QStringLiteral("TabSheet_MeshProcessing"));
+        TabSheet_MeshProcessing =
+            loHandlerNamed(new QGroupBox(QStringLiteral("Mesh Processing"), TabSheet_ObjectParameters),
+                           QStringLiteral("TabSheet_MeshProcessing"));
         auto* grid = new QGridLayout(TabSheet_MeshProcessing);
-        CheckBox_MeshPostProcessing_Enable =
-            loHandlerCheck(QStringLiteral("CheckBox_MeshPostProcessing_Enable"),
-                           QStringLiteral("Enable (include tangents && binormals to vertexes)"), TabSheet_MeshProcessing);
+        CheckBox_MeshPostProcessing_Enable = loHandlerCheck(
+            QStringLiteral("CheckBox_MeshPostProcessing_Enable"),
+            QStringLiteral("Enable (include tangents && binormals to vertexes)"), TabSheet_MeshProcessing);
         grid->addWidget(CheckBox_MeshPostProcessing_Enable, 0, 0, 1, 4);
         connect(CheckBox_MeshPostProcessing_Enable, &QCheckBox::clicked, this, [this](bool On) {
             if (IsLoadObjectFormUpdating()) return;
@@ -404,7 +406,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
             edit->installEventFilter(dbl);
             connect(edit, &QLineEdit::editingFinished, this, [this, edit] { Mesh_NumberEditExit(edit); });
         }
-        if (auto* box = qobject_cast<QBoxLayout*>(TabSheet_ObjectParameters->layout())) box->addWidget(TabSheet_MeshProcessing);
+        if (auto* box = qobject_cast<QBoxLayout*>(TabSheet_ObjectParameters->layout()))
+            box->addWidget(TabSheet_MeshProcessing);
     }
 
     // Textures, image level.
@@ -434,9 +437,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
             {&SpinButton_MaxImageHeightDown, "SpinButton_MaxImageHeightDown"},
             {&SpinButton_MaxImageHeightUp, "SpinButton_MaxImageHeightUp"}};
         for (int i = 0; i < 4; ++i) {
-            auto* button = loHandlerNamed(new QPushButton(i % 2 ? QStringLiteral("+") : QStringLiteral("-"),
-                                                          GroupBox_ImageSize),
-                                          QString::fromLatin1(buttons[i].second));
+            auto* button =
+                loHandlerNamed(new QPushButton(i % 2 ? QStringLiteral("+") : QStringLiteral("-"), GroupBox_ImageSize),
+                               QString::fromLatin1(buttons[i].second));
             button->setFixedWidth(24);
             *buttons[i].first = button;
             row->addWidget(button, i / 2, i % 2);
@@ -454,7 +457,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
     Label_NumTextureFields =
         loHandlerNamed(new QLabel(GroupBox_ImageTextureFieldSize), QStringLiteral("Label_NumTextureFields"));
     GroupBox_ImageTextureFieldSize->layout()->addWidget(Label_NumTextureFields);
-    Label_ImageVertexes = loHandlerNamed(new QLabel(GroupBox_ImageNumberOfSubQuaders), QStringLiteral("Label_ImageVertexes"));
+    Label_ImageVertexes =
+        loHandlerNamed(new QLabel(GroupBox_ImageNumberOfSubQuaders), QStringLiteral("Label_ImageVertexes"));
     GroupBox_ImageNumberOfSubQuaders->layout()->addWidget(Label_ImageVertexes);
     Label_ImageMipmapCount =
         loHandlerNamed(new QLabel(SpinEdit_ImageMipmapCount->parentWidget()), QStringLiteral("Label_ImageMipmapCount"));
@@ -485,7 +489,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
     });
 
     // Textures, mask levels 1 and 2 (one panel, level MaskStage).
-    auto mask = [this]() -> TMirevoObjectLoadObject_ImageLevelData& { return New_ImageData[size_t(std::clamp(MaskStage, 1, 2))]; };
+    auto mask = [this]() -> TMirevoObjectLoadObject_ImageLevelData& {
+        return New_ImageData[size_t(std::clamp(MaskStage, 1, 2))];
+    };
     for (QCheckBox* box : {CheckBox_MaskfileIsVideo, CheckBox_MaskfileIsImage, CheckBox_MaskfileIsImageDirect,
                            CheckBox_MaskIsRendertarget})
         connect(box, &QCheckBox::clicked, this, [this, box] { CheckBox_MaskTypeClick(box); });
@@ -568,13 +574,15 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowHandlerControls() {
     TabSheet_MeshProcessing->setVisible(New_LayoutType == mrvlt3DModel || New_LayoutType == mrvltText);
     loHandlerSetChecked(CheckBox_MeshPostProcessing_Enable, New_Mesh_PostProcessing_Enable_Tangents_BiTangents);
     for (int i = 0; i < 17; ++i) {
-        const uint32_t field = cLoMeshFlags[i].Optimize ? New_Mesh_PostProcessing_Optimize : New_Mesh_PostProcessing_Compute;
+        const uint32_t field =
+            cLoMeshFlags[i].Optimize ? New_Mesh_PostProcessing_Optimize : New_Mesh_PostProcessing_Compute;
         loHandlerSetChecked(CheckBox_MeshPostProcessing_Flags[size_t(i)], (field & cLoMeshFlags[i].Bit) != 0);
     }
     loHandlerSetFloat(MouseUpDownEdit_PartialEdgeThreshold, New_Mesh_PostProcessing_PartialEdgeThreshold);
     loHandlerSetFloat(MouseUpDownEdit_SingularPointThreshold, New_Mesh_PostProcessing_SingularPointThreshold);
     loHandlerSetFloat(MouseUpDownEdit_NormalEdgeThreshold, New_Mesh_PostProcessing_NormalEdgeThreshold);
-    loHandlerSetFloat(MouseUpDownEdit_MeshPostProcessing_CalcNormals_LengthFactor, New_Mesh_PostProcessing_LengthFactor);
+    loHandlerSetFloat(MouseUpDownEdit_MeshPostProcessing_CalcNormals_LengthFactor,
+                      New_Mesh_PostProcessing_LengthFactor);
     loHandlerSetFloat(MouseUpDownEdit_MeshPostProcessing_GenerateAdjacency_Epsilon,
                       New_Mesh_PostProcessing_AdjacencyEpsilon);
 
@@ -609,8 +617,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::UpdateImageInfos() {
         if (!level.RenderTarget && Image_OriginalWidth > 0 && Image_OriginalHeight > 0 && W > 0 && H > 0) {
             W = std::min(W, Image_OriginalWidth);
             H = std::min(H, Image_OriginalHeight);
-            const double factor =
-                std::min(double(W) / Image_OriginalWidth, double(H) / Image_OriginalHeight);
+            const double factor = std::min(double(W) / Image_OriginalWidth, double(H) / Image_OriginalHeight);
             W = int(std::lround(Image_OriginalWidth * factor));
             H = int(std::lround(Image_OriginalHeight * factor));
         }
@@ -626,23 +633,23 @@ void TForm_MirevoObjectLoadObjectCommandEditor::UpdateImageInfos() {
     }
     const qint64 vertexes =
         qint64(fields) * SpinEdit_QuadersPerTexturefieldY->value() * SpinEdit_QuadersPerTexturefieldX->value() * 6;
-    const QString size = QStringLiteral("(") + QString::number(W) + QStringLiteral("x") + QString::number(H) +
-                         QStringLiteral(")");
+    const QString size =
+        QStringLiteral("(") + QString::number(W) + QStringLiteral("x") + QString::number(H) + QStringLiteral(")");
     Label_NumTextureFields->setText(QString::number(fields) + QStringLiteral(" ") + QString::number(columns) +
                                     QStringLiteral("x") + QString::number(rows));
     Label_ImageActualInfos->setText(size + QStringLiteral(",  ") + QString::number(fields) + QStringLiteral(",  ") +
                                     QString::number(vertexes));
     Label_ImageVertexes->setText(QString::number(vertexes) + QStringLiteral(" vertexes"));
-    QString hint = QStringLiteral("Texture-fields: ") + QString::number(fields) + QStringLiteral("\nImage-size: ") + size;
+    QString hint =
+        QStringLiteral("Texture-fields: ") + QString::number(fields) + QStringLiteral("\nImage-size: ") + size;
     if (fields > 1) hint += QStringLiteral("\n  Effective texture-field-size: ") + QString::number(e);
     Label_NumTextureFields->setToolTip(hint);
     const QString sizeHint = QStringLiteral("New image size: ") + size + QStringLiteral(" pixels\n  ->") +
                              QString::number(fields) + QStringLiteral(" texture-fields");
-    for (QWidget* w : {static_cast<QWidget*>(SpinButton_MaxImageWidthDown), static_cast<QWidget*>(SpinButton_MaxImageWidthUp),
-                       static_cast<QWidget*>(SpinButton_MaxImageHeightDown),
-                       static_cast<QWidget*>(SpinButton_MaxImageHeightUp),
-                       static_cast<QWidget*>(MouseUpDownEdit_MaxImageWidth),
-                       static_cast<QWidget*>(MouseUpDownEdit_MaxImageHeight)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(SpinButton_MaxImageWidthDown), static_cast<QWidget*>(SpinButton_MaxImageWidthUp),
+          static_cast<QWidget*>(SpinButton_MaxImageHeightDown), static_cast<QWidget*>(SpinButton_MaxImageHeightUp),
+          static_cast<QWidget*>(MouseUpDownEdit_MaxImageWidth), static_cast<QWidget*>(MouseUpDownEdit_MaxImageHeight)})
         w->setToolTip(sizeHint);
 }
 
@@ -954,7 +961,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::StepMaxImageSize(TMouseUpDownEdi
     } else {
         if (!Up && SourceSize < v) v = SourceSize;
         const int border = CheckBox_ImageTexture_Compressed->isChecked() ? 8 : 2;
-        const int step = std::max(4, loHandlerTextureSizeOfRow(ComboBox_ImageTextureFieldSize->currentIndex()) - border);
+        const int step =
+            std::max(4, loHandlerTextureSizeOfRow(ComboBox_ImageTextureFieldSize->currentIndex()) - border);
         const int base = v - v % step;
         if (!Up) {
             next = base;
@@ -972,7 +980,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::Edit_MaxImageSizeChange(TMouseUp
     if (IsLoadObjectFormUpdating() || !Edit) return;
     auto& level = New_ImageData[0];
     if (level.VideoPlayback) {
-        loHandlerReadInt(Edit, Edit == MouseUpDownEdit_MaxImageWidth ? level.ImageTextureSizeX : level.ImageTextureSizeY);
+        loHandlerReadInt(Edit,
+                         Edit == MouseUpDownEdit_MaxImageWidth ? level.ImageTextureSizeX : level.ImageTextureSizeY);
         Force_AllesAnzeigen();
     } else
         ClampMaxImageSizeEdit(Edit);
