@@ -1067,6 +1067,23 @@ TEST_F(LoadObjectEditorHandlers, TexturePages) {
              return F->MaskStage == 2 && F->New_ImageData[2].RenderTarget && !F->New_ImageData[1].RenderTarget;
          },
          [](auto* C) { return C->ImageData()[2].RenderTarget && !C->ImageData()[1].RenderTarget; }},
+        {"a mask file of 1024 x 512 browsed for Mask[1]",
+         {},
+         [this](auto* F) {
+             const QString mask = Png(QStringLiteral("mask.png"), Qt::gray, 1024, 512);
+             F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_1);
+             F->BrowseFileHook = [mask](const QString&, QString& Name) {
+                 Name = mask;
+                 return true;
+             };
+             F->Button_BrowseMaskFile->click();
+         },
+         [](auto* F) {
+             return F->New_ImageData[1].ImageInfos.RGBFileName.endsWith(QStringLiteral("mask.png")) &&
+                    F->Mask_OriginalAspectRatio == 2.0f;
+         },
+         [](auto* C) { return C->ImageData()[1].ImageInfos.RGBFileName.endsWith(QStringLiteral("mask.png")); }},
         {"a mask width that is no number keeps the width", [](auto* C) { C->Level(1)->ImageTextureSizeX = 64; },
          [](auto* F) {
              F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);

@@ -538,6 +538,11 @@ public:
     QLabel* Label_ImageVertexes = nullptr;
     QLabel* Label_ImageMipmapCount = nullptr;
     QLabel* Label_MaskMipmapCount = nullptr;
+    QPushButton* Button_BrowseMaskFile = nullptr;
+    // The size of the mask level's file (0 while unknown).
+    int Mask_OriginalWidth = 0;
+    int Mask_OriginalHeight = 0;
+    float Mask_OriginalAspectRatio = 0.0f;
     // How many display passes the mesh flag boxes asked for (for tests).
     int MeshFlagDisplayRequests = 0;
 
@@ -560,6 +565,8 @@ public:
     void UpdateImageInfos();
     void CheckBox_MaskTypeClick(QObject* Sender);
     void MouseUpDownEdit_MaskSizeExit(QObject* Sender);
+    void Button_BrowseMaskFileClick();
+    void ReadMaskSize(const QString& FileName);
     void Text_NumberEditExit(QObject* Sender);
     void Text_NumberEditDblClick(QObject* Sender);
     void Edit_3DModel_FileExit();

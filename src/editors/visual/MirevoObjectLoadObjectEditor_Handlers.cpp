@@ -498,6 +498,12 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
     connect(CheckBox_MaskTextureHasImageTexSize, &QCheckBox::clicked, this, [this](bool On) {
         if (!IsLoadObjectFormUpdating()) New_MaskRenderTargetHasImageTexSize[size_t(std::clamp(MaskStage, 1, 2))] = On;
     });
+    Button_BrowseMaskFile = loHandlerNamed(new QPushButton(QStringLiteral("..."), Edit_Maskfile->parentWidget()),
+                                           QStringLiteral("Button_BrowseMaskFile"));
+    Button_BrowseMaskFile->setFixedWidth(28);
+    if (auto* box = qobject_cast<QBoxLayout*>(Edit_Maskfile->parentWidget()->layout()))
+        box->insertWidget(box->indexOf(Edit_Maskfile) + 1, Button_BrowseMaskFile);
+    connect(Button_BrowseMaskFile, &QPushButton::clicked, this, [this] { Button_BrowseMaskFileClick(); });
     connect(Edit_Maskfile, &QLineEdit::editingFinished, this, [this, mask] {
         if (IsLoadObjectFormUpdating() || !CheckImageFileName(Edit_Maskfile->text(), false)) return;
         mask().ImageInfos.RGBFileName = Edit_Maskfile->text();
@@ -592,6 +598,17 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowHandlerControls() {
         if (Count == 2) return QStringLiteral("1 mipmap");
         return QString::number(Count - 1) + QStringLiteral(" mipmaps");
     };
+    {
+        const auto& mask = New_ImageData[size_t(std::clamp(MaskStage, 1, 2))];
+        if (mask.VideoPlayback || mask.RenderTarget)
+            ReadMaskSize(QString());
+        else
+            ReadMaskSize(mask.ImageInfos.RGBFileName);
+        Label_MaskOriginal_Infos->setText(QStringLiteral("Size: (") + QString::number(Mask_OriginalWidth) +
+                                          QStringLiteral("x") + QString::number(Mask_OriginalHeight) +
+                                          QStringLiteral(")  Aspect ratio: ") +
+                                          QString::number(double(Mask_OriginalAspectRatio), 'f', 4));
+    }
     Label_ImageMipmapCount->setText(mipmapText(SpinEdit_ImageMipmapCount->value()));
     Label_MaskMipmapCount->setText(mipmapText(SpinEdit_MaskMipmapCount->value()));
     UpdateImageInfos();
@@ -1020,5 +1037,23 @@ void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_MaskSizeExit(QOb
         loHandlerReadInt(MouseUpDownEdit_MaskSize_X, mask.ImageTextureSizeX);
     else if (Sender == MouseUpDownEdit_MaskSize_Y)
         loHandlerReadInt(MouseUpDownEdit_MaskSize_Y, mask.ImageTextureSizeY);
+    Force_AllesAnzeigen();
+}
+
+void TForm_MirevoObjectLoadObjectCommandEditor::ReadMaskSize(const QString& FileName) {
+    const QSize size = FileName.isEmpty() ? QSize() : QImageReader(FileName).size();
+    Mask_OriginalWidth = size.isValid() ? size.width() : 0;
+    Mask_OriginalHeight = size.isValid() ? size.height() : 0;
+    Mask_OriginalAspectRatio = Mask_OriginalHeight > 0 ? float(Mask_OriginalWidth) / float(Mask_OriginalHeight) : 0.0f;
+}
+
+void TForm_MirevoObjectLoadObjectCommandEditor::Button_BrowseMaskFileClick() {
+    auto& mask = New_ImageData[size_t(std::clamp(MaskStage, 1, 2))];
+    QString name = mask.ImageInfos.RGBFileName;
+    if (!BrowseFile(QStringLiteral("Open an image file..."), QString(), name) || !CheckImageFileName(name, false))
+        return;
+    mask.ImageInfos.RGBFileName = name;
+    // A file whose size cannot be read keeps its name; the size stays unknown.
+    ReadMaskSize(name);
     Force_AllesAnzeigen();
 }
