@@ -1067,6 +1067,20 @@ TEST_F(LoadObjectEditorHandlers, TexturePages) {
              return F->MaskStage == 2 && F->New_ImageData[2].RenderTarget && !F->New_ImageData[1].RenderTarget;
          },
          [](auto* C) { return C->ImageData()[2].RenderTarget && !C->ImageData()[1].RenderTarget; }},
+        {"switching to the other mask level unchecks the mask boxes for all selected commands",
+         {},
+         [](auto* F) {
+             F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_1);
+             F->CheckBox_Selected_MaskFile->setChecked(true);
+             F->CheckBox_Selected_MaskTexture->setChecked(true);
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_2);
+         },
+         [](auto* F) {
+             return F->MaskStage == 2 && F->Panel_LoadImage_MaskData->parentWidget() == F->TabSheet_LoadImage_Mask_2 &&
+                    !F->CheckBox_Selected_MaskFile->isChecked() && !F->CheckBox_Selected_MaskTexture->isChecked();
+         },
+         [](auto* C) { return C->ImageData()[2].ImageInfos.RGBFileName.isEmpty(); }},
         {"a mask file of 1024 x 512 browsed for Mask[1]",
          {},
          [this](auto* F) {

@@ -2913,6 +2913,13 @@ void TForm_MirevoObjectLoadObjectCommandEditor::PageControl_Textures_TabChange()
     QWidget* current = PageControl_Textures->currentWidget();
     const int stage = current == TabSheet_LoadImage_Mask_2 ? 2 : current == TabSheet_LoadImage_Mask_1 ? 1 : MaskStage;
     if (current != TabSheet_LoadImage_Mask_1 && current != TabSheet_LoadImage_Mask_2) return;
+    // A mask setting meant for all selected commands is chosen again for
+    // the other mask level.
+    if (std::clamp(stage, 1, 2) != MaskStage)
+        for (QCheckBox* box :
+             {CheckBox_Selected_MaskFile, CheckBox_Selected_MaskCompressed, CheckBox_Selected_MaskAlphaSourcefile,
+              CheckBox_Selected_MaskAlphaChannel, CheckBox_Selected_MaskTexture, CheckBox_Selected_MaskMipmapCount})
+            box->setChecked(false);
     MaskStage = std::clamp(stage, 1, 2);
     if (Panel_LoadImage_MaskData->parentWidget() != current) {
         Panel_LoadImage_MaskData->setParent(current);

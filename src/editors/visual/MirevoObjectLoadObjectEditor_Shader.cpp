@@ -592,8 +592,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::UpdateShaderData() {
         } else {
             loShaderSetLabel(Label_EffectAction, QStringLiteral("OK"), "green");
             TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+            // A bare name names the file of the shader folder.
             const bool isDefault =
-                renderer && renderer->IsDefaultShaderRendering_Graphics(New_ShaderFile, New_ShaderTechnique);
+                renderer && (renderer->IsDefaultShaderRendering_Graphics(New_ShaderFile, New_ShaderTechnique) ||
+                             (!New_ShaderFile.contains(u'/') &&
+                              renderer->IsDefaultShaderRendering_Graphics(
+                                  QDir(QFileInfo(renderer->FD3D12_BaseShaderTechniques_FileName_Graphics).path())
+                                      .filePath(New_ShaderFile),
+                                  New_ShaderTechnique)));
             setTab(isDefault ? QStringLiteral("Shader (default)") : QStringLiteral("Shader (user)"));
         }
         New_ShaderTechniquePassInfos = settings;
