@@ -423,6 +423,7 @@ TEST_F(LoadObjectEditorMainWindow, EveryPageIsPaintedIntoAScreenshot) {
     for (const TShot& shot :
          {TShot{form->TabSheet_Basics, "Comment"}, TShot{form->TabSheet_Basic, "Basics"},
           TShot{form->TabSheet_ObjectParameters, "Type"}, TShot{form->TabSheet_Textures, "Textures"},
+          TShot{form->TabSheet_ShaderRendering, "ShaderWithoutManager"},
           TShot{form->TabSheet_StreamingMediaSettings, "streamingMEDIA"}, TShot{form->TabSheet_Stereo3D, "3DStereo"}}) {
         SCOPED_TRACE(shot.Name);
         pages->setCurrentWidget(shot.Page);

@@ -539,6 +539,8 @@ public:
     QLabel* Label_ImageMipmapCount = nullptr;
     QLabel* Label_MaskMipmapCount = nullptr;
     QPushButton* Button_BrowseMaskFile = nullptr;
+    QPushButton* Button_ImageAlphaFileBrowse = nullptr;
+    QPushButton* Button_TextSource_FileNameURL_Select = nullptr;
     // The size of the mask level's file (0 while unknown).
     int Mask_OriginalWidth = 0;
     int Mask_OriginalHeight = 0;

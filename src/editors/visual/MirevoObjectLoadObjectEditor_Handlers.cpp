@@ -227,6 +227,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
         scFontComboBox_Font = loHandlerNamed(new QComboBox(font), QStringLiteral("scFontComboBox_Font"));
         scFontComboBox_Font->addItems(QFontDatabase::families());
         scFontComboBox_Font->setMaxVisibleItems(24);
+        scFontComboBox_Font->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        scFontComboBox_Font->setMinimumContentsLength(16);
         // The typed font name is the legacy panel's, which no one shows.
         Edit_Text_FontName->setObjectName(QStringLiteral("Edit_Text_Font"));
         Edit_Text_FontName->setReadOnly(true);
@@ -285,6 +287,18 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
             Force_AllesAnzeigen();
         });
 
+        Button_TextSource_FileNameURL_Select =
+            loHandlerNamed(new QPushButton(QStringLiteral("select..."), Edit_TextSource_FileNameURL->parentWidget()),
+                           QStringLiteral("Button_TextSource_FileNameURL_Select"));
+        if (auto* box = qobject_cast<QBoxLayout*>(Edit_TextSource_FileNameURL->parentWidget()->layout()))
+            box->insertWidget(box->indexOf(Edit_TextSource_FileNameURL) + 1, Button_TextSource_FileNameURL_Select);
+        connect(Button_TextSource_FileNameURL_Select, &QPushButton::clicked, this, [this] {
+            QString name = New_SurfaceFont_TextSourceFileNameURL;
+            if (!BrowseFile(QStringLiteral("Open a text file..."), QString(), name)) return;
+            New_SurfaceFont_TextSourceFileNameURL = name;
+            Force_AllesAnzeigen();
+        });
+
         auto* spacing = loHandlerNamed(new QGroupBox(QStringLiteral("Spacing"), TabSheet_Form_Text),
                                        QStringLiteral("GroupBox_Text_Spacing"));
         auto* grid = new QGridLayout(spacing);
@@ -336,8 +350,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
         connect(CheckBox_ThreeDeeModel_Options_LoadTextures, &QCheckBox::clicked, this, [this](bool On) {
             if (!IsLoadObjectFormUpdating()) New_ThreeDeeModelLoadOwnTextures = On;
         });
-        QWidget* options = CheckBox_ThreedeeModel_Options_Autoscale->parentWidget();
-        auto* grid = new QGridLayout;
+        auto* options = loHandlerNamed(new QGroupBox(QStringLiteral("Textures"), TabSheet_Form_3DModel),
+                                       QStringLiteral("GroupBox_ThreeDeeModel_Options_Textures"));
+        auto* grid = new QGridLayout(options);
         for (int i = 0; i < 3; ++i) {
             auto* calc =
                 loHandlerNamed(new QComboBox(options),
@@ -360,7 +375,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
                 if (!IsLoadObjectFormUpdating()) New_ThreeDeeModelAutoCorrectTexCoords[size_t(i)] = On;
             });
         }
-        if (auto* box = qobject_cast<QBoxLayout*>(options->layout())) box->addLayout(grid);
+        if (auto* box = qobject_cast<QBoxLayout*>(TabSheet_Form_3DModel->layout()))
+            box->insertWidget(box->count() - 1, options);
     }
 
     // Mesh processing of 3D models and text.
@@ -372,7 +388,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
         CheckBox_MeshPostProcessing_Enable = loHandlerCheck(
             QStringLiteral("CheckBox_MeshPostProcessing_Enable"),
             QStringLiteral("Enable (include tangents && binormals to vertexes)"), TabSheet_MeshProcessing);
-        grid->addWidget(CheckBox_MeshPostProcessing_Enable, 0, 0, 1, 4);
+        grid->addWidget(CheckBox_MeshPostProcessing_Enable, 0, 0, 1, 3);
         connect(CheckBox_MeshPostProcessing_Enable, &QCheckBox::clicked, this, [this](bool On) {
             if (IsLoadObjectFormUpdating()) return;
             New_Mesh_PostProcessing_Enable_Tangents_BiTangents = On;
@@ -382,7 +398,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
             QCheckBox* box = loHandlerCheck(QStringLiteral("CheckBox_MeshPostProcessing_") + QString::number(i),
                                             QString::fromLatin1(cLoMeshFlags[i].Caption), TabSheet_MeshProcessing);
             CheckBox_MeshPostProcessing_Flags[size_t(i)] = box;
-            grid->addWidget(box, 1 + i / 4, i % 4);
+            grid->addWidget(box, 1 + i / 3, i % 3);
             connect(box, &QCheckBox::toggled, this, [this, i] { CheckBox_MeshPostProcessing_Click(i); });
         }
         const std::pair<TMouseUpDownEdit**, const char*> edits[] = {
@@ -400,9 +416,10 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
             TMouseUpDownEdit* edit = loHandlerEdit(QString::fromLatin1(edits[i].second), TabSheet_MeshProcessing);
             *edits[i].first = edit;
             edit->setToolTip(QStringLiteral("(Double-click to set default value)"));
-            grid->addWidget(new QLabel(QString::fromLatin1(captions[i]), TabSheet_MeshProcessing), 6 + i / 2,
-                            (i % 2) * 2);
-            grid->addWidget(edit, 6 + i / 2, (i % 2) * 2 + 1);
+            auto* row = new QHBoxLayout;
+            row->addWidget(new QLabel(QString::fromLatin1(captions[i]), TabSheet_MeshProcessing));
+            row->addWidget(edit, 1);
+            grid->addLayout(row, 7 + i / 3, i % 3);
             edit->installEventFilter(dbl);
             connect(edit, &QLineEdit::editingFinished, this, [this, edit] { Mesh_NumberEditExit(edit); });
         }
@@ -466,6 +483,19 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
     Label_MaskMipmapCount =
         loHandlerNamed(new QLabel(SpinEdit_MaskMipmapCount->parentWidget()), QStringLiteral("Label_MaskMipmapCount"));
     SpinEdit_MaskMipmapCount->parentWidget()->layout()->addWidget(Label_MaskMipmapCount);
+    Button_ImageAlphaFileBrowse =
+        loHandlerNamed(new QPushButton(QStringLiteral("..."), Edit_ImageAlphafile->parentWidget()),
+                       QStringLiteral("Button_ImageAlphaFileBrowse"));
+    Button_ImageAlphaFileBrowse->setFixedWidth(28);
+    if (auto* box = qobject_cast<QBoxLayout*>(Edit_ImageAlphafile->parentWidget()->layout()))
+        box->insertWidget(box->indexOf(Edit_ImageAlphafile) + 1, Button_ImageAlphaFileBrowse);
+    connect(Button_ImageAlphaFileBrowse, &QPushButton::clicked, this, [this] {
+        QString name = New_ImageData[0].ImageInfos.AlphaFileName;
+        if (!BrowseFile(QStringLiteral("Open an image file..."), QString(), name) || !CheckImageFileName(name, false))
+            return;
+        New_ImageData[0].ImageInfos.AlphaFileName = name;
+        Force_AllesAnzeigen();
+    });
     connect(CheckBox_ImageTexture_Compressed, &QCheckBox::clicked, this, [this](bool On) {
         if (!IsLoadObjectFormUpdating()) New_ImageData[0].UseTextureCompression = On;
     });

@@ -375,6 +375,12 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
     static_cast<QVBoxLayout*>(TabSheet_ShaderLight->layout())->addStretch(1);
     PageControl_ShaderSettings->addTab(TabSheet_ShaderLight, QStringLiteral("Shadowmap"));
 
+    // Long file names and variable descriptions do not widen the page.
+    for (QComboBox* box : TabSheet_ShaderRendering->findChildren<QComboBox*>()) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(12);
+    }
+
     // Handlers.
     connect(ComboBox_Shaderfile, &QComboBox::activated, this, [this] { ComboBox_ShaderfileExit(); });
     connect(ComboBox_Shaderfile->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_ShaderfileExit(); });
