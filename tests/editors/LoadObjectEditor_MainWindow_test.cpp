@@ -18,11 +18,15 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "media/forms/Frame_QMX_DSFilterConfiguration.h"
 #include "media/forms/Frame_QMX_DSFilterConfiguration_FileSource.h"
+#include "platform/gpu/ZelGpu.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
 #include "services/CommandEditorServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -30,6 +34,7 @@
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_ParameterCommands.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
 #include <QAction>
@@ -40,7 +45,9 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -48,6 +55,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -415,6 +423,7 @@ TEST_F(LoadObjectEditorMainWindow, EveryPageIsPaintedIntoAScreenshot) {
     for (const TShot& shot :
          {TShot{form->TabSheet_Basics, "Comment"}, TShot{form->TabSheet_Basic, "Basics"},
           TShot{form->TabSheet_ObjectParameters, "Type"}, TShot{form->TabSheet_Textures, "Textures"},
+          TShot{form->TabSheet_ShaderRendering, "ShaderWithoutManager"},
           TShot{form->TabSheet_StreamingMediaSettings, "streamingMEDIA"}, TShot{form->TabSheet_Stereo3D, "3DStereo"}}) {
         SCOPED_TRACE(shot.Name);
         pages->setCurrentWidget(shot.Page);
@@ -436,6 +445,674 @@ TEST_F(LoadObjectEditorMainWindow, EveryPageIsPaintedIntoAScreenshot) {
     EXPECT_EQ(form->PageControl_Textures->tabText(3), QStringLiteral("Mask[3]"));
     EXPECT_FALSE(form->ShaderMaskEditorFrames[0]->isHidden());
     form->scButton_Cancel->click();
+}
+
+// An effect file with a two-pass technique whose variables 3, 7 and 12 are
+// described, and a technique whose pixel shader does not exist.
+const char* const kLoEffectHLSL =
+    "cbuffer TColour : register(b0) { float4 cColour; };\n"
+    "float4 VS_Main(float3 Pos : POSITION) : SV_Position { return float4(Pos, 1.0); }\n"
+    "float4 PS_Main() : SV_Target { return cColour; }\n";
+const char* const kLoEffect =
+    "#include \"LoEffect.hlsl\"\n"
+    "technique Good\n"
+    "#define SV[3] 1.0 Gain\n"
+    "#define SV[7] 0.5 Offset\n"
+    "#define SV[12] 2 Scale\n"
+    "pass P0\nVertexShader = compile vs_5_1 VS_Main();\nPixelShader = compile ps_5_1 PS_Main();\n"
+    "pass P1\nVertexShader = compile vs_5_1 VS_Main();\nPixelShader = compile ps_5_1 PS_Main();\n"
+    "technique Broken\n"
+    "pass P\nVertexShader = compile vs_5_1 VS_Main();\nPixelShader = compile ps_5_1 PS_Nowhere();\n";
+
+// One event on the Shader page: the working copy after it, the command
+// after the next transfer.
+struct TLoShaderEdit {
+    const char* Name;
+    std::function<void(TForm_MirevoObjectLoadObjectCommandEditor*)> Event;
+    std::function<bool(TForm_MirevoObjectLoadObjectCommandEditor*)> WorkingCopy;
+    std::function<bool(TMirevoObjectLoadObjectCommand*)> Command;
+};
+
+TEST_F(LoadObjectEditorMainWindow, ShaderPageShowsTheLiveStatusAndEditsTheShaderValues) {
+    // The shader manager compiles for a Vulkan device through the
+    // renderer-tools library, as the renderer's own does.
+    zelgpu::TGpuDevicePtr device;
+    ASSERT_EQ(zelgpu::TGpuDevice::Create(zelgpu::TGpuDeviceOptions{}, device), zelgpu::GPU_S_OK);
+    QString toolsText;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), toolsText))
+        << toolsText.toStdString();
+    const TFileTypeDescrArray savedShaderTypes = ShaderFileTypes;
+    TFileTypeDescr effectType;
+    effectType.Ending = QStringLiteral(".zelfx");
+    effectType.Descr = QStringLiteral("Effect");
+    ShaderFileTypes = {effectType};
+    auto manager = std::make_unique<TQMX_D3D12_Shader_Manager>();
+    ASSERT_EQ(GlobalShaderManager, manager.get());
+    manager->Shaders_Init(device);
+    const auto cleanup = qScopeGuard([&] {
+        FreeCommandEditors();
+        manager.reset();
+        ZEL_Renderer_Tools_Dll_Unload();
+        ShaderFileTypes = savedShaderTypes;
+    });
+    {
+        QFile hlsl(DataRoot.filePath(QStringLiteral("LoEffect.hlsl")));
+        ASSERT_TRUE(hlsl.open(QIODevice::WriteOnly));
+        hlsl.write(kLoEffectHLSL);
+        QFile effect(DataRoot.filePath(QStringLiteral("LoEffect.zelfx")));
+        ASSERT_TRUE(effect.open(QIODevice::WriteOnly));
+        effect.write(kLoEffect);
+    }
+    const QString effect = DataRoot.filePath(QStringLiteral("LoEffect.zelfx"));
+    TMirevoObjectLoadObjectCommand* command = Add(3, 1 * LoSec, [&](TMirevoObjectLoadObjectCommand* C) {
+        C->SetImageFile(0, Red);
+        C->SetShaderFile(effect);
+        C->FShaderTechniqueToUse = QStringLiteral("Good");
+    });
+    SelectOnly({command});
+    TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(command);
+    ASSERT_NE(form, nullptr);
+    form->resize(720, 760);
+    form->PageControl_Editor->setCurrentWidget(form->TabSheet_ShaderRendering);
+    QTabWidget* pages = form->PageControl_Editor;
+    auto shaderTab = [&] { return TabText(pages, form->TabSheet_ShaderRendering); };
+
+    // The technique compiles on the manager's thread; the form's idle pass
+    // notices the manager's change and shows the result.
+    auto idle = [form] { form->IdleAction(form, 0); };
+    const bool okShown = zeltest::WaitUntil([&] {
+        idle();
+        return form->Label_EffectAction->text() == QStringLiteral("OK");
+    });
+    ASSERT_TRUE(okShown) << form->Label_EffectAction->text().toStdString();
+    EXPECT_EQ(shaderTab(), QStringLiteral("Shader (user)"));
+    EXPECT_EQ(form->ComboBox_ShaderTechniqueToUse->count(), 2);
+    EXPECT_EQ(form->ComboBox_ShaderTechniqueToUse->itemText(0), QStringLiteral("Good"));
+    EXPECT_EQ(form->ComboBox_ShaderTechniqueToUse->itemText(1), QStringLiteral("Broken"));
+    EXPECT_EQ(TabText(form->PageControl_ShaderSettings, form->TabSheet_AdditionalRendertarget),
+              QStringLiteral("Rendertargets (1)"));
+    EXPECT_EQ(form->CheckBox_SRT_Enable->text(), QStringLiteral("Enabled (1)"));
+    EXPECT_TRUE(form->CheckBox_SRT_Enable->isChecked());
+    const QString status = form->Memo_EffectErrorMessage->toPlainText();
+    EXPECT_TRUE(status.contains(QStringLiteral("Pass[1]: P1"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("  PixelShader = PS_Main  ps_5_1"))) << status.toStdString();
+    const QString variables = form->Memo_ShaderTechniqueVariables->toPlainText();
+    EXPECT_TRUE(variables.contains(QStringLiteral("SV[7]: "))) << variables.toStdString();
+    EXPECT_TRUE(variables.contains(QStringLiteral("Offset"))) << variables.toStdString();
+    EXPECT_TRUE(form->FShaderSubtrackAssignmentSingleTrackSettings_Frames[4]
+                    .ComboBox_ShaderSubtrack_Type->itemText(12)
+                    .startsWith(QStringLiteral("SV[12] ")));
+
+    // The page with its live state.
+    zeltest::RunEventsFor(50);
+    {
+        const QImage image = form->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("LoadObjectEditor_Shader"))));
+        // The green "OK" of the status label is drawn.
+        QLabel* label = form->Label_EffectAction;
+        const QRect area = label->rect().translated(label->mapTo(form, QPoint()));
+        int green = 0;
+        for (int y = area.top(); y < area.bottom(); ++y)
+            for (int x = area.left(); x < area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                green += c.green() > 90 && c.red() < 60 && c.blue() < 60;
+            }
+        EXPECT_GT(green, 5);
+    }
+
+    auto entry = [](auto* Status, int J) { return Status->ShaderTrackAssignedToShaderVar[J]; };
+    const std::vector<TLoShaderEdit> edits = {
+        {"Auto assign: the described variables, then the ones above the highest",
+         [](auto* F) { F->SpeedButton_ShaderSubtrackAssignment_Auto->click(); },
+         [&](auto* F) {
+             const auto* s = &F->New_ShaderSetParametersStatus;
+             return entry(s, 0).DestVarID == 3 && entry(s, 1).DestVarID == 7 && entry(s, 2).DestVarID == 12 &&
+                    entry(s, 3).DestVarID == 13 && entry(s, 19).DestVarID == 29 &&
+                    entry(s, 19).DestVarCalcType == svctAdd;
+         },
+         [&](auto* C) {
+             const auto* s = &C->ShaderSetParametersStatus;
+             return entry(s, 2).DestVarID == 12 && entry(s, 19).DestVarID == 29;
+         }},
+        {"a subtrack's variable and operation",
+         [](auto* F) {
+             auto& f = F->FShaderSubtrackAssignmentSingleTrackSettings_Frames[5];
+             emit f.ComboBox_ShaderSubtrack_Type->activated(40);
+             emit f.ComboBox_ShaderSubtrack_CalcType->activated(1);
+         },
+         [&](auto* F) {
+             return entry(&F->New_ShaderSetParametersStatus, 5).DestVarID == 40 &&
+                    entry(&F->New_ShaderSetParametersStatus, 5).DestVarCalcType == svctMultiplicate;
+         },
+         [&](auto* C) {
+             return entry(&C->ShaderSetParametersStatus, 5).DestVarID == 40 &&
+                    entry(&C->ShaderSetParametersStatus, 5).DestVarCalcType == svctMultiplicate;
+         }},
+        {"manual render target of 512 x 512 from the size list",
+         [](auto* F) {
+             emit F->ComboBox_SRT_SizeType->activated(0);
+             emit F->ComboBox_SRT_Size->activated(9);
+         },
+         [](auto* F) {
+             return F->New_ShaderRendertargetData.SizeType == rttstManual &&
+                    F->New_ShaderRendertargetData.SizeX == 512 && F->New_ShaderRendertargetData.SizeY == 512;
+         },
+         [](auto* C) { return C->FShaderRendertargetData.SizeX == 512 && C->FShaderRendertargetData.SizeY == 512; }},
+        {"a render-target width that is no number keeps the width",
+         [](auto* F) {
+             F->MouseUpDownEdit_SRT_SizeX->setText(QStringLiteral("12a"));
+             F->MouseUpDownEdit_SRT_SizeXYExit(F->MouseUpDownEdit_SRT_SizeX);
+             F->MouseUpDownEdit_SRT_SizeY->setText(QStringLiteral("256"));
+             F->MouseUpDownEdit_SRT_SizeXYExit(F->MouseUpDownEdit_SRT_SizeY);
+         },
+         [](auto* F) {
+             return F->New_ShaderRendertargetData.SizeX == 512 && F->New_ShaderRendertargetData.SizeY == 256;
+         },
+         [](auto* C) { return C->FShaderRendertargetData.SizeX == 512 && C->FShaderRendertargetData.SizeY == 256; }},
+        {"shadow map: 2D map and a format",
+         [](auto* F) {
+             F->CheckBox_ShaderlightShadowmap_2D->click();
+             emit F->ComboBox_ShaderlightShadowmap_Format->activated(3);
+         },
+         [](auto* F) { return F->New_ShaderLightShadowMap_Load2DMap && F->New_ShaderLightShadowMap_Data.Format == 3; },
+         [](auto* C) { return C->FShaderLightShadowMap_Load2DMap && C->FShaderLightShadowMap_Data.Format == 3; }},
+        {"the technique that does not compile",
+         [](auto* F) {
+             F->ComboBox_ShaderTechniqueToUse->setCurrentIndex(1);
+             emit F->ComboBox_ShaderTechniqueToUse->activated(1);
+         },
+         [](auto* F) {
+             return F->New_ShaderTechnique == QStringLiteral("Broken") &&
+                    F->Label_EffectAction->text() == QStringLiteral("ERROR: Compilation failed");
+         },
+         [](auto* C) { return C->FShaderTechniqueToUse == QStringLiteral("Broken"); }},
+    };
+    for (const TLoShaderEdit& edit : edits) {
+        SCOPED_TRACE(edit.Name);
+        EXPECT_FALSE(edit.Command(command));
+        edit.Event(form);
+        EXPECT_TRUE(zeltest::WaitUntil([&] {
+            idle();
+            return edit.WorkingCopy(form);
+        }));
+        form->UpdateToProject();
+        EXPECT_TRUE(edit.Command(command));
+    }
+    EXPECT_EQ(shaderTab(), QStringLiteral("Shader (ERROR)"));
+    // Technique change asked for an automatic assignment: nothing is
+    // described, so the subtracks take the variables 1 to 20.
+    EXPECT_EQ(entry(&form->New_ShaderSetParametersStatus, 0).DestVarID, 1);
+    EXPECT_EQ(entry(&form->New_ShaderSetParametersStatus, 19).DestVarID, 20);
+
+    // Two optimisation levels checked together are the level of both bits.
+    QListWidget* flags = form->CheckListBox_Shader_CompilerFlags;
+    auto flagItem = [flags](const char* Name) {
+        return flags->findItems(QString::fromLatin1(Name), Qt::MatchExactly).value(0);
+    };
+    flagItem("D3DXSHADER_OPTIMIZATION_LEVEL0")->setCheckState(Qt::Checked);
+    flagItem("D3DXSHADER_OPTIMIZATION_LEVEL3")->setCheckState(Qt::Checked);
+    EXPECT_EQ(form->New_ShaderCompilerFlags, 49152u);
+    for (int i = 0; i < flags->count(); ++i)
+        EXPECT_EQ(flags->item(i)->checkState() == Qt::Checked,
+                  flags->item(i)->text() == QStringLiteral("D3DXSHADER_OPTIMIZATION_LEVEL2"))
+            << flags->item(i)->text().toStdString();
+
+    // A file that is not there.
+    form->ComboBox_Shaderfile->setEditText(DataRoot.filePath(QStringLiteral("missing.zelfx")));
+    form->ComboBox_ShaderfileExit();
+    form->Alles_Anzeigen(form);
+    EXPECT_EQ(form->Label_EffectAction->text(), QStringLiteral("ERROR"));
+    EXPECT_EQ(shaderTab(), QStringLiteral("Shader (Error!)"));
+    EXPECT_TRUE(form->Memo_EffectErrorMessage->toPlainText().endsWith(QStringLiteral("\n NOT FOUND!")));
+    EXPECT_EQ(form->ComboBox_ShaderTechniqueToUse->count(), 0);
+
+    // 3D-Stereo: the swapped eyes reach the command with the next transfer.
+    pages->setCurrentWidget(form->TabSheet_Stereo3D);
+    form->CheckBox_Stereo3D_SwapEye_Mask1->click();
+    EXPECT_FALSE(command->GetStereo3DSwappedEyes(1));
+    zeltest::RunEventsFor(50);
+    {
+        const QImage image = form->grab().toImage();
+        EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("LoadObjectEditor_3DStereo_Swapped"))));
+        QCheckBox* box = form->CheckBox_Stereo3D_SwapEye_Mask1;
+        const QRect area = box->rect().translated(box->mapTo(form, QPoint()));
+        QSet<QRgb> colours;
+        for (int y = area.top(); y < area.bottom(); ++y)
+            for (int x = area.left(); x < area.right(); ++x) colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), 3);
+    }
+    form->UpdateToProject();
+    EXPECT_TRUE(command->GetStereo3DSwappedEyes(1));
+    EXPECT_FALSE(command->GetStereo3DSwappedEyes(0));
+    form->scButton_Cancel->click();
+}
+
+// One handler event on a page: the working copy after it, the command after
+// the next transfer.
+struct TLoHandlerEvent {
+    const char* Name;
+    std::function<void(TMirevoObjectLoadObjectCommand*)> Setup;
+    std::function<void(TForm_MirevoObjectLoadObjectCommandEditor*)> Event;
+    std::function<bool(TForm_MirevoObjectLoadObjectCommandEditor*)> WorkingCopy;
+    std::function<bool(TMirevoObjectLoadObjectCommand*)> Command;
+};
+
+// Text into an edit as the user types it, then its exit.
+void LoTypeAndLeave(QLineEdit* Edit, const QString& Text) {
+    Edit->setText(Text);
+    emit Edit->editingFinished();
+}
+
+void LoChoose(QComboBox* Box, int Index) {
+    Box->setCurrentIndex(Index);
+    emit Box->activated(Index);
+}
+
+class LoadObjectEditorHandlers : public LoadObjectEditorMainWindow {
+protected:
+    void SetUp() override {
+        LoadObjectEditorMainWindow::SetUp();
+        SavedModelTypes = Model3DFileTypes;
+        TFileTypeDescr model;
+        model.Ending = QStringLiteral(".obj");
+        model.Descr = QStringLiteral("Wavefront");
+        Model3DFileTypes = {model};
+    }
+    void TearDown() override {
+        Model3DFileTypes = SavedModelTypes;
+        LoadObjectEditorMainWindow::TearDown();
+    }
+    // Each event on a command of its own, opened through the main window.
+    void Run(const std::vector<TLoHandlerEvent>& Events) {
+        int64_t start = 1 * LoSec;
+        for (const TLoHandlerEvent& event : Events) {
+            SCOPED_TRACE(event.Name);
+            TMirevoObjectLoadObjectCommand* command = Add(3, start, event.Setup);
+            start += 400 * LoSec;
+            SelectOnly({command});
+            TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(command);
+            ASSERT_NE(form, nullptr);
+            event.Event(form);
+            EXPECT_TRUE(event.WorkingCopy(form));
+            if (form->Needs_Alles_Anzeigen()) form->Alles_Anzeigen(form);
+            form->UpdateToProject();
+            EXPECT_TRUE(event.Command(command));
+            form->scButton_OK->click();
+        }
+    }
+    TFileTypeDescrArray SavedModelTypes;
+};
+
+TEST_F(LoadObjectEditorHandlers, BasicsAndTypePages) {
+    const QString red = Red;
+    // A set-parameters command on the edited address draws it into the
+    // object four addresses on, whose image is a 1920 x 1080 render target.
+    auto rtarget = [this](int Offset, bool TargetIsRendertarget) {
+        return [this, Offset, TargetIsRendertarget](TMirevoObjectLoadObjectCommand* C) {
+            TCommandAccess access(M, true);
+            auto* parameters = new TMirevoObjectSetParametersCommand(M);
+            parameters->SetAddress(C->Address());
+            parameters->SetStartZeit(C->StartZeit());
+            parameters->SetDauer(C->Dauer());
+            parameters->SetParametersStatus.Rendertarget_RelativeDevice = Offset;
+            parameters->SetParametersStatus.Rendertarget_TextureLevel = 0;
+            parameters->GetParentCommandList();
+            auto* target = new TMirevoObjectLoadObjectCommand(M);
+            target->SetAddress(C->Address() + 4);
+            target->SetStartZeit(C->StartZeit());
+            target->SetDauer(C->Dauer());
+            target->Level(0)->RenderTarget = TargetIsRendertarget;
+            target->Level(0)->ImageInfos.MaxWidth = 1920;
+            target->Level(0)->ImageInfos.MaxHeight = 1080;
+            target->GetParentCommandList();
+        };
+    };
+    const float ratio = 1920.0f / 1080.0f;
+    const std::vector<TLoHandlerEvent> events = {
+        {"Touch from outside unchecks Touch from inside",
+         {},
+         [](auto* F) { F->CheckBox_mirevo_ScaleNewObjects_BIG->click(); },
+         [](auto* F) { return !F->CheckBox_mirevo_ScaleNewObjects_SMALL->isChecked(); },
+         [](auto* C) { return C->FImageTouchFromOutside; }},
+        {"visibility: the hint names the choice",
+         {},
+         [](auto* F) { LoChoose(F->ComboBox_MultiheadVisibility, 2); },
+         [](auto* F) {
+             return F->New_MultiheadVisibility == 2 &&
+                    F->ComboBox_MultiheadVisibility->toolTip() == F->ComboBox_MultiheadVisibility->itemText(2);
+         },
+         [](auto* C) { return C->FMultiheadVisibility == 2; }},
+        {"RTarget: the render target's aspect ratio", rtarget(4, true),
+         [](auto* F) { F->Button_ImageWorldAspectRatio_To_Rendertarget->click(); },
+         [](auto* F) { return F->MouseUpDownEdit_ImageWorldAspectRatio->text() == QStringLiteral("1.7777778"); },
+         [ratio](auto* C) { return std::fabs(C->ImageWorldAspectRatio() - ratio) < 1e-5f; }},
+        {"RTarget: a target that is no render target gives the screen's", rtarget(4, false),
+         [](auto* F) { F->Button_ImageWorldAspectRatio_To_Rendertarget->click(); },
+         [](auto* F) { return F->MouseUpDownEdit_ImageWorldAspectRatio->text() == QStringLiteral("1.0000000"); },
+         [](auto* C) { return C->ImageWorldAspectRatio() == 1.0f; }},
+        {"RTarget: an offset of 0 gives the screen's", rtarget(0, true),
+         [](auto* F) { F->Button_ImageWorldAspectRatio_To_Rendertarget->click(); },
+         [](auto* F) { return F->MouseUpDownEdit_ImageWorldAspectRatio->text() == QStringLiteral("1.0000000"); },
+         [](auto* C) { return C->ImageWorldAspectRatio() == 1.0f; }},
+        {"a Z-image that is no image is replaced by the stored one", [red](auto* C) { C->SetZImageFile(red); },
+         [](auto* F) { LoTypeAndLeave(F->Edit_ZImagefile, QStringLiteral("notes.txt")); },
+         [red](auto* F) { return F->Edit_ZImagefile->text() == red && F->New_ZImageFileName == red; },
+         [red](auto* C) { return C->ZImageFile() == red; }},
+        {"an empty Z-image name is taken", [red](auto* C) { C->SetZImageFile(red); },
+         [](auto* F) { LoTypeAndLeave(F->Edit_ZImagefile, QString()); },
+         [](auto* F) { return F->New_ZImageFileName.isEmpty(); }, [](auto* C) { return C->ZImageFile().isEmpty(); }},
+        {"text type: 2D Texture stays a 3D mesh", [](auto* C) { C->FLayoutType = mrvltText; },
+         [](auto* F) { LoChoose(F->ComboBox_Text_Type, 0); }, [](auto* F) { return F->New_SurfaceFontType == 1; },
+         [](auto* C) { return C->FSurfaceFontType == 1; }},
+        {"line spacing with a comma keeps the value, with a point takes it",
+         [](auto* C) { C->FLayoutType = mrvltText; },
+         [](auto* F) {
+             LoTypeAndLeave(F->MouseUpDownEdit_Font_LineSpacing, QStringLiteral("1,5"));
+             EXPECT_FLOAT_EQ(F->New_SurfaceFont_LineSpacing, 1.0f);
+             LoTypeAndLeave(F->MouseUpDownEdit_Font_CharacterSpacing, QStringLiteral("1.5"));
+         },
+         [](auto* F) { return F->New_SurfaceFont_CharacterSpacing == 1.5f && F->New_SurfaceFont_LineSpacing == 1.0f; },
+         [](auto* C) { return C->FSurfaceFont_CharacterSpacing == 1.5f; }},
+        {"double click on the 3D depth sets the default",
+         [](auto* C) {
+             C->FLayoutType = mrvltText;
+             C->FSurfaceFont3DDepth = 0.7f;
+         },
+         [](auto* F) {
+             F->MouseUpDownEdit_Text_3DDepth->setText(QStringLiteral("0.3"));
+             QTest::mouseDClick(F->MouseUpDownEdit_Text_3DDepth, Qt::LeftButton);
+         },
+         [](auto* F) {
+             return F->New_SurfaceFont3DDepth == 0.1f &&
+                    F->MouseUpDownEdit_Text_3DDepth->text() == QStringLiteral("0.1000000");
+         },
+         [](auto* C) { return C->FSurfaceFont3DDepth == 0.1f; }},
+        {"Full alphabet loads every character", [](auto* C) { C->FLayoutType = mrvltText; },
+         [](auto* F) { F->CheckBox_Text_NOT_CharactersOnly->click(); },
+         [](auto* F) { return !F->New_SurfaceFontCharactersOnly; },
+         [](auto* C) { return !C->FSurfaceFontCharactersOnly; }},
+        {"a font of the font database", [](auto* C) { C->FLayoutType = mrvltText; },
+         [](auto* F) {
+             ASSERT_GT(F->scFontComboBox_Font->count(), 0);
+             LoChoose(F->scFontComboBox_Font, F->scFontComboBox_Font->count() - 1);
+         },
+         [](auto* F) {
+             return F->New_SurfaceFontName == F->scFontComboBox_Font->itemText(F->scFontComboBox_Font->count() - 1);
+         },
+         [](auto* C) { return !C->FSurfaceFontName.isEmpty(); }},
+    };
+    Run(events);
+}
+
+TEST_F(LoadObjectEditorHandlers, ModelAndMeshPage) {
+    const QString model = DataRoot.filePath(QStringLiteral("cube.obj"));
+    const QString blend = DataRoot.filePath(QStringLiteral("blend.obj"));
+    auto asModel = [model](TMirevoObjectLoadObjectCommand* C) {
+        C->FLayoutType = mrvlt3DModel;
+        C->SetThreeDeeModelFile(model);
+    };
+    const std::vector<TLoHandlerEvent> events = {
+        {"Orthogonalize from U clears its two rivals with one display request",
+         [asModel](auto* C) {
+             asModel(C);
+             C->FMesh_PostProcessing_Compute = 0x8 | 0x10 | 0x1;
+         },
+         [](auto* F) {
+             F->MeshFlagDisplayRequests = 0;
+             F->CheckBox_MeshPostProcessing_Flags[5]->click();
+         },
+         [](auto* F) {
+             return F->New_Mesh_PostProcessing_Compute == (0x20u | 0x1u) && F->MeshFlagDisplayRequests == 1;
+         },
+         [](auto* C) { return C->FMesh_PostProcessing_Compute == (0x20u | 0x1u); }},
+        {"Vertex cache clears Stripe reorder",
+         [asModel](auto* C) {
+             asModel(C);
+             C->FMesh_PostProcessing_Optimize = 0x8000000;
+         },
+         [](auto* F) { F->CheckBox_MeshPostProcessing_Flags[13]->click(); },
+         [](auto* F) {
+             return F->New_Mesh_PostProcessing_Optimize == 0x4000000u &&
+                    !F->CheckBox_MeshPostProcessing_Flags[14]->isChecked();
+         },
+         [](auto* C) { return C->FMesh_PostProcessing_Optimize == 0x4000000u; }},
+        {"a partial-edge threshold that is no number stores the default", asModel,
+         [](auto* F) { LoTypeAndLeave(F->MouseUpDownEdit_PartialEdgeThreshold, QStringLiteral("abc")); },
+         [](auto* F) { return F->New_Mesh_PostProcessing_PartialEdgeThreshold == -1.01f; },
+         [](auto* C) { return C->FMesh_PostProcessing_PartialEdgeThreshold == -1.01f; }},
+        {"double click on the adjacency epsilon sets 0",
+         [asModel](auto* C) {
+             asModel(C);
+             C->FMesh_PostProcessing_AdjacencyEpsilon = 0.25f;
+         },
+         [](auto* F) {
+             QTest::mouseDClick(F->MouseUpDownEdit_MeshPostProcessing_GenerateAdjacency_Epsilon, Qt::LeftButton);
+         },
+         [](auto* F) {
+             return F->New_Mesh_PostProcessing_AdjacencyEpsilon == 0.0f &&
+                    F->MouseUpDownEdit_MeshPostProcessing_GenerateAdjacency_Epsilon->text() ==
+                        QStringLiteral("0.0000000");
+         },
+         [](auto* C) { return C->FMesh_PostProcessing_AdjacencyEpsilon == 0.0f; }},
+        {"a model name of another type is replaced by the stored one", asModel,
+         [](auto* F) { LoTypeAndLeave(F->Edit_3DModel_File, QStringLiteral("cube.txt")); },
+         [model](auto* F) { return F->Edit_3DModel_File->text() == model && F->New_ThreeDeeModelFile == model; },
+         [model](auto* C) { return C->ThreeDeeModelFile() == model; }},
+        {"the ... of Blend model[0] sets the blend model, not the main model",
+         [asModel](auto* C) {
+             asModel(C);
+             C->SetThreeDeeModelFile_Blend_Count(1);
+         },
+         [blend](auto* F) {
+             F->BrowseFileHook = [blend](const QString&, QString& Name) {
+                 Name = blend;
+                 return true;
+             };
+             F->Button_Browse_3DModel_Blend_0->click();
+         },
+         [model, blend](auto* F) {
+             return F->Edit_3DModel_Blend_0->text() == blend && F->New_ThreeDeeModelFile == model;
+         },
+         [model, blend](auto* C) {
+             return C->ThreeDeeModelFile() == model && C->GetThreeDeeModelFile_Blend(0) == blend;
+         }},
+        {"the ... of File sets the main model", asModel,
+         [blend](auto* F) {
+             F->BrowseFileHook = [blend](const QString&, QString& Name) {
+                 Name = blend;
+                 return true;
+             };
+             F->Button_Browse_3DModel_File->click();
+         },
+         [blend](auto* F) { return F->New_ThreeDeeModelFile == blend; },
+         [blend](auto* C) { return C->ThreeDeeModelFile() == blend; }},
+        {"Tex[1] calculation and its coordinates", asModel,
+         [](auto* F) {
+             LoChoose(F->ComboBox_ThreeDeeModel_Options_TexCalctype[1], 2);
+             F->CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords[1]->click();
+         },
+         [](auto* F) { return F->New_ThreeDeeModelTexCalcOp[1] == 2 && F->New_ThreeDeeModelAutoCorrectTexCoords[1]; },
+         [](auto* C) { return C->FThreeDeeModelTexCalcOp[1] == 2 && C->FThreeDeeModelAutoCorrectTexCoords[1]; }},
+    };
+    Run(events);
+}
+
+TEST_F(LoadObjectEditorHandlers, TexturePages) {
+    const QString wide = Png(QStringLiteral("wide.png"), Qt::blue, 5000, 8);
+    const QString red = Red;
+    auto rendertarget = [](TMirevoObjectLoadObjectCommand* C) {
+        C->Level(0)->RenderTarget = true;
+        C->Level(0)->RenderTarget_DefaultSize = true;
+    };
+    const std::vector<TLoHandlerEvent> events = {
+        {"Video on a render target",
+         [rendertarget](auto* C) {
+             rendertarget(C);
+             C->SetStreamVideo(true);
+         },
+         [](auto* F) { F->CheckBox_ImageIsVideo->click(); },
+         [](auto* F) {
+             const auto& l = F->New_ImageData[0];
+             return l.VideoPlayback && !l.RenderTarget && !l.UseTextureCompression &&
+                    F->New_StreamingMediaData->StreamVideo();
+         },
+         [](auto* C) { return C->ImageData()[0].VideoPlayback && !C->ImageData()[0].RenderTarget; }},
+        {"Image - enhanced on a direct image changes only the direct flag",
+         [red](auto* C) {
+             C->SetImageFile(0, red);
+             C->SetImageDirect(0, true);
+         },
+         [](auto* F) { F->CheckBox_ImageIsImage->click(); },
+         [](auto* F) {
+             const auto& l = F->New_ImageData[0];
+             return !l.ImageDirect && !l.VideoPlayback && !l.RenderTarget && F->CheckBox_ImageIsImage->isChecked();
+         },
+         [](auto* C) { return !C->ImageData()[0].ImageDirect; }},
+        {"Screen size of a render target", rendertarget,
+         [](auto* F) { F->CheckBox_ImageRendertarget_SizeOfBackbuffer->click(); },
+         [](auto* F) {
+             return F->New_ImageData[0].RenderTarget_BackbufferSize && !F->New_ImageData[0].RenderTarget_DefaultSize;
+         },
+         [](auto* C) {
+             return C->ImageData()[0].RenderTarget_BackbufferSize && !C->ImageData()[0].RenderTarget_DefaultSize;
+         }},
+        {"Manual size of 1920 x 1080: one texture field", rendertarget,
+         [](auto* F) {
+             F->CheckBox_ImageRendertarget_ManualSize->click();
+             F->MouseUpDownEdit_ImageRendertarget_ManualSize_X->setText(QStringLiteral("1920"));
+             F->MouseUpDownEdit_ImageRendertarget_ManualSize_Y->setText(QStringLiteral("1080"));
+             LoChoose(F->ComboBox_ImageTextureFieldSize, 10);
+             F->Alles_Anzeigen(F);
+         },
+         [](auto* F) {
+             return !F->New_ImageData[0].RenderTarget_DefaultSize && F->Label_NumTextureFields->text() == "1 1x1";
+         },
+         [](auto* C) {
+             return !C->ImageData()[0].RenderTarget_DefaultSize && C->ImageData()[0].ImageTextureSizeX == 1920 &&
+                    C->ImageData()[0].ImageTextureSizeY == 1080;
+         }},
+        {"max width stepped down and up by texture fields",
+         [wide](auto* C) {
+             C->SetImageFile(0, wide);
+             C->FMaxImageWidth = 3000;
+             C->Level(0)->ImageTextureSize_Index = 10;
+         },
+         [](auto* F) {
+             F->SpinButton_MaxImageWidthDown->click();
+             EXPECT_EQ(F->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("2044"));
+             F->SpinButton_MaxImageWidthUp->click();
+         },
+         [](auto* F) { return F->MouseUpDownEdit_MaxImageWidth->text() == QStringLiteral("3066"); },
+         [](auto* C) { return C->FMaxImageWidth == 3066; }},
+        {"max width stepped up beyond a smaller source: unlimited",
+         [red](auto* C) {
+             C->SetImageFile(0, red);
+             C->FMaxImageWidth = 30;
+             C->Level(0)->ImageTextureSize_Index = 4;
+         },
+         [](auto* F) { F->SpinButton_MaxImageWidthUp->click(); },
+         [](auto* F) { return F->MouseUpDownEdit_MaxImageWidth->text() == QStringLiteral("65535"); },
+         [](auto* C) { return C->FMaxImageWidth == 65535; }},
+        {"a max width above 65535 is cut",
+         {},
+         [](auto* F) {
+             F->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("65536"));
+             emit F->MouseUpDownEdit_MaxImageWidth->textEdited(QStringLiteral("65536"));
+         },
+         [](auto* F) { return F->MouseUpDownEdit_MaxImageWidth->text() == QStringLiteral("65535"); },
+         [](auto* C) { return C->FMaxImageWidth == 65535; }},
+        {"2 x 2 texture fields become 4 x 4",
+         {},
+         [](auto* F) { LoChoose(F->ComboBox_ImageTextureFieldSize, 1); },
+         [](auto* F) {
+             return F->New_ImageData[0].ImageTextureSize_Index == 2 &&
+                    F->ComboBox_ImageTextureFieldSize->currentIndex() == 2;
+         },
+         [](auto* C) { return C->ImageData()[0].ImageTextureSize_Index >= 2; }},
+        {"a max width whose digits are deleted keeps the labels and the handler goes on",
+         [red](auto* C) { C->SetImageFile(0, red); },
+         [](auto* F) {
+             F->Alles_Anzeigen(F);
+             F->setProperty("labels", F->Label_ImageActualInfos->text());
+             F->MouseUpDownEdit_MaxImageWidth->setText(QString());
+             emit F->MouseUpDownEdit_MaxImageWidth->textEdited(QString());
+             EXPECT_TRUE(F->Needs_Alles_Anzeigen());
+             F->Alles_Anzeigen(F);
+             F->SpinEdit_QuadersPerTexturefieldY->setValue(3);
+             F->Alles_Anzeigen(F);
+         },
+         [](auto* F) {
+             return !F->property("labels").toString().isEmpty() &&
+                    F->Label_ImageActualInfos->text() == F->property("labels").toString() &&
+                    F->Label_ImageMipmapCount->text() == QStringLiteral("OFF / No mipmaps");
+         },
+         [](auto* C) { return C->FMaxImageWidth == 8160 && C->NumSubQuadratsPerTextureY() == 3; }},
+        {"the image information of 4000 x 3000 within 2048 x 2048",
+         [this](auto* C) {
+             C->SetImageFile(0, Png(QStringLiteral("big.png"), Qt::white, 4000, 3000));
+             C->FMaxImageWidth = 2048;
+             C->FMaxImageHeight = 2048;
+         },
+         [](auto* F) { F->Alles_Anzeigen(F); },
+         [](auto* F) { return F->Label_ImageActualInfos->text().startsWith(QStringLiteral("(2048x1536),")); },
+         [](auto* C) { return C->FMaxImageWidth == 2048; }},
+        {"Mask[2] as a render target",
+         {},
+         [](auto* F) {
+             F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_2);
+             F->CheckBox_MaskIsRendertarget->click();
+         },
+         [](auto* F) {
+             return F->MaskStage == 2 && F->New_ImageData[2].RenderTarget && !F->New_ImageData[1].RenderTarget;
+         },
+         [](auto* C) { return C->ImageData()[2].RenderTarget && !C->ImageData()[1].RenderTarget; }},
+        {"switching to the other mask level unchecks the mask boxes for all selected commands",
+         {},
+         [](auto* F) {
+             F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_1);
+             F->CheckBox_Selected_MaskFile->setChecked(true);
+             F->CheckBox_Selected_MaskTexture->setChecked(true);
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_2);
+         },
+         [](auto* F) {
+             return F->MaskStage == 2 && F->Panel_LoadImage_MaskData->parentWidget() == F->TabSheet_LoadImage_Mask_2 &&
+                    !F->CheckBox_Selected_MaskFile->isChecked() && !F->CheckBox_Selected_MaskTexture->isChecked();
+         },
+         [](auto* C) { return C->ImageData()[2].ImageInfos.RGBFileName.isEmpty(); }},
+        {"a mask file of 1024 x 512 browsed for Mask[1]",
+         {},
+         [this](auto* F) {
+             const QString mask = Png(QStringLiteral("mask.png"), Qt::gray, 1024, 512);
+             F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_1);
+             F->BrowseFileHook = [mask](const QString&, QString& Name) {
+                 Name = mask;
+                 return true;
+             };
+             F->Button_BrowseMaskFile->click();
+         },
+         [](auto* F) {
+             return F->New_ImageData[1].ImageInfos.RGBFileName.endsWith(QStringLiteral("mask.png")) &&
+                    F->Mask_OriginalAspectRatio == 2.0f;
+         },
+         [](auto* C) { return C->ImageData()[1].ImageInfos.RGBFileName.endsWith(QStringLiteral("mask.png")); }},
+        {"a mask width that is no number keeps the width", [](auto* C) { C->Level(1)->ImageTextureSizeX = 64; },
+         [](auto* F) {
+             F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_1);
+             LoTypeAndLeave(F->MouseUpDownEdit_MaskSize_X, QStringLiteral("6x4"));
+             EXPECT_EQ(F->New_ImageData[1].ImageTextureSizeX, 64);
+             LoTypeAndLeave(F->MouseUpDownEdit_MaskSize_Y, QStringLiteral("32"));
+         },
+         [](auto* F) {
+             return F->New_ImageData[1].ImageTextureSizeX == 64 && F->New_ImageData[1].ImageTextureSizeY == 32;
+         },
+         [](auto* C) { return C->ImageData()[1].ImageTextureSizeY == 32; }},
+    };
+    Run(events);
 }
 
 // One edit of the working copy or a control, and what the pass must do.

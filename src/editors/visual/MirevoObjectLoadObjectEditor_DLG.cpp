@@ -210,6 +210,10 @@ int LoadObjectFormUpdating_Change(bool aEnter) {
     return aEnter ? LoadObjectFormUpdateNesting.fetch_add(1) + 1 : LoadObjectFormUpdateNesting.fetch_sub(1) - 1;
 }
 
+int LoadObjectDepthFormatOfRow(int Row) {
+    return Row >= 0 && Row < int(cLoadObjectDepthFormats.size()) ? cLoadObjectDepthFormats[size_t(Row)] : 0;
+}
+
 QStringList LoadObjectTextureSizeTexts() {
     QStringList texts = {QStringLiteral(" Source")};
     for (int size = 2; size <= 16384; size *= 2)
@@ -316,6 +320,12 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateFormFromCommand() {
         loadObjectSetChecked(form->CheckBox_Stereo3D_SwapEye_Mask2, command->GetStereo3DSwappedEyes(2));
         // The source-type pages are rebuilt by the next display pass.
         form->SourceTypeShown = -1;
+        // The shader page reads the shader data once more and shows the
+        // command's subtrack assignment and compile flags.
+        form->FmShaderChangedTAG = -1;
+        form->ComboBox_Shaderfile_Tag = -1;
+        form->CheckListBox_Shader_CompilerFlags_Tag = 0;
+        form->UpdateShaderSubtrackAssignmentLists(false);
     }
 }
 
@@ -1124,9 +1134,7 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         C->FSurfaceFont_ParserEnabled = form->New_SurfaceFont_ParserEnabled;
         C->FSurfaceFont_XMLParserEnabled = form->New_SurfaceFont_XMLParserEnabled;
     }
-    // The shader values travel with the working copy (their page is not
-    // built yet); only what differs is written, so they stay untouched.
-    if (isEdited) {
+    if (applies(form->CheckBox_Selected_ShaderRendering)) {
         if (!loadObjectSameText(C->ShaderFile(), form->New_ShaderFile)) {
             changed(QStringLiteral("Shader.Source[") + GetFileNameOnly(form->New_ShaderFile) + QStringLiteral("]"));
             C->SetShaderFile(form->New_ShaderFile);
@@ -1136,19 +1144,20 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             changed(QStringLiteral("Shader.Technique[") + form->New_ShaderTechnique + QStringLiteral("]"));
             C->FShaderTechniqueToUse = form->New_ShaderTechnique;
         }
-        if (!TQMX_RendertargettextureData::Compare(C->FShaderRendertargetData, form->New_ShaderRendertargetData)) {
-            changed(QStringLiteral("Shader.Rendertargetdata[..]"));
-            C->FShaderRendertargetData = form->New_ShaderRendertargetData;
-        }
-        if (C->FShaderLightShadowMap_Load2DMap != form->New_ShaderLightShadowMap_Load2DMap ||
-            C->FShaderLightShadowMap_LoadCubeMap != form->New_ShaderLightShadowMap_LoadCubeMap ||
-            !TQMX_RendertargettextureData::Compare(C->FShaderLightShadowMap_Data,
-                                                   form->New_ShaderLightShadowMap_Data)) {
-            changed(QStringLiteral("Shaderlight.Data[..]"));
-            C->FShaderLightShadowMap_Load2DMap = form->New_ShaderLightShadowMap_Load2DMap;
-            C->FShaderLightShadowMap_LoadCubeMap = form->New_ShaderLightShadowMap_LoadCubeMap;
-            C->FShaderLightShadowMap_Data = form->New_ShaderLightShadowMap_Data;
-        }
+    }
+    if (applies(form->CheckBox_Selected_SRT) &&
+        !TQMX_RendertargettextureData::Compare(C->FShaderRendertargetData, form->New_ShaderRendertargetData)) {
+        changed(QStringLiteral("Shader.Rendertargetdata[..]"));
+        C->FShaderRendertargetData = form->New_ShaderRendertargetData;
+    }
+    if (applies(form->CheckBox_Selected_ShaderlightShadowmap) &&
+        (C->FShaderLightShadowMap_Load2DMap != form->New_ShaderLightShadowMap_Load2DMap ||
+         C->FShaderLightShadowMap_LoadCubeMap != form->New_ShaderLightShadowMap_LoadCubeMap ||
+         !TQMX_RendertargettextureData::Compare(C->FShaderLightShadowMap_Data, form->New_ShaderLightShadowMap_Data))) {
+        changed(QStringLiteral("Shaderlight.Data[..]"));
+        C->FShaderLightShadowMap_Load2DMap = form->New_ShaderLightShadowMap_Load2DMap;
+        C->FShaderLightShadowMap_LoadCubeMap = form->New_ShaderLightShadowMap_LoadCubeMap;
+        C->FShaderLightShadowMap_Data = form->New_ShaderLightShadowMap_Data;
     }
     if (applies(form->CheckBox_Selected_ShaderMasksCount) && C->ShaderMaskCount() != form->New_ShaderMaskCount) {
         changed(QStringLiteral("Shader.MaskCount[") + QString::number(form->New_ShaderMaskCount) + QStringLiteral("]"));
@@ -1230,6 +1239,18 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             changed(mask + QStringLiteral("].Format[..]"));
             cm->ImageInfos.Format = wm.ImageInfos.Format;
         }
+    }
+    // Each shader subtrack's assignment under the box of its row.
+    for (size_t j = 0; j < form->FShaderSubtrackAssignmentSingleTrackSettings_Frames.size(); ++j) {
+        const auto& frame = form->FShaderSubtrackAssignmentSingleTrackSettings_Frames[j];
+        TQMX_ShaderTrackToShaderVar_Assigner& target = C->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[j];
+        const TQMX_ShaderTrackToShaderVar_Assigner& wanted =
+            form->New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[j];
+        if (!applies(frame.CheckBox_Selected_ShaderSubtrack) ||
+            (target.DestVarID == wanted.DestVarID && target.DestVarCalcType == wanted.DestVarCalcType))
+            continue;
+        changed(QStringLiteral("Shader.Subtrack.Assignment[") + QString::number(j) + QStringLiteral("]"));
+        target = wanted;
     }
     if (applies(form->CheckBox_Selected_3DStereo_EyeSwapping)) {
         const std::array<QCheckBox*, 3> boxes = {form->CheckBox_Stereo3D_SwapEye_Image,
@@ -1345,13 +1366,15 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
     BuildTexturesPage();
     BuildStreamingPage();
     BuildStreamingHandlers();
+    BuildShaderPage();
+    BuildHandlerControls();
 
     TabSheet_Stereo3D = loadObjectPage(QStringLiteral("TabSheet_Stereo3D"));
     auto* eyes = loadObjectGroup(QStringLiteral("GroupBox_Stereo3D_EyeSwapping"), QStringLiteral("Swap eyes"),
                                  TabSheet_Stereo3D, &CheckBox_Selected_3DStereo_EyeSwapping,
                                  QStringLiteral("CheckBox_Selected_3DStereo_EyeSwapping"));
     CheckBox_Stereo3D_SwapEye_Image =
-        loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Image"), QStringLiteral("Image"), eyes);
+        loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Image"), QStringLiteral("Image (0)"), eyes);
     CheckBox_Stereo3D_SwapEye_Mask1 =
         loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Mask1"), QStringLiteral("Mask[1]"), eyes);
     CheckBox_Stereo3D_SwapEye_Mask2 =
@@ -1363,12 +1386,18 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
     TabSheet_Stereo3D->layout()->addWidget(eyes);
     static_cast<QVBoxLayout*>(TabSheet_Stereo3D->layout())->addStretch(1);
 
-    // Comment, Basics, Type, Textures, streamingMEDIA, 3D-Stereo.
+    // Comment, Basics, Type, Textures, Shader, streamingMEDIA, 3D-Stereo.
     PageControl_Editor->insertTab(1, TabSheet_Basic, QStringLiteral("Basics"));
     PageControl_Editor->insertTab(2, TabSheet_ObjectParameters, QStringLiteral("Type"));
     PageControl_Editor->insertTab(3, TabSheet_Textures, QStringLiteral("Textures"));
-    PageControl_Editor->insertTab(4, TabSheet_StreamingMediaSettings, QStringLiteral("streamingMEDIA"));
-    PageControl_Editor->insertTab(5, TabSheet_Stereo3D, QStringLiteral("3D-Stereo"));
+    PageControl_Editor->insertTab(4, TabSheet_ShaderRendering, QStringLiteral("Shader"));
+    PageControl_Editor->insertTab(5, TabSheet_StreamingMediaSettings, QStringLiteral("streamingMEDIA"));
+    PageControl_Editor->insertTab(6, TabSheet_Stereo3D, QStringLiteral("3D-Stereo"));
+    // The swap-eyes boxes only ask for a content-size check; the write-back
+    // reads them.
+    for (QCheckBox* box :
+         {CheckBox_Stereo3D_SwapEye_Image, CheckBox_Stereo3D_SwapEye_Mask1, CheckBox_Stereo3D_SwapEye_Mask2})
+        connect(box, &QCheckBox::clicked, this, [this] { Check_ContentSize(); });
     PageControl_Editor->setCurrentIndex(1);
     connect(PageControl_Editor, &QTabWidget::currentChanged, this, [this] {
         if (!IsLoadObjectFormUpdating()) PageControl_Textures_TabChange();
@@ -1762,11 +1791,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     GroupBox_ImageTextureFieldSize->layout()->addWidget(ComboBox_ImageTextureFieldSize);
     loadObjectCloseGroup(GroupBox_ImageTextureFieldSize, CheckBox_Selected_ImageTextures);
     grid->addWidget(GroupBox_ImageTextureFieldSize, 5, 1);
-    connect(ComboBox_ImageTextureFieldSize, &QComboBox::activated, this, [this](int Index) {
-        if (IsLoadObjectFormUpdating()) return;
-        New_ImageData[0].ImageTextureSize_Index = Index;
-        Force_AllesAnzeigen();
-    });
+    connect(ComboBox_ImageTextureFieldSize, &QComboBox::activated, this,
+            [this](int Index) { ComboBox_ImageTextureFieldSizeChange(Index); });
 
     GroupBox_ImageNumberOfSubQuaders =
         loadObjectGroup(QStringLiteral("GroupBox_ImageNumberOfSubQuaders"), QStringLiteral("Vertexes per texture"),
@@ -2543,6 +2569,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender) 
     ShowTextures();
     ShowShaderMaskFrames();
     UpdateTexturesCaption();
+    ShowShaderPage();
+    ShowHandlerControls();
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
@@ -2862,6 +2890,13 @@ void TForm_MirevoObjectLoadObjectCommandEditor::PageControl_Textures_TabChange()
     QWidget* current = PageControl_Textures->currentWidget();
     const int stage = current == TabSheet_LoadImage_Mask_2 ? 2 : current == TabSheet_LoadImage_Mask_1 ? 1 : MaskStage;
     if (current != TabSheet_LoadImage_Mask_1 && current != TabSheet_LoadImage_Mask_2) return;
+    // A mask setting meant for all selected commands is chosen again for
+    // the other mask level.
+    if (std::clamp(stage, 1, 2) != MaskStage)
+        for (QCheckBox* box :
+             {CheckBox_Selected_MaskFile, CheckBox_Selected_MaskCompressed, CheckBox_Selected_MaskAlphaSourcefile,
+              CheckBox_Selected_MaskAlphaChannel, CheckBox_Selected_MaskTexture, CheckBox_Selected_MaskMipmapCount})
+            box->setChecked(false);
     MaskStage = std::clamp(stage, 1, 2);
     if (Panel_LoadImage_MaskData->parentWidget() != current) {
         Panel_LoadImage_MaskData->setParent(current);
@@ -2890,7 +2925,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_PreloadTimeExit(
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::Edit_ImagefileExit() {
-    if (IsLoadObjectFormUpdating()) return;
+    if (IsLoadObjectFormUpdating() || !CheckImageFileName(Edit_Imagefile->text(), false)) return;
     New_ImageData[0].ImageInfos.RGBFileName = Edit_Imagefile->text();
     Force_AllesAnzeigen();
 }

@@ -12,12 +12,14 @@
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Types.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,7 +29,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
+class QScrollArea;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
@@ -47,6 +51,8 @@ int LoadObjectFormUpdating_Change(bool aEnter);
 
 // The texts of the texture-size list (" Source", " 2 x 2" .. " 16384 x 16384").
 QStringList LoadObjectTextureSizeTexts();
+// The DXGI format of a row of the depth-buffer format list.
+int LoadObjectDepthFormatOfRow(int Row);
 
 // What the end of one write-back call decided for its command.
 struct TLoadObjectWriteBackDecision {
@@ -486,11 +492,171 @@ public:
     QCheckBox* CheckBox_Stereo3D_SwapEye_Mask2 = nullptr;
     QCheckBox* CheckBox_Selected_3DStereo_EyeSwapping = nullptr;
 
+    // ---- Shader page (MirevoObjectLoadObjectEditor_Shader.cpp) ----------------
+    // One of the 20 shader-subtrack rows of "Subtrack assignment".
+    struct TShaderSubtrackAssignmentFrame {
+        QGroupBox* Frame = nullptr;
+        QCheckBox* CheckBox_Selected_ShaderSubtrack = nullptr;
+        QComboBox* ComboBox_ShaderSubtrack_Type = nullptr;
+        QComboBox* ComboBox_ShaderSubtrack_CalcType = nullptr;
+    };
+    QWidget* TabSheet_ShaderRendering = nullptr;
+    QComboBox* ComboBox_Shaderfile = nullptr;
+    QPushButton* Button_ShaderFile = nullptr;
+    QComboBox* ComboBox_ShaderTechniqueToUse = nullptr;
+    QLabel* Label_EffectAction = nullptr;
+    QCheckBox* CheckBox_Selected_ShaderRendering = nullptr;
+    QTabWidget* PageControl_ShaderSettings = nullptr;
+    QWidget* TabSheet_Status = nullptr;
+    QPlainTextEdit* Memo_EffectErrorMessage = nullptr;
+    QWidget* TabSheet_Shader_SubtrackAssignment = nullptr;
+    QPushButton* SpeedButton_ShaderSubtrackAssignment_Auto = nullptr;
+    QScrollArea* ScrollBox_ShaderSubtrackAssignment = nullptr;
+    std::array<TShaderSubtrackAssignmentFrame, 20> FShaderSubtrackAssignmentSingleTrackSettings_Frames{};
+    QWidget* TabSheet_Shader_ParameterComments = nullptr;
+    QPlainTextEdit* Memo_ShaderTechniqueVariables = nullptr;
+    QWidget* TabSheet_AdditionalRendertarget = nullptr;
+    QGroupBox* GroupBox_SRT = nullptr;
+    QCheckBox* CheckBox_SRT_Enable = nullptr;
+    QComboBox* ComboBox_SRT_SizeType = nullptr;
+    QWidget* scPanel_SRT_Size_Manual = nullptr;
+    QComboBox* ComboBox_SRT_Size = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SRT_SizeX = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SRT_SizeY = nullptr;
+    QPushButton* Button_SRT_FitSize = nullptr;
+    QWidget* scPanel_SRT_Size_Scale = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SRT_Scale = nullptr;
+    QComboBox* ComboBox_SRT_Format = nullptr;
+    QCheckBox* CheckBox_Selected_SRT = nullptr;
+    QWidget* TabSheet_Shader_CompilerFlags = nullptr;
+    QListWidget* CheckListBox_Shader_CompilerFlags = nullptr;
+    QCheckBox* CheckBox_Selected_CompilerFlags = nullptr;
+    QWidget* TabSheet_ShaderLight = nullptr;
+    QGroupBox* GroupBox_Shadowmapping = nullptr;
+    QComboBox* ComboBox_ShaderlightShadowmap_SizeType = nullptr;
+    QComboBox* ComboBox_ShaderlightShadowmap_Size = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_ShaderlightShadowmap_Width = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_ShaderlightShadowmap_Height = nullptr;
+    QComboBox* ComboBox_ShaderlightShadowmap_Format = nullptr;
+    QCheckBox* CheckBox_ShaderlightShadowmap_2D = nullptr;
+    QCheckBox* CheckBox_ShaderlightShadowmap_Cube = nullptr;
+    QCheckBox* CheckBox_Selected_ShaderlightShadowmap = nullptr;
+    // The pass information of the chosen technique (its pass count drives
+    // the "Rendertargets" tab).
+    TQMX_D3D12_Shader_Technique_Settings New_ShaderTechniquePassInfos;
+    // The shader manager's change tag the page was last refreshed for.
+    int FmShaderChangedTAG = 0;
+    // The request flag of the shader head: -1 after a file or technique
+    // change, 2 when an automatic assignment is asked for, 1 when done.
+    int ComboBox_Shaderfile_Tag = -1;
+    int CheckListBox_Shader_CompilerFlags_Tag = 0;
+
+    void UpdateShaderData();
+    void UpdateCompilerFlagChecks();
+    void UpdateShaderSubtrackAssignmentLists(bool AutoAssign);
+    void ShowShaderPage();
+    void ComboBox_ShaderfileExit();
+    void Button_ShaderFileClick();
+    void ComboBox_ShaderTechniqueToUseExit();
+    void SpeedButton_ShaderSubtrackAssignment_AutoClick();
+    void ComboBox_ShaderSubtrack_TypeSelect(int Frame, int Index);
+    void ComboBox_ShaderSubtrack_CalcTypeSelect(int Frame, int Index);
+    void ComboBox_SRT_SizeTypeSelect(int Index);
+    void ComboBox_SRT_SizeSelect(int Index);
+    void MouseUpDownEdit_SRT_SizeXYExit(QObject* Sender);
+    void MouseUpDownEdit_SRT_ScaleExit();
+    void ComboBox_SRT_FormatSelect(int Index);
+    void Button_SRT_FitSizeClick();
+    void CheckListBox_Shader_CompilerFlagsClickCheck(QListWidgetItem* Item);
+    void ComboBox_ShaderlightShadowmap_SizeTypeSelect(int Index);
+    void ComboBox_ShaderlightShadowmap_SizeSelect(int Index);
+    void ComboBox_ShaderlightShadowmap_FormatSelect(int Index);
+    void MouseUpDownEdit_ShaderlightShadowmap_SizeExit(QObject* Sender);
+    // The file dialogs of the pages; a set hook answers in their place.
+    bool BrowseFile(const QString& Title, const QString& Filter, QString& FileName);
+    std::function<bool(const QString& Title, QString& FileName)> BrowseFileHook;
+    void IdleAction(QObject* Sender, int64_t IdleTime) override;
+
+    // ---- handlers of the Basics, Type and Textures pages ---------------------
+    // (MirevoObjectLoadObjectEditor_Handlers.cpp)
+    QPushButton* Button_ImageWorldAspectRatio_To_ScreenAR = nullptr;
+    QPushButton* Button_ImageWorldAspectRatio_To_ProjectAR = nullptr;
+    QPushButton* Button_ImageWorldAspectRatio_To_Rendertarget = nullptr;
+    QPushButton* Button_Browse_ZImage = nullptr;
+    QComboBox* scFontComboBox_Font = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_Font_MaxLineWidth = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_Text_3DDepth = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_Text_Deviation = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_Font_LineSpacing = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_Font_CharacterSpacing = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_Font_BlankSpacing = nullptr;
+    QPushButton* Button_Browse_3DModel_File = nullptr;
+    QPushButton* Button_Browse_3DModel_Blend_0 = nullptr;
+    std::array<QComboBox*, 3> ComboBox_ThreeDeeModel_Options_TexCalctype{};
+    std::array<QCheckBox*, 3> CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords{};
+    QGroupBox* TabSheet_MeshProcessing = nullptr;
+    QCheckBox* CheckBox_MeshPostProcessing_Enable = nullptr;
+    // The flag boxes in the order of their bits (ten tangent-frame flags,
+    // then seven optimisation flags).
+    std::array<QCheckBox*, 17> CheckBox_MeshPostProcessing_Flags{};
+    TMouseUpDownEdit* MouseUpDownEdit_PartialEdgeThreshold = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_SingularPointThreshold = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_NormalEdgeThreshold = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_MeshPostProcessing_CalcNormals_LengthFactor = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_MeshPostProcessing_GenerateAdjacency_Epsilon = nullptr;
+    QPushButton* SpinButton_MaxImageWidthDown = nullptr;
+    QPushButton* SpinButton_MaxImageWidthUp = nullptr;
+    QPushButton* SpinButton_MaxImageHeightDown = nullptr;
+    QPushButton* SpinButton_MaxImageHeightUp = nullptr;
+    QLabel* Label_NumTextureFields = nullptr;
+    QLabel* Label_ImageVertexes = nullptr;
+    QLabel* Label_ImageMipmapCount = nullptr;
+    QLabel* Label_MaskMipmapCount = nullptr;
+    QPushButton* Button_BrowseMaskFile = nullptr;
+    QPushButton* Button_ImageAlphaFileBrowse = nullptr;
+    QPushButton* Button_TextSource_FileNameURL_Select = nullptr;
+    // The size of the mask level's file (0 while unknown).
+    int Mask_OriginalWidth = 0;
+    int Mask_OriginalHeight = 0;
+    float Mask_OriginalAspectRatio = 0.0f;
+    // How many display passes the mesh flag boxes asked for (for tests).
+    int MeshFlagDisplayRequests = 0;
+
+    void BuildHandlerControls();
+    void ShowHandlerControls();
+    // Texture levels 0..2 of the working copy; Refresh asks for a display pass.
+    void SetLevel_VideoPlayback(int Level, bool Value, bool Refresh);
+    void SetLevel_RenderTarget(int Level, bool Value, bool Refresh);
+    void SetLevel_Image(int Level, bool Value, bool Refresh);
+    void SetLevel_RenderTarget_DefaultSize(int Level, bool Value, bool Refresh);
+    void SetLevel_RenderTarget_BackbufferSize(int Level, bool Value, bool Refresh);
+    void Button_ImageWorldAspectRatio_To_RendertargetClick();
+    void Edit_ZImagefileExit();
+    void CheckBox_ImageTypeClick(QObject* Sender);
+    void ComboBox_Image_Rendertarget_FormatSelect(QObject* Sender, int Index);
+    void StepMaxImageSize(TMouseUpDownEdit* Edit, bool Up, int SourceSize);
+    void Edit_MaxImageSizeChange(TMouseUpDownEdit* Edit);
+    void ClampMaxImageSizeEdit(TMouseUpDownEdit* Edit);
+    void ComboBox_ImageTextureFieldSizeChange(int Index);
+    void UpdateImageInfos();
+    void CheckBox_MaskTypeClick(QObject* Sender);
+    void MouseUpDownEdit_MaskSizeExit(QObject* Sender);
+    void Button_BrowseMaskFileClick();
+    void ReadMaskSize(const QString& FileName);
+    void Text_NumberEditExit(QObject* Sender);
+    void Text_NumberEditDblClick(QObject* Sender);
+    void Edit_3DModel_FileExit();
+    void Button_Browse_3DModel_FileClick(QObject* Sender);
+    void CheckBox_MeshPostProcessing_Click(int Flag);
+    void Mesh_NumberEditExit(QObject* Sender);
+    void Mesh_NumberEditDblClick(QObject* Sender);
+
 private:
     friend class TMirevoObjectLoadObjectCommandEditor;
     void BuildBasicsPages();
     void BuildTexturesPage();
     void BuildStreamingPage();
+    void BuildShaderPage();
     void ShowTextures();
     void ShowShaderMaskFrames();
     void ShowStreaming();
