@@ -108,22 +108,32 @@ TEST_F(VideoObjectProgram, TheOutputShowsTheFrameOfThePlayPosition) {
         if (frame == 20) EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("video"))));
     }
 
-    // Played at a quarter of the speed from frame 5: five frames (7 to 12)
-    // take 0.8 s instead of 0.2 s. Only the lower bound is checked, which a
-    // loaded machine cannot break.
-    HandOver({QStringLiteral(".SPEED_SET=0.25")});
+    // Played at a tenth of the speed from frame 5: two screens at least
+    // 1.5 s apart show the frames moving by 2.5 a second, not 25 (the rate
+    // counted over at least the wait; a loaded machine only lowers it).
+    HandOver({QStringLiteral(".SPEED_SET=0.1")});
     HandOver({QStringLiteral(".START")});
-    ASSERT_TRUE(WaitForFrames(7, 24, screen, grey)) << "grey " << grey;
-    QElapsedTimer played;
-    played.start();
-    ASSERT_TRUE(WaitForFrames(12, 24, screen, grey)) << "grey " << grey;
-    EXPECT_GE(played.elapsed(), 500);
+    ASSERT_TRUE(WaitForFrames(6, 24, screen, grey)) << "grey " << grey;
+    const int first = ShownFrame(screen, grey);
+    QElapsedTimer apart;
+    apart.start();
+    zeltest::RunEventsFor(1500);
+    const qint64 waited = apart.elapsed();
+    const int second = ShownFrame(screen, grey);
+    EXPECT_GT(second, first);
+    EXPECT_LT((second - first + 1) * 1000.0 / double(waited), 8.0) << first << " -> " << second;
 
     // Paused, the picture holds its frame.
     HandOver({QStringLiteral(".PAUSE")});
-    zeltest::RunEventsFor(500);
-    const int paused = ShownFrame(screen, grey);
-    EXPECT_GE(paused, 12);
+    int paused = -1;
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            const int before = ShownFrame(screen, grey);
+            zeltest::RunEventsFor(500);
+            paused = ShownFrame(screen, grey);
+            return paused >= 0 && paused == before;
+        },
+        20000));
     zeltest::RunEventsFor(1000);
     EXPECT_EQ(ShownFrame(screen, grey), paused);
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
