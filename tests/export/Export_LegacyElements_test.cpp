@@ -46,7 +46,8 @@ uint32_t legacyLe32(const QByteArray& B, int At) {
 QString legacyRunPipeline(GstElement* Pipeline) {
     gst_element_set_state(Pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(Pipeline);
-    GstMessage* m = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* m =
+        gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     QString error;
     if (!m) {
         error = QStringLiteral("timeout");
@@ -143,19 +144,19 @@ TEST(LegacyExportDestination, SoxToneBecomesAWaveFileThatToolsRead) {
         SCOPED_TRACE(c.Rate);
         const QString in = dir.filePath(QStringLiteral("in%1.raw").arg(c.Channels));
         const QString out = dir.filePath(QStringLiteral("out%1.wav").arg(c.Channels));
-        ASSERT_EQ(QProcess::execute("sox", {"-n", "-t", "raw", "-e", c.Bits == 8 ? "unsigned" : "signed", "-r",
-                                            QString::number(c.Rate), "-c", QString::number(c.Channels), "-b",
-                                            QString::number(c.Bits), in, "synth", QString::number(double(c.Samples) / c.Rate),
-                                            "sine", "440"}),
+        ASSERT_EQ(QProcess::execute(
+                      "sox", {"-n", "-t", "raw", "-e", c.Bits == 8 ? "unsigned" : "signed", "-r",
+                              QString::number(c.Rate), "-c", QString::number(c.Channels), "-b", QString::number(c.Bits),
+                              in, "synth", QString::number(double(c.Samples) / c.Rate), "sine", "440"}),
                   0);
         QFile raw(in);
         ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
         const QByteArray tone = raw.readAll();
         GstElement* app = gst_element_factory_make("appsrc", nullptr);
         const char* format = c.Bits == 8 ? "U8" : c.Bits == 16 ? "S16LE" : "S24LE";
-        GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, format, "layout", G_TYPE_STRING,
-                                            "interleaved", "rate", G_TYPE_INT, c.Rate, "channels", G_TYPE_INT,
-                                            c.Channels, nullptr);
+        GstCaps* caps =
+            gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, format, "layout", G_TYPE_STRING, "interleaved",
+                                "rate", G_TYPE_INT, c.Rate, "channels", G_TYPE_INT, c.Channels, nullptr);
         g_object_set(app, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
         gst_caps_unref(caps);
         GstElement* dest = nullptr;
@@ -185,19 +186,21 @@ TEST(LegacyExportDestination, SoxToneBecomesAWaveFileThatToolsRead) {
         EXPECT_EQ(legacyLe32(bytes, header - 4), uint32_t(data));
 
         const QString soxi = legacyRun("soxi", {out});
-        EXPECT_TRUE(soxi.contains(QRegularExpression(QStringLiteral("Sample Rate\\s+: %1").arg(c.Rate)))) << soxi.toStdString();
+        EXPECT_TRUE(soxi.contains(QRegularExpression(QStringLiteral("Sample Rate\\s+: %1").arg(c.Rate))))
+            << soxi.toStdString();
         EXPECT_TRUE(soxi.contains(QRegularExpression(QStringLiteral("Channels\\s+: %1").arg(c.Channels))));
         EXPECT_TRUE(soxi.contains(QStringLiteral("= %1 samples").arg(c.Samples))) << soxi.toStdString();
         const QString disc = legacyRun("gst-discoverer-1.0", {"-v", out});
-        EXPECT_TRUE(disc.contains(QRegularExpression(QStringLiteral("Sample rate: %1").arg(c.Rate)))) << disc.toStdString();
+        EXPECT_TRUE(disc.contains(QRegularExpression(QStringLiteral("Sample rate: %1").arg(c.Rate))))
+            << disc.toStdString();
         EXPECT_TRUE(disc.contains(QRegularExpression(QStringLiteral("Channels: %1").arg(c.Channels))));
         // gst-discoverer-1.0 gives no duration for a frame of an odd byte
         // count, also for the WAV file sox writes itself: there the file
         // must read as sox's own does.
         const QString reference = dir.filePath(QStringLiteral("ref%1.wav").arg(c.Channels));
-        ASSERT_EQ(QProcess::execute("sox", {"-t", "raw", "-e", c.Bits == 8 ? "unsigned" : "signed", "-r",
-                                            QString::number(c.Rate), "-c", QString::number(c.Channels), "-b",
-                                            QString::number(c.Bits), in, reference}),
+        ASSERT_EQ(QProcess::execute(
+                      "sox", {"-t", "raw", "-e", c.Bits == 8 ? "unsigned" : "signed", "-r", QString::number(c.Rate),
+                              "-c", QString::number(c.Channels), "-b", QString::number(c.Bits), in, reference}),
                   0);
         const double want = legacyDiscoveredSeconds(reference);
         EXPECT_DOUBLE_EQ(legacyDiscoveredSeconds(out), want);
@@ -347,9 +350,9 @@ TEST(LegacyExportStreamingSource, StampsInLockStep) {
         {-1, -1, 0, 1000000},
         {-1, -1, 1000000, 1000000},
         {-1, -1, 2000000, 1000000},
-        {1000, -1, 3000000, 1000000},         // 0.1 ms is not after 2 ms: 1 ms later
+        {1000, -1, 3000000, 1000000},             // 0.1 ms is not after 2 ms: 1 ms later
         {5000000, 5100000, 500000000, 10000000},  // given times
-        {-1, -1, 501000000, 9000000},  // the end given before still lies ahead
+        {-1, -1, 501000000, 9000000},             // the end given before still lies ahead
     };
     const char block[64] = {1, 2, 3, 4};
     for (const TDeliver& d : table)
@@ -385,10 +388,12 @@ TEST(LegacyExportStreamingSource, RowOrderByFormat) {
         rig.Source.SetVideoSourceFormat(c.Format);
         rig.Source.SetVideoRect(QRect(0, 0, 4, 3));
         rig.Source.SetAvgTimePerFrame(400000);
-        EXPECT_TRUE(rig.Source.VideoCaps().contains("framerate=(fraction)25/1")) << rig.Source.VideoCaps().toStdString();
+        EXPECT_TRUE(rig.Source.VideoCaps().contains("framerate=(fraction)25/1"))
+            << rig.Source.VideoCaps().toStdString();
         rig.Play();
         QByteArray frame(c.Stride * 3, '\xEE');
-        for (int r = 0; r < 3; ++r) frame.replace(r * c.Stride, 4 * c.BytesPerPixel, QByteArray(4 * c.BytesPerPixel, char('A' + r)));
+        for (int r = 0; r < 3; ++r)
+            frame.replace(r * c.Stride, 4 * c.BytesPerPixel, QByteArray(4 * c.BytesPerPixel, char('A' + r)));
         ASSERT_EQ(rig.Source.DeliverNewData(frame.constData(), frame.size(), c.Stride, true), S_OK);
         ASSERT_TRUE(zeltest::WaitUntil([&] { return rig.Count() == 1; }));
         const QByteArray got = rig.Taken[0].Bytes;

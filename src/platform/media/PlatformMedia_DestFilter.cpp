@@ -121,10 +121,10 @@ GstFlowReturn zelDestChain(GstPad*, GstObject* Parent, GstBuffer* Buffer) {
         gst_buffer_unref(Buffer);
         // What was written stays a readable file.
         zelDestWriteHeader(F, Data, Format, HeaderSize);
-        GST_ELEMENT_ERROR(F, RESOURCE, NO_SPACE_LEFT,
-                          ("a WAV file holds at most 4 GB: the data beyond %" G_GUINT64_FORMAT " bytes is refused",
-                           guint64(Data)),
-                          (nullptr));
+        GST_ELEMENT_ERROR(
+            F, RESOURCE, NO_SPACE_LEFT,
+            ("a WAV file holds at most 4 GB: the data beyond %" G_GUINT64_FORMAT " bytes is refused", guint64(Data)),
+            (nullptr));
         return GST_FLOW_ERROR;
     }
     const uint64_t Offset = S->HeaderSize + S->DataBytes;
@@ -271,8 +271,8 @@ GType zelDestType() {
                 O->get_property = zelDestGetProperty;
                 g_object_class_install_property(
                     O, cZelDestPropMode,
-                    g_param_spec_int("mode", "Mode", "0: WAV file with RIFF header, 1: MP3 stream passed through", 0,
-                                     1, 0, GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+                    g_param_spec_int("mode", "Mode", "0: WAV file with RIFF header, 1: MP3 stream passed through", 0, 1,
+                                     0, GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
             },
             sizeof(ZelDestFilter),
             [](GTypeInstance* Instance, gpointer Class) {

@@ -237,8 +237,7 @@ void sourcePadLoop(gpointer Data) {
         P.LastResult = E_FAIL;
         S->Changed.notify_all();
         Lock.unlock();
-        if (R == GST_FLOW_NOT_LINKED || R < GST_FLOW_EOS)
-            GST_ELEMENT_FLOW_ERROR(F, R);
+        if (R == GST_FLOW_NOT_LINKED || R < GST_FLOW_EOS) GST_ELEMENT_FLOW_ERROR(F, R);
         gst_pad_pause_task(Pad);
     }
     finish();
@@ -317,7 +316,8 @@ GType zelSourceType() {
                 gst_element_class_add_pad_template(E, gst_pad_template_new("Out0", GST_PAD_SRC, GST_PAD_ALWAYS, V));
                 gst_caps_unref(V);
                 GstCaps* A = gst_caps_from_string(
-                    "audio/x-raw, format=(string){ U8, S16LE, S24LE, S32LE, F32LE, F64LE }, layout=(string)interleaved");
+                    "audio/x-raw, format=(string){ U8, S16LE, S24LE, S32LE, F32LE, F64LE }, "
+                    "layout=(string)interleaved");
                 gst_element_class_add_pad_template(E, gst_pad_template_new("Out1", GST_PAD_SRC, GST_PAD_ALWAYS, A));
                 gst_caps_unref(A);
                 E->change_state = zelSourceChangeState;
@@ -343,9 +343,7 @@ GType zelSourceType() {
     return Type;
 }
 
-TSourceState* sourceStateOf(void* Element) {
-    return Element ? zelSourceOf(Element)->State : nullptr;
-}
+TSourceState* sourceStateOf(void* Element) { return Element ? zelSourceOf(Element)->State : nullptr; }
 
 }  // namespace
 
@@ -514,7 +512,9 @@ HRESULT TQMX_mirevoStreamingSourceFilter::DeliverNewData(const void* Data, int64
     std::unique_lock Lock(S->Lock);
     if (S->LastResult != S_OK) return E_INVALIDARG;
     TSourcePin& P = S->Pins[IsVideoData ? 0 : 1];
-    const auto stored = [&] { return Failed(P.LastResult) ? P.LastResult : TQMX_mirevoStreamingSourceFilter::E_PENDING; };
+    const auto stored = [&] {
+        return Failed(P.LastResult) ? P.LastResult : TQMX_mirevoStreamingSourceFilter::E_PENDING;
+    };
     if (P.LastResult != S_OK) return stored();
     S->Changed.wait_for(Lock, std::chrono::milliseconds(S->WaitMS),
                         [&] { return (P.Available && P.Offered) || P.LastResult != S_OK || S->LastResult != S_OK; });
