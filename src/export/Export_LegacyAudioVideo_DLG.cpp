@@ -361,8 +361,8 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     auto* vs = new QVBoxLayout(Panel_VideoSettings);
     vs->setContentsMargins(0, 0, 0, 0);
     Panel_ASF_Video_Settings = panel("Panel_ASF_Video_Settings", Panel_VideoSettings);
-    ComboBox_ASF_Video_Codec = combo("ComboBox_ASF_Video_Codec", Panel_ASF_Video_Settings,
-                                     QStringLiteral("Select the video-codec to use"));
+    ComboBox_ASF_Video_Codec =
+        combo("ComboBox_ASF_Video_Codec", Panel_ASF_Video_Settings, QStringLiteral("Select the video-codec to use"));
     MouseUpDownEdit_ASF_Video_Bitrate = edit("MouseUpDownEdit_ASF_Video_Bitrate", Panel_ASF_Video_Settings);
     ComboBox_ASF_Video_Bitrate_Presets = combo("ComboBox_ASF_Video_Bitrate_Presets", Panel_ASF_Video_Settings);
     MouseUpDownEdit_ASF_Video_Quality = edit("MouseUpDownEdit_ASF_Video_Quality", Panel_ASF_Video_Settings);
@@ -468,7 +468,6 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     layout->addLayout(bottom);
     OpenDialog_AVI_Filename = new TQMXOpenDialog(this);
 
-
     // Fixed lists.
     ComboBox_Audio_ChannelMixingMode->addItems({"1:1", "User matrix", "Stereo downmix"});
     ComboBox_Audio_ChannelDownMixingMode->addItems({"Project", "Stereo"});
@@ -515,7 +514,8 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     connect(ComboBox_SizeAlignValue, &QComboBox::activated, this, [this] {
         if (CheckBox_AlignVideoSize->isChecked()) AssignVideoSize();
     });
-    connect(MouseUpDownEdit_Framerate, &QLineEdit::editingFinished, this, [this] { MouseUpDownEdit_FramerateChange(); });
+    connect(MouseUpDownEdit_Framerate, &QLineEdit::editingFinished, this,
+            [this] { MouseUpDownEdit_FramerateChange(); });
     connect(ComboBox_Video_FPS_Presets, &QComboBox::activated, this, [this] {
         if (IsInitializing) return;
         MouseUpDownEdit_Framerate->setText(ComboBox_Video_FPS_Presets->currentText());
@@ -696,13 +696,14 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm(TTrackbounceToAVIDialog* Dialog)
     VideoFPS_ = std::clamp(GlobalIni_ReadFloat(s, QStringLiteral("FPS"), 30.0), 0.01, 100.0);
     MouseUpDownEdit_Framerate->setText(QString::number(VideoFPS_, 'f', 2));
 
-    const char* options[6] = {"VideoCompressOptions_fccHandler",      "VideoCompressOptions_dwKeyFrameEvery",
-                              "VideoCompressOptions_dwQuality",       "VideoCompressOptions_dwBytesPerSecond",
-                              "VideoCompressOptions_dwFlags",         "VideoCompressOptions_dwInterleaveEvery"};
+    const char* options[6] = {"VideoCompressOptions_fccHandler", "VideoCompressOptions_dwKeyFrameEvery",
+                              "VideoCompressOptions_dwQuality",  "VideoCompressOptions_dwBytesPerSecond",
+                              "VideoCompressOptions_dwFlags",    "VideoCompressOptions_dwInterleaveEvery"};
     VideoCompressOptions.fill(0);
     VideoCompressOptions[0] = GlobalIni_ReadInteger(s, QLatin1String(options[0]), 0);
     if (VideoCompressOptions[0] != 0)
-        for (int i = 1; i < 6; ++i) VideoCompressOptions[size_t(i)] = GlobalIni_ReadInteger(s, QLatin1String(options[i]), 0);
+        for (int i = 1; i < 6; ++i)
+            VideoCompressOptions[size_t(i)] = GlobalIni_ReadInteger(s, QLatin1String(options[i]), 0);
 
     CheckBox_IncludeAudio->setChecked(GlobalIni_ReadBool(s, QStringLiteral("Audio_Included"), true));
     AVIAudioCompressorPreset = GlobalIni_ReadString(s, QStringLiteral("AudioCompressor_PresetName"), QString());
@@ -710,17 +711,18 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm(TTrackbounceToAVIDialog* Dialog)
         GlobalIni_ReadInteger(s, QStringLiteral("Audio_BuffersizeMS"), mixer ? mixer->BlockSizeMS() : 96)));
     MouseUpDownEdit_Audio_Samplerate->setText(GlobalIni_ReadString(
         s, QStringLiteral("Audio_Samplerate"), QString::number(mixer ? mixer->SampleRate() : 48000)));
-    ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(std::clamp(
-        GlobalIni_ReadInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"),
-                              std::max(0, ComboBox_Audio_ChannelDownMixingMode->currentIndex())),
-        0, 1));
+    ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(
+        std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"),
+                                         std::max(0, ComboBox_Audio_ChannelDownMixingMode->currentIndex())),
+                   0, 1));
     ComboBox_Audio_ChannelMixingMode->setCurrentIndex(
         std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("Audio_ChannelMixingMode"),
                                          ComboBox_Audio_ChannelMixingMode->currentIndex()),
                    0, 2));
-    ComboBox_Audio_SampleFormat->setCurrentIndex(std::clamp(
-        GlobalIni_ReadInteger(s, QStringLiteral("Audio_SampleFormat"), std::max(0, ComboBox_Audio_SampleFormat->currentIndex())),
-        0, 1));
+    ComboBox_Audio_SampleFormat->setCurrentIndex(
+        std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("Audio_SampleFormat"),
+                                         std::max(0, ComboBox_Audio_SampleFormat->currentIndex())),
+                   0, 1));
     CheckBox_AdjustAudioSettings->setChecked(GlobalIni_ReadBool(s, QStringLiteral("Audio_AdjustSettings"), false));
     PrepareAudioFormat();
 
@@ -805,10 +807,10 @@ void TForm_TrackbounceToAVI_DLG::CheckBox_IncludeExcludeVideoAudioClick() {
                        static_cast<QWidget*>(CheckBox_StretchToExtents),
                        static_cast<QWidget*>(CheckBox_PreferBackbuffer), static_cast<QWidget*>(CheckBox_ContentOnly)})
         w->setVisible(video);
-    for (QWidget* w : {Panel_AudioSettings, static_cast<QWidget*>(CheckBox_AdjustAudioSettings),
-                       static_cast<QWidget*>(Label_AudioBuffer), static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
-                       static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets),
-                       static_cast<QWidget*>(Label_AudioBufferMS)})
+    for (QWidget* w :
+         {Panel_AudioSettings, static_cast<QWidget*>(CheckBox_AdjustAudioSettings),
+          static_cast<QWidget*>(Label_AudioBuffer), static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
+          static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets), static_cast<QWidget*>(Label_AudioBufferMS)})
         w->setVisible(audio);
     Panel_Audio_DownmixSettings->setVisible(CheckBox_AdjustAudioSettings->isChecked());
     // "GO..." waits for the export run.
@@ -975,9 +977,9 @@ void TForm_TrackbounceToAVI_DLG::ComboBox_MuxerListChange() {
         // A muxer that takes more than one stream by itself encodes them.
         if (!factory.isEmpty()) enable = DShow::ElementFactoryInfo(factory).SinkPads <= 1;
     }
-    for (QWidget* w : {static_cast<QWidget*>(ComboBox_DS_AudioCodec), static_cast<QWidget*>(ComboBox_DS_VideoCodec),
-                       Panel_DS_Audio_Codec, Panel_DS_Video_Codec, Panel_DS_AudioStreamConfig,
-                       Panel_DS_VideoStreamConfig})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ComboBox_DS_AudioCodec), static_cast<QWidget*>(ComboBox_DS_VideoCodec),
+          Panel_DS_Audio_Codec, Panel_DS_Video_Codec, Panel_DS_AudioStreamConfig, Panel_DS_VideoStreamConfig})
         w->setEnabled(enable);
 }
 
@@ -998,11 +1000,11 @@ void TForm_TrackbounceToAVI_DLG::ComboBox_FileSinkFilterlistChange() {
 }
 
 void TForm_TrackbounceToAVI_DLG::UpdateVideoCompressionPanel() {
-    const QString factory =
-        !Panel_DS_Video_Codec->isHidden() && ComboBox_DS_VideoCodec->isEnabled() ? SelectedFactory(ComboBox_DS_VideoCodec)
-                                                                                  : QString();
-    const bool any = !factory.isEmpty() &&
-                     (!LegacyQualityProperty(factory).isEmpty() || !LegacyKeyframeProperty(factory).isEmpty());
+    const QString factory = !Panel_DS_Video_Codec->isHidden() && ComboBox_DS_VideoCodec->isEnabled()
+                                ? SelectedFactory(ComboBox_DS_VideoCodec)
+                                : QString();
+    const bool any =
+        !factory.isEmpty() && (!LegacyQualityProperty(factory).isEmpty() || !LegacyKeyframeProperty(factory).isEmpty());
     Panel_AMVideoCompression->setVisible(any);
     if (any) {
         Button_AMVideoCompression_Default_Quality->setEnabled(!LegacyQualityProperty(factory).isEmpty());
@@ -1178,10 +1180,10 @@ void TForm_TrackbounceToAVI_DLG::Button_CANCELClick() {
         close();
         return;
     }
-    UserBreak = CallOr(WindowLayerServices().MessageBox, int(mrNo),
-                       QStringLiteral("Do you want to cancel the trackbouncing?"),
-                       QStringLiteral("You pressed the Cancel button"), MB_YESNO | MB_ICONQUESTION,
-                       MessageBoxTimeOutMS) == mrYes;
+    UserBreak =
+        CallOr(WindowLayerServices().MessageBox, int(mrNo), QStringLiteral("Do you want to cancel the trackbouncing?"),
+               QStringLiteral("You pressed the Cancel button"), MB_YESNO | MB_ICONQUESTION,
+               MessageBoxTimeOutMS) == mrYes;
 }
 
 void TForm_TrackbounceToAVI_DLG::WriteSettings() {
@@ -1227,9 +1229,9 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
     GlobalIni_WriteInteger(s, QStringLiteral("VideoAlignValue_Index"), ComboBox_SizeAlignValue->currentIndex());
     GlobalIni_WriteFloat(s, QStringLiteral("FPS"), VideoFPS_);
     if (VideoCompressOptions[0] == 0) VideoCompressOptions.fill(0);
-    const char* options[6] = {"VideoCompressOptions_fccHandler",      "VideoCompressOptions_dwKeyFrameEvery",
-                              "VideoCompressOptions_dwQuality",       "VideoCompressOptions_dwBytesPerSecond",
-                              "VideoCompressOptions_dwFlags",         "VideoCompressOptions_dwInterleaveEvery"};
+    const char* options[6] = {"VideoCompressOptions_fccHandler", "VideoCompressOptions_dwKeyFrameEvery",
+                              "VideoCompressOptions_dwQuality",  "VideoCompressOptions_dwBytesPerSecond",
+                              "VideoCompressOptions_dwFlags",    "VideoCompressOptions_dwInterleaveEvery"};
     for (int i = 0; i < 6; ++i) GlobalIni_WriteInteger(s, QLatin1String(options[i]), VideoCompressOptions[size_t(i)]);
     GlobalIni_WriteBool(s, QStringLiteral("Audio_Included"), CheckBox_IncludeAudio->isChecked());
     GlobalIni_WriteString(s, QStringLiteral("AudioCompressor_PresetName"), AVIAudioCompressorPreset);

@@ -8,9 +8,9 @@ using DShow::TDSElementFactoryInfo;
 
 bool TLegacyFilterList::Add(const QString& Text, TASFCodecFormatIndex Object, const QString& Factory) {
     if (IndexOf(Text) >= 0) return false;
-    const auto at = std::lower_bound(FItems.begin(), FItems.end(), Text, [](const TLegacyListEntry& E, const QString& T) {
-        return E.Text.compare(T, Qt::CaseInsensitive) < 0;
-    });
+    const auto at = std::lower_bound(
+        FItems.begin(), FItems.end(), Text,
+        [](const TLegacyListEntry& E, const QString& T) { return E.Text.compare(T, Qt::CaseInsensitive) < 0; });
     FItems.insert(at, TLegacyListEntry{Text, Object, Factory});
     return true;
 }
@@ -95,8 +95,7 @@ void legacyClassifyAudio(TLegacyExportLists& L, const TDSElementFactoryInfo& I, 
 void legacyClassifyVideo(TLegacyExportLists& L, const TDSElementFactoryInfo& I, const QString& Text,
                          TASFCodecFormatIndex Object) {
     const QString lower = I.LongName.toLower();
-    static const QRegularExpression mpegVideo(
-        QStringLiteral("^(video/mpeg|video/mpegts|video/x-mpeg|video/mpeg2)"));
+    static const QRegularExpression mpegVideo(QStringLiteral("^(video/mpeg|video/mpegts|video/x-mpeg|video/mpeg2)"));
     if (legacyContainsAny(lower, {"mpeg", "h.264", "h264"}) || legacyDelivers(I, mpegVideo))
         L.DSVideoMPG.Add(Text, Object, I.Factory);
 }
@@ -234,9 +233,7 @@ void TLegacyExportLists::BuildWMLists(int Channels) {
     }
 }
 
-QStringList LegacyStreamConfigurations(const QString& Factory) {
-    return DShow::ElementFactoryInfo(Factory).SourceCaps;
-}
+QStringList LegacyStreamConfigurations(const QString& Factory) { return DShow::ElementFactoryInfo(Factory).SourceCaps; }
 
 QString LegacyQualityProperty(const QString& Factory) {
     double d = 0;

@@ -95,9 +95,7 @@ protected:
         Rig.Stop();
     }
 
-    static TForm_TrackbounceToAVI_DLG* OpenForm() {
-        return exporttest::OpenExportForm<TForm_TrackbounceToAVI_DLG>();
-    }
+    static TForm_TrackbounceToAVI_DLG* OpenForm() { return exporttest::OpenExportForm<TForm_TrackbounceToAVI_DLG>(); }
 
     TForm_TrackbounceToAVI_DLG* OpenFromMenu() {
         QAction* action = exporttest::ExportMenuAction(Window.get(), cLegacyMenuText);
@@ -167,9 +165,8 @@ TEST_F(LegacyExport, OpensFromTheMenuWithTheMachinesElements) {
     ASSERT_TRUE(form->Button_ConfigureVideoEncoder->isEnabled());
     QString chosen;
     QTimer::singleShot(0, form, [&] {
-        zeltest::WaitUntil([] {
-            return Form_ZuzezuvoDLG_DSFilterConfigurator && Form_ZuzezuvoDLG_DSFilterConfigurator->isVisible();
-        });
+        zeltest::WaitUntil(
+            [] { return Form_ZuzezuvoDLG_DSFilterConfigurator && Form_ZuzezuvoDLG_DSFilterConfigurator->isVisible(); });
         if (TForm_ZuzezuvoDLG_DSFilterConfigurator* d = Form_ZuzezuvoDLG_DSFilterConfigurator) {
             chosen = d->FilterConfigurator()->FCategoryName + QLatin1Char('|') + d->FilterConfigurator()->FFilterName;
             d->SetModalResult(mrCancel);
@@ -241,8 +238,7 @@ TEST_F(LegacyExport, TechniqueSwitch) {
             EXPECT_TRUE(Factories(form->ComboBox_DS_AudioCodec).contains("lamemp3enc"));
         }
         if (c.AsfAudio) {
-            EXPECT_TRUE(form->ComboBox_ASF_Audio_Codec->findText(
-                            QStringLiteral("WMA2 @ 48.000Hz (2), 16bit")) >= 0);
+            EXPECT_TRUE(form->ComboBox_ASF_Audio_Codec->findText(QStringLiteral("WMA2 @ 48.000Hz (2), 16bit")) >= 0);
         }
     }
     // Both "ON" unchecked: nothing would be exported; "GO..." stays off.
@@ -290,7 +286,7 @@ TEST_F(LegacyExport, VideoSizeAlignmentAndFrameRateClamps) {
         const char* Shown;
     };
     const TFps rates[] = {
-        {"25", 25.0, "25.00"}, {"0.005", 0.01, "0.01"}, {"250", 100.0, "100.00"},
+        {"25", 25.0, "25.00"},     {"0.005", 0.01, "0.01"},   {"250", 100.0, "100.00"},
         {"29.97", 29.97, "29.97"}, {"25,00", 29.97, "29.97"},  // a comma does not read: unchanged
     };
     for (const TFps& r : rates) {
@@ -331,10 +327,18 @@ TEST_F(LegacyExport, SettingsRoundTripThroughTheIni) {
         QString Want;
     };
     const TKey keys[] = {
-        {"Teqnique", "4"},          {"FileName", "/tmp/legacy/round.mpg"}, {"MuxerIndex", "1"},
-        {"VideoAlignSize", "0"},    {"VideoAlignValue_Index", "2"},        {"VideoSize", "640x480"},
-        {"SourceSurfaceFormat", "2"}, {"Audio_BuffersizeMS", "500"},       {"Audio_AdjustSettings", "1"},
-        {"Audio_ChannelDownMixingMode", "1"}, {"AMVideoCompression_Quality", "90"}, {"Audio_Included", "0"},
+        {"Teqnique", "4"},
+        {"FileName", "/tmp/legacy/round.mpg"},
+        {"MuxerIndex", "1"},
+        {"VideoAlignSize", "0"},
+        {"VideoAlignValue_Index", "2"},
+        {"VideoSize", "640x480"},
+        {"SourceSurfaceFormat", "2"},
+        {"Audio_BuffersizeMS", "500"},
+        {"Audio_AdjustSettings", "1"},
+        {"Audio_ChannelDownMixingMode", "1"},
+        {"AMVideoCompression_Quality", "90"},
+        {"Audio_Included", "0"},
     };
     for (const TKey& k : keys)
         EXPECT_EQ(GlobalIni_ReadString(cLegacyIni, QLatin1String(k.Key), QStringLiteral("?")).toStdString(),
