@@ -2,6 +2,7 @@
 
 #include "app/App_Wave.h"
 #include "export/CopyProject_DLG.h"
+#include "export/Export_LegacyAudioVideo_DLG.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "export/TrackbounceToWave_DLG.h"
 #include "services/ExportServices.h"
@@ -25,6 +26,12 @@ void InstallExportServices() {
     // at most one window at a time, a child of the main window.
     exports.ExportAudioVideo = [](TMehrSpurControl* Control) {
         static TExport_toAudioVideoFile_Dialog dialog;
+        dialog.Execute(Control, Control ? Control->window() : nullptr);
+    };
+    // The legacy export: one dialog object for the program's run, which
+    // keeps the element lists; at most one window at a time.
+    exports.ExportLegacyAudioVideo = [](TMehrSpurControl* Control) {
+        static TTrackbounceToAVIDialog dialog;
         dialog.Execute(Control, Control ? Control->window() : nullptr);
     };
     SetExportServices(exports);

@@ -1,0 +1,1303 @@
+#include "export/Export_LegacyAudioVideo_DLG.h"
+
+#include "audio/WaveMixer.h"
+#include "export/Export_toAudioVideoFile_Formats.h"
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/ZEL_MessageBox.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/QMX_Components.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "media/forms/Form_ZuzezuvoDLG_DSFilterConfigurator.h"
+#include "platform/media/PlatformMedia_DestFilter.h"
+#include "platform/media/PlatformMedia_StreamingSource.h"
+#include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPoint>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString cLegacySection = QStringLiteral("AVI_Trackbouncing");
+const QString cLegacySource = QStringLiteral("Audio/Video export dialog");
+
+TWaveMixer* legacyMixer() { return TWaveMixer::GlobalWaveMixer.load(); }
+
+struct TLegacyTechniqueText {
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+    const char* Extension;
+    const char* Filter;
+};
+const TLegacyTechniqueText cLegacyTechniques[7] = {
+    {"Button_Teqnique_VfW", "AVI (1.0)",
+     "Create an AVI 1.0 file (2GB size limit, using VfW (Video for Windows) and ACM (Audio Compression Manager)",
+     ".avi", "AVI-files (*.AVI)|*.avi"},
+    {"Button_Teqnique_DS_AVI", "AVI (2.0)", "Create an AVI 2.0 file (no size limit, using DirectShow)", ".avi",
+     "AVI-files (*.AVI)|*.avi"},
+    {"Button_Teqnique_DS_WMV", "WMV", "Create WMV video file (Windows media video (+audio))", ".wmv",
+     "WMV-files (*.WMV)|*.wmv"},
+    {"Button_Teqnique_DS_WMA", "WMA", "Create a WMV audio file (Windows media audio)", ".wma",
+     "WMA-files (*.WMA)|*.wma"},
+    {"Button_Teqnique_DS_MPG", "MPG", "Create a MPG video file", ".mpg", "MPG-files (*.MPG)|*.mpg"},
+    {"Button_Teqnique_DS_MP3", "MP3", "Create a MP3 audio file", ".mp3", "MP3-files (*.MP3)|*.mp3"},
+    {"Button_Teqnique_DS_WAV", "WAV", "Create a WAV audio file", ".wav", "WAV-files (*.WAV)|*.wav"},
+};
+
+// The source formats: name, Direct3D 9 format and its DXGI counterpart.
+struct TLegacySourceFormat {
+    const char* Name;
+    int D3D9;
+    int Dxgi;
+};
+const TLegacySourceFormat cLegacySourceFormats[3] = {
+    {"A8R8G8B8", 21, 87},     // DXGI_FORMAT_B8G8R8A8_UNORM
+    {"A2R10G10B10", 35, 24},  // DXGI_FORMAT_R10G10B10A2_UNORM
+    {"X8R8G8B8", 22, 88},     // DXGI_FORMAT_B8G8R8X8_UNORM
+};
+
+int legacyD3D9OfDxgi(int Dxgi) {
+    for (const TLegacySourceFormat& f : cLegacySourceFormats)
+        if (f.Dxgi == Dxgi) return f.D3D9;
+    return DShow::TQMX_mirevoStreamingSourceFilter::D3DFMT_A8R8G8B8;
+}
+
+bool legacyUsable(const QString& Name) {
+    TGlobal_streamingMEDIAObjectsManager* manager = Global_streamingMEDIAObjectsManager;
+    return !manager || manager->IsNotForbiddenFilter(Name, true);
+}
+
+// The entry's object beside its factory: category and index.
+constexpr int cLegacyObjectRole = Qt::UserRole + 1;
+
+void legacyFillBox(QComboBox* Box, const TLegacyFilterList& List, int Index) {
+    const QSignalBlocker block(Box);
+    Box->clear();
+    for (int i = 0; i < List.Count(); ++i) {
+        const TLegacyListEntry& e = List.At(i);
+        Box->addItem(e.Text, e.Factory);
+        Box->setItemData(i, QPoint(e.Object.CodecIndex, e.Object.FormatIndex), cLegacyObjectRole);
+    }
+    Box->setCurrentIndex(Index >= 0 && Index < Box->count() ? Index : (Box->count() ? 0 : -1));
+}
+
+void legacySelect(QComboBox* Box, int Index) {
+    const QSignalBlocker block(Box);
+    if (Index >= 0 && Index < Box->count()) Box->setCurrentIndex(Index);
+}
+
+DShow::TDSExportWaveFormat legacyWaveFormatOf(const FAudioWaveFormatExtensible& F) {
+    DShow::TDSExportWaveFormat w;
+    w.FormatTag = F.Format.wFormatTag;
+    w.Channels = F.Format.nChannels;
+    w.SamplesPerSec = F.Format.nSamplesPerSec;
+    w.AvgBytesPerSec = F.Format.nAvgBytesPerSec;
+    w.BlockAlign = F.Format.nBlockAlign;
+    w.BitsPerSample = F.Format.wBitsPerSample;
+    w.cbSize = F.Format.cbSize;
+    w.ValidBitsPerSample = F.Samples.wValidBitsPerSample;
+    w.ChannelMask = F.dwChannelMask;
+    w.SubFormatFloat = AVExportIsFloatFormat(F);
+    return w;
+}
+
+}  // namespace
+
+double LegacyExportFrameRate(const QString& Text, double Current) {
+    bool ok = false;
+    double v = QLocale::c().toDouble(Text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v)) v = Current;
+    return std::clamp(v, 0.01, 100.0);
+}
+
+QSize LegacyExportVideoSize(const QString& Text, bool Align, int AlignIndex, QSize Fallback) {
+    int w = 0, h = 0;
+    if (!AVExportParseVideoSize(Text, w, h) || w <= 0 || h <= 0) {
+        w = Fallback.width();
+        h = Fallback.height();
+    }
+    if (Align) {
+        const int a = AlignIndex < 0 ? 1 : 1 << (AlignIndex + 1);
+        w = AVExportAlignUp(w, a);
+        h = AVExportAlignUp(h, a);
+    }
+    return {w, h};
+}
+
+// ---------------------------------------------------------------------------
+// The form
+// ---------------------------------------------------------------------------
+
+TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TMehrSpurControl* Control,
+                                                       std::unique_ptr<IAVExportFrameSource> Source, QWidget* AOwner)
+    : QDialog(AOwner), FControl(Control), FSource(std::move(Source)) {
+    // The window counts as a modal dialog for its whole life.
+    ModalDialogCounter.fetch_add(1);
+    setObjectName(QStringLiteral("Form_TrackbounceToAVI_DLG"));
+    setWindowTitle(QStringLiteral("Audio / Video export..."));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    BuildControls();
+    if (TWaveMixer* mixer = legacyMixer())
+        Merker_AudioChannelMixingMode = int(mixer->AudioChannelModeForWavePlayerNr(0));
+    if (FControl) {
+        Merker_AreaStart = FControl->AreaStart();
+        Merker_AreaStop = FControl->AreaStop();
+    }
+    if (FSource) FSource->TakeOver();
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { UpdateAreaFromTimeline(); });
+    timer->start(250);
+}
+
+TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() {
+    if (FDialog) FDialog->FormGone();
+    if (CheckBox_RestoreAreaAfterwards->isChecked() && FControl && GlobalMediaManager) {
+        if (FControl->AreaStart() != Merker_AreaStart) FControl->SetAreaStart(Merker_AreaStart);
+        if (FControl->AreaStop() != Merker_AreaStop) FControl->SetAreaStop(Merker_AreaStop);
+    }
+    FStreamingSource.reset();
+    if (FSource) FSource->GiveBack();
+    ModalDialogCounter.fetch_sub(1);
+    if (GlobalMediaManager && !ApplicationIsShuttingDown.load())
+        if (TWaveMixer* mixer = legacyMixer())
+            mixer->SetAudioChannelModeForWavePlayerNr(0, TQMX_AudioChannelMixingMode(Merker_AudioChannelMixingMode));
+}
+
+void TForm_TrackbounceToAVI_DLG::BuildControls() {
+    auto named = [](auto* W, const char* Name) {
+        W->setObjectName(QLatin1String(Name));
+        return W;
+    };
+    auto check = [&](const QString& Caption, const char* Name, QWidget* Parent, const QString& Hint = QString()) {
+        auto* c = named(new QCheckBox(Caption, Parent), Name);
+        if (!Hint.isEmpty()) c->setToolTip(Hint);
+        return c;
+    };
+    auto combo = [&](const char* Name, QWidget* Parent, const QString& Hint = QString(), bool Editable = false) {
+        auto* c = named(new QComboBox(Parent), Name);
+        c->setEditable(Editable);
+        if (!Hint.isEmpty()) c->setToolTip(Hint);
+        return c;
+    };
+    auto edit = [&](const char* Name, QWidget* Parent, const QString& Text = QString()) {
+        return named(new QLineEdit(Text, Parent), Name);
+    };
+    auto button = [&](const QString& Caption, const char* Name, QWidget* Parent, const QString& Hint = QString()) {
+        auto* b = named(new QPushButton(Caption, Parent), Name);
+        b->setAutoDefault(false);
+        if (!Hint.isEmpty()) b->setToolTip(Hint);
+        return b;
+    };
+    auto panel = [&](const char* Name, QWidget* Parent) {
+        auto* p = named(new QWidget(Parent), Name);
+        auto* l = new QGridLayout(p);
+        l->setContentsMargins(0, 0, 0, 0);
+        return p;
+    };
+    auto grid = [](QWidget* W) { return static_cast<QGridLayout*>(W->layout()); };
+
+    setMinimumHeight(650);
+    setMaximumHeight(1000);
+    auto* layout = new QVBoxLayout(this);
+
+    GroupBox_Filename = named(new QGroupBox(QStringLiteral("Filename"), this), "GroupBox_Filename");
+    auto* fileRow = new QHBoxLayout(GroupBox_Filename);
+    Edit_AVI_Filename = edit("Edit_AVI_Filename", GroupBox_Filename, QStringLiteral("initializing..."));
+    Button_Browse_AVI_Filename = button(QStringLiteral("browse..."), "Button_Browse_AVI_Filename", GroupBox_Filename);
+    fileRow->addWidget(Edit_AVI_Filename, 1);
+    fileRow->addWidget(Button_Browse_AVI_Filename);
+    layout->addWidget(GroupBox_Filename);
+
+    auto* topRow = new QHBoxLayout;
+    GroupBox_Technique = named(new QGroupBox(QStringLiteral("Technique"), this), "GroupBox_Technique");
+    auto* techRow = new QHBoxLayout(GroupBox_Technique);
+    TechniqueGroup = new QButtonGroup(this);
+    TechniqueGroup->setExclusive(true);
+    for (int i = 0; i < 7; ++i) {
+        auto* b = named(new QToolButton(GroupBox_Technique), cLegacyTechniques[i].Name);
+        b->setText(QLatin1String(cLegacyTechniques[i].Caption));
+        b->setToolTip(QLatin1String(cLegacyTechniques[i].Hint));
+        b->setCheckable(true);
+        b->setEnabled(false);
+        TechniqueGroup->addButton(b, i);
+        techRow->addWidget(b);
+        Button_Teqnique[size_t(i)] = b;
+    }
+    topRow->addWidget(GroupBox_Technique);
+    GroupBox_MPG_FileSinkFilter =
+        named(new QGroupBox(QStringLiteral("Muxer / file sink"), this), "GroupBox_MPG_FileSinkFilter");
+    auto* mpgRow = new QHBoxLayout(GroupBox_MPG_FileSinkFilter);
+    ComboBox_MuxerList = combo("ComboBox_MuxerList", GroupBox_MPG_FileSinkFilter);
+    ComboBox_FileSinkFilterlist = combo("ComboBox_FileSinkFilterlist", GroupBox_MPG_FileSinkFilter);
+    mpgRow->addWidget(ComboBox_MuxerList);
+    mpgRow->addWidget(ComboBox_FileSinkFilterlist);
+    topRow->addWidget(GroupBox_MPG_FileSinkFilter);
+    layout->addLayout(topRow);
+
+    auto* av = new QHBoxLayout;
+    // Audio
+    GroupBox_AudioSettings = named(new QGroupBox(QStringLiteral("Audio"), this), "GroupBox_AudioSettings");
+    GroupBox_AudioSettings->setMinimumWidth(272);
+    auto* al = new QVBoxLayout(GroupBox_AudioSettings);
+    auto* aHead = new QGridLayout;
+    CheckBox_IncludeAudio = check(QStringLiteral("ON"), "CheckBox_IncludeAudio", GroupBox_AudioSettings,
+                                  QStringLiteral("Include Audio-data to file"));
+    CheckBox_IncludeAudio->setChecked(true);
+    CheckBox_AdjustAudioSettings =
+        check(QStringLiteral("Set"), "CheckBox_AdjustAudioSettings", GroupBox_AudioSettings,
+              QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
+    SpeedButton_Audio_ProjectSettings_Infos =
+        button(QString(), "SpeedButton_Audio_ProjectSettings_Infos", GroupBox_AudioSettings,
+               QStringLiteral("Audio settings of active project, click to edit..."));
+    SpeedButton_Audio_SetStereoDownmixing =
+        button(QStringLiteral("Stereo downmix"), "SpeedButton_Audio_SetStereoDownmixing", GroupBox_AudioSettings,
+               QStringLiteral("Set sampleformat to: 2 channels, int16, Stereo downmixing (compatible to most "
+                              "encoders)"));
+    SpeedButton_Audio_SetStereoDownmixing->setCheckable(true);
+    Label_AudioBuffer = named(new QLabel(QStringLiteral("buffer:"), GroupBox_AudioSettings), "Label_AudioBuffer");
+    MouseUpDownEdit_AudioBufferSize = edit("MouseUpDownEdit_AudioBufferSize", GroupBox_AudioSettings);
+    ComboBox_AudioBufferSize_Presets = combo("ComboBox_AudioBufferSize_Presets", GroupBox_AudioSettings);
+    Label_AudioBufferMS = named(new QLabel(QStringLiteral("ms"), GroupBox_AudioSettings), "Label_AudioBufferMS");
+    aHead->addWidget(CheckBox_IncludeAudio, 0, 0);
+    aHead->addWidget(CheckBox_AdjustAudioSettings, 0, 1);
+    aHead->addWidget(SpeedButton_Audio_ProjectSettings_Infos, 0, 2, 1, 2);
+    aHead->addWidget(SpeedButton_Audio_SetStereoDownmixing, 1, 0, 1, 2);
+    aHead->addWidget(Label_AudioBuffer, 2, 0);
+    aHead->addWidget(MouseUpDownEdit_AudioBufferSize, 2, 1);
+    aHead->addWidget(ComboBox_AudioBufferSize_Presets, 2, 2);
+    aHead->addWidget(Label_AudioBufferMS, 2, 3);
+    al->addLayout(aHead);
+    Panel_AudioSettings = named(new QWidget(GroupBox_AudioSettings), "Panel_AudioSettings");
+    auto* as = new QVBoxLayout(Panel_AudioSettings);
+    as->setContentsMargins(0, 0, 0, 0);
+    Panel_ASF_Audio_Settings = panel("Panel_ASF_Audio_Settings", Panel_AudioSettings);
+    ComboBox_ASF_Audio_Codec = combo("ComboBox_ASF_Audio_Codec", Panel_ASF_Audio_Settings);
+    grid(Panel_ASF_Audio_Settings)->addWidget(ComboBox_ASF_Audio_Codec, 0, 0);
+    Panel_DS_Audio_Codec = panel("Panel_DS_Audio_Codec", Panel_AudioSettings);
+    ComboBox_DS_AudioCodec = combo("ComboBox_DS_AudioCodec", Panel_DS_Audio_Codec);
+    Button_ConfigureAudioEncoder = button(QStringLiteral("C"), "Button_ConfigureAudioEncoder", Panel_DS_Audio_Codec,
+                                          QStringLiteral("Configure audio encoder..."));
+    grid(Panel_DS_Audio_Codec)->addWidget(ComboBox_DS_AudioCodec, 0, 0);
+    grid(Panel_DS_Audio_Codec)->addWidget(Button_ConfigureAudioEncoder, 0, 1);
+    grid(Panel_DS_Audio_Codec)->setColumnStretch(0, 1);
+    Panel_DS_AudioStreamConfig = panel("Panel_DS_AudioStreamConfig", Panel_AudioSettings);
+    ComboBox_DS_AudioStreamConfig = combo("ComboBox_DS_AudioStreamConfig", Panel_DS_AudioStreamConfig,
+                                          QStringLiteral("Adjust the audio output-stream configuration"));
+    grid(Panel_DS_AudioStreamConfig)->addWidget(ComboBox_DS_AudioStreamConfig, 0, 0);
+    Panel_Audio_DownmixSettings = panel("Panel_Audio_DownmixSettings", Panel_AudioSettings);
+    ComboBox_Audio_ChannelMixingMode = combo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings);
+    ComboBox_Audio_ChannelDownMixingMode = combo("ComboBox_Audio_ChannelDownMixingMode", Panel_Audio_DownmixSettings);
+    ComboBox_Audio_SampleFormat = combo("ComboBox_Audio_SampleFormat", Panel_Audio_DownmixSettings);
+    ComboBox_Audio_Samplerate_Presets = combo("ComboBox_Audio_Samplerate_Presets", Panel_Audio_DownmixSettings);
+    MouseUpDownEdit_Audio_Samplerate = edit("MouseUpDownEdit_Audio_Samplerate", Panel_Audio_DownmixSettings);
+    QGridLayout* ad = grid(Panel_Audio_DownmixSettings);
+    ad->addWidget(new QLabel(QStringLiteral("output:"), Panel_Audio_DownmixSettings), 0, 0);
+    ad->addWidget(ComboBox_Audio_ChannelMixingMode, 0, 1, 1, 2);
+    ad->addWidget(new QLabel(QStringLiteral("chls:"), Panel_Audio_DownmixSettings), 1, 0);
+    ad->addWidget(ComboBox_Audio_ChannelDownMixingMode, 1, 1, 1, 2);
+    ad->addWidget(new QLabel(QStringLiteral("format:"), Panel_Audio_DownmixSettings), 2, 0);
+    ad->addWidget(ComboBox_Audio_SampleFormat, 2, 1, 1, 2);
+    ad->addWidget(new QLabel(QStringLiteral("rate:"), Panel_Audio_DownmixSettings), 3, 0);
+    ad->addWidget(ComboBox_Audio_Samplerate_Presets, 3, 1);
+    ad->addWidget(MouseUpDownEdit_Audio_Samplerate, 3, 2);
+    ad->addWidget(new QLabel(QStringLiteral("Hz"), Panel_Audio_DownmixSettings), 3, 3);
+    Label_Audio_Infos = named(new QLabel(Panel_AudioSettings), "Label_Audio_Infos");
+    for (QWidget* w : {Panel_ASF_Audio_Settings, Panel_DS_Audio_Codec, Panel_DS_AudioStreamConfig,
+                       Panel_Audio_DownmixSettings, static_cast<QWidget*>(Label_Audio_Infos)})
+        as->addWidget(w);
+    as->addStretch();
+    al->addWidget(Panel_AudioSettings, 1);
+    av->addWidget(GroupBox_AudioSettings);
+
+    // Video
+    GroupBox_VideoSettings = named(new QGroupBox(QStringLiteral("Video"), this), "GroupBox_VideoSettings");
+    GroupBox_VideoSettings->setMinimumWidth(231);
+    auto* vl = new QVBoxLayout(GroupBox_VideoSettings);
+    auto* vHead = new QHBoxLayout;
+    CheckBox_IncludeVideo = check(QStringLiteral("ON"), "CheckBox_IncludeVideo", GroupBox_VideoSettings,
+                                  QStringLiteral("Include Video-data to file"));
+    CheckBox_IncludeVideo->setChecked(true);
+    CheckBox_Preview = check(QStringLiteral("Preview"), "CheckBox_Preview", GroupBox_VideoSettings);
+    CheckBox_Preview->setChecked(true);
+    CheckBox_StretchToExtents = check(QStringLiteral("Stretch"), "CheckBox_StretchToExtents", GroupBox_VideoSettings,
+                                      QStringLiteral("Stretch screen content to video size"));
+    CheckBox_PreferBackbuffer = check(QStringLiteral("Backbuffer"), "CheckBox_PreferBackbuffer", GroupBox_VideoSettings,
+                                      QStringLiteral("Export Backbuffer content (instead of rendertarget)"));
+    CheckBox_ContentOnly = check(QStringLiteral("Content"), "CheckBox_ContentOnly", GroupBox_VideoSettings,
+                                 QStringLiteral("Content only / complete screen"));
+    for (QWidget* w : {CheckBox_IncludeVideo, CheckBox_Preview, CheckBox_StretchToExtents, CheckBox_PreferBackbuffer,
+                       CheckBox_ContentOnly})
+        vHead->addWidget(w);
+    vl->addLayout(vHead);
+    Panel_VideoSettings = named(new QWidget(GroupBox_VideoSettings), "Panel_VideoSettings");
+    auto* vs = new QVBoxLayout(Panel_VideoSettings);
+    vs->setContentsMargins(0, 0, 0, 0);
+    Panel_ASF_Video_Settings = panel("Panel_ASF_Video_Settings", Panel_VideoSettings);
+    ComboBox_ASF_Video_Codec =
+        combo("ComboBox_ASF_Video_Codec", Panel_ASF_Video_Settings, QStringLiteral("Select the video-codec to use"));
+    MouseUpDownEdit_ASF_Video_Bitrate = edit("MouseUpDownEdit_ASF_Video_Bitrate", Panel_ASF_Video_Settings);
+    ComboBox_ASF_Video_Bitrate_Presets = combo("ComboBox_ASF_Video_Bitrate_Presets", Panel_ASF_Video_Settings);
+    MouseUpDownEdit_ASF_Video_Quality = edit("MouseUpDownEdit_ASF_Video_Quality", Panel_ASF_Video_Settings);
+    ComboBox_ASF_Video_Quality_Presets = combo("ComboBox_ASF_Video_Quality_Presets", Panel_ASF_Video_Settings);
+    MouseUpDownEdit_ASF_Video_Quality->hide();
+    ComboBox_ASF_Video_Quality_Presets->hide();
+    grid(Panel_ASF_Video_Settings)->addWidget(ComboBox_ASF_Video_Codec, 0, 0, 1, 3);
+    grid(Panel_ASF_Video_Settings)
+        ->addWidget(new QLabel(QStringLiteral("Bitrate (kBit/s)"), Panel_ASF_Video_Settings), 1, 0);
+    grid(Panel_ASF_Video_Settings)->addWidget(MouseUpDownEdit_ASF_Video_Bitrate, 1, 1);
+    grid(Panel_ASF_Video_Settings)->addWidget(ComboBox_ASF_Video_Bitrate_Presets, 1, 2);
+    Panel_Video_Common_Settings = panel("Panel_Video_Common_Settings", Panel_VideoSettings);
+    QGridLayout* vc = grid(Panel_Video_Common_Settings);
+    ComboBox_VideoSize = combo("ComboBox_VideoSize", Panel_Video_Common_Settings, QString(), true);
+    CheckBox_AlignVideoSize = check(QString(), "CheckBox_AlignVideoSize", Panel_Video_Common_Settings);
+    CheckBox_AlignVideoSize->setChecked(true);
+    ComboBox_SizeAlignValue =
+        combo("ComboBox_SizeAlignValue", Panel_Video_Common_Settings, QStringLiteral("Alignment"));
+    Button_ActivateSize = button(QStringLiteral("S"), "Button_ActivateSize", Panel_Video_Common_Settings,
+                                 QStringLiteral("Set/activate resolution"));
+    MouseUpDownEdit_Framerate = edit("MouseUpDownEdit_Framerate", Panel_Video_Common_Settings);
+    ComboBox_Video_FPS_Presets = combo("ComboBox_Video_FPS_Presets", Panel_Video_Common_Settings);
+    ComboBox_SourceFormat =
+        combo("ComboBox_SourceFormat", Panel_Video_Common_Settings, QStringLiteral("Format (of source frames)"));
+    vc->addWidget(new QLabel(QStringLiteral("Size:"), Panel_Video_Common_Settings), 0, 0);
+    vc->addWidget(ComboBox_VideoSize, 0, 1, 1, 2);
+    vc->addWidget(Button_ActivateSize, 0, 3);
+    vc->addWidget(CheckBox_AlignVideoSize, 1, 0);
+    vc->addWidget(ComboBox_SizeAlignValue, 1, 1);
+    vc->addWidget(new QLabel(QStringLiteral("FPS:"), Panel_Video_Common_Settings), 2, 0);
+    vc->addWidget(MouseUpDownEdit_Framerate, 2, 1);
+    vc->addWidget(ComboBox_Video_FPS_Presets, 2, 2);
+    vc->addWidget(new QLabel(QStringLiteral("F:"), Panel_Video_Common_Settings), 3, 0);
+    vc->addWidget(ComboBox_SourceFormat, 3, 1, 1, 2);
+    Panel_DS_Video_Codec = panel("Panel_DS_Video_Codec", Panel_VideoSettings);
+    ComboBox_DS_VideoCodec = combo("ComboBox_DS_VideoCodec", Panel_DS_Video_Codec);
+    Button_ConfigureVideoEncoder = button(QStringLiteral("C"), "Button_ConfigureVideoEncoder", Panel_DS_Video_Codec,
+                                          QStringLiteral("Configure video encoder..."));
+    grid(Panel_DS_Video_Codec)->addWidget(ComboBox_DS_VideoCodec, 0, 0);
+    grid(Panel_DS_Video_Codec)->addWidget(Button_ConfigureVideoEncoder, 0, 1);
+    grid(Panel_DS_Video_Codec)->setColumnStretch(0, 1);
+    Panel_DS_VideoStreamConfig = panel("Panel_DS_VideoStreamConfig", Panel_VideoSettings);
+    ComboBox_DS_VideoStreamConfig = combo("ComboBox_DS_VideoStreamConfig", Panel_DS_VideoStreamConfig,
+                                          QStringLiteral("Adjust the video output-stream configuration"));
+    grid(Panel_DS_VideoStreamConfig)->addWidget(ComboBox_DS_VideoStreamConfig, 0, 0);
+    Panel_AMVideoCompression = panel("Panel_AMVideoCompression", Panel_VideoSettings);
+    MouseUpDownEdit_AMVideoCompression_Quality =
+        edit("MouseUpDownEdit_AMVideoCompression_Quality", Panel_AMVideoCompression);
+    Combobox_AMVideoCompression_Quality_Presets =
+        combo("Combobox_AMVideoCompression_Quality_Presets", Panel_AMVideoCompression);
+    Button_AMVideoCompression_Default_Quality =
+        button(QStringLiteral("D"), "Button_AMVideoCompression_Default_Quality", Panel_AMVideoCompression);
+    MouseUpDownEdit_AMVideoCompression_KeyframeInterval =
+        edit("MouseUpDownEdit_AMVideoCompression_KeyframeInterval", Panel_AMVideoCompression);
+    ComboBox_AMVideoCompression_KeyframeInterval_Presets =
+        combo("ComboBox_AMVideoCompression_KeyframeInterval_Presets", Panel_AMVideoCompression);
+    Button_AMVideoCompression_Default_Keyframerate =
+        button(QStringLiteral("D"), "Button_AMVideoCompression_Default_Keyframerate", Panel_AMVideoCompression);
+    QGridLayout* cl = grid(Panel_AMVideoCompression);
+    cl->addWidget(new QLabel(QStringLiteral("Quality (%)"), Panel_AMVideoCompression), 0, 0);
+    cl->addWidget(MouseUpDownEdit_AMVideoCompression_Quality, 0, 1);
+    cl->addWidget(Combobox_AMVideoCompression_Quality_Presets, 0, 2);
+    cl->addWidget(Button_AMVideoCompression_Default_Quality, 0, 3);
+    cl->addWidget(new QLabel(QStringLiteral("Keyframe interval"), Panel_AMVideoCompression), 1, 0);
+    cl->addWidget(MouseUpDownEdit_AMVideoCompression_KeyframeInterval, 1, 1);
+    cl->addWidget(ComboBox_AMVideoCompression_KeyframeInterval_Presets, 1, 2);
+    cl->addWidget(Button_AMVideoCompression_Default_Keyframerate, 1, 3);
+    Label_Video_Infos = named(new QLabel(Panel_VideoSettings), "Label_Video_Infos");
+    for (QWidget* w : {Panel_ASF_Video_Settings, Panel_Video_Common_Settings, Panel_DS_Video_Codec,
+                       Panel_DS_VideoStreamConfig, Panel_AMVideoCompression, static_cast<QWidget*>(Label_Video_Infos)})
+        vs->addWidget(w);
+    vs->addStretch();
+    vl->addWidget(Panel_VideoSettings, 1);
+    av->addWidget(GroupBox_VideoSettings, 1);
+    layout->addLayout(av, 1);
+
+    GroupBox_Area = named(new QGroupBox(QStringLiteral("Area"), this), "GroupBox_Area");
+    auto* areaRow = new QHBoxLayout(GroupBox_Area);
+    MouseUpDownEdit_Area_From = edit("MouseUpDownEdit_Area_From", GroupBox_Area);
+    MouseUpDownEdit_Area_To = edit("MouseUpDownEdit_Area_To", GroupBox_Area);
+    MouseUpDownEdit_Area_Length = edit("MouseUpDownEdit_Area_Length", GroupBox_Area);
+    CheckBox_RestoreAreaAfterwards = check(QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area);
+    areaRow->addWidget(new QLabel(QStringLiteral("From:"), GroupBox_Area));
+    areaRow->addWidget(MouseUpDownEdit_Area_From);
+    areaRow->addWidget(new QLabel(QStringLiteral("To:"), GroupBox_Area));
+    areaRow->addWidget(MouseUpDownEdit_Area_To);
+    areaRow->addWidget(new QLabel(QStringLiteral("Length:"), GroupBox_Area));
+    areaRow->addWidget(MouseUpDownEdit_Area_Length);
+    areaRow->addWidget(CheckBox_RestoreAreaAfterwards);
+    layout->addWidget(GroupBox_Area);
+
+    ListBox_EscapeInfo = named(new QListWidget(this), "ListBox_EscapeInfo");
+    ListBox_EscapeInfo->setMaximumHeight(110);
+    layout->addWidget(ListBox_EscapeInfo);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    Button_OK = button(QStringLiteral("GO..."), "Button_OK", this);
+    // The export run is not built yet.
+    Button_OK->setEnabled(false);
+    Button_CANCEL = button(QStringLiteral("EXIT"), "Button_CANCEL", this);
+    bottom->addWidget(Button_OK);
+    bottom->addWidget(Button_CANCEL);
+    layout->addLayout(bottom);
+    OpenDialog_AVI_Filename = new TQMXOpenDialog(this);
+
+    // Fixed lists.
+    ComboBox_Audio_ChannelMixingMode->addItems({"1:1", "User matrix", "Stereo downmix"});
+    ComboBox_Audio_ChannelDownMixingMode->addItems({"Project", "Stereo"});
+    ComboBox_Audio_SampleFormat->addItems({"Project", "int16"});
+    ComboBox_Audio_Samplerate_Presets->addItems({"Project", "48000", "44100", "22050"});
+    QStringList buffers = {"96", "100", "200", "500", "1000", "2000"};
+    buffers.sort();
+    ComboBox_AudioBufferSize_Presets->addItems(buffers);
+    ComboBox_SizeAlignValue->addItems({"2", "4", "8", "16", "32"});
+    ComboBox_Video_FPS_Presets->addItems(
+        {"10.00", "12.00", "20.00", "24.00", "25.00", "29.97", "30.00", "50.00", "60.00"});
+    for (const TLegacySourceFormat& f : cLegacySourceFormats)
+        ComboBox_SourceFormat->addItem(QLatin1String(f.Name), f.Dxgi);
+    ComboBox_ASF_Video_Bitrate_Presets->addItems({"100", "200", "500", "1000", "2000", "4000", "5000", "6000", "8000",
+                                                  "10000", "12000", "15000", "20000", "30000", "40000", "50000",
+                                                  "60000"});
+    for (int q = 0; q <= 100; q += 10) ComboBox_ASF_Video_Quality_Presets->addItem(QString::number(q));
+    for (int q = 100; q >= 0; q -= 10) Combobox_AMVideoCompression_Quality_Presets->addItem(QString::number(q));
+    Combobox_AMVideoCompression_Quality_Presets->addItem(QStringLiteral("-1"));
+    ComboBox_AMVideoCompression_KeyframeInterval_Presets->addItems({"300", "200", "100"});
+    for (int k = 90; k >= 0; k -= 10) ComboBox_AMVideoCompression_KeyframeInterval_Presets->addItem(QString::number(k));
+    ComboBox_AMVideoCompression_KeyframeInterval_Presets->addItem(QStringLiteral("-1"));
+
+    // Handlers.
+    connect(TechniqueGroup, &QButtonGroup::idClicked, this, [this] { Button_Teqnique_Click(); });
+    connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
+    connect(Button_ConfigureAudioEncoder, &QPushButton::clicked, this,
+            [this] { ShowPropertyPage_CategorizedFilter(ComboBox_DS_AudioCodec); });
+    connect(Button_ConfigureVideoEncoder, &QPushButton::clicked, this,
+            [this] { ShowPropertyPage_CategorizedFilter(ComboBox_DS_VideoCodec); });
+    connect(Button_Browse_AVI_Filename, &QPushButton::clicked, this, [this] { Button_Browse_AVI_FilenameClick(); });
+    for (QCheckBox* c : {CheckBox_IncludeVideo, CheckBox_IncludeAudio})
+        connect(c, &QCheckBox::clicked, this, [this] { CheckBox_IncludeExcludeVideoAudioClick(); });
+    connect(CheckBox_AdjustAudioSettings, &QCheckBox::clicked, this, [this] {
+        CheckBox_IncludeExcludeVideoAudioClick();
+        On_Audio_FormatChange();
+    });
+    connect(ComboBox_VideoSize, &QComboBox::activated, this, [this] { AssignVideoSize(); });
+    connect(ComboBox_VideoSize->lineEdit(), &QLineEdit::editingFinished, this, [this] { AssignVideoSize(); });
+    connect(Button_ActivateSize, &QPushButton::clicked, this, [this] { AssignVideoSize(); });
+    connect(CheckBox_AlignVideoSize, &QCheckBox::clicked, this, [this] {
+        if (CheckBox_AlignVideoSize->isChecked()) AssignVideoSize();
+    });
+    connect(ComboBox_SizeAlignValue, &QComboBox::activated, this, [this] {
+        if (CheckBox_AlignVideoSize->isChecked()) AssignVideoSize();
+    });
+    connect(MouseUpDownEdit_Framerate, &QLineEdit::editingFinished, this,
+            [this] { MouseUpDownEdit_FramerateChange(); });
+    connect(ComboBox_Video_FPS_Presets, &QComboBox::activated, this, [this] {
+        if (IsInitializing) return;
+        MouseUpDownEdit_Framerate->setText(ComboBox_Video_FPS_Presets->currentText());
+        MouseUpDownEdit_FramerateChange();
+    });
+    connect(ComboBox_SourceFormat, &QComboBox::activated, this, [this] {
+        const int dxgi = ComboBox_SourceFormat->currentData().toInt();
+        if (ComboBox_SourceFormat->currentIndex() < 0 || dxgi == FSourceSurfaceFormat) return;
+        FSourceSurfaceFormat = dxgi;
+        if (FStreamingSource) FStreamingSource->SetVideoSourceFormat(legacyD3D9OfDxgi(dxgi));
+    });
+    const auto preset = [this](QComboBox* Box, QLineEdit* Edit) {
+        connect(Box, &QComboBox::activated, this, [this, Box, Edit] {
+            if (!IsInitializing && Box->currentIndex() >= 0 && !Box->currentText().isEmpty())
+                Edit->setText(Box->currentText());
+        });
+    };
+    preset(ComboBox_AudioBufferSize_Presets, MouseUpDownEdit_AudioBufferSize);
+    preset(ComboBox_ASF_Video_Bitrate_Presets, MouseUpDownEdit_ASF_Video_Bitrate);
+    preset(ComboBox_ASF_Video_Quality_Presets, MouseUpDownEdit_ASF_Video_Quality);
+    preset(Combobox_AMVideoCompression_Quality_Presets, MouseUpDownEdit_AMVideoCompression_Quality);
+    preset(ComboBox_AMVideoCompression_KeyframeInterval_Presets, MouseUpDownEdit_AMVideoCompression_KeyframeInterval);
+    connect(Button_AMVideoCompression_Default_Quality, &QPushButton::clicked, this,
+            [this] { DefaultVideoCompression(true); });
+    connect(Button_AMVideoCompression_Default_Keyframerate, &QPushButton::clicked, this,
+            [this] { DefaultVideoCompression(false); });
+    connect(ComboBox_DS_AudioCodec, &QComboBox::currentIndexChanged, this, [this] { ComboBox_DS_AudioCodecChange(); });
+    connect(ComboBox_DS_VideoCodec, &QComboBox::currentIndexChanged, this, [this] { ComboBox_DS_VideoCodecChange(); });
+    connect(ComboBox_DS_AudioStreamConfig, &QComboBox::currentIndexChanged, this,
+            [this] { ComboBox_DS_AudioStreamConfigChange(); });
+    connect(ComboBox_DS_VideoStreamConfig, &QComboBox::currentIndexChanged, this,
+            [this] { ComboBox_DS_VideoStreamConfigChange(); });
+    connect(ComboBox_MuxerList, &QComboBox::currentIndexChanged, this, [this] { ComboBox_MuxerListChange(); });
+    connect(ComboBox_FileSinkFilterlist, &QComboBox::currentIndexChanged, this,
+            [this] { ComboBox_FileSinkFilterlistChange(); });
+    for (QComboBox* box :
+         {ComboBox_Audio_ChannelMixingMode, ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_SampleFormat})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] {
+            if (!IsInitializing) On_Audio_FormatChange();
+        });
+    // "User matrix" chosen by the operator: waveplayer A takes it at once and
+    // the matrix is edited on the global settings' sound page.
+    connect(ComboBox_Audio_ChannelMixingMode, &QComboBox::activated, this, [](int Index) {
+        if (Index != 1) return;
+        if (TWaveMixer* mixer = legacyMixer()) mixer->SetAudioChannelModeForWavePlayerNr(0, acmmUserMatrix);
+        CallIfSet(MainWindowServices().ShowGlobalSettings, QStringLiteral("PageControl_Sound"));
+    });
+    connect(ComboBox_Audio_Samplerate_Presets, &QComboBox::activated, this, [this](int Index) {
+        TWaveMixer* mixer = legacyMixer();
+        MouseUpDownEdit_Audio_Samplerate->setText(Index == 0 ? QString::number(mixer ? mixer->SampleRate() : 48000)
+                                                             : ComboBox_Audio_Samplerate_Presets->currentText());
+        emit MouseUpDownEdit_Audio_Samplerate->editingFinished();
+    });
+    connect(MouseUpDownEdit_Audio_Samplerate, &QLineEdit::editingFinished, this, [this] {
+        bool ok = false;
+        const int rate = MouseUpDownEdit_Audio_Samplerate->text().toInt(&ok);
+        if (!IsInitializing && ok && rate != int(WaveFormatEx_Used.Format.nSamplesPerSec)) On_Audio_FormatChange();
+    });
+    connect(SpeedButton_Audio_SetStereoDownmixing, &QPushButton::clicked, this,
+            [this] { SpeedButton_Audio_SetStereoDownmixingClick(); });
+    connect(SpeedButton_Audio_ProjectSettings_Infos, &QPushButton::clicked, this,
+            [] { CallIfSet(MainWindowServices().ShowGlobalSettings, QStringLiteral("PageControl_Sound")); });
+    for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
+        connect(e, &QLineEdit::textEdited, this, [this, e] { AreaEdited(e); });
+}
+
+void TForm_TrackbounceToAVI_DLG::AddToInformations(const QString& Text, bool Clear) {
+    if (Clear) {
+        ListBox_EscapeInfo->clear();
+        return;
+    }
+    QListWidgetItem* first = ListBox_EscapeInfo->item(0);
+    QString bare = Text;
+    bare.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    if (first && !bare.isEmpty() && first->text().startsWith(bare))
+        first->setText(first->text() + QLatin1Char('.'));
+    else if (Text.startsWith(QStringLiteral("\r\n")) || !first)
+        ListBox_EscapeInfo->insertItem(0, bare);
+    else
+        first->setText(first->text() + bare);
+    while (ListBox_EscapeInfo->count() > 100) delete ListBox_EscapeInfo->takeItem(ListBox_EscapeInfo->count() - 1);
+    if (bare.compare(FLastInfoText, Qt::CaseInsensitive) != 0) {
+        GlobalApplicationHintText(bare.trimmed(), true, cLegacySource);
+        FLastInfoText = bare;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Opening and the technique switch
+// ---------------------------------------------------------------------------
+
+void TForm_TrackbounceToAVI_DLG::InitializeForm(TTrackbounceToAVIDialog* Dialog) {
+    FDialog = Dialog;
+    IsInitializing = true;
+    const auto done = qScopeGuard([this] { IsInitializing = false; });
+    const QString& s = cLegacySection;
+    TTrackbounceToAVIDialog& d = *FDialog;
+
+    // Source formats.
+    ComboBox_SourceFormat->setCurrentIndex(
+        std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("SourceSurfaceFormat"), 0), 0, 2));
+    FSourceSurfaceFormat = ComboBox_SourceFormat->currentData().toInt();
+
+    // The element lists: sinks, muxers and video encoders once per program
+    // run, the audio encoders at every opening.
+    const std::vector<DShow::TDSElementFactoryInfo> all = DShow::EnumerateElementFactories();
+    if (!d.Lists.SinksAndMuxersBuilt) {
+        Informations(QStringLiteral("Initializing elements...\r\nScanning..."));
+        d.Lists.BuildFileSinksAndMuxers(all, legacyUsable);
+        ++d.ScansOfSinksAndMuxers;
+        Informations(QStringLiteral("Initializing elements...\r\nScanning done"));
+    }
+    legacyFillBox(ComboBox_FileSinkFilterlist, d.Lists.FileSinks,
+                  GlobalIni_ReadInteger(s, QStringLiteral("FileSinkIndex"), -1));
+    legacyFillBox(ComboBox_MuxerList, d.Lists.Muxers, GlobalIni_ReadInteger(s, QStringLiteral("MuxerIndex"), -1));
+    d.Lists.BuildAudioLists(all, legacyUsable);
+    legacyFillBox(ComboBox_DS_AudioCodec, d.Lists.DSAudio,
+                  GlobalIni_ReadInteger(s, QStringLiteral("Audio_Used_DS_Codec"), 0));
+    if (!d.Lists.VideoBuilt) {
+        d.Lists.BuildVideoLists(all, legacyUsable);
+        ++d.ScansOfVideoEncoders;
+    }
+    legacyFillBox(ComboBox_DS_VideoCodec, d.Lists.DSVideo,
+                  GlobalIni_ReadInteger(s, QStringLiteral("Video_Used_DS_Codec"), 0));
+
+    // Remembered indexes.
+    d.ItemIndex_DSAudioFilters = ComboBox_DS_AudioCodec->currentIndex();
+    d.ItemIndex_DSVideoFilters = ComboBox_DS_VideoCodec->currentIndex();
+    const std::pair<const char*, int*> remembered[] = {
+        {"Video_Used_AVI_Codec", &d.ItemIndex_DSVideoAVIFilters},
+        {"Video_Used_MPG_Codec", &d.ItemIndex_DSVideoMPGFilters},
+        {"Audio_Used_AVI_Codec", &d.ItemIndex_DSAudioAVIFilters},
+        {"Audio_Used_MPG_Codec", &d.ItemIndex_DSAudioMPGFilters},
+        {"Audio_Used_MP3_Codec", &d.ItemIndex_DSAudioMP3Filters},
+        {"Audio_Used_WAV_Codec", &d.ItemIndex_DSAudioWAVFilters},
+        {"FormatIndex_DSAudioAVIFilters", &d.FormatIndex_DSAudioAVIFilters},
+        {"FormatIndex_DSAudioMPGFilters", &d.FormatIndex_DSAudioMPGFilters},
+        {"FormatIndex_DSAudioMP3Filters", &d.FormatIndex_DSAudioMP3Filters},
+        {"FormatIndex_DSAudioWAVFilters", &d.FormatIndex_DSAudioWAVFilters},
+        {"FormatIndex_DSVideoAVIFilters", &d.FormatIndex_DSVideoAVIFilters},
+        {"FormatIndex_DSVideoMPGFilters", &d.FormatIndex_DSVideoMPGFilters},
+    };
+    for (const auto& [key, field] : remembered) *field = GlobalIni_ReadInteger(s, QLatin1String(key), 0);
+
+    TWaveMixer* mixer = legacyMixer();
+    if (mixer) SpeedButton_Audio_ProjectSettings_Infos->setText(mixer->GetCurrentOutputFormatDescription());
+    ComboBox_Audio_ChannelMixingMode->setCurrentIndex(std::clamp(Merker_AudioChannelMixingMode, 0, 2));
+
+    MouseUpDownEdit_ASF_Video_Quality->setText(
+        GlobalIni_ReadString(s, QStringLiteral("Video_Used_ASF_Quality"), QStringLiteral("100")));
+    MouseUpDownEdit_ASF_Video_Bitrate->setText(
+        GlobalIni_ReadString(s, QStringLiteral("Video_Used_ASF_Bitrate"), QStringLiteral("3000")));
+    MouseUpDownEdit_AMVideoCompression_Quality->setText(
+        GlobalIni_ReadString(s, QStringLiteral("AMVideoCompression_Quality"), QStringLiteral("-1")));
+    MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(
+        GlobalIni_ReadString(s, QStringLiteral("AMVideoCompression_KeyframeInterval"), QStringLiteral("-1")));
+
+    // Video size list: the output's size first, then the presets.
+    const QSize client = parentWidget() ? parentWidget()->size() : QSize(1280, 720);
+    ComboBox_VideoSize->addItem(QStringLiteral("%1x%2 (actual)").arg(client.width()).arg(client.height()));
+    for (const char* p : {"128x96", "256x192", "320x240", "512x384", "640x480 (480p)", "720x576 (576p)", "800x600",
+                          "1024x768", "1280x720 (720p)", "1280x960", "1440x1080", "1920x1080 (1080p)"})
+        ComboBox_VideoSize->addItem(QLatin1String(p));
+    ComboBox_VideoSize->setCurrentIndex(0);
+    QString size = GlobalIni_ReadString(s, QStringLiteral("VideoSize"), ComboBox_VideoSize->itemText(0)).toLower();
+    if (!size.contains(QLatin1Char('x'))) size = QStringLiteral("%1x%2").arg(client.width()).arg(client.height());
+    ComboBox_VideoSize->setCurrentText(size);
+
+    QString name = GlobalIni_ReadString(s, QStringLiteral("FileName"), QString());
+    if (name.isEmpty()) name = QDir(Path_Export).filePath(QStringLiteral("untitled mirevo Video.avi"));
+    Edit_AVI_Filename->setText(name);
+
+    CheckBox_IncludeVideo->setChecked(GlobalIni_ReadBool(s, QStringLiteral("Video_Included"), true));
+    CheckBox_IncludeVideo->setProperty("Tag", CheckBox_IncludeVideo->isChecked() ? 1 : 0);
+    CheckBox_AlignVideoSize->setChecked(GlobalIni_ReadBool(s, QStringLiteral("VideoAlignSize"), true));
+    ComboBox_SizeAlignValue->setCurrentIndex(
+        std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("VideoAlignValue_Index"), 3), -1, 4));
+    VideoFPS_ = std::clamp(GlobalIni_ReadFloat(s, QStringLiteral("FPS"), 30.0), 0.01, 100.0);
+    MouseUpDownEdit_Framerate->setText(QString::number(VideoFPS_, 'f', 2));
+
+    const char* options[6] = {"VideoCompressOptions_fccHandler", "VideoCompressOptions_dwKeyFrameEvery",
+                              "VideoCompressOptions_dwQuality",  "VideoCompressOptions_dwBytesPerSecond",
+                              "VideoCompressOptions_dwFlags",    "VideoCompressOptions_dwInterleaveEvery"};
+    VideoCompressOptions.fill(0);
+    VideoCompressOptions[0] = GlobalIni_ReadInteger(s, QLatin1String(options[0]), 0);
+    if (VideoCompressOptions[0] != 0)
+        for (int i = 1; i < 6; ++i)
+            VideoCompressOptions[size_t(i)] = GlobalIni_ReadInteger(s, QLatin1String(options[i]), 0);
+
+    CheckBox_IncludeAudio->setChecked(GlobalIni_ReadBool(s, QStringLiteral("Audio_Included"), true));
+    AVIAudioCompressorPreset = GlobalIni_ReadString(s, QStringLiteral("AudioCompressor_PresetName"), QString());
+    MouseUpDownEdit_AudioBufferSize->setText(QString::number(
+        GlobalIni_ReadInteger(s, QStringLiteral("Audio_BuffersizeMS"), mixer ? mixer->BlockSizeMS() : 96)));
+    MouseUpDownEdit_Audio_Samplerate->setText(GlobalIni_ReadString(
+        s, QStringLiteral("Audio_Samplerate"), QString::number(mixer ? mixer->SampleRate() : 48000)));
+    ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(
+        std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"),
+                                         std::max(0, ComboBox_Audio_ChannelDownMixingMode->currentIndex())),
+                   0, 1));
+    ComboBox_Audio_ChannelMixingMode->setCurrentIndex(
+        std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("Audio_ChannelMixingMode"),
+                                         ComboBox_Audio_ChannelMixingMode->currentIndex()),
+                   0, 2));
+    ComboBox_Audio_SampleFormat->setCurrentIndex(
+        std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("Audio_SampleFormat"),
+                                         std::max(0, ComboBox_Audio_SampleFormat->currentIndex())),
+                   0, 1));
+    CheckBox_AdjustAudioSettings->setChecked(GlobalIni_ReadBool(s, QStringLiteral("Audio_AdjustSettings"), false));
+    PrepareAudioFormat();
+
+    for (QToolButton* b : Button_Teqnique) b->setEnabled(true);
+    AssignVideoSize();
+    int technique = GlobalIni_ReadInteger(s, QStringLiteral("Teqnique"), 1);
+    if (technique < 0 || technique > 5) technique = ltDS_WAV;
+    Button_Teqnique[size_t(technique)]->setChecked(true);
+    Button_Teqnique_Click();
+
+    const int audioConfig = GlobalIni_ReadInteger(s, QStringLiteral("AudioStreamConfigIndex"), -1);
+    const int videoConfig = GlobalIni_ReadInteger(s, QStringLiteral("VideoStreamConfigIndex"), -1);
+    if (audioConfig >= 0 && audioConfig < ComboBox_DS_AudioStreamConfig->count())
+        ComboBox_DS_AudioStreamConfig->setCurrentIndex(audioConfig);
+    if (videoConfig >= 0 && videoConfig < ComboBox_DS_VideoStreamConfig->count())
+        ComboBox_DS_VideoStreamConfig->setCurrentIndex(videoConfig);
+    CheckBox_IncludeExcludeVideoAudioClick();
+    Informations(QStringLiteral("Ready..."));
+}
+
+TLegacyTechnique TForm_TrackbounceToAVI_DLG::Technique() const {
+    const int id = TechniqueGroup->checkedId();
+    return id < 0 ? ltDS_AVI : TLegacyTechnique(id);
+}
+
+bool TForm_TrackbounceToAVI_DLG::VideoIncluded() const {
+    return CheckBox_IncludeVideo->isChecked() && CheckBox_IncludeVideo->property("Tag").toInt() != 0;
+}
+
+void TForm_TrackbounceToAVI_DLG::Button_Teqnique_Click() {
+    FStreamingSource.reset();
+    FHeldAudioEncoder.clear();
+    FHeldVideoEncoder.clear();
+    Informations(QStringLiteral("CompleteClearGraph..."));
+    Informations(QStringLiteral("CompleteClearGraph...OK"));
+    const TLegacyTechnique t = Technique();
+    GroupBox_MPG_FileSinkFilter->setVisible(t == ltDS_MPG);
+    Panel_DS_Audio_Codec->setVisible(t == ltDS_AVI || t == ltDS_MPG || t == ltDS_MP3 || t == ltDS_WAV);
+    Panel_DS_Video_Codec->setVisible(t == ltDS_AVI || t == ltDS_MPG);
+    Panel_ASF_Video_Settings->setVisible(t == ltDS_WMV);
+    Panel_ASF_Audio_Settings->setVisible(t == ltDS_WMV || t == ltDS_WMA);
+    const bool audioOnly = t == ltDS_WMA || t == ltDS_MP3 || t == ltDS_WAV;
+    CheckBox_IncludeVideo->setEnabled(!audioOnly);
+    CheckBox_IncludeVideo->setProperty("Tag", audioOnly ? 0 : 1);
+    CheckBox_IncludeExcludeVideoAudioClick();
+    ApplyCodecLists();
+    ComboBox_MuxerListChange();
+    ComboBox_FileSinkFilterlistChange();
+    UpdateStreamConfigList(true);
+    UpdateStreamConfigList(false);
+    UpdateVideoCompressionPanel();
+    AdjustFileExtension();
+}
+
+void TForm_TrackbounceToAVI_DLG::ApplyCodecLists() {
+    if (!FDialog) return;
+    TTrackbounceToAVIDialog& d = *FDialog;
+    switch (Technique()) {
+        case ltDS_AVI:
+            legacyFillBox(ComboBox_DS_AudioCodec, d.Lists.DSAudio, d.ItemIndex_DSAudioAVIFilters);
+            legacyFillBox(ComboBox_DS_VideoCodec, d.Lists.DSVideo, d.ItemIndex_DSVideoAVIFilters);
+            break;
+        case ltDS_MPG:
+            legacyFillBox(ComboBox_DS_AudioCodec, d.Lists.DSAudioMPG, d.ItemIndex_DSAudioMPGFilters);
+            legacyFillBox(ComboBox_DS_VideoCodec, d.Lists.DSVideoMPG, d.ItemIndex_DSVideoMPGFilters);
+            break;
+        case ltDS_WAV:
+            legacyFillBox(ComboBox_DS_AudioCodec, d.Lists.DSAudioWAV, d.ItemIndex_DSAudioWAVFilters);
+            break;
+        case ltDS_MP3:
+            legacyFillBox(ComboBox_DS_AudioCodec, d.Lists.DSAudioMP3, d.ItemIndex_DSAudioMP3Filters);
+            break;
+        default:
+            break;
+    }
+}
+
+void TForm_TrackbounceToAVI_DLG::CheckBox_IncludeExcludeVideoAudioClick() {
+    const bool video = VideoIncluded();
+    const bool audio = CheckBox_IncludeAudio->isChecked();
+    for (QWidget* w : {Panel_VideoSettings, static_cast<QWidget*>(CheckBox_Preview),
+                       static_cast<QWidget*>(CheckBox_StretchToExtents),
+                       static_cast<QWidget*>(CheckBox_PreferBackbuffer), static_cast<QWidget*>(CheckBox_ContentOnly)})
+        w->setVisible(video);
+    for (QWidget* w :
+         {Panel_AudioSettings, static_cast<QWidget*>(CheckBox_AdjustAudioSettings),
+          static_cast<QWidget*>(Label_AudioBuffer), static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
+          static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets), static_cast<QWidget*>(Label_AudioBufferMS)})
+        w->setVisible(audio);
+    Panel_Audio_DownmixSettings->setVisible(CheckBox_AdjustAudioSettings->isChecked());
+    // "GO..." waits for the export run.
+    Button_OK->setEnabled(false);
+}
+
+void TForm_TrackbounceToAVI_DLG::AdjustFileExtension() {
+    const QString ext = QLatin1String(cLegacyTechniques[Technique()].Extension);
+    QString name = Edit_AVI_Filename->text();
+    const QFileInfo info(name);
+    if (name.isEmpty() || info.suffix().compare(ext.mid(1), Qt::CaseInsensitive) == 0) return;
+    if (!info.suffix().isEmpty()) name.chop(info.suffix().size() + 1);
+    Edit_AVI_Filename->setText(name + ext);
+}
+
+// ---------------------------------------------------------------------------
+// Encoders, stream configurations, muxer and file sink
+// ---------------------------------------------------------------------------
+
+QString TForm_TrackbounceToAVI_DLG::SelectedFactory(QComboBox* Box) const {
+    return Box->currentIndex() < 0 ? QString() : Box->currentData().toString();
+}
+
+int* TForm_TrackbounceToAVI_DLG::RememberedCodecIndex(bool IsAudio) {
+    if (!FDialog) return nullptr;
+    switch (Technique()) {
+        case ltDS_AVI:
+            return IsAudio ? &FDialog->ItemIndex_DSAudioAVIFilters : &FDialog->ItemIndex_DSVideoAVIFilters;
+        case ltDS_MPG:
+            return IsAudio ? &FDialog->ItemIndex_DSAudioMPGFilters : &FDialog->ItemIndex_DSVideoMPGFilters;
+        case ltDS_WAV:
+            return IsAudio ? &FDialog->ItemIndex_DSAudioWAVFilters : nullptr;
+        case ltDS_MP3:
+            return IsAudio ? &FDialog->ItemIndex_DSAudioMP3Filters : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+int* TForm_TrackbounceToAVI_DLG::RememberedFormatIndex(bool IsAudio) {
+    if (!FDialog) return nullptr;
+    switch (Technique()) {
+        case ltDS_AVI:
+            return IsAudio ? &FDialog->FormatIndex_DSAudioAVIFilters : &FDialog->FormatIndex_DSVideoAVIFilters;
+        case ltDS_MPG:
+            return IsAudio ? &FDialog->FormatIndex_DSAudioMPGFilters : &FDialog->FormatIndex_DSVideoMPGFilters;
+        case ltDS_WAV:
+            return IsAudio ? &FDialog->FormatIndex_DSAudioWAVFilters : nullptr;
+        case ltDS_MP3:
+            return IsAudio ? &FDialog->FormatIndex_DSAudioMP3Filters : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+void TForm_TrackbounceToAVI_DLG::UpdateStreamConfigList(bool IsAudio) {
+    QComboBox* box = IsAudio ? ComboBox_DS_AudioStreamConfig : ComboBox_DS_VideoStreamConfig;
+    QWidget* codecPanel = IsAudio ? Panel_DS_Audio_Codec : Panel_DS_Video_Codec;
+    QComboBox* codecBox = IsAudio ? ComboBox_DS_AudioCodec : ComboBox_DS_VideoCodec;
+    QWidget* configPanel = IsAudio ? Panel_DS_AudioStreamConfig : Panel_DS_VideoStreamConfig;
+    {
+        const QSignalBlocker block(box);
+        box->clear();
+    }
+    const QString factory = SelectedFactory(codecBox);
+    (IsAudio ? Button_ConfigureAudioEncoder : Button_ConfigureVideoEncoder)->setEnabled(false);
+    if (codecPanel->isHidden() || !codecBox->isEnabled() || factory.isEmpty()) {
+        configPanel->hide();
+        return;
+    }
+    // The source is made for the encoder and takes the window's formats.
+    if (!FStreamingSource) FStreamingSource = std::make_unique<DShow::TQMX_mirevoStreamingSourceFilter>();
+    DShow::HRESULT hr = FStreamingSource->IsValid() ? DShow::S_OK : DShow::E_FAIL;
+    if (DShow::Succeeded(hr)) {
+        if (IsAudio) {
+            PrepareAudioFormat();
+            bool ok = false;
+            const double ms = MouseUpDownEdit_AudioBufferSize->text().toDouble(&ok);
+            FStreamingSource->SetAudioBufferSizeInSeconds(float(std::max(1.0, ((ok ? ms : 0) + 100) / 1000)));
+            FStreamingSource->SetAudioFormat(legacyWaveFormatOf(WaveFormatEx_Used));
+        } else {
+            FStreamingSource->SetVideoSourceFormat(legacyD3D9OfDxgi(FSourceSurfaceFormat));
+            FStreamingSource->SetVideoRect(FVideoRect);
+            FStreamingSource->SetAvgTimePerFrame(std::llround(10000000.0 / VideoFPS_));
+        }
+        if (DShow::ElementFactoryInfo(factory).Factory.isEmpty()) hr = DShow::REGDB_E_CLASSNOTREG;
+    }
+    const QString name = codecBox->currentText().trimmed();
+    const QString code = QString::number(uint32_t(hr), 16).toUpper();
+    if (DShow::Succeeded(hr)) {
+        Informations((IsAudio ? QStringLiteral("Connect audio codec[") : QStringLiteral("Connect video codec[")) +
+                     name + QStringLiteral("]:OK (") + code + QLatin1Char(')'));
+    } else {
+        const QString text = DShow::ErrorText(hr);
+        Informations((IsAudio ? QStringLiteral("Connect audio codec[") : QStringLiteral("Connect video codec[")) +
+                     name + QStringLiteral("]:ERROR (") + code +
+                     (text.isEmpty() ? QStringLiteral(" unknown/no description") : QLatin1Char(' ') + text) +
+                     QLatin1Char(')'));
+        configPanel->hide();
+        return;
+    }
+    (IsAudio ? FHeldAudioEncoder : FHeldVideoEncoder) = factory;
+    (IsAudio ? Button_ConfigureAudioEncoder : Button_ConfigureVideoEncoder)->setEnabled(true);
+    const QStringList configs = LegacyStreamConfigurations(factory);
+    if (configs.isEmpty()) {
+        configPanel->hide();
+        return;
+    }
+    {
+        const QSignalBlocker block(box);
+        box->addItems(configs);
+        if (int* remembered = RememberedFormatIndex(IsAudio)) legacySelect(box, *remembered);
+    }
+    configPanel->show();
+}
+
+void TForm_TrackbounceToAVI_DLG::ShowPropertyPage_CategorizedFilter(QComboBox* Box) {
+    if (Box->currentIndex() < 0 || SelectedFactory(Box).isEmpty()) return;
+    const QPoint object = Box->currentData(cLegacyObjectRole).toPoint();
+    if (object.x() < 0 || object.y() < 0) return;
+    // The filter chooser opens on the encoder's category and entry.
+    DShow::TDSFilterEnumerator enumerator(DShow::TDSFilterEnumerator::CategoryCLSID(object.x()));
+    TQMX_DShowFilterConfiguration configuration;
+    configuration.BeginUpdate();
+    configuration.SetCategoryCLSID(DShow::TDSFilterEnumerator::CategoryCLSID(object.x()));
+    configuration.SetCategoryName(DShow::TDSFilterEnumerator::CategoryName(object.x()));
+    configuration.SetCategoryIndex(object.x());
+    configuration.SetFilterIndex(object.y());
+    configuration.SetFilterName(enumerator.FilterName(object.y()));
+    configuration.SetFilterCLSID(enumerator.FilterCLSID(object.y()));
+    configuration.EndUpdate();
+    TForm_ZuzezuvoDLG_DSFilterConfigurator::Execute(&configuration);
+}
+
+void TForm_TrackbounceToAVI_DLG::ComboBox_DS_AudioCodecChange() {
+    FHeldAudioEncoder.clear();
+    if (!IsInitializing)
+        if (int* remembered = RememberedCodecIndex(true)) *remembered = ComboBox_DS_AudioCodec->currentIndex();
+    UpdateStreamConfigList(true);
+}
+
+void TForm_TrackbounceToAVI_DLG::ComboBox_DS_VideoCodecChange() {
+    FHeldVideoEncoder.clear();
+    if (!IsInitializing)
+        if (int* remembered = RememberedCodecIndex(false)) *remembered = ComboBox_DS_VideoCodec->currentIndex();
+    UpdateStreamConfigList(false);
+    UpdateVideoCompressionPanel();
+}
+
+void TForm_TrackbounceToAVI_DLG::ComboBox_DS_AudioStreamConfigChange() {
+    if (IsInitializing || FHeldAudioEncoder.isEmpty()) return;
+    if (int* remembered = RememberedFormatIndex(true)) *remembered = ComboBox_DS_AudioStreamConfig->currentIndex();
+}
+
+void TForm_TrackbounceToAVI_DLG::ComboBox_DS_VideoStreamConfigChange() {
+    if (IsInitializing || FHeldVideoEncoder.isEmpty()) return;
+    if (int* remembered = RememberedFormatIndex(false)) *remembered = ComboBox_DS_VideoStreamConfig->currentIndex();
+}
+
+void TForm_TrackbounceToAVI_DLG::ComboBox_MuxerListChange() {
+    bool enable = true;
+    if (Technique() == ltDS_MPG && ComboBox_MuxerList->currentIndex() >= 0) {
+        const QString factory = SelectedFactory(ComboBox_MuxerList);
+        // A muxer that takes more than one stream by itself encodes them.
+        if (!factory.isEmpty()) enable = DShow::ElementFactoryInfo(factory).SinkPads <= 1;
+    }
+    for (QWidget* w :
+         {static_cast<QWidget*>(ComboBox_DS_AudioCodec), static_cast<QWidget*>(ComboBox_DS_VideoCodec),
+          Panel_DS_Audio_Codec, Panel_DS_Video_Codec, Panel_DS_AudioStreamConfig, Panel_DS_VideoStreamConfig})
+        w->setEnabled(enable);
+}
+
+void TForm_TrackbounceToAVI_DLG::ComboBox_FileSinkFilterlistChange() {
+    bool enable = true;
+    if (Technique() == ltDS_MPG && ComboBox_FileSinkFilterlist->currentIndex() >= 0) {
+        const QString factory = SelectedFactory(ComboBox_FileSinkFilterlist);
+        if (!factory.isEmpty()) {
+            const DShow::TDSElementFactoryInfo info = DShow::ElementFactoryInfo(factory);
+            enable = info.SinkPads + info.SourcePads <= 1;
+        }
+    }
+    for (QWidget* w : {static_cast<QWidget*>(ComboBox_DS_AudioCodec), static_cast<QWidget*>(ComboBox_DS_VideoCodec),
+                       Panel_DS_Audio_Codec, Panel_DS_Video_Codec, Panel_DS_AudioStreamConfig,
+                       Panel_DS_VideoStreamConfig, static_cast<QWidget*>(ComboBox_MuxerList)})
+        w->setEnabled(enable);
+    if (enable) ComboBox_MuxerListChange();
+}
+
+void TForm_TrackbounceToAVI_DLG::UpdateVideoCompressionPanel() {
+    const QString factory = !Panel_DS_Video_Codec->isHidden() && ComboBox_DS_VideoCodec->isEnabled()
+                                ? SelectedFactory(ComboBox_DS_VideoCodec)
+                                : QString();
+    const bool any =
+        !factory.isEmpty() && (!LegacyQualityProperty(factory).isEmpty() || !LegacyKeyframeProperty(factory).isEmpty());
+    Panel_AMVideoCompression->setVisible(any);
+    if (any) {
+        Button_AMVideoCompression_Default_Quality->setEnabled(!LegacyQualityProperty(factory).isEmpty());
+        Button_AMVideoCompression_Default_Keyframerate->setEnabled(!LegacyKeyframeProperty(factory).isEmpty());
+    }
+}
+
+void TForm_TrackbounceToAVI_DLG::DefaultVideoCompression(bool Quality) {
+    const QString factory = SelectedFactory(ComboBox_DS_VideoCodec);
+    const QString property = Quality ? LegacyQualityProperty(factory) : LegacyKeyframeProperty(factory);
+    double value = 0;
+    if (property.isEmpty() || !DShow::ElementPropertyDefault(factory, property, value)) return;
+    if (Quality)
+        MouseUpDownEdit_AMVideoCompression_Quality->setText(value > 0 ? QString::number(value, 'g', 6)
+                                                                      : QStringLiteral("-1"));
+    else
+        MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(QString::number(std::llround(value)));
+}
+
+void TForm_TrackbounceToAVI_DLG::UpdateWMCodecLists() {
+    if (!FDialog) return;
+    const int audioIndex = ComboBox_ASF_Audio_Codec->currentIndex();
+    const int videoIndex = ComboBox_ASF_Video_Codec->currentIndex();
+    FDialog->Lists.BuildWMLists(WaveFormatEx_Used.Format.nChannels);
+    legacyFillBox(ComboBox_ASF_Audio_Codec, FDialog->Lists.WMAudio,
+                  audioIndex >= 0 ? audioIndex
+                                  : GlobalIni_ReadInteger(cLegacySection, QStringLiteral("Audio_Used_ASF_Codec"), 0));
+    legacyFillBox(ComboBox_ASF_Video_Codec, FDialog->Lists.WMVideo,
+                  videoIndex >= 0 ? videoIndex
+                                  : GlobalIni_ReadInteger(cLegacySection, QStringLiteral("Video_Used_ASF_Codec"), 0));
+}
+
+// ---------------------------------------------------------------------------
+// Video size, frame rate and audio format
+// ---------------------------------------------------------------------------
+
+void TForm_TrackbounceToAVI_DLG::AssignVideoSize() {
+    if (AssignVideoSize_Rekursion) return;
+    AssignVideoSize_Rekursion = true;
+    const auto done = qScopeGuard([this] { AssignVideoSize_Rekursion = false; });
+    UpdateAreaFromTimeline();
+    if (TGlobalMediaManager* manager = GlobalMediaManager)
+        if (manager->Status() == msPlaying) manager->SetStatus(msStopped);
+    if (FSource) FSource->SetPlayPosition(Position_Start);
+    const QSize client = parentWidget() ? parentWidget()->size() : QSize(1280, 720);
+    const QSize size = LegacyExportVideoSize(ComboBox_VideoSize->currentText(), CheckBox_AlignVideoSize->isChecked(),
+                                             ComboBox_SizeAlignValue->currentIndex(), client);
+    FVideoRect = QRect(0, 0, size.width(), size.height());
+    if (!VideoIncluded()) return;
+    ComboBox_VideoSize->setCurrentText(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+    if (FStreamingSource) FStreamingSource->SetVideoRect(FVideoRect);
+}
+
+void TForm_TrackbounceToAVI_DLG::MouseUpDownEdit_FramerateChange() {
+    if (IsInitializing) return;
+    const double v = LegacyExportFrameRate(MouseUpDownEdit_Framerate->text(), VideoFPS_);
+    if (v != VideoFPS_) {
+        VideoFPS_ = v;
+        if (FStreamingSource) FStreamingSource->SetAvgTimePerFrame(std::llround(10000000.0 / VideoFPS_));
+    }
+    MouseUpDownEdit_Framerate->setText(QString::number(VideoFPS_, 'f', 2));
+}
+
+void TForm_TrackbounceToAVI_DLG::PrepareAudioFormat() {
+    TWaveMixer* mixer = legacyMixer();
+    FAudioWaveFormatExtensible mixerFormat{};
+    if (mixer) {
+        mixerFormat = mixer->WaveFormatEx();
+    } else {
+        mixerFormat.Format.wFormatTag = 1;
+        mixerFormat.Format.nChannels = 2;
+        mixerFormat.Format.nSamplesPerSec = 48000;
+        mixerFormat.Format.wBitsPerSample = 16;
+        mixerFormat.Format.nBlockAlign = 4;
+        mixerFormat.Format.nAvgBytesPerSec = 192000;
+    }
+    const bool adjust = CheckBox_AdjustAudioSettings->isChecked();
+    WaveFormatEx_Used =
+        AVExportUsedWaveFormat(mixerFormat, adjust && ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1);
+    Label_Audio_Infos->setText(QStringLiteral("%1 Hz, %2 channels, %3 bit")
+                                   .arg(WaveFormatEx_Used.Format.nSamplesPerSec)
+                                   .arg(WaveFormatEx_Used.Format.nChannels)
+                                   .arg(WaveFormatEx_Used.Format.wBitsPerSample));
+    UpdateWMCodecLists();
+}
+
+void TForm_TrackbounceToAVI_DLG::On_Audio_FormatChange() {
+    if (FAudioFormatRekursion) return;
+    FAudioFormatRekursion = true;
+    const auto done = qScopeGuard([this] { FAudioFormatRekursion = false; });
+    PrepareAudioFormat();
+    ComboBox_DS_AudioCodecChange();
+    SpeedButton_Audio_SetStereoDownmixing->setChecked(CheckBox_AdjustAudioSettings->isChecked() &&
+                                                      ComboBox_Audio_SampleFormat->currentIndex() == 1 &&
+                                                      ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1 &&
+                                                      ComboBox_Audio_ChannelMixingMode->currentIndex() == 2);
+}
+
+void TForm_TrackbounceToAVI_DLG::SpeedButton_Audio_SetStereoDownmixingClick() {
+    {
+        FAudioFormatRekursion = true;
+        CheckBox_AdjustAudioSettings->setChecked(true);
+        ComboBox_Audio_SampleFormat->setCurrentIndex(1);
+        ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(1);
+        ComboBox_Audio_ChannelMixingMode->setCurrentIndex(2);
+        FAudioFormatRekursion = false;
+    }
+    CheckBox_IncludeExcludeVideoAudioClick();
+    On_Audio_FormatChange();
+}
+
+// ---------------------------------------------------------------------------
+// Area, file name, closing
+// ---------------------------------------------------------------------------
+
+QString TForm_TrackbounceToAVI_DLG::TimeText(int64_t Position) const {
+    TGlobalMediaManager* manager = GlobalMediaManager;
+    return manager ? manager->PositionToTimeStr(Position, false)
+                   : MSToTimeStr(TGlobalMediaManager::PositionToMS(Position));
+}
+
+void TForm_TrackbounceToAVI_DLG::UpdateAreaFromTimeline() {
+    if (!FControl) return;
+    for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
+        if (e->hasFocus()) return;
+    int64_t start = FControl->AreaStart();
+    int64_t stop = FControl->AreaStop();
+    if (start >= stop) {
+        start = 0;
+        TMehrSpurProjekt* project = FControl->MehrSpurProjektPtr();
+        stop = project ? project->ProjektLength() : 0;
+    }
+    if (start != Position_Start || stop != Position_Stop || MouseUpDownEdit_Area_From->text().isEmpty()) {
+        Position_Start = start;
+        Position_Stop = stop;
+        Position_Duration = stop - start;
+        MouseUpDownEdit_Area_From->setText(TimeText(start));
+        MouseUpDownEdit_Area_To->setText(TimeText(stop));
+        MouseUpDownEdit_Area_Length->setText(TimeText(Position_Duration));
+    }
+}
+
+void TForm_TrackbounceToAVI_DLG::AreaEdited(QLineEdit* Edit) {
+    TGlobalMediaManager* manager = GlobalMediaManager;
+    if (!manager || !FControl || AssignVideoSize_Rekursion || !Edit->hasFocus()) return;
+    int64_t time = 0;
+    try {
+        time = manager->TimeStrToPosition(Edit->text());
+    } catch (...) {
+        return;
+    }
+    if (Edit == MouseUpDownEdit_Area_From) {
+        FControl->SetAreaStart(time);
+    } else if (Edit == MouseUpDownEdit_Area_To) {
+        FControl->SetAreaStop(time);
+        MouseUpDownEdit_Area_Length->setText(TimeText(FControl->AreaStop() - FControl->AreaStart()));
+    } else {
+        FControl->SetAreaStop(FControl->AreaStart() + time);
+        MouseUpDownEdit_Area_To->setText(TimeText(FControl->AreaStop()));
+    }
+}
+
+void TForm_TrackbounceToAVI_DLG::Button_Browse_AVI_FilenameClick() {
+    if (IsProcessing || AssignVideoSize_Rekursion) return;
+    OpenDialog_AVI_Filename->Filter =
+        QLatin1String(cLegacyTechniques[Technique()].Filter) + QStringLiteral("|All files (*.*)|*.*");
+    OpenDialog_AVI_Filename->FileName = Edit_AVI_Filename->text();
+    if (OpenDialog_AVI_Filename->Execute(this)) Edit_AVI_Filename->setText(OpenDialog_AVI_Filename->FileName);
+}
+
+void TForm_TrackbounceToAVI_DLG::Button_CANCELClick() {
+    if (!IsProcessing) {
+        close();
+        return;
+    }
+    UserBreak =
+        CallOr(WindowLayerServices().MessageBox, int(mrNo), QStringLiteral("Do you want to cancel the trackbouncing?"),
+               QStringLiteral("You pressed the Cancel button"), MB_YESNO | MB_ICONQUESTION,
+               MessageBoxTimeOutMS) == mrYes;
+}
+
+void TForm_TrackbounceToAVI_DLG::WriteSettings() {
+    const QString& s = cLegacySection;
+    GlobalIni_WriteString(s, QStringLiteral("FileName"), Edit_AVI_Filename->text());
+    GlobalIni_WriteInteger(s, QStringLiteral("Teqnique"), int(Technique()));
+    GlobalIni_WriteInteger(s, QStringLiteral("SourceSurfaceFormat"), ComboBox_SourceFormat->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("FileSinkIndex"), ComboBox_FileSinkFilterlist->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("MuxerIndex"), ComboBox_MuxerList->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("Audio_Used_DS_Codec"), ComboBox_DS_AudioCodec->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("Video_Used_DS_Codec"), ComboBox_DS_VideoCodec->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("Audio_Used_ASF_Codec"), ComboBox_ASF_Audio_Codec->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("Video_Used_ASF_Codec"), ComboBox_ASF_Video_Codec->currentIndex());
+    if (FDialog) {
+        const TTrackbounceToAVIDialog& d = *FDialog;
+        const std::pair<const char*, int> remembered[] = {
+            {"Video_Used_AVI_Codec", d.ItemIndex_DSVideoAVIFilters},
+            {"Video_Used_MPG_Codec", d.ItemIndex_DSVideoMPGFilters},
+            {"Audio_Used_AVI_Codec", d.ItemIndex_DSAudioAVIFilters},
+            {"Audio_Used_MPG_Codec", d.ItemIndex_DSAudioMPGFilters},
+            {"Audio_Used_MP3_Codec", d.ItemIndex_DSAudioMP3Filters},
+            {"Audio_Used_WAV_Codec", d.ItemIndex_DSAudioWAVFilters},
+            {"FormatIndex_DSAudioAVIFilters", d.FormatIndex_DSAudioAVIFilters},
+            {"FormatIndex_DSAudioMPGFilters", d.FormatIndex_DSAudioMPGFilters},
+            {"FormatIndex_DSAudioMP3Filters", d.FormatIndex_DSAudioMP3Filters},
+            {"FormatIndex_DSAudioWAVFilters", d.FormatIndex_DSAudioWAVFilters},
+            {"FormatIndex_DSVideoAVIFilters", d.FormatIndex_DSVideoAVIFilters},
+            {"FormatIndex_DSVideoMPGFilters", d.FormatIndex_DSVideoMPGFilters},
+        };
+        for (const auto& [key, value] : remembered) GlobalIni_WriteInteger(s, QLatin1String(key), value);
+    }
+    GlobalIni_WriteString(s, QStringLiteral("Video_Used_ASF_Quality"), MouseUpDownEdit_ASF_Video_Quality->text());
+    GlobalIni_WriteString(s, QStringLiteral("Video_Used_ASF_Bitrate"), MouseUpDownEdit_ASF_Video_Bitrate->text());
+    GlobalIni_WriteString(s, QStringLiteral("AMVideoCompression_Quality"),
+                          MouseUpDownEdit_AMVideoCompression_Quality->text());
+    GlobalIni_WriteString(s, QStringLiteral("AMVideoCompression_KeyframeInterval"),
+                          MouseUpDownEdit_AMVideoCompression_KeyframeInterval->text());
+    GlobalIni_WriteInteger(s, QStringLiteral("AudioStreamConfigIndex"), ComboBox_DS_AudioStreamConfig->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("VideoStreamConfigIndex"), ComboBox_DS_VideoStreamConfig->currentIndex());
+    GlobalIni_WriteBool(s, QStringLiteral("Video_Included"), CheckBox_IncludeVideo->isChecked());
+    GlobalIni_WriteString(s, QStringLiteral("VideoSize"), ComboBox_VideoSize->currentText());
+    GlobalIni_WriteBool(s, QStringLiteral("VideoAlignSize"), CheckBox_AlignVideoSize->isChecked());
+    GlobalIni_WriteInteger(s, QStringLiteral("VideoAlignValue_Index"), ComboBox_SizeAlignValue->currentIndex());
+    GlobalIni_WriteFloat(s, QStringLiteral("FPS"), VideoFPS_);
+    if (VideoCompressOptions[0] == 0) VideoCompressOptions.fill(0);
+    const char* options[6] = {"VideoCompressOptions_fccHandler", "VideoCompressOptions_dwKeyFrameEvery",
+                              "VideoCompressOptions_dwQuality",  "VideoCompressOptions_dwBytesPerSecond",
+                              "VideoCompressOptions_dwFlags",    "VideoCompressOptions_dwInterleaveEvery"};
+    for (int i = 0; i < 6; ++i) GlobalIni_WriteInteger(s, QLatin1String(options[i]), VideoCompressOptions[size_t(i)]);
+    GlobalIni_WriteBool(s, QStringLiteral("Audio_Included"), CheckBox_IncludeAudio->isChecked());
+    GlobalIni_WriteString(s, QStringLiteral("AudioCompressor_PresetName"), AVIAudioCompressorPreset);
+    GlobalIni_WriteInteger(s, QStringLiteral("Audio_BuffersizeMS"), MouseUpDownEdit_AudioBufferSize->text().toInt());
+    GlobalIni_WriteString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text());
+    GlobalIni_WriteInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"),
+                           ComboBox_Audio_ChannelDownMixingMode->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"),
+                           ComboBox_Audio_ChannelMixingMode->currentIndex());
+    GlobalIni_WriteInteger(s, QStringLiteral("Audio_SampleFormat"), ComboBox_Audio_SampleFormat->currentIndex());
+    GlobalIni_WriteBool(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked());
+}
+
+void TForm_TrackbounceToAVI_DLG::closeEvent(QCloseEvent* Event) {
+    if (IsProcessing) {
+        // The run stops; the window stays open.
+        UserBreak = true;
+        Event->ignore();
+        return;
+    }
+    WriteSettings();
+    if (TGlobalMediaManager* manager = GlobalMediaManager) {
+        if (FControl)
+            if (TCustomProjektSettingsClass* settings = FControl->ProjektSettings()) settings->Activate(false);
+        // Every device updates at the position it had.
+        const int64_t position = manager->PlayPosition();
+        manager->SetPlayPosition(0);
+        manager->SetPlayPosition(position);
+    }
+    if (FDialog) {
+        FDialog->FormGone();
+        FDialog = nullptr;
+    }
+    QDialog::closeEvent(Event);
+    deleteLater();
+}
+
+void TForm_TrackbounceToAVI_DLG::changeEvent(QEvent* Event) {
+    QDialog::changeEvent(Event);
+    if (Event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    if (TWaveMixer* mixer = legacyMixer())
+        SpeedButton_Audio_ProjectSettings_Infos->setText(mixer->GetCurrentOutputFormatDescription());
+}
+
+// ---------------------------------------------------------------------------
+// The dialog object
+// ---------------------------------------------------------------------------
+
+TTrackbounceToAVIDialog::~TTrackbounceToAVIDialog() {
+    if (Form_TrackbounceToAVI_DLG) {
+        Form_TrackbounceToAVI_DLG->FDialog = nullptr;
+        delete Form_TrackbounceToAVI_DLG;
+    }
+}
+
+bool TTrackbounceToAVIDialog::Execute(TMehrSpurControl* Control, QWidget* Owner) {
+    if (Form_TrackbounceToAVI_DLG) return false;
+    if (!Control || !Control->MehrSpurProjektPtr()) return false;
+    // The program's own elements are offered to the media library.
+    DShow::TQMX_DS_DestFilter::Register();
+    DShow::TQMX_mirevoStreamingSourceFilter::Register();
+    Form_TrackbounceToAVI_DLG = new TForm_TrackbounceToAVI_DLG(Control, CreateAVExportFrameSource(), Owner);
+    Form_TrackbounceToAVI_DLG->setWindowFlag(Qt::Window, true);
+    Form_TrackbounceToAVI_DLG->FDialog = this;
+    Form_TrackbounceToAVI_DLG->show();
+    Form_TrackbounceToAVI_DLG->InitializeForm(this);
+    Form_TrackbounceToAVI_DLG->activateWindow();
+    return true;
+}

@@ -1,0 +1,250 @@
+#pragma once
+// "Export to audio-/video file [Legacy]...": the window "Audio / Video
+// export..." of the legacy export. The operator chooses one of seven
+// techniques (AVI 1.0, AVI 2.0, WMV, WMA, MPG, MP3, WAV), the target file,
+// the area, the video settings (size, alignment, frame rate, source format,
+// encoder and its output-stream configuration, quality and key-frame
+// interval) and the audio settings (encoder and stream configuration,
+// buffer, format). The encoder, muxer and file-sink lists come from the
+// media library's elements and live in the dialog object, so that they are
+// found once per program run. Every choice is kept in the global INI
+// section "AVI_Trackbouncing", read when the window opens and written when
+// it closes. The export run itself ("GO...") is not built yet: the button
+// stays disabled.
+//
+// Main thread only.
+
+#include "export/Export_LegacyAudioVideo_Lists.h"
+#include "export/Export_toAudioVideoFile_Source.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <FAudio.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class QWidget;
+class TMehrSpurControl;
+class TQMXOpenDialog;
+class TTrackbounceToAVIDialog;
+
+namespace DShow {
+class TQMX_mirevoStreamingSourceFilter;
+}
+
+// The techniques, numbered as the INI key "Teqnique" stores them.
+enum TLegacyTechnique { ltVfW = 0, ltDS_AVI = 1, ltDS_WMV = 2, ltDS_WMA = 3, ltDS_MPG = 4, ltDS_MP3 = 5, ltDS_WAV = 6 };
+
+// The frame rate of a typed text ("." as decimal separator): clamped to 0.01
+// to 100; Current for a text that does not read.
+double LegacyExportFrameRate(const QString& Text, double Current);
+// The video size of a size text (the first two numbers; Fallback without
+// them), rounded up to the alignment 2^(Index + 1) when Align is set (Index
+// below 0: 1).
+QSize LegacyExportVideoSize(const QString& Text, bool Align, int AlignIndex, QSize Fallback);
+
+class TForm_TrackbounceToAVI_DLG : public QDialog {
+public:
+    TForm_TrackbounceToAVI_DLG(TMehrSpurControl* Control, std::unique_ptr<IAVExportFrameSource> Source,
+                               QWidget* AOwner = nullptr);
+    ~TForm_TrackbounceToAVI_DLG() override;
+
+    void InitializeForm(TTrackbounceToAVIDialog* Dialog);
+    void Button_Teqnique_Click();
+    void CheckBox_IncludeExcludeVideoAudioClick();
+    void AssignVideoSize();
+    void UpdateAreaFromTimeline();
+    void PrepareAudioFormat();
+    void WriteSettings();
+    // The info list: see the audio/video export; Informations adds a new
+    // first line.
+    void AddToInformations(const QString& Text, bool Clear);
+    void Informations(const QString& Text) { AddToInformations(QStringLiteral("\r\n") + Text, false); }
+
+    TLegacyTechnique Technique() const;
+    bool VideoIncluded() const;
+    QRect VideoRect() const { return FVideoRect; }
+    double VideoFPS() const { return VideoFPS_; }
+    int64_t PositionStart() const { return Position_Start; }
+    int64_t PositionStop() const { return Position_Stop; }
+    const FAudioWaveFormatExtensible& WaveFormatExUsed() const { return WaveFormatEx_Used; }
+
+    // Controls (named as the settings refer to them).
+    QGroupBox* GroupBox_Filename = nullptr;
+    QLineEdit* Edit_AVI_Filename = nullptr;
+    QPushButton* Button_Browse_AVI_Filename = nullptr;
+    QGroupBox* GroupBox_Technique = nullptr;
+    QButtonGroup* TechniqueGroup = nullptr;
+    std::array<QToolButton*, 7> Button_Teqnique{};
+    QGroupBox* GroupBox_MPG_FileSinkFilter = nullptr;
+    QComboBox* ComboBox_MuxerList = nullptr;
+    QComboBox* ComboBox_FileSinkFilterlist = nullptr;
+    QGroupBox* GroupBox_VideoSettings = nullptr;
+    QCheckBox* CheckBox_IncludeVideo = nullptr;
+    QCheckBox* CheckBox_Preview = nullptr;
+    QCheckBox* CheckBox_StretchToExtents = nullptr;
+    QCheckBox* CheckBox_PreferBackbuffer = nullptr;
+    QCheckBox* CheckBox_ContentOnly = nullptr;
+    QWidget* Panel_VideoSettings = nullptr;
+    QWidget* Panel_ASF_Video_Settings = nullptr;
+    QComboBox* ComboBox_ASF_Video_Codec = nullptr;
+    QLineEdit* MouseUpDownEdit_ASF_Video_Bitrate = nullptr;
+    QComboBox* ComboBox_ASF_Video_Bitrate_Presets = nullptr;
+    QLineEdit* MouseUpDownEdit_ASF_Video_Quality = nullptr;
+    QComboBox* ComboBox_ASF_Video_Quality_Presets = nullptr;
+    QWidget* Panel_Video_Common_Settings = nullptr;
+    QComboBox* ComboBox_VideoSize = nullptr;
+    QCheckBox* CheckBox_AlignVideoSize = nullptr;
+    QComboBox* ComboBox_SizeAlignValue = nullptr;
+    QPushButton* Button_ActivateSize = nullptr;
+    QLineEdit* MouseUpDownEdit_Framerate = nullptr;
+    QComboBox* ComboBox_Video_FPS_Presets = nullptr;
+    QComboBox* ComboBox_SourceFormat = nullptr;
+    QWidget* Panel_DS_Video_Codec = nullptr;
+    QComboBox* ComboBox_DS_VideoCodec = nullptr;
+    QPushButton* Button_ConfigureVideoEncoder = nullptr;
+    QWidget* Panel_DS_VideoStreamConfig = nullptr;
+    QComboBox* ComboBox_DS_VideoStreamConfig = nullptr;
+    QWidget* Panel_AMVideoCompression = nullptr;
+    QLineEdit* MouseUpDownEdit_AMVideoCompression_Quality = nullptr;
+    QComboBox* Combobox_AMVideoCompression_Quality_Presets = nullptr;
+    QPushButton* Button_AMVideoCompression_Default_Quality = nullptr;
+    QLineEdit* MouseUpDownEdit_AMVideoCompression_KeyframeInterval = nullptr;
+    QComboBox* ComboBox_AMVideoCompression_KeyframeInterval_Presets = nullptr;
+    QPushButton* Button_AMVideoCompression_Default_Keyframerate = nullptr;
+    QLabel* Label_Video_Infos = nullptr;
+    QGroupBox* GroupBox_AudioSettings = nullptr;
+    QCheckBox* CheckBox_IncludeAudio = nullptr;
+    QCheckBox* CheckBox_AdjustAudioSettings = nullptr;
+    QPushButton* SpeedButton_Audio_ProjectSettings_Infos = nullptr;
+    QPushButton* SpeedButton_Audio_SetStereoDownmixing = nullptr;
+    QLabel* Label_AudioBuffer = nullptr;
+    QLineEdit* MouseUpDownEdit_AudioBufferSize = nullptr;
+    QComboBox* ComboBox_AudioBufferSize_Presets = nullptr;
+    QLabel* Label_AudioBufferMS = nullptr;
+    QWidget* Panel_AudioSettings = nullptr;
+    QWidget* Panel_ASF_Audio_Settings = nullptr;
+    QComboBox* ComboBox_ASF_Audio_Codec = nullptr;
+    QWidget* Panel_DS_Audio_Codec = nullptr;
+    QComboBox* ComboBox_DS_AudioCodec = nullptr;
+    QPushButton* Button_ConfigureAudioEncoder = nullptr;
+    QWidget* Panel_DS_AudioStreamConfig = nullptr;
+    QComboBox* ComboBox_DS_AudioStreamConfig = nullptr;
+    QWidget* Panel_Audio_DownmixSettings = nullptr;
+    QComboBox* ComboBox_Audio_ChannelMixingMode = nullptr;
+    QComboBox* ComboBox_Audio_ChannelDownMixingMode = nullptr;
+    QComboBox* ComboBox_Audio_SampleFormat = nullptr;
+    QComboBox* ComboBox_Audio_Samplerate_Presets = nullptr;
+    QLineEdit* MouseUpDownEdit_Audio_Samplerate = nullptr;
+    QLabel* Label_Audio_Infos = nullptr;
+    QGroupBox* GroupBox_Area = nullptr;
+    QLineEdit* MouseUpDownEdit_Area_From = nullptr;
+    QLineEdit* MouseUpDownEdit_Area_To = nullptr;
+    QLineEdit* MouseUpDownEdit_Area_Length = nullptr;
+    QCheckBox* CheckBox_RestoreAreaAfterwards = nullptr;
+    QListWidget* ListBox_EscapeInfo = nullptr;
+    QPushButton* Button_OK = nullptr;
+    QPushButton* Button_CANCEL = nullptr;
+    TQMXOpenDialog* OpenDialog_AVI_Filename = nullptr;
+
+    TTrackbounceToAVIDialog* FDialog = nullptr;
+    bool IsInitializing = false;
+    bool IsProcessing = false;
+    bool UserBreak = false;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    // Becoming the active window shows the mixer's output format again.
+    void changeEvent(QEvent* Event) override;
+
+private:
+    void BuildControls();
+    void ApplyCodecLists();
+    void ComboBox_DS_AudioCodecChange();
+    void ComboBox_DS_VideoCodecChange();
+    void ComboBox_DS_AudioStreamConfigChange();
+    void ComboBox_DS_VideoStreamConfigChange();
+    void ComboBox_MuxerListChange();
+    void ComboBox_FileSinkFilterlistChange();
+    void UpdateStreamConfigList(bool IsAudio);
+    // "C": the filter chooser on the chosen encoder.
+    void ShowPropertyPage_CategorizedFilter(QComboBox* Box);
+    void UpdateVideoCompressionPanel();
+    void UpdateWMCodecLists();
+    void DefaultVideoCompression(bool Quality);
+    void On_Audio_FormatChange();
+    void SpeedButton_Audio_SetStereoDownmixingClick();
+    void MouseUpDownEdit_FramerateChange();
+    void AreaEdited(QLineEdit* Edit);
+    void Button_Browse_AVI_FilenameClick();
+    void Button_CANCELClick();
+    void AdjustFileExtension();
+    int* RememberedCodecIndex(bool IsAudio);
+    int* RememberedFormatIndex(bool IsAudio);
+    QString TimeText(int64_t Position) const;
+    QString SelectedFactory(QComboBox* Box) const;
+
+    QPointer<TMehrSpurControl> FControl;
+    std::unique_ptr<IAVExportFrameSource> FSource;
+    std::unique_ptr<DShow::TQMX_mirevoStreamingSourceFilter> FStreamingSource;
+    bool AssignVideoSize_Rekursion = false;
+    bool FAudioFormatRekursion = false;
+    int64_t Merker_AreaStart = 0, Merker_AreaStop = 0;
+    int Merker_AudioChannelMixingMode = 0;
+    int64_t Position_Start = 0, Position_Stop = 0, Position_Duration = 0;
+    double VideoFPS_ = 30.0;
+    QRect FVideoRect;
+    int FSourceSurfaceFormat = 0;
+    FAudioWaveFormatExtensible WaveFormatEx_Used{};
+    std::array<int, 6> VideoCompressOptions{};
+    QString AVIAudioCompressorPreset;
+    QString FLastInfoText;
+    QString FHeldVideoEncoder, FHeldAudioEncoder;
+};
+
+// The long-lived owner of the legacy export window and of its element
+// lists (found once per program run).
+class TTrackbounceToAVIDialog {
+public:
+    TTrackbounceToAVIDialog() = default;
+    ~TTrackbounceToAVIDialog();
+    TTrackbounceToAVIDialog(const TTrackbounceToAVIDialog&) = delete;
+    TTrackbounceToAVIDialog& operator=(const TTrackbounceToAVIDialog&) = delete;
+
+    // Opens the window, modeless; false while one is open (or without a
+    // project).
+    bool Execute(TMehrSpurControl* Control, QWidget* Owner);
+    TForm_TrackbounceToAVI_DLG* Form() const { return Form_TrackbounceToAVI_DLG; }
+    void FormGone() { Form_TrackbounceToAVI_DLG = nullptr; }
+    // How often the element lists were searched (once per program run for
+    // the file sinks, muxers and video encoders).
+    int ScansOfSinksAndMuxers = 0;
+    int ScansOfVideoEncoders = 0;
+
+    TLegacyExportLists Lists;
+    int ItemIndex_DSAudioFilters = 0, ItemIndex_DSVideoFilters = 0;
+    int ItemIndex_DSVideoAVIFilters = 0, ItemIndex_DSVideoMPGFilters = 0;
+    int ItemIndex_DSAudioAVIFilters = 0, ItemIndex_DSAudioMPGFilters = 0;
+    int ItemIndex_DSAudioMP3Filters = 0, ItemIndex_DSAudioWAVFilters = 0;
+    int FormatIndex_DSAudioAVIFilters = 0, FormatIndex_DSAudioMPGFilters = 0;
+    int FormatIndex_DSAudioMP3Filters = 0, FormatIndex_DSAudioWAVFilters = 0;
+    int FormatIndex_DSVideoAVIFilters = 0, FormatIndex_DSVideoMPGFilters = 0;
+
+private:
+    TForm_TrackbounceToAVI_DLG* Form_TrackbounceToAVI_DLG = nullptr;
+};

@@ -1,0 +1,87 @@
+#include "platform/media/PlatformMedia_ElementInfo.h"
+
+#include "platform/media/PlatformMedia.h"
+
+#include <gst/gst.h>
+
+#include <algorithm>
+
+namespace DShow {
+
+namespace {
+
+TDSElementFactoryInfo elementInfoOf(GstElementFactory* F) {
+    TDSElementFactoryInfo I;
+    I.Factory = QString::fromUtf8(GST_OBJECT_NAME(F));
+    I.LongName = QString::fromUtf8(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_LONGNAME));
+    I.Klass = QString::fromUtf8(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_KLASS));
+    for (const GList* L = gst_element_factory_get_static_pad_templates(F); L; L = L->next) {
+        auto* T = static_cast<GstStaticPadTemplate*>(L->data);
+        if (T->presence == GST_PAD_REQUEST && T->direction == GST_PAD_SRC) continue;
+        const bool Src = T->direction == GST_PAD_SRC;
+        if (T->presence == GST_PAD_ALWAYS) (Src ? I.SourcePads : I.SinkPads) += 1;
+        GstCaps* Caps = gst_static_caps_get(&T->static_caps);
+        if (!Caps) continue;
+        if (!gst_caps_is_any(Caps))
+            for (guint i = 0; i < gst_caps_get_size(Caps); ++i) {
+                gchar* Text = gst_structure_to_string(gst_caps_get_structure(Caps, i));
+                (Src ? I.SourceCaps : I.SinkCaps) << QString::fromUtf8(Text);
+                g_free(Text);
+            }
+        gst_caps_unref(Caps);
+    }
+    return I;
+}
+
+}  // namespace
+
+std::vector<TDSElementFactoryInfo> EnumerateElementFactories() {
+    std::vector<TDSElementFactoryInfo> Result;
+    if (!InitPlatformMedia()) return Result;
+    GList* List = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
+    for (GList* L = List; L; L = L->next) Result.push_back(elementInfoOf(GST_ELEMENT_FACTORY(L->data)));
+    gst_plugin_feature_list_free(List);
+    std::sort(Result.begin(), Result.end(),
+              [](const TDSElementFactoryInfo& A, const TDSElementFactoryInfo& B) { return A.Factory < B.Factory; });
+    return Result;
+}
+
+TDSElementFactoryInfo ElementFactoryInfo(const QString& Factory) {
+    if (!InitPlatformMedia()) return {};
+    GstElementFactory* F = gst_element_factory_find(Factory.toUtf8().constData());
+    if (!F) return {};
+    TDSElementFactoryInfo I = elementInfoOf(F);
+    gst_object_unref(F);
+    return I;
+}
+
+bool ElementPropertyDefault(const QString& Factory, const QString& Property, double& Default) {
+    Default = 0;
+    if (!InitPlatformMedia()) return false;
+    GstElementFactory* F = gst_element_factory_find(Factory.toUtf8().constData());
+    if (!F) return false;
+    auto* Loaded = GST_ELEMENT_FACTORY(gst_plugin_feature_load(GST_PLUGIN_FEATURE(F)));
+    gst_object_unref(F);
+    if (!Loaded) return false;
+    const GType Type = gst_element_factory_get_element_type(Loaded);
+    bool Found = false;
+    if (Type) {
+        auto* Class = static_cast<GObjectClass*>(g_type_class_ref(Type));
+        GParamSpec* Spec = g_object_class_find_property(Class, Property.toUtf8().constData());
+        if (Spec) {
+            const GValue* V = g_param_spec_get_default_value(Spec);
+            GValue D = G_VALUE_INIT;
+            g_value_init(&D, G_TYPE_DOUBLE);
+            if (g_value_type_transformable(G_VALUE_TYPE(V), G_TYPE_DOUBLE) && g_value_transform(V, &D)) {
+                Default = g_value_get_double(&D);
+                Found = true;
+            }
+            g_value_unset(&D);
+        }
+        g_type_class_unref(Class);
+    }
+    gst_object_unref(Loaded);
+    return Found;
+}
+
+}  // namespace DShow
