@@ -86,6 +86,7 @@ bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
     }
     FList = list;
     FTarget = target->RTVDescriptorHandle12;
+    FViewport = graphics->Renderer_CommandList()->LastSetViewport12;
     return true;
 }
 
@@ -99,9 +100,12 @@ void TQMX_ImageObjectDrawKit::BindForDrawing() {
 }
 
 bool TQMX_D3D_Image::PrepareDrawing() {
-    // Ready when loaded with its GPU set, its tiles and its mesh.
-    const bool ready = FObjectLoaded.load() && FD3D12_Ready.load() && FVertexBuffer && FTileViewHeap &&
-                       !FImage_Textures.empty() && FImage_TriangleListCount > 0;
+    // Ready when loaded with its GPU set, its tiles and its mesh; a text
+    // object with its font.
+    const bool ready = FLayoutType == mrvltText
+                           ? FObjectLoaded.load() && FD3D12_Ready.load() && FQMXFont != nullptr
+                           : FObjectLoaded.load() && FD3D12_Ready.load() && FVertexBuffer && FTileViewHeap &&
+                                 !FImage_Textures.empty() && FImage_TriangleListCount > 0;
     FPreparedForDrawing.store(ready);
     return ready;
 }
@@ -114,7 +118,14 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
     // The loader holds the object exclusively while it loads: skip it then.
     if (!Enter_ObjectAccessArea(0)) return false;
     bool drawn = false;
-    if (PrepareDrawing() && FImage_Textures.size() == size_t(std::max(FImage_TexturesCount, 1))) {
+    if (FLayoutType == mrvltText) {
+        if (PrepareDrawing()) {
+            const TD3DXMATRIX wvp = D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
+                                                       D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World));
+            drawn = drawTextInHead(Kit, wvp, Alpha);
+            if (drawn) ++Kit.DrawCount;
+        }
+    } else if (PrepareDrawing() && FImage_Textures.size() == size_t(std::max(FImage_TexturesCount, 1))) {
         TQMX_D3D12_Renderer_CommandList* rendererList = R->FD3D12_CommandManager_Graphics->Renderer_CommandList();
         // The tiles leave the copy state at their first draw.
         if (!FTilesInShaderState) {

@@ -41,6 +41,14 @@ public:
     int DrawCount = 0;
     // Sets pipeline, root signature and target once per head.
     void BindForDrawing();
+    // Another pipeline was set on the list (a text object's letters): the
+    // next image binds the mesh pass again.
+    void Unbind() { FBound = false; }
+    // The bound head's target, its format and the scene viewport the pass
+    // set before the objects draw.
+    zelgpu::TGpuCpuDescriptorHandle TargetView() const { return FTarget; }
+    zelgpu::TGpuFormat TargetFormat() const { return FFormat; }
+    const zelgpu::TGpuViewport& Viewport() const { return FViewport; }
 
 private:
     TQMX_D3D_Renderer* FRenderer = nullptr;
@@ -50,6 +58,7 @@ private:
     zelgpu::TGpuRootSignaturePtr FRootSignature;
     zelgpu::TGpuPipelineStatePtr FPipeline;
     zelgpu::TGpuCpuDescriptorHandle FTarget{};
+    zelgpu::TGpuViewport FViewport{};
     bool FBound = false;
     bool FFailureLogged = false;
 };
