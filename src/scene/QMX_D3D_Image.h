@@ -93,6 +93,10 @@ public:
     HRESULT Internal_Load3DModel(QString& LoadingInfo);
     // Unloads the model (the unload's step).
     void Release3DModel();
+    // The model's textures (owned by the model) and the shader-visible range
+    // holding their views, made by the load.
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave> FModelTextureRange;
+    std::vector<TQMX_Renderer_Texture*> FModelTextures;
     std::unique_ptr<TQMX_Renderer_3DModel> F3DModel_Object;
     // The model's animation technique (made on first use, kept for later loads).
     std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl> FD3D12Obj_ShaderTechnique_Compute;
@@ -211,6 +215,8 @@ private:
     bool loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
     // A text object's letters into the bound head (QMX_D3D_Image_Text.cpp).
     bool drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha);
+    // A 3D-model object's model into the bound head (QMX_D3D_Image_3DModel.cpp).
+    bool draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha);
     // Starts the player for the loaded video texture (the end of a load).
     bool BindVideoPlayers(const TQMX_D3D_ImageValues& V, const zelgpu::TGpuResourcePtr& Texture);
     // Stops the object's player (before its texture goes); never raises.

@@ -154,7 +154,8 @@ TEST_F(ModifierObjectProgram, TheModifierImageLiftsTheLeftEdgeOfThePicture) {
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
-    EXPECT_FALSE(log.contains(QStringLiteral("the modified vertices were not written"))) << log.right(3000).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("the modified vertices were not written")))
+        << log.right(3000).toStdString();
 }
 
 }  // namespace

@@ -61,18 +61,31 @@ TEST_F(TextObjectProgram, TheOutputShowsTheTextsLettersCentred) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
-    const QString project = WriteProjectLines(
-        QStringLiteral("text_object"),
-        {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
-         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
-         QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
-         QStringLiteral("Type=TControlSpurControl"), QStringLiteral("Address=0"), QStringLiteral("[Project_Globals]"),
-         QStringLiteral("CommandCount=1"), QStringLiteral("[Command_0]"), QStringLiteral("Type=13"),
-         QStringLiteral("CommandGUID=1"), QStringLiteral("Address=1"), QStringLiteral("StartTime=100000000"),
-         QStringLiteral("Duration=100000000"), QStringLiteral("LayoutType=2"), QStringLiteral("SurfaceFontType=1"),
-         QStringLiteral("SurfaceFontName=Arial"), QStringLiteral("SurfaceFontScalingType=3"),
-         QStringLiteral("SurfaceFontTextAlignment_X=1"), QStringLiteral("SurfaceFontTextAlignment_Y=1"),
-         QStringLiteral("SurfaceFont_Text=H-H")});
+    const QString project =
+        WriteProjectLines(QStringLiteral("text_object"), {QStringLiteral("[ZEL-FileSettings]"),
+                                                          QStringLiteral("Is-WideStringFile=1"),
+                                                          QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                                                          QStringLiteral("Version=6.00"),
+                                                          QStringLiteral("[Global_Settings]"),
+                                                          QStringLiteral("TrackCount=1"),
+                                                          QStringLiteral("[TrackInfos_0]"),
+                                                          QStringLiteral("Type=TControlSpurControl"),
+                                                          QStringLiteral("Address=0"),
+                                                          QStringLiteral("[Project_Globals]"),
+                                                          QStringLiteral("CommandCount=1"),
+                                                          QStringLiteral("[Command_0]"),
+                                                          QStringLiteral("Type=13"),
+                                                          QStringLiteral("CommandGUID=1"),
+                                                          QStringLiteral("Address=1"),
+                                                          QStringLiteral("StartTime=100000000"),
+                                                          QStringLiteral("Duration=100000000"),
+                                                          QStringLiteral("LayoutType=2"),
+                                                          QStringLiteral("SurfaceFontType=1"),
+                                                          QStringLiteral("SurfaceFontName=Arial"),
+                                                          QStringLiteral("SurfaceFontScalingType=3"),
+                                                          QStringLiteral("SurfaceFontTextAlignment_X=1"),
+                                                          QStringLiteral("SurfaceFontTextAlignment_Y=1"),
+                                                          QStringLiteral("SurfaceFont_Text=H-H")});
 
     auto program = Start({project});
     QString log;
