@@ -25,7 +25,7 @@ struct TModelObjectFound {
     int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
 };
 
-TModelObjectFound findLit(const QImage& Screen, const QRect& Area) {
+TModelObjectFound modelObjectLit(const QImage& Screen, const QRect& Area) {
     TModelObjectFound f;
     for (int y = Area.top(); y <= Area.bottom(); ++y)
         for (int x = Area.left(); x <= Area.right(); ++x) {
@@ -98,8 +98,12 @@ TEST_F(ModelObjectProgram, TheOutputShowsTheTexturedCube) {
         int left = screen.width() - 1;
         while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
         client = QRect(left, 0, fullW, fullH);
-        found = findLit(screen, client.intersected(screen.rect()).adjusted(2, 2, -2, -2));
-        return found.Count > 400;
+        found = modelObjectLit(screen, client.intersected(screen.rect()).adjusted(2, 2, -2, -2));
+        // Until the output has faded in, the texels are darker.
+        if (found.Count < 400) return false;
+        const int side = found.Bottom - found.Top + 1;
+        const QColor white = QColor::fromRgb(screen.pixel(found.Left + side / 4, found.Top + side / 4));
+        return white.red() > 150 && white.green() > 150 && white.blue() > 150;
     });
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("model_object"))));
     ASSERT_TRUE(shown) << found.Count << " lit pixels\n" << log.right(4000).toStdString();

@@ -32,7 +32,7 @@ bool modifierObjectIsRed(const QImage& Screen, int X, int Y) {
 struct TModifierObjectFound {
     int Count = 0, Left = 1 << 30, Right = -1;
 };
-TModifierObjectFound findRed(const QImage& Screen, const QRect& Area) {
+TModifierObjectFound modifierObjectRed(const QImage& Screen, const QRect& Area) {
     TModifierObjectFound f;
     for (int y = Area.top(); y <= Area.bottom(); ++y)
         for (int x = Area.left(); x <= Area.right(); ++x)
@@ -43,12 +43,12 @@ TModifierObjectFound findRed(const QImage& Screen, const QRect& Area) {
             }
     return f;
 }
-int topRed(const QImage& Screen, const QRect& Area, int X) {
+int modifierObjectTopRed(const QImage& Screen, const QRect& Area, int X) {
     for (int y = Area.top(); y <= Area.bottom(); ++y)
         if (modifierObjectIsRed(Screen, X, y)) return y;
     return -1;
 }
-int bottomRed(const QImage& Screen, const QRect& Area, int X) {
+int modifierObjectBottomRed(const QImage& Screen, const QRect& Area, int X) {
     for (int y = Area.bottom(); y >= Area.top(); --y)
         if (modifierObjectIsRed(Screen, X, y)) return y;
     return -1;
@@ -131,12 +131,12 @@ TEST_F(ModifierObjectProgram, TheModifierImageLiftsTheLeftEdgeOfThePicture) {
         int left = screen.width() - 1;
         while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
         area = QRect(left, 0, fullW, fullH).intersected(screen.rect());
-        found = findRed(screen, area);
+        found = modifierObjectRed(screen, area);
         if (found.Count < 100) return false;
-        leftTop = topRed(screen, area, found.Left + 1);
-        rightTop = topRed(screen, area, found.Right - 1);
-        leftBottom = bottomRed(screen, area, found.Left + 1);
-        rightBottom = bottomRed(screen, area, found.Right - 1);
+        leftTop = modifierObjectTopRed(screen, area, found.Left + 1);
+        rightTop = modifierObjectTopRed(screen, area, found.Right - 1);
+        leftBottom = modifierObjectBottomRed(screen, area, found.Left + 1);
+        rightBottom = modifierObjectBottomRed(screen, area, found.Right - 1);
         return rightTop - leftTop > lift / 2;
     });
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("modifier_object"))));

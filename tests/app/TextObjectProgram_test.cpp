@@ -27,7 +27,7 @@ struct TTextObjectFound {
     std::vector<bool> Columns;
 };
 
-TTextObjectFound findWhite(const QImage& Screen, const QRect& Area) {
+TTextObjectFound textObjectWhite(const QImage& Screen, const QRect& Area) {
     TTextObjectFound f;
     for (int y = Area.top(); y <= Area.bottom(); ++y)
         for (int x = Area.left(); x <= Area.right(); ++x) {
@@ -50,7 +50,7 @@ TTextObjectFound findWhite(const QImage& Screen, const QRect& Area) {
 }
 
 // Runs of lit columns: the letters side by side.
-int litRuns(const std::vector<bool>& Columns) {
+int textObjectLitRuns(const std::vector<bool>& Columns) {
     int runs = 0;
     for (size_t i = 0; i < Columns.size(); ++i)
         if (Columns[i] && (i == 0 || !Columns[i - 1])) ++runs;
@@ -111,7 +111,7 @@ TEST_F(TextObjectProgram, TheOutputShowsTheTextsLettersCentred) {
         int left = screen.width() - 1;
         while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
         client = QRect(left, 0, fullW, fullH);
-        found = findWhite(screen, client.intersected(screen.rect()));
+        found = textObjectWhite(screen, client.intersected(screen.rect()));
         return found.Count > 100;
     });
     ASSERT_TRUE(shown) << found.Count << " white pixels\n" << log.right(4000).toStdString();
@@ -131,7 +131,7 @@ TEST_F(TextObjectProgram, TheOutputShowsTheTextsLettersCentred) {
                      .arg(found.Bottom)
                      .toStdString());
     // Three letters side by side, the line centred in the viewport.
-    EXPECT_EQ(litRuns(found.Columns), 3);
+    EXPECT_EQ(textObjectLitRuns(found.Columns), 3);
     const double cx = (found.Left + found.Right + 1) / 2.0 - client.left() - used.left();
     EXPECT_NEAR(cx, used.width() / 2.0, used.height() / 20.0);
     // Three line heights are the object's unit (the viewport's height at
