@@ -266,4 +266,6 @@ private:
     // freed by the unload).
     std::unique_ptr<TQMX_SurfaceFont> FQMXFont;
     std::unique_ptr<TQMX_Text3D_Drawer> FText3DDrawer;
+    // A failed letters' draw is logged once per load.
+    std::atomic<bool> FText3DDrawFailureLogged{false};
 };

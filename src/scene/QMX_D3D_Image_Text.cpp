@@ -113,6 +113,7 @@ bool TQMX_D3D_Image::PrepareSurfaceFont(QString& Report) {
     }
     // A text without a drawable letter leaves the font without a text.
     FQMXFont->Render3DText_SetText(text);
+    FText3DDrawFailureLogged.store(false);
     return true;
 }
 
@@ -133,9 +134,10 @@ bool TQMX_D3D_Image::drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMAT
     Kit.Unbind();
     const HRESULT hr = FText3DDrawer->Draw(*R, target, *font, placements, toClip, color);
     if (hr < 0) {
-        RendererLogOrHintText(
-            FBasicObjectName + QStringLiteral(".Draw: the text was not drawn (") + DXResultToString(hr) + u')', true,
-            false);
+        if (!FText3DDrawFailureLogged.exchange(true))
+            RendererLogOrHintText(
+                FBasicObjectName + QStringLiteral(".Draw: the text was not drawn (") + DXResultToString(hr) + u')',
+                true, false);
         return false;
     }
     return hr == S_OK;
