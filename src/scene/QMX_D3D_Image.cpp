@@ -7,6 +7,8 @@
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_Object_Drawer.h"
+#include "scene/QMX_SurfaceFont.h"
+#include "scene/QMX_Text3D_Drawer.h"
 
 #include <exception>
 
@@ -194,6 +196,9 @@ void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
                 std::lock_guard<std::mutex> guard(FSurfaceFont_TextData_CS);
                 FSurfaceFont_TextData.clear();
                 FSurfaceFont_TextData_RequestedAsNETClient = false;
+                if (FText3DDrawer) FText3DDrawer->Release(FAssigned_Renderer);
+                FText3DDrawer.reset();
+                FQMXFont.reset();
             });
             unloadStep(18, QStringLiteral("]).Release_3DModel exception: "), [this] { Release3DModel(); });
             unloadStep(20, QString(), [this] {

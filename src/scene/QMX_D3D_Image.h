@@ -25,6 +25,8 @@
 
 class TQMX_Object_Drawer;
 class TQMX_ImageObjectDrawKit;
+class TQMX_SurfaceFont;
+class TQMX_Text3D_Drawer;
 class TQMX_VideoOnTexture_Player;
 struct TQMX_ObjectDrawer_PerHeadDrawData;
 
@@ -76,6 +78,14 @@ public:
     // Text objects: the text of the assigned values becomes the text data
     // (object-loader thread, inside the exclusive access area).
     void PrepareSurfaceFontText();
+    // Text objects: makes the object's 3D font for the assigned values, then
+    // takes the text (PrepareSurfaceFontText), builds the letters of the text
+    // (and the standard letters unless SurfaceFontCharactersOnly) and sets
+    // the text; appends to the loading report. Object-loader thread, inside
+    // the exclusive access area. False when no letter could be built.
+    bool PrepareSurfaceFont(QString& Report);
+    // The text object's font (null before a text load and after the unload).
+    TQMX_SurfaceFont* SurfaceFont() const { return FQMXFont.get(); }
     // 3D-model objects: loads the values' model file into F3DModel_Object
     // with its GPU data, binds its buffers into the compute range and
     // prepares the animation technique; appends to the loading text.
@@ -83,6 +93,10 @@ public:
     HRESULT Internal_Load3DModel(QString& LoadingInfo);
     // Unloads the model (the unload's step).
     void Release3DModel();
+    // The model's textures (owned by the model) and the shader-visible range
+    // holding their views, made by the load.
+    std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave> FModelTextureRange;
+    std::vector<TQMX_Renderer_Texture*> FModelTextures;
     std::unique_ptr<TQMX_Renderer_3DModel> F3DModel_Object;
     // The model's animation technique (made on first use, kept for later loads).
     std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl> FD3D12Obj_ShaderTechnique_Compute;
@@ -98,8 +112,15 @@ public:
     // exists, into the lights constant buffer; answers the light count.
     int32_t PrepareLights(bool ResetOnly);
     // The drawer's modifiers over the mesh (image objects compute, others
-    // only settle their change flags).
-    void PrepareModifierData(TQMX_ModifierMesh& Mesh, bool ForceAll);
+    // only settle their change flags); answers whether a position target
+    // was recomputed.
+    bool PrepareModifierData(TQMX_ModifierMesh& Mesh, bool ForceAll);
+    // The frame preparation's modifier and light steps (render-prepare
+    // thread, after the drawer's camera): the modifiers over the image's
+    // mesh, whose changed vertices (normals recomputed where positions
+    // moved) go to the vertex buffer, then the lights. Skipped while the
+    // loader holds the object. Answers whether the vertices changed.
+    bool PrepareFrameModifiersAndLights();
 
     // The per-object GPU set for the assigned values (each load): command
     // managers, descriptor ranges, constant buffers; raises nothing, the
@@ -192,6 +213,10 @@ private:
     static bool loadIsVideo(const TQMX_D3D_ImageValues& V);
     void loadVideoTextureSizes(const TQMX_D3D_ImageValues& V);
     bool loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
+    // A text object's letters into the bound head (QMX_D3D_Image_Text.cpp).
+    bool drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha);
+    // A 3D-model object's model into the bound head (QMX_D3D_Image_3DModel.cpp).
+    bool draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha);
     // Starts the player for the loaded video texture (the end of a load).
     bool BindVideoPlayers(const TQMX_D3D_ImageValues& V, const zelgpu::TGpuResourcePtr& Texture);
     // Stops the object's player (before its texture goes); never raises.
@@ -237,4 +262,10 @@ private:
     std::mutex FSurfaceFont_TextData_CS;
     QString FSurfaceFont_TextData;
     bool FSurfaceFont_TextData_RequestedAsNETClient = false;
+    // The text object's font and the letters' draw (made by a text load,
+    // freed by the unload).
+    std::unique_ptr<TQMX_SurfaceFont> FQMXFont;
+    std::unique_ptr<TQMX_Text3D_Drawer> FText3DDrawer;
+    // A failed letters' draw is logged once per load.
+    std::atomic<bool> FText3DDrawFailureLogged{false};
 };

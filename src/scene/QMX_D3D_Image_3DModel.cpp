@@ -8,7 +8,10 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -80,6 +83,19 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
         technique.Release();
         technique.Init(R->FD3D12_BaseShaderTechniques_FileName_Compute, modelComputeTechniqueName(skinning, ntb),
                        nullptr, cInfiniteWaitingTime);
+        // The textures the draw samples, in a shader-visible range of the object's.
+        FModelTextures.clear();
+        FModelTextureRange = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(
+            FBasicObjectName + QStringLiteral(".ModelTextures"), R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get());
+        uint32_t textureCount = 0;
+        if (FModelTextureRange->Init(16, 0) < 0 ||
+            model.PrepareD3DTextureArray(FModelTextures, FModelTextureRange.get(), &textureCount) < 0 ||
+            textureCount == 0) {
+            // Drawn only with a texture (the model pass samples one).
+            LoadingInfo += QStringLiteral(" (no texture: not drawn)");
+            FModelTextures.clear();
+            FModelTextureRange.reset();
+        }
     } catch (...) {
         if (result >= 0) result = E_UNEXPECTED;
         RendererLogOrHintText(QStringLiteral("Internal_Load3DModel(") + fileOnly + QStringLiteral(") exception: ") +
@@ -90,5 +106,25 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
 }
 
 void TQMX_D3D_Image::Release3DModel() {
+    FModelTextures.clear();
+    FModelTextureRange.reset();
     if (F3DModel_Object) F3DModel_Object->Unload();
+}
+
+bool TQMX_D3D_Image::draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha) {
+    TQMX_D3D_Renderer* R = Kit.Renderer();
+    zelgpu::TGpuGraphicsCommandList* list = Kit.List();
+    TQMX_Renderer_Texture* texture = FModelTextures.empty() ? nullptr : FModelTextures[0];
+    if (!R || !list || !F3DModel_Object || !FModelTextureRange || !texture || !Kit.BindModelPass()) return false;
+    TQMX_ModelObjectConstants constants;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) constants.mWorldViewProj[r * 4 + c] = WorldViewProj.m[r][c];
+    constants.cColor[0] = constants.cColor[1] = constants.cColor[2] = 1.0f;
+    constants.cColor[3] = std::clamp(Alpha, 0.0f, 1.0f);
+    list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
+    zelgpu::TGpuDescriptorHeap* heap = FModelTextureRange->Heap().get();
+    list->SetDescriptorHeaps(1, &heap);
+    list->SetGraphicsRootDescriptorTable(
+        1, FModelTextureRange->DescriptorHandleGPU(texture->SRVData.SRVDescriptorHeapIndex));
+    return F3DModel_Object->Render(R->FD3D12_CommandManager_Graphics) >= 0;
 }

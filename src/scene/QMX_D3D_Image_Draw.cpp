@@ -9,6 +9,8 @@
 #include "scene/QMX_Object_Drawer.h"
 #include "scene/shaders/ImageObject_PS.spv.h"
 #include "scene/shaders/ImageObject_VS.spv.h"
+#include "scene/shaders/Model3D_PS.spv.h"
+#include "scene/shaders/Model3D_VS.spv.h"
 
 #include <algorithm>
 
@@ -48,9 +50,13 @@ void TQMX_ImageObjectDrawKit::Release(TQMX_D3D_Renderer* Renderer) {
     if (Renderer) {
         Renderer->ReleaseAndNil_Interface(FPipeline);
         Renderer->ReleaseAndNil_Interface(FRootSignature);
+        Renderer->ReleaseAndNil_Interface(FModelPipeline);
+        Renderer->ReleaseAndNil_Interface(FModelRootSignature);
     }
     FPipeline.reset();
     FRootSignature.reset();
+    FModelPipeline.reset();
+    FModelRootSignature.reset();
     FDevice = nullptr;
     FFormat = GPU_FORMAT_UNKNOWN;
     FList = nullptr;
@@ -86,6 +92,7 @@ bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
     }
     FList = list;
     FTarget = target->RTVDescriptorHandle12;
+    FViewport = graphics->Renderer_CommandList()->LastSetViewport12;
     return true;
 }
 
@@ -98,10 +105,79 @@ void TQMX_ImageObjectDrawKit::BindForDrawing() {
     FBound = true;
 }
 
+bool TQMX_ImageObjectDrawKit::BindModelPass() {
+    if (!FList || !FDevice) return false;
+    if (!FModelPipeline) {
+        TGpuDescriptorRange range;
+        range.RangeType = TGpuDescriptorRangeType::Srv;
+        range.NumDescriptors = 1;
+        range.BaseShaderRegister = 7;
+        TGpuRootParameter params[2];
+        params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
+        params[0].Num32BitValues = sizeof(TQMX_ModelObjectConstants) / 4;
+        params[1].NumDescriptorRanges = 1;
+        params[1].pDescriptorRanges = &range;
+        TGpuStaticSamplerDesc sampler;
+        sampler.Filter = TGpuFilter::MinMagMipLinear;
+        TGpuRootSignatureDesc rootDesc;
+        rootDesc.NumParameters = 2;
+        rootDesc.pParameters = params;
+        rootDesc.NumStaticSamplers = 1;
+        rootDesc.pStaticSamplers = &sampler;
+        rootDesc.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
+        std::string errors;
+        HRESULT hr = FDevice->CreateRootSignature(rootDesc, FModelRootSignature, &errors);
+        if (Succeeded(hr)) {
+            TGpuGraphicsPipelineStateDesc p;
+            p.pRootSignature = FModelRootSignature.get();
+            p.VS = TGpuShaderBytecode{QMX_SPV_Model3D_VS, sizeof(QMX_SPV_Model3D_VS)};
+            p.PS = TGpuShaderBytecode{QMX_SPV_Model3D_PS, sizeof(QMX_SPV_Model3D_PS)};
+            p.InputLayout = InputLayout_3DMesh_Vertex_NTB.Desc();
+            p.NumRenderTargets = 1;
+            p.RTVFormats[0] = FFormat;
+            // The head has no depth buffer here: the faces turned away are
+            // culled, so a closed convex model shows its front. (The model's
+            // root is mirrored in Z, which turns its winding round: the faces
+            // seen are those the front-face rule calls back faces.)
+            p.CullMode = TGpuCullMode::Front;
+            TGpuRenderTargetBlendDesc& b = p.BlendState[0];
+            b.BlendEnable = true;
+            b.SrcBlend = TGpuBlend::SrcAlpha;
+            b.DestBlend = TGpuBlend::InvSrcAlpha;
+            b.SrcBlendAlpha = TGpuBlend::One;
+            b.DestBlendAlpha = TGpuBlend::InvSrcAlpha;
+            hr = FDevice->CreateGraphicsPipelineState(p, FModelPipeline);
+        }
+        if (Failed(hr)) {
+            if (!FModelFailureLogged)
+                RendererLogOrHintText(QStringLiteral("3D-model objects: pipeline not made (") + DXResultToString(hr) +
+                                          QStringLiteral(") ") + QString::fromStdString(errors),
+                                      true, false);
+            FModelFailureLogged = true;
+            FModelPipeline.reset();
+            FModelRootSignature.reset();
+            return false;
+        }
+    }
+    FList->OMSetRenderTargets(1, &FTarget, false, nullptr);
+    FList->SetPipelineState(FModelPipeline.get());
+    FList->SetGraphicsRootSignature(FModelRootSignature.get());
+    FList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
+    // The next image binds the mesh pass again.
+    FBound = false;
+    return true;
+}
+
 bool TQMX_D3D_Image::PrepareDrawing() {
-    // Ready when loaded with its GPU set, its tiles and its mesh.
-    const bool ready = FObjectLoaded.load() && FD3D12_Ready.load() && FVertexBuffer && FTileViewHeap &&
-                       !FImage_Textures.empty() && FImage_TriangleListCount > 0;
+    // Ready when loaded with its GPU set, its tiles and its mesh; a text
+    // object with its font, a model object with its model and texture.
+    const bool ready = FLayoutType == mrvltText ? FObjectLoaded.load() && FD3D12_Ready.load() && FQMXFont != nullptr
+                       : FLayoutType == mrvlt3DModel
+                           ? FObjectLoaded.load() && FD3D12_Ready.load() && F3DModel_Object &&
+                                 F3DModel_Object->LoadedAndPrepared() && FModelTextureRange &&
+                                 !FModelTextures.empty() && FModelTextures[0]
+                           : FObjectLoaded.load() && FD3D12_Ready.load() && FVertexBuffer && FTileViewHeap &&
+                                 !FImage_Textures.empty() && FImage_TriangleListCount > 0;
     FPreparedForDrawing.store(ready);
     return ready;
 }
@@ -114,7 +190,21 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
     // The loader holds the object exclusively while it loads: skip it then.
     if (!Enter_ObjectAccessArea(0)) return false;
     bool drawn = false;
-    if (PrepareDrawing() && FImage_Textures.size() == size_t(std::max(FImage_TexturesCount, 1))) {
+    if (FLayoutType == mrvltText) {
+        if (PrepareDrawing()) {
+            const TD3DXMATRIX wvp = D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
+                                                       D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World));
+            drawn = drawTextInHead(Kit, wvp, Alpha);
+            if (drawn) ++Kit.DrawCount;
+        }
+    } else if (FLayoutType == mrvlt3DModel) {
+        if (PrepareDrawing()) {
+            const TD3DXMATRIX wvp = D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
+                                                       D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World));
+            drawn = draw3DModelInHead(Kit, wvp, Alpha);
+            if (drawn) ++Kit.DrawCount;
+        }
+    } else if (PrepareDrawing() && FImage_Textures.size() == size_t(std::max(FImage_TexturesCount, 1))) {
         TQMX_D3D12_Renderer_CommandList* rendererList = R->FD3D12_CommandManager_Graphics->Renderer_CommandList();
         // The tiles leave the copy state at their first draw.
         if (!FTilesInShaderState) {

@@ -20,6 +20,16 @@ struct TQMX_ImageObjectConstants {
 };
 static_assert(sizeof(TQMX_ImageObjectConstants) == 80);
 
+// The root constants of a 3D-model object's draw (the model shader's 96 bytes).
+struct TQMX_ModelObjectConstants {
+    // The row-vector world-view-projection, row after row.
+    float mWorldViewProj[16];
+    float cColor[4];
+    uint32_t NumVertices = 0;
+    uint32_t Spare[3] = {};
+};
+static_assert(sizeof(TQMX_ModelObjectConstants) == 96);
+
 class TQMX_ImageObjectDrawKit {
 public:
     TQMX_ImageObjectDrawKit() = default;
@@ -41,6 +51,18 @@ public:
     int DrawCount = 0;
     // Sets pipeline, root signature and target once per head.
     void BindForDrawing();
+    // Another pipeline was set on the list (a text object's letters): the
+    // next image binds the mesh pass again.
+    void Unbind() { FBound = false; }
+    // The bound head's target, its format and the scene viewport the pass
+    // set before the objects draw.
+    zelgpu::TGpuCpuDescriptorHandle TargetView() const { return FTarget; }
+    zelgpu::TGpuFormat TargetFormat() const { return FFormat; }
+    const zelgpu::TGpuViewport& Viewport() const { return FViewport; }
+    // 3D-model objects: binds the model pass (root constants of the model
+    // shader, the texture table at t7, a linear sampler; made on first use
+    // for this device and format); false when it cannot be made (logged once).
+    bool BindModelPass();
 
 private:
     TQMX_D3D_Renderer* FRenderer = nullptr;
@@ -49,7 +71,11 @@ private:
     zelgpu::TGpuFormat FFormat = zelgpu::GPU_FORMAT_UNKNOWN;
     zelgpu::TGpuRootSignaturePtr FRootSignature;
     zelgpu::TGpuPipelineStatePtr FPipeline;
+    zelgpu::TGpuRootSignaturePtr FModelRootSignature;
+    zelgpu::TGpuPipelineStatePtr FModelPipeline;
+    bool FModelFailureLogged = false;
     zelgpu::TGpuCpuDescriptorHandle FTarget{};
+    zelgpu::TGpuViewport FViewport{};
     bool FBound = false;
     bool FFailureLogged = false;
 };

@@ -246,8 +246,8 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                 result = loadVertexBuffer();
             }
         } else if (V.LayoutType == mrvltText || V.LayoutType == mrvlt3DModel) {
-            // A text object keeps its text, a 3D-model object its model, each
-            // with the object's GPU set; neither is drawn yet. A model that
+            // A text object builds its font and keeps its text, a 3D-model
+            // object its model, each with the object's GPU set. A model that
             // fails to load is logged and not tried again until new values.
             FLayoutType = V.LayoutType;
             if (D3D12_Initialize() < 0) {
@@ -257,7 +257,9 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
             }
             FD3D12_Ready.store(true);
             if (V.LayoutType == mrvltText) {
-                PrepareSurfaceFontText();
+                // A font that cannot be made leaves the object without letters;
+                // the load stands (logged).
+                PrepareSurfaceFont(Report);
             } else {
                 QString info = FBasicObjectName + QStringLiteral(" loading:");
                 const HRESULT modelResult = Internal_Load3DModel(info);

@@ -4,6 +4,9 @@
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "scene/QMX_Object_Drawer.h"
 
+#include <algorithm>
+#include <iterator>
+
 int32_t TQMX_D3D_Image::PrepareLights(bool ResetOnly) {
     TMirevo_CompleteObjectDeviceStatus* status =
         FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Used_Object_Status : nullptr;
@@ -22,13 +25,64 @@ int32_t TQMX_D3D_Image::PrepareLights(bool ResetOnly) {
     return FObjectLights.FLights_Count;
 }
 
-void TQMX_D3D_Image::PrepareModifierData(TQMX_ModifierMesh& Mesh, bool ForceAll) {
+bool TQMX_D3D_Image::PrepareModifierData(TQMX_ModifierMesh& Mesh, bool ForceAll) {
     TMirevo_CompleteObjectDeviceStatus* status =
         FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Used_Object_Status : nullptr;
-    if (!status) return;
+    if (!status) return false;
     const TQMX_ModifiersArray& used = status->S.SetParametersStatus.UsedModifiers;
-    FObjectModifiers.BeginFrame(used, ForceAll, FModifiersEnvironment, status);
+    const bool positions = FObjectModifiers.BeginFrame(used, ForceAll, FModifiersEnvironment, status);
     FObjectModifiers.PrepareModifierData(used, FAssigned_ObjectDrawer->Address(),
                                          FAssigned_Values.LayoutType == mrvltImage, Mesh, FModifiersEnvironment,
                                          status);
+    return positions;
+}
+
+bool TQMX_D3D_Image::PrepareFrameModifiersAndLights() {
+    if (!Enter_ObjectAccessArea(0)) return false;
+    bool changed = false;
+    try {
+        TMirevo_CompleteObjectDeviceStatus* status =
+            FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Used_Object_Status : nullptr;
+        if (status && FObjectLoaded.load() && FD3D12_Ready.load()) {
+            const bool fullPrepare = FNeedsFullPrepare.exchange(false);
+            const bool imageMesh =
+                FLayoutType == mrvltImage && !FMesh.Triangles.empty() && FMesh.Infos.size() == FMesh.Triangles.size();
+            if (imageMesh) {
+                TQMX_ModifierMesh mesh;
+                mesh.Vertices = FMesh.Triangles.front().data();
+                mesh.TriangleCount = int32_t(FMesh.Triangles.size());
+                const auto* first = &FMesh.Infos.front();
+                mesh.SideRecords = reinterpret_cast<const uint8_t*>(first);
+                mesh.SideRecordStride = sizeof(TQMX_Image_VertexTriangle_AdditionalInfos);
+                mesh.SourcesOffset = size_t(reinterpret_cast<const uint8_t*>(&first->Data.Sources[0]) -
+                                            reinterpret_cast<const uint8_t*>(first));
+                mesh.RefDataOffset = size_t(reinterpret_cast<const uint8_t*>(&first->RefData.Sources[0]) -
+                                            reinterpret_cast<const uint8_t*>(first));
+                bool manipulatedBefore[cQMX_ModifierTargetIndexes];
+                std::copy(std::begin(FObjectModifiers.FIsActuallyManipulatedTarget),
+                          std::end(FObjectModifiers.FIsActuallyManipulatedTarget), manipulatedBefore);
+                const bool positions = PrepareModifierData(mesh, fullPrepare);
+                // A component no modifier writes any longer was put back.
+                bool restored = false;
+                for (int t = 0; t < cQMX_ModifierTargetIndexes; ++t)
+                    if (manipulatedBefore[t] && !FObjectModifiers.FIsActuallyManipulatedTarget[t]) restored = true;
+                changed = FObjectModifiers.FVertexData_Modified || restored;
+                if (changed) {
+                    if (positions || restored) FMesh.CalcNormalVectors(false, false, 1.0f);
+                    if (!loadVertexBuffer())
+                        RendererLogOrHintText(
+                            FBasicObjectName +
+                                QStringLiteral(".PrepareDrawing: the modified vertices were not written"),
+                            true, false);
+                }
+            }
+            PrepareLights(false);
+            status->Actual_LightStatusChanged = false;
+        }
+    } catch (const std::exception& e) {
+        RendererHintText(FBasicObjectName + QStringLiteral(".PrepareDrawing exception: ") +
+                         QString::fromUtf8(e.what()));
+    }
+    Leave_ObjectAccessArea();
+    return changed;
 }

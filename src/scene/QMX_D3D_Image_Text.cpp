@@ -3,14 +3,21 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/ZEL_Services.h"
 #include "platform/ZELPath.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
 #include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
+#include "scene/QMX_SurfaceFont.h"
+#include "scene/QMX_Text3D_Drawer.h"
 #include "scene/QMX_XML_Parser.h"
 #include "services/InstanceLinkServices.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 QString QMX_ReadSurfaceFontTextFile(const QString& FileName) {
     QFile file(ZELPath::OnDiskSpelling(FileName));
@@ -52,7 +59,86 @@ QString QMX_SurfaceFontText(const TQMX_D3D_ImageValues& Values, bool AsNETClient
     return text;
 }
 
+namespace {
+
+// The font flags of a text object's style set.
+uint32_t textObjectFontFlags(TFontStyles Style) {
+    uint32_t flags = 0;
+    if (Style & fsBold) flags |= cSurfaceFont_Bold;
+    if (Style & fsItalic) flags |= cSurfaceFont_Italic;
+    if (Style & fsUnderline) flags |= cSurfaceFont_Underline;
+    if (Style & fsStrikeOut) flags |= cSurfaceFont_StrikeOut;
+    return flags;
+}
+
+}  // namespace
+
 void TQMX_D3D_Image::PrepareSurfaceFontText() {
     const bool asClient = CallOr(InstanceLinkServices().NETClientIsEnabled, false);
     SetSurfaceFont_TextData(QMX_SurfaceFontText(FAssigned_Values, asClient));
+    TQMX_SurfaceFont* font = FQMXFont.get();
+    if (!font) return;
+    const TQMX_D3D_ImageValues& V = FAssigned_Values;
+    font->SetScalingType(V.SurfaceFontScalingType);
+    font->SetTextAlignment(V.SurfaceFontTextAlignment_X, V.SurfaceFontTextAlignment_Y);
+    font->SetMaxLineWidth(V.SurfaceFont_MaxLineWidth);
+    font->SetSpacing(V.SurfaceFont_LineSpacing, V.SurfaceFont_CharacterSpacing, V.SurfaceFont_BlankSpacing);
+    font->SetAutoscroller_AssignedDeviceAddress(FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1);
+    font->AssignTagList(V.SurfaceFont_ParserEnabled ? V.SurfaceFont_XMLTagList : QString());
+    font->ForceUpdateExtents();
+}
+
+bool TQMX_D3D_Image::PrepareSurfaceFont(QString& Report) {
+    const TQMX_D3D_ImageValues& V = FAssigned_Values;
+    try {
+        // Text objects always draw letter meshes, whatever font type the values name.
+        if (!FQMXFont)
+            FQMXFont = std::make_unique<TQMX_SurfaceFont>(V.SurfaceFontName, V.SurfaceFontHeight,
+                                                          textObjectFontFlags(V.SurfaceFontStyle), sft3DMesh);
+        PrepareSurfaceFontText();
+        Report += QStringLiteral("\n  Font [") + V.SurfaceFontName + u']';
+    } catch (const std::exception& e) {
+        RendererHintText(QStringLiteral("Init Surfacefont exception: ") + QString::fromUtf8(e.what()));
+        FQMXFont.reset();
+        return false;
+    }
+    const QString text = GetSurfaceFont_TextData();
+    const QString letters = V.SurfaceFontCharactersOnly ? text : text + Overlay_InfoFontLetters();
+    if (FQMXFont->BuildLetters3D(letters) < 0) {
+        RendererLogOrHintText(FBasicObjectName + QStringLiteral(": the letters of font [") + V.SurfaceFontName +
+                                  QStringLiteral("] could not be built"),
+                              true, false);
+        FQMXFont.reset();
+        return false;
+    }
+    // A text without a drawable letter leaves the font without a text.
+    FQMXFont->Render3DText_SetText(text);
+    FText3DDrawFailureLogged.store(false);
+    return true;
+}
+
+bool TQMX_D3D_Image::drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha) {
+    TQMX_D3D_Renderer* R = Kit.Renderer();
+    TQMX_SurfaceFont* font = FQMXFont.get();
+    if (!R || !font || !Kit.List() || !FObjectLoaded.load()) return false;
+    std::vector<TQMX_Text3D_Placement> placements;
+    if (font->Render3DText_Layout(placements) < 0 || placements.empty()) return false;
+    // The row-vector matrix as Qt's column-vector one.
+    QMatrix4x4 toClip;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) toClip(c, r) = WorldViewProj.m[r][c];
+    if (!FText3DDrawer) FText3DDrawer = std::make_unique<TQMX_Text3D_Drawer>();
+    const TQMX_Renderer_TextTarget target{Kit.List(), Kit.TargetView(), Kit.TargetFormat(), Kit.Viewport(), 0};
+    const float color[4] = {1.0f, 1.0f, 1.0f, std::clamp(Alpha, 0.0f, 1.0f)};
+    // The letters take their own pipeline: the next image binds its own again.
+    Kit.Unbind();
+    const HRESULT hr = FText3DDrawer->Draw(*R, target, *font, placements, toClip, color);
+    if (hr < 0) {
+        if (!FText3DDrawFailureLogged.exchange(true))
+            RendererLogOrHintText(
+                FBasicObjectName + QStringLiteral(".Draw: the text was not drawn (") + DXResultToString(hr) + u')',
+                true, false);
+        return false;
+    }
+    return hr == S_OK;
 }

@@ -7,11 +7,14 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "scene/QMX_Bitmap_Class.h"
+#include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_ModifierLoadObjectCommand.h"
+#include "visual/Mirevo_ParameterCommands.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
 #include <algorithm>
@@ -83,6 +86,15 @@ TCustomCommand* TMirevo_ValueDevice::LoadCommandInForce(const TCustomCommandClas
     TCustomCommand* command = list->GetCommand(list->IndexOfLastCommandInPosition(Position, -1));
     if (!command || command->CommandDeleted()) return nullptr;
     return Position <= command->GetMaxPosition() ? command : nullptr;
+}
+
+TCustomCommand* TMirevo_ValueDevice::SetParametersCommandInForce(const TCustomCommandClass& Class, int64_t Position) {
+    TDeviceValueSlot* s = Slot(Class);
+    TCustomCommandListmanager* commands = FContext ? FContext->DeviceCommandListManager() : nullptr;
+    TCommandList* list = s && commands ? SlotList(*s, commands) : nullptr;
+    if (!list || list->CommandCount() == 0) return nullptr;
+    TCustomCommand* command = list->GetCommand(list->IndexOfLastCommandInPosition(Position, -1));
+    return command && !command->CommandDeleted() ? command : nullptr;
 }
 
 bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const TCustomCommandClass&)) {
@@ -205,11 +217,61 @@ TMirevo_LightDevice::TMirevo_LightDevice(IMirevoDeviceContext* Context, int AAdd
     : TMirevo_ValueDevice(TMirevo_LightDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
                           {&TMirevoLightFadeColorCommand::Class(), &TMirevoLightFadePositionCommand::Class(),
                            &TMirevoLightFadeRotationCommand::Class(), &TMirevoLightFadeParametersCommand::Class(),
-                           &TMirevoLightSetParametersCommand::Class()}) {}
+                           &TMirevoLightSetParametersCommand::Class()}) {
+    Status.Actual_LightWorlMatrix = D3D_MatrixIdentity();
+    Status.S.LightType = ltDirectional;
+    Status.S.ConnectedToObject = MirevoNoConnection;
+    Status.S.ConnectedToObject_Nr = -1;
+}
 
 void TMirevo_LightDevice::SetEnabled(bool Value) {
     TCustom_Device::SetEnabled(Value);
     NeedsUpdate_Device.store(Value);
+}
+
+namespace {
+// Guards what the objects' preparation writes into the light devices
+// (objects of one frame prepare on several helpers).
+std::mutex MirevoLightDevicesLock;
+}  // namespace
+
+void TMirevo_LightDevice::Update_Device(int64_t Position) {
+    if (UpdateDeviceCalledForThisFrame()) return;
+    const bool changed = EvaluateSlots(Position);
+    TMirevo_LightDeviceStatus& S = Status.S;
+    const auto& colour = TMirevoLightFadeColorCommand::Class();
+    const auto& pos = TMirevoLightFadePositionCommand::Class();
+    const auto& rot = TMirevoLightFadeRotationCommand::Class();
+    const auto& par = TMirevoLightFadeParametersCommand::Class();
+    {
+        std::lock_guard lock(MirevoLightDevicesLock);
+        S.StatusChanged_LightDevice = changed;
+        S.DiffuseColor = TD3DCOLORVALUE{Value(colour, 0), Value(colour, 1), Value(colour, 2), 1.0f};
+        S.Position = TD3DXVECTOR3{Value(pos, 0), Value(pos, 1), Value(pos, 2)};
+        S.Direction = TD3DXVECTOR3{Value(rot, 0), Value(rot, 1), Value(rot, 2)};
+        S.Range = Value(par, 0);
+        S.Falloff = Value(par, 1);
+        S.Attenuation0 = Value(par, 2);
+        S.Attenuation1 = Value(par, 3);
+        S.Attenuation2 = Value(par, 4);
+        S.Theta = Value(par, 5);
+        S.Phi = Value(par, 6);
+        for (int i = 0; i < 20; ++i) S.ShaderlightVar[i] = Value(par, 7 + i);
+        if (auto* mode = dynamic_cast<TMirevoLightSetParametersCommand*>(
+                SetParametersCommandInForce(TMirevoLightSetParametersCommand::Class(), Position))) {
+            S.LightType = mode->LightType;
+            S.CastsShadows = mode->CastsShadows;
+            S.ConnectedToObject = mode->ConnectedToObject;
+        } else {
+            S.LightType = ltDirectional;
+            S.CastsShadows = false;
+            S.ConnectedToObject = MirevoNoConnection;
+        }
+        const int bound = Address() + S.ConnectedToObject;
+        S.ConnectedToObject_Nr =
+            S.ConnectedToObject != MirevoNoConnection && bound >= 0 && bound < MirevoDeviceAddressCount ? bound : -1;
+    }
+    NeedsUpdate_Device.store(false);
 }
 
 TMirevo_MaskCoordsDevice::TMirevo_MaskCoordsDevice(IMirevoDeviceContext* Context, int AAddress,
@@ -232,6 +294,17 @@ void TMirevo_MaskCoordsDevice::Update_Device(int64_t Position) {
     NeedsUpdate_Device.store(false);
 }
 
+namespace {
+TMirevo_ModifierDeviceStatus mirevoDefaultModifierStatus() {
+    TMirevo_ModifierDeviceStatus S{};
+    S.Scale = {1.0f, 1.0f};
+    S.Target = mitPosZ;
+    S.Source = misVertexPos;
+    for (TQMX_ImageAddressing& a : S.ImageAddressing) a = iaWrap;
+    return S;
+}
+}  // namespace
+
 TMirevo_ModifierDevice::TMirevo_ModifierDevice(IMirevoDeviceContext* Context, int AAddress,
                                                TDevice_CustomSettings* Settings, std::atomic<int32_t>* ParamsPrepared,
                                                std::atomic<bool>* StatusChangedMarker)
@@ -240,7 +313,9 @@ TMirevo_ModifierDevice::TMirevo_ModifierDevice(IMirevoDeviceContext* Context, in
           {&TMirevoModifierFadePositionCommand::Class(), &TMirevoModifierFadeEffectOffsetCommand::Class(),
            &TMirevoModifierFadeScaleCommand::Class(), &TMirevoModifierFadeEffectFactorCommand::Class(),
            &TMirevoModifierFadeRotationCommand::Class(), &TMirevoModifierLoadObjectCommand::Class()}),
-      FStatusChangedMarker(StatusChangedMarker) {}
+      FStatusChangedMarker(StatusChangedMarker) {
+    Status.S = mirevoDefaultModifierStatus();
+}
 
 void TMirevo_ModifierDevice::SetEnabled(bool Value) {
     TCustom_Device::SetEnabled(Value);
@@ -249,22 +324,70 @@ void TMirevo_ModifierDevice::SetEnabled(bool Value) {
     NeedsUpdate_Object.store(true);
 }
 
+TMirevo_ModifierDevice::~TMirevo_ModifierDevice() = default;
+
+TQMX_D3D_ImageServer_ModifierImage* TMirevo_ModifierDevice::ScreenModifierImage() const {
+    return FModifierImage_Keeper ? FModifierImage_Keeper->ModifierImage() : nullptr;
+}
+
+void TMirevo_ModifierDevice::FreeModifierImageKeeper() { FModifierImage_Keeper.reset(); }
+
 void TMirevo_ModifierDevice::Update_Device(int64_t Position) {
     if (UpdateDeviceCalledForThisFrame()) return;
-    if (NeedsUpdate_Object.load()) Update_ModifierImageFile(Position, false);
-    if (EvaluateSlots(Position) && FStatusChangedMarker) FStatusChangedMarker->store(true);
+    // The command in force is checked every frame; a refused hand-over of
+    // its image keeps NeedsUpdate_Object for the next one.
+    Update_ModifierImageFile(Position, false);
+    const bool changed = EvaluateSlots(Position);
+    if (changed && FStatusChangedMarker) FStatusChangedMarker->store(true);
+    TMirevo_ModifierDeviceStatus& S = Status.S;
+    S.EffectFactor = Value(TMirevoModifierFadeEffectFactorCommand::Class(), 0);
+    S.EffectOffset = Value(TMirevoModifierFadeEffectOffsetCommand::Class(), 0);
+    S.Pos = {Value(TMirevoModifierFadePositionCommand::Class(), 0),
+             Value(TMirevoModifierFadePositionCommand::Class(), 1)};
+    S.Scale = {Value(TMirevoModifierFadeScaleCommand::Class(), 0), Value(TMirevoModifierFadeScaleCommand::Class(), 1)};
+    S.Rotation = Value(TMirevoModifierFadeRotationCommand::Class(), 0);
     NeedsUpdate_Device.store(false);
 }
 
-void TMirevo_ModifierDevice::Update_ModifierImageFile(int64_t Position, bool /*Forced*/) {
+void TMirevo_ModifierDevice::Update_ModifierImageFile(int64_t Position, bool Forced) {
     TCustomCommand* now = LoadCommandInForce(TMirevoModifierLoadObjectCommand::Class(), Position);
-    if (FActualLoadCommand.exchange(now) != now && FStatusChangedMarker) FStatusChangedMarker->store(true);
-    NeedsUpdate_Object.store(false);
+    const bool commandChanged = FActualLoadCommand.exchange(now) != now;
+    if (!commandChanged && !NeedsUpdate_Object.load()) return;
+    if (commandChanged && FStatusChangedMarker) FStatusChangedMarker->store(true);
+    auto* command = dynamic_cast<TMirevoModifierLoadObjectCommand*>(now);
+    TMirevo_ModifierDeviceStatus& S = Status.S;
+    TQMX_Bitmap* bitmap = nullptr;
+    if (command) {
+        S.Target = command->ModifierTarget();
+        S.Source = command->ModifierSource();
+        S.ImageAddressing[0] = command->GetImageAddressing(0);
+        S.ImageAddressing[1] = command->GetImageAddressing(1);
+        // Like the object device's image, the modifier image does not wait
+        // for the device's enabled switch (no track sets it before a draw).
+        if (command->ModifierImage()) bitmap = command->ModifierImage()->Image();
+    } else {
+        const TMirevo_ModifierDeviceStatus d = mirevoDefaultModifierStatus();
+        S.Target = d.Target;
+        S.Source = d.Source;
+        for (int i = 0; i < 3; ++i) S.ImageAddressing[i] = d.ImageAddressing[i];
+    }
+    bool handedOver = true;
+    TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
+    if (!FModifierImage_Keeper && renderer && command)
+        FModifierImage_Keeper = std::make_unique<TQMX_ModifierImage_Keeper>(renderer, Address(), &Status);
+    if (TQMX_D3D_ImageServer_ModifierImage* server = ScreenModifierImage()) {
+        const uint64_t stamp =
+            command ? (uint64_t(std::max<int64_t>(command->StartZeit(), 0)) << 32) | uint64_t(Address()) : 0;
+        handedOver = server->Assign_ModifierImage(stamp, bitmap, Forced);
+    }
+    NeedsUpdate_Object.store(!handedOver);
 }
 
 void TMirevo_ModifierDevice::Reset_Actuals(bool OnlyCommandrelated) {
     TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
     FActualLoadCommand.store(nullptr);
+    Status.S = mirevoDefaultModifierStatus();
+    NeedsUpdate_Object.store(true);
 }
 
 // --- TMirevo_ObjectDevice --------------------------------------------------------------------
@@ -334,6 +457,8 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
         FStatusChanged.store(true);
     }
     EvaluateSlots(Position);
+    FActual_SetParametersCommand.store(
+        SetParametersCommandInForce(TMirevoObjectSetParametersCommand::Class(), Position));
     if (handValues || (!FObjectDrawer && load)) HandValuesToObject(load);
     NeedsUpdate_CompleteStatus.store(false);
     NeedsUpdate_SetParameters.store(false);
@@ -367,6 +492,35 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
     for (int l = 0; l < 3; ++l) V.VideoPlayback[size_t(l)] = Command->GetVideoPlayback(l);
     if (Command->StreamVideo() && (V.VideoPlayback[0] || V.VideoPlayback[1] || V.VideoPlayback[2]))
         V.StreamingMediaDataObject_PTR = Command->StreamingMediaDataObject();
+    // A text object's font, text and layout; a model object's file and options.
+    V.SurfaceFontType = TQMX_SurfaceFontType(std::clamp(Command->FSurfaceFontType, 0, 1));
+    V.SurfaceFontScalingType = Command->FSurfaceFontScalingType;
+    V.SurfaceFontTextAlignment_X = TQMX_SurfaceFontAlignment_X(std::clamp(Command->FSurfaceFontTextAlignment_X, 0, 2));
+    V.SurfaceFontTextAlignment_Y = TQMX_SurfaceFontAlignment_Y(std::clamp(Command->FSurfaceFontTextAlignment_Y, 0, 4));
+    V.SurfaceFontDeviation = Command->FSurfaceFontDeviation;
+    V.SurfaceFont3DDepth = Command->FSurfaceFont3DDepth;
+    V.SurfaceFontCharactersOnly = Command->FSurfaceFontCharactersOnly;
+    V.SurfaceFontName = Command->FSurfaceFontName;
+    V.SurfaceFontHeight = Command->FSurfaceFontHeight;
+    V.SurfaceFontPitch = TFontPitch(Command->FSurfaceFontPitch);
+    V.SurfaceFontStyle = TFontStyles(Command->FSurfaceFontStyle & 15u);
+    V.SurfaceFont_Text = Command->FSurfaceFont_Text;
+    V.SurfaceFont_TextSourceFileNameURL = Command->FSurfaceFont_TextSourceFileNameURL;
+    V.SurfaceFont_ParserEnabled = Command->FSurfaceFont_ParserEnabled;
+    V.SurfaceFont_XMLParserEnabled = Command->FSurfaceFont_XMLParserEnabled;
+    V.SurfaceFont_XMLTagList = Command->FSurfaceFont_XMLTagList;
+    V.SurfaceFont_MaxLineWidth = Command->FSurfaceFont_MaxLineWidth;
+    V.SurfaceFont_LineSpacing = Command->FSurfaceFont_LineSpacing;
+    V.SurfaceFont_CharacterSpacing = Command->FSurfaceFont_CharacterSpacing;
+    V.SurfaceFont_BlankSpacing = Command->FSurfaceFont_BlankSpacing;
+    V.ThreeDeeModelFile = Command->ThreeDeeModelFile();
+    V.ThreeDeeModelLoadOwnTextures = Command->FThreeDeeModelLoadOwnTextures;
+    V.ThreeDeeModelAutoScale = Command->FThreeDeeModelAutoScale;
+    for (int l = 0; l < 3; ++l) {
+        V.ThreeDeeModelTexCalcOp[size_t(l)] =
+            TQMXTexCalcOp(std::clamp(Command->FThreeDeeModelTexCalcOp[size_t(l)], 0, 3));
+        V.ThreeDeeModelAutoCorrectTexCoords[size_t(l)] = Command->FThreeDeeModelAutoCorrectTexCoords[size_t(l)];
+    }
 }
 
 void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
@@ -383,6 +537,7 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     }
     TQMX_D3D_Image* image = FObjectDrawer->ScreenImage();
     if (!image) return;
+    if (!image->FModifiersEnvironment.ModifierDevice) BindModifiersAndLights(*image);
     auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
     TQMX_D3D_ImageValues values;
     MirevoImageValuesOfCommand(load, values);
@@ -436,7 +591,62 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
     drawer->DrawObject.store(FDrawFlag.load());
     drawer->PrepareCameraAndView(mvBothEyes, FSceneStatus.get(), false, 1.0f, 1.0f);
     drawer->PreparePerFrameData();
+    // The modifiers and lights the object's set-parameters command lists,
+    // with the addresses resolved, then the image's modifier and light steps.
+    {
+        TQMX_SetParametersStatus& P = FObjectStatus->S.SetParametersStatus;
+        auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
+        P = parameters ? parameters->SetParametersStatus : MirevoDefaultSetParametersStatus();
+        const auto absolute = [this](int32_t Offset) {
+            const int a = Address() + Offset;
+            return a >= 0 && a < MirevoDeviceAddressCount ? a : -1;
+        };
+        P.UsedModifiers.ModifiersCount = std::clamp<int32_t>(P.UsedModifiers.ModifiersCount, 0, QMX_MaxModifiers);
+        for (int i = 0; i < P.UsedModifiers.ModifiersCount; ++i) {
+            auto& m = P.UsedModifiers.Modifiers[i];
+            m.Nr = absolute(m.Device);
+            // The image's modifier steps read the absolute address.
+            m.Device = m.Nr;
+            TMirevo_ObjectDevice* other = m.Nr >= 0 && FContext ? FContext->ContextObjectDevice(m.Nr) : nullptr;
+            if (other && other->Modifier() && other->Modifier()->ModifierStatusChanged())
+                FObjectStatus->Actual_ModifiersStatusChanged[i] = true;
+        }
+        P.UsedLights.LightsCount = std::clamp<int32_t>(P.UsedLights.LightsCount, 0, QMX_MaxLights);
+        for (int k = 0; k < P.UsedLights.LightsCount; ++k) P.UsedLights.Lights[k] = absolute(P.UsedLights.Lights[k]);
+    }
+    if (TQMX_D3D_Image* image = drawer->ScreenImage()) image->PrepareFrameModifiersAndLights();
     drawer->PrepareDrawing();
+}
+
+void TMirevo_ObjectDevice::BindModifiersAndLights(TQMX_D3D_Image& Image) {
+    IMirevoDeviceContext* context = FContext;
+    const auto deviceAt = [context](int Address) -> TMirevo_ObjectDevice* {
+        return context && Address >= 0 && Address < MirevoDeviceAddressCount ? context->ContextObjectDevice(Address)
+                                                                             : nullptr;
+    };
+    TQMX_ModifiersEnvironment& M = Image.FModifiersEnvironment;
+    M.ModifierDevice = [deviceAt](int Address) -> const TMirevo_CompleteModifierDeviceStatus* {
+        TMirevo_ObjectDevice* d = deviceAt(Address);
+        return d && d->Modifier() ? &d->Modifier()->Status : nullptr;
+    };
+    M.ModifierImageServer = [deviceAt](int Address) -> TQMX_D3D_ImageServer_ModifierImage* {
+        TMirevo_ObjectDevice* d = deviceAt(Address);
+        return d && d->Modifier() ? d->Modifier()->ScreenModifierImage() : nullptr;
+    };
+    TQMX_LightsEnvironment& L = Image.FLightsEnvironment;
+    L.LightDevice = [deviceAt](int Address) -> TMirevo_CompleteLightDeviceStatus* {
+        TMirevo_ObjectDevice* d = deviceAt(Address);
+        return d && d->Light() ? &d->Light()->Status : nullptr;
+    };
+    L.ObjectWorldMatrix = [deviceAt](int Address, TD3DXMATRIX& World) {
+        TMirevo_ObjectDevice* d = deviceAt(Address);
+        if (!d) return false;
+        const QMatrix4x4 w = d->WorldMatrix();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) World.m[r][c] = w(c, r);
+        return true;
+    };
+    L.LightDevicesLock = &MirevoLightDevicesLock;
 }
 
 void TMirevo_ObjectDevice::FreeObjectDrawer() {

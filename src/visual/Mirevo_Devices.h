@@ -104,6 +104,9 @@ protected:
     TCommandList* SlotList(TDeviceValueSlot& S, TCustomCommandListmanager* Commands);
     // The command of a load class (a slot without values) in force at Position.
     TCustomCommand* LoadCommandInForce(const TCustomCommandClass& Class, int64_t Position);
+    // The last command of a set-parameters class (a slot without values)
+    // started at or before Position: its record holds until the next one.
+    TCustomCommand* SetParametersCommandInForce(const TCustomCommandClass& Class, int64_t Position);
 
     IMirevoDeviceContext* FContext;
     std::vector<TDeviceValueSlot> FSlots;
@@ -150,6 +153,12 @@ public:
     TMirevo_LightDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
                         std::atomic<int32_t>* ParamsPrepared);
     void SetEnabled(bool Value) override;
+    // Evaluates the light's classes into Status.
+    void Update_Device(int64_t Position) override;
+    // The light as the objects lighted by it read it (their preparation
+    // writes its actual position, direction and matrix under the lights'
+    // lock).
+    TMirevo_CompleteLightDeviceStatus Status{};
 };
 
 class TMirevo_MaskCoordsDevice : public TMirevo_ValueDevice {
@@ -174,10 +183,21 @@ public:
     TCustomCommand* ActualLoadCommand() const { return FActualLoadCommand.load(); }
     void Reset_Actuals(bool OnlyCommandrelated) override;
     using TCustom_Device::Reset_Actuals;
+    ~TMirevo_ModifierDevice() override;
+    // The modifier as the objects using it read it (evaluated by Update_Device).
+    TMirevo_CompleteModifierDeviceStatus Status{};
+    // The scene object serving the modifier image (made with the first
+    // modifier command once the context has a renderer; null before).
+    class TQMX_D3D_ImageServer_ModifierImage* ScreenModifierImage() const;
+    // Frees the server (before the renderer goes).
+    void FreeModifierImageKeeper();
+    // The modifier's values or command changed in this frame.
+    bool ModifierStatusChanged() const { return FStatusChangedMarker && FStatusChangedMarker->load(); }
 
 private:
     std::atomic<bool>* FStatusChangedMarker;
     std::atomic<TCustomCommand*> FActualLoadCommand{nullptr};
+    std::unique_ptr<class TQMX_ModifierImage_Keeper> FModifierImage_Keeper;
 };
 
 class TMirevo_ObjectDevice : public TMirevo_ValueDevice {
@@ -270,9 +290,15 @@ public:
     // Frees drawer and image (before the renderer goes).
     void FreeObjectDrawer();
     TMirevo_SceneDevice* Scene() const { return FScene; }
+    TMirevo_ModifierDevice* Modifier() const { return FModifier; }
+    TMirevo_LightDevice* Light() const { return FLight; }
 
 private:
     void HandValuesToObject(TCustomCommand* Command);
+    // What the image's modifier and light steps read of the devices.
+    void BindModifiersAndLights(class TQMX_D3D_Image& Image);
+    // The object set-parameters command of the frame (the object update).
+    std::atomic<TCustomCommand*> FActual_SetParametersCommand{nullptr};
     std::unique_ptr<TQMX_Object_Drawer> FObjectDrawer;
     std::unique_ptr<TMirevo_CompleteObjectDeviceStatus> FObjectStatus;
     std::unique_ptr<TMirevo_CompleteSceneDeviceStatus> FSceneStatus;

@@ -266,6 +266,9 @@ TMirevoManager::~TMirevoManager() {
         if (complete) FRenderer->EnterCriticalSection_Complete();
         for (auto& d : FObjectDevices)
             if (d) d->FreeObjectDrawer();
+        // The modifier-image servers with them.
+        for (auto& d : FModifierDevices)
+            if (d) d->FreeModifierImageKeeper();
         if (complete) FRenderer->LeaveCriticalSection_Complete();
         if (FImageObjectDrawKit) FImageObjectDrawKit->Release(FRenderer.get());
         FImageObjectDrawKit.reset();

@@ -1,0 +1,149 @@
+// The program with its main and output window on a virtual X server and a
+// fresh data root: a 3D-model load-object command (the textured cube of the
+// model fixtures, scaled to a quarter) shows the cube in the output window:
+// its front face centred in the viewport with the 2 x 2 texture's four texels
+// (white, green, blue, red) in its quarters, black around it. The screen is
+// saved to screenshots/model_object.png.
+#include "app/VirtualScreenFixture.h"
+
+#include "support/TestEvents.h"
+#include "support/TestSupport.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+using apptest::kProgramTimeoutMs;
+
+class ModelObjectProgram : public apptest::VirtualScreenTest {};
+
+struct TModelObjectFound {
+    int Count = 0;
+    int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+};
+
+TModelObjectFound modelObjectLit(const QImage& Screen, const QRect& Area) {
+    TModelObjectFound f;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x) {
+            if ((Screen.pixel(x, y) & 0xFFFFFF) == 0) continue;
+            ++f.Count;
+            f.Left = std::min(f.Left, x);
+            f.Right = std::max(f.Right, x);
+            f.Top = std::min(f.Top, y);
+            f.Bottom = std::max(f.Bottom, y);
+        }
+    return f;
+}
+
+TEST_F(ModelObjectProgram, TheOutputShowsTheTexturedCube) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const QString model = zeltest::testDataDir() + QStringLiteral("/3dmodels/textured_cube.obj");
+    QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
+                         QStringLiteral("Is-WideStringFile=1"),
+                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                         QStringLiteral("Version=6.00"),
+                         QStringLiteral("[Global_Settings]"),
+                         QStringLiteral("TrackCount=1"),
+                         QStringLiteral("[TrackInfos_0]"),
+                         QStringLiteral("Type=TControlSpurControl"),
+                         QStringLiteral("Address=0"),
+                         QStringLiteral("[Project_Globals]"),
+                         QStringLiteral("CommandCount=2"),
+                         QStringLiteral("[Command_0]"),
+                         QStringLiteral("Type=13"),
+                         QStringLiteral("CommandGUID=1"),
+                         QStringLiteral("Address=1"),
+                         QStringLiteral("StartTime=100000000"),
+                         QStringLiteral("Duration=100000000"),
+                         QStringLiteral("LayoutType=1"),
+                         QStringLiteral("ThreeDeeModelFile=") + model,
+                         QStringLiteral("[Command_1]"),
+                         QStringLiteral("Type=24"),
+                         QStringLiteral("X=0.25"),
+                         QStringLiteral("Y=0.25"),
+                         QStringLiteral("Z=0.25"),
+                         QStringLiteral("CommandGUID=2"),
+                         QStringLiteral("Address=1"),
+                         QStringLiteral("StartTime=0"),
+                         QStringLiteral("Duration=1")};
+    const QString project = WriteProjectLines(QStringLiteral("model_object"), lines);
+
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
+        << log.toStdString();
+    const QRegularExpression sizes(
+        QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"));
+    const QRegularExpressionMatch m = sizes.match(log);
+    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+    const int fullW = m.captured(1).toInt(), fullH = m.captured(2).toInt();
+    const QRect used(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    {
+        auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
+        ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
+    }
+    QImage screen;
+    TModelObjectFound found;
+    QRect client;
+    const bool shown = zeltest::WaitUntil([&] {
+        screen = Screen();
+        if (screen.isNull()) return false;
+        int left = screen.width() - 1;
+        while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
+        client = QRect(left, 0, fullW, fullH);
+        found = modelObjectLit(screen, client.intersected(screen.rect()).adjusted(2, 2, -2, -2));
+        // Until the output has faded in, the texels are darker.
+        if (found.Count < 400) return false;
+        const int side = found.Bottom - found.Top + 1;
+        const QColor white = QColor::fromRgb(screen.pixel(found.Left + side / 4, found.Top + side / 4));
+        return white.red() > 150 && white.green() > 150 && white.blue() > 150;
+    });
+    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("model_object"))));
+    ASSERT_TRUE(shown) << found.Count << " lit pixels\n" << log.right(4000).toStdString();
+    SCOPED_TRACE(QStringLiteral("client %1,%2 %3x%4, used %5,%6 %7x%8, found %9,%10..%11,%12")
+                     .arg(client.left())
+                     .arg(client.top())
+                     .arg(fullW)
+                     .arg(fullH)
+                     .arg(used.left())
+                     .arg(used.top())
+                     .arg(used.width())
+                     .arg(used.height())
+                     .arg(found.Left)
+                     .arg(found.Top)
+                     .arg(found.Right)
+                     .arg(found.Bottom)
+                     .toStdString());
+    // Centred in the viewport; the front face (half a unit at 1.75 units
+    // from the camera, whose unit height fills the viewport at 2) a square
+    // of about 0.57 of the viewport's height.
+    const double cx = (found.Left + found.Right + 1) / 2.0 - client.left() - used.left();
+    const double cy = (found.Top + found.Bottom + 1) / 2.0 - client.top() - used.top();
+    EXPECT_NEAR(cx, used.width() / 2.0, 3);
+    EXPECT_NEAR(cy, used.height() / 2.0, 3);
+    const int side = found.Bottom - found.Top + 1;
+    EXPECT_NEAR(side, used.height() * 0.57, used.height() / 25.0);
+    EXPECT_NEAR(found.Right - found.Left + 1, side, 3);
+    // The texels in the quarters: white, green / blue, red.
+    const auto at = [&](double FX, double FY) {
+        return QColor::fromRgb(screen.pixel(found.Left + int(FX * side), found.Top + int(FY * side)));
+    };
+    const QColor white = at(0.25, 0.25), green = at(0.75, 0.25), blue = at(0.25, 0.75), red = at(0.75, 0.75);
+    EXPECT_TRUE(white.red() > 150 && white.green() > 150 && white.blue() > 150) << white.name().toStdString();
+    EXPECT_TRUE(green.green() > 150 && green.red() < 60 && green.blue() < 60) << green.name().toStdString();
+    EXPECT_TRUE(blue.blue() > 150 && blue.red() < 60 && blue.green() < 60) << blue.name().toStdString();
+    EXPECT_TRUE(red.red() > 150 && red.green() < 60 && red.blue() < 60) << red.name().toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
+    Terminate(*program);
+    log += QString::fromUtf8(program->readAllStandardError());
+    EXPECT_FALSE(log.contains(QStringLiteral("3D-model objects: pipeline not made"))) << log.right(3000).toStdString();
+}
+
+}  // namespace

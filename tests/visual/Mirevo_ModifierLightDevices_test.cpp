@@ -1,0 +1,101 @@
+// The modifier and light devices keep the status records the scene objects
+// read: the modifier's target, source and addressing follow its
+// load-modifier-image command (the defaults without one) and its factor,
+// offset, position, scale and rotation its fades; the light's colour,
+// position, direction and parameters follow its fades, its type, shadows and
+// connection its mode command (the connection resolved to an absolute
+// address, -1 outside the devices).
+#include "visual/VisualTestSupport.h"
+
+#include "visual/Mirevo_Devices.h"
+#include "visual/Mirevo_ModifierLoadObjectCommand.h"
+#include "visual/Mirevo_ParameterCommands.h"
+
+namespace {
+
+using namespace visualtest;
+
+class ModifierLightDevicesTest : public VisualManagerTest {
+protected:
+    void Ready() {
+        Commands.ResolveLists();
+        for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    }
+};
+
+TEST_F(ModifierLightDevicesTest, TheModifierStatusFollowsItsCommands) {
+    MakeManager(2);
+    Add<TMirevoObjectLoadObjectCommand>(7, 0, 100, {});
+    auto* load = Add<TMirevoModifierLoadObjectCommand>(7, 0, 20, {});
+    load->SetModifierTarget(mitPosY);
+    load->SetModifierSource(misTriangleCenterPos);
+    load->SetImageAddressing(0, iaMirror);
+    load->SetImageAddressing(1, iaClamp);
+    Add<TMirevoModifierFadeEffectFactorCommand>(7, 0, 0, {0.25f});
+    Add<TMirevoModifierFadeEffectOffsetCommand>(7, 0, 0, {0.5f});
+    Add<TMirevoModifierFadePositionCommand>(7, 0, 0, {0.1f, 0.2f});
+    Add<TMirevoModifierFadeScaleCommand>(7, 0, 0, {2.0f, 3.0f});
+    Add<TMirevoModifierFadeRotationCommand>(7, 0, 0, {30.0f});
+    Ready();
+
+    Frame(5);
+    const TMirevo_ModifierDeviceStatus& S = Manager->ModifierDevice(7)->Status.S;
+    EXPECT_EQ(S.Target, mitPosY);
+    EXPECT_EQ(S.Source, misTriangleCenterPos);
+    EXPECT_EQ(S.ImageAddressing[0], iaMirror);
+    EXPECT_EQ(S.ImageAddressing[1], iaClamp);
+    EXPECT_FLOAT_EQ(S.EffectFactor, 0.25f);
+    EXPECT_FLOAT_EQ(S.EffectOffset, 0.5f);
+    EXPECT_FLOAT_EQ(S.Pos.u, 0.1f);
+    EXPECT_FLOAT_EQ(S.Pos.v, 0.2f);
+    EXPECT_FLOAT_EQ(S.Scale.u, 2.0f);
+    EXPECT_FLOAT_EQ(S.Scale.v, 3.0f);
+    EXPECT_FLOAT_EQ(S.Rotation, 30.0f);
+    // Without a renderer no modifier-image server is made.
+    EXPECT_EQ(Manager->ModifierDevice(7)->ScreenModifierImage(), nullptr);
+
+    // After the load-modifier-image command: the default target, source and
+    // addressing; the fades keep their values.
+    Frame(50);
+    EXPECT_EQ(S.Target, mitPosZ);
+    EXPECT_EQ(S.Source, misVertexPos);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(S.ImageAddressing[i], iaWrap) << i;
+    EXPECT_FLOAT_EQ(S.EffectFactor, 0.25f);
+}
+
+TEST_F(ModifierLightDevicesTest, TheLightStatusFollowsItsCommandsAndResolvesItsConnection) {
+    MakeManager(2);
+    Add<TMirevoObjectLoadObjectCommand>(7, 0, 100, {});
+    Add<TMirevoLightFadeColorCommand>(7, 0, 0, {0.5f, 0.25f, 1.0f});
+    Add<TMirevoLightFadePositionCommand>(7, 0, 0, {1.0f, 2.0f, 3.0f});
+    Add<TMirevoLightFadeRotationCommand>(7, 0, 0, {0.0f, 90.0f, 0.0f});
+    Add<TMirevoLightFadeParametersCommand>(7, 0, 0, {50.0f, 2.0f, 0.5f, 0.25f, 0.125f, 30.0f, 60.0f});
+    auto* mode = Add<TMirevoLightSetParametersCommand>(7, 0, 0, {});
+    mode->LightType = ltSpot;
+    mode->CastsShadows = true;
+    mode->ConnectedToObject = 2;
+    auto* later = Add<TMirevoLightSetParametersCommand>(7, 40, 0, {});
+    later->ConnectedToObject = -8;
+    Ready();
+
+    Frame(5);
+    const TMirevo_LightDeviceStatus& S = Manager->LightDevice(7)->Status.S;
+    EXPECT_FLOAT_EQ(S.DiffuseColor.r, 0.5f);
+    EXPECT_FLOAT_EQ(S.DiffuseColor.g, 0.25f);
+    EXPECT_FLOAT_EQ(S.DiffuseColor.b, 1.0f);
+    EXPECT_FLOAT_EQ(S.Position.z, 3.0f);
+    EXPECT_FLOAT_EQ(S.Direction.y, 90.0f);
+    const float parameters[7] = {S.Range, S.Falloff, S.Attenuation0, S.Attenuation1, S.Attenuation2, S.Theta, S.Phi};
+    const float expected[7] = {50.0f, 2.0f, 0.5f, 0.25f, 0.125f, 30.0f, 60.0f};
+    for (int i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(parameters[i], expected[i]) << i;
+    // The mode holds after its start until the next one.
+    EXPECT_EQ(S.LightType, ltSpot);
+    EXPECT_TRUE(S.CastsShadows);
+    EXPECT_EQ(S.ConnectedToObject_Nr, 9);
+    Frame(50);
+    EXPECT_EQ(S.LightType, ltDirectional);
+    EXPECT_FALSE(S.CastsShadows);
+    EXPECT_EQ(S.ConnectedToObject_Nr, -1);
+}
+
+}  // namespace
