@@ -22,6 +22,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "scene/QMX_Bitmap_Class.h"
 #include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -154,6 +155,41 @@ bool drawCachedMirevoThumbnail(QPainter& G, const QString& File, QRect& Box) {
 }
 
 TMirevoManager* mirevoHeaderManager() { return GlobalMirevoManager.load(); }
+
+// The thumbnail of an image document: the prepared bitmap's own, else a
+// small picture sampled from the prepared pixels (kept per document, its
+// file and preparation), so a large image is never copied whole.
+QImage mirevoDocumentThumbnail(TImageDatei* Document) {
+    TQMX_Bitmap* Bitmap = Document ? Document->Image() : nullptr;
+    if (!Bitmap) return {};
+    QImage Own = Bitmap->ThumbnailBitmap();
+    if (!Own.isNull()) return Own;
+    struct TSampled {
+        QString File;
+        uint32_t Generation = 0;
+        QImage Picture;
+    };
+    static QHash<const TImageDatei*, TSampled> Cache;
+    const QString File = Document->Properties().RGBFileName;
+    const uint32_t Generation = Document->Generation();
+    if (auto It = Cache.constFind(Document);
+        It != Cache.constEnd() && It->File == File && It->Generation == Generation && !It->Picture.isNull())
+        return It->Picture;
+    if (!Bitmap->EnterImageAccessArea(false)) return {};
+    const auto Leave = qScopeGuard([Bitmap] { Bitmap->LeaveImageAccessArea(); });
+    const int W = Bitmap->TotalWidth(), H = Bitmap->TotalHeight();
+    if (W <= 0 || H <= 0) return {};
+    const double Scale = std::min(1.0, double(GlobalThumbnailSize) / std::max(W, H));
+    const int TW = std::max(1, int(W * Scale)), TH = std::max(1, int(H * Scale));
+    QImage Picture(TW, TH, QImage::Format_ARGB32);
+    for (int y = 0; y < TH; ++y) {
+        auto* Line = reinterpret_cast<uint32_t*>(Picture.scanLine(y));
+        for (int x = 0; x < TW; ++x) Line[x] = Bitmap->ImagePixelColorAt(int(x / Scale), int(y / Scale));
+    }
+    if (Cache.size() > 200) Cache.clear();
+    Cache.insert(Document, {File, Generation, Picture});
+    return Picture;
+}
 
 }  // namespace
 
@@ -484,8 +520,10 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
                 const QString File = L->GetImageFile(k);
                 const QString Name = QFileInfo(File).fileName();
                 if (TImageDatei* Image = L->GetImage(k)) {
-                    const QImage Pixels = Image->Pixels();
-                    const QString Size = QStringLiteral(" (%1x%2)").arg(Pixels.width()).arg(Pixels.height());
+                    const QImage Pixels = mirevoDocumentThumbnail(Image);
+                    const TQMX_Bitmap* Bitmap = Image->Image();
+                    const QString Size =
+                        Bitmap ? QStringLiteral(" (%1x%2)").arg(Bitmap->Width()).arg(Bitmap->Height()) : QString();
                     // A document not prepared yet: the cached thumbnail.
                     if (!ThumbImage(Pixels, Prefix + (k == 0 ? Name + QStringLiteral("\n") : Name) + Size))
                         ThumbCached(File, Prefix + (k == 0 ? Name + QStringLiteral("\n") : Name));
@@ -536,7 +574,7 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
                 const QString Name = QFileInfo(Mask->ImageInfos.RGBFileName).fileName();
                 const QString Label = QStringLiteral("M[%1]: ").arg(j + 3);
                 if (Mask->Image)
-                    ThumbImage(Mask->Image->Pixels(), Label + Name);
+                    ThumbImage(mirevoDocumentThumbnail(Mask->Image), Label + Name);
                 else
                     ThumbCached(Mask->ImageInfos.RGBFileName, Label + Name);
                 AddHint(QStringLiteral("Mask[%1]: ").arg(j + 3) + Name);
