@@ -172,6 +172,21 @@ TEST_F(MirevoTrackHeader, ObjectAtThePlayPositionIsShown) {
     EXPECT_TRUE(zeltest::WaitUntil([T] { return T->FTrack_Controls->PaintBox_ObjectStateInfos->PaintCount() > 0; }));
     EXPECT_FALSE(T->FAVPlayerControls->isVisible());
 
+    // A video at level 1 besides the image: a film strip after the
+    // thumbnail, icons image level 0 and 1, then the video icon.
+    C->SetStreamVideo(true);
+    C->SetVideoPlayback(1, true);
+    ASSERT_TRUE(C->StreamVideo());
+    FMode = 1;
+    PaintHeader(T);
+    EXPECT_EQ(T->LastHeaderPaint().Thumbnails, 1);
+    EXPECT_EQ(T->LastHeaderPaint().FilmStrips, 1);
+    EXPECT_EQ(T->LastHeaderPaint().Icons, (std::vector<int>{385, 386, 396}));
+    EXPECT_TRUE(T->LastHeaderPaint().Lines.contains(QStringLiteral("M[1]: V ")))
+        << T->LastHeaderPaint().Lines.join('|').toStdString();
+    C->SetVideoPlayback(1, false);
+    C->SetStreamVideo(false);
+
     // Without an image at level 0: the "I: No image " line.
     FMode = 1;
     C->SetImageFile(0, QString());
