@@ -32,6 +32,7 @@
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
+#include "mainwindow/Form_MehrspurEditor_Selection.h"
 #include "mainwindow/Form_MehrspurEditor_Split.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/Form_MehrspurEditor_View.h"
@@ -455,6 +456,10 @@ void InstallMainWindowServices() {
         return window && window->isVisible();
     };
     services.ApplicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    services.InformationsMode_Headerpanel = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window ? window->Selection()->InformationsMode_Headerpanel() : 0;
+    };
     services.AudioMixer_SystemControlChange = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->AudioMixer_SystemControlChange();
     };

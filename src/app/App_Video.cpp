@@ -2,11 +2,14 @@
 
 #include "foundation/ZEL_Services.h"
 #include "mainwindow/MainWindow_StatusPass.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "network/ZELNetServices.h"
 #include "services/VideoServices.h"
+#include "video/QMX_AV_LoopAndPlaylist_Player.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
 #include "video/QMX_VideoGraphicData_Manager.h"
 #include "video/QMX_VideoObjectsManager_LoopPlayers.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
 
 #include <memory>
 
@@ -19,6 +22,23 @@ std::unique_ptr<TQMX_VideoGraphicDataStreamReaderManager> g_videoThumbnailWorker
 TQMX_VideoGraphicDataStreamReaderManager* videoThumbnailWorker() {
     TQMX_VideoGraphicDataStreamReaderManager* worker = GlobalVideoGraphicDataManager.load();
     return worker && !worker->IsDestroying() ? worker : nullptr;
+}
+
+// Runs Action on the loop-and-playlist player of the address under the
+// list's lock; false when there is none.
+template <typename TAction>
+bool withLoopPlayerAtAddress(int Address, TAction Action) {
+    TQMX_AV_LoopAndPlaylistPlayerlist& players = Global_VideoLoopPlayers()->Players();
+    if (!players.Lock()) return false;
+    bool found = false;
+    for (TQMX_AV_LoopAndPlaylist_Player* player : players.LockedPlayers())
+        if (player && player->UsedAddress() == Address) {
+            Action(*player);
+            found = true;
+            break;
+        }
+    players.Unlock();
+    return found;
 }
 
 }  // namespace
@@ -51,6 +71,59 @@ void InstallVideoServices() {
     };
     video.CheckForBroadcastFirstActiveClient = [](const QString& Tag, const QString& ClientID) {
         return Global_VideoLoopPlayers()->ZELNET_CheckForBroadcastFirstActiveClient(Tag, ClientID);
+    };
+    // The object track's player controls: the loop player of the address.
+    video.AVPlayerStatus = [](int Address) {
+        std::optional<TAVPlayerStatus> result;
+        withLoopPlayerAtAddress(Address, [&result](TQMX_AV_LoopAndPlaylist_Player& player) {
+            TAVPlayerStatus s;
+            s.WantedPlaying = player.SollStatus() == msPlaying;
+            s.IsPlaying = player.IsPlaying();
+            s.Duration = player.Loop_Duration();
+            s.Position0 = player.VideoPlayPosition(false);
+            s.Position1 = player.VideoPlayPosition(true);
+            s.PlayPosition = player.PlayPositionTotal();
+            s.PlaybackRate = player.PlaybackRate();
+            s.LoopsDone = player.Loop_NumLoopsDone();
+            s.LoopsTotal = player.Loop_NumLoopsTotal();
+            result = s;
+        });
+        return result;
+    };
+    video.SetAVPlayerWantedPlaying = [](int Address, bool Playing) {
+        withLoopPlayerAtAddress(Address, [Playing](TQMX_AV_LoopAndPlaylist_Player& player) {
+            const TMediaStatus wanted = Playing ? msPlaying : msPaused;
+            if (player.SollStatus() != wanted) player.SetSollStatus(wanted);
+        });
+    };
+    video.SetAVPlayerPosition = [](int Address, int64_t Position) {
+        withLoopPlayerAtAddress(
+            Address, [Position](TQMX_AV_LoopAndPlaylist_Player& player) { player.SetPlayPositionTotal(Position); });
+    };
+    video.SetAVPlayerRate = [](int Address, double Rate) {
+        withLoopPlayerAtAddress(Address,
+                                [Rate](TQMX_AV_LoopAndPlaylist_Player& player) { player.SetPlaybackRate(Rate); });
+    };
+    // The object track's header: the video frame of a load-object command at
+    // a timeline position, from the worker's cache (the worker builds it on
+    // its next pass when missing; until then none).
+    video.VideoThumbnail = [](TCustomCommand* Command, int64_t Position) -> QImage {
+        TQMX_VideoGraphicDataStreamReaderManager* worker = videoThumbnailWorker();
+        auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
+        TQMX_StreamingMediaDataObject* media = load ? load->StreamingMediaDataObject() : nullptr;
+        if (!worker || !media || !media->StreamVideo()) return {};
+        TQMX_VideoGraphicDataStreamReader* reader = nullptr;
+        if (!worker->AddOrUpdateVideoGraphicDataStream(reader, media->SourceName(), nullptr,
+                                                       media->VideoSourceIndex()) ||
+            !reader || !reader->LockIfDataReady())
+            return {};
+        QImage frame;
+        int index = -1;
+        if (reader->FindGraphicDataImage(index, Position - load->StartZeit(), media, 0) &&
+            reader->ReadGraphicDataImage(index))
+            frame = reader->ActualFrame_Image();
+        reader->UnLock();
+        return frame;
     };
     // The video-thumbnail cache and its worker.
     video.VideoGraphicDataCache = [] { return videoThumbnailWorker() ? GlobalVideoGraphicDataCachedFiles : nullptr; };

@@ -5,6 +5,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
+#include "mainwindow/MainPass_Services.h"
 #include "network/ZELNetServices.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/MainWindowServices.h"
@@ -13,6 +14,7 @@
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
+#include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
@@ -56,6 +58,15 @@ void InstallVisualOutput() {
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
     engines.MirevoManager = []() -> std::unique_ptr<IMirevoManager> { return std::make_unique<TMirevoManager>(); };
     SetGlobalMediaEngineServices(engines);
+    // The object tracks' header frames in the main pass, after the meters.
+    TMainPassServices pass = MainPassServices();
+    pass.UpdateLevelMetersAndPlayerControls = [before = pass.UpdateLevelMetersAndPlayerControls](int64_t Position,
+                                                                                                 int64_t IdleTime) {
+        if (before) before(Position, IdleTime);
+        if (!GlobalMediaManager) return;
+        UpdateMirevoTrackHeaderFrames(dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl()), Position);
+    };
+    SetMainPassServices(pass);
 }
 
 void InstallVisualOutputSteps(TStartupServices& Steps) {

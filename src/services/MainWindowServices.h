@@ -75,6 +75,9 @@ struct TMainWindowServices {
     std::function<TMehrSpurControl*()> AssignedMehrSpurControl;
     // Scrolls the active tab's view to the locator (unset: the view stays).
     std::function<void()> Scroll_Locator;
+    // What the track headers write: 0 off, 1 data, 2 comments (unset: 0,
+    // only the lines every mode shows).
+    std::function<int()> InformationsMode_Headerpanel;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -5,6 +5,7 @@
 
 #include "foundation/ZEL_Services.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -22,6 +23,23 @@ struct TVideoThumbnailSettings {
     int Height = 0;
     int Quality = 0;
     bool Jpeg = true;
+};
+
+// A loop-and-playlist player as the object track's player controls show it.
+struct TAVPlayerStatus {
+    bool WantedPlaying = false;
+    bool IsPlaying = false;
+    // Play range and the positions of the two inner players (100-ns units;
+    // a negative position: that player is not drawn) with their opacity.
+    int64_t Duration = 0;
+    int64_t Position0 = -1;
+    int64_t Position1 = -1;
+    float BlendFactor0 = 1.0f;
+    float BlendFactor1 = 1.0f;
+    int64_t PlayPosition = 0;
+    double PlaybackRate = 1.0;
+    int LoopsDone = 0;
+    int LoopsTotal = 0;
 };
 
 // Provider: 14 video engine
@@ -71,6 +89,19 @@ struct TVideoServices {
     // A filter's settings were changed in its configuration dialog: the
     // video players load their graphs again (unset: nothing reloads).
     std::function<void()> ForceReloadVideoPlayers;
+    // The loop-and-playlist player of the scene object at the address, as
+    // the object track's player controls show it (unset or none: no player,
+    // the controls stay hidden).
+    std::function<std::optional<TAVPlayerStatus>(int Address)> AVPlayerStatus;
+    // That player's wanted state becomes playing or paused, its play
+    // position jumps, its rate changes (unset or no player: nothing).
+    std::function<void(int Address, bool Playing)> SetAVPlayerWantedPlaying;
+    std::function<void(int Address, int64_t Position)> SetAVPlayerPosition;
+    std::function<void(int Address, double Rate)> SetAVPlayerRate;
+    // The thumbnail of a load-object command's video at a timeline position,
+    // from the video-thumbnail worker's cache (unset or none yet: null, the
+    // film strip shows a black picture).
+    std::function<QImage(TCustomCommand* LoadObjectCommand, int64_t Position)> VideoThumbnail;
 };
 
 inline void SetVideoServices(const TVideoServices& Services) { TServiceSlot<TVideoServices>::Set(Services); }

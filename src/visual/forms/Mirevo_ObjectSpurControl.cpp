@@ -58,6 +58,10 @@ TMirevoObjectSpurControl::TMirevoObjectSpurControl(TSpurPanel* Owner) : TMirevoC
     S->Initialize_Groups();
     S->EndUpdate(false);
     SubtrackArrangement_Zuzezuvo(false);
+    // The header: symbol, the track-controls and player-controls frames,
+    // background and subtrack hints (Mirevo_SpurHeader.cpp).
+    CreateTrackSymbol(QStringLiteral("IC_TRACK_MIREVO_OBJECT"));
+    CreateHeaderFrames();
     DisplaySettings();
 }
 

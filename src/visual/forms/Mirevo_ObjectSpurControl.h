@@ -10,6 +10,7 @@
 //
 // Main thread only.
 
+#include "timeline/forms/Frame_TrackHeaderFrames.h"
 #include "visual/forms/Mirevo_SpurControl.h"
 
 #include <QString>
@@ -72,7 +73,50 @@ public:
     // over (at least 2, at most FileCount).
     static int SlideShowTrackCount(int FileCount, int FadeTimeMS, int ShowTimeMS);
 
+    // --- header (Mirevo_SpurHeader.cpp) ---
+    // The object at the play position: status lines, type icons, thumbnails
+    // of its images and, in the data mode, a line per item; the hint lists
+    // the same items.
+    void PaintHeaderPanel(QPainter& Graphics) override;
+    void PaintHeaderPanelBackground(QPainter& Graphics);
+    // 3 for the selected or picked object, 2 for a selected track, else 0.
+    TBackgroundType CalcHeaderPanelBackgroundType() override;
+    // The subtrack info section, then the frames stacked from the top.
+    void HeaderPanelResized() override;
+    // The current values of the device the subtrack's commands drive.
+    void HeaderPanel_SubtrackArea_GetHint(QString& Hint, const TCustomCommandClass* CommandClass, int AAddress,
+                                          int SubtrackNr, int X, int Y, Qt::KeyboardModifiers Shift);
+    // The subtrack selector below the subtracks button.
+    void SubtracksButtonClick();
+    void FillSubtrackSelector(QObject* Sender);
+    void ApplySubtrackSelectorClick(QObject* Sender);
+    // The load-object command in force at the play position (null: none).
+    TMirevoObjectLoadObjectCommand* LoadObjectCommandAtLocator();
+    // Player-controls frame events (the scene object's loop player).
+    void PlayButtonClick();
+    void PlayPositionEnter();
+    void PlayPositionChanged();
+    void PlaybackRateChanged();
+    void PlaybackRateDoubleClick();
+
+    // The frames of the header (children of the header panel).
+    TFrame_mirevo_TrackControls* FTrack_Controls = nullptr;
+    TFrame_AVPlayerControls* FAVPlayerControls = nullptr;
+    // How many thumbnails, film strips and icons the last paint drew.
+    struct THeaderPaintStats {
+        int Thumbnails = 0;
+        int FilmStrips = 0;
+        std::vector<int> Icons;
+        QStringList Lines;
+    };
+    const THeaderPaintStats& LastHeaderPaint() const { return FLastHeaderPaint; }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
+    THeaderPaintStats FLastHeaderPaint;
+    void CreateHeaderFrames();
     struct TDropState;
     bool DropOneFile(TDropState& S, const QString& File);
     TMirevoObjectLoadObjectCommand* FindDropTargetCommand(TMirevoObjectSpurControl* Track, int X);
@@ -81,3 +125,9 @@ private:
     void SpreadOverTracks(TDropState& S, int FileCount);
     void DeleteInsertCommand();
 };
+
+// The main pass's update of the object tracks' header frames (every visible
+// object track of the control): the track controls show the draw order and
+// where the transport stands inside the loaded command, the player controls
+// appear while the scene object has a loop player and show its state.
+void UpdateMirevoTrackHeaderFrames(TMehrSpurControl* Control, int64_t ActualPlayPosition);

@@ -393,6 +393,13 @@ TMirevoGlobalSpurControl::TMirevoGlobalSpurControl(TSpurPanel* Owner) : TMirevoC
     S->BeginUpdate();
     S->Initialize_Groups();
     S->EndUpdate(false);
+    // The header: symbol, background and the global device's values.
+    CreateTrackSymbol(QStringLiteral("IC_TRACK_MIREVO_GLOBAL"));
+    HeaderPanel->OnPaintHeaderPanelBackground = [this](THeaderPanel*, QPainter& G) { PaintHeaderPanelBackground(G); };
+    OnHeaderPanel_SubtrackArea_GetHint = [this](QString& Hint, const TCustomCommandClass* C, int A, int Nr, int X,
+                                                int Y, Qt::KeyboardModifiers Shift) {
+        HeaderPanel_SubtrackArea_GetHint(Hint, C, A, Nr, X, Y, Shift);
+    };
     DisplaySettings();
 }
 

@@ -15,6 +15,10 @@
 
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 
+#include <QLabel>
+#include <QPainter>
+#include <QRect>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -69,9 +73,16 @@ public:
     // Whether the main window's single mode is on (unset: off).
     static std::function<bool()> SingleModeActive;
 
+    // --- header (Mirevo_SpurHeader.cpp) ---
+    // The track symbol at the left of the header ("IC_TRACK_MIREVO_GLOBAL"
+    // or "IC_TRACK_MIREVO_OBJECT").
+    QLabel* TrackSymbol = nullptr;
+
 protected:
     // The enable button's glyph follows the device.
     void ShowEnabledGlyph();
+    // Makes the track symbol from the resource Name.
+    void CreateTrackSymbol(const QString& Name);
 
 private:
     bool FGlyphSet = false;
@@ -103,4 +114,19 @@ public:
     bool GetTrackEnabled() override;
     void DisplaySettings() override;
     void DisplayStatus() override;
+
+    // --- header (Mirevo_SpurHeader.cpp) ---
+    void PaintHeaderPanel(QPainter& Graphics) override;
+    // Selected (the track or the global device): the selected background.
+    void PaintHeaderPanelBackground(QPainter& Graphics);
+    // The global device's values of the subtrack's class.
+    void HeaderPanel_SubtrackArea_GetHint(QString& Hint, const TCustomCommandClass* CommandClass, int AAddress,
+                                          int SubtrackNr, int X, int Y, Qt::KeyboardModifiers Shift);
 };
+
+// The film-strip placeholder: Bitmap (none: a black picture) framed as a
+// piece of film in R, with 4-pixel sprocket margins at both sides.
+// AvailableWidth below 1: R becomes square-ish and the picture keeps its
+// aspect ratio; otherwise the margins grow into the available width. R is
+// left as the strip spans it.
+void PaintFilmStripPlaceholder(QPainter& Canvas, const QImage* Bitmap, QRect& R, int AvailableWidth);

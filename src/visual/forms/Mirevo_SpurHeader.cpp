@@ -1,0 +1,854 @@
+// The headers of the visual tracks. The global track shows its symbol and
+// the selected background; an object track shows what its object holds at
+// the play position: status lines, a row of type icons, the thumbnails of
+// its images (a film strip for a video) and, in the data information mode,
+// a line per item. The hint lists the same items; over a subtrack it shows
+// the current values of the device the subtrack's commands drive. The
+// object track's header also hosts the track-controls and player-controls
+// frames and opens the subtrack selector.
+//
+// Painting reads the devices' current values without a lock (one frame old
+// or new at worst) and opens no files: thumbnails come from the loaded
+// image documents and the file-information cache.
+
+#include "visual/forms/Mirevo_ObjectSpurControl.h"
+#include "visual/forms/Mirevo_SpurControl.h"
+
+#include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
+#include "project/CachedFileInfos_Manager.h"
+#include "project/CommandList.h"
+#include "project/CommandList_Manager.h"
+#include "project/ProjectServices.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "scene/QMX_Bitmap_Class.h"
+#include "services/MainWindowServices.h"
+#include "services/VideoServices.h"
+#include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
+#include "timeline/forms/MehrSpur_PaintResources.h"
+#include "visual/Mirevo_Devices.h"
+#include "visual/Mirevo_ImageFiles.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_Manager.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// --- header icons -------------------------------------------------------------------
+
+// Indexes of the header icons in the main window's icon set (-1: not
+// drawn); the first visual track sets each one still at -1.
+struct TMirevoHeaderIcons {
+    int ImageLevel = -1;
+    int RenderTarget = -1;
+    int ZImage = -1;
+    int Model3D = -1;
+    int ImageForm = -1;
+    int Shader = -1;
+    int ShaderMask = -1;
+    int Text = -1;
+    int AudioOnly = -1;
+    int Video = -1;
+    int VideoWithAudio = -1;
+    int CaptureDevice = -1;
+    int LiveClock = -1;
+};
+TMirevoHeaderIcons g_mirevoHeaderIcons;
+
+void setDefaultMirevoHeaderIcons() {
+    TMirevoHeaderIcons& I = g_mirevoHeaderIcons;
+    const auto Def = [](int& V, int D) {
+        if (V == -1) V = D;
+    };
+    Def(I.ImageLevel, 385);
+    Def(I.RenderTarget, 390);
+    Def(I.ZImage, 400);
+    Def(I.Model3D, 399);
+    Def(I.ImageForm, 400);
+    Def(I.Shader, 391);
+    Def(I.ShaderMask, 404);
+    Def(I.Text, 401);
+    Def(I.AudioOnly, 395);
+    Def(I.Video, 396);
+    Def(I.VideoWithAudio, 397);
+    Def(I.CaptureDevice, 402);
+    Def(I.LiveClock, 403);
+}
+
+constexpr int cMirevoHeaderIconSize = 16;
+
+// The picture of a header icon: a coloured tile with the item's letter.
+QImage mirevoHeaderIcon(int Index) {
+    static QHash<int, QImage> Cache;
+    if (auto It = Cache.constFind(Index); It != Cache.constEnd()) return *It;
+    QColor Tile(90, 90, 90);
+    QString Letter = QStringLiteral("?");
+    if (Index >= 385 && Index <= 389) {
+        Tile = QColor(40, 120, 210);
+        Letter = Index == 385 ? QStringLiteral("I") : QStringLiteral("M");
+    } else if (Index == 390) {
+        Tile = QColor(150, 60, 180), Letter = QStringLiteral("R");
+    } else if (Index == 391) {
+        Tile = QColor(200, 60, 60), Letter = QStringLiteral("S");
+    } else if (Index == 395) {
+        Tile = QColor(40, 160, 70), Letter = QStringLiteral("A");
+    } else if (Index == 396 || Index == 397) {
+        Tile = QColor(220, 130, 20), Letter = QStringLiteral("V");
+    } else if (Index == 399) {
+        Tile = QColor(110, 110, 40), Letter = QStringLiteral("3");
+    } else if (Index == 400) {
+        Tile = QColor(30, 140, 140), Letter = QStringLiteral("F");
+    } else if (Index == 401) {
+        Tile = QColor(90, 90, 160), Letter = QStringLiteral("T");
+    } else if (Index == 402) {
+        Tile = QColor(160, 40, 100), Letter = QStringLiteral("C");
+    } else if (Index == 403) {
+        Tile = QColor(40, 100, 160), Letter = QStringLiteral("L");
+    } else if (Index >= 404) {
+        Tile = QColor(120, 70, 30), Letter = QStringLiteral("m");
+    }
+    QImage I(cMirevoHeaderIconSize, cMirevoHeaderIconSize, QImage::Format_ARGB32_Premultiplied);
+    I.fill(Qt::transparent);
+    QPainter P(&I);
+    P.setRenderHint(QPainter::Antialiasing);
+    P.setPen(QColor(20, 20, 20));
+    P.setBrush(Tile);
+    P.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    QFont F(QStringLiteral("Sans Serif"));
+    F.setPixelSize(11);
+    F.setBold(true);
+    P.setFont(F);
+    P.setPen(Qt::white);
+    P.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, Letter);
+    P.end();
+    Cache.insert(Index, I);
+    return I;
+}
+
+QString mirevoHeaderNumber(float Value) { return FloatToStrShort(Value, 7); }
+
+// The thumbnail the file-information cache holds for a file (none when it
+// made none yet; the header never makes one itself).
+bool drawCachedMirevoThumbnail(QPainter& G, const QString& File, QRect& Box) {
+    if (!GlobalCachedFilesWithThumbs || File.isEmpty()) return false;
+    TCachedFileInfosWithThumbRef E = GlobalCachedFilesWithThumbs->GetFileInfosWithThumb(File, false, false);
+    if (!E || E->ThumbnailIndex() < 0) return false;
+    const int W = std::max(1, E->Width());
+    const int H = std::max(1, E->Height());
+    if (W >= H)
+        Box.setHeight(std::max(1, Box.width() * H / W));
+    else
+        Box.setWidth(std::max(1, Box.height() * W / H));
+    return E->DrawThumb(G, Box, QColor(), QColor(), 0);
+}
+
+TMirevoManager* mirevoHeaderManager() { return GlobalMirevoManager.load(); }
+
+// The thumbnail of an image document: the prepared bitmap's own, else a
+// small picture sampled from the prepared pixels (kept per document, its
+// file and preparation), so a large image is never copied whole.
+QImage mirevoDocumentThumbnail(TImageDatei* Document) {
+    TQMX_Bitmap* Bitmap = Document ? Document->Image() : nullptr;
+    if (!Bitmap) return {};
+    QImage Own = Bitmap->ThumbnailBitmap();
+    if (!Own.isNull()) return Own;
+    struct TSampled {
+        QString File;
+        uint32_t Generation = 0;
+        QImage Picture;
+    };
+    static QHash<const TImageDatei*, TSampled> Cache;
+    const QString File = Document->Properties().RGBFileName;
+    const uint32_t Generation = Document->Generation();
+    if (auto It = Cache.constFind(Document);
+        It != Cache.constEnd() && It->File == File && It->Generation == Generation && !It->Picture.isNull())
+        return It->Picture;
+    if (!Bitmap->EnterImageAccessArea(false)) return {};
+    const auto Leave = qScopeGuard([Bitmap] { Bitmap->LeaveImageAccessArea(); });
+    const int W = Bitmap->TotalWidth(), H = Bitmap->TotalHeight();
+    if (W <= 0 || H <= 0) return {};
+    const double Scale = std::min(1.0, double(GlobalThumbnailSize) / std::max(W, H));
+    const int TW = std::max(1, int(W * Scale)), TH = std::max(1, int(H * Scale));
+    QImage Picture(TW, TH, QImage::Format_ARGB32);
+    for (int y = 0; y < TH; ++y) {
+        auto* Line = reinterpret_cast<uint32_t*>(Picture.scanLine(y));
+        for (int x = 0; x < TW; ++x) Line[x] = Bitmap->ImagePixelColorAt(int(x / Scale), int(y / Scale));
+    }
+    if (Cache.size() > 200) Cache.clear();
+    Cache.insert(Document, {File, Generation, Picture});
+    return Picture;
+}
+
+}  // namespace
+
+// --- film strip --------------------------------------------------------------------------
+
+void PaintFilmStripPlaceholder(QPainter& Canvas, const QImage* Bitmap, QRect& R, int AvailableWidth) {
+    const bool HasBitmap = Bitmap && !Bitmap->isNull() && Bitmap->height() > 0;
+    Canvas.setPen(Qt::black);
+    Canvas.setBrush(Qt::black);
+    if (AvailableWidth < 1) {
+        R.setWidth(std::min(R.width(), R.height()));
+        R.adjust(4, 0, -4, 0);
+        if (HasBitmap) {
+            R.setHeight(int(R.width() / (double(Bitmap->width()) / Bitmap->height())));
+            Canvas.drawImage(R, *Bitmap);
+        } else {
+            R.setHeight(R.height() / 2);
+            Canvas.fillRect(R, Qt::black);
+        }
+        R.adjust(-4, 0, 4, 0);
+    } else {
+        const int M = std::clamp((AvailableWidth - R.width()) / 2, 0, 4);
+        const QRect Picture = R.translated(M, 0);
+        if (HasBitmap)
+            Canvas.drawImage(Picture, *Bitmap);
+        else
+            Canvas.fillRect(Picture, Qt::black);
+        R.setRight(R.right() + 2 * M);
+    }
+    // Sprocket holes down both margins (right and bottom exclusive).
+    const int Left = R.left();
+    const int Right = R.right() + 1;
+    const int Bottom = R.bottom() + 1;
+    const QColor Grey(128, 128, 128);
+    Canvas.setPen(Grey);
+    int Y = R.top();
+    for (; Y + 3 < Bottom; Y += 4) {
+        Canvas.fillRect(QRect(Left, Y, 4, 4), Grey);
+        Canvas.fillRect(QRect(Right - 4, Y, 4, 4), Grey);
+    }
+    if (Y < Bottom) {
+        Canvas.drawPolyline(
+            QPolygon({QPoint(Left, Bottom - 1), QPoint(Left, Y), QPoint(Left + 3, Y), QPoint(Left + 3, Bottom - 1)}));
+        Canvas.drawPolyline(QPolygon({QPoint(Right - 4, Bottom - 1), QPoint(Right - 4, Y), QPoint(Right - 1, Y),
+                                      QPoint(Right - 1, Bottom - 1)}));
+    }
+    Canvas.setBrush(Qt::NoBrush);
+}
+
+// --- shared -------------------------------------------------------------------------------
+
+void TMirevoCustomSpurControl::CreateTrackSymbol(const QString& Name) {
+    setDefaultMirevoHeaderIcons();
+    TrackSymbol = new QLabel(HeaderPanel);
+    TrackSymbol->setObjectName(QStringLiteral("TrackSymbol"));
+    TrackSymbol->setPixmap(QPixmap(QStringLiteral(":/mirevo/") + Name + QStringLiteral(".png")));
+    TrackSymbol->setGeometry(2, 0, 18, 16);
+    TrackSymbol->setAlignment(Qt::AlignCenter);
+    TrackSymbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+    TrackSymbol->show();
+}
+
+// --- global track --------------------------------------------------------------------------
+
+void TMirevoGlobalSpurControl::PaintHeaderPanelBackground(QPainter& G) {
+    try {
+        EnsureTrackImages();
+        TCustom_Device* D = TrackDevice();
+        const TBackgroundType T = (D && D->Selected()) || FTrackSelected ? bktSelected : bktNormal;
+        PaintTrackBackground(G, SubTrackInfoSectionXPos, HeaderPanel->width(), T, T);
+        const QImage* Body = TrackBackgroundImages[size_t(T)].get();
+        DrawGPImageIntoRect(G, Body, 0, 0, SubTrackInfoSectionXPos, HeaderPanel->height());
+        PaintTrackBackgroundImages(G, 0, HeaderPanel->width(), 0, 0, TrackBackgroundImages[0].get(),
+                                   TrackTopStripImage.get(), TrackBottomStripImage.get(), 2, 2);
+    } catch (const std::exception& E) {
+        TrackHintText(QStringLiteral("TMirevoGlobalSpurControl.PaintHeaderPanelBackground exception: ") +
+                      QString::fromUtf8(E.what()));
+    }
+}
+
+void TMirevoGlobalSpurControl::PaintHeaderPanel(QPainter& Graphics) {
+    try {
+        TMirevoCustomSpurControl::PaintHeaderPanel(Graphics);
+        HeaderPanelHintText = QStringLiteral("mirevo Global-track");
+    } catch (const std::exception& E) {
+        TrackHintText(QStringLiteral("TMirevoGlobalSpurControl(Address[") + QString::number(Address()) +
+                      QStringLiteral("]).PaintHeaderPanel exception: ") + QString::fromUtf8(E.what()));
+    }
+}
+
+void TMirevoGlobalSpurControl::HeaderPanel_SubtrackArea_GetHint(QString& Hint, const TCustomCommandClass* C, int, int,
+                                                                int, int, Qt::KeyboardModifiers) {
+    try {
+        TMirevoManager* M = mirevoHeaderManager();
+        if (!M || !C) return;
+        if (!M->GetSettings().Enabled) {
+            Hint += QStringLiteral("\r\nScreen is disabled");
+            return;
+        }
+        TMirevo_GlobalDevice* D = M->GetMirevo_GlobalDevice(0);
+        if (!D || !D->Enabled()) {
+            Hint += QStringLiteral("\r\nGlobal-device is disabled");
+            return;
+        }
+        const std::vector<float> V = D->Values(*C);
+        const QString Name = C->ClassName();
+        const auto Item = [&](const QString& Label, size_t I) {
+            if (I < V.size()) Hint += QStringLiteral("\r\n") + Label + mirevoHeaderNumber(V[I]);
+        };
+        if (Name == QLatin1String("TMirevoGlobalFadeBackgroundColorCommand")) {
+            Item(QStringLiteral(" - R: "), 0);
+            Item(QStringLiteral(" - G: "), 1);
+            Item(QStringLiteral(" - B: "), 2);
+        } else if (Name == QLatin1String("TMirevoGlobalFadeBackgroundAlphaCommand")) {
+            Item(QStringLiteral(" - A: "), 0);
+        } else if (Name == QLatin1String("TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand")) {
+            Item(QStringLiteral(" - Motion-blur factor: "), 0);
+        }
+    } catch (const std::exception& E) {
+        TrackHintText(QStringLiteral("TMirevoGlobalSpurControl(Address[") + QString::number(Address()) +
+                      QStringLiteral("]).HeaderPanel_SubtrackArea_GetHint exception: ") + QString::fromUtf8(E.what()));
+    }
+}
+
+// --- object track: frames and layout ----------------------------------------------------------
+
+void TMirevoObjectSpurControl::CreateHeaderFrames() {
+    FTrack_Controls = new TFrame_mirevo_TrackControls(HeaderPanel);
+    FTrack_Controls->SetLeadingWidgets({TrackSymbol, AddressField, EnabledButton});
+    FTrack_Controls->show();
+    QObject::connect(FTrack_Controls->scGPThemedGlyphButton_Subtracks, &QToolButton::clicked, this,
+                     [this] { SubtracksButtonClick(); });
+    FAVPlayerControls = new TFrame_AVPlayerControls(HeaderPanel);
+    FAVPlayerControls->hide();
+    QObject::connect(FAVPlayerControls->scGPThemedGlyphButton_Play, &QToolButton::clicked, this,
+                     [this] { PlayButtonClick(); });
+    TMouseUpDownEdit* Pos = FAVPlayerControls->MouseUpDownEdit_PlayPosition;
+    TMouseUpDownEdit* Rate = FAVPlayerControls->MouseUpDownEdit_Playbackrate;
+    QObject::connect(Pos, &QLineEdit::textEdited, this, [this] { PlayPositionChanged(); });
+    QObject::connect(Pos, &QLineEdit::editingFinished, this, [this] { PlayPositionChanged(); });
+    QObject::connect(Rate, &QLineEdit::textEdited, this, [this] { PlaybackRateChanged(); });
+    QObject::connect(Rate, &QLineEdit::editingFinished, this, [this] { PlaybackRateChanged(); });
+    // A mouse step pauses the player first, then steps the edit.
+    Pos->OnMouseUpDown = [this, Pos](QObject* Sender, bool MovedUp) {
+        CallIfSet(VideoServices().SetAVPlayerWantedPlaying, Address(), false);
+        Pos->MouseUpDownEdit_MouseUpDown(Sender, MovedUp);
+    };
+    Pos->installEventFilter(this);
+    Rate->installEventFilter(this);
+    HeaderPanel->OnPaintHeaderPanelBackground = [this](THeaderPanel*, QPainter& G) { PaintHeaderPanelBackground(G); };
+    OnHeaderPanel_SubtrackArea_GetHint = [this](QString& Hint, const TCustomCommandClass* C, int A, int Nr, int X,
+                                                int Y, Qt::KeyboardModifiers S) {
+        HeaderPanel_SubtrackArea_GetHint(Hint, C, A, Nr, X, Y, S);
+    };
+    HeaderPanelResized();
+}
+
+void TMirevoObjectSpurControl::HeaderPanelResized() {
+    TMirevoCustomSpurControl::HeaderPanelResized();
+    if (!FTrack_Controls) return;
+    const int W = std::max(1, HeaderPanel->width());
+    FTrack_Controls->setGeometry(0, 0, std::min(W, SubTrackInfoSectionXPos > 0 ? SubTrackInfoSectionXPos : W),
+                                 TFrame_mirevo_TrackControls::FrameHeight);
+    int Y = FTrack_Controls->geometry().bottom() + 1;
+    if (FAVPlayerControls && FAVPlayerControls->isVisibleTo(HeaderPanel)) {
+        FAVPlayerControls->setGeometry(0, Y, FTrack_Controls->width(), TFrame_AVPlayerControls::FrameHeight);
+        Y = FAVPlayerControls->geometry().bottom() + 1;
+    }
+}
+
+TBackgroundType TMirevoObjectSpurControl::CalcHeaderPanelBackgroundType() {
+    TMirevoManager* M = mirevoHeaderManager();
+    TCustom_Device* D = TrackDevice();
+    if (M && D) {
+        TQMX_D3D_Renderer* R = M->D3DRenderer();
+        if (M->Actually_Selected_ObjectDevice() == D || (R && R->PickActualAddress() == Address()))
+            return bktActualTrack;
+    }
+    return FTrackSelected ? bktSelected : bktNormal;
+}
+
+void TMirevoObjectSpurControl::PaintHeaderPanelBackground(QPainter& G) {
+    try {
+        EnsureTrackImages();
+        TMirevoManager* M = mirevoHeaderManager();
+        TCustom_Device* D = TrackDevice();
+        TQMX_D3D_Renderer* R = M ? M->D3DRenderer() : nullptr;
+        const bool Picked =
+            M && D && (M->Actually_Selected_ObjectDevice() == D || (R && R->PickActualAddress() == Address()));
+        const TBackgroundType T = Picked || FTrackSelected ? bktSelected : bktNormal;
+        PaintTrackBackground(G, SubTrackInfoSectionXPos, HeaderPanel->width(), T, T);
+        DrawGPImageIntoRect(G, TrackBackgroundImages[size_t(T)].get(), 0, 0, SubTrackInfoSectionXPos,
+                            HeaderPanel->height());
+        PaintTrackBackgroundImages(G, 0, HeaderPanel->width(), 0, SubTrackBottom(0) + 2, TrackBackgroundImages[0].get(),
+                                   TrackTopStripImage.get(), TrackBottomStripImage.get(), 2, 2);
+    } catch (const std::exception& E) {
+        TrackHintText(QStringLiteral("TMirevoObjectSpurControl.PaintHeaderPanelBackground exception: ") +
+                      QString::fromUtf8(E.what()));
+    }
+}
+
+TMirevoObjectLoadObjectCommand* TMirevoObjectSpurControl::LoadObjectCommandAtLocator() {
+    TCommandList* L = GetCommandList(TMirevoObjectLoadObjectCommand::Class(), Address(), false);
+    const int64_t Pos = GlobalMediaManager ? GlobalMediaManager->PlayPosition() : 0;
+    auto* C = dynamic_cast<TMirevoObjectLoadObjectCommand*>(L ? L->LastCommandInPosition(Pos) : nullptr);
+    return C && !C->CommandDeleted() ? C : nullptr;
+}
+
+// --- object track: painting -------------------------------------------------------------------
+
+void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
+    if (!GlobalMediaManager || !CommandListManager() || CallOr(ProjectServices().GetIsLoading, false)) return;
+    THeaderPaintStats Stats;
+    try {
+        TMirevoCustomSpurControl::PaintHeaderPanel(G);
+        TMirevoManager* M = mirevoHeaderManager();
+        TMirevo_ObjectDevice* Dev = M ? M->ObjectDevice(Address()) : nullptr;
+        HeaderPanelHintText = QStringLiteral("mirevo Object-track ") + QString::number(Address());
+        const int Mode = CallOr(MainWindowServices().InformationsMode_Headerpanel, 0);
+        const auto AddLine = [&](const QString& Text, bool Always, bool InHint) {
+            if (Always || Mode == 1) Stats.Lines << Text;
+            if (InHint) HeaderPanelHintText += QStringLiteral("\n") + Text;
+        };
+        const auto AddHint = [&](const QString& Text) { HeaderPanelHintText += QStringLiteral("\n") + Text; };
+
+        // Layout.
+        int W = SubTrackInfoSectionXPos - 4;
+        const int Y0 = FAVPlayerControls && FAVPlayerControls->isVisibleTo(HeaderPanel)
+                           ? FAVPlayerControls->geometry().bottom() + 6
+                           : 22;
+        const QRect Content(3, Y0, W - 6, HeaderPanel->height() - Y0);
+        int IconX = 3;
+        HeaderPanel_TextY = Y0 + cMirevoHeaderIconSize;
+        int ThumbY = Y0 + cMirevoHeaderIconSize;
+        bool FilmStripDrawn = false;
+        const auto Icon = [&](int Index) {
+            if (Index < 0) return;
+            G.drawImage(IconX, Y0 - 3, mirevoHeaderIcon(Index));
+            Stats.Icons.push_back(Index);
+            IconX += cMirevoHeaderIconSize;
+        };
+        const auto Caption = [&](const QString& Text) {
+            if (!Text.isEmpty() && Mode == 1) Stats.Lines << Text.split(QLatin1Char('\n'));
+        };
+        const auto ThumbImage = [&](const QImage& Image, const QString& Text) {
+            if (Content.height() < 17 || Image.isNull()) return false;
+            G.drawImage(QRect(3, ThumbY - 1, W - 2, W - 2), Image);
+            ThumbY += W;
+            ++Stats.Thumbnails;
+            Caption(Text);
+            return true;
+        };
+        const auto ThumbCached = [&](const QString& File, const QString& Text) {
+            if (Content.height() < 17) return false;
+            QRect Box(3, ThumbY - 1, W - 2, W - 2);
+            if (!drawCachedMirevoThumbnail(G, File, Box)) return false;
+            ThumbY += Box.height() + 1;
+            ++Stats.Thumbnails;
+            Caption(Text);
+            return true;
+        };
+        const auto FilmStrip = [&](const QImage* Bitmap, const QString& Text) {
+            if (Content.height() < 17 || FilmStripDrawn) return;
+            QRect Box(3, ThumbY - 1, W - 2, W - 2);
+            PaintFilmStripPlaceholder(G, Bitmap, Box, 0);
+            ThumbY += Box.height();
+            FilmStripDrawn = true;
+            ++Stats.FilmStrips;
+            Caption(Text);
+        };
+
+        // Status lines.
+        if (M && Dev && M->Actually_Selected_ObjectDevice() == Dev)
+            AddLine(QStringLiteral("[Actual track]"), true, true);
+        if (M) {
+            TMirevo_SceneDevice* Scene = M->SceneDevice(Address());
+            const bool Active = Scene && M->Mirevo_ActiveSceneDevice() == Scene;
+            const bool Free = Scene && Scene->FreeCameraMode();
+            if (M->UserCameraControlActive() && Free && Active) {
+                AddLine(QStringLiteral("[User-Controlled-Camera]"), true, true);
+            } else {
+                if (Active) AddLine(QStringLiteral("[Actual camera]"), true, true);
+                if (Free) AddLine(QStringLiteral("[Free camera]"), true, true);
+            }
+        }
+
+        TMirevoObjectLoadObjectCommand* L = LoadObjectCommandAtLocator();
+        // Thumbnail count: the box shrinks so that all of them fit.
+        int N = 0;
+        if (L) {
+            for (int k = 0; k < 3; ++k)
+                if (L->GetImage(k)) ++N;
+            if (!L->ZImageFile().isEmpty()) ++N;
+            for (int j = 0; j < L->ShaderMaskCount(); ++j)
+                if (auto* Mask = L->GetShaderMasksPTR(j); Mask && Mask->Image) ++N;
+        }
+        if (N > 0 && Content.height() < W * N) W = Content.height() / N;
+
+        if (L) {
+            const QString Comment = L->GetComment();
+            if (Mode == 2 && !Comment.isEmpty()) AddLine(Comment, true, true);
+            if (Dev) AddLine(QStringLiteral("Nr: ") + QString::number(Dev->Actual_DrawingIndex()), false, true);
+            const QString Heads = L->LoadOnHeadsString();
+            if (!Heads.isEmpty()) AddLine(QStringLiteral("Load-on-Heads: ") + Heads, false, true);
+            if (L->FLayoutType == mrvlt3DModel) {
+                AddLine(QStringLiteral("3D-Model: ") + QFileInfo(L->ThreeDeeModelFile()).fileName(), false, true);
+                Icon(g_mirevoHeaderIcons.Model3D);
+            } else if (L->FLayoutType == mrvltText) {
+                QString Text = L->FSurfaceFontType == 0 ? QStringLiteral("2D-Text: ") : QStringLiteral("3D-Text: ");
+                if (!L->FSurfaceFont_TextSourceFileNameURL.isEmpty())
+                    Text += QStringLiteral("URL=") + L->FSurfaceFont_TextSourceFileNameURL;
+                else
+                    Text += L->FSurfaceFont_Text.left(10) + QStringLiteral("..");
+                AddLine(Text, false, true);
+                Icon(g_mirevoHeaderIcons.Text);
+            }
+            const bool Audio = L->StreamAudio();
+            const bool Video = L->StreamVideo();
+            if (Audio && !Video) {
+                FilmStrip(nullptr, QStringLiteral("A: ") + QFileInfo(L->GetImageFile(0)).fileName());
+                AddHint(QStringLiteral("Audio: ") + L->GetImageFile(0));
+                Icon(g_mirevoHeaderIcons.AudioOnly);
+            }
+            for (int k = 0; k < 3; ++k) {
+                const QString Prefix = k == 0 ? QStringLiteral("I: ") : QStringLiteral("M[%1]: ").arg(k);
+                const QString HintPrefix = k == 0 ? QStringLiteral("Image: ") : QStringLiteral("Mask[%1]: ").arg(k);
+                const TMirevoObjectLoadObject_ImageLevelData& D = L->ImageData()[size_t(k)];
+                const QString File = L->GetImageFile(k);
+                const QString Name = QFileInfo(File).fileName();
+                if (TImageDatei* Image = L->GetImage(k)) {
+                    const QImage Pixels = mirevoDocumentThumbnail(Image);
+                    const TQMX_Bitmap* Bitmap = Image->Image();
+                    const QString Size =
+                        Bitmap ? QStringLiteral(" (%1x%2)").arg(Bitmap->Width()).arg(Bitmap->Height()) : QString();
+                    // A document not prepared yet: the cached thumbnail.
+                    if (!ThumbImage(Pixels, Prefix + (k == 0 ? Name + QStringLiteral("\n") : Name) + Size))
+                        ThumbCached(File, Prefix + (k == 0 ? Name + QStringLiteral("\n") : Name));
+                    AddHint(HintPrefix + Name);
+                    Icon(g_mirevoHeaderIcons.ImageLevel + k);
+                } else if (!D.VideoPlayback && !D.RenderTarget && !File.isEmpty() &&
+                           ThumbCached(File, Prefix + (k == 0 ? Name + QStringLiteral("\n") : Name))) {
+                    AddHint(HintPrefix + File);
+                    Icon(g_mirevoHeaderIcons.ImageLevel + k);
+                } else if (D.VideoPlayback && Video) {
+                    const QString Kind = Audio ? QStringLiteral("AV") : QStringLiteral("V");
+                    const bool StripBefore = FilmStripDrawn;
+                    const QImage Frame = CallOr(VideoServices().VideoThumbnail, QImage(),
+                                                static_cast<TCustomCommand*>(L), GlobalMediaManager->PlayPosition());
+                    FilmStrip(Frame.isNull() ? nullptr : &Frame, Prefix + Kind + QStringLiteral(" ") + Name);
+                    AddHint(HintPrefix + Kind + QStringLiteral(" ") + File);
+                    Icon(g_mirevoHeaderIcons.ImageLevel + k);
+                    if (Audio)
+                        Icon(StripBefore ? g_mirevoHeaderIcons.Video : g_mirevoHeaderIcons.VideoWithAudio);
+                    else
+                        Icon(g_mirevoHeaderIcons.Video);
+                } else if (D.RenderTarget) {
+                    QString Text = k == 0 ? QStringLiteral("I: RT ") : QStringLiteral("M[%1]: RT").arg(k);
+                    if (k == 0 && D.RenderTarget_BackbufferSize) {
+                        TQMX_D3D_Renderer* R = M ? M->D3DRenderer() : nullptr;
+                        const QSize V = R ? R->Current_ViewportSize() : QSize();
+                        Text += QStringLiteral(" Screensize[%1x%2]").arg(V.width()).arg(V.height());
+                    } else {
+                        Text += QStringLiteral(" %1x%2").arg(D.ImageTextureSizeX).arg(D.ImageTextureSizeY);
+                    }
+                    AddLine(Text, false, true);
+                    Icon(g_mirevoHeaderIcons.ImageLevel + k);
+                    Icon(g_mirevoHeaderIcons.RenderTarget);
+                } else if (k == 0) {
+                    AddLine(QStringLiteral("I: No image "), false, true);
+                }
+            }
+            if (!L->ZImageFile().isEmpty()) {
+                const QString Name = QFileInfo(L->ZImageFile()).fileName();
+                if (ThumbCached(L->ZImageFile(), QStringLiteral("Z: ") + Name)) {
+                    AddHint(QStringLiteral("Z-image: ") + Name);
+                    Icon(g_mirevoHeaderIcons.ZImage);
+                }
+            }
+            for (int j = 0; j < L->ShaderMaskCount(); ++j) {
+                TMirevoObjectLoadObject_ShaderMask_ImageData* Mask = L->GetShaderMasksPTR(j);
+                if (!Mask) continue;
+                const QString Name = QFileInfo(Mask->ImageInfos.RGBFileName).fileName();
+                const QString Label = QStringLiteral("M[%1]: ").arg(j + 3);
+                if (Mask->Image)
+                    ThumbImage(mirevoDocumentThumbnail(Mask->Image), Label + Name);
+                else
+                    ThumbCached(Mask->ImageInfos.RGBFileName, Label + Name);
+                AddHint(QStringLiteral("Mask[%1]: ").arg(j + 3) + Name);
+                Icon(g_mirevoHeaderIcons.ShaderMask + j);
+            }
+        }
+        HeaderPanel_TextOutLines(G, Stats.Lines, true);
+    } catch (const std::exception& E) {
+        TrackHintText(QStringLiteral("TMirevoObjectSpurControl.PaintHeaderPanel exception: ") +
+                      QString::fromUtf8(E.what()));
+    }
+    FLastHeaderPaint = Stats;
+}
+
+// --- object track: hints --------------------------------------------------------------------
+
+void TMirevoObjectSpurControl::HeaderPanel_SubtrackArea_GetHint(QString& Hint, const TCustomCommandClass* C,
+                                                                int AAddress, int, int, int, Qt::KeyboardModifiers) {
+    try {
+        TMirevoManager* M = mirevoHeaderManager();
+        if (!M || !C) return;
+        TCommandListmanager* Lists = CommandListManager();
+        if (!Lists || !Lists->Enter_CS_CommandListManager(false, 50)) return;
+        const auto Leave = qScopeGuard([Lists] { Lists->Leave_CS_CommandListManager(false); });
+        const QString Name = C->ClassName();
+        TMirevo_ValueDevice* Dev = nullptr;
+        if (Name.startsWith(QLatin1String("TMirevoScene")))
+            Dev = M->SceneDevice(AAddress);
+        else if (Name.startsWith(QLatin1String("TMirevoLight")))
+            Dev = M->LightDevice(AAddress);
+        else if (Name.startsWith(QLatin1String("TMirevoMaskCoords")))
+            Dev = M->MaskCoordsDevice(AAddress);
+        else if (Name.startsWith(QLatin1String("TMirevoModifier")))
+            Dev = M->ModifierDevice(AAddress);
+        else
+            Dev = M->ObjectDevice(AAddress);
+        const std::vector<float> V = Dev ? Dev->Values(*C) : std::vector<float>();
+        const auto N = [&](size_t I) { return I < V.size() ? mirevoHeaderNumber(V[I]) : QString(); };
+        const auto Add = [&](const QString& Text) { Hint += QStringLiteral("\r\n") + Text; };
+        const auto XYZ = [&](const QString& Label, size_t I) {
+            Add(QStringLiteral(" - ") + Label + QStringLiteral("(X/Y/Z): ") + N(I) + QStringLiteral(" / ") + N(I + 1) +
+                QStringLiteral(" / ") + N(I + 2));
+        };
+        const auto XY = [&](const QString& Label, size_t I) {
+            Add(QStringLiteral(" - ") + Label + QStringLiteral("(X/Y): ") + N(I) + QStringLiteral(" / ") + N(I + 1));
+        };
+        const auto RGB = [&](const QString& Label, size_t I, bool Alpha) {
+            Add(QStringLiteral(" - ") + Label + QStringLiteral("(R/G/B/A): ") + N(I) + QStringLiteral(" / ") +
+                N(I + 1) + QStringLiteral(" / ") + N(I + 2) + (Alpha ? QStringLiteral(" / ") + N(I + 3) : QString()));
+        };
+        const auto One = [&](const QString& Label, size_t I) { Add(Label + N(I)); };
+        if (Name == QLatin1String("TMirevoSceneCameraFadePositionCommand")) {
+            XYZ(QStringLiteral("Position "), 0);
+        } else if (Name == QLatin1String("TMirevoSceneCameraFadeRotationCommand")) {
+            XYZ(QStringLiteral("Rotation "), 0);
+        } else if (Name == QLatin1String("TMirevoSceneFadeParametersCommand")) {
+            One(QStringLiteral(" - ViewingAngle: "), 0);
+            One(QStringLiteral(" - NearPlane: "), 1);
+            One(QStringLiteral(" - FarPlane: "), 2);
+        } else if (Name == QLatin1String("TMirevoLightFadeColorCommand")) {
+            RGB(QStringLiteral("Diffuse-color "), 0, false);
+        } else if (Name == QLatin1String("TMirevoLightFadePositionCommand")) {
+            XYZ(QStringLiteral("Position "), 0);
+        } else if (Name == QLatin1String("TMirevoLightFadeRotationCommand")) {
+            XYZ(QStringLiteral("Direction "), 0);
+        } else if (Name == QLatin1String("TMirevoMaskCoordsFadePositionCommand")) {
+            XY(QStringLiteral("Position "), 0);
+        } else if (Name == QLatin1String("TMirevoMaskCoordsFadeRotationCommand")) {
+            One(QStringLiteral(" - Rotation: "), 0);
+        } else if (Name == QLatin1String("TMirevoMaskCoordsFadeScaleCommand")) {
+            XY(QStringLiteral("Scaling: "), 0);
+        } else if (Name == QLatin1String("TMirevoModifierFadeEffectFactorCommand")) {
+            One(QStringLiteral(" - Factor: "), 0);
+        } else if (Name == QLatin1String("TMirevoModifierFadeEffectOffsetCommand")) {
+            One(QStringLiteral(" - Offset: "), 0);
+        } else if (Name == QLatin1String("TMirevoModifierFadePositionCommand") ||
+                   Name == QLatin1String("TMirevoModifierFadeScaleCommand")) {
+            XY(QString(), 0);
+        } else if (Name == QLatin1String("TMirevoModifierFadeRotationCommand")) {
+            One(QStringLiteral(" - Rotation: "), 0);
+        } else if (Name == QLatin1String("TMirevoObjectFadeColorACommand")) {
+            One(QStringLiteral(" - Alpha: "), 0);
+        } else if (Name == QLatin1String("TMirevoObjectFadeColorRGBCommand")) {
+            // The alpha is the colour's fourth value, kept by its own class.
+            const std::vector<float> A =
+                Dev ? Dev->Values(TMirevoObjectFadeColorACommand::Class()) : std::vector<float>();
+            Add(QStringLiteral(" - (R/G/B/A): ") + N(0) + QStringLiteral(" / ") + N(1) + QStringLiteral(" / ") + N(2) +
+                QStringLiteral(" / ") + (A.empty() ? QString() : mirevoHeaderNumber(A[0])));
+        } else if (Name == QLatin1String("TMirevoObjectFadePositionCommand") ||
+                   Name == QLatin1String("TMirevoObjectFadeRotationCommand") ||
+                   Name == QLatin1String("TMirevoObjectFadeScaleCommand")) {
+            XYZ(QString(), 0);
+        } else if (Name == QLatin1String("TMirevoObjectLoadObjectCommand")) {
+            auto* Object = dynamic_cast<TMirevo_ObjectDevice*>(Dev);
+            auto* L =
+                dynamic_cast<TMirevoObjectLoadObjectCommand*>(Object ? Object->Actual_LoadObjectCommand() : nullptr);
+            if (!L) {
+                Add(QStringLiteral("No active ") + C->CommandName() + QStringLiteral(" command at locator-position"));
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    if (!L->GetImageFile(k).isEmpty())
+                        Add(QStringLiteral(" - Stage[%1] Image: ").arg(k) + L->GetImageFile(k));
+                for (int j = 0; j < L->ShaderMaskCount(); ++j)
+                    if (auto* Mask = L->GetShaderMasksPTR(j); Mask && !Mask->ImageInfos.RGBFileName.isEmpty())
+                        Add(QStringLiteral(" - Shader mask Stage[%1] Image: ").arg(j) + Mask->ImageInfos.RGBFileName);
+            }
+        } else if (!QStringList{QStringLiteral("TMirevoLightFadeParametersCommand"),
+                                QStringLiteral("TMirevoLightSetParametersCommand"),
+                                QStringLiteral("TMirevoModifierLoadObjectCommand"),
+                                QStringLiteral("TMirevoObjectFadeParametersCommand"),
+                                QStringLiteral("TMirevoObjectSetParametersCommand"),
+                                QStringLiteral("TMirevoShaderFadeAllValuesCommand"),
+                                QStringLiteral("TMirevoShaderFadeValueCommand")}
+                        .contains(Name)) {
+            // The parameter sets' detailed lists are not shown here yet.
+            Add(QStringLiteral("???"));
+        }
+    } catch (const std::exception& E) {
+        TrackHintText(QStringLiteral("TMirevoObjectSpurControl(Address[") + QString::number(Address()) +
+                      QStringLiteral("]).HeaderPanel_SubtrackArea_GetHint exception: ") + QString::fromUtf8(E.what()));
+    }
+}
+
+// --- object track: subtrack selector -------------------------------------------------------------
+
+void TMirevoObjectSpurControl::SubtracksButtonClick() {
+    if (!FTrack_Controls) return;
+    QToolButton* B = FTrack_Controls->scGPThemedGlyphButton_Subtracks;
+    const QPoint At = B->mapToGlobal(QPoint(0, B->height()));
+    // The track at that point fills the list and takes the clicks.
+    TMirevoObjectSpurControl* Target = this;
+    TCustomSpurControl* Found = nullptr;
+    if (MSControl() && MSControl()->FindTrackAtPoint(Found, At))
+        if (auto* Object = dynamic_cast<TMirevoObjectSpurControl*>(Found)) Target = Object;
+    ShowSubtrackSelector(
+        At, [Target](QObject* Sender) { Target->FillSubtrackSelector(Sender); },
+        [Target](QObject* Sender) { Target->ApplySubtrackSelectorClick(Sender); });
+}
+
+void TMirevoObjectSpurControl::FillSubtrackSelector(QObject*) {
+    TFormSubtrackSelector* F = SubtrackSelector();
+    if (!F) return;
+    F->scCheckListBox_Subtracks->clear();
+    TSubTrackSettings* S = SubTrackSettings();
+    for (int i = 0; i < S->SubTrackGroupCount(); ++i) {
+        const TSubtrackGroupData* Group = S->SubtrackGroup(i);
+        if (!Group) continue;
+        auto* It = new QListWidgetItem(Group->GroupName, F->scCheckListBox_Subtracks);
+        It->setData(Qt::UserRole, i);
+        It->setFlags(It->flags() | Qt::ItemIsUserCheckable);
+        It->setCheckState(GetSubTrackGroupVisible(i) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TMirevoObjectSpurControl::ApplySubtrackSelectorClick(QObject* Sender) {
+    auto* List = qobject_cast<QListWidget*>(Sender);
+    if (!List) return;
+    TSubTrackSettings* S = SubTrackSettings();
+    S->BeginUpdate();
+    for (QListWidgetItem* It : List->selectedItems()) {
+        const int Index = It->data(Qt::UserRole).toInt();
+        if (Index >= 0 && Index < S->SubTrackGroupCount())
+            SetSubTrackGroupVisible(Index, It->checkState() == Qt::Checked);
+    }
+    S->EndUpdate(false);
+}
+
+// --- object track: player controls ------------------------------------------------------------
+
+void TMirevoObjectSpurControl::PlayButtonClick() {
+    QToolButton* B = FAVPlayerControls->scGPThemedGlyphButton_Play;
+    if (!B->rect().contains(B->mapFromGlobal(QCursor::pos())) && !B->underMouse()) return;
+    CallIfSet(VideoServices().SetAVPlayerWantedPlaying, Address(), B->isChecked());
+}
+
+void TMirevoObjectSpurControl::PlayPositionEnter() {
+    const std::optional<TAVPlayerStatus> S =
+        CallOr(VideoServices().AVPlayerStatus, std::optional<TAVPlayerStatus>(), Address());
+    if (S && S->WantedPlaying && GlobalMediaManager)
+        CallIfSet(VideoServices().TriggerPauseForPlayerAtAddress, Address(), GlobalMediaManager->PlayPosition(), 0,
+                  false);
+}
+
+void TMirevoObjectSpurControl::PlayPositionChanged() {
+    TMouseUpDownEdit* E = FAVPlayerControls->MouseUpDownEdit_PlayPosition;
+    if (!E->hasFocus() || !GlobalMediaManager) return;
+    const std::optional<TAVPlayerStatus> S =
+        CallOr(VideoServices().AVPlayerStatus, std::optional<TAVPlayerStatus>(), Address());
+    if (!S || S->WantedPlaying) return;
+    CallIfSet(VideoServices().SetAVPlayerPosition, Address(), GlobalMediaManager->TimeStrToPosition(E->text()));
+}
+
+void TMirevoObjectSpurControl::PlaybackRateChanged() {
+    TMouseUpDownEdit* E = FAVPlayerControls->MouseUpDownEdit_Playbackrate;
+    if (!E->hasFocus()) return;
+    bool Ok = false;
+    const double Rate = E->text().toDouble(&Ok);
+    if (Ok) CallIfSet(VideoServices().SetAVPlayerRate, Address(), Rate);
+}
+
+void TMirevoObjectSpurControl::PlaybackRateDoubleClick() {
+    TMouseUpDownEdit* E = FAVPlayerControls->MouseUpDownEdit_Playbackrate;
+    CallIfSet(VideoServices().SetAVPlayerRate, Address(), 1.0);
+    E->setText(FloatToStrShort(1.0f, 5));
+    E->setCursorPosition(0);
+    E->deselect();
+}
+
+bool TMirevoObjectSpurControl::eventFilter(QObject* Watched, QEvent* Event) {
+    if (FAVPlayerControls) {
+        if (Watched == FAVPlayerControls->MouseUpDownEdit_PlayPosition) {
+            if (Event->type() == QEvent::FocusIn) PlayPositionEnter();
+            if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space) {
+                const std::optional<TAVPlayerStatus> S =
+                    CallOr(VideoServices().AVPlayerStatus, std::optional<TAVPlayerStatus>(), Address());
+                if (S) CallIfSet(VideoServices().SetAVPlayerWantedPlaying, Address(), !S->WantedPlaying);
+                return true;
+            }
+        } else if (Watched == FAVPlayerControls->MouseUpDownEdit_Playbackrate &&
+                   Event->type() == QEvent::MouseButtonDblClick) {
+            PlaybackRateDoubleClick();
+            return true;
+        }
+    }
+    return TMirevoCustomSpurControl::eventFilter(Watched, Event);
+}
+
+// --- main pass: the frames' values ------------------------------------------------------------
+
+void UpdateMirevoTrackHeaderFrames(TMehrSpurControl* Control, int64_t ActualPlayPosition) {
+    if (!Control || !GlobalMediaManager) return;
+    TMirevoManager* M = mirevoHeaderManager();
+    for (int i = 0; i < Control->TrackCount(); ++i) {
+        auto* T = dynamic_cast<TMirevoObjectSpurControl*>(Control->GetTrackCtrl(i));
+        if (!T || !T->FTrack_Controls || !T->IsTrackVisible()) continue;
+        TMirevo_ObjectDevice* Dev = M ? M->ObjectDevice(T->Address()) : nullptr;
+        // Draw order and the position inside the loaded command.
+        const QString Order = Dev && Dev->Actual_DrawingIndex() >= 0
+                                  ? QStringLiteral("%1").arg(Dev->Actual_DrawingIndex(), 3, 10, QLatin1Char('0'))
+                                  : QStringLiteral("000");
+        if (T->FTrack_Controls->scButton_DrawOrder->text() != Order)
+            T->FTrack_Controls->scButton_DrawOrder->setText(Order);
+        TTrackControlsColor Color;
+        if (Dev) {
+            const std::vector<float> RGB = Dev->Values(TMirevoObjectFadeColorRGBCommand::Class());
+            const std::vector<float> A = Dev->Values(TMirevoObjectFadeColorACommand::Class());
+            if (RGB.size() >= 3) Color = {RGB[0], RGB[1], RGB[2], A.empty() ? 1.0f : A[0]};
+        }
+        TMirevoObjectLoadObjectCommand* L = T->LoadObjectCommandAtLocator();
+        if (L)
+            T->FTrack_Controls->UpdatePositions(L->StartZeit(), L->EndZeit(), ActualPlayPosition, Color);
+        else
+            T->FTrack_Controls->UpdatePositions(0, 0, ActualPlayPosition, Color);
+        T->FTrack_Controls->CheckSize();
+        // The player controls while the scene object has a loop player.
+        TFrame_AVPlayerControls* P = T->FAVPlayerControls;
+        const std::optional<TAVPlayerStatus> S =
+            CallOr(VideoServices().AVPlayerStatus, std::optional<TAVPlayerStatus>(), T->Address());
+        const bool Show = S.has_value();
+        if (Show) {
+            P->UpdateIsPlaying(S->IsPlaying);
+            P->scGPThemedGlyphButton_Play->setChecked(S->WantedPlaying);
+            P->UpdatePositions(S->Duration, S->Position0, S->Position1, S->BlendFactor0, S->BlendFactor1);
+            if (!P->MouseUpDownEdit_PlayPosition->hasFocus())
+                P->MouseUpDownEdit_PlayPosition->setText(GlobalMediaManager->PositionToTimeStr(S->PlayPosition, false));
+            if (!P->MouseUpDownEdit_Playbackrate->hasFocus())
+                P->MouseUpDownEdit_Playbackrate->setText(FloatToStrShort(float(S->PlaybackRate), 5));
+            P->scLabel_LoopInfos->setText(QStringLiteral("%1/%2").arg(S->LoopsDone).arg(S->LoopsTotal));
+            P->CheckSize();
+        }
+        if (P->isVisibleTo(T->HeaderPanel) != Show) {
+            P->setVisible(Show);
+            T->HeaderPanelResized();
+            T->HeaderPanel->update();
+        }
+    }
+}
