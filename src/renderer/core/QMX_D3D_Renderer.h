@@ -737,6 +737,19 @@ public:
     std::vector<float> CoordCrossVertexes;  // 3 axes x 501 vertices x 13 floats
     int64_t TimeForInfosToFadeIn = -1;
     int64_t TimeForInfosToFadeOut = 0;
+    // The logo's quad per head (render thread; its colour carries the fade)
+    // and the fade factor of the last frame (-1: no fade running).
+    std::vector<std::array<TQMX_Renderer_Vertex2D, 4>> Logo_Vertexes;
+    std::atomic<float> FLogoFadeFactor{-1.0f};
+    // Draws nothing: the logo quad is prepared but not drawn.
+    void DrawLogoInfos() {}
+    // The memory figures of information mode; the device reports none, so
+    // the memory text stays empty (false).
+    bool UpdateTexMemInfos();
+    uint32_t AvailableTextureMemory = 0;
+    QString TexMemInfoDescr;
+    // The stereo driver's state text (empty: no stereo driver).
+    QString NvAPI_InfoString;
 
     // Device loss: a device-removed, hung or reset result asks for a
     // re-initialisation that releases the device; true when it was (or had

@@ -1,12 +1,15 @@
 // Helper surfaces and the on-screen information overlay: the coordinate
 // cross and the information font prepared after each device
-// initialisation, the text output, and the frame's status line, information
-// block and viewport outline.
+// initialisation, the text output, the logo fade, and the frame's status
+// line, information block, head labels and viewport outlines.
 
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
 
+#include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Freeze.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
 
 #include <QPointF>
 #include <QScopeGuard>
@@ -25,6 +28,48 @@ constexpr int cOverlayVertexFloats = 13;  // 52-byte vertices
 constexpr int cOverlayCrossVertices = 501;
 
 QString overlayNumber(double Value, int Decimals) { return QString::number(Value, 'f', Decimals); }
+
+// Up to five decimals, trailing zeros dropped.
+QString stereoNumber(float Value) {
+    QString text = QString::number(double(Value), 'f', 5);
+    while (text.endsWith(u'0')) text.chop(1);
+    if (text.endsWith(u'.')) text.chop(1);
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+}
+
+// The one-pixel outline of Rect in White (grey level) blended with Alpha
+// over the picture, with the composition step's untextured quad; a plain
+// opaque outline while those objects are missing.
+void overlayOutline(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCpuDescriptorHandle TargetView,
+                    const QRect& Rect, float White, float Alpha) {
+    if (!List || Rect.width() < 2 || Rect.height() < 2) return;
+    const int32_t l = Rect.left(), t = Rect.top(), r = Rect.right() + 1, b = Rect.bottom() + 1;
+    const TGpuRect edges[4] = {{l, t, r, t + 1}, {l, b - 1, r, b}, {l, t, l + 1, b}, {r - 1, t, r, b}};
+    TQMX_ComposeObjects* c = R.FComposeObjects.get();
+    if (!c || !c->UnTextured) {
+        const float color[4] = {White, White, White, 1};
+        List->ClearRenderTargetView(TargetView, color, 4, edges);
+        return;
+    }
+    List->OMSetRenderTargets(1, &TargetView, false, nullptr);
+    List->SetPipelineState(c->UnTextured.get());
+    List->SetGraphicsRootSignature(c->RootSignature.get());
+    TQMX_QuadConstants constants;
+    const float color[4] = {White, White, White, Alpha};
+    std::copy(color, color + 4, constants.cColor);
+    constants.sViewportRect[2] = float(c->Width);
+    constants.sViewportRect[3] = float(c->Height);
+    List->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
+    List->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+    List->IASetVertexBuffers(0, 1, &c->QuadView);
+    for (const TGpuRect& e : edges) {
+        const TGpuViewport viewport{
+            float(e.left), float(e.top), float(e.right - e.left), float(e.bottom - e.top), 0, 1};
+        List->RSSetViewports(1, &viewport);
+        List->RSSetScissorRects(1, &e);
+        List->DrawInstanced(4, 1, 0, 0);
+    }
+}
 
 }  // namespace
 
@@ -88,6 +133,58 @@ HRESULT TQMX_D3D_Renderer::ASCII_TextOut(const QString& AText, bool AbsolutePosi
     return hr;
 }
 
+bool TQMX_D3D_Renderer::UpdateTexMemInfos() {
+    // The device reports no free texture memory of its own.
+    AvailableTextureMemory = 0;
+    TexMemInfoDescr.clear();
+    return false;
+}
+
+float Overlay_LogoFade(int64_t& FadeIn, int64_t& FadeOut, int64_t NowMS) {
+    if (FadeOut == -1) return -1;
+    if (FadeOut == 0) {
+        FadeIn = NowMS + 1000;
+        FadeOut = NowMS + 10000;
+    }
+    if (NowMS >= FadeOut) {
+        FadeOut = -1;
+        return -1;
+    }
+    float f = float(NowMS - FadeIn) / 2000.0f;
+    if (f < 0) f = 0;
+    if (f > 1) f = std::clamp(float(FadeOut - NowMS) / 2000.0f, 0.0f, 1.0f);
+    return f;
+}
+
+QString Overlay_StereoText(const TQMX_Overlay_StereoDriverState& S) {
+    if (!S.Initialized) return QString();
+    QString text = QStringLiteral("nvAPI");
+    if (S.DirectMode) {
+        text += QStringLiteral(".Direct");
+        if (S.StereoOn) text += QStringLiteral(".3D-Vision.") + QChar::fromLatin1(S.Eye) + u' ';
+    }
+    if (S.StereoOn) {
+        if (!S.DirectMode) text += QStringLiteral(".Auto.3D-Vision");
+        text += QStringLiteral(" (Conv[") + stereoNumber(S.ActiveConvergence) + QStringLiteral("] Sep[") +
+                stereoNumber(S.ActiveSeparation) + QStringLiteral("])");
+        if (S.UseDriverEyeSettings || !S.DirectMode)
+            text += QStringLiteral(" (nV: Conv[") + stereoNumber(S.DriverConvergence) + QStringLiteral("] EyeSep[") +
+                    stereoNumber(S.DriverEyeSeparation) + QStringLiteral("] Sep%[") +
+                    stereoNumber(S.DriverSeparationPercentage) + QStringLiteral("])");
+        else
+            text += QStringLiteral(" (Conv[") + stereoNumber(S.Convergence) + QStringLiteral("] EyeSep[") +
+                    stereoNumber(S.EyeSeparation) + QStringLiteral("] Sep%[") + stereoNumber(S.SeparationPercentage) +
+                    QStringLiteral("])");
+    }
+    if (S.SLIQueried && (S.MaxGroups > 1 || S.UsedGroups > 1))
+        text += QStringLiteral("SLI[GPU´s:") + QString::number(S.MaxGroups) + QStringLiteral(" Used:") +
+                QString::number(S.UsedGroups) + QStringLiteral(" Current:") + QString::number(S.CurrentGroup) +
+                QStringLiteral(" Next:") + QString::number(S.NextGroup) + QStringLiteral(" Prev:") +
+                QString::number(S.PreviousGroup) + QStringLiteral(" IsNew:") +
+                (S.NewGroup ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral("] ");
+    return text;
+}
+
 QStringList TQMX_D3D_Renderer::OverlayTexts() {
     std::lock_guard<std::mutex> guard(FOverlay_CS);
     return FOverlayTexts;
@@ -116,12 +213,60 @@ void Overlay_Compose(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCp
                      uint32_t Width, uint32_t Height, TGpuFormat Format) {
     R.FOverlayTextsBuilding.clear();
     const int32_t w = int32_t(Width), h = int32_t(Height);
+    const int64_t nowMS = R.FStatistics.RenderTime_FrameBegin / 1000;
     // The texts go onto the whole target.
-    R.FOverlayTextTarget = TQMX_Renderer_TextTarget{
-        List, TargetView, Format, TGpuViewport{0, 0, float(Width), float(Height), 0, 1}, R.FFrameBackBufferIndex};
+    const TGpuViewport whole{0, 0, float(Width), float(Height), 0, 1};
+    R.FOverlayTextTarget = TQMX_Renderer_TextTarget{List, TargetView, Format, whole, R.FFrameBackBufferIndex};
     R.FOverlayTextTargetSet = List != nullptr && Format != GPU_FORMAT_UNKNOWN;
     const auto textTargetDone = qScopeGuard([&R] { R.FOverlayTextTargetSet = false; });
     const bool info = R.InfoMode();
+
+    // The heads of the rendered multi-head preset, each with its rectangle
+    // in the target (one head: the whole target).
+    TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+        R.AdapterConfigurator() ? R.AdapterConfigurator()->CurrentPreset_Rendered() : nullptr;
+    const bool multihead = preset && R.FUseMultiheadMode.load();
+    int32_t heads = 1;
+    if (multihead)
+        heads = std::max(
+            1, std::min({R.FUsed_Viewports, preset->GetAdaptersCount(), int32_t(R.FViewPortHeadToBackbuffer.size())}));
+    const auto headRect = [&](int32_t Head) {
+        if (heads < 2) return QRect(0, 0, w, h);
+        const TQMX_Renderer_Viewport& v = R.FViewPortHeadToBackbuffer[size_t(Head)];
+        return QRect(v.GetX(), v.GetY(), v.GetWidth(), v.GetHeight()) & QRect(0, 0, w, h);
+    };
+    const auto useHead = [&](int32_t Head) {
+        const QRect r = headRect(Head);
+        R.FOverlayTextTarget.Viewport =
+            heads < 2 ? whole : TGpuViewport{float(r.x()), float(r.y()), float(r.width()), float(r.height()), 0, 1};
+    };
+    const auto headID = [&](int32_t Head) {
+        const TQMX_SingleAdapterPresentationConfiguration* c = preset ? preset->GetAdapterConfig(Head) : nullptr;
+        return c ? c->HeadID : Head;
+    };
+
+    // The logo fade runs while the heads are drawn straight into the frame's
+    // target (no head textures); the logo's quads carry its colour (the logo
+    // itself is not drawn).
+    if (!R.FBackbuffer_RenderTargetTexture_Enabled || R.FBackbuffer_RenderTargetData.empty()) {
+        const float fade = Overlay_LogoFade(R.TimeForInfosToFadeIn, R.TimeForInfosToFadeOut, nowMS);
+        if (fade >= 0) {
+            R.Logo_Vertexes.resize(size_t(heads));
+            for (std::array<TQMX_Renderer_Vertex2D, 4>& quad : R.Logo_Vertexes) {
+                quad[0].r = quad[0].g = quad[0].b = quad[0].a = fade;
+                for (size_t k = 1; k < quad.size(); ++k) {
+                    quad[k].r = quad[0].r;
+                    quad[k].g = quad[0].g;
+                    quad[k].b = quad[0].b;
+                    quad[k].a = quad[0].a;
+                }
+            }
+            R.DrawLogoInfos();
+            R.FDraw_RenderTargetTextureLayer2 = true;
+        }
+        R.FLogoFadeFactor.store(fade);
+    }
+
     R.InfoStr_TextOutPos = QPoint(0, 0);
     if (info && !R.BusyLoadingStr.isEmpty()) R.ASCII_TextOut(R.BusyLoadingStr, false, w / 2, h / 2, 0xFFFFFFFFu, 0);
     if (!R.StatusStr.isEmpty() && !R.WaitFor_UpdatedAndWaiting_Event()) {
@@ -131,14 +276,19 @@ void Overlay_Compose(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCp
     }
     const QString parameter = R.GetCommandParameterString();
     if (!parameter.isEmpty()) R.ASCII_TextOut(QStringLiteral("ID: ") + parameter, false, w / 2, h / 2, 0xFFFFFFFFu, 0);
+    // The stereo driver's text (this platform has no stereo driver).
+    R.NvAPI_InfoString = Overlay_StereoText(TQMX_Overlay_StereoDriverState{});
     if (info) {
+        R.UpdateTexMemInfos();
         const TQMX_RenderFrameStatistics& s = R.FStatistics;
         QString block = R.RendererBaseInformationsString() + QStringLiteral("\nWindowed: ") + QString::number(w) +
-                        u'x' + QString::number(h) + QStringLiteral("\nFPS: ") +
-                        overlayNumber(s.RenderAverageFPS, 2).rightJustified(6, u'0') + QStringLiteral(" (Min: ") +
-                        overlayNumber(s.RenderMinFPS, 2).rightJustified(6, u'0') + QStringLiteral("  Max: ") +
-                        overlayNumber(s.RenderMaxFPS, 2).rightJustified(6, u'0') + QStringLiteral(") #") +
-                        QString::number(R.FrameNr());
+                        u'x' + QString::number(h);
+        if (!R.NvAPI_InfoString.isEmpty()) block += u' ' + R.NvAPI_InfoString;
+        block += QStringLiteral("\nFPS: ") + overlayNumber(s.RenderAverageFPS, 2).rightJustified(6, u'0') +
+                 QStringLiteral(" (Min: ") + overlayNumber(s.RenderMinFPS, 2).rightJustified(6, u'0') +
+                 QStringLiteral("  Max: ") + overlayNumber(s.RenderMaxFPS, 2).rightJustified(6, u'0') +
+                 QStringLiteral(") #") + QString::number(R.FrameNr());
+        if (!R.TexMemInfoDescr.isEmpty()) block += u' ' + R.TexMemInfoDescr;
         if (R.Brightness_FullScreen() != 255)
             block += QStringLiteral("\nBrightness: ") + QString::number(R.Brightness_FullScreen());
         if (R.FBlendOutAlpha.load() > 0)
@@ -146,17 +296,54 @@ void Overlay_Compose(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCp
                      QStringLiteral("  in ") + QString::number(R.FBlendOutDurationActual.load()) +
                      QStringLiteral("ms)");
         block += Overlay_FreezeText(R);
-        R.ASCII_TextOut(block, false, 2, 0, 0xFFFFFFFFu, 0);
+        // With several heads each head shows the block under its head line.
+        for (int32_t head = 0; head < heads; ++head) {
+            useHead(head);
+            QString text = block;
+            if (heads > 1) {
+                QString line = QStringLiteral("Head[") + QString::number(head) + QStringLiteral("] ") +
+                               preset->GetName() + QStringLiteral(" [ID: ") + QString::number(headID(head)) + u']' +
+                               preset->GetHeadDescriptionInfoStringWithBrackets(head) + u'\n';
+                if (preset->GetBlackHead(head)) line.prepend(QStringLiteral("BLACK-Head!\n"));
+                text.prepend(line);
+            }
+            R.ASCII_TextOut(text, false, 2, 0, 0xFFFFFFFFu, 0);
+        }
     }
-    // The outline of the viewport (the whole target until the heads have
-    // viewports of their own).
+    // Windowed multi-head: each head's ID in its top left corner.
+    const bool windowedHeads = multihead && heads > 1 && !R.FFullscreen && R.ShowMultiheadBordersInWindowedMode;
+    if (!info && !R.WaitFor_UpdatedAndWaiting_Event() && windowedHeads)
+        for (int32_t head = 0; head < heads; ++head) {
+            useHead(head);
+            R.ASCII_TextOut(u'[' + QString::number(headID(head)) + u']', false, 2, 0, 0xFFFFFFFFu, 0);
+        }
+    // A head asked to show its description blinks its outline and shows
+    // its ID and description in its middle.
     QRect outline;
-    if (info && List && w > 1 && h > 1) {
-        const float white[4] = {1, 1, 1, 1};
-        const TGpuRect lines[4] = {{0, 0, w, 1}, {0, h - 1, w, h}, {0, 0, 1, h}, {w - 1, 0, w, h}};
-        List->ClearRenderTargetView(TargetView, white, 4, lines);
-        outline = QRect(0, 0, w, h);
-    }
+    if (multihead)
+        for (int32_t head = 0; head < heads; ++head) {
+            const TQMX_SingleAdapterPresentationConfiguration* c = preset->GetAdapterConfig(head);
+            if (!c || !c->ShowHeadDescription) continue;
+            const double phase = std::sin(double(nowMS) / 400.0);
+            const QRect r = headRect(head);
+            overlayOutline(R, List, TargetView, r, float((phase + 1) / 2), float(std::abs(phase)));
+            outline |= r;
+            useHead(head);
+            R.ASCII_TextOut(QStringLiteral("[ID: ") + QString::number(headID(head)) + QStringLiteral("]\r\n") +
+                                preset->GetHeadDescription(head),
+                            true, 0, 0, 0xFFFFFFFFu, 3);
+        }
+    // The outline of each head's viewport: in information mode, and around
+    // the heads of a windowed multi-head output with borders.
+    const bool headBorders = windowedHeads && R.FWindowedMultihead.load() &&
+                             !(R.NoMultiheadBordersIfMaximized && R.FRenderWindowMaximized.load());
+    if ((info || headBorders) && List && w > 1 && h > 1)
+        for (int32_t head = 0; head < heads; ++head) {
+            const QRect r = headRect(head);
+            overlayOutline(R, List, TargetView, r, 1, 1);
+            outline |= r;
+        }
+    R.FOverlayTextTarget.Viewport = whole;
     // What this frame shows, for readers on other threads.
     std::lock_guard<std::mutex> guard(R.FOverlay_CS);
     R.FOverlayTexts = R.FOverlayTextsBuilding;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class TQMX_D3D_Renderer;
 
@@ -56,3 +57,28 @@ void Overlay_Compose(TQMX_D3D_Renderer& R, zelgpu::TGpuGraphicsCommandList* List
 // The overlay's freeze text for the information block (empty while no
 // freeze is in progress).
 QString Overlay_FreezeText(const TQMX_D3D_Renderer& R);
+
+// The logo fade at NowMS (the frame's begin, ms): a FadeOut of 0 starts a
+// fade (bright from 1 s after now, dark again 10 s after now), reaching
+// FadeOut ends it (-1). The factor of the logo's colour (0..1), or -1 while
+// no fade runs.
+float Overlay_LogoFade(int64_t& FadeIn, int64_t& FadeOut, int64_t NowMS);
+
+// What the stereo driver reports for the stereo text of information mode.
+struct TQMX_Overlay_StereoDriverState {
+    bool Initialized = false;
+    bool DirectMode = false;
+    bool StereoOn = false;
+    char Eye = 'M';  // 'R', 'L' or 'M' (mono)
+    float ActiveConvergence = 0, ActiveSeparation = 0;
+    // The rendered preset uses the driver's eye settings.
+    bool UseDriverEyeSettings = false;
+    float DriverConvergence = 0, DriverEyeSeparation = 0, DriverSeparationPercentage = 0;
+    float Convergence = 0, EyeSeparation = 0, SeparationPercentage = 0;
+    // The multi-GPU query and its groups.
+    bool SLIQueried = false;
+    int32_t MaxGroups = 0, UsedGroups = 0, CurrentGroup = 0, NextGroup = 0, PreviousGroup = 0;
+    bool NewGroup = false;
+};
+// The stereo text (empty while the driver is not initialised).
+QString Overlay_StereoText(const TQMX_Overlay_StereoDriverState& S);
