@@ -56,6 +56,9 @@ protected:
             RegisterMirevoGlobalTrack();
         }
         MainWindowFixture::SetUp();
+        // The main window's edit modes (snapping, single mode) as the program
+        // has them; each test installs its own window's.
+        InstallEditModeServices([this] { return Window.get(); });
         TProjectServices P = ProjectServices();
         P.CommandClassFromID = &CommandClassFromID;
         SetProjectServices(P);
@@ -236,7 +239,6 @@ TEST_F(LoadObjectHandles, DraggingTheFadeAreaHandles) {
 // never snaps to its own positions.
 TEST_F(LoadObjectHandles, SnapTargetsOfALoadObjectCommand) {
     ASSERT_TRUE(OpenProject());
-    InstallEditModeServices([this] { return Window.get(); });
     Window->Modes()->Action_Modes_SwapSnapMode->setChecked(true);
     TMirevoObjectLoadObjectCommand* L = MakeCommand();
     ASSERT_NE(L, nullptr);
