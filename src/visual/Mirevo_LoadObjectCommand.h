@@ -74,6 +74,13 @@ struct TMirevoObjectLoadObject_ShaderMask_ImageData {
 // The bitmap properties a new level starts with.
 TQMX_BitmapProperties EmptyLoadObjectBitmapProperties();
 
+// One item of what a load-object command's bar shows.
+struct TMirevoInfoItem {
+    QString Label;
+    QString File;
+    bool Counts = true;
+};
+
 // What a load-object command keeps of itself while a marked area is
 // stretched (positions when the scaling began).
 class TMirevoObjectLoadObjectCommandScalerData : public TCommandScalerData {
@@ -212,6 +219,13 @@ public:
     // thumbnail and file name), the fade areas, the preload, and the grab
     // handles of the fade areas on the actual selected command.
     void PaintInsideCommand(TBaseCustomSubTracksSpurControl* Track, int Ebene, QPainter& SpurGraph) override;
+    // The items the bar shows of what the object shows, in drawing order:
+    // its label, the image file whose thumbnail stands for it (empty: none)
+    // and whether it takes a place in the row of thumbnails.
+    std::vector<TMirevoInfoItem> InfoItems() const;
+    // "3D-Model: ", "2D-Text: " or "3D-Text: " with the model, the text or
+    // its source; empty for an image.
+    QString InfoTypeLabel() const;
     // The grab handles' rectangles of the last paint (fade-in start and
     // end, fade-out start and end; empty when not drawn).
     std::array<QRect, 4> HandleRects;

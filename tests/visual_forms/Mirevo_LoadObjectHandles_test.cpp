@@ -4,13 +4,14 @@
 // follows); undo and redo give the commands back byte for byte. Snapping
 // offers the command's fade-area bounds, preload start and audio fades, and
 // the scaler moves the command with its preload and fade areas.
-#include "mainwindow/MainWindowTestFixture.h"
 #include "app/App_EditModes.h"
+#include "mainwindow/MainWindowTestFixture.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
@@ -30,10 +31,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -84,7 +87,8 @@ protected:
         File.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
                          QStringLiteral("6.00"));
         File.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-        File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"), QStringLiteral("TMirevoObjectSpurControl"));
+        File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
+                         QStringLiteral("TMirevoObjectSpurControl"));
         File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), QStringLiteral("0"));
         EXPECT_TRUE(File.ResetMode());
         if (!Window->Sheet_Open(FileName, true)) return nullptr;
@@ -249,9 +253,8 @@ TEST_F(LoadObjectHandles, SnapTargetsOfALoadObjectCommand) {
     L->SetAudio_FadeInTime(cHandleSec / 2);
     L->SetAudio_FadeOutTime(cHandleSec / 4);
     Lists()->UpdateLists(true, false);
-    TCustomCommand* Other = Track()->CreateSubtrackCommand(&TMirevoObjectFadePositionCommand::Class(), 0,
-                                                           2 * cHandleSec, cHandleSec, false, false, true, ivDefault,
-                                                           true);
+    TCustomCommand* Other = Track()->CreateSubtrackCommand(
+        &TMirevoObjectFadePositionCommand::Class(), 0, 2 * cHandleSec, cHandleSec, false, false, true, ivDefault, true);
     ASSERT_NE(Other, nullptr);
     Lists()->UnSelectAll(nullptr);
     const int64_t S = L->PossibleStartZeit(), E = L->EndZeit();
@@ -330,6 +333,63 @@ TEST_F(LoadObjectHandles, TheScalerMovesPreloadAndFadeAreas) {
     EXPECT_EQ(L->ASCTime_MoveStartZeit(), FadeIn);
     EXPECT_EQ(L->EndZeit(), End + 10 * cHandleSec);
     EXPECT_EQ(L->ASCTime_MoveDauer(), 8 * cHandleSec);
+}
+
+// The bar shows one thumbnail per image level, Z image and shader mask
+// side by side with the labels as the info text, the comment colour above
+// the bar and the outline; the picture goes to
+// screenshots/load_object_info_items.png.
+TEST_F(LoadObjectHandles, TheBarShowsEveryImageItem) {
+    const TFileTypeDescrArray TypesBefore = ImageFileTypes;
+    ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
+    const auto RestoreTypes = qScopeGuard([&] { ImageFileTypes = TypesBefore; });
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    const auto Solid = [&](const char* Name, QColor Colour) {
+        const QString File = DataRoot.filePath(QString::fromLatin1(Name));
+        QImage Image(48, 48, QImage::Format_RGB32);
+        Image.fill(Colour);
+        EXPECT_TRUE(Image.save(File));
+        return File;
+    };
+    const QColor Red(220, 20, 20), Green(20, 200, 40), Blue(30, 40, 230), Yellow(230, 220, 30);
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetImageFile(0, Solid("image.png", Red));
+    L->SetImageFile(1, Solid("mask.png", Green));
+    L->SetZImageFile(Solid("depth.png", Blue));
+    L->SetShaderMaskCount(1);
+    L->GetShaderMasksPTR(0)->ImageInfos.RGBFileName = Solid("shadermask.png", Yellow);
+    L->SetComment(QStringLiteral("Opening"));
+    L->SetCommentColor(0x00FF00FF);  // magenta, stored as 0x00BBGGRR
+    const std::vector<TMirevoInfoItem> Items = L->InfoItems();
+    ASSERT_EQ(Items.size(), 4u);
+    EXPECT_EQ(Items[0].Label, QStringLiteral("I: "));
+    EXPECT_EQ(Items[1].Label, QStringLiteral("M[1]: "));
+    EXPECT_EQ(Items[2].Label, QStringLiteral("Z: "));
+    EXPECT_EQ(Items[3].Label, QStringLiteral("M[3]: "));
+    Select(L);
+
+    const QImage Picture = T->grab().toImage();
+    const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+    const int Start = T->PositionToPixel(L->PossibleStartZeit(), false);
+    const int End = T->PositionToPixel(L->EndZeit(), false);
+    // Four squares one after the other, each a quarter of the row at most.
+    const int RowHeight = (Row.Bottom - 1) - (Row.Top + 3) - 1;
+    const int Size = std::min((End - Start - 2) / 4, RowHeight);
+    ASSERT_GT(Size, 8);
+    const QColor Expected[] = {Red, Green, Blue, Yellow};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Picture.pixelColor(Start + 2 + k * (Size + 1) + Size / 2, Row.Top + 3 + Size / 2), Expected[k])
+            << "item " << k;
+    // The comment colour over the bar's width above it.
+    EXPECT_EQ(Picture.pixelColor(End - 4, Row.Top - 2), QColor(255, 0, 255));
+    EXPECT_TRUE(Window->grab().toImage().save(zeltest::screenshotPath(QStringLiteral("load_object_info_items"))));
+
+    // A 3D model names its file instead.
+    L->FLayoutType = mrvlt3DModel;
+    L->SetThreeDeeModelFile(QStringLiteral("/models/stage.x"));
+    EXPECT_EQ(L->InfoTypeLabel(), QStringLiteral("3D-Model: /models/stage.x"));
 }
 
 }  // namespace
