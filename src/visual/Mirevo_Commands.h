@@ -98,6 +98,9 @@ class TMirevoCustomLoadObjectCommandClass : public TMirevoCustomFadeValuesComman
 public:
     QString ClassName() const override { return QStringLiteral("TMirevoCustomLoadObjectCommand"); }
     const TCustomCommandClass* ClassParent() const override;
+    // Load-object commands keep their fade areas and preload while scaled
+    // (Mirevo_LoadObjectEditing.cpp).
+    TCommandScalerDataClass CommandScalerDataClass() const override;
 };
 
 // --- commands --------------------------------------------------------------------------

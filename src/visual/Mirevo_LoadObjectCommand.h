@@ -74,6 +74,28 @@ struct TMirevoObjectLoadObject_ShaderMask_ImageData {
 // The bitmap properties a new level starts with.
 TQMX_BitmapProperties EmptyLoadObjectBitmapProperties();
 
+// One item of what a load-object command's bar shows.
+struct TMirevoInfoItem {
+    QString Label;
+    QString File;
+    bool Counts = true;
+};
+
+// What a load-object command keeps of itself while a marked area is
+// stretched (positions when the scaling began).
+class TMirevoObjectLoadObjectCommandScalerData : public TCommandScalerData {
+public:
+    using TCommandScalerData::TCommandScalerData;
+    static TCommandScalerData* Create(TCustomCommand* AOwner) {
+        return new TMirevoObjectLoadObjectCommandScalerData(AOwner);
+    }
+    int64_t Init_FadeIn = 0;
+    int64_t Init_FadeOut = 0;
+    int64_t Init_MinPos = 0;
+    int64_t Init_ASC_Position_MoveStartZeit = 0;
+    int64_t Init_ASC_Position_MoveDauer = 0;
+};
+
 class TMirevoObjectLoadObjectCommand : public TMirevoCustomLoadObjectCommand {
 public:
     explicit TMirevoObjectLoadObjectCommand(TCustomCommandListmanager* AOwner);
@@ -197,6 +219,13 @@ public:
     // thumbnail and file name), the fade areas, the preload, and the grab
     // handles of the fade areas on the actual selected command.
     void PaintInsideCommand(TBaseCustomSubTracksSpurControl* Track, int Ebene, QPainter& SpurGraph) override;
+    // The items the bar shows of what the object shows, in drawing order:
+    // its label, the image file whose thumbnail stands for it (empty: none)
+    // and whether it takes a place in the row of thumbnails.
+    std::vector<TMirevoInfoItem> InfoItems() const;
+    // "3D-Model: ", "2D-Text: " or "3D-Text: " with the model, the text or
+    // its source; empty for an image.
+    QString InfoTypeLabel() const;
     // The grab handles' rectangles of the last paint (fade-in start and
     // end, fade-out start and end; empty when not drawn).
     std::array<QRect, 4> HandleRects;
@@ -212,6 +241,27 @@ public:
                                      bool UpdateModeState) override;
     TCommandsInProgressAction Calc_cipActionForCommand(TCustomCommand* CheckCommand,
                                                        TMehrSpurmodus CheckEditMode) override;
+    // One mouse movement of the running edit: the preload and the fade-area
+    // edits of the handles here, every other mode as a value command.
+    bool CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* SpurControl) override;
+    // The fade-area lengths, limited to 0 and to what the other area leaves
+    // of the duration.
+    void Setze_ASCTime_MoveStartZeit(int64_t Value);
+    void Setze_ASCTime_MoveDauer(int64_t Value);
+    // The end of the fade-in area and the start of the fade-out area.
+    int64_t ASC_Position_MoveStartZeit() const { return PossibleStartZeit() + FPossibleASCTime_MoveStartZeit; }
+    int64_t ASC_Position_MoveDauer() const { return EndZeit() - FPossibleASCTime_MoveDauer; }
+
+    // --- snapping and scaling (Mirevo_LoadObjectEditing.cpp) ----------------------------
+    // Besides start and end: the preload start, the fade-area bounds, the
+    // audio fades and the media's play-to point, end and start offset;
+    // nothing while this command is the one dragged.
+    int64_t FindSnapPosition(int64_t Source, int64_t Current, int64_t MinPos, int64_t MaxPos, int64_t& BestDistance,
+                             TCustomCommand* SourceCommand) override;
+    // A stretched area moves the command with its preload, fade areas and
+    // audio fades (an empty fade area scales as a small one).
+    void CommandScalerData_Update() override;
+    void CommandScaler_ScaleExecute() override;
 
     // The text fields, the 3D model and the mesh values (stored and handed on).
     int32_t FCurvilinearProjection = 0;
@@ -263,6 +313,9 @@ protected:
     TMirevoObjectLoadObjectCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);
 
 private:
+    // The handles of the selected command (drawn by the last paint) and the
+    // preload's top edge; msmIdle when none is under the mouse.
+    TMehrSpurmodus CalcHandleMehrSpurModus(TBaseCustomSpurControl* SpurControl, TScanCommandMode Mode);
     void InitDefaults();
     bool LimitPossiblePreloadTime(int64_t Wanted);
     void UsedFilesChanged();

@@ -7,6 +7,7 @@
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include "foundation/Global_Log.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList_Manager.h"
 
 #include <QCache>
@@ -14,6 +15,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QPolygon>
+#include <QStringList>
 
 #include <algorithm>
 #include <exception>
@@ -77,28 +80,65 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
             G.drawLine(PreloadStart, Top + 5, PreloadStart, Top);
             G.drawLine(PreloadStart, Top, V.StartPixel, Top);
         }
-        // What the object shows: the image's thumbnail and its name.
-        int X = V.StartPixel + 2;
-        const int RowHeight = Bottom - Top - 3;
-        const int Size = std::min(RowHeight, V.LengthPixel - 4);
-        const QString File = GetImageFile(0);
-        if (Size > 4) {
-            const QImage Thumb = mirevoThumbnail(File, Size - 1);
-            if (!Thumb.isNull()) {
-                G.drawImage(QPoint(X, Top + 2), Thumb);
-                X += Thumb.width() + 2;
+        // What the object shows: one item per image level, Z image and
+        // shader mask (thumbnails of image files, side by side), with the
+        // items' labels as the info text behind them.
+        const std::vector<TMirevoInfoItem> Items = InfoItems();
+        const int RowLeft = V.StartPixel + 2;
+        const int RowTop = Top + 2;
+        const int RowWidth = V.EndPixel - RowLeft;
+        const int RowHeight = Bottom - RowTop - 1;
+        int X = RowLeft;
+        QStringList InfoText;
+        if (!InfoTypeLabel().isEmpty()) InfoText << InfoTypeLabel();
+        if (V.LengthPixel > 5 && RowWidth > 0 && RowHeight > 0) {
+            int Count = 0;
+            for (const TMirevoInfoItem& I : Items) Count += I.Counts ? 1 : 0;
+            const int ItemSize = RowWidth / std::max(1, Count);
+            for (const TMirevoInfoItem& I : Items) {
+                InfoText << I.Label + (I.File.isEmpty() ? QString() : QFileInfo(I.File).fileName());
+                const int Size = std::min({ItemSize, V.EndPixel - X, RowHeight});
+                if (I.File.isEmpty() || Size <= 4) continue;
+                const QImage Thumb = mirevoThumbnail(I.File, Size - 1);
+                if (Thumb.isNull()) continue;
+                G.drawImage(QPoint(X, RowTop), Thumb);
+                X += std::max(Thumb.width() + 2, Size);
             }
         }
-        if (V.LengthPixel > 5 && !File.isEmpty() && X < V.EndPixel - 4) {
+        if (V.LengthPixel > 5 && !InfoText.isEmpty() && X < V.EndPixel - 4) {
             QFont F = G.font();
             F.setPointSize(8);
             G.setFont(F);
             G.setPen(Qt::white);
             G.setClipRect(QRect(QPoint(X, Top), QPoint(V.EndPixel - 2, Bottom)), Qt::IntersectClip);
             G.drawText(QRect(QPoint(X, Top + 1), QPoint(V.EndPixel - 2, Bottom)), Qt::AlignLeft | Qt::AlignTop,
-                       QStringLiteral("I: ") + QFileInfo(File).fileName());
+                       InfoText.join(QStringLiteral("  ")).replace(QLatin1Char('\n'), QStringLiteral("  ")));
             G.setClipping(false);
         }
+        // The comment colour and the comment above the bar.
+        if (V.StartPixel < V.EndPixel && Top > 6) {
+            if ((FCommentColor & 0xFF000000u) == 0) {
+                const QColor Comment(int(FCommentColor & 0xFF), int((FCommentColor >> 8) & 0xFF),
+                                     int((FCommentColor >> 16) & 0xFF));
+                G.fillRect(QRect(QPoint(V.StartPixel + 1, 6), QPoint(V.EndPixel - 1, Top - 1)), Comment);
+            }
+            if (V.LengthPixel > 5 && !GetComment().isEmpty()) {
+                QFont F = G.font();
+                F.setPointSize(8);
+                G.setFont(F);
+                G.setPen(Track->CommandColor(stcUnSelected));
+                G.setClipRect(QRect(QPoint(V.StartPixel, 0), QPoint(V.EndPixel - 1, Top - 1)), Qt::IntersectClip);
+                G.drawText(QRect(QPoint(V.StartPixel + 2, 4), QPoint(V.EndPixel - 1, Top - 1)),
+                           Qt::AlignLeft | Qt::AlignTop, GetComment().replace(QLatin1Char('\n'), QStringLiteral("  ")));
+                G.setClipping(false);
+            }
+        }
+        // The outline: a selected command of no duration stands out.
+        G.setPen(Track->CommandColor(!Selected()           ? stcUnSelected
+                                     : PossibleDauer() < 1 ? stcSelected_DurationZero
+                                                           : stcSelected_Normal));
+        G.drawPolyline(QPolygon({QPoint(V.StartPixel, Bottom - 1), QPoint(V.StartPixel, Top),
+                                 QPoint(V.EndPixel - 1, Top), QPoint(V.EndPixel - 1, Bottom - 1)}));
         // The grab handles of the fade areas on the actual selected command.
         auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());
         if (Selected() && Manager && Manager->ActualCommand() == this && V.LengthPixel > 39) {
@@ -121,4 +161,50 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand.Paint(Address[") + QString::number(Address()) +
                       QStringLiteral("]) exception: ") + QString::fromUtf8(E.what()));
     }
+}
+
+std::vector<TMirevoInfoItem> TMirevoObjectLoadObjectCommand::InfoItems() const {
+    std::vector<TMirevoInfoItem> Items;
+    TQMX_StreamingMediaDataObject* Media = FStreamingMediaDataObject.get();
+    const QString MediaText =
+        Media && (StreamAudio() || StreamVideo()) ? Media->SourceName_Description(true, false) : QString();
+    if (StreamAudio() && !StreamVideo()) Items.push_back({QStringLiteral("A: ") + MediaText, {}, false});
+    bool MediaDrawn = StreamAudio() && !StreamVideo();
+    for (int i = 0; i < 3; ++i) {
+        const TMirevoObjectLoadObject_ImageLevelData& D = FImageData[size_t(i)];
+        const QString File = GetImageFile(i);
+        if (!D.Image && File.isEmpty() && !D.VideoPlayback && !D.RenderTarget) continue;
+        const QString N = QString::number(i);
+        if (D.RenderTarget) {
+            Items.push_back({QStringLiteral("RT[") + N + QStringLiteral("]"), {}, true});
+        } else if (D.VideoPlayback) {
+            const QString Label = MediaDrawn      ? QStringLiteral("V[") + N + QStringLiteral("]")
+                                  : StreamAudio() ? QStringLiteral("AV[") + N + QStringLiteral("]: ") + MediaText
+                                                  : QStringLiteral("V[") + N + QStringLiteral("]: ") + MediaText;
+            Items.push_back({Label, {}, true});
+            MediaDrawn = true;
+        } else {
+            Items.push_back(
+                {i == 0 ? QStringLiteral("I: ") : QStringLiteral("M[") + N + QStringLiteral("]: "), File, true});
+        }
+    }
+    if (!FZImageFile.isEmpty()) Items.push_back({QStringLiteral("Z: "), FZImageFile, true});
+    for (size_t i = 0; i < FShaderMasks.size(); ++i) {
+        const TMirevoObjectLoadObject_ShaderMask_ImageData& M = FShaderMasks[i];
+        if (!M.Image && M.ImageInfos.RGBFileName.isEmpty() && !M.VideoPlayback && !M.RenderTarget) continue;
+        Items.push_back(
+            {QStringLiteral("M[") + QString::number(i + 3) + QStringLiteral("]: "), M.ImageInfos.RGBFileName, true});
+    }
+    return Items;
+}
+
+QString TMirevoObjectLoadObjectCommand::InfoTypeLabel() const {
+    if (FLayoutType == mrvlt3DModel) return QStringLiteral("3D-Model: ") + FThreeDeeModelFile;
+    if (FLayoutType == mrvltText) {
+        const QString Kind = FSurfaceFontType == sft3DMesh ? QStringLiteral("3D-Text: ") : QStringLiteral("2D-Text: ");
+        return Kind + (FSurfaceFont_TextSourceFileNameURL.isEmpty()
+                           ? FSurfaceFont_Text.left(100)
+                           : QStringLiteral("URL=") + FSurfaceFont_TextSourceFileNameURL);
+    }
+    return {};
 }

@@ -1,0 +1,395 @@
+// The grab handles of a load-object command on its object track, driven with
+// the mouse in the main window: the right key adjusts a fade area alone, the
+// left key stretches the area with the commands in it (the colour fade pair
+// follows); undo and redo give the commands back byte for byte. Snapping
+// offers the command's fade-area bounds, preload start and audio fades, and
+// the scaler moves the command with its preload and fade areas.
+#include "app/App_EditModes.h"
+#include "mainwindow/MainWindowTestFixture.h"
+#include "support/TestEvents.h"
+#include "support/TestSupport.h"
+#include "timeline_forms/TimelineFormsTestSupport.h"
+
+#include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
+#include "mainwindow/Form_MehrspurEditor_Modes.h"
+#include "project/CommandClassRegistry.h"
+#include "project/CommandList.h"
+#include "project/CommandList_Manager.h"
+#include "project/Datei_Stream.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/ProjectServices.h"
+#include "project/Undo_Manager.h"
+#include "timeline/CustomSubTrack_Command.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpur_Component.h"
+#include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/forms/Mirevo_ObjectSpurControl.h"
+#include "visual/forms/Mirevo_SpurControl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using mainwindowtest::MainWindowFixture;
+
+constexpr int64_t cHandleMS = 10000;
+constexpr int64_t cHandleSec = 1000 * cHandleMS;
+
+class LoadObjectHandles : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        static bool Registered = false;
+        if (!Registered) {
+            Registered = true;
+            RegisterMirevoCommandClasses();
+            RegisterCommandClasses();
+            RegisterMirevoObjectTrack();
+            RegisterMirevoGlobalTrack();
+        }
+        MainWindowFixture::SetUp();
+        // The main window's edit modes (snapping, single mode) as the program
+        // has them; each test installs its own window's.
+        InstallEditModeServices([this] { return Window.get(); });
+        TProjectServices P = ProjectServices();
+        P.CommandClassFromID = &CommandClassFromID;
+        SetProjectServices(P);
+        FPathTempBefore = Path_Temp;
+        Path_Temp = DataRoot.filePath(QStringLiteral("undo/"));
+        QDir().mkpath(Path_Temp);
+        GlobalMediaManager->GlobalSettings.ACC_ImageFadeTime = 1000;
+        GlobalMediaManager->GlobalSettings.ACC_ImageShowTime = 8000;
+    }
+
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        Path_Temp = FPathTempBefore;
+    }
+
+    // A project of one object track (address 0), 30 s across the view, in
+    // the normal edit mode.
+    TMirevoObjectSpurControl* OpenProject() {
+        const QString FileName = DataRoot.filePath(QStringLiteral("handles.ZEL_Project_mirevo_zuzezuvo"));
+        TSectionItemDatei File;
+        File.SetDateiName(FileName);
+        EXPECT_TRUE(File.PrepareWriting());
+        File.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
+                         QStringLiteral("6.00"));
+        File.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
+        File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
+                         QStringLiteral("TMirevoObjectSpurControl"));
+        File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), QStringLiteral("0"));
+        EXPECT_TRUE(File.ResetMode());
+        if (!Window->Sheet_Open(FileName, true)) return nullptr;
+        Control = Window->ActiveMehrSpurControl();
+        if (!Control) return nullptr;
+        Control->SetSpurBearbeitungsModus(SBM_Normal);
+        Window->resize(1200, 900);
+        Window->show();
+        EXPECT_TRUE(zeltest::WaitUntil([this] { return Track() && Track()->width() > 400; }));
+        Control->SetPositionBereich(0, 30 * cHandleSec);
+        Control->UpdatePlayPositionGraphics();
+        return Track();
+    }
+
+    TMirevoObjectSpurControl* Track() { return dynamic_cast<TMirevoObjectSpurControl*>(Control->GetTrackCtrl(0)); }
+    TCommandListmanager* Lists() { return Control->MehrSpurProjektPtr()->CommandListManager(); }
+    TUndo_Manager* Undo() { return Control->MehrSpurProjektPtr()->UndoManager(); }
+
+    std::vector<TCustomCommand*> Of(const TCustomCommandClass& Class) {
+        std::vector<TCustomCommand*> Result;
+        TCommandList* L = Lists()->GetCommandList(Class, 0, false);
+        for (int i = 0; L && i < L->CommandCount(); ++i)
+            if (TCustomCommand* C = L->GetCommand(i); C && !C->CommandDeleted()) Result.push_back(C);
+        return Result;
+    }
+
+    // Every command of the object track's classes in the binary form.
+    QByteArray Snapshot() {
+        Lists()->UnSelectAll(nullptr);
+        const QString Path = DataRoot.filePath(QStringLiteral("snapshot.bin"));
+        {
+            TQMXFileStream S(Path, fmCreate);
+            for (const TCustomCommandClass* Class : MirevoObjectTrackCommandClasses())
+                for (TCustomCommand* C : Of(*Class)) C->BinaryWriteData(S);
+        }
+        QFile F(Path);
+        EXPECT_TRUE(F.open(QIODevice::ReadOnly));
+        return F.readAll();
+    }
+
+    // A load-object command of 10 s at 10 s with its colour fade pair and
+    // fade areas of 1 s, selected, actual and painted with its handles.
+    TMirevoObjectLoadObjectCommand* MakeCommand() {
+        TMirevoObjectSpurControl* T = Track();
+        auto* L = static_cast<TMirevoObjectLoadObjectCommand*>(T->CreateSubtrackCommand(
+            &TMirevoObjectLoadObjectCommand::Class(), 0, 10 * cHandleSec, -1, false, false, true, ivDefault, true));
+        if (!L) return nullptr;
+        L->SetASCTime_MoveStartZeit(cHandleSec);
+        L->SetASCTime_MoveDauer(cHandleSec);
+        Select(L);
+        return L;
+    }
+
+    void Select(TMirevoObjectLoadObjectCommand* L) {
+        Lists()->UnSelectAll(nullptr);
+        L->SetSelected(true);
+        Lists()->SetActualCommand(L);
+        Lists()->UpdateLists(true, false);
+        TMirevoObjectSpurControl* T = Track();
+        const int Painted = T->PaintCount();
+        T->update();
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return T->PaintCount() > Painted; }));
+    }
+
+    // A press on From, a drag by Pixels (negative: to the left) and the
+    // release.
+    void Drag(Qt::MouseButton Button, QPoint From, int Pixels) {
+        TMirevoObjectSpurControl* T = Track();
+        QTest::mousePress(T, Button, {}, From);
+        tlforms::PassProgramTime(tlforms::HoldMS);
+        // One pixel to start the edit, then the rest in one move (a fade
+        // area's bound moved pixel by pixel keeps snapping back to the fade
+        // command that ends there).
+        const int Step = Pixels < 0 ? -1 : 1;
+        QTest::mouseMove(T, QPoint(From.x() + Step, From.y()));
+        QTest::mouseMove(T, QPoint(From.x() + Pixels, From.y()));
+        QTest::mouseRelease(T, Button, {}, T->MausPos);
+    }
+
+    TMehrSpurControl* Control = nullptr;
+    QString FPathTempBefore;
+};
+
+// Each handle with each key: what the drag changes, what stays, and that one
+// undo step gives the state before it back and redo the state after it.
+TEST_F(LoadObjectHandles, DraggingTheFadeAreaHandles) {
+    ASSERT_TRUE(OpenProject());
+    struct TCase {
+        const char* Name;
+        int Handle;
+        Qt::MouseButton Button;
+        int Pixels;
+        // Expected signs of the changes: fade-in area, fade-out area, start,
+        // end; and whether the fade pair's colour command on that side is
+        // stretched with the area.
+        int FadeIn, FadeOut, Start, End;
+        bool FadeCommandFollows;
+    };
+    const TCase Cases[] = {
+        {"adjust the fade-in area (right key)", 1, Qt::RightButton, 20, +1, 0, 0, 0, false},
+        {"adjust the fade-out area (right key)", 2, Qt::RightButton, -20, 0, +1, 0, 0, false},
+        {"stretch the fade-in area's end", 1, Qt::LeftButton, 20, +1, 0, 0, 0, true},
+        {"stretch the fade-out area's start", 2, Qt::LeftButton, -20, 0, +1, 0, 0, true},
+        {"move the start, fade-in area end kept", 0, Qt::LeftButton, 10, -1, 0, +1, 0, true},
+        {"move the end, fade-out area start kept", 3, Qt::LeftButton, 15, 0, +1, 0, +1, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TMirevoObjectLoadObjectCommand* L = MakeCommand();
+        ASSERT_NE(L, nullptr);
+        const std::vector<TCustomCommand*> Fades = Of(TMirevoObjectFadeColorRGBCommand::Class());
+        ASSERT_EQ(Fades.size(), 2u);
+        TCustomCommand* FadeCommand = C.Handle < 2 ? Fades[0] : Fades[1];
+        const int64_t FadeCommandLength = FadeCommand->PossibleDauer();
+        const int64_t FadeIn = L->ASCTime_MoveStartZeit(), FadeOut = L->ASCTime_MoveDauer();
+        const int64_t Start = L->PossibleStartZeit(), End = L->EndZeit();
+        const QRect H = L->HandleRects[C.Handle];
+        ASSERT_FALSE(H.isEmpty());
+        const QByteArray Before = Snapshot();
+        L->SetSelected(true);
+        Lists()->SetActualCommand(L);
+
+        Drag(C.Button, H.center(), C.Pixels);
+        EXPECT_EQ(Track()->GetMehrSpurModus(), msmIdle);
+        const auto Sign = [](int64_t V) { return V > 0 ? 1 : V < 0 ? -1 : 0; };
+        EXPECT_EQ(Sign(L->ASCTime_MoveStartZeit() - FadeIn), C.FadeIn);
+        EXPECT_EQ(Sign(L->ASCTime_MoveDauer() - FadeOut), C.FadeOut);
+        EXPECT_EQ(Sign(L->PossibleStartZeit() - Start), C.Start);
+        EXPECT_EQ(Sign(L->EndZeit() - End), C.End);
+        // The outer handles keep the area's inner bound where it was.
+        if (C.Handle == 0 && C.Button == Qt::LeftButton) EXPECT_EQ(L->ASC_Position_MoveStartZeit(), Start + FadeIn);
+        if (C.Handle == 3 && C.Button == Qt::LeftButton) EXPECT_EQ(L->ASC_Position_MoveDauer(), End - FadeOut);
+        if (C.FadeCommandFollows)
+            EXPECT_NE(FadeCommand->PossibleDauer(), FadeCommandLength);
+        else
+            EXPECT_EQ(FadeCommand->PossibleDauer(), FadeCommandLength);
+        const QByteArray After = Snapshot();
+        ASSERT_NE(After, Before);
+
+        ASSERT_TRUE(Undo()->Undo(1));
+        EXPECT_EQ(Snapshot(), Before);
+        ASSERT_TRUE(Undo()->Redo(1));
+        EXPECT_EQ(Snapshot(), After);
+
+        // The next case starts on an empty track.
+        Lists()->DeleteAllCommands(true);
+    }
+}
+
+// Another command dragged near a load-object command snaps to its preload
+// start, fade-area bounds and audio fades; the dragged load-object command
+// never snaps to its own positions.
+TEST_F(LoadObjectHandles, SnapTargetsOfALoadObjectCommand) {
+    ASSERT_TRUE(OpenProject());
+    Window->Modes()->Action_Modes_SwapSnapMode->setChecked(true);
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetPreloadTime(2 * cHandleSec);
+    L->SetASCTime_MoveStartZeit(2 * cHandleSec);
+    L->SetASCTime_MoveDauer(3 * cHandleSec);
+    L->SetStreamAudio(true);
+    L->SetAudio_FadeInTime(cHandleSec / 2);
+    L->SetAudio_FadeOutTime(cHandleSec / 4);
+    Lists()->UpdateLists(true, false);
+    TCustomCommand* Other = Track()->CreateSubtrackCommand(
+        &TMirevoObjectFadePositionCommand::Class(), 0, 2 * cHandleSec, cHandleSec, false, false, true, ivDefault, true);
+    ASSERT_NE(Other, nullptr);
+    Lists()->UnSelectAll(nullptr);
+    const int64_t S = L->PossibleStartZeit(), E = L->EndZeit();
+    const struct {
+        const char* Name;
+        int64_t Target;
+    } Targets[] = {
+        {"preload lower bound", S - TMirevoObjectLoadObjectCommand::MinPreloadTime},
+        {"fade-in area end", S + 2 * cHandleSec},
+        {"fade-out area start", E - 3 * cHandleSec},
+        {"audio fade-in end", S + cHandleSec / 2},
+        {"audio fade-out start", E - cHandleSec / 4},
+    };
+    TMirevoObjectSpurControl* T = Track();
+    const int Y = T->SubTrackY(static_cast<TCustomSubTrackCommand*>(Other)->SubTrackClass().SubTrackNr()) + 3;
+    ASSERT_TRUE(CallOr(CommandListmanagerServices().SnapModeActive, false));
+    // While the other command is held on the track, the track's snap search
+    // (as a drag asks it) finds each target from two pixels away.
+    const int From = T->PositionToPixel(Other->PossibleStartZeit(), true) + 3;
+    QTest::mousePress(T, Qt::LeftButton, {}, QPoint(From, Y));
+    ASSERT_EQ(Control->ActualSpurControlIndex(), 0);
+    for (const auto& Target : Targets) {
+        SCOPED_TRACE(Target.Name);
+        const int64_t TwoPixels = int64_t(2 * T->SamplesPerPixel());
+        EXPECT_EQ(Lists()->SnapPos(Other, Target.Target + TwoPixels, Other->PossibleStartZeit(), T->SamplesPerPixel(),
+                                   true, true, 8),
+                  Target.Target);
+    }
+    QTest::mouseRelease(T, Qt::LeftButton, {}, QPoint(From, Y));
+    // The load-object command itself finds none of its own positions.
+    const int64_t Near = 3 * cHandleMS;
+    int64_t Best = std::numeric_limits<int64_t>::max();
+    EXPECT_EQ(L->FindSnapPosition(S + 2 * cHandleSec + Near, -1, 0, 60 * cHandleSec, Best, L), -1);
+    // Without a preload of the lower bound, its start no longer offers one.
+    Best = std::numeric_limits<int64_t>::max();
+    const int64_t Bound = S - TMirevoObjectLoadObjectCommand::MinPreloadTime;
+    EXPECT_EQ(L->FindSnapPosition(Bound + Near, -1, Bound - Near, Bound + 2 * Near, Best, Other), Bound);
+}
+
+// The scaler of a marked area: the whole command stretched keeps its fade
+// areas in proportion (an empty fade-in area scales as a small one), and
+// scaling only the end keeps the start, the preload and the fade-in area.
+TEST_F(LoadObjectHandles, TheScalerMovesPreloadAndFadeAreas) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetASCTime_MoveStartZeit(0);
+    L->SetASCTime_MoveDauer(2 * cHandleSec);
+    TCommandListmanager* M = Lists();
+    const int64_t S = L->PossibleStartZeit(), E = L->EndZeit();
+    const auto Scale = [&](TCommandsInProgressAction Action, int64_t AreaStart, int64_t AreaEnd, int64_t NewEnd) {
+        M->ClearCommandsInProgress(L, true);
+        M->AddCommandInProgress(L, Action, false);
+        M->Scaler_Init(smScaleAll, true, false);
+        M->Scaler_SetData(AreaStart, AreaEnd, false, AreaStart, NewEnd);
+        M->SetScaler_Action(saScale);
+        L->CommandScaler_Scale(false);
+        M->ClearCommandsInProgress(nullptr, true);
+        M->UpdateLists(true, false);
+    };
+    // Twice as long from the start: the fade-in area becomes 2 × 100 ms, the
+    // fade-out area 4 s.
+    Scale(cipaMoveCommand, S, E, S + 2 * (E - S));
+    EXPECT_EQ(L->PossibleStartZeit(), S);
+    EXPECT_EQ(L->EndZeit(), S + 2 * (E - S));
+    EXPECT_EQ(L->ASCTime_MoveStartZeit(), 2 * 100 * cHandleMS);
+    EXPECT_EQ(L->ASCTime_MoveDauer(), 4 * cHandleSec);
+
+    // Only the end (from the area's start at the command's middle): start,
+    // preload and fade-in area stay.
+    const int64_t Start = L->PossibleStartZeit(), Preload = L->PreloadTime(), FadeIn = L->ASCTime_MoveStartZeit();
+    const int64_t Mid = Start + 10 * cHandleSec, End = L->EndZeit();
+    Scale(cipaMoveDauer, Mid, End, End + 10 * cHandleSec);
+    EXPECT_EQ(L->PossibleStartZeit(), Start);
+    EXPECT_EQ(L->PreloadTime(), Preload);
+    EXPECT_EQ(L->ASCTime_MoveStartZeit(), FadeIn);
+    EXPECT_EQ(L->EndZeit(), End + 10 * cHandleSec);
+    EXPECT_EQ(L->ASCTime_MoveDauer(), 8 * cHandleSec);
+}
+
+// The bar shows one thumbnail per image level, Z image and shader mask
+// side by side with the labels as the info text, the comment colour above
+// the bar and the outline; the picture goes to
+// screenshots/load_object_info_items.png.
+TEST_F(LoadObjectHandles, TheBarShowsEveryImageItem) {
+    const TFileTypeDescrArray TypesBefore = ImageFileTypes;
+    ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
+    const auto RestoreTypes = qScopeGuard([&] { ImageFileTypes = TypesBefore; });
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    const auto Solid = [&](const char* Name, QColor Colour) {
+        const QString File = DataRoot.filePath(QString::fromLatin1(Name));
+        QImage Image(48, 48, QImage::Format_RGB32);
+        Image.fill(Colour);
+        EXPECT_TRUE(Image.save(File));
+        return File;
+    };
+    const QColor Red(220, 20, 20), Green(20, 200, 40), Blue(30, 40, 230), Yellow(230, 220, 30);
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetImageFile(0, Solid("image.png", Red));
+    L->SetImageFile(1, Solid("mask.png", Green));
+    L->SetZImageFile(Solid("depth.png", Blue));
+    L->SetShaderMaskCount(1);
+    L->GetShaderMasksPTR(0)->ImageInfos.RGBFileName = Solid("shadermask.png", Yellow);
+    L->SetComment(QStringLiteral("Opening"));
+    L->SetCommentColor(0x00FF00FF);  // magenta, stored as 0x00BBGGRR
+    const std::vector<TMirevoInfoItem> Items = L->InfoItems();
+    ASSERT_EQ(Items.size(), 4u);
+    EXPECT_EQ(Items[0].Label, QStringLiteral("I: "));
+    EXPECT_EQ(Items[1].Label, QStringLiteral("M[1]: "));
+    EXPECT_EQ(Items[2].Label, QStringLiteral("Z: "));
+    EXPECT_EQ(Items[3].Label, QStringLiteral("M[3]: "));
+    Select(L);
+
+    const QImage Picture = T->grab().toImage();
+    const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+    const int Start = T->PositionToPixel(L->PossibleStartZeit(), false);
+    const int End = T->PositionToPixel(L->EndZeit(), false);
+    // Four squares one after the other, each a quarter of the row at most.
+    const int RowHeight = (Row.Bottom - 1) - (Row.Top + 3) - 1;
+    const int Size = std::min((End - Start - 2) / 4, RowHeight);
+    ASSERT_GT(Size, 8);
+    const QColor Expected[] = {Red, Green, Blue, Yellow};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Picture.pixelColor(Start + 2 + k * (Size + 1) + Size / 2, Row.Top + 3 + Size / 2), Expected[k])
+            << "item " << k;
+    // The comment colour over the bar's width above it.
+    EXPECT_EQ(Picture.pixelColor(End - 4, Row.Top - 2), QColor(255, 0, 255));
+    EXPECT_TRUE(Window->grab().toImage().save(zeltest::screenshotPath(QStringLiteral("load_object_info_items"))));
+
+    // A 3D model names its file instead.
+    L->FLayoutType = mrvlt3DModel;
+    L->SetThreeDeeModelFile(QStringLiteral("/models/stage.x"));
+    EXPECT_EQ(L->InfoTypeLabel(), QStringLiteral("3D-Model: /models/stage.x"));
+}
+
+}  // namespace
