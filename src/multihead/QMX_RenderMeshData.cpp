@@ -10,8 +10,7 @@
 
 void SetSoftedgeWarpRootConstants(zelgpu::TGpuGraphicsCommandList& CommandList,
                                   const TQMX_Renderer_ConstantBuffer_SoftedgeWarp& Constants) {
-    static_assert(offsetof(TQMX_Renderer_ConstantBuffer_SoftedgeWarp, sViewport) ==
-                  cSoftedgeWarpRootConstantDWords * 4);
+    static_assert(sizeof(TQMX_Renderer_ConstantBuffer_SoftedgeWarp) == cSoftedgeWarpRootConstantDWords * 4);
     CommandList.SetGraphicsRoot32BitConstants(0, cSoftedgeWarpRootConstantDWords, &Constants, 0);
 }
 
@@ -34,11 +33,13 @@ void TQMX_MeshDataForCommandManager::Initialize() {
     MeshFromBezierScreenNumIndexex = MeshFromBezierScreenIndexbufferSize = 0;
     VertexBufferFromMesh.Prepare();
     IndexBufferFromMesh.Prepare();
+    Vertexbuffer_SourceRect.Prepare();
 }
 
 void TQMX_MeshDataForCommandManager::ReleaseGpuObjects() {
     VertexBufferFromMesh.SetToNil();
     IndexBufferFromMesh.SetToNil();
+    Vertexbuffer_SourceRect.SetToNil();
     RenderTargetStateBlock.reset();
     MeshFromBezierScreen.reset();
     if (DescriptorHeap_CPU_SRV) DescriptorHeap_CPU_SRV->SetToNil();
