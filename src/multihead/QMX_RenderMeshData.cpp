@@ -34,6 +34,7 @@ void TQMX_MeshDataForCommandManager::Initialize() {
     VertexBufferFromMesh.Prepare();
     IndexBufferFromMesh.Prepare();
     Vertexbuffer_SourceRect.Prepare();
+    Editor_Anfasser_Slot.fill(-1);
 }
 
 void TQMX_MeshDataForCommandManager::ReleaseGpuObjects() {
@@ -51,6 +52,7 @@ void TQMX_MeshDataForCommandManager::ReleaseGpuObjects() {
     Editor_RenderTarget_Texture.SetToNil(true);
     Editor_ContentTexture.SetToNil(true);
     for (TQMX_Renderer_Texture& T : Editor_Anfasser) T.SetToNil(true);
+    Editor_Anfasser_Slot.fill(-1);
     Editor_RenderTarget_Surface.SetToNil();
     Editor_ContentSurface.SetToNil();
 }

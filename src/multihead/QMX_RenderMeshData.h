@@ -123,6 +123,9 @@ struct TQMX_MeshDataForCommandManager {
     TQMX_Renderer_Texture Editor_ContentTexture;
     TQMX_Renderer_Surface Editor_ContentSurface;
     std::array<TQMX_Renderer_Texture, cEditorAnfasserTextures> Editor_Anfasser;
+    // The GPU slot of each handle texture (-1 none yet): kept when its load
+    // failed, so retries never use up the range.
+    std::array<int32_t, cEditorAnfasserTextures> Editor_Anfasser_Slot{};
 
     TQMX_MeshDataForCommandManager();
     ~TQMX_MeshDataForCommandManager();

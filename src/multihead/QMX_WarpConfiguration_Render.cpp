@@ -8,6 +8,8 @@
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "services/MultiheadServices.h"
 
+#include <QImage>
+
 #include <vector>
 
 namespace {
@@ -76,6 +78,82 @@ private:
     int FState = swpNotReady;
 };
 
+// The handle bitmaps (program resources) in the order of the mesh's handle
+// textures.
+constexpr const char* cWarpPreviewHandleNames[cEditorAnfasserTextures] = {
+    "BM_ANFASSER_RUND",         "BM_ANFASSER_TOPLEFT",    "BM_ANFASSER_TOPRIGHT",   "BM_ANFASSER_BOTTOMRIGHT",
+    "BM_ANFASSER_BOTTOMLEFT",   "BM_ANFASSER_KREUZ1",     "BM_ANFASSER_KREUZ2",     "BM_ANFASSER_ANCOR_TOP",
+    "BM_ANFASSER_ANCOR_BOTTOM", "BM_ANFASSER_ANCOR_LEFT", "BM_ANFASSER_ANCOR_RIGHT"};
+enum TWarpPreviewHandle {
+    wphRund,
+    wphTopLeft,
+    wphTopRight,
+    wphBottomRight,
+    wphBottomLeft,
+    wphKreuz1,
+    wphKreuz2,
+    wphAncorTop,
+    wphAncorBottom,
+    wphAncorLeft,
+    wphAncorRight
+};
+
+TWarpPreviewHandle warpPreviewCornerHandle(TQMX_WarpPointType Type) {
+    switch (Type) {
+        case wptTopLeft:
+            return wphTopLeft;
+        case wptTopRight:
+            return wphTopRight;
+        case wptBottomRight:
+            return wphBottomRight;
+        case wptBottomLeft:
+            return wphBottomLeft;
+        default:
+            return wphRund;
+    }
+}
+
+// Loads a handle bitmap into the mesh's texture once and gives it a GPU slot
+// (kept when the load failed, so retries take no further slot). S_FALSE when
+// loaded before.
+HRESULT loadWarpPreviewHandle(TQMX_D3D_Renderer_Foundation& F, TQMX_MeshDataForCommandManager& Mesh, int Index,
+                              const QString& Name) {
+    TQMX_Renderer_Texture& T = Mesh.Editor_Anfasser[size_t(Index)];
+    int32_t& Slot = Mesh.Editor_Anfasser_Slot[size_t(Index)];
+    if (T.SRVData.IsSet) return S_FALSE;
+    if (!Mesh.DescriptorHeap_CPU_SRV || !Mesh.DescriptorHeap_GPU_SRV) return E_FAIL;
+    const QString Resource = QString::fromLatin1(cWarpPreviewHandleNames[Index]);
+    const QImage Bitmap = QImage(QStringLiteral(":/multihead/handles/") + Resource + QStringLiteral(".png"))
+                              .convertToFormat(QImage::Format_RGBA8888);
+    HRESULT hr = E_FAIL;
+    if (Bitmap.isNull()) {
+        MultiheadRendererHint(Name + QStringLiteral(": the handle bitmap ") + Resource +
+                              QStringLiteral(" cannot be loaded"));
+    } else {
+        zelgpu::TGpuResourceDesc Desc = zelgpu::TGpuResourceDesc::Tex2D(
+            zelgpu::GPU_FORMAT_R8G8B8A8_UNORM, uint64_t(Bitmap.width()), uint32_t(Bitmap.height()));
+        hr = F.D3D12_CreateOrUpdate_Texture_WaitFor(
+            Name + QLatin1Char('.') + Resource, &T, Desc, zelgpu::TGpuShaderResourceViewDesc{},
+            zelgpu::TGpuHeapType::Default, Mesh.DescriptorHeap_CPU_SRV.get(), nullptr,
+            zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, F.FD3D12_CommandManager_Copy, Bitmap.constBits(),
+            uint64_t(Bitmap.sizeInBytes()), uint64_t(Bitmap.bytesPerLine()));
+    }
+    if (Slot < 0 && Mesh.DescriptorHeap_GPU_SRV_Index < 32) Slot = Mesh.DescriptorHeap_GPU_SRV_Index++;
+    if (Slot >= 0 && T.SRVData.IsSet)
+        Mesh.DescriptorHeap_GPU_SRV->CopyDescriptorHandle(uint32_t(Slot), &T.SRVData.SRVDescriptorHandle12, false);
+    return hr;
+}
+
+// The handle tint as a colour: green under the pointer, light red the
+// selected point's edited handle, white otherwise.
+void warpPreviewTint(TWarpPreviewVertex& V, bool Hover, bool Selected) {
+    const uint32_t ARGB = Hover ? 0xFF00FF00u : Selected ? 0xFFFF8080u : 0xFFFFFFFFu;
+    V.a = float((ARGB >> 24) & 0xFF) / 255.0f;
+    V.r = float((ARGB >> 16) & 0xFF) / 255.0f;
+    V.g = float((ARGB >> 8) & 0xFF) / 255.0f;
+    V.b = float(ARGB & 0xFF) / 255.0f;
+}
+
 }  // namespace
 
 HRESULT TQMX_WarpConfiguration::Render(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
@@ -88,8 +166,7 @@ HRESULT TQMX_WarpConfiguration::Render(TQMX_D3D12_Renderer_CommandManager* CmdMa
     if (!F) return E_FAIL;
     TQMX_MeshDataForCommandManager* Mesh = Prepare_Rendering(CmdManager, HeadID < 0 ? 0 : HeadID, true);
     if (!Mesh || !Mesh->VertexBuffer_Array) return E_FAIL;
-    // The mesh was had: what follows records its own results.
-    HRESULT Result = S_OK;
+    HRESULT Result = E_FAIL;
     bool NotReady = false;
     TQMX_Renderer_ConstantBuffer_SoftedgeWarp& C = Mesh->ConstantbufferRootSig;
     C.iTexLevel_BaseTexture = C.iTexLevel_Infos = C.iTexLevel_FreezeScreen = -1;
@@ -98,11 +175,12 @@ HRESULT TQMX_WarpConfiguration::Render(TQMX_D3D12_Renderer_CommandManager* CmdMa
     Mesh->VertexBuffer_Array->Next_Frame();
     TQMX_Renderer_VertexBufferArrayArray& Ring = *Mesh->VertexBuffer_Array;
     const QString Name = GetName();
+    for (int i = 0; i < cEditorAnfasserTextures; ++i) Result = loadWarpPreviewHandle(*F, *Mesh, i, Name);
     const auto DrawFromMemory = [&](zelgpu::TGpuPrimitiveTopology Topology, const void* Vertices, uint32_t Count,
                                     uint32_t Stride) {
         if (Count == 0) return;
-        DXCheckResult(F->D3D12_DrawInstancedUP(CmdManager, Ring, Topology, Count, Stride, Vertices, CmdManager,
-                                               nullptr, zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false),
+        DXCheckResult(F->D3D12_DrawInstancedUP(CmdManager, Ring, Topology, Count, Stride, Vertices, CmdManager, nullptr,
+                                               zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false),
                       false, false, QString());
     };
     using zelgpu::TGpuPrimitiveTopology;
@@ -118,9 +196,9 @@ HRESULT TQMX_WarpConfiguration::Render(TQMX_D3D12_Renderer_CommandManager* CmdMa
                 warpPreviewVertex(0.5f, -0.5f, 1, 1), warpPreviewVertex(0.5f, 0.5f, 1, 0),
                 warpPreviewVertex(-0.5f, 0.5f, 0, 0)};
             hr = F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-                Name + QStringLiteral(".Vertexbuffer_SourceRect"), &Mesh->Vertexbuffer_SourceRect, int32_t(sizeof Outline),
-                int32_t(sizeof(TWarpPreviewVertex)), Outline, zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER,
-                nullptr, false, nullptr, false, 0, true);
+                Name + QStringLiteral(".Vertexbuffer_SourceRect"), &Mesh->Vertexbuffer_SourceRect,
+                int32_t(sizeof Outline), int32_t(sizeof(TWarpPreviewVertex)), Outline,
+                zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false, 0, true);
         }
         if (Mesh->Vertexbuffer_SourceRect.IsNil()) return hr;
         zelgpu::TGpuGraphicsCommandList* list = CmdManager->CommandList();
@@ -233,6 +311,94 @@ HRESULT TQMX_WarpConfiguration::Render(TQMX_D3D12_Renderer_CommandManager* CmdMa
             Pass.UploadConstants();
             DrawFromMemory(TGpuPrimitiveTopology::LineList, Lines.data(), uint32_t(Lines.size()),
                            uint32_t(sizeof(TWarpPreviewVertex)));
+        }
+    }
+
+    // Handles: one bitmap per grab point, centred on its projected position,
+    // 16 x 16 pixels (control vectors and the texture destination 12 x 12).
+    {
+        TWarpPreviewPass Pass(R, CmdManager, *Mesh,
+                              {false, TGpuPrimitiveTopologyType::Triangle, TQMX_SoftedgeWarpBlend::Additive}, NotReady);
+        if (Pass.Begun() && Mesh->DescriptorHeap_GPU_SRV) {
+            C.bMode2D = -1;
+            C.iTexLevel_BaseTexture = 0;
+            setWarpPreviewColor(C, 1, 1, 1, 1);
+            Pass.UploadConstants();
+            const TD3DXMATRIX W = MeshMatrixProduct(MeshMatrixProduct(Mesh->matWorld, Mesh->matView), Mesh->matProj);
+            const zelgpu::TGpuViewport& VP = Mesh->ViewPort;
+            TQMX_D3D12_Renderer_CommandList* list = CmdManager->Renderer_CommandList();
+            const auto DrawHandle = [&](const TD3DXVECTOR3& P, TWarpPreviewHandle Bitmap, bool Hover, bool Selected,
+                                        float Scale) {
+                const int32_t Slot = Mesh->Editor_Anfasser_Slot[size_t(Bitmap)];
+                if (Slot < 0) return;
+                float p[4];
+                for (int j = 0; j < 4; ++j) p[j] = P.x * W.m[0][j] + P.y * W.m[1][j] + P.z * W.m[2][j] + W.m[3][j];
+                if (p[3] == 0) return;
+                const float x = p[0] / p[3] * VP.Width / 2 + VP.TopLeftX + VP.Width / 2;
+                const float y = -p[1] / p[3] * VP.Height / 2 + VP.TopLeftY + VP.Height / 2;
+                const float h = Scale * 16 / 2;
+                TWarpPreviewVertex Quad[4] = {
+                    warpPreviewVertex(x - h, y - h, 0, 0), warpPreviewVertex(x + h, y - h, 1, 0),
+                    warpPreviewVertex(x - h, y + h, 0, 1), warpPreviewVertex(x + h, y + h, 1, 1)};
+                for (TWarpPreviewVertex& V : Quad) warpPreviewTint(V, Hover, Selected);
+                list->CommandList->SetGraphicsRootDescriptorTable(
+                    1, Mesh->DescriptorHeap_GPU_SRV->DescriptorHandleGPU(Slot));
+                DrawFromMemory(TGpuPrimitiveTopology::TriangleStrip, Quad, 4, uint32_t(sizeof(TWarpPreviewVertex)));
+            };
+            TQMX_WarpBezierScreen& S = *FWarpBezierScreen;
+            const auto Edited = [this](const void* Point, TQMX_WarpPointSelectionType Type) {
+                return Point == FSelected_WarpPoint && FEdited_WarpPointType == Type;
+            };
+            if (!Editor_InTexMode) {
+                TQMX_WarpBezierPoint* P = &S.TopLine;
+                do {
+                    DrawHandle(P->DestPosition, warpPreviewCornerHandle(P->PointType), P->MouseOver[wptPosition],
+                               Edited(P, wptPosition), 1);
+                    DrawHandle(P->MouseControlVectorPrev, wphRund, P->MouseOver[wptCVPrev], Edited(P, wptCVPrev),
+                               0.75f);
+                    DrawHandle(P->MouseControlVectorNext, wphRund, P->MouseOver[wptCVNext], Edited(P, wptCVNext),
+                               0.75f);
+                    P = P->NextPoint;
+                } while (P && P != &S.TopLine);
+                for (TQMX_WarpBezierPoint* A = S.AdditionalPoints; A; A = A->NextPoint) {
+                    DrawHandle(A->MouseControlVectorSource, wphKreuz2, A->MouseOver[wptPosition],
+                               Edited(A, wptPosition), 1);
+                    DrawHandle(A->MouseControlVectorDest, wphKreuz1, A->MouseOver[wptDestPosition],
+                               Edited(A, wptDestPosition), 1);
+                    if (A != FSelected_WarpPoint) continue;
+                    DrawHandle(A->MouseControlVectorLeftAncor, wphAncorLeft, A->MouseOver[wptLeftAncor],
+                               Edited(A, wptLeftAncor), 1);
+                    DrawHandle(A->MouseControlVectorRightAncor, wphAncorRight, A->MouseOver[wptRightAncor],
+                               Edited(A, wptRightAncor), 1);
+                    DrawHandle(A->MouseControlVectorTopAncor, wphAncorTop, A->MouseOver[wptTopAncor],
+                               Edited(A, wptTopAncor), 1);
+                    DrawHandle(A->MouseControlVectorBottomAncor, wphAncorBottom, A->MouseOver[wptBottomAncor],
+                               Edited(A, wptBottomAncor), 1);
+                }
+            } else {
+                const TQMX_WarpBezierTexPoint* SelectedTex = GetSelected_WarpTexPoint();
+                TQMX_WarpBezierTexPoint* T = &S.TexTopLeft;
+                do {
+                    static const std::array<bool, 8> NoHover{};
+                    const std::array<bool, 8>& Over = T->AssignedWarpPoint ? T->AssignedWarpPoint->MouseOver : NoHover;
+                    const bool IsSelected = T == SelectedTex;
+                    const TWarpPreviewHandle Corner = warpPreviewCornerHandle(
+                        T->AssignedWarpPoint ? T->AssignedWarpPoint->PointType : wptPointInLine);
+                    DrawHandle(T->PaintVectorSource, Corner, Over[wptPosition],
+                               IsSelected && FEdited_WarpPointType == wptPosition, 1);
+                    DrawHandle(T->MouseControlVectorDest, Corner, Over[wptDestPosition],
+                               IsSelected && FEdited_WarpPointType == wptDestPosition, 0.75f);
+                    DrawHandle(T->MouseControlVectorPrev, wphRund, Over[wptCVPrev],
+                               IsSelected && FEdited_WarpPointType == wptCVPrev, 0.75f);
+                    DrawHandle(T->MouseControlVectorNext, wphRund, Over[wptCVNext],
+                               IsSelected && FEdited_WarpPointType == wptCVNext, 0.75f);
+                    T = T->NextPoint;
+                } while (T && T != &S.TexTopLeft);
+            }
+            C.bMode2D = 0;
+            C.iTexLevel_BaseTexture = -1;
+            // The handles report no result of their own.
+            Result = E_FAIL;
         }
     }
 

@@ -123,6 +123,24 @@ TEST_F(WarpPreviewRenderTest, TheGridAndTheSourceRectangleAreDrawnIntoTheEditors
     }
     EXPECT_TRUE(border) << "no grey-and-green left border near x = 6";
 
+    // The top-left corner's handle: tinted green under the pointer (the
+    // handle bitmaps are the program's resources).
+    const auto greenOverRed = [&](const QImage& Image) {
+        long sum = 0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 14; ++x) sum += qGreen(Image.pixel(x, y)) - qRed(Image.pixel(x, y));
+        return sum;
+    };
+    const long plain = greenOverRed(screen);
+    Warp->GetTopLine()->MouseOver[wptPosition] = true;
+    EXPECT_EQ(RenderFrames(chain), E_FAIL);
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        screen = window.Screen();
+        return !screen.isNull() && greenOverRed(screen) > plain + 2000;
+    })) << "the hovered corner handle is not drawn green";
+    screen.save(zeltest::screenshotPath(QStringLiteral("WarpPreviewRender_HoveredCorner")));
+    Warp->GetTopLine()->MouseOver[wptPosition] = false;
+
     // Without a grid colour only the outlines and control vectors remain.
     Warp->Editor_GridMaterial = {0, 0, 0, 1};
     EXPECT_EQ(RenderFrames(chain), E_FAIL);
