@@ -402,6 +402,9 @@ HRESULT TQMX_WarpConfiguration::Render(TQMX_D3D12_Renderer_CommandManager* CmdMa
         }
     }
 
-    if (NotReady && !Failed(Result)) Result = S_FALSE;
+    // A pass skipped for a technique not ready yet left the preview
+    // incomplete: the editor paints again, whatever the other steps answered
+    // (the handles always answer a failure, which would otherwise hide it).
+    if (NotReady) Result = S_FALSE;
     return Result;
 }
