@@ -167,6 +167,12 @@ bool TQMX_WarpEditor_Preview::RenderFrame() {
     return true;
 }
 
+// The renderer's window covers the preview at any size.
+void TQMX_WarpEditor_Preview::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    if (FRenderSurface) FRenderSurface->setGeometry(rect());
+}
+
 void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
     if (RenderFrame()) return;
     QPainter P(this);
