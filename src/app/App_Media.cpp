@@ -11,6 +11,7 @@
 #include "platform/media/PlatformMedia.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_ExtraWindowedSwapChain.h"
 #include "services/MediaSourcesServices.h"
 #include "services/MultiheadServices.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -18,7 +19,10 @@
 #include "video/QMX_VideoEngineLog.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QUuid>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -174,6 +178,54 @@ void InstallMultiheadServices() {
         Objects.GPU_CBV_SRV_UAV_Master = renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get();
         Objects.TextureViews = renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV;
         Objects.NullSRV_Tex2D = renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+    };
+    // The warp and mask editors' previews: the renderer's soft-edge/warp
+    // techniques per pass, and a frame on an extra windowed swap chain of the
+    // program's renderer on the editor's preview window.
+    multihead.BeginSoftedgeWarpPass = [](void* Renderer, TQMX_D3D12_Renderer_CommandManager* CmdManager,
+                                         const TQMX_SoftedgeWarpPass& Pass) {
+        TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+        if (!renderer || Renderer != static_cast<void*>(renderer)) return int(swpNotReady);
+        return renderer->SoftedgeWarpPass_Begin(CmdManager, Pass);
+    };
+    multihead.EndSoftedgeWarpPass = [](void* Renderer, const TQMX_SoftedgeWarpPass& Pass) {
+        TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+        if (renderer && Renderer == static_cast<void*>(renderer)) renderer->SoftedgeWarpPass_End(Pass);
+    };
+    multihead.PaintEditorPreview = [](QWidget* Window, std::shared_ptr<void>& State,
+                                      const std::function<void(TQMX_D3D12_Renderer_CommandManager*)>& Draw) {
+        TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!renderer || !x11 || !Window) return int32_t(E_FAIL);
+        // The swap chain belongs to the renderer it was made with.
+        struct TEditorPreviewChain {
+            TQMX_D3D_Renderer* Renderer = nullptr;
+            std::unique_ptr<TQMX_ExtraWindowedSwapChain> Chain;
+        };
+        auto* held = static_cast<TEditorPreviewChain*>(State.get());
+        if (!held || held->Renderer != renderer) {
+            auto made = std::make_shared<TEditorPreviewChain>();
+            made->Renderer = renderer;
+            QPointer<QWidget> window(Window);
+            made->Chain = std::make_unique<TQMX_ExtraWindowedSwapChain>(
+                renderer, TQMX_ExtraRenderWindow{
+                              [window, x11] {
+                                  if (!window || !window->isVisible()) return zelgpu::TGpuXcbWindow{};
+                                  return zelgpu::TGpuXcbWindow{x11->connection(), uint32_t(window->winId())};
+                              },
+                              [window] { return window ? window->size() * window->devicePixelRatio() : QSize(); }});
+            held = made.get();
+            State = made;
+        }
+        TQMX_ExtraWindowedSwapChain& chain = *held->Chain;
+        const HRESULT prepared = chain.Prepare(false);
+        if (Failed(prepared)) return int32_t(prepared);
+        // The editor's opaque background.
+        const float background[4] = {0, 0, 0, 1};
+        chain.CommandManager()->CommandList()->ClearRenderTargetView(chain.CurrentBackbuffer()->RTVDescriptorHandle12,
+                                                                     background, 0, nullptr);
+        Draw(chain.CommandManager());
+        return int32_t(chain.Present());
     };
     SetMultiheadServices(multihead);
 }

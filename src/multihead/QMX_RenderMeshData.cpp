@@ -10,8 +10,7 @@
 
 void SetSoftedgeWarpRootConstants(zelgpu::TGpuGraphicsCommandList& CommandList,
                                   const TQMX_Renderer_ConstantBuffer_SoftedgeWarp& Constants) {
-    static_assert(offsetof(TQMX_Renderer_ConstantBuffer_SoftedgeWarp, sViewport) ==
-                  cSoftedgeWarpRootConstantDWords * 4);
+    static_assert(sizeof(TQMX_Renderer_ConstantBuffer_SoftedgeWarp) == cSoftedgeWarpRootConstantDWords * 4);
     CommandList.SetGraphicsRoot32BitConstants(0, cSoftedgeWarpRootConstantDWords, &Constants, 0);
 }
 
@@ -34,11 +33,14 @@ void TQMX_MeshDataForCommandManager::Initialize() {
     MeshFromBezierScreenNumIndexex = MeshFromBezierScreenIndexbufferSize = 0;
     VertexBufferFromMesh.Prepare();
     IndexBufferFromMesh.Prepare();
+    Vertexbuffer_SourceRect.Prepare();
+    Editor_Anfasser_Slot.fill(-1);
 }
 
 void TQMX_MeshDataForCommandManager::ReleaseGpuObjects() {
     VertexBufferFromMesh.SetToNil();
     IndexBufferFromMesh.SetToNil();
+    Vertexbuffer_SourceRect.SetToNil();
     RenderTargetStateBlock.reset();
     MeshFromBezierScreen.reset();
     if (DescriptorHeap_CPU_SRV) DescriptorHeap_CPU_SRV->SetToNil();
@@ -50,6 +52,7 @@ void TQMX_MeshDataForCommandManager::ReleaseGpuObjects() {
     Editor_RenderTarget_Texture.SetToNil(true);
     Editor_ContentTexture.SetToNil(true);
     for (TQMX_Renderer_Texture& T : Editor_Anfasser) T.SetToNil(true);
+    Editor_Anfasser_Slot.fill(-1);
     Editor_RenderTarget_Surface.SetToNil();
     Editor_ContentSurface.SetToNil();
 }

@@ -34,13 +34,40 @@ struct TQMX_Renderer_ConstantBuffer_SoftedgeWarp {
 };
 static_assert(sizeof(TQMX_Renderer_ConstantBuffer_SoftedgeWarp) == 152);
 
-// Root constants end at 128 bytes on this GPU layer: the constants up to and
-// including cColor are pushed, the viewport record behind them is not (the
-// passes read the viewport set on the command list). The one place that binds
-// them, so a layer with larger root constants changes only this.
-constexpr uint32_t cSoftedgeWarpRootConstantDWords = 32;
+// All 38 values go to root parameter 0: the root signature of the
+// soft-edge/warp techniques holds them in a uniform buffer on every device
+// (the shaders declare them as a cbuffer at b0). The one place that binds
+// them.
+constexpr uint32_t cSoftedgeWarpRootConstantDWords = 38;
 void SetSoftedgeWarpRootConstants(zelgpu::TGpuGraphicsCommandList& CommandList,
                                   const TQMX_Renderer_ConstantBuffer_SoftedgeWarp& Constants);
+
+// One pass of an editor preview drawn with the renderer's soft-edge/warp
+// techniques: which technique (the warp technique for the mesh's warp
+// vertices, the simple one for 52-byte overlay vertices), the topology type
+// and the blending. Solid fill, no depth test, no multisampling.
+enum class TQMX_SoftedgeWarpBlend { Off, Over, OverDestAlpha, Additive };
+struct TQMX_SoftedgeWarpPass {
+    bool WarpVertex = false;
+    zelgpu::TGpuPrimitiveTopologyType Topology = zelgpu::TGpuPrimitiveTopologyType::Line;
+    TQMX_SoftedgeWarpBlend Blend = TQMX_SoftedgeWarpBlend::Additive;
+};
+// What beginning such a pass answers.
+enum TQMX_SoftedgeWarpPassBegun : int {
+    swpNotReady = 0,      // the technique cannot be used yet: paint again
+    swpBegun = 1,         // in use and activated: the pass draws, then ends
+    swpNotActivated = -1  // its pass could not be activated: skipped
+};
+
+// An overlay vertex of the previews (52 bytes): position, colour, texture
+// coordinate and four unused values.
+struct TQMX_SoftedgeWarp_SimpleVertex {
+    float x = 0, y = 0, z = 0;
+    float r = 0, g = 0, b = 0, a = 0;
+    float u = 0, v = 0;
+    float Unused[4] = {};
+};
+static_assert(sizeof(TQMX_SoftedgeWarp_SimpleVertex) == 52);
 
 // One vertex of a warp grid: position, base texture coordinate, the four
 // soft-edge coordinate pairs (left, right, top, bottom) and a copy of the
@@ -88,11 +115,17 @@ struct TQMX_MeshDataForCommandManager {
     TQMX_Renderer_IndexBuffer IndexBufferFromMesh;
     std::vector<uint32_t> IndexBufferFromMeshList;
     std::unique_ptr<TQMX_Renderer_VertexBufferArrayArray> VertexBuffer_Array;
+    // The closed outline of the unit square (five overlay vertices) of the
+    // editor preview.
+    TQMX_Renderer_VertexBuffer Vertexbuffer_SourceRect;
     TQMX_Renderer_Texture Editor_RenderTarget_Texture;
     TQMX_Renderer_Surface Editor_RenderTarget_Surface;
     TQMX_Renderer_Texture Editor_ContentTexture;
     TQMX_Renderer_Surface Editor_ContentSurface;
     std::array<TQMX_Renderer_Texture, cEditorAnfasserTextures> Editor_Anfasser;
+    // The GPU slot of each handle texture (-1 none yet): kept when its load
+    // failed, so retries never use up the range.
+    std::array<int32_t, cEditorAnfasserTextures> Editor_Anfasser_Slot{};
 
     TQMX_MeshDataForCommandManager();
     ~TQMX_MeshDataForCommandManager();

@@ -143,6 +143,16 @@ public:
                                                       bool FullStateRender);
     // Releases the mesh of a context, or every mesh with no command manager.
     void ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender);
+    // Draws the editor preview (FullStateRender) on the target bound on the
+    // command manager's list with the renderer's soft-edge/warp techniques
+    // (QMX_WarpConfiguration_Render.cpp): the unit source rectangle through
+    // the warp view and the editor view, the grid, the control-vector lines
+    // and the handles.
+    // E_FAIL when nothing could be drawn (no command manager, no mesh, no
+    // renderer or its passes not connected); S_FALSE when a technique was not
+    // ready yet (the editor paints again); otherwise the last step's result
+    // (E_FAIL after the handles, which report no result of their own).
+    HRESULT Render(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender);
     int RenderMeshCount();
     // The mesh of a context key (case-insensitive), nil when none.
     TQMX_MeshDataForCommandManager* RenderMesh(const QString& Key);

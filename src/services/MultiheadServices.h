@@ -2,7 +2,9 @@
 // What the multi-head projection (the renderer's preset manager) answers to
 // the layers below it.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "foundation/ZEL_Services.h"
 
@@ -10,6 +12,9 @@ class TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
 class TQMX_WarpConfiguration_Manager;
 class TQMX_SoftedgeMaskConfiguration_Manager;
 struct TMultiheadRendererObjects;
+struct TQMX_SoftedgeWarpPass;
+class TQMX_D3D12_Renderer_CommandManager;
+class QWidget;
 
 // Provider: 12 multi-head projection
 struct TMultiheadServices {
@@ -26,6 +31,27 @@ struct TMultiheadServices {
     // the null view (unset: none, so no mesh buffer and no mask texture is
     // made; the CPU side of a mesh still is).
     std::function<void(void* Renderer, TMultiheadRendererObjects& Objects)> RendererMeshObjects;
+    // The renderer's soft-edge/warp techniques for one pass of an editor
+    // preview on the command manager's list (Renderer: a manager's assigned
+    // renderer): Begin takes the technique with the pass's states for the
+    // list's bound target and activates its pass, answering 1 (begun: the
+    // pass draws, then calls End), 0 (not ready yet) or -1 (not activated);
+    // End gives the technique back. Unset: the previews' Render answers
+    // E_FAIL and draws nothing.
+    std::function<int(void* Renderer, TQMX_D3D12_Renderer_CommandManager* CmdManager,
+                      const TQMX_SoftedgeWarpPass& Pass)>
+        BeginSoftedgeWarpPass;
+    std::function<void(void* Renderer, const TQMX_SoftedgeWarpPass& Pass)> EndSoftedgeWarpPass;
+    // One frame of an editor preview on the renderer's extra windowed swap
+    // chain on Window (a native window; State keeps the swap chain between
+    // frames and frees it when reset): opens the frame, calls Draw with the
+    // swap chain's command manager and presents. Answers 0 (S_OK) when the
+    // frame was shown, else a failure and Draw is not called (no renderer,
+    // no X window, the rendering lock not had). Unset: -1 (E_FAIL), so the
+    // editor draws its own preview.
+    std::function<int32_t(QWidget* Window, std::shared_ptr<void>& State,
+                          const std::function<void(TQMX_D3D12_Renderer_CommandManager* CmdManager)>& Draw)>
+        PaintEditorPreview;
 };
 
 inline void SetMultiheadServices(const TMultiheadServices& Services) {

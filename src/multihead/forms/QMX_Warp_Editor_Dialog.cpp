@@ -8,6 +8,7 @@
 #include "foundation/forms/QMX_Components.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "multihead/forms/MultiheadEditor_Controls.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/WindowLayerServices.h"
 
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -93,6 +95,30 @@ const QString& warpEditorCornerBitmap(TQMX_WarpPointType Type) {
 
 // ---- preview ----------------------------------------------------------------
 
+namespace {
+
+// The native child window the renderer's swap chain presents into: Qt paints
+// nothing of it, and the mouse reaches the preview beneath.
+class TWarpEditorRenderSurface : public QWidget {
+public:
+    explicit TWarpEditorRenderSurface(QWidget* Parent) : QWidget(Parent) {
+        setObjectName(QStringLiteral("PaintBox_Warp_Renderer"));
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_PaintOnScreen);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+    std::function<void()> OnPaint;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (OnPaint) OnPaint();
+    }
+};
+
+}  // namespace
+
 TQMX_WarpEditor_Preview::TQMX_WarpEditor_Preview(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("PaintBox_Warp"));
     setMouseTracking(true);
@@ -100,7 +126,55 @@ TQMX_WarpEditor_Preview::TQMX_WarpEditor_Preview(QWidget* Parent) : QWidget(Pare
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+// The swap chain goes before the window it presents into.
+TQMX_WarpEditor_Preview::~TQMX_WarpEditor_Preview() { FRenderState.reset(); }
+
+void TQMX_WarpEditor_Preview::RequestPaint() {
+    update();
+    if (FRenderSurface && FRenderSurface->isVisible()) FRenderSurface->update();
+}
+
+bool TQMX_WarpEditor_Preview::RenderFrame() {
+    const auto& Paint = MultiheadServices().PaintEditorPreview;
+    if (!FRendererRoute || !FWarp || !Paint || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    if (!FRenderSurface) {
+        auto* Surface = new TWarpEditorRenderSurface(this);
+        Surface->OnPaint = [this] {
+            if (!RenderFrame()) update();
+        };
+        FRenderSurface = Surface;
+    }
+    FRenderSurface->setGeometry(rect());
+    if (!FRenderSurface->isVisible()) FRenderSurface->show();
+    HRESULT Drawn = E_FAIL;
+    TQMX_WarpConfiguration* W = FWarp;
+    const int Head = HeadID;
+    const int32_t Shown = Paint(FRenderSurface, FRenderState, [W, Head, &Drawn](TQMX_D3D12_Renderer_CommandManager* M) {
+        Drawn = W->Render(M, Head, true);
+    });
+    if (Failed(Shown)) {
+        // No frame: this editor draws its own preview from now on.
+        FRendererRoute = false;
+        FRendererDrawn = false;
+        FRenderSurface->hide();
+        FRenderState.reset();
+        MultiheadRendererHint(QStringLiteral("Warp editor: the renderer's preview is not available, drawing its own"));
+        return false;
+    }
+    FRendererDrawn = true;
+    // A technique still compiling: paint again soon.
+    if (Drawn == S_FALSE) QTimer::singleShot(20, FRenderSurface, [S = FRenderSurface] { S->update(); });
+    return true;
+}
+
+// The renderer's window covers the preview at any size.
+void TQMX_WarpEditor_Preview::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    if (FRenderSurface) FRenderSurface->setGeometry(rect());
+}
+
 void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
+    if (RenderFrame()) return;
     QPainter P(this);
     P.fillRect(rect(), QColor(24, 24, 32));
     TQMX_WarpConfiguration* W = FWarp;
@@ -231,7 +305,7 @@ void TQMX_WarpEditor_Preview::Forward(QMouseEvent* Event, uint32_t Msg) {
     M.Shift = (Event->modifiers() & Qt::ShiftModifier) != 0;
     M.Control = (Event->modifiers() & Qt::ControlModifier) != 0;
     if (FWarp->ProccessMouseEditing(M)) {
-        update();
+        RequestPaint();
         if (OnChanged) OnChanged();
     }
 }
@@ -666,7 +740,7 @@ void TFrame_QMX_WarpEditor::SetAssignedWarpConfiguration(TQMX_WarpConfiguration*
     Paint();
 }
 
-void TFrame_QMX_WarpEditor::Paint() { PaintBox_Warp->update(); }
+void TFrame_QMX_WarpEditor::Paint() { PaintBox_Warp->RequestPaint(); }
 
 void TFrame_QMX_WarpEditor::Fill() {
     TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
@@ -1025,6 +1099,7 @@ bool TQMX_WarpEditorDialog::Execute(TQMX_WarpConfiguration* Warp, QString& WarpN
         Form.setWindowTitle(WarpEditorCaption(Editor_Mode));
         Warp->Editor_Mode = Editor_Mode;
         Form.Frame->AssignedHeadID = HeadID;
+        Form.Frame->PaintBox_Warp->HeadID = HeadID < 0 ? 0 : HeadID;
         Form.Frame->SetAssignedWarpConfiguration(Warp);
         const int Result = Form.ShowModal();
         mBoundsRect = Form.geometry();

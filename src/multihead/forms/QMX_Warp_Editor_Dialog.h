@@ -41,7 +41,16 @@ struct TQMX_SingleAdapterPresentationConfiguration;
 class TQMX_WarpEditor_Preview : public QWidget {
 public:
     explicit TQMX_WarpEditor_Preview(QWidget* Parent = nullptr);
+    ~TQMX_WarpEditor_Preview() override;
     void SetWarp(TQMX_WarpConfiguration* Warp) { FWarp = Warp; }
+    // The head the preview draws for (the warp's soft-edge coordinates).
+    int HeadID = 0;
+    // Paints again: the renderer's frame where it draws the preview, else
+    // the widget's own.
+    void RequestPaint();
+    // Whether the last frame came from the renderer (its extra windowed
+    // swap chain on a native child window); else QPainter draws.
+    bool RendererDrawn() const { return FRendererDrawn; }
     // Called after the configuration reported a change (points, selection,
     // hover or view).
     std::function<void()> OnChanged;
@@ -54,6 +63,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
@@ -61,7 +71,15 @@ protected:
 
 private:
     void Forward(QMouseEvent* Event, uint32_t Msg);
+    // One frame through the renderer; false when none could be shown.
+    bool RenderFrame();
     TQMX_WarpConfiguration* FWarp = nullptr;
+    // The native window the renderer draws into, the swap chain kept for it,
+    // and whether the renderer route is still tried.
+    QWidget* FRenderSurface = nullptr;
+    std::shared_ptr<void> FRenderState;
+    bool FRendererRoute = true;
+    bool FRendererDrawn = false;
     bool FBusy = false;
     QPointF FLastPos{-1, -1};
 };

@@ -516,6 +516,11 @@ struct TGpuRootSignatureDesc {
     uint32_t MaxUnboundedDescriptors = GPU_MAX_UNBOUNDED_DESCRIPTORS;
 };
 constexpr uint32_t GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT = 0x1;
+// This layer's own flag (no Direct3D counterpart): the root constants are
+// always held in uniform buffers (each a cbuffer at its register), never
+// pushed, so one shader declaration fits every device whatever its
+// push-constant room.
+constexpr uint32_t GPU_ROOT_SIGNATURE_FLAG_ZEL_CONSTANTS_IN_UNIFORM_BUFFERS = 0x80000000u;
 
 class TGpuRootSignature : public TGpuObject {
 public:

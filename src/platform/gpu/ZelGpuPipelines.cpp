@@ -347,8 +347,11 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
         }
         im.Params.push_back(out);
     }
-    // Root constants are pushed when all fit the device's push constants.
-    im.ConstantsInBuffer = im.ConstantBytes > limits.maxPushConstantsSize;
+    // Root constants are pushed when all fit the device's push constants
+    // (and the signature does not ask for uniform buffers).
+    im.ConstantsInBuffer =
+        im.ConstantBytes > limits.maxPushConstantsSize ||
+        (im.ConstantBytes > 0 && (Desc.Flags & GPU_ROOT_SIGNATURE_FLAG_ZEL_CONSTANTS_IN_UNIFORM_BUFFERS));
     im.PushBytes = im.ConstantsInBuffer ? 0 : im.ConstantBytes;
 
     // What the layout holds besides the unbounded ranges, per class.

@@ -49,6 +49,7 @@ class TQMX_SoftedgeMaskConfiguration_Manager;
 class TZEL_Renderer_DLSS_Manager;
 class TZEL_OpenVR_Manager;
 struct TQMX_ComposeObjects;
+struct TQMX_SoftedgeWarpPass;
 class TQMX_TransferBitmap;
 class TQMX_Renderer_3DModel;
 
@@ -845,6 +846,11 @@ public:
     TBaseShaderUser FD3D12_ShaderTechnique_2D;
     TBaseShaderUser FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
     TBaseShaderUser FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex;
+    // One pass of an editor preview with the soft-edge/warp techniques on the
+    // command manager's bound target (QMX_D3D_Renderer_SoftedgeWarpPasses.cpp):
+    // a TQMX_SoftedgeWarpPassBegun value; End follows a begun pass only.
+    int SoftedgeWarpPass_Begin(TQMX_D3D12_Renderer_CommandManager* CmdManager, const TQMX_SoftedgeWarpPass& Pass);
+    void SoftedgeWarpPass_End(const TQMX_SoftedgeWarpPass& Pass);
     TBaseShaderUser FD3D12_ShaderTechnique_BTColorManagement;
     TBaseShaderUser FD3D12_ShaderTechnique_VideoSourceRenderer;
     TBaseShaderUser FD3D12_ShaderTechnique_ObjectDraw_Default;

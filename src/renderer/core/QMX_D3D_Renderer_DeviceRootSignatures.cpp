@@ -113,7 +113,8 @@ HRESULT TQMX_D3D_Renderer::D3D12_RootSignatures_Create() {
     const TGpuShaderVisibility pixel = TGpuShaderVisibility::Pixel;
 
     create("FD3D12_RootSignature_SoftedgeWarp", FD3D12_RootSignature_SoftedgeWarp, {range(Srv, unbounded, 0, 0)},
-           {rsConstants(38, 0), rsTable(1)}, {anisoClamp, anisoBorder}, cRootFlagsIA_NoHDG, true);
+           {rsConstants(38, 0), rsTable(1)}, {anisoClamp, anisoBorder},
+           cRootFlagsIA_NoHDG | GPU_ROOT_SIGNATURE_FLAG_ZEL_CONSTANTS_IN_UNIFORM_BUFFERS, true);
     create("FD3D12_RootSignature_2D", FD3D12_RootSignature_2D, {}, {rsConstants(14, 0)}, {}, cRootFlagsIA_NoHDG, true);
     create("FD3D12_RootSignature_Compute_MSAADepthResolve", FD3D12_RootSignature_Compute_MSAADepthResolve_Own,
            {range(Srv, 1, 0, 0), range(Uav, 1, 0, 0)}, {rsTable(2)}, {}, cRootFlagsCS, true);

@@ -18,7 +18,28 @@ float4 PS_Quad_Blur(TPixel2D In) : SV_Target {
 // --- viewport outlines: the vertex colour scaled by cColor
 float4 PS_2D_ViewportRect(TPixel2D In) : SV_Target { return In.Color * Basics.cColor; }
 
-// --- warp and soft-edge meshes
+// --- warp and soft-edge meshes and the editors' previews. Their root
+// signature holds its 38 constants in a uniform buffer at b0 on every
+// device, and its table's textures from t0 (the mesh's 32 slots).
+struct TSoftedgeWarp {
+    int iTexLevel_BaseTexture;  // slot of the table, -1 none
+    int iTexLevel_Infos;
+    int iTexLevel_FreezeScreen;
+    int bMode2D;  // 0 false, -1 true: positions in pixels of sViewport
+    float fFreezeScreenFactor;
+    float fBlackScreenFactor;
+    float fDummy3;
+    float fDummy4;
+    int4 iTexLevels_SE;  // left, right, top, bottom
+    row_major float4x4 mWorldViewProj;
+    float4 cColor;
+    float4 sViewportRect;  // TopLeftX, TopLeftY, Width, Height
+    float2 sViewportDepth;
+};
+cbuffer SoftedgeWarpConstants : register(b0) { TSoftedgeWarp SoftedgeWarp; }
+Texture2D SoftedgeWarpTextures[32] : register(t0);
+SamplerState AnisoClamp : register(s0);
+
 struct TWarpVertex {
     float3 Pos : POSITION;
     float2 Tex0 : TEXCOORD0;
@@ -30,15 +51,32 @@ struct TWarpVertex {
 };
 TPixel2D VS_WarpVertex(TWarpVertex In) {
     TPixel2D Out;
-    Out.Pos = float4(In.Pos, 1.0);
+    Out.Pos = mul(float4(In.Pos, 1.0), SoftedgeWarp.mWorldViewProj);
     Out.Color = float4(1, 1, 1, 1);
     Out.Tex = In.Tex0;
     return Out;
 }
-Texture2D WarpSource : register(t0);
-SamplerState AnisoClamp : register(s0);
-float4 PS_WarpVertex(TPixel2D In) : SV_Target { return WarpSource.Sample(AnisoClamp, In.Tex) * Basics.cColor; }
-float4 PS_SimpleVertex(TPixel2D In) : SV_Target { return In.Color * Basics.cColor; }
+TPixel2D VS_SimpleVertex(TVertex2D In) {
+    TPixel2D Out;
+    if (SoftedgeWarp.bMode2D != 0) {
+        const float4 v = SoftedgeWarp.sViewportRect;
+        Out.Pos = float4((In.Pos.x - v.x) / v.z * 2.0 - 1.0, 1.0 - (In.Pos.y - v.y) / v.w * 2.0, In.Pos.z, 1.0);
+    } else {
+        Out.Pos = mul(float4(In.Pos, 1.0), SoftedgeWarp.mWorldViewProj);
+    }
+    Out.Color = In.Color;
+    Out.Tex = In.Tex0;
+    return Out;
+}
+float4 SoftedgeWarpBaseTexture(float2 Tex) {
+    const int slot = SoftedgeWarp.iTexLevel_BaseTexture;
+    if (slot < 0 || slot >= 32) return float4(1, 1, 1, 1);
+    return SoftedgeWarpTextures[slot].Sample(AnisoClamp, Tex);
+}
+float4 PS_WarpVertex(TPixel2D In) : SV_Target { return SoftedgeWarpBaseTexture(In.Tex) * SoftedgeWarp.cColor; }
+float4 PS_SimpleVertex(TPixel2D In) : SV_Target {
+    return In.Color * SoftedgeWarpBaseTexture(In.Tex) * SoftedgeWarp.cColor;
+}
 
 // --- colour management: the pixel's colour times cColor, clamped
 float4 PS_Colormanagement(TPixel2D In) : SV_Target { return saturate(In.Color * Basics.cColor); }

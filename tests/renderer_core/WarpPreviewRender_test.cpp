@@ -1,0 +1,163 @@
+// The warp editor's preview drawn by the renderer's soft-edge/warp techniques
+// into the extra windowed swap chain on a window of a virtual X server (the
+// validation layer on, any message fails): the source rectangle, the grid in
+// the grid colour and empty cells read back from the window; without the
+// renderer's passes connected Render answers E_FAIL and draws nothing.
+
+#include "RendererGpuFixture.h"
+#include "support/TestEvents.h"
+
+#include "multihead/QMX_WarpConfiguration.h"
+#include "platform_gpu/XcbTestWindow.h"
+#include "renderer/core/QMX_ExtraWindowedSwapChain.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "services/MultiheadServices.h"
+
+namespace {
+
+using rendertest::RendererGpuTest;
+
+class WarpPreviewRenderTest : public RendererGpuTest {
+protected:
+    void SetUp() override {
+        RendererGpuTest::SetUp();
+        QString text;
+        ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), text))
+            << text.toStdString();
+    }
+    void TearDown() override {
+        Warp.reset();
+        Warps.reset();
+        SetMultiheadServices({});
+        RendererGpuTest::TearDown();
+        ZEL_Renderer_Tools_Dll_Unload();
+    }
+    // The services src/app fills, on the test's renderer.
+    void ConnectRenderer(bool Passes) {
+        TMultiheadServices S;
+        S.RendererMeshObjects = [this](void* R, TMultiheadRendererObjects& Objects) {
+            if (R != Renderer.get()) return;
+            Objects.Foundation = Renderer.get();
+            Objects.CPU_CBV_SRV_UAV_Master = Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get();
+            Objects.GPU_CBV_SRV_UAV_Master = Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get();
+            Objects.TextureViews = Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV;
+            Objects.NullSRV_Tex2D = Renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+        };
+        if (Passes) {
+            S.BeginSoftedgeWarpPass = [this](void* R, TQMX_D3D12_Renderer_CommandManager* M,
+                                             const TQMX_SoftedgeWarpPass& Pass) {
+                return R == Renderer.get() ? Renderer->SoftedgeWarpPass_Begin(M, Pass) : int(swpNotReady);
+            };
+            S.EndSoftedgeWarpPass = [this](void* R, const TQMX_SoftedgeWarpPass& Pass) {
+                if (R == Renderer.get()) Renderer->SoftedgeWarpPass_End(Pass);
+            };
+        }
+        SetMultiheadServices(S);
+        Warps = std::make_unique<TQMX_WarpConfiguration_Manager>(Renderer.get());
+        Warp = std::make_unique<TQMX_WarpConfiguration>(Warps.get(), QStringLiteral("Preview"), wtWarp);
+    }
+    // Frames until the techniques are ready; the last frame's answer.
+    HRESULT RenderFrames(TQMX_ExtraWindowedSwapChain& Chain) {
+        HRESULT hr = S_FALSE;
+        zeltest::WaitUntil(
+            [&] {
+                if (Failed(Chain.Prepare(true))) return false;
+                // The editor's opaque background.
+                const float background[4] = {0, 0, 0, 1};
+                Chain.CommandManager()->CommandList()->ClearRenderTargetView(
+                    Chain.CurrentBackbuffer()->RTVDescriptorHandle12, background, 0, nullptr);
+                hr = Warp->Render(Chain.CommandManager(), 0, true);
+                Chain.Present();
+                return hr != S_FALSE;
+            },
+            20000);
+        return hr;
+    }
+
+    std::unique_ptr<TQMX_WarpConfiguration_Manager> Warps;
+    std::unique_ptr<TQMX_WarpConfiguration> Warp;
+};
+
+TEST_F(WarpPreviewRenderTest, TheGridAndTheSourceRectangleAreDrawnIntoTheEditorsSwapChain) {
+    zeltest::XcbTestWindow window(128, 128);
+    if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+    MakeGpuRenderer();
+    if (HasFatalFailure()) return;
+    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    ConnectRenderer(true);
+    Warp->SetGridResolutionX(4);
+    Warp->SetGridResolutionY(4);
+    Warp->Editor_GridMaterial = {0.2f, 1, 0.2f, 1};
+    TQMX_ExtraWindowedSwapChain chain(Renderer.get(),
+                                      {[&window] {
+                                           return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()};
+                                       },
+                                       [] { return QSize(128, 128); }});
+    // The passes ran: the source rectangle's buffer existed before the
+    // second outline, whose answer is the call's.
+    EXPECT_EQ(RenderFrames(chain), E_FAIL);
+    QImage screen;
+    const auto green = [](QRgb P) { return qGreen(P) > 200 && qRed(P) < 80 && qBlue(P) < 80; };
+    // The unit square fills 90 % of the preview: its grid line a quarter in
+    // lies near x = 128 * (0.05 + 0.9 / 4) = 35.
+    const auto gridLineAt = [&](int Y) {
+        for (int x = 32; x <= 38; ++x)
+            if (green(screen.pixel(x, Y))) return true;
+        return false;
+    };
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        screen = window.Screen();
+        return !screen.isNull() && gridLineAt(20) && gridLineAt(108);
+    })) << "no vertical grid line near x = 35";
+    ASSERT_FALSE(screen.isNull());
+    screen.save(zeltest::screenshotPath(QStringLiteral("WarpPreviewRender_Grid")));
+    // Inside a cell, away from its diagonal: nothing drawn.
+    EXPECT_EQ(screen.pixel(12, 40), qRgb(0, 0, 0));
+    // Outside the unit square: nothing drawn.
+    EXPECT_EQ(screen.pixel(2, 64), qRgb(0, 0, 0));
+    // The left border: the source rectangle's grey under the grid's green.
+    bool border = false;
+    for (int x = 4; x <= 9; ++x) {
+        const QRgb p = screen.pixel(x, 20);
+        border = border || (qRed(p) > 90 && qGreen(p) > 200);
+    }
+    EXPECT_TRUE(border) << "no grey-and-green left border near x = 6";
+
+    // The top-left corner's handle: tinted green under the pointer (the
+    // handle bitmaps are the program's resources).
+    const auto greenOverRed = [&](const QImage& Image) {
+        long sum = 0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 14; ++x) sum += qGreen(Image.pixel(x, y)) - qRed(Image.pixel(x, y));
+        return sum;
+    };
+    const long plain = greenOverRed(screen);
+    Warp->GetTopLine()->MouseOver[wptPosition] = true;
+    EXPECT_EQ(RenderFrames(chain), E_FAIL);
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        screen = window.Screen();
+        return !screen.isNull() && greenOverRed(screen) > plain + 2000;
+    })) << "the hovered corner handle is not drawn green";
+    screen.save(zeltest::screenshotPath(QStringLiteral("WarpPreviewRender_HoveredCorner")));
+    Warp->GetTopLine()->MouseOver[wptPosition] = false;
+
+    // Without a grid colour only the outlines and control vectors remain.
+    Warp->Editor_GridMaterial = {0, 0, 0, 1};
+    EXPECT_EQ(RenderFrames(chain), E_FAIL);
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        screen = window.Screen();
+        return !screen.isNull() && !gridLineAt(20);
+    })) << "the grid is still drawn";
+}
+
+TEST_F(WarpPreviewRenderTest, WithoutTheRenderersPassesNothingIsDrawn) {
+    MakeGpuRenderer();
+    if (HasFatalFailure()) return;
+    ConnectRenderer(false);
+    TQMX_ExtraWindowedSwapChain chain(Renderer.get(), {});
+    EXPECT_EQ(Warp->Render(nullptr, 0, true), E_FAIL);
+    EXPECT_EQ(Warp->Render(chain.CommandManager(), 0, true), E_FAIL);
+    EXPECT_EQ(Warp->RenderMeshCount(), 0) << "no mesh is made for a preview that cannot be drawn";
+}
+
+}  // namespace
