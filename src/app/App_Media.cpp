@@ -11,7 +11,6 @@
 #include "platform/media/PlatformMedia.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_ExtraWindowedSwapChain.h"
 #include "services/MediaSourcesServices.h"
 #include "services/MultiheadServices.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -19,10 +18,7 @@
 #include "video/QMX_VideoEngineLog.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QPointer>
 #include <QUuid>
-#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -180,8 +176,7 @@ void InstallMultiheadServices() {
         Objects.NullSRV_Tex2D = renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
     };
     // The warp and mask editors' previews: the renderer's soft-edge/warp
-    // techniques per pass, and a frame on an extra windowed swap chain of the
-    // program's renderer on the editor's preview window.
+    // techniques per pass.
     multihead.BeginSoftedgeWarpPass = [](void* Renderer, TQMX_D3D12_Renderer_CommandManager* CmdManager,
                                          const TQMX_SoftedgeWarpPass& Pass) {
         TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
@@ -192,41 +187,10 @@ void InstallMultiheadServices() {
         TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
         if (renderer && Renderer == static_cast<void*>(renderer)) renderer->SoftedgeWarpPass_End(Pass);
     };
-    multihead.PaintEditorPreview = [](QWidget* Window, std::shared_ptr<void>& State,
-                                      const std::function<void(TQMX_D3D12_Renderer_CommandManager*)>& Draw) {
-        TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (!renderer || !x11 || !Window) return int32_t(E_FAIL);
-        // The swap chain belongs to the renderer it was made with.
-        struct TEditorPreviewChain {
-            TQMX_D3D_Renderer* Renderer = nullptr;
-            std::unique_ptr<TQMX_ExtraWindowedSwapChain> Chain;
-        };
-        auto* held = static_cast<TEditorPreviewChain*>(State.get());
-        if (!held || held->Renderer != renderer) {
-            auto made = std::make_shared<TEditorPreviewChain>();
-            made->Renderer = renderer;
-            QPointer<QWidget> window(Window);
-            made->Chain = std::make_unique<TQMX_ExtraWindowedSwapChain>(
-                renderer, TQMX_ExtraRenderWindow{
-                              [window, x11] {
-                                  if (!window || !window->isVisible()) return zelgpu::TGpuXcbWindow{};
-                                  return zelgpu::TGpuXcbWindow{x11->connection(), uint32_t(window->winId())};
-                              },
-                              [window] { return window ? window->size() * window->devicePixelRatio() : QSize(); }});
-            held = made.get();
-            State = made;
-        }
-        TQMX_ExtraWindowedSwapChain& chain = *held->Chain;
-        const HRESULT prepared = chain.Prepare(false);
-        if (Failed(prepared)) return int32_t(prepared);
-        // The editor's opaque background.
-        const float background[4] = {0, 0, 0, 1};
-        chain.CommandManager()->CommandList()->ClearRenderTargetView(chain.CurrentBackbuffer()->RTVDescriptorHandle12,
-                                                                     background, 0, nullptr);
-        Draw(chain.CommandManager());
-        return int32_t(chain.Present());
-    };
+    // The editors' previews stay painted by the editors themselves
+    // (PaintEditorPreview unset): the renderer draws the warp through the
+    // mesh's projection, while the editor's mouse editing maps through its
+    // own view, so drawn handles would not lie where the mouse grabs them.
     SetMultiheadServices(multihead);
 }
 

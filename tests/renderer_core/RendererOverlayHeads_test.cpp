@@ -39,7 +39,7 @@ TEST(OverlayLogoFade, DarkForASecondBrightFromThreeToEightSecondsThenOff) {
     const struct {
         int64_t At;
         float Factor;
-    } steps[] = {{0, 0.0f},    {999, 0.0f},  {2000, 0.5f}, {3000, 1.0f},   {5000, 1.0f},
+    } steps[] = {{0, 0.0f},    {999, 0.0f},  {2000, 0.5f},    {3000, 1.0f},   {5000, 1.0f},
                  {8000, 1.0f}, {9000, 0.5f}, {9999, 0.0005f}, {10000, -1.0f}, {20000, -1.0f}};
     for (const auto& s : steps) EXPECT_NEAR(Overlay_LogoFade(fadeIn, fadeOut, T + s.At), s.Factor, 1e-4) << s.At;
     EXPECT_EQ(fadeOut, -1);
@@ -118,8 +118,7 @@ public:
         const QRect clip(int(vp.TopLeftX), int(vp.TopLeftY), int(vp.Width), int(vp.Height));
         const float white[4] = {1, 1, 1, 1};
         for (int i = 0; i < int(lines.size()); ++i) {
-            const QRect box =
-                QRect(int(sx), int(sy) + 10 * i, int(lines[i].trimmed().size()) * 6, 8).intersected(clip);
+            const QRect box = QRect(int(sx), int(sy) + 10 * i, int(lines[i].trimmed().size()) * 6, 8).intersected(clip);
             if (box.isEmpty()) continue;
             const TGpuRect rect{box.left(), box.top(), box.right() + 1, box.bottom() + 1};
             Target.List->ClearRenderTargetView(Target.View, white, 1, &rect);
@@ -227,10 +226,9 @@ TEST_F(RendererOverlayHeadsTest, WindowedHeadsShowTheirIDsTheBlockUnderTheirHead
     const struct {
         QPoint At;
         bool White;
-    } labels[] = {{{3, 3}, true},   {{19, 7}, true},   {{21, 4}, false}, {{3, 9}, false},
-                  {{83, 3}, true},  {{99, 7}, true},   {{101, 4}, false},
-                  {{0, 40}, true},  {{79, 40}, true},  {{80, 40}, true}, {{159, 40}, true},
-                  {{40, 79}, true}, {{120, 0}, true},  {{40, 40}, false}, {{120, 40}, false}};
+    } labels[] = {{{3, 3}, true},    {{19, 7}, true},   {{21, 4}, false}, {{3, 9}, false},   {{83, 3}, true},
+                  {{99, 7}, true},   {{101, 4}, false}, {{0, 40}, true},  {{79, 40}, true},  {{80, 40}, true},
+                  {{159, 40}, true}, {{40, 79}, true},  {{120, 0}, true}, {{40, 40}, false}, {{120, 40}, false}};
     for (const auto& l : labels)
         EXPECT_TRUE(l.White ? IsColor(picture.pixel(l.At), 255, 255, 255) : IsColor(picture.pixel(l.At), 0, 0, 255))
             << l.At.x() << ',' << l.At.y() << ' ' << Hex(picture.pixel(l.At));
