@@ -106,8 +106,9 @@ void InstallClientMultiheadEntries() {
         if (!received || !presets) return;
         presets->InstallLANClientPreset(received);
         // The renderer's half: windowed multi-head on, the viewports
-        // adjusted when the server's aspect settings count.
-        if (TQMX_D3D_Renderer* renderer = ProgramRenderer()) {
+        // adjusted when the server's aspect settings count. The visual
+        // output manager owns the renderer once it adopted it.
+        if (TQMX_D3D_Renderer* renderer = ProgramRenderer() ? ProgramRenderer() : GlobalRenderer.load()) {
             renderer->SetUseMultiheadMode(true);
             renderer->SetWindowedMultihead(true);
             if (UpdateGlobalRendererARSettings) renderer->SetNeedsAdjustGlobalViewPort(true);

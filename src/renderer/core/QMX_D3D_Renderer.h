@@ -780,6 +780,15 @@ public:
     // The idle action's event pump: takes the waiting OpenVR events and
     // releases VR when OpenVR asked to quit.
     void ProcessOpenVREvents();
+    // The composition's last step while OpenVR runs: the head's picture
+    // (with the head's black factor) into the head's eye image, which then
+    // becomes the head's used target; nothing while VR is off.
+    void OpenVR_DrawEyeImage(TBackbuffer_RenderTargetData& Entry, float BlackFactor, TQMX_Renderer_Texture* Picture);
+    // The present step's eye submission: the eye images of heads 0 and 1
+    // (head 0's for both with one head) to OpenVR on the graphics queue.
+    // Gives the present's result, S_OK on a submission that OpenVR took,
+    // S_FALSE on one it refused; unchanged while VR is not in use.
+    HRESULT OpenVR_SubmitEyes(HRESULT PresentResult);
 
     // The frame path's composition step (device backend): freeze capture
     // and blend, black screen and overlay on the frame's target.

@@ -2,14 +2,15 @@
 // viewport adjustment: per head the colour target in the frame's format, a
 // multisampled target and depth when the device's sample count is above one,
 // the depth buffer and the motion-blur history; the text layer (layer 2) of
-// the back buffer's size. DLSS (no NGX runtime) and VR (no OpenVR) take
-// their "not available" paths and leave their textures empty.
+// the back buffer's size; the eye images while OpenVR runs. DLSS (no NGX
+// runtime) takes its "not available" path and leaves its textures empty.
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 
 #include <algorithm>
 
@@ -153,9 +154,13 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
             e.UsedRenderTargetSurfacePtr = nullptr;
             makeTarget(n + QStringLiteral(".MotionBlurTexture"), e.MotionBlurTexture, e.MotionBlurSurface, format, w,
                        h);
-            // No OpenVR on this platform: no eye texture.
-            e.VRSurface.SetToNil();
-            e.VRTexture.SetToNil(true);
+            // OpenVR: while it runs, the head's eye image in the frame's format.
+            if (FZEL_OpenVR_Manager && FZEL_OpenVR_Manager->Active()) {
+                makeTarget(n + QStringLiteral(".VRTexture"), e.VRTexture, e.VRSurface, TGpuFormat(frameFormat), w, h);
+            } else {
+                e.VRSurface.SetToNil();
+                e.VRTexture.SetToNil(true);
+            }
             makeTarget(n + QStringLiteral(".RenderTargetTexture"), e.RenderTargetTexture, e.RenderTargetSurface, format,
                        w, h);
             if (msaa) {

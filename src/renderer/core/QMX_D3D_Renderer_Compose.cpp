@@ -178,6 +178,11 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     list->CommandList->IASetVertexBuffers(0, 1, &quad.VertexBufferView12);
     list->CommandList->DrawInstanced(uint32_t(quad.nElements), 1, 0, 0);
     if (!baseTechnique && freeze > 0) SceneHook_DrawFreezeFrame(e, freeze);
+    // Step 5.4: OpenVR's eye image, drawn once the composition's technique
+    // is free again (the eye image draws with the blur technique).
+    t->EndUsage();
+    use.T = nullptr;
+    OpenVR_DrawEyeImage(e, black, used);
     return result;
 }
 

@@ -389,6 +389,8 @@ void TQMX_D3D_RenderTimerThread::Internal_Present() {
                 }
             }
         }
+        // OpenVR: the frame's eye images go to the compositor.
+        result = R->OpenVR_SubmitEyes(result);
     } catch (...) {
         renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.Internal_Present exception: ") +
                         ExceptionText(std::current_exception()));
