@@ -37,36 +37,61 @@ QString vrNetFields(const QStringList& Fields) { return Fields.join(QLatin1Char(
 // on (OpenVR), no soft edges, masks or warps.
 QString vrHeadConfigMessage() {
     const QString wide = QStringLiteral("1.77777779102325");
-    const QStringList main = {
-        QStringLiteral("0"),  // Mode
-        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),  // masks, automatic, fit
-        QStringLiteral("0"), QStringLiteral("0"),                       // aspect ratios from the project
-        wide, wide, wide, QStringLiteral("1"), QStringLiteral("1"),     // aspect ratios, correction, zoom
-        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),  // overlaps, offsets
-        QStringLiteral("0"),                                                                // centre brightness
-        QStringLiteral("0"), QStringLiteral("0"),                                           // expand view
-        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"),                      // viewport zoom
-        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),                      // position offset
-        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"),                      // per-head zoom
-        QStringLiteral("0"), QStringLiteral("0"),                                           // viewing angle
-        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"),                      // world scaling, merker
-        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),  // stereo
-        QStringLiteral("-1"),                                                               // VR_Enabled
-        QStringLiteral("0"),                                                                // eye projection
-        QStringLiteral("0"),                                                                // VR_Type: OpenVR
-        QStringLiteral("1")};                                                               // NumHeads_Y
-    QStringList head = {QStringLiteral("0"), QStringLiteral("VR head"), QStringLiteral("clBlack"),
-                        QStringLiteral("0"), QStringLiteral("0"),       QStringLiteral("0"),
-                        QStringLiteral("0"), QStringLiteral("0"),       QStringLiteral("0"),
-                        QStringLiteral("1"), QStringLiteral("1")};  // id .. view zoom
-    for (int i = 0; i < 7; ++i) head << QStringLiteral("0");      // camera direction, position, angle
-    for (int i = 0; i < 15; ++i) head << QStringLiteral("0");     // soft-edge areas, corrections, offsets
-    head << QStringLiteral("0") << QString();                     // warp
-    for (int i = 0; i < 5; ++i) head << QString();                // mask names
-    for (int i = 0; i < 4; ++i) head << QStringLiteral("0");      // mask warps on
-    for (int i = 0; i < 4; ++i) head << QString();                // mask warp names
-    head << QStringLiteral("0");                                  // colour management off
+    const QStringList main = {QStringLiteral("0"),  // Mode
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),  // masks, automatic, fit
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),  // aspect ratios from the project
+                              wide,
+                              wide,
+                              wide,
+                              QStringLiteral("1"),
+                              QStringLiteral("1"),  // aspect ratios, correction, zoom
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),  // overlaps, offsets
+                              QStringLiteral("0"),  // centre brightness
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),  // expand view
+                              QStringLiteral("0"),
+                              QStringLiteral("1"),
+                              QStringLiteral("1"),  // viewport zoom
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),  // position offset
+                              QStringLiteral("0"),
+                              QStringLiteral("1"),
+                              QStringLiteral("1"),  // per-head zoom
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),  // viewing angle
+                              QStringLiteral("0"),
+                              QStringLiteral("1"),
+                              QStringLiteral("1"),  // world scaling, merker
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),   // stereo
+                              QStringLiteral("-1"),  // VR_Enabled
+                              QStringLiteral("0"),   // eye projection
+                              QStringLiteral("0"),   // VR_Type: OpenVR
+                              QStringLiteral("1")};  // NumHeads_Y
+    QStringList head = {QStringLiteral("0"), QStringLiteral("VR head"), QStringLiteral("clBlack"), QStringLiteral("0"),
+                        QStringLiteral("0"), QStringLiteral("0"),       QStringLiteral("0"),       QStringLiteral("0"),
+                        QStringLiteral("0"), QStringLiteral("1"),       QStringLiteral("1")};  // id .. view zoom
+    for (int i = 0; i < 7; ++i) head << QStringLiteral("0");   // camera direction, position, angle
+    for (int i = 0; i < 15; ++i) head << QStringLiteral("0");  // soft-edge areas, corrections, offsets
+    head << QStringLiteral("0") << QString();                  // warp
+    for (int i = 0; i < 5; ++i) head << QString();             // mask names
+    for (int i = 0; i < 4; ++i) head << QStringLiteral("0");   // mask warps on
+    for (int i = 0; i < 4; ++i) head << QString();             // mask warp names
+    head << QStringLiteral("0");                               // colour management off
     for (int i = 0; i < 23; ++i) head << QStringLiteral("1");
     return QStringLiteral("^SendHeadConfig=[#Name:(Head 1) of VR#NumHeads:1#<ZEL_NET_PresetConfig_1.007>") +
            vrNetFields(main) + QStringLiteral("<ZEL_LAN_HeadConfig_6.00>") + vrNetFields(head) + u']' + cVRNetEnd;
@@ -200,9 +225,8 @@ TEST_F(OpenVRProgram, WithoutAHeadsetTheRendererLogsInitError208AndGoesOnDrawing
     // composed frames (the background, black) at its new size.
     auto resize = Start({QStringLiteral(".SCREEN_SETSIZE=480x320")});
     ASSERT_TRUE(resize->waitForFinished(apptest::kProgramTimeoutMs));
-    EXPECT_TRUE(zeltest::WaitUntil(
-        [&] { return logged(QStringLiteral("Renderer_Initialize: swap chain 480 x 320")); },
-        apptest::kProgramTimeoutMs))
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return logged(QStringLiteral("Renderer_Initialize: swap chain 480 x 320")); },
+                                   apptest::kProgramTimeoutMs))
         << log.right(4000).toStdString();
     // The output window (top right in the standard arrangement) shows the
     // composed frames; the server's own background is a pattern.

@@ -90,8 +90,10 @@ protected:
         Renderer->EvRenderScene = [this](void*) {
             TQMX_D3D_Renderer* R = Renderer.get();
             TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
-            auto* target = static_cast<TQMX_Renderer_Surface*>(graphics->Renderer_CommandList()->ActiveRenderTargets[0]);
-            const D3DCOLORVALUE color = R->FCurrentHead_Index == 0 ? D3DCOLORVALUE{1, 0, 0, 1} : D3DCOLORVALUE{0, 1, 0, 1};
+            auto* target =
+                static_cast<TQMX_Renderer_Surface*>(graphics->Renderer_CommandList()->ActiveRenderTargets[0]);
+            const D3DCOLORVALUE color =
+                R->FCurrentHead_Index == 0 ? D3DCOLORVALUE{1, 0, 0, 1} : D3DCOLORVALUE{0, 1, 0, 1};
             if (target) R->ClearRendertargetAndDepthStencilBuffer(target, graphics, &color, nullptr, 1.0f, nullptr);
         };
         Renderer->UseOwnDeviceBackend();
@@ -120,8 +122,7 @@ protected:
 TEST_F(RendererOpenVRTest, EachFrameSubmitsBothHeadsEyeImagesHoldingTheirPictures) {
     MakeVRRenderer();
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return countOf(FFake.Calls(), "SubmitEyes ") >= 4; }))
-        << FFake.Calls();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return countOf(FFake.Calls(), "SubmitEyes ") >= 4; })) << FFake.Calls();
     ASSERT_TRUE(Renderer->FZEL_OpenVR_Manager->Active());
     EXPECT_EQ(Renderer->FPresentResult, S_OK);
     Renderer->SetRenderer_TimerEnabled(false);
