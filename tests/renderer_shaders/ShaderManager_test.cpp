@@ -14,6 +14,10 @@
 #include "ShaderTestFiles.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +339,44 @@ TEST(ShaderManager, DestructionEndsTheThread) {
     manager.reset();
     EXPECT_EQ(GlobalShaderManager, nullptr);
     EXPECT_FALSE(pending->IsAddedToItemsToProcess());
+}
+
+}  // namespace
+
+namespace {
+
+// A bare effect or HLSL name is looked for in the shader folder of the data
+// root and then in the program's own shader folder; names with a path and
+// names found nowhere keep their place.
+TEST(ShaderFileNames, ABareNameIsFoundInTheDataThenTheProgramShaderFolder) {
+    QTemporaryDir data;
+    const QString savedShaders = Path_Shaders;
+    Path_Shaders = data.path();
+    const QDir program(QMX_ProgramShaderFolder());
+    const bool madeProgramFolder = !program.exists();
+    ASSERT_TRUE(QDir().mkpath(program.path()));
+    const QString onlyInProgram = program.filePath(QStringLiteral("zz_only_in_program.zelfx"));
+    const auto restore = qScopeGuard([&] {
+        Path_Shaders = savedShaders;
+        QFile::remove(onlyInProgram);
+        if (madeProgramFolder) QDir().rmdir(program.path());
+    });
+    const auto touch = [](const QString& File) {
+        QFile f(File);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    ASSERT_TRUE(touch(onlyInProgram));
+    ASSERT_TRUE(touch(data.filePath(QStringLiteral("in_data.zelfx"))));
+    const struct {
+        QString Name, Want;
+    } cases[] = {
+        {QStringLiteral("in_data.zelfx"), data.filePath(QStringLiteral("in_data.zelfx"))},
+        {QStringLiteral("zz_only_in_program.zelfx"), onlyInProgram},
+        {QStringLiteral("nowhere.zelfx"), data.path() + QStringLiteral("/nowhere.zelfx")},
+        {QStringLiteral("sub/nowhere.zelfx"), QStringLiteral("sub/nowhere.zelfx")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QMX_ResolveShaderFileName(c.Name), c.Want) << c.Name.toStdString();
 }
 
 }  // namespace

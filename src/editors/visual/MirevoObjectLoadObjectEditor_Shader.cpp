@@ -150,9 +150,7 @@ int loShaderTextureSizeOfRow(int Row) { return Row >= 1 && Row <= 14 ? 1 << Row 
 // A bare shader name names a file of the shader folder.
 bool loShaderFileExists(const QString& Name) {
     if (Name.isEmpty()) return false;
-    if (GlobalFileExists(Name)) return true;
-    if (Name.contains(u'/') || Name.contains(u'\\') || Path_Shaders.isEmpty()) return false;
-    return GlobalFileExists(QDir(Path_Shaders).filePath(Name));
+    return GlobalFileExists(QMX_ResolveShaderFileName(Name));
 }
 
 QString loShaderFileFilter() {

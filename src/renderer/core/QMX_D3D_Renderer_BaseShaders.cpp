@@ -77,7 +77,7 @@ TGpuStaticSamplerDesc pointBorder() {
 }  // namespace
 
 QString QMX_BaseShaderFolder() {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZEL Shaders"));
+    const QString beside = QMX_ProgramShaderFolder();
     if (QFileInfo(beside).isDir()) return beside;
     return Path_Shaders;
 }

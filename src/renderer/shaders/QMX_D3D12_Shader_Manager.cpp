@@ -9,6 +9,8 @@
 #include "renderer/shaders/QMX_D3D12_Shader_File.h"
 #include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QScopeGuard>
 
 #include <exception>
@@ -81,14 +83,23 @@ bool TQMX_D3D12_Shader_Manager::Lock(uint32_t WaitingTime) { return FItemsCS.Ent
 
 void TQMX_D3D12_Shader_Manager::Unlock() { FItemsCS.Leave(); }
 
+QString QMX_ProgramShaderFolder() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZEL Shaders"));
+}
+
+QString QMX_ResolveShaderFileName(const QString& FileName) {
+    if (FileName.isEmpty() || GlobalFileExists(FileName) || FileName.contains(u'\\') || FileName.contains(u'/'))
+        return FileName;
+    const QString inData = Path_Shaders.isEmpty() ? QString() : Path_Shaders + u'/' + FileName;
+    if (!inData.isEmpty() && GlobalFileExists(inData)) return inData;
+    const QString inProgram = QDir(QMX_ProgramShaderFolder()).filePath(FileName);
+    if (GlobalFileExists(inProgram)) return inProgram;
+    return inData.isEmpty() ? FileName : inData;
+}
+
 namespace {
 
-// A bare name that is no existing file names a file of the shader folder.
-QString resolveShaderFileName(const QString& FileName) {
-    if (GlobalFileExists(FileName) || FileName.contains(u'\\') || FileName.contains(u'/') || Path_Shaders.isEmpty())
-        return FileName;
-    return Path_Shaders + u'/' + FileName;
-}
+QString resolveShaderFileName(const QString& FileName) { return QMX_ResolveShaderFileName(FileName); }
 
 QString shaderFileKey(const QString& FileName) { return FileName.toCaseFolded(); }
 

@@ -28,6 +28,12 @@ class TQMX_D3D12_Shader_File;
 class TQMX_D3D12_Shader_Technique;
 class TQMX_D3D12_ShaderTechnique_UserObject_Impl;
 
+// The program's own shader folder ("ZEL Shaders" beside the program).
+QString QMX_ProgramShaderFolder();
+// A bare file name that is no existing file names a file of the shader
+// folder, or else of the program's own shader folder.
+QString QMX_ResolveShaderFileName(const QString& FileName);
+
 // Base of everything the manager's thread works on (effect files,
 // techniques, passes; only techniques are queued). Held through counted
 // references (std::shared_ptr): the queue keeps an item alive while queued.

@@ -1,4 +1,5 @@
 #include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Helpers.h"
@@ -185,8 +186,8 @@ HRESULT TQMX_D3D12_Shader_Technique_Pass::Init() {
         RendererHintText(prefix + QStringLiteral(" - ERROR: No HLSL file assigned"), true);
         return failTechnique(E_NOINTERFACE);
     }
-    if (!GlobalFileExists(hlsl) && !hlsl.contains(u'\\') && !hlsl.contains(u'/') && !Path_Shaders.isEmpty()) {
-        hlsl = Path_Shaders + u'/' + hlsl;
+    if (const QString resolved = QMX_ResolveShaderFileName(hlsl); resolved != hlsl) {
+        hlsl = resolved;
         file->FShaderFileNameHLSL = hlsl;
     }
     if (!GlobalFileExists(hlsl)) {

@@ -50,7 +50,7 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::Init(const QString& FileName, c
                                                       uint32_t WaitingTime) {
     std::lock_guard<std::recursive_mutex> guard(FLock);
     QString file = FileName;
-    if (!file.contains(u'\\') && !file.contains(u'/') && !Path_Shaders.isEmpty()) file = Path_Shaders + u'/' + file;
+    if (!file.contains(u'\\') && !file.contains(u'/')) file = QMX_ResolveShaderFileName(file);
     if (FShaderTechnique_I && FShaderTechnique_I->IsValidAndEnlisted() &&
         file.compare(FFileName, Qt::CaseInsensitive) == 0 &&
         TechniqueName.compare(FTechniqueName, Qt::CaseInsensitive) == 0)
