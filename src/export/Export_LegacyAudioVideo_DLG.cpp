@@ -1,6 +1,7 @@
 #include "export/Export_LegacyAudioVideo_DLG.h"
 
 #include "audio/WaveMixer.h"
+#include "export/Export_Area.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Formatting.h"
@@ -1120,51 +1121,17 @@ void TForm_TrackbounceToAVI_DLG::SpeedButton_Audio_SetStereoDownmixingClick() {
 // Area, file name, closing
 // ---------------------------------------------------------------------------
 
-QString TForm_TrackbounceToAVI_DLG::TimeText(int64_t Position) const {
-    TGlobalMediaManager* manager = GlobalMediaManager;
-    return manager ? manager->PositionToTimeStr(Position, false)
-                   : MSToTimeStr(TGlobalMediaManager::PositionToMS(Position));
-}
+QString TForm_TrackbounceToAVI_DLG::TimeText(int64_t Position) const { return ExportTimeText(Position); }
 
 void TForm_TrackbounceToAVI_DLG::UpdateAreaFromTimeline() {
-    if (!FControl) return;
-    for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
-        if (e->hasFocus()) return;
-    int64_t start = FControl->AreaStart();
-    int64_t stop = FControl->AreaStop();
-    if (start >= stop) {
-        start = 0;
-        TMehrSpurProjekt* project = FControl->MehrSpurProjektPtr();
-        stop = project ? project->ProjektLength() : 0;
-    }
-    if (start != Position_Start || stop != Position_Stop || MouseUpDownEdit_Area_From->text().isEmpty()) {
-        Position_Start = start;
-        Position_Stop = stop;
-        Position_Duration = stop - start;
-        MouseUpDownEdit_Area_From->setText(TimeText(start));
-        MouseUpDownEdit_Area_To->setText(TimeText(stop));
-        MouseUpDownEdit_Area_Length->setText(TimeText(Position_Duration));
-    }
+    TExportAreaEdits{MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length}.FromTimeline(
+        FControl, Position_Start, Position_Stop, Position_Duration);
 }
 
 void TForm_TrackbounceToAVI_DLG::AreaEdited(QLineEdit* Edit) {
-    TGlobalMediaManager* manager = GlobalMediaManager;
-    if (!manager || !FControl || AssignVideoSize_Rekursion || !Edit->hasFocus()) return;
-    int64_t time = 0;
-    try {
-        time = manager->TimeStrToPosition(Edit->text());
-    } catch (...) {
-        return;
-    }
-    if (Edit == MouseUpDownEdit_Area_From) {
-        FControl->SetAreaStart(time);
-    } else if (Edit == MouseUpDownEdit_Area_To) {
-        FControl->SetAreaStop(time);
-        MouseUpDownEdit_Area_Length->setText(TimeText(FControl->AreaStop() - FControl->AreaStart()));
-    } else {
-        FControl->SetAreaStop(FControl->AreaStart() + time);
-        MouseUpDownEdit_Area_To->setText(TimeText(FControl->AreaStop()));
-    }
+    if (!FControl || AssignVideoSize_Rekursion || !Edit->hasFocus()) return;
+    TExportAreaEdits{MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length}.Edited(FControl,
+                                                                                                             Edit);
 }
 
 void TForm_TrackbounceToAVI_DLG::Button_Browse_AVI_FilenameClick() {

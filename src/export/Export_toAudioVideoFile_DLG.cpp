@@ -1,6 +1,7 @@
 #include "export/Export_toAudioVideoFile_DLG.h"
 
 #include "audio/WaveMixer.h"
+#include "export/Export_Area.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
@@ -666,11 +667,7 @@ void TForm_Export_toAudioVideoFile_DLG::SelectByText(QComboBox* Box, const QStri
     if (Default >= -1) Box->setCurrentIndex(Default);
 }
 
-QString TForm_Export_toAudioVideoFile_DLG::TimeText(int64_t Position) const {
-    TGlobalMediaManager* manager = GlobalMediaManager;
-    return manager ? manager->PositionToTimeStr(Position, false)
-                   : MSToTimeStr(TGlobalMediaManager::PositionToMS(Position));
-}
+QString TForm_Export_toAudioVideoFile_DLG::TimeText(int64_t Position) const { return ExportTimeText(Position); }
 
 void TForm_Export_toAudioVideoFile_DLG::Button_Browse_FilenameClick() {
     if (FIsProcessing || FAssignVideoSize_Rekursion) return;
@@ -685,44 +682,14 @@ void TForm_Export_toAudioVideoFile_DLG::Button_Browse_FilenameClick() {
 // ---------------------------------------------------------------------------
 
 void TForm_Export_toAudioVideoFile_DLG::UpdateAreaFromTimeline() {
-    if (!FControl) return;
-    for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
-        if (e->hasFocus()) return;
-    int64_t start = FControl->AreaStart();
-    int64_t stop = FControl->AreaStop();
-    if (start >= stop) {
-        start = 0;
-        TMehrSpurProjekt* project = FControl->MehrSpurProjektPtr();
-        stop = project ? project->ProjektLength() : 0;
-    }
-    if (start != FPosition_Start || stop != FPosition_Stop || MouseUpDownEdit_Area_From->text().isEmpty()) {
-        FPosition_Start = start;
-        FPosition_Stop = stop;
-        FPosition_Duration = stop - start;
-        MouseUpDownEdit_Area_From->setText(TimeText(start));
-        MouseUpDownEdit_Area_To->setText(TimeText(stop));
-        MouseUpDownEdit_Area_Length->setText(TimeText(FPosition_Duration));
-    }
+    TExportAreaEdits{MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length}.FromTimeline(
+        FControl, FPosition_Start, FPosition_Stop, FPosition_Duration);
 }
 
 void TForm_Export_toAudioVideoFile_DLG::AreaEdited(QLineEdit* Edit) {
-    TGlobalMediaManager* manager = GlobalMediaManager;
-    if (!manager || !FControl || FAssignVideoSize_Rekursion) return;
-    int64_t time = 0;
-    try {
-        time = manager->TimeStrToPosition(Edit->text());
-    } catch (...) {
-        return;
-    }
-    if (Edit == MouseUpDownEdit_Area_From) {
-        FControl->SetAreaStart(time);
-    } else if (Edit == MouseUpDownEdit_Area_To) {
-        FControl->SetAreaStop(time);
-        MouseUpDownEdit_Area_Length->setText(TimeText(FControl->AreaStop() - FControl->AreaStart()));
-    } else {
-        FControl->SetAreaStop(FControl->AreaStart() + time);
-        MouseUpDownEdit_Area_To->setText(TimeText(FControl->AreaStop()));
-    }
+    if (!FControl || FAssignVideoSize_Rekursion) return;
+    TExportAreaEdits{MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length}.Edited(FControl,
+                                                                                                             Edit);
 }
 
 void TForm_Export_toAudioVideoFile_DLG::AssignVideoSize(bool Wait) {
