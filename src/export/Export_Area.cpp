@@ -13,8 +13,7 @@ QString ExportTimeText(int64_t Position) {
                    : MSToTimeStr(TGlobalMediaManager::PositionToMS(Position));
 }
 
-void TExportAreaEdits::FromTimeline(TMehrSpurControl* Control, int64_t& Start, int64_t& Stop,
-                                    int64_t& Duration) const {
+void TExportAreaEdits::FromTimeline(TMehrSpurControl* Control, int64_t& Start, int64_t& Stop, int64_t& Duration) const {
     if (!Control) return;
     for (QLineEdit* e : {From, To, Length})
         if (e->hasFocus()) return;
