@@ -255,10 +255,15 @@ TEST_F(QMX_SurfaceFontGpuTest, A3DTextShowsItsLettersWhereTheLayoutPutsThem) {
 }
 
 // The renderer's own frames: the status line is written in letters.
-class QMX_SurfaceFontOverlayTest : public rendertest::RendererTest {};
+class QMX_SurfaceFontOverlayTest : public rendertest::RendererTest {
+protected:
+    // The renderer's status: it outlives the renderer, which the fixture
+    // frees (and whose render thread reads it) after the test body.
+    TMirevo_CompleteGlobalDeviceStatus FStatus;
+};
 
 TEST_F(QMX_SurfaceFontOverlayTest, TheRenderersStatusLineShowsGlyphs) {
-    TMirevo_CompleteGlobalDeviceStatus status;
+    TMirevo_CompleteGlobalDeviceStatus& status = FStatus;
     std::memset(static_cast<void*>(&status), 0, sizeof status);
     status.S.Background_Color = TD3DCOLORVALUE{0.0f, 0.0f, 0.4f, 1.0f};
     Renderer = std::make_unique<TQMX_D3D_Renderer>(&status, Environment(false));
