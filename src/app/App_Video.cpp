@@ -149,6 +149,15 @@ void InstallVideoServices() {
         if (worker && worker->AddOrUpdateVideoGraphicDataStream(reader, SourceFileName, nullptr, StreamIndex))
             reader->ForceCreateVideoGraphicData(true);
     };
+    // "Refresh graphic data" of a load-object command with a video stream:
+    // the worker builds its thumbnails again.
+    video.RefreshVideoGraphicData = [](TCustomCommand* Command) {
+        TQMX_VideoGraphicDataStreamReaderManager* worker = videoThumbnailWorker();
+        auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
+        TQMX_StreamingMediaDataObject* media = load ? load->StreamingMediaDataObject() : nullptr;
+        return worker && media && media->StreamVideo() &&
+               worker->AddOrRefreshVideoGraphicDataStream(media->SourceName(), Command, media->VideoSourceIndex());
+    };
     video.VideoGraphicDataWorker = []() -> std::optional<TMainWindowWorkerStatus> {
         TQMX_VideoGraphicDataStreamReaderManager* worker = videoThumbnailWorker();
         if (!worker) return std::nullopt;

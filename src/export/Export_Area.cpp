@@ -5,7 +5,10 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include "foundation/Global_Log.h"
+
 #include <QLineEdit>
+#include <QListWidget>
 
 QString ExportTimeText(int64_t Position) {
     TGlobalMediaManager* manager = GlobalMediaManager;
@@ -50,5 +53,27 @@ void TExportAreaEdits::Edited(TMehrSpurControl* Control, QLineEdit* Edit) const 
     } else {
         Control->SetAreaStop(Control->AreaStart() + time);
         To->setText(ExportTimeText(Control->AreaStop()));
+    }
+}
+
+void ExportAddToInformations(QListWidget* List, QString& LastText, const QString& Text, bool Clear,
+                             const QString& Source) {
+    if (Clear) {
+        List->clear();
+        return;
+    }
+    QListWidgetItem* first = List->item(0);
+    QString bare = Text;
+    bare.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    if (first && !bare.isEmpty() && first->text().startsWith(bare))
+        first->setText(first->text() + QLatin1Char('.'));
+    else if (Text.startsWith(QStringLiteral("\r\n")) || !first)
+        List->insertItem(0, bare);
+    else
+        first->setText(first->text() + bare);
+    while (List->count() > 100) delete List->takeItem(List->count() - 1);
+    if (bare.compare(LastText, Qt::CaseInsensitive) != 0) {
+        GlobalApplicationHintText(bare.trimmed(), true, Source);
+        LastText = bare;
     }
 }

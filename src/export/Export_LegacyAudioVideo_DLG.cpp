@@ -584,24 +584,7 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
 }
 
 void TForm_TrackbounceToAVI_DLG::AddToInformations(const QString& Text, bool Clear) {
-    if (Clear) {
-        ListBox_EscapeInfo->clear();
-        return;
-    }
-    QListWidgetItem* first = ListBox_EscapeInfo->item(0);
-    QString bare = Text;
-    bare.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    if (first && !bare.isEmpty() && first->text().startsWith(bare))
-        first->setText(first->text() + QLatin1Char('.'));
-    else if (Text.startsWith(QStringLiteral("\r\n")) || !first)
-        ListBox_EscapeInfo->insertItem(0, bare);
-    else
-        first->setText(first->text() + bare);
-    while (ListBox_EscapeInfo->count() > 100) delete ListBox_EscapeInfo->takeItem(ListBox_EscapeInfo->count() - 1);
-    if (bare.compare(FLastInfoText, Qt::CaseInsensitive) != 0) {
-        GlobalApplicationHintText(bare.trimmed(), true, cLegacySource);
-        FLastInfoText = bare;
-    }
+    ExportAddToInformations(ListBox_EscapeInfo, FLastInfoText, Text, Clear, cLegacySource);
 }
 
 // ---------------------------------------------------------------------------
