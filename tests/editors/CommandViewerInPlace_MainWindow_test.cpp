@@ -34,6 +34,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -195,7 +196,6 @@ TEST_F(CommandViewerInPlaceMainWindow, ANumericCellIsWrittenLiveEndsWithEnterAnd
     const int right = tree->header()->sectionViewportPosition(0) + tree->header()->sectionSize(0) - 1;
     EXPECT_EQ(edit->geometry().right(), right);
     QTest::keyClick(edit, Qt::Key_Escape);
-    zeltest::RunEventsFor(20);
     EXPECT_FALSE(tree->IsEditing());
     EXPECT_EQ(Variable(3).x, 0.25f);
     EXPECT_EQ(undo->UndoCount(), undoAtOpen);
@@ -205,6 +205,16 @@ TEST_F(CommandViewerInPlaceMainWindow, ANumericCellIsWrittenLiveEndsWithEnterAnd
     ASSERT_TRUE(tree->IsEditing());
     edit = qobject_cast<QLineEdit*>(tree->Editor());
     ASSERT_NE(edit, nullptr);
+    // A picture of the open editor in its cell.
+    form->resize(640, 620);
+    zeltest::RunEventsFor(50);
+    const QImage image = tree->viewport()->grab().toImage();
+    ASSERT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("CommandViewer_OpenNumberEditor"))));
+    const QRect editRect = edit->geometry();
+    QSet<QRgb> inEditor;
+    for (int x = editRect.left() + 2; x < editRect.right() - 2; ++x)
+        inEditor.insert(image.pixel(QPoint(x, editRect.center().y()) * image.devicePixelRatio()));
+    EXPECT_GT(inEditor.size(), 2) << "the editor's frame and text are drawn";
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("0.75"));
     EXPECT_EQ(Variable(3).x, 0.75f);
@@ -222,7 +232,6 @@ TEST_F(CommandViewerInPlaceMainWindow, ANumericCellIsWrittenLiveEndsWithEnterAnd
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("2"));
     QTest::keyClick(edit, Qt::Key_Escape);
-    zeltest::RunEventsFor(20);
     EXPECT_FALSE(tree->IsEditing());
     EXPECT_EQ(Variable(3).y, 2.0f);
     form->scButton_OK->click();

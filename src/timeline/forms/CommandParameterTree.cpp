@@ -362,6 +362,14 @@ void TCommandParameterTreeView::EndEditNode() {
     setFocus();
 }
 
+void TCommandParameterTreeView::closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) {
+    if (Editor && Editor == FEditor) {
+        FEditor = nullptr;
+        FLink = nullptr;
+    }
+    QTreeWidget::closeEditor(Editor, Hint);
+}
+
 void TCommandParameterTreeView::CancelEditNode() {
     QWidget* Editor = FEditor;
     if (!Editor) return;

@@ -162,6 +162,11 @@ public:
     void EndEditNode();
     void CancelEditNode();
 
+protected:
+    // Also when the view closes the editor itself (its focus went elsewhere):
+    // the edit is over at once.
+    void closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) override;
+
 private:
     friend class TCommandParameterTreeDelegate;
     void EditorOpened(QWidget* Editor, TQMXCommand_InTreeEditorLink* Link);
