@@ -131,6 +131,19 @@ void InstallCommandEditorServices() {
     services.InTreeEditor_SetNumberEditText = [](TQMX_InTreeEditorLink_TMouseUpDownEdit* Edit, const QString& Text) {
         if (Edit) Edit->SetText(Text);
     };
+    services.InTreeEditor_ExecColorDialog = [](TQMXCommand_InTreeEditorLink* Link,
+                                               const TInTreeEditorColorValue& Color) {
+        if (!Link) return false;
+        // The editor runs the dialog while it is made.
+        const TQMX_InTreeEditorLink_TColorDialog dialog(Link, Color);
+        return dialog.Result();
+    };
+    services.InTreeEditor_ColorDialogLink = [](TQMX_InTreeEditorLink_TColorDialog* Dialog) {
+        return Dialog ? Dialog->EditorLink() : nullptr;
+    };
+    services.InTreeEditor_ColorDialogValue = [](TQMX_InTreeEditorLink_TColorDialog* Dialog) {
+        return Dialog ? Dialog->ColorValue() : TInTreeEditorColorValue{};
+    };
     SetCommandEditorServices(services);
 }
 

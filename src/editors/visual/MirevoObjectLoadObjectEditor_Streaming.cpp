@@ -306,8 +306,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
 
     // The DirectShow tabs: the capture frame's configuration button, "S" of
     // the additional filter, the reference clock.
-    if (QPushButton* capture = Frame_QMX_DSFilterConfiguration_CaptureDevice->Button_CodecConfigDialog_Capture)
-        connect(capture, &QPushButton::clicked, this, [this] { Button_CodecConfigDialog_CaptureClick(); });
+    Frame_QMX_DSFilterConfiguration_CaptureDevice->SetCodecConfigDialogHandler(
+        [this] { Button_CodecConfigDialog_CaptureClick(); });
     Button_ConfigDialog_AdditionalVideoFilter =
         loStreamingButton(QStringLiteral("Button_ConfigDialog_AdditionalVideoFilter"), QStringLiteral("S"),
                           TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter, 24);
