@@ -31,5 +31,7 @@ TDSElementFactoryInfo ElementFactoryInfo(const QString& Factory);
 // The default of a numeric property of a factory's elements; false when it
 // has no such property.
 bool ElementPropertyDefault(const QString& Factory, const QString& Property, double& Default);
+// The range of a numeric property; false when it has none.
+bool ElementPropertyRange(const QString& Factory, const QString& Property, double& Minimum, double& Maximum);
 
 }  // namespace DShow
