@@ -134,6 +134,15 @@ DShow::TDSExportWaveFormat legacyWaveFormatOf(const FAudioWaveFormatExtensible& 
 
 }  // namespace
 
+QString LegacyBrowseFilter(TLegacyTechnique Technique) {
+    // The technique's files, then the media files the program opens.
+    QString filter = QLatin1String(cLegacyTechniques[std::clamp(int(Technique), 0, 6)].Filter);
+    TGlobal_streamingMEDIAObjectsManager* manager = Global_streamingMEDIAObjectsManager;
+    const QString media = manager ? manager->FOpenDialog_MediaFile.Filter : QString();
+    filter += QLatin1Char('|') + (media.isEmpty() ? QStringLiteral("All files (*.*)|*.*") : media);
+    return filter;
+}
+
 double LegacyExportFrameRate(const QString& Text, double Current) {
     bool ok = false;
     double v = QLocale::c().toDouble(Text.trimmed(), &ok);
@@ -483,6 +492,8 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     bottom->addWidget(Button_CANCEL);
     layout->addLayout(bottom);
     OpenDialog_AVI_Filename = new TQMXOpenDialog(this);
+    OpenDialog_AVI_Filename->Title = QStringLiteral("Select AVI-file...");
+    OpenDialog_AVI_Filename->DefaultExt = QStringLiteral("avi");
 
     // Fixed lists.
     ComboBox_Audio_ChannelMixingMode->addItems({"1:1", "User matrix", "Stereo downmix"});
@@ -918,7 +929,13 @@ void TForm_TrackbounceToAVI_DLG::UpdateStreamConfigList(bool IsAudio) {
     }
     (IsAudio ? FHeldAudioEncoder : FHeldVideoEncoder) = factory;
     (IsAudio ? Button_ConfigureAudioEncoder : Button_ConfigureVideoEncoder)->setEnabled(true);
-    const QStringList configs = LegacyStreamConfigurations(factory);
+    QStringList configs = LegacyStreamConfigurations(factory);
+    // Audio: only the formats that take the exported channels and rate.
+    if (IsAudio)
+        configs.removeIf([this](const QString& Caps) {
+            return !DShow::CapsTakeAudio(Caps, WaveFormatEx_Used.Format.nChannels,
+                                         int(WaveFormatEx_Used.Format.nSamplesPerSec));
+        });
     if (configs.isEmpty()) {
         configPanel->hide();
         return;
@@ -1164,8 +1181,7 @@ void TForm_TrackbounceToAVI_DLG::AreaEdited(QLineEdit* Edit) {
 
 void TForm_TrackbounceToAVI_DLG::Button_Browse_AVI_FilenameClick() {
     if (IsProcessing || AssignVideoSize_Rekursion) return;
-    OpenDialog_AVI_Filename->Filter =
-        QLatin1String(cLegacyTechniques[Technique()].Filter) + QStringLiteral("|All files (*.*)|*.*");
+    OpenDialog_AVI_Filename->Filter = LegacyBrowseFilter(Technique());
     OpenDialog_AVI_Filename->FileName = Edit_AVI_Filename->text();
     if (OpenDialog_AVI_Filename->Execute(this)) Edit_AVI_Filename->setText(OpenDialog_AVI_Filename->FileName);
 }

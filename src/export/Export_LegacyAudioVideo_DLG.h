@@ -57,6 +57,8 @@ class TAVI1Writer;
 // The techniques, numbered as the INI key "Teqnique" stores them.
 enum TLegacyTechnique { ltVfW = 0, ltDS_AVI = 1, ltDS_WMV = 2, ltDS_WMA = 3, ltDS_MPG = 4, ltDS_MP3 = 5, ltDS_WAV = 6 };
 
+// The browse dialog's filter: the technique's files, then the media files.
+QString LegacyBrowseFilter(TLegacyTechnique Technique);
 // The frame rate of a typed text ("." as decimal separator): clamped to 0.01
 // to 100; Current for a text that does not read.
 double LegacyExportFrameRate(const QString& Text, double Current);

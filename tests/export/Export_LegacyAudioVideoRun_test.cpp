@@ -19,6 +19,7 @@
 #include "foundation/ZEL_MessageBox.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "platform/media/PlatformMedia.h"
+#include "platform/media/PlatformMedia_ElementInfo.h"
 #include "project/CommandList_Manager.h"
 #include "services/ExportServices.h"
 #include "services/WindowLayerServices.h"
@@ -645,4 +646,31 @@ TEST(LegacyExportRules, FillDeliveryAndTotals) {
     EXPECT_TRUE(text.contains("Total Kbytes: 6,291,456")) << text.toStdString();
     EXPECT_TRUE(text.contains("Speed (FPS): 25.0")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("  note\r\nPress ESC to break...")) << text.toStdString();
+}
+
+// The audio stream configurations offered are those that take the exported
+// channels and rate; the browse dialog offers the technique's files first.
+TEST(LegacyExportRules, StreamConfigurationsAndBrowseFilter) {
+    struct TCase {
+        const char* Caps;
+        int Channels;
+        int Rate;
+        bool Takes;
+    };
+    const TCase cases[] = {
+        {"audio/mpeg, mpegversion=(int)1, layer=(int)3, rate=(int){ 44100, 48000 }, channels=(int)[ 1, 2 ]", 2, 48000,
+         true},
+        {"audio/mpeg, mpegversion=(int)1, layer=(int)3, rate=(int){ 44100, 48000 }, channels=(int)[ 1, 2 ]", 6, 48000,
+         false},
+        {"audio/mpeg, mpegversion=(int)1, layer=(int)3, rate=(int){ 44100, 48000 }, channels=(int)[ 1, 2 ]", 2, 22050,
+         false},
+        {"audio/x-alaw, rate=(int)[ 8000, 192000 ], channels=(int)[ 1, 2 ]; audio/x-raw, channels=(int)6", 6, 48000,
+         true},
+        {"audio/x-vorbis", 8, 96000, true},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(DShow::CapsTakeAudio(c.Caps, c.Channels, c.Rate), c.Takes) << c.Caps << " " << c.Channels;
+    EXPECT_TRUE(LegacyBrowseFilter(ltDS_WMV).startsWith("WMV-files (*.WMV)|*.wmv|"));
+    EXPECT_TRUE(LegacyBrowseFilter(ltVfW).startsWith("AVI-files (*.AVI)|*.avi|"));
+    EXPECT_EQ(LegacyBrowseFilter(ltDS_MP3).split('|').size() % 2, 0);
 }

@@ -122,4 +122,27 @@ bool ElementPropertyRange(const QString& Factory, const QString& Property, doubl
     return Found;
 }
 
+bool CapsTakeAudio(const QString& CapsText, int Channels, int Rate) {
+    if (!InitPlatformMedia()) return true;
+    GstCaps* caps = gst_caps_from_string(CapsText.toUtf8().constData());
+    if (!caps) return false;
+    bool takes = false;
+    for (guint i = 0; i < gst_caps_get_size(caps) && !takes; ++i) {
+        const GstStructure* s = gst_caps_get_structure(caps, i);
+        const auto holds = [&](const char* Field, int Value) {
+            const GValue* v = gst_structure_get_value(s, Field);
+            if (!v) return true;
+            GValue want = G_VALUE_INIT;
+            g_value_init(&want, G_TYPE_INT);
+            g_value_set_int(&want, Value);
+            const bool ok = gst_value_intersect(nullptr, v, &want);
+            g_value_unset(&want);
+            return ok;
+        };
+        takes = holds("channels", Channels) && holds("rate", Rate);
+    }
+    gst_caps_unref(caps);
+    return takes;
+}
+
 }  // namespace DShow
