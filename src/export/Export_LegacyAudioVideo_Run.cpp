@@ -18,6 +18,7 @@
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/SendInputHelper.h"
+#include "platform/PlatformScreenSaver.h"
 #include "platform/media/PlatformMedia_LegacyExportGraph.h"
 #include "platform/media/PlatformMedia_StreamingSource.h"
 #include "services/WindowLayerServices.h"
@@ -376,6 +377,8 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     TAVExportMixerState mixerState;
     mixerState.Save(mixer);
     TAVI1Writer writer;
+    // The screensaver stays off for the run (given back with the object).
+    TScreenSaverInhibitor screenSaver;
     bool lockStep = false;
     bool soundOffline = false;
     const auto cleanup = qScopeGuard([&] {
@@ -408,6 +411,7 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
 
     AssignVideoSize();
     Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
+    screenSaver.Hold(QStringLiteral("Audio/video export"));
     UserBreak = false;
     AdjustFileExtension();
     const QString fileName = Edit_AVI_Filename->text().trimmed();
