@@ -87,12 +87,6 @@ const TLegacySourceFormat cLegacySourceFormats[3] = {
     {"X8R8G8B8", 22, 88},     // DXGI_FORMAT_B8G8R8X8_UNORM
 };
 
-int legacyD3D9OfDxgi(int Dxgi) {
-    for (const TLegacySourceFormat& f : cLegacySourceFormats)
-        if (f.Dxgi == Dxgi) return f.D3D9;
-    return DShow::TQMX_mirevoStreamingSourceFilter::D3DFMT_A8R8G8B8;
-}
-
 bool legacyUsable(const QString& Name) {
     TGlobal_streamingMEDIAObjectsManager* manager = Global_streamingMEDIAObjectsManager;
     return !manager || manager->IsNotForbiddenFilter(Name, true);
@@ -117,7 +111,15 @@ void legacySelect(QComboBox* Box, int Index) {
     if (Index >= 0 && Index < Box->count()) Box->setCurrentIndex(Index);
 }
 
-DShow::TDSExportWaveFormat legacyWaveFormatOf(const FAudioWaveFormatExtensible& F) {
+}  // namespace
+
+int LegacyD3D9OfDxgi(int Dxgi) {
+    for (const TLegacySourceFormat& f : cLegacySourceFormats)
+        if (f.Dxgi == Dxgi) return f.D3D9;
+    return DShow::TQMX_mirevoStreamingSourceFilter::D3DFMT_A8R8G8B8;
+}
+
+DShow::TDSExportWaveFormat LegacyExportWaveFormat(const FAudioWaveFormatExtensible& F) {
     DShow::TDSExportWaveFormat w;
     w.FormatTag = F.Format.wFormatTag;
     w.Channels = F.Format.nChannels;
@@ -131,8 +133,6 @@ DShow::TDSExportWaveFormat legacyWaveFormatOf(const FAudioWaveFormatExtensible& 
     w.SubFormatFloat = AVExportIsFloatFormat(F);
     return w;
 }
-
-}  // namespace
 
 QString LegacyBrowseFilter(TLegacyTechnique Technique) {
     // The technique's files, then the media files the program opens.
@@ -553,7 +553,7 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
         const int dxgi = ComboBox_SourceFormat->currentData().toInt();
         if (ComboBox_SourceFormat->currentIndex() < 0 || dxgi == FSourceSurfaceFormat) return;
         FSourceSurfaceFormat = dxgi;
-        if (FStreamingSource) FStreamingSource->SetVideoSourceFormat(legacyD3D9OfDxgi(dxgi));
+        if (FStreamingSource) FStreamingSource->SetVideoSourceFormat(LegacyD3D9OfDxgi(dxgi));
     });
     const auto preset = [this](QComboBox* Box, QLineEdit* Edit) {
         connect(Box, &QComboBox::activated, this, [this, Box, Edit] {
@@ -905,9 +905,9 @@ void TForm_TrackbounceToAVI_DLG::UpdateStreamConfigList(bool IsAudio) {
             bool ok = false;
             const double ms = MouseUpDownEdit_AudioBufferSize->text().toDouble(&ok);
             FStreamingSource->SetAudioBufferSizeInSeconds(float(std::max(1.0, ((ok ? ms : 0) + 100) / 1000)));
-            FStreamingSource->SetAudioFormat(legacyWaveFormatOf(WaveFormatEx_Used));
+            FStreamingSource->SetAudioFormat(LegacyExportWaveFormat(WaveFormatEx_Used));
         } else {
-            FStreamingSource->SetVideoSourceFormat(legacyD3D9OfDxgi(FSourceSurfaceFormat));
+            FStreamingSource->SetVideoSourceFormat(LegacyD3D9OfDxgi(FSourceSurfaceFormat));
             FStreamingSource->SetVideoRect(FVideoRect);
             FStreamingSource->SetAvgTimePerFrame(std::llround(10000000.0 / VideoFPS_));
         }

@@ -49,6 +49,7 @@ class TQMXOpenDialog;
 class TTrackbounceToAVIDialog;
 
 namespace DShow {
+struct TDSExportWaveFormat;
 class TQMX_mirevoStreamingSourceFilter;
 class TLegacyExportGraph;
 }  // namespace DShow
@@ -57,6 +58,10 @@ class TAVI1Writer;
 // The techniques, numbered as the INI key "Teqnique" stores them.
 enum TLegacyTechnique { ltVfW = 0, ltDS_AVI = 1, ltDS_WMV = 2, ltDS_WMA = 3, ltDS_MPG = 4, ltDS_MP3 = 5, ltDS_WAV = 6 };
 
+// The Direct3D 9 layout of a source format (DXGI number) for the streaming
+// source, and the exported audio format as the source takes it.
+int LegacyD3D9OfDxgi(int Dxgi);
+DShow::TDSExportWaveFormat LegacyExportWaveFormat(const FAudioWaveFormatExtensible& Format);
 // The browse dialog's filter: the technique's files, then the media files.
 QString LegacyBrowseFilter(TLegacyTechnique Technique);
 // The frame rate of a typed text ("." as decimal separator): clamped to 0.01

@@ -99,32 +99,6 @@ QImage::Format legacyImageFormat(int Dxgi) {
     }
 }
 
-int legacyD3D9Of(int Dxgi) {
-    switch (Dxgi) {
-        case 88:
-            return DShow::TQMX_mirevoStreamingSourceFilter::D3DFMT_X8R8G8B8;
-        case 24:
-            return DShow::TQMX_mirevoStreamingSourceFilter::D3DFMT_A2R10G10B10;
-        default:
-            return DShow::TQMX_mirevoStreamingSourceFilter::D3DFMT_A8R8G8B8;
-    }
-}
-
-DShow::TDSExportWaveFormat legacyRunWaveFormat(const FAudioWaveFormatExtensible& F) {
-    DShow::TDSExportWaveFormat w;
-    w.FormatTag = F.Format.wFormatTag;
-    w.Channels = F.Format.nChannels;
-    w.SamplesPerSec = F.Format.nSamplesPerSec;
-    w.AvgBytesPerSec = F.Format.nAvgBytesPerSec;
-    w.BlockAlign = F.Format.nBlockAlign;
-    w.BitsPerSample = F.Format.wBitsPerSample;
-    w.cbSize = F.Format.cbSize;
-    w.ValidBitsPerSample = F.Samples.wValidBitsPerSample;
-    w.ChannelMask = F.dwChannelMask;
-    w.SubFormatFloat = AVExportIsFloatFormat(F);
-    return w;
-}
-
 // Float samples become 16-bit PCM for the AVI 1.0 file (its audio is PCM).
 int64_t legacyToPcm16(const uint8_t* Source, int64_t Bytes, const FAudioWaveFormatExtensible& Format,
                       std::vector<uint8_t>& Dest) {
@@ -286,7 +260,7 @@ bool TForm_TrackbounceToAVI_DLG::BuildGraph(bool Video, bool Audio) {
     FRunSource = std::make_unique<DShow::TQMX_mirevoStreamingSourceFilter>();
     DShow::TQMX_mirevoStreamingSourceFilter& source = *FRunSource;
     if (Video) {
-        source.SetVideoSourceFormat(legacyD3D9Of(FSourceSurfaceFormat));
+        source.SetVideoSourceFormat(LegacyD3D9OfDxgi(FSourceSurfaceFormat));
         source.SetVideoRect(FVideoRect);
         source.SetAvgTimePerFrame(std::llround(10000000.0 / VideoFPS_));
     }
@@ -294,7 +268,7 @@ bool TForm_TrackbounceToAVI_DLG::BuildGraph(bool Video, bool Audio) {
         bool ok = false;
         const double ms = MouseUpDownEdit_AudioBufferSize->text().trimmed().toDouble(&ok);
         source.SetAudioBufferSizeInSeconds(float(std::max(1.0, ((ok ? ms : 0) + 100) / 1000)));
-        source.SetAudioFormat(legacyRunWaveFormat(WaveFormatEx_Used));
+        source.SetAudioFormat(LegacyExportWaveFormat(WaveFormatEx_Used));
     }
     DShow::TLegacyGraphSettings s;
     s.Technique = legacyGraphTechnique(t);

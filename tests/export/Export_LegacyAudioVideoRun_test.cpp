@@ -620,6 +620,34 @@ TEST_F(LegacyExportRun, EscBreakAndClosingStopTheRunAndRestore) {
     EXPECT_EQ(FirstInfo(*form), " FINISHED OK") << Infos(*form).toStdString();
 }
 
+// A file that exists and is declined stays as it was, nothing is exported
+// and everything comes back.
+TEST_F(LegacyExportRun, DeclinedOverwriteWritesNothing) {
+    TForm_TrackbounceToAVI_DLG* form = OpenFromMenu();
+    ASSERT_TRUE(form);
+    const QString kept = Dir.filePath("kept.wav");
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    SetUpForm(*form, ltDS_WAV, kept);
+    TWindowLayerServices boxes = WindowLayerServices();
+    boxes.MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
+        Boxes << Caption + ": " + Text;
+        return int(mrNo);
+    };
+    SetWindowLayerServices(boxes);
+    form->Button_OK->click();
+    EXPECT_TRUE(Boxes.contains("Warning...: File:\r\n" + kept + "\r\nalready exists, overwrite?"))
+        << Boxes.join('\n').toStdString();
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep me");
+    EXPECT_EQ(form->BlocksWritten(), 0);
+    ExpectRestored(*form);
+}
+
 // The three mends of the run: a mixer block that does not fill is never
 // written as complete (also late in a run); an exception while delivering
 // a frame is a failed delivery; the byte totals are 64-bit.
