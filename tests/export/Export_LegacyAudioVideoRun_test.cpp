@@ -396,6 +396,13 @@ TEST_F(LegacyExportRun, EachTechniqueWritesTheAreaIntoAFilePlayersRead) {
     const TCase cases[] = {
         {ltVfW, "avi1.avi", true, nullptr},
         {ltDS_AVI, "avi2.avi", true, nullptr},
+        // Frames read back as 10-bit RGB.
+        {ltDS_AVI, "avi2_10bit.avi", true,
+         [](TForm_TrackbounceToAVI_DLG& F) {
+             F.ComboBox_SourceFormat->setCurrentIndex(1);
+             emit F.ComboBox_SourceFormat->activated(1);
+             return F.ComboBox_SourceFormat->currentText() == "A2R10G10B10";
+         }},
         {ltDS_MPG, "mpg.mpg", true,
          [](TForm_TrackbounceToAVI_DLG& F) {
              return ChooseFactory(F.ComboBox_MuxerList, "mpegpsmux") &&
@@ -414,6 +421,8 @@ TEST_F(LegacyExportRun, EachTechniqueWritesTheAreaIntoAFilePlayersRead) {
         SCOPED_TRACE(c.File);
         const QString file = Dir.filePath(c.File);
         SetUpForm(*form, c.Technique, file, c.Technique == ltDS_MPG ? "25" : "10");
+        form->ComboBox_SourceFormat->setCurrentIndex(0);
+        emit form->ComboBox_SourceFormat->activated(0);
         if (c.Choose) ASSERT_TRUE(c.Choose(*form)) << Infos(*form).toStdString();
         form->Button_OK->click();
         EXPECT_EQ(FirstInfo(*form), " FINISHED OK") << Infos(*form).toStdString();
