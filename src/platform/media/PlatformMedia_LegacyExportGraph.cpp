@@ -170,7 +170,7 @@ TGraphBranch graphBranch(GstBin* Bin, GstElement* Source, bool Video, const QStr
         GstElement* e = graphMake(Encoder);
         if (!e) {
             for (GstElement* c : chain)
-                if (c) gst_object_unref(c);
+                if (c) gst_object_unref(gst_object_ref_sink(c));
             b.Result = REGDB_E_CLASSNOTREG;
             return b;
         }
@@ -433,21 +433,6 @@ void TLegacyExportGraph::Release() {
     FSourceFilter = nullptr;
     FVideoLinked = FAudioLinked = false;
     FLastError.clear();
-}
-
-QString TLegacyExportGraph::LinkedCaps(bool Video) const {
-    if (!FSource) return {};
-    GstPad* pad = gst_element_get_static_pad(graphElement(FSource), Video ? "Out0" : "Out1");
-    if (!pad) return {};
-    QString text;
-    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
-        gchar* s = gst_caps_to_string(caps);
-        text = graphUtf8(s);
-        g_free(s);
-        gst_caps_unref(caps);
-    }
-    gst_object_unref(pad);
-    return text;
 }
 
 }  // namespace DShow

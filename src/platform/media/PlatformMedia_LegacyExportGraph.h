@@ -76,8 +76,6 @@ public:
     bool IsBuilt() const { return FPipeline != nullptr; }
     bool VideoLinked() const { return FVideoLinked; }
     bool AudioLinked() const { return FAudioLinked; }
-    // The source pad's caps after linking (for the information list).
-    QString LinkedCaps(bool Video) const;
 
 private:
     void* FPipeline = nullptr;  // GstPipeline*
