@@ -224,3 +224,16 @@ TEST_F(SoundDevicesPage, ChannelModesShowTheirMatrixPagesAndTheGridWritesTheMatr
 }
 
 }  // namespace
+
+namespace {
+
+// The editors size their channel-mixer grids by these two answers.
+TEST_F(SoundDevicesPage, TheOutputCountsAreTheMixersAndWaveplayerAsDevices) {
+    const TSoundDevicesServices& sound = SoundDevicesServices();
+    ASSERT_TRUE(sound.OutputChannels && sound.DeviceChannelsForWavePlayerNr);
+    EXPECT_EQ(sound.OutputChannels(), Mixer->Channels());
+    // SDL's disk output is stereo.
+    EXPECT_EQ(sound.DeviceChannelsForWavePlayerNr(0), 2);
+}
+
+}  // namespace
