@@ -483,6 +483,8 @@ TEST_F(LoadObjectStreamingMainWindow, VideoSizeGridOutputsWaveformDataAndTheProj
 
     // "A": the video texture takes the clip's size; the focus leaves the
     // edit being typed in.
+    EXPECT_EQ(F->SpeedButton_SetImageSize->toolTip(),
+              QStringLiteral("Set non-square video texture size to fit original videosize..."));
     Focus(F->MouseUpDownEdit_MaxImageWidth);
     F->SpeedButton_SetImageSize->click();
     EXPECT_EQ(F->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("160"));

@@ -2730,6 +2730,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
         GroupBox_ImageSize->setProperty("Tag", sizeKind + 1);
         static const char* const cSizeCaptions[] = {"Max. image-size", "Rendertarget manual size", "Videotexture size"};
         GroupBox_ImageSize->setTitle(QString::fromLatin1(cSizeCaptions[sizeKind]));
+        static const char* const cSetSizeHints[] = {
+            "Assign new imagesize (If \"Update\" enabled - you also can press the TAB-key to remove focus from "
+            "edit-field)",
+            "Assign rendertarget imagesize (If \"Update\" enabled - you also can press the TAB-key to remove focus "
+            "from edit-field)",
+            "Set non-square video texture size to fit original videosize..."};
+        if (SpeedButton_SetImageSize)
+            SpeedButton_SetImageSize->setToolTip(QString::fromLatin1(cSetSizeHints[sizeKind]));
     }
     GroupBox_ImageTextureFieldSize->setVisible(!R && !D);
     loadObjectSetIndex(ComboBox_ImageTextureFieldSize, image.ImageTextureSize_Index);
