@@ -18,6 +18,7 @@
 #include "editors/visual/MirevoSceneFadeParametersEditor_DLG.h"
 #include "editors/visual/MirevoSetCaptureCommandsEditor_DLG.h"
 #include "editors/visual/MirevoShaderFadeAllParametersEditor_DLG.h"
+#include "editors/visual/MirevoShaderSetParametersEditor_DLG.h"
 #include "foundation/ZEL_Services.h"
 #include "services/CommandEditorServices.h"
 #include "timeline/forms/CommandParameterTree.h"
@@ -91,6 +92,8 @@ void InstallCommandEditorServices() {
         addVisualEditor("MirevoObjectFadeMasksCommandEditor", std::make_unique<TMirevoObjectFadeMasksCommandEditor>());
         addVisualEditor("MirevoShaderFadeAllParametersCommandEditor",
                         std::make_unique<TMirevoShaderFadeAllParametersCommandEditor>());
+        addVisualEditor("MirevoShaderSetParametersCommandEditor",
+                        std::make_unique<TMirevoShaderSetParametersCommandEditor>());
         addVisualEditor("MirevoObjectSetParametersCommandEditor",
                         std::make_unique<TMirevoObjectSetParametersCommandEditor>());
         addVisualEditor("MirevoObjectFadeParametersCommandEditor",
