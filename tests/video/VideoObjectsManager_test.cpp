@@ -71,7 +71,9 @@ protected:
     std::atomic<int64_t> Position{0};
 };
 
+// On both ways of opening a source: the graph and the source reader.
 TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackward) {
+    for (const bool Reader : {false, true})
     for (const bool Multibuffer : {false, true}) {
         zeltest::LogCapture Log;
         TGlobal_VideoObjectsManager M(Environment());
@@ -79,15 +81,18 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
         M.SetUseMultibufferVideoEngineByDefault(Multibuffer);
         TQMX_StreamingMediaDataObject D;
         Assign(D, Clip);
+        D.FVideoUseMediaFoundationEngine = Reader;
         const auto Dest = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 160, 120);
         TQMX_VideoOnTexture_Player* P = M.StartVideoOnTexturePlayer(&D, Dest, 4, 0x1234);
         ASSERT_NE(P, nullptr);
         EXPECT_EQ(P->PlayerName(), QStringLiteral("Videoplayer[4, GID: 0]"));
         EXPECT_EQ(P->UseMultibufferEngine(), Multibuffer);
         ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+        EXPECT_EQ(P->ReaderActive(), Reader);
         for (const int Ms : {0, 120, 200, 410, 600, 520, 300, 80}) {
             const int Expected = Ms / 40;
-            EXPECT_EQ(FrameShownAt(M, P, Dest, Ms), Expected) << "multibuffer " << Multibuffer << " at " << Ms;
+            EXPECT_EQ(FrameShownAt(M, P, Dest, Ms), Expected)
+                << "reader " << Reader << " multibuffer " << Multibuffer << " at " << Ms;
         }
         // The drawing and the in-sync test work from the stream position,
         // also without the multibuffer.
@@ -114,10 +119,13 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
 TEST_F(VideoObjectsManagerTest, AReusedPlayerShowsNothingOfItsEarlierFile) {
     const QString Second = Dir.filePath("second.webm");
     ASSERT_TRUE(videotest::MakeColourCodedClip(Second, 3));
+    for (const bool Reader : {false, true}) {
+    SCOPED_TRACE(Reader ? "reader" : "graph");
     TGlobal_VideoObjectsManager M(Environment());
     TQMX_StreamingMediaDataObject D1, D2;
     Assign(D1, Clip);
     Assign(D2, Second);
+    D1.FVideoUseMediaFoundationEngine = D2.FVideoUseMediaFoundationEngine = Reader;
     const auto Dest1 = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 160, 120);
     TQMX_VideoOnTexture_Player* P = M.StartVideoOnTexturePlayer(&D1, Dest1, 0, 1);
     ASSERT_NE(P, nullptr);
@@ -155,7 +163,9 @@ TEST_F(VideoObjectsManagerTest, AReusedPlayerShowsNothingOfItsEarlierFile) {
         zeltest::RunEventsFor(20);
     }
     EXPECT_EQ(FrameShownAt(M, Q, Dest2, 80), 2);
+    EXPECT_EQ(Q->ReaderActive(), Reader);
     M.StopVideoOnTexturePlayer(Q, true);
+    }
 }
 
 TEST_F(VideoObjectsManagerTest, OnePlayersFailureDoesNotStopTheWalk) {
