@@ -211,12 +211,14 @@ TEST_F(VideoPlayerTest, MissingOrDamagedFileFailsTheLoadLoggedWithoutHang) {
     ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
     Bad.write(QByteArray(4096, 'x'));
     Bad.close();
+    for (const bool Reader : {false, true})
     for (const QString& File : {Dir.filePath("missing.webm"), Dir.filePath("broken.webm")}) {
         zeltest::LogCapture Log;
         TQMX_StreamingMediaDataObject D;
         Assign(D, File);
         TQMX_VideoOnTexture_Player P(4, Environment(), false);
         P.SetAssignedAddress(1);
+        P.SetUseMediaFoundationEngine(Reader);
         P.SetAssignedStreamingMediaDataObject(&D);
         const auto Began = std::chrono::steady_clock::now();
         P.SetEnabled(true);
@@ -226,22 +228,83 @@ TEST_F(VideoPlayerTest, MissingOrDamagedFileFailsTheLoadLoggedWithoutHang) {
         ASSERT_TRUE(WaitFor([&] { return Log.CountContaining(".OpenSource(") > 0; }, 10000)) << File.toStdString();
         EXPECT_GE(Log.CountContaining("Videoplayer[1, GID: 4].OpenSource(" + File + ") failed"), 1)
             << Log.Texts().join('\n').toStdString();
+        // The reader way fails first, says why, and the graph way is tried.
+        if (Reader) {
+            EXPECT_EQ(Log.CountContaining("Videoplayer[1, GID: 4].MFCreateSourceReaderFromURL(" + File + "): "), 1);
+            EXPECT_EQ(Log.CountContaining(" -> DirectShow graph"), 1);
+        }
         EXPECT_EQ(Registered.load(), 0);
     }
 }
 
-TEST_F(VideoPlayerTest, WantingTheReaderWayTakesTheGraphWay) {
+// The reader way: the source opens without a graph, frames follow the
+// clock (never ahead of it), a jump back seeks the reader, and every frame
+// is the clip's own as a plain decode gives it.
+TEST_F(VideoPlayerTest, TheReaderWayOpensWithoutGraphFollowsTheClockAndSeeksBack) {
     zeltest::LogCapture Log;
     TQMX_StreamingMediaDataObject D;
     Assign(D, Clip);
-    TQMX_VideoOnTexture_Player P(5, Environment(), false);
-    P.SetAssignedAddress(2);
-    P.SetUseMediaFoundationEngine(true);
-    P.SetAssignedStreamingMediaDataObject(&D);
-    P.SetEnabled(true);
-    ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
-    EXPECT_GE(Log.CountContaining("not available -> DirectShow graph"), 1);
-    P.SetEnabled(false);
+    {
+        TQMX_VideoOnTexture_Player P(5, Environment(), false);
+        P.SetAssignedAddress(2);
+        P.SetUseMediaFoundationEngine(true);
+        P.SetAssignedStreamingMediaDataObject(&D);
+        P.SetEnabled(true);
+        ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+        EXPECT_TRUE(P.ReaderActive());
+        EXPECT_EQ(Registered.load(), 1);
+        EXPECT_GT(P.MediaDuration(), 0);
+        std::shared_ptr<TDSGraph> G;
+        P.GetGraph(G);
+        EXPECT_FALSE(G);
+        EXPECT_EQ(Log.CountContaining("Videoplayer[2, GID: 5].MFCreateSourceReaderFromURL(" + Clip + "): OK"), 1);
+        EXPECT_EQ(Log.CountContaining("-> DirectShow graph"), 0);
+        auto R = P.VideoRenderer();
+        ASSERT_TRUE(R);
+        R->SetKeepFrameHashes(true);
+        // The start of the frame handed on last.
+        auto Received = [&] {
+            int64_t Start = -1;
+            R->LastFrameBytes(&Start);
+            return Start;
+        };
+        for (int ms = 0; ms <= 400; ms += 40) {
+            Clock.Position = int64_t(ms) * 10000;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        ASSERT_TRUE(WaitFor([&] { return Received() == 400 * 10000; }, 10000))
+            << Received();
+        EXPECT_GT(R->FramesFromOwnAllocator(), 0);
+
+        const int Seeks = P.SeekCount();
+        Clock.Position = 100 * 10000;
+        P.ForceResync(false);
+        ASSERT_TRUE(WaitFor([&] { return P.SeekCount() > Seeks; }, 10000)) << Log.Texts().join('\n').toStdString();
+        EXPECT_GE(Log.CountContaining("Videoplayer[2, GID: 5].MF_SourceReader.SetCurrentPosition("), 1);
+        ASSERT_TRUE(WaitFor([&] { return Received() == 80 * 10000; }, 10000))
+            << Received();
+        const QStringList Plain = videotest::PlainDecodeChecksums(Clip, R->NegotiatedFormat());
+        ASSERT_EQ(Plain.size(), cClipFrames);
+        ASSERT_FALSE(R->ReceivedFrameHashes().isEmpty());
+        for (const QString& H : R->ReceivedFrameHashes()) EXPECT_TRUE(Plain.contains(H));
+
+        // Played to its end: the end of the stream is met and nothing more
+        // is read until the position moves back.
+        Clock.Position = 5 * 10000000LL;
+        ASSERT_TRUE(WaitFor([&] { return P.ReaderEndOfStream(); }, 10000));
+        EXPECT_EQ(Received(), int64_t(cClipFrames - 1) * 400000);
+        Clock.Position = 200 * 10000;
+        ASSERT_TRUE(WaitFor([&] { return Received() == 200 * 10000; }, 10000));
+        EXPECT_FALSE(P.ReaderEndOfStream());
+        EXPECT_EQ(P.ReaderFramesDropped(), 0);
+
+        P.SetEnabled(false);
+        ASSERT_TRUE(WaitFor([&] { return !P.PlayerLoaded(); }, 10000));
+        EXPECT_FALSE(P.ReaderActive());
+        EXPECT_EQ(Registered.load(), 0);
+        EXPECT_TRUE(P.D3D_Reset());
+    }
+    EXPECT_EQ(Busy.load(), 0);
 }
 
 // Waits of the player end after their time and say so in the log.

@@ -208,23 +208,31 @@ HRESULT TDSSourceReader::Create(const QString& Location, std::shared_ptr<IDSSour
     HRESULT Result = S_OK;
     QString Text;
     for (;;) {
+        // In slices: the decoder's stream list is looked at also when no
+        // message comes.
         GstMessage* M = gst_bus_timed_pop_filtered(
-            Bus, GstClockTime(std::max<qint64>(1, Deadline.remainingTime())) * GST_MSECOND,
+            Bus, GstClockTime(std::clamp<qint64>(Deadline.remainingTime(), 1, 50)) * GST_MSECOND,
             GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_APPLICATION |
                            GST_MESSAGE_STREAM_START));
-        if (!M) {
-            Result = VFW_E_TIMEOUT;
-            Text = QStringLiteral("open timed out after %1 ms").arg(Options.OpenTimeOutMS);
-            break;
-        }
-        const GstMessageType Type = GST_MESSAGE_TYPE(M);
+        const GstMessageType Type = M ? GST_MESSAGE_TYPE(M) : GST_MESSAGE_UNKNOWN;
         if (Type == GST_MESSAGE_ERROR) {
             Text = errorText(M);
             gst_message_unref(M);
             Result = VFW_E_UNKNOWN_FILE_TYPE;
             break;
         }
-        gst_message_unref(M);
+        if (M) gst_message_unref(M);
+        if (!M && gst_element_get_state(P->Pipe, nullptr, nullptr, 0) == GST_STATE_CHANGE_FAILURE) {
+            Text = P->TakeError();
+            if (Text.isEmpty()) Text = QStringLiteral("the source does not start");
+            Result = VFW_E_UNKNOWN_FILE_TYPE;
+            break;
+        }
+        if (!M && Deadline.hasExpired()) {
+            Result = VFW_E_TIMEOUT;
+            Text = QStringLiteral("open timed out after %1 ms").arg(Options.OpenTimeOutMS);
+            break;
+        }
         bool Linked = false, AllPads = false;
         {
             std::lock_guard L(P->Lock);
