@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -198,6 +200,62 @@ TEST_F(SourceReaderTest, OneReadAtATimeAndAFlushCancelsTheOutstandingOne) {
     });
     R.reset();
     Release.join();
+}
+
+// A red clip (Y 81, U 90, V 240): the chroma planes come in the order the
+// sample's format names (YV12: V before U), also when the decoder gave I420.
+TEST_F(SourceReaderTest, ChromaPlanesComeInTheOrderOfTheFormat) {
+    const QString Red = Dir.filePath("red.webm");
+    GstElement* Pipe = gst_pipeline_new(nullptr);
+    GstElement* Src = gst_element_factory_make("appsrc", nullptr);
+    GstElement* Enc = gst_element_factory_make("vp8enc", nullptr);
+    GstElement* Mux = gst_element_factory_make("webmmux", nullptr);
+    GstElement* Sink = gst_element_factory_make("filesink", nullptr);
+    ASSERT_TRUE(Src && Enc && Mux && Sink);
+    gst_bin_add_many(GST_BIN(Pipe), Src, Enc, Mux, Sink, nullptr);
+    GstCaps* C = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, 64, "height",
+                                     G_TYPE_INT, 48, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
+    g_object_set(Src, "caps", C, "format", GST_FORMAT_TIME, nullptr);
+    gst_caps_unref(C);
+    g_object_set(Sink, "location", Red.toUtf8().constData(), nullptr);
+    gst_element_link_many(Src, Enc, Mux, Sink, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        GstBuffer* B = gst_buffer_new_allocate(nullptr, 64 * 48 * 3 / 2, nullptr);
+        GstMapInfo M;
+        gst_buffer_map(B, &M, GST_MAP_WRITE);
+        memset(M.data, 81, 64 * 48);
+        memset(M.data + 64 * 48, 90, 32 * 24);
+        memset(M.data + 64 * 48 + 32 * 24, 240, 32 * 24);
+        gst_buffer_unmap(B, &M);
+        GST_BUFFER_PTS(B) = GstClockTime(i) * GST_SECOND / 25;
+        GST_BUFFER_DURATION(B) = GST_SECOND / 25;
+        gst_app_src_push_buffer(GST_APP_SRC(Src), B);
+    }
+    gst_app_src_end_of_stream(GST_APP_SRC(Src));
+    ASSERT_TRUE(mediatest::RunPipelineToEnd(Pipe, 30));
+
+    struct TChroma : TCollector {
+        int First = -1, Second = -1;
+        QString Format;
+        void OnReadSample(HRESULT Status, uint32_t Index, uint32_t Flags, int64_t Time,
+                          const TDSReaderSample* S) override {
+            if (S && S->View[0].Planes == 3) {
+                const TDSReaderView& V = S->View[0];
+                First = V.Data[V.Offset[1] + size_t(V.Stride[1]) * 10 + 10];
+                Second = V.Data[V.Offset[2] + size_t(V.Stride[2]) * 10 + 10];
+                Format = S->Format.Format;
+            }
+            TCollector::OnReadSample(Status, Index, Flags, Time, S);
+        }
+    };
+    auto Chroma = std::make_shared<TChroma>();
+    std::unique_ptr<TDSSourceReader> R;
+    ASSERT_EQ(TDSSourceReader::Create(Red, Chroma, {}, R), DShow::S_OK);
+    ASSERT_EQ(R->ReadSample(R->StreamIndex()), DShow::S_OK);
+    ASSERT_TRUE(Chroma->WaitAnswers(1));
+    if (Chroma->Format != QLatin1String("YV12")) GTEST_SKIP() << "decoded as " << Chroma->Format.toStdString();
+    EXPECT_NEAR(Chroma->First, 240, 6);
+    EXPECT_NEAR(Chroma->Second, 90, 6);
 }
 
 TEST_F(SourceReaderTest, DamagedMissingRefusedAndSilentSourcesFailWithTheirReason) {

@@ -35,7 +35,11 @@ TDSVideoFormat formatFromInfo(const GstVideoInfo& Info, GstCaps* Caps) {
     gchar* Text = gst_caps_to_string(Caps);
     F.Caps = fromUtf8(Text);
     g_free(Text);
-    F.Format = fromUtf8(gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&Info)));
+    // I420 is handed on as YV12 with its chroma planes swapped (no
+    // conversion pass).
+    F.Format = GST_VIDEO_INFO_FORMAT(&Info) == GST_VIDEO_FORMAT_I420
+                   ? QStringLiteral("YV12")
+                   : fromUtf8(gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&Info)));
     F.Width = GST_VIDEO_INFO_WIDTH(&Info);
     F.Height = GST_VIDEO_INFO_HEIGHT(&Info);
     F.PixelAspectNum = std::max(1, GST_VIDEO_INFO_PAR_N(&Info));
@@ -181,7 +185,9 @@ HRESULT TDSSourceReader::Create(const QString& Location, std::shared_ptr<IDSSour
         P->Sink = nullptr;
         return fail(E_FAIL, QStringLiteral("decoder elements missing"));
     }
+    // The renderer's formats, and I420 (handed on as YV12).
     GstCaps* Out = gst_caps_from_string(TDSVideoRendererSink::SinkCaps().toUtf8().constData());
+    gst_caps_append(Out, gst_caps_from_string("video/x-raw, format=(string)I420"));
     g_object_set(Filter, "caps", Out, nullptr);
     gst_caps_unref(Out);
     g_object_set(P->Sink, "sync", FALSE, "max-buffers", cQueuedSamples, "drop", FALSE, nullptr);
@@ -413,12 +419,15 @@ void TDSSourceReader::Worker() {
                 for (int p = 1; p < V.Planes; ++p)
                     Base = std::min(Base, static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&Frame, p)));
                 size_t End = 0;
+                const bool Swap = GST_VIDEO_INFO_FORMAT(&Info) == GST_VIDEO_FORMAT_I420;
                 for (int p = 0; p < V.Planes; ++p) {
+                    const int From = Swap && p > 0 ? 3 - p : p;
                     gint Comps[GST_VIDEO_MAX_COMPONENTS];
-                    gst_video_format_info_component(Info.finfo, guint(p), Comps);
+                    gst_video_format_info_component(Info.finfo, guint(From), Comps);
                     const int C = Comps[0] >= 0 ? Comps[0] : 0;
-                    V.Stride[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&Frame, p);
-                    V.Offset[p] = size_t(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&Frame, p)) - Base);
+                    V.Stride[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&Frame, From);
+                    V.Offset[p] =
+                        size_t(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&Frame, From)) - Base);
                     V.RowBytes[p] = GST_VIDEO_INFO_COMP_WIDTH(&Info, C) * GST_VIDEO_FORMAT_INFO_PSTRIDE(Info.finfo, C);
                     V.Rows[p] = GST_VIDEO_INFO_COMP_HEIGHT(&Info, C);
                     End = std::max(End, V.Offset[p] + size_t(V.Stride[p]) * size_t(std::max(0, V.Rows[p] - 1)) +
