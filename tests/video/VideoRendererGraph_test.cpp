@@ -307,6 +307,107 @@ TEST_F(VideoPlayerTest, TheReaderWayOpensWithoutGraphFollowsTheClockAndSeeksBack
     EXPECT_EQ(Busy.load(), 0);
 }
 
+// A decoded frame that finds no free frame buffer within a second is left
+// out (never copied into a buffer still in use), counted and logged; reading
+// goes on once buffers come free.
+TEST_F(VideoPlayerTest, TheReaderWaySkipsAFrameWithoutFreeBufferCountedAndLogged) {
+    zeltest::LogCapture Log;
+    TQMX_StreamingMediaDataObject D;
+    Assign(D, Clip);
+    TQMX_VideoOnTexture_Player P(6, Environment(), false);
+    P.SetAssignedAddress(3);
+    P.SetUseMediaFoundationEngine(true);
+    P.SetAssignedStreamingMediaDataObject(&D);
+    P.SetEnabled(true);
+    ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+    ASSERT_TRUE(P.ReaderActive());
+    auto R = P.VideoRenderer();
+    ASSERT_TRUE(WaitFor([&] { return P.ReaderCurrentFrameTime() >= 0; }, 10000));
+    // Every free buffer taken by the test.
+    const QByteArray Plane(160 * 120, '\x7f');
+    DShow::TDSVideoFrame Source;
+    Source.Data = reinterpret_cast<const uint8_t*>(Plane.constData());
+    Source.Size = size_t(Plane.size());
+    Source.Planes = 1;
+    Source.Stride[0] = Source.RowBytes[0] = 160;
+    Source.Rows[0] = 120;
+    std::vector<DShow::TDSVideoFrame> Taken;
+    for (int i = 0; i < 100; ++i) {
+        DShow::TDSVideoFrame F;
+        if (R->CopyHostFrame(Source, 50, F) != S_OK) break;
+        Taken.push_back(F);
+    }
+    ASSERT_FALSE(Taken.empty());
+    Clock.Position = 400 * 10000;
+    ASSERT_TRUE(WaitFor([&] { return P.ReaderFramesDropped() >= 1; }, 10000));
+    EXPECT_GE(Log.CountContaining("Videoplayer[3, GID: 6].MF_SourceReader.OnReadSample(Seek:"), 1);
+    EXPECT_GE(Log.CountContaining(": SKIPPED sample (no free frame buffer within 1000 ms), 1 dropped"), 1)
+        << Log.Texts().join('\n').toStdString();
+    for (auto& F : Taken) R->ReleaseHostFrame(F);
+    int64_t Start = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            R->LastFrameBytes(&Start);
+            return Start == 400 * 10000;
+        },
+        10000))
+        << Start;
+    // Nothing of the test's frames reached the renderer.
+    EXPECT_NE(R->LastFrameBytes().left(16), Plane.left(16));
+    P.SetEnabled(false);
+}
+
+// The source reader's copy into a frame buffer: rows aligned to 256 bytes,
+// plane after plane; a frame whose planes reach past its memory is refused.
+TEST_F(VideoGraphTest, HostFramesAreCopiedAlignedAndBadLayoutsRefused) {
+    HRESULT hr = E_FAIL;
+    auto R = TQMX_VideoRenderFilter::Create(hr);
+    ASSERT_TRUE(R);
+    ASSERT_EQ(R->SetD3DDevice(Device, true), S_OK);
+    DShow::TDSVideoFormat Format;
+    Format.Format = "NV12";
+    Format.Width = 100;
+    Format.Height = 10;
+    ASSERT_EQ(R->SetFormat(Format), S_OK);
+    // NV12 100 x 10 with 120-byte rows in host memory.
+    QByteArray Host(120 * 15, '\0');
+    for (int r = 0; r < 15; ++r) memset(Host.data() + r * 120, r < 10 ? 16 + r : 128 + r, 100);
+    DShow::TDSVideoFrame Source;
+    Source.Data = reinterpret_cast<const uint8_t*>(Host.constData());
+    Source.Size = size_t(Host.size());
+    Source.Planes = 2;
+    Source.Stride[0] = Source.Stride[1] = 120;
+    Source.Offset[1] = 120 * 10;
+    Source.RowBytes[0] = Source.RowBytes[1] = 100;
+    Source.Rows[0] = 10;
+    Source.Rows[1] = 5;
+    Source.Start = 0;
+    DShow::TDSVideoFrame F;
+    ASSERT_EQ(R->CopyHostFrame(Source, 100, F), S_OK);
+    EXPECT_EQ(F.Stride[0], 256);
+    EXPECT_EQ(F.Offset[1], size_t(256 * 10));
+    for (int r = 0; r < 15; ++r)
+        EXPECT_EQ(F.Data[F.Offset[r < 10 ? 0 : 1] + size_t((r < 10 ? r : r - 10) * 256) + 99], r < 10 ? 16 + r : 128 + r);
+    R->ReleaseHostFrame(F);
+    EXPECT_EQ(F.Sample, nullptr);
+    struct TRow {
+        const char* What;
+        int RowBytes1, Rows1;
+        size_t Size;
+    };
+    for (const TRow& Row : {TRow{"row wider than its stride", 121, 5, Source.Size},
+                            TRow{"plane past the memory", 100, 6, Source.Size},
+                            TRow{"memory shorter than the planes", 100, 5, Source.Offset[1] + 4 * 120 + 99},
+                            TRow{"no rows", 100, 0, Source.Size}}) {
+        DShow::TDSVideoFrame Bad = Source;
+        Bad.RowBytes[1] = Row.RowBytes1;
+        Bad.Rows[1] = Row.Rows1;
+        Bad.Size = Row.Size;
+        EXPECT_EQ(R->CopyHostFrame(Bad, 100, F), E_INVALIDARG) << Row.What;
+        EXPECT_EQ(F.Sample, nullptr);
+    }
+}
+
 // Waits of the player end after their time and say so in the log.
 TEST_F(VideoPlayerTest, WaitsTimeOutLogged) {
     zeltest::LogCapture Log;
