@@ -531,10 +531,13 @@ TEST_F(VideoSourcePlayerTest, APlayersColourDestinationShowsTheDueFrameConverted
     E.RendererDevice = [this] { return Device; };
     TGlobal_VideoObjectsManager M(E);
     M.SetUseMultibufferVideoEngineByDefault(true);
+    for (const bool Reader : {false, true})
     for (const TQMX_FrameBlendingTechnique Technique : {fbtNoBlend, fbtLinearBlend}) {
+        SCOPED_TRACE(Reader ? "reader" : "graph");
         TQMX_StreamingMediaDataObject D;
         D.SetSourceName(Clip);
         D.SetStreamVideo(true);
+        D.FVideoUseMediaFoundationEngine = Reader;
         D.FVideo_FrameBlendingTechnique = Technique;
         D.MediaInformator()->CheckUpdateData();
         TGpuHeapProperties Heap;
@@ -547,6 +550,7 @@ TEST_F(VideoSourcePlayerTest, APlayersColourDestinationShowsTheDueFrameConverted
         TQMX_VideoOnTexture_Player* P = M.StartVideoOnTexturePlayer(&D, Dest, 5, 0x5678);
         ASSERT_NE(P, nullptr);
         ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+        EXPECT_EQ(P->ReaderActive(), Reader);
         // Between frames 3 (120 ms) and 4 (160 ms): the blend shows half of
         // each; without blending frame 3.
         Position = 140 * cSrcMs;
