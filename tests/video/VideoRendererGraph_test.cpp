@@ -13,14 +13,21 @@
 #include "video/QMX_VideoOnTexture_Player.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "video/VideoTestClips.h"
 
@@ -405,6 +412,70 @@ TEST_F(VideoGraphTest, HostFramesAreCopiedAlignedAndBadLayoutsRefused) {
         Bad.Size = Row.Size;
         EXPECT_EQ(R->CopyHostFrame(Bad, 100, F), E_INVALIDARG) << Row.What;
         EXPECT_EQ(F.Sample, nullptr);
+    }
+}
+
+// A network stream that stops delivering in the middle: the player's read
+// waits a second at a time and logs each wait; disabling the player ends
+// the wait (logged) instead of hanging behind it.
+TEST_F(VideoPlayerTest, AStalledReadIsLoggedEverySecondAndDisablingEndsIt) {
+    QFile File(Clip);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QByteArray Half = File.readAll().left(int(File.size() / 2));
+    // A server on 127.0.0.1 that sends half of the clip and then nothing.
+    const int Listen = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(Listen, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Len = sizeof(A);
+    ASSERT_EQ(bind(Listen, reinterpret_cast<sockaddr*>(&A), sizeof(A)), 0);
+    ASSERT_EQ(listen(Listen, 4), 0);
+    ASSERT_EQ(getsockname(Listen, reinterpret_cast<sockaddr*>(&A), &Len), 0);
+    std::atomic<bool> Stop{false};
+    std::thread Server([&] {
+        std::vector<int> Open;
+        while (!Stop) {
+            pollfd P{Listen, POLLIN, 0};
+            if (poll(&P, 1, 50) <= 0) continue;
+            const int C = accept(Listen, nullptr, nullptr);
+            if (C < 0) continue;
+            char Request[4096];
+            (void)recv(C, Request, sizeof(Request), 0);
+            const QByteArray Head = "HTTP/1.0 200 OK\r\nContent-Type: video/webm\r\n\r\n";
+            (void)send(C, Head.constData(), size_t(Head.size()), MSG_NOSIGNAL);
+            (void)send(C, Half.constData(), size_t(Half.size()), MSG_NOSIGNAL);
+            Open.push_back(C);
+        }
+        for (const int C : Open) close(C);
+    });
+    const auto StopServer = qScopeGuard([&] {
+        Stop = true;
+        Server.join();
+        close(Listen);
+    });
+    {
+        zeltest::LogCapture Log;
+        TQMX_StreamingMediaDataObject D;
+        const QString Url = QStringLiteral("http://127.0.0.1:%1/clip.webm").arg(ntohs(A.sin_port));
+        Assign(D, Url);
+        TQMX_VideoOnTexture_Player P(8, Environment(), false);
+        P.SetAssignedAddress(4);
+        P.SetUseMediaFoundationEngine(true);
+        P.SetAssignedStreamingMediaDataObject(&D);
+        P.SetEnabled(true);
+        ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+        ASSERT_TRUE(P.ReaderActive());
+        Clock.Position = 10 * 10000000LL;
+        ASSERT_TRUE(WaitFor([&] { return Log.CountContaining(" TIMED OUT (") >= 2; }, 15000))
+            << Log.Texts().join('\n').toStdString();
+        EXPECT_GE(Log.CountContaining("Videoplayer[4, GID: 8].MF_SourceReader.ReadSample("), 2);
+        EXPECT_GE(Log.CountContaining("ms) -> waiting on..."), 2);
+        const auto Began = std::chrono::steady_clock::now();
+        P.SetEnabled(false);
+        EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(5));
+        EXPECT_FALSE(P.ReaderActive());
+        EXPECT_GE(Log.CountContaining("ms): no answer"), 1);
     }
 }
 
