@@ -171,8 +171,8 @@ TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device, bool R
     std::printf(
         "round (%s): %lld frames in %.3f s (%.1f fps; opening %.3f s of it), %lld copied, %lld dropped, "
         "format %s\n",
-        Reader ? "reader" : "graph", (long long)Result.Frames, Result.Seconds, double(Result.Frames) / Result.Seconds, Result.BuildSeconds,
-        (long long)Result.Copied, (long long)Result.Dropped, qPrintable(R->NegotiatedFormat()));
+        Reader ? "reader" : "graph", (long long)Result.Frames, Result.Seconds, double(Result.Frames) / Result.Seconds,
+        Result.BuildSeconds, (long long)Result.Copied, (long long)Result.Dropped, qPrintable(R->NegotiatedFormat()));
     return Result;
 }
 

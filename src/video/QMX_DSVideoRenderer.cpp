@@ -1117,7 +1117,8 @@ HRESULT TQMX_VideoRenderFilter::CopyHostFrame(const DShow::TDSVideoFrame& Source
     for (int p = 0; p < Source.Planes; ++p)
         for (int r = 0; r < Source.Rows[p]; ++r)
             std::memcpy(M.Data + L.Offset[p] + size_t(r) * size_t(L.Stride[p]),
-                        Source.Data + Source.Offset[p] + size_t(r) * size_t(Source.Stride[p]), size_t(Source.RowBytes[p]));
+                        Source.Data + Source.Offset[p] + size_t(r) * size_t(Source.Stride[p]),
+                        size_t(Source.RowBytes[p]));
     L.Data = M.Data;
     L.Size = M.Size;
     L.Sample = M.Sample;

@@ -34,8 +34,8 @@ QString elapsedText(int64_t MS) { return IntToStrDotsDigits(MS, 7); }
 
 // --- callback --------------------------------------------------------------------------
 
-void TSourceReaderCallback::OnReadSample(HRESULT Status, uint32_t StreamIndex, uint32_t StreamFlags,
-                                         int64_t Timestamp, const DShow::TDSReaderSample* Sample) {
+void TSourceReaderCallback::OnReadSample(HRESULT Status, uint32_t StreamIndex, uint32_t StreamFlags, int64_t Timestamp,
+                                         const DShow::TDSReaderSample* Sample) {
     if (!FVideoOnTexture_Player) {
         if (Failed(Status))
             VideoEngineHintText(QStringLiteral("MF_SourceReader.OnReadSample(): [No Player] ") +

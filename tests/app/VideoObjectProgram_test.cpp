@@ -111,7 +111,8 @@ TEST_P(VideoObjectProgram, TheOutputShowsTheFrameOfThePlayPosition) {
         HandOver({QStringLiteral(".GOTO_TIME=00:00:10.%1").arg(frame * 40, 3, 10, QLatin1Char('0'))});
         EXPECT_TRUE(WaitForFrame(frame, screen, grey)) << "frame " << frame << ": grey " << grey;
         if (frame == 20)
-            EXPECT_TRUE(screen.save(zeltest::screenshotPath(Reader() ? QStringLiteral("video_reader") : QStringLiteral("video"))));
+            EXPECT_TRUE(screen.save(
+                zeltest::screenshotPath(Reader() ? QStringLiteral("video_reader") : QStringLiteral("video"))));
     }
 
     // Played at a tenth of the speed from frame 5: two screens at least

@@ -55,7 +55,8 @@ public:
         TAnswer A{Status, Flags, Time, S != nullptr, -1, {}};
         if (S && S->Views > 0 && S->View[0].Planes > 0) {
             const TDSReaderView& V = S->View[0];
-            const uint8_t Y = V.Data[V.Offset[0] + size_t(V.Rows[0] / 2) * size_t(V.Stride[0]) + size_t(V.RowBytes[0] / 2)];
+            const uint8_t Y =
+                V.Data[V.Offset[0] + size_t(V.Rows[0] / 2) * size_t(V.Stride[0]) + size_t(V.RowBytes[0] / 2)];
             A.Code = videotest::LumaToFrame(Y);
             A.Format = S->Format.Format;
         }

@@ -219,29 +219,29 @@ TEST_F(VideoPlayerTest, MissingOrDamagedFileFailsTheLoadLoggedWithoutHang) {
     Bad.write(QByteArray(4096, 'x'));
     Bad.close();
     for (const bool Reader : {false, true})
-    for (const QString& File : {Dir.filePath("missing.webm"), Dir.filePath("broken.webm")}) {
-        zeltest::LogCapture Log;
-        TQMX_StreamingMediaDataObject D;
-        Assign(D, File);
-        TQMX_VideoOnTexture_Player P(4, Environment(), false);
-        P.SetAssignedAddress(1);
-        P.SetUseMediaFoundationEngine(Reader);
-        P.SetAssignedStreamingMediaDataObject(&D);
-        const auto Began = std::chrono::steady_clock::now();
-        P.SetEnabled(true);
-        ASSERT_TRUE(P.WaitIdleAndUnloaded(20000)) << File.toStdString();
-        EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(20));
-        EXPECT_FALSE(P.PlayerLoaded());
-        ASSERT_TRUE(WaitFor([&] { return Log.CountContaining(".OpenSource(") > 0; }, 10000)) << File.toStdString();
-        EXPECT_GE(Log.CountContaining("Videoplayer[1, GID: 4].OpenSource(" + File + ") failed"), 1)
-            << Log.Texts().join('\n').toStdString();
-        // The reader way fails first, says why, and the graph way is tried.
-        if (Reader) {
-            EXPECT_EQ(Log.CountContaining("Videoplayer[1, GID: 4].MFCreateSourceReaderFromURL(" + File + "): "), 1);
-            EXPECT_EQ(Log.CountContaining(" -> DirectShow graph"), 1);
+        for (const QString& File : {Dir.filePath("missing.webm"), Dir.filePath("broken.webm")}) {
+            zeltest::LogCapture Log;
+            TQMX_StreamingMediaDataObject D;
+            Assign(D, File);
+            TQMX_VideoOnTexture_Player P(4, Environment(), false);
+            P.SetAssignedAddress(1);
+            P.SetUseMediaFoundationEngine(Reader);
+            P.SetAssignedStreamingMediaDataObject(&D);
+            const auto Began = std::chrono::steady_clock::now();
+            P.SetEnabled(true);
+            ASSERT_TRUE(P.WaitIdleAndUnloaded(20000)) << File.toStdString();
+            EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(20));
+            EXPECT_FALSE(P.PlayerLoaded());
+            ASSERT_TRUE(WaitFor([&] { return Log.CountContaining(".OpenSource(") > 0; }, 10000)) << File.toStdString();
+            EXPECT_GE(Log.CountContaining("Videoplayer[1, GID: 4].OpenSource(" + File + ") failed"), 1)
+                << Log.Texts().join('\n').toStdString();
+            // The reader way fails first, says why, and the graph way is tried.
+            if (Reader) {
+                EXPECT_EQ(Log.CountContaining("Videoplayer[1, GID: 4].MFCreateSourceReaderFromURL(" + File + "): "), 1);
+                EXPECT_EQ(Log.CountContaining(" -> DirectShow graph"), 1);
+            }
+            EXPECT_EQ(Registered.load(), 0);
         }
-        EXPECT_EQ(Registered.load(), 0);
-    }
 }
 
 // The reader way: the source opens without a graph, frames follow the
@@ -279,8 +279,7 @@ TEST_F(VideoPlayerTest, TheReaderWayOpensWithoutGraphFollowsTheClockAndSeeksBack
             Clock.Position = int64_t(ms) * 10000;
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
-        ASSERT_TRUE(WaitFor([&] { return Received() == 400 * 10000; }, 10000))
-            << Received();
+        ASSERT_TRUE(WaitFor([&] { return Received() == 400 * 10000; }, 10000)) << Received();
         EXPECT_GT(R->FramesFromOwnAllocator(), 0);
 
         const int Seeks = P.SeekCount();
@@ -288,8 +287,7 @@ TEST_F(VideoPlayerTest, TheReaderWayOpensWithoutGraphFollowsTheClockAndSeeksBack
         P.ForceResync(false);
         ASSERT_TRUE(WaitFor([&] { return P.SeekCount() > Seeks; }, 10000)) << Log.Texts().join('\n').toStdString();
         EXPECT_GE(Log.CountContaining("Videoplayer[2, GID: 5].MF_SourceReader.SetCurrentPosition("), 1);
-        ASSERT_TRUE(WaitFor([&] { return Received() == 80 * 10000; }, 10000))
-            << Received();
+        ASSERT_TRUE(WaitFor([&] { return Received() == 80 * 10000; }, 10000)) << Received();
         const QStringList Plain = videotest::PlainDecodeChecksums(Clip, R->NegotiatedFormat());
         ASSERT_EQ(Plain.size(), cClipFrames);
         ASSERT_FALSE(R->ReceivedFrameHashes().isEmpty());
@@ -394,7 +392,8 @@ TEST_F(VideoGraphTest, HostFramesAreCopiedAlignedAndBadLayoutsRefused) {
     EXPECT_EQ(F.Stride[0], 256);
     EXPECT_EQ(F.Offset[1], size_t(256 * 10));
     for (int r = 0; r < 15; ++r)
-        EXPECT_EQ(F.Data[F.Offset[r < 10 ? 0 : 1] + size_t((r < 10 ? r : r - 10) * 256) + 99], r < 10 ? 16 + r : 128 + r);
+        EXPECT_EQ(F.Data[F.Offset[r < 10 ? 0 : 1] + size_t((r < 10 ? r : r - 10) * 256) + 99],
+                  r < 10 ? 16 + r : 128 + r);
     R->ReleaseHostFrame(F);
     EXPECT_EQ(F.Sample, nullptr);
     struct TRow {
@@ -402,10 +401,10 @@ TEST_F(VideoGraphTest, HostFramesAreCopiedAlignedAndBadLayoutsRefused) {
         int RowBytes1, Rows1;
         size_t Size;
     };
-    for (const TRow& Row : {TRow{"row wider than its stride", 121, 5, Source.Size},
-                            TRow{"plane past the memory", 100, 6, Source.Size},
-                            TRow{"memory shorter than the planes", 100, 5, Source.Offset[1] + 4 * 120 + 99},
-                            TRow{"no rows", 100, 0, Source.Size}}) {
+    for (const TRow& Row :
+         {TRow{"row wider than its stride", 121, 5, Source.Size}, TRow{"plane past the memory", 100, 6, Source.Size},
+          TRow{"memory shorter than the planes", 100, 5, Source.Offset[1] + 4 * 120 + 99},
+          TRow{"no rows", 100, 0, Source.Size}}) {
         DShow::TDSVideoFrame Bad = Source;
         Bad.RowBytes[1] = Row.RowBytes1;
         Bad.Rows[1] = Row.Rows1;

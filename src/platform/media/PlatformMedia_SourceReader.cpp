@@ -332,9 +332,10 @@ HRESULT TDSSourceReader::SetCurrentPosition(int64_t Position) {
     // own time (an exact seek would stamp the frame that covers the
     // position with the position itself); the owner skips what it does not
     // need.
-    const bool Ok = gst_element_seek_simple(
-        FPipe->Pipe, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE),
-        gint64(std::max<int64_t>(0, Position)) * 100);
+    const bool Ok =
+        gst_element_seek_simple(FPipe->Pipe, GST_FORMAT_TIME,
+                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE),
+                                gint64(std::max<int64_t>(0, Position)) * 100);
     FPipe->SeekGeneration.fetch_add(1);
     return Ok ? S_OK : E_FAIL;
 }
@@ -426,8 +427,7 @@ void TDSSourceReader::Worker() {
                     gst_video_format_info_component(Info.finfo, guint(From), Comps);
                     const int C = Comps[0] >= 0 ? Comps[0] : 0;
                     V.Stride[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&Frame, From);
-                    V.Offset[p] =
-                        size_t(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&Frame, From)) - Base);
+                    V.Offset[p] = size_t(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&Frame, From)) - Base);
                     V.RowBytes[p] = GST_VIDEO_INFO_COMP_WIDTH(&Info, C) * GST_VIDEO_FORMAT_INFO_PSTRIDE(Info.finfo, C);
                     V.Rows[p] = GST_VIDEO_INFO_COMP_HEIGHT(&Info, C);
                     End = std::max(End, V.Offset[p] + size_t(V.Stride[p]) * size_t(std::max(0, V.Rows[p] - 1)) +
