@@ -330,6 +330,20 @@ void TQMX_VideoOnTexture_Player::MF_ReadingStep() {
         FResyncEvent.WaitFor(100);
         return;
     }
+    // The multibuffer asked to be emptied at the next seek.
+    if (Buffered)
+        if (auto R = VideoRenderer(); R && R->Multibuffer() && R->Multibuffer()->ClearAtNextSeeking()) {
+            try {
+                std::lock_guard Guard(*R->Multibuffer());
+                if (R->Multibuffer()->ClearAtNextSeeking()) {
+                    R->Multibuffer()->ClearMultiBuffer(false);
+                    R->Multibuffer()->SetClearAtNextSeeking(false);
+                }
+            } catch (const std::exception& E) {
+                Log(FPlayerName + QStringLiteral(" MF_MF_Multibuffer.CheckForClearForSeeking() exception: ") +
+                    E.what());
+            }
+        }
     bool Held = false;
     {
         std::lock_guard Guard(FMF_HeldLock);
@@ -415,7 +429,9 @@ void TQMX_VideoOnTexture_Player::MF_OnReadSample(HRESULT Status, uint32_t Stream
         FMF_SourceReader_Ev_ReadSample_Finished.Set();
     };
     if (Failed(Status)) {
-        Log(FPlayerName + QStringLiteral(".MF_SourceReader.OnReadSample() ") + DXResultToString(Status));
+        const QString Why = FMF_SourceReaderEx ? FMF_SourceReaderEx->LastError() : QString();
+        Log(FPlayerName + QStringLiteral(".MF_SourceReader.OnReadSample() ") + DXResultToString(Status) +
+            (Why.isEmpty() ? QString() : QStringLiteral(" (") + Why + QStringLiteral(")")));
         if (StreamFlags & DShow::cReaderFlag_Error) FMF_Error = true;
         finish();
         return;

@@ -296,6 +296,11 @@ TDSVideoFormat TDSSourceReader::CurrentFormat() const {
     return FFormat;
 }
 
+QString TDSSourceReader::LastError() const {
+    std::lock_guard L(FLock);
+    return FLastError;
+}
+
 bool TDSSourceReader::ReadOutstanding() const {
     std::lock_guard L(FLock);
     return FReadWanted;
@@ -452,6 +457,10 @@ void TDSSourceReader::Worker() {
             bool Eos = false;
             const QString Error = FPipe->TakeError(&Eos);
             if (!Error.isEmpty()) {
+                {
+                    std::lock_guard L(FLock);
+                    FLastError = Error;
+                }
                 Answer(E_FAIL, cReaderFlag_Error, LastTime, nullptr);
                 break;
             }
@@ -461,6 +470,10 @@ void TDSSourceReader::Worker() {
             }
             Waited += cPullSliceMS;
             if (Waited >= FOptions.ReadTimeOutMS) {
+                {
+                    std::lock_guard L(FLock);
+                    FLastError = QStringLiteral("no sample within %1 ms").arg(FOptions.ReadTimeOutMS);
+                }
                 Answer(VFW_E_TIMEOUT, 0, LastTime, nullptr);
                 break;
             }

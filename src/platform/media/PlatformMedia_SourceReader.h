@@ -125,6 +125,8 @@ public:
     uint32_t StreamIndex() const { return FStreamIndex; }
     TDSVideoFormat CurrentFormat() const;
     bool ReadOutstanding() const;
+    // The media library's text of the last failure the reader answered.
+    QString LastError() const;
 
 private:
     TDSSourceReader() = default;
@@ -146,6 +148,7 @@ private:
     bool FStop = false;
     std::atomic<uint64_t> FFlushGeneration{0};
     QString FLastCaps;
+    QString FLastError;
     TDSVideoFormat FFormat;
     std::thread FThread;
 };
