@@ -303,6 +303,16 @@ TEST_F(VideoPlayerTest, TheReaderWayOpensWithoutGraphFollowsTheClockAndSeeksBack
         EXPECT_FALSE(P.ReaderEndOfStream());
         EXPECT_EQ(P.ReaderFramesDropped(), 0);
 
+        // A device reset waits until the reader is released; afterwards the
+        // player opens it again.
+        EXPECT_TRUE(P.D3D_Reset());
+        EXPECT_FALSE(P.ReaderActive());
+        EXPECT_FALSE(P.PlayerLoaded());
+        P.D3D_Init();
+        P.SetEnabled(true);
+        ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+        EXPECT_TRUE(P.ReaderActive());
+
         P.SetEnabled(false);
         ASSERT_TRUE(WaitFor([&] { return !P.PlayerLoaded(); }, 10000));
         EXPECT_FALSE(P.ReaderActive());
