@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -61,14 +62,23 @@ TForm_MirevoShaderSetParametersCommandEditor::TForm_MirevoShaderSetParametersCom
     setWindowTitle(QStringLiteral("Edit Set-parameters command"));
     TabSheet_SubtrackCommandParameters = new QWidget;
     TabSheet_SubtrackCommandParameters->setObjectName(QStringLiteral("TabSheet_SubtrackCommandParameters"));
-    auto* column = new QVBoxLayout(TabSheet_SubtrackCommandParameters);
+    // The ten rows keep their height; the page scrolls when the dialog is
+    // lower than they are.
+    auto* scroll = new QScrollArea(TabSheet_SubtrackCommandParameters);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QVBoxLayout(TabSheet_SubtrackCommandParameters);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(scroll);
+    auto* rows = new QWidget(scroll);
+    auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
     const QString selectedHint = QStringLiteral("Change this parameter for all selected commands");
     for (int n = 0; n < cSubtrackRows; ++n) {
         TSubtrackRow& row = SubtrackRows[size_t(n)];
         const QString digit = QString::number(n);
-        row.Group = new QGroupBox(QStringLiteral("Shader subtrack ") + digit, TabSheet_SubtrackCommandParameters);
+        row.Group = new QGroupBox(QStringLiteral("Shader subtrack ") + digit, rows);
         row.Group->setObjectName(QStringLiteral("GroupBox_ShaderSubtrack") + digit);
         auto* line = new QHBoxLayout(row.Group);
         line->setContentsMargins(4, 14, 4, 4);
@@ -93,6 +103,7 @@ TForm_MirevoShaderSetParametersCommandEditor::TForm_MirevoShaderSetParametersCom
                 [this, n](int Index) { ComboBox_ShaderSubtrackSelect(n, true, Index); });
     }
     column->addStretch(1);
+    scroll->setWidget(rows);
     PageControl_Editor->insertTab(1, TabSheet_SubtrackCommandParameters, QStringLiteral("Parameters"));
     PageControl_Editor->setCurrentIndex(1);
 }
