@@ -155,8 +155,14 @@ void TMirevo_GlobalDevice::SetEnabled(bool Value) {
 }
 
 void TMirevo_GlobalDevice::Update_Device(int64_t Position) {
-    if (EvaluateSlots(Position)) StatusFromValues();
     NeedsUpdate_Device.store(false);
+    // Without a project the background and blur are the defaults.
+    if (!FContext || !FContext->DeviceCommandListManager()) {
+        TMirevo_ValueDevice::Reset_Actuals(false);
+        StatusFromValues();
+        return;
+    }
+    if (EvaluateSlots(Position)) StatusFromValues();
 }
 
 void TMirevo_GlobalDevice::Reset_Actuals(bool OnlyCommandrelated) {
