@@ -1341,7 +1341,12 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             WL[0].ImageTextureSize_Index = L0->ImageTextureSize_Index;
             display = true;
         }
-        if (C->AdjustNumVertexes(vertexCount) && isEdited) {
+        // The parameter check steps the sub-quads already, so the second
+        // step mostly answers "no change": the spin edits follow the command
+        // whenever they differ, or the next pass would write the old counts back.
+        C->AdjustNumVertexes(vertexCount);
+        if (isEdited && (form->SpinEdit_QuadersPerTexturefieldX->value() != C->NumSubQuadratsPerTextureX() ||
+                         form->SpinEdit_QuadersPerTexturefieldY->value() != C->NumSubQuadratsPerTextureY())) {
             loadObjectSetSpin(form->SpinEdit_QuadersPerTexturefieldX, C->NumSubQuadratsPerTextureX());
             loadObjectSetSpin(form->SpinEdit_QuadersPerTexturefieldY, C->NumSubQuadratsPerTextureY());
             display = true;
