@@ -465,6 +465,19 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     EvaluateSlots(Position);
     FActual_SetParametersCommand.store(
         SetParametersCommandInForce(TMirevoObjectSetParametersCommand::Class(), Position));
+    {
+        // The object and scene this one is connected to, from the
+        // set-parameters command in force (the defaults without one).
+        auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
+        const TQMX_SetParametersStatus& P =
+            parameters ? parameters->SetParametersStatus : MirevoDefaultSetParametersStatus();
+        const auto absolute = [this](int32_t Offset) {
+            const int64_t a = int64_t(Address()) + Offset;
+            return a >= 0 && a < MirevoDeviceAddressCount ? int(a) : -1;
+        };
+        SetConnections(P.ConnectedToObject == MirevoNoConnection ? MirevoNoConnection : absolute(P.ConnectedToObject),
+                       absolute(P.ConnectedToScene));
+    }
     if (handValues || (!FObjectDrawer && load)) HandValuesToObject(load);
     NeedsUpdate_CompleteStatus.store(false);
     NeedsUpdate_SetParameters.store(false);
