@@ -231,6 +231,10 @@ void InstallVisualOutputServices() {
     s.ReloadObjects = [] {
         if (TMirevoManager* m = visualManager()) m->ForceReloadObjects(false);
     };
+    // An inserted macro's objects draw above the project's.
+    s.AutoAdjustDrawOrderOfSelectedCommands = [] {
+        if (TMirevoManager* m = visualManager()) m->AutoAdjustDrawOrderOfSelectedCommands();
+    };
     s.DEF_ImageTextureSize_Index = [] {
         TMirevoManager* m = visualManager();
         const TMirevo_GlobalDeviceSettings* g = m ? m->GlobalDeviceSettings() : nullptr;
