@@ -447,7 +447,13 @@ void TMirevoManager::SetStatus(TMediaStatus Value) {
         case msStopped:
         case msPaused:
         case msPlaying:
-            if (Value == msStopped || Value == msPaused || Value == msPlaying) FStatus.store(Value);
+            if (Value != msStopped && Value != msPaused && Value != msPlaying) break;
+            // Playing ends a freeze that waits for the objects to load at
+            // once: the show goes on from its first frame.
+            if (Value == msPlaying && FRenderer && FRenderer->FFreezeScreenInProgress.load() &&
+                FRenderer->FFreezeScreenMode.load() == rfmWaitUntilLoaded)
+                FRenderer->EndFreezeScreen(FRenderer->FFreezeScreenFadeDurationMS.load(), rfmImmediate);
+            FStatus.store(Value);
             break;
         default:
             break;
