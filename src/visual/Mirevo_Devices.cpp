@@ -1,6 +1,7 @@
 #include "visual/Mirevo_Devices.h"
 
 #include "foundation/Global_Log.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
@@ -457,6 +458,7 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     if (!FContext || !FContext->DeviceCommandListManager()) return false;
     FObjectUpdates.fetch_add(1);
     TCustomCommand* load = LoadCommandInForce(TMirevoObjectLoadObjectCommand::Class(), Position);
+    if (!LoadsOnAVisibleHead(load)) load = nullptr;
     bool handValues = NeedsUpdate_Object.exchange(false);
     if (FActual_LoadObjectCommand.exchange(load) != load) {
         handValues = true;
@@ -486,6 +488,18 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     FDrawFlag.store(draw);
     UpdateWebData(load, draw);
     return draw;
+}
+
+bool TMirevo_ObjectDevice::LoadsOnAVisibleHead(TCustomCommand* Command) const {
+    const auto* load = dynamic_cast<const TMirevoObjectLoadObjectCommand*>(Command);
+    if (!load || load->LoadOnHeadsList().empty()) return true;
+    // Without multi-head output head 0 is the one shown.
+    TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* presets =
+        renderer ? renderer->AdapterConfigurator() : nullptr;
+    if (!presets) return true;
+    const std::vector<intptr_t> heads(load->LoadOnHeadsList().begin(), load->LoadOnHeadsList().end());
+    return presets->IsAVisibleHeadInList(&heads);
 }
 
 // --- the scene object -------------------------------------------------------------------

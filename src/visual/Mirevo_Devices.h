@@ -259,6 +259,10 @@ public:
     // The absolute addresses the object is connected to (outside 0..299:
     // none); the set-parameters step sets them.
     void SetConnections(int ConnectedToObject_Nr, int ConnectedToScene_Nr);
+    // A load-object command with a load-on-heads list is in force only when
+    // a head of it is shown by the rendered multi-head preset (head 0
+    // without multi-head output); true for any other command.
+    bool LoadsOnAVisibleHead(TCustomCommand* Command) const;
     // The object's matrix on top of the chain of objects it is connected to
     // (translation, rotation X, Y, Z, then its scale); once per frame, and a
     // cycle of connections ends at the device already inside the step.
