@@ -9,7 +9,9 @@
 #include "project/CachedFileInfos_Manager.h"
 #include "project/CommandModelFixture.h"
 #include "project/Datei_SectionItem.h"
+#include "scene/QMX_Bitmap_Class.h"
 #include "support/TestSupport.h"
+#include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include <QDir>
@@ -323,6 +325,60 @@ TEST_F(LoadObjectGridTest, HeadsFilesAndVisibleData) {
     EXPECT_FALSE(c->UsesUpscaledRenderTarget_AntialiasingType());
     c->Level(2)->RenderTarget_AntialiasingType = 2;
     EXPECT_TRUE(c->UsesUpscaledRenderTarget_AntialiasingType());
+}
+
+// Projects of version 4.4 and older cut large images into 64-pixel tiles:
+// reading one gives them 256-pixel tiles and steps the sub-quads towards the
+// vertex count they had; smaller images and newer files keep what they hold.
+TEST_F(LoadObjectGridTest, OldProjectsGetLargerTilesAtTheirGridDensity) {
+    CreateGlobalTextureCache();
+    CreateGlobalImageFileManager();
+    const QString image = Image(1000, 500);
+    const QString small = Image(200, 100);
+    struct Case {
+        const char* Name;
+        double Version;
+        QString File;
+        int Index, SubX, SubY;
+    };
+    // 1000 x 500 in tiles of 62: 17 x 9 tiles, 918 vertexes; in tiles of 254
+    // 4 x 2 (48 a sub-quad): the steps reach 5 x 4 (960), step back to 4 x 4
+    // (768) and stop there.
+    const Case cases[] = {
+        {"large image, version 4.4", 4.4, image, 8, 4, 4},
+        {"large image, version 4.5", 4.5, image, 6, 1, 1},
+        {"small image, version 4.4", 4.4, small, 6, 1, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString file = Root.filePath(QStringLiteral("old.ini"));
+        {
+            TSectionItemDatei w;
+            w.SetDateiName(file);
+            ASSERT_TRUE(w.PrepareWriting());
+            const QString c = QStringLiteral("Command_0");
+            w.WriteString(c, QStringLiteral("ImageFile"), k.File);
+            w.WriteInteger(c, QStringLiteral("ImageTextureSize_Index"), 6);
+            w.WriteInteger(c, QStringLiteral("MaxImageWidth"), 4096);
+            w.WriteInteger(c, QStringLiteral("MaxImageHeight"), 4096);
+            w.WriteBoolean(c, QStringLiteral("ImageDirect_0"), false);
+            ASSERT_TRUE(w.ResetMode());
+        }
+        TSectionItemDatei r;
+        r.SetDateiName(file);
+        ASSERT_TRUE(r.PrepareReading());
+        r.Version_Merker = k.Version;
+        auto* c = MakeCommand<TMirevoObjectLoadObjectCommand>(Commands, 1, 0, 10 * Sec);
+        c->LoadData(r, QStringLiteral("Command_0"));
+        ASSERT_EQ(c->GetImageFile(0), k.File);
+        ASSERT_NE(c->GetImage(0), nullptr);
+        EXPECT_EQ(c->GetImageTextureSize_Index(0), k.Index);
+        EXPECT_EQ(c->NumSubQuadratsPerTextureX(), k.SubX);
+        EXPECT_EQ(c->NumSubQuadratsPerTextureY(), k.SubY);
+        delete c;
+    }
+    FreeGlobalImageFileManager();
+    FreeGlobalTextureCache();
 }
 
 }  // namespace
