@@ -1,5 +1,6 @@
 #include "visual/Mirevo_Devices.h"
 
+#include "audio/WavePeakData.h"
 #include "foundation/Global_Log.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList.h"
@@ -415,6 +416,7 @@ TMirevo_ObjectDevice::TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AA
                           std::move(OnSelectedChange)) {
     // This names the record the five devices of the address share.
     SetDevName(QStringLiteral("mirevo: Object-device ") + QString::number(AAddress));
+    for (auto& set : FPeakData) set = std::make_unique<TWavePeakDataSet>();
     NeedsUpdate_Object.store(true);
     NeedsUpdate_Device.store(true);
 }
@@ -488,6 +490,15 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     FDrawFlag.store(draw);
     UpdateWebData(load, draw);
     return draw;
+}
+
+TWavePeakDataSet* TMirevo_ObjectDevice::GetPeakDataSet(int WavePlayerNr) const {
+    return WavePlayerNr >= 0 && WavePlayerNr < int(FPeakData.size()) ? FPeakData[size_t(WavePlayerNr)].get() : nullptr;
+}
+
+bool TMirevo_ObjectDevice::PeakDataInitialized(int WavePlayerNr) const {
+    TWavePeakDataSet* set = GetPeakDataSet(WavePlayerNr);
+    return set && set->Data()->PEAK_BUFFERSIZE_Samples > 0;
 }
 
 bool TMirevo_ObjectDevice::LoadsOnAVisibleHead(TCustomCommand* Command) const {

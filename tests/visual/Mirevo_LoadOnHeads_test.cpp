@@ -3,6 +3,7 @@
 // shown, and an empty list shows the object everywhere.
 #include "visual/VisualTestSupport.h"
 
+#include "foundation/Global_DataFolders.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "support/TestSupport.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
@@ -16,6 +17,12 @@ using namespace visualtest;
 class LoadOnHeadsTest : public VisualManagerTest {
 protected:
     zeltest::ScopedDataRoot Root;
+    // The renderer's preset managers keep their files in the data root's
+    // folders.
+    void SetUp() override {
+        VisualManagerTest::SetUp();
+        InitGlobals();
+    }
 };
 
 TEST_F(LoadOnHeadsTest, ACommandForHiddenHeadsIsNotInForce) {
