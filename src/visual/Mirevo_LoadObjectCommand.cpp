@@ -501,6 +501,9 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadChanged, bo
         d->AddReference(this);
         Image = d;
         changed = true;
+        // A document found again (the same settings) is prepared anew when
+        // its file changed.
+        if (ReloadChanged) d->ReloadIfChanged();
     };
     try {
         for (auto& l : FImageData) {

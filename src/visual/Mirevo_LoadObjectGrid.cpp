@@ -379,7 +379,8 @@ bool TMirevoObjectLoadObjectCommand::IsFileUsed(QString& FileName) {
 
 void TMirevoObjectLoadObjectCommand::UsedFilesWereUpdated() {
     TMirevoCustomLoadObjectCommand::UsedFilesWereUpdated();
-    Reload(false, false, false);
+    // The bound documents whose files changed are prepared again.
+    Reload(false, true, false);
 }
 
 bool TMirevoObjectLoadObjectCommand::HasVisibleDataToDraw() const {
