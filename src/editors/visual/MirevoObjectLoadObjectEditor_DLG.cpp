@@ -1370,7 +1370,26 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         else if (CM->SourceType() == smstCaptureDevice)
             form->SourceTypeShown = -1;
     }
-    if (vertexCount >= 0) form->Force_Alles_Anzeigen();
+    if (vertexCount >= 0) {
+        // Texture and vertex corrections; the form shows the edited command's
+        // (another selected command's corrections stay its own).
+        bool display = false;
+        if (C->CheckAndUpdateCommandParameters(false, vertexCount) && isEdited) {
+            WL[0].ImageTextureSize_Index = L0->ImageTextureSize_Index;
+            display = true;
+        }
+        // The parameter check steps the sub-quads already, so the second
+        // step mostly answers "no change": the spin edits follow the command
+        // whenever they differ, or the next pass would write the old counts back.
+        C->AdjustNumVertexes(vertexCount);
+        if (isEdited && (form->SpinEdit_QuadersPerTexturefieldX->value() != C->NumSubQuadratsPerTextureX() ||
+                         form->SpinEdit_QuadersPerTexturefieldY->value() != C->NumSubQuadratsPerTextureY())) {
+            loadObjectSetSpin(form->SpinEdit_QuadersPerTexturefieldX, C->NumSubQuadratsPerTextureX());
+            loadObjectSetSpin(form->SpinEdit_QuadersPerTexturefieldY, C->NumSubQuadratsPerTextureY());
+            display = true;
+        }
+        if (display) form->Force_Alles_Anzeigen();
+    }
     if (decision.Changed || decision.Reloaded) {
         if (WriteBackDecisions.size() >= 64) WriteBackDecisions.erase(WriteBackDecisions.begin());
         WriteBackDecisions.push_back(decision);
