@@ -705,6 +705,8 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
                                .arg(tC - tB, 0, 'f', 2)
                                .arg(tS - tC, 0, 'f', 2)
                                .arg(tS, 0, 'f', 2);
+    // The renderer's information block shows it with the frame's statistics.
+    if (FRenderer) FRenderer->SetPrepareFrameTimeStr(FPrepareFrameTimeStr);
     (void)tP;
 }
 
