@@ -75,6 +75,8 @@ struct TQMX_RendererTransport {
     std::function<bool()> HasCurrentProject;
     // The play position for this frame (100-ns units) and its ms.
     std::function<int64_t()> UpdatePlayPosition;
+    // The position of live clock stream 0 (100-ns units); unset or none: 0.
+    std::function<int64_t()> LiveClockPosition;
     static TQMX_RendererTransport Global();
 };
 
@@ -393,6 +395,15 @@ public:
     int64_t TimeToWaitForNextFrame = -1;
     int64_t FOldPlayPosition = 0;
     int64_t FActualPlayPosition = 0;
+    // Live clock stream 0 at this frame's begin, in seconds, with its
+    // fraction and sine and cosine of seconds x pi (animated models and
+    // shaders follow it).
+    double FLiveClockPositionS_ForCurrentFrame = 0;
+    float FLiveClockPositionS_ForCurrentFrame_ZeroToOne = 0;
+    float FLiveClockPositionS_ForCurrentFrame_Sin = 0;
+    float FLiveClockPositionS_ForCurrentFrame_Cos = 1;
+    // Sets the four live-clock values from a position in 100-ns units.
+    void SetLiveClockPositionForCurrentFrame(int64_t Position);
     HRESULT FPresentResult = 0;
     std::atomic<bool> FrameWillBeComplete{false};
 
