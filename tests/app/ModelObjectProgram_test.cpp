@@ -150,6 +150,17 @@ TEST_F(ModelObjectProgram, TheOutputShowsTheTexturedCube) {
     EXPECT_TRUE(green.green() > 150 && green.red() < 60 && green.blue() < 60) << green.name().toStdString();
     EXPECT_TRUE(blue.blue() > 150 && blue.red() < 60 && blue.green() < 60) << blue.name().toStdString();
     EXPECT_TRUE(red.red() > 150 && red.green() < 60 && red.blue() < 60) << red.name().toStdString();
+    // Near its edges too: the side faces and the far face lie behind the
+    // front face in the head's depth buffer, whatever order they are drawn in.
+    const QColor edgeRed = at(0.05, 0.25), edgeGreen = at(0.95, 0.25), edgeBlue = at(0.05, 0.75),
+                 edgeWhite = at(0.95, 0.75), topRed = at(0.25, 0.04), bottomWhite = at(0.75, 0.96);
+    for (const QColor& c : {edgeRed, topRed})
+        EXPECT_TRUE(c.red() > 150 && c.green() < 60 && c.blue() < 60) << c.name().toStdString();
+    EXPECT_TRUE(edgeGreen.green() > 150 && edgeGreen.red() < 60 && edgeGreen.blue() < 60)
+        << edgeGreen.name().toStdString();
+    EXPECT_TRUE(edgeBlue.blue() > 150 && edgeBlue.red() < 60 && edgeBlue.green() < 60) << edgeBlue.name().toStdString();
+    for (const QColor& c : {edgeWhite, bottomWhite})
+        EXPECT_TRUE(c.red() > 150 && c.green() > 150 && c.blue() > 150) << c.name().toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
