@@ -87,10 +87,15 @@ bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
     if (!list) return false;
     const TGpuFormat format = target->Surface12->GPUResource_Desc.Format;
     const TGpuSampleDesc samples = target->Surface12->GPUResource_Desc.SampleDesc;
-    // The head's depth buffer (none: the objects draw in their order only).
-    TQMX_Renderer_DepthStencilSurface* depth = R.Actual_Depthbuffer;
-    const bool hasDepth =
-        depth && depth->IsNotNil() && depth->DSVDescriptorHandle12.ptr != 0 && depth->DepthSurface.Surface12;
+    // The depth buffer of the head whose target is bound (none: the objects
+    // draw in their order only).
+    TQMX_Renderer_DepthStencilSurface* depth = R.DepthbufferOfHeadTarget(target);
+    bool hasDepth = depth && depth->DepthSurface.Surface12;
+    if (hasDepth) {
+        const TGpuResourceDesc& d = depth->DepthSurface.Surface12->GPUResource_Desc;
+        const TGpuResourceDesc& t = target->Surface12->GPUResource_Desc;
+        hasDepth = d.Width == t.Width && d.Height == t.Height && d.SampleDesc.Count == t.SampleDesc.Count;
+    }
     const TGpuFormat depthFormat =
         hasDepth ? depth->DepthSurface.Surface12->GPUResource_Desc.Format : GPU_FORMAT_UNKNOWN;
     if (FRenderer != &R || FDevice != device || FFormat != format || FDepthFormat != depthFormat ||

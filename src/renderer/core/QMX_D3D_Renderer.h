@@ -595,6 +595,7 @@ public:
     void SetExpandView(bool Value);
     void SetSyncToRasterStatus(bool Value) { FSyncToRasterStatus.store(Value); }
     void SetUseIndependantBackbufferSize(bool Value);
+    bool GetUseIndependantBackbufferSize() const { return FUseIndependantBackbufferSize.load(); }
     void SetIndependantBackbufferWidth(int32_t Value);
     void SetIndependantBackbufferHeight(int32_t Value);
     void SetUseMultiheadMode(bool Value);
@@ -904,6 +905,9 @@ public:
     HRESULT D3D12_RenderScene_Begin(bool Reset);
     HRESULT D3D12_RenderScene_End(bool Final);
     void GetActualBackbuffer(QString& Label);
+    // The depth buffer of the head whose target Target is (its
+    // multisampled one for the multisampled target); none for another target.
+    TQMX_Renderer_DepthStencilSurface* DepthbufferOfHeadTarget(const TQMX_Renderer_Surface* Target);
     HRESULT DrawBackbuffer_RenderTargetTexture();
     HRESULT UpdateRenderTargetVertexBuffer();
     HRESULT DrawTextureBlended(TQMX_Renderer_Surface* Dest, float Factor, TQMX_Renderer_Texture* Source, bool Clear,

@@ -270,8 +270,11 @@ HRESULT TQMX_D3D_Renderer::D3D12_CommandManagers_Init() {
 
 HRESULT TQMX_D3D_Renderer::D3D12_DeviceSection() {
     HRESULT result = D3D12_CreateDeviceAndProbe();
-    // Step 20: the render window's client size.
-    const QSize client = FRenderWindowClientSize ? FRenderWindowClientSize() : QSize(640, 360);
+    // Step 20: the render window's client size; with the independent
+    // back-buffer size (an export's video size) the frames have that size.
+    QSize client = FRenderWindowClientSize ? FRenderWindowClientSize() : QSize(640, 360);
+    if (FUseIndependantBackbufferSize.load())
+        client = QSize(FIndependantBackbufferWidth.load(), FIndependantBackbufferHeight.load());
     FRenderWindowClientWidth = std::max(1, client.width());
     FRenderWindowClientHeight = std::max(1, client.height());
     // Step 22: descriptor heaps and null descriptors, then the root signatures.
