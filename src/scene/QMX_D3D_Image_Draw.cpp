@@ -166,13 +166,11 @@ bool TQMX_ImageObjectDrawKit::BindModelPass() {
             p.InputLayout = InputLayout_3DMesh_Vertex_NTB.Desc();
             p.NumRenderTargets = 1;
             p.RTVFormats[0] = FFormat;
-            // With the head's depth buffer both sides of every face are
-            // drawn and the nearest wins (open and flat models show from
-            // either side). Without one the faces turned away are culled,
-            // so a closed convex model shows its front. (The model's root
-            // is mirrored in Z, which turns its winding round: the faces
-            // seen are those the front-face rule calls back faces.)
-            p.CullMode = FDepthFormat == GPU_FORMAT_UNKNOWN ? TGpuCullMode::Front : TGpuCullMode::None;
+            // Both sides of every face are drawn (open and flat models
+            // show from either side, and the pose decides the winding: the
+            // root's Z mirror stays in node poses but cancels out of bone
+            // poses); the head's depth buffer keeps the nearest.
+            p.CullMode = TGpuCullMode::None;
             TGpuRenderTargetBlendDesc& b = p.BlendState[0];
             b.BlendEnable = true;
             b.SrcBlend = TGpuBlend::SrcAlpha;
