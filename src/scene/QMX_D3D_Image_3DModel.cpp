@@ -177,6 +177,9 @@ bool TQMX_D3D_Image::record3DModelDeformPass(zelgpu::TGpuGraphicsCommandList& Li
     TQMX_Renderer_3DModel* model = F3DModel_Object.get();
     if (!R || !model || !R->FD3D12_Device) return false;
     const bool skinning = model->HasBonesAndWeights();
+    // A pass that could not be made on this device is not tried again
+    // before the next load (its failure was logged).
+    if (!FModelComputePipeline && FModelComputeDevice == R->FD3D12_Device.get()) return false;
     if (!FModelComputePipeline || FModelComputeDevice != R->FD3D12_Device.get()) {
         R->ReleaseAndNil_Interface(FModelComputePipeline);
         R->ReleaseAndNil_Interface(FModelComputeRootSignature);
@@ -207,6 +210,7 @@ bool TQMX_D3D_Image::record3DModelDeformPass(zelgpu::TGpuGraphicsCommandList& Li
                                   true, false);
             FModelComputePipeline.reset();
             FModelComputeRootSignature.reset();
+            FModelComputeDevice = R->FD3D12_Device.get();
             FModelDeformPending = false;
             F3DModel_Object_AnimationChanged = 0;
             return false;
