@@ -405,10 +405,12 @@ TEST_F(AVExport, ExportsTheAreaIntoFilesAPlayerOpens) {
 // with the export, offscreen and presenting into an X window's swap chain:
 // every frame is read back at its position, the file has the area's frames
 // in the renderer's clear colour (red here), and lock-step mode ends with
-// the run. While the window is open the renderer draws at the video's size
-// (320 x 240), not at the 64 x 48 window's: the scene's left half, blue,
-// meets the red half at a sharp edge in the frame the export takes; the
-// window's size comes back when the window closes.
+// the run. While the export window is open the renderer draws at the
+// video's size (320 x 240), not at the output's: offscreen at that size
+// when the output (64 x 48) is smaller, in the top left part of the swap
+// chain's buffer when the output window (400 x 300) is larger. The scene's
+// left half, blue, meets the red half at a sharp edge in the frame the
+// export takes; the output's size comes back when the window closes.
 TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
     SetAVExportFrameSourceFactory({});
     const QString savedShaders = Path_Shaders;
@@ -419,7 +421,7 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
         Path_Shaders = savedShaders;
     });
     Control->SetAreaStop(cAVSec);
-    zeltest::XcbTestWindow window(64, 48);
+    zeltest::XcbTestWindow window(400, 300);
     for (const bool inWindow : {false, true}) {
         SCOPED_TRACE(inWindow ? "swap chain" : "offscreen");
         if (inWindow && !window.Usable()) {
@@ -432,7 +434,7 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
         TQMX_RendererEnvironment environment;
         environment.CreatePresetManagers = false;
         auto renderer = std::make_unique<TQMX_D3D_Renderer>(&status, environment);
-        renderer->FRenderWindowClientSize = [] { return QSize(64, 48); };
+        renderer->FRenderWindowClientSize = [inWindow] { return inWindow ? QSize(400, 300) : QSize(64, 48); };
         if (inWindow)
             renderer->FRenderWindowXcb = [&window] {
                 return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()};
@@ -479,6 +481,7 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
         const QImage last = renderer->PresentedPicture().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(last.size(), QSize(320, 240));
         EXPECT_TRUE(renderer->GetUseIndependantBackbufferSize());
+        EXPECT_EQ(renderer->PresentsIntoWindow(), inWindow) << "a smaller video keeps the output window's frames";
         int edge = -1;
         for (int x = 0; x + 1 < last.width() && edge < 0; ++x)
             if (last.pixel(x, 120) == qRgb(0, 0, 255) && last.pixel(x + 1, 120) == qRgb(255, 0, 0)) edge = x;

@@ -641,6 +641,9 @@ public:
     std::atomic<bool> FExpandView{false};
     std::atomic<bool> FSyncToRasterStatus{false};
     std::atomic<bool> FUseIndependantBackbufferSize{false};
+    // The back buffer of its own size is larger than the window: frames are
+    // drawn offscreen at that size (set by the device section).
+    bool FIndependantBackbufferOffscreen = false;
     std::atomic<int32_t> FIndependantBackbufferWidth{0};
     std::atomic<int32_t> FIndependantBackbufferHeight{0};
     // The first frame sets up its viewports.

@@ -215,7 +215,12 @@ HRESULT TQMX_D3D_Renderer::DeviceFramePresent() {
 
 bool TQMX_D3D_Renderer::SwapChainReadback_Record(TGpuGraphicsCommandList* List) {
     if (!FFrameCurrent) return false;
-    const TGpuResourceDesc desc = FFrameCurrent->GetDesc();
+    TGpuResourceDesc desc = FFrameCurrent->GetDesc();
+    // A back buffer of its own size is the buffer's top left part.
+    if (FUseIndependantBackbufferSize.load()) {
+        desc.Width = std::clamp<uint64_t>(uint64_t(std::max(1, FIndependantBackbufferWidth.load())), 1, desc.Width);
+        desc.Height = std::clamp<uint32_t>(uint32_t(std::max(1, FIndependantBackbufferHeight.load())), 1, desc.Height);
+    }
     if (!FSwapChainReadback || FSwapChainReadbackWidth != desc.Width || FSwapChainReadbackHeight != desc.Height) {
         FSwapChainReadback.reset();
         TGpuPlacedSubresourceFootprint footprint;
@@ -250,7 +255,8 @@ bool TQMX_D3D_Renderer::SwapChainReadback_Record(TGpuGraphicsCommandList* List) 
     dst.PlacedFootprint.Footprint.RowPitch = FSwapChainReadbackPitch;
     TGpuTextureCopyLocation src;
     src.pResource = FFrameCurrent.get();
-    List->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+    const TGpuBox box{0, 0, 0, uint32_t(desc.Width), desc.Height, 1};
+    List->CopyTextureRegion(&dst, 0, 0, 0, &src, &box);
     return true;
 }
 

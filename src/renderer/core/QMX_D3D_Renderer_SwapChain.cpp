@@ -16,10 +16,10 @@ void swapChainLog(const QString& Text) { RendererLogOrHintText(Text, true, false
 
 HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
     const TGpuXcbWindow window = FRenderWindowXcb ? FRenderWindowXcb() : TGpuXcbWindow{};
-    // A back buffer of its own size is drawn offscreen and read back: a
-    // window's swap chain has the window's size.
-    const bool wanted = !FUseIndependantBackbufferSize.load() && window.Connection && window.Window &&
-                        FD3D12_Device->SupportsPresentation();
+    // A back buffer of its own size larger than the window is drawn
+    // offscreen: a window's swap chain has the window's size.
+    const bool wanted =
+        !FIndependantBackbufferOffscreen && window.Connection && window.Window && FD3D12_Device->SupportsPresentation();
     // A swap chain of another window or size goes first.
     if (FDXGI_SwapChain) {
         if (!wanted || window.Window != FDXGI_SwapChainWindow.Window ||
