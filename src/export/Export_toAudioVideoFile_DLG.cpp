@@ -697,6 +697,7 @@ void TForm_Export_toAudioVideoFile_DLG::AssignVideoSize(bool Wait) {
         height = AVExportAlignUp(height, align);
     }
     FVideoRect = QRect(0, 0, width, height);
+    if (CheckBox_IncludeVideo->isChecked() && FSource) FSource->SetVideoSize(width, height);
     if (!CheckBox_IncludeVideo->isChecked() || !Wait || !FSource || !FSource->Available()) return;
     ExclusiveCommandAccessCounter_Change(true);
     const auto lower = qScopeGuard([] { ExclusiveCommandAccessCounter_Change(false); });

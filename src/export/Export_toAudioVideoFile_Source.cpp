@@ -27,7 +27,21 @@ public:
         if (TQMX_D3D_Renderer* r = GlobalRenderer.load()) {
             FWasStretched = r->StretchOutput();
             FStretchTaken = true;
+            const QSize client = r->FRenderWindowClientSize
+                                     ? r->FRenderWindowClientSize()
+                                     : QSize(r->FRenderWindowClientWidth, r->FRenderWindowClientHeight);
+            r->SetIndependantBackbufferWidth(client.width());
+            r->SetIndependantBackbufferHeight(client.height());
+            r->SetUseIndependantBackbufferSize(true);
+            FBackbufferTaken = true;
         }
+    }
+
+    void SetVideoSize(int Width, int Height) override {
+        TQMX_D3D_Renderer* r = GlobalRenderer.load();
+        if (!r || !r->GetUseIndependantBackbufferSize()) return;
+        r->SetIndependantBackbufferWidth(Width);
+        r->SetIndependantBackbufferHeight(Height);
     }
 
     void GiveBack() override {
@@ -35,6 +49,9 @@ public:
         FTaken = false;
         if (TQMX_D3D_Renderer* r = GlobalRenderer.load(); r && FStretchTaken) r->SetStretchOutput(FWasStretched);
         FStretchTaken = false;
+        if (TQMX_D3D_Renderer* r = GlobalRenderer.load(); r && FBackbufferTaken)
+            r->SetUseIndependantBackbufferSize(false);
+        FBackbufferTaken = false;
     }
 
     bool StretchOutput() override {
@@ -48,7 +65,8 @@ public:
 
     bool ScreenReady() override {
         TQMX_D3D_Renderer* r = GlobalRenderer.load();
-        return !r || (!r->NeedsToInitialize() && r->RendererInitialized() && !r->AnyObjectLoadingOrBusy());
+        return !r || (!r->NeedsToInitialize() && r->RendererInitialized() && !r->NeedsAdjustGlobalViewPort() &&
+                      !r->AnyObjectLoadingOrBusy());
     }
 
     void BeginRun(bool Preview) override {
@@ -113,6 +131,7 @@ private:
     bool FTaken = false;
     bool FWasStretched = false;
     bool FStretchTaken = false;
+    bool FBackbufferTaken = false;
     bool FLockStep = false;
     bool FHasFrame = false;
     uint64_t FLastFrameNr = 0;

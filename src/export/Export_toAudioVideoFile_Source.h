@@ -41,6 +41,10 @@ public:
     // (taken over and given back with the window; none without a renderer).
     virtual bool StretchOutput() { return false; }
     virtual void SetStretchOutput(bool) {}
+    // The frames' size: while the window is open the renderer draws into a
+    // back buffer of the video's size (taken over at the output window's
+    // size, given back with the window).
+    virtual void SetVideoSize(int, int) {}
 };
 
 #include <functional>

@@ -100,6 +100,28 @@ public:
     std::unique_ptr<TQMX_Renderer_3DModel> F3DModel_Object;
     // The model's animation technique (made on first use, kept for later loads).
     std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl> FD3D12Obj_ShaderTechnique_Compute;
+    // One colour per material of the model (the draw's t8), whether its
+    // first texture is drawn, and the built-in deforming pass (skinning or
+    // node meshing) made on first use for the device.
+    TQMX_Renderer_VertexBuffer FModelMaterialColours;
+    uint32_t FModelMaterialCount = 0;
+    bool FModelTextured = false;
+    zelgpu::TGpuDevice* FModelComputeDevice = nullptr;
+    zelgpu::TGpuRootSignaturePtr FModelComputeRootSignature;
+    zelgpu::TGpuPipelineStatePtr FModelComputePipeline;
+    // Deforming passes still to run (2 after a pose change: both vertex
+    // buffers of the pair), the pass pending for this frame's first head,
+    // and the first frame since the load (poses forced).
+    int32_t F3DModel_Object_AnimationChanged = 0;
+    bool FModelDeformPending = false;
+    bool FModelFirstFrameSinceLoad = true;
+    // The model's frame step (render thread, inside the access area): swaps
+    // the vertex-buffer pair, poses the model at the renderer's live-clock
+    // time and uploads changed poses; the deforming pass is recorded with
+    // the first head's draw. Answers whether the poses changed.
+    bool Prepare3DModelFrame();
+    // Records the deforming pass on the frame's graphics list.
+    bool record3DModelDeformPass(zelgpu::TGpuGraphicsCommandList& List);
     // Lights and modifiers of a prepared frame (render thread or a
     // render-prepare worker, inside the access area). What they read of the
     // visual output's light and modifier devices is handed in with the

@@ -10,6 +10,8 @@
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
+#include "scene/shaders/Model3D_CSNode.spv.h"
+#include "scene/shaders/Model3D_CSSkin.spv.h"
 
 #include <algorithm>
 
@@ -83,19 +85,43 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
         technique.Release();
         technique.Init(R->FD3D12_BaseShaderTechniques_FileName_Compute, modelComputeTechniqueName(skinning, ntb),
                        nullptr, cInfiniteWaitingTime);
-        // The textures the draw samples, in a shader-visible range of the object's.
+        // The textures the draw samples, in a shader-visible range of the
+        // object's; a model without texture draws its material colours (the
+        // range then holds the null view).
         FModelTextures.clear();
+        FModelTextured = false;
         FModelTextureRange = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(
             FBasicObjectName + QStringLiteral(".ModelTextures"), R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get());
+        result = DXCheckResult(FModelTextureRange->Init(16, 0), false, true, QStringLiteral("FModelTextureRange.Init"));
         uint32_t textureCount = 0;
-        if (FModelTextureRange->Init(16, 0) < 0 ||
-            model.PrepareD3DTextureArray(FModelTextures, FModelTextureRange.get(), &textureCount) < 0 ||
-            textureCount == 0) {
-            // Drawn only with a texture (the model pass samples one).
-            LoadingInfo += QStringLiteral(" (no texture: not drawn)");
+        if (model.PrepareD3DTextureArray(FModelTextures, FModelTextureRange.get(), &textureCount) >= 0 &&
+            textureCount > 0 && !FModelTextures.empty() && FModelTextures[0]) {
+            FModelTextured = true;
+        } else {
             FModelTextures.clear();
-            FModelTextureRange.reset();
+            FModelTextureRange->CopyDescriptorHandle(0, &R->FD3D12_NULL_SRVDescriptorHandle12_Tex2D, false);
+            LoadingInfo += QStringLiteral(" (no texture: material colours)");
         }
+        // One colour per material: its diffuse colour (a file's base colour
+        // arrives there too); white without materials.
+        std::vector<TD3DCOLORVALUE> colours;
+        for (const TQMX_Render_3DModel_Material& m : model.Materials()) {
+            TD3DCOLORVALUE c = m.MaterialData[mdsDiffuse].Color;
+            c.a = 1.0f;
+            colours.push_back(c);
+        }
+        if (colours.empty()) colours.push_back(TD3DCOLORVALUE{1, 1, 1, 1});
+        FModelMaterialCount = uint32_t(colours.size());
+        FModelMaterialColours.DebugName = FBasicObjectName + QStringLiteral(".ModelMaterialColours");
+        result = DXCheckResult(
+            R->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+                FModelMaterialColours.DebugName, &FModelMaterialColours,
+                int32_t(colours.size() * sizeof(TD3DCOLORVALUE)), int32_t(sizeof(TD3DCOLORVALUE)), colours.data(),
+                zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, false, nullptr, true, 0, true),
+            false, true, QStringLiteral("FModelMaterialColours"));
+        F3DModel_Object_AnimationChanged = 2;
+        FModelDeformPending = false;
+        FModelFirstFrameSinceLoad = true;
     } catch (...) {
         if (result >= 0) result = E_UNEXPECTED;
         RendererLogOrHintText(QStringLiteral("Internal_Load3DModel(") + fileOnly + QStringLiteral(") exception: ") +
@@ -108,23 +134,143 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
 void TQMX_D3D_Image::Release3DModel() {
     FModelTextures.clear();
     FModelTextureRange.reset();
+    FModelTextured = false;
+    FModelMaterialColours.Release();
+    FModelMaterialCount = 0;
+    FModelDeformPending = false;
+    F3DModel_Object_AnimationChanged = 0;
+    if (TQMX_D3D_Renderer* R = FAssigned_Renderer) {
+        R->ReleaseAndNil_Interface(FModelComputePipeline);
+        R->ReleaseAndNil_Interface(FModelComputeRootSignature);
+    }
+    FModelComputePipeline.reset();
+    FModelComputeRootSignature.reset();
+    FModelComputeDevice = nullptr;
     if (F3DModel_Object) F3DModel_Object->Unload();
+}
+
+bool TQMX_D3D_Image::Prepare3DModelFrame() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TQMX_Renderer_3DModel* model = F3DModel_Object.get();
+    if (!R || !model || !model->LoadedAndPrepared()) return false;
+    model->PrepareForNextFrame();
+    const bool changed = model->Animate(R->FLiveClockPositionS_ForCurrentFrame, 0, FModelFirstFrameSinceLoad);
+    FModelFirstFrameSinceLoad = false;
+    if (changed) F3DModel_Object_AnimationChanged = 2;
+    if (F3DModel_Object_AnimationChanged > 0 && model->VertexDataCount() > 0) {
+        const HRESULT hr = model->UpdateD3DPosesData(CommandManager_Copy());
+        if (hr < 0) {
+            RendererLogOrHintText(
+                FBasicObjectName + QStringLiteral(" error: 3DModel poses not uploaded (") + DXResultToString(hr) + u')',
+                true, false);
+            FModelDeformPending = false;
+        } else {
+            FModelDeformPending = true;
+        }
+    }
+    return changed;
+}
+
+bool TQMX_D3D_Image::record3DModelDeformPass(zelgpu::TGpuGraphicsCommandList& List) {
+    using namespace zelgpu;
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TQMX_Renderer_3DModel* model = F3DModel_Object.get();
+    if (!R || !model || !R->FD3D12_Device) return false;
+    const bool skinning = model->HasBonesAndWeights();
+    // A pass that could not be made on this device is not tried again
+    // before the next load (its failure was logged).
+    if (!FModelComputePipeline && FModelComputeDevice == R->FD3D12_Device.get()) return false;
+    if (!FModelComputePipeline || FModelComputeDevice != R->FD3D12_Device.get()) {
+        R->ReleaseAndNil_Interface(FModelComputePipeline);
+        R->ReleaseAndNil_Interface(FModelComputeRootSignature);
+        // Root constants, t0..t6 (components, indexes, weights, poses) and
+        // u0 (the vertices) as root views: the GPU layer's tables hold images.
+        TGpuRootParameter params[9];
+        params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
+        params[0].Num32BitValues = sizeof(TQMX_ModelObjectConstants) / 4;
+        for (uint32_t k = 1; k < 9; ++k) {
+            params[k].ParameterType = k < 8 ? TGpuRootParameterType::Srv : TGpuRootParameterType::Uav;
+            params[k].ShaderRegister = k < 8 ? k - 1 : 0;
+        }
+        TGpuRootSignatureDesc rootDesc;
+        rootDesc.NumParameters = 9;
+        rootDesc.pParameters = params;
+        std::string errors;
+        HRESULT hr = R->FD3D12_Device->CreateRootSignature(rootDesc, FModelComputeRootSignature, &errors);
+        if (Succeeded(hr)) {
+            TGpuComputePipelineStateDesc desc;
+            desc.pRootSignature = FModelComputeRootSignature.get();
+            desc.CS = skinning ? TGpuShaderBytecode{QMX_SPV_Model3D_CSSkin, sizeof(QMX_SPV_Model3D_CSSkin)}
+                               : TGpuShaderBytecode{QMX_SPV_Model3D_CSNode, sizeof(QMX_SPV_Model3D_CSNode)};
+            hr = R->FD3D12_Device->CreateComputePipelineState(desc, FModelComputePipeline);
+        }
+        if (Failed(hr)) {
+            RendererLogOrHintText(FBasicObjectName + QStringLiteral(" error: 3DModel animation FAILED (") +
+                                      DXResultToString(hr) + QStringLiteral(") ") + QString::fromStdString(errors),
+                                  true, false);
+            FModelComputePipeline.reset();
+            FModelComputeRootSignature.reset();
+            FModelComputeDevice = R->FD3D12_Device.get();
+            FModelDeformPending = false;
+            F3DModel_Object_AnimationChanged = 0;
+            return false;
+        }
+        FModelComputeDevice = R->FD3D12_Device.get();
+    }
+    TQMX_Renderer_VertexBuffer* const inputs[7] = {
+        model->VB_PositionsPtr(),
+        model->VB_NormalsPtr(),
+        model->VB_TangentsPtr(),
+        model->VB_BiTangentsPtr(),
+        skinning ? model->VB_WeightsIndexesPtr() : model->VB_VertexNodePoseIndexesPtr(),
+        skinning ? model->VB_WeightsPtr() : model->VB_NodePosesPtr(),
+        skinning ? model->VB_BonePosesPtr() : model->VB_NodePosesPtr()};
+    TQMX_Renderer_VertexBuffer* vertices = model->VertexBuffer();
+    if (!vertices || vertices->IsNil()) return false;
+    for (TQMX_Renderer_VertexBuffer* b : inputs)
+        if (!b || b->IsNil()) return false;
+    TQMX_ModelObjectConstants constants;
+    constants.NumVertices = model->VertexDataCount_Used();
+    TQMX_D3D12_Renderer_CommandList* rendererList = R->FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    R->D3D12_ResourceBarrier(rendererList, vertices->VertexBuffer12.get(), 0, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+    List.SetPipelineState(FModelComputePipeline.get());
+    List.SetComputeRootSignature(FModelComputeRootSignature.get());
+    List.SetComputeRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
+    for (uint32_t k = 0; k < 7; ++k)
+        List.SetComputeRootUnorderedAccessView(k + 1, inputs[k]->VertexBufferView12.BufferLocation);
+    List.SetComputeRootUnorderedAccessView(8, vertices->VertexBufferView12.BufferLocation);
+    List.Dispatch((constants.NumVertices + 63) / 64, 1, 1);
+    R->D3D12_ResourceBarrier(rendererList, vertices->VertexBuffer12.get(), 0,
+                             GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER);
+    return true;
 }
 
 bool TQMX_D3D_Image::draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha) {
     TQMX_D3D_Renderer* R = Kit.Renderer();
     zelgpu::TGpuGraphicsCommandList* list = Kit.List();
-    TQMX_Renderer_Texture* texture = FModelTextures.empty() ? nullptr : FModelTextures[0];
-    if (!R || !list || !F3DModel_Object || !FModelTextureRange || !texture || !Kit.BindModelPass()) return false;
+    TQMX_Renderer_Texture* texture = FModelTextured && !FModelTextures.empty() ? FModelTextures[0] : nullptr;
+    if (!R || !list || !F3DModel_Object || !FModelTextureRange || FModelMaterialColours.IsNil()) return false;
+    // The posed vertices are written once per frame, before the first head
+    // draws them; a pass that cannot run leaves the last vertices.
+    if (FModelDeformPending) {
+        FModelDeformPending = false;
+        if (record3DModelDeformPass(*list) && F3DModel_Object_AnimationChanged > 0) --F3DModel_Object_AnimationChanged;
+        Kit.Unbind();
+    }
+    if (!Kit.BindModelPass()) return false;
     TQMX_ModelObjectConstants constants;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) constants.mWorldViewProj[r * 4 + c] = WorldViewProj.m[r][c];
     constants.cColor[0] = constants.cColor[1] = constants.cColor[2] = 1.0f;
     constants.cColor[3] = std::clamp(Alpha, 0.0f, 1.0f);
+    constants.Textured = texture ? 1u : 0u;
+    constants.NumMaterials = FModelMaterialCount;
     list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
     zelgpu::TGpuDescriptorHeap* heap = FModelTextureRange->Heap().get();
     list->SetDescriptorHeaps(1, &heap);
     list->SetGraphicsRootDescriptorTable(
-        1, FModelTextureRange->DescriptorHandleGPU(texture->SRVData.SRVDescriptorHeapIndex));
+        1, FModelTextureRange->DescriptorHandleGPU(texture ? texture->SRVData.SRVDescriptorHeapIndex : 0));
+    // A root view: its parameter's type (a shader resource at t8) decides the binding.
+    list->SetGraphicsRootConstantBufferView(2, FModelMaterialColours.VertexBufferView12.BufferLocation);
     return F3DModel_Object->Render(R->FD3D12_CommandManager_Graphics) >= 0;
 }

@@ -18,7 +18,18 @@ using namespace zelgpu;
 
 namespace {
 
-HRESULT makeImageObjectPipeline(TGpuDevice* Device, TGpuFormat Format, TGpuRootSignaturePtr& RootSignature,
+// With a depth buffer the head's objects hide each other by depth (nearer or
+// equal wins, so images in one plane keep their draw order).
+void setHeadDepth(TGpuGraphicsPipelineStateDesc& P, TGpuFormat DepthFormat, const TGpuSampleDesc& Samples) {
+    P.SampleDesc = Samples;
+    if (DepthFormat == GPU_FORMAT_UNKNOWN) return;
+    P.DSVFormat = DepthFormat;
+    P.DepthEnable = P.DepthWrite = true;
+    P.DepthFunc = TGpuComparisonFunc::LessEqual;
+}
+
+HRESULT makeImageObjectPipeline(TGpuDevice* Device, TGpuFormat Format, TGpuFormat DepthFormat,
+                                const TGpuSampleDesc& Samples, TGpuRootSignaturePtr& RootSignature,
                                 TGpuPipelineStatePtr& Pipeline) {
     HRESULT hr = CreateConstantsAndTextureRootSignature(Device, sizeof(TQMX_ImageObjectConstants) / 4,
                                                         TGpuStaticSamplerDesc{}, RootSignature);
@@ -39,6 +50,7 @@ HRESULT makeImageObjectPipeline(TGpuDevice* Device, TGpuFormat Format, TGpuRootS
     b.DestBlend = TGpuBlend::InvSrcAlpha;
     b.SrcBlendAlpha = TGpuBlend::One;
     b.DestBlendAlpha = TGpuBlend::InvSrcAlpha;
+    setHeadDepth(p, DepthFormat, Samples);
     return Device->CreateGraphicsPipelineState(p, Pipeline);
 }
 
@@ -59,6 +71,7 @@ void TQMX_ImageObjectDrawKit::Release(TQMX_D3D_Renderer* Renderer) {
     FModelRootSignature.reset();
     FDevice = nullptr;
     FFormat = GPU_FORMAT_UNKNOWN;
+    FDepthFormat = GPU_FORMAT_UNKNOWN;
     FList = nullptr;
 }
 
@@ -73,10 +86,23 @@ bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
     TGpuGraphicsCommandList* list = graphics->Renderer_CommandList()->CommandList.get();
     if (!list) return false;
     const TGpuFormat format = target->Surface12->GPUResource_Desc.Format;
-    if (FRenderer != &R || FDevice != device || FFormat != format || !FPipeline) {
+    const TGpuSampleDesc samples = target->Surface12->GPUResource_Desc.SampleDesc;
+    // The depth buffer of the head whose target is bound (none: the objects
+    // draw in their order only).
+    TQMX_Renderer_DepthStencilSurface* depth = R.DepthbufferOfHeadTarget(target);
+    bool hasDepth = depth && depth->DepthSurface.Surface12;
+    if (hasDepth) {
+        const TGpuResourceDesc& d = depth->DepthSurface.Surface12->GPUResource_Desc;
+        const TGpuResourceDesc& t = target->Surface12->GPUResource_Desc;
+        hasDepth = d.Width == t.Width && d.Height == t.Height && d.SampleDesc.Count == t.SampleDesc.Count;
+    }
+    const TGpuFormat depthFormat =
+        hasDepth ? depth->DepthSurface.Surface12->GPUResource_Desc.Format : GPU_FORMAT_UNKNOWN;
+    if (FRenderer != &R || FDevice != device || FFormat != format || FDepthFormat != depthFormat ||
+        FSamples.Count != samples.Count || !FPipeline) {
         Release(FRenderer ? FRenderer : &R);
         FRenderer = &R;
-        const HRESULT hr = makeImageObjectPipeline(device, format, FRootSignature, FPipeline);
+        const HRESULT hr = makeImageObjectPipeline(device, format, depthFormat, samples, FRootSignature, FPipeline);
         if (Failed(hr)) {
             if (!FFailureLogged)
                 RendererLogOrHintText(
@@ -89,16 +115,19 @@ bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
         }
         FDevice = device;
         FFormat = format;
+        FDepthFormat = depthFormat;
+        FSamples = samples;
     }
     FList = list;
     FTarget = target->RTVDescriptorHandle12;
+    FDepth = hasDepth ? depth->DSVDescriptorHandle12 : TGpuCpuDescriptorHandle{};
     FViewport = graphics->Renderer_CommandList()->LastSetViewport12;
     return true;
 }
 
 void TQMX_ImageObjectDrawKit::BindForDrawing() {
     if (FBound || !FList) return;
-    FList->OMSetRenderTargets(1, &FTarget, false, nullptr);
+    FList->OMSetRenderTargets(1, &FTarget, false, FDepth.ptr ? &FDepth : nullptr);
     FList->SetPipelineState(FPipeline.get());
     FList->SetGraphicsRootSignature(FRootSignature.get());
     FList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
@@ -112,15 +141,17 @@ bool TQMX_ImageObjectDrawKit::BindModelPass() {
         range.RangeType = TGpuDescriptorRangeType::Srv;
         range.NumDescriptors = 1;
         range.BaseShaderRegister = 7;
-        TGpuRootParameter params[2];
+        TGpuRootParameter params[3];
         params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
         params[0].Num32BitValues = sizeof(TQMX_ModelObjectConstants) / 4;
         params[1].NumDescriptorRanges = 1;
         params[1].pDescriptorRanges = &range;
+        params[2].ParameterType = TGpuRootParameterType::Srv;
+        params[2].ShaderRegister = 8;
         TGpuStaticSamplerDesc sampler;
         sampler.Filter = TGpuFilter::MinMagMipLinear;
         TGpuRootSignatureDesc rootDesc;
-        rootDesc.NumParameters = 2;
+        rootDesc.NumParameters = 3;
         rootDesc.pParameters = params;
         rootDesc.NumStaticSamplers = 1;
         rootDesc.pStaticSamplers = &sampler;
@@ -135,17 +166,18 @@ bool TQMX_ImageObjectDrawKit::BindModelPass() {
             p.InputLayout = InputLayout_3DMesh_Vertex_NTB.Desc();
             p.NumRenderTargets = 1;
             p.RTVFormats[0] = FFormat;
-            // The head has no depth buffer here: the faces turned away are
-            // culled, so a closed convex model shows its front. (The model's
-            // root is mirrored in Z, which turns its winding round: the faces
-            // seen are those the front-face rule calls back faces.)
-            p.CullMode = TGpuCullMode::Front;
+            // Both sides of every face are drawn (open and flat models
+            // show from either side, and the pose decides the winding: the
+            // root's Z mirror stays in node poses but cancels out of bone
+            // poses); the head's depth buffer keeps the nearest.
+            p.CullMode = TGpuCullMode::None;
             TGpuRenderTargetBlendDesc& b = p.BlendState[0];
             b.BlendEnable = true;
             b.SrcBlend = TGpuBlend::SrcAlpha;
             b.DestBlend = TGpuBlend::InvSrcAlpha;
             b.SrcBlendAlpha = TGpuBlend::One;
             b.DestBlendAlpha = TGpuBlend::InvSrcAlpha;
+            setHeadDepth(p, FDepthFormat, FSamples);
             hr = FDevice->CreateGraphicsPipelineState(p, FModelPipeline);
         }
         if (Failed(hr)) {
@@ -159,7 +191,7 @@ bool TQMX_ImageObjectDrawKit::BindModelPass() {
             return false;
         }
     }
-    FList->OMSetRenderTargets(1, &FTarget, false, nullptr);
+    FList->OMSetRenderTargets(1, &FTarget, false, FDepth.ptr ? &FDepth : nullptr);
     FList->SetPipelineState(FModelPipeline.get());
     FList->SetGraphicsRootSignature(FModelRootSignature.get());
     FList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
@@ -170,12 +202,12 @@ bool TQMX_ImageObjectDrawKit::BindModelPass() {
 
 bool TQMX_D3D_Image::PrepareDrawing() {
     // Ready when loaded with its GPU set, its tiles and its mesh; a text
-    // object with its font, a model object with its model and texture.
+    // object with its font, a model object with its model and materials.
     const bool ready = FLayoutType == mrvltText ? FObjectLoaded.load() && FD3D12_Ready.load() && FQMXFont != nullptr
                        : FLayoutType == mrvlt3DModel
                            ? FObjectLoaded.load() && FD3D12_Ready.load() && F3DModel_Object &&
                                  F3DModel_Object->LoadedAndPrepared() && FModelTextureRange &&
-                                 !FModelTextures.empty() && FModelTextures[0]
+                                 FModelMaterialColours.IsNotNil()
                            : FObjectLoaded.load() && FD3D12_Ready.load() && FVertexBuffer && FTileViewHeap &&
                                  !FImage_Textures.empty() && FImage_TriangleListCount > 0;
     FPreparedForDrawing.store(ready);

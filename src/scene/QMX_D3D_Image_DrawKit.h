@@ -25,8 +25,10 @@ struct TQMX_ModelObjectConstants {
     // The row-vector world-view-projection, row after row.
     float mWorldViewProj[16];
     float cColor[4];
-    uint32_t NumVertices = 0;
-    uint32_t Spare[3] = {};
+    uint32_t NumVertices = 0;   // the deforming pass
+    uint32_t Textured = 0;      // the draw samples t7
+    uint32_t NumMaterials = 0;  // the draw's material colours at t8
+    uint32_t Spare = 0;
 };
 static_assert(sizeof(TQMX_ModelObjectConstants) == 96);
 
@@ -37,9 +39,9 @@ public:
     TQMX_ImageObjectDrawKit(const TQMX_ImageObjectDrawKit&) = delete;
     TQMX_ImageObjectDrawKit& operator=(const TQMX_ImageObjectDrawKit&) = delete;
 
-    // Binds the renderer's bound head target on its graphics list for this
-    // frame's draws; false when there is nothing to draw into (no device,
-    // list or target) or the pipeline cannot be made (logged once).
+    // Binds the renderer's bound head target (with the head's depth buffer
+    // where it has one) on its graphics list for this frame's draws; false when there is nothing to draw into (no
+    // device, list or target) or the pipeline cannot be made (logged once).
     bool BeginHead(TQMX_D3D_Renderer& Renderer);
     // Hands the pipeline and root signature to the renderer's deferred
     // releaser (a new device, or the owner ends).
@@ -60,8 +62,9 @@ public:
     zelgpu::TGpuFormat TargetFormat() const { return FFormat; }
     const zelgpu::TGpuViewport& Viewport() const { return FViewport; }
     // 3D-model objects: binds the model pass (root constants of the model
-    // shader, the texture table at t7, a linear sampler; made on first use
-    // for this device and format); false when it cannot be made (logged once).
+    // shader, the texture table at t7, the material colours at t8 as a root
+    // view, a linear sampler; made on first use for this device and format);
+    // false when it cannot be made (logged once).
     bool BindModelPass();
 
 private:
@@ -69,6 +72,9 @@ private:
     zelgpu::TGpuGraphicsCommandList* FList = nullptr;
     zelgpu::TGpuDevice* FDevice = nullptr;
     zelgpu::TGpuFormat FFormat = zelgpu::GPU_FORMAT_UNKNOWN;
+    zelgpu::TGpuFormat FDepthFormat = zelgpu::GPU_FORMAT_UNKNOWN;
+    zelgpu::TGpuSampleDesc FSamples;
+    zelgpu::TGpuCpuDescriptorHandle FDepth{};
     zelgpu::TGpuRootSignaturePtr FRootSignature;
     zelgpu::TGpuPipelineStatePtr FPipeline;
     zelgpu::TGpuRootSignaturePtr FModelRootSignature;

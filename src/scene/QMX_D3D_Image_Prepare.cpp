@@ -1,4 +1,4 @@
-// The lights and modifiers steps of an image object's frame preparation.
+// The lights, modifiers and 3D-model steps of an image object's frame preparation.
 #include "scene/QMX_D3D_Image.h"
 
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
@@ -76,6 +76,8 @@ bool TQMX_D3D_Image::PrepareFrameModifiersAndLights() {
                             true, false);
                 }
             }
+            // A model's pose follows the live clock; its vertices are then the model's.
+            if (FLayoutType == mrvlt3DModel && Prepare3DModelFrame()) changed = true;
             PrepareLights(false);
             status->Actual_LightStatusChanged = false;
         }

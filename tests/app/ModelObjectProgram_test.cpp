@@ -2,8 +2,10 @@
 // fresh data root: a 3D-model load-object command (the textured cube of the
 // model fixtures, scaled to a quarter) shows the cube in the output window:
 // its front face centred in the viewport with the 2 x 2 texture's four texels
-// (white, green, blue, red) in its quarters, black around it. The screen is
-// saved to screenshots/model_object.png.
+// (red, green, blue, white) in its quarters, black around it. The screen is
+// saved to screenshots/model_object.png. The skinned strip without texture
+// shows its material's orange and moves with its animation on the live
+// clock (screenshots/model_object_animated_*.png).
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 
@@ -39,40 +42,45 @@ TModelObjectFound modelObjectLit(const QImage& Screen, const QRect& Area) {
     return f;
 }
 
+// A project with one 3D-model object of the model fixture File, scaled by Scale.
+QStringList modelProjectLines(const QString& File, const QString& Scale) {
+    const QString model = zeltest::testDataDir() + QStringLiteral("/3dmodels/") + File;
+    return {QStringLiteral("[ZEL-FileSettings]"),
+            QStringLiteral("Is-WideStringFile=1"),
+            QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+            QStringLiteral("Version=6.00"),
+            QStringLiteral("[Global_Settings]"),
+            QStringLiteral("TrackCount=1"),
+            QStringLiteral("[TrackInfos_0]"),
+            QStringLiteral("Type=TControlSpurControl"),
+            QStringLiteral("Address=0"),
+            QStringLiteral("[Project_Globals]"),
+            QStringLiteral("CommandCount=2"),
+            QStringLiteral("[Command_0]"),
+            QStringLiteral("Type=13"),
+            QStringLiteral("CommandGUID=1"),
+            QStringLiteral("Address=1"),
+            QStringLiteral("StartTime=100000000"),
+            QStringLiteral("Duration=100000000"),
+            QStringLiteral("LayoutType=1"),
+            QStringLiteral("ThreeDeeModelFile=") + model,
+            QStringLiteral("[Command_1]"),
+            QStringLiteral("Type=24"),
+            QStringLiteral("X=") + Scale,
+            QStringLiteral("Y=") + Scale,
+            QStringLiteral("Z=") + Scale,
+            QStringLiteral("CommandGUID=2"),
+            QStringLiteral("Address=1"),
+            QStringLiteral("StartTime=0"),
+            QStringLiteral("Duration=1")};
+}
+
 TEST_F(ModelObjectProgram, TheOutputShowsTheTexturedCube) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
-    const QString model = zeltest::testDataDir() + QStringLiteral("/3dmodels/textured_cube.obj");
-    QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
-                         QStringLiteral("Is-WideStringFile=1"),
-                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
-                         QStringLiteral("Version=6.00"),
-                         QStringLiteral("[Global_Settings]"),
-                         QStringLiteral("TrackCount=1"),
-                         QStringLiteral("[TrackInfos_0]"),
-                         QStringLiteral("Type=TControlSpurControl"),
-                         QStringLiteral("Address=0"),
-                         QStringLiteral("[Project_Globals]"),
-                         QStringLiteral("CommandCount=2"),
-                         QStringLiteral("[Command_0]"),
-                         QStringLiteral("Type=13"),
-                         QStringLiteral("CommandGUID=1"),
-                         QStringLiteral("Address=1"),
-                         QStringLiteral("StartTime=100000000"),
-                         QStringLiteral("Duration=100000000"),
-                         QStringLiteral("LayoutType=1"),
-                         QStringLiteral("ThreeDeeModelFile=") + model,
-                         QStringLiteral("[Command_1]"),
-                         QStringLiteral("Type=24"),
-                         QStringLiteral("X=0.25"),
-                         QStringLiteral("Y=0.25"),
-                         QStringLiteral("Z=0.25"),
-                         QStringLiteral("CommandGUID=2"),
-                         QStringLiteral("Address=1"),
-                         QStringLiteral("StartTime=0"),
-                         QStringLiteral("Duration=1")};
-    const QString project = WriteProjectLines(QStringLiteral("model_object"), lines);
+    const QString project = WriteProjectLines(
+        QStringLiteral("model_object"), modelProjectLines(QStringLiteral("textured_cube.obj"), QStringLiteral("0.25")));
 
     auto program = Start({project});
     QString log;
@@ -102,7 +110,7 @@ TEST_F(ModelObjectProgram, TheOutputShowsTheTexturedCube) {
         // Until the output has faded in, the texels are darker.
         if (found.Count < 400) return false;
         const int side = found.Bottom - found.Top + 1;
-        const QColor white = QColor::fromRgb(screen.pixel(found.Left + side / 4, found.Top + side / 4));
+        const QColor white = QColor::fromRgb(screen.pixel(found.Left + 3 * side / 4, found.Top + 3 * side / 4));
         return white.red() > 150 && white.green() > 150 && white.blue() > 150;
     });
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("model_object"))));
@@ -131,18 +139,144 @@ TEST_F(ModelObjectProgram, TheOutputShowsTheTexturedCube) {
     const int side = found.Bottom - found.Top + 1;
     EXPECT_NEAR(side, used.height() * 0.57, used.height() / 25.0);
     EXPECT_NEAR(found.Right - found.Left + 1, side, 3);
-    // The texels in the quarters: white, green / blue, red.
+    // The model is drawn in its pose, whose root is mirrored into the
+    // renderer's left-handed space: the face the file puts at z = +1 faces
+    // the camera and shows the texture as stored: red, green / blue, white.
     const auto at = [&](double FX, double FY) {
         return QColor::fromRgb(screen.pixel(found.Left + int(FX * side), found.Top + int(FY * side)));
     };
-    const QColor white = at(0.25, 0.25), green = at(0.75, 0.25), blue = at(0.25, 0.75), red = at(0.75, 0.75);
+    const QColor red = at(0.25, 0.25), green = at(0.75, 0.25), blue = at(0.25, 0.75), white = at(0.75, 0.75);
     EXPECT_TRUE(white.red() > 150 && white.green() > 150 && white.blue() > 150) << white.name().toStdString();
     EXPECT_TRUE(green.green() > 150 && green.red() < 60 && green.blue() < 60) << green.name().toStdString();
     EXPECT_TRUE(blue.blue() > 150 && blue.red() < 60 && blue.green() < 60) << blue.name().toStdString();
     EXPECT_TRUE(red.red() > 150 && red.green() < 60 && red.blue() < 60) << red.name().toStdString();
+    // Near its edges too: the side faces and the far face lie behind the
+    // front face in the head's depth buffer, whatever order they are drawn in.
+    const QColor edgeRed = at(0.05, 0.25), edgeGreen = at(0.95, 0.25), edgeBlue = at(0.05, 0.75),
+                 edgeWhite = at(0.95, 0.75), topRed = at(0.25, 0.04), bottomWhite = at(0.75, 0.96);
+    for (const QColor& c : {edgeRed, topRed})
+        EXPECT_TRUE(c.red() > 150 && c.green() < 60 && c.blue() < 60) << c.name().toStdString();
+    EXPECT_TRUE(edgeGreen.green() > 150 && edgeGreen.red() < 60 && edgeGreen.blue() < 60)
+        << edgeGreen.name().toStdString();
+    EXPECT_TRUE(edgeBlue.blue() > 150 && edgeBlue.red() < 60 && edgeBlue.green() < 60) << edgeBlue.name().toStdString();
+    for (const QColor& c : {edgeWhite, bottomWhite})
+        EXPECT_TRUE(c.red() > 150 && c.green() > 150 && c.blue() > 150) << c.name().toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
+    EXPECT_FALSE(log.contains(QStringLiteral("3D-model objects: pipeline not made"))) << log.right(3000).toStdString();
+}
+
+TEST_F(ModelObjectProgram, TheUntexturedSkinnedStripShowsItsColourAndMovesWithItsAnimation) {
+    // The orange strip (x 0..2, y 0..1, an eighth of its size) is skinned to
+    // two bones; its animation of 2 s lifts Bone0 (the left end) by 2 units
+    // and turns Bone1 (the right end) by 90 degrees, posed every frame at the
+    // live clock's time. Seen head-on: its left end stays on the viewport's
+    // centre column while its lower edge rises there by up to a quarter of
+    // the viewport's height, and every lit pixel is the material's orange.
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const QString project =
+        WriteProjectLines(QStringLiteral("model_object_animated"),
+                          modelProjectLines(QStringLiteral("orange_strip.gltf"), QStringLiteral("0.125")));
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
+        << log.toStdString();
+    const QRegularExpression sizes(
+        QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"));
+    const QRegularExpressionMatch m = sizes.match(log);
+    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+    const int fullW = m.captured(1).toInt(), fullH = m.captured(2).toInt();
+    const QRect used(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    {
+        auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
+        ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
+    }
+    // The client area of the output window: the right-most black area.
+    const auto clientOf = [&](const QImage& Screen) {
+        int left = Screen.width() - 1;
+        while (left > 0 && (Screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
+        return QRect(left, 0, fullW, fullH);
+    };
+    const auto isOrange = [](QRgb P) {
+        const QColor c = QColor::fromRgb(P);
+        return c.red() > 200 && c.green() > 90 && c.green() < 165 && c.blue() < 60;
+    };
+    QImage screen;
+    QRect client;
+    TModelObjectFound first;
+    const bool shown = zeltest::WaitUntil([&] {
+        screen = Screen();
+        if (screen.isNull()) return false;
+        client = clientOf(screen);
+        first = modelObjectLit(screen, client.intersected(screen.rect()).adjusted(2, 2, -2, -2));
+        if (first.Count < 200) return false;
+        // Until the output has faded in, the colour is darker.
+        int orange = 0;
+        for (int y = first.Top; y <= first.Bottom; ++y)
+            for (int x = first.Left; x <= first.Right; ++x)
+                if (isOrange(screen.pixel(x, y))) ++orange;
+        return orange > first.Count / 2;
+    });
+    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("model_object_animated_first"))));
+    ASSERT_TRUE(shown) << "the orange strip never showed: " << first.Count << " lit pixels\n"
+                       << log.right(4000).toStdString();
+
+    // Samples over more than one animation cycle: the left end's column and
+    // the lowest lit row near it.
+    const int centreX = client.left() + used.left() + used.width() / 2;
+    const int centreY = client.top() + used.top() + used.height() / 2;
+    int lowestMin = 1 << 30, lowestMax = -1, samples = 0;
+    QImage lowShot, highShot;
+    for (int i = 0; i < 30; ++i) {
+        QThread::msleep(90);
+        const QImage shot = Screen();
+        if (shot.isNull()) continue;
+        const TModelObjectFound f = modelObjectLit(shot, client.intersected(shot.rect()).adjusted(2, 2, -2, -2));
+        if (f.Count < 50) continue;
+        ++samples;
+        SCOPED_TRACE(i);
+        // Bone0 moves the left end straight up: it stays on the centre column.
+        EXPECT_NEAR(f.Left, centreX, 4);
+        // Every lit pixel is the material's colour (a few edge pixels blend).
+        int lit = 0, orange = 0;
+        for (int y = f.Top; y <= f.Bottom; ++y)
+            for (int x = f.Left; x <= f.Right; ++x)
+                if ((shot.pixel(x, y) & 0xFFFFFF) != 0) {
+                    ++lit;
+                    if (isOrange(shot.pixel(x, y))) ++orange;
+                }
+        EXPECT_GT(orange, lit * 8 / 10);
+        // The lowest lit row two pixels right of the left end.
+        int lowest = -1;
+        for (int y = f.Bottom; y >= f.Top && lowest < 0; --y)
+            if ((shot.pixel(f.Left + 2, y) & 0xFFFFFF) != 0) lowest = y;
+        if (lowest < 0) continue;
+        // Never below the centre (the strip starts there and rises).
+        EXPECT_LE(lowest, centreY + 3);
+        if (lowest < lowestMin) {
+            lowestMin = lowest;
+            highShot = shot;
+        }
+        if (lowest > lowestMax) {
+            lowestMax = lowest;
+            lowShot = shot;
+        }
+    }
+    if (!lowShot.isNull())
+        EXPECT_TRUE(lowShot.save(zeltest::screenshotPath(QStringLiteral("model_object_animated_low"))));
+    if (!highShot.isNull())
+        EXPECT_TRUE(highShot.save(zeltest::screenshotPath(QStringLiteral("model_object_animated_high"))));
+    ASSERT_GE(samples, 10);
+    // The lift spans a quarter of the viewport's height in a cycle: the
+    // samples see at least half of it.
+    EXPECT_GT(lowestMax - lowestMin, used.height() / 8) << lowestMin << ".." << lowestMax;
+    Terminate(*program);
+    log += QString::fromUtf8(program->readAllStandardError());
+    EXPECT_FALSE(log.contains(QStringLiteral("3DModel animation FAILED"))) << log.right(3000).toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("3D-model objects: pipeline not made"))) << log.right(3000).toStdString();
 }
 

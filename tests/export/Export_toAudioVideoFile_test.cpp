@@ -263,7 +263,12 @@ TEST_F(AVExport, ExportsTheAreaIntoFilesAPlayerOpens) {
 // with the export, offscreen and presenting into an X window's swap chain:
 // every frame is read back at its position, the file has the area's frames
 // in the renderer's clear colour (red here), and lock-step mode ends with
-// the run.
+// the run. While the export window is open the renderer draws at the
+// video's size (320 x 240), not at the output's: offscreen at that size
+// when the output (64 x 48) is smaller, in the top left part of the swap
+// chain's buffer when the output window (400 x 300) is larger. The scene's
+// left half, blue, meets the red half at a sharp edge in the frame the
+// export takes; the output's size comes back when the window closes.
 TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
     SetAVExportFrameSourceFactory({});
     const QString savedShaders = Path_Shaders;
@@ -274,7 +279,7 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
         Path_Shaders = savedShaders;
     });
     Control->SetAreaStop(cAVSec);
-    zeltest::XcbTestWindow window(64, 48);
+    zeltest::XcbTestWindow window(400, 300);
     for (const bool inWindow : {false, true}) {
         SCOPED_TRACE(inWindow ? "swap chain" : "offscreen");
         if (inWindow && !window.Usable()) {
@@ -287,11 +292,20 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
         TQMX_RendererEnvironment environment;
         environment.CreatePresetManagers = false;
         auto renderer = std::make_unique<TQMX_D3D_Renderer>(&status, environment);
-        renderer->FRenderWindowClientSize = [] { return QSize(64, 48); };
+        renderer->FRenderWindowClientSize = [inWindow] { return inWindow ? QSize(400, 300) : QSize(64, 48); };
         if (inWindow)
             renderer->FRenderWindowXcb = [&window] {
                 return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()};
             };
+        // The scene: the head's left half blue.
+        renderer->EvRenderScene = [r = renderer.get()](void*) {
+            TQMX_Renderer_Surface* head = r->Actual_Backbuffer;
+            TQMX_Renderer_SurfaceDesc desc;
+            if (!head || head->IsNil() || head->GetDesc(desc) < 0) return;
+            const zelgpu::TGpuRect left{0, 0, int32_t(desc.GetWidth() / 2), int32_t(desc.GetHeight())};
+            r->D3D12_ClearRendertargetRect(head, D3DCOLORVALUE{0, 0, 1, 1}, &left, r->FD3D12_CommandManager_Graphics,
+                                           true);
+        };
         renderer->UseOwnDeviceBackend();
         if (!renderer->Renderer_Initialize()) {
             std::cout << "skipped: no Vulkan device for the renderer\n";
@@ -318,11 +332,33 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
         const QString frames = file + "_frames";
         ASSERT_TRUE(QDir().mkpath(frames));
         ASSERT_TRUE(avDecode(file, "matroskademux", frames));
-        const QColor c = QImage(frames + "/f010.png").pixelColor(100, 100);
+        const QColor c = QImage(frames + "/f010.png").pixelColor(240, 100);
         EXPECT_GT(c.red(), 200);
         EXPECT_LT(c.green() + c.blue(), 60);
+        // The last frame the export took, as the renderer read it back.
+        const QImage last = renderer->PresentedPicture().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(last.size(), QSize(320, 240));
+        EXPECT_TRUE(renderer->GetUseIndependantBackbufferSize());
+        EXPECT_EQ(renderer->PresentsIntoWindow(), inWindow) << "a smaller video keeps the output window's frames";
+        int edge = -1;
+        for (int x = 0; x + 1 < last.width() && edge < 0; ++x)
+            if (last.pixel(x, 120) == qRgb(0, 0, 255) && last.pixel(x + 1, 120) == qRgb(255, 0, 0)) edge = x;
+        EXPECT_NEAR(edge, 159, 1) << "no sharp blue-red edge in the middle row";
+        // Every row of the head (the frame keeps the screen's aspect: red
+        // bands above and below) has the edge at the same column.
+        int headRows = 0;
+        for (int y = 0; y < last.height(); ++y) {
+            if (last.pixel(0, y) != qRgb(0, 0, 255)) continue;
+            ++headRows;
+            EXPECT_EQ(last.pixel(edge, y), qRgb(0, 0, 255)) << y;
+            EXPECT_EQ(last.pixel(edge + 1, y), qRgb(255, 0, 0)) << y;
+        }
+        EXPECT_GT(headRows, 120);
+        last.save(zeltest::screenshotPath(inWindow ? QStringLiteral("av_export_frame_window")
+                                                   : QStringLiteral("av_export_frame_offscreen")));
         form->close();
         zeltest::RunEventsFor(10);
+        EXPECT_FALSE(renderer->GetUseIndependantBackbufferSize()) << "the window's size came back";
         renderer.reset();
     }
 }

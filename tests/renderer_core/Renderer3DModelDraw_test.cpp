@@ -96,7 +96,7 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
     EXPECT_EQ(materials[0].iMaterial_TexIndex[mdsSpecular], -1);
 
     // Pipeline: root constants (transformation and colour), the texture table
-    // at t7 and a point sampler.
+    // at t7, the material colours at t8 (white) and a point sampler.
     std::string errors;
     const std::vector<uint32_t> vs = compileModelShader("VS_Draw", "vs_6_0", errors);
     ASSERT_FALSE(vs.empty()) << errors;
@@ -108,15 +108,23 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
     range.RangeType = TGpuDescriptorRangeType::Srv;
     range.NumDescriptors = 1;
     range.BaseShaderRegister = 7;
-    TGpuRootParameter params[2];
+    TGpuRootParameter params[3];
     params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
     params[0].Num32BitValues = 24;
     params[1].NumDescriptorRanges = 1;
     params[1].pDescriptorRanges = &range;
+    params[2].ParameterType = TGpuRootParameterType::Srv;
+    params[2].ShaderRegister = 8;
+    const float white[4] = {1, 1, 1, 1};
+    TQMX_Renderer_VertexBuffer colours;
+    ASSERT_EQ(R.D3D12_CreateOrUpdate_VertexBuffer_WaitFor(QStringLiteral("Colours"), &colours, 16, 16, white,
+                                                          GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, false,
+                                                          nullptr, true, 0, true),
+              S_OK);
     TGpuStaticSamplerDesc sampler;
     sampler.Filter = TGpuFilter::MinMagMipPoint;
     TGpuRootSignatureDesc rootDesc;
-    rootDesc.NumParameters = 2;
+    rootDesc.NumParameters = 3;
     rootDesc.pParameters = params;
     rootDesc.NumStaticSamplers = 1;
     rootDesc.pStaticSamplers = &sampler;
@@ -144,7 +152,7 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
     struct {
         float M[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0.5f, 1};
         float Color[4] = {1, 1, 1, 1};
-        uint32_t Spare[4] = {};
+        uint32_t NumVertices = 0, Textured = 1, NumMaterials = 1, Spare = 0;
     } constants;
     const uint32_t trianglesBefore = uint32_t(TQMX_Renderer_3DModel::TotalTrianglesCount.load());
     RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
@@ -165,6 +173,7 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
         L.CommandList->SetGraphicsRoot32BitConstants(0, 24, &constants, 0);
         L.CommandList->SetGraphicsRootDescriptorTable(
             1, FGpuRange->DescriptorHandleGPU(textures[0]->SRVData.SRVDescriptorHeapIndex));
+        L.CommandList->SetGraphicsRootConstantBufferView(2, colours.VertexBufferView12.BufferLocation);
         L.CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
         EXPECT_EQ(model.Render(R.FD3D12_CommandManager_Graphics), S_OK);
         R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);

@@ -165,6 +165,34 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     EXPECT_TRUE(IsClearColour(Renderer->PresentedPicture().pixel(5, 5)));
 }
 
+TEST_F(RendererDeviceTest, ABackBufferOfItsOwnSizeGivesFramesOfThatSize) {
+    // Larger than the 64 x 48 window: the frame target is made at that
+    // size; smaller: only the viewports follow and the read-back takes the
+    // target's top left part; switched off: the window's size again.
+    MakeDeviceRenderer();
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    const auto pictureOf = [&](QSize Size) {
+        const uint64_t frame = Renderer->FrameNr();
+        return zeltest::WaitUntil(
+            [&] { return Renderer->FrameNr() > frame + 2 && Renderer->PresentedPicture().size() == Size; });
+    };
+    ASSERT_TRUE(pictureOf(QSize(64, 48)));
+    Renderer->SetIndependantBackbufferWidth(100);
+    Renderer->SetIndependantBackbufferHeight(60);
+    Renderer->SetUseIndependantBackbufferSize(true);
+    ASSERT_TRUE(Renderer->NeedsToInitialize());
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    EXPECT_TRUE(pictureOf(QSize(100, 60))) << Renderer->PresentedPicture().width();
+    EXPECT_TRUE(IsClearColour(Renderer->PresentedPicture().pixel(99, 59)));
+    Renderer->SetIndependantBackbufferWidth(40);
+    Renderer->SetIndependantBackbufferHeight(30);
+    EXPECT_FALSE(Renderer->NeedsToInitialize()) << "smaller: the viewports only";
+    EXPECT_TRUE(pictureOf(QSize(40, 30))) << Renderer->PresentedPicture().width();
+    Renderer->SetUseIndependantBackbufferSize(false);
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    EXPECT_TRUE(pictureOf(QSize(64, 48))) << Renderer->PresentedPicture().width();
+}
+
 TEST_F(RendererDeviceTest, WithAnXWindowTheFramesArePresentedIntoItsSwapChain) {
     zeltest::XcbTestWindow window(64, 48);
     if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";

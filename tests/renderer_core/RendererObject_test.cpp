@@ -72,6 +72,43 @@ TEST_F(RendererTest, ASuccessfulInitialisationEnablesTheRenderTimerAndTheLoader)
     EXPECT_GE(Renderer->NextTimeAllowedToInitialize.load(), before + 2000);
 }
 
+TEST_F(RendererTest, EachFrameTakesTheLiveClockOfStreamZeroInSeconds) {
+    // The values from a position (100-ns units): seconds (whole
+    // milliseconds), their fraction, sine and cosine of seconds x pi.
+    MakeRenderer(false);
+    const struct {
+        int64_t Position;
+        double Seconds;
+        float Fraction, Sin, Cos;
+    } rows[] = {{0, 0, 0, 0, 1},
+                {25'000'000, 2.5, 0.5f, 1, 0},
+                {10'019'999, 1.001, 0.001f, -0.0031416f, -0.999995f},
+                {-5'000'000, -0.5, -0.5f, -1, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Position);
+        Renderer->SetLiveClockPositionForCurrentFrame(r.Position);
+        EXPECT_DOUBLE_EQ(Renderer->FLiveClockPositionS_ForCurrentFrame, r.Seconds);
+        EXPECT_NEAR(Renderer->FLiveClockPositionS_ForCurrentFrame_ZeroToOne, r.Fraction, 1e-5);
+        EXPECT_NEAR(Renderer->FLiveClockPositionS_ForCurrentFrame_Sin, r.Sin, 1e-5);
+        EXPECT_NEAR(Renderer->FLiveClockPositionS_ForCurrentFrame_Cos, r.Cos, 1e-5);
+    }
+    // A running renderer takes the stream's position at each frame's begin,
+    // before the scene is drawn.
+    Renderer.reset();
+    std::atomic<int64_t> live{30'000'000};
+    TQMX_RendererEnvironment env = Environment(true);
+    env.Transport.LiveClockPosition = [&live] { return live.load(); };
+    Renderer = std::make_unique<TQMX_D3D_Renderer>(nullptr, env);
+    std::atomic<double> seen{-1};
+    SceneHook = [&seen, r = Renderer.get()] { seen.store(r->FLiveClockPositionS_ForCurrentFrame); };
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return seen.load() == 3.0; }));
+    live.store(47'500'000);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return seen.load() == 4.75; }));
+    // The hook reads this body's variables: the render thread ends first.
+    Renderer.reset();
+}
+
 TEST_F(RendererTest, ForceReInitializeAddsFlagsAndMovesTheEarliestTimeOnlyLater) {
     MakeRenderer(false);
     const int64_t now = FClock.Clock().NowMS();

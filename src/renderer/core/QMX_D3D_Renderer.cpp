@@ -16,6 +16,7 @@
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/LiveClock_Streams.h"
 
 #include <QScopeGuard>
 
@@ -79,7 +80,22 @@ TQMX_RendererTransport TQMX_RendererTransport::Global() {
         TGlobalMediaManager* manager = rendererMediaManager();
         return manager ? manager->PositionToTimeStr(Position, false) : QString();
     };
+    transport.LiveClockPosition = [] {
+        TLiveClockStreamManager* streams =
+            std::atomic_ref<TLiveClockStreamManager*>(GlobalLiveClockStreamManager).load();
+        TLiveClockStream* stream = streams ? streams->LiveClockStream(0) : nullptr;
+        return stream ? stream->Position() : int64_t{0};
+    };
     return transport;
+}
+
+void TQMX_D3D_Renderer::SetLiveClockPositionForCurrentFrame(int64_t Position) {
+    // 100-ns units to whole milliseconds, then seconds.
+    const double seconds = double(Position / 10000) / 1000.0;
+    FLiveClockPositionS_ForCurrentFrame = seconds;
+    FLiveClockPositionS_ForCurrentFrame_ZeroToOne = float(seconds - std::trunc(seconds));
+    FLiveClockPositionS_ForCurrentFrame_Sin = float(std::sin(seconds * M_PI));
+    FLiveClockPositionS_ForCurrentFrame_Cos = float(std::cos(seconds * M_PI));
 }
 
 // ---------------------------------------------------------------------------

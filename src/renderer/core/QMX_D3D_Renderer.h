@@ -78,6 +78,8 @@ struct TQMX_RendererTransport {
     // The playback rate and a position's time text (the overlay's texts).
     std::function<double()> PlaybackRate;
     std::function<QString(int64_t Position)> PositionText;
+    // The position of live clock stream 0 (100-ns units); unset or none: 0.
+    std::function<int64_t()> LiveClockPosition;
     static TQMX_RendererTransport Global();
 };
 
@@ -403,6 +405,15 @@ public:
     int64_t TimeToWaitForNextFrame = -1;
     int64_t FOldPlayPosition = 0;
     int64_t FActualPlayPosition = 0;
+    // Live clock stream 0 at this frame's begin, in seconds, with its
+    // fraction and sine and cosine of seconds x pi (animated models and
+    // shaders follow it).
+    double FLiveClockPositionS_ForCurrentFrame = 0;
+    float FLiveClockPositionS_ForCurrentFrame_ZeroToOne = 0;
+    float FLiveClockPositionS_ForCurrentFrame_Sin = 0;
+    float FLiveClockPositionS_ForCurrentFrame_Cos = 1;
+    // Sets the four live-clock values from a position in 100-ns units.
+    void SetLiveClockPositionForCurrentFrame(int64_t Position);
     HRESULT FPresentResult = 0;
     std::atomic<bool> FrameWillBeComplete{false};
 
@@ -594,6 +605,7 @@ public:
     void SetExpandView(bool Value);
     void SetSyncToRasterStatus(bool Value) { FSyncToRasterStatus.store(Value); }
     void SetUseIndependantBackbufferSize(bool Value);
+    bool GetUseIndependantBackbufferSize() const { return FUseIndependantBackbufferSize.load(); }
     void SetIndependantBackbufferWidth(int32_t Value);
     void SetIndependantBackbufferHeight(int32_t Value);
     void SetUseMultiheadMode(bool Value);
@@ -639,6 +651,9 @@ public:
     std::atomic<bool> FExpandView{false};
     std::atomic<bool> FSyncToRasterStatus{false};
     std::atomic<bool> FUseIndependantBackbufferSize{false};
+    // The back buffer of its own size is larger than the window: frames are
+    // drawn offscreen at that size (set by the device section).
+    bool FIndependantBackbufferOffscreen = false;
     std::atomic<int32_t> FIndependantBackbufferWidth{0};
     std::atomic<int32_t> FIndependantBackbufferHeight{0};
     // The first frame sets up its viewports.
@@ -903,6 +918,9 @@ public:
     HRESULT D3D12_RenderScene_Begin(bool Reset);
     HRESULT D3D12_RenderScene_End(bool Final);
     void GetActualBackbuffer(QString& Label);
+    // The depth buffer of the head whose target Target is (its
+    // multisampled one for the multisampled target); none for another target.
+    TQMX_Renderer_DepthStencilSurface* DepthbufferOfHeadTarget(const TQMX_Renderer_Surface* Target);
     HRESULT DrawBackbuffer_RenderTargetTexture();
     HRESULT UpdateRenderTargetVertexBuffer();
     HRESULT DrawTextureBlended(TQMX_Renderer_Surface* Dest, float Factor, TQMX_Renderer_Texture* Source, bool Clear,

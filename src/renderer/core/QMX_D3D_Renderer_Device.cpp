@@ -270,8 +270,14 @@ HRESULT TQMX_D3D_Renderer::D3D12_CommandManagers_Init() {
 
 HRESULT TQMX_D3D_Renderer::D3D12_DeviceSection() {
     HRESULT result = D3D12_CreateDeviceAndProbe();
-    // Step 20: the render window's client size.
-    const QSize client = FRenderWindowClientSize ? FRenderWindowClientSize() : QSize(640, 360);
+    // Step 20: the render window's client size. A back buffer of its own
+    // size (an export's video size) that fits into it is the top left part
+    // of the window's frames; a larger one is drawn offscreen at its size.
+    QSize client = FRenderWindowClientSize ? FRenderWindowClientSize() : QSize(640, 360);
+    const QSize own(FIndependantBackbufferWidth.load(), FIndependantBackbufferHeight.load());
+    FIndependantBackbufferOffscreen =
+        FUseIndependantBackbufferSize.load() && (own.width() > client.width() || own.height() > client.height());
+    if (FIndependantBackbufferOffscreen) client = own;
     FRenderWindowClientWidth = std::max(1, client.width());
     FRenderWindowClientHeight = std::max(1, client.height());
     // Step 22: descriptor heaps and null descriptors, then the root signatures.

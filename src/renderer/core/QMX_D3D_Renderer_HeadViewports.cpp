@@ -151,6 +151,12 @@ HRESULT TQMX_D3D_Renderer::AdjustGlobalViewPort() {
             bbWidth = int32_t(desc.Width);
             bbHeight = int32_t(desc.Height);
         }
+        // A back buffer of its own size uses its top left part of a larger
+        // frame target (the read-back takes that part).
+        if (FUseIndependantBackbufferSize.load()) {
+            bbWidth = std::min(bbWidth, FIndependantBackbufferWidth.load());
+            bbHeight = std::min(bbHeight, FIndependantBackbufferHeight.load());
+        }
         bbWidth = std::max(1, bbWidth);
         bbHeight = std::max(1, bbHeight);
         result = S_OK;

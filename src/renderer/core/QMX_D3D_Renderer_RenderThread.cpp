@@ -220,6 +220,8 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
                 R->FOldPlayPosition = R->FActualPlayPosition;
                 if (R->FEnvironment.Transport.UpdatePlayPosition)
                     R->FActualPlayPosition = R->FEnvironment.Transport.UpdatePlayPosition();
+                R->SetLiveClockPositionForCurrentFrame(
+                    R->FEnvironment.Transport.LiveClockPosition ? R->FEnvironment.Transport.LiveClockPosition() : 0);
                 try {
                     if (R->EvPrepareScene) R->EvPrepareScene(this);
                 } catch (...) {

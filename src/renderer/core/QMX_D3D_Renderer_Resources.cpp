@@ -145,7 +145,12 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     }
     barrier.StateAfter = GPU_RESOURCE_STATE_COPY_SOURCE;
     list->ResourceBarrier(1, &barrier);
-    const TGpuResourceDesc desc = FFrameTarget->GetDesc();
+    TGpuResourceDesc desc = FFrameTarget->GetDesc();
+    // A back buffer of its own size is the target's top left part.
+    if (FUseIndependantBackbufferSize.load()) {
+        desc.Width = std::clamp<uint64_t>(uint64_t(std::max(1, FIndependantBackbufferWidth.load())), 1, desc.Width);
+        desc.Height = std::clamp<uint32_t>(uint32_t(std::max(1, FIndependantBackbufferHeight.load())), 1, desc.Height);
+    }
     TGpuTextureCopyLocation dst;
     dst.pResource = FFrameReadback.get();
     dst.Type = TGpuTextureCopyType::PlacedFootprint;
@@ -155,7 +160,8 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     dst.PlacedFootprint.Footprint.RowPitch = FFrameReadbackPitch;
     TGpuTextureCopyLocation src;
     src.pResource = FFrameTarget.get();
-    list->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+    const TGpuBox box{0, 0, 0, uint32_t(desc.Width), desc.Height, 1};
+    list->CopyTextureRegion(&dst, 0, 0, 0, &src, &box);
     barrier.StateBefore = GPU_RESOURCE_STATE_COPY_SOURCE;
     barrier.StateAfter = GPU_RESOURCE_STATE_COMMON;
     list->ResourceBarrier(1, &barrier);
@@ -209,7 +215,12 @@ HRESULT TQMX_D3D_Renderer::DeviceFramePresent() {
 
 bool TQMX_D3D_Renderer::SwapChainReadback_Record(TGpuGraphicsCommandList* List) {
     if (!FFrameCurrent) return false;
-    const TGpuResourceDesc desc = FFrameCurrent->GetDesc();
+    TGpuResourceDesc desc = FFrameCurrent->GetDesc();
+    // A back buffer of its own size is the buffer's top left part.
+    if (FUseIndependantBackbufferSize.load()) {
+        desc.Width = std::clamp<uint64_t>(uint64_t(std::max(1, FIndependantBackbufferWidth.load())), 1, desc.Width);
+        desc.Height = std::clamp<uint32_t>(uint32_t(std::max(1, FIndependantBackbufferHeight.load())), 1, desc.Height);
+    }
     if (!FSwapChainReadback || FSwapChainReadbackWidth != desc.Width || FSwapChainReadbackHeight != desc.Height) {
         FSwapChainReadback.reset();
         TGpuPlacedSubresourceFootprint footprint;
@@ -244,7 +255,8 @@ bool TQMX_D3D_Renderer::SwapChainReadback_Record(TGpuGraphicsCommandList* List) 
     dst.PlacedFootprint.Footprint.RowPitch = FSwapChainReadbackPitch;
     TGpuTextureCopyLocation src;
     src.pResource = FFrameCurrent.get();
-    List->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+    const TGpuBox box{0, 0, 0, uint32_t(desc.Width), desc.Height, 1};
+    List->CopyTextureRegion(&dst, 0, 0, 0, &src, &box);
     return true;
 }
 

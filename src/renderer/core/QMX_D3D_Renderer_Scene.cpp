@@ -100,6 +100,22 @@ void TQMX_D3D_Renderer::GetActualBackbuffer(QString& Label) {
     Label = QStringLiteral("BT");
 }
 
+TQMX_Renderer_DepthStencilSurface* TQMX_D3D_Renderer::DepthbufferOfHeadTarget(const TQMX_Renderer_Surface* Target) {
+    if (!Target) return nullptr;
+    for (const auto& entry : FBackbuffer_RenderTargetData) {
+        if (!entry) continue;
+        TQMX_Renderer_DepthStencilSurface* depth = nullptr;
+        if (Target == &entry->RenderTargetSurface)
+            depth = &entry->RenderTargetDepthBuffer;
+        else if (Target == &entry->RenderTargetMultiSampleSurface)
+            depth = &entry->RenderTargetDepthBufferMultiSampled;
+        else
+            continue;
+        return depth->IsNotNil() && depth->DSVDescriptorHandle12.ptr != 0 ? depth : nullptr;
+    }
+    return nullptr;
+}
+
 HRESULT TQMX_D3D_Renderer::D3D12_RenderScene_Begin(bool Reset) {
     TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
     if (FRenderAPI != rAPI_Direct3D12 || !graphics) return E_UNEXPECTED;

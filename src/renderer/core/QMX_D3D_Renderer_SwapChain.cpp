@@ -16,7 +16,10 @@ void swapChainLog(const QString& Text) { RendererLogOrHintText(Text, true, false
 
 HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
     const TGpuXcbWindow window = FRenderWindowXcb ? FRenderWindowXcb() : TGpuXcbWindow{};
-    const bool wanted = window.Connection && window.Window && FD3D12_Device->SupportsPresentation();
+    // A back buffer of its own size larger than the window is drawn
+    // offscreen: a window's swap chain has the window's size.
+    const bool wanted =
+        !FIndependantBackbufferOffscreen && window.Connection && window.Window && FD3D12_Device->SupportsPresentation();
     // A swap chain of another window or size goes first.
     if (FDXGI_SwapChain) {
         if (!wanted || window.Window != FDXGI_SwapChainWindow.Window ||
@@ -72,6 +75,8 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
 
 bool TQMX_D3D_Renderer::CheckRenderWindowSize() {
     if (!FRenderWindowClientSize || !RendererInitialized() || NeedsToInitialize()) return false;
+    // The frames do not follow the window while they have a size of their own.
+    if (FUseIndependantBackbufferSize.load()) return false;
     const QSize client = FRenderWindowClientSize();
     if (client.width() < 1 || client.height() < 1) return false;
     if (client.width() == FRenderWindowClientWidth && client.height() == FRenderWindowClientHeight) return false;

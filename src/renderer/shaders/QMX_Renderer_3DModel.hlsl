@@ -8,8 +8,10 @@
 // row; they are read as four rows (TModelMatrix), so that no packing rule of
 // the compiler's matrix types decides their meaning.
 //
-// Graphics: VS_Draw / PS_Draw draw the 76-byte vertices with one texture,
-// their transformation and colour in the root constants; the texture is t7.
+// Graphics: VS_Draw / PS_Draw draw the 76-byte vertices, their
+// transformation and colour in the root constants. Each vertex takes the
+// colour of its material (t8, one float4 per material); a model with a
+// texture (t7, flag in the constants) multiplies it with its texel.
 
 struct TModelComponent {
     float4 Value;  // x, y, z; w unused
@@ -30,7 +32,9 @@ struct TModelConstants {
     TModelMatrix WorldViewProjection;  // drawing
     float4 cColor;                           // drawing
     uint NumVertices;                        // deforming
-    uint3 Spare;
+    uint Textured;                           // drawing: t7 holds the texture
+    uint NumMaterials;                       // drawing: entries of t8
+    uint Spare;
 };
 [[vk::push_constant]] ConstantBuffer<TModelConstants> ModelConstants;
 
@@ -94,6 +98,7 @@ void CS_NodeMeshing(uint3 Id : SV_DispatchThreadID) {
 // --- drawing
 
 Texture2D ModelTexture : register(t7);
+StructuredBuffer<float4> ModelMaterialColours : register(t8);
 SamplerState ModelSampler : register(s0);
 
 struct TModelVSIn {
@@ -109,12 +114,14 @@ struct TModelVSIn {
 struct TModelVSOut {
     float4 Pos : SV_Position;
     float2 Tex : TEXCOORD0;
+    nointerpolation int Material : TEXCOORD1;
 };
 
 TModelVSOut VS_Draw(TModelVSIn In) {
     TModelVSOut o;
     o.Pos = ModelMul(float4(In.Pos, 1.0), ModelConstants.WorldViewProjection);
     o.Tex = In.Tex0;
+    o.Material = In.MaterialIndex;
     // Every input is read, so that none is left out and the inputs keep
     // the locations of the vertex layout's elements.
     if (In.MaterialIndex < -1)
@@ -122,4 +129,10 @@ TModelVSOut VS_Draw(TModelVSIn In) {
     return o;
 }
 
-float4 PS_Draw(TModelVSOut In) : SV_Target { return ModelTexture.Sample(ModelSampler, In.Tex) * ModelConstants.cColor; }
+float4 PS_Draw(TModelVSOut In) : SV_Target {
+    float4 c = float4(1.0, 1.0, 1.0, 1.0);
+    if (ModelConstants.NumMaterials > 0)
+        c = ModelMaterialColours[uint(clamp(In.Material, 0, int(ModelConstants.NumMaterials) - 1))];
+    if (ModelConstants.Textured != 0) c *= ModelTexture.Sample(ModelSampler, In.Tex);
+    return c * ModelConstants.cColor;
+}

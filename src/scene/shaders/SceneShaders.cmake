@@ -24,10 +24,12 @@ endforeach()
 target_sources(scene PRIVATE ${_zel_scene_shader_headers})
 target_include_directories(scene PRIVATE "${_zel_scene_shader_out}")
 
-# The 3D-model objects' drawing: the model shader's VS_Draw and PS_Draw entries
+# The 3D-model objects' drawing and deforming: the model shader's VS_Draw,
+# PS_Draw, CS_Skinning and CS_NodeMeshing entries
 # (renderer/shaders/QMX_Renderer_3DModel.hlsl), renamed to main.
 set(_zel_scene_shader_headers "")
-foreach(_entry Model3D_VS:vert:VS_Draw Model3D_PS:frag:PS_Draw)
+foreach(_entry Model3D_VS:vert:VS_Draw Model3D_PS:frag:PS_Draw Model3D_CSSkin:comp:CS_Skinning
+               Model3D_CSNode:comp:CS_NodeMeshing)
   string(REPLACE ":" ";" _parts "${_entry}")
   list(GET _parts 0 _name)
   list(GET _parts 1 _stage)

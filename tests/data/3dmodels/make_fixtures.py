@@ -9,6 +9,8 @@
                         90 degrees about z
   still_strip.gltf      the same strip whose animation has one key (Bone0 at
                         y 1) and so no duration
+  orange_strip.gltf     the skinned strip with one untextured material whose
+                        base colour is orange (1, 0.5, 0)
   embedded_texture.gltf one quad whose base colour texture is a PNG embedded
                         as a data URI (the importer names it "*0")
 
@@ -62,7 +64,7 @@ def gltf_with(blob, doc, name):
     write(name, json.dumps(doc, indent=1) + "\n")
 
 
-def skinned_strip(still=False):
+def skinned_strip(still=False, colour=None):
     blob = bytearray()
     views, accessors = [], []
 
@@ -115,7 +117,13 @@ def skinned_strip(still=False):
         "accessors": accessors,
         "bufferViews": views,
     }
-    gltf_with(blob, doc, "still_strip.gltf" if still else "skinned_strip.gltf")
+    name = "still_strip.gltf" if still else "skinned_strip.gltf"
+    if colour:
+        doc["materials"] = [{"name": "Orange", "pbrMetallicRoughness": {"baseColorFactor": colour,
+                                                                        "metallicFactor": 0.0}}]
+        doc["meshes"][0]["primitives"][0]["material"] = 0
+        name = "orange_strip.gltf"
+    gltf_with(blob, doc, name)
 
 
 def png(width, height, rgba_rows):
@@ -165,4 +173,5 @@ if __name__ == "__main__":
     cube()
     skinned_strip()
     skinned_strip(still=True)
+    skinned_strip(colour=[1.0, 0.5, 0.0, 1.0])
     embedded_texture()
