@@ -11,7 +11,10 @@
 #include "scene/QMX_SurfaceFont.h"
 #include "scene/QMX_Text3D_Drawer.h"
 #include "scene/QMX_XML_Parser.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "scene/QMX_Object_Drawer.h"
 #include "services/InstanceLinkServices.h"
+#include "timeline/LiveClock_Streams.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -117,12 +120,35 @@ bool TQMX_D3D_Image::PrepareSurfaceFont(QString& Report) {
     return true;
 }
 
-bool TQMX_D3D_Image::drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha) {
+TQMX_Text3D_Autoscroller QMX_Text3D_AutoscrollerOf(const TMirevo_FadeParametersStatus& Fade, int32_t Address) {
+    TQMX_Text3D_Autoscroller as;
+    as.Offset = Fade.Autoscroller_Offset;
+    as.Repeats = Fade.Autoscroller_Repeats;
+    as.LimitLo = Fade.Autoscroller_Limit_Lo;
+    as.LimitHi = Fade.Autoscroller_Limit_Hi;
+    // The object device's slave of live clock stream 0 ("AS" + address)
+    // drives the scrolling; without one the text stands.
+    TLiveClockStreamManager* streams = GlobalLiveClockStreamManager;
+    TLiveClockStream* stream0 = streams && Address >= 0 ? streams->LiveClockStream(0) : nullptr;
+    TLiveClockStream_Slave* slave = nullptr;
+    if (stream0 && stream0->SlaveClockStream_Get(QStringLiteral("AS") + QString::number(Address), slave) && slave) {
+        as.HasSlaveClock = true;
+        as.SlavePositionSeconds = double(slave->Position()) / 1.0e7;
+        TLiveClockStream_Slave::ReleaseRef(slave);
+    }
+    return as;
+}
+
+bool TQMX_D3D_Image::drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha,
+                                    const TMirevo_CompleteObjectDeviceStatus& Status) {
     TQMX_D3D_Renderer* R = Kit.Renderer();
     TQMX_SurfaceFont* font = FQMXFont.get();
     if (!R || !font || !Kit.List() || !FObjectLoaded.load()) return false;
     std::vector<TQMX_Text3D_Placement> placements;
-    if (font->Render3DText_Layout(placements) < 0 || placements.empty()) return false;
+    // The autoscroller runs with every frame's layout.
+    const TQMX_Text3D_Autoscroller autoscroller =
+        QMX_Text3D_AutoscrollerOf(Status.S.FadeParametersStatus, FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1);
+    if (font->Render3DText_Layout(placements, &autoscroller) < 0 || placements.empty()) return false;
     // The row-vector matrix as Qt's column-vector one.
     QMatrix4x4 toClip;
     for (int r = 0; r < 4; ++r)

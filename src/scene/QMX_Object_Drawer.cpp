@@ -281,7 +281,7 @@ bool TQMX_Object_Drawer::DrawInHead(TQMX_ImageObjectDrawKit& Kit, int HeadIndex,
         if (index >= FPerHeadDrawData.size()) return false;
         head = FPerHeadDrawData[index];
     }
-    const bool drawn = FScreenImage->DrawInHead(Kit, head, Used_Object_Status->Actual_WorldMatrix, Alpha);
+    const bool drawn = FScreenImage->DrawInHead(Kit, head, *Used_Object_Status, Alpha);
     if (drawn) {
         FDrawnSomethingThisCall.store(true);
         if (FAssigned_Renderer) ObjectDrawnAtRenderFrameNr.store(int64_t(FAssigned_Renderer->FrameNr()));
