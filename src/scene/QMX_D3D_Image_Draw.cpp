@@ -23,15 +23,19 @@ namespace {
 // Root parameter 0: the object's constants; 1: the views of a tile and of
 // the two mask levels (t0..t2); the linear clamp sampler at s0.
 HRESULT makeImageObjectRootSignature(TGpuDevice* Device, TGpuRootSignaturePtr& RootSignature) {
-    TGpuDescriptorRange views;
-    views.RangeType = TGpuDescriptorRangeType::Srv;
-    views.NumDescriptors = QMX_ImageObjectViewsPerTile;
+    // One range per view (t0, t1, t2): the shaders name three textures.
+    TGpuDescriptorRange views[QMX_ImageObjectViewsPerTile];
+    for (uint32_t i = 0; i < QMX_ImageObjectViewsPerTile; ++i) {
+        views[i].RangeType = TGpuDescriptorRangeType::Srv;
+        views[i].NumDescriptors = 1;
+        views[i].BaseShaderRegister = i;
+    }
     TGpuRootParameter params[2];
     params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
     params[0].Num32BitValues = sizeof(TQMX_ImageObjectConstants) / 4;
     params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
-    params[1].NumDescriptorRanges = 1;
-    params[1].pDescriptorRanges = &views;
+    params[1].NumDescriptorRanges = QMX_ImageObjectViewsPerTile;
+    params[1].pDescriptorRanges = views;
     const TGpuStaticSamplerDesc sampler{};
     TGpuRootSignatureDesc rs;
     rs.NumParameters = 2;

@@ -127,9 +127,14 @@ void TQMX_D3D_Image::loadShaderMasks(TQMX_D3D_ImageValues& V, bool& Aborted) {
         if (t && data.ImageAspectRatio == 0 && t->Texture12->GPUResource_Desc.Height > 0) {
             data.ImageAspectRatio =
                 float(t->Texture12->GPUResource_Desc.Width) / float(t->Texture12->GPUResource_Desc.Height);
+            // Into the next values as well while they hold the same 0, so
+            // that the written-back record does not count as new values.
             std::lock_guard<std::recursive_mutex> guard(FValues_CS);
             if (k < FAssigned_Values.ShaderMasks.size())
                 FAssigned_Values.ShaderMasks[k].ImageAspectRatio = data.ImageAspectRatio;
+            if (k < FNext_Values.ShaderMasks.size() && FNext_Values.ShaderMasks[k].ImageAspectRatio == 0 &&
+                FNext_Values.ShaderMasks[k].Image == data.Image && FNext_Values.ShaderMasks[k].ImageDirect == data.ImageDirect)
+                FNext_Values.ShaderMasks[k].ImageAspectRatio = data.ImageAspectRatio;
         }
     }
 }
