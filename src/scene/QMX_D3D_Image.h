@@ -13,6 +13,7 @@
 #include "renderer/foundation/QMX_Renderer_ImageRecords.h"
 #include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "scene/QMX_D3D_ImageValues.h"
+#include "scene/QMX_D3D_Image_Constants.h"
 #include "scene/QMX_D3D_Image_Lights.h"
 #include "scene/QMX_D3D_Image_Mesh.h"
 #include "scene/QMX_D3D_Image_Modifiers.h"
@@ -160,6 +161,12 @@ public:
     TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_inRootSig_GPU;
     TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_Buffer_Matrixes_GPU;
     TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_Enhanced_GPU;
+    // The enhanced constants of the last draw (QMX_D3D_Image_Constants.cpp):
+    // filled from the object device's status, then written into the next
+    // entry of the buffer ring.
+    TQMX_Renderer_ConstantBuffer_Object_Enhanced FD3D12Obj_ConstantBuffer_Enhanced{};
+    void FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDeviceStatus& Status);
+    HRESULT UploadEnhancedConstantBuffer();
     TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_Lights_GPU;
     zelgpu::TGpuRect FD3D12Obj_ScissorRect{};
     // The shader-visible heaps bound for drawing (CBV/SRV/UAV, sampler).
@@ -298,4 +305,5 @@ private:
     std::unique_ptr<TQMX_Text3D_Drawer> FText3DDrawer;
     // A failed letters' draw is logged once per load.
     std::atomic<bool> FText3DDrawFailureLogged{false};
+    std::atomic<bool> FEnhancedUploadFailureLogged{false};
 };

@@ -321,6 +321,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
         FObjectLoaded.store(true);
         FIsFirstTimeDrawingSinceLoaded.store(1);
         FNeedsFullPrepare.store(true);
+        FEnhancedUploadFailureLogged.store(false);
         FPreparedForDrawing.store(false);
         line(QStringLiteral("  (Textures: ") + QString::number(FObjectTextureCountTotal_Created) +
              QStringLiteral("  Triangles: ") + QString::number(FImage_TriangleListCount) + u')');

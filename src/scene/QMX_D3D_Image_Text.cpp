@@ -21,6 +21,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 
 QString QMX_ReadSurfaceFontTextFile(const QString& FileName) {
     QFile file(ZELPath::OnDiskSpelling(FileName));
@@ -132,8 +133,15 @@ TQMX_Text3D_Autoscroller QMX_Text3D_AutoscrollerOf(const TMirevo_FadeParametersS
     TLiveClockStream* stream0 = streams && Address >= 0 ? streams->LiveClockStream(0) : nullptr;
     TLiveClockStream_Slave* slave = nullptr;
     if (stream0 && stream0->SlaveClockStream_Get(QStringLiteral("AS") + QString::number(Address), slave) && slave) {
+        // A playing slave runs from its base at its rate since the stream
+        // stood at its offset; a stopped one stands at its base.
+        const int64_t position =
+            slave->Status() == msPlaying
+                ? slave->BasePosition() + int64_t(std::llround(double(stream0->Position() - slave->Offset()) *
+                                                               slave->SpeedRate()))
+                : slave->BasePosition();
         as.HasSlaveClock = true;
-        as.SlavePositionSeconds = double(slave->Position()) / 1.0e7;
+        as.SlavePositionSeconds = double(position) / 1.0e7;
         TLiveClockStream_Slave::ReleaseRef(slave);
     }
     return as;
