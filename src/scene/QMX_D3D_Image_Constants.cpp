@@ -72,8 +72,8 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
     colour(E.cDiffuseColor, F.DiffuseColor);
     colour(E.cSpecularColor, F.SpecularColor);
     E.fSpecularPower = std::max(F.SpecularPower, 0.0f);
-    E.bSpecular = E.fSpecularPower != 0 || F.SpecularColor.r != 0 || F.SpecularColor.g != 0 ||
-                          F.SpecularColor.b != 0 || F.SpecularColor.a != 0
+    E.bSpecular = E.fSpecularPower != 0 || F.SpecularColor.r != 0 || F.SpecularColor.g != 0 || F.SpecularColor.b != 0 ||
+                          F.SpecularColor.a != 0
                       ? 1
                       : 0;
     // The level-0 texture's use.
@@ -123,9 +123,9 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
         else if (s - 3 < shaderMasks)
             texture = FShaderMask_Texture[size_t(s - 3)].get();
         T.SRVIndex = texture ? s : -1;
-        T.AspectRatio = s <= 2                    ? FUsed_AspectRatio[s]
-                        : s - 3 < shaderMasks     ? FAssigned_Values.ShaderMasks[size_t(s - 3)].ImageAspectRatio
-                                                  : 1.0f;
+        T.AspectRatio = s <= 2                ? FUsed_AspectRatio[s]
+                        : s - 3 < shaderMasks ? FAssigned_Values.ShaderMasks[size_t(s - 3)].ImageAspectRatio
+                                              : 1.0f;
         const uint32_t format =
             texture && texture->Texture12 ? uint32_t(texture->Texture12->GPUResource_Desc.Format) : 0u;
         // R8 typeless, unorm, uint, snorm, sint.
@@ -142,5 +142,5 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
 HRESULT TQMX_D3D_Image::UploadEnhancedConstantBuffer() {
     // The next entry of the ring (the GPU may still read the others).
     return FD3D12Obj_ConstantBuffer_Enhanced_GPU.UpdateData(&FD3D12Obj_ConstantBuffer_Enhanced,
-                                                           sizeof(FD3D12Obj_ConstantBuffer_Enhanced), true, true);
+                                                            sizeof(FD3D12Obj_ConstantBuffer_Enhanced), true, true);
 }

@@ -81,19 +81,17 @@ TGpuBlend blendFromList(const TGpuBlend (&List)[N], int32_t Index, TGpuBlend Def
 TGpuRenderTargetBlendDesc QMX_ImageObjectBlendDesc(const TQMX_SetParametersStatus& P) {
     using B = TGpuBlend;
     // Colour factors; the second-source entries stand for their first-source twins.
-    static const B colour[] = {B::Zero,        B::One,          B::SrcColor,     B::InvSrcColor, B::SrcAlpha,
-                               B::InvSrcAlpha, B::DestAlpha,    B::InvDestAlpha, B::DestColor,   B::InvDestColor,
-                               B::SrcAlphaSat, B::BlendFactor,  B::InvBlendFactor, B::SrcColor,  B::InvSrcColor,
+    static const B colour[] = {B::Zero,        B::One,         B::SrcColor,       B::InvSrcColor, B::SrcAlpha,
+                               B::InvSrcAlpha, B::DestAlpha,   B::InvDestAlpha,   B::DestColor,   B::InvDestColor,
+                               B::SrcAlphaSat, B::BlendFactor, B::InvBlendFactor, B::SrcColor,    B::InvSrcColor,
                                B::SrcAlpha,    B::InvSrcAlpha};
-    static const B alpha[] = {B::Zero,         B::One,         B::SrcAlpha,       B::InvSrcAlpha,
-                              B::DestAlpha,    B::InvDestAlpha, B::SrcAlphaSat,   B::BlendFactor,
-                              B::InvBlendFactor, B::SrcAlpha,  B::InvSrcAlpha};
+    static const B alpha[] = {B::Zero,           B::One,          B::SrcAlpha,    B::InvSrcAlpha,
+                              B::DestAlpha,      B::InvDestAlpha, B::SrcAlphaSat, B::BlendFactor,
+                              B::InvBlendFactor, B::SrcAlpha,     B::InvSrcAlpha};
     // Channel bits R 1, G 2, B 4, A 8 of RGBA, RGB, R_BA, RG_A, _GBA, RG,
     // R_B, R__A, _GB, _G_A, __BA, R, G, B, A.
     static const uint8_t writeMask[] = {15, 7, 13, 11, 14, 3, 5, 9, 6, 10, 12, 1, 2, 4, 8};
-    const auto op = [](int32_t Index) {
-        return Index >= 0 && Index <= 4 ? TGpuBlendOp(Index + 1) : TGpuBlendOp::Add;
-    };
+    const auto op = [](int32_t Index) { return Index >= 0 && Index <= 4 ? TGpuBlendOp(Index + 1) : TGpuBlendOp::Add; };
     TGpuRenderTargetBlendDesc d;
     d.BlendEnable = P.BS_RT_BlendEnable;
     d.SrcBlend = blendFromList(colour, P.BS_RT_BlendSourceFunc_RGB, B::One);
@@ -102,9 +100,8 @@ TGpuRenderTargetBlendDesc QMX_ImageObjectBlendDesc(const TQMX_SetParametersStatu
     d.SrcBlendAlpha = blendFromList(alpha, P.BS_RT_BlendSourceFunc_Alpha, B::One);
     d.DestBlendAlpha = blendFromList(alpha, P.BS_RT_BlendDestFunc_Alpha, B::InvDestAlpha);
     d.BlendOpAlpha = op(P.BS_RT_BlendOp_Alpha);
-    d.RenderTargetWriteMask = P.BS_RT_WriteMask >= 0 && P.BS_RT_WriteMask < int32_t(std::size(writeMask))
-                                  ? writeMask[P.BS_RT_WriteMask]
-                                  : 15;
+    d.RenderTargetWriteMask =
+        P.BS_RT_WriteMask >= 0 && P.BS_RT_WriteMask < int32_t(std::size(writeMask)) ? writeMask[P.BS_RT_WriteMask] : 15;
     return d;
 }
 
@@ -171,8 +168,8 @@ bool TQMX_ImageObjectDrawKit::BindForDrawing(const TGpuRenderTargetBlendDesc& Bl
         const HRESULT hr = makeImageObjectPipeline(FDevice, FFormat, FRootSignature.get(), Blend, pipeline);
         if (Failed(hr)) {
             RendererLogOrHintText(
-                QStringLiteral("Image objects: pipeline not made (") + DXResultToString(hr) + QStringLiteral(")"),
-                true, false);
+                QStringLiteral("Image objects: pipeline not made (") + DXResultToString(hr) + QStringLiteral(")"), true,
+                false);
             pipeline.reset();
         }
         found = FPipelines.emplace(key, std::move(pipeline)).first;
@@ -323,7 +320,8 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         FillEnhancedConstantBuffer(Status);
         const HRESULT enhanced = UploadEnhancedConstantBuffer();
         if (enhanced < 0 && !FEnhancedUploadFailureLogged.exchange(true))
-            RendererLogOrHintText(FBasicObjectName + QStringLiteral(".Draw: the enhanced constants were not written (") +
+            RendererLogOrHintText(FBasicObjectName +
+                                      QStringLiteral(".Draw: the enhanced constants were not written (") +
                                       DXResultToString(enhanced) + u')',
                                   true, false);
         list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);

@@ -225,7 +225,8 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                 FD3D12_Ready.store(true);
             }
             // 11.6 Mask levels 1 and 2.
-            if (!sectionFailed && !aborted) section("InnerSection-Kappa-MaskLevels", [&] { loadMaskLevels(V, aborted); });
+            if (!sectionFailed && !aborted)
+                section("InnerSection-Kappa-MaskLevels", [&] { loadMaskLevels(V, aborted); });
             // 11.7 Level 0: tiles and mesh.
             if (!sectionFailed && !aborted)
                 section("InnerSection-Taurus-Extreme-Condischionööa", [&] {
@@ -309,6 +310,14 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                  QString::number(bitmap->Height()) + QStringLiteral("] @Texture[") +
                  QString::number(FImage_TextureSizeX) + u'x' + QString::number(FImage_TextureSizeY) +
                  QStringLiteral("]) ") + GetFileNameOnly(bitmap->Properties().RGBFileName));
+            for (int l = 1; l <= 2; ++l)
+                if (const TQMX_Renderer_Texture* mask = MaskTexture(l)) {
+                    const TQMX_Bitmap* source = V.Image[size_t(l)];
+                    line(QStringLiteral("  Stage[") + QString::number(l) + QStringLiteral("]: Mask[") +
+                         QString::number(mask->Texture12->GPUResource_Desc.Width) + u'x' +
+                         QString::number(mask->Texture12->GPUResource_Desc.Height) + QStringLiteral("] ") +
+                         (source ? GetFileNameOnly(source->Properties().RGBFileName) : V.ImageDirect[size_t(l)]));
+                }
         }
     } catch (...) {
         RendererHintText(who + QStringLiteral("]).OuterSection exception: ") +

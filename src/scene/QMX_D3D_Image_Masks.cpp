@@ -50,7 +50,8 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskTexture(TQMX_Bitm
         return nullptr;
     }
     const auto leave = qScopeGuard([Bitmap] { Bitmap->LeaveImageAccessArea(); });
-    const int32_t width = std::max(Bitmap->Width() - 2, 1), height = std::max(Bitmap->Height() - 2, 1);
+    // The bitmap's picture; its border is the first row and column of its data.
+    const int32_t width = std::max(Bitmap->Width(), 1), height = std::max(Bitmap->Height(), 1);
     auto texture = std::make_unique<TQMX_Renderer_Texture>();
     texture->Prepare();
     TQMX_D3D12_Renderer_CommandManager* copy = R->FD3D12_CommandManager_LoaderThread_Copy;
@@ -61,11 +62,11 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskTexture(TQMX_Bitm
     const auto endRecording = qScopeGuard([&] {
         if (recording) R->D3D12_CommandManager_EndExecuteAndLeave(copy, true);
     });
-    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(Bitmap->Properties().Format), uint32_t(width),
-                                                          uint32_t(height), 1, 1, 0);
+    TGpuResourceDesc desc =
+        TGpuResourceDesc::Tex2D(TGpuFormat(Bitmap->Properties().Format), uint32_t(width), uint32_t(height), 1, 1, 0);
     DXCheckResult(R->D3D12_CreateOrUpdate_Texture(FBasicObjectName + Name, texture.get(), desc,
-                                                  TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, nullptr,
-                                                  nullptr, GPU_RESOURCE_STATE_COPY_DEST, copy, nullptr, 0, 0, false),
+                                                  TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, nullptr, nullptr,
+                                                  GPU_RESOURCE_STATE_COPY_DEST, copy, nullptr, 0, 0, false),
                   false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
     ++FObjectTextureCountTotal_Created;
     TQMX_Renderer_Surface surface;
@@ -114,11 +115,7 @@ void TQMX_D3D_Image::loadShaderMasks(TQMX_D3D_ImageValues& V, bool& Aborted) {
     const size_t M = V.ShaderMasks.size();
     FShaderMask_Texture.clear();
     FShaderMask_Texture.resize(M);
-    FNumTextures = M > 0                             ? int32_t(M) + 3
-                   : MaskTexture(2)                  ? 3
-                   : MaskTexture(1)                  ? 2
-                   : FImage_TexturesCount > 0 ? 1
-                                                     : 0;
+    FNumTextures = M > 0 ? int32_t(M) + 3 : MaskTexture(2) ? 3 : MaskTexture(1) ? 2 : FImage_TexturesCount > 0 ? 1 : 0;
     for (size_t k = 0; k < M; ++k) {
         TQMX_ShaderMaskData& data = V.ShaderMasks[k];
         const QString name = QStringLiteral(".SMT[0:") + QString::number(k) + u']';
@@ -133,7 +130,8 @@ void TQMX_D3D_Image::loadShaderMasks(TQMX_D3D_ImageValues& V, bool& Aborted) {
             if (k < FAssigned_Values.ShaderMasks.size())
                 FAssigned_Values.ShaderMasks[k].ImageAspectRatio = data.ImageAspectRatio;
             if (k < FNext_Values.ShaderMasks.size() && FNext_Values.ShaderMasks[k].ImageAspectRatio == 0 &&
-                FNext_Values.ShaderMasks[k].Image == data.Image && FNext_Values.ShaderMasks[k].ImageDirect == data.ImageDirect)
+                FNext_Values.ShaderMasks[k].Image == data.Image &&
+                FNext_Values.ShaderMasks[k].ImageDirect == data.ImageDirect)
                 FNext_Values.ShaderMasks[k].ImageAspectRatio = data.ImageAspectRatio;
         }
     }

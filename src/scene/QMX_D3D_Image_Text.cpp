@@ -6,13 +6,13 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
+#include "scene/QMX_Object_Drawer.h"
 #include "scene/QMX_SurfaceFont.h"
 #include "scene/QMX_Text3D_Drawer.h"
 #include "scene/QMX_XML_Parser.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "scene/QMX_Object_Drawer.h"
 #include "services/InstanceLinkServices.h"
 #include "timeline/LiveClock_Streams.h"
 
@@ -137,8 +137,8 @@ TQMX_Text3D_Autoscroller QMX_Text3D_AutoscrollerOf(const TMirevo_FadeParametersS
         // stood at its offset; a stopped one stands at its base.
         const int64_t position =
             slave->Status() == msPlaying
-                ? slave->BasePosition() + int64_t(std::llround(double(stream0->Position() - slave->Offset()) *
-                                                               slave->SpeedRate()))
+                ? slave->BasePosition() +
+                      int64_t(std::llround(double(stream0->Position() - slave->Offset()) * slave->SpeedRate()))
                 : slave->BasePosition();
         as.HasSlaveClock = true;
         as.SlavePositionSeconds = double(position) / 1.0e7;
@@ -154,8 +154,8 @@ bool TQMX_D3D_Image::drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMAT
     if (!R || !font || !Kit.List() || !FObjectLoaded.load()) return false;
     std::vector<TQMX_Text3D_Placement> placements;
     // The autoscroller runs with every frame's layout.
-    const TQMX_Text3D_Autoscroller autoscroller =
-        QMX_Text3D_AutoscrollerOf(Status.S.FadeParametersStatus, FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1);
+    const TQMX_Text3D_Autoscroller autoscroller = QMX_Text3D_AutoscrollerOf(
+        Status.S.FadeParametersStatus, FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1);
     if (font->Render3DText_Layout(placements, &autoscroller) < 0 || placements.empty()) return false;
     // The row-vector matrix as Qt's column-vector one.
     QMatrix4x4 toClip;

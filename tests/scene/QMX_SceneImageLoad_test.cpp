@@ -368,6 +368,9 @@ TEST_F(SceneImageGpuTest, MaskLevelsCutThePictureAndTheBlendOfTheSetParametersRe
     ASSERT_NE(image->MaskTexture(1), nullptr);
     ASSERT_NE(image->MaskTexture(2), nullptr);
     EXPECT_EQ(image->NumTextures(), 3);
+    // The masks take the whole picture of their bitmaps.
+    EXPECT_TRUE(image->LastLoadReport().contains(QStringLiteral("Stage[1]: Mask[16x16] Left.png")))
+        << image->LastLoadReport().toStdString();
     FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
     const uint32_t W = 64, H = 32;
     int drawn = 0;
@@ -444,8 +447,8 @@ TEST_F(SceneImageGpuTest, AShaderMaskBitmapThatCannotBeProvidedAbortsTheLoadWhat
         }
         image->SetNext_Values(v);
         if (image->FObjectLoaded.load()) image->LoadObject();  // unloads first
-        EXPECT_EQ(image->LoadObject(), c.Loads) << log.Texts().join(u'\n').toStdString() << c.Masks.size() << " masks, first "
-                                                << (c.Masks[0] == missing ? "missing" : "there");
+        EXPECT_EQ(image->LoadObject(), c.Loads) << log.Texts().join(u'\n').toStdString() << c.Masks.size()
+                                                << " masks, first " << (c.Masks[0] == missing ? "missing" : "there");
         if (!c.Loads) continue;
         ASSERT_EQ(image->ShaderMaskTextures().size(), c.Masks.size());
         for (const auto& t : image->ShaderMaskTextures()) EXPECT_NE(t, nullptr);
