@@ -457,4 +457,48 @@ TEST_F(SceneImageGpuTest, AShaderMaskBitmapThatCannotBeProvidedAbortsTheLoadWhat
     }
 }
 
+TEST_F(SceneImageGpuTest, TheShaderVariablesAndTheStagesReachTheEnhancedConstants) {
+    MakeScene();
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 0, 255));
+    QImage mask(16, 16, QImage::Format_ARGB32);
+    mask.fill(QColor(255, 255, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 2.0f);
+    v.Image[2] = Bitmap(mask, QStringLiteral("White"));
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    FObjectStatus.S.SetParametersStatus.TexAddressU[2] = 3;
+    FObjectStatus.S.SetParametersStatus.TexCoordOp[1] = 4;
+    FObjectStatus.S.FadeParametersStatus.SpecularPower = -2;
+    for (int n = 0; n < 50; ++n)
+        for (int c = 0; c < 4; ++c) FObjectStatus.S.ShaderFadeParameterStatus.ShaderVariable[n][c] = float(n * 4 + c);
+    int drawn = 0;
+    DrawObject(64, 32, 1.0f, drawn);
+    ASSERT_EQ(drawn, 1);
+    const TQMX_Renderer_ConstantBuffer_Object_Enhanced& E = image->FD3D12Obj_ConstantBuffer_Enhanced;
+    EXPECT_EQ(E.SV[0][0], 0.0f);
+    EXPECT_EQ(E.SV[7][2], 30.0f);
+    EXPECT_EQ(E.SV[49][3], 199.0f);
+    EXPECT_EQ(E.iObjectAddress, 8);
+    EXPECT_EQ(E.iTexIndex_Mask1, -1);
+    EXPECT_EQ(E.iTexIndex_Mask2, 2);
+    EXPECT_EQ(E.iNumTextures, 3);
+    EXPECT_EQ(E.sTexCfg[0].SRVIndex, 0);
+    EXPECT_FLOAT_EQ(E.sTexCfg[0].AspectRatio, 2.0f);
+    EXPECT_EQ(E.sTexCfg[1].SRVIndex, -1);
+    EXPECT_EQ(E.sTexCfg[1].TexCoordGen, 3);
+    EXPECT_EQ(E.sTexCfg[2].SRVIndex, 2);
+    EXPECT_EQ(E.sTexCfg[2].AddressU, 3);
+    EXPECT_EQ(E.sTexCfg[5].SRVIndex, -1);
+    EXPECT_EQ(E.fSpecularPower, 0.0f);
+    // What the shaders read: the ring's current entry holds the same bytes.
+    void* mapped = nullptr;
+    ASSERT_GE(image->FD3D12Obj_ConstantBuffer_Enhanced_GPU.Map(&mapped), 0);
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(std::memcmp(mapped, &E, sizeof(E)), 0);
+    image->FD3D12Obj_ConstantBuffer_Enhanced_GPU.Unmap();
+}
+
 }  // namespace
