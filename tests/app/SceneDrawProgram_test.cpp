@@ -81,6 +81,22 @@ TSceneDrawFound sceneDrawFind(const QImage& Screen, const QRect& Area, F Match) 
     return f;
 }
 
+// Runs of columns of Box holding a white pixel: the letters side by side.
+int sceneDrawLetterRuns(const QImage& Screen, const TSceneDrawFound& Box) {
+    int runs = 0;
+    bool before = false;
+    for (int x = Box.Left; x <= Box.Right; ++x) {
+        bool lit = false;
+        for (int y = Box.Top; y <= Box.Bottom && !lit; ++y) {
+            const QColor c = QColor::fromRgb(Screen.pixel(x, y));
+            lit = c.red() > 200 && c.green() > 200 && c.blue() > 200;
+        }
+        if (lit && !before) ++runs;
+        before = lit;
+    }
+    return runs;
+}
+
 TEST_F(SceneDrawProgram, TheMaskLevelCutsThePictureAndTheSetParametersWriteMaskKeepsOnlyGreen) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
@@ -89,9 +105,10 @@ TEST_F(SceneDrawProgram, TheMaskLevelCutsThePictureAndTheSetParametersWriteMaskK
     picture.fill(QColor(255, 255, 255));
     const QString png = FHome.filePath(QStringLiteral("white.png"));
     ASSERT_TRUE(picture.save(png, "PNG"));
-    QImage halves(16, 16, QImage::Format_ARGB32);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) halves.setPixel(x, y, x < 8 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    // Fine enough that the mask's filtering blurs its edge by under a pixel on the screen.
+    QImage halves(256, 256, QImage::Format_ARGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) halves.setPixel(x, y, x < 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     const QString mask = FHome.filePath(QStringLiteral("left.png"));
     ASSERT_TRUE(halves.save(mask, "PNG"));
     QStringList lines = sceneDrawProjectHead(3);
@@ -132,7 +149,7 @@ TEST_F(SceneDrawProgram, TheMaskLevelCutsThePictureAndTheSetParametersWriteMaskK
     const double cy = area.top() + used.top() + used.height() / 2.0;
     const double h = used.height() / 2.0, w = h * 4.0 / 3.0;
     EXPECT_NEAR(found.Left, cx - w / 2, 4);
-    EXPECT_NEAR(found.Right + 1, cx, 6);
+    EXPECT_NEAR(found.Right + 1, cx, 4);
     EXPECT_NEAR(found.Top, cy - h / 2, 4);
     EXPECT_NEAR(found.Bottom + 1, cy + h / 2, 4);
     // Neither red nor blue was written anywhere; right of the cut nothing shows.
@@ -161,7 +178,7 @@ TEST_F(SceneDrawProgram, AnXMLTextScrollsWithItsAutoscroller) {
           << QStringLiteral("SurfaceFontTextAlignment_Y=1") << QStringLiteral("SurfaceFont_Text=none")
           << QStringLiteral("SurfaceFont_TextSourceFileNameURL=") + xml
           << QStringLiteral("SurfaceFont_XMLParserEnabled=1") << QStringLiteral("SurfaceFont_ParserEnabled=1")
-          << QStringLiteral("SurfaceFont_XMLTagList=rss.channel.item.title");
+          << QStringLiteral("SurfaceFont_XMLTagList=item.title");
     // A line height every 4 seconds upwards, the text twice (one repeat).
     lines << QStringLiteral("[Command_1]") << QStringLiteral("Type=72") << QStringLiteral("CommandGUID=2")
           << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=300000000")
@@ -186,6 +203,8 @@ TEST_F(SceneDrawProgram, AnXMLTextScrollsWithItsAutoscroller) {
     });
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("scene_text_scroll_a"))));
     ASSERT_TRUE(shown) << first.Count << " white pixels\n" << log.right(3000).toStdString();
+    // The XML's "H-H" (three letters side by side), not the literal "none".
+    EXPECT_EQ(sceneDrawLetterRuns(screen, first), 3);
     // A moment later the letters stand elsewhere.
     TSceneDrawFound second;
     const bool moved = zeltest::WaitUntil([&] {
