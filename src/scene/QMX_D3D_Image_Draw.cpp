@@ -316,14 +316,17 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         constants.cColor[3] = std::clamp(Alpha, 0.0f, 1.0f);
         for (int l = 1; l <= 2; ++l) constants.iMaskUsed[l - 1] = MaskTexture(l) ? 1 : 0;
         // The enhanced constants (shader variables, material, stages) for
-        // the effect files' shaders; a failed write is logged once per load.
-        FillEnhancedConstantBuffer(Status);
-        const HRESULT enhanced = UploadEnhancedConstantBuffer();
-        if (enhanced < 0 && !FEnhancedUploadFailureLogged.exchange(true))
-            RendererLogOrHintText(FBasicObjectName +
-                                      QStringLiteral(".Draw: the enhanced constants were not written (") +
-                                      DXResultToString(enhanced) + u')',
-                                  true, false);
+        // the effect files' shaders, once a frame (the first head's draw) into
+        // the next entry of the ring; a failed write is logged once per load.
+        if (FIsFirstTimeDrawingInThisFrame.exchange(false)) {
+            FillEnhancedConstantBuffer(Status);
+            const HRESULT enhanced = UploadEnhancedConstantBuffer();
+            if (enhanced < 0 && !FEnhancedUploadFailureLogged.exchange(true))
+                RendererLogOrHintText(FBasicObjectName +
+                                          QStringLiteral(".Draw: the enhanced constants were not written (") +
+                                          DXResultToString(enhanced) + u')',
+                                      true, false);
+        }
         list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
         TGpuDescriptorHeap* heap = FTileViewHeap.get();
         list->SetDescriptorHeaps(1, &heap);

@@ -72,13 +72,15 @@ protected:
     TQMX_D3D_Image* Image() const { return FDrawer->ScreenImage(); }
     // Draws the loaded object into a cleared W x H target as the scene pass
     // does and reads it back (R, G, B, A bytes).
-    std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, float Alpha, int& Drawn, float Clear = 0) {
+    std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, float Alpha, int& Drawn, float Clear = 0,
+                                    bool NewFrame = true) {
         TQMX_D3D_Renderer& R = *Renderer;
         R.FAspectRatio_Screen_Corrected = float(W) / float(H);
         R.FViewPortScalingFactor = 1.0f;
         FDrawer->DrawObject.store(true);
         FDrawer->ObjectFirstDrawAtRenderFrameNr.store(-1);
         FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
+        if (NewFrame) FDrawer->PreparePerFrameData();
         TQMX_Renderer_Texture& target = MakeTexture("Head", W, H, {}, true);
         TQMX_Renderer_Surface& surface = SurfaceOf(target);
         TQMX_ImageObjectDrawKit kit;
@@ -477,6 +479,12 @@ TEST_F(SceneImageGpuTest, TheShaderVariablesAndTheStagesReachTheEnhancedConstant
     int drawn = 0;
     DrawObject(64, 32, 1.0f, drawn);
     ASSERT_EQ(drawn, 1);
+    // Once a frame: a second head's draw in the same frame writes nothing.
+    const int32_t entry = image->FD3D12Obj_ConstantBuffer_Enhanced_GPU.Index;
+    FObjectStatus.S.ShaderFadeParameterStatus.ShaderVariable[0][0] = 99;
+    DrawObject(64, 32, 1.0f, drawn, 0, false);
+    ASSERT_EQ(drawn, 1);
+    EXPECT_EQ(image->FD3D12Obj_ConstantBuffer_Enhanced_GPU.Index, entry);
     const TQMX_Renderer_ConstantBuffer_Object_Enhanced& E = image->FD3D12Obj_ConstantBuffer_Enhanced;
     EXPECT_EQ(E.SV[0][0], 0.0f);
     EXPECT_EQ(E.SV[7][2], 30.0f);
