@@ -253,7 +253,9 @@ void TQMX_Object_Drawer::finishHeadCamera(TQMX_ObjectDrawer_PerHeadDrawData& Hea
 }
 
 void TQMX_Object_Drawer::releaseAutoscrollerClock() {
-    if (FAutoscrollerClock) TLiveClockStream_Slave::ReleaseRef(FAutoscrollerClock);
+    // Once the live clocks are gone (the end of the program) their slaves
+    // went with them: only the reference is dropped.
+    if (FAutoscrollerClock && GlobalLiveClockStreamManager) TLiveClockStream_Slave::ReleaseRef(FAutoscrollerClock);
     FAutoscrollerClock = nullptr;
 }
 
