@@ -166,7 +166,8 @@ bool TQMX_D3D_Image::drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMAT
     const float color[4] = {1.0f, 1.0f, 1.0f, std::clamp(Alpha, 0.0f, 1.0f)};
     // The letters take their own pipeline: the next image binds its own again.
     Kit.Unbind();
-    const HRESULT hr = FText3DDrawer->Draw(*R, target, *font, placements, toClip, color);
+    const zelgpu::TGpuRenderTargetBlendDesc blend = QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus);
+    const HRESULT hr = FText3DDrawer->Draw(*R, target, *font, placements, toClip, color, &blend);
     if (hr < 0) {
         if (!FText3DDrawFailureLogged.exchange(true))
             RendererLogOrHintText(

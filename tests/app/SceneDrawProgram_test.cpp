@@ -199,12 +199,13 @@ TEST_F(SceneDrawProgram, AnXMLTextScrollsWithItsAutoscroller) {
         if (screen.isNull()) return false;
         area = OutputArea(screen, full);
         first = sceneDrawFind(screen, area, white);
-        return first.Count > 100;
+        return first.Count > 100 && sceneDrawLetterRuns(screen, first) == 3;
     });
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("scene_text_scroll_a"))));
-    ASSERT_TRUE(shown) << first.Count << " white pixels\n" << log.right(3000).toStdString();
     // The XML's "H-H" (three letters side by side), not the literal "none".
-    EXPECT_EQ(sceneDrawLetterRuns(screen, first), 3);
+    ASSERT_TRUE(shown) << first.Count << " white pixels in " << sceneDrawLetterRuns(screen, first)
+                       << " runs of columns\n"
+                       << log.right(3000).toStdString();
     // A moment later the letters stand elsewhere.
     TSceneDrawFound second;
     const bool moved = zeltest::WaitUntil([&] {
