@@ -271,13 +271,15 @@ TEST_F(QMX_SurfaceFontGpuTest, A3DTextShowsItsLettersWhereTheLayoutPutsThem) {
     EXPECT_EQ(drawn, S_OK);
     const std::vector<uint8_t> blended = ReadBack(t);
     std::memcpy(picture.bits(), blended.data(), blended.size());
-    // Green: 0.5 x 1 + 0.5 x grey; red and blue keep the grey.
+    // Green: the letter's front and back faces both cover the middle (no
+    // depth buffer), each adding 0.5 x 1 over half of what is there:
+    // 0.5 + 0.5 x (0.5 + 0.5 x grey); red and blue keep the grey.
     const TQMX_Text3D_Placement& first = placements.front();
     TQMX_SurfaceFontLetterData* d = nullptr;
     ASSERT_TRUE(font.LetterDataIfValid(first.Letter, &d));
     const auto& m = d->F3DLetterGlyphMetrics;
     const QRgb c = picture.pixel(pixelOf(first, m[2] + m[0] / 2, m[3] - m[1] / 2));
-    EXPECT_NEAR(qGreen(c), 191, 4);
+    EXPECT_NEAR(qGreen(c), 223, 4);
     EXPECT_NEAR(qRed(c), 128, 2);
     EXPECT_NEAR(qBlue(c), 128, 2);
     drawer.Release(&R);
