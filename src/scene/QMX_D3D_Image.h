@@ -13,6 +13,7 @@
 #include "renderer/foundation/QMX_Renderer_ImageRecords.h"
 #include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "scene/QMX_D3D_ImageValues.h"
+#include "scene/QMX_D3D_Image_Constants.h"
 #include "scene/QMX_D3D_Image_Lights.h"
 #include "scene/QMX_D3D_Image_Mesh.h"
 #include "scene/QMX_D3D_Image_Modifiers.h"
@@ -29,6 +30,7 @@ class TQMX_SurfaceFont;
 class TQMX_Text3D_Drawer;
 class TQMX_VideoOnTexture_Player;
 struct TQMX_ObjectDrawer_PerHeadDrawData;
+struct TMirevo_CompleteObjectDeviceStatus;
 
 class TQMX_D3D_Image : public TQMX_D3D_Object {
 public:
@@ -51,9 +53,11 @@ public:
     // drawn; the vertex data go to the GPU when modified.
     bool PrepareDrawing() override;
     // Records the object's draw into the bound target of Head on the
-    // renderer's graphics list (render thread); false when nothing was drawn.
+    // renderer's graphics list (render thread) with the world matrix, the
+    // blend of the set-parameters record and the autoscroller of Status;
+    // false when nothing was drawn.
     bool DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
-                    const TD3DXMATRIX& World, float Alpha);
+                    const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha);
 
     // Object device: hands a new record over; a record that differs from the
     // one of the latest request draws a new ID and requests a load.
@@ -179,6 +183,12 @@ public:
     TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_inRootSig_GPU;
     TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_Buffer_Matrixes_GPU;
     TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_Enhanced_GPU;
+    // The enhanced constants of the last draw (QMX_D3D_Image_Constants.cpp):
+    // filled from the object device's status, then written into the next
+    // entry of the buffer ring.
+    TQMX_Renderer_ConstantBuffer_Object_Enhanced FD3D12Obj_ConstantBuffer_Enhanced{};
+    void FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDeviceStatus& Status);
+    HRESULT UploadEnhancedConstantBuffer();
     TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_Lights_GPU;
     zelgpu::TGpuRect FD3D12Obj_ScissorRect{};
     // The shader-visible heaps bound for drawing (CBV/SRV/UAV, sampler).
@@ -210,6 +220,17 @@ public:
     int32_t Image_TriangleListCount() const { return FImage_TriangleListCount; }
     int32_t ObjectTextureCountTotal_Created() const { return FObjectTextureCountTotal_Created; }
     float Used_AspectRatio(int Level) const { return Level >= 0 && Level < 3 ? FUsed_AspectRatio[Level] : 0; }
+    // Eye 0's texture of mask level 1 or 2 (null without one).
+    TQMX_Renderer_Texture* MaskTexture(int Level) const {
+        return Level == 1 || Level == 2 ? FMaskTexture[size_t(Level - 1)].get() : nullptr;
+    }
+    // The shader masks' textures of the last load (an entry stays null when
+    // its source gave none) and the number of textures the object's shaders
+    // see.
+    const std::vector<std::unique_ptr<TQMX_Renderer_Texture>>& ShaderMaskTextures() const {
+        return FShaderMask_Texture;
+    }
+    int32_t NumTextures() const { return FNumTextures; }
     const TQMX_ImageMesh& Mesh() const { return FMesh; }
     // The report of the last load (also the renderer's loading info text).
     QString LastLoadReport() const;
@@ -225,6 +246,17 @@ private:
     void loadTextureSizes(const TQMX_D3D_ImageValues& V);
     void loadMeshCounts(const TQMX_D3D_ImageValues& V);
     bool loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
+    // Mask levels 1 and 2 (before level 0) and the shader masks (after it).
+    // A bitmap that cannot be provided sets Aborted; nothing clears it.
+    void loadMaskLevels(TQMX_D3D_ImageValues& V, bool& Aborted);
+    void loadShaderMasks(TQMX_D3D_ImageValues& V, bool& Aborted);
+    // One texture of a bitmap's image (its 1-pixel border left out) or of a
+    // directly loaded file; null when it cannot be made (logged).
+    std::unique_ptr<TQMX_Renderer_Texture> loadMaskTexture(TQMX_Bitmap* Bitmap, const QString& Direct,
+                                                           const QString& Name, bool& Aborted);
+    // The shader views of tile n: the tile, then the two mask levels.
+    void writeTileViews(int32_t N);
+    void releaseMaskTextures();
     bool loadVertexBuffer();
     void loadReleaseContent();
     bool loadOutdated() const { return FActualObjectID.load() != FForcedObjectID.load(); }
@@ -236,7 +268,8 @@ private:
     void loadVideoTextureSizes(const TQMX_D3D_ImageValues& V);
     bool loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
     // A text object's letters into the bound head (QMX_D3D_Image_Text.cpp).
-    bool drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha);
+    bool drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha,
+                        const TMirevo_CompleteObjectDeviceStatus& Status);
     // A 3D-model object's model into the bound head (QMX_D3D_Image_3DModel.cpp).
     bool draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha);
     // Starts the player for the loaded video texture (the end of a load).
@@ -258,6 +291,10 @@ private:
     zelgpu::TGpuResourcePtr FVertexBuffer;
     zelgpu::TGpuVertexBufferView FVertexBufferView{};
     zelgpu::TGpuDescriptorHeapPtr FTileViewHeap;
+    // Eye 0's textures of mask levels 1 and 2.
+    std::unique_ptr<TQMX_Renderer_Texture> FMaskTexture[2];
+    std::vector<std::unique_ptr<TQMX_Renderer_Texture>> FShaderMask_Texture;
+    int32_t FNumTextures = 0;
     uint32_t FTileViewIncrement = 0;
     // The tiles wait in the copy state until their first draw.
     bool FTilesInShaderState = false;
@@ -290,4 +327,5 @@ private:
     std::unique_ptr<TQMX_Text3D_Drawer> FText3DDrawer;
     // A failed letters' draw is logged once per load.
     std::atomic<bool> FText3DDrawFailureLogged{false};
+    std::atomic<bool> FEnhancedUploadFailureLogged{false};
 };

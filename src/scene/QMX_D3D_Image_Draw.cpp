@@ -3,6 +3,7 @@
 // the tile's view, alpha-blended over what the head holds.
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
@@ -13,6 +14,7 @@
 #include "scene/shaders/Model3D_VS.spv.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace zelgpu;
 
@@ -28,44 +30,105 @@ void setHeadDepth(TGpuGraphicsPipelineStateDesc& P, TGpuFormat DepthFormat, cons
     P.DepthFunc = TGpuComparisonFunc::LessEqual;
 }
 
+// Root parameter 0: the object's constants; 1: the views of a tile and of
+// the two mask levels (t0..t2); the linear clamp sampler at s0.
+HRESULT makeImageObjectRootSignature(TGpuDevice* Device, TGpuRootSignaturePtr& RootSignature) {
+    // One range per view (t0, t1, t2): the shaders name three textures.
+    TGpuDescriptorRange views[QMX_ImageObjectViewsPerTile];
+    for (uint32_t i = 0; i < QMX_ImageObjectViewsPerTile; ++i) {
+        views[i].RangeType = TGpuDescriptorRangeType::Srv;
+        views[i].NumDescriptors = 1;
+        views[i].BaseShaderRegister = i;
+    }
+    TGpuRootParameter params[2];
+    params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
+    params[0].Num32BitValues = sizeof(TQMX_ImageObjectConstants) / 4;
+    params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
+    params[1].NumDescriptorRanges = QMX_ImageObjectViewsPerTile;
+    params[1].pDescriptorRanges = views;
+    const TGpuStaticSamplerDesc sampler{};
+    TGpuRootSignatureDesc rs;
+    rs.NumParameters = 2;
+    rs.pParameters = params;
+    rs.NumStaticSamplers = 1;
+    rs.pStaticSamplers = &sampler;
+    rs.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
+    return Device->CreateRootSignature(rs, RootSignature);
+}
+
 HRESULT makeImageObjectPipeline(TGpuDevice* Device, TGpuFormat Format, TGpuFormat DepthFormat,
-                                const TGpuSampleDesc& Samples, TGpuRootSignaturePtr& RootSignature,
-                                TGpuPipelineStatePtr& Pipeline) {
-    HRESULT hr = CreateConstantsAndTextureRootSignature(Device, sizeof(TQMX_ImageObjectConstants) / 4,
-                                                        TGpuStaticSamplerDesc{}, RootSignature);
-    if (Failed(hr)) return hr;
-    // Position and the tile's texture coordinate of the 76-byte vertex.
-    const TGpuInputElementDesc elements[2] = {{"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT, 0, 0},
-                                              {"TEXCOORD", 0, GPU_FORMAT_R32G32_FLOAT, 0, 48}};
+                                const TGpuSampleDesc& Samples, TGpuRootSignature* RootSignature,
+                                const TGpuRenderTargetBlendDesc& Blend, TGpuPipelineStatePtr& Pipeline) {
+    // Position, the tile's and the masks' texture coordinates of the 76-byte vertex.
+    const TGpuInputElementDesc elements[3] = {{"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT, 0, 0},
+                                              {"TEXCOORD", 0, GPU_FORMAT_R32G32_FLOAT, 0, 48},
+                                              {"TEXCOORD", 1, GPU_FORMAT_R32G32_FLOAT, 0, 56}};
     TGpuGraphicsPipelineStateDesc p;
-    p.pRootSignature = RootSignature.get();
+    p.pRootSignature = RootSignature;
     p.VS = TGpuShaderBytecode{QMX_SPV_ImageObject_VS, sizeof(QMX_SPV_ImageObject_VS)};
     p.PS = TGpuShaderBytecode{QMX_SPV_ImageObject_PS, sizeof(QMX_SPV_ImageObject_PS)};
-    p.InputLayout = TGpuInputLayoutDesc{elements, 2};
+    p.InputLayout = TGpuInputLayoutDesc{elements, 3};
     p.NumRenderTargets = 1;
     p.RTVFormats[0] = Format;
-    TGpuRenderTargetBlendDesc& b = p.BlendState[0];
-    b.BlendEnable = true;
-    b.SrcBlend = TGpuBlend::SrcAlpha;
-    b.DestBlend = TGpuBlend::InvSrcAlpha;
-    b.SrcBlendAlpha = TGpuBlend::One;
-    b.DestBlendAlpha = TGpuBlend::InvSrcAlpha;
+    p.BlendState[0] = Blend;
     setHeadDepth(p, DepthFormat, Samples);
     return Device->CreateGraphicsPipelineState(p, Pipeline);
 }
 
+uint64_t blendKey(const TGpuRenderTargetBlendDesc& B) {
+    uint64_t k = B.BlendEnable ? 1 : 0;
+    for (int32_t v : {int32_t(B.SrcBlend), int32_t(B.DestBlend), int32_t(B.BlendOp), int32_t(B.SrcBlendAlpha),
+                      int32_t(B.DestBlendAlpha), int32_t(B.BlendOpAlpha), int32_t(B.RenderTargetWriteMask)})
+        k = (k << 5) | uint64_t(v & 31);
+    return k;
+}
+
+template <size_t N>
+TGpuBlend blendFromList(const TGpuBlend (&List)[N], int32_t Index, TGpuBlend Default) {
+    return Index >= 0 && size_t(Index) < N ? List[Index] : Default;
+}
+
 }  // namespace
+
+TGpuRenderTargetBlendDesc QMX_ImageObjectBlendDesc(const TQMX_SetParametersStatus& P) {
+    using B = TGpuBlend;
+    // Colour factors; the second-source entries stand for their first-source twins.
+    static const B colour[] = {B::Zero,        B::One,         B::SrcColor,       B::InvSrcColor, B::SrcAlpha,
+                               B::InvSrcAlpha, B::DestAlpha,   B::InvDestAlpha,   B::DestColor,   B::InvDestColor,
+                               B::SrcAlphaSat, B::BlendFactor, B::InvBlendFactor, B::SrcColor,    B::InvSrcColor,
+                               B::SrcAlpha,    B::InvSrcAlpha};
+    static const B alpha[] = {B::Zero,           B::One,          B::SrcAlpha,    B::InvSrcAlpha,
+                              B::DestAlpha,      B::InvDestAlpha, B::SrcAlphaSat, B::BlendFactor,
+                              B::InvBlendFactor, B::SrcAlpha,     B::InvSrcAlpha};
+    // Channel bits R 1, G 2, B 4, A 8 of RGBA, RGB, R_BA, RG_A, _GBA, RG,
+    // R_B, R__A, _GB, _G_A, __BA, R, G, B, A.
+    static const uint8_t writeMask[] = {15, 7, 13, 11, 14, 3, 5, 9, 6, 10, 12, 1, 2, 4, 8};
+    const auto op = [](int32_t Index) { return Index >= 0 && Index <= 4 ? TGpuBlendOp(Index + 1) : TGpuBlendOp::Add; };
+    TGpuRenderTargetBlendDesc d;
+    d.BlendEnable = P.BS_RT_BlendEnable;
+    d.SrcBlend = blendFromList(colour, P.BS_RT_BlendSourceFunc_RGB, B::One);
+    d.DestBlend = blendFromList(colour, P.BS_RT_BlendDestFunc_RGB, B::InvSrcAlpha);
+    d.BlendOp = op(P.BS_RT_BlendOp_RGB);
+    d.SrcBlendAlpha = blendFromList(alpha, P.BS_RT_BlendSourceFunc_Alpha, B::One);
+    d.DestBlendAlpha = blendFromList(alpha, P.BS_RT_BlendDestFunc_Alpha, B::InvDestAlpha);
+    d.BlendOpAlpha = op(P.BS_RT_BlendOp_Alpha);
+    d.RenderTargetWriteMask =
+        P.BS_RT_WriteMask >= 0 && P.BS_RT_WriteMask < int32_t(std::size(writeMask)) ? writeMask[P.BS_RT_WriteMask] : 15;
+    return d;
+}
 
 TQMX_ImageObjectDrawKit::~TQMX_ImageObjectDrawKit() { Release(FRenderer); }
 
 void TQMX_ImageObjectDrawKit::Release(TQMX_D3D_Renderer* Renderer) {
     if (Renderer) {
-        Renderer->ReleaseAndNil_Interface(FPipeline);
+        for (auto& [key, pipeline] : FPipelines)
+            if (pipeline) Renderer->ReleaseAndNil_Interface(pipeline);
         Renderer->ReleaseAndNil_Interface(FRootSignature);
         Renderer->ReleaseAndNil_Interface(FModelPipeline);
         Renderer->ReleaseAndNil_Interface(FModelRootSignature);
     }
-    FPipeline.reset();
+    FPipelines.clear();
+    FBoundPipeline = nullptr;
     FRootSignature.reset();
     FModelPipeline.reset();
     FModelRootSignature.reset();
@@ -78,6 +141,7 @@ void TQMX_ImageObjectDrawKit::Release(TQMX_D3D_Renderer* Renderer) {
 bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
     FList = nullptr;
     FBound = false;
+    FBoundPipeline = nullptr;
     DrawCount = 0;
     TGpuDevice* device = R.FD3D12_Device.get();
     TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
@@ -99,17 +163,16 @@ bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
     const TGpuFormat depthFormat =
         hasDepth ? depth->DepthSurface.Surface12->GPUResource_Desc.Format : GPU_FORMAT_UNKNOWN;
     if (FRenderer != &R || FDevice != device || FFormat != format || FDepthFormat != depthFormat ||
-        FSamples.Count != samples.Count || !FPipeline) {
+        FSamples.Count != samples.Count || !FRootSignature) {
         Release(FRenderer ? FRenderer : &R);
         FRenderer = &R;
-        const HRESULT hr = makeImageObjectPipeline(device, format, depthFormat, samples, FRootSignature, FPipeline);
+        const HRESULT hr = makeImageObjectRootSignature(device, FRootSignature);
         if (Failed(hr)) {
             if (!FFailureLogged)
-                RendererLogOrHintText(
-                    QStringLiteral("Image objects: pipeline not made (") + DXResultToString(hr) + QStringLiteral(")"),
-                    true, false);
+                RendererLogOrHintText(QStringLiteral("Image objects: root signature not made (") +
+                                          DXResultToString(hr) + QStringLiteral(")"),
+                                      true, false);
             FFailureLogged = true;
-            FPipeline.reset();
             FRootSignature.reset();
             return false;
         }
@@ -125,13 +188,36 @@ bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
     return true;
 }
 
-void TQMX_ImageObjectDrawKit::BindForDrawing() {
-    if (FBound || !FList) return;
-    FList->OMSetRenderTargets(1, &FTarget, false, FDepth.ptr ? &FDepth : nullptr);
-    FList->SetPipelineState(FPipeline.get());
-    FList->SetGraphicsRootSignature(FRootSignature.get());
-    FList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
-    FBound = true;
+bool TQMX_ImageObjectDrawKit::BindForDrawing(const TGpuRenderTargetBlendDesc& Blend) {
+    if (!FList || !FDevice || !FRootSignature) return false;
+    const uint64_t key = blendKey(Blend);
+    auto found = FPipelines.find(key);
+    if (found == FPipelines.end()) {
+        TGpuPipelineStatePtr pipeline;
+        const HRESULT hr =
+            makeImageObjectPipeline(FDevice, FFormat, FDepthFormat, FSamples, FRootSignature.get(), Blend, pipeline);
+        if (Failed(hr)) {
+            RendererLogOrHintText(
+                QStringLiteral("Image objects: pipeline not made (") + DXResultToString(hr) + QStringLiteral(")"), true,
+                false);
+            pipeline.reset();
+        }
+        found = FPipelines.emplace(key, std::move(pipeline)).first;
+    }
+    TGpuPipelineState* pipeline = found->second.get();
+    if (!pipeline) return false;
+    if (!FBound) {
+        FList->OMSetRenderTargets(1, &FTarget, false, FDepth.ptr ? &FDepth : nullptr);
+        FList->SetGraphicsRootSignature(FRootSignature.get());
+        FList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
+        FBoundPipeline = nullptr;
+        FBound = true;
+    }
+    if (FBoundPipeline != pipeline) {
+        FList->SetPipelineState(pipeline);
+        FBoundPipeline = pipeline;
+    }
+    return true;
 }
 
 bool TQMX_ImageObjectDrawKit::BindModelPass() {
@@ -215,10 +301,11 @@ bool TQMX_D3D_Image::PrepareDrawing() {
 }
 
 bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
-                                const TD3DXMATRIX& World, float Alpha) {
+                                const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha) {
     TGpuGraphicsCommandList* list = Kit.List();
     TQMX_D3D_Renderer* R = Kit.Renderer();
     if (!list || !R) return false;
+    const TD3DXMATRIX& World = Status.Actual_WorldMatrix;
     // The loader holds the object exclusively while it loads: skip it then.
     if (!Enter_ObjectAccessArea(0)) return false;
     bool drawn = false;
@@ -226,7 +313,7 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         if (PrepareDrawing()) {
             const TD3DXMATRIX wvp = D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
                                                        D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World));
-            drawn = drawTextInHead(Kit, wvp, Alpha);
+            drawn = drawTextInHead(Kit, wvp, Alpha, Status);
             if (drawn) ++Kit.DrawCount;
         }
     } else if (FLayoutType == mrvlt3DModel) {
@@ -236,17 +323,21 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
             drawn = draw3DModelInHead(Kit, wvp, Alpha);
             if (drawn) ++Kit.DrawCount;
         }
-    } else if (PrepareDrawing() && FImage_Textures.size() == size_t(std::max(FImage_TexturesCount, 1))) {
+    } else if (PrepareDrawing() && FImage_Textures.size() == size_t(std::max(FImage_TexturesCount, 1)) &&
+               Kit.BindForDrawing(QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus))) {
         TQMX_D3D12_Renderer_CommandList* rendererList = R->FD3D12_CommandManager_Graphics->Renderer_CommandList();
-        // The tiles leave the copy state at their first draw.
+        // The tiles and masks leave the state of their upload at their first
+        // draw (a video's tile is its player's).
+        const auto toShader = [&](TQMX_Renderer_Texture* T) {
+            if (T && T->Texture12 && T->Texture12->GPUResource_State != GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE)
+                R->D3D12_ResourceBarrier(rendererList, T->Texture12.get(), T->Texture12->GPUResource_State,
+                                         GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        };
         if (!FTilesInShaderState) {
-            for (auto& tile : FImage_Textures)
-                if (tile && tile->Texture12)
-                    R->D3D12_ResourceBarrier(rendererList, tile->Texture12.get(), tile->Texture12->GPUResource_State,
-                                             GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+            for (auto& tile : FImage_Textures) toShader(tile.get());
             FTilesInShaderState = true;
         }
-        Kit.BindForDrawing();
+        for (auto& mask : FMaskTexture) toShader(mask.get());
         TQMX_ImageObjectConstants constants;
         // World, then view, then projection (row vectors; D3D_MatrixMultiply(A, B) is B x A).
         const TD3DXMATRIX wvp = D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
@@ -256,6 +347,19 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
             for (int c = 0; c < 4; ++c) constants.mWorldViewProj[c * 4 + r] = wvp.m[r][c];
         constants.cColor[0] = constants.cColor[1] = constants.cColor[2] = 1.0f;
         constants.cColor[3] = std::clamp(Alpha, 0.0f, 1.0f);
+        for (int l = 1; l <= 2; ++l) constants.iMaskUsed[l - 1] = MaskTexture(l) ? 1 : 0;
+        // The enhanced constants (shader variables, material, stages) for
+        // the effect files' shaders, once a frame (the first head's draw) into
+        // the next entry of the ring; a failed write is logged once per load.
+        if (FIsFirstTimeDrawingInThisFrame.exchange(false)) {
+            FillEnhancedConstantBuffer(Status);
+            const HRESULT enhanced = UploadEnhancedConstantBuffer();
+            if (enhanced < 0 && !FEnhancedUploadFailureLogged.exchange(true))
+                RendererLogOrHintText(FBasicObjectName +
+                                          QStringLiteral(".Draw: the enhanced constants were not written (") +
+                                          DXResultToString(enhanced) + u')',
+                                      true, false);
+        }
         list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
         TGpuDescriptorHeap* heap = FTileViewHeap.get();
         list->SetDescriptorHeaps(1, &heap);
@@ -266,11 +370,16 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         for (int32_t n = 0; n < tiles; ++n) {
             list->SetGraphicsRootDescriptorTable(1, view);
             list->DrawInstanced(perTile, 1, uint32_t(n) * perTile, 0);
-            view.ptr += FTileViewIncrement;
+            view.ptr += FTileViewIncrement * QMX_ImageObjectViewsPerTile;
         }
         ++Kit.DrawCount;
         drawn = true;
+        // The information block's statistics of the frame.
+        R->FFrameCounts.Triangles.fetch_add(int32_t(FImage_VertexListCount / 3), std::memory_order_relaxed);
+        R->FFrameCounts.Textures.fetch_add(
+            tiles + int32_t(MaskTexture(1) != nullptr) + int32_t(MaskTexture(2) != nullptr), std::memory_order_relaxed);
     }
+    if (drawn) R->FFrameCounts.Objects.fetch_add(1, std::memory_order_relaxed);
     Leave_ObjectAccessArea();
     return drawn;
 }

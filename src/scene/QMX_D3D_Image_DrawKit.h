@@ -1,7 +1,8 @@
 #pragma once
 // What every image object draws with on one device and target format: the
-// root signature (the object's constants, one tile view, the linear clamp
-// sampler) and the alpha-blended pipeline of the mesh pass. Made on the
+// root signature (the object's constants, the views of a tile and of the two
+// mask levels, the linear clamp sampler) and the mesh pass's pipelines, one
+// per blend state an object's set-parameters record asks for. Made on the
 // render thread on first use and again for a new device or format; owned by
 // whoever runs the scene pass (the visual output manager).
 
@@ -9,16 +10,34 @@
 #include "renderer/foundation/QMX_Renderer_Math.h"
 
 #include <cstdint>
+#include <map>
 
 class TQMX_D3D_Renderer;
+struct TQMX_SetParametersStatus;
+
+// Views of one tile's draw (root parameter 1): the tile, mask levels 1 and 2
+// (a level without texture repeats the tile's view; its flag stays 0).
+constexpr uint32_t QMX_ImageObjectViewsPerTile = 3;
 
 // The root constants of an image object's draw (root parameter 0).
 struct TQMX_ImageObjectConstants {
     // The row-vector world-view-projection, stored column after column.
     float mWorldViewProj[16];
     float cColor[4];
+    // 1 where mask level 1 (2) has a texture: its brightness times its
+    // alpha then weights the picture's coverage.
+    int32_t iMaskUsed[2] = {0, 0};
+    int32_t Spare[2] = {0, 0};
 };
-static_assert(sizeof(TQMX_ImageObjectConstants) == 80);
+static_assert(sizeof(TQMX_ImageObjectConstants) == 96);
+
+// Render target 0's blend of an image object from its set-parameters record
+// (the index lists of the set-parameters editor: write mask, colour and alpha
+// factors, operations). An index outside its list takes the record's
+// default. Logic operations and alpha-to-coverage have no counterpart in the
+// heads' pass and are left out; the second-source factors (the shaders write
+// one colour) stand for their first-source twins.
+zelgpu::TGpuRenderTargetBlendDesc QMX_ImageObjectBlendDesc(const TQMX_SetParametersStatus& P);
 
 // The root constants of a 3D-model object's draw (the model shader's 96 bytes).
 struct TQMX_ModelObjectConstants {
@@ -51,8 +70,12 @@ public:
     zelgpu::TGpuGraphicsCommandList* List() const { return FList; }
     // Draws recorded since the last BeginHead.
     int DrawCount = 0;
-    // Sets pipeline, root signature and target once per head.
-    void BindForDrawing();
+    // Sets target and root signature once per head and the pipeline of
+    // Blend when another one is bound; false when that pipeline cannot be
+    // made (logged once per blend state).
+    bool BindForDrawing(const zelgpu::TGpuRenderTargetBlendDesc& Blend);
+    // Pipelines made so far (one per distinct blend state).
+    size_t PipelineCount() const { return FPipelines.size(); }
     // Another pipeline was set on the list (a text object's letters): the
     // next image binds the mesh pass again.
     void Unbind() { FBound = false; }
@@ -76,7 +99,10 @@ private:
     zelgpu::TGpuSampleDesc FSamples;
     zelgpu::TGpuCpuDescriptorHandle FDepth{};
     zelgpu::TGpuRootSignaturePtr FRootSignature;
-    zelgpu::TGpuPipelineStatePtr FPipeline;
+    // By blend key (null: could not be made, logged); FBoundPipeline is the
+    // one set on the list.
+    std::map<uint64_t, zelgpu::TGpuPipelineStatePtr> FPipelines;
+    zelgpu::TGpuPipelineState* FBoundPipeline = nullptr;
     zelgpu::TGpuRootSignaturePtr FModelRootSignature;
     zelgpu::TGpuPipelineStatePtr FModelPipeline;
     bool FModelFailureLogged = false;

@@ -15,6 +15,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Upload.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -223,10 +224,19 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                 }
                 FD3D12_Ready.store(true);
             }
+            // 11.6 Mask levels 1 and 2.
+            if (!sectionFailed && !aborted)
+                section("InnerSection-Kappa-MaskLevels", [&] { loadMaskLevels(V, aborted); });
             // 11.7 Level 0: tiles and mesh.
             if (!sectionFailed && !aborted)
                 section("InnerSection-Taurus-Extreme-Condischionööa", [&] {
                     if (!loadLevel0(V, aborted)) sectionFailed = true;
+                });
+            // 11.8 Shader masks.
+            if (!sectionFailed && !aborted)
+                section("InnerSection-Kappa-ShaderMasks", [&] {
+                    if (FLoadStepHook) FLoadStepHook("ShaderMasks");
+                    loadShaderMasks(V, aborted);
                 });
             // The triangle-list buffer with the finished mesh.
             if (!sectionFailed && !aborted)
@@ -300,6 +310,14 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                  QString::number(bitmap->Height()) + QStringLiteral("] @Texture[") +
                  QString::number(FImage_TextureSizeX) + u'x' + QString::number(FImage_TextureSizeY) +
                  QStringLiteral("]) ") + GetFileNameOnly(bitmap->Properties().RGBFileName));
+            for (int l = 1; l <= 2; ++l)
+                if (const TQMX_Renderer_Texture* mask = MaskTexture(l)) {
+                    const TQMX_Bitmap* source = V.Image[size_t(l)];
+                    line(QStringLiteral("  Stage[") + QString::number(l) + QStringLiteral("]: Mask[") +
+                         QString::number(mask->Texture12->GPUResource_Desc.Width) + u'x' +
+                         QString::number(mask->Texture12->GPUResource_Desc.Height) + QStringLiteral("] ") +
+                         (source ? GetFileNameOnly(source->Properties().RGBFileName) : V.ImageDirect[size_t(l)]));
+                }
         }
     } catch (...) {
         RendererHintText(who + QStringLiteral("]).OuterSection exception: ") +
@@ -312,6 +330,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
         FObjectLoaded.store(true);
         FIsFirstTimeDrawingSinceLoaded.store(1);
         FNeedsFullPrepare.store(true);
+        FEnhancedUploadFailureLogged.store(false);
         FPreparedForDrawing.store(false);
         line(QStringLiteral("  (Textures: ") + QString::number(FObjectTextureCountTotal_Created) +
              QStringLiteral("  Triangles: ") + QString::number(FImage_TriangleListCount) + u')');
@@ -410,6 +429,7 @@ void TQMX_D3D_Image::loadReleaseContent() {
         t.reset();
     }
     FImage_Textures.clear();
+    releaseMaskTextures();
     if (R) {
         R->ReleaseAndNil_Interface(FVertexBuffer);
         R->ReleaseAndNil_Interface(FTileViewHeap);
@@ -452,7 +472,7 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     const int32_t count = std::max(FImage_TexturesCount, 1);
     TGpuDescriptorHeapDesc heap;
     heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
-    heap.NumDescriptors = uint32_t(count);
+    heap.NumDescriptors = uint32_t(count) * QMX_ImageObjectViewsPerTile;
     heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
     DXCheckResult(device->CreateDescriptorHeap(heap, FTileViewHeap), false, true,
                   FBasicObjectName + QStringLiteral(".TileViews.CreateDescriptorHeap()"));
@@ -511,10 +531,8 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
             const int32_t sx = std::max(x + 1 - B / 2, 0), sy = std::max(y + 1 - B / 2, 0);
             if (!R->TransferSurfaceRegion(&surface, bitmap->TransferSource(), sx, sy, -1, 0, 0, true))
                 DXCheckResult(E_FAIL, false, true, FBasicObjectName + QStringLiteral(".TransferSurfaceData() FAILED"));
-            TGpuCpuDescriptorHandle view = FTileViewHeap->GetCPUDescriptorHandleForHeapStart();
-            view.ptr += size_t(n) * FTileViewIncrement;
-            device->CreateShaderResourceView(tile->Texture12->GPUResource.get(), nullptr, view);
             FImage_Textures[size_t(n)] = std::move(tile);
+            writeTileViews(n);
             // The tile's mesh.
             C.X0 = x;
             C.Y0 = y;

@@ -6,18 +6,22 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
+#include "scene/QMX_Object_Drawer.h"
 #include "scene/QMX_SurfaceFont.h"
 #include "scene/QMX_Text3D_Drawer.h"
 #include "scene/QMX_XML_Parser.h"
 #include "services/InstanceLinkServices.h"
+#include "timeline/LiveClock_Streams.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 
 QString QMX_ReadSurfaceFontTextFile(const QString& FileName) {
     QFile file(ZELPath::OnDiskSpelling(FileName));
@@ -117,12 +121,42 @@ bool TQMX_D3D_Image::PrepareSurfaceFont(QString& Report) {
     return true;
 }
 
-bool TQMX_D3D_Image::drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha) {
+TQMX_Text3D_Autoscroller QMX_Text3D_AutoscrollerOf(const TMirevo_FadeParametersStatus& Fade, int32_t Address) {
+    TQMX_Text3D_Autoscroller as;
+    as.Offset = Fade.Autoscroller_Offset;
+    as.Repeats = Fade.Autoscroller_Repeats;
+    as.LimitLo = Fade.Autoscroller_Limit_Lo;
+    as.LimitHi = Fade.Autoscroller_Limit_Hi;
+    // The object device's slave of live clock stream 0 ("AS" + address)
+    // drives the scrolling; without one the text stands.
+    TLiveClockStreamManager* streams = GlobalLiveClockStreamManager;
+    TLiveClockStream* stream0 = streams && Address >= 0 ? streams->LiveClockStream(0) : nullptr;
+    TLiveClockStream_Slave* slave = nullptr;
+    if (stream0 && stream0->SlaveClockStream_Get(QStringLiteral("AS") + QString::number(Address), slave) && slave) {
+        // A playing slave runs from its base at its rate since the stream
+        // stood at its offset; a stopped one stands at its base.
+        const int64_t position =
+            slave->Status() == msPlaying
+                ? slave->BasePosition() +
+                      int64_t(std::llround(double(stream0->Position() - slave->Offset()) * slave->SpeedRate()))
+                : slave->BasePosition();
+        as.HasSlaveClock = true;
+        as.SlavePositionSeconds = double(position) / 1.0e7;
+        TLiveClockStream_Slave::ReleaseRef(slave);
+    }
+    return as;
+}
+
+bool TQMX_D3D_Image::drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha,
+                                    const TMirevo_CompleteObjectDeviceStatus& Status) {
     TQMX_D3D_Renderer* R = Kit.Renderer();
     TQMX_SurfaceFont* font = FQMXFont.get();
     if (!R || !font || !Kit.List() || !FObjectLoaded.load()) return false;
     std::vector<TQMX_Text3D_Placement> placements;
-    if (font->Render3DText_Layout(placements) < 0 || placements.empty()) return false;
+    // The autoscroller runs with every frame's layout.
+    const TQMX_Text3D_Autoscroller autoscroller = QMX_Text3D_AutoscrollerOf(
+        Status.S.FadeParametersStatus, FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1);
+    if (font->Render3DText_Layout(placements, &autoscroller) < 0 || placements.empty()) return false;
     // The row-vector matrix as Qt's column-vector one.
     QMatrix4x4 toClip;
     for (int r = 0; r < 4; ++r)
@@ -132,7 +166,8 @@ bool TQMX_D3D_Image::drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMAT
     const float color[4] = {1.0f, 1.0f, 1.0f, std::clamp(Alpha, 0.0f, 1.0f)};
     // The letters take their own pipeline: the next image binds its own again.
     Kit.Unbind();
-    const HRESULT hr = FText3DDrawer->Draw(*R, target, *font, placements, toClip, color);
+    const zelgpu::TGpuRenderTargetBlendDesc blend = QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus);
+    const HRESULT hr = FText3DDrawer->Draw(*R, target, *font, placements, toClip, color, &blend);
     if (hr < 0) {
         if (!FText3DDrawFailureLogged.exchange(true))
             RendererLogOrHintText(

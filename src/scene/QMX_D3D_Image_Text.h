@@ -15,3 +15,10 @@ QString QMX_ReadSurfaceFontTextFile(const QString& FileName);
 // reads no source file (its server hands the text over); a missing file, a
 // network path or an XML source that yields nothing shows the literal text.
 QString QMX_SurfaceFontText(const TQMX_D3D_ImageValues& Values, bool AsNETClient);
+
+struct TMirevo_FadeParametersStatus;
+struct TQMX_Text3D_Autoscroller;
+// A text object's autoscroller for one frame: offset, repeats and window of
+// its fade parameters, and the position of its object device's slave clock
+// ("AS" + address on live clock stream 0) when there is one.
+TQMX_Text3D_Autoscroller QMX_Text3D_AutoscrollerOf(const TMirevo_FadeParametersStatus& Fade, int32_t Address);

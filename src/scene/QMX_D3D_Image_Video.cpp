@@ -10,6 +10,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "timeline/GlobalMedia_Engines.h"
 
@@ -92,7 +93,7 @@ bool TQMX_D3D_Image::loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     loadMeshScale(V, SX, SY);
     TGpuDescriptorHeapDesc heap;
     heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
-    heap.NumDescriptors = 1;
+    heap.NumDescriptors = QMX_ImageObjectViewsPerTile;
     heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
     DXCheckResult(device->CreateDescriptorHeap(heap, FTileViewHeap), false, true,
                   FBasicObjectName + QStringLiteral(".TileViews.CreateDescriptorHeap()"));
@@ -112,10 +113,9 @@ bool TQMX_D3D_Image::loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
         false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
     if (!tile->Texture12 || !tile->Texture12->GPUResource) return false;
     ++FObjectTextureCountTotal_Created;
-    device->CreateShaderResourceView(tile->Texture12->GPUResource.get(), nullptr,
-                                     FTileViewHeap->GetCPUDescriptorHandleForHeapStart());
     FImage_Textures.clear();
     FImage_Textures.push_back(std::move(tile));
+    writeTileViews(0);
     FTilesInShaderState = true;
     // The mesh of the one tile: the whole texture.
     const int32_t NX = std::max(V.NumSubQuadersPerTextureX, 1), NY = std::max(V.NumSubQuadersPerTextureY, 1);

@@ -1,5 +1,7 @@
 #include "scene/QMX_Object_Drawer.h"
 
+#include "timeline/LiveClock_Streams.h"
+
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 
@@ -47,6 +49,7 @@ TQMX_Object_Drawer::TQMX_Object_Drawer(TQMX_D3D_Renderer* AAssigned_Renderer, in
 }
 
 TQMX_Object_Drawer::~TQMX_Object_Drawer() {
+    releaseAutoscrollerClock();
     {
         std::lock_guard<std::mutex> guard(FPerHeadData_CS);
         FPerHeadDrawData.clear();
@@ -249,7 +252,37 @@ void TQMX_Object_Drawer::finishHeadCamera(TQMX_ObjectDrawer_PerHeadDrawData& Hea
     // No upscaler instance exists, so no jitter is applied.
 }
 
+void TQMX_Object_Drawer::releaseAutoscrollerClock() {
+    // Once the live clocks are gone (the end of the program) their slaves
+    // went with them: only the reference is dropped.
+    if (FAutoscrollerClock && GlobalLiveClockStreamManager) TLiveClockStream_Slave::ReleaseRef(FAutoscrollerClock);
+    FAutoscrollerClock = nullptr;
+}
+
+void TQMX_Object_Drawer::UpdateAutoscrollerClock() {
+    const bool loaded = FScreenImage && FScreenImage->FObjectLoaded.load();
+    if (!loaded || !Used_Object_Status) {
+        releaseAutoscrollerClock();
+        return;
+    }
+    const TMirevo_FadeParametersStatus& F = Used_Object_Status->S.FadeParametersStatus;
+    if (!FAutoscrollerClock) {
+        if (F.Autoscroller_Speed == 0 && F.Autoscroller_Repeats <= 0) return;
+        TLiveClockStreamManager* streams = GlobalLiveClockStreamManager;
+        TLiveClockStream* stream0 = streams ? streams->LiveClockStream(0) : nullptr;
+        TLiveClockStream_Slave* slave = nullptr;
+        if (!stream0 || !stream0->SlaveClockStream_Add(QStringLiteral("AS") + QString::number(FAddress), slave) ||
+            !slave)
+            return;
+        FAutoscrollerClock = slave;
+        FAutoscrollerClock->SetStatus(msPlaying);
+    }
+    FAutoscrollerClock->SetSpeedRate(F.Autoscroller_Speed);
+    FAutoscrollerClock->ZELNET_Sync_SendStatus_Periodically();
+}
+
 bool TQMX_Object_Drawer::PrepareDrawing() {
+    UpdateAutoscrollerClock();
     const int64_t first = ObjectFirstDrawAtRenderFrameNr.load();
     if (first < 0 || (FAssigned_Renderer && int64_t(FAssigned_Renderer->FrameNr()) >= first))
         return FScreenImage && FScreenImage->PrepareDrawing();
@@ -281,7 +314,7 @@ bool TQMX_Object_Drawer::DrawInHead(TQMX_ImageObjectDrawKit& Kit, int HeadIndex,
         if (index >= FPerHeadDrawData.size()) return false;
         head = FPerHeadDrawData[index];
     }
-    const bool drawn = FScreenImage->DrawInHead(Kit, head, Used_Object_Status->Actual_WorldMatrix, Alpha);
+    const bool drawn = FScreenImage->DrawInHead(Kit, head, *Used_Object_Status, Alpha);
     if (drawn) {
         FDrawnSomethingThisCall.store(true);
         if (FAssigned_Renderer) ObjectDrawnAtRenderFrameNr.store(int64_t(FAssigned_Renderer->FrameNr()));

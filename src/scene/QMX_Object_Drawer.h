@@ -16,6 +16,7 @@
 #include <mutex>
 
 class TQMX_MultiAdapterPresentationConfiguration_Preset;
+class TLiveClockStream_Slave;
 
 struct TQMX_ObjectDrawer_PerHeadDrawData {
     bool DrawObject = false;
@@ -59,6 +60,12 @@ public:
     // The camera as the last preparation left it (the drawer's own copy).
     TCameraCompleteStatus Actual_Camera{};
     bool PrepareDrawing();
+    // The autoscroller's clock of a text object: the slave "AS" + address of
+    // live clock stream 0, made while the object is loaded and its
+    // autoscroller has a speed or repeats, running at its speed; given back
+    // when the object unloads or the drawer goes. Called by PrepareDrawing.
+    void UpdateAutoscrollerClock();
+    bool HasAutoscrollerClock() const { return FAutoscrollerClock != nullptr; }
     void PreparePerFrameData();
     bool Draw();
     // Draws the image into the head the scene pass has bound (render thread):
@@ -86,6 +93,8 @@ public:
     float mIsRenderingContentViewportRatio = 1;
 
 private:
+    TLiveClockStream_Slave* FAutoscrollerClock = nullptr;
+    void releaseAutoscrollerClock();
     void finishHeadCamera(TQMX_ObjectDrawer_PerHeadDrawData& Head, int HeadIndex, int Slot,
                           TQMX_MultiAdapterPresentationConfiguration_Preset* Preset, bool MultiheadMode);
 

@@ -3,9 +3,11 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
 #include "renderer/foundation/shaders/Quad_UnTextured_PS.spv.h"
+#include "renderer/foundation/shaders/Quad_VS.spv.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 using namespace zelgpu;
 
@@ -14,8 +16,36 @@ struct TQMX_Text3D_Drawer::TObjects {
     TGpuFormat Format = GPU_FORMAT_UNKNOWN;
     TGpuRootSignaturePtr RootSignature;
     TGpuPipelineStatePtr Pipeline;
+    // By blend state (the set-parameters blends of text objects).
+    std::map<std::vector<int32_t>, TGpuPipelineStatePtr> Blended;
     TGpuResourcePtr Vertices;
 };
+
+namespace {
+
+std::vector<int32_t> text3DBlendKey(const TGpuRenderTargetBlendDesc& B) {
+    return {
+        B.BlendEnable ? 1 : 0,    int32_t(B.SrcBlend),       int32_t(B.DestBlend),    int32_t(B.BlendOp),
+        int32_t(B.SrcBlendAlpha), int32_t(B.DestBlendAlpha), int32_t(B.BlendOpAlpha), int32_t(B.RenderTargetWriteMask)};
+}
+
+// The quad pipeline's layout and shaders with another blend.
+HRESULT text3DBlendedPipeline(TGpuDevice* Device, TGpuRootSignature* RootSignature, TGpuFormat Format,
+                              const TGpuRenderTargetBlendDesc& Blend, TGpuPipelineStatePtr& Pipeline) {
+    const TGpuInputElementDesc elements[2] = {{"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT},
+                                              {"TEXCOORD", 0, GPU_FORMAT_R32G32_FLOAT}};
+    TGpuGraphicsPipelineStateDesc p;
+    p.pRootSignature = RootSignature;
+    p.VS = QuadShaderCode(QMX_SPV_Quad_VS);
+    p.PS = QuadShaderCode(QMX_SPV_Quad_UnTextured_PS);
+    p.InputLayout = TGpuInputLayoutDesc{elements, 2};
+    p.NumRenderTargets = 1;
+    p.RTVFormats[0] = Format;
+    p.BlendState[0] = Blend;
+    return Device->CreateGraphicsPipelineState(p, Pipeline);
+}
+
+}  // namespace
 
 TQMX_Text3D_Drawer::TQMX_Text3D_Drawer() = default;
 TQMX_Text3D_Drawer::~TQMX_Text3D_Drawer() { Release(nullptr); }
@@ -25,6 +55,8 @@ void TQMX_Text3D_Drawer::Release(TQMX_D3D_Renderer* Renderer) {
     if (Renderer) {
         Renderer->ReleaseAndNil_Interface(FObjects->Vertices);
         Renderer->ReleaseAndNil_Interface(FObjects->Pipeline);
+        for (auto& [key, pipeline] : FObjects->Blended)
+            if (pipeline) Renderer->ReleaseAndNil_Interface(pipeline);
         Renderer->ReleaseAndNil_Interface(FObjects->RootSignature);
     }
     FObjects.reset();
@@ -53,7 +85,8 @@ std::vector<float> TQMX_Text3D_Drawer::ClipTriangles(TQMX_SurfaceFont& Font,
 
 HRESULT TQMX_Text3D_Drawer::Draw(TQMX_D3D_Renderer& Renderer, const TQMX_Renderer_TextTarget& Target,
                                  TQMX_SurfaceFont& Font, const std::vector<TQMX_Text3D_Placement>& Placements,
-                                 const QMatrix4x4& ObjectToClip, const float Color[4]) {
+                                 const QMatrix4x4& ObjectToClip, const float Color[4],
+                                 const TGpuRenderTargetBlendDesc* Blend) {
     TGpuDevice* device = Renderer.FD3D12_Device.get();
     if (!device || !Target.List || Target.Format == GPU_FORMAT_UNKNOWN) return E_FAIL;
     const std::vector<float> triangles = ClipTriangles(Font, Placements, ObjectToClip);
@@ -71,6 +104,19 @@ HRESULT TQMX_Text3D_Drawer::Draw(TQMX_D3D_Renderer& Renderer, const TQMX_Rendere
             FObjects.reset();
             return hr;
         }
+    }
+    TGpuPipelineState* pipeline = FObjects->Pipeline.get();
+    if (Blend) {
+        TGpuPipelineStatePtr& blended = FObjects->Blended[text3DBlendKey(*Blend)];
+        if (!blended) {
+            const HRESULT hr =
+                text3DBlendedPipeline(device, FObjects->RootSignature.get(), Target.Format, *Blend, blended);
+            if (Failed(hr)) {
+                blended.reset();
+                return hr;
+            }
+        }
+        pipeline = blended.get();
     }
     // A buffer per draw; the one before goes to the deferred releaser, so
     // the GPU never reads a buffer being refilled.
@@ -95,10 +141,14 @@ HRESULT TQMX_Text3D_Drawer::Draw(TQMX_D3D_Renderer& Renderer, const TQMX_Rendere
     const TGpuRect scissor{int32_t(vp.TopLeftX), int32_t(vp.TopLeftY), int32_t(vp.TopLeftX + vp.Width),
                            int32_t(vp.TopLeftY + vp.Height)};
     list->RSSetScissorRects(1, &scissor);
-    list->SetPipelineState(FObjects->Pipeline.get());
+    list->SetPipelineState(pipeline);
     list->SetGraphicsRootSignature(FObjects->RootSignature.get());
     TQMX_QuadConstants constants;
     std::copy(Color, Color + 4, constants.cColor);
+    // Premultiplied for the set-parameters blends (their default adds the
+    // colour over what is there with one minus its alpha).
+    if (Blend)
+        for (int c = 0; c < 3; ++c) constants.cColor[c] *= Color[3];
     constants.sViewportRect[2] = vp.Width;
     constants.sViewportRect[3] = vp.Height;
     list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);

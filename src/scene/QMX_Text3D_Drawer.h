@@ -28,9 +28,11 @@ public:
                                             const std::vector<TQMX_Text3D_Placement>& Placements,
                                             const QMatrix4x4& ObjectToClip);
     // Records the draw on Target's list; S_FALSE when nothing was placed.
+    // With Blend (a text object's set-parameters blend) the colour is
+    // written premultiplied through that blend, else alpha-blended.
     HRESULT Draw(TQMX_D3D_Renderer& Renderer, const TQMX_Renderer_TextTarget& Target, TQMX_SurfaceFont& Font,
                  const std::vector<TQMX_Text3D_Placement>& Placements, const QMatrix4x4& ObjectToClip,
-                 const float Color[4]);
+                 const float Color[4], const zelgpu::TGpuRenderTargetBlendDesc* Blend = nullptr);
     // Hands the GPU objects to the renderer's deferred releaser.
     void Release(TQMX_D3D_Renderer* Renderer);
 

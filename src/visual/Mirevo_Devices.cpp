@@ -658,6 +658,21 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
         P.UsedLights.LightsCount = std::clamp<int32_t>(P.UsedLights.LightsCount, 0, QMX_MaxLights);
         for (int k = 0; k < P.UsedLights.LightsCount; ++k) P.UsedLights.Lights[k] = absolute(P.UsedLights.Lights[k]);
     }
+    // The autoscroller's fade parameters and the 50 shader variables, as
+    // the scene object's draw reads them.
+    {
+        const auto& fade = TMirevoObjectFadeParametersCommand::Class();
+        TMirevo_FadeParametersStatus& F = FObjectStatus->S.FadeParametersStatus;
+        F.Autoscroller_Speed = Value(fade, 17);
+        F.Autoscroller_Offset = Value(fade, 18);
+        F.Autoscroller_Repeats = Value(fade, 19);
+        F.Autoscroller_Limit_Lo = Value(fade, 20);
+        F.Autoscroller_Limit_Hi = Value(fade, 21);
+        const auto& shader = TMirevoShaderFadeAllValuesCommand::Class();
+        for (int v = 0; v < QMX_ShaderVarCount; ++v)
+            for (int c = 0; c < 4; ++c)
+                FObjectStatus->S.ShaderFadeParameterStatus.ShaderVariable[v][c] = Value(shader, v * 4 + c);
+    }
     if (TQMX_D3D_Image* image = drawer->ScreenImage()) image->PrepareFrameModifiersAndLights();
     drawer->PrepareDrawing();
 }

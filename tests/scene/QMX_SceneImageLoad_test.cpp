@@ -72,21 +72,23 @@ protected:
     TQMX_D3D_Image* Image() const { return FDrawer->ScreenImage(); }
     // Draws the loaded object into a cleared W x H target as the scene pass
     // does and reads it back (R, G, B, A bytes).
-    std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, float Alpha, int& Drawn) {
+    std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, float Alpha, int& Drawn, float Clear = 0,
+                                    bool NewFrame = true) {
         TQMX_D3D_Renderer& R = *Renderer;
         R.FAspectRatio_Screen_Corrected = float(W) / float(H);
         R.FViewPortScalingFactor = 1.0f;
         FDrawer->DrawObject.store(true);
         FDrawer->ObjectFirstDrawAtRenderFrameNr.store(-1);
         FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
+        if (NewFrame) FDrawer->PreparePerFrameData();
         TQMX_Renderer_Texture& target = MakeTexture("Head", W, H, {}, true);
         TQMX_Renderer_Surface& surface = SurfaceOf(target);
         TQMX_ImageObjectDrawKit kit;
         Drawn = 0;
         RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
             R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_RENDER_TARGET);
-            const float black[4] = {0, 0, 0, 1};
-            L.CommandList->ClearRenderTargetView(target.RTVDescriptorHandle12, black, 0, nullptr);
+            const float clear[4] = {Clear, Clear, Clear, 1};
+            L.CommandList->ClearRenderTargetView(target.RTVDescriptorHandle12, clear, 0, nullptr);
             const TGpuViewport viewport{0, 0, float(W), float(H), 0, 1};
             const TGpuRect scissor{0, 0, int32_t(W), int32_t(H)};
             L.CommandList->RSSetViewports(1, &viewport);
@@ -286,6 +288,225 @@ TEST_F(SceneImageGpuTest, AFailedContentStepFailsTheLoadAndNothingIsDrawn) {
         EXPECT_TRUE(image->LoadObject()) << c.Step << image->LastLoadReport().toStdString();
         image->UnloadObject(true);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The blend fields of a new set-parameters command.
+TQMX_SetParametersStatus sceneImageDefaultBlend() {
+    TQMX_SetParametersStatus P{};
+    P.BS_RT_BlendEnable = true;
+    P.BS_RT_WriteMask = 0;
+    P.BS_RT_BlendSourceFunc_RGB = P.BS_RT_BlendSourceFunc_Alpha = 1;
+    P.BS_RT_BlendDestFunc_RGB = P.BS_RT_BlendDestFunc_Alpha = 5;
+    P.BS_RT_BlendOp_RGB = P.BS_RT_BlendOp_Alpha = 0;
+    return P;
+}
+
+// The blend lists of the set-parameters record: the default (premultiplied
+// over), additive, no blending, reverse subtraction and a red-only write mask.
+TEST(SceneImageBlend, TheSetParametersIndexesMapToTheBlendState) {
+    TQMX_SetParametersStatus P = sceneImageDefaultBlend();
+    TGpuRenderTargetBlendDesc d = QMX_ImageObjectBlendDesc(P);
+    EXPECT_TRUE(d.BlendEnable);
+    EXPECT_EQ(d.SrcBlend, TGpuBlend::One);
+    EXPECT_EQ(d.DestBlend, TGpuBlend::InvSrcAlpha);
+    EXPECT_EQ(d.SrcBlendAlpha, TGpuBlend::One);
+    EXPECT_EQ(d.DestBlendAlpha, TGpuBlend::InvDestAlpha);
+    EXPECT_EQ(d.RenderTargetWriteMask, 15);
+    struct TCase {
+        int32_t Src, Dest, Op, SrcA, DestA, OpA, Mask;
+        TGpuBlend ESrc, EDest;
+        TGpuBlendOp EOp;
+        TGpuBlend ESrcA, EDestA;
+        uint8_t EMask;
+    } cases[] = {
+        {8, 9, 2, 6, 8, 4, 11, TGpuBlend::DestColor, TGpuBlend::InvDestColor, TGpuBlendOp::RevSubtract,
+         TGpuBlend::SrcAlphaSat, TGpuBlend::InvBlendFactor, 1},
+        {13, 16, 4, 9, 10, 0, 14, TGpuBlend::SrcColor, TGpuBlend::InvSrcAlpha, TGpuBlendOp::Max, TGpuBlend::SrcAlpha,
+         TGpuBlend::InvSrcAlpha, 8},
+        // Outside the lists: the record's defaults.
+        {17, -1, 5, 11, -1, 9, 15, TGpuBlend::One, TGpuBlend::InvSrcAlpha, TGpuBlendOp::Add, TGpuBlend::One,
+         TGpuBlend::InvDestAlpha, 15},
+    };
+    for (const TCase& c : cases) {
+        P.BS_RT_BlendSourceFunc_RGB = c.Src;
+        P.BS_RT_BlendDestFunc_RGB = c.Dest;
+        P.BS_RT_BlendOp_RGB = c.Op;
+        P.BS_RT_BlendSourceFunc_Alpha = c.SrcA;
+        P.BS_RT_BlendDestFunc_Alpha = c.DestA;
+        P.BS_RT_BlendOp_Alpha = c.OpA;
+        P.BS_RT_WriteMask = c.Mask;
+        d = QMX_ImageObjectBlendDesc(P);
+        EXPECT_EQ(d.SrcBlend, c.ESrc) << c.Src;
+        EXPECT_EQ(d.DestBlend, c.EDest) << c.Dest;
+        EXPECT_EQ(d.BlendOp, c.EOp) << c.Op;
+        EXPECT_EQ(d.SrcBlendAlpha, c.ESrcA) << c.SrcA;
+        EXPECT_EQ(d.DestBlendAlpha, c.EDestA) << c.DestA;
+        EXPECT_EQ(d.RenderTargetWriteMask, c.EMask) << c.Mask;
+    }
+}
+
+TEST_F(SceneImageGpuTest, MaskLevelsCutThePictureAndTheBlendOfTheSetParametersRecordIsDrawn) {
+    MakeScene();
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0));
+    TQMX_Bitmap* red = Bitmap(picture, QStringLiteral("Red"));
+    // Mask 1 keeps the left half, mask 2 the top half (transparent below).
+    QImage left(16, 16, QImage::Format_ARGB32), top(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            left.setPixel(x, y, x < 8 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+            top.setPixel(x, y, y < 8 ? qRgba(255, 255, 255, 255) : qRgba(255, 255, 255, 0));
+        }
+    TQMX_D3D_ImageValues v = ValuesOf(red, 1, 2.0f);
+    v.Image[1] = Bitmap(left, QStringLiteral("Left"));
+    v.Image[2] = Bitmap(top, QStringLiteral("Top"));
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    ASSERT_NE(image->MaskTexture(1), nullptr);
+    ASSERT_NE(image->MaskTexture(2), nullptr);
+    EXPECT_EQ(image->NumTextures(), 3);
+    // The masks take the whole picture of their bitmaps.
+    EXPECT_TRUE(image->LastLoadReport().contains(QStringLiteral("Stage[1]: Mask[16x16] Left.png")))
+        << image->LastLoadReport().toStdString();
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    const uint32_t W = 64, H = 32;
+    int drawn = 0;
+    std::vector<uint8_t> p = DrawObject(W, H, 1.0f, drawn);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_TRUE(sceneImageWritePng(p, W, H, QStringLiteral("scene_object_masks")));
+    // Only the top-left quarter of the picture is left.
+    const TSceneImagePixel kept = sceneImagePixel(p, W, 12, 6);
+    EXPECT_GT(kept.R, 240);
+
+    for (const auto& [x, y] : {std::pair{52u, 6u}, std::pair{12u, 26u}, std::pair{52u, 26u}}) {
+        const TSceneImagePixel c = sceneImagePixel(p, W, x, y);
+        EXPECT_LT(c.R, 8) << x << "," << y;
+    }
+
+    // Without masks, over a grey head: the set-parameters blend decides.
+    image->SetNext_Values(ValuesOf(red, 1, 2.0f));
+    EXPECT_FALSE(image->LoadObject());
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    EXPECT_EQ(image->MaskTexture(1), nullptr);
+    EXPECT_EQ(image->NumTextures(), 1);
+    struct TBlendCase {
+        const char* Name;
+        bool Enable;
+        int32_t Src, Dest, Op, Mask;
+        float Alpha;
+        int R, G;
+    } cases[] = {
+        {"default", true, 1, 5, 0, 0, 0.5f, 191, 64},    // 0.5 red + 0.5 x grey
+        {"additive", true, 1, 1, 0, 0, 0.5f, 255, 128},  // 0.5 red + grey
+        {"off", false, 1, 5, 0, 0, 0.5f, 128, 0},        // written as it comes (premultiplied)
+        {"reverse subtract", true, 1, 1, 2, 0, 1.0f, 0, 128},
+        {"green only", true, 1, 5, 0, 12, 1.0f, 128, 0},  // red not written, green cleared by the picture
+    };
+    for (const TBlendCase& c : cases) {
+        TQMX_SetParametersStatus& P = FObjectStatus.S.SetParametersStatus;
+        P = sceneImageDefaultBlend();
+        P.BS_RT_BlendEnable = c.Enable;
+        P.BS_RT_BlendSourceFunc_RGB = c.Src;
+        P.BS_RT_BlendDestFunc_RGB = c.Dest;
+        P.BS_RT_BlendOp_RGB = c.Op;
+        P.BS_RT_WriteMask = c.Mask;
+        p = DrawObject(W, H, c.Alpha, drawn, 0.5f);
+        const TSceneImagePixel px = sceneImagePixel(p, W, 32, 16);
+        EXPECT_NEAR(px.R, c.R, 6) << c.Name;
+        EXPECT_NEAR(px.G, c.G, 6) << c.Name;
+    }
+}
+
+TEST_F(SceneImageGpuTest, AShaderMaskBitmapThatCannotBeProvidedAbortsTheLoadWhateverFollows) {
+    MakeScene();
+    zeltest::LogCapture log;
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 255, 0));
+    TQMX_Bitmap* green = Bitmap(picture, QStringLiteral("Green"));
+    // A bitmap whose file is gone cannot give its pixels.
+    TQMX_BitmapProperties gone;
+    gone.RGBFileName = FDir.filePath(QStringLiteral("gone.png"));
+    gone.Format = 87;
+    FBitmaps.push_back(std::make_unique<TQMX_Bitmap>());
+    FBitmaps.back()->AssignImage(gone);
+    TQMX_Bitmap* missing = FBitmaps.back().get();
+    TQMX_D3D_Image* image = Image();
+    struct TCase {
+        std::vector<TQMX_Bitmap*> Masks;
+        bool Loads;
+    } cases[] = {{{green}, true}, {{missing, green}, false}, {{green, missing}, false}, {{green, green}, true}};
+    for (const TCase& c : cases) {
+        TQMX_D3D_ImageValues v = ValuesOf(green, 1, 1.0f);
+        for (TQMX_Bitmap* b : c.Masks) {
+            TQMX_ShaderMaskData m;
+            m.Image = b;
+            v.ShaderMasks.push_back(m);
+        }
+        image->SetNext_Values(v);
+        if (image->FObjectLoaded.load()) image->LoadObject();  // unloads first
+        EXPECT_EQ(image->LoadObject(), c.Loads) << log.Texts().join(u'\n').toStdString() << c.Masks.size()
+                                                << " masks, first " << (c.Masks[0] == missing ? "missing" : "there");
+        if (!c.Loads) continue;
+        ASSERT_EQ(image->ShaderMaskTextures().size(), c.Masks.size());
+        for (const auto& t : image->ShaderMaskTextures()) EXPECT_NE(t, nullptr);
+        EXPECT_EQ(image->NumTextures(), int32_t(c.Masks.size()) + 3);
+        EXPECT_FLOAT_EQ(image->Assigned_Values().ShaderMasks[0].ImageAspectRatio, 1.0f);
+    }
+}
+
+TEST_F(SceneImageGpuTest, TheShaderVariablesAndTheStagesReachTheEnhancedConstants) {
+    MakeScene();
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 0, 255));
+    QImage mask(16, 16, QImage::Format_ARGB32);
+    mask.fill(QColor(255, 255, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 2.0f);
+    v.Image[2] = Bitmap(mask, QStringLiteral("White"));
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    FObjectStatus.S.SetParametersStatus.TexAddressU[2] = 3;
+    FObjectStatus.S.SetParametersStatus.TexCoordOp[1] = 4;
+    FObjectStatus.S.FadeParametersStatus.SpecularPower = -2;
+    for (int n = 0; n < 50; ++n)
+        for (int c = 0; c < 4; ++c) FObjectStatus.S.ShaderFadeParameterStatus.ShaderVariable[n][c] = float(n * 4 + c);
+    int drawn = 0;
+    DrawObject(64, 32, 1.0f, drawn);
+    ASSERT_EQ(drawn, 1);
+    // Once a frame: a second head's draw in the same frame writes nothing.
+    const int32_t entry = image->FD3D12Obj_ConstantBuffer_Enhanced_GPU.Index;
+    FObjectStatus.S.ShaderFadeParameterStatus.ShaderVariable[0][0] = 99;
+    DrawObject(64, 32, 1.0f, drawn, 0, false);
+    ASSERT_EQ(drawn, 1);
+    EXPECT_EQ(image->FD3D12Obj_ConstantBuffer_Enhanced_GPU.Index, entry);
+    const TQMX_Renderer_ConstantBuffer_Object_Enhanced& E = image->FD3D12Obj_ConstantBuffer_Enhanced;
+    EXPECT_EQ(E.SV[0][0], 0.0f);
+    EXPECT_EQ(E.SV[7][2], 30.0f);
+    EXPECT_EQ(E.SV[49][3], 199.0f);
+    EXPECT_EQ(E.iObjectAddress, 8);
+    EXPECT_EQ(E.iTexIndex_Mask1, -1);
+    EXPECT_EQ(E.iTexIndex_Mask2, 2);
+    EXPECT_EQ(E.iNumTextures, 3);
+    EXPECT_EQ(E.sTexCfg[0].SRVIndex, 0);
+    EXPECT_FLOAT_EQ(E.sTexCfg[0].AspectRatio, 2.0f);
+    EXPECT_EQ(E.sTexCfg[1].SRVIndex, -1);
+    EXPECT_EQ(E.sTexCfg[1].TexCoordGen, 3);
+    EXPECT_EQ(E.sTexCfg[2].SRVIndex, 2);
+    EXPECT_EQ(E.sTexCfg[2].AddressU, 3);
+    EXPECT_EQ(E.sTexCfg[5].SRVIndex, -1);
+    EXPECT_EQ(E.fSpecularPower, 0.0f);
+    // What the shaders read: the ring's current entry holds the same bytes.
+    void* mapped = nullptr;
+    ASSERT_GE(image->FD3D12Obj_ConstantBuffer_Enhanced_GPU.Map(&mapped), 0);
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(std::memcmp(mapped, &E, sizeof(E)), 0);
+    image->FD3D12Obj_ConstantBuffer_Enhanced_GPU.Unmap();
 }
 
 }  // namespace

@@ -251,6 +251,37 @@ TEST_F(QMX_SurfaceFontGpuTest, A3DTextShowsItsLettersWhereTheLayoutPutsThem) {
             EXPECT_TRUE(isBlack(pixelOf(p, m[2] + m[0] / 2, iTop - 0.05f)));
         }
     }
+    // Through a text object's set-parameters blend: premultiplied half
+    // yellow over grey, the green channel only.
+    TGpuRenderTargetBlendDesc blend;
+    blend.BlendEnable = true;
+    blend.SrcBlend = blend.SrcBlendAlpha = TGpuBlend::One;
+    blend.DestBlend = blend.DestBlendAlpha = TGpuBlend::InvSrcAlpha;
+    blend.RenderTargetWriteMask = 2;
+    RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
+        R.D3D12_ResourceBarrier(&L, t.Texture12.get(), t.Texture12->GPUResource_State,
+                                GPU_RESOURCE_STATE_RENDER_TARGET);
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+        L.CommandList->ClearRenderTargetView(s.RTVDescriptorHandle12, grey, 0, nullptr);
+        const TQMX_Renderer_TextTarget target{L.CommandList.get(), s.RTVDescriptorHandle12, GPU_FORMAT_R8G8B8A8_UNORM,
+                                              TGpuViewport{0, 0, float(W), float(H), 0, 1}, 0};
+        const float halfYellow[4] = {1, 1, 0, 0.5f};
+        drawn = drawer.Draw(R, target, font, placements, toClip, halfYellow, &blend);
+    });
+    EXPECT_EQ(drawn, S_OK);
+    const std::vector<uint8_t> blended = ReadBack(t);
+    std::memcpy(picture.bits(), blended.data(), blended.size());
+    // Green: the letter's front and back faces both cover the middle (no
+    // depth buffer), each adding 0.5 x 1 over half of what is there:
+    // 0.5 + 0.5 x (0.5 + 0.5 x grey); red and blue keep the grey.
+    const TQMX_Text3D_Placement& first = placements.front();
+    TQMX_SurfaceFontLetterData* d = nullptr;
+    ASSERT_TRUE(font.LetterDataIfValid(first.Letter, &d));
+    const auto& m = d->F3DLetterGlyphMetrics;
+    const QRgb c = picture.pixel(pixelOf(first, m[2] + m[0] / 2, m[3] - m[1] / 2));
+    EXPECT_NEAR(qGreen(c), 223, 4);
+    EXPECT_NEAR(qRed(c), 128, 2);
+    EXPECT_NEAR(qBlue(c), 128, 2);
     drawer.Release(&R);
 }
 

@@ -554,7 +554,22 @@ struct TGpuShaderBytecode {
     size_t BytecodeLength = 0;              // in bytes
 };
 
-enum class TGpuBlend : int32_t { Zero = 1, One = 2, SrcAlpha = 5, InvSrcAlpha = 6, DestAlpha = 7, InvDestAlpha = 8 };
+// Numbered as Direct3D 12 numbers its blend factors.
+enum class TGpuBlend : int32_t {
+    Zero = 1,
+    One = 2,
+    SrcColor = 3,
+    InvSrcColor = 4,
+    SrcAlpha = 5,
+    InvSrcAlpha = 6,
+    DestAlpha = 7,
+    InvDestAlpha = 8,
+    DestColor = 9,
+    InvDestColor = 10,
+    SrcAlphaSat = 11,
+    BlendFactor = 14,
+    InvBlendFactor = 15
+};
 enum class TGpuBlendOp : int32_t { Add = 1, Subtract = 2, RevSubtract = 3, Min = 4, Max = 5 };
 
 struct TGpuRenderTargetBlendDesc {

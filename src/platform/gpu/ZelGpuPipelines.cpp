@@ -72,6 +72,20 @@ VkBlendFactor BlendOf(TGpuBlend B) {
             return VK_BLEND_FACTOR_DST_ALPHA;
         case TGpuBlend::InvDestAlpha:
             return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+        case TGpuBlend::SrcColor:
+            return VK_BLEND_FACTOR_SRC_COLOR;
+        case TGpuBlend::InvSrcColor:
+            return VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR;
+        case TGpuBlend::DestColor:
+            return VK_BLEND_FACTOR_DST_COLOR;
+        case TGpuBlend::InvDestColor:
+            return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
+        case TGpuBlend::SrcAlphaSat:
+            return VK_BLEND_FACTOR_SRC_ALPHA_SATURATE;
+        case TGpuBlend::BlendFactor:
+            return VK_BLEND_FACTOR_CONSTANT_COLOR;
+        case TGpuBlend::InvBlendFactor:
+            return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_COLOR;
     }
     return VK_BLEND_FACTOR_ONE;
 }
@@ -641,6 +655,9 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
     blend.attachmentCount = Desc.NumRenderTargets;
     blend.pAttachments = blends;
+    // The blend factor of a pipeline that names it: (1, 1, 1, 1), as when
+    // none is set on the list.
+    for (float& c : blend.blendConstants) c = 1.0f;
     // Strides come with the vertex-buffer views, as in the design.
     const VkDynamicState dynamics[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
                                        VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY,

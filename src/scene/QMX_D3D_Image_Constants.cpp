@@ -1,0 +1,146 @@
+// The image object's enhanced constant buffer, filled from the object
+// device's status with every draw and written into the object's buffer ring:
+// the shader variables the shader fade commands set, the material, the
+// texture stages, the camera, the live clock and the object's address.
+#include "scene/QMX_D3D_Image_Constants.h"
+
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_Object_Drawer.h"
+#include "timeline/LiveClock_Streams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void identity(float (&M)[16]) {
+    std::fill(std::begin(M), std::end(M), 0.0f);
+    M[0] = M[5] = M[10] = M[15] = 1.0f;
+}
+
+void colour(float (&C)[4], const TD3DCOLORVALUE& V) {
+    C[0] = V.r;
+    C[1] = V.g;
+    C[2] = V.b;
+    C[3] = V.a;
+}
+
+// The texture-coordinate generation of a stage: the set-parameters index
+// (pass-through twice, camera-space normal, position, reflection vector,
+// sphere map) as the shaders number it.
+int32_t texCoordGen(int32_t TexCoordOp) { return TexCoordOp >= 2 && TexCoordOp <= 4 ? TexCoordOp - 1 : 0; }
+
+}  // namespace
+
+void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDeviceStatus& Status) {
+    TQMX_Renderer_ConstantBuffer_Object_Enhanced& E = FD3D12Obj_ConstantBuffer_Enhanced;
+    std::memset(&E, 0, sizeof(E));
+    const TMirevo_ObjectDeviceStatus& S = Status.S;
+    const TQMX_SetParametersStatus& P = S.SetParametersStatus;
+    const TMirevo_FadeParametersStatus& F = S.FadeParametersStatus;
+    identity(E.mDXRViewIT);
+    identity(E.mDXRProjectionIT);
+    identity(E.mVREyeToHead);
+    identity(E.mVREyeToHeadI);
+    identity(E.mMotionVectorWorldViewProjPrev);
+    identity(E.mMotionVectorWorldViewProj);
+    // The camera of the drawer's scene.
+    if (const TMirevo_CompleteSceneDeviceStatus* scene =
+            FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Used_Scene_Status : nullptr) {
+        for (TQMX_Renderer_ConstantBuffer_Object_CameraData* c : {&E.sCameraData, &E.sCameraData_Additional}) {
+            const TD3DXVECTOR3& pos = scene->S.Camera.Camera.Pos;
+            const TD3DXVECTOR3& dir = scene->S.Camera.Camera_DirectionVector;
+            c->vWorldCameraPosition[0] = pos.x;
+            c->vWorldCameraPosition[1] = pos.y;
+            c->vWorldCameraPosition[2] = pos.z;
+            c->vWorldCameraPosition[3] = 1.0f;
+            c->vWorldCameraViewDirection[0] = dir.x;
+            c->vWorldCameraViewDirection[1] = dir.y;
+            c->vWorldCameraViewDirection[2] = dir.z;
+            c->f2WorldCameraPlanes[0] = scene->S.FadeParametersStatus.NearPlane;
+            c->f2WorldCameraPlanes[1] = scene->S.FadeParametersStatus.FarPlane;
+        }
+    }
+    // 1 draws curved, any other set value straight; 0 leaves it to the
+    // global settings, which draw straight.
+    E.bCurvilinearProjection = FAssigned_Values.CurvilinearProjection == 1 ? 1 : 0;
+    // Material.
+    colour(E.cAmbientColor, S.ObjectColor);
+    colour(E.cDiffuseColor, F.DiffuseColor);
+    colour(E.cSpecularColor, F.SpecularColor);
+    E.fSpecularPower = std::max(F.SpecularPower, 0.0f);
+    E.bSpecular = E.fSpecularPower != 0 || F.SpecularColor.r != 0 || F.SpecularColor.g != 0 || F.SpecularColor.b != 0 ||
+                          F.SpecularColor.a != 0
+                      ? 1
+                      : 0;
+    // The level-0 texture's use.
+    E.v2Tex0UsagePixels[0] = float(FImage_Width);
+    E.v2Tex0UsagePixels[1] = float(FImage_Height);
+    E.v2Tex0UsageFactor[0] = E.v2Tex0UsageFactor[1] = 1.0f;
+    E.v2Tex0ScalingFactor[0] = E.v2Tex0ScalingFactor[1] = 1.0f;
+    if (FImage_TextureSizeX > 0 && FImage_TextureSizeY > 0) {
+        E.v2Tex0UsagePerPixelFactor[0] = 1.0f / float(FImage_TextureSizeX);
+        E.v2Tex0UsagePerPixelFactor[1] = 1.0f / float(FImage_TextureSizeY);
+    }
+    E.fShaderRendertarget_AspectRatio = 1.0f;
+    // The live clock of the frame (stream 0).
+    TLiveClockStreamManager* streams = GlobalLiveClockStreamManager;
+    if (TLiveClockStream* stream0 = streams ? streams->LiveClockStream(0) : nullptr) {
+        const double seconds = double(stream0->Position()) / 1.0e7;
+        E.fLiveClockPositionS = float(seconds);
+        E.fLiveClockPositionS_ZeroToOne = float(seconds - std::floor(seconds));
+        E.fLiveClockPositionS_Sin = float(std::sin(seconds));
+        E.fLiveClockPositionS_Cos = float(std::cos(seconds));
+    }
+    // Textures: the tile's view table holds the image and the mask levels.
+    E.iTexIndex_Mask1 = MaskTexture(1) ? 1 : -1;
+    E.iTexIndex_Mask2 = MaskTexture(2) ? 2 : -1;
+    E.iTexIndex_Depth_Image = E.iTexIndex_Depth_Mask1 = E.iTexIndex_Depth_Mask2 = -1;
+    E.iNumTextures = FNumTextures;
+    const int32_t shaderMasks = int32_t(FShaderMask_Texture.size());
+    for (int s = 0; s < 10; ++s) {
+        TQMX_Renderer_ConstantBuffer_Object_TexCfg& T = E.sTexCfg[s];
+        identity(T.mTexCoords);
+        identity(T.mTexCoordsSRT);
+        const TMirevo_MaskConfiguration& M = F.MaskConfig[s];
+        T.Position[0] = M.Position[0];
+        T.Position[1] = M.Position[1];
+        T.Scale[0] = M.Scaling[0];
+        T.Scale[1] = M.Scaling[1];
+        T.Rotation = M.Rotation;
+        T.TexCoordGen = texCoordGen(P.TexCoordOp[s]);
+        T.ColorOp = P.TexColorOp[s];
+        T.AddressU = P.TexAddressU[s];
+        T.AddressV = P.TexAddressV[s];
+        const TQMX_Renderer_Texture* texture = nullptr;
+        if (s == 0)
+            texture = FImage_Textures.empty() ? nullptr : FImage_Textures[0].get();
+        else if (s <= 2)
+            texture = MaskTexture(s);
+        else if (s - 3 < shaderMasks)
+            texture = FShaderMask_Texture[size_t(s - 3)].get();
+        T.SRVIndex = texture ? s : -1;
+        T.AspectRatio = s <= 2                ? FUsed_AspectRatio[s]
+                        : s - 3 < shaderMasks ? FAssigned_Values.ShaderMasks[size_t(s - 3)].ImageAspectRatio
+                                              : 1.0f;
+        const uint32_t format =
+            texture && texture->Texture12 ? uint32_t(texture->Texture12->GPUResource_Desc.Format) : 0u;
+        // R8 typeless, unorm, uint, snorm, sint.
+        T.OneChannel = format >= 60 && format <= 64 ? 1 : 0;
+    }
+    // The shader variables of the shader fade commands.
+    std::memcpy(E.SV, S.ShaderFadeParameterStatus.ShaderVariable, sizeof(E.SV));
+    E.iObjectAddress = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
+    E.iObjectState = 0;
+    std::fill(std::begin(E.iTexIndex_SRT), std::end(E.iTexIndex_SRT), -1);
+    std::fill(std::begin(E.iUAVIndex_SRT), std::end(E.iUAVIndex_SRT), -1);
+}
+
+HRESULT TQMX_D3D_Image::UploadEnhancedConstantBuffer() {
+    // The next entry of the ring (the GPU may still read the others).
+    return FD3D12Obj_ConstantBuffer_Enhanced_GPU.UpdateData(&FD3D12Obj_ConstantBuffer_Enhanced,
+                                                            sizeof(FD3D12Obj_ConstantBuffer_Enhanced), true, true);
+}

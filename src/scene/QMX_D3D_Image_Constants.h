@@ -1,0 +1,86 @@
+#pragma once
+// The image object's enhanced constant buffer: what an effect file's shaders
+// read beside the root constants (16-byte rows as a constant buffer packs
+// them; 4912 bytes, the size of the object's buffer ring).
+
+#include <cstddef>
+#include <cstdint>
+
+struct TMirevo_CompleteObjectDeviceStatus;
+
+struct TQMX_Renderer_ConstantBuffer_Object_CameraData {
+    float vWorldCameraPosition[4];
+    float vWorldCameraViewDirection[4];
+    float f2WorldCameraPlanes[2];
+    float Spare[2];
+};
+static_assert(sizeof(TQMX_Renderer_ConstantBuffer_Object_CameraData) == 48);
+
+// One texture stage: 0..2 the image and the mask levels, 3..9 shader masks.
+struct TQMX_Renderer_ConstantBuffer_Object_TexCfg {
+    float mTexCoords[16];     // fitted to the object's mask 1:1 factors
+    float mTexCoordsSRT[16];  // fitted to the shader render target's aspect
+    float Position[2];
+    float Scale[2];
+    float Rotation;  // degrees
+    float AspectRatio;
+    int32_t SRVIndex;     // -1: none
+    int32_t TexCoordGen;  // 1 camera-space normal, 2 position, 3 reflection vector, else 0
+    int32_t ColorOp;
+    int32_t AddressU;
+    int32_t AddressV;
+    int32_t OneChannel;    // the texture has one 8-bit channel
+    uint8_t Reserved[32];  // the shaders' own
+};
+static_assert(sizeof(TQMX_Renderer_ConstantBuffer_Object_TexCfg) == 208);
+
+struct TQMX_Renderer_ConstantBuffer_Object_Enhanced {
+    float mDXRViewIT[16];
+    float mDXRProjectionIT[16];
+    uint8_t sMatrixes_Additional[784];  // the matrices buffer of the connected scene's object
+    TQMX_Renderer_ConstantBuffer_Object_CameraData sCameraData;
+    TQMX_Renderer_ConstantBuffer_Object_CameraData sCameraData_Additional;
+    TQMX_Renderer_ConstantBuffer_Object_TexCfg sTexCfg[10];
+    int32_t bCurvilinearProjection;
+    int32_t bSpecular;
+    float v2Tex0UsagePixels[2];
+    float v2Tex0UsageFactor[2];
+    float v2Tex0UsagePerPixelFactor[2];
+    float v2Tex0ScalingFactor[2];
+    float fSpecularPower;
+    float fShaderRendertarget_AspectRatio;
+    float cAmbientColor[4];
+    float cDiffuseColor[4];
+    float cSpecularColor[4];
+    float fShaderRendertarget_Height;
+    float fShaderRendertarget_Width;
+    float fLiveClockPositionS_Cos;
+    float fLiveClockPositionS_Sin;
+    float fLiveClockPositionS_ZeroToOne;
+    float fLiveClockPositionS;
+    float fInCommandPositionS_StartPos;
+    float fInCommandPositionS_EndPos;
+    float fInCommandPositionS;
+    float fProjectLength;
+    int32_t iTexIndex_Mask1;
+    int32_t iTexIndex_Mask2;
+    int32_t iTexIndex_Depth_Image;
+    int32_t iTexIndex_Depth_Mask1;
+    int32_t iTexIndex_Depth_Mask2;
+    int32_t iNumTextures;
+    float SV[50][4];  // the shader variables
+    float mVREyeToHead[16];
+    float mVREyeToHeadI[16];
+    float mMotionVectorWorldViewProjPrev[16];
+    float mMotionVectorWorldViewProj[16];
+    float fMotionVectorData[4];
+    int32_t iObjectAddress;
+    int32_t iObjectState;
+    int32_t Spare[2];
+    int32_t iTexIndex_SRT[36];
+    int32_t iUAVIndex_SRT[36];
+    uint8_t Reserved[288];
+};
+static_assert(sizeof(TQMX_Renderer_ConstantBuffer_Object_Enhanced) == 4912);
+static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Object_Enhanced, SV) % 16 == 0);
+static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Object_Enhanced, sTexCfg) % 16 == 0);

@@ -1,0 +1,153 @@
+// The image object's mask levels (1 and 2, drawn over level 0's picture)
+// and its shader masks (textures its technique's shaders may read): each
+// from a prepared bitmap (its 1-pixel border left out) or a file loaded
+// directly. A bitmap that cannot be provided aborts the load; the aborted
+// flag of a load only ever goes from clear to set.
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "scene/QMX_Bitmap_Class.h"
+#include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
+#include "scene/QMX_TexImage.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace zelgpu;
+
+std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskTexture(TQMX_Bitmap* Bitmap, const QString& Direct,
+                                                                       const QString& Name, bool& Aborted) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TGpuDevice* device = R ? R->FD3D12_Device.get() : nullptr;
+    if (!device) return nullptr;
+    if (!Direct.isEmpty()) {
+        auto texture = std::make_unique<TQMX_Renderer_Texture>();
+        try {
+            TQMX_TexImage image(Direct);
+            if (image.Load() >= 0 && image.ReadToD3DTexture(*R, *texture, nullptr, 1) >= 0 && texture->Texture12) {
+                ++FObjectTextureCountTotal_Created;
+                return texture;
+            }
+            RendererLogOrHintText(FBasicObjectName + Name + QStringLiteral(": the image [") + Direct +
+                                      QStringLiteral("] could not be loaded"),
+                                  true, false);
+        } catch (const std::exception& e) {
+            RendererHintText(QStringLiteral("TQMX_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr +
+                             QStringLiteral("]).TQMX_TexImage@") + Name + QStringLiteral(" exception: ") +
+                             QString::fromUtf8(e.what()));
+        }
+        if (texture->Texture12) R->ReleaseAndNil_Interface(texture->Texture12);
+        return nullptr;
+    }
+    if (!Bitmap) return nullptr;
+    bool error = false;
+    if (!Bitmap->EnterImageAccessArea(true, &error) || error) {
+        // Only ever set here: a later source that can be provided does not
+        // make this one's failure go away.
+        Aborted = true;
+        return nullptr;
+    }
+    const auto leave = qScopeGuard([Bitmap] { Bitmap->LeaveImageAccessArea(); });
+    // The bitmap's picture; its border is the first row and column of its data.
+    const int32_t width = std::max(Bitmap->Width(), 1), height = std::max(Bitmap->Height(), 1);
+    auto texture = std::make_unique<TQMX_Renderer_Texture>();
+    texture->Prepare();
+    TQMX_D3D12_Renderer_CommandManager* copy = R->FD3D12_CommandManager_LoaderThread_Copy;
+    if (!copy) throw std::runtime_error("no loader copy list");
+    DXCheckResult(R->D3D12_CommandManager_EnterBeginRecording(copy, false), false, true,
+                  FBasicObjectName + QStringLiteral(".LoaderCopy.BeginRecording()"));
+    bool recording = true;
+    const auto endRecording = qScopeGuard([&] {
+        if (recording) R->D3D12_CommandManager_EndExecuteAndLeave(copy, true);
+    });
+    TGpuResourceDesc desc =
+        TGpuResourceDesc::Tex2D(TGpuFormat(Bitmap->Properties().Format), uint32_t(width), uint32_t(height), 1, 1, 0);
+    DXCheckResult(R->D3D12_CreateOrUpdate_Texture(FBasicObjectName + Name, texture.get(), desc,
+                                                  TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, nullptr, nullptr,
+                                                  GPU_RESOURCE_STATE_COPY_DEST, copy, nullptr, 0, 0, false),
+                  false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
+    ++FObjectTextureCountTotal_Created;
+    TQMX_Renderer_Surface surface;
+    texture->GetSurfaceLevel(0, surface);
+    if (!R->TransferSurfaceRegion(&surface, Bitmap->TransferSource(), 1, 1, -1, 0, 0, true))
+        DXCheckResult(E_FAIL, false, true, FBasicObjectName + QStringLiteral(".TransferSurfaceData() FAILED"));
+    recording = false;
+    DXCheckResult(R->D3D12_CommandManager_EndExecuteAndLeave(copy, true), false, true,
+                  FBasicObjectName + QStringLiteral(".LoaderCopy.EndExecute()"));
+    return texture;
+}
+
+void TQMX_D3D_Image::releaseMaskTextures() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const auto release = [R](std::unique_ptr<TQMX_Renderer_Texture>& T) {
+        if (T && R && T->Texture12) R->ReleaseAndNil_Interface(T->Texture12);
+        T.reset();
+    };
+    for (auto& mask : FMaskTexture) release(mask);
+    for (auto& mask : FShaderMask_Texture) release(mask);
+    FShaderMask_Texture.clear();
+    FNumTextures = 0;
+}
+
+void TQMX_D3D_Image::loadMaskLevels(TQMX_D3D_ImageValues& V, bool& Aborted) {
+    for (int l = 1; l <= 2; ++l) {
+        std::unique_ptr<TQMX_Renderer_Texture>& mask = FMaskTexture[size_t(l - 1)];
+        if (mask && mask->Texture12 && FAssigned_Renderer) FAssigned_Renderer->ReleaseAndNil_Interface(mask->Texture12);
+        mask.reset();
+        // A level after a failed one is not loaded.
+        if (Aborted) continue;
+        // Video and render-target masks are not made: the level stays empty.
+        const QString name = QStringLiteral(".MT[0:") + QString::number(l) + u']';
+        mask = loadMaskTexture(V.Image[size_t(l)], V.ImageDirect[size_t(l)], name, Aborted);
+        if (!mask) continue;
+        const TGpuResourceDesc& d = mask->Texture12->GPUResource_Desc;
+        if (FUsed_AspectRatio[l] == 0 && d.Height > 0) FUsed_AspectRatio[l] = float(d.Width) / float(d.Height);
+        FNeedsToCalcTextureCoords[l] = true;
+    }
+}
+
+void TQMX_D3D_Image::loadShaderMasks(TQMX_D3D_ImageValues& V, bool& Aborted) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    for (auto& mask : FShaderMask_Texture)
+        if (mask && R && mask->Texture12) R->ReleaseAndNil_Interface(mask->Texture12);
+    const size_t M = V.ShaderMasks.size();
+    FShaderMask_Texture.clear();
+    FShaderMask_Texture.resize(M);
+    FNumTextures = M > 0 ? int32_t(M) + 3 : MaskTexture(2) ? 3 : MaskTexture(1) ? 2 : FImage_TexturesCount > 0 ? 1 : 0;
+    for (size_t k = 0; k < M; ++k) {
+        TQMX_ShaderMaskData& data = V.ShaderMasks[k];
+        const QString name = QStringLiteral(".SMT[0:") + QString::number(k) + u']';
+        FShaderMask_Texture[k] = loadMaskTexture(data.Image, data.ImageDirect, name, Aborted);
+        const TQMX_Renderer_Texture* t = FShaderMask_Texture[k].get();
+        if (t && data.ImageAspectRatio == 0 && t->Texture12->GPUResource_Desc.Height > 0) {
+            data.ImageAspectRatio =
+                float(t->Texture12->GPUResource_Desc.Width) / float(t->Texture12->GPUResource_Desc.Height);
+            // Into the next values as well while they hold the same 0, so
+            // that the written-back record does not count as new values.
+            std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+            if (k < FAssigned_Values.ShaderMasks.size())
+                FAssigned_Values.ShaderMasks[k].ImageAspectRatio = data.ImageAspectRatio;
+            if (k < FNext_Values.ShaderMasks.size() && FNext_Values.ShaderMasks[k].ImageAspectRatio == 0 &&
+                FNext_Values.ShaderMasks[k].Image == data.Image &&
+                FNext_Values.ShaderMasks[k].ImageDirect == data.ImageDirect)
+                FNext_Values.ShaderMasks[k].ImageAspectRatio = data.ImageAspectRatio;
+        }
+    }
+}
+
+void TQMX_D3D_Image::writeTileViews(int32_t N) {
+    TGpuDevice* device = FAssigned_Renderer ? FAssigned_Renderer->FD3D12_Device.get() : nullptr;
+    if (!device || !FTileViewHeap || N < 0 || size_t(N) >= FImage_Textures.size() || !FImage_Textures[size_t(N)])
+        return;
+    TGpuResource* tile = FImage_Textures[size_t(N)]->Texture12->GPUResource.get();
+    TGpuCpuDescriptorHandle view = FTileViewHeap->GetCPUDescriptorHandleForHeapStart();
+    view.ptr += size_t(N) * QMX_ImageObjectViewsPerTile * FTileViewIncrement;
+    device->CreateShaderResourceView(tile, nullptr, view);
+    for (int l = 1; l <= 2; ++l) {
+        view.ptr += FTileViewIncrement;
+        TQMX_Renderer_Texture* mask = MaskTexture(l);
+        device->CreateShaderResourceView(mask ? mask->Texture12->GPUResource.get() : tile, nullptr, view);
+    }
+}
