@@ -57,6 +57,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -300,6 +301,7 @@ protected:
             } else if (auto* a = dynamic_cast<TLegacyAVI1AudioChooser*>(modal)) {
                 Choosers << a->windowTitle() + ": " + a->ListBox_Formats->currentItem()->text();
                 if (ChosenPcm) EXPECT_TRUE(a->Choose(*ChosenPcm));
+                if (AudioChooserShot.isNull()) AudioChooserShot = a->grab().toImage();
                 a->done(AudioChooserAnswer);
             }
         });
@@ -402,6 +404,7 @@ protected:
     std::optional<TAVI1PcmFormat> ChosenPcm;
     int VideoChooserAnswer = QDialog::Accepted;
     int AudioChooserAnswer = QDialog::Accepted;
+    QImage AudioChooserShot;
 };
 
 }  // namespace
@@ -583,6 +586,19 @@ TEST_F(LegacyExportRun, AviOneWritesThePcmFormatChosen) {
     EXPECT_EQ(Choosers[0], "Choose a video-codec...");
     EXPECT_TRUE(Choosers[1].startsWith("Choose an audio-codec...: 48.000 kHz, 16 Bit, Stereo"))
         << Choosers[1].toStdString();
+    // The audio chooser as it stood with the choice made: its list shows
+    // text and the chosen row is highlighted.
+    ASSERT_FALSE(AudioChooserShot.isNull());
+    EXPECT_TRUE(AudioChooserShot.save(zeltest::screenshotPath("LegacyExport_AVI1AudioChooser")));
+    {
+        std::map<QRgb, int> colours;
+        for (int y = 0; y < AudioChooserShot.height(); y += 2)
+            for (int x = 0; x < AudioChooserShot.width(); x += 2) ++colours[AudioChooserShot.pixel(x, y)];
+        int dark = 0;
+        for (const auto& [rgb, n] : colours) dark += qGray(rgb) < 100 ? n : 0;
+        EXPECT_GT(colours.size(), 4u);
+        EXPECT_GT(dark, 50);
+    }
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray b = f.readAll();
