@@ -407,7 +407,7 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     bool soundOffline = false;
     const auto cleanup = qScopeGuard([&] {
         if (FGraph) {
-            if (const QString error = FGraph->LastError(); !error.isEmpty())
+            if (const QString error = FGraph->LastError(); !error.isEmpty() && !FGraphLog.contains(error))
                 FGraphLog << QStringLiteral("Pipeline error: ") + error;
             FGraph->Release();
         }
