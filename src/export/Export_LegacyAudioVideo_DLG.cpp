@@ -486,6 +486,11 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     auto* bottom = new QHBoxLayout;
     Label_CurrentAction = named(new QLabel(this), "Label_CurrentAction");
     bottom->addWidget(Label_CurrentAction, 1);
+    SpeedButton_OpenLog_Graph = named(new QToolButton(this), "SpeedButton_OpenLog_Graph");
+    SpeedButton_OpenLog_Graph->setText(QStringLiteral("Log..."));
+    SpeedButton_OpenLog_Graph->setToolTip(QStringLiteral("Open log-file..."));
+    SpeedButton_OpenLog_Graph->hide();
+    bottom->addWidget(SpeedButton_OpenLog_Graph);
     Button_OK = button(QStringLiteral("GO..."), "Button_OK", this);
     Button_CANCEL = button(QStringLiteral("EXIT"), "Button_CANCEL", this);
     bottom->addWidget(Button_OK);
@@ -522,6 +527,7 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     connect(TechniqueGroup, &QButtonGroup::idClicked, this, [this] { Button_Teqnique_Click(); });
     connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
     connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
+    connect(SpeedButton_OpenLog_Graph, &QToolButton::clicked, this, [this] { SpeedButton_OpenLog_GraphClick(); });
     connect(Button_ConfigureAudioEncoder, &QPushButton::clicked, this,
             [this] { ShowPropertyPage_CategorizedFilter(ComboBox_DS_AudioCodec); });
     connect(Button_ConfigureVideoEncoder, &QPushButton::clicked, this,

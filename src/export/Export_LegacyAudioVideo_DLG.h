@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <FAudio.h>
 
@@ -80,6 +81,20 @@ DShow::HRESULT LegacyExportDeliverFrame(const std::function<DShow::HRESULT()>& D
 // block did not fill and must not be written.
 bool LegacyExportFillBlock(const std::function<bool()>& FillOnce, const std::function<int64_t()>& NowMS,
                            const std::function<bool()>& GiveUp);
+
+// The block align of an encoder's chosen output format: a caps text's fixed
+// "block_align" (0 none).
+int LegacyExportEncoderBlockAlign(const QString& Caps);
+// Bytes rounded down to whole encoder blocks of EncoderAlign frames of
+// FrameAlign bytes, at least one block; Bytes as they are for an
+// EncoderAlign up to 1.
+int64_t LegacyExportEncoderBlockBytes(int64_t Bytes, int EncoderAlign, int FrameAlign);
+// The export pipeline's log: the log folder + "/" + the program name +
+// "_AVExport_DSFiltergraph_log.txt" ("" before the data folders exist).
+QString LegacyExportGraphLogFile();
+// Writes Lines into File as a whole (a failed write leaves the old file);
+// false with Error.
+bool LegacyExportWriteGraphLog(const QString& File, const QStringList& Lines, QString& Error);
 
 // The video size of a size text (the first two numbers; Fallback without
 // them), rounded up to the alignment 2^(Index + 1) when Align is set (Index
@@ -198,6 +213,8 @@ public:
     QLabel* Label_CurrentAction = nullptr;
     QProgressBar* ProgressBar_Audio = nullptr;
     QProgressBar* ProgressBar_Video = nullptr;
+    // "Log...": opens the export pipeline's log (hidden).
+    QToolButton* SpeedButton_OpenLog_Graph = nullptr;
     QPushButton* Button_OK = nullptr;
     QPushButton* Button_CANCEL = nullptr;
     TQMXOpenDialog* OpenDialog_AVI_Filename = nullptr;
@@ -222,6 +239,9 @@ private:
     void DoProcessMessages(bool Pump);
     void HighlightInfoLabel(int Mode);
     bool BuildGraph(bool Video, bool Audio);
+    // A line of the pipeline's log (see TLegacyExportGraph::TLog).
+    void AddToGraphLog(const QString& Text);
+    void SpeedButton_OpenLog_GraphClick();
     std::vector<std::pair<QString, QString>> EncoderProperties(bool Video) const;
     void ApplyCodecLists();
     void ComboBox_DS_AudioCodecChange();
@@ -269,6 +289,7 @@ private:
     int FBlockIndex = 0;
     std::unique_ptr<DShow::TLegacyExportGraph> FGraph;
     std::unique_ptr<DShow::TQMX_mirevoStreamingSourceFilter> FRunSource;
+    QStringList FGraphLog;
 };
 
 // The long-lived owner of the legacy export window and of its element

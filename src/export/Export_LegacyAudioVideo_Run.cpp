@@ -8,9 +8,11 @@
 
 #include "audio/WaveMixer.h"
 #include "export/Export_AVI1Writer.h"
+#include "export/Export_LegacyAudioVideo_AVI1Formats.h"
 #include "export/Export_LegacyAudioVideo_DLG.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -29,6 +31,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -38,8 +43,11 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -99,24 +107,6 @@ QImage::Format legacyImageFormat(int Dxgi) {
     }
 }
 
-// Float samples become 16-bit PCM for the AVI 1.0 file (its audio is PCM).
-int64_t legacyToPcm16(const uint8_t* Source, int64_t Bytes, const FAudioWaveFormatExtensible& Format,
-                      std::vector<uint8_t>& Dest) {
-    if (!AVExportIsFloatFormat(Format)) {
-        Dest.assign(Source, Source + Bytes);
-        return Bytes;
-    }
-    const int64_t n = Bytes / 4;
-    Dest.resize(size_t(n * 2));
-    for (int64_t i = 0; i < n; ++i) {
-        float f = 0;
-        std::memcpy(&f, Source + i * 4, 4);
-        const auto v = int16_t(std::lround(std::clamp(f, -1.0f, 1.0f) * 32767.0f));
-        std::memcpy(Dest.data() + i * 2, &v, 2);
-    }
-    return n * 2;
-}
-
 }  // namespace
 
 QString LegacyExportStatusText(int64_t ElapsedMS, double Fraction, int64_t CycleMS, int64_t VideoBytes,
@@ -146,6 +136,43 @@ bool LegacyExportFillBlock(const std::function<bool()>& FillOnce, const std::fun
     return AVExportFillMixerBlock(FillOnce, [&] { return NowMS() - start >= cLegacyFillWaitMS || GiveUp(); });
 }
 
+int LegacyExportEncoderBlockAlign(const QString& Caps) {
+    static const QRegularExpression fixed(QStringLiteral("block_align=\\(int\\)(\\d+)"));
+    const QRegularExpressionMatch m = fixed.match(Caps);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+int64_t LegacyExportEncoderBlockBytes(int64_t Bytes, int EncoderAlign, int FrameAlign) {
+    if (EncoderAlign <= 1) return Bytes;
+    const int64_t unit = int64_t(EncoderAlign) * std::max(1, FrameAlign);
+    return std::max<int64_t>(1, Bytes / unit) * unit;
+}
+
+QString LegacyExportGraphLogFile() {
+    if (Path_Logs.isEmpty()) return QString();
+    return Path_Logs + QLatin1Char('/') + ExeNameNoExt + QStringLiteral("_AVExport_DSFiltergraph_log.txt");
+}
+
+bool LegacyExportWriteGraphLog(const QString& File, const QStringList& Lines, QString& Error) {
+    if (File.isEmpty()) {
+        Error = QStringLiteral("no log folder");
+        return false;
+    }
+    QDir().mkpath(QFileInfo(File).absolutePath());
+    QSaveFile f(File);
+    if (!f.open(QIODevice::WriteOnly)) {
+        Error = f.errorString();
+        return false;
+    }
+    const QByteArray text = Lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    if (f.write(text) != text.size() || !f.commit()) {
+        Error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Helpers of the form
 // ---------------------------------------------------------------------------
@@ -166,6 +193,25 @@ void TForm_TrackbounceToAVI_DLG::EnableSettingControls(bool Enable) {
     for (QWidget* w : {static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_ContentOnly),
                        static_cast<QWidget*>(CheckBox_PreferBackbuffer), Panel_VideoSettings})
         w->setEnabled(video);
+}
+
+void TForm_TrackbounceToAVI_DLG::AddToGraphLog(const QString& Text) {
+    AddToInformations(Text, false);
+    if (Text.startsWith(QStringLiteral("\r\n")) || FGraphLog.isEmpty())
+        FGraphLog << Text.mid(Text.startsWith(QStringLiteral("\r\n")) ? 2 : 0);
+    else
+        FGraphLog.last() += Text;
+}
+
+void TForm_TrackbounceToAVI_DLG::SpeedButton_OpenLog_GraphClick() {
+    // Only our own log file, never a name typed anywhere.
+    const QString file = LegacyExportGraphLogFile();
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        Informations(QStringLiteral("Log-file not found: ") + file);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        Informations(QStringLiteral("Could not open log-file: ") + file);
 }
 
 void TForm_TrackbounceToAVI_DLG::HighlightInfoLabel(int Mode) {
@@ -255,7 +301,9 @@ std::vector<std::pair<QString, QString>> TForm_TrackbounceToAVI_DLG::EncoderProp
 
 bool TForm_TrackbounceToAVI_DLG::BuildGraph(bool Video, bool Audio) {
     const TLegacyTechnique t = Technique();
-    Informations(QStringLiteral("Building DirectShow graph..."));
+    FGraphLog = {QStringLiteral("Audio/Video export ") + QDateTime::currentDateTime().toString(Qt::ISODate) +
+                 QStringLiteral(": ") + FLastFileName};
+    AddToGraphLog(QStringLiteral("\r\nBuilding DirectShow graph..."));
     FGraph = std::make_unique<DShow::TLegacyExportGraph>();
     FRunSource = std::make_unique<DShow::TQMX_mirevoStreamingSourceFilter>();
     DShow::TQMX_mirevoStreamingSourceFilter& source = *FRunSource;
@@ -308,9 +356,10 @@ bool TForm_TrackbounceToAVI_DLG::BuildGraph(bool Video, bool Audio) {
     }
     s.VideoEncoderProperties = EncoderProperties(true);
     s.AudioEncoderProperties = EncoderProperties(false);
-    const DShow::HRESULT hr = FGraph->Build(source, s, [this](const QString& Text) { AddToInformations(Text, false); });
+    const DShow::HRESULT hr = FGraph->Build(source, s, [this](const QString& Text) { AddToGraphLog(Text); });
     if (DShow::Failed(hr)) {
-        AddToInformations(QStringLiteral("\r\n-> break, please retry with different settings..."), false);
+        if (const QString error = FGraph->LastError(); !error.isEmpty()) AddToGraphLog(QStringLiteral("\r\n") + error);
+        AddToGraphLog(QStringLiteral("\r\n-> break, please retry with different settings..."));
         return false;
     }
     return true;
@@ -347,6 +396,7 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     Informations(QString());
     FFrameIndex = 0;
     FBlockIndex = 0;
+    FGraphLog.clear();
 
     TAVExportMixerState mixerState;
     mixerState.Save(mixer);
@@ -356,7 +406,18 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     bool lockStep = false;
     bool soundOffline = false;
     const auto cleanup = qScopeGuard([&] {
-        if (FGraph) FGraph->Release();
+        if (FGraph) {
+            if (const QString error = FGraph->LastError(); !error.isEmpty() && !FGraphLog.contains(error))
+                FGraphLog << QStringLiteral("Pipeline error: ") + error;
+            FGraph->Release();
+        }
+        if (!FGraphLog.isEmpty()) {
+            // The whole run's log at once: a reader never finds half of it.
+            FGraphLog << (UserBreak ? QStringLiteral("User-break") : QStringLiteral("Run ended"));
+            QString error;
+            if (!LegacyExportWriteGraphLog(LegacyExportGraphLogFile(), FGraphLog, error))
+                GlobalApplicationHintText(QStringLiteral("Graph log not written: ") + error, true, cLegacyRunSource);
+        }
         FGraph.reset();
         FRunSource.reset();
         HighlightInfoLabel(0);
@@ -428,17 +489,29 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     const QImage::Format frameFormat = legacyImageFormat(FSourceSurfaceFormat);
     const int width = FVideoRect.width(), height = FVideoRect.height();
     const int64_t imageSize = int64_t(width) * 4 * height;
+    std::unique_ptr<TLegacyPcmConverter> converter;
     if (isAVI1) {
         try {
             writer.Open(fileName);
-            if (videoRuns) writer.AddVideoStream(width, height, 4, VideoFPS_);
+            if (videoRuns) {
+                // Full frames are all this writer stores; the chooser keeps
+                // the choice the user made last.
+                Label_Video_Infos->setText(QStringLiteral("Choose a video-codec..."));
+                TLegacyAVI1VideoChooser chooser(uint32_t(VideoCompressOptions[0]), this);
+                if (chooser.exec() != QDialog::Accepted || UserBreak) return;
+                VideoCompressOptions[0] = int(chooser.FccHandler());
+                writer.AddVideoStream(width, height, 4, VideoFPS_);
+            }
             if (audioRuns) {
-                TAVI1PcmFormat pcm;
-                pcm.Channels = WaveFormatEx_Used.Format.nChannels;
-                pcm.SamplesPerSec = WaveFormatEx_Used.Format.nSamplesPerSec;
-                pcm.BitsPerSample =
-                    AVExportIsFloatFormat(WaveFormatEx_Used) ? 16 : WaveFormatEx_Used.Format.wBitsPerSample;
-                writer.AddAudioStream(pcm, uint32_t(bufferBytes));
+                Label_Audio_Infos->setText(QStringLiteral("Choose an audio-codec..."));
+                TLegacyAVI1AudioChooser chooser(WaveFormatEx_Used, AVIAudioCompressorPreset, this);
+                if (chooser.exec() != QDialog::Accepted || UserBreak || chooser.Chosen() < 0)
+                    CheckAVIError(cLegacyAVI1ChooseCanceled, QStringLiteral("acmFormatChoose failed"));
+                const TAVI1PcmFormat target = chooser.Formats()[size_t(chooser.Chosen())];
+                AVIAudioCompressorPreset = LegacyAVI1PcmFormatName(target);
+                writer.AddAudioStream(target, uint32_t(bufferBytes));
+                converter = std::make_unique<TLegacyPcmConverter>(WaveFormatEx_Used, target);
+                waveDataDest.reserve(size_t(converter->OutputSize(bufferBytes)));
             }
         } catch (const EAVIError& e) {
             Informations(e.Message());
@@ -446,6 +519,18 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
         }
     } else if (!BuildGraph(videoRuns, audioRuns)) {
         return;
+    } else if (audioRuns && technique != ltDS_WMV && technique != ltDS_WMA && !Panel_DS_AudioStreamConfig->isHidden() &&
+               ComboBox_DS_AudioStreamConfig->currentIndex() >= 0) {
+        // The blocks hold whole blocks of the encoder's chosen output format.
+        const int encoderAlign = LegacyExportEncoderBlockAlign(ComboBox_DS_AudioStreamConfig->currentText());
+        if (encoderAlign > 1) {
+            bufferBytes = LegacyExportEncoderBlockBytes(bufferBytes, encoderAlign, usedAlign);
+            waveDataSource.assign(size_t(bufferBytes), 0);
+            if (mixBytes > 0) {
+                mixBytes = LegacyExportEncoderBlockBytes(mixBytes, encoderAlign, mixAlign);
+                waveDataWavemixing.assign(size_t(mixBytes), 0);
+            }
+        }
     }
     if (videoRuns && !(FSource && FSource->Available())) {
         Informations(QStringLiteral("GetCurrentRenderTargetData() FAILED: no renderer"));
@@ -466,10 +551,12 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     Button_CANCEL->setText(QStringLiteral("BREAK"));
     if (FGraph) {
         Label_CurrentAction->setText(QStringLiteral("Starting DirectShow graph..."));
-        if (DShow::Failed(FGraph->Play())) {
-            Informations(QStringLiteral("Starting DirectShow graph FAILED"));
+        const DShow::HRESULT hr = FGraph->Play();
+        if (DShow::Failed(hr)) {
+            AddToGraphLog(QStringLiteral("\r\nStarting DirectShow graph FAILED"));
             return;
         }
+        FGraphLog << QStringLiteral("Starting DirectShow graph: ") + DShow::LegacyResultText(hr);
         Label_CurrentAction->setText(QStringLiteral("Starting DirectShow graph...OK"));
     }
     if (videoRuns) {
@@ -487,7 +574,6 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     bool firstBlock = true;
     bool reseatMixer = false;
     const double duration = double(std::max<int64_t>(1, Position_Duration));
-    std::vector<uint8_t> pcm;
     const auto infoText = [&](double Fraction, int Count, int64_t Position, int64_t Bytes) {
         return QStringLiteral("  ") + legacyPercent(Fraction * 100) + QStringLiteral("%       Frame: ") +
                QString::number(Count) + QStringLiteral("\r\n  Position: ") + TimeText(Position - Position_Start) +
@@ -558,10 +644,19 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
                         Label_CurrentAction->setText(QStringLiteral("Delivering audio data..."));
                         int64_t consumed = 0, written = 0, encoded = 0;
                         if (isAVI1) {
-                            encoded = legacyToPcm16(waveDataSource.data(), bytesOut, WaveFormatEx_Used, pcm);
-                            consumed = samples;
                             try {
-                                written = writer.WriteAudioBlock(pcm.data(), encoded);
+                                consumed =
+                                    converter->Convert(waveDataSource.data(), bytesOut, waveDataDest) / usedAlign;
+                                encoded = int64_t(waveDataDest.size());
+                            } catch (...) {
+                                // Nothing taken: the next try mixes the span again.
+                                reseatMixer = true;
+                                waveDataDest.clear();
+                                extra +=
+                                    QStringLiteral("  acmStreamConvert: ") + ExceptionText(std::current_exception());
+                            }
+                            try {
+                                written = writer.WriteAudioBlock(waveDataDest.data(), encoded);
                             } catch (const EAVIError& e) {
                                 extra += QStringLiteral("  Audio-AVIStreamWrite: ") + e.Message();
                             }
@@ -739,6 +834,7 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     Label_CurrentAction->setText(QStringLiteral("Finalizing..."));
     if (FGraph) {
         const DShow::HRESULT hr = FGraph->Finish(60000);
+        FGraphLog << QStringLiteral("Finishing the file: ") + DShow::LegacyResultText(hr);
         if (DShow::Failed(hr)) {
             Informations(QStringLiteral("Finishing the file: ") + DShow::LegacyResultText(hr) + QLatin1Char(' ') +
                          FGraph->LastError());

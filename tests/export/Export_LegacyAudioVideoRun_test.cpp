@@ -13,6 +13,7 @@
 #include "app/App_Wave.h"
 #include "audio/WaveDatei_Manager.h"
 #include "audio/WaveMixer.h"
+#include "export/Export_LegacyAudioVideo_AVI1Formats.h"
 #include "export/Export_LegacyAudioVideo_DLG.h"
 #include "export/Export_LegacyAudioVideo_Lists.h"
 #include "foundation/Global_StartupManager.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -39,11 +41,14 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QUuid>
+#include "foundation/Global_DataFolders.h"
 
 #include <gst/gst.h>
 
@@ -52,7 +57,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
@@ -283,9 +290,26 @@ protected:
         Control->SetAreaStart(0);
         Control->SetAreaStop(cLegacyAreaStop);
         Window->UpdateApplicationActionStates();
+        // The AVI (1.0) choosers of a run: answered as Choosers says (OK on
+        // what they open with unless told otherwise).
+        ChooserTimer.setInterval(5);
+        QObject::connect(&ChooserTimer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* v = dynamic_cast<TLegacyAVI1VideoChooser*>(modal)) {
+                Choosers << v->windowTitle();
+                v->done(VideoChooserAnswer);
+            } else if (auto* a = dynamic_cast<TLegacyAVI1AudioChooser*>(modal)) {
+                Choosers << a->windowTitle() + ": " + a->ListBox_Formats->currentItem()->text();
+                if (ChosenPcm) EXPECT_TRUE(a->Choose(*ChosenPcm));
+                if (AudioChooserShot.isNull()) AudioChooserShot = a->grab().toImage();
+                a->done(AudioChooserAnswer);
+            }
+        });
+        ChooserTimer.start();
     }
 
     void TearDown() override {
+        ChooserTimer.stop();
         if (TForm_TrackbounceToAVI_DLG* f = OpenForm()) {
             f->UserBreak = true;
             f->close();
@@ -375,6 +399,12 @@ protected:
     QString RedPng;
     QStringList Boxes;
     TModalResult AnswerBreak = mrYes;
+    QTimer ChooserTimer;
+    QStringList Choosers;
+    std::optional<TAVI1PcmFormat> ChosenPcm;
+    int VideoChooserAnswer = QDialog::Accepted;
+    int AudioChooserAnswer = QDialog::Accepted;
+    QImage AudioChooserShot;
 };
 
 }  // namespace
@@ -537,6 +567,168 @@ TEST_F(LegacyExportRun, AviOneHeadersFollowTheRun) {
     }
 }
 
+// The AVI (1.0) run asks for the compressor (full frames) and the PCM
+// format: 22050 Hz mono 8-bit is what the file holds (its header fields, what
+// gst-discoverer reads, the decoded tone's level and length); the next run's
+// chooser opens on that choice. A cancelled audio chooser ends the run with
+// the chooser's error, a cancelled video chooser quietly; neither leaves a
+// file.
+TEST_F(LegacyExportRun, AviOneWritesThePcmFormatChosen) {
+    TForm_TrackbounceToAVI_DLG* form = OpenFromMenu();
+    ASSERT_TRUE(form);
+    const QString file = Dir.filePath("pcm8.avi");
+    SetUpForm(*form, ltVfW, file);
+    ChosenPcm = TAVI1PcmFormat{1, 22050, 8};
+    form->Button_OK->click();
+    ASSERT_EQ(FirstInfo(*form), " FINISHED OK") << Infos(*form).toStdString();
+    ExpectRestored(*form);
+    ASSERT_EQ(Choosers.size(), 2) << Choosers.join('\n').toStdString();
+    EXPECT_EQ(Choosers[0], "Choose a video-codec...");
+    EXPECT_TRUE(Choosers[1].startsWith("Choose an audio-codec...: 48.000 kHz, 16 Bit, Stereo"))
+        << Choosers[1].toStdString();
+    // The audio chooser as it stood with the choice made: its list shows
+    // text and the chosen row is highlighted.
+    ASSERT_FALSE(AudioChooserShot.isNull());
+    EXPECT_TRUE(AudioChooserShot.save(zeltest::screenshotPath("LegacyExport_AVI1AudioChooser")));
+    {
+        std::map<QRgb, int> colours;
+        for (int y = 0; y < AudioChooserShot.height(); y += 2)
+            for (int x = 0; x < AudioChooserShot.width(); x += 2) ++colours[AudioChooserShot.pixel(x, y)];
+        int dark = 0;
+        for (const auto& [rgb, n] : colours) dark += qGray(rgb) < 100 ? n : 0;
+        EXPECT_GT(colours.size(), 4u);
+        EXPECT_GT(dark, 50);
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    const qsizetype auds = b.indexOf("strh", b.indexOf("strh") + 8) + 8;
+    const qsizetype wfx = b.indexOf("strf", auds) + 8;
+    ASSERT_GT(auds, 8);
+    struct TRow {
+        const char* Field;
+        qsizetype At;
+        int64_t Value;
+        int Bytes;
+    };
+    const TRow rows[] = {
+        {"auds fccType", auds, 0x73647561, 4},
+        {"auds dwScale", auds + 20, 1, 4},
+        {"auds dwRate", auds + 24, 22050, 4},
+        {"auds dwSampleSize", auds + 44, 1, 4},
+        {"wFormatTag", wfx, 1, 2},
+        {"nChannels", wfx + 2, 1, 2},
+        {"nSamplesPerSec", wfx + 4, 22050, 4},
+        {"nAvgBytesPerSec", wfx + 8, 22050, 4},
+        {"nBlockAlign", wfx + 12, 1, 2},
+        {"wBitsPerSample", wfx + 14, 8, 2},
+    };
+    for (const TRow& r : rows) {
+        const int64_t v = r.Bytes == 2 ? int64_t(legacyLe<int16_t>(b, r.At)) : int64_t(legacyLe<int32_t>(b, r.At));
+        EXPECT_EQ(v, r.Value) << r.Field;
+    }
+    const TAVDiscovered d = avDiscover(file);
+    EXPECT_EQ(d.AudioStreams, 1) << d.Text.toStdString();
+    EXPECT_EQ(d.VideoStreams, 1) << d.Text.toStdString();
+    EXPECT_NEAR(d.Seconds, 1.5, 0.1 + 1e-6) << d.Text.toStdString();
+    EXPECT_TRUE(d.Text.contains(QRegularExpression("Sample rate: 22050"))) << d.Text.toStdString();
+    EXPECT_TRUE(d.Text.contains(QRegularExpression("Channels: 1\\b"))) << d.Text.toStdString();
+    EXPECT_TRUE(d.Text.contains(QRegularExpression("Depth: 8\\b"))) << d.Text.toStdString();
+    const TLegacyDecoded decoded = legacyDecode(file);
+    ASSERT_TRUE(decoded.Error.isEmpty()) << decoded.Error.toStdString();
+    EXPECT_EQ(decoded.Rate, 22050);
+    EXPECT_EQ(decoded.Channels, 1);
+    EXPECT_NEAR(double(decoded.Samples.size()) / 22050.0, 1.5, 0.05);
+    const double rms = legacyRms(decoded, 0.2, 1.0);
+    EXPECT_NEAR(20 * std::log10(std::max(1e-9, rms) / cLegacyToneRms), 0.0, 1.0) << rms;
+
+    // The next run opens on the format chosen; Cancel there, then Cancel
+    // on the compressor.
+    struct TCase {
+        const char* Name;
+        int Video, Audio;
+        const char* First;  // the information list's first line after the run
+        int Choosers;
+    };
+    const TCase cases[] = {
+        {"audio cancelled", QDialog::Accepted, QDialog::Rejected, "acmFormatChoose failed 516 (0x204)", 2},
+        // Quietly: the run's opening line stays the first.
+        {"video cancelled", QDialog::Rejected, QDialog::Accepted, "", 1},
+    };
+    ChosenPcm.reset();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Choosers.clear();
+        VideoChooserAnswer = c.Video;
+        AudioChooserAnswer = c.Audio;
+        const QString none = Dir.filePath(QString(c.Name).replace(' ', '_') + ".avi");
+        SetUpForm(*form, ltVfW, none);
+        form->Button_OK->click();
+        EXPECT_EQ(Choosers.size(), c.Choosers) << Choosers.join('\n').toStdString();
+        if (c.Choosers == 2)
+            EXPECT_TRUE(Choosers[1].startsWith("Choose an audio-codec...: 22.050 kHz, 8 Bit, Mono"))
+                << Choosers[1].toStdString();
+        EXPECT_EQ(FirstInfo(*form), c.First) << Infos(*form).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(none));
+        EXPECT_FALSE(QFileInfo::exists(none + ".part"));
+        ExpectRestored(*form);
+    }
+}
+
+// Takes the desktop's requests to open a file.
+class TLegacyLogOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Opened;
+public slots:
+    void open(const QUrl& Url) { Opened << Url; }
+};
+
+// A pipeline run writes its steps with their result texts into the graph
+// log in the log folder, the whole file anew for each run; the hidden
+// "Log..." button opens that file.
+TEST_F(LegacyExportRun, GraphLogHoldsTheRunsStepsAndOpensFromLogButton) {
+    TForm_TrackbounceToAVI_DLG* form = OpenFromMenu();
+    ASSERT_TRUE(form);
+    const QString log = LegacyExportGraphLogFile();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.startsWith(Path_Logs + "/"));
+    EXPECT_TRUE(log.endsWith("_AVExport_DSFiltergraph_log.txt"));
+    QFile::remove(log);
+    const auto read = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    SetUpForm(*form, ltDS_WAV, Dir.filePath("log.wav"));
+    form->Button_OK->click();
+    ASSERT_EQ(FirstInfo(*form), " FINISHED OK") << Infos(*form).toStdString();
+    const QString first = read();
+    const QStringList lines = first.split("\r\n");
+    EXPECT_TRUE(lines.value(0).contains("log.wav")) << first.toStdString();
+    for (const char* step : {"^Building DirectShow graph\\.\\.\\.$", "^Add \\[ZEL Destination filter\\]: OK \\(0\\)$",
+                             "^Add ZEL sourcefilter: OK \\(0\\)$", "^Starting DirectShow graph: OK \\(0\\)$",
+                             "^Finishing the file: OK \\(0\\)$", "^Run ended$"})
+        EXPECT_FALSE(lines.filter(QRegularExpression(step)).isEmpty()) << step << "\n" << first.toStdString();
+
+    // A run that cannot build: the file holds that run only, with its error.
+    SetUpForm(*form, ltDS_MP3, Dir.filePath("log.mp3"));
+    form->ComboBox_DS_AudioCodec->setCurrentIndex(-1);
+    form->Button_OK->click();
+    const QString second = read();
+    EXPECT_FALSE(second.contains("log.wav")) << second.toStdString();
+    EXPECT_TRUE(second.contains("log.mp3")) << second.toStdString();
+    EXPECT_TRUE(second.contains(QRegularExpression("ERROR \\(80004002 [^)]*\\)"))) << second.toStdString();
+    EXPECT_TRUE(second.contains("-> break, please retry with different settings...")) << second.toStdString();
+
+    TLegacyLogOpener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    EXPECT_TRUE(form->SpeedButton_OpenLog_Graph->isHidden());
+    EXPECT_EQ(form->SpeedButton_OpenLog_Graph->text(), "Log...");
+    form->SpeedButton_OpenLog_Graph->click();
+    EXPECT_EQ(opener.Opened, QList<QUrl>{QUrl::fromLocalFile(log)});
+}
+
 // A WMV without audio still carries the audio stream first, and it is
 // silent.
 TEST_F(LegacyExportRun, WmvWithoutAudioHasASilentFirstStream) {
@@ -685,6 +877,119 @@ TEST(LegacyExportRules, FillDeliveryAndTotals) {
     EXPECT_TRUE(text.endsWith("  note\r\nPress ESC to break...")) << text.toStdString();
 }
 
+// The PCM formats the chooser offers for a mixer format, their names, the
+// entry it opens on, and the converter between blocks of any size: each
+// target gets the tone's level and length at its rate, without a step at
+// the block borders; 16-bit stereo at the source's rate is the sample
+// values themselves; 8-bit silence is 128; a source it cannot read is
+// refused with the opening's error.
+TEST(LegacyExportRules, PcmFormatsAndConverter) {
+    FAudioWaveFormatExtensible source{};
+    source.Format = {3, 2, 48000, 48000 * 8, 8, 32, 22};
+    const std::vector<TAVI1PcmFormat> formats = LegacyAVI1PcmFormats(source);
+    ASSERT_EQ(formats.size(), 7u * 3u * 2u);
+    EXPECT_EQ(LegacyAVI1PcmFormatName(formats.front()), "48.000 kHz, 24 Bit, Stereo");
+    EXPECT_EQ(LegacyAVI1PcmFormatName(formats.back()), "8.000 kHz, 8 Bit, Mono");
+    EXPECT_EQ(LegacyAVI1PcmFormatName(formats[size_t(LegacyAVI1InitialPcmFormat(formats, source, ""))]),
+              "48.000 kHz, 16 Bit, Stereo");
+    EXPECT_EQ(LegacyAVI1PcmFormatName(
+                  formats[size_t(LegacyAVI1InitialPcmFormat(formats, source, "22.050 kHz, 8 Bit, Mono"))]),
+              "22.050 kHz, 8 Bit, Mono");
+    FAudioWaveFormatExtensible six = source;
+    six.Format = {1, 6, 96000, 96000 * 12, 12, 16, 0};
+    const std::vector<TAVI1PcmFormat> sixFormats = LegacyAVI1PcmFormats(six);
+    EXPECT_EQ(LegacyAVI1PcmFormatName(sixFormats.front()), "96.000 kHz, 16 Bit, 6 channels");
+    EXPECT_EQ(sixFormats.size(), 8u * 2u);
+
+    // One second of a 1 kHz tone at 0.5, float stereo, in blocks of 1234
+    // and 4800 frames.
+    std::vector<float> tone(48000 * 2);
+    for (size_t i = 0; i < 48000; ++i)
+        tone[2 * i] = tone[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * 1000.0 * double(i) / 48000.0));
+    struct TCase {
+        TAVI1PcmFormat Target;
+        int64_t Block;
+    };
+    const TCase cases[] = {
+        {{1, 22050, 8}, 1234}, {{2, 44100, 16}, 4800}, {{2, 48000, 16}, 1234},
+        {{1, 8000, 24}, 4800}, {{2, 11025, 16}, 4800},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(LegacyAVI1PcmFormatName(c.Target).toStdString() + " block " + std::to_string(c.Block));
+        TLegacyPcmConverter converter(source, c.Target);
+        std::vector<double> out;
+        std::vector<uint8_t> dest;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(tone.data());
+        for (int64_t at = 0; at < 48000; at += c.Block) {
+            const int64_t frames = std::min<int64_t>(c.Block, 48000 - at);
+            EXPECT_EQ(converter.Convert(bytes + at * 8, frames * 8, dest), frames * 8);
+            EXPECT_LE(int64_t(dest.size()), converter.OutputSize(frames * 8));
+            const int size = c.Target.BitsPerSample / 8;
+            for (size_t i = 0; i + size_t(size) <= dest.size(); i += size_t(size) * c.Target.Channels) {
+                int32_t v = 0;
+                if (size == 1)
+                    v = (int32_t(dest[i]) - 128) << 8;
+                else if (size == 2)
+                    v = int16_t(dest[i] | dest[i + 1] << 8);
+                else
+                    v = int32_t(uint32_t(dest[i]) << 8 | uint32_t(dest[i + 1]) << 16 | uint32_t(dest[i + 2]) << 24) >>
+                        16;
+                out.push_back(double(v) / 32768.0);
+            }
+        }
+        EXPECT_NEAR(double(out.size()), double(c.Target.SamplesPerSec), 2.0);
+        double sum = 0, step = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            sum += out[i] * out[i];
+            if (i > 0) step = std::max(step, std::abs(out[i] - out[i - 1]));
+        }
+        EXPECT_NEAR(20 * std::log10(std::sqrt(sum / double(out.size())) / (0.5 / std::sqrt(2.0))), 0.0, 0.5);
+        // The largest step of the tone at this rate, and the 8-bit grain.
+        EXPECT_LT(step, 0.5 * 2 * M_PI * 1000.0 / c.Target.SamplesPerSec + 0.02);
+    }
+    {
+        TLegacyPcmConverter converter(source, {2, 48000, 16});
+        std::vector<uint8_t> dest;
+        converter.Convert(reinterpret_cast<const uint8_t*>(tone.data()), 8 * 100, dest);
+        ASSERT_EQ(dest.size(), 400u);
+        for (size_t i = 0; i < 200; ++i)
+            EXPECT_EQ(int16_t(dest[2 * i] | dest[2 * i + 1] << 8), int16_t(std::lround(tone[i] * 32767.0f))) << i;
+        const std::vector<float> silence(64, 0.0f);
+        TLegacyPcmConverter eight(source, {1, 48000, 8});
+        eight.Convert(reinterpret_cast<const uint8_t*>(silence.data()), 64 * 4, dest);
+        EXPECT_EQ(dest, std::vector<uint8_t>(32, 128));
+    }
+    FAudioWaveFormatExtensible odd = source;
+    odd.Format = {1, 2, 48000, 48000 * 3, 3, 12, 0};
+    try {
+        TLegacyPcmConverter converter(odd, {2, 48000, 16});
+        ADD_FAILURE() << "a 12-bit source was taken";
+    } catch (const EAVIError& e) {
+        EXPECT_TRUE(e.Message().startsWith("acmStreamOpen failed ")) << e.Message().toStdString();
+    }
+}
+
+// The audio blocks of a run hold whole blocks of the encoder's chosen
+// output format when that format names a fixed block align.
+TEST(LegacyExportRules, EncoderBlockAlign) {
+    EXPECT_EQ(LegacyExportEncoderBlockAlign("audio/x-wma, wmaversion=(int)2, block_align=(int)2230, rate=(int)48000"),
+              2230);
+    EXPECT_EQ(LegacyExportEncoderBlockAlign("audio/x-wma, block_align=(int)[ 0, 2147483647 ]"), 0);
+    EXPECT_EQ(LegacyExportEncoderBlockAlign("audio/mpeg, mpegversion=(int)1"), 0);
+    struct TCase {
+        int64_t Bytes;
+        int EncoderAlign, FrameAlign;
+        int64_t Rounded;
+    };
+    const TCase cases[] = {
+        {19200, 0, 4, 19200},  {19200, 1, 4, 19200}, {19200, 2230, 4, 17840},
+        {1000, 2230, 4, 8920}, {19200, 3, 4, 19200}, {19201, 2, 0, 19200},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(LegacyExportEncoderBlockBytes(c.Bytes, c.EncoderAlign, c.FrameAlign), c.Rounded)
+            << c.Bytes << " " << c.EncoderAlign;
+}
+
 // The audio stream configurations offered are those that take the exported
 // channels and rate; the browse dialog offers the technique's files first.
 TEST(LegacyExportRules, StreamConfigurationsAndBrowseFilter) {
@@ -711,3 +1016,5 @@ TEST(LegacyExportRules, StreamConfigurationsAndBrowseFilter) {
     EXPECT_TRUE(LegacyBrowseFilter(ltVfW).startsWith("AVI-files (*.AVI)|*.avi|"));
     EXPECT_EQ(LegacyBrowseFilter(ltDS_MP3).split('|').size() % 2, 0);
 }
+
+#include "Export_LegacyAudioVideoRun_test.moc"
