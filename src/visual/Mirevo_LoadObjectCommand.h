@@ -96,6 +96,19 @@ public:
     int64_t Init_ASC_Position_MoveDauer = 0;
 };
 
+// The automatic selection of the commands that follow an edited load-object
+// command, as the main window's "ASC" actions set it: Off (also while the
+// single mode is on) edits the command alone; Single takes the edited
+// load-object commands with their own commands; On (while Shift is not
+// held) also the unselected load-object commands of other object tracks
+// that overlap the edited one in time, with theirs.
+struct TMirevoASCState {
+    bool Off = true;
+    bool On = false;
+    bool Single = false;
+};
+TMirevoASCState MirevoReadASCState(bool ShiftHeld);
+
 class TMirevoObjectLoadObjectCommand : public TMirevoCustomLoadObjectCommand {
 public:
     explicit TMirevoObjectLoadObjectCommand(TCustomCommandListmanager* AOwner);
@@ -226,9 +239,26 @@ public:
     // "3D-Model: ", "2D-Text: " or "3D-Text: " with the model, the text or
     // its source; empty for an image.
     QString InfoTypeLabel() const;
-    // The grab handles' rectangles of the last paint (fade-in start and
-    // end, fade-out start and end; empty when not drawn).
-    std::array<QRect, 4> HandleRects;
+    // The grab handles' rectangles of the last paint (empty when not drawn):
+    // 0..3 fade-in start and end, fade-out start and end; 4 the media's
+    // play-from position, 6 its playback rate (5, its play-to position, is
+    // not drawn); 7 and 8 the audio fade-in and fade-out.
+    std::array<QRect, 9> HandleRects;
+    // The last load times of the object (written by the scene object's
+    // loader, read by the painting): the bar under the preload.
+    TLoadObjectStatistics Statistics;
+    void PaintLoadingStatistics(TBaseCustomSubTracksSpurControl* Track, QPainter& G, int PreloadStart, int Top);
+    // The audio fade lines and the media's extent marks (start offset, end,
+    // play-to) of streaming media.
+    void PaintStreamingMediaMarks(TBaseCustomSubTracksSpurControl* Track, QPainter& G, int Top, int Bottom,
+                                  int YContent);
+    // The media's length (stream 0 of the video, else of the audio; 0:
+    // unknown).
+    int64_t StreamingMediaLength() const;
+    // The status line and hint of a mouse edit: the value command's texts
+    // with the line of the load-object edit (level bit 1), all edit lines
+    // and what the object shows (bit 2), the appendix (bit 4).
+    QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
 
     // --- mouse edits (Mirevo_LoadObjectEditing.cpp) ------------------------------------
     // A move or a start or end drag of the command takes the value commands
@@ -241,6 +271,8 @@ public:
                                      bool UpdateModeState) override;
     TCommandsInProgressAction Calc_cipActionForCommand(TCustomCommand* CheckCommand,
                                                        TMehrSpurmodus CheckEditMode) override;
+    // The ASC state the last build read.
+    TMirevoASCState LastASCState() const { return FLastASCState; }
     // One mouse movement of the running edit: the preload and the fade-area
     // edits of the handles here, every other mode as a value command.
     bool CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* SpurControl) override;
@@ -344,6 +376,8 @@ private:
     int64_t FMinPositionMaxPossible = 0;
     int64_t FMinPosition = 0;
     int64_t FAudio_FadeOutTime = 0;
+    TMirevoASCState FLastASCState;
+    static void AddOwnCommandsInProgress(TMirevoObjectLoadObjectCommand* Owner, TMehrSpurmodus Mode);
     int64_t FAudio_FadeInTime = 0;
     QString FShaderFile;
     QString FThreeDeeModelFile;

@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
+#include "audio/WaveReference_Command.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
@@ -70,9 +71,16 @@ protected:
         QDir().mkpath(Path_Temp);
         GlobalMediaManager->GlobalSettings.ACC_ImageFadeTime = 1000;
         GlobalMediaManager->GlobalSettings.ACC_ImageShowTime = 8000;
+        // The main window's "ASC" state, as the program hands it over.
+        FWaveEditBefore = WaveReferenceEditServices();
+        TWaveReferenceEditServices W = FWaveEditBefore;
+        W.ASCMode = [this] { return Window && Window->Modes() ? Window->Modes()->ASCMode() : 0; };
+        SetWaveReferenceEditServices(W);
+        if (Window && Window->Modes()) Window->Modes()->Action_Modes_ASC_Single->setChecked(true);
     }
 
     void TearDown() override {
+        SetWaveReferenceEditServices(FWaveEditBefore);
         MainWindowFixture::TearDown();
         Path_Temp = FPathTempBefore;
     }
@@ -170,6 +178,7 @@ protected:
 
     TMehrSpurControl* Control = nullptr;
     QString FPathTempBefore;
+    TWaveReferenceEditServices FWaveEditBefore;
 };
 
 // Each handle with each key: what the drag changes, what stays, and that one
