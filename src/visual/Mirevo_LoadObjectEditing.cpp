@@ -79,6 +79,15 @@ bool mirevoIsStreamingMediaMode(TMehrSpurmodus Mode) {
            Mode <= msmMirevoObjectLoadObject_Move_StreamingMedia_Volume;
 }
 
+// Shift was held at the mouse event that hit the command last (the edit
+// that starts there reads it).
+bool g_mirevoShiftHeldAtEditStart = false;
+
+void mirevoNoteKeys(TBaseCustomSpurControl* SpurControl) {
+    TMouseEditSpurControl* T = SpurControl ? SpurControl->MouseEditTrack() : nullptr;
+    g_mirevoShiftHeldAtEditStart = T && (T->MausKeys & cMirevoKeyShift) != 0;
+}
+
 QString mirevoEditExceptionText(std::exception_ptr E) {
     try {
         if (E) std::rethrow_exception(E);
@@ -94,6 +103,7 @@ QString mirevoEditExceptionText(std::exception_ptr E) {
 TMehrSpurmodus TMirevoObjectLoadObjectCommand::CalcCommandMehrSpurModus(TBaseCustomSpurControl* SpurControl,
                                                                         TScanCommandMode Mode) {
     TMehrSpurmodus R = msmIdle;
+    mirevoNoteKeys(SpurControl);
     try {
         R = CalcHandleMehrSpurModus(SpurControl, Mode);
     } catch (...) {
@@ -478,10 +488,7 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
         Manager->ClearCommandsInProgress(Master, true);
         // "ASC: Off" (or the single mode): the command is edited alone.
         TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl();
-        TMehrSpurControlInProgress* Control = Tracks ? Tracks->InProgressControl() : nullptr;
-        TBaseCustomSpurControl* Track = Control ? Control->ActualSpurControl() : nullptr;
-        TMouseEditSpurControl* T = Track ? Track->MouseEditTrack() : nullptr;
-        const TMirevoASCState ASC = MirevoReadASCState(T && (T->MausKeys & cMirevoKeyShift) != 0);
+        const TMirevoASCState ASC = MirevoReadASCState(g_mirevoShiftHeldAtEditStart);
         FLastASCState = ASC;
         if (ASC.Off) return;
         const TCommandsInProgressAction MasterAction = mirevoActionOfMode(EditMode);
