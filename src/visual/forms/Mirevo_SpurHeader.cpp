@@ -435,7 +435,8 @@ TMirevoObjectLoadObjectCommand* TMirevoObjectSpurControl::LoadObjectCommandAtLoc
     TCommandList* L = GetCommandList(TMirevoObjectLoadObjectCommand::Class(), Address(), false);
     const int64_t Pos = GlobalMediaManager ? GlobalMediaManager->PlayPosition() : 0;
     auto* C = dynamic_cast<TMirevoObjectLoadObjectCommand*>(L ? L->LastCommandInPosition(Pos) : nullptr);
-    return C && !C->CommandDeleted() ? C : nullptr;
+    // A command that ended before the play position shows nothing any more.
+    return C && !C->CommandDeleted() && Pos <= C->EndZeit() ? C : nullptr;
 }
 
 TMirevoObjectSetParametersCommand* TMirevoObjectSpurControl::SetParametersCommandAtLocator() {
