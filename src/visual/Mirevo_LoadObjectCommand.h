@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TImageDatei;
@@ -244,9 +245,11 @@ public:
     // play-from position, 6 its playback rate (5, its play-to position, is
     // not drawn); 7 and 8 the audio fade-in and fade-out.
     std::array<QRect, 9> HandleRects;
-    // The last load times of the object (written by the scene object's
-    // loader, read by the painting): the bar under the preload.
-    TLoadObjectStatistics Statistics;
+    // The last load times of the object (handed over by the object device
+    // after the scene object's loader measured them, read by the painting):
+    // the bar under the preload.
+    TLoadObjectStatistics Statistics() const;
+    void SetStatistics(const TLoadObjectStatistics& Value);
     void PaintLoadingStatistics(TBaseCustomSubTracksSpurControl* Track, QPainter& G, int PreloadStart, int Top);
     // The audio fade lines and the media's extent marks (start offset, end,
     // play-to) of streaming media.
@@ -377,6 +380,8 @@ private:
     int64_t FMinPosition = 0;
     int64_t FAudio_FadeOutTime = 0;
     TMirevoASCState FLastASCState;
+    mutable std::mutex FStatistics_CS;
+    TLoadObjectStatistics FStatistics;
     static void AddOwnCommandsInProgress(TMirevoObjectLoadObjectCommand* Owner, TMehrSpurmodus Mode);
     int64_t FAudio_FadeInTime = 0;
     QString FShaderFile;

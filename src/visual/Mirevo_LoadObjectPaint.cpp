@@ -292,7 +292,7 @@ void TMirevoObjectLoadObjectCommand::PaintLoadingStatistics(TBaseCustomSubTracks
         TMouseEditSpurControl* T = Track->SubTracksMouseTrack();
         const TSubTrackDrawVars& V = Track->DrawVars;
         const auto px = [T](int64_t Position) { return T->PositionToPixel(Position, false); };
-        const TLoadObjectStatistics S = Statistics;
+        const TLoadObjectStatistics S = Statistics();
         const int64_t C = int64_t(S.Time_LastLoading_Complete) * cMS;
         if (C == 0 || S.Time_LastLoading_Complete >= 60000) return;
         const int64_t L = int64_t(S.Time_LastLoading_LoadingOnly) * cMS;
@@ -449,4 +449,14 @@ QString TMirevoObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMode,
                       QStringLiteral("]).GetModeDescription exception: ") + QString::fromUtf8(E.what()));
     }
     return Text;
+}
+
+TLoadObjectStatistics TMirevoObjectLoadObjectCommand::Statistics() const {
+    std::lock_guard<std::mutex> Lock(FStatistics_CS);
+    return FStatistics;
+}
+
+void TMirevoObjectLoadObjectCommand::SetStatistics(const TLoadObjectStatistics& Value) {
+    std::lock_guard<std::mutex> Lock(FStatistics_CS);
+    FStatistics = Value;
 }

@@ -541,9 +541,10 @@ TEST_F(LoadObjectHandles, TheLoadingTimeBarAndTheHatchedLines) {
     const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Complete);
-        L->Statistics.Time_LastLoading_Complete = C.Complete;
-        L->Statistics.Time_LastLoading_LoadingOnly = 0;
-        L->Statistics.Updated = true;
+        TLoadObjectStatistics Times;
+        Times.Time_LastLoading_Complete = C.Complete;
+        Times.Updated = true;
+        L->SetStatistics(Times);
         Select(L);
         const QImage Picture = T->grab().toImage();
         const int X = T->PositionToPixel(L->GetMinPosition() + 500 * cHandleMS, false);
