@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 namespace {
 
@@ -513,6 +514,9 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
         // addresses that overlap the master in time follow it as their
         // place asks, with their own commands; only on tracks selected like
         // the master's.
+        std::unordered_set<TCustomCommand*> Before;
+        for (int i = 0, Count = Manager->CommandsInProgressCount(); i < Count; ++i)
+            Before.insert(Manager->CommandInProgress(i));
         if (ASC.On) {
             const bool MasterTrackSelected = Tracks && Tracks->ExistsSelectedTrackOfClassAndAddress(
                                                            TMirevoObjectSpurControl_ClassRef, Master->Address());
@@ -539,11 +543,13 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
                 }
             }
         }
-        // A whole move takes the value commands to the new address too.
+        // A whole move takes the value commands to the new address too; what
+        // follows from other object tracks keeps its address.
         for (int i = 0, Count = Manager->CommandsInProgressCount(); i < Count; ++i) {
             TCustomCommand* C = Manager->CommandInProgress(i);
             if (!C) continue;
-            Manager->SetCommandsInProgressMoveAddressAllowed(i, C == Master || MasterAction == cipaMoveCommand);
+            Manager->SetCommandsInProgressMoveAddressAllowed(
+                i, C == Master || (MasterAction == cipaMoveCommand && Before.count(C) > 0));
             C->CalcCheckPositionData(C->CommandInProgressObject()->CheckPositionData);
         }
     } catch (...) {

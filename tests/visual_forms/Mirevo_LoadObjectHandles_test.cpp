@@ -465,6 +465,21 @@ TEST_F(LoadObjectHandles, TheASCStateDecidesWhatFollowsTheEdit) {
         EXPECT_EQ(Other->EndZeit() == End, !C.OtherTrackFollows);
         Lists()->DeleteAllCommands(true);
     }
+    // "On": moving the command moves the overlapping one of the other track
+    // along, which keeps its own address.
+    Modes->Action_Modes_ASC_On->setChecked(true);
+    auto* Other = static_cast<TMirevoObjectLoadObjectCommand*>(Track(1)->CreateSubtrackCommand(
+        &TMirevoObjectLoadObjectCommand::Class(), 1, 10 * cHandleSec, -1, false, false, true, ivDefault, true));
+    ASSERT_NE(Other, nullptr);
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    const int64_t Start = L->PossibleStartZeit();
+    const QRect Body = L->HandleRects[0].united(L->HandleRects[3]);
+    Drag(Qt::LeftButton, QPoint((Body.left() + Body.right()) / 2, Body.top() - 6), 20);
+    ASSERT_GT(L->PossibleStartZeit(), Start);
+    EXPECT_EQ(Other->PossibleStartZeit(), L->PossibleStartZeit());
+    EXPECT_EQ(Other->Address(), 1);
+    EXPECT_EQ(L->Address(), 0);
     Modes->Action_Modes_ASC_Single->setChecked(true);
 }
 
