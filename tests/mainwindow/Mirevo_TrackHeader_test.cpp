@@ -281,6 +281,18 @@ TEST_F(MirevoTrackHeader, FormTechniqueAndConnectionLines) {
     EXPECT_EQ(Header.pixelColor(3 + 32 + 2, Y), QColor(200, 60, 60));
     EXPECT_TRUE(Header.save(zeltest::screenshotPath(QStringLiteral("track_header_lines"))));
 
+    // Shader masks without a picture: a render target and a video.
+    C->SetShaderMaskCount(2);
+    C->GetShaderMasksPTR(0)->RenderTarget = true;
+    C->GetShaderMasksPTR(0)->ImageTextureSizeX = 256;
+    C->GetShaderMasksPTR(0)->ImageTextureSizeY = 128;
+    C->GetShaderMasksPTR(1)->VideoPlayback = true;
+    PaintHeader(T);
+    EXPECT_TRUE(T->LastHeaderPaint().Lines.contains(QStringLiteral("M[3]: RT 256x128")))
+        << T->LastHeaderPaint().Lines.join('|').toStdString();
+    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nMask[4]: V ")));
+    EXPECT_EQ(T->LastHeaderPaint().Icons, (std::vector<int>{385, 400, 391, 404, 405}));
+
     // Off: the lines go, the hint keeps the connections.
     FMode = 0;
     PaintHeader(T);

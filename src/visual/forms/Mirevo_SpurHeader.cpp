@@ -20,6 +20,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CachedFileInfos_Manager.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
@@ -586,6 +587,16 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
             if (!L->ZImageFile().isEmpty()) ++N;
             for (int j = 0; j < L->ShaderMaskCount(); ++j)
                 if (auto* Mask = L->GetShaderMasksPTR(j); Mask && Mask->Image) ++N;
+            if (P && M) {
+                const TQMX_ModifiersArray& Used = P->SetParametersStatus.UsedModifiers;
+                for (int i = 0; i < std::clamp(Used.ModifiersCount, 0, QMX_MaxModifiers); ++i) {
+                    const int At = Address() + Used.Modifiers[i].Device;
+                    TMirevo_ModifierDevice* Modifier = At >= 0 && At < 300 ? M->ModifierDevice(At) : nullptr;
+                    auto* C = dynamic_cast<TMirevoModifierLoadObjectCommand*>(Modifier ? Modifier->ActualLoadCommand()
+                                                                                       : nullptr);
+                    if (C && C->ModifierImage()) ++N;
+                }
+            }
         }
         if (N > 0 && Content.height() < W * N) W = Content.height() / N;
 
@@ -693,12 +704,42 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
                 if (!Mask) continue;
                 const QString Name = QFileInfo(Mask->ImageInfos.RGBFileName).fileName();
                 const QString Label = QStringLiteral("M[%1]: ").arg(j + 3);
-                if (Mask->Image)
+                const QString HintLabel = QStringLiteral("Mask[%1]: ").arg(j + 3);
+                if (Mask->Image) {
                     ThumbImage(mirevoDocumentThumbnail(Mask->Image), Label + Name);
-                else
-                    ThumbCached(Mask->ImageInfos.RGBFileName, Label + Name);
-                AddHint(QStringLiteral("Mask[%1]: ").arg(j + 3) + Name);
+                    AddHint(HintLabel + Name);
+                } else if (ThumbCached(Mask->ImageInfos.RGBFileName, Label + Name)) {
+                    AddHint(HintLabel + Mask->ImageInfos.RGBFileName);
+                } else if (Mask->VideoPlayback) {
+                    const QString Kind = L->StreamAudio() ? QStringLiteral("AV") : QStringLiteral("V");
+                    TQMX_StreamingMediaDataObject* Media = L->StreamingMediaDataObject();
+                    if (Mode == 1)
+                        Stats.Lines << Label + Kind + QStringLiteral(" ") +
+                                           (Media ? Media->SourceName_Description(true, false) : QString());
+                    AddHint(HintLabel + Kind + QStringLiteral(" ") + (Media ? Media->SourceName() : QString()));
+                } else if (Mask->RenderTarget) {
+                    const QString Size =
+                        QStringLiteral("%1x%2").arg(Mask->ImageTextureSizeX).arg(Mask->ImageTextureSizeY);
+                    AddLine(Label + QStringLiteral("RT ") + Size, false, true);
+                    AddHint(HintLabel + QStringLiteral("RT ") + Size);
+                }
                 Icon(g_mirevoHeaderIcons.ShaderMask + j);
+            }
+            // The modifiers the object uses, with their images.
+            if (P && M) {
+                const TQMX_ModifiersArray& Used = P->SetParametersStatus.UsedModifiers;
+                for (int i = 0; i < std::clamp(Used.ModifiersCount, 0, QMX_MaxModifiers); ++i) {
+                    const int At = Address() + Used.Modifiers[i].Device;
+                    TMirevo_ModifierDevice* Modifier = At >= 0 && At < 300 ? M->ModifierDevice(At) : nullptr;
+                    auto* C = dynamic_cast<TMirevoModifierLoadObjectCommand*>(Modifier ? Modifier->ActualLoadCommand()
+                                                                                       : nullptr);
+                    TImageDatei* Image = C ? C->ModifierImage() : nullptr;
+                    if (!Image) continue;
+                    const QString Text = QStringLiteral("Modifier[%1] @Object[%2]: ").arg(i).arg(At) +
+                                         QFileInfo(C->ModifierImageFile()).fileName();
+                    ThumbImage(mirevoDocumentThumbnail(Image), Text);
+                    AddHint(Text);
+                }
             }
             if (P) {
                 const TQMX_SetParametersStatus& S = P->SetParametersStatus;
