@@ -276,6 +276,15 @@ public:
                                                        TMehrSpurmodus CheckEditMode) override;
     // The ASC state the last build read.
     TMirevoASCState LastASCState() const { return FLastASCState; }
+    // Rebuilds the commands that follow this command's edit when it is the
+    // owner of the set or the selected command and the edit's mode or the
+    // ASC state changed since the last rebuild (always when Forced); Mode
+    // msmIdle takes the multitrack control's. "ASC: Off" clears the set.
+    // True when a set was built.
+    bool UpdateCommandsInProgressList(TCustomCommand* BaseCommand, TMehrSpurmodus Mode, bool UndoMerken, bool Forced);
+    // The idle pass of the actual command: a change of the ASC state during
+    // an edit rebuilds what follows it.
+    void IdleAction(int64_t IdleTime) override;
     // One mouse movement of the running edit: the preload and the fade-area
     // edits of the handles here, every other mode as a value command.
     bool CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* SpurControl) override;

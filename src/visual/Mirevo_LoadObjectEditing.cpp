@@ -11,6 +11,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
 #include "timeline/CustomSubTrack_Command.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 #include <algorithm>
 #include <exception>
@@ -97,6 +98,19 @@ QString mirevoEditExceptionText(std::exception_ptr E) {
     } catch (...) {
     }
     return QStringLiteral("unknown exception");
+}
+
+// What the last rebuild of the set saw (one edit at a time).
+struct TMirevoASCRebuildState {
+    bool Busy = false;
+    bool HasLast = false;
+    TMehrSpurmodus LastMode = msmIdle;
+    TMirevoASCState LastState;
+};
+TMirevoASCRebuildState g_mirevoASCRebuild;
+
+bool mirevoSameASCState(const TMirevoASCState& A, const TMirevoASCState& B) {
+    return A.Off == B.Off && A.On == B.On && A.Single == B.Single;
 }
 
 }  // namespace
@@ -491,6 +505,9 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
         TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl();
         const TMirevoASCState ASC = MirevoReadASCState(g_mirevoShiftHeldAtEditStart);
         FLastASCState = ASC;
+        g_mirevoASCRebuild.HasLast = true;
+        g_mirevoASCRebuild.LastMode = EditMode;
+        g_mirevoASCRebuild.LastState = ASC;
         if (ASC.Off) return;
         const TCommandsInProgressAction MasterAction = mirevoActionOfMode(EditMode);
         if (MasterAction == cipaNull || !Master->Selected()) return;
@@ -558,6 +575,64 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
                       mirevoEditExceptionText(std::current_exception()));
     }
     SetCiP_MehrSpurModus(OldMode);
+}
+
+bool TMirevoObjectLoadObjectCommand::UpdateCommandsInProgressList(TCustomCommand* BaseCommand, TMehrSpurmodus Mode,
+                                                                  bool /*UndoMerken*/, bool Forced) {
+    TMirevoASCRebuildState& R = g_mirevoASCRebuild;
+    auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());
+    if (R.Busy || !Manager) return false;
+    R.Busy = true;
+    bool Built = false;
+    try {
+        TCommandAccess Access(Manager, false);
+        if (Access.Granted()) {
+            if (BaseCommand != Manager->CommandsInProgressOwner() && BaseCommand != Manager->SelectedCommand()) {
+                Manager->ClearCommandsInProgress(nullptr, false);
+            } else {
+                const TMirevoASCState State = MirevoReadASCState(g_mirevoShiftHeldAtEditStart);
+                TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl();
+                TMehrSpurControlInProgress* Control = Tracks ? Tracks->InProgressControl() : nullptr;
+                if (Mode == msmIdle && Control) Mode = Control->MehrSpurModus();
+                const bool Changed = !R.HasLast || Mode != R.LastMode || !mirevoSameASCState(State, R.LastState);
+                if (Forced || Changed) {
+                    // No undo step here: the edit takes its own where it
+                    // starts and ends.
+                    const bool MacroLoading = GlobalMediaManager && GlobalMediaManager->IsMacroLoading.load();
+                    if (State.Off || MacroLoading) {
+                        Manager->ClearCommandsInProgress(nullptr, true);
+                    } else if (Mode != msmIdle) {
+                        BuildCommandsInProgressList(this, Mode, false);
+                        Built = true;
+                    }
+                    R.HasLast = true;
+                    R.LastMode = Mode;
+                    R.LastState = State;
+                }
+            }
+        }
+    } catch (...) {
+        TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                      QStringLiteral("]).UpdateCommandsInProgressList/ASC exception: ") +
+                      mirevoEditExceptionText(std::current_exception()));
+    }
+    R.Busy = false;
+    return Built;
+}
+
+void TMirevoObjectLoadObjectCommand::IdleAction(int64_t IdleTime) {
+    TMirevoCustomLoadObjectCommand::IdleAction(IdleTime);
+    try {
+        auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());
+        if (CommandDeleted() || !Manager || !Manager->AllowCommandsAccess_Mode()) return;
+        // Only an edit of this command in progress whose ASC state changed.
+        if (Manager->CommandsInProgressOwner() != this) return;
+        if (mirevoSameASCState(MirevoReadASCState(g_mirevoShiftHeldAtEditStart), FLastASCState)) return;
+        UpdateCommandsInProgressList(this, msmIdle, true, false);
+    } catch (...) {
+        TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand.IdleAction exception: ") +
+                      mirevoEditExceptionText(std::current_exception()));
+    }
 }
 
 // ---------------------------------------------------------------------------

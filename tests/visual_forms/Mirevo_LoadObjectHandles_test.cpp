@@ -483,6 +483,28 @@ TEST_F(LoadObjectHandles, TheASCStateDecidesWhatFollowsTheEdit) {
     Modes->Action_Modes_ASC_Single->setChecked(true);
 }
 
+// The set of commands that follow an edit is rebuilt when asked for a mode
+// (the scaler's start asks so) and cleared in the idle pass once "ASC: Off"
+// is chosen during the edit.
+TEST_F(LoadObjectHandles, TheSetFollowsAChangeOfTheASCState) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    TCommandListmanager* M = Lists();
+    EXPECT_TRUE(L->UpdateCommandsInProgressList(L, msmMoveCommand, true, true));
+    EXPECT_EQ(M->CommandsInProgressOwner(), L);
+    EXPECT_EQ(M->CommandsInProgressCount(), 3);  // the command and its fade pair
+    // Nothing changed: no rebuild.
+    EXPECT_FALSE(L->UpdateCommandsInProgressList(L, msmMoveCommand, true, false));
+    L->IdleAction(0);
+    EXPECT_EQ(M->CommandsInProgressCount(), 3);
+    Window->Modes()->Action_Modes_ASC_Off->setChecked(true);
+    L->IdleAction(0);
+    EXPECT_EQ(M->CommandsInProgressCount(), 0);
+    EXPECT_FALSE(L->UpdateCommandsInProgressList(L, msmMoveCommand, true, true));
+    Window->Modes()->Action_Modes_ASC_Single->setChecked(true);
+}
+
 // A command with streaming media: its media handles are drawn on the actual
 // command, the play-from handle moves the media's start point, the rate
 // handle its rate (upwards: faster), and the edit hints name each value.
