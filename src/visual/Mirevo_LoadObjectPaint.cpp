@@ -10,7 +10,10 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList_Manager.h"
+#include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "scene/QMX_Bitmap_Class.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
 
 #include <QCache>
@@ -437,6 +440,31 @@ QString TMirevoObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMode,
                                                                : QStringLiteral("  SMALL scaling (Touch from inside)"));
                 } else if (i == 0) {
                     Text += QFileInfo(GetImageFile(0)).fileName();
+                }
+                if (i == 0 && (D.VideoPlayback || Data)) {
+                    const int Index = std::clamp(D.ImageTextureSize_Index, 0, cTextureSizeTableCount - 1);
+                    Text += CRLF + QStringLiteral("  Texture-field size: ") + TextureSizeTable()[size_t(Index)].Text;
+                    const auto Float = [](double V) { return FloatToStrTrim(float(V), true, 7, true); };
+                    switch (D.ImageAspectRatioType) {
+                        case 1:
+                            Text += CRLF + QStringLiteral("  Aspect ratio: ") +
+                                    QString::number(double(FImageWorldAspectRatio)) + QStringLiteral(" (world)");
+                            break;
+                        case 2:
+                            Text += CRLF + QStringLiteral("  Aspect ratio: 1 (quadratic)");
+                            break;
+                        case 3:
+                            Text += CRLF + QStringLiteral("  Aspect ratio: ") + Float(D.ImageAspectRatio) +
+                                    QStringLiteral(" (used defined)");
+                            break;
+                        default:
+                            if (D.VideoPlayback || !D.Image || !D.Image->Image())
+                                Text += CRLF + QStringLiteral("  Aspect ratio: 1 (unchanged)");
+                            else
+                                Text += CRLF + QStringLiteral("  Aspect ratio: ") +
+                                        Float(D.Image->Image()->AspectRatio()) + QStringLiteral(" (unchanged)");
+                            break;
+                    }
                 }
                 if ((D.VideoPlayback || Data) && D.ImageMipmapCount > 0)
                     Text += CRLF + QStringLiteral("  Mipmaps: ") + QString::number(D.ImageMipmapCount);

@@ -546,15 +546,18 @@ TEST_F(LoadObjectHandles, TheMediaHandles) {
     QTest::mouseRelease(T, Qt::LeftButton, {}, T->MausPos);
     EXPECT_NEAR(M->PlaybackRate(), Rate + 0.02, 1e-9);
 
+    L->SetVideoPlayback(0, true);
     const QString Short = L->GetModeDescription(msmMirevoObjectLoadObject_Move_StreamingMedia_Playbackrate,
                                                 ModeDescriptionLevel(gmdlFirst));
     EXPECT_TRUE(Short.contains(QStringLiteral("streamingMEDIA - Playback rate: 1.02\r\n"))) << Short.toStdString();
     EXPECT_FALSE(Short.contains(QStringLiteral("Preload-time: ")));
     const QString Details =
         L->GetModeDescription(msmMirevoObjectLoadObject_Move_StreamingMedia_Volume, ModeDescriptionLevel(gmdlMiddle));
-    for (const char* Line : {"\r\nPreload-time: ", "\r\nFade-in area: ", "\r\nstreamingMEDIA - Play from postion: ",
-                             "\r\nstreamingMEDIA - Volume: 1.0",
-                             "\r\nstreamingMEDIA - Audio Fade-out: ", "\r\nType: Image", "\r\n Tex[0]/Image: "})
+    for (const char* Line :
+         {"\r\nPreload-time: ", "\r\nFade-in area: ", "\r\nstreamingMEDIA - Play from postion: ",
+          "\r\nstreamingMEDIA - Volume: 1.0", "\r\nstreamingMEDIA - Audio Fade-out: ", "\r\nType: Image",
+          "\r\n Tex[0]/Image: ", "\r\n  Show video: ", "\r\n  Texture-field size:  Source",
+          "\r\n  Aspect ratio: 1 (unchanged)"})
         EXPECT_TRUE(Details.contains(QString::fromLatin1(Line))) << Line << "\n" << Details.toStdString();
     EXPECT_TRUE(L->GetModeDescription(msmIdle, ModeDescriptionLevel(gmdlMiddle)).isEmpty());
 }
