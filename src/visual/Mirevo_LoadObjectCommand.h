@@ -389,6 +389,7 @@ private:
     int64_t FMinPosition = 0;
     int64_t FAudio_FadeOutTime = 0;
     TMirevoASCState FLastASCState;
+    bool FASCStateRead = false;
     mutable std::mutex FStatistics_CS;
     TLoadObjectStatistics FStatistics;
     static void AddOwnCommandsInProgress(TMirevoObjectLoadObjectCommand* Owner, TMehrSpurmodus Mode);

@@ -505,6 +505,7 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
         TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl();
         const TMirevoASCState ASC = MirevoReadASCState(g_mirevoShiftHeldAtEditStart);
         FLastASCState = ASC;
+        FASCStateRead = true;
         g_mirevoASCRebuild.HasLast = true;
         g_mirevoASCRebuild.LastMode = EditMode;
         g_mirevoASCRebuild.LastState = ASC;
@@ -626,7 +627,7 @@ void TMirevoObjectLoadObjectCommand::IdleAction(int64_t IdleTime) {
         auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());
         if (CommandDeleted() || !Manager || !Manager->AllowCommandsAccess_Mode()) return;
         // Only an edit of this command in progress whose ASC state changed.
-        if (Manager->CommandsInProgressOwner() != this) return;
+        if (Manager->CommandsInProgressOwner() != this || !FASCStateRead) return;
         if (mirevoSameASCState(MirevoReadASCState(g_mirevoShiftHeldAtEditStart), FLastASCState)) return;
         UpdateCommandsInProgressList(this, msmIdle, true, false);
     } catch (...) {
