@@ -1,9 +1,12 @@
 // Video benchmark: a file played unthrottled (no clock) through the own
 // video renderer, every frame landing in upload memory of a GPU device and a
 // render loop copying the newest frame into a destination texture of the
-// frame's size, as the render thread does.
+// frame's size, as the render thread does. With --reader the frames come
+// from the source reader (decoded on the CPU, read one at a time and copied
+// into the renderer's frame buffers, as a player on the reader way does)
+// instead of a graph.
 //
-//   video_bench <file> [rounds]      (default: 3 rounds, the best counts)
+//   video_bench [--reader] <file> [rounds]      (default: 3 rounds, the best counts)
 //
 // The last line repeats the figures for scripts:
 //   "result frames=<n> seconds=<s> fps=<frames per second> build_seconds=<s>
@@ -11,6 +14,7 @@
 
 #include "BenchPrograms.h"
 #include "platform/media/PlatformMedia.h"
+#include "platform/media/PlatformMedia_SourceReader.h"
 #include "video/QMX_DSVideoRenderer.h"
 #include "video/QMX_VideoFrameDelivery.h"
 
@@ -18,8 +22,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace video_bench {
@@ -31,7 +38,7 @@ struct TRound {
     bool Ok = false;
 };
 
-TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device) {
+TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device, bool Reader) {
     TRound Result;
     HRESULT hr = E_FAIL;
     auto R = TQMX_VideoRenderFilter::Create(hr);
@@ -73,7 +80,71 @@ TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device) {
         }
     });
     const auto T0 = std::chrono::steady_clock::now();
-    {
+    if (Reader) {
+        // One read at a time; each answer is copied into a frame buffer and
+        // handed on before the next read.
+        struct TAnswers : DShow::IDSSourceReaderCallback {
+            TQMX_VideoRenderFilter* Filter = nullptr;
+            std::mutex Lock;
+            std::condition_variable Cond;
+            bool Answered = false, End = false;
+            QString Caps;
+            void OnReadSample(HRESULT Status, uint32_t, uint32_t Flags, int64_t,
+                              const DShow::TDSReaderSample* S) override {
+                bool Stop = Failed(Status) || (Flags & DShow::cReaderFlag_EndOfStream);
+                if (S && S->Views > 0) {
+                    if (S->Format.Caps != Caps && Succeeded(Filter->SetFormat(S->Format))) Caps = S->Format.Caps;
+                    DShow::TDSVideoFrame Source, Frame;
+                    const DShow::TDSReaderView& V = S->View[0];
+                    Source.Data = V.Data;
+                    Source.Size = V.Size;
+                    Source.Planes = V.Planes;
+                    for (int p = 0; p < 4; ++p) {
+                        Source.Stride[p] = V.Stride[p];
+                        Source.Offset[p] = V.Offset[p];
+                        Source.RowBytes[p] = V.RowBytes[p];
+                        Source.Rows[p] = V.Rows[p];
+                    }
+                    Source.Start = S->Start;
+                    Source.Duration = S->Duration;
+                    if (Succeeded(Filter->CopyHostFrame(Source, 1000, Frame))) {
+                        Filter->Receive(Frame);
+                        Filter->ReleaseHostFrame(Frame);
+                    }
+                }
+                std::lock_guard L(Lock);
+                Answered = true;
+                End = Stop;
+                Cond.notify_all();
+            }
+            void OnFlush(uint32_t) override {}
+        };
+        auto Answers = std::make_shared<TAnswers>();
+        Answers->Filter = R.get();
+        std::unique_ptr<DShow::TDSSourceReader> Source;
+        QString Error;
+        if (Succeeded(DShow::TDSSourceReader::Create(File, Answers, {}, Source, &Error)) &&
+            Succeeded(R->SetFormat(Source->CurrentFormat()))) {
+            Answers->Caps = Source->CurrentFormat().Caps;
+            R->SetAllow_GetBuffer_NOWAIT(true);
+            Result.BuildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+            for (;;) {
+                {
+                    std::lock_guard L(Answers->Lock);
+                    Answers->Answered = false;
+                }
+                if (Failed(Source->ReadSample(Source->StreamIndex()))) break;
+                std::unique_lock L(Answers->Lock);
+                if (!Answers->Cond.wait_for(L, std::chrono::seconds(30), [&] { return Answers->Answered; })) break;
+                if (Answers->End) {
+                    Result.Ok = true;
+                    break;
+                }
+            }
+        } else {
+            std::fprintf(stderr, "reader failed: %s\n", qPrintable(Error));
+        }
+    } else {
         DShow::TDSGraph G;
         G.SetSyncSource(true);
         DShow::TDSFilterRef Source;
@@ -98,23 +169,26 @@ TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device) {
     Result.Frames = R->FramesReceived();
     Result.Dropped = R->FramesDropped();
     std::printf(
-        "round: %lld frames in %.3f s (%.1f fps; graph building %.3f s of it), %lld copied, %lld dropped, "
+        "round (%s): %lld frames in %.3f s (%.1f fps; opening %.3f s of it), %lld copied, %lld dropped, "
         "format %s\n",
-        (long long)Result.Frames, Result.Seconds, double(Result.Frames) / Result.Seconds, Result.BuildSeconds,
-        (long long)Result.Copied, (long long)Result.Dropped, qPrintable(R->NegotiatedFormat()));
+        Reader ? "reader" : "graph", (long long)Result.Frames, Result.Seconds, double(Result.Frames) / Result.Seconds,
+        Result.BuildSeconds, (long long)Result.Copied, (long long)Result.Dropped, qPrintable(R->NegotiatedFormat()));
     return Result;
 }
 
 }  // namespace
 
 int Main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: video_bench <file> [rounds]\n");
+    QCoreApplication App(argc, argv);
+    int First = 1;
+    const bool Reader = argc > 1 && std::string(argv[1]) == "--reader";
+    if (Reader) ++First;
+    if (argc < First + 1) {
+        std::fprintf(stderr, "usage: video_bench [--reader] <file> [rounds]\n");
         return 2;
     }
-    QCoreApplication App(argc, argv);
-    const QString File = QString::fromLocal8Bit(argv[1]);
-    const int Rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const QString File = QString::fromLocal8Bit(argv[First]);
+    const int Rounds = argc > First + 1 ? std::max(1, std::atoi(argv[First + 1])) : 3;
     if (!DShow::InitPlatformMedia()) {
         std::fprintf(stderr, "no media layer\n");
         return 1;
@@ -126,7 +200,7 @@ int Main(int argc, char** argv) {
     }
     TRound Best;
     for (int i = 0; i < Rounds; ++i) {
-        const TRound R = PlayOnce(File, Device);
+        const TRound R = PlayOnce(File, Device, Reader);
         if (!R.Ok) return 1;
         if (Best.Seconds == 0 || R.Seconds < Best.Seconds) Best = R;
     }

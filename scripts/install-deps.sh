@@ -25,7 +25,7 @@ PACKAGES=(
   libxcb-randr0-dev
   # media
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
   # the WAV bounce tests read the bounced files with gst-discoverer-1.0
   gstreamer1.0-plugins-base-apps
   # audio

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Video engine: a test-made 1080p VP8 file played unthrottled through the
-# own video renderer into a destination texture (video_bench), against
-# decoding the same file to nowhere with gst-launch-1.0 in the same run
-# (ratio = the program's frame rate / gst-launch's; goal at least 0.90).
+# own video renderer into a destination texture (video_bench), once through
+# a graph and once through the source reader, against decoding the same file
+# to nowhere with gst-launch-1.0 in the same run (ratio = the program's frame
+# rate / gst-launch's; goal at least 0.90 for each).
 #
 #   bench/ratios/video.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
 set -euo pipefail
@@ -28,7 +29,12 @@ for _ in 1 2 3; do
   if [[ -z "$best" ]] || awk -v a="$s" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$s"; fi
 done
 gst_fps=$(awk -v n="$frames" -v s="$best" 'BEGIN { printf "%.1f", n / s }')
-line=$("$bench" "$src" 3 2>/dev/null | grep '^result')
-fps=$(sed -n 's/.* fps=\([0-9.]*\).*/\1/p' <<<"$line")
-printf "%-44s %8s fps   gst-launch to fakesink %s fps   ratio %s   (%s)\n" "1080p VP8 into destination textures" \
-    "$fps" "$gst_fps" "$(awk -v a="$fps" -v b="$gst_fps" 'BEGIN { printf "%.2f", a / b }')" "$line"
+for way in graph reader; do
+  args=("$src" 3)
+  [[ "$way" == reader ]] && args=(--reader "$src" 3)
+  line=$("$bench" "${args[@]}" 2>/dev/null | grep '^result')
+  fps=$(sed -n 's/.* fps=\([0-9.]*\).*/\1/p' <<<"$line")
+  printf "%-44s %8s fps   gst-launch to fakesink %s fps   ratio %s   (%s)\n" \
+      "1080p VP8 into destination textures ($way)" \
+      "$fps" "$gst_fps" "$(awk -v a="$fps" -v b="$gst_fps" 'BEGIN { printf "%.2f", a / b }')" "$line"
+done

@@ -18,6 +18,7 @@
 #include "editors/visual/MirevoSceneFadeParametersEditor_DLG.h"
 #include "editors/visual/MirevoSetCaptureCommandsEditor_DLG.h"
 #include "editors/visual/MirevoShaderFadeAllParametersEditor_DLG.h"
+#include "editors/visual/MirevoShaderSetParametersEditor_DLG.h"
 #include "foundation/ZEL_Services.h"
 #include "services/CommandEditorServices.h"
 #include "timeline/forms/CommandParameterTree.h"
@@ -91,6 +92,8 @@ void InstallCommandEditorServices() {
         addVisualEditor("MirevoObjectFadeMasksCommandEditor", std::make_unique<TMirevoObjectFadeMasksCommandEditor>());
         addVisualEditor("MirevoShaderFadeAllParametersCommandEditor",
                         std::make_unique<TMirevoShaderFadeAllParametersCommandEditor>());
+        addVisualEditor("MirevoShaderSetParametersCommandEditor",
+                        std::make_unique<TMirevoShaderSetParametersCommandEditor>());
         addVisualEditor("MirevoObjectSetParametersCommandEditor",
                         std::make_unique<TMirevoObjectSetParametersCommandEditor>());
         addVisualEditor("MirevoObjectFadeParametersCommandEditor",
@@ -130,6 +133,19 @@ void InstallCommandEditorServices() {
     };
     services.InTreeEditor_SetNumberEditText = [](TQMX_InTreeEditorLink_TMouseUpDownEdit* Edit, const QString& Text) {
         if (Edit) Edit->SetText(Text);
+    };
+    services.InTreeEditor_ExecColorDialog = [](TQMXCommand_InTreeEditorLink* Link,
+                                               const TInTreeEditorColorValue& Color) {
+        if (!Link) return false;
+        // The editor runs the dialog while it is made.
+        const TQMX_InTreeEditorLink_TColorDialog dialog(Link, Color);
+        return dialog.Result();
+    };
+    services.InTreeEditor_ColorDialogLink = [](TQMX_InTreeEditorLink_TColorDialog* Dialog) {
+        return Dialog ? Dialog->EditorLink() : nullptr;
+    };
+    services.InTreeEditor_ColorDialogValue = [](TQMX_InTreeEditorLink_TColorDialog* Dialog) {
+        return Dialog ? Dialog->ColorValue() : TInTreeEditorColorValue{};
     };
     SetCommandEditorServices(services);
 }

@@ -483,6 +483,23 @@ void InstallMainWindowServices() {
             window->WindowManager()->WindowManager_RestoreWindowSettings(-1);
     };
     services.MainWindowExists = &MainWindowStatusAttached;
+    // Read by the render thread for the output's overlay; the texts are kept
+    // under the transport's and the system-information thread's locks.
+    services.OnScreenVolumeText = [](int64_t NowMS) {
+        TFormMehrspurEditor* window = MainWindowStatusAttached() ? MainWindow() : nullptr;
+        if (!window || !window->Transport() || NowMS >= window->Transport()->TimeUntilShowVolumeInfoStrOnScreen())
+            return QString();
+        return window->Transport()->VolumeInfoStr();
+    };
+    services.OnScreenSpeedShown = [](int64_t NowMS) {
+        TFormMehrspurEditor* window = MainWindowStatusAttached() ? MainWindow() : nullptr;
+        return window && window->Transport() && NowMS < window->Transport()->TimeUntilShowSpeedInfoStrOnScreen();
+    };
+    services.MainPassRateText = [] {
+        TFormMehrspurEditor* window = MainWindowStatusAttached() ? MainWindow() : nullptr;
+        TSys_Infos_Thread* infos = window ? window->MainPass().CPU_Infos_Thread() : nullptr;
+        return infos ? infos->UPSText() : QString();
+    };
     services.ScreenOnlyActive = [] {
         TFormMehrspurEditor* window = MainWindow();
         return window && window->Screen() && window->Screen()->Action_ScreenOnly->isChecked();

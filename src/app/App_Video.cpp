@@ -180,5 +180,9 @@ void InstallVideoServices() {
     video.ForceReloadVideoPlayers = [] {
         if (GlobalVideoObjectsManager) GlobalVideoObjectsManager->ForceReload();
     };
+    // The output's information block: what the active players report.
+    video.ActiveVideosInfoStr = [] {
+        return GlobalVideoObjectsManager ? GlobalVideoObjectsManager->ActiveVideosInfoStr() : QString();
+    };
     SetVideoServices(video);
 }

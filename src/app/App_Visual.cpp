@@ -232,6 +232,16 @@ void InstallVisualOutputServices() {
     s.ReloadObjects = [] {
         if (TMirevoManager* m = visualManager()) m->ForceReloadObjects(false);
     };
+    // The level of an object's audio per waveplayer.
+    s.ObjectPeakDataSet = [](int Address, int WavePlayerNr) -> TWavePeakDataSet* {
+        TMirevoManager* m = visualManager();
+        TMirevo_ObjectDevice* d = m ? m->ObjectDevice(Address) : nullptr;
+        return d ? d->GetPeakDataSet(WavePlayerNr) : nullptr;
+    };
+    // An inserted macro's objects draw above the project's.
+    s.AutoAdjustDrawOrderOfSelectedCommands = [] {
+        if (TMirevoManager* m = visualManager()) m->AutoAdjustDrawOrderOfSelectedCommands();
+    };
     s.DEF_ImageTextureSize_Index = [] {
         TMirevoManager* m = visualManager();
         const TMirevo_GlobalDeviceSettings* g = m ? m->GlobalDeviceSettings() : nullptr;

@@ -237,12 +237,27 @@ void InstallSoundDevicesServices() {
         TXAudio2Manager::AudioChannelMixerFactors_Make_Downmix_Stereo(&factors);
         return soundMatrixOf(factors);
     };
+    sound.OutputChannels = [] {
+        TWaveMixer* mixer = soundDevicesMixer();
+        return mixer ? mixer->Channels() : 2;
+    };
+    sound.DeviceChannelsForWavePlayerNr = [](int Index) {
+        TWaveMixer* mixer = soundDevicesMixer();
+        TXAudio2WavePlayer* player = mixer ? mixer->WavePlayer(Index) : nullptr;
+        TXAudio2Manager* engine = soundDevicesEngine();
+        TXAudio2Device* device = player && engine ? engine->AudioDevice(player->DevID()) : nullptr;
+        return device ? device->Channels() : 2;
+    };
     SetSoundDevicesServices(sound);
 }
 
 void InstallAudioServices() {
     TAudioServices audio = AudioServices();
     audio.AudioGraphicDataCache = [] { return AudioGraphicDataCache; };
+    audio.RecreateAudioGraphicData = [](const QString& SourceFileName, int StreamIndex) {
+        if (auto* cache = GlobalAudioGraphicDataStreamReaderManager.load(); cache && !SourceFileName.isEmpty())
+            cache->AddOrRefreshAudioGraphicDataStream(SourceFileName, nullptr, StreamIndex);
+    };
     // Live players: the main window's project access stops and releases them
     // (waiting at most 5 s each), the engine's return lets them play again.
     audio.LivePlayersKeepStopped = [](bool KeepStopped) {

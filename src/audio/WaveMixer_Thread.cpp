@@ -594,6 +594,14 @@ void TWaveMixer::InitializeToolsStructures(int WaveplayerNr) {
             PeakDataUpdateConfiguration(set.get(), used, 40);
             if (used) set->PeakDataToZero(0, 1);
         }
+        // The object devices' sets of the player, for their media's audio.
+        for (int address = 0; address < MirevoDeviceAddressCount; ++address) {
+            TWavePeakDataSet* set =
+                CallOr(VisualOutputServices().ObjectPeakDataSet, static_cast<TWavePeakDataSet*>(nullptr), address, p);
+            if (!set) continue;
+            PeakDataUpdateConfiguration(set, used, 40);
+            if (used) set->PeakDataToZero(0, 1);
+        }
     }
 }
 

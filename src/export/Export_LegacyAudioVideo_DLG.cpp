@@ -14,6 +14,7 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/forms/Form_ZuzezuvoDLG_DSFilterConfigurator.h"
 #include "platform/media/PlatformMedia_DestFilter.h"
+#include "platform/media/PlatformMedia_LegacyExportGraph.h"
 #include "platform/media/PlatformMedia_StreamingSource.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/MainWindowServices.h"
@@ -35,6 +36,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPoint>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -85,12 +87,6 @@ const TLegacySourceFormat cLegacySourceFormats[3] = {
     {"X8R8G8B8", 22, 88},     // DXGI_FORMAT_B8G8R8X8_UNORM
 };
 
-int legacyD3D9OfDxgi(int Dxgi) {
-    for (const TLegacySourceFormat& f : cLegacySourceFormats)
-        if (f.Dxgi == Dxgi) return f.D3D9;
-    return DShow::TQMX_mirevoStreamingSourceFilter::D3DFMT_A8R8G8B8;
-}
-
 bool legacyUsable(const QString& Name) {
     TGlobal_streamingMEDIAObjectsManager* manager = Global_streamingMEDIAObjectsManager;
     return !manager || manager->IsNotForbiddenFilter(Name, true);
@@ -115,7 +111,15 @@ void legacySelect(QComboBox* Box, int Index) {
     if (Index >= 0 && Index < Box->count()) Box->setCurrentIndex(Index);
 }
 
-DShow::TDSExportWaveFormat legacyWaveFormatOf(const FAudioWaveFormatExtensible& F) {
+}  // namespace
+
+int LegacyD3D9OfDxgi(int Dxgi) {
+    for (const TLegacySourceFormat& f : cLegacySourceFormats)
+        if (f.Dxgi == Dxgi) return f.D3D9;
+    return DShow::TQMX_mirevoStreamingSourceFilter::D3DFMT_A8R8G8B8;
+}
+
+DShow::TDSExportWaveFormat LegacyExportWaveFormat(const FAudioWaveFormatExtensible& F) {
     DShow::TDSExportWaveFormat w;
     w.FormatTag = F.Format.wFormatTag;
     w.Channels = F.Format.nChannels;
@@ -130,7 +134,14 @@ DShow::TDSExportWaveFormat legacyWaveFormatOf(const FAudioWaveFormatExtensible& 
     return w;
 }
 
-}  // namespace
+QString LegacyBrowseFilter(TLegacyTechnique Technique) {
+    // The technique's files, then the media files the program opens.
+    QString filter = QLatin1String(cLegacyTechniques[std::clamp(int(Technique), 0, 6)].Filter);
+    TGlobal_streamingMEDIAObjectsManager* manager = Global_streamingMEDIAObjectsManager;
+    const QString media = manager ? manager->FOpenDialog_MediaFile.Filter : QString();
+    filter += QLatin1Char('|') + (media.isEmpty() ? QStringLiteral("All files (*.*)|*.*") : media);
+    return filter;
+}
 
 double LegacyExportFrameRate(const QString& Text, double Current) {
     bool ok = false;
@@ -458,16 +469,31 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     ListBox_EscapeInfo = named(new QListWidget(this), "ListBox_EscapeInfo");
     ListBox_EscapeInfo->setMaximumHeight(110);
     layout->addWidget(ListBox_EscapeInfo);
+    auto* progress = new QGridLayout;
+    ProgressBar_Audio = named(new QProgressBar(this), "ProgressBar_Audio");
+    ProgressBar_Video = named(new QProgressBar(this), "ProgressBar_Video");
+    for (QProgressBar* bar : {ProgressBar_Audio, ProgressBar_Video}) {
+        bar->setRange(0, 1000);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        bar->setMaximumHeight(12);
+    }
+    progress->addWidget(new QLabel(QStringLiteral("Audio:"), this), 0, 0);
+    progress->addWidget(ProgressBar_Audio, 0, 1);
+    progress->addWidget(new QLabel(QStringLiteral("Video:"), this), 1, 0);
+    progress->addWidget(ProgressBar_Video, 1, 1);
+    layout->addLayout(progress);
     auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
+    Label_CurrentAction = named(new QLabel(this), "Label_CurrentAction");
+    bottom->addWidget(Label_CurrentAction, 1);
     Button_OK = button(QStringLiteral("GO..."), "Button_OK", this);
-    // The export run is not built yet.
-    Button_OK->setEnabled(false);
     Button_CANCEL = button(QStringLiteral("EXIT"), "Button_CANCEL", this);
     bottom->addWidget(Button_OK);
     bottom->addWidget(Button_CANCEL);
     layout->addLayout(bottom);
     OpenDialog_AVI_Filename = new TQMXOpenDialog(this);
+    OpenDialog_AVI_Filename->Title = QStringLiteral("Select AVI-file...");
+    OpenDialog_AVI_Filename->DefaultExt = QStringLiteral("avi");
 
     // Fixed lists.
     ComboBox_Audio_ChannelMixingMode->addItems({"1:1", "User matrix", "Stereo downmix"});
@@ -495,6 +521,7 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     // Handlers.
     connect(TechniqueGroup, &QButtonGroup::idClicked, this, [this] { Button_Teqnique_Click(); });
     connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
+    connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
     connect(Button_ConfigureAudioEncoder, &QPushButton::clicked, this,
             [this] { ShowPropertyPage_CategorizedFilter(ComboBox_DS_AudioCodec); });
     connect(Button_ConfigureVideoEncoder, &QPushButton::clicked, this,
@@ -526,7 +553,7 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
         const int dxgi = ComboBox_SourceFormat->currentData().toInt();
         if (ComboBox_SourceFormat->currentIndex() < 0 || dxgi == FSourceSurfaceFormat) return;
         FSourceSurfaceFormat = dxgi;
-        if (FStreamingSource) FStreamingSource->SetVideoSourceFormat(legacyD3D9OfDxgi(dxgi));
+        if (FStreamingSource) FStreamingSource->SetVideoSourceFormat(LegacyD3D9OfDxgi(dxgi));
     });
     const auto preset = [this](QComboBox* Box, QLineEdit* Edit) {
         connect(Box, &QComboBox::activated, this, [this, Box, Edit] {
@@ -612,9 +639,14 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm(TTrackbounceToAVIDialog* Dialog)
         ++d.ScansOfSinksAndMuxers;
         Informations(QStringLiteral("Initializing elements...\r\nScanning done"));
     }
+    // Without stored choices: the plain file sink and the MPEG program
+    // stream muxer.
     legacyFillBox(ComboBox_FileSinkFilterlist, d.Lists.FileSinks,
-                  GlobalIni_ReadInteger(s, QStringLiteral("FileSinkIndex"), -1));
-    legacyFillBox(ComboBox_MuxerList, d.Lists.Muxers, GlobalIni_ReadInteger(s, QStringLiteral("MuxerIndex"), -1));
+                  GlobalIni_ReadInteger(s, QStringLiteral("FileSinkIndex"),
+                                        d.Lists.FileSinks.IndexOfFactory(QStringLiteral("filesink"))));
+    legacyFillBox(ComboBox_MuxerList, d.Lists.Muxers,
+                  GlobalIni_ReadInteger(s, QStringLiteral("MuxerIndex"),
+                                        d.Lists.Muxers.IndexOfFactory(QStringLiteral("mpegpsmux"))));
     d.Lists.BuildAudioLists(all, legacyUsable);
     legacyFillBox(ComboBox_DS_AudioCodec, d.Lists.DSAudio,
                   GlobalIni_ReadInteger(s, QStringLiteral("Audio_Used_DS_Codec"), 0));
@@ -797,8 +829,7 @@ void TForm_TrackbounceToAVI_DLG::CheckBox_IncludeExcludeVideoAudioClick() {
           static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets), static_cast<QWidget*>(Label_AudioBufferMS)})
         w->setVisible(audio);
     Panel_Audio_DownmixSettings->setVisible(CheckBox_AdjustAudioSettings->isChecked());
-    // "GO..." waits for the export run.
-    Button_OK->setEnabled(false);
+    Button_OK->setEnabled(!IsProcessing && (video || audio));
 }
 
 void TForm_TrackbounceToAVI_DLG::AdjustFileExtension() {
@@ -874,9 +905,9 @@ void TForm_TrackbounceToAVI_DLG::UpdateStreamConfigList(bool IsAudio) {
             bool ok = false;
             const double ms = MouseUpDownEdit_AudioBufferSize->text().toDouble(&ok);
             FStreamingSource->SetAudioBufferSizeInSeconds(float(std::max(1.0, ((ok ? ms : 0) + 100) / 1000)));
-            FStreamingSource->SetAudioFormat(legacyWaveFormatOf(WaveFormatEx_Used));
+            FStreamingSource->SetAudioFormat(LegacyExportWaveFormat(WaveFormatEx_Used));
         } else {
-            FStreamingSource->SetVideoSourceFormat(legacyD3D9OfDxgi(FSourceSurfaceFormat));
+            FStreamingSource->SetVideoSourceFormat(LegacyD3D9OfDxgi(FSourceSurfaceFormat));
             FStreamingSource->SetVideoRect(FVideoRect);
             FStreamingSource->SetAvgTimePerFrame(std::llround(10000000.0 / VideoFPS_));
         }
@@ -898,7 +929,13 @@ void TForm_TrackbounceToAVI_DLG::UpdateStreamConfigList(bool IsAudio) {
     }
     (IsAudio ? FHeldAudioEncoder : FHeldVideoEncoder) = factory;
     (IsAudio ? Button_ConfigureAudioEncoder : Button_ConfigureVideoEncoder)->setEnabled(true);
-    const QStringList configs = LegacyStreamConfigurations(factory);
+    QStringList configs = LegacyStreamConfigurations(factory);
+    // Audio: only the formats that take the exported channels and rate.
+    if (IsAudio)
+        configs.removeIf([this](const QString& Caps) {
+            return !DShow::CapsTakeAudio(Caps, WaveFormatEx_Used.Format.nChannels,
+                                         int(WaveFormatEx_Used.Format.nSamplesPerSec));
+        });
     if (configs.isEmpty()) {
         configPanel->hide();
         return;
@@ -1001,10 +1038,14 @@ void TForm_TrackbounceToAVI_DLG::DefaultVideoCompression(bool Quality) {
     const QString property = Quality ? LegacyQualityProperty(factory) : LegacyKeyframeProperty(factory);
     double value = 0;
     if (property.isEmpty() || !DShow::ElementPropertyDefault(factory, property, value)) return;
-    if (Quality)
-        MouseUpDownEdit_AMVideoCompression_Quality->setText(value > 0 ? QString::number(value, 'g', 6)
-                                                                      : QStringLiteral("-1"));
-    else
+    if (Quality) {
+        // The default as the percentage it stands for in the property's range.
+        const double percent = LegacyQualityPercentOfDefault(factory, property);
+        QString text = QString::number(percent, 'f', 3);
+        while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
+            text.chop(1);
+        MouseUpDownEdit_AMVideoCompression_Quality->setText(percent > 0 ? text : QStringLiteral("-1"));
+    } else
         MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(QString::number(std::llround(value)));
 }
 
@@ -1052,9 +1093,31 @@ void TForm_TrackbounceToAVI_DLG::MouseUpDownEdit_FramerateChange() {
     MouseUpDownEdit_Framerate->setText(QString::number(VideoFPS_, 'f', 2));
 }
 
-void TForm_TrackbounceToAVI_DLG::PrepareAudioFormat() {
+void TForm_TrackbounceToAVI_DLG::PrepareAudioFormat(bool ApplyToMixer) {
     TWaveMixer* mixer = legacyMixer();
     FAudioWaveFormatExtensible mixerFormat{};
+    const bool adjust = CheckBox_AdjustAudioSettings->isChecked();
+    if (mixer && ApplyToMixer) {
+        // The mixer takes the window's buffer, sample format and rate ("Set"),
+        // else keeps the project's (a run starts with them and gives them
+        // back at its end).
+        const TWaveMixerSettings project = mixer->GetSettings();
+        mixer->SetStatus(msStopped);
+        bool ok = false;
+        const int ms = MouseUpDownEdit_AudioBufferSize->text().trimmed().toInt(&ok);
+        mixer->SetBlockSizeMS(ok ? ms : mixer->BlockSizeMS());
+        MouseUpDownEdit_AudioBufferSize->setText(QString::number(mixer->BlockSizeMS()));
+        mixer->SetBitsPerSampleFormat(
+            adjust && ComboBox_Audio_SampleFormat->currentIndex() == 1 ? abps16bitInt : project.BitsPerSampleFormat);
+        int rate = project.SampleRate;
+        if (adjust) {
+            const int typed = MouseUpDownEdit_Audio_Samplerate->text().trimmed().toInt(&ok);
+            rate = ok && typed > 0 ? typed : mixer->SampleRate();
+        }
+        if (rate > 0 && rate != mixer->SampleRate()) mixer->SetSampleRate(rate);
+        MouseUpDownEdit_Audio_Samplerate->setText(QString::number(mixer->SampleRate()));
+        mixer->SetStatus(msStopped);
+    }
     if (mixer) {
         mixerFormat = mixer->WaveFormatEx();
     } else {
@@ -1065,7 +1128,6 @@ void TForm_TrackbounceToAVI_DLG::PrepareAudioFormat() {
         mixerFormat.Format.nBlockAlign = 4;
         mixerFormat.Format.nAvgBytesPerSec = 192000;
     }
-    const bool adjust = CheckBox_AdjustAudioSettings->isChecked();
     WaveFormatEx_Used =
         AVExportUsedWaveFormat(mixerFormat, adjust && ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1);
     Label_Audio_Infos->setText(QStringLiteral("%1 Hz, %2 channels, %3 bit")
@@ -1119,8 +1181,7 @@ void TForm_TrackbounceToAVI_DLG::AreaEdited(QLineEdit* Edit) {
 
 void TForm_TrackbounceToAVI_DLG::Button_Browse_AVI_FilenameClick() {
     if (IsProcessing || AssignVideoSize_Rekursion) return;
-    OpenDialog_AVI_Filename->Filter =
-        QLatin1String(cLegacyTechniques[Technique()].Filter) + QStringLiteral("|All files (*.*)|*.*");
+    OpenDialog_AVI_Filename->Filter = LegacyBrowseFilter(Technique());
     OpenDialog_AVI_Filename->FileName = Edit_AVI_Filename->text();
     if (OpenDialog_AVI_Filename->Execute(this)) Edit_AVI_Filename->setText(OpenDialog_AVI_Filename->FileName);
 }

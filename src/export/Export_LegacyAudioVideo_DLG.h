@@ -9,13 +9,15 @@
 // media library's elements and live in the dialog object, so that they are
 // found once per program run. Every choice is kept in the global INI
 // section "AVI_Trackbouncing", read when the window opens and written when
-// it closes. The export run itself ("GO...") is not built yet: the button
-// stays disabled.
+// it closes. "GO..." runs the export: the marked area rendered frame by
+// frame and mixed block by block on the main thread into the file of the
+// chosen technique (Export_LegacyAudioVideo_Run.cpp).
 //
 // Main thread only.
 
 #include "export/Export_LegacyAudioVideo_Lists.h"
 #include "export/Export_toAudioVideoFile_Source.h"
+#include "platform/media/PlatformMedia.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -28,6 +30,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -36,6 +40,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -44,15 +49,38 @@ class TQMXOpenDialog;
 class TTrackbounceToAVIDialog;
 
 namespace DShow {
+struct TDSExportWaveFormat;
 class TQMX_mirevoStreamingSourceFilter;
-}
+class TLegacyExportGraph;
+}  // namespace DShow
+class TAVI1Writer;
 
 // The techniques, numbered as the INI key "Teqnique" stores them.
 enum TLegacyTechnique { ltVfW = 0, ltDS_AVI = 1, ltDS_WMV = 2, ltDS_WMA = 3, ltDS_MPG = 4, ltDS_MP3 = 5, ltDS_WAV = 6 };
 
+// The Direct3D 9 layout of a source format (DXGI number) for the streaming
+// source, and the exported audio format as the source takes it.
+int LegacyD3D9OfDxgi(int Dxgi);
+DShow::TDSExportWaveFormat LegacyExportWaveFormat(const FAudioWaveFormatExtensible& Format);
+// The browse dialog's filter: the technique's files, then the media files.
+QString LegacyBrowseFilter(TLegacyTechnique Technique);
 // The frame rate of a typed text ("." as decimal separator): clamped to 0.01
 // to 100; Current for a text that does not read.
 double LegacyExportFrameRate(const QString& Text, double Current);
+// The status lines of a capture cycle: time needed and remaining (Fraction
+// of the leading stream done), the cycle's speed, the bytes written in Kbytes
+// (64-bit totals) and the cycle's error notes.
+QString LegacyExportStatusText(int64_t ElapsedMS, double Fraction, int64_t CycleMS, int64_t VideoBytes,
+                               int64_t AudioBytes, const QString& Extra);
+// Hands a frame to the export pipeline through Deliver: an exception counts
+// as a failed delivery (E_UNEXPECTED) and its text goes to Line.
+DShow::HRESULT LegacyExportDeliverFrame(const std::function<DShow::HRESULT()>& Deliver, QString& Line);
+// Fills one mixer block: FillOnce is asked again until the block filled or
+// 10 s passed since the first try (NowMS) or GiveUp answers true. False: the
+// block did not fill and must not be written.
+bool LegacyExportFillBlock(const std::function<bool()>& FillOnce, const std::function<int64_t()>& NowMS,
+                           const std::function<bool()>& GiveUp);
+
 // The video size of a size text (the first two numbers; Fallback without
 // them), rounded up to the alignment 2^(Index + 1) when Align is set (Index
 // below 0: 1).
@@ -65,11 +93,16 @@ public:
     ~TForm_TrackbounceToAVI_DLG() override;
 
     void InitializeForm(TTrackbounceToAVIDialog* Dialog);
+    // "GO...": one export run; returns when it finished, failed or stopped.
+    void Button_OKClick();
+    void EnableSettingControls(bool Enable);
     void Button_Teqnique_Click();
     void CheckBox_IncludeExcludeVideoAudioClick();
     void AssignVideoSize();
     void UpdateAreaFromTimeline();
-    void PrepareAudioFormat();
+    // The audio settings as WaveFormatEx_Used; with ApplyToMixer (a run) the
+    // mixer takes the buffer, sample format and rate first.
+    void PrepareAudioFormat(bool ApplyToMixer = false);
     void WriteSettings();
     // The info list: see the audio/video export; Informations adds a new
     // first line.
@@ -83,6 +116,10 @@ public:
     int64_t PositionStart() const { return Position_Start; }
     int64_t PositionStop() const { return Position_Stop; }
     const FAudioWaveFormatExtensible& WaveFormatExUsed() const { return WaveFormatEx_Used; }
+    // The file the last run wrote and what it wrote.
+    QString LastFileName() const { return FLastFileName; }
+    int FramesWritten() const { return FFrameIndex; }
+    int BlocksWritten() const { return FBlockIndex; }
 
     // Controls (named as the settings refer to them).
     QGroupBox* GroupBox_Filename = nullptr;
@@ -158,6 +195,9 @@ public:
     QLineEdit* MouseUpDownEdit_Area_Length = nullptr;
     QCheckBox* CheckBox_RestoreAreaAfterwards = nullptr;
     QListWidget* ListBox_EscapeInfo = nullptr;
+    QLabel* Label_CurrentAction = nullptr;
+    QProgressBar* ProgressBar_Audio = nullptr;
+    QProgressBar* ProgressBar_Video = nullptr;
     QPushButton* Button_OK = nullptr;
     QPushButton* Button_CANCEL = nullptr;
     TQMXOpenDialog* OpenDialog_AVI_Filename = nullptr;
@@ -171,9 +211,18 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
     // Becoming the active window shows the mixer's output format again.
     void changeEvent(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void BuildControls();
+    // The run (Export_LegacyAudioVideo_Run.cpp).
+    void RunExport();
+    bool AskOverwrite(const QString& FileName);
+    void CheckUserBreak();
+    void DoProcessMessages(bool Pump);
+    void HighlightInfoLabel(int Mode);
+    bool BuildGraph(bool Video, bool Audio);
+    std::vector<std::pair<QString, QString>> EncoderProperties(bool Video) const;
     void ApplyCodecLists();
     void ComboBox_DS_AudioCodecChange();
     void ComboBox_DS_VideoCodecChange();
@@ -215,6 +264,11 @@ private:
     QString AVIAudioCompressorPreset;
     QString FLastInfoText;
     QString FHeldVideoEncoder, FHeldAudioEncoder;
+    QString FLastFileName;
+    int FFrameIndex = 0;
+    int FBlockIndex = 0;
+    std::unique_ptr<DShow::TLegacyExportGraph> FGraph;
+    std::unique_ptr<DShow::TQMX_mirevoStreamingSourceFilter> FRunSource;
 };
 
 // The long-lived owner of the legacy export window and of its element

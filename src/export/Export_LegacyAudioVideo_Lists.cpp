@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 using DShow::TDSElementFactoryInfo;
 
@@ -247,4 +248,33 @@ QString LegacyKeyframeProperty(const QString& Factory) {
     for (const char* p : {"keyframe-max-dist", "key-int-max", "gop-size", "keyframe-interval"})
         if (DShow::ElementPropertyDefault(Factory, QLatin1String(p), d)) return QLatin1String(p);
     return {};
+}
+
+namespace {
+bool legacyQualityCountsDown(const QString& Property) {
+    return Property == QLatin1String("cq-level") || Property == QLatin1String("quantizer");
+}
+}  // namespace
+
+QString LegacyQualityPropertyValue(const QString& Factory, const QString& Property, double Fraction) {
+    double lo = 0, hi = 0;
+    if (!DShow::ElementPropertyRange(Factory, Property, lo, hi) || hi <= lo) return {};
+    // Open-ended ranges (a float's largest number) are no scale.
+    if (hi - lo > 1e6) return {};
+    const double f = std::clamp(Fraction, 0.0, 1.0);
+    const double v = legacyQualityCountsDown(Property) ? hi - f * (hi - lo) : lo + f * (hi - lo);
+    double d = 0;
+    DShow::ElementPropertyDefault(Factory, Property, d);
+    return std::floor(d) == d && std::floor(lo) == lo && std::floor(hi) == hi ? QString::number(std::llround(v))
+                                                                              : QString::number(v, 'g', 6);
+}
+
+double LegacyQualityPercentOfDefault(const QString& Factory, const QString& Property) {
+    double lo = 0, hi = 0, d = 0;
+    if (!DShow::ElementPropertyRange(Factory, Property, lo, hi) || hi <= lo || hi - lo > 1e6 ||
+        !DShow::ElementPropertyDefault(Factory, Property, d))
+        return -1;
+    const double f = (d - lo) / (hi - lo);
+    const double percent = (legacyQualityCountsDown(Property) ? 1.0 - f : f) * 100.0;
+    return percent > 0 ? percent : -1;
 }

@@ -94,6 +94,13 @@ QStringList LegacyStreamConfigurations(const QString& Factory);
 // when the element has none).
 QString LegacyQualityProperty(const QString& Factory);
 QString LegacyKeyframeProperty(const QString& Factory);
+// The quality property's value for a quality Fraction (0 to 1) within the
+// property's range; "cq-level" and "quantizer" count downwards (lower is
+// better). "" when the property has no range.
+QString LegacyQualityPropertyValue(const QString& Factory, const QString& Property, double Fraction);
+// The quality in percent that the property's default stands for (the "D"
+// button); -1 without one.
+double LegacyQualityPercentOfDefault(const QString& Factory, const QString& Property);
 
 // A rate as the Windows Media texts show it: at least five digits with a
 // "." every three ("48.000", "08.000").

@@ -1091,25 +1091,15 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
     FBlocks = 0;
 
     // What the run changes comes back on every way out.
-    const TWaveMixerSettings mixerSettings = mixer ? mixer->GetSettings() : TWaveMixerSettings{};
-    std::array<int, TWaveMixer::AddressCount> routing{};
-    bool peakData = true;
-    if (mixer) {
-        for (int a = 0; a < TWaveMixer::AddressCount; ++a) routing[size_t(a)] = mixer->WavePlayerNrForAddress(a);
-        peakData = mixer->EnablePeakData();
-    }
-    bool loopPrepared = false;
+    TAVExportMixerState mixerState;
+    mixerState.Save(mixer);
     const auto restore = qScopeGuard([&] {
         Panel_Audio_Codec_Configuration->show();
         Panel_Video_Codec_Configuration->show();
         if (!ApplicationIsShuttingDown.load()) QApplication::restoreOverrideCursor();
         ExclusiveCommandAccessCounter_Change(false);
         FIsProcessing = false;
-        if (loopPrepared && mixer) {
-            mixer->SetOfflineMixing(false);
-            for (int a = 0; a < TWaveMixer::AddressCount; ++a) mixer->SetWavePlayerNrForAddress(a, routing[size_t(a)]);
-            mixer->SetEnablePeakData(peakData);
-        }
+        mixerState.Restore(false);
         if (FSource) FSource->EndRun();
         if (!ApplicationIsShuttingDown.load()) {
             if (manager) manager->SetIsOnline_SoundSystem(true);
@@ -1118,7 +1108,7 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
             EnableControls(true);
             IncludeExcludeClick();
             if (mixer) {
-                mixer->SetSettings(mixerSettings);
+                mixerState.Restore(true);
                 mixer->SetAudioChannelModeForWavePlayerNr(0,
                                                           TQMX_AudioChannelMixingMode(FMerker_AudioChannelMixingMode));
             }
@@ -1260,13 +1250,7 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
     bool anyStep = false;
     if (ok) {
         // Loop preparation.
-        if (mixer) {
-            for (int a = 0; a < TWaveMixer::AddressCount; ++a) mixer->SetWavePlayerNrForAddress(a, 0);
-            mixer->SetOfflineMixing(true);
-            mixer->SetEnablePeakData(false);
-            mixer->SetPlayPosition(FPosition_Start);
-        }
-        loopPrepared = true;
+        mixerState.Prepare(FPosition_Start);
         manager->SetIsOnline_SoundSystem(false);
         const int64_t startTick = avExportNowMS();
         int64_t lastTick = startTick;
@@ -1366,28 +1350,25 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
                     int64_t actual = 0;
                     bool ready = false;
                     const int64_t waitStart = avExportNowMS();
-                    for (;;) {
-                        const IAVExportFrameSource::TWait wait = FSource->WaitForFrame(videoPos, 1000, frame, actual);
-                        ready = wait == IAVExportFrameSource::TWait::Ready;
-                        if (ready) break;
-                        // A frame that cannot be read back ends a run that
-                        // has none yet; a renderer that renders nothing at
-                        // this position for a long time ends it too.
-                        if (wait == IAVExportFrameSource::TWait::NoPicture && FFrames == 0) {
-                            hrCheck(false, QStringLiteral("GetCurrentRenderTargetData()"),
-                                    QStringLiteral("no picture read back from the renderer"));
-                            FUserBreak = true;
-                        } else if (avExportNowMS() - waitStart > cAVExportFrameWaitMS) {
-                            hrCheck(false, QStringLiteral("WaitForRendererUpdated()"),
-                                    QStringLiteral("no frame rendered at ") + TimeText(videoPos));
-                            FUserBreak = true;
-                        }
-                        CheckForUserBreak();
-                        DoProcessMessages(true);
-                        if (FUserBreak || ComponentGetAsyncKeyState(VK_ESCAPE) != 0) break;
-                        FSource->ReleaseFrame();
-                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                    }
+                    ready = AVExportWaitForFrame(
+                                *FSource, videoPos, 1000, frame, actual, [&](IAVExportFrameSource::TWait wait) {
+                                    // A frame that cannot be read back ends a
+                                    // run that has none yet; a renderer that
+                                    // renders nothing at this position for a
+                                    // long time ends it too.
+                                    if (wait == IAVExportFrameSource::TWait::NoPicture && FFrames == 0) {
+                                        hrCheck(false, QStringLiteral("GetCurrentRenderTargetData()"),
+                                                QStringLiteral("no picture read back from the renderer"));
+                                        FUserBreak = true;
+                                    } else if (avExportNowMS() - waitStart > cAVExportFrameWaitMS) {
+                                        hrCheck(false, QStringLiteral("WaitForRendererUpdated()"),
+                                                QStringLiteral("no frame rendered at ") + TimeText(videoPos));
+                                        FUserBreak = true;
+                                    }
+                                    CheckForUserBreak();
+                                    DoProcessMessages(true);
+                                    return !FUserBreak && ComponentGetAsyncKeyState(VK_ESCAPE) == 0;
+                                }) == IAVExportFrameSource::TWait::Ready;
                     if (!ready) {
                         if (FFrames == 0) FUserBreak = true;
                     } else {
@@ -1397,10 +1378,9 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
                         FSource->ReleaseFrame();
                         Label_CurrentAction->setText(QStringLiteral("Delivering video data..."));
                         const bool bgrx = FVideoSourceSurfaceFormat == 88;
-                        QImage image = frame.convertToFormat(bgrx ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-                        if (image.size() != FVideoRect.size())
-                            image = image.scaled(FVideoRect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                        if (scCheckBox_Video_Flip->checkState() == Qt::Checked) image = image.mirrored(false, true);
+                        const QImage image = AVExportFrameImage(frame, FVideoRect.size(),
+                                                                bgrx ? QImage::Format_RGB32 : QImage::Format_ARGB32,
+                                                                scCheckBox_Video_Flip->checkState() == Qt::Checked);
                         const size_t row = size_t(image.width()) * 4;
                         frameBytes.resize(row * size_t(image.height()));
                         for (int y = 0; y < image.height(); ++y)

@@ -1,11 +1,14 @@
 #include "export/Export_toAudioVideoFile_Source.h"
 
+#include "audio/WaveMixer.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_Manager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 namespace {
 
@@ -136,4 +139,52 @@ void SetAVExportFrameSourceFactory(std::function<std::unique_ptr<IAVExportFrameS
 std::unique_ptr<IAVExportFrameSource> CreateAVExportFrameSource() {
     const auto& factory = avExportSourceFactory();
     return factory ? factory() : CreateAVExportRendererSource();
+}
+
+IAVExportFrameSource::TWait AVExportWaitForFrame(IAVExportFrameSource& Source, int64_t Position, int TryMS,
+                                                 QImage& Frame, int64_t& ActualPosition,
+                                                 const std::function<bool(IAVExportFrameSource::TWait)>& GoOn) {
+    for (;;) {
+        const IAVExportFrameSource::TWait wait = Source.WaitForFrame(Position, TryMS, Frame, ActualPosition);
+        if (wait == IAVExportFrameSource::TWait::Ready || !GoOn(wait)) return wait;
+        Source.ReleaseFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+QImage AVExportFrameImage(const QImage& Frame, QSize Size, QImage::Format Format, bool Flip) {
+    QImage image = Frame.convertToFormat(Format);
+    if (image.size() != Size) image = image.scaled(Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (Flip) image = image.mirrored(false, true);
+    return image;
+}
+
+void TAVExportMixerState::Save(TWaveMixer* Mixer) {
+    FMixer = Mixer;
+    FPrepared = false;
+    FRouting.clear();
+    if (!Mixer) return;
+    FSettings = std::make_shared<TWaveMixerSettings>(Mixer->GetSettings());
+    for (int a = 0; a < TWaveMixer::AddressCount; ++a) FRouting.push_back(Mixer->WavePlayerNrForAddress(a));
+    FPeakData = Mixer->EnablePeakData();
+}
+
+void TAVExportMixerState::Prepare(int64_t Position) {
+    if (!FMixer) return;
+    for (int a = 0; a < TWaveMixer::AddressCount; ++a) FMixer->SetWavePlayerNrForAddress(a, 0);
+    FMixer->SetOfflineMixing(true);
+    FMixer->SetEnablePeakData(false);
+    FMixer->SetPlayPosition(Position);
+    FPrepared = true;
+}
+
+void TAVExportMixerState::Restore(bool Settings) {
+    if (!FMixer) return;
+    if (FPrepared) {
+        FMixer->SetOfflineMixing(false);
+        for (int a = 0; a < int(FRouting.size()); ++a) FMixer->SetWavePlayerNrForAddress(a, FRouting[size_t(a)]);
+        FMixer->SetEnablePeakData(FPeakData);
+    }
+    FPrepared = false;
+    if (Settings && FSettings) FMixer->SetSettings(*static_cast<TWaveMixerSettings*>(FSettings.get()));
 }

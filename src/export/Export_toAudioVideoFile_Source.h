@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class IAVExportFrameSource {
 public:
@@ -43,6 +44,40 @@ public:
 };
 
 #include <functional>
+
+class TWaveMixer;
+
+// Shared by the audio/video exports' loops.
+//
+// Waits for the frame at Position: tries of TryMS each; after a try that
+// found none GoOn decides whether to go on (the run's break checks and
+// time-outs), then the renderer is let go on and 10 ms pass. Answers the
+// last try's outcome.
+IAVExportFrameSource::TWait AVExportWaitForFrame(IAVExportFrameSource& Source, int64_t Position, int TryMS,
+                                                 QImage& Frame, int64_t& ActualPosition,
+                                                 const std::function<bool(IAVExportFrameSource::TWait)>& GoOn);
+// A rendered picture as the export writes it: Size, in Format, the rows
+// upside down when Flip is set.
+QImage AVExportFrameImage(const QImage& Frame, QSize Size, QImage::Format Format, bool Flip);
+
+// What an export run changes in the mixer: its settings, the wave
+// addresses' routing to waveplayer A, peak data and offline mixing. Save
+// before the run; Prepare routes every address to player A and mixes
+// offline from Position; Restore puts back what was saved.
+class TAVExportMixerState {
+public:
+    void Save(TWaveMixer* Mixer);
+    void Prepare(int64_t Position);
+    void Restore(bool Settings);
+    bool Prepared() const { return FPrepared; }
+
+private:
+    TWaveMixer* FMixer = nullptr;
+    bool FPrepared = false;
+    bool FPeakData = true;
+    std::vector<int> FRouting;
+    std::shared_ptr<void> FSettings;
+};
 
 // The program's renderer (GlobalRenderer) and visual output manager.
 std::unique_ptr<IAVExportFrameSource> CreateAVExportRendererSource();

@@ -227,6 +227,10 @@ void TSys_Infos_Thread::UpdateUPS() {
     if (!value) return;
     const int rate = PassRate(count, FPreviousCount, now, FPreviousTime);
     const QString text = QString::number(rate);
+    {
+        std::lock_guard<std::mutex> guard(FTextLock);
+        FUPSText = text;
+    }
     // A rate that reads as before leaves the gauge as it is painted.
     if (value->Value() == rate && value->ValueStr() == text) return;
     value->SetMaxValue(100);
@@ -249,6 +253,11 @@ QString TSys_Infos_Thread::HintFPS() const {
 QString TSys_Infos_Thread::HintUPS() const {
     std::lock_guard<std::mutex> guard(FTextLock);
     return FHintUPS;
+}
+
+QString TSys_Infos_Thread::UPSText() const {
+    std::lock_guard<std::mutex> guard(FTextLock);
+    return FUPSText;
 }
 
 QString TSys_Infos_Thread::InfoStr_CPUUsage() const {

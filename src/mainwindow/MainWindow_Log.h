@@ -70,6 +70,8 @@ public:
     // The gauges' hint texts of the last cycle.
     QString HintFPS() const;
     QString HintUPS() const;
+    // The main pass rate of the last cycle (empty before the first).
+    QString UPSText() const;
     // The error text of the last failed cycle.
     QString InfoStr_CPUUsage() const;
 
@@ -88,6 +90,7 @@ private:
     mutable std::mutex FTextLock;
     QString FHintFPS;
     QString FHintUPS;
+    QString FUPSText;
     QString FInfoStr_CPUUsage;
     std::mutex FWaitLock;
     std::condition_variable FWake;

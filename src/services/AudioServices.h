@@ -4,6 +4,8 @@
 
 #include "foundation/ZEL_Services.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +53,11 @@ struct TAudioServices {
     std::function<std::unique_ptr<ILiveAudioPlayerMixer>(TCustomCommand* LoadObjectCommand,
                                                          TQMX_StreamingMediaDataObject* Media, void* Player)>
         CreateLivePlayerMixer;
+    // The waveform cache builds the waveform data of a media file's audio
+    // stream again, also for a file outside the drives it reads by itself
+    // ("(Re)Create audio graphic data" of the load-object editor) (unset:
+    // nothing).
+    std::function<void(const QString& SourceFileName, int StreamIndex)> RecreateAudioGraphicData;
     // System mixer: master volume 0..65535 and mute (unset: 0 and not muted;
     // setting them does nothing).
     std::function<int()> SystemVolume;

@@ -10,8 +10,15 @@
 class TCommandParameterTree;
 class TCustomCommand;
 class TQMXCommand_InTreeEditorLink;
+class TQMX_InTreeEditorLink_TColorDialog;
 class TQMX_InTreeEditorLink_TMouseUpDownEdit;
 struct TVirtualNode;
+
+// A colour being edited in a parameter tree: red, green, blue and alpha,
+// each 0..1.
+struct TInTreeEditorColorValue {
+    float r = 0, g = 0, b = 0, a = 0;
+};
 
 // The cell of a parameter tree that an in-cell editor edits.
 struct TInTreeEditorCell {
@@ -56,6 +63,17 @@ struct TCommandEditorServices {
     // Shows Text in a numeric in-cell editor (unset: nothing).
     std::function<void(TQMX_InTreeEditorLink_TMouseUpDownEdit* Edit, const QString& Text)>
         InTreeEditor_SetNumberEditText;
+    // Runs the program's colour dialog for the link's cell, starting at
+    // Color: every colour it shows reaches the cell's command through its
+    // colour change operation, and a cancel brings Color back the same way.
+    // True on OK (unset: false, no dialog).
+    std::function<bool(TQMXCommand_InTreeEditorLink* Link, const TInTreeEditorColorValue& Color)>
+        InTreeEditor_ExecColorDialog;
+    // The link of a colour in-cell editor (unset: null).
+    std::function<TQMXCommand_InTreeEditorLink*(TQMX_InTreeEditorLink_TColorDialog* Dialog)>
+        InTreeEditor_ColorDialogLink;
+    // The colour a colour in-cell editor shows (unset: all 0).
+    std::function<TInTreeEditorColorValue(TQMX_InTreeEditorLink_TColorDialog* Dialog)> InTreeEditor_ColorDialogValue;
 };
 
 inline void SetCommandEditorServices(const TCommandEditorServices& Services) {

@@ -78,6 +78,14 @@ struct TMainWindowServices {
     // What the track headers write: 0 off, 1 data, 2 comments (unset: 0,
     // only the lines every mode shows).
     std::function<int()> InformationsMode_Headerpanel;
+    // The output overlay's transport texts at a frame time (ms of the master
+    // clock): the volume text while the main window shows a volume change
+    // on screen, and whether a speed change is shown (unset: none).
+    std::function<QString(int64_t NowMS)> OnScreenVolumeText;
+    std::function<bool(int64_t NowMS)> OnScreenSpeedShown;
+    // The main pass rate (updates a second) as its gauge shows it (unset:
+    // empty, the information block has no "UPS:" item).
+    std::function<QString()> MainPassRateText;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

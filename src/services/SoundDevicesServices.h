@@ -47,6 +47,11 @@ struct TSoundDevicesServices {
     // The engine's one-to-one and stereo down-mix factors (unset: zeros).
     std::function<TSoundChannelMatrix()> AudioChannelMixerFactors_OneToOne;
     std::function<TSoundChannelMatrix()> AudioChannelMixerFactors_Downmix_Stereo;
+    // The wave mixer's output channel count, and that of the output device
+    // a waveplayer plays on; they size the editors' channel-mixer grids
+    // (unset: 2).
+    std::function<int()> OutputChannels;
+    std::function<int(int WavePlayerNr)> DeviceChannelsForWavePlayerNr;
     // The master level meter of the waveplayers' outputs, made hidden as a
     // child of the multitrack control's bumper; the main pass feeds it
     // (unset: null, no meter).

@@ -102,6 +102,9 @@ struct TVideoServices {
     // from the video-thumbnail worker's cache (unset or none yet: null, the
     // film strip shows a black picture).
     std::function<QImage(TCustomCommand* LoadObjectCommand, int64_t Position)> VideoThumbnail;
+    // The information text of the active video players for the output's
+    // information block (unset: no video manager, nothing written).
+    std::function<QString()> ActiveVideosInfoStr;
 };
 
 inline void SetVideoServices(const TVideoServices& Services) { TServiceSlot<TVideoServices>::Set(Services); }

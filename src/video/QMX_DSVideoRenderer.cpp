@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 const TQMX_GUID MEDIASUBTYPE_RGB8_VR = {0xE436EB7A, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 const TQMX_GUID MEDIASUBTYPE_RGB24_VR = {0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
@@ -1067,6 +1068,67 @@ void TQMX_VideoRenderFilter::ResetDelivery() {
     FFrameShifting.Reset();
     FShiftedStreamPosition = INT64_MIN;
     *FDelivery = TQMX_VideoDeliveryState();
+}
+
+HRESULT TQMX_VideoRenderFilter::CopyHostFrame(const DShow::TDSVideoFrame& Source, uint32_t WaitMS,
+                                              DShow::TDSVideoFrame& Frame) {
+    Frame = DShow::TDSVideoFrame();
+    if (!FD3DDevice.load() || !FQMXInputPin) return HRESULT(0x80040402u);
+    if (!Source.Data || Source.Planes <= 0 || Source.Planes > 4) return E_INVALIDARG;
+    // The planes one after the other, rows aligned as the GPU copy wants.
+    DShow::TDSVideoFrame L = Source;
+    size_t Offset = 0;
+    for (int p = 0; p < Source.Planes; ++p) {
+        const int Rows = Source.Rows[p], Bytes = Source.RowBytes[p];
+        if (Rows <= 0 || Bytes <= 0 || Bytes > Source.Stride[p] ||
+            Source.Offset[p] + size_t(Source.Stride[p]) * size_t(Rows - 1) + size_t(Bytes) > Source.Size)
+            return E_INVALIDARG;
+        L.Stride[p] = int(AlignToMultiple(int64_t(Bytes), cUploadRowAlignment));
+        L.Offset[p] = Offset;
+        Offset += size_t(L.Stride[p]) * size_t(Rows);
+    }
+    std::shared_ptr<TQMX_SurfaceMemAllocator> A;
+    FQMXInputPin->GetAllocator(A);
+    if (!A) return E_UNEXPECTED;
+    if (!A->Committed() || size_t(std::max(0, A->FActualProperties.cbBuffer)) < Offset) {
+        if (A->Committed()) A->Decommit();
+        int Count = 0;
+        size_t Granted = 0;
+        HRESULT hr = A->SetProperties(6, Offset, Count, Granted);
+        // Frames of the earlier size are still out: this one is not taken.
+        if (hr == VFW_E_BUFFERS_OUTSTANDING) return DShow::VFW_E_TIMEOUT;
+        if (Succeeded(hr)) hr = A->Commit();
+        if (Failed(hr)) return hr;
+        A->SetAllow_GetBuffer_NOWAIT(true);
+    }
+    DShow::TDSVideoSampleMemory M;
+    const int64_t Deadline = GlobalGetTickCount() + int64_t(WaitMS);
+    for (;;) {
+        const HRESULT hr = A->GetBuffer(true, M);
+        if (Succeeded(hr)) break;
+        if (hr != DShow::VFW_E_TIMEOUT) return hr;
+        if (GlobalGetTickCount() >= Deadline) return DShow::VFW_E_TIMEOUT;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!M.Data || M.Size < Offset) {
+        A->ReleaseBuffer(M.Sample);
+        return E_OUTOFMEMORY;
+    }
+    for (int p = 0; p < Source.Planes; ++p)
+        for (int r = 0; r < Source.Rows[p]; ++r)
+            std::memcpy(M.Data + L.Offset[p] + size_t(r) * size_t(L.Stride[p]),
+                        Source.Data + Source.Offset[p] + size_t(r) * size_t(Source.Stride[p]),
+                        size_t(Source.RowBytes[p]));
+    L.Data = M.Data;
+    L.Size = M.Size;
+    L.Sample = M.Sample;
+    Frame = L;
+    return S_OK;
+}
+
+void TQMX_VideoRenderFilter::ReleaseHostFrame(DShow::TDSVideoFrame& Frame) {
+    if (Frame.Sample) static_cast<TBCMediaSample*>(Frame.Sample)->Release();
+    Frame = DShow::TDSVideoFrame();
 }
 
 void TQMX_VideoRenderFilter::SetUseMultibufferEngine(bool Value) {

@@ -309,6 +309,15 @@ public:
     void Flushed() override;
     void Unlock(bool Unlocked) override { FUnlocked = Unlocked; }
 
+    // --- frames of the source reader (no graph)
+    // Copies the planes of a decoded frame in host memory into a sample of
+    // the own allocator (rows aligned as for the decoder's buffers), waiting
+    // at most WaitMS for a free one: VFW_E_TIMEOUT when none came, and the
+    // frame is not taken. Frame then holds the sample (Frame.Sample) until
+    // ReleaseHostFrame; hand it on with Receive.
+    HRESULT CopyHostFrame(const DShow::TDSVideoFrame& Source, uint32_t WaitMS, DShow::TDSVideoFrame& Frame);
+    void ReleaseHostFrame(DShow::TDSVideoFrame& Frame);
+
     // --- frames to the render thread
     // With the multibuffer, received frames go into the buffer by their
     // start time and the render thread picks the frame of its position;

@@ -218,7 +218,7 @@ bool TQMX_VideoOnTexture_Player::D3D_Init() {
 }
 
 bool TQMX_VideoOnTexture_Player::D3D_Reset() {
-    if (!FGraph && !FPlayerLoaded) return true;
+    if (!FGraph && !FPlayerLoaded && !FMF_UpAndRunning) return true;
     FPLayerGraphEnabled = false;
     FEnabledEvent.Reset();
     for (int TimeOuts = 0;;) {
@@ -282,7 +282,7 @@ void TQMX_VideoOnTexture_Player::Execute() {
                 return;
             }
             if (!FGraph) BuildVideoGraph();
-            if (!FGraph)
+            if (!FGraph && !FMF_SourceReaderEx)
                 FPlayerIdleAndGraphReleasedEvent.Set();
             else
                 FPlayerIdleAndGraphReleasedEvent.Reset();
@@ -314,10 +314,12 @@ void TQMX_VideoOnTexture_Player::Execute() {
                 }
                 while (GetEnabled() && !FNeedsVideoReLoad && FPlayerLoaded && !Terminated()) {
                     Guarded(QStringLiteral(" exception(innner.outer): "), [&] {
-                        FResyncEvent.WaitFor(5000);
+                        // The reading step runs every 5 ms at least.
+                        FResyncEvent.WaitFor(FMF_SourceReaderEx ? 5 : 5000);
                         FResyncEvent.Reset();
                         Guarded(QStringLiteral(" exception(inner): "), [&] {
-                            if (!FPlayerLoaded || FNeedsVideoReLoad || !GetEnabled() || Terminated() || !FGraph) {
+                            if (!FPlayerLoaded || FNeedsVideoReLoad || !GetEnabled() || Terminated() ||
+                                (!FGraph && !FMF_SourceReaderEx)) {
                                 Unload();
                             } else if (Failed(CheckD3D12Device(false, false))) {
                                 Unload();
@@ -335,7 +337,10 @@ void TQMX_VideoOnTexture_Player::Execute() {
                                     FResyncEvent.Set();
                                 } else {
                                     FPlayerReadyAndLoadedEvent.Set();
-                                    StartPauseOrSync();
+                                    if (FMF_SourceReaderEx)
+                                        MF_ReadingStep();
+                                    else
+                                        StartPauseOrSync();
                                 }
                             }
                             bool Again = false;
@@ -514,8 +519,9 @@ HRESULT TQMX_VideoOnTexture_Player::BuildVideoGraph() {
     return Result;
 }
 
-bool TQMX_VideoOnTexture_Player::ReleaseGraph(bool ReleaseGraphAndBuilder, bool) {
+bool TQMX_VideoOnTexture_Player::ReleaseGraph(bool ReleaseGraphAndBuilder, bool ReleaseReader) {
     try {
+        if (ReleaseReader && FMF_SourceReaderEx) Unload();
         CheckD3D12Device(true, true);
         if (ReleaseGraphAndBuilder) {
             if (FGraph) {
@@ -562,6 +568,8 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
     if (VideoInfoMode()) SetVideoInfoStr(QStringLiteral("[Unload]"));
     FPlayerLoaded = false;
     try {
+        // The reader's thread ends before the device goes.
+        MF_ReleaseSourceReader();
         CheckD3D12Device(true, true);
     } catch (const std::exception& E) {
         Log(FPlayerName + " Unload(" + FCurrentSourceNameDescr + ") exception: " + E.what());
@@ -655,65 +663,86 @@ HRESULT TQMX_VideoOnTexture_Player::OpenSource() {
                             Text += QStringLiteral(" (SourceIndex: %1)").arg(Own->SourceIndex());
                         SetVideoInfoStr(Text);
                     }
+                    bool ReaderWay = false;
                     if (FVideoUseMediaFoundationEngine) {
-                        // The reader way is not built: the graph way takes over.
-                        Log(FPlayerName + QStringLiteral(".MF_SourceReader(") + Name +
-                            QStringLiteral("): not available -> DirectShow graph"));
-                        FVideoUseMediaFoundationEngine = false;
+                        if (!DShow::InitPlatformMedia()) {
+                            Result = cVideoMFNotAvailable;
+                        } else {
+                            // The reader way first; what fails there is
+                            // released and the graph way takes over.
+                            Result = MF_OpenSourceReader(Own, Name);
+                            ReaderWay = Succeeded(Result);
+                            if (!ReaderWay) {
+                                Log(FPlayerName + QStringLiteral(".MF_SourceReader(") + Name + QStringLiteral("): ") +
+                                    videoResultText(Result) + QStringLiteral(" -> DirectShow graph"));
+                                MF_ReleaseSourceReader();
+                                FVideoUseMediaFoundationEngine = false;
+                            }
+                        }
                     }
                     {
                         std::lock_guard Guard(FVideoInfoStr_CS);
                         FCurrentSourceName = Name;
                         FCurrentSourceNameDescr = QFileInfo(Name).fileName();
                     }
-                    Result = S_OK;
-                    if (!FGraph || !VideoRenderer()) {
-                        FStatus = msClosed;
-                        FPLayerGraphEnabled = true;
-                        Result = BuildVideoGraph();
-                        if (Succeeded(Result)) Result = CheckD3D12Device(true, false);
-                        FStartUpSequenceDone = false;
-                    }
-                    std::shared_ptr<TQMX_VideoRenderFilter> R = VideoRenderer();
-                    if (Succeeded(Result) && R) {
-                        Result = Global_streamingMEDIAObjectsManager
-                                     ? Global_streamingMEDIAObjectsManager->CheckAddFilterToGraph(
-                                           FGraph.get(), R->Filter(), cOwnVideoRendererGraphName)
-                                     : FGraph->AddFilter(R->Filter(), cOwnVideoRendererGraphName);
-                        if (Result == DShow::VFW_E_DUPLICATE_NAME) Result = S_OK;
-                    }
-                    AdjustMultibufferSettings();
-                    const bool Capture = Own->SourceType() == smstCaptureDevice;
-                    FIsCaptureSource = Capture;
-                    FUsesClock = !Capture && !Name.startsWith(QStringLiteral("ndi://"));
-                    if (Succeeded(Result)) {
-                        TQMX_MediaInformator* Inf = Own->MediaInformator();
-                        const bool NeedInfos = !Inf || Inf->VideoStreamCount() == 0;
-                        Result = Inf ? Inf->BuildRenderGraph(this, false, true, !NeedInfos, NeedInfos) : E_FAIL;
-                        if (Result == S_OK &&
-                            TQMX_MediaInformator::FindFilterInGraph(FGraph.get(), DShow::CLSID_DSoundRender)) {
-                            FGraph->Stop();
-                            for (const auto& F : FGraph->EnumFilters())
-                                if (!R || F != R->Filter()) FGraph->RemoveFilter(F);
-                            Result = Inf->BuildRenderGraph(this, false, true, true, false);
-                        }
-                    }
-                    if (VideoInfoMode()) AddToVideoInfoStr(" Result: " + videoResultText(Result) + "]");
-                    if (Result == S_OK || Result == VFW_S_PARTIAL_RENDER_VR) {
-                        FFilterState = DShow::TDSGraphState::Stopped;
+                    if (ReaderWay) {
+                        AdjustMultibufferSettings();
+                        FIsCaptureSource = false;
                         FMediaDataUpdtodateEvent.Set();
-                        TQMX_MediaStreamInfos* Video = Own->VideoSourceStreamInfos();
-                        const double Fps = Video ? Video->FFrameRate : 0.0;
-                        FVideoAvgRasterTimeFromMedia = Fps > 1.0 ? int64_t(10000000.0 / Fps) : 0;
-                        if (R && Fps > 1.0) R->FFrameTimeDeltaFromPlayerMS = float(1000.0 / Fps);
-                        // Files and URLs seek; capture devices run on their own.
-                        FCanSeek = FUsesClock;
                         if (!FCanSeek && VideoInfoMode()) AddToVideoInfoStr(QStringLiteral("[NO Seeking support]"));
-                        int64_t Duration = 0;
-                        if (Failed(FGraph->GetDuration(Duration)) || Duration <= 0)
-                            Duration = Video && Video->FDuration > 0 ? Video->FDuration : 0;
-                        FMediaDuration = Duration;
+                        if (VideoInfoMode()) AddToVideoInfoStr(" Result: " + videoResultText(Result) + "]");
                         Result = S_OK;
+                    } else if (Result != cVideoMFNotAvailable) {
+                        // The graph way.
+                        Result = S_OK;
+                        if (!FGraph || !VideoRenderer()) {
+                            FStatus = msClosed;
+                            FPLayerGraphEnabled = true;
+                            Result = BuildVideoGraph();
+                            if (Succeeded(Result)) Result = CheckD3D12Device(true, false);
+                            FStartUpSequenceDone = false;
+                        }
+                        std::shared_ptr<TQMX_VideoRenderFilter> R = VideoRenderer();
+                        if (Succeeded(Result) && R) {
+                            Result = Global_streamingMEDIAObjectsManager
+                                         ? Global_streamingMEDIAObjectsManager->CheckAddFilterToGraph(
+                                               FGraph.get(), R->Filter(), cOwnVideoRendererGraphName)
+                                         : FGraph->AddFilter(R->Filter(), cOwnVideoRendererGraphName);
+                            if (Result == DShow::VFW_E_DUPLICATE_NAME) Result = S_OK;
+                        }
+                        AdjustMultibufferSettings();
+                        const bool Capture = Own->SourceType() == smstCaptureDevice;
+                        FIsCaptureSource = Capture;
+                        FUsesClock = !Capture && !Name.startsWith(QStringLiteral("ndi://"));
+                        if (Succeeded(Result)) {
+                            TQMX_MediaInformator* Inf = Own->MediaInformator();
+                            const bool NeedInfos = !Inf || Inf->VideoStreamCount() == 0;
+                            Result = Inf ? Inf->BuildRenderGraph(this, false, true, !NeedInfos, NeedInfos) : E_FAIL;
+                            if (Result == S_OK &&
+                                TQMX_MediaInformator::FindFilterInGraph(FGraph.get(), DShow::CLSID_DSoundRender)) {
+                                FGraph->Stop();
+                                for (const auto& F : FGraph->EnumFilters())
+                                    if (!R || F != R->Filter()) FGraph->RemoveFilter(F);
+                                Result = Inf->BuildRenderGraph(this, false, true, true, false);
+                            }
+                        }
+                        if (VideoInfoMode()) AddToVideoInfoStr(" Result: " + videoResultText(Result) + "]");
+                        if (Result == S_OK || Result == VFW_S_PARTIAL_RENDER_VR) {
+                            FFilterState = DShow::TDSGraphState::Stopped;
+                            FMediaDataUpdtodateEvent.Set();
+                            TQMX_MediaStreamInfos* Video = Own->VideoSourceStreamInfos();
+                            const double Fps = Video ? Video->FFrameRate : 0.0;
+                            FVideoAvgRasterTimeFromMedia = Fps > 1.0 ? int64_t(10000000.0 / Fps) : 0;
+                            if (R && Fps > 1.0) R->FFrameTimeDeltaFromPlayerMS = float(1000.0 / Fps);
+                            // Files and URLs seek; capture devices run on their own.
+                            FCanSeek = FUsesClock;
+                            if (!FCanSeek && VideoInfoMode()) AddToVideoInfoStr(QStringLiteral("[NO Seeking support]"));
+                            int64_t Duration = 0;
+                            if (Failed(FGraph->GetDuration(Duration)) || Duration <= 0)
+                                Duration = Video && Video->FDuration > 0 ? Video->FDuration : 0;
+                            FMediaDuration = Duration;
+                            Result = S_OK;
+                        }
                     }
                     BusyChange(-1);
                 }
@@ -723,11 +752,12 @@ HRESULT TQMX_VideoOnTexture_Player::OpenSource() {
             Result = E_FAIL;
         }
         FResyncEvent.Set();
-        FPlayerLoaded = Result == S_OK && (FSource || !Own->StreamVideo());
+        FPlayerLoaded = Result == S_OK && (FSource || FMF_SourceReaderEx || !Own->StreamVideo());
         if (FPlayerLoaded) {
             std::lock_guard Guard(FVideoInfoStr_CS);
             if (FMediaDuration > 0)
                 FCurrentSourceNameDescr += QStringLiteral(" (%1 ms)").arg(FMediaDuration.load() / 10000);
+            if (FMF_SourceReaderEx) FCurrentSourceNameDescr += QStringLiteral("\r\n [MF_GPU_DX]");
         }
         if (VideoInfoMode()) AddToVideoInfoStr("[Opening Source Result: " + videoResultText(Result) + "]");
         if (!FPlayerLoaded) FResyncEvent.Reset();
@@ -1068,7 +1098,8 @@ void TQMX_VideoOnTexture_Player::VideoRendererFrameReceived(int64_t, int64_t) {
 }
 
 void TQMX_VideoOnTexture_Player::VideoRendererWaitUntilDue(int64_t Start, const std::atomic<bool>& Unlocked) {
-    if (FSyncFrameDeliveryMode || !FEnv.PlayPosition) return;
+    // The reader way hands frames on only when due.
+    if (FSyncFrameDeliveryMode || !FEnv.PlayPosition || FMF_UpAndRunning) return;
     // A frame is due once the target position reached it; the wait ends at
     // once on a flush, a stop, a reload or when the player stops following.
     while (!Unlocked && !Terminated() && GetEnabled() && FUsesClock && !FNeedsVideoReLoad) {

@@ -11,6 +11,7 @@
 
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "platform/gpu/ZelGpu.h"
+#include "platform/media/PlatformMedia_SourceReader.h"
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "timeline/GlobalMedia_Types.h"
 #include "video/QMX_DSVideoRenderer.h"
@@ -46,9 +47,10 @@ struct TQMX_VideoPlayerEnvironment {
     int64_t MultibufferTotalLength = 0;
 };
 
-// The Media Foundation way is not built: wanting it answers this and the
-// graph way is taken.
+// The reader way is wanted but the media library did not start.
 constexpr HRESULT cVideoMFNotAvailable = HRESULT(0x80040401u);
+
+class TSourceReaderCallback;
 
 class TQMX_VideoOnTexture_Player : public TQMX_streamingMEDIA_Player_BaseClass, public IQMX_VideoRendererPlayer {
 public:
@@ -87,6 +89,14 @@ public:
     bool D3D_Reset();
     void SetAssignedAddress(int Address);
     void SetUseMediaFoundationEngine(bool Value) { FVideoUseMediaFoundationEngine = Value; }
+    bool UseMediaFoundationEngine() const { return FVideoUseMediaFoundationEngine.load(); }
+    // The source is open through the source reader (not a graph).
+    bool ReaderActive() const { return FMF_UpAndRunning.load(); }
+    // Reader frames not taken because no frame buffer came free in time.
+    int64_t ReaderFramesDropped() const { return FMF_FramesDropped.load(); }
+    // Stream time of the last frame the reader delivered (-1: none).
+    int64_t ReaderCurrentFrameTime() const { return FMF_SampleTime_CurrentFrame.load(); }
+    bool ReaderEndOfStream() const { return FMF_EndOfStream.load(); }
 
     int ID() const { return FID; }
     bool PlayerLoaded() const { return FPlayerLoaded.load(); }
@@ -153,6 +163,21 @@ protected:
     void Execute() override;
 
 private:
+    friend class TSourceReaderCallback;
+    // --- the reader way (QMX_VideoOnTexture_Player_Reader.cpp)
+    HRESULT MF_OpenSourceReader(TQMX_StreamingMediaDataObject* Own, const QString& Name);
+    void MF_ReleaseSourceReader();
+    void MF_SourceReaderFlush();
+    void MF_ReadingStep();
+    void MF_OnReadSample(HRESULT Status, uint32_t StreamIndex, uint32_t StreamFlags, int64_t Timestamp,
+                         const DShow::TDSReaderSample* Sample);
+    void MF_OnFlush();
+    void MF_OnStreamError(HRESULT Status);
+    // Hands the frame held back until due to the renderer when it is.
+    void MF_HandOnHeldFrame(int64_t Target, bool Force);
+    void MF_DropHeldFrame();
+    void MF_ResetSampleTimes();
+    QString MF_TimeText(int64_t Position) const;
     void Log(const QString& Text) const;
     void SetVideoInfoStr(const QString& Text);
     HRESULT CheckD3D12Device(bool AllowChange, bool ReleaseDevice);
@@ -250,4 +275,27 @@ private:
     std::atomic<int> FDrawTechnique{int(fbtLinearBlend)}, FDrawStereo{int(s3DMono)};
     std::atomic<bool> FIsInSync{false};
     std::atomic<bool> FWantMultibufferEngine{false};
+
+    // --- the reader way
+    std::unique_ptr<DShow::TDSSourceReader> FMF_SourceReaderEx;
+    std::shared_ptr<TSourceReaderCallback> FMF_SourceReaderCallback;
+    // One reading step or flush at a time.
+    std::recursive_mutex FMF_Executing_CS;
+    uint32_t FMF_SourceStreamIndex = DShow::cReaderFirstVideoStream;
+    uint32_t FMF_SourceFlags = 0;
+    bool FMF_Source_IS_LIVE = false, FMF_Source_CAN_SEEK = false;
+    DShow::TDSVideoFormat FMF_Format;
+    std::atomic<bool> FMF_UpAndRunning{false}, FMF_FirstFrameDone{false}, FMF_EndOfStream{false}, FMF_Error{false},
+        FMF_STREAMTICK{false}, FMF_IsSeeking{false}, FMF_IsReadingBeforeSeekPosition{false}, FMF_IsFlushing{false};
+    std::atomic<int64_t> FMF_SampleTime_EndOfStream{0}, FMF_SollSeekOffset{0}, FMF_SeekPosition{-1},
+        FMF_SollSeekPosition_Checker{-1}, FMF_SampleTime_FirstFramePosition{0}, FMF_SampleTime_LastFrameAfterSeek{-1},
+        FMF_SampleTime_FirstFrameAfterSeek{-1}, FMF_SampleTime_LastFrame{0}, FMF_SampleTime_CurrentFrame{-1},
+        FMF_SampleTime_CurrentFrame_IncludingSKIPPED{-1}, FMF_SampleDuration_CurrentFrame{0}, FMF_ActualFrameNr{0},
+        FMF_SampleTime_Min{-1}, FMF_SampleTime_Max{-1}, FMF_FramesDropped{0};
+    std::atomic<HRESULT> FMF_OnReadSampleResult{0}, FMF_SourceReaderEx_FuncCall_Result{0};
+    TQMX_ManualResetEvent FMF_SourceReader_Ev_ReadSample_Finished{true};
+    TQMX_ManualResetEvent FMF_SourceReader_Ev_IsNOTFlushing{true};
+    // The frame read ahead of the position, in a frame buffer, until due.
+    std::mutex FMF_HeldLock;
+    DShow::TDSVideoFrame FMF_HeldFrame;
 };

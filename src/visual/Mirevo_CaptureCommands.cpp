@@ -71,6 +71,9 @@ void TMirevoManager::UpdateCaptureInputCommandList(int64_t Position) {
     }
     if (inForce == FCaptureCommandInForce) return;
     FCaptureCommandInForce = inForce;
-    if (inForce && inForce->CaptureInputCommandList()->ParentManager() == manager)
+    // Past the last command (or before the first) no list is current.
+    if (!inForce)
+        manager->SetCurrentCommandList(nullptr);
+    else if (inForce->CaptureInputCommandList()->ParentManager() == manager)
         manager->SetCurrentCommandList(inForce->CaptureInputCommandList());
 }

@@ -1,6 +1,8 @@
 #include "visual/Mirevo_Devices.h"
 
+#include "audio/WavePeakData.h"
 #include "foundation/Global_Log.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
@@ -155,8 +157,14 @@ void TMirevo_GlobalDevice::SetEnabled(bool Value) {
 }
 
 void TMirevo_GlobalDevice::Update_Device(int64_t Position) {
-    if (EvaluateSlots(Position)) StatusFromValues();
     NeedsUpdate_Device.store(false);
+    // Without a project the background and blur are the defaults.
+    if (!FContext || !FContext->DeviceCommandListManager()) {
+        TMirevo_ValueDevice::Reset_Actuals(false);
+        StatusFromValues();
+        return;
+    }
+    if (EvaluateSlots(Position)) StatusFromValues();
 }
 
 void TMirevo_GlobalDevice::Reset_Actuals(bool OnlyCommandrelated) {
@@ -408,6 +416,7 @@ TMirevo_ObjectDevice::TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AA
                           std::move(OnSelectedChange)) {
     // This names the record the five devices of the address share.
     SetDevName(QStringLiteral("mirevo: Object-device ") + QString::number(AAddress));
+    for (auto& set : FPeakData) set = std::make_unique<TWavePeakDataSet>();
     NeedsUpdate_Object.store(true);
     NeedsUpdate_Device.store(true);
 }
@@ -451,6 +460,7 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     if (!FContext || !FContext->DeviceCommandListManager()) return false;
     FObjectUpdates.fetch_add(1);
     TCustomCommand* load = LoadCommandInForce(TMirevoObjectLoadObjectCommand::Class(), Position);
+    if (!LoadsOnAVisibleHead(load)) load = nullptr;
     bool handValues = NeedsUpdate_Object.exchange(false);
     if (FActual_LoadObjectCommand.exchange(load) != load) {
         handValues = true;
@@ -459,6 +469,19 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     EvaluateSlots(Position);
     FActual_SetParametersCommand.store(
         SetParametersCommandInForce(TMirevoObjectSetParametersCommand::Class(), Position));
+    {
+        // The object and scene this one is connected to, from the
+        // set-parameters command in force (the defaults without one).
+        auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
+        const TQMX_SetParametersStatus& P =
+            parameters ? parameters->SetParametersStatus : MirevoDefaultSetParametersStatus();
+        const auto absolute = [this](int32_t Offset) {
+            const int64_t a = int64_t(Address()) + Offset;
+            return a >= 0 && a < MirevoDeviceAddressCount ? int(a) : -1;
+        };
+        SetConnections(P.ConnectedToObject == MirevoNoConnection ? MirevoNoConnection : absolute(P.ConnectedToObject),
+                       absolute(P.ConnectedToScene));
+    }
     if (handValues || (!FObjectDrawer && load)) HandValuesToObject(load);
     if (auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(load); command && FObjectDrawer) {
         if (FObjectDrawer->Statistics_Enter()) {
@@ -478,6 +501,27 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     FDrawFlag.store(draw);
     UpdateWebData(load, draw);
     return draw;
+}
+
+TWavePeakDataSet* TMirevo_ObjectDevice::GetPeakDataSet(int WavePlayerNr) const {
+    return WavePlayerNr >= 0 && WavePlayerNr < int(FPeakData.size()) ? FPeakData[size_t(WavePlayerNr)].get() : nullptr;
+}
+
+bool TMirevo_ObjectDevice::PeakDataInitialized(int WavePlayerNr) const {
+    TWavePeakDataSet* set = GetPeakDataSet(WavePlayerNr);
+    return set && set->Data()->PEAK_BUFFERSIZE_Samples > 0;
+}
+
+bool TMirevo_ObjectDevice::LoadsOnAVisibleHead(TCustomCommand* Command) const {
+    const auto* load = dynamic_cast<const TMirevoObjectLoadObjectCommand*>(Command);
+    if (!load || load->LoadOnHeadsList().empty()) return true;
+    // Without multi-head output head 0 is the one shown.
+    TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* presets =
+        renderer ? renderer->AdapterConfigurator() : nullptr;
+    if (!presets) return true;
+    const std::vector<intptr_t> heads(load->LoadOnHeadsList().begin(), load->LoadOnHeadsList().end());
+    return presets->IsAVisibleHeadInList(&heads);
 }
 
 // --- the scene object -------------------------------------------------------------------

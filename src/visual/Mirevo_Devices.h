@@ -201,6 +201,8 @@ private:
     std::unique_ptr<class TQMX_ModifierImage_Keeper> FModifierImage_Keeper;
 };
 
+class TWavePeakDataSet;
+
 class TMirevo_ObjectDevice : public TMirevo_ValueDevice {
 public:
     TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
@@ -260,6 +262,16 @@ public:
     // The absolute addresses the object is connected to (outside 0..299:
     // none); the set-parameters step sets them.
     void SetConnections(int ConnectedToObject_Nr, int ConnectedToScene_Nr);
+    // The level of the object's audio as waveplayer A to D plays it (0..3;
+    // null outside): the wave mixer configures and fills it, the object's
+    // level meter reads it.
+    TWavePeakDataSet* GetPeakDataSet(int WavePlayerNr) const;
+    // That set holds data (false outside 0..3).
+    bool PeakDataInitialized(int WavePlayerNr) const;
+    // A load-object command with a load-on-heads list is in force only when
+    // a head of it is shown by the rendered multi-head preset (head 0
+    // without multi-head output); true for any other command.
+    bool LoadsOnAVisibleHead(TCustomCommand* Command) const;
     // The object's matrix on top of the chain of objects it is connected to
     // (translation, rotation X, Y, Z, then its scale); once per frame, and a
     // cycle of connections ends at the device already inside the step.
@@ -309,6 +321,7 @@ private:
     mutable std::mutex FZEL_WEB_Server_CS;
     TWebData FWebData;
     QString FSurfaceFontTextData;
+    std::array<std::unique_ptr<TWavePeakDataSet>, 4> FPeakData;
     // World matrix and scene (render thread; cleared by Reset_Status).
     std::atomic<int> FConnectedToObject_Nr{-1};
     std::atomic<int> FConnectedToScene_Nr{-1};

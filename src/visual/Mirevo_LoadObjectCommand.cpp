@@ -7,6 +7,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "scene/QMX_Bitmap_Class.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_Manager.h"
@@ -294,11 +295,11 @@ void TMirevoObjectLoadObjectCommand::SetCommentColor(uint32_t Value) {
 }
 
 void TMirevoObjectLoadObjectCommand::SetNumSubQuadratsPerTextureX(int32_t Value) {
-    FNumSubQuadratsPerTextureX = std::clamp(Value, 0, 100000);
+    FNumSubQuadratsPerTextureX = std::clamp(Value, 0, cMaxSubQuadrats);
 }
 
 void TMirevoObjectLoadObjectCommand::SetNumSubQuadratsPerTextureY(int32_t Value) {
-    FNumSubQuadratsPerTextureY = std::clamp(Value, 0, 100000);
+    FNumSubQuadratsPerTextureY = std::clamp(Value, 0, cMaxSubQuadrats);
 }
 
 void TMirevoObjectLoadObjectCommand::SetImageWorldAspectRatio(float Value) {
@@ -349,34 +350,6 @@ void TMirevoObjectLoadObjectCommand::ShaderFileEmptyCheck() {
     if (!FShaderFile.isEmpty()) return;
     FShaderFile = cLoadObjectDefaultShaderFile;
     FShaderTechniqueToUse = cLoadObjectDefaultTechnique;
-}
-
-QString TMirevoObjectLoadObjectCommand::LoadOnHeadsString() const {
-    QStringList parts;
-    for (int head : FLoadOnHeadsList) parts << QString::number(head);
-    return parts.join(QLatin1Char(','));
-}
-
-void TMirevoObjectLoadObjectCommand::SetLoadOnHeadsString(const QString& Value) {
-    std::vector<int> heads;
-    for (const QString& part : Value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int head = part.trimmed().toInt(&ok);
-        if (ok && head >= 0 && std::find(heads.begin(), heads.end(), head) == heads.end()) heads.push_back(head);
-    }
-    std::sort(heads.begin(), heads.end());
-    FLoadOnHeadsList = heads;
-}
-
-void TMirevoObjectLoadObjectCommand::SetLoadOnHead(int HeadNr, bool Value) {
-    if (HeadNr < 0) return;
-    const auto it = std::find(FLoadOnHeadsList.begin(), FLoadOnHeadsList.end(), HeadNr);
-    if (Value && it == FLoadOnHeadsList.end()) {
-        FLoadOnHeadsList.push_back(HeadNr);
-        std::sort(FLoadOnHeadsList.begin(), FLoadOnHeadsList.end());
-    } else if (!Value && it != FLoadOnHeadsList.end()) {
-        FLoadOnHeadsList.erase(it);
-    }
 }
 
 bool TMirevoObjectLoadObjectCommand::StreamVideo() const {
@@ -528,6 +501,9 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadChanged, bo
         d->AddReference(this);
         Image = d;
         changed = true;
+        // A document found again (the same settings) is prepared anew when
+        // its file changed.
+        if (ReloadChanged) d->ReloadIfChanged();
     };
     try {
         for (auto& l : FImageData) {
@@ -565,20 +541,6 @@ void TMirevoObjectLoadObjectCommand::ForceUpdateToDevice(bool ForceReloadObject_
     if (!device) return;
     device->SetNeedsUpdate_Object(true);
     if (ForceReloadObject_InRenderer) device->ForceReloadObject();
-}
-
-int64_t TMirevoObjectLoadObjectCommand::CalcNumVertexes() const {
-    // Sub-quads of up to 100000 x 100000 per texture: the count needs 64 bits.
-    const int64_t x = std::max(1, FNumSubQuadratsPerTextureX);
-    const int64_t y = std::max(1, FNumSubQuadratsPerTextureY);
-    return (x + 1) * (y + 1);
-}
-
-bool TMirevoObjectLoadObjectCommand::HasVisibleDataToDraw() const {
-    if (FLayoutType == mrvlt3DModel) return !FThreeDeeModelFile.isEmpty();
-    if (FLayoutType == mrvltText) return !FSurfaceFont_Text.isEmpty() || !FSurfaceFont_TextSourceFileNameURL.isEmpty();
-    const auto& l = FImageData[0];
-    return l.Image || l.VideoPlayback || l.RenderTarget || !l.ImageInfos.RGBFileName.isEmpty();
 }
 
 // --- keyed form ---------------------------------------------------------------------------------
@@ -996,6 +958,16 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
     if (version <= 4.4) {
         const int64_t stereo = ri(QStringLiteral("StereoVisibility"), FMultiheadVisibility);
         FMultiheadVisibility = int32_t(stereo);
+        // Large images of these files were cut into 64-pixel tiles: they get
+        // 256-pixel ones at about the grid density they had.
+        auto& l0 = FImageData[0];
+        const TQMX_Bitmap* bitmap = l0.Image ? l0.Image->Image() : nullptr;
+        if (l0.ImageTextureSize_Index == 6 && (FMaxImageWidth >= 254 || FMaxImageHeight >= 254) && bitmap &&
+            (bitmap->Width() >= 254 || bitmap->Height() >= 254)) {
+            const int64_t vertexes = CalcNumVertexes();
+            SetImageTextureSize_Index(0, 8);
+            if (vertexes > 0 && AdjustNumVertexes(vertexes)) Reload(false, false, true);
+        }
     }
 }
 

@@ -119,6 +119,8 @@ public:
     static constexpr int64_t cMS = 10000;
     static constexpr int64_t MinPreloadTime = 1000 * cMS;
     static constexpr int MaxShaderMasks = 8;
+    // The sub-quad counts' upper limit.
+    static constexpr int32_t cMaxSubQuadrats = 100000;
 
     // --- stored forms --------------------------------------------------------------
     void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
@@ -200,6 +202,10 @@ public:
     const std::vector<int>& LoadOnHeadsList() const { return FLoadOnHeadsList; }
     // Adds (sorted) or removes one head; nothing for a head below 0.
     void SetLoadOnHead(int HeadNr, bool Value);
+    // Whether the object loads on head HeadNr (an empty list: every head).
+    bool GetLoadOnHead(int HeadNr) const;
+    // The Index-th head of the list, -1 outside it.
+    int GetLoadOnHeadsListNr(int Index) const;
     bool StreamVideo() const;
     void SetStreamVideo(bool Value);
     bool StreamAudio() const;
@@ -221,11 +227,41 @@ public:
     // A level document whose file changed on disk is prepared again; true
     // when one was.
     bool Update_Changed_ImageFiles();
-    // The texture size the level loads at (Part of the level: the index; 0:
-    // the source size) and the vertex count of the image's sub-quads; the
-    // count is 64-bit, so large subdivisions never overflow.
+
+    // --- the image grid (Mirevo_LoadObjectGrid.cpp) ------------------------------------
+    // The image is drawn as square texture tiles of the level's texture size
+    // (at most 100 in each direction), each cut into sub-quads. A caller
+    // about to change the image remembers CalcNumVertexes, changes the
+    // command, then calls CheckAndUpdateCommandParameters or
+    // AdjustNumVertexes with the remembered count, so the grid keeps about
+    // its density. Counts are 64-bit: large subdivisions never overflow.
+    //
+    // The size of level 0's image: the video's frame, a render target's
+    // size, or the image file's size within the maximum image size.
+    bool CalcImageSize(int32_t& RealWidth, int32_t& RealHeight) const;
+    // The vertex count of the grid; 0 when no image size is known.
     int64_t CalcNumVertexes() const;
-    // Whether the command shows anything while it runs.
+    // Raises a texture size index 1..13 until the image needs at most 100
+    // tiles in each direction (1 becomes at least 2); true when changed.
+    bool AdjustImageTexIndex(int32_t& TexSizeIndex) const;
+    // Steps the sub-quads until the vertex count is as near NumVertexes as
+    // the steps get it; true when a sub-quad count changed.
+    bool AdjustNumVertexes(int64_t NumVertexes);
+    // After a new image or video: the video playback of the levels follows
+    // the source (AdjustVideoStreamingDependingOnSourceAvailable), a video
+    // level's texture size fits the video's frame, level 0's index is
+    // adjusted, and the sub-quads are stepped towards NumVertexes (when
+    // above 0). True when a texture size index changed.
+    bool CheckAndUpdateCommandParameters(bool AdjustVideoStreamingDependingOnSourceAvailable, int64_t NumVertexes);
+    // Any level renders into an upscaled target.
+    bool UsesUpscaledRenderTarget_AntialiasingType() const;
+    // The Z-image, model, text source, curve, and the levels' image and alpha
+    // files (letters A to Z without case).
+    bool IsFileUsed(QString& FileName) override;
+    // A used file changed on disk: the command reloads.
+    void UsedFilesWereUpdated() override;
+    // Whether the command shows anything while it runs: a model or a text,
+    // or an image level with a file or a video.
     bool HasVisibleDataToDraw() const;
 
     // --- on the track (Mirevo_LoadObjectPaint.cpp) ------------------------------------
@@ -361,6 +397,9 @@ private:
     // preload's top edge; msmIdle when none is under the mouse.
     TMehrSpurmodus CalcHandleMehrSpurModus(TBaseCustomSpurControl* SpurControl, TScanCommandMode Mode);
     void InitDefaults();
+    // The bounds level 0's image is prepared within (the maximum image
+    // size, a pixel more on each side for a borderless image).
+    void Level0MaxImageSize(int64_t& Width, int64_t& Height) const;
     bool LimitPossiblePreloadTime(int64_t Wanted);
     void UsedFilesChanged();
     void ReleaseImages();

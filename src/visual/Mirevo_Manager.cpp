@@ -8,6 +8,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -118,8 +119,26 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     if (!FRenderer) return;
     TQMX_D3D_Renderer& r = *FRenderer;
     TMirevoManagerIniValues& v = FIniSettings;
-    // The device, formats and presentation stay the renderer's own; their
-    // keys keep the renderer's values.
+    // The device, formats and presentation the settings file holds go to the
+    // renderer before it starts (a value it cannot use is its own to handle);
+    // keys the file lacks keep the renderer's values. The keys then hold what
+    // the renderer took.
+    const auto fromFile = [&v](const char* Key) { return v.KeysFromFile.contains(QLatin1String(Key)); };
+    if (fromFile("DXGI_AdapterIndex_Device")) r.SetDXGI_AdapterIndex_Device(v.DXGI_AdapterIndex_Device);
+    if (fromFile("D3D12_TextureFormat_DepthBuffer"))
+        r.SetD3D12_TextureFormat_DepthBuffer(DXGI_FORMAT(v.D3D12_TextureFormat_DepthBuffer));
+    if (fromFile("D3D12_TextureFormat_BackbufferTexture"))
+        r.SetD3D12_TextureFormat_BackbufferTexture(DXGI_FORMAT(v.D3D12_TextureFormat_BackbufferTexture));
+    if (fromFile("TEXFMT_RGB")) r.SetTextureFormat_Wanted_RGB(DXGI_FORMAT(v.TEXFMT_RGB));
+    if (fromFile("TEXFMT_ARGB")) r.SetTextureFormat_Wanted_ARGB(DXGI_FORMAT(v.TEXFMT_ARGB));
+    if (fromFile("TEXFMT_RGB_Compressed"))
+        r.SetTextureFormat_Wanted_RGB_Compressed(DXGI_FORMAT(v.TEXFMT_RGB_Compressed));
+    if (fromFile("TEXFMT_ARGB_Compressed"))
+        r.SetTextureFormat_Wanted_ARGB_Compressed(DXGI_FORMAT(v.TEXFMT_ARGB_Compressed));
+    if (fromFile("TEXFMT_RenderTargets")) r.SetTextureFormat_Wanted_RenderTargets(DXGI_FORMAT(v.TEXFMT_RenderTargets));
+    r.SetVSync(v.VSync);
+    r.SetTriplebuffering(v.TripleBuffering);
+    if (TQMX_D3D_Renderer_Enumeration* e = r.Enumeration()) v.DXGI_AdapterIndex_Device = e->FDXGI_AdapterIndex_Device;
     v.D3D12_TextureFormat_DepthBuffer = int32_t(r.FD3D12_TextureFormat_DepthBuffer_Wanted);
     v.D3D12_TextureFormat_BackbufferTexture = int32_t(r.FD3D12_TextureFormat_BackbufferTexture_Wanted);
     v.TEXFMT_RGB = int32_t(r.FTextureFormat_Wanted_RGB);
@@ -354,6 +373,16 @@ void TMirevoManager::Finished_Initialization() {
     SetEnabledRekursion = false;
     ReadMirevoManagerFinishedGroup(FIniSettings);
     if (FRenderer) {
+        // The display mode and depth format of the settings file (the
+        // renderer's own without the keys), then the anti-aliasing.
+        const TMirevoManagerIniValues& v = FIniSettings;
+        TQMX_D3D_Renderer_Enumeration* e = FRenderer->Enumeration();
+        if (e && v.KeysFromFile.contains(QLatin1String("FullscreenMode_Index")))
+            e->SetFullscreenMode_Index(v.FullscreenMode_Index);
+        if (v.KeysFromFile.contains(QLatin1String("ZBuffer_Format")))
+            FRenderer->SetZBufferFormat_Wanted(DXGI_FORMAT(v.ZBuffer_Format));
+        if (e) FIniSettings.FullscreenMode_Index = e->FFullscreenMode_Index;
+        FIniSettings.ZBuffer_Format = int32_t(FRenderer->FZBufferFormat_Wanted);
         FRenderer->SetAntialiasingMode_Wanted(FIniSettings.AntialiasingMode_Wanted);
         FRenderer->Finished_Initialization();
     }
@@ -418,7 +447,13 @@ void TMirevoManager::SetStatus(TMediaStatus Value) {
         case msStopped:
         case msPaused:
         case msPlaying:
-            if (Value == msStopped || Value == msPaused || Value == msPlaying) FStatus.store(Value);
+            if (Value != msStopped && Value != msPaused && Value != msPlaying) break;
+            // Playing ends a freeze that waits for the objects to load at
+            // once: the show goes on from its first frame.
+            if (Value == msPlaying && FRenderer && FRenderer->FFreezeScreenInProgress.load() &&
+                FRenderer->FFreezeScreenMode.load() == rfmWaitUntilLoaded)
+                FRenderer->EndFreezeScreen(FRenderer->FFreezeScreenFadeDurationMS.load(), rfmImmediate);
+            FStatus.store(Value);
             break;
         default:
             break;

@@ -155,6 +155,15 @@ public:
     // Every object loads anew (ForceUpdateOnly: only handed on again), and
     // every modifier is marked for its update; nothing while disabled.
     void ForceReloadObjects(bool ForceUpdateOnly);
+    // The draw orders of the object set-parameters commands other than 0:
+    // the lowest selected, the highest unselected and the highest of all.
+    // False (and both bounds 0) unless both bounds were found or when the
+    // command access is refused (Mirevo_DrawOrder.cpp).
+    bool MaxDrawOrderInProject(int32_t& MinWithinSelected, int32_t& MaxWithinUnSelected, int32_t& MaxTotal);
+    // Raises the selected set-parameters commands' draw orders (other than
+    // 0) so that the lowest of them ends 10 above the highest unselected
+    // one; their order among themselves stays.
+    void AutoAdjustDrawOrderOfSelectedCommands();
     // The settings of section "Mirevo_Manager" of the global settings file as
     // read at creation and at the end of the start-up (tests read them).
     const TMirevoManagerIniValues& IniSettings() const { return FIniSettings; }

@@ -238,6 +238,9 @@ namespace {
 
 void readManagerIniKey(TMirevoManagerIniValues& v, const TMirevoManagerIniKey& k) {
     const QString& s = cManagerIniSection;
+    // A value no key holds tells an absent key.
+    const QString absent = QStringLiteral("\x01absent");
+    if (GlobalIni_ReadString(s, k.Key, absent) != absent && !v.KeysFromFile.contains(k.Key)) v.KeysFromFile << k.Key;
     std::visit(
         [&](auto field) {
             using F = decltype(field);

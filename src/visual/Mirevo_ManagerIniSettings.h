@@ -6,6 +6,7 @@
 // start-up has finished; all are written back before the shutdown.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <array>
@@ -86,6 +87,11 @@ struct TMirevoManagerIniValues {
     int32_t ZBuffer_Format = 0;
     int32_t AntialiasingMode_Wanted = 0;
     bool Fullscreen = false;
+
+    // The keys the settings file held when they were read: the renderer's
+    // own settings (device, formats, presentation) are handed to it only
+    // when the file has them, else the renderer keeps its start values.
+    QStringList KeysFromFile;
 
     TMirevoManagerIniValues();
 };

@@ -98,6 +98,10 @@ public:
     // from its old offset.
     void UpdateConnections() override;
     void CheckConnections(int AddressDiff) override;
+    // The own object's load-object command takes the aspect ratio of the
+    // render target the object is drawn into (1 for a mask level); false
+    // when one of them is not found (Mirevo_SetParametersRendertargetAspect.cpp).
+    bool TryAdjustLOCsImageWorldAspectRatioToReferencedRendertarget();
 
 protected:
     TMirevoObjectSetParametersCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);

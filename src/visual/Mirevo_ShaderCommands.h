@@ -35,8 +35,9 @@ public:
     // "Shader variables", one node per variable ("[n]  " with its description
     // and the summary of its non-zero values) and below it the component
     // names and values (row 1 edited in place), for a colour variable also a
-    // colour row. The descriptions are those of the reference load-object
-    // command's technique as the last refresh found them.
+    // colour row (a click opens the colour dialog). The descriptions are
+    // those of the reference load-object command's technique as the last
+    // refresh found them.
     void RefreshShaderVarDescriptions();
     const TQMX_ShaderVarDescr& TreeShaderVarDescr(int N) const;
     bool InTreeEditor_AddToTree(TCommandParameterTree* VirtualTree, TVirtualNode* BaseNode) override;
@@ -47,6 +48,10 @@ public:
                                      TVirtualTreeNodeData_Command_InTreeEditor*& NodeData, bool Edit) override;
     void InTreeEditor_MouseUpDownEdit_OnChange(TQMX_InTreeEditorLink_TMouseUpDownEdit*& Edit,
                                                TVirtualTreeNodeData_Command_InTreeEditor*& NodeData) override;
+    // The colour row's dialog: red, green and blue into values 0 to 2 of the
+    // variable, its alpha stays.
+    void InTreeEditor_ColorDialog_OnChange(TQMX_InTreeEditorLink_TColorDialog*& ColorDialog,
+                                           TVirtualTreeNodeData_Command_InTreeEditor*& NodeData) override;
 
 private:
     std::vector<TQMX_ShaderVarDescr> FTreeDescriptions;

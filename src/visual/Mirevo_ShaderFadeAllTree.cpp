@@ -142,11 +142,20 @@ void TMirevoShaderFadeAllValuesCommand::InTreeEditor_AfterCellPaint(TVirtualTree
 bool TMirevoShaderFadeAllValuesCommand::InTreeEditor_InitEditorLink(
     TQMXCommand_InTreeEditorLink*& EditorLink, TVirtualTreeNodeData_Command_InTreeEditor*& NodeData, bool /*Edit*/) {
     if (!EditorLink || !NodeData || NodeData->Command != this || NodeData->Level != 1 ||
-        NodeData->NodeNr != cShaderTreeValuesRow || !shaderTreeVariableOk(NodeData->ParameterArrayIndex))
+        !shaderTreeVariableOk(NodeData->ParameterArrayIndex))
         return false;
     const TInTreeEditorCell cell =
         CallOr(CommandEditorServices().InTreeEditor_LinkCell, TInTreeEditorCell{}, EditorLink);
-    if (cell.Column < 0 || cell.Column > 3) return false;
+    if (NodeData->NodeNr == cShaderTreeColorRow) {
+        // The colour dialog does its work before it returns: no editor stays
+        // in the cell.
+        if (cell.Column < 0) return false;
+        const TQMX_Value4 values = GetShaderVariable(NodeData->ParameterArrayIndex);
+        CallOr(CommandEditorServices().InTreeEditor_ExecColorDialog, false, EditorLink,
+               TInTreeEditorColorValue{values.Float[0], values.Float[1], values.Float[2], values.Float[3]});
+        return false;
+    }
+    if (NodeData->NodeNr != cShaderTreeValuesRow || cell.Column < 0 || cell.Column > 3) return false;
     return CallOr(CommandEditorServices().InTreeEditor_NewNumberEdit, false, EditorLink,
                   shaderTreeCellText(GetShaderVariable(NodeData->ParameterArrayIndex).Float[cell.Column]));
 }
@@ -169,5 +178,23 @@ void TMirevoShaderFadeAllValuesCommand::InTreeEditor_MouseUpDownEdit_OnChange(
     TQMX_Value4 values = GetShaderVariable(n);
     values.Float[cell.Column] = value;
     SetShaderVariable(n, values);
+    InTreeEditor_InvalidateSiblings(cell.Tree, cell.Node);
+}
+
+void TMirevoShaderFadeAllValuesCommand::InTreeEditor_ColorDialog_OnChange(
+    TQMX_InTreeEditorLink_TColorDialog*& ColorDialog, TVirtualTreeNodeData_Command_InTreeEditor*& NodeData) {
+    if (!ColorDialog || !NodeData || NodeData->Command != this || NodeData->Level != 1) return;
+    const int n = NodeData->ParameterArrayIndex;
+    if (!shaderTreeVariableOk(n) || TreeShaderVarDescr(n).VarType != svtColor) return;
+    const TCommandEditorServices& services = CommandEditorServices();
+    const TInTreeEditorColorValue color =
+        CallOr(services.InTreeEditor_ColorDialogValue, TInTreeEditorColorValue{}, ColorDialog);
+    TQMX_Value4 values = GetShaderVariable(n);
+    values.Float[0] = color.r;
+    values.Float[1] = color.g;
+    values.Float[2] = color.b;
+    SetShaderVariable(n, values);
+    TQMXCommand_InTreeEditorLink* link = CallOr(services.InTreeEditor_ColorDialogLink, nullptr, ColorDialog);
+    const TInTreeEditorCell cell = CallOr(services.InTreeEditor_LinkCell, TInTreeEditorCell{}, link);
     InTreeEditor_InvalidateSiblings(cell.Tree, cell.Node);
 }

@@ -4,6 +4,8 @@
 // second instance's ".GOTO_TIME" the output window shows the frame of that
 // position, also backward; ".SPEED_SET" and ".START" play it at that rate and
 // ".PAUSE" holds the picture. The screen is saved to screenshots/video.png.
+// Both run with the command's video engine set to the graph and to the
+// source reader.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -22,8 +24,10 @@ namespace {
 
 using apptest::kProgramTimeoutMs;
 
-class VideoObjectProgram : public apptest::VirtualScreenTest {
+class VideoObjectProgram : public apptest::VirtualScreenTest, public ::testing::WithParamInterface<bool> {
 protected:
+    // The source reader way (else the graph way).
+    bool Reader() const { return GetParam(); }
     void HandOver(const QStringList& Arguments) {
         auto second = Start(Arguments);
         ASSERT_TRUE(second->waitForFinished(kProgramTimeoutMs));
@@ -64,7 +68,8 @@ protected:
                   << QStringLiteral("StartTime=%1").arg(Clips[k].second)
                   << QStringLiteral("Duration=%1").arg(k + 1 < Clips.size() ? 10000000 : 100000000)
                   << QStringLiteral("StreamVideo=1") << QStringLiteral("VideoPlayback_0=1")
-                  << QStringLiteral("SMOD_SourceType=0") << QStringLiteral("SMOD_SourceFile=") + Clips[k].first;
+                  << QStringLiteral("SMOD_SourceType=0") << QStringLiteral("SMOD_SourceFile=") + Clips[k].first
+                  << QStringLiteral("SMOD_VideoUseMediaFoundationEngine=%1").arg(Reader() ? 1 : 0);
         return WriteProjectLines(Name, lines);
     }
     // The frame the output shows (grey 8 i * 255 / 219); -1 without one.
@@ -86,7 +91,7 @@ protected:
     }
 };
 
-TEST_F(VideoObjectProgram, TheOutputShowsTheFrameOfThePlayPosition) {
+TEST_P(VideoObjectProgram, TheOutputShowsTheFrameOfThePlayPosition) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
@@ -105,7 +110,9 @@ TEST_F(VideoObjectProgram, TheOutputShowsTheFrameOfThePlayPosition) {
     for (const int frame : {10, 20, 5}) {
         HandOver({QStringLiteral(".GOTO_TIME=00:00:10.%1").arg(frame * 40, 3, 10, QLatin1Char('0'))});
         EXPECT_TRUE(WaitForFrame(frame, screen, grey)) << "frame " << frame << ": grey " << grey;
-        if (frame == 20) EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("video"))));
+        if (frame == 20)
+            EXPECT_TRUE(screen.save(
+                zeltest::screenshotPath(Reader() ? QStringLiteral("video_reader") : QStringLiteral("video"))));
     }
 
     // Played at a tenth of the speed from frame 5: two screens at least
@@ -140,13 +147,17 @@ TEST_F(VideoObjectProgram, TheOutputShowsTheFrameOfThePlayPosition) {
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains(QStringLiteral("no video player started"))) << log.right(5000).toStdString();
+    // The way the command asked for was taken.
+    EXPECT_EQ(log.contains(QStringLiteral(".MFCreateSourceReaderFromURL(") + clip + QStringLiteral("): OK")), Reader())
+        << log.right(5000).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("-> DirectShow graph")));
 }
 
 // Two commands one after the other at one address (the second's preload
 // begins where the first ends): the second plays its own
 // clip (coded 14 and up) and, once its first frame is up, no frame of the
 // first clip (coded 0 to 12) shows again.
-TEST_F(VideoObjectProgram, ThePlayerOfTheNextCommandShowsNoFrameOfTheEarlierClip) {
+TEST_P(VideoObjectProgram, ThePlayerOfTheNextCommandShowsNoFrameOfTheEarlierClip) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
@@ -175,5 +186,8 @@ TEST_F(VideoObjectProgram, ThePlayerOfTheNextCommandShowsNoFrameOfTheEarlierClip
     for (const int shown : after) EXPECT_TRUE(shown < 0 || shown >= 14) << shown;
     Terminate(*program);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, VideoObjectProgram, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Reader" : "Graph"; });
 
 }  // namespace

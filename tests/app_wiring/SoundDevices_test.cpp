@@ -10,11 +10,13 @@
 #include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
+#include "audio/WaveformCache.h"
 #include "audio/XAudio2_Manager.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/GlobalSettings_DLG.h"
 #include "project/CommandList_Manager.h"
+#include "services/AudioServices.h"
 #include "services/SoundDevicesServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -27,6 +29,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -221,6 +224,44 @@ TEST_F(SoundDevicesPage, ChannelModesShowTheirMatrixPagesAndTheGridWritesTheMatr
     emit form->ComboBox_WaveDevices_Mode[2]->activated(0);
     EXPECT_FALSE(pages->isTabVisible(matrixC));
     form->close();
+}
+
+}  // namespace
+
+namespace {
+
+// "(Re)Create audio graphic data" of the load-object editor: the waveform
+// cache builds the file's data.
+TEST_F(SoundDevicesPage, RecreatedAudioGraphicDataIsBuiltForTheFile) {
+    const QString wav = DataRoot.filePath(QStringLiteral("tone.wav"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
+                                {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
+                                 QStringLiteral("-c"), QStringLiteral("2"), wav, QStringLiteral("synth"),
+                                 QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("440")}),
+              0);
+    TQMX_AudioGraphicDataStreamReaderManager worker;
+    const bool finished = GlobalFinishedInitialization.exchange(true);
+    const auto restore = qScopeGuard([finished] {
+        GlobalFinishedInitialization.store(finished);
+        SetAudioServices({});
+    });
+    InstallAudioServices();
+    ASSERT_TRUE(AudioServices().RecreateAudioGraphicData);
+    AudioServices().RecreateAudioGraphicData(wav, 0);
+    TQMX_AudioGraphicDataStreamReader* reader = nullptr;
+    ASSERT_TRUE(worker.AddOrUpdateAudioGraphicDataStream(reader, wav, nullptr, 0));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return reader->MasterLevelSize() > 0; }, 20000));
+    worker.ReleaseAudioGraphicDataStream(reader, nullptr);
+}
+
+// The editors size their channel-mixer grids by these two answers.
+TEST_F(SoundDevicesPage, TheOutputCountsAreTheMixersAndWaveplayerAsDevices) {
+    const TSoundDevicesServices& sound = SoundDevicesServices();
+    ASSERT_TRUE(sound.OutputChannels && sound.DeviceChannelsForWavePlayerNr);
+    EXPECT_EQ(sound.OutputChannels(), Mixer->Channels());
+    // SDL's disk output is stereo.
+    EXPECT_EQ(sound.DeviceChannelsForWavePlayerNr(0), 2);
 }
 
 }  // namespace

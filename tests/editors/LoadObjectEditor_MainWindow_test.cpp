@@ -37,12 +37,16 @@
 #include "visual/Mirevo_ParameterCommands.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -519,7 +523,7 @@ TEST_F(LoadObjectEditorMainWindow, ShaderPageShowsTheLiveStatusAndEditsTheShader
 
     // The technique compiles on the manager's thread; the form's idle pass
     // notices the manager's change and shows the result.
-    auto idle = [form] { form->IdleAction(form, 0); };
+    auto idle = [form] { form->IdleAction(form, GlobalGetTickCount()); };
     const bool okShown = zeltest::WaitUntil([&] {
         idle();
         return form->Label_EffectAction->text() == QStringLiteral("OK");
@@ -709,6 +713,17 @@ void LoChoose(QComboBox* Box, int Index) {
     emit Box->activated(Index);
 }
 
+// The focus on Widget as a click gives it (its dialog the active window).
+void LoFocus(QWidget* Widget) {
+    QWidget* window = Widget->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    Widget->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(zeltest::WaitUntil([Widget] { return Widget->hasFocus(); }));
+}
+
+int LoPointSize(const QWidget* Widget) { return Widget->font().pointSize(); }
+
 class LoadObjectEditorHandlers : public LoadObjectEditorMainWindow {
 protected:
     void SetUp() override {
@@ -832,6 +847,44 @@ TEST_F(LoadObjectEditorHandlers, BasicsAndTypePages) {
          [](auto* F) { F->CheckBox_Text_NOT_CharactersOnly->click(); },
          [](auto* F) { return !F->New_SurfaceFontCharactersOnly; },
          [](auto* C) { return !C->FSurfaceFontCharactersOnly; }},
+        {"the content memo's + and - change only its display size",
+         [](auto* C) {
+             C->FLayoutType = mrvltText;
+             C->FSurfaceFont_Text = QStringLiteral("Hello");
+         },
+         [](auto* F) {
+             F->setProperty("memoPoints", LoPointSize(F->Memo_Text_Content));
+             F->Button_Font_Content_Size_Plus->click();
+             F->Button_Font_Content_Size_Plus->click();
+             F->Button_Font_Content_Size_Minus->click();
+         },
+         [](auto* F) {
+             return LoPointSize(F->Memo_Text_Content) == F->property("memoPoints").toInt() + 1 &&
+                    F->New_SurfaceFont_Text == QStringLiteral("Hello");
+         },
+         [](auto* C) { return C->FSurfaceFont_Text == QStringLiteral("Hello"); }},
+        {"the font's characters are listed by range; + and - size the list",
+         [](auto* C) {
+             C->FLayoutType = mrvltText;
+             C->FSurfaceFontName = QFontDatabase::families().value(0);
+         },
+         [](auto* F) {
+             F->Alles_Anzeigen(F);
+             F->setProperty("memoPoints", LoPointSize(F->Memo_TextCharacters));
+             F->Button_Font_Characters_Size_Plus->click();
+             // Only a new font name lists the characters again.
+             F->Memo_TextCharacters->setPlainText(QStringLiteral("kept"));
+             F->SpinEdit_Text_FontSize->setValue(F->SpinEdit_Text_FontSize->value() + 4);
+             F->Alles_Anzeigen(F);
+         },
+         [](auto* F) {
+             return F->GroupBox_Text_Characters->title().startsWith(QStringLiteral("Font-characters: ")) &&
+                    F->GroupBox_Text_Characters->title().endsWith(QStringLiteral(" ranges)")) &&
+                    F->Memo_TextCharacters->toPlainText() == QStringLiteral("kept") &&
+                    LoPointSize(F->Memo_TextCharacters) == F->property("memoPoints").toInt() + 1 &&
+                    F->Memo_TextCharacters->font().family() == F->New_SurfaceFontName;
+         },
+         [](auto* C) { return !C->FSurfaceFontName.isEmpty(); }},
         {"a font of the font database", [](auto* C) { C->FLayoutType = mrvltText; },
          [](auto* F) {
              ASSERT_GT(F->scFontComboBox_Font->count(), 0);
@@ -1099,6 +1152,75 @@ TEST_F(LoadObjectEditorHandlers, TexturePages) {
                     F->Mask_OriginalAspectRatio == 2.0f;
          },
          [](auto* C) { return C->ImageData()[1].ImageInfos.RGBFileName.endsWith(QStringLiteral("mask.png")); }},
+        {"Mask[2] with a user-defined aspect ratio",
+         {},
+         [](auto* F) {
+             F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_2);
+             F->RadioGroup_MaskAspectRatio_Items->button(4)->click();
+             F->Alles_Anzeigen(F);
+             EXPECT_TRUE(F->MouseUpDownEdit_MaskAspectRatio->isEnabled());
+             F->MouseUpDownEdit_MaskAspectRatio->setText(QStringLiteral("2.5"));
+             emit F->MouseUpDownEdit_MaskAspectRatio->textEdited(QStringLiteral("2.5"));
+         },
+         [](auto* F) {
+             const auto& m = F->New_ImageData[2];
+             return m.ImageAspectRatioType == 4 && m.ImageAspectRatio == 2.5f &&
+                    F->New_ImageData[1].ImageAspectRatioType == 0;
+         },
+         [](auto* C) {
+             return C->ImageData()[2].ImageAspectRatioType == 4 && C->ImageData()[2].ImageAspectRatio == 2.5f &&
+                    C->ImageData()[1].ImageAspectRatioType == 0;
+         }},
+        {"a mask aspect ratio that does not read stores 1", [](auto* C) { C->Level(1)->ImageAspectRatio = 3.0f; },
+         [](auto* F) {
+             F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_1);
+             F->MouseUpDownEdit_MaskAspectRatio->setText(QStringLiteral("wide"));
+             emit F->MouseUpDownEdit_MaskAspectRatio->textEdited(QStringLiteral("wide"));
+         },
+         [](auto* F) { return F->New_ImageData[1].ImageAspectRatio == 1.0f; },
+         [](auto* C) { return C->ImageData()[1].ImageAspectRatio == 1.0f; }},
+        {"Mask[1] takes its texture from the object two addresses on",
+         {},
+         [](auto* F) {
+             F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_1);
+             LoFocus(F->SpinEdit_MaskTex_FromAnotherObject_Address);
+             F->SpinEdit_MaskTex_FromAnotherObject_Address->setValue(2);
+             LoFocus(F->SpinEdit_MaskTex_FromAnotherObject_TextureLevel);
+             F->SpinEdit_MaskTex_FromAnotherObject_TextureLevel->setValue(1);
+         },
+         [](auto* F) {
+             const auto& m = F->New_ImageData[1];
+             return m.TextureFromAnotherObject_Address == 2 && m.TextureFromAnotherObject_TextureLevel == 1 &&
+                    F->Label_MaskTex_FromAnotherObject->text() == QStringLiteral("= track[5].Tex[1] Mask") &&
+                    F->New_ImageData[0].TextureFromAnotherObject_Address == 0;
+         },
+         [](auto* C) {
+             return C->ImageData()[1].TextureFromAnotherObject_Address == 2 &&
+                    C->ImageData()[1].TextureFromAnotherObject_TextureLevel == 1 &&
+                    C->ImageData()[2].TextureFromAnotherObject_Address == 0;
+         }},
+        {"an image address set without the focus (as a display pass sets it) stores nothing",
+         [](auto* C) { C->Level(0)->TextureFromAnotherObject_Address = -1; },
+         [](auto* F) {
+             F->PageControl_Editor->setFocus();
+             F->SpinEdit_ImageTex_FromAnotherObject_Address->setValue(4);
+         },
+         [](auto* F) { return F->New_ImageData[0].TextureFromAnotherObject_Address == -1; },
+         [](auto* C) { return C->ImageData()[0].TextureFromAnotherObject_Address == -1; }},
+        {"the image's texture from the object before",
+         {},
+         [](auto* F) {
+             LoFocus(F->SpinEdit_ImageTex_FromAnotherObject_Address);
+             F->SpinEdit_ImageTex_FromAnotherObject_Address->setValue(-1);
+         },
+         [](auto* F) {
+             return F->New_ImageData[0].TextureFromAnotherObject_Address == -1 &&
+                    F->Label_ImageTex_FromAnotherObject->text() == QStringLiteral("= track[2].Tex[0] Image");
+         },
+         [](auto* C) { return C->ImageData()[0].TextureFromAnotherObject_Address == -1; }},
         {"a mask width that is no number keeps the width", [](auto* C) { C->Level(1)->ImageTextureSizeX = 64; },
          [](auto* F) {
              F->PageControl_Editor->setCurrentWidget(F->TabSheet_Textures);
@@ -1184,6 +1306,39 @@ TEST_F(LoadObjectEditorMainWindow, EditsReachTheTickedCommandsWithUndoTextsAndRe
          },
          [](auto* C) { return C->GetShaderMasksPTR(0)->Description == QStringLiteral("halo"); }, true,
          "Mask[3.Description[halo] [+1 selected]", false, true},
+        {"Mask[1] texture from another object, absolute: both point at object 5",
+         [](auto* F) {
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_1);
+             F->SpinEdit_MaskTex_FromAnotherObject_Address->setValue(2);
+             F->CheckBox_Selected_MaskTex_FromAnotherObject_Absolute->click();
+         },
+         [](auto* C) {
+             return C->Address() + C->ImageData()[1].TextureFromAnotherObject_Address == 5 &&
+                    C->ImageData()[2].TextureFromAnotherObject_Address == 0;
+         },
+         true, "Mask[1].Texture from another Object: Address-Abs[2][0] [+1 selected]", false, true},
+        {"Mask[2] texture from another object, relative: both two objects on",
+         [](auto* F) {
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_2);
+             F->SpinEdit_MaskTex_FromAnotherObject_Address->setValue(2);
+             F->CheckBox_Selected_MaskTex_FromAnotherObject_Absolute->click();
+             // The relative box clears the absolute one.
+             F->CheckBox_Selected_MaskTex_FromAnotherObject_Relative->click();
+             EXPECT_FALSE(F->CheckBox_Selected_MaskTex_FromAnotherObject_Absolute->isChecked());
+         },
+         [](auto* C) {
+             return C->ImageData()[2].TextureFromAnotherObject_Address == 2 &&
+                    C->ImageData()[1].TextureFromAnotherObject_Address == 0;
+         },
+         true, "Mask[2].Texture from another Object: Address-Rel[2][0] [+1 selected]", false, true},
+        {"Mask[2] aspect ratio, box ticked",
+         [](auto* F) {
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_2);
+             F->New_ImageData[2].ImageAspectRatioType = 3;
+             F->CheckBox_Selected_MaskAspectRatio->setChecked(true);
+         },
+         [](auto* C) { return C->ImageData()[2].ImageAspectRatioType == 3; }, true,
+         "Mask[2].AspectratioType[..] [+1 selected]", false, true},
         {"media file differing only in letter case",
          [red](auto* F) { F->New_StreamingMediaData->SetSourceName(DataRoot_RedUpper(red)); },
          [red](auto* C) { return C->StreamingMediaDataObject()->SourceName() == DataRoot_RedUpper(red); }, false,
@@ -1328,3 +1483,41 @@ TEST_F(LoadObjectEditorMainWindow, PagesAreRememberedAndShowingAPageNeverPicksTh
 }
 
 }  // namespace
+
+TEST_F(LoadObjectEditorMainWindow, ShaderBoxesOpenTheirListAMomentAfterTheMouseEntersTheirText) {
+    TMirevoObjectLoadObjectCommand* command = Add(3, 1 * LoSec);
+    SelectOnly({command});
+    TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(command);
+    ASSERT_NE(form, nullptr);
+    form->PageControl_Editor->setCurrentWidget(form->TabSheet_ShaderRendering);
+    for (QComboBox* box : {form->ComboBox_Shaderfile, form->ComboBox_ShaderTechniqueToUse}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        if (box->count() == 0) box->addItem(QStringLiteral("Item"));
+        const int h = box->height();
+        // Entered with the mouse on the drop-down button: the box opens its
+        // list by itself, nothing is armed.
+        LoFocus(form->PageControl_Editor);
+        QCursor::setPos(box->mapToGlobal(QPoint(box->width() - h / 2, h / 2)));
+        LoFocus(box);
+        EXPECT_EQ(form->FNeedsToDropDownComboBox, nullptr);
+        // On the text part: the list opens about 200 ms later.
+        LoFocus(form->PageControl_Editor);
+        QCursor::setPos(box->mapToGlobal(QPoint(4, h / 2)));
+        LoFocus(box);
+        EXPECT_EQ(form->FNeedsToDropDownComboBox, box);
+        const int64_t armed = GlobalGetTickCount();
+        form->IdleAction(form, armed);
+        EXPECT_FALSE(box->view()->isVisible());
+        ASSERT_TRUE(zeltest::WaitUntil([&] {
+            // (Without a shader manager the display pass empties the lists;
+            // an empty list has nothing to open.)
+            if (box->count() == 0) box->addItem(QStringLiteral("Item"));
+            form->IdleAction(form, GlobalGetTickCount());
+            return box->view()->isVisible();
+        }));
+        EXPECT_GE(GlobalGetTickCount() - armed, 190);
+        EXPECT_EQ(form->FNeedsToDropDownComboBox, nullptr);
+        box->hidePopup();
+    }
+    form->scButton_Cancel->click();
+}

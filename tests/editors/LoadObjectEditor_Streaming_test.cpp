@@ -19,12 +19,16 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
+#include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
+#include "services/SoundDevicesServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_Manager.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
 #include <QAction>
@@ -32,9 +36,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -359,6 +366,135 @@ TEST_F(LoadObjectStreamingMainWindow, CaptureTabsShowTheMachinesEmptyDeviceLists
     EXPECT_EQ(command->StreamingMediaDataObject()->SourceType(), smstCaptureDevice);
     F->scButton_Cancel->click();
     EXPECT_EQ(command->StreamingMediaDataObject()->SourceType(), smstFileNameURL);
+}
+
+TEST_F(LoadObjectStreamingMainWindow, VideoSizeGridOutputsWaveformDataAndTheProjectsMultibuffer) {
+    // A WebM clip of 160 x 120 with a stereo audio stream.
+    const QString clip = DataRoot.filePath(QStringLiteral("av.webm"));
+    {
+        QProcess encoder;
+        encoder.start(QStringLiteral("gst-launch-1.0"),
+                      QStringList{QStringLiteral("-q"),
+                                  QStringLiteral("videotestsrc"),
+                                  QStringLiteral("num-buffers=25"),
+                                  QStringLiteral("!"),
+                                  QStringLiteral("video/x-raw,width=160,height=120,framerate=25/1"),
+                                  QStringLiteral("!"),
+                                  QStringLiteral("vp8enc"),
+                                  QStringLiteral("!"),
+                                  QStringLiteral("webmmux"),
+                                  QStringLiteral("name=mux"),
+                                  QStringLiteral("!"),
+                                  QStringLiteral("filesink"),
+                                  QStringLiteral("location=") + clip,
+                                  QStringLiteral("audiotestsrc"),
+                                  QStringLiteral("num-buffers=40"),
+                                  QStringLiteral("!"),
+                                  QStringLiteral("audio/x-raw,channels=2"),
+                                  QStringLiteral("!"),
+                                  QStringLiteral("vorbisenc"),
+                                  QStringLiteral("!"),
+                                  QStringLiteral("mux.")});
+        ASSERT_TRUE(encoder.waitForFinished(30000));
+        ASSERT_TRUE(QFile::exists(clip));
+    }
+    // Six mixer outputs, four on waveplayer A's device.
+    const TSoundDevicesServices savedSound = SoundDevicesServices();
+    TSoundDevicesServices sound = savedSound;
+    sound.OutputChannels = [] { return 6; };
+    sound.DeviceChannelsForWavePlayerNr = [](int Player) { return Player == 0 ? 4 : 2; };
+    SetSoundDevicesServices(sound);
+    // The waveform cache records what it is asked to build.
+    const TAudioServices savedAudio = AudioServices();
+    TAudioServices audio = savedAudio;
+    QStringList recreated;
+    audio.RecreateAudioGraphicData = [&recreated](const QString& Name, int Stream) {
+        recreated << Name + QStringLiteral("[") + QString::number(Stream) + QStringLiteral("]");
+    };
+    SetAudioServices(audio);
+    // The project's multibuffer: off, 2 s, 0.5 s.
+    TMirevoManagerEnvironment environment;
+    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
+    environment.HelperThreads = 0;
+    auto manager = std::make_unique<TMirevoManager>(environment);
+    TMirevoManager* savedManager = GlobalMirevoManager.exchange(manager.get());
+    ASSERT_NE(manager->GlobalDeviceSettings(), nullptr);
+    manager->GlobalDeviceSettings()->FVideo_Multibuffer_EnabledByDefault = false;
+    manager->GlobalDeviceSettings()->FVideo_Multibuffer_TotalLength = 2000 * 10000;
+    manager->GlobalDeviceSettings()->FVideo_Multibuffer_PositionOffset = 500 * 10000;
+    const auto restore = qScopeGuard([&] {
+        FreeCommandEditors();
+        GlobalMirevoManager.store(savedManager);
+        manager.reset();
+        SetSoundDevicesServices(savedSound);
+        SetAudioServices(savedAudio);
+    });
+
+    TMirevoObjectLoadObjectCommand* command = Add([clip](TMirevoObjectLoadObjectCommand* C) {
+        TQMX_StreamingMediaDataObject* D = C->StreamingMediaDataObject();
+        D->SetSourceName(clip);
+        C->SetVideoPlayback(0, true);
+        C->SetStreamVideo(true);
+        C->SetStreamAudio(true);
+        D->FVideoMultibufferEngine_UseProjectSettings = true;
+        D->FVideoMultibufferEnginge_ON = true;
+        D->FVideoMultibufferEnginge_BufferLengthTotal = 100 * 10000;
+    });
+    TForm_MirevoObjectLoadObjectCommandEditor* F = EditFromMenu(command);
+    ASSERT_NE(F, nullptr);
+    TQMX_StreamingMediaDataObject* W = F->New_StreamingMediaData.get();
+    TQMX_StreamingMediaDataObject* C = command->StreamingMediaDataObject();
+
+    // "Use project settings": the disabled controls show the project's
+    // values; an untouched opening leaves the command's own.
+    EXPECT_FALSE(F->CheckBox_streamingMEDIA_Multibuffer_Enable->isChecked());
+    EXPECT_FALSE(F->CheckBox_streamingMEDIA_Multibuffer_Enable->isEnabled());
+    EXPECT_EQ(F->SpinEdit_VideoMultibufferEngine_BufferTotalLength->value(), 2000);
+    F->UpdateToProject();
+    EXPECT_TRUE(C->FVideoMultibufferEnginge_ON);
+    EXPECT_EQ(C->FVideoMultibufferEnginge_BufferLengthTotal, 100 * 10000);
+    // Ticking the box again takes the project's values into the command.
+    F->PageControl_Editor->setCurrentWidget(F->TabSheet_StreamingMediaSettings);
+    F->PageControl_streamingMEDIA_Settings->setCurrentWidget(F->TabSheet_streamingMEDIA_VideoSettings);
+    Focus(F->CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings);
+    F->CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings->click();
+    EXPECT_FALSE(W->FVideoMultibufferEngine_UseProjectSettings);
+    F->CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings->click();
+    EXPECT_TRUE(W->FVideoMultibufferEngine_UseProjectSettings);
+    F->UpdateToProject();
+    EXPECT_FALSE(C->FVideoMultibufferEnginge_ON);
+    EXPECT_EQ(C->FVideoMultibufferEnginge_BufferLengthTotal, 2000 * 10000);
+
+    // The mixer grid's columns: the wave mixer's six outputs, or with the
+    // live clock the four of waveplayer A's device.
+    F->Alles_Anzeigen(F);
+    EXPECT_EQ(F->StringGrid_AudioChannelMixer->columnCount(), 7);
+    F->PageControl_streamingMEDIA_Settings->setCurrentWidget(F->TabSheet_streamingMEDIA_MediaFile_Playback);
+    Focus(F->CheckBox_streaminMEDIA_Synctype_Live);
+    F->CheckBox_streaminMEDIA_Synctype_Live->click();
+    F->Alles_Anzeigen(F);
+    EXPECT_EQ(F->StringGrid_AudioChannelMixer->columnCount(), 5);
+
+    // "(Re)Create audio graphic data" of the clip's audio stream.
+    ASSERT_GT(F->ListBox_AudioStreamID->count(), 0);
+    ASSERT_TRUE(F->Button_AudioGraphicData_CreateOrRefresh->isEnabled());
+    F->Button_AudioGraphicData_CreateOrRefresh->click();
+    EXPECT_EQ(recreated, QStringList{clip + QStringLiteral("[0]")});
+
+    // "A": the video texture takes the clip's size; the focus leaves the
+    // edit being typed in.
+    EXPECT_EQ(F->SpeedButton_SetImageSize->toolTip(),
+              QStringLiteral("Set non-square video texture size to fit original videosize..."));
+    Focus(F->MouseUpDownEdit_MaxImageWidth);
+    F->SpeedButton_SetImageSize->click();
+    EXPECT_EQ(F->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("160"));
+    EXPECT_EQ(F->MouseUpDownEdit_MaxImageHeight->text(), QStringLiteral("120"));
+    EXPECT_FALSE(F->MouseUpDownEdit_MaxImageWidth->hasFocus());
+    EXPECT_EQ(F->New_ImageData[0].ImageTextureSizeX, 160);
+    F->UpdateToProject();
+    EXPECT_EQ(command->ImageData()[0].ImageTextureSizeX, 160);
+    EXPECT_EQ(command->ImageData()[0].ImageTextureSizeY, 120);
+    F->scButton_OK->click();
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_InteractivityCommand.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_Manager.h"
 #include "visual/Mirevo_ParameterCommands.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
@@ -476,6 +477,63 @@ TEST_F(ObjectParameterEditorsMainWindow, SetParametersTransferRules) {
     EXPECT_EQ(form->ComboBox_TexLevel->currentIndex(), 3);
     EXPECT_EQ(form->TexLevel, 3);
     form->scButton_Cancel->click();
+}
+
+TEST_F(ObjectParameterEditorsMainWindow, SetParametersFitsTheBaseAspectRatioToTheRendertarget) {
+    // The object at 10 is drawn into the object at 20, whose image is a
+    // 1920 x 1080 render target and whose Mask[1] is one too.
+    auto load = [this](int Address) {
+        auto* command = Add<TMirevoObjectLoadObjectCommand>(Address, 0);
+        TCommandAccess access(M, true);
+        command->SetDauer(20 * OpSec);
+        return command;
+    };
+    TMirevoObjectLoadObjectCommand* own = load(10);
+    TMirevoObjectLoadObjectCommand* target = load(20);
+    for (int level : {0, 1}) {
+        target->Level(level)->RenderTarget = true;
+        target->Level(level)->ImageInfos.MaxWidth = 1920;
+        target->Level(level)->ImageInfos.MaxHeight = 1080;
+    }
+    own->SetImageWorldAspectRatio(0.5f);
+    auto* A = Add<TMirevoObjectSetParametersCommand>(10, 1 * OpSec);
+    using F = TForm_MirevoObjectSetParametersCommandEditor;
+    struct TStep {
+        const char* Name;
+        int Relative;
+        int Level;
+        bool Fit;
+        float Ratio;
+    };
+    const TStep steps[] = {
+        {"the image of the object drawn into", 10, 0, true, 1920.0f / 1080.0f},
+        {"a mask level gives 1", 10, 1, true, 1.0f},
+        {"the box clear: the ratio stays", 10, 0, false, 1.0f},
+        {"the box alone, the render target unchanged: the ratio stays", 10, 0, true, 1.0f},
+        {"no object drawn into there: the ratio stays", 20, 0, true, 1.0f},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Name);
+        auto* form = qobject_cast<F*>(Edit(A));
+        ASSERT_NE(form, nullptr);
+        if (form->CheckBox_Rendertarget_FitBaseAspectRatio->isChecked() != step.Fit)
+            form->CheckBox_Rendertarget_FitBaseAspectRatio->click();
+        form->SpinEdit_Rendertarget_Object->setValue(step.Relative);
+        form->SpinEdit_Rendertarget_TexLevel->setValue(step.Level);
+        form->UpdateToProject();
+        EXPECT_EQ(A->SetParametersStatus.Rendertarget_RelativeDevice, step.Relative);
+        EXPECT_NEAR(own->ImageWorldAspectRatio(), step.Ratio, 1e-5f);
+        form->scButton_OK->click();
+    }
+    // The command's own answer, as the editor asks it.
+    A->SetParametersStatus.Rendertarget_RelativeDevice = 0;
+    EXPECT_FALSE(A->TryAdjustLOCsImageWorldAspectRatioToReferencedRendertarget());
+    A->SetParametersStatus.Rendertarget_RelativeDevice = 10;
+    target->Level(0)->ImageInfos.MaxHeight = 0;
+    // A render target of no known size: the project's ratio.
+    EXPECT_TRUE(A->TryAdjustLOCsImageWorldAspectRatioToReferencedRendertarget());
+    EXPECT_GE(own->ImageWorldAspectRatio(), 0.001f);
+    EXPECT_LE(own->ImageWorldAspectRatio(), 1000.0f);
 }
 
 TEST_F(ObjectParameterEditorsMainWindow, SetParametersDialogLabelsListsAndScreenshots) {

@@ -14,6 +14,7 @@
 #include "editors/visual/MirevoObjectFadeMasksEditor_DLG.h"
 #include "editors/visual/MirevoSceneFadeParametersEditor_DLG.h"
 #include "editors/visual/MirevoShaderFadeAllParametersEditor_DLG.h"
+#include "editors/visual/MirevoShaderSetParametersEditor_DLG.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
@@ -33,6 +34,7 @@
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
 #include "visual/Mirevo_ParameterCommands.h"
 #include "visual/Mirevo_ShaderCommands.h"
+#include "visual/Mirevo_ShaderSetParametersCommand.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
 #include <QAction>
@@ -48,6 +50,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
@@ -260,6 +263,80 @@ TEST_F(VisualCommandEditorsMainWindow, EachEditorOpensFromEditWithItsFirstPageAn
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->NumValues_Used, 3);
     form->scButton_Cancel->click();
+}
+
+// ---------------------------------------------------------------------------
+// Shader set-parameters: ten rows kept in the form, the position written
+// ---------------------------------------------------------------------------
+
+TEST_F(VisualCommandEditorsMainWindow, ShaderSetParametersRowsStayInTheFormThePositionReachesTheCommand) {
+    MakeVisualManager();
+    TMirevoManager* savedManager = GlobalMirevoManager.exchange(Manager.get());
+    const auto restore = qScopeGuard([&] {
+        FreeCommandEditors();
+        GlobalMirevoManager.store(savedManager);
+    });
+    auto* command = Add<TMirevoShaderSetParametersCommand>(3, 1 * VeSec);
+    EXPECT_EQ(command->ClassType().CommandName(), QStringLiteral("Shader: Set parameters"));
+    EXPECT_EQ(command->ClassType().CommandClass_GUID(), 120);
+    SelectOnly({command});
+    auto* form = Open<TForm_MirevoShaderSetParametersCommandEditor>(command);
+    ASSERT_NE(form, nullptr);
+    QTabWidget* pages = form->PageControl_Editor;
+    EXPECT_EQ(pages->currentWidget(), form->TabSheet_SubtrackCommandParameters);
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), QStringLiteral("Parameters"));
+    for (int n = 0; n < TForm_MirevoShaderSetParametersCommandEditor::cSubtrackRows; ++n) {
+        const auto& row = form->SubtrackRows[size_t(n)];
+        EXPECT_EQ(row.Group->title(), QStringLiteral("Shader subtrack %1").arg(n));
+        EXPECT_EQ(row.ComboBox_ShaderSubtrack_Type->objectName(),
+                  QStringLiteral("ComboBox_ShaderSubtrack_Type%1").arg(n));
+        EXPECT_EQ(row.ComboBox_ShaderSubtrack_Type->count(), 0);
+        EXPECT_EQ(row.ComboBox_ShaderSubtrack_CalcType->toolTip(), QStringLiteral("Add or multiplicate"));
+    }
+    form->resize(640, 620);
+    zeltest::RunEventsFor(50);
+    {
+        const QImage image = form->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("VisualEditor_ShaderSetParameters"))));
+        QWidget* page = pages->currentWidget();
+        const QRect area = page->rect().translated(page->mapTo(form, QPoint()));
+        QSet<QRgb> colours;
+        for (int y = area.top(); y < area.bottom(); y += 3)
+            for (int x = area.left(); x < area.right(); x += 3) colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), 3);
+    }
+
+    // A choice in a row stays in the form: the command, the undo history and
+    // the object device are left alone.
+    auto& row = form->SubtrackRows[3];
+    row.ComboBox_ShaderSubtrack_Type->addItems(
+        {QStringLiteral("SV[0]"), QStringLiteral("SV[1]"), QStringLiteral("SV[2]")});
+    row.ComboBox_ShaderSubtrack_Type->setCurrentIndex(2);
+    emit row.ComboBox_ShaderSubtrack_Type->activated(2);
+    EXPECT_EQ(form->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[3].DestVarID, 2);
+    const int undoBefore = Project->UndoManager()->UndoCount();
+    form->UpdateToProject();
+    EXPECT_EQ(Project->UndoManager()->UndoCount(), undoBefore);
+    EXPECT_FALSE(Manager->ObjectDevice(3)->NeedsUpdate_SetParameters.load());
+    form->Alles_Anzeigen(form);
+    EXPECT_EQ(row.ComboBox_ShaderSubtrack_Type->currentIndex(), 2);
+
+    // The position typed in the dialog moves the command and marks its
+    // object for a parameter update.
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    QLineEdit* start = form->Edit_StartZeit;
+    start->setFocus();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return start->hasFocus(); }));
+    start->selectAll();
+    QTest::keyClicks(start, EditorPositionToText(2 * VeSec));
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_EQ(command->StartZeit(), 2 * VeSec);
+    EXPECT_TRUE(Manager->ObjectDevice(3)->NeedsUpdate_SetParameters.load());
+    form->scButton_OK->click();
+    EXPECT_FALSE(IsCommandEditorOpen());
+    EXPECT_EQ(command->StartZeit(), 2 * VeSec);
 }
 
 // ---------------------------------------------------------------------------

@@ -159,7 +159,14 @@ TEST_F(LegacyExport, OpensFromTheMenuWithTheMachinesElements) {
     EXPECT_TRUE(form->Panel_AMVideoCompression->isVisibleTo(form));
     form->Button_AMVideoCompression_Default_Keyframerate->click();
     EXPECT_EQ(form->MouseUpDownEdit_AMVideoCompression_KeyframeInterval->text(), QStringLiteral("128"));
-    EXPECT_FALSE(form->Button_OK->isEnabled());
+    // Its quality is a level counting down (0 best of 0 to 63): "D" shows
+    // the percentage its default stands for, and a percentage becomes a level.
+    form->Button_AMVideoCompression_Default_Quality->click();
+    EXPECT_EQ(form->MouseUpDownEdit_AMVideoCompression_Quality->text(), QStringLiteral("84.127"));
+    for (const auto& [fraction, level] : {std::pair{1.0, "0"}, std::pair{0.0, "63"}, std::pair{0.5, "32"}})
+        EXPECT_EQ(LegacyQualityPropertyValue("vp8enc", "cq-level", fraction), QLatin1String(level)) << fraction;
+    // "GO..." runs the export.
+    EXPECT_TRUE(form->Button_OK->isEnabled());
 
     // "C" opens the filter chooser on the encoder's category and entry.
     ASSERT_TRUE(form->Button_ConfigureVideoEncoder->isEnabled());

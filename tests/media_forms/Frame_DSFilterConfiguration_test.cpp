@@ -109,6 +109,15 @@ TEST_F(DSFilterConfigurationFrame, ListsTheCategoryAndStoresTheChoice) {
     // Codec settings cannot be changed here: the "S" button says so.
     Frame.Button_CodecConfigDialog_Capture->click();
     EXPECT_EQ(Messages.size(), 1);
+    // A hosting editor's handler takes the button's place: no second reaction.
+    int hostClicks = 0;
+    Frame.SetCodecConfigDialogHandler([&] { ++hostClicks; });
+    Frame.Button_CodecConfigDialog_Capture->click();
+    EXPECT_EQ(hostClicks, 1);
+    EXPECT_EQ(Messages.size(), 1);
+    Frame.SetCodecConfigDialogHandler(nullptr);
+    Frame.Button_CodecConfigDialog_Capture->click();
+    EXPECT_EQ(Messages.size(), 2);
 }
 
 TEST_F(DSFilterConfigurationFrame, MissingCaptureDeviceKeepsItsStoredValues) {

@@ -50,6 +50,100 @@ TEST(OverlayLogoFade, DarkForASecondBrightFromThreeToEightSecondsThenOff) {
     EXPECT_EQ(fadeOut, 910000);
 }
 
+// The information block's sections: number forms, the items that show only
+// with a value, and where the head line goes.
+TEST(OverlayInformationBlock, WritesItsSectionsWithTheirNumberFormsAndOptionalItems) {
+    TQMX_Overlay_InfoBlock b;
+    b.PositionText = QStringLiteral("00:00:12.500");
+    b.Rate = 1.25;
+    b.FrameNr = 77;
+    b.BaseInformations = QStringLiteral("GPU");
+    b.ScreenText = QStringLiteral("Windowed: 640x360");
+    b.AspectText = QStringLiteral("16:9");
+    b.AverageFPS = 59.94f;
+    b.MinFPS = 5;
+    b.MaxFPS = 120;
+    b.UPSText = QStringLiteral("10");
+    b.Counts.Objects = 5;
+    b.Counts.Triangles = 1234567;
+    b.Counts.Lights = 2;
+    b.Counts.LitTriangles = 300;
+    b.SceneMicros = 12345;
+    b.FrameMicros = 16700;
+    const QString block = Overlay_InformationBlock(b);
+    EXPECT_EQ(block,
+              QStringLiteral("00:00:12.500  Speed: 1.25  #77\n"
+                             "GPU\nWindowed: 640x360 AR: 16:9\nFPS: 059.94 (Min: 005.00  Max: 120.00)  UPS: 10 \n"
+                             "Objects: 005  Triangles: 1.234.567  Textures: 000  Vertexbuffers: 000  "
+                             "Stateblocks: 000  Cameras/Views: 000\n"
+                             "Lights: 02 on 0.000.300 triangles  Masks: 000  Modifiers: 000  Normals: 000  "
+                             "Sorted: 000 RT: 012.3ms  FT: 016.7ms\n\n"))
+        << block.toStdString();
+
+    const struct {
+        const char* Name;
+        void (*Change)(TQMX_Overlay_InfoBlock&);
+        const char* Contains;
+        const char* Lacks;
+    } cases[] = {
+        {"brightness 255 adds no line", [](TQMX_Overlay_InfoBlock&) {}, nullptr, "Brightness"},
+        {"brightness 254", [](TQMX_Overlay_InfoBlock& B) { B.Brightness = 254; }, "\nBrightness: 254\n", nullptr},
+        {"no draw order, no render-target lines", [](TQMX_Overlay_InfoBlock& B) { B.RendertargetsSet = "T1"; }, nullptr,
+         "RT´s"},
+        {"draw order with its set and empty targets",
+         [](TQMX_Overlay_InfoBlock& B) {
+             B.DrawOrderList = "1,2";
+             B.RendertargetsSet = "T1";
+             B.RendertargetsUnfilled = "T2";
+         },
+         "\nDraworder [1,2]\nRT´s [T1]  Empty-RT´s [T2] RT: ", "Uncleared"},
+        {"head line above the frame line, warp after it",
+         [](TQMX_Overlay_InfoBlock& B) {
+             B.HeadLine = "Head[0] P [ID: 5]";
+             B.WarpText = " @Warp: w1";
+         },
+         "Head[0] P [ID: 5] @Warp: w1\n00:00:12.500  Speed: 1.25  #77\nGPU", nullptr},
+        {"warp after the frame line without a head line", [](TQMX_Overlay_InfoBlock& B) { B.WarpText = " @Warp: w1"; },
+         "#77 @Warp: w1\nGPU", nullptr},
+        {"soft-edge brightness only in multi-head", [](TQMX_Overlay_InfoBlock& B) { B.SoftedgeMaskBrightness = 0.25f; },
+         nullptr, "Softedge"},
+        {"soft-edge brightness texts",
+         [](TQMX_Overlay_InfoBlock& B) {
+             B.Multihead = true;
+             B.SoftedgeMaskBrightness = 0.25f;
+             B.SoftedgeCenterBrightness = 3;
+         },
+         "\nSoftedge mask-brightness: 0.25\nSoftedge center-brightness: 3\n", nullptr},
+        {"loading section",
+         [](TQMX_Overlay_InfoBlock& B) {
+             B.LoadingTexture = "tex.png";
+             B.ObjectsToLoad = 3;
+             B.BlendOutAlpha = 0.5f;
+             B.BlendOutMS = 2000;
+             B.FreeCameras = "1";
+         },
+         "\ntex.png\nObjects to load: 3\nBLACK SCREEN mode (0.500  in 2000ms)\n\nFree cameras: 1\n", nullptr},
+        {"raster sync",
+         [](TQMX_Overlay_InfoBlock& B) {
+             B.RasterSync = true;
+             B.RasterOffset = 4;
+             B.ScanLine = 7;
+             B.InVerticalBlank = true;
+         },
+         "ms SVR[O:04  SL:007 @Blank]", nullptr},
+    };
+    for (const auto& c : cases) {
+        TQMX_Overlay_InfoBlock v = b;
+        c.Change(v);
+        const QString text = Overlay_InformationBlock(v);
+        if (c.Contains)
+            EXPECT_NE(text.indexOf(QString::fromUtf8(c.Contains)), -1) << c.Name << ": " << text.toStdString();
+        if (c.Lacks) EXPECT_EQ(text.indexOf(QString::fromUtf8(c.Lacks)), -1) << c.Name << ": " << text.toStdString();
+    }
+    EXPECT_EQ(Overlay_SpeedText(1.0), QStringLiteral("Speed: 1"));
+    EXPECT_EQ(Overlay_SpeedText(-0.12345), QStringLiteral("Speed: -0.1235"));
+}
+
 TEST(OverlayStereoText, FollowsTheDriversModesEyeAndGroups) {
     TQMX_Overlay_StereoDriverState off;
     EXPECT_EQ(Overlay_StereoText(off), QString());
@@ -246,8 +340,11 @@ TEST_F(RendererOverlayHeadsTest, WindowedHeadsShowTheirIDsTheBlockUnderTheirHead
         << texts[0].toStdString();
     EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Head[1] ") + name + QStringLiteral(" [ID: 7][Stage left]\n")))
         << texts[1].toStdString();
+    // Head 1's own line stands above a block that has none.
+    EXPECT_EQ(texts[1].count(QStringLiteral("Head[")), 1) << texts[1].toStdString();
     for (const QString& t : texts) {
-        EXPECT_NE(t.indexOf(QStringLiteral("\nWindowed: 160x80\nFPS: ")), -1) << t.toStdString();
+        EXPECT_NE(t.indexOf(QStringLiteral("\nWindowed: 160x80 (Head: 80x80) AR: ")), -1) << t.toStdString();
+        EXPECT_NE(t.indexOf(QStringLiteral("\nObjects: 000  Triangles: 0.000.000")), -1) << t.toStdString();
         EXPECT_EQ(t.indexOf(QStringLiteral("nvAPI")), -1);
     }
     EXPECT_TRUE(Renderer->NvAPI_InfoString.isEmpty());

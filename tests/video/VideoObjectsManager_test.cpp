@@ -71,91 +71,101 @@ protected:
     std::atomic<int64_t> Position{0};
 };
 
+// On both ways of opening a source: the graph and the source reader.
 TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackward) {
-    for (const bool Multibuffer : {false, true}) {
-        zeltest::LogCapture Log;
-        TGlobal_VideoObjectsManager M(Environment());
-        EXPECT_EQ(GlobalVideoObjectsManager, &M);
-        M.SetUseMultibufferVideoEngineByDefault(Multibuffer);
-        TQMX_StreamingMediaDataObject D;
-        Assign(D, Clip);
-        const auto Dest = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 160, 120);
-        TQMX_VideoOnTexture_Player* P = M.StartVideoOnTexturePlayer(&D, Dest, 4, 0x1234);
-        ASSERT_NE(P, nullptr);
-        EXPECT_EQ(P->PlayerName(), QStringLiteral("Videoplayer[4, GID: 0]"));
-        EXPECT_EQ(P->UseMultibufferEngine(), Multibuffer);
-        ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
-        for (const int Ms : {0, 120, 200, 410, 600, 520, 300, 80}) {
-            const int Expected = Ms / 40;
-            EXPECT_EQ(FrameShownAt(M, P, Dest, Ms), Expected) << "multibuffer " << Multibuffer << " at " << Ms;
+    for (const bool Reader : {false, true})
+        for (const bool Multibuffer : {false, true}) {
+            zeltest::LogCapture Log;
+            TGlobal_VideoObjectsManager M(Environment());
+            EXPECT_EQ(GlobalVideoObjectsManager, &M);
+            M.SetUseMultibufferVideoEngineByDefault(Multibuffer);
+            TQMX_StreamingMediaDataObject D;
+            Assign(D, Clip);
+            D.FVideoUseMediaFoundationEngine = Reader;
+            const auto Dest = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 160, 120);
+            TQMX_VideoOnTexture_Player* P = M.StartVideoOnTexturePlayer(&D, Dest, 4, 0x1234);
+            ASSERT_NE(P, nullptr);
+            EXPECT_EQ(P->PlayerName(), QStringLiteral("Videoplayer[4, GID: 0]"));
+            EXPECT_EQ(P->UseMultibufferEngine(), Multibuffer);
+            ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+            EXPECT_EQ(P->ReaderActive(), Reader);
+            for (const int Ms : {0, 120, 200, 410, 600, 520, 300, 80}) {
+                const int Expected = Ms / 40;
+                EXPECT_EQ(FrameShownAt(M, P, Dest, Ms), Expected)
+                    << "reader " << Reader << " multibuffer " << Multibuffer << " at " << Ms;
+            }
+            // The drawing and the in-sync test work from the stream position,
+            // also without the multibuffer.
+            EXPECT_EQ(P->CachedActualStreamPosition_Shifted(), 80 * cVomMs);
+            // Drawn at an unchanged position, nothing is drawn again.
+            auto R = P->VideoRenderer();
+            uint32_t Wait = 0;
+            M.RenderNewVideoFrames(Wait, false);
+            P->Copier().Flush(5000);
+            const int64_t Delivered = R->FramesDelivered();
+            M.RenderNewVideoFrames(Wait, false);
+            EXPECT_EQ(P->Copier().InFlight(), 0);
+            EXPECT_EQ(R->FramesDelivered(), Delivered);
+            EXPECT_TRUE(P->IsInSync());
+            EXPECT_FALSE(M.AnyVideoOutOfSync(0));
+            M.StopVideoOnTexturePlayer(P, true);
+            EXPECT_EQ(P, nullptr);
+            // Unloaded, nothing of the position stays.
+            EXPECT_EQ(M.Player(0)->CachedActualStreamPosition_Shifted(), 0);
         }
-        // The drawing and the in-sync test work from the stream position,
-        // also without the multibuffer.
-        EXPECT_EQ(P->CachedActualStreamPosition_Shifted(), 80 * cVomMs);
-        // Drawn at an unchanged position, nothing is drawn again.
-        auto R = P->VideoRenderer();
-        uint32_t Wait = 0;
-        M.RenderNewVideoFrames(Wait, false);
-        P->Copier().Flush(5000);
-        const int64_t Delivered = R->FramesDelivered();
-        M.RenderNewVideoFrames(Wait, false);
-        EXPECT_EQ(P->Copier().InFlight(), 0);
-        EXPECT_EQ(R->FramesDelivered(), Delivered);
-        EXPECT_TRUE(P->IsInSync());
-        EXPECT_FALSE(M.AnyVideoOutOfSync(0));
-        M.StopVideoOnTexturePlayer(P, true);
-        EXPECT_EQ(P, nullptr);
-        // Unloaded, nothing of the position stays.
-        EXPECT_EQ(M.Player(0)->CachedActualStreamPosition_Shifted(), 0);
-    }
     EXPECT_EQ(GlobalVideoObjectsManager, nullptr);
 }
 
 TEST_F(VideoObjectsManagerTest, AReusedPlayerShowsNothingOfItsEarlierFile) {
     const QString Second = Dir.filePath("second.webm");
     ASSERT_TRUE(videotest::MakeColourCodedClip(Second, 3));
-    TGlobal_VideoObjectsManager M(Environment());
-    TQMX_StreamingMediaDataObject D1, D2;
-    Assign(D1, Clip);
-    Assign(D2, Second);
-    const auto Dest1 = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 160, 120);
-    TQMX_VideoOnTexture_Player* P = M.StartVideoOnTexturePlayer(&D1, Dest1, 0, 1);
-    ASSERT_NE(P, nullptr);
-    ASSERT_TRUE(P->WaitReadyAndLoaded(20000));
-    EXPECT_EQ(FrameShownAt(M, P, Dest1, 800), 20);
-    P->VideoRendererStereoInUse();
-    EXPECT_TRUE(P->Stereo3D_InUse());
-    const int ID = P->ID();
-    M.StopVideoOnTexturePlayer(P, true);
-    EXPECT_EQ(M.UnusedPlayersCount(), 1);
+    for (const bool Reader : {false, true}) {
+        SCOPED_TRACE(Reader ? "reader" : "graph");
+        TGlobal_VideoObjectsManager M(Environment());
+        TQMX_StreamingMediaDataObject D1, D2;
+        Assign(D1, Clip);
+        Assign(D2, Second);
+        D1.FVideoUseMediaFoundationEngine = D2.FVideoUseMediaFoundationEngine = Reader;
+        const auto Dest1 = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 160, 120);
+        TQMX_VideoOnTexture_Player* P = M.StartVideoOnTexturePlayer(&D1, Dest1, 0, 1);
+        ASSERT_NE(P, nullptr);
+        ASSERT_TRUE(P->WaitReadyAndLoaded(20000));
+        EXPECT_EQ(FrameShownAt(M, P, Dest1, 800), 20);
+        P->VideoRendererStereoInUse();
+        EXPECT_TRUE(P->Stereo3D_InUse());
+        const int ID = P->ID();
+        M.StopVideoOnTexturePlayer(P, true);
+        EXPECT_EQ(M.UnusedPlayersCount(), 1);
 
-    // The second file is three frames long: at 800 ms its last frame (2)
-    // is due; the first file's frame 20 must never reach the new texture.
-    const auto Dest2 = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 160, 120);
-    ASSERT_TRUE(videotest::FillTexturePlane0(Device, Dest2, 0));
-    TQMX_VideoOnTexture_Player* Q = M.StartVideoOnTexturePlayer(&D2, Dest2, 1, 2);
-    ASSERT_EQ(Q, M.Player(ID));
-    EXPECT_EQ(M.PlayersCount(), 1);
-    EXPECT_EQ(M.ActivePlayersCount(), 1);
-    EXPECT_EQ(Q->PlayerName(), QStringLiteral("Videoplayer[1, GID: %1]").arg(ID));
-    EXPECT_FALSE(Q->Stereo3D_InUse());
-    EXPECT_EQ(Q->DestTextureCount(), 1);
-    EXPECT_EQ(Q->CachedActualStreamPosition_Shifted(), 0);
-    ASSERT_TRUE(Q->WaitReadyAndLoaded(20000));
-    Position = 80 * cVomMs;
-    for (int i = 0; i < 20; ++i) {
-        uint32_t Wait = 0;
-        M.RenderNewVideoFrames(Wait, false);
-        Q->Copier().Flush(5000);
-        const QByteArray Y = videotest::ReadTexturePlane0(Device, Dest2);
-        ASSERT_EQ(Y.size(), 160 * 120);
-        const int Shown = videotest::LumaToFrame(uint8_t(Y[60 * 160 + 80]));
-        // Black (never drawn) or a frame of the second file.
-        EXPECT_TRUE(uint8_t(Y[60 * 160 + 80]) == 0 || Shown <= 2) << Shown;
-        zeltest::RunEventsFor(20);
+        // The second file is three frames long: at 800 ms its last frame (2)
+        // is due; the first file's frame 20 must never reach the new texture.
+        const auto Dest2 = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 160, 120);
+        ASSERT_TRUE(videotest::FillTexturePlane0(Device, Dest2, 0));
+        TQMX_VideoOnTexture_Player* Q = M.StartVideoOnTexturePlayer(&D2, Dest2, 1, 2);
+        ASSERT_EQ(Q, M.Player(ID));
+        EXPECT_EQ(M.PlayersCount(), 1);
+        EXPECT_EQ(M.ActivePlayersCount(), 1);
+        EXPECT_EQ(Q->PlayerName(), QStringLiteral("Videoplayer[1, GID: %1]").arg(ID));
+        EXPECT_FALSE(Q->Stereo3D_InUse());
+        EXPECT_EQ(Q->DestTextureCount(), 1);
+        EXPECT_EQ(Q->CachedActualStreamPosition_Shifted(), 0);
+        ASSERT_TRUE(Q->WaitReadyAndLoaded(20000));
+        Position = 80 * cVomMs;
+        for (int i = 0; i < 20; ++i) {
+            uint32_t Wait = 0;
+            M.RenderNewVideoFrames(Wait, false);
+            Q->Copier().Flush(5000);
+            const QByteArray Y = videotest::ReadTexturePlane0(Device, Dest2);
+            ASSERT_EQ(Y.size(), 160 * 120);
+            const int Shown = videotest::LumaToFrame(uint8_t(Y[60 * 160 + 80]));
+            // Black (never drawn) or a frame of the second file.
+            EXPECT_TRUE(uint8_t(Y[60 * 160 + 80]) == 0 || Shown <= 2) << Shown;
+            zeltest::RunEventsFor(20);
+        }
+        EXPECT_EQ(FrameShownAt(M, Q, Dest2, 80), 2);
+        EXPECT_EQ(Q->ReaderActive(), Reader);
+        M.StopVideoOnTexturePlayer(Q, true);
     }
-    EXPECT_EQ(FrameShownAt(M, Q, Dest2, 80), 2);
-    M.StopVideoOnTexturePlayer(Q, true);
 }
 
 TEST_F(VideoObjectsManagerTest, OnePlayersFailureDoesNotStopTheWalk) {

@@ -13,14 +13,21 @@
 #include "video/QMX_VideoOnTexture_Player.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "video/VideoTestClips.h"
 
@@ -211,37 +218,274 @@ TEST_F(VideoPlayerTest, MissingOrDamagedFileFailsTheLoadLoggedWithoutHang) {
     ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
     Bad.write(QByteArray(4096, 'x'));
     Bad.close();
-    for (const QString& File : {Dir.filePath("missing.webm"), Dir.filePath("broken.webm")}) {
-        zeltest::LogCapture Log;
-        TQMX_StreamingMediaDataObject D;
-        Assign(D, File);
-        TQMX_VideoOnTexture_Player P(4, Environment(), false);
-        P.SetAssignedAddress(1);
-        P.SetAssignedStreamingMediaDataObject(&D);
-        const auto Began = std::chrono::steady_clock::now();
-        P.SetEnabled(true);
-        ASSERT_TRUE(P.WaitIdleAndUnloaded(20000)) << File.toStdString();
-        EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(20));
-        EXPECT_FALSE(P.PlayerLoaded());
-        ASSERT_TRUE(WaitFor([&] { return Log.CountContaining(".OpenSource(") > 0; }, 10000)) << File.toStdString();
-        EXPECT_GE(Log.CountContaining("Videoplayer[1, GID: 4].OpenSource(" + File + ") failed"), 1)
-            << Log.Texts().join('\n').toStdString();
-        EXPECT_EQ(Registered.load(), 0);
-    }
+    for (const bool Reader : {false, true})
+        for (const QString& File : {Dir.filePath("missing.webm"), Dir.filePath("broken.webm")}) {
+            zeltest::LogCapture Log;
+            TQMX_StreamingMediaDataObject D;
+            Assign(D, File);
+            TQMX_VideoOnTexture_Player P(4, Environment(), false);
+            P.SetAssignedAddress(1);
+            P.SetUseMediaFoundationEngine(Reader);
+            P.SetAssignedStreamingMediaDataObject(&D);
+            const auto Began = std::chrono::steady_clock::now();
+            P.SetEnabled(true);
+            ASSERT_TRUE(P.WaitIdleAndUnloaded(20000)) << File.toStdString();
+            EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(20));
+            EXPECT_FALSE(P.PlayerLoaded());
+            ASSERT_TRUE(WaitFor([&] { return Log.CountContaining(".OpenSource(") > 0; }, 10000)) << File.toStdString();
+            EXPECT_GE(Log.CountContaining("Videoplayer[1, GID: 4].OpenSource(" + File + ") failed"), 1)
+                << Log.Texts().join('\n').toStdString();
+            // The reader way fails first, says why, and the graph way is tried.
+            if (Reader) {
+                EXPECT_EQ(Log.CountContaining("Videoplayer[1, GID: 4].MFCreateSourceReaderFromURL(" + File + "): "), 1);
+                EXPECT_EQ(Log.CountContaining(" -> DirectShow graph"), 1);
+            }
+            EXPECT_EQ(Registered.load(), 0);
+        }
 }
 
-TEST_F(VideoPlayerTest, WantingTheReaderWayTakesTheGraphWay) {
+// The reader way: the source opens without a graph, frames follow the
+// clock (never ahead of it), a jump back seeks the reader, and every frame
+// is the clip's own as a plain decode gives it.
+TEST_F(VideoPlayerTest, TheReaderWayOpensWithoutGraphFollowsTheClockAndSeeksBack) {
     zeltest::LogCapture Log;
     TQMX_StreamingMediaDataObject D;
     Assign(D, Clip);
-    TQMX_VideoOnTexture_Player P(5, Environment(), false);
-    P.SetAssignedAddress(2);
+    {
+        TQMX_VideoOnTexture_Player P(5, Environment(), false);
+        P.SetAssignedAddress(2);
+        P.SetUseMediaFoundationEngine(true);
+        P.SetAssignedStreamingMediaDataObject(&D);
+        P.SetEnabled(true);
+        ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+        EXPECT_TRUE(P.ReaderActive());
+        EXPECT_EQ(Registered.load(), 1);
+        EXPECT_GT(P.MediaDuration(), 0);
+        std::shared_ptr<TDSGraph> G;
+        P.GetGraph(G);
+        EXPECT_FALSE(G);
+        EXPECT_EQ(Log.CountContaining("Videoplayer[2, GID: 5].MFCreateSourceReaderFromURL(" + Clip + "): OK"), 1);
+        EXPECT_EQ(Log.CountContaining("-> DirectShow graph"), 0);
+        auto R = P.VideoRenderer();
+        ASSERT_TRUE(R);
+        R->SetKeepFrameHashes(true);
+        // The start of the frame handed on last.
+        auto Received = [&] {
+            int64_t Start = -1;
+            R->LastFrameBytes(&Start);
+            return Start;
+        };
+        for (int ms = 0; ms <= 400; ms += 40) {
+            Clock.Position = int64_t(ms) * 10000;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        ASSERT_TRUE(WaitFor([&] { return Received() == 400 * 10000; }, 10000)) << Received();
+        EXPECT_GT(R->FramesFromOwnAllocator(), 0);
+
+        const int Seeks = P.SeekCount();
+        Clock.Position = 100 * 10000;
+        P.ForceResync(false);
+        ASSERT_TRUE(WaitFor([&] { return P.SeekCount() > Seeks; }, 10000)) << Log.Texts().join('\n').toStdString();
+        EXPECT_GE(Log.CountContaining("Videoplayer[2, GID: 5].MF_SourceReader.SetCurrentPosition("), 1);
+        ASSERT_TRUE(WaitFor([&] { return Received() == 80 * 10000; }, 10000)) << Received();
+        const QStringList Plain = videotest::PlainDecodeChecksums(Clip, R->NegotiatedFormat());
+        ASSERT_EQ(Plain.size(), cClipFrames);
+        ASSERT_FALSE(R->ReceivedFrameHashes().isEmpty());
+        for (const QString& H : R->ReceivedFrameHashes()) EXPECT_TRUE(Plain.contains(H));
+
+        // Played to its end: the end of the stream is met and nothing more
+        // is read until the position moves back.
+        Clock.Position = 5 * 10000000LL;
+        ASSERT_TRUE(WaitFor([&] { return P.ReaderEndOfStream(); }, 10000));
+        EXPECT_EQ(Received(), int64_t(cClipFrames - 1) * 400000);
+        Clock.Position = 200 * 10000;
+        ASSERT_TRUE(WaitFor([&] { return Received() == 200 * 10000; }, 10000));
+        EXPECT_FALSE(P.ReaderEndOfStream());
+        EXPECT_EQ(P.ReaderFramesDropped(), 0);
+
+        // A device reset waits until the reader is released; afterwards the
+        // player opens it again.
+        EXPECT_TRUE(P.D3D_Reset());
+        EXPECT_FALSE(P.ReaderActive());
+        EXPECT_FALSE(P.PlayerLoaded());
+        P.D3D_Init();
+        P.SetEnabled(true);
+        ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+        EXPECT_TRUE(P.ReaderActive());
+
+        P.SetEnabled(false);
+        ASSERT_TRUE(WaitFor([&] { return !P.PlayerLoaded(); }, 10000));
+        EXPECT_FALSE(P.ReaderActive());
+        EXPECT_EQ(Registered.load(), 0);
+        EXPECT_TRUE(P.D3D_Reset());
+    }
+    EXPECT_EQ(Busy.load(), 0);
+}
+
+// A decoded frame that finds no free frame buffer within a second is left
+// out (never copied into a buffer still in use), counted and logged; reading
+// goes on once buffers come free.
+TEST_F(VideoPlayerTest, TheReaderWaySkipsAFrameWithoutFreeBufferCountedAndLogged) {
+    zeltest::LogCapture Log;
+    TQMX_StreamingMediaDataObject D;
+    Assign(D, Clip);
+    TQMX_VideoOnTexture_Player P(6, Environment(), false);
+    P.SetAssignedAddress(3);
     P.SetUseMediaFoundationEngine(true);
     P.SetAssignedStreamingMediaDataObject(&D);
     P.SetEnabled(true);
     ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
-    EXPECT_GE(Log.CountContaining("not available -> DirectShow graph"), 1);
+    ASSERT_TRUE(P.ReaderActive());
+    auto R = P.VideoRenderer();
+    ASSERT_TRUE(WaitFor([&] { return P.ReaderCurrentFrameTime() >= 0; }, 10000));
+    // Every free buffer taken by the test.
+    const QByteArray Plane(160 * 120, '\x7f');
+    DShow::TDSVideoFrame Source;
+    Source.Data = reinterpret_cast<const uint8_t*>(Plane.constData());
+    Source.Size = size_t(Plane.size());
+    Source.Planes = 1;
+    Source.Stride[0] = Source.RowBytes[0] = 160;
+    Source.Rows[0] = 120;
+    std::vector<DShow::TDSVideoFrame> Taken;
+    for (int i = 0; i < 100; ++i) {
+        DShow::TDSVideoFrame F;
+        if (R->CopyHostFrame(Source, 50, F) != S_OK) break;
+        Taken.push_back(F);
+    }
+    ASSERT_FALSE(Taken.empty());
+    Clock.Position = 400 * 10000;
+    ASSERT_TRUE(WaitFor([&] { return P.ReaderFramesDropped() >= 1; }, 10000));
+    EXPECT_GE(Log.CountContaining("Videoplayer[3, GID: 6].MF_SourceReader.OnReadSample(Seek:"), 1);
+    EXPECT_GE(Log.CountContaining(": SKIPPED sample (no free frame buffer within 1000 ms), 1 dropped"), 1)
+        << Log.Texts().join('\n').toStdString();
+    for (auto& F : Taken) R->ReleaseHostFrame(F);
+    int64_t Start = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            R->LastFrameBytes(&Start);
+            return Start == 400 * 10000;
+        },
+        10000))
+        << Start;
+    // Nothing of the test's frames reached the renderer.
+    EXPECT_NE(R->LastFrameBytes().left(16), Plane.left(16));
     P.SetEnabled(false);
+}
+
+// The source reader's copy into a frame buffer: rows aligned to 256 bytes,
+// plane after plane; a frame whose planes reach past its memory is refused.
+TEST_F(VideoGraphTest, HostFramesAreCopiedAlignedAndBadLayoutsRefused) {
+    HRESULT hr = E_FAIL;
+    auto R = TQMX_VideoRenderFilter::Create(hr);
+    ASSERT_TRUE(R);
+    ASSERT_EQ(R->SetD3DDevice(Device, true), S_OK);
+    DShow::TDSVideoFormat Format;
+    Format.Format = "NV12";
+    Format.Width = 100;
+    Format.Height = 10;
+    ASSERT_EQ(R->SetFormat(Format), S_OK);
+    // NV12 100 x 10 with 120-byte rows in host memory.
+    QByteArray Host(120 * 15, '\0');
+    for (int r = 0; r < 15; ++r) memset(Host.data() + r * 120, r < 10 ? 16 + r : 128 + r, 100);
+    DShow::TDSVideoFrame Source;
+    Source.Data = reinterpret_cast<const uint8_t*>(Host.constData());
+    Source.Size = size_t(Host.size());
+    Source.Planes = 2;
+    Source.Stride[0] = Source.Stride[1] = 120;
+    Source.Offset[1] = 120 * 10;
+    Source.RowBytes[0] = Source.RowBytes[1] = 100;
+    Source.Rows[0] = 10;
+    Source.Rows[1] = 5;
+    Source.Start = 0;
+    DShow::TDSVideoFrame F;
+    ASSERT_EQ(R->CopyHostFrame(Source, 100, F), S_OK);
+    EXPECT_EQ(F.Stride[0], 256);
+    EXPECT_EQ(F.Offset[1], size_t(256 * 10));
+    for (int r = 0; r < 15; ++r)
+        EXPECT_EQ(F.Data[F.Offset[r < 10 ? 0 : 1] + size_t((r < 10 ? r : r - 10) * 256) + 99],
+                  r < 10 ? 16 + r : 128 + r);
+    R->ReleaseHostFrame(F);
+    EXPECT_EQ(F.Sample, nullptr);
+    struct TRow {
+        const char* What;
+        int RowBytes1, Rows1;
+        size_t Size;
+    };
+    for (const TRow& Row :
+         {TRow{"row wider than its stride", 121, 5, Source.Size}, TRow{"plane past the memory", 100, 6, Source.Size},
+          TRow{"memory shorter than the planes", 100, 5, Source.Offset[1] + 4 * 120 + 99},
+          TRow{"no rows", 100, 0, Source.Size}}) {
+        DShow::TDSVideoFrame Bad = Source;
+        Bad.RowBytes[1] = Row.RowBytes1;
+        Bad.Rows[1] = Row.Rows1;
+        Bad.Size = Row.Size;
+        EXPECT_EQ(R->CopyHostFrame(Bad, 100, F), E_INVALIDARG) << Row.What;
+        EXPECT_EQ(F.Sample, nullptr);
+    }
+}
+
+// A network stream that stops delivering in the middle: the player's read
+// waits a second at a time and logs each wait; disabling the player ends
+// the wait (logged) instead of hanging behind it.
+TEST_F(VideoPlayerTest, AStalledReadIsLoggedEverySecondAndDisablingEndsIt) {
+    QFile File(Clip);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QByteArray Half = File.readAll().left(int(File.size() / 2));
+    // A server on 127.0.0.1 that sends half of the clip and then nothing.
+    const int Listen = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(Listen, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Len = sizeof(A);
+    ASSERT_EQ(bind(Listen, reinterpret_cast<sockaddr*>(&A), sizeof(A)), 0);
+    ASSERT_EQ(listen(Listen, 4), 0);
+    ASSERT_EQ(getsockname(Listen, reinterpret_cast<sockaddr*>(&A), &Len), 0);
+    std::atomic<bool> Stop{false};
+    std::thread Server([&] {
+        std::vector<int> Open;
+        while (!Stop) {
+            pollfd P{Listen, POLLIN, 0};
+            if (poll(&P, 1, 50) <= 0) continue;
+            const int C = accept(Listen, nullptr, nullptr);
+            if (C < 0) continue;
+            char Request[4096];
+            (void)recv(C, Request, sizeof(Request), 0);
+            const QByteArray Head = "HTTP/1.0 200 OK\r\nContent-Type: video/webm\r\n\r\n";
+            (void)send(C, Head.constData(), size_t(Head.size()), MSG_NOSIGNAL);
+            (void)send(C, Half.constData(), size_t(Half.size()), MSG_NOSIGNAL);
+            Open.push_back(C);
+        }
+        for (const int C : Open) close(C);
+    });
+    const auto StopServer = qScopeGuard([&] {
+        Stop = true;
+        Server.join();
+        close(Listen);
+    });
+    {
+        zeltest::LogCapture Log;
+        TQMX_StreamingMediaDataObject D;
+        const QString Url = QStringLiteral("http://127.0.0.1:%1/clip.webm").arg(ntohs(A.sin_port));
+        Assign(D, Url);
+        TQMX_VideoOnTexture_Player P(8, Environment(), false);
+        P.SetAssignedAddress(4);
+        P.SetUseMediaFoundationEngine(true);
+        P.SetAssignedStreamingMediaDataObject(&D);
+        P.SetEnabled(true);
+        ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+        ASSERT_TRUE(P.ReaderActive());
+        Clock.Position = 10 * 10000000LL;
+        ASSERT_TRUE(WaitFor([&] { return Log.CountContaining(" TIMED OUT (") >= 2; }, 15000))
+            << Log.Texts().join('\n').toStdString();
+        EXPECT_GE(Log.CountContaining("Videoplayer[4, GID: 8].MF_SourceReader.ReadSample("), 2);
+        EXPECT_GE(Log.CountContaining("ms) -> waiting on..."), 2);
+        const auto Began = std::chrono::steady_clock::now();
+        P.SetEnabled(false);
+        EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(5));
+        EXPECT_FALSE(P.ReaderActive());
+        EXPECT_GE(Log.CountContaining("ms): no answer"), 1);
+    }
 }
 
 // Waits of the player end after their time and say so in the log.

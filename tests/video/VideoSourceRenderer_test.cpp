@@ -531,49 +531,53 @@ TEST_F(VideoSourcePlayerTest, APlayersColourDestinationShowsTheDueFrameConverted
     E.RendererDevice = [this] { return Device; };
     TGlobal_VideoObjectsManager M(E);
     M.SetUseMultibufferVideoEngineByDefault(true);
-    for (const TQMX_FrameBlendingTechnique Technique : {fbtNoBlend, fbtLinearBlend}) {
-        TQMX_StreamingMediaDataObject D;
-        D.SetSourceName(Clip);
-        D.SetStreamVideo(true);
-        D.FVideo_FrameBlendingTechnique = Technique;
-        D.MediaInformator()->CheckUpdateData();
-        TGpuHeapProperties Heap;
-        TGpuResourcePtr Dest;
-        ASSERT_EQ(Device->CreateCommittedResource(Heap, 0,
-                                                  TGpuResourceDesc::Tex2D(GPU_FORMAT_B8G8R8A8_UNORM, 160, 120, 1, 1,
-                                                                          GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
-                                                  GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, Dest),
-                  S_OK);
-        TQMX_VideoOnTexture_Player* P = M.StartVideoOnTexturePlayer(&D, Dest, 5, 0x5678);
-        ASSERT_NE(P, nullptr);
-        ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
-        // Between frames 3 (120 ms) and 4 (160 ms): the blend shows half of
-        // each; without blending frame 3.
-        Position = 140 * cSrcMs;
-        P->ForceResync(false);
-        auto R = P->VideoRenderer();
-        ASSERT_TRUE(zeltest::WaitUntil(
-            [&] {
-                uint32_t Wait = 0;
-                M.RenderNewVideoFrames(Wait, false);
-                return R && R->LastDeliveredFrameTime() == 120 * cSrcMs;
-            },
-            15000));
-        // The neighbour may come a render frame later.
-        zeltest::RunEventsFor(200);
-        uint32_t Wait = 0;
-        M.RenderNewVideoFrames(Wait, true);
-        ASSERT_TRUE(P->Copier().Flush(5000));
-        const QByteArray Px = videotest::ReadTexturePlane0(Device, Dest);
-        ASSERT_EQ(Px.size(), 160 * 120 * 4);
-        const uint8_t* Mid = reinterpret_cast<const uint8_t*>(Px.constData()) + (60 * 160 + 80) * 4;
-        // Grey of frame i: luma 16 + 8 i, so 8 i * 255 / 219 in RGB.
-        const double Frame = Mid[1] / (8.0 * 255.0 / 219.0);
-        EXPECT_EQ(Mid[0], Mid[2]);
-        EXPECT_EQ(Mid[3], 255);
-        EXPECT_NEAR(Frame, Technique == fbtNoBlend ? 3.0 : 3.5, 0.25) << int(Mid[1]);
-        M.StopVideoOnTexturePlayer(P, true);
-    }
+    for (const bool Reader : {false, true})
+        for (const TQMX_FrameBlendingTechnique Technique : {fbtNoBlend, fbtLinearBlend}) {
+            SCOPED_TRACE(Reader ? "reader" : "graph");
+            TQMX_StreamingMediaDataObject D;
+            D.SetSourceName(Clip);
+            D.SetStreamVideo(true);
+            D.FVideoUseMediaFoundationEngine = Reader;
+            D.FVideo_FrameBlendingTechnique = Technique;
+            D.MediaInformator()->CheckUpdateData();
+            TGpuHeapProperties Heap;
+            TGpuResourcePtr Dest;
+            ASSERT_EQ(Device->CreateCommittedResource(Heap, 0,
+                                                      TGpuResourceDesc::Tex2D(GPU_FORMAT_B8G8R8A8_UNORM, 160, 120, 1, 1,
+                                                                              GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
+                                                      GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, Dest),
+                      S_OK);
+            TQMX_VideoOnTexture_Player* P = M.StartVideoOnTexturePlayer(&D, Dest, 5, 0x5678);
+            ASSERT_NE(P, nullptr);
+            ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+            EXPECT_EQ(P->ReaderActive(), Reader);
+            // Between frames 3 (120 ms) and 4 (160 ms): the blend shows half of
+            // each; without blending frame 3.
+            Position = 140 * cSrcMs;
+            P->ForceResync(false);
+            auto R = P->VideoRenderer();
+            ASSERT_TRUE(zeltest::WaitUntil(
+                [&] {
+                    uint32_t Wait = 0;
+                    M.RenderNewVideoFrames(Wait, false);
+                    return R && R->LastDeliveredFrameTime() == 120 * cSrcMs;
+                },
+                15000));
+            // The neighbour may come a render frame later.
+            zeltest::RunEventsFor(200);
+            uint32_t Wait = 0;
+            M.RenderNewVideoFrames(Wait, true);
+            ASSERT_TRUE(P->Copier().Flush(5000));
+            const QByteArray Px = videotest::ReadTexturePlane0(Device, Dest);
+            ASSERT_EQ(Px.size(), 160 * 120 * 4);
+            const uint8_t* Mid = reinterpret_cast<const uint8_t*>(Px.constData()) + (60 * 160 + 80) * 4;
+            // Grey of frame i: luma 16 + 8 i, so 8 i * 255 / 219 in RGB.
+            const double Frame = Mid[1] / (8.0 * 255.0 / 219.0);
+            EXPECT_EQ(Mid[0], Mid[2]);
+            EXPECT_EQ(Mid[3], 255);
+            EXPECT_NEAR(Frame, Technique == fbtNoBlend ? 3.0 : 3.5, 0.25) << int(Mid[1]);
+            M.StopVideoOnTexturePlayer(P, true);
+        }
 }
 
 }  // namespace

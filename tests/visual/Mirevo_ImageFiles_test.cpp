@@ -115,6 +115,30 @@ TEST_F(ImageFilesTest, AChangedFileIsPreparedAgainThroughTheObjectDevice) {
     EXPECT_TRUE(Manager->ObjectDevice(4)->NeedsUpdate_Object.load());
 }
 
+// The media manager tells the command in force of a changed file it uses
+// (any letter case of A to Z): the command prepares it again, also when the
+// document is shared.
+TEST_F(ImageFilesTest, ACommandToldOfAChangedFileItUsesPreparesItAgain) {
+    const QString file = Picture(QStringLiteral("told.png"), Qt::red);
+    TMirevoObjectLoadObjectCommand* command = Load(4, 0, file);
+    // Another command shares the document, which so outlives the rebinding.
+    TMirevoObjectLoadObjectCommand* other = Load(5, 0, file);
+    ASSERT_EQ(other->GetImage(0), command->GetImage(0));
+    ASSERT_NE(command->GetImage(0), nullptr);
+    EXPECT_EQ(QColor::fromRgba(command->GetImage(0)->Pixels().pixel(8, 4)).red(), 255);
+    Picture(QStringLiteral("told.png"), Qt::blue, 16, 8);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    f.close();
+    QString told = file.toUpper();
+    ASSERT_TRUE(command->IsFileUsed(told));
+    command->UsedFilesWereUpdated();
+    TImageDatei* image = command->GetImage(0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(QColor::fromRgba(image->Pixels().pixel(8, 4)).blue(), 255);
+}
+
 // What the web server lists of an object: its command while it is drawn,
 // read under the device's lock while the frames write it.
 TEST_F(ImageFilesTest, TheWebDataFollowsTheCommandInForce) {

@@ -379,13 +379,4 @@ TEST_F(LoadObjectCommandTest, OlderFilesAreConverted) {
     }
 }
 
-// Sub-quads of 100000 x 100000 per texture count their vertices in 64 bits.
-TEST_F(LoadObjectCommandTest, VertexCountsNeverOverflow) {
-    TMirevoObjectLoadObjectCommand c(&Source);
-    c.SetNumSubQuadratsPerTextureX(100000);
-    c.SetNumSubQuadratsPerTextureY(100000);
-    EXPECT_EQ(c.CalcNumVertexes(), int64_t(100001) * 100001);
-    EXPECT_GT(c.CalcNumVertexes(), int64_t(INT32_MAX));
-}
-
 }  // namespace

@@ -6,6 +6,8 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "support/TestSupport.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_ManagerIniSettings.h"
@@ -207,6 +209,78 @@ TEST_F(ManagerIniSettingsTest, TheScreenPageSetsTheKeysThatTakeEffect) {
     EXPECT_DOUBLE_EQ(MirevoManagerIniValue(v, QStringLiteral("SoftedgeCorrectionOffsetEdges")).toDouble(), 0.25);
     for (const QString& key : MirevoManagerIniWriteOrder())
         EXPECT_TRUE(MirevoManagerIniValue(v, key).isValid()) << key.toStdString();
+}
+
+// The device, formats and presentation the settings file holds reach the
+// renderer before it starts; keys the file lacks leave the renderer's own
+// values, which are then written back.
+TEST_F(ManagerIniSettingsTest, TheRendererTakesItsKeysFromTheFileAtItsStart) {
+    const auto makeWithRenderer = [this] {
+        TMirevoManagerEnvironment environment;
+        environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+        environment.HelperThreads = 0;
+        environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
+            TQMX_RendererEnvironment env;
+            env.CreatePresetManagers = false;
+            return std::make_unique<TQMX_D3D_Renderer>(Status, env);
+        };
+        const int32_t versionBefore = IniSoftwareVersion;
+        IniSoftwareVersion = SoftwareVersion;
+        Manager = std::make_unique<TMirevoManager>(environment);
+        IniSoftwareVersion = versionBefore;
+    };
+    // Without the keys: the renderer's own values, written back as such.
+    GlobalIniFile->EraseSection(cSection);
+    makeWithRenderer();
+    TQMX_D3D_Renderer* r = Manager->D3DRenderer();
+    ASSERT_NE(r, nullptr);
+    const DXGI_FORMAT rgbBefore = r->FTextureFormat_Wanted_RGB;
+    const DXGI_FORMAT depthBefore = r->FD3D12_TextureFormat_DepthBuffer_Wanted;
+    const DXGI_FORMAT zBefore = r->FZBufferFormat_Wanted;
+    const int32_t modeBefore = r->Enumeration()->FFullscreenMode_Index;
+    Manager->Finished_Initialization();
+    EXPECT_EQ(r->FTextureFormat_Wanted_RGB, rgbBefore);
+    EXPECT_EQ(r->FD3D12_TextureFormat_DepthBuffer_Wanted, depthBefore);
+    EXPECT_EQ(r->FZBufferFormat_Wanted, zBefore);
+    EXPECT_EQ(r->Enumeration()->FFullscreenMode_Index, modeBefore);
+    EXPECT_TRUE(r->FTriplebuffering);
+    Manager->Before_ShutDown();
+    EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("TEXFMT_RGB"), -1), int(rgbBefore));
+    EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("ZBuffer_Format"), -1), int(zBefore));
+    Manager.reset();
+
+    // With them: each reaches the renderer.
+    GlobalIniFile->EraseSection(cSection);
+    struct Key {
+        const char* Name;
+        int Value;
+    };
+    const Key keys[] = {{"TEXFMT_RGB", 87},
+                        {"TEXFMT_ARGB", 24},
+                        {"D3D12_TextureFormat_DepthBuffer", 40},
+                        {"D3D12_TextureFormat_BackbufferTexture", 24},
+                        {"ZBuffer_Format", 55},
+                        {"FullscreenMode_Index", 3},
+                        {"DXGI_AdapterIndex_Device", 1}};
+    for (const Key& k : keys) Write(QString::fromLatin1(k.Name), QString::number(k.Value));
+    Write(QStringLiteral("TripleBuffering"), QStringLiteral("0"));
+    Write(QStringLiteral("VSync"), QStringLiteral("0"));
+    makeWithRenderer();
+    r = Manager->D3DRenderer();
+    ASSERT_NE(r, nullptr);
+    Manager->Finished_Initialization();
+    EXPECT_EQ(int(r->FTextureFormat_Wanted_RGB), 87);
+    EXPECT_EQ(int(r->FTextureFormat_Wanted_ARGB), 24);
+    EXPECT_EQ(int(r->FD3D12_TextureFormat_DepthBuffer_Wanted), 40);
+    EXPECT_EQ(int(r->FD3D12_TextureFormat_BackbufferTexture_Wanted), 24);
+    EXPECT_EQ(int(r->FZBufferFormat_Wanted), 55);
+    EXPECT_EQ(r->Enumeration()->FFullscreenMode_Index, 3);
+    EXPECT_EQ(r->Enumeration()->FDXGI_AdapterIndex_Device, 1);
+    EXPECT_FALSE(r->FTriplebuffering);
+    EXPECT_FALSE(r->FVSync);
+    Manager->Before_ShutDown();
+    for (const Key& k : keys)
+        EXPECT_EQ(GlobalIni_ReadInteger(cSection, QString::fromLatin1(k.Name), -1), k.Value) << k.Name;
 }
 
 }  // namespace

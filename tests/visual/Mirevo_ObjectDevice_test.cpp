@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <vector>
 
 using namespace visualtest;
@@ -140,6 +142,24 @@ TEST_F(ObjectDeviceValuesTest, UsedDevicesFollowTheCommandAddresses) {
     Manager->CalculateUsedDevicesList(true);
     EXPECT_EQ(Manager->UsedAddresses(), (std::vector<int>{12, 40}));
     EXPECT_EQ(CountLog("Calculating used devices OK (2 device(s) in use)"), 1);
+}
+
+// Each object device keeps a peak set per waveplayer A to D for the level of
+// its media's audio; none outside them.
+TEST(ObjectDevicePeaks, OneSetPerWaveplayer) {
+    TDevice_CustomSettings record;
+    TMirevo_ObjectDevice device(nullptr, 7, &record, nullptr, nullptr, {});
+    std::set<TWavePeakDataSet*> sets;
+    for (int p = 0; p < 4; ++p) {
+        ASSERT_NE(device.GetPeakDataSet(p), nullptr) << p;
+        sets.insert(device.GetPeakDataSet(p));
+        EXPECT_FALSE(device.PeakDataInitialized(p));
+    }
+    EXPECT_EQ(sets.size(), 4u);
+    for (int p : {-1, 4}) {
+        EXPECT_EQ(device.GetPeakDataSet(p), nullptr);
+        EXPECT_FALSE(device.PeakDataInitialized(p));
+    }
 }
 
 }  // namespace

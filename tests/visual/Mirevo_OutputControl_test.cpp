@@ -153,6 +153,30 @@ TEST_F(OutputControlTest, TheGlobalFreezeTakesTheStoredValuesAndKeepsTheUsersMod
     EXPECT_EQ(Manager->IniSettings().GlobalFreezeScreenMode, int(frmFreezeUntilManualOFF));
 }
 
+// Starting to play ends a freeze that waits for the objects to load, at
+// once; a freeze of another mode stays.
+TEST_F(OutputControlTest, PlayingEndsAFreezeThatWaitsForLoading) {
+    MakeManagerWithRenderer();
+    Manager->Finished_Initialization();
+    TQMX_D3D_Renderer* r = Manager->D3DRenderer();
+    struct Case {
+        TQMX_RendererFreezeScreenMode Mode;
+        bool Ended;
+    };
+    for (const Case& k : {Case{rfmWaitUntilLoaded, true}, Case{rfmImmediate, false}}) {
+        SCOPED_TRACE(int(k.Mode));
+        Manager->SetStatus(msStopped);
+        EXPECT_TRUE(Manager->BeginGlobalFreezeScreen(k.Mode, 60000, 500, 2));
+        ASSERT_TRUE(zeltest::WaitUntil([r] { return r->FreezeScreenActuallyIsON(); }, 10000));
+        Manager->SetStatus(msPlaying);
+        EXPECT_EQ(Manager->Status(), msPlaying);
+        EXPECT_EQ(!r->FreezeScreenActuallyIsON(), k.Ended);
+        if (k.Ended) EXPECT_EQ(r->FFreezeScreenMode.load(), rfmImmediate);
+        r->EndFreezeScreen(0, rfmImmediate);
+        ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FFreezeScreenInProgress.load(); }, 10000));
+    }
+}
+
 TEST_F(OutputControlTest, AScreenshotIsWrittenAsPngOrJpegAndAFailureIsReported) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -1,8 +1,13 @@
 // World matrices along connected objects, scenes reached through connected
-// objects.
+// objects; the connections come from the set-parameters command in force
+// (relative addresses resolved against the object's own).
 #include "VisualTestSupport.h"
 
+#include "visual/Mirevo_ParameterCommands.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace visualtest;
 
@@ -20,6 +25,18 @@ protected:
         MakeManager(0);
     }
     QVector3D Origin(int Address) { return Manager->ObjectDevice(Address)->WorldMatrix().map(QVector3D()); }
+    // Address's set-parameters command connects it to the object and the
+    // scene at the given absolute addresses (MirevoNoConnection: none).
+    void Connect(int Address, int Object, int Scene) {
+        TMirevoObjectSetParametersCommand*& c = Parameters[Address];
+        if (!c) {
+            c = MakeCommand<TMirevoObjectSetParametersCommand>(Commands, Address, 0, 0);
+            Commands.ResolveLists();
+        }
+        c->SetParametersStatus.ConnectedToObject = Object == MirevoNoConnection ? Object : Object - Address;
+        c->SetParametersStatus.ConnectedToScene = Scene - Address;
+    }
+    std::map<int, TMirevoObjectSetParametersCommand*> Parameters;
 };
 
 TEST_F(WorldMatrixTest, ConnectedObjectsInheritTheChainAndCyclesEnd) {
@@ -27,20 +44,20 @@ TEST_F(WorldMatrixTest, ConnectedObjectsInheritTheChainAndCyclesEnd) {
     EXPECT_EQ(Origin(1), QVector3D(0.5f, 0, 0));
     EXPECT_EQ(Origin(2), QVector3D(0, 0.25f, 0));
     // 2 on 1: the base of 1 below 2's own placement (not 1's scale).
-    Manager->ObjectDevice(2)->SetConnections(1, -1);
+    Connect(2, 1, 2);
     Frame(20);
     EXPECT_EQ(Origin(2), QVector3D(0.5f, 0.25f, 0));
     EXPECT_EQ(Manager->ObjectDevice(2)->WorldMatrix().map(QVector3D(1, 0, 0)), QVector3D(2.5f, 0.25f, 0));
     // Outside the bank and "none": the identity base.
     for (int none : {-999999, 300}) {
-        Manager->ObjectDevice(2)->SetConnections(none, -1);
+        Connect(2, none, 2);
         Frame(20);
         EXPECT_EQ(Origin(2), QVector3D(0, 0.25f, 0)) << none;
     }
     // A cycle ends at the device already inside the step: 1 (first in the
     // frame) reaches 2, which takes 1's base as it stood.
-    Manager->ObjectDevice(1)->SetConnections(2, -1);
-    Manager->ObjectDevice(2)->SetConnections(1, -1);
+    Connect(1, 2, 1);
+    Connect(2, 1, 2);
     Frame(20);
     EXPECT_EQ(Origin(2), QVector3D(0.5f, 0.25f, 0));
     EXPECT_EQ(Origin(1), QVector3D(1.0f, 0.25f, 0));
@@ -49,8 +66,8 @@ TEST_F(WorldMatrixTest, ConnectedObjectsInheritTheChainAndCyclesEnd) {
 TEST_F(WorldMatrixTest, ConnectedScenesReferringToEachOtherEnd) {
     Add<TMirevoObjectLoadObjectCommand>(1, 0, 10, {});
     Add<TMirevoObjectLoadObjectCommand>(2, 0, 10, {});
-    Manager->ObjectDevice(1)->SetConnections(-1, 2);
-    Manager->ObjectDevice(2)->SetConnections(-1, 1);
+    Connect(1, MirevoNoConnection, 2);
+    Connect(2, MirevoNoConnection, 1);
     // Free cameras force their objects' scene step again when reached.
     Manager->SceneDevice(1)->SetFreeCameraMode(true);
     Manager->SceneDevice(2)->SetFreeCameraMode(true);
@@ -60,7 +77,7 @@ TEST_F(WorldMatrixTest, ConnectedScenesReferringToEachOtherEnd) {
     EXPECT_LE(Manager->ObjectDevice(1)->SceneUpdateCount(), 3);
     EXPECT_LE(Manager->ObjectDevice(2)->SceneUpdateCount(), 3);
     // A scene address outside the bank: the object's own camera.
-    Manager->ObjectDevice(1)->SetConnections(-1, 400);
+    Connect(1, MirevoNoConnection, 400);
     Frame(5);
     EXPECT_EQ(Manager->ObjectDevice(1)->UsedSceneAddress(), 1);
 }

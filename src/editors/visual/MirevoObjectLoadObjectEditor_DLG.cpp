@@ -905,6 +905,33 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
     if (TMirevoObjectLoadObject_ImageLevelData* LS = (s == 1 || s == 2) ? C->Level(s) : nullptr) {
         const auto& ws = WL[size_t(s)];
         const QString mask = QStringLiteral("Mask[") + QString::number(s) + QStringLiteral("]");
+        {
+            // 49: as row 30, for the mask level.
+            const int editedAddress = edited ? edited->Address() : C->Address();
+            const int spinAddress = form->SpinEdit_MaskTex_FromAnotherObject_Address->value();
+            const int level = ws.TextureFromAnotherObject_TextureLevel;
+            if (applies(form->CheckBox_Selected_MaskTex_FromAnotherObject_Absolute) &&
+                form->CheckBox_Selected_MaskTex_FromAnotherObject_Absolute->isChecked()) {
+                const int target = editedAddress + spinAddress;
+                if (LS->TextureFromAnotherObject_Address + C->Address() != target ||
+                    LS->TextureFromAnotherObject_TextureLevel != level) {
+                    const int relative = target - C->Address();
+                    changed(mask + QStringLiteral(".Texture from another Object: Address-Abs[") +
+                            QString::number(relative) + QStringLiteral("][") + QString::number(level) +
+                            QStringLiteral("]"));
+                    LS->TextureFromAnotherObject_Address = relative;
+                    LS->TextureFromAnotherObject_TextureLevel = level;
+                }
+            } else if (applies(form->CheckBox_Selected_MaskTex_FromAnotherObject_Relative) &&
+                       (LS->TextureFromAnotherObject_Address != spinAddress ||
+                        LS->TextureFromAnotherObject_TextureLevel != level)) {
+                changed(mask + QStringLiteral(".Texture from another Object: Address-Rel[") +
+                        QString::number(spinAddress) + QStringLiteral("][") + QString::number(level) +
+                        QStringLiteral("]"));
+                LS->TextureFromAnotherObject_Address = spinAddress;
+                LS->TextureFromAnotherObject_TextureLevel = level;
+            }
+        }
         if (applies(form->CheckBox_Selected_MaskTexture) &&
             (LS->ImageTextureSize_Index != ws.ImageTextureSize_Index || LS->ImageTextureSizeX != ws.ImageTextureSizeX ||
              LS->ImageTextureSizeY != ws.ImageTextureSizeY)) {
@@ -916,6 +943,16 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         if (applies(form->CheckBox_Selected_MaskMipmapCount) && LS->ImageMipmapCount != ws.ImageMipmapCount) {
             changed(mask + QStringLiteral(".Mipmaps[") + QString::number(ws.ImageMipmapCount) + QStringLiteral("]"));
             LS->ImageMipmapCount = ws.ImageMipmapCount;
+        }
+        if (applies(form->CheckBox_Selected_MaskAspectRatio)) {
+            if (LS->ImageAspectRatioType != ws.ImageAspectRatioType) {
+                changed(mask + QStringLiteral(".AspectratioType[..]"));
+                LS->ImageAspectRatioType = ws.ImageAspectRatioType;
+            }
+            if (LS->ImageAspectRatio != ws.ImageAspectRatio) {
+                changed(mask + QStringLiteral(".Aspectratio[..]"));
+                LS->ImageAspectRatio = ws.ImageAspectRatio;
+            }
         }
         if (applies(form->CheckBox_Selected_MaskAlphaChannel)) {
             if (LS->ImageInfos.ImageAlphaCalcMethod != ws.ImageInfos.ImageAlphaCalcMethod) {
@@ -1333,7 +1370,26 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         else if (CM->SourceType() == smstCaptureDevice)
             form->SourceTypeShown = -1;
     }
-    if (vertexCount >= 0) form->Force_Alles_Anzeigen();
+    if (vertexCount >= 0) {
+        // Texture and vertex corrections; the form shows the edited command's
+        // (another selected command's corrections stay its own).
+        bool display = false;
+        if (C->CheckAndUpdateCommandParameters(false, vertexCount) && isEdited) {
+            WL[0].ImageTextureSize_Index = L0->ImageTextureSize_Index;
+            display = true;
+        }
+        // The parameter check steps the sub-quads already, so the second
+        // step mostly answers "no change": the spin edits follow the command
+        // whenever they differ, or the next pass would write the old counts back.
+        C->AdjustNumVertexes(vertexCount);
+        if (isEdited && (form->SpinEdit_QuadersPerTexturefieldX->value() != C->NumSubQuadratsPerTextureX() ||
+                         form->SpinEdit_QuadersPerTexturefieldY->value() != C->NumSubQuadratsPerTextureY())) {
+            loadObjectSetSpin(form->SpinEdit_QuadersPerTexturefieldX, C->NumSubQuadratsPerTextureX());
+            loadObjectSetSpin(form->SpinEdit_QuadersPerTexturefieldY, C->NumSubQuadratsPerTextureY());
+            display = true;
+        }
+        if (display) form->Force_Alles_Anzeigen();
+    }
     if (decision.Changed || decision.Reloaded) {
         if (WriteBackDecisions.size() >= 64) WriteBackDecisions.erase(WriteBackDecisions.begin());
         WriteBackDecisions.push_back(decision);
@@ -2035,6 +2091,55 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
         loadObjectNamed(new QLineEdit(maskDescription), QStringLiteral("Edit_Mask_NameDescription"));
     maskDescription->layout()->addWidget(Edit_Mask_NameDescription);
     loadObjectCloseGroup(maskDescription, CheckBox_Selected_Mask_NameDescription);
+    RadioGroup_MaskAspectRatio = loadObjectGroup(
+        QStringLiteral("RadioGroup_MaskAspectRatio"), QStringLiteral("Aspect ratio"), Panel_LoadImage_MaskData,
+        &CheckBox_Selected_MaskAspectRatio, QStringLiteral("CheckBox_Selected_MaskAspectRatio"));
+    RadioGroup_MaskAspectRatio_Items = new QButtonGroup(RadioGroup_MaskAspectRatio);
+    const QStringList maskAspects = {QStringLiteral("unchanged (original)"), QStringLiteral("fit to image"),
+                                     QStringLiteral("fit to base aspect ratio"), QStringLiteral("quadratic"),
+                                     QStringLiteral("user defined:")};
+    for (int i = 0; i < maskAspects.size(); ++i) {
+        auto* radio = new QRadioButton(maskAspects[i], RadioGroup_MaskAspectRatio);
+        radio->setObjectName(QStringLiteral("RadioGroup_MaskAspectRatio_Item%1").arg(i));
+        RadioGroup_MaskAspectRatio_Items->addButton(radio, i);
+        RadioGroup_MaskAspectRatio->layout()->addWidget(radio);
+    }
+    RadioGroup_MaskAspectRatio_Items->button(0)->setChecked(true);
+    MouseUpDownEdit_MaskAspectRatio = loadObjectNamed(new TMouseUpDownEdit(RadioGroup_MaskAspectRatio),
+                                                      QStringLiteral("MouseUpDownEdit_MaskAspectRatio"));
+    RadioGroup_MaskAspectRatio->layout()->addWidget(MouseUpDownEdit_MaskAspectRatio);
+    loadObjectCloseGroup(RadioGroup_MaskAspectRatio, CheckBox_Selected_MaskAspectRatio);
+    auto* maskAnother = loadObjectGroup(QStringLiteral("GroupBox_MaskTex_FromAnotherObject"),
+                                        QStringLiteral("Use texture from another object"), Panel_LoadImage_MaskData,
+                                        &CheckBox_Selected_MaskTex_FromAnotherObject_Relative,
+                                        QStringLiteral("CheckBox_Selected_MaskTex_FromAnotherObject_Relative"));
+    CheckBox_Selected_MaskTex_FromAnotherObject_Relative->setToolTip(
+        QStringLiteral("Set relative address for all selected commands"));
+    CheckBox_Selected_MaskTex_FromAnotherObject_Absolute =
+        loadObjectNamed(new QCheckBox(QStringLiteral(" "), maskAnother),
+                        QStringLiteral("CheckBox_Selected_MaskTex_FromAnotherObject_Absolute"));
+    CheckBox_Selected_MaskTex_FromAnotherObject_Absolute->setToolTip(
+        QStringLiteral("Set absolute destination address for all selected commands"));
+    SpinEdit_MaskTex_FromAnotherObject_Address =
+        loadObjectNamed(new QSpinBox(maskAnother), QStringLiteral("SpinEdit_MaskTex_FromAnotherObject_Address"));
+    SpinEdit_MaskTex_FromAnotherObject_Address->setRange(-300, 300);
+    SpinEdit_MaskTex_FromAnotherObject_TextureLevel =
+        loadObjectNamed(new QSpinBox(maskAnother), QStringLiteral("SpinEdit_MaskTex_FromAnotherObject_TextureLevel"));
+    SpinEdit_MaskTex_FromAnotherObject_TextureLevel->setRange(0, 2);
+    Label_MaskTex_FromAnotherObject =
+        loadObjectNamed(new QLabel(maskAnother), QStringLiteral("Label_MaskTex_FromAnotherObject"));
+    for (QWidget* w : {static_cast<QWidget*>(SpinEdit_MaskTex_FromAnotherObject_Address),
+                       static_cast<QWidget*>(SpinEdit_MaskTex_FromAnotherObject_TextureLevel),
+                       static_cast<QWidget*>(Label_MaskTex_FromAnotherObject)})
+        maskAnother->layout()->addWidget(w);
+    maskAnother->layout()->addWidget(CheckBox_Selected_MaskTex_FromAnotherObject_Absolute);
+    loadObjectCloseGroup(maskAnother, CheckBox_Selected_MaskTex_FromAnotherObject_Relative);
+    connect(CheckBox_Selected_MaskTex_FromAnotherObject_Absolute, &QCheckBox::clicked, this, [this](bool On) {
+        if (On) loadObjectSetChecked(CheckBox_Selected_MaskTex_FromAnotherObject_Relative, false);
+    });
+    connect(CheckBox_Selected_MaskTex_FromAnotherObject_Relative, &QCheckBox::clicked, this, [this](bool On) {
+        if (On) loadObjectSetChecked(CheckBox_Selected_MaskTex_FromAnotherObject_Absolute, false);
+    });
     maskGrid->addWidget(maskFile, 0, 0, 1, 2);
     maskGrid->addWidget(maskType, 1, 0, 1, 2);
     maskGrid->addWidget(maskFormat, 2, 0);
@@ -2042,9 +2147,11 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     maskGrid->addWidget(maskMips, 3, 0);
     maskGrid->addWidget(maskAlpha, 3, 1);
     maskGrid->addWidget(maskAlphaFile, 4, 0, 1, 2);
-    maskGrid->addWidget(maskCompression, 5, 0, 1, 2);
-    maskGrid->addWidget(maskDescription, 6, 0, 1, 2);
-    maskGrid->setRowStretch(7, 1);
+    maskGrid->addWidget(RadioGroup_MaskAspectRatio, 5, 0, 1, 2);
+    maskGrid->addWidget(maskAnother, 6, 0, 1, 2);
+    maskGrid->addWidget(maskCompression, 7, 0, 1, 2);
+    maskGrid->addWidget(maskDescription, 8, 0, 1, 2);
+    maskGrid->setRowStretch(9, 1);
     TabSheet_LoadImage_Mask_1->layout()->addWidget(Panel_LoadImage_MaskData);
 
     PageControl_Textures->addTab(TabSheet_LoadImage_Image, QStringLiteral("Image[0]"));
@@ -2642,6 +2749,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
         GroupBox_ImageSize->setProperty("Tag", sizeKind + 1);
         static const char* const cSizeCaptions[] = {"Max. image-size", "Rendertarget manual size", "Videotexture size"};
         GroupBox_ImageSize->setTitle(QString::fromLatin1(cSizeCaptions[sizeKind]));
+        static const char* const cSetSizeHints[] = {
+            "Assign new imagesize (If \"Update\" enabled - you also can press the TAB-key to remove focus from "
+            "edit-field)",
+            "Assign rendertarget imagesize (If \"Update\" enabled - you also can press the TAB-key to remove focus "
+            "from edit-field)",
+            "Set non-square video texture size to fit original videosize..."};
+        if (SpeedButton_SetImageSize)
+            SpeedButton_SetImageSize->setToolTip(QString::fromLatin1(cSetSizeHints[sizeKind]));
     }
     GroupBox_ImageTextureFieldSize->setVisible(!R && !D);
     loadObjectSetIndex(ComboBox_ImageTextureFieldSize, image.ImageTextureSize_Index);
@@ -2689,6 +2804,17 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
     loadObjectSetSpin(SpinEdit_MaskMipmapCount, mask.ImageMipmapCount);
     if (!loadObjectSameText(Edit_Mask_NameDescription->text(), mask.Description))
         loadObjectSetText(Edit_Mask_NameDescription, mask.Description);
+    if (QAbstractButton* radio = RadioGroup_MaskAspectRatio_Items->button(mask.ImageAspectRatioType);
+        radio && !radio->isChecked() && !RadioGroup_MaskAspectRatio->isAncestorOf(focusWidget())) {
+        const QSignalBlocker block(radio);
+        radio->setChecked(true);
+    }
+    loadObjectSetText(MouseUpDownEdit_MaskAspectRatio, loadObjectFloatText(mask.ImageAspectRatio, false, 7));
+    MouseUpDownEdit_MaskAspectRatio->setEnabled(mask.ImageAspectRatioType == 4);
+    loadObjectSetSpin(SpinEdit_MaskTex_FromAnotherObject_Address, mask.TextureFromAnotherObject_Address);
+    loadObjectSetSpin(SpinEdit_MaskTex_FromAnotherObject_TextureLevel, mask.TextureFromAnotherObject_TextureLevel);
+    Label_MaskTex_FromAnotherObject->setText(TextureFromAnotherObjectText(mask.TextureFromAnotherObject_Address,
+                                                                          mask.TextureFromAnotherObject_TextureLevel));
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ShowShaderMaskFrames() {
@@ -2810,9 +2936,16 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreaming() {
     loadObjectSetIndex(ComboBox_streamingMEDIA_Video_Engine, W->FVideoUseMediaFoundationEngine ? 1 : 0);
     loadObjectSetChecked(CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings,
                          W->FVideoMultibufferEngine_UseProjectSettings);
-    loadObjectSetChecked(CheckBox_streamingMEDIA_Multibuffer_Enable, W->FVideoMultibufferEnginge_ON);
-    loadObjectSetSpin(SpinEdit_VideoMultibufferEngine_BufferTotalLength,
-                      int(W->FVideoMultibufferEnginge_BufferLengthTotal / 10000));
+    {
+        // With "Use project settings" the project's values are shown.
+        TLoadObjectMultibufferValues shown{W->FVideoMultibufferEnginge_ON,
+                                           W->FVideoMultibufferEnginge_BufferLengthTotal,
+                                           W->FVideoMultibufferEnginge_BufferOffset};
+        if (W->FVideoMultibufferEngine_UseProjectSettings) ProjectMultibufferValues(shown);
+        loadObjectSetChecked(CheckBox_streamingMEDIA_Multibuffer_Enable, shown.On);
+        loadObjectSetSpin(SpinEdit_VideoMultibufferEngine_BufferTotalLength, int(shown.LengthTotal / 10000));
+        loadObjectSetSpin(SpinEdit_VideoMultibufferEngine_BufferStepOffset, int(shown.Offset / 10000));
+    }
     const bool own = !W->FVideoMultibufferEngine_UseProjectSettings;
     CheckBox_streamingMEDIA_Multibuffer_Enable->setEnabled(own);
     SpinEdit_VideoMultibufferEngine_BufferTotalLength->setEnabled(own);
@@ -2894,8 +3027,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::PageControl_Textures_TabChange()
     // the other mask level.
     if (std::clamp(stage, 1, 2) != MaskStage)
         for (QCheckBox* box :
-             {CheckBox_Selected_MaskFile, CheckBox_Selected_MaskCompressed, CheckBox_Selected_MaskAlphaSourcefile,
-              CheckBox_Selected_MaskAlphaChannel, CheckBox_Selected_MaskTexture, CheckBox_Selected_MaskMipmapCount})
+             {CheckBox_Selected_MaskFile, CheckBox_Selected_MaskAspectRatio, CheckBox_Selected_MaskCompressed,
+              CheckBox_Selected_MaskAlphaSourcefile, CheckBox_Selected_MaskAlphaChannel, CheckBox_Selected_MaskTexture,
+              CheckBox_Selected_MaskMipmapCount})
             box->setChecked(false);
     MaskStage = std::clamp(stage, 1, 2);
     if (Panel_LoadImage_MaskData->parentWidget() != current) {

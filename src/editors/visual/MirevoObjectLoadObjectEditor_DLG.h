@@ -63,6 +63,13 @@ struct TLoadObjectWriteBackDecision {
     bool DeviceUpdated = false;
 };
 
+// The multibuffer values of a media source (lengths in 100 ns).
+struct TLoadObjectMultibufferValues {
+    bool On = false;
+    int64_t LengthTotal = 0;
+    int64_t Offset = 0;
+};
+
 class TMirevoObjectLoadObjectCommandEditor : public TCustomSubTrackCommandEditor {
 public:
     TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
@@ -341,6 +348,15 @@ public:
     QCheckBox* CheckBox_Selected_MaskMipmapCount = nullptr;
     QLineEdit* Edit_Mask_NameDescription = nullptr;
     QCheckBox* CheckBox_Selected_Mask_NameDescription = nullptr;
+    QGroupBox* RadioGroup_MaskAspectRatio = nullptr;
+    QButtonGroup* RadioGroup_MaskAspectRatio_Items = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_MaskAspectRatio = nullptr;
+    QCheckBox* CheckBox_Selected_MaskAspectRatio = nullptr;
+    QSpinBox* SpinEdit_MaskTex_FromAnotherObject_Address = nullptr;
+    QSpinBox* SpinEdit_MaskTex_FromAnotherObject_TextureLevel = nullptr;
+    QLabel* Label_MaskTex_FromAnotherObject = nullptr;
+    QCheckBox* CheckBox_Selected_MaskTex_FromAnotherObject_Relative = nullptr;
+    QCheckBox* CheckBox_Selected_MaskTex_FromAnotherObject_Absolute = nullptr;
 
     // ---- controls: streamingMEDIA --------------------------------------------
     QWidget* TabSheet_StreamingMediaSettings = nullptr;
@@ -360,6 +376,7 @@ public:
     QWidget* TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter = nullptr;
     QWidget* TabSheet_streamingMEDIA_LiveCaptureDevice_Settings = nullptr;
     QListWidget* ListBox_AudioStreamID = nullptr;
+    QPushButton* Button_AudioGraphicData_CreateOrRefresh = nullptr;
     QCheckBox* CheckBox_Selected_AudioStreamID = nullptr;
     QListWidget* ListBox_VideoStreamID = nullptr;
     QCheckBox* CheckBox_Selected_VideoStreamID = nullptr;
@@ -484,6 +501,13 @@ public:
     void Button_CodecConfigDialog_CaptureClick();
     void Button_ConfigDialog_AdditionalVideoFilterClick();
     void CheckBox_UseReferenceClockClick();
+    void Button_AudioGraphicData_CreateOrRefreshClick();
+    // The columns of the channel mixer grid: the outputs of waveplayer A's
+    // device for a live-clock source, else the wave mixer's outputs.
+    int AudioChannelMixer_OutputColumns() const;
+    // The project's multibuffer values ("Use project settings"); false
+    // without a visual output manager.
+    bool ProjectMultibufferValues(TLoadObjectMultibufferValues& Values) const;
 
     // ---- controls: 3D-Stereo ------------------------------------------------
     QWidget* TabSheet_Stereo3D = nullptr;
@@ -576,6 +600,11 @@ public:
     bool BrowseFile(const QString& Title, const QString& Filter, QString& FileName);
     std::function<bool(const QString& Title, QString& FileName)> BrowseFileHook;
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
+    // Entering the shader file or technique box with the mouse on its text
+    // part opens its list about 200 ms later.
+    void ComboBox_ShaderfileOrTecEnter(QComboBox* Box);
+    QComboBox* FNeedsToDropDownComboBox = nullptr;
+    int64_t FLastIdleTime = 0;
 
     // ---- handlers of the Basics, Type and Textures pages ---------------------
     // (MirevoObjectLoadObjectEditor_Handlers.cpp)
@@ -615,6 +644,15 @@ public:
     QPushButton* Button_BrowseMaskFile = nullptr;
     QPushButton* Button_ImageAlphaFileBrowse = nullptr;
     QPushButton* Button_TextSource_FileNameURL_Select = nullptr;
+    QPushButton* SpeedButton_SetImageSize = nullptr;
+    QPushButton* Button_Font_Content_Size_Minus = nullptr;
+    QPushButton* Button_Font_Content_Size_Plus = nullptr;
+    QGroupBox* GroupBox_Text_Characters = nullptr;
+    QPlainTextEdit* Memo_TextCharacters = nullptr;
+    QPushButton* Button_Font_Characters_Size_Minus = nullptr;
+    QPushButton* Button_Font_Characters_Size_Plus = nullptr;
+    // The font whose characters the characters memo lists.
+    QString FCharactersFontName;
     // The size of the mask level's file (0 while unknown).
     int Mask_OriginalWidth = 0;
     int Mask_OriginalHeight = 0;
@@ -650,6 +688,14 @@ public:
     void CheckBox_MeshPostProcessing_Click(int Flag);
     void Mesh_NumberEditExit(QObject* Sender);
     void Mesh_NumberEditDblClick(QObject* Sender);
+    void SpeedButton_SetImageSizeClick();
+    // A memo's display font one point smaller or larger (never the command).
+    void StepMemoFontSize(QPlainTextEdit* Memo, int Step);
+    // The characters of the text font, one line per range of code points.
+    void ShowFontCharacters();
+    void SpinEdit_TexFromAnotherObjectChange(QSpinBox* Spin);
+    void RadioGroup_MaskAspectRatioClick();
+    void MouseUpDownEdit_MaskAspectRatioChange();
 
 private:
     friend class TMirevoObjectLoadObjectCommandEditor;

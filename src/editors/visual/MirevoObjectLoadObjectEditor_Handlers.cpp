@@ -9,11 +9,13 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Log.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList_Manager.h"
 #include "services/RendererServices.h"
 #include "visual/Mirevo_ParameterCommands.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -509,14 +512,69 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
         New_ImageData[0].Description = Edit_Image_NameDescription->text();
         Force_AllesAnzeigen();
     });
-    connect(SpinEdit_ImageTex_FromAnotherObject_Address, &QSpinBox::valueChanged, this, [this](int Value) {
-        if (!IsLoadObjectFormUpdating()) New_ImageData[0].TextureFromAnotherObject_Address = Value;
-        Check_ContentSize();
-    });
-    connect(SpinEdit_ImageTex_FromAnotherObject_TextureLevel, &QSpinBox::valueChanged, this, [this](int Value) {
-        if (!IsLoadObjectFormUpdating()) New_ImageData[0].TextureFromAnotherObject_TextureLevel = Value;
-        Check_ContentSize();
-    });
+    for (QSpinBox* spin :
+         {SpinEdit_ImageTex_FromAnotherObject_Address, SpinEdit_ImageTex_FromAnotherObject_TextureLevel,
+          SpinEdit_MaskTex_FromAnotherObject_Address, SpinEdit_MaskTex_FromAnotherObject_TextureLevel})
+        connect(spin, &QSpinBox::valueChanged, this, [this, spin] { SpinEdit_TexFromAnotherObjectChange(spin); });
+    // "A": the max-size edits take the video's size.
+    SpeedButton_SetImageSize = loHandlerNamed(new QPushButton(QStringLiteral("A"), GroupBox_ImageSize),
+                                              QStringLiteral("SpeedButton_SetImageSize"));
+    SpeedButton_SetImageSize->setFixedWidth(24);
+    SpeedButton_SetImageSize->setToolTip(
+        QStringLiteral("Assign new imagesize (If \"Update\" enabled - you also can press the TAB-key to remove focus "
+                       "from edit-field)"));
+    GroupBox_ImageSize->layout()->addWidget(SpeedButton_SetImageSize);
+    connect(SpeedButton_SetImageSize, &QPushButton::clicked, this, [this] { SpeedButton_SetImageSizeClick(); });
+
+    // Text: the display size of the content memo and the font's characters.
+    {
+        QWidget* content = Memo_Text_Content->parentWidget();
+        auto* sizes = new QVBoxLayout;
+        Button_Font_Content_Size_Minus = loHandlerNamed(new QPushButton(QStringLiteral("-"), content),
+                                                        QStringLiteral("Button_Font_Content_Size_Minus"));
+        Button_Font_Content_Size_Plus = loHandlerNamed(new QPushButton(QStringLiteral("+"), content),
+                                                       QStringLiteral("Button_Font_Content_Size_Plus"));
+        for (QPushButton* button : {Button_Font_Content_Size_Plus, Button_Font_Content_Size_Minus}) {
+            button->setFixedWidth(24);
+            sizes->addWidget(button);
+        }
+        sizes->addStretch(1);
+        if (auto* box = qobject_cast<QBoxLayout*>(content->layout()))
+            box->insertLayout(box->indexOf(Memo_Text_Content) + 1, sizes);
+        connect(Button_Font_Content_Size_Minus, &QPushButton::clicked, this,
+                [this] { StepMemoFontSize(Memo_Text_Content, -1); });
+        connect(Button_Font_Content_Size_Plus, &QPushButton::clicked, this,
+                [this] { StepMemoFontSize(Memo_Text_Content, +1); });
+
+        GroupBox_Text_Characters = loHandlerNamed(new QGroupBox(QStringLiteral("Characters"), TabSheet_Form_Text),
+                                                  QStringLiteral("GroupBox_Text_Characters"));
+        auto* row = new QHBoxLayout(GroupBox_Text_Characters);
+        Memo_TextCharacters =
+            loHandlerNamed(new QPlainTextEdit(GroupBox_Text_Characters), QStringLiteral("Memo_TextCharacters"));
+        Memo_TextCharacters->setReadOnly(true);
+        Memo_TextCharacters->setMaximumHeight(90);
+        Memo_TextCharacters->setLineWrapMode(QPlainTextEdit::NoWrap);
+        row->addWidget(Memo_TextCharacters, 1);
+        auto* charSizes = new QVBoxLayout;
+        Button_Font_Characters_Size_Minus =
+            loHandlerNamed(new QPushButton(QStringLiteral("-"), GroupBox_Text_Characters),
+                           QStringLiteral("Button_Font_Characters_Size_Minus"));
+        Button_Font_Characters_Size_Plus =
+            loHandlerNamed(new QPushButton(QStringLiteral("+"), GroupBox_Text_Characters),
+                           QStringLiteral("Button_Font_Characters_Size_Plus"));
+        for (QPushButton* button : {Button_Font_Characters_Size_Plus, Button_Font_Characters_Size_Minus}) {
+            button->setFixedWidth(24);
+            charSizes->addWidget(button);
+        }
+        charSizes->addStretch(1);
+        row->addLayout(charSizes);
+        if (auto* box = qobject_cast<QBoxLayout*>(TabSheet_Form_Text->layout()))
+            box->insertWidget(box->count() - 1, GroupBox_Text_Characters);
+        connect(Button_Font_Characters_Size_Minus, &QPushButton::clicked, this,
+                [this] { StepMemoFontSize(Memo_TextCharacters, -1); });
+        connect(Button_Font_Characters_Size_Plus, &QPushButton::clicked, this,
+                [this] { StepMemoFontSize(Memo_TextCharacters, +1); });
+    }
 
     // Textures, mask levels 1 and 2 (one panel, level MaskStage).
     auto mask = [this]() -> TMirevoObjectLoadObject_ImageLevelData& {
@@ -577,6 +635,10 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
     connect(CheckBox_MaskTexture_Compressed, &QCheckBox::clicked, this, [this, mask](bool On) {
         if (!IsLoadObjectFormUpdating()) mask().UseTextureCompression = On;
     });
+    connect(RadioGroup_MaskAspectRatio_Items, &QButtonGroup::idClicked, this,
+            [this] { RadioGroup_MaskAspectRatioClick(); });
+    connect(MouseUpDownEdit_MaskAspectRatio, &QLineEdit::textEdited, this,
+            [this] { MouseUpDownEdit_MaskAspectRatioChange(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -584,6 +646,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
 // ---------------------------------------------------------------------------
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ShowHandlerControls() {
+    ShowFontCharacters();
     if (scFontComboBox_Font->currentText() != New_SurfaceFontName) {
         const int index = scFontComboBox_Font->findText(New_SurfaceFontName);
         if (index >= 0)
@@ -1086,4 +1149,107 @@ void TForm_MirevoObjectLoadObjectCommandEditor::Button_BrowseMaskFileClick() {
     // A file whose size cannot be read keeps its name; the size stays unknown.
     ReadMaskSize(name);
     Force_AllesAnzeigen();
+}
+
+// ---------------------------------------------------------------------------
+// Texture from another object, mask aspect ratio, "A", text display sizes
+// ---------------------------------------------------------------------------
+
+void TForm_MirevoObjectLoadObjectCommandEditor::SpinEdit_TexFromAnotherObjectChange(QSpinBox* Spin) {
+    // Only the user's own change: the display pass sets the spins too.
+    if (!IsLoadObjectFormUpdating() && Spin && Spin->hasFocus()) {
+        const bool image = Spin == SpinEdit_ImageTex_FromAnotherObject_Address ||
+                           Spin == SpinEdit_ImageTex_FromAnotherObject_TextureLevel;
+        auto& level = New_ImageData[image ? 0 : size_t(std::clamp(MaskStage, 1, 2))];
+        if (Spin == SpinEdit_ImageTex_FromAnotherObject_Address || Spin == SpinEdit_MaskTex_FromAnotherObject_Address)
+            level.TextureFromAnotherObject_Address = Spin->value();
+        else
+            level.TextureFromAnotherObject_TextureLevel = Spin->value();
+        (image ? Label_ImageTex_FromAnotherObject : Label_MaskTex_FromAnotherObject)
+            ->setText(TextureFromAnotherObjectText(level.TextureFromAnotherObject_Address,
+                                                   level.TextureFromAnotherObject_TextureLevel));
+    }
+    Check_ContentSize();
+}
+
+void TForm_MirevoObjectLoadObjectCommandEditor::RadioGroup_MaskAspectRatioClick() {
+    if (IsLoadObjectFormUpdating()) return;
+    const int type = RadioGroup_MaskAspectRatio_Items->checkedId();
+    if (type < 0) return;
+    New_ImageData[size_t(std::clamp(MaskStage, 1, 2))].ImageAspectRatioType = type;
+    Force_AllesAnzeigen();
+}
+
+void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_MaskAspectRatioChange() {
+    if (IsLoadObjectFormUpdating()) return;
+    // A ratio that does not read is 1.
+    float ratio = 1.0f;
+    if (!loHandlerReadFloat(MouseUpDownEdit_MaskAspectRatio, ratio)) ratio = 1.0f;
+    New_ImageData[size_t(std::clamp(MaskStage, 1, 2))].ImageAspectRatio = ratio;
+}
+
+void TForm_MirevoObjectLoadObjectCommandEditor::SpeedButton_SetImageSizeClick() {
+    if (New_ImageData[0].VideoPlayback && New_StreamingMediaData) {
+        TQMX_MediaStreamInfos* stream = New_StreamingMediaData->VideoSourceStreamInfos();
+        if (stream && stream != Global_EmptyMediaStreamInfos) {
+            stream->CheckStreamInfos();
+            if (stream->FVideoRight > 0 && stream->FVideoBottom > 0) {
+                MouseUpDownEdit_MaxImageWidth->setText(QString::number(stream->FVideoRight));
+                MouseUpDownEdit_MaxImageHeight->setText(QString::number(stream->FVideoBottom));
+                Edit_MaxImageSizeChange(MouseUpDownEdit_MaxImageWidth);
+                Edit_MaxImageSizeChange(MouseUpDownEdit_MaxImageHeight);
+            }
+        }
+    }
+    // An edit being typed in ends its input.
+    if (QWidget* focused = focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+}
+
+void TForm_MirevoObjectLoadObjectCommandEditor::StepMemoFontSize(QPlainTextEdit* Memo, int Step) {
+    if (!Memo) return;
+    QFont font = Memo->font();
+    const int size = font.pointSize() > 0 ? font.pointSize() : 10;
+    font.setPointSize(std::max(1, size + Step));
+    Memo->setFont(font);
+}
+
+void TForm_MirevoObjectLoadObjectCommandEditor::ShowFontCharacters() {
+    if (FCharactersFontName.compare(New_SurfaceFontName, Qt::CaseInsensitive) == 0) return;
+    FCharactersFontName = New_SurfaceFontName;
+    QFont content = Memo_Text_Content->font();
+    content.setFamily(New_SurfaceFontName);
+    Memo_Text_Content->setFont(content);
+    QFont characters(New_SurfaceFontName, 10);
+    characters.setBold((New_SurfaceFontStyle & 1u) != 0);
+    characters.setItalic((New_SurfaceFontStyle & 2u) != 0);
+    Memo_TextCharacters->setFont(characters);
+    Memo_TextCharacters->clear();
+    if (New_SurfaceFontName.isEmpty()) return;
+    QFont face(New_SurfaceFontName);
+    face.setPixelSize(std::max(1, New_SurfaceFontHeight));
+    const QRawFont raw = QRawFont::fromFont(face);
+    // A font that cannot be opened leaves the list empty and the caption.
+    if (!raw.isValid()) return;
+    QStringList lines;
+    int glyphs = 0;
+    int ranges = 0;
+    QString line;
+    bool inRange = false;
+    for (uint code = 0; code <= 0x10000; ++code) {
+        const bool supported = code <= 0xFFFF && !(code >= 0xD800 && code <= 0xDFFF) && raw.supportsCharacter(code);
+        if (!supported) {
+            if (inRange && !line.isEmpty()) lines << line;
+            line.clear();
+            inRange = false;
+            continue;
+        }
+        ++glyphs;
+        if (!inRange) ++ranges;
+        inRange = true;
+        if (code != 0 && code != 10 && code != 13) line += QChar(char16_t(code));
+    }
+    GroupBox_Text_Characters->setTitle(QStringLiteral("Font-characters: ") + QString::number(glyphs) +
+                                       QStringLiteral(" total (in ") + QString::number(ranges) +
+                                       QStringLiteral(" ranges)"));
+    Memo_TextCharacters->setPlainText(lines.join(QLatin1Char('\n')));
 }

@@ -21,9 +21,12 @@
 #include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
 #include "services/RendererServices.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,8 +43,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
+
+// Forwards the focus entering a shader box (or its text edit) to the form.
+class TLoShaderFocusInFilter : public QObject {
+public:
+    TLoShaderFocusInFilter(QObject* Parent, std::function<void(QComboBox*)> Handler)
+        : QObject(Parent), FHandler(std::move(Handler)) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::FocusIn) {
+            auto* box = qobject_cast<QComboBox*>(Watched);
+            if (!box && Watched->parent()) box = qobject_cast<QComboBox*>(Watched->parent());
+            if (box) FHandler(box);
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void(QComboBox*)> FHandler;
+};
 
 // The compile flags of the "Compiler flags" list, sorted by name; the four
 // optimisation levels form one two-bit field.
@@ -380,6 +404,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
     }
 
     // Handlers.
+    {
+        // Entering a box: its list may open a moment later.
+        auto* enter = new TLoShaderFocusInFilter(this, [this](QComboBox* Box) { ComboBox_ShaderfileOrTecEnter(Box); });
+        for (QComboBox* box : {ComboBox_Shaderfile, ComboBox_ShaderTechniqueToUse}) {
+            box->installEventFilter(enter);
+            if (box->lineEdit()) box->lineEdit()->installEventFilter(enter);
+        }
+    }
     connect(ComboBox_Shaderfile, &QComboBox::activated, this, [this] { ComboBox_ShaderfileExit(); });
     connect(ComboBox_Shaderfile->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_ShaderfileExit(); });
     connect(Button_ShaderFile, &QPushButton::clicked, this, [this] { Button_ShaderFileClick(); });
@@ -906,8 +938,23 @@ bool TForm_MirevoObjectLoadObjectCommandEditor::BrowseFile(const QString& Title,
 
 void TForm_MirevoObjectLoadObjectCommandEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     TForm_CustomSubTrackCommandEditor::IdleAction(Sender, IdleTime);
+    if (!isVisible() || IdleTime <= FLastIdleTime) return;
+    const auto next = qScopeGuard([this] { FLastIdleTime = GlobalGetTickCount() + 500; });
+    if (QComboBox* box = FNeedsToDropDownComboBox) {
+        FNeedsToDropDownComboBox = nullptr;
+        if (box->isVisible()) box->showPopup();
+    }
     // A technique that finished compiling (or a changed effect file) shows
     // its state without the user's doing.
-    if (isVisible() && GlobalShaderManager && GlobalShaderManager->ChangedTAG() != FmShaderChangedTAG)
-        Force_AllesAnzeigen();
+    if (GlobalShaderManager && GlobalShaderManager->ChangedTAG() != FmShaderChangedTAG) Force_AllesAnzeigen();
+}
+
+void TForm_MirevoObjectLoadObjectCommandEditor::ComboBox_ShaderfileOrTecEnter(QComboBox* Box) {
+    if (!Box || (Box->view() && Box->view()->isVisible())) return;
+    // Only with the mouse on the text part: the drop-down button opens the
+    // list by itself.
+    const QPoint mouse = Box->mapFromGlobal(QCursor::pos());
+    if (!Box->rect().contains(mouse) || mouse.x() >= Box->width() - Box->height()) return;
+    FNeedsToDropDownComboBox = Box;
+    FLastIdleTime = GlobalGetTickCount() + 200;
 }

@@ -17,7 +17,11 @@
 #include "platform/media/PlatformMedia.h"
 #include "project/ProjectServices.h"
 #include "renderer/core/QMX_D3D_Renderer_Settings.h"
+#include "services/AudioServices.h"
+#include "services/SoundDevicesServices.h"
 #include "services/VideoServices.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
+#include "visual/Mirevo_Manager.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -112,6 +116,13 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
     connect(Button_StreamingMediaSource_File_Browse, &QPushButton::clicked, this,
             [this] { Button_StreamingMediaSource_File_BrowseClick(); });
     connect(ListBox_VideoStreamID, &QListWidget::itemClicked, this, [this] { ListBox_VideoStreamIDClick(); });
+    Button_AudioGraphicData_CreateOrRefresh =
+        loStreamingButton(QStringLiteral("Button_AudioGraphicData_CreateOrRefresh"),
+                          QStringLiteral("(Re)Create audio graphic data"), ListBox_AudioStreamID->parentWidget());
+    if (auto* row = qobject_cast<QBoxLayout*>(ListBox_AudioStreamID->parentWidget()->layout()))
+        row->insertWidget(row->indexOf(ListBox_AudioStreamID) + 1, Button_AudioGraphicData_CreateOrRefresh);
+    connect(Button_AudioGraphicData_CreateOrRefresh, &QPushButton::clicked, this,
+            [this] { Button_AudioGraphicData_CreateOrRefreshClick(); });
     connect(ListBox_AudioStreamID, &QListWidget::itemClicked, this, [this] { ListBox_AudioStreamIDClick(); });
 
     // Audio: the channel grids and their presets are the shared grid unit.
@@ -306,8 +317,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
 
     // The DirectShow tabs: the capture frame's configuration button, "S" of
     // the additional filter, the reference clock.
-    if (QPushButton* capture = Frame_QMX_DSFilterConfiguration_CaptureDevice->Button_CodecConfigDialog_Capture)
-        connect(capture, &QPushButton::clicked, this, [this] { Button_CodecConfigDialog_CaptureClick(); });
+    Frame_QMX_DSFilterConfiguration_CaptureDevice->SetCodecConfigDialogHandler(
+        [this] { Button_CodecConfigDialog_CaptureClick(); });
     Button_ConfigDialog_AdditionalVideoFilter =
         loStreamingButton(QStringLiteral("Button_ConfigDialog_AdditionalVideoFilter"), QStringLiteral("S"),
                           TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter, 24);
@@ -322,16 +333,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreamingHandlerControls() {
     TQMX_StreamingMediaDataObject* W = New_StreamingMediaData.get();
     if (!W) return;
     // Grids: rows after the chosen audio stream (3..11 channels + 1), columns
-    // after the wave mixer's stereo output.
+    // after the outputs the source plays on.
     const int channels = AudioChannelMixer_SourceChannels(W);
-    FillAudioChannelMixerGrid(StringGrid_AudioChannelMixer, W, std::clamp(channels + 1, 3, 12), 3);
+    FillAudioChannelMixerGrid(StringGrid_AudioChannelMixer, W, std::clamp(channels + 1, 3, 12),
+                              AudioChannelMixer_OutputColumns());
+    Button_AudioGraphicData_CreateOrRefresh->setEnabled(W->StreamAudio() && ListBox_AudioStreamID->count() > 0);
     FillWaveplayerAssignmentGrid(StringGrid_WaveplayerAssignment, W);
-    if (SpinEdit_VideoMultibufferEngine_BufferStepOffset) {
-        const QSignalBlocker block(SpinEdit_VideoMultibufferEngine_BufferStepOffset);
-        SpinEdit_VideoMultibufferEngine_BufferStepOffset->setValue(
-            int(W->FVideoMultibufferEnginge_BufferOffset / 10000));
+    if (SpinEdit_VideoMultibufferEngine_BufferStepOffset)
         SpinEdit_VideoMultibufferEngine_BufferStepOffset->setEnabled(!W->FVideoMultibufferEngine_UseProjectSettings);
-    }
     // The stream's duration beside START and STOP.
     const TQMX_MediaStreamInfos* stream0 =
         W->MediaInformator() ? W->MediaInformator()->GetAudioStreamInfos(0) : nullptr;
@@ -507,6 +516,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::CheckBox_streamingMEDIA_Multibuf
     TQMX_StreamingMediaDataObject* W = New_StreamingMediaData.get();
     if (IsLoadObjectFormUpdating() || !W || !CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings->hasFocus()) return;
     W->FVideoMultibufferEngine_UseProjectSettings = CheckBox_streamingMEDIA_Multibuffer_UseProjectSettings->isChecked();
+    // The command then carries the project's values. (An untouched opening
+    // shows them without writing them into the command.)
+    TLoadObjectMultibufferValues project;
+    if (W->FVideoMultibufferEngine_UseProjectSettings && ProjectMultibufferValues(project)) {
+        W->FVideoMultibufferEnginge_ON = project.On;
+        W->FVideoMultibufferEnginge_BufferLengthTotal = project.LengthTotal;
+        W->FVideoMultibufferEnginge_BufferOffset = project.Offset;
+    }
     Force_AllesAnzeigen();
 }
 
@@ -867,4 +884,34 @@ void TForm_MirevoObjectLoadObjectCommandEditor::CheckBox_UseReferenceClockClick(
     if (IsLoadObjectFormUpdating() || !W || !W->MediaInformator() || !CheckBox_UseReferenceClock->hasFocus()) return;
     W->MediaInformator()->SetUseRefClock(CheckBox_UseReferenceClock->isChecked());
     Force_AllesAnzeigen();
+}
+
+// ---- the grid's outputs, the project's multibuffer, the waveform data ------
+
+int TForm_MirevoObjectLoadObjectCommandEditor::AudioChannelMixer_OutputColumns() const {
+    const TSoundDevicesServices& sound = SoundDevicesServices();
+    // A live-clock source plays on waveplayer A's device itself, the others
+    // through the wave mixer.
+    const bool live = New_StreamingMediaData && New_StreamingMediaData->FUseLiveClock;
+    const int outputs = live ? CallOr(sound.DeviceChannelsForWavePlayerNr, 2, 0) : CallOr(sound.OutputChannels, 2);
+    return std::clamp(outputs + 1, 2, 11);
+}
+
+bool TForm_MirevoObjectLoadObjectCommandEditor::ProjectMultibufferValues(TLoadObjectMultibufferValues& Values) const {
+    TMirevoManager* manager = GlobalMirevoManager.load();
+    const TMirevo_GlobalDeviceSettings* project = manager ? manager->GlobalDeviceSettings() : nullptr;
+    if (!project) return false;
+    Values.On = project->FVideo_Multibuffer_EnabledByDefault;
+    Values.LengthTotal = project->FVideo_Multibuffer_TotalLength;
+    Values.Offset = project->FVideo_Multibuffer_PositionOffset;
+    return true;
+}
+
+void TForm_MirevoObjectLoadObjectCommandEditor::Button_AudioGraphicData_CreateOrRefreshClick() {
+    TMirevoObjectLoadObjectCommand* command = LoadObjectCommand();
+    TQMX_StreamingMediaDataObject* media = command ? command->StreamingMediaDataObject() : nullptr;
+    if (!media || media->SourceName().isEmpty()) return;
+    // Built also for a file outside the drives the waveform cache reads by
+    // itself.
+    CallIfSet(AudioServices().RecreateAudioGraphicData, media->SourceName(), std::max(0, media->AudioSourceIndex()));
 }

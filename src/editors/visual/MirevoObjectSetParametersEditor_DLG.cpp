@@ -324,19 +324,26 @@ void TMirevoObjectSetParametersCommandEditor::UpdateCommandFromForm(TCustomComma
                form->CheckBox_Selected_ConnectedShaderUsesScene_Relative, false);
 
     // 16: render target (address and texture level together).
+    bool rendertargetWritten = false;
     if (applies(form->CheckBox_Selected_Rendertarget_Object_Absolute) &&
         (P.Rendertarget_RelativeDevice != absolute(W.Rendertarget_RelativeDevice) ||
          P.Rendertarget_TextureLevel != W.Rendertarget_TextureLevel)) {
         changed(QString());
         P.Rendertarget_RelativeDevice = absolute(W.Rendertarget_RelativeDevice);
         P.Rendertarget_TextureLevel = W.Rendertarget_TextureLevel;
+        rendertargetWritten = true;
     } else if (applies(form->CheckBox_Selected_Rendertarget_Object_Relative) &&
                (P.Rendertarget_RelativeDevice != W.Rendertarget_RelativeDevice ||
                 P.Rendertarget_TextureLevel != W.Rendertarget_TextureLevel)) {
         changed(QString());
         P.Rendertarget_RelativeDevice = W.Rendertarget_RelativeDevice;
         P.Rendertarget_TextureLevel = W.Rendertarget_TextureLevel;
+        rendertargetWritten = true;
     }
+    // 17: "Fit base aspect ratio to rendertarget".
+    if (rendertargetWritten && form->CheckBox_Rendertarget_FitBaseAspectRatio->isChecked() &&
+        C->TryAdjustLOCsImageWorldAspectRatioToReferencedRendertarget())
+        changed(QString());
 
     // 18..21: rotation order, draw order, draw method, fill mode.
     if (applies(form->CheckBox_Selected_RotationOrder)) copyIfDifferent(P.RotationOrder, W.RotationOrder, QString());

@@ -153,7 +153,16 @@ TFrame_QMX_DSFilterConfiguration::TFrame_QMX_DSFilterConfiguration(QWidget* AOwn
     connect(ComboBox_PreferredVideoOutPin_MediaFormatIndex, &QComboBox::activated, this,
             [this] { ComboBox_PreferredVideoOutPin_MediaFormatIndexClick(); });
     connect(Button_ClearFilter, &QPushButton::clicked, this, [this] { Button_ClearFilterClick(); });
-    connect(Button_CodecConfigDialog_Capture, &QPushButton::clicked, this, [this] { ShowNoPropertyPages(); });
+    connect(Button_CodecConfigDialog_Capture, &QPushButton::clicked, this, [this] {
+        if (FCodecConfigDialogHandler)
+            FCodecConfigDialogHandler();
+        else
+            ShowNoPropertyPages();
+    });
+}
+
+void TFrame_QMX_DSFilterConfiguration::SetCodecConfigDialogHandler(std::function<void()> Handler) {
+    FCodecConfigDialogHandler = std::move(Handler);
 }
 
 TFrame_QMX_DSFilterConfiguration::~TFrame_QMX_DSFilterConfiguration() = default;

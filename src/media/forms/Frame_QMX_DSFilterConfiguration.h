@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,10 @@ public:
     void Update_Assigned_Configuration(TQMX_DShowFilterConfiguration* aConfiguration);
     TCustomCommandEditor* Assigned_Editor() const { return FAssigned_Editor; }
     void SetAssigned_Editor(TCustomCommandEditor* Value) { FAssigned_Editor = Value; }
+    // What "S" (Button_CodecConfigDialog_Capture) does: the hosting editor's
+    // handler in place of the frame's own note that the filter has no
+    // property pages (null: the note again).
+    void SetCodecConfigDialogHandler(std::function<void()> Handler);
 
     QGroupBox* GroupBox_Filter = nullptr;
     QCheckBox* CheckBox_Selected_Configuration = nullptr;
@@ -94,4 +99,5 @@ private:
     TVideoStreamConfigCaps VideoOutStreamConfigCaps;
     DShow::TDSMediaType VideoOutMediatype;
     TCustomCommandEditor* FAssigned_Editor = nullptr;
+    std::function<void()> FCodecConfigDialogHandler;
 };

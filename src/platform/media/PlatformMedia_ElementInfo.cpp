@@ -84,4 +84,65 @@ bool ElementPropertyDefault(const QString& Factory, const QString& Property, dou
     return Found;
 }
 
+bool ElementPropertyRange(const QString& Factory, const QString& Property, double& Minimum, double& Maximum) {
+    Minimum = Maximum = 0;
+    if (!InitPlatformMedia()) return false;
+    GstElementFactory* F = gst_element_factory_find(Factory.toUtf8().constData());
+    if (!F) return false;
+    auto* Loaded = GST_ELEMENT_FACTORY(gst_plugin_feature_load(GST_PLUGIN_FEATURE(F)));
+    gst_object_unref(F);
+    if (!Loaded) return false;
+    const GType Type = gst_element_factory_get_element_type(Loaded);
+    bool Found = false;
+    if (Type) {
+        auto* Class = static_cast<GObjectClass*>(g_type_class_ref(Type));
+        GParamSpec* Spec = g_object_class_find_property(Class, Property.toUtf8().constData());
+        Found = true;
+        if (Spec && G_IS_PARAM_SPEC_INT(Spec)) {
+            Minimum = G_PARAM_SPEC_INT(Spec)->minimum;
+            Maximum = G_PARAM_SPEC_INT(Spec)->maximum;
+        } else if (Spec && G_IS_PARAM_SPEC_UINT(Spec)) {
+            Minimum = G_PARAM_SPEC_UINT(Spec)->minimum;
+            Maximum = G_PARAM_SPEC_UINT(Spec)->maximum;
+        } else if (Spec && G_IS_PARAM_SPEC_INT64(Spec)) {
+            Minimum = double(G_PARAM_SPEC_INT64(Spec)->minimum);
+            Maximum = double(G_PARAM_SPEC_INT64(Spec)->maximum);
+        } else if (Spec && G_IS_PARAM_SPEC_FLOAT(Spec)) {
+            Minimum = G_PARAM_SPEC_FLOAT(Spec)->minimum;
+            Maximum = G_PARAM_SPEC_FLOAT(Spec)->maximum;
+        } else if (Spec && G_IS_PARAM_SPEC_DOUBLE(Spec)) {
+            Minimum = G_PARAM_SPEC_DOUBLE(Spec)->minimum;
+            Maximum = G_PARAM_SPEC_DOUBLE(Spec)->maximum;
+        } else {
+            Found = false;
+        }
+        g_type_class_unref(Class);
+    }
+    gst_object_unref(Loaded);
+    return Found;
+}
+
+bool CapsTakeAudio(const QString& CapsText, int Channels, int Rate) {
+    if (!InitPlatformMedia()) return true;
+    GstCaps* caps = gst_caps_from_string(CapsText.toUtf8().constData());
+    if (!caps) return false;
+    bool takes = false;
+    for (guint i = 0; i < gst_caps_get_size(caps) && !takes; ++i) {
+        const GstStructure* s = gst_caps_get_structure(caps, i);
+        const auto holds = [&](const char* Field, int Value) {
+            const GValue* v = gst_structure_get_value(s, Field);
+            if (!v) return true;
+            GValue want = G_VALUE_INIT;
+            g_value_init(&want, G_TYPE_INT);
+            g_value_set_int(&want, Value);
+            const bool ok = gst_value_intersect(nullptr, v, &want);
+            g_value_unset(&want);
+            return ok;
+        };
+        takes = holds("channels", Channels) && holds("rate", Rate);
+    }
+    gst_caps_unref(caps);
+    return takes;
+}
+
 }  // namespace DShow

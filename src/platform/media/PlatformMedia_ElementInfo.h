@@ -31,5 +31,10 @@ TDSElementFactoryInfo ElementFactoryInfo(const QString& Factory);
 // The default of a numeric property of a factory's elements; false when it
 // has no such property.
 bool ElementPropertyDefault(const QString& Factory, const QString& Property, double& Default);
+// Whether a caps text (a format an encoder can give) holds Channels and
+// Rate where it names them (an audio format without those fields takes any).
+bool CapsTakeAudio(const QString& CapsText, int Channels, int Rate);
+// The range of a numeric property; false when it has none.
+bool ElementPropertyRange(const QString& Factory, const QString& Property, double& Minimum, double& Maximum);
 
 }  // namespace DShow

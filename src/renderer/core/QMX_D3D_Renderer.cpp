@@ -71,6 +71,14 @@ TQMX_RendererTransport TQMX_RendererTransport::Global() {
         TGlobalMediaManager* manager = rendererMediaManager();
         return manager ? manager->UpdatePlayPosition(false) : int64_t{0};
     };
+    transport.PlaybackRate = [] {
+        TGlobalMediaManager* manager = rendererMediaManager();
+        return manager ? manager->PlaybackRate() : 1.0;
+    };
+    transport.PositionText = [](int64_t Position) {
+        TGlobalMediaManager* manager = rendererMediaManager();
+        return manager ? manager->PositionToTimeStr(Position, false) : QString();
+    };
     return transport;
 }
 

@@ -75,6 +75,9 @@ struct TQMX_RendererTransport {
     std::function<bool()> HasCurrentProject;
     // The play position for this frame (100-ns units) and its ms.
     std::function<int64_t()> UpdatePlayPosition;
+    // The playback rate and a position's time text (the overlay's texts).
+    std::function<double()> PlaybackRate;
+    std::function<QString(int64_t Position)> PositionText;
     static TQMX_RendererTransport Global();
 };
 
@@ -245,6 +248,10 @@ public:
     QString InfoStr_FreeCameras();
     QString GetLoadingTextureInfoStr();
     void SetLoadingTextureInfoStr(const QString& Value);
+    // The visual output manager's timing text of the frame's preparation
+    // (the information block's statistics line).
+    QString PrepareFrameTimeStr();
+    void SetPrepareFrameTimeStr(const QString& Value);
     QString GetCommandParameterString();
     void SetCommandParameterString(const QString& Value);
 
@@ -386,6 +393,9 @@ public:
     std::atomic<int32_t> FCollectorMaxNumObjectsOutOfSync{0};
     std::atomic<bool> FAnyObjectLoadingOrBusy_Cached{true};
     std::atomic<bool> QuerysAvailable{false};
+    // What the scene objects draw in the current frame (the information
+    // block's statistics).
+    TQMX_Overlay_FrameCounters FFrameCounts;
 
     // Frame state and statistics (written by the render thread).
     TQMX_RenderFrameStatistics FStatistics;
@@ -1049,6 +1059,8 @@ private:
     std::mutex References_CS;
     std::vector<std::pair<QString, TQMX_D3D_BaseObject*>> References;
     std::mutex FLoadingTextureInfoStr_CS;
+    std::mutex FPrepareFrameTimeStr_CS;
+    QString FPrepareFrameTimeStr;
     QString FLoadingTextureInfoStr;
     std::mutex FAddTextToInfoString_CS;
     QString FInfoStr_FreeCameras;

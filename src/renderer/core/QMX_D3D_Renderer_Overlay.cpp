@@ -5,11 +5,15 @@
 
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
 
+#include "foundation/Global_Formatting.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Freeze.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
+#include "services/MainWindowServices.h"
+#include "services/VideoServices.h"
 
 #include <QPointF>
 #include <QScopeGuard>
@@ -30,12 +34,18 @@ constexpr int cOverlayCrossVertices = 501;
 QString overlayNumber(double Value, int Decimals) { return QString::number(Value, 'f', Decimals); }
 
 // Up to five decimals, trailing zeros dropped.
-QString stereoNumber(float Value) {
-    QString text = QString::number(double(Value), 'f', 5);
+QString trimmedNumber(double Value, int Decimals) {
+    QString text = QString::number(Value, 'f', Decimals);
     while (text.endsWith(u'0')) text.chop(1);
     if (text.endsWith(u'.')) text.chop(1);
     return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
+QString stereoNumber(float Value) { return trimmedNumber(double(Value), 5); }
+
+// A frame rate with three integer digits, zero-padded, and two decimals.
+QString rateNumber(float Value) { return QString::asprintf("%06.2f", double(Value)); }
+// Milliseconds from a microsecond counter: three integer digits, one decimal.
+QString msNumber(int64_t Micros) { return QString::asprintf("%05.1f", double(Micros) / 1000.0); }
 
 // The one-pixel outline of Rect in White (grey level) blended with Alpha
 // over the picture, with the composition step's untextured quad; a plain
@@ -185,6 +195,115 @@ QString Overlay_StereoText(const TQMX_Overlay_StereoDriverState& S) {
     return text;
 }
 
+void TQMX_Overlay_FrameCounters::Reset() {
+    for (std::atomic<int32_t>* c :
+         {&Objects, &Triangles, &Textures, &Modifications, &MaskCalculations, &NormalCalculations, &SortedTriangles,
+          &LitTriangles, &Lights, &Statebuffers, &Vertexbuffers, &CamerasOrViews})
+        c->store(0, std::memory_order_relaxed);
+}
+
+TQMX_Overlay_FrameCounts TQMX_Overlay_FrameCounters::Snapshot() const {
+    TQMX_Overlay_FrameCounts c;
+    c.Objects = Objects.load();
+    c.Triangles = Triangles.load();
+    c.Textures = Textures.load();
+    c.Modifications = Modifications.load();
+    c.MaskCalculations = MaskCalculations.load();
+    c.NormalCalculations = NormalCalculations.load();
+    c.SortedTriangles = SortedTriangles.load();
+    c.LitTriangles = LitTriangles.load();
+    c.Lights = Lights.load();
+    c.Statebuffers = Statebuffers.load();
+    c.Vertexbuffers = Vertexbuffers.load();
+    c.CamerasOrViews = CamerasOrViews.load();
+    return c;
+}
+
+QString Overlay_SpeedText(double Rate) { return QStringLiteral("Speed: ") + trimmedNumber(Rate, 4); }
+
+QString Overlay_InfoStr(const TQMX_Overlay_InfoBlock& B) {
+    QString s = B.BaseInformations + u'\n' + B.ScreenText;
+    if (!B.HeadSize.isEmpty()) s += QStringLiteral(" (Head: ") + B.HeadSize + u')';
+    s += QStringLiteral(" AR: ") + B.AspectText;
+    if (!B.StereoText.isEmpty()) s += u' ' + B.StereoText;
+    s += QStringLiteral("\nFPS: ") + rateNumber(B.AverageFPS) + QStringLiteral(" (Min: ") + rateNumber(B.MinFPS) +
+         QStringLiteral("  Max: ") + rateNumber(B.MaxFPS) + QStringLiteral(") ");
+    if (!B.UPSText.isEmpty()) s += QStringLiteral(" UPS: ") + B.UPSText;
+    s += u' ' + B.TimeForNextFrame;
+    if (!B.MemoryText.isEmpty()) s += u' ' + B.MemoryText;
+    if (B.Brightness != 255) s += QStringLiteral("\nBrightness: ") + QString::number(B.Brightness);
+    if (B.Multihead && B.SoftedgeMaskBrightness != 0)
+        s += QStringLiteral("\nSoftedge mask-brightness: ") + trimmedNumber(B.SoftedgeMaskBrightness, 7);
+    if (B.Multihead && B.SoftedgeCenterBrightness > 0)
+        s += QStringLiteral("\nSoftedge center-brightness: ") + QString::number(B.SoftedgeCenterBrightness);
+    return s;
+}
+
+QString Overlay_InfosStringHelper(const TQMX_Overlay_InfoBlock& B) {
+    const TQMX_Overlay_FrameCounts& c = B.Counts;
+    QString s = QStringLiteral("Objects: ") + IntToStrDotsDigits(c.Objects, 3) + QStringLiteral("  Triangles: ") +
+                IntToStrDotsDigits(c.Triangles, 7) + QStringLiteral("  Textures: ") +
+                IntToStrDotsDigits(c.Textures, 3) + QStringLiteral("  Vertexbuffers: ") +
+                IntToStrDotsDigits(c.Vertexbuffers, 3) + QStringLiteral("  Stateblocks: ") +
+                IntToStrDotsDigits(c.Statebuffers, 3) + QStringLiteral("  Cameras/Views: ") +
+                IntToStrDotsDigits(c.CamerasOrViews, 3) + QStringLiteral("\nLights: ") +
+                IntToStrDotsDigits(c.Lights, 2) + QStringLiteral(" on ") + IntToStrDotsDigits(c.LitTriangles, 7) +
+                QStringLiteral(" triangles  Masks: ") + IntToStrDotsDigits(c.MaskCalculations, 3) +
+                QStringLiteral("  Modifiers: ") + IntToStrDotsDigits(c.Modifications, 3) +
+                QStringLiteral("  Normals: ") + IntToStrDotsDigits(c.NormalCalculations, 3) +
+                QStringLiteral("  Sorted: ") + IntToStrDotsDigits(c.SortedTriangles, 3);
+    if (!B.DrawOrderList.isEmpty()) {
+        s +=
+            QStringLiteral("\nDraworder [") + B.DrawOrderList + QStringLiteral("]\nRT´s [") + B.RendertargetsSet + u']';
+        if (!B.RendertargetsUnfilled.isEmpty()) s += QStringLiteral("  Empty-RT´s [") + B.RendertargetsUnfilled + u']';
+        if (!B.RendertargetsUnCleared.isEmpty())
+            s += QStringLiteral("  Uncleared-RT´s [") + B.RendertargetsUnCleared + u']';
+        if (!B.RendertargetsBlurred.isEmpty()) s += QStringLiteral("  Blurred-RT´s [") + B.RendertargetsBlurred + u']';
+    }
+    s += B.PrepareFrameTime + QStringLiteral(" RT: ") + msNumber(B.SceneMicros) + QStringLiteral("ms  FT: ") +
+         msNumber(B.FrameMicros) + QStringLiteral("ms");
+    if (B.RasterSync) {
+        s += QStringLiteral(" SVR[");
+        if (B.RasterOffset != 0) s += QString::asprintf("O:%.2d ", B.RasterOffset);
+        s += QString::asprintf(" SL:%.3d", B.ScanLine);
+        if (B.InVerticalBlank) s += QStringLiteral(" @Blank");
+        s += u']';
+    }
+    return s;
+}
+
+QString Overlay_InfoStrLoading(const TQMX_Overlay_InfoBlock& B) {
+    QString s;
+    if (!B.LoadingTexture.isEmpty()) s += u'\n' + B.LoadingTexture;
+    if (B.ObjectsToLoad > 0) s += QStringLiteral("\nObjects to load: ") + QString::number(B.ObjectsToLoad);
+    if (B.BlendOutAlpha > 0)
+        s += QStringLiteral("\nBLACK SCREEN mode (") + overlayNumber(B.BlendOutAlpha, 3) + QStringLiteral("  in ") +
+             QString::number(B.BlendOutMS) + QStringLiteral("ms)");
+    s += B.FreezeText;
+    if (!B.FreeCameras.isEmpty()) s += QStringLiteral("\n\nFree cameras: ") + B.FreeCameras;
+    if (B.UserCameraAddress >= 0)
+        s += QStringLiteral("\nUser-Controlled-Camera: ") + QString::number(B.UserCameraAddress);
+    return s;
+}
+
+QString Overlay_InformationBlock(const TQMX_Overlay_InfoBlock& B) {
+    const QString frame = B.PositionText + QStringLiteral("  Speed: ") + trimmedNumber(B.Rate, 4) +
+                          QStringLiteral("  #") + QString::number(B.FrameNr);
+    const QString head = B.HeadLine.isEmpty() ? frame + B.WarpText : B.HeadLine + B.WarpText + u'\n' + frame;
+    return head + u'\n' + Overlay_InfoStr(B) + u'\n' + Overlay_InfosStringHelper(B) + u'\n' +
+           Overlay_InfoStrLoading(B) + u'\n';
+}
+
+QString TQMX_D3D_Renderer::PrepareFrameTimeStr() {
+    std::lock_guard<std::mutex> guard(FPrepareFrameTimeStr_CS);
+    return FPrepareFrameTimeStr;
+}
+
+void TQMX_D3D_Renderer::SetPrepareFrameTimeStr(const QString& Value) {
+    std::lock_guard<std::mutex> guard(FPrepareFrameTimeStr_CS);
+    FPrepareFrameTimeStr = Value;
+}
+
 QStringList TQMX_D3D_Renderer::OverlayTexts() {
     std::lock_guard<std::mutex> guard(FOverlay_CS);
     return FOverlayTexts;
@@ -268,45 +387,103 @@ void Overlay_Compose(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCp
     }
 
     R.InfoStr_TextOutPos = QPoint(0, 0);
+    const int64_t position = R.FActualPlayPosition;
+    const QString positionText =
+        R.FEnvironment.Transport.PositionText ? R.FEnvironment.Transport.PositionText(position) : QString();
+    const double rate = R.FEnvironment.Transport.PlaybackRate ? R.FEnvironment.Transport.PlaybackRate() : 1.0;
     if (info && !R.BusyLoadingStr.isEmpty()) R.ASCII_TextOut(R.BusyLoadingStr, false, w / 2, h / 2, 0xFFFFFFFFu, 0);
     if (!R.StatusStr.isEmpty() && !R.WaitFor_UpdatedAndWaiting_Event()) {
-        QString status = R.StatusStr + R.BlackFreezeScreenToStr();
+        QString status = R.StatusStr + QStringLiteral(" (") + positionText + u')' + R.BlackFreezeScreenToStr();
         if (R.AnyObjectLoadingOrBusy_Cached()) status += QStringLiteral(" Busy...");
         R.ASCII_TextOut(status, false, 2, h - 20, 0xFFFFFFFFu, 0);
     }
     const QString parameter = R.GetCommandParameterString();
     if (!parameter.isEmpty()) R.ASCII_TextOut(QStringLiteral("ID: ") + parameter, false, w / 2, h / 2, 0xFFFFFFFFu, 0);
+    // A volume or speed change made in the main window shows for a while.
+    const TMainWindowServices& mainWindow = MainWindowServices();
+    const QString volume = mainWindow.OnScreenVolumeText ? mainWindow.OnScreenVolumeText(nowMS) : QString();
+    if (!volume.isEmpty()) R.ASCII_TextOut(volume, false, w - 85, 0, 0xFFFFFFFFu, 0);
+    if (mainWindow.OnScreenSpeedShown && mainWindow.OnScreenSpeedShown(nowMS))
+        R.ASCII_TextOut(Overlay_SpeedText(rate), false, w - 70, h - 20, 0xFFFFFFFFu, 0);
     // The stereo driver's text (this platform has no stereo driver).
     R.NvAPI_InfoString = Overlay_StereoText(TQMX_Overlay_StereoDriverState{});
     if (info) {
         R.UpdateTexMemInfos();
         const TQMX_RenderFrameStatistics& s = R.FStatistics;
-        QString block = R.RendererBaseInformationsString() + QStringLiteral("\nWindowed: ") + QString::number(w) +
-                        u'x' + QString::number(h);
-        if (!R.NvAPI_InfoString.isEmpty()) block += u' ' + R.NvAPI_InfoString;
-        block += QStringLiteral("\nFPS: ") + overlayNumber(s.RenderAverageFPS, 2).rightJustified(6, u'0') +
-                 QStringLiteral(" (Min: ") + overlayNumber(s.RenderMinFPS, 2).rightJustified(6, u'0') +
-                 QStringLiteral("  Max: ") + overlayNumber(s.RenderMaxFPS, 2).rightJustified(6, u'0') +
-                 QStringLiteral(") #") + QString::number(R.FrameNr());
-        if (!R.TexMemInfoDescr.isEmpty()) block += u' ' + R.TexMemInfoDescr;
-        if (R.Brightness_FullScreen() != 255)
-            block += QStringLiteral("\nBrightness: ") + QString::number(R.Brightness_FullScreen());
-        if (R.FBlendOutAlpha.load() > 0)
-            block += QStringLiteral("\nBLACK SCREEN mode (") + overlayNumber(R.FBlendOutAlpha.load(), 3) +
-                     QStringLiteral("  in ") + QString::number(R.FBlendOutDurationActual.load()) +
-                     QStringLiteral("ms)");
-        block += Overlay_FreezeText(R);
-        // With several heads each head shows the block under its head line.
+        TQMX_Overlay_InfoBlock block;
+        block.PositionText = positionText;
+        block.Rate = rate;
+        block.FrameNr = R.FrameNr();
+        block.BaseInformations = R.RendererBaseInformationsString();
+        const TQMX_D3D_Renderer_Enumeration* modes = R.Enumeration();
+        const QSize screen = R.FBackBufferViewportRect.Right > 0 && R.FBackBufferViewportRect.Bottom > 0
+                                 ? QSize(R.FBackBufferViewportRect.Right - R.FBackBufferViewportRect.Left,
+                                         R.FBackBufferViewportRect.Bottom - R.FBackBufferViewportRect.Top)
+                                 : QSize(w, h);
+        if (R.FFullscreen && modes && modes->GetFullscreenModesCount() > 0)
+            block.ScreenText = QStringLiteral("Fullscreen: ") +
+                               modes->GetFullscreenModesDescription(int(modes->FFullscreenMode_Index));
+        else
+            block.ScreenText = QStringLiteral("Windowed: ") + QString::number(screen.width()) + u'x' +
+                               QString::number(screen.height());
+        block.AspectText = R.FAspectRatio_InfoStr;
+        block.StereoText = R.NvAPI_InfoString;
+        block.AverageFPS = s.RenderAverageFPS;
+        block.MinFPS = s.RenderMinFPS;
+        block.MaxFPS = s.RenderMaxFPS;
+        if (mainWindow.MainWindowExists && mainWindow.MainWindowExists() && mainWindow.MainPassRateText)
+            block.UPSText = mainWindow.MainPassRateText();
+        block.MemoryText = R.TexMemInfoDescr;
+        block.Brightness = R.Brightness_FullScreen();
+        block.Multihead = multihead;
+        if (multihead) {
+            block.SoftedgeMaskBrightness = preset->FSoftedgeCorrectionOffset;
+            block.SoftedgeCenterBrightness = preset->FSoftedgeCorrectionOffsetCenterBrightness;
+        }
+        block.Counts = R.FFrameCounts.Snapshot();
+        block.DrawOrderList = R.STR_DrawOrderList;
+        block.RendertargetsSet = R.STR_Rendertargets_Set;
+        block.RendertargetsUnfilled = R.STR_Rendertargets_Unfilled;
+        block.RendertargetsUnCleared = R.STR_Rendertargets_UnCleared;
+        block.RendertargetsBlurred = R.STR_Rendertargets_Blurred;
+        block.PrepareFrameTime = R.PrepareFrameTimeStr();
+        block.SceneMicros = s.RenderTime_DrawingScene;
+        block.FrameMicros = s.RenderTime_DrawingSceneTotal;
+        block.LoadingTexture = R.GetLoadingTextureInfoStr();
+        if (R.FObjectLoaderThread) block.ObjectsToLoad = R.FObjectLoaderThread->FNumObjectsToLoad.load();
+        block.BlendOutAlpha = R.FBlendOutAlpha.load();
+        block.BlendOutMS = R.FBlendOutDurationActual.load();
+        block.FreezeText = Overlay_FreezeText(R);
+        block.FreeCameras = R.InfoStr_FreeCameras();
+        const TVideoServices& video = VideoServices();
+        const QString videos = video.ActiveVideosInfoStr ? video.ActiveVideosInfoStr() : QString();
+        // Each head shows the block; with several heads in a window the
+        // heads after the first show their head line above a block without
+        // it, the first head's block starts with its head line.
+        const bool windowedBlock = multihead && heads > 1 && R.FWindowedMultihead.load() && !R.FFullscreen;
         for (int32_t head = 0; head < heads; ++head) {
             useHead(head);
-            QString text = block;
-            if (heads > 1) {
-                QString line = QStringLiteral("Head[") + QString::number(head) + QStringLiteral("] ") +
-                               preset->GetName() + QStringLiteral(" [ID: ") + QString::number(headID(head)) + u']' +
-                               preset->GetHeadDescriptionInfoStringWithBrackets(head) + u'\n';
-                if (preset->GetBlackHead(head)) line.prepend(QStringLiteral("BLACK-Head!\n"));
-                text.prepend(line);
-            }
+            const TQMX_SingleAdapterPresentationConfiguration* c = preset ? preset->GetAdapterConfig(head) : nullptr;
+            if (windowedBlock)
+                block.WarpText = c && c->WarpEnabled ? QStringLiteral(" @Warp: ") + c->WarpName : QString();
+            else
+                block.WarpText =
+                    multihead && c && c->WarpEnabled ? QStringLiteral(" @Warp: ") + c->WarpName : QString();
+            const QRect r = headRect(head);
+            block.HeadSize =
+                r.size() != screen ? QString::number(r.width()) + u'x' + QString::number(r.height()) : QString();
+            const QString headLine = multihead ? QStringLiteral("Head[") + QString::number(head) +
+                                                     QStringLiteral("] ") + preset->GetName() +
+                                                     QStringLiteral(" [ID: ") + QString::number(headID(head)) + u']' +
+                                                     preset->GetHeadDescriptionInfoStringWithBrackets(head)
+                                               : QString();
+            QString text;
+            if (windowedBlock && preset->GetBlackHead(head)) text += QStringLiteral("BLACK-Head!\n");
+            if (windowedBlock && head > 0) text += headLine + block.WarpText + u'\n';
+            const bool blockHeadLine =
+                multihead && (R.FWindowedMultihead.load() || R.FFullscreen) && !(windowedBlock && head > 0);
+            block.HeadLine = blockHeadLine ? headLine : QString();
+            text += Overlay_InformationBlock(block) + videos;
             R.ASCII_TextOut(text, false, 2, 0, 0xFFFFFFFFu, 0);
         }
     }

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -82,3 +83,68 @@ struct TQMX_Overlay_StereoDriverState {
 };
 // The stereo text (empty while the driver is not initialised).
 QString Overlay_StereoText(const TQMX_Overlay_StereoDriverState& S);
+
+// What the scene objects counted while drawing one frame.
+struct TQMX_Overlay_FrameCounts {
+    int32_t Objects = 0, Triangles = 0, Textures = 0, Modifications = 0, MaskCalculations = 0, NormalCalculations = 0,
+            SortedTriangles = 0, LitTriangles = 0, Lights = 0, Statebuffers = 0, Vertexbuffers = 0, CamerasOrViews = 0;
+};
+
+// The counts the scene objects add to while they draw a frame (from any
+// thread); the render thread resets them at the frame's begin.
+struct TQMX_Overlay_FrameCounters {
+    std::atomic<int32_t> Objects{0}, Triangles{0}, Textures{0}, Modifications{0}, MaskCalculations{0},
+        NormalCalculations{0}, SortedTriangles{0}, LitTriangles{0}, Lights{0}, Statebuffers{0}, Vertexbuffers{0},
+        CamerasOrViews{0};
+    void Reset();
+    TQMX_Overlay_FrameCounts Snapshot() const;
+};
+
+// What the information block of one head is made of.
+struct TQMX_Overlay_InfoBlock {
+    // The head line ("Head[i] preset [ID: n](description)") when the block
+    // starts with one, else empty; the warp text follows it (or the frame
+    // line without a head line).
+    QString HeadLine;
+    QString WarpText;
+    QString PositionText;
+    double Rate = 1;
+    uint64_t FrameNr = 0;
+    // The renderer and screen section.
+    QString BaseInformations;
+    QString ScreenText;  // "Fullscreen: <mode>" or "Windowed: WxH"
+    QString HeadSize;    // the head's "WxH" when it differs from the screen's, else empty
+    QString AspectText;
+    QString StereoText;
+    float AverageFPS = 0, MinFPS = 0, MaxFPS = 0;
+    QString UPSText;  // the main pass rate; empty without a main window
+    QString TimeForNextFrame;
+    QString MemoryText;
+    int32_t Brightness = 255;
+    bool Multihead = false;
+    float SoftedgeMaskBrightness = 0;
+    int32_t SoftedgeCenterBrightness = 0;
+    // The statistics section.
+    TQMX_Overlay_FrameCounts Counts;
+    QString DrawOrderList, RendertargetsSet, RendertargetsUnfilled, RendertargetsUnCleared, RendertargetsBlurred;
+    QString PrepareFrameTime;
+    int64_t SceneMicros = 0, FrameMicros = 0;
+    bool RasterSync = false;
+    int32_t RasterOffset = 0, ScanLine = 0;
+    bool InVerticalBlank = false;
+    // The loading section.
+    QString LoadingTexture;
+    int32_t ObjectsToLoad = 0;
+    float BlendOutAlpha = 0;
+    int64_t BlendOutMS = 0;
+    QString FreezeText;
+    QString FreeCameras;
+    int32_t UserCameraAddress = -1;  // -1: no user-controlled camera
+};
+// The block's three sections and the whole block as written on a head.
+QString Overlay_InfoStr(const TQMX_Overlay_InfoBlock& B);
+QString Overlay_InfosStringHelper(const TQMX_Overlay_InfoBlock& B);
+QString Overlay_InfoStrLoading(const TQMX_Overlay_InfoBlock& B);
+QString Overlay_InformationBlock(const TQMX_Overlay_InfoBlock& B);
+// "Speed: " and the rate with up to four decimals.
+QString Overlay_SpeedText(double Rate);

@@ -209,6 +209,7 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
                 // Freeze and black screen: the factors of this frame.
                 R->FreezeScreen_FrameBegin(S.RenderTime_FrameBegin / 1000);
                 R->FObjectsToDrawWhichAreNotLoadedYet.store(0);
+                R->FFrameCounts.Reset();
                 // OpenVR: a new frame fetches the head's view once (both
                 // calls do nothing while VR is not active).
                 if (R->FZEL_OpenVR_Manager) {

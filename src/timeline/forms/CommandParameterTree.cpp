@@ -1,5 +1,6 @@
 #include "timeline/forms/CommandParameterTree.h"
 
+#include "foundation/forms/Frame_ZEL_ColorBox.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
@@ -161,11 +162,14 @@ void TQMX_InTreeEditorLink_TMouseUpDownEdit::EditChange() {
 // --- colour editor ------------------------------------------------------------------------------------
 
 QColorDialog* InTreeEditorColorDialog() {
+    if (QColorDialog* Program = CallOr(ColorBoxServices().ProgramColorDialog, nullptr)) return Program;
     static QPointer<QColorDialog> Dialog;
     if (!Dialog) {
         Dialog = new QColorDialog(QApplication::activeWindow());
         Dialog->setObjectName(QStringLiteral("InTreeEditorColorDialog"));
         Dialog->setWindowTitle(QStringLiteral("Color"));
+        // Our own dialog reports every colour it shows while it is open.
+        Dialog->setOption(QColorDialog::DontUseNativeDialog);
     }
     return Dialog;
 }
@@ -356,6 +360,14 @@ void TCommandParameterTreeView::EndEditNode() {
     commitData(Editor);
     closeEditor(Editor, QAbstractItemDelegate::SubmitModelCache);
     setFocus();
+}
+
+void TCommandParameterTreeView::closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) {
+    if (Editor && Editor == FEditor) {
+        FEditor = nullptr;
+        FLink = nullptr;
+    }
+    QTreeWidget::closeEditor(Editor, Hint);
 }
 
 void TCommandParameterTreeView::CancelEditNode() {

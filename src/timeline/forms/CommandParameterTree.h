@@ -9,6 +9,7 @@
 
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "project/CustomCommand.h"
+#include "services/CommandEditorServices.h"
 
 #include <QColor>
 #include <QObject>
@@ -21,10 +22,6 @@
 class TCommandParameterTreeView;
 class QColorDialog;
 
-// A colour being edited: red, green, blue and alpha, each 0..1.
-struct TInTreeEditorColorValue {
-    float r = 0, g = 0, b = 0, a = 0;
-};
 // A colour value with red in the lowest byte, then green and blue, alpha in
 // the highest byte (each the component times 255, truncated), and back.
 uint32_t InTreeEditorColorValueToColor(const TInTreeEditorColorValue& C);
@@ -113,7 +110,8 @@ private:
     bool FResult = false;
 };
 
-// The program's one colour dialog, made on first use.
+// The program's colour dialog (the main window's while there is one; else
+// one of the tree's own, made on first use).
 QColorDialog* InTreeEditorColorDialog();
 
 // Makes a link for each cell the user starts to edit.
@@ -163,6 +161,11 @@ public:
     // Ends editing (Enter) or cancels it (Escape).
     void EndEditNode();
     void CancelEditNode();
+
+protected:
+    // Also when the view closes the editor itself (its focus went elsewhere):
+    // the edit is over at once.
+    void closeEditor(QWidget* Editor, QAbstractItemDelegate::EndEditHint Hint) override;
 
 private:
     friend class TCommandParameterTreeDelegate;

@@ -1,0 +1,80 @@
+// The global device: the background colour and blur factor follow their
+// commands, and the capture-input manager's current list is the one of the
+// capture-input command in force, none before the first.
+#include "visual/VisualTestSupport.h"
+
+#include "control/QMX_CaptureInputCommands.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "visual/Mirevo_CaptureCommands.h"
+#include "visual/Mirevo_Devices.h"
+#include "visual/Mirevo_ParameterCommands.h"
+
+namespace {
+
+using namespace visualtest;
+
+class GlobalDeviceTest : public VisualManagerTest {
+protected:
+    TGlobalMediaEngineServices SavedEngines;
+    TGlobalMediaManager* SavedMedia = nullptr;
+    std::unique_ptr<TGlobalMediaManager> Media;
+    TQMX_CaptureInputCommandsManager* Capture = nullptr;
+
+    void SetUp() override {
+        VisualManagerTest::SetUp();
+        SavedEngines = GlobalMediaEngineServices();
+        TGlobalMediaEngineServices engines = SavedEngines;
+        engines.CaptureInputCommandsManager = []() -> std::unique_ptr<ICaptureInputCommandsManager> {
+            return std::make_unique<TQMX_CaptureInputCommandsManager>();
+        };
+        SetGlobalMediaEngineServices(engines);
+        SavedMedia = GlobalMediaManager;
+        Media = std::make_unique<TGlobalMediaManager>(false);
+        GlobalMediaManager = Media.get();
+        Capture = dynamic_cast<TQMX_CaptureInputCommandsManager*>(Media->CaptureInputCommandsManager());
+    }
+    void TearDown() override {
+        Manager.reset();
+        // Capture-input commands give their lists back while the capture
+        // manager exists.
+        for (TCustomCommand* C : Commands.Chain())
+            if (dynamic_cast<TMirevoGlobalSetCaptureCommandsCommand*>(C)) delete C;
+        GlobalMediaManager = SavedMedia;
+        Media.reset();
+        SetGlobalMediaEngineServices(SavedEngines);
+        VisualManagerTest::TearDown();
+    }
+    TMirevo_GlobalDevice& Global() { return *Manager->GetMirevo_GlobalDevice(0); }
+    void Start() {
+        Commands.ResolveLists();
+        for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+        MakeManager(0);
+        Manager->Finished_Initialization();
+        Manager->SetEnabled(true);
+    }
+};
+
+TEST_F(GlobalDeviceTest, TheCaptureListFollowsTheCommandInForceOrNone) {
+    ASSERT_NE(Capture, nullptr);
+    auto* first = MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 2 * Sec, 0);
+    auto* second = MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 10 * Sec, 0);
+    Add<TMirevoGlobalFadeBackgroundColorCommand>(0, 0, 0, {0.25f, 0.5f, 0.75f});
+    Add<TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand>(0, 0, 0, {0.4f});
+    Start();
+    Frame(1.0);
+    // Before the first capture-input command no list is current.
+    EXPECT_EQ(Capture->CurrentCommandList(), nullptr);
+    EXPECT_FLOAT_EQ(Global().Status.S.Background_Color.g, 0.5f);
+    EXPECT_FLOAT_EQ(Global().Status.S.DrawBackBufferTextureToBackBuffer_BlurFactor, 0.4f);
+    Frame(5.0);
+    EXPECT_EQ(Capture->CurrentCommandList(), first->CaptureInputCommandList());
+
+    Frame(12.0);
+    EXPECT_FLOAT_EQ(Global().Status.S.Background_Color.b, 0.75f);
+    EXPECT_EQ(Capture->CurrentCommandList(), second->CaptureInputCommandList());
+    // Back before the first command: no list is current any more.
+    Frame(1.0);
+    EXPECT_EQ(Capture->CurrentCommandList(), nullptr);
+}
+
+}  // namespace
