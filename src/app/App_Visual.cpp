@@ -7,6 +7,7 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/ZELNetServices.h"
+#include "project/CommandList_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
@@ -302,4 +303,13 @@ void InstallVisualTrackServices() {
         return c && c->CheckForReload_MissedInUpdateCommands_Mode_OFF();
     };
     SetVisualTrackServices(s);
+    // A load-object command rebuilds the commands that move with it; other
+    // commands go to whoever answered before.
+    TCommandListmanagerServices commands = CommandListmanagerServices();
+    commands.UpdateCommandsInProgressList = [others = commands.UpdateCommandsInProgressList](TCustomCommand* Base) {
+        if (TMirevoObjectLoadObjectCommand* c = asLoadObjectCommand(Base))
+            return c->UpdateCommandsInProgressList(c, msmIdle, true, false);
+        return CallOr(others, false, Base);
+    };
+    SetCommandListmanagerServices(commands);
 }

@@ -286,7 +286,10 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
     if (IsScaleMode(aMehrSpurModus)) {
         if (DeltaX != 0) {
             if (Control) Control->SetMerkeUndoVersion(true, true);
-            FScalerMode = smMoveOutside;
+            // A marked area's scaling moves what lies outside it; the
+            // load-object fade-area handles keep the mode their drag began
+            // with (the inner bounds leave the rest of the command alone).
+            if (aMehrSpurModus == msmScaleCommand) FScalerMode = smMoveOutside;
             for (TScalerAction Pass : {saCheckCommandsInProgress, saScale}) {
                 FScalerAction = Pass;
                 for (auto& [Key, Object] : FCommandsInProgress) Object->Command->CommandScaler_Scale(false);

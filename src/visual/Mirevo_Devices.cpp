@@ -483,6 +483,17 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
                        absolute(P.ConnectedToScene));
     }
     if (handValues || (!FObjectDrawer && load)) HandValuesToObject(load);
+    if (auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(load); command && FObjectDrawer) {
+        if (FObjectDrawer->Statistics_Enter()) {
+            if (FStatistics.Updated) {
+                command->SetStatistics(FStatistics);
+                FStatistics.Updated = false;
+                // The track shows the new load times.
+                SetNeedsDisplayTrack(true);
+            }
+            FObjectDrawer->Statistics_Leave();
+        }
+    }
     NeedsUpdate_CompleteStatus.store(false);
     NeedsUpdate_SetParameters.store(false);
     // Loaded from the preload on, drawn from the command's start.
@@ -585,6 +596,7 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
     TQMX_D3D_ImageValues values;
     MirevoImageValuesOfCommand(load, values);
+    if (load) values.Statistics_Pointer = &FStatistics;
     if (load) {
         image->LoadTimeStamp.store(load->StartZeitMinusPreload());
         image->SetNext_Values(values);

@@ -8,6 +8,7 @@
 // thread asks first.
 
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "scene/QMX_D3D_ImageValues.h"
 #include "visual/Custom_Device.h"
 
 #include <QMatrix4x4>
@@ -344,6 +345,10 @@ private:
     std::atomic<int32_t> Update_Basics_Prepared{0};
     std::atomic<bool> FDrawFlag{false};
     std::atomic<TCustomCommand*> FActual_LoadObjectCommand{nullptr};
+    // The scene object's loader writes its load times here (under the
+    // drawer's statistics lock); the object update hands them to the
+    // load-object command in force.
+    TLoadObjectStatistics FStatistics{};
     std::atomic<int> FActual_DrawingIndex{-1};
     std::atomic<int> FObjectUpdates{0};
     std::atomic<bool> Reset_Status_Rekursion{false};

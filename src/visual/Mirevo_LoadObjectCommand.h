@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TImageDatei;
@@ -95,6 +96,19 @@ public:
     int64_t Init_ASC_Position_MoveStartZeit = 0;
     int64_t Init_ASC_Position_MoveDauer = 0;
 };
+
+// The automatic selection of the commands that follow an edited load-object
+// command, as the main window's "ASC" actions set it: Off (also while the
+// single mode is on) edits the command alone; Single takes the edited
+// load-object commands with their own commands; On (while Shift is not
+// held) also the unselected load-object commands of other object tracks
+// that overlap the edited one in time, with theirs.
+struct TMirevoASCState {
+    bool Off = true;
+    bool On = false;
+    bool Single = false;
+};
+TMirevoASCState MirevoReadASCState(bool ShiftHeld);
 
 class TMirevoObjectLoadObjectCommand : public TMirevoCustomLoadObjectCommand {
 public:
@@ -262,9 +276,28 @@ public:
     // "3D-Model: ", "2D-Text: " or "3D-Text: " with the model, the text or
     // its source; empty for an image.
     QString InfoTypeLabel() const;
-    // The grab handles' rectangles of the last paint (fade-in start and
-    // end, fade-out start and end; empty when not drawn).
-    std::array<QRect, 4> HandleRects;
+    // The grab handles' rectangles of the last paint (empty when not drawn):
+    // 0..3 fade-in start and end, fade-out start and end; 4 the media's
+    // play-from position, 6 its playback rate (5, its play-to position, is
+    // not drawn); 7 and 8 the audio fade-in and fade-out.
+    std::array<QRect, 9> HandleRects;
+    // The last load times of the object (handed over by the object device
+    // after the scene object's loader measured them, read by the painting):
+    // the bar under the preload.
+    TLoadObjectStatistics Statistics() const;
+    void SetStatistics(const TLoadObjectStatistics& Value);
+    void PaintLoadingStatistics(TBaseCustomSubTracksSpurControl* Track, QPainter& G, int PreloadStart, int Top);
+    // The audio fade lines and the media's extent marks (start offset, end,
+    // play-to) of streaming media.
+    void PaintStreamingMediaMarks(TBaseCustomSubTracksSpurControl* Track, QPainter& G, int Top, int Bottom,
+                                  int YContent);
+    // The media's length (stream 0 of the video, else of the audio; 0:
+    // unknown).
+    int64_t StreamingMediaLength() const;
+    // The status line and hint of a mouse edit: the value command's texts
+    // with the line of the load-object edit (level bit 1), all edit lines
+    // and what the object shows (bit 2), the appendix (bit 4).
+    QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
 
     // --- mouse edits (Mirevo_LoadObjectEditing.cpp) ------------------------------------
     // A move or a start or end drag of the command takes the value commands
@@ -277,6 +310,17 @@ public:
                                      bool UpdateModeState) override;
     TCommandsInProgressAction Calc_cipActionForCommand(TCustomCommand* CheckCommand,
                                                        TMehrSpurmodus CheckEditMode) override;
+    // The ASC state the last build read.
+    TMirevoASCState LastASCState() const { return FLastASCState; }
+    // Rebuilds the commands that follow this command's edit when it is the
+    // owner of the set or the selected command and the edit's mode or the
+    // ASC state changed since the last rebuild (always when Forced); Mode
+    // msmIdle takes the multitrack control's. "ASC: Off" clears the set.
+    // True when a set was built.
+    bool UpdateCommandsInProgressList(TCustomCommand* BaseCommand, TMehrSpurmodus Mode, bool UndoMerken, bool Forced);
+    // The idle pass of the actual command: a change of the ASC state during
+    // an edit rebuilds what follows it.
+    void IdleAction(int64_t IdleTime) override;
     // One mouse movement of the running edit: the preload and the fade-area
     // edits of the handles here, every other mode as a value command.
     bool CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* SpurControl) override;
@@ -383,6 +427,11 @@ private:
     int64_t FMinPositionMaxPossible = 0;
     int64_t FMinPosition = 0;
     int64_t FAudio_FadeOutTime = 0;
+    TMirevoASCState FLastASCState;
+    bool FASCStateRead = false;
+    mutable std::mutex FStatistics_CS;
+    TLoadObjectStatistics FStatistics;
+    static void AddOwnCommandsInProgress(TMirevoObjectLoadObjectCommand* Owner, TMehrSpurmodus Mode);
     int64_t FAudio_FadeInTime = 0;
     QString FShaderFile;
     QString FThreeDeeModelFile;

@@ -5,14 +5,17 @@
 
 #include "visual/Mirevo_LoadObjectCommand.h"
 
+#include "audio/WaveReference_Command.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
 #include "timeline/CustomSubTrack_Command.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 namespace {
 
@@ -59,6 +62,7 @@ bool mirevoIsFadeAreaScaleMode(TMehrSpurmodus Mode) {
 // Mouse keys as the tracks report them.
 constexpr int cMirevoKeyLeft = 1;
 constexpr int cMirevoKeyRight = 2;
+constexpr int cMirevoKeyShift = 4;
 // The handles need a command this wide (pixels).
 constexpr int cMirevoHandlesMinWidth = 39;
 // The preload handle reaches this far below the subtrack's top.
@@ -67,6 +71,24 @@ constexpr int cMirevoPreloadHandleRows = 10;
 constexpr int cMirevoCursorPreload = 164;
 constexpr int cMirevoCursorFadeIn = 165;
 constexpr int cMirevoCursorFadeOut = 166;
+constexpr int cMirevoCursorAudioFadeIn = 135;
+constexpr int cMirevoCursorAudioFadeOut = 136;
+constexpr int cMirevoCursorPlayFrom = 134;
+constexpr int cMirevoCursorVertical = 122;
+
+bool mirevoIsStreamingMediaMode(TMehrSpurmodus Mode) {
+    return Mode >= msmMirevoObjectLoadObject_Move_StreamingMedia_Audio_FadeIn &&
+           Mode <= msmMirevoObjectLoadObject_Move_StreamingMedia_Volume;
+}
+
+// Shift was held at the mouse event that hit the command last (the edit
+// that starts there reads it).
+bool g_mirevoShiftHeldAtEditStart = false;
+
+void mirevoNoteKeys(TBaseCustomSpurControl* SpurControl) {
+    TMouseEditSpurControl* T = SpurControl ? SpurControl->MouseEditTrack() : nullptr;
+    g_mirevoShiftHeldAtEditStart = T && (T->MausKeys & cMirevoKeyShift) != 0;
+}
 
 QString mirevoEditExceptionText(std::exception_ptr E) {
     try {
@@ -78,11 +100,25 @@ QString mirevoEditExceptionText(std::exception_ptr E) {
     return QStringLiteral("unknown exception");
 }
 
+// What the last rebuild of the set saw (one edit at a time).
+struct TMirevoASCRebuildState {
+    bool Busy = false;
+    bool HasLast = false;
+    TMehrSpurmodus LastMode = msmIdle;
+    TMirevoASCState LastState;
+};
+TMirevoASCRebuildState g_mirevoASCRebuild;
+
+bool mirevoSameASCState(const TMirevoASCState& A, const TMirevoASCState& B) {
+    return A.Off == B.Off && A.On == B.On && A.Single == B.Single;
+}
+
 }  // namespace
 
 TMehrSpurmodus TMirevoObjectLoadObjectCommand::CalcCommandMehrSpurModus(TBaseCustomSpurControl* SpurControl,
                                                                         TScanCommandMode Mode) {
     TMehrSpurmodus R = msmIdle;
+    mirevoNoteKeys(SpurControl);
     try {
         R = CalcHandleMehrSpurModus(SpurControl, Mode);
     } catch (...) {
@@ -189,6 +225,28 @@ TMehrSpurmodus TMirevoObjectLoadObjectCommand::CalcHandleMehrSpurModus(TBaseCust
         } else if (Right) {
             Start(msmMirevoObjectLoadObject_Move_FadeOutArea, E);
         }
+    } else if (TQMX_StreamingMediaDataObject* M = FStreamingMediaDataObject.get();
+               M && (StreamAudio() || StreamVideo()) && !M->SourceName().isEmpty()) {
+        // The media's handles: audio fades, play-from, playback rate, and the
+        // volume strip along the bar's top.
+        const struct {
+            size_t Handle;
+            TMehrSpurmodus Edit;
+            int Cursor;
+        } MediaHandles[] = {
+            {7, msmMirevoObjectLoadObject_Move_StreamingMedia_Audio_FadeIn, cMirevoCursorAudioFadeIn},
+            {8, msmMirevoObjectLoadObject_Move_StreamingMedia_Audio_FadeOut, cMirevoCursorAudioFadeOut},
+            {4, msmMirevoObjectLoadObject_Move_StreamingMedia_PlayfromPosition, cMirevoCursorPlayFrom},
+            {6, msmMirevoObjectLoadObject_Move_StreamingMedia_Playbackrate, cMirevoCursorVertical},
+        };
+        for (const auto& H : MediaHandles) {
+            if (!HandleRects[H.Handle].contains(P)) continue;
+            Offer(H.Edit, H.Cursor);
+            break;
+        }
+        if (R == msmIdle && P.y() >= Extends.top() && P.y() <= Extends.top() + 4)
+            Offer(msmMirevoObjectLoadObject_Move_StreamingMedia_Volume, cMirevoCursorVertical);
+        if (R != msmIdle && Left) T->SetMehrSpurModus(R);
     }
     return R;
 }
@@ -200,10 +258,11 @@ bool TMirevoObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TBaseCusto
     if (!T || !Manager || !T->MausMoved) return false;
     if (T->GetMehrSpurModusOnHold()) return true;
     const TMehrSpurmodus Mode = T->GetMehrSpurModus();
-    const bool Own =
-        Mode == msmMirevoObjectLoadObjectMovePreloadTime || Mode == msmMirevoObjectLoadObject_Adjust_FadeInArea ||
-        Mode == msmMirevoObjectLoadObject_Adjust_FadeOutArea || mirevoIsFadeAreaScaleMode(Mode) ||
-        Mode == msmMirevoObjectLoadObject_Move_FadeInArea || Mode == msmMirevoObjectLoadObject_Move_FadeOutArea;
+    const bool Own = Mode == msmMirevoObjectLoadObjectMovePreloadTime ||
+                     Mode == msmMirevoObjectLoadObject_Adjust_FadeInArea ||
+                     Mode == msmMirevoObjectLoadObject_Adjust_FadeOutArea || mirevoIsFadeAreaScaleMode(Mode) ||
+                     Mode == msmMirevoObjectLoadObject_Move_FadeInArea ||
+                     Mode == msmMirevoObjectLoadObject_Move_FadeOutArea || mirevoIsStreamingMediaMode(Mode);
     if (!Own) return TMirevoCustomLoadObjectCommand::CommandMehrSpurModusVerarbeitung(SpurControl);
     try {
         T->oldStartZeit = PossibleStartZeit();
@@ -291,6 +350,51 @@ bool TMirevoObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TBaseCusto
                 T->SetMausPosXToBasePos(MouseTo, Fine);
                 break;
             }
+            case msmMirevoObjectLoadObject_Move_StreamingMedia_Audio_FadeIn:
+                T->CalcDeltaX(this, PossibleStartZeit() + FAudio_FadeInTime, Delta, -1, false, true, true);
+                if (Delta == 0) break;
+                SetAudio_FadeInTime(FAudio_FadeInTime + Delta);
+                NoteEdited();
+                T->SetMausPosXToBasePos(PossibleStartZeit() + FAudio_FadeInTime, Fine);
+                break;
+            case msmMirevoObjectLoadObject_Move_StreamingMedia_Audio_FadeOut:
+                T->CalcDeltaX(this, EndZeit() - FAudio_FadeOutTime, Delta, -1, false, true, true);
+                if (Delta == 0) break;
+                SetAudio_FadeOutTime(FAudio_FadeOutTime - Delta);
+                NoteEdited();
+                T->SetMausPosXToBasePos(EndZeit() - FAudio_FadeOutTime, Fine);
+                break;
+            case msmMirevoObjectLoadObject_Move_StreamingMedia_PlayfromPosition:
+            case msmMirevoObjectLoadObject_Move_StreamingMedia_PlaytoPosition:
+            case msmMirevoObjectLoadObject_Move_StreamingMedia_Playbackrate:
+            case msmMirevoObjectLoadObject_Move_StreamingMedia_Volume: {
+                // Media drags go from the point where the button went down,
+                // without snapping; the pointer returns there each time.
+                TBaseCustomSubTracksSpurControl* Sub = SubTracksTrackOf(SpurControl);
+                const QPoint Down = Sub ? Sub->MausDownPos() : T->MausPosOld;
+                const bool Vertical = Mode == msmMirevoObjectLoadObject_Move_StreamingMedia_Playbackrate ||
+                                      Mode == msmMirevoObjectLoadObject_Move_StreamingMedia_Volume;
+                Delta = Vertical ? int64_t((Down.y() - T->MausPos.y()) / 10)
+                                 : T->PixelToPosition(T->MausPos.x(), false) - T->PixelToPosition(Down.x(), false);
+                if (Delta == 0) break;
+                for (TMirevoObjectLoadObjectCommand* L : Affected()) {
+                    TQMX_StreamingMediaDataObject* M = L->FStreamingMediaDataObject.get();
+                    const bool Audio = L->StreamAudio();
+                    if (!M || !(Audio || L->StreamVideo())) continue;
+                    if (Mode == msmMirevoObjectLoadObject_Move_StreamingMedia_PlayfromPosition)
+                        M->SetPlayFromPos(M->PlayFromPos() + Delta);
+                    else if (Mode == msmMirevoObjectLoadObject_Move_StreamingMedia_PlaytoPosition)
+                        M->SetPlayToPos(M->PlayToPos() + Delta);
+                    else if (Mode == msmMirevoObjectLoadObject_Move_StreamingMedia_Playbackrate)
+                        M->SetPlaybackRate(M->PlaybackRate() + double(Delta) * 0.01);
+                    else if (Audio)
+                        M->SetAudioMasterVolumeFactor(M->AudioMasterVolumeFactor() + double(Delta) * 0.01);
+                    if (M->SourceType() == smstFileNameURL && !M->FUseLiveClock) L->Refresh();
+                }
+                NoteEdited();
+                if (Sub) Sub->SetMausToDownPos();
+                break;
+            }
             default:
                 // Moving a whole fade area is offered but changes nothing.
                 break;
@@ -319,6 +423,74 @@ TCommandsInProgressAction TMirevoObjectLoadObjectCommand::Calc_cipActionForComma
                                         EndZeit() - ASCTime_MoveDauer(), StartZeitMinusPreload(), EndZeitPlusPreload());
 }
 
+TMirevoASCState MirevoReadASCState(bool ShiftHeld) {
+    const int Mode = CallOr(WaveReferenceEditServices().ASCMode, 0);
+    TMirevoASCState S;
+    S.Off = Mode == 0 || CallOr(CommandListmanagerServices().SingleModeActive, false);
+    S.On = Mode == 1 && !ShiftHeld;
+    S.Single = Mode == 2;
+    return S;
+}
+
+TCommandsInProgressAction MirevoConnectedLoadObjectAction(TMehrSpurmodus Mode, const TMirevoObjectLoadObjectCommand& C,
+                                                          const TMirevoObjectLoadObjectCommand& P) {
+    const int64_t CS = C.PossibleStartZeit(), CE = C.EndZeit();
+    const int64_t CAS = C.ASC_Position_MoveStartZeit(), CAD = C.ASC_Position_MoveDauer();
+    const int64_t PS = P.PossibleStartZeit(), PE = P.EndZeit();
+    const int64_t PAS = P.ASC_Position_MoveStartZeit(), PAD = P.ASC_Position_MoveDauer();
+    // C spans P with both its fade areas outside: it stays.
+    if (CAS < PS && CAD > PE) return cipaNull;
+    if (Mode == msmMoveStartZeit && CAS < PS && CE > PE) return cipaNull;
+    if (Mode == msmMoveDauer && CS < PS && CAD > PE) return cipaNull;
+    // C lies in P's fade-in area.
+    if (CS <= PAS && CAS >= PS) {
+        if (Mode == msmMoveStartZeit) return cipaMoveStartZeit;
+        if (Mode == msmMoveCommand) return CAD > PE ? cipaMoveStartZeit : cipaMoveCommand;
+    }
+    // C lies in P's fade-out area.
+    if (CAD <= PE && CE >= PAD) {
+        if (Mode == msmMoveDauer) return cipaMoveDauer;
+        if (Mode == msmMoveCommand) return CAS < PS ? cipaMoveStartZeit : cipaMoveCommand;
+    }
+    // C reaches over P's start.
+    if (CS < PS && CE >= PS) {
+        if (Mode == msmMoveStartZeit) return CAD <= PAS ? cipaMoveDauer : cipaNull;
+        if (Mode == msmMoveDauer) return CE >= PAD ? cipaMoveDauer : cipaNull;
+        if (Mode == msmMoveCommand) return cipaMoveDauer;
+        return cipaNull;
+    }
+    // C reaches over P's end.
+    if (CE > PE && CS <= PE) {
+        if (Mode == msmMoveStartZeit) return CS <= PAS ? cipaMoveStartZeit : cipaNull;
+        if (Mode == msmMoveDauer) return CAS >= PAD ? cipaMoveStartZeit : cipaNull;
+        if (Mode == msmMoveCommand) return cipaMoveStartZeit;
+        return cipaNull;
+    }
+    return Mode == msmMoveCommand ? cipaMoveCommand : cipaNull;
+}
+
+// The value commands of Owner's address that belong to it join the set with
+// the action Owner gives them for Mode.
+void TMirevoObjectLoadObjectCommand::AddOwnCommandsInProgress(TMirevoObjectLoadObjectCommand* Owner,
+                                                              TMehrSpurmodus Mode) {
+    auto* Manager = dynamic_cast<TCommandListmanager*>(Owner->ParentCommandListManager());
+    if (!Manager) return;
+    const int64_t From = Owner->StartZeitMinusPreload();
+    const int64_t To = Owner->EndZeitPlusPreload();
+    for (const TCustomCommandClass* Class : MirevoObjectTrackCommandClasses()) {
+        if (Class == &TMirevoObjectLoadObjectCommand::Class()) continue;
+        TCommandList* List = Manager->GetCommandList(*Class, Owner->Address(), false);
+        for (int i = 0; List && i < List->CommandCount(); ++i) {
+            TCustomCommand* C = List->GetCommand(i);
+            if (!C || C->CommandDeleted() || Manager->IsCommandInProgress(C)) continue;
+            if (C->GetMinPosition() > To) break;
+            if (C->GetMaxPosition() < From || !C->CommandInProgressContinue()) continue;
+            const TCommandsInProgressAction A = Owner->Calc_cipActionForCommand(C, Mode);
+            if (A != cipaNull) Manager->AddCommandInProgress(C, A, false);
+        }
+    }
+}
+
 void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand* SuperMasterCommand,
                                                                  TMehrSpurmodus EditMode, bool /*UpdateModeState*/) {
     auto* Master = dynamic_cast<TMirevoObjectLoadObjectCommand*>(SuperMasterCommand);
@@ -329,30 +501,73 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
     const TMehrSpurmodus OldMode = CiP_MehrSpurModus();
     try {
         Manager->ClearCommandsInProgress(Master, true);
+        // "ASC: Off" (or the single mode): the command is edited alone.
+        TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl();
+        const TMirevoASCState ASC = MirevoReadASCState(g_mirevoShiftHeldAtEditStart);
+        FLastASCState = ASC;
+        FASCStateRead = true;
+        g_mirevoASCRebuild.HasLast = true;
+        g_mirevoASCRebuild.LastMode = EditMode;
+        g_mirevoASCRebuild.LastState = ASC;
+        if (ASC.Off) return;
         const TCommandsInProgressAction MasterAction = mirevoActionOfMode(EditMode);
         if (MasterAction == cipaNull || !Master->Selected()) return;
         SetCiP_MehrSpurModus(EditMode);
         Manager->AddCommandInProgress(Master, MasterAction, false);
         const TMehrSpurmodus Mode = mirevoBasicModeOf(EditMode);
-        const int64_t From = Master->StartZeitMinusPreload();
-        const int64_t To = Master->EndZeitPlusPreload();
-        for (const TCustomCommandClass* Class : MirevoObjectTrackCommandClasses()) {
-            if (Class == &TMirevoObjectLoadObjectCommand::Class()) continue;
-            TCommandList* List = Manager->GetCommandList(*Class, Master->Address(), false);
-            for (int i = 0; List && i < List->CommandCount(); ++i) {
-                TCustomCommand* C = List->GetCommand(i);
-                if (!C || C->CommandDeleted() || Manager->IsCommandInProgress(C)) continue;
-                if (C->GetMinPosition() > To) break;
-                if (C->GetMaxPosition() < From || !C->CommandInProgressContinue()) continue;
-                const TCommandsInProgressAction A = Master->Calc_cipActionForCommand(C, Mode);
-                if (A != cipaNull) Manager->AddCommandInProgress(C, A, false);
+        AddOwnCommandsInProgress(Master, Mode);
+        // The other selected load-object commands move whole, with theirs.
+        TSelCommandSearchStruct Search;
+        std::vector<TMirevoObjectLoadObjectCommand*> Others;
+        for (TCustomCommand* C = Manager->FindFirstSelectedCommand(&TMirevoObjectLoadObjectCommand::Class(), Search); C;
+             C = Manager->FindNextSelectedCommand(Search))
+            if (auto* L = dynamic_cast<TMirevoObjectLoadObjectCommand*>(C);
+                L && L != Master && !L->CommandDeleted() && !Manager->IsCommandInProgress(L))
+                Others.push_back(L);
+        for (TMirevoObjectLoadObjectCommand* L : Others) {
+            Manager->AddCommandInProgress(L, cipaMoveCommand, false);
+            AddOwnCommandsInProgress(L, msmMoveCommand);
+        }
+        // "ASC: On" without Shift: unselected load-object commands of other
+        // addresses that overlap the master in time follow it as their
+        // place asks, with their own commands; only on tracks selected like
+        // the master's.
+        std::unordered_set<TCustomCommand*> Before;
+        for (int i = 0, Count = Manager->CommandsInProgressCount(); i < Count; ++i)
+            Before.insert(Manager->CommandInProgress(i));
+        if (ASC.On) {
+            const bool MasterTrackSelected = Tracks && Tracks->ExistsSelectedTrackOfClassAndAddress(
+                                                           TMirevoObjectSpurControl_ClassRef, Master->Address());
+            for (int Address = 0; Address < 300; ++Address) {
+                if (Address == Master->Address() || !Tracks ||
+                    !Tracks->ExistsTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, Address) ||
+                    Tracks->ExistsSelectedTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, Address) !=
+                        MasterTrackSelected)
+                    continue;
+                TCommandList* List = Manager->GetCommandList(TMirevoObjectLoadObjectCommand::Class(), Address, false);
+                for (int i = 0; List && i < List->CommandCount(); ++i) {
+                    auto* X = dynamic_cast<TMirevoObjectLoadObjectCommand*>(List->GetCommand(i));
+                    if (!X || X->CommandDeleted() || X->Selected() || Manager->IsCommandInProgress(X) ||
+                        !X->CommandInProgressContinue())
+                        continue;
+                    if (X->PossibleStartZeit() > Master->EndZeit()) break;
+                    if (X->EndZeit() < Master->PossibleStartZeit()) continue;
+                    const TCommandsInProgressAction A = MirevoConnectedLoadObjectAction(Mode, *X, *Master);
+                    if (A == cipaNull) continue;
+                    Manager->AddCommandInProgress(X, A, false);
+                    AddOwnCommandsInProgress(X, mirevoBasicModeOf(A == cipaMoveStartZeit ? msmMoveStartZeit
+                                                                  : A == cipaMoveDauer   ? msmMoveDauer
+                                                                                         : msmMoveCommand));
+                }
             }
         }
-        // A whole move takes the value commands to the new address too.
+        // A whole move takes the value commands to the new address too; what
+        // follows from other object tracks keeps its address.
         for (int i = 0, Count = Manager->CommandsInProgressCount(); i < Count; ++i) {
             TCustomCommand* C = Manager->CommandInProgress(i);
             if (!C) continue;
-            Manager->SetCommandsInProgressMoveAddressAllowed(i, C == Master || MasterAction == cipaMoveCommand);
+            Manager->SetCommandsInProgressMoveAddressAllowed(
+                i, C == Master || (MasterAction == cipaMoveCommand && Before.count(C) > 0));
             C->CalcCheckPositionData(C->CommandInProgressObject()->CheckPositionData);
         }
     } catch (...) {
@@ -361,6 +576,64 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
                       mirevoEditExceptionText(std::current_exception()));
     }
     SetCiP_MehrSpurModus(OldMode);
+}
+
+bool TMirevoObjectLoadObjectCommand::UpdateCommandsInProgressList(TCustomCommand* BaseCommand, TMehrSpurmodus Mode,
+                                                                  bool /*UndoMerken*/, bool Forced) {
+    TMirevoASCRebuildState& R = g_mirevoASCRebuild;
+    auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());
+    if (R.Busy || !Manager) return false;
+    R.Busy = true;
+    bool Built = false;
+    try {
+        TCommandAccess Access(Manager, false);
+        if (Access.Granted()) {
+            if (BaseCommand != Manager->CommandsInProgressOwner() && BaseCommand != Manager->SelectedCommand()) {
+                Manager->ClearCommandsInProgress(nullptr, false);
+            } else {
+                const TMirevoASCState State = MirevoReadASCState(g_mirevoShiftHeldAtEditStart);
+                TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl();
+                TMehrSpurControlInProgress* Control = Tracks ? Tracks->InProgressControl() : nullptr;
+                if (Mode == msmIdle && Control) Mode = Control->MehrSpurModus();
+                const bool Changed = !R.HasLast || Mode != R.LastMode || !mirevoSameASCState(State, R.LastState);
+                if (Forced || Changed) {
+                    // No undo step here: the edit takes its own where it
+                    // starts and ends.
+                    const bool MacroLoading = GlobalMediaManager && GlobalMediaManager->IsMacroLoading.load();
+                    if (State.Off || MacroLoading) {
+                        Manager->ClearCommandsInProgress(nullptr, true);
+                    } else if (Mode != msmIdle) {
+                        BuildCommandsInProgressList(this, Mode, false);
+                        Built = true;
+                    }
+                    R.HasLast = true;
+                    R.LastMode = Mode;
+                    R.LastState = State;
+                }
+            }
+        }
+    } catch (...) {
+        TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                      QStringLiteral("]).UpdateCommandsInProgressList/ASC exception: ") +
+                      mirevoEditExceptionText(std::current_exception()));
+    }
+    R.Busy = false;
+    return Built;
+}
+
+void TMirevoObjectLoadObjectCommand::IdleAction(int64_t IdleTime) {
+    TMirevoCustomLoadObjectCommand::IdleAction(IdleTime);
+    try {
+        auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());
+        if (CommandDeleted() || !Manager || !Manager->AllowCommandsAccess_Mode()) return;
+        // Only an edit of this command in progress whose ASC state changed.
+        if (Manager->CommandsInProgressOwner() != this || !FASCStateRead) return;
+        if (mirevoSameASCState(MirevoReadASCState(g_mirevoShiftHeldAtEditStart), FLastASCState)) return;
+        UpdateCommandsInProgressList(this, msmIdle, true, false);
+    } catch (...) {
+        TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand.IdleAction exception: ") +
+                      mirevoEditExceptionText(std::current_exception()));
+    }
 }
 
 // ---------------------------------------------------------------------------

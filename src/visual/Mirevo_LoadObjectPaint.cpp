@@ -7,8 +7,14 @@
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include "foundation/Global_Log.h"
+#include "foundation/QMX_ValueFormatting.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList_Manager.h"
+#include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "scene/QMX_Bitmap_Class.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "visual/Mirevo_ImageFiles.h"
+#include "visual/Mirevo_ModifierLoadObjectCommand.h"
 
 #include <QCache>
 #include <QFileInfo>
@@ -46,6 +52,20 @@ const QColor cMirevoBarColor(70, 96, 140);
 const QColor cMirevoBarSelectedColor(96, 130, 186);
 const QColor cMirevoFadeAreaColor(0, 0, 0, 70);
 const QColor cMirevoHandleColor(250, 210, 40);
+const QColor cMirevoMediaHandleColor(60, 200, 230);
+const QColor cMirevoAudioPen(90, 220, 120, 128);
+const QColor cMirevoAudioPenSelected(255, 255, 255, 128);
+const QColor cMirevoMediaDurationColor(240, 150, 40);
+// The loading-time bar: in time (green), late (red), the part the disk took
+// (translucent black).
+const QColor cMirevoStatisticsInTime(0x00, 0xFF, 0x00, 0x80);
+const QColor cMirevoStatisticsLate(0xFF, 0x00, 0x00, 0x80);
+const QColor cMirevoStatisticsDisk(0x00, 0x00, 0x00, 0x50);
+// The grab handles' size in pixels.
+constexpr int cMirevoHandleSize = 6;
+// The lead of a value command placed ahead of its load-object command; the
+// track marks it below a long preload.
+constexpr int64_t cMirevoPreloadLowerBound = 5000000;
 
 }  // namespace
 
@@ -71,15 +91,9 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
             G.fillRect(QRect(QPoint(V.StartPixel + 1, Top), QPoint(FadeInEnd, Bottom - 1)), cMirevoFadeAreaColor);
         if (FadeOutStart < V.EndPixel - 2)
             G.fillRect(QRect(QPoint(FadeOutStart, Top), QPoint(V.EndPixel - 2, Bottom - 1)), cMirevoFadeAreaColor);
-        // The preload ahead of the command.
-        const int PreloadStart = std::min(V.StartPixel, px(StartZeitMinusPreload()) + 1);
-        if (V.StartPixel - PreloadStart > 1) {
-            G.setPen(QPen(Track->CommandColor(stcUnSelected), 1, Qt::DashLine));
-            G.drawLine(PreloadStart, Top + 5, PreloadStart, Bottom - 5);
-            G.setPen(Track->CommandColor(stcUnSelected));
-            G.drawLine(PreloadStart, Top + 5, PreloadStart, Top);
-            G.drawLine(PreloadStart, Top, V.StartPixel, Top);
-        }
+        const int64_t PreloadStartX64 = std::min<int64_t>(V.StartPixel, int64_t(px(StartZeitMinusPreload())) + 1);
+        int PreloadStart = int(PreloadStartX64);
+        const int PreloadEnd = std::max(V.EndPixel, px(EndZeitPlusPreload()) - 1);
         // What the object shows: one item per image level, Z image and
         // shader mask (thumbnails of image files, side by side), with the
         // items' labels as the info text behind them.
@@ -115,6 +129,7 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
                        InfoText.join(QStringLiteral("  ")).replace(QLatin1Char('\n'), QStringLiteral("  ")));
             G.setClipping(false);
         }
+        if (V.LengthPixel > 5) PaintStreamingMediaMarks(Track, G, Top, Bottom, Top);
         // The comment colour and the comment above the bar.
         if (V.StartPixel < V.EndPixel && Top > 6) {
             if ((FCommentColor & 0xFF000000u) == 0) {
@@ -139,19 +154,72 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
                                                            : stcSelected_Normal));
         G.drawPolyline(QPolygon({QPoint(V.StartPixel, Bottom - 1), QPoint(V.StartPixel, Top),
                                  QPoint(V.EndPixel - 1, Top), QPoint(V.EndPixel - 1, Bottom - 1)}));
-        // The grab handles of the fade areas on the actual selected command.
+        const QColor Outline = Track->CommandColor(!Selected()           ? stcUnSelected
+                                                   : PossibleDauer() < 1 ? stcSelected_DurationZero
+                                                                         : stcSelected_Normal);
+        const int ClientHeight = T->ClientHeight();
+        const QPen Hatched(Track->CommandColor(stcUnSelected), 1, Qt::DotLine);
+        const auto HatchedLine = [&](int X, int Y1, int Y2) {
+            if (Y2 <= Y1) return;
+            G.setPen(Hatched);
+            G.drawLine(X, Y1, X, Y2);
+        };
+        // The preload before the start and the next command's after the end.
+        const int LowBottom = V.YBottomPixel + 1;
+        if (PreloadStart == V.StartPixel) {
+            --PreloadStart;
+        } else {
+            const int d = V.StartPixel - PreloadStart;
+            if (d > 1) HatchedLine(PreloadStart, Top + 5, LowBottom - 5);
+            if (d > 15) HatchedLine(px(PossibleStartZeit() - cMirevoPreloadLowerBound), LowBottom, ClientHeight);
+            G.setPen(Outline);
+            G.drawPolyline(
+                QPolygon({QPoint(PreloadStart, Top + 5), QPoint(PreloadStart, Top), QPoint(V.StartPixel, Top)}));
+        }
+        if (PreloadEnd != V.EndPixel) {
+            if (PreloadEnd - V.EndPixel > 1) HatchedLine(PreloadEnd, Top + 5, LowBottom - 5);
+            G.setPen(Outline);
+            G.drawPolyline(QPolygon({QPoint(PreloadEnd, Top + 2), QPoint(PreloadEnd, Top), QPoint(V.EndPixel, Top)}));
+        }
+        PaintLoadingStatistics(Track, G, PreloadStart, Top);
+        // The fade-area bounds and the command's ends reach down the track.
+        if (V.LengthPixel > 15) {
+            HatchedLine(FadeInEnd, Top + 2, ClientHeight);
+            HatchedLine(FadeOutStart, Top + 2, ClientHeight);
+            HatchedLine(V.StartPixel, LowBottom, ClientHeight);
+            HatchedLine(V.EndPixel, LowBottom, ClientHeight);
+        }
+        // The grab handles on the actual selected command.
         auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());
         if (Selected() && Manager && Manager->ActualCommand() == this && V.LengthPixel > 39) {
-            const QSize H(6, 6);
-            const int W = H.width();
+            const int W = cMirevoHandleSize;
+            const int H = cMirevoHandleSize;
+            const QSize Size(W, H);
             const int InEnd = std::min(std::max(FadeInEnd, V.StartPixel + 2 * W), V.EndPixel - 2 * W);
             const int OutStart = std::max(std::min(FadeOutStart, V.EndPixel - 2 * W), V.StartPixel + 2 * W);
-            HandleRects[0] = QRect(QPoint(V.StartPixel, Bottom - H.height()), H);
-            HandleRects[1] = QRect(QPoint(InEnd - W, Bottom - H.height()), H);
-            HandleRects[2] = QRect(QPoint(OutStart, Bottom - H.height()), H);
-            HandleRects[3] = QRect(QPoint(V.EndPixel - W, Bottom - H.height()), H);
-            for (const QRect& R : HandleRects) {
-                G.fillRect(R, cMirevoHandleColor);
+            HandleRects[0] = QRect(QPoint(V.StartPixel, Bottom - H), Size);
+            HandleRects[1] = QRect(QPoint(InEnd - W, Bottom - H), Size);
+            HandleRects[2] = QRect(QPoint(OutStart, Bottom - H), Size);
+            HandleRects[3] = QRect(QPoint(V.EndPixel - W, Bottom - H), Size);
+            const bool Audio = StreamAudio();
+            const int RowHeight = Bottom - Top;
+            if ((Audio || StreamVideo()) && RowHeight >= (Audio ? 3 : 2) * H) {
+                const int YMedia = Audio ? Top + H : Top;
+                HandleRects[4] = QRect(QPoint(V.StartPixel, YMedia), Size);
+                HandleRects[6] = QRect(QPoint(V.StartPixel + W, YMedia), Size);
+            }
+            if (Audio) {
+                const int In =
+                    std::min(std::max(px(PossibleStartZeit() + FAudio_FadeInTime), V.StartPixel + W), V.EndPixel - W);
+                const int Out =
+                    std::max(std::min(px(EndZeit() - FAudio_FadeOutTime), V.EndPixel - W), V.StartPixel + W);
+                HandleRects[7] = QRect(QPoint(In - W, Top), Size);
+                HandleRects[8] = QRect(QPoint(Out, Top), Size);
+            }
+            for (size_t i = 0; i < HandleRects.size(); ++i) {
+                const QRect& R = HandleRects[i];
+                if (R.isEmpty()) continue;
+                G.fillRect(R, i >= 4 ? cMirevoMediaHandleColor : cMirevoHandleColor);
                 G.setPen(Qt::black);
                 G.drawRect(R.adjusted(0, 0, -1, -1));
             }
@@ -206,5 +274,217 @@ QString TMirevoObjectLoadObjectCommand::InfoTypeLabel() const {
                            ? FSurfaceFont_Text.left(100)
                            : QStringLiteral("URL=") + FSurfaceFont_TextSourceFileNameURL);
     }
+    // An image in another form than the plain picture: the form without its
+    // "Transformation: " prefix.
+    if (FImageForm != misXYZImageXYZ)
+        return QStringLiteral("BF: ") +
+               TMirevoModifierLoadObjectCommand::SourceDescription(TModifierImageSource(FImageForm)).mid(16);
     return {};
+}
+
+int64_t TMirevoObjectLoadObjectCommand::StreamingMediaLength() const {
+    TQMX_StreamingMediaDataObject* M = FStreamingMediaDataObject.get();
+    if (!M) return 0;
+    const TQMX_MediaStreamInfos* Info = StreamVideo() ? M->VideoSourceStreamInfos() : M->AudioSourceStreamInfos();
+    return Info ? Info->FDuration : 0;
+}
+
+void TMirevoObjectLoadObjectCommand::PaintLoadingStatistics(TBaseCustomSubTracksSpurControl* Track, QPainter& G,
+                                                            int PreloadStart, int Top) {
+    try {
+        TMouseEditSpurControl* T = Track->SubTracksMouseTrack();
+        const TSubTrackDrawVars& V = Track->DrawVars;
+        const auto px = [T](int64_t Position) { return T->PositionToPixel(Position, false); };
+        const TLoadObjectStatistics S = Statistics();
+        const int64_t C = int64_t(S.Time_LastLoading_Complete) * cMS;
+        if (C == 0 || S.Time_LastLoading_Complete >= 60000) return;
+        const int64_t L = int64_t(S.Time_LastLoading_LoadingOnly) * cMS;
+        const int64_t H = int64_t(S.Time_LastLoading_HD_to_RAM) * cMS;
+        const int64_t Min = GetMinPosition();
+        // Loading that ends after the start is late.
+        const QColor Brush = PossibleStartZeit() < Min + C ? cMirevoStatisticsLate : cMirevoStatisticsInTime;
+        const int X2 = std::min(px(Min + C) + 1, V.EndPixel);
+        if (X2 - PreloadStart - 1 > 0) G.fillRect(QRect(PreloadStart + 1, Top + 1, X2 - PreloadStart - 1, 2), Brush);
+        if (L == 0) return;
+        const int X = px(Min + C - L) + 1;
+        if (X >= V.EndPixel) return;
+        if (X2 > X) G.fillRect(QRect(X, Top + 1, X2 - X, 5), Brush);
+        if (H != 0 && H < C) {
+            const int X3 = px(Min + C + H - L + 1);
+            if (X3 < V.EndPixel && X3 > X) G.fillRect(QRect(X, Top + 2, X3 - X, 5), cMirevoStatisticsDisk);
+        }
+    } catch (const std::exception& E) {
+        TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand.Paint(Address[") + QString::number(Address()) +
+                      QStringLiteral("]).Statistics(LoadingTimes) exception: ") + QString::fromUtf8(E.what()));
+    }
+}
+
+void TMirevoObjectLoadObjectCommand::PaintStreamingMediaMarks(TBaseCustomSubTracksSpurControl* Track, QPainter& G,
+                                                              int Top, int Bottom, int YContent) {
+    TQMX_StreamingMediaDataObject* M = FStreamingMediaDataObject.get();
+    if (!M || !(StreamAudio() || StreamVideo())) return;
+    TMouseEditSpurControl* T = Track->SubTracksMouseTrack();
+    const TSubTrackDrawVars& V = Track->DrawVars;
+    const auto px = [T](int64_t Position) { return T->PositionToPixel(Position, false); };
+    const int64_t S = PossibleStartZeit();
+    G.save();
+    // The audio fades as lines up from the bar's bottom.
+    if (StreamAudio()) {
+        G.setRenderHint(QPainter::Antialiasing, true);
+        G.setPen(QPen(Selected() ? cMirevoAudioPenSelected : cMirevoAudioPen, 1));
+        const int In = px(S + FAudio_FadeInTime);
+        const int Out = px(EndZeit() - FAudio_FadeOutTime);
+        if (In != V.StartPixel) G.drawLine(V.StartPixel, Bottom, In, Top);
+        if (Out != V.EndPixel) G.drawLine(V.EndPixel, Bottom, Out, Top);
+        G.setRenderHint(QPainter::Antialiasing, false);
+    }
+    // Where the media starts, ends and stops playing.
+    const int64_t Length = StreamingMediaLength();
+    const double Rate = M->PlaybackRate();
+    if (V.LengthPixel > 5 && M->SourceType() == smstFileNameURL && !M->FUseLiveClock && !M->SourceName().isEmpty() &&
+        Rate > 0.001) {
+        const double f = 1.0 / Rate;
+        const int YMark = YContent + 2;
+        const int64_t Offset = M->StartOffsetTime();
+        G.setPen(cMirevoMediaDurationColor);
+        if (Offset > 0) {
+            const int X = px(S + Offset);
+            G.drawPolyline(
+                QPolygon({QPoint(V.StartPixel, Bottom), QPoint(X, Bottom), QPoint(X, YMark), QPoint(X + 3, YMark)}));
+        }
+        QPoint At(V.EndPixel, Bottom);
+        if (Length > 0) {
+            const int X = px(S + Offset + int64_t(f * double(Length - M->PlayFromPos())));
+            if (X < V.EndPixel) {
+                G.drawPolyline(QPolygon({QPoint(V.EndPixel, YMark), QPoint(X, YMark), QPoint(X, Bottom)}));
+                At = QPoint(X, Bottom);
+            }
+        }
+        const int64_t To = M->PlayToPos();
+        if (To > 0 && Length > 0 && To < Length) {
+            const int X = std::min(V.EndPixel, px(S + Offset + int64_t(f * double(To - M->PlayFromPos()))));
+            G.drawPolyline(QPolygon({At, QPoint(X, Bottom), QPoint(X, YMark), QPoint(X - 3, YMark)}));
+        }
+    }
+    G.restore();
+}
+
+QString TMirevoObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
+    if (AMode == msmIdle) return {};
+    QString Text;
+    try {
+        const auto Time = [](int64_t Position) {
+            return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position, false)
+                                      : QString::number(Position);
+        };
+        const auto Number = [](double Value) { return FloatToStrTrim(float(Value), true, 7, true); };
+        TQMX_StreamingMediaDataObject* M = FStreamingMediaDataObject.get();
+        const bool Media = M && (StreamAudio() || StreamVideo());
+        const bool Audio = M && StreamAudio();
+        // The edit lines in their order; the media lines only with media.
+        std::vector<std::pair<TMehrSpurmodus, QString>> Lines = {
+            {msmMirevoObjectLoadObjectMovePreloadTime, QStringLiteral("Preload-time: ") + Time(FPossiblePreloadTime)},
+            {msmMirevoObjectLoadObject_Adjust_FadeInArea,
+             QStringLiteral("Fade-in area: ") + Time(FPossibleASCTime_MoveStartZeit)},
+            {msmMirevoObjectLoadObject_Adjust_FadeOutArea,
+             QStringLiteral("Fade-out area: ") + Time(FPossibleASCTime_MoveDauer)}};
+        if (Media) {
+            Lines.push_back({msmMirevoObjectLoadObject_Move_StreamingMedia_PlayfromPosition,
+                             QStringLiteral("streamingMEDIA - Play from postion: ") + Time(M->PlayFromPos())});
+            Lines.push_back({msmMirevoObjectLoadObject_Move_StreamingMedia_PlaytoPosition,
+                             QStringLiteral("streamingMEDIA - Play to postion: ") + Time(M->PlayToPos())});
+            Lines.push_back({msmMirevoObjectLoadObject_Move_StreamingMedia_Playbackrate,
+                             QStringLiteral("streamingMEDIA - Playback rate: ") + Number(M->PlaybackRate())});
+        }
+        if (Audio) {
+            Lines.push_back({msmMirevoObjectLoadObject_Move_StreamingMedia_Volume,
+                             QStringLiteral("streamingMEDIA - Volume: ") + Number(M->AudioMasterVolumeFactor())});
+            Lines.push_back({msmMirevoObjectLoadObject_Move_StreamingMedia_Audio_FadeIn,
+                             QStringLiteral("streamingMEDIA - Audio Fade-in: ") + Time(FAudio_FadeInTime)});
+            Lines.push_back({msmMirevoObjectLoadObject_Move_StreamingMedia_Audio_FadeOut,
+                             QStringLiteral("streamingMEDIA - Audio Fade-out: ") + Time(FAudio_FadeOutTime)});
+        }
+        const QString CRLF = QStringLiteral("\r\n");
+        if (Level & ModeDescriptionLevel(gmdlFirst)) {
+            Text += TMirevoCustomLoadObjectCommand::GetModeDescription(AMode, ModeDescriptionLevel(gmdlFirst));
+            for (const auto& [Mode, Line] : Lines)
+                if (Mode == AMode) Text += Line + CRLF;
+        }
+        if (Level & ModeDescriptionLevel(gmdlMiddle)) {
+            Text += TMirevoCustomLoadObjectCommand::GetModeDescription(AMode, ModeDescriptionLevel(gmdlMiddle));
+            for (const auto& Line : Lines) Text += CRLF + Line.second;
+            if (FCurvilinearProjection == 1) Text += CRLF + QStringLiteral("Force CurvilinearProjection ON");
+            if (FCurvilinearProjection == 2) Text += CRLF + QStringLiteral("Force CurvilinearProjection OFF");
+            if (FLayoutType == mrvlt3DModel) {
+                Text += CRLF + QStringLiteral("Type: 3D-Model: ") + FThreeDeeModelFile;
+            } else if (FLayoutType == mrvltText) {
+                Text += CRLF + QStringLiteral("Type: Text: ") + FSurfaceFont_TextSourceFileNameURL;
+            } else {
+                Text += CRLF + QStringLiteral("Type: Image");
+                if (FImageForm != 3)
+                    Text += QStringLiteral("  Form: ") +
+                            TMirevoModifierLoadObjectCommand::SourceDescription(TModifierImageSource(FImageForm));
+            }
+            const QString Source = Media ? M->SourceName() : QString();
+            for (int i = 0; i < 3; ++i) {
+                const TMirevoObjectLoadObject_ImageLevelData& D = FImageData[size_t(i)];
+                const bool Data = D.Image != nullptr;
+                Text +=
+                    CRLF + (i == 0 ? QStringLiteral(" Tex[0]/Image: ") : QStringLiteral(" Tex[%1]/Mask[%1]: ").arg(i));
+                if (D.VideoPlayback) {
+                    Text += CRLF + QStringLiteral("  Show video: ") + Source;
+                } else if (Data) {
+                    Text += QFileInfo(GetImageFile(i)).fileName();
+                    if (i == 0)
+                        Text += CRLF + (FImageTouchFromOutside ? QStringLiteral("  BIG scaling (Touch from outside)")
+                                                               : QStringLiteral("  SMALL scaling (Touch from inside)"));
+                } else if (i == 0) {
+                    Text += QFileInfo(GetImageFile(0)).fileName();
+                }
+                if (i == 0 && (D.VideoPlayback || Data)) {
+                    const int Index = std::clamp(D.ImageTextureSize_Index, 0, cTextureSizeTableCount - 1);
+                    Text += CRLF + QStringLiteral("  Texture-field size: ") + TextureSizeTable()[size_t(Index)].Text;
+                    const auto Float = [](double V) { return FloatToStrTrim(float(V), true, 7, true); };
+                    switch (D.ImageAspectRatioType) {
+                        case 1:
+                            Text += CRLF + QStringLiteral("  Aspect ratio: ") +
+                                    QString::number(double(FImageWorldAspectRatio)) + QStringLiteral(" (world)");
+                            break;
+                        case 2:
+                            Text += CRLF + QStringLiteral("  Aspect ratio: 1 (quadratic)");
+                            break;
+                        case 3:
+                            Text += CRLF + QStringLiteral("  Aspect ratio: ") + Float(D.ImageAspectRatio) +
+                                    QStringLiteral(" (used defined)");
+                            break;
+                        default:
+                            if (D.VideoPlayback || !D.Image || !D.Image->Image())
+                                Text += CRLF + QStringLiteral("  Aspect ratio: 1 (unchanged)");
+                            else
+                                Text += CRLF + QStringLiteral("  Aspect ratio: ") +
+                                        Float(D.Image->Image()->AspectRatio()) + QStringLiteral(" (unchanged)");
+                            break;
+                    }
+                }
+                if ((D.VideoPlayback || Data) && D.ImageMipmapCount > 0)
+                    Text += CRLF + QStringLiteral("  Mipmaps: ") + QString::number(D.ImageMipmapCount);
+            }
+        }
+        if (Level & ModeDescriptionLevel(gmdlLast))
+            Text += TMirevoCustomLoadObjectCommand::GetModeDescription(AMode, ModeDescriptionLevel(gmdlLast));
+    } catch (const std::exception& E) {
+        TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                      QStringLiteral("]).GetModeDescription exception: ") + QString::fromUtf8(E.what()));
+    }
+    return Text;
+}
+
+TLoadObjectStatistics TMirevoObjectLoadObjectCommand::Statistics() const {
+    std::lock_guard<std::mutex> Lock(FStatistics_CS);
+    return FStatistics;
+}
+
+void TMirevoObjectLoadObjectCommand::SetStatistics(const TLoadObjectStatistics& Value) {
+    std::lock_guard<std::mutex> Lock(FStatistics_CS);
+    FStatistics = Value;
 }

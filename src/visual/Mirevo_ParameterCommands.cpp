@@ -836,3 +836,17 @@ bool TMirevostreamingMEDIAVideoOffsetCommand::CommandInY(TBaseCustomSpurControl*
     const int Top = std::max(Row.Top, Row.Bottom - BandHeight);
     return Y1 < Row.Bottom && Top < Y2;
 }
+
+QString MirevoParameterName(TMirevoParameterNames Kind, int32_t Value) {
+    switch (Kind) {
+        case TMirevoParameterNames::DrawMethod:
+            return mirevoEnumName(cMirevoDrawMethodNames, Value);
+        case TMirevoParameterNames::FillMode:
+            return mirevoEnumName(cMirevoFillModeNames, Value);
+        case TMirevoParameterNames::RotationOrder:
+            return mirevoEnumName(cMirevoRotationOrderNames, Value);
+        case TMirevoParameterNames::LightType:
+            return mirevoEnumName(cMirevoLightTypeNames, Value);
+    }
+    return QString::number(Value);
+}

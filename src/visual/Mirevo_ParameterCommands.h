@@ -173,3 +173,8 @@ public:
 protected:
     TMirevostreamingMEDIAVideoOffsetCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);
 };
+
+// The display names of the record's plain enumerations (the number itself
+// for a value outside the list).
+enum class TMirevoParameterNames { DrawMethod, FillMode, RotationOrder, LightType };
+QString MirevoParameterName(TMirevoParameterNames Kind, int32_t Value);

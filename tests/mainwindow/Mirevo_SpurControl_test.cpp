@@ -9,8 +9,10 @@
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
+#include "audio/WaveReference_Command.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
+#include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
@@ -65,10 +67,17 @@ protected:
         GlobalMediaManager->GlobalSettings.ACC_ImageFadeTime = 1000;
         GlobalMediaManager->GlobalSettings.ACC_ImageShowTime = 3000;
         TMirevoCustomSpurControl::ShiftKeyHeld = [this] { return FShift; };
+        // The main window's "ASC" state, as the program hands it over.
+        FWaveEditBefore = WaveReferenceEditServices();
+        TWaveReferenceEditServices W = FWaveEditBefore;
+        W.ASCMode = [this] { return Window && Window->Modes() ? Window->Modes()->ASCMode() : 0; };
+        SetWaveReferenceEditServices(W);
+        if (Window && Window->Modes()) Window->Modes()->Action_Modes_ASC_Single->setChecked(true);
     }
 
     void TearDown() override {
         TMirevoCustomSpurControl::ShiftKeyHeld = nullptr;
+        SetWaveReferenceEditServices(FWaveEditBefore);
         MainWindowFixture::TearDown();
         Path_Temp = FPathTempBefore;
     }
@@ -155,6 +164,7 @@ protected:
 
     TMehrSpurControl* Control = nullptr;
     QString FPathTempBefore;
+    TWaveReferenceEditServices FWaveEditBefore;
     bool FShift = false;
 };
 
@@ -399,8 +409,14 @@ TEST_F(VisualTracks, TheTracksShowTheCommandsBarThumbnailAndHandles) {
     // The bar between the fades, below the thumbnail's reach.
     const QColor Bar = Track.pixelColor(FadeOutStart - 10, Row.Bottom - 4);
     EXPECT_EQ(Bar, QColor(96, 130, 186));
-    // The four grab handles.
-    for (const QRect& H : L->HandleRects) {
+    // The four grab handles of the fade areas (a command without media has
+    // no others).
+    for (size_t i = 0; i < L->HandleRects.size(); ++i) {
+        const QRect& H = L->HandleRects[i];
+        if (i >= 4) {
+            EXPECT_TRUE(H.isEmpty()) << i;
+            continue;
+        }
         ASSERT_FALSE(H.isEmpty());
         EXPECT_EQ(Track.pixelColor(H.center()), QColor(250, 210, 40)) << H.x() << "," << H.y();
     }

@@ -5,7 +5,10 @@
 // main pass; and the film-strip placeholder's geometry.
 #include "mainwindow/MainWindowTestFixture.h"
 #include "support/TestEvents.h"
+#include "support/TestSupport.h"
 
+#include "audio/WavePeakData.h"
+#include "audio/forms/AudioSamplePeakDataViewer.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "project/CommandClassRegistry.h"
@@ -14,17 +17,21 @@
 #include "project/ProjectServices.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/MainWindowServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_Manager.h"
+#include "visual/Mirevo_ParameterCommands.h"
+#include "visual/Mirevo_ShaderCommands.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -110,8 +117,11 @@ protected:
         return L && L->CommandCount() > 0 ? dynamic_cast<TMirevoObjectLoadObjectCommand*>(L->GetCommand(0)) : nullptr;
     }
 
-    // The header painted anew (its picture).
+    // The header painted anew (its picture). A paint that first splits the
+    // shader subtrack into its channels ends early; the next one draws.
     QImage PaintHeader(TMirevoObjectSpurControl* T) {
+        T->NeedsRebuildHeaderPanelBackground = true;
+        T->HeaderPanel->grab();
         T->NeedsRebuildHeaderPanelBackground = true;
         return T->HeaderPanel->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     }
@@ -224,6 +234,186 @@ TEST_F(MirevoTrackHeader, SubtrackHintShowsTheDeviceValues) {
     Hint.clear();
     T->HeaderPanel_SubtrackArea_GetHint(Hint, &TMirevoObjectAudioVolumeCommand::Class(), 0, 2, 200, 10, {});
     EXPECT_TRUE(Hint.endsWith(QStringLiteral("???"))) << Hint.toStdString();
+    Manager.reset();
+}
+
+// What the object's form adds to the header: the visibility, the image
+// form (with its icon), a technique of its own (with the shader icon) and
+// the set-parameters command's connections, as lines and in the hint; the
+// icons' pixels are checked and the header goes to
+// screenshots/track_header_lines.png.
+TEST_F(MirevoTrackHeader, FormTechniqueAndConnectionLines) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    QImage Red(32, 32, QImage::Format_RGB32);
+    Red.fill(Qt::red);
+    const QString File = DataRoot.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(Red.save(File));
+    TMirevoObjectLoadObjectCommand* C = Drop(T, File, 100);
+    ASSERT_NE(C, nullptr);
+    GlobalMediaManager->SetPlayPosition(C->StartZeit() + (C->EndZeit() - C->StartZeit()) / 2);
+    // The default form and effect add nothing.
+    PaintHeader(T);
+    EXPECT_EQ(T->LastHeaderPaint().Icons, (std::vector<int>{385}));
+
+    C->FMultiheadVisibility = mvLeftEye;
+    C->SetImageForm(misXZBallXZ);
+    C->SetShaderFile(QStringLiteral("other.zelfx"));
+    C->FShaderTechniqueToUse = QStringLiteral("Glow");
+    auto* P = dynamic_cast<TMirevoObjectSetParametersCommand*>(T->CreateSubtrackCommand(
+        &TMirevoObjectSetParametersCommand::Class(), 0, C->StartZeit(), 0, false, false, false, ivDefault, false));
+    ASSERT_NE(P, nullptr);
+    P->SetParametersStatus.ConnectedToObject = 1;
+    P->SetParametersStatus.ConnectedToScene = 2;
+    ASSERT_EQ(T->SetParametersCommandAtLocator(), P);
+
+    const QImage Header = PaintHeader(T);
+    const TMirevoObjectSpurControl::THeaderPaintStats& S = T->LastHeaderPaint();
+    const QString Lines = S.Lines.join(QLatin1Char('|'));
+    for (const char* Line : {"Visibility: Left eye", "Transformation: XZ-Ball", "S: Glow",
+                             "Connected device[1] (relative: 1)", "Scene device[2] (relative: 2)"})
+        EXPECT_TRUE(S.Lines.contains(QString::fromLatin1(Line))) << Line << " in " << Lines.toStdString();
+    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nShader technique: Glow  (other.zelfx)")));
+    EXPECT_EQ(S.Icons, (std::vector<int>{385, 400, 391}));
+    // The icon row at y 22 - 3: image level, image form, shader tiles.
+    const int Y = 22 - 3 + 8;
+    EXPECT_EQ(Header.pixelColor(3 + 16 + 2, Y), QColor(30, 140, 140));
+    EXPECT_EQ(Header.pixelColor(3 + 32 + 2, Y), QColor(200, 60, 60));
+    EXPECT_TRUE(Header.save(zeltest::screenshotPath(QStringLiteral("track_header_lines"))));
+
+    // Shader masks without a picture: a render target and a video.
+    C->SetShaderMaskCount(2);
+    C->GetShaderMasksPTR(0)->RenderTarget = true;
+    C->GetShaderMasksPTR(0)->ImageTextureSizeX = 256;
+    C->GetShaderMasksPTR(0)->ImageTextureSizeY = 128;
+    C->GetShaderMasksPTR(1)->VideoPlayback = true;
+    PaintHeader(T);
+    EXPECT_TRUE(T->LastHeaderPaint().Lines.contains(QStringLiteral("M[3]: RT 256x128")))
+        << T->LastHeaderPaint().Lines.join('|').toStdString();
+    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nMask[4]: V ")));
+    EXPECT_EQ(T->LastHeaderPaint().Icons, (std::vector<int>{385, 400, 391, 404, 405}));
+
+    // Off: the lines go, the hint keeps the connections.
+    FMode = 0;
+    PaintHeader(T);
+    EXPECT_FALSE(T->LastHeaderPaint().Lines.contains(QStringLiteral("S: Glow")));
+    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nConnected device[1] (relative: 1)")));
+}
+
+// The level meters appear below the track controls while the object's audio
+// has peak data, and the header's contents move below them.
+TEST_F(MirevoTrackHeader, LevelMetersStackBelowTheTrackControls) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    ASSERT_NE(T->FMultiAudioSamplePeakDataViewer, nullptr);
+    EXPECT_FALSE(T->FMultiAudioSamplePeakDataViewer->isVisibleTo(T->HeaderPanel));
+    TWavePeakDataSet Set;
+    FAudioWaveFormatExtensible Format{};
+    Format.Format.nChannels = 2;
+    Format.Format.nSamplesPerSec = 48000;
+    Set.PeakDataUpdateConfiguration(2, 4800, Format, true, 100);
+    ASSERT_TRUE(Set.IsInUse());
+    const TVisualOutputServices Before = VisualOutputServices();
+    const auto Restore = qScopeGuard([&] { SetVisualOutputServices(Before); });
+    TVisualOutputServices V = Before;
+    bool InUse = true;
+    V.ObjectPeakDataSet = [&](int Address, int Player) {
+        return Address == 0 && Player == 0 && InUse ? &Set : nullptr;
+    };
+    SetVisualOutputServices(V);
+
+    UpdateMirevoTrackHeaderFrames(Control, 0);
+    TFrame_MultiAudioSamplePeakDataViewer* Meters = T->FMultiAudioSamplePeakDataViewer;
+    ASSERT_TRUE(Meters->isVisibleTo(T->HeaderPanel));
+    EXPECT_EQ(Meters->geometry().top(), T->FTrack_Controls->geometry().bottom() + 1);
+    EXPECT_EQ(Meters->height(), 20);
+    PaintHeader(T);
+    EXPECT_EQ(T->HeaderPanel_TextY, Meters->geometry().bottom() + 6 + 16);
+
+    InUse = false;
+    UpdateMirevoTrackHeaderFrames(Control, 0);
+    EXPECT_FALSE(Meters->isVisibleTo(T->HeaderPanel));
+    PaintHeader(T);
+    EXPECT_EQ(T->HeaderPanel_TextY, 22 + 16);
+}
+
+// The shader-value channels are captioned with their mode and the variable
+// they drive; a channel assigned elsewhere names its variable.
+TEST_F(MirevoTrackHeader, ShaderChannelCaptions) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    QImage Red(32, 32, QImage::Format_RGB32);
+    Red.fill(Qt::red);
+    const QString File = DataRoot.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(Red.save(File));
+    TMirevoObjectLoadObjectCommand* C = Drop(T, File, 100);
+    ASSERT_NE(C, nullptr);
+    GlobalMediaManager->SetPlayPosition(C->StartZeit() + (C->EndZeit() - C->StartZeit()) / 2);
+    C->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[1] = {TQMX_ShaderVarID(5), svctMultiplicate};
+    TSubTrackSettings* S = T->SubTrackSettings();
+    int Sub = -1;
+    for (int i = 0; i < S->SubTracks_Total(); ++i)
+        if (S->SubTrackCommandClass(i) == &TMirevoShaderFadeValueCommand::Class()) Sub = i;
+    ASSERT_GE(Sub, 0);
+    PaintHeader(T);
+    PaintHeader(T);
+    EXPECT_GE(S->SubTrackChannelCount(Sub), 2);
+    EXPECT_TRUE(S->SubTrackChannelCaption(Sub, 0).startsWith(QStringLiteral(" + [0]: ")))
+        << S->SubTrackChannelCaption(Sub, 0).toStdString();
+    EXPECT_TRUE(S->SubTrackChannelCaption(Sub, 1).startsWith(QStringLiteral(" * [1 > 5]: ")))
+        << S->SubTrackChannelCaption(Sub, 1).toStdString();
+    EXPECT_TRUE(S->SubTrackChannelCaption(Sub, 19).startsWith(QStringLiteral(" + [19]: ")));
+    // Without a command at the play position: the plain channel numbers.
+    GlobalMediaManager->SetPlayPosition(C->EndZeit() + 100000000);
+    PaintHeader(T);
+    EXPECT_TRUE(S->SubTrackChannelCaption(Sub, 1).startsWith(QStringLiteral(" + [1]: ")));
+}
+
+// The detailed hints of the parameter classes over their subtracks.
+TEST_F(MirevoTrackHeader, SubtrackHintsOfTheParameterClasses) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    TMirevoManagerEnvironment Environment;
+    Environment.HelperThreads = 0;
+    auto Manager = std::make_unique<TMirevoManager>(Environment);
+    auto* P = dynamic_cast<TMirevoObjectSetParametersCommand*>(T->CreateSubtrackCommand(
+        &TMirevoObjectSetParametersCommand::Class(), 0, 0, 0, false, false, false, ivDefault, false));
+    ASSERT_NE(P, nullptr);
+    P->SetParametersStatus.DrawOrder = 3;
+    P->SetParametersStatus.TexAddressU[0] = (MirevoDefaultSetParametersStatus().TexAddressU[0] + 1) % 3;
+    P->SetParametersStatus.UsedLights.LightsCount = 2;
+    P->SetParametersStatus.UsedLights.Lights[0] = 0;
+    P->SetParametersStatus.UsedLights.Lights[1] = 4;
+    GlobalMediaManager->SetPlayPosition(10000000);
+    Manager->CalculateUsedDevicesList(true);
+    Manager->PrepareFrame(10000000);
+    struct TCase {
+        const TCustomCommandClass* Class;
+        std::vector<const char*> Contains;
+    };
+    const TCase Cases[] = {
+        {&TMirevoObjectSetParametersCommand::Class(),
+         {"\r\n - Draw order: 3", "\r\n - Object-texture status:\r\n   - Addressing U: ", "\r\n - Mask-texture status:",
+          "\r\n - Mask 9 texture status:", "\r\n - Lights: Dev[0], Dev[4]"}},
+        {&TMirevoObjectFadeParametersCommand::Class(),
+         {"\r\n - Diffuse-color (R/G/B/A): 1.0 / 1.0 / 1.0 / 1.0",
+          "\r\n - Specular-power: ", "\r\n - Centerpoint (X/Y/Z): "}},
+        {&TMirevoShaderFadeValueCommand::Class(), {"\r\n + 0  ", "\r\n + 19  "}},
+        {&TMirevoLightFadeParametersCommand::Class(), {"\r\n - Specular-color (R/G/B/A): ", "\r\n - Phi: "}},
+        {&TMirevoLightSetParametersCommand::Class(), {"\r\n - Light-type: ", "\r\n - Connected to: "}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Class->ClassName().toStdString());
+        QString Hint;
+        T->HeaderPanel_SubtrackArea_GetHint(Hint, C.Class, 0, 1, 200, 10, {});
+        for (const char* Text : C.Contains)
+            EXPECT_TRUE(Hint.contains(QString::fromLatin1(Text))) << Text << "\n" << Hint.toStdString();
+        EXPECT_FALSE(Hint.contains(QStringLiteral("???")));
+    }
+    // An item at its default is left out.
+    QString Hint;
+    T->HeaderPanel_SubtrackArea_GetHint(Hint, &TMirevoObjectSetParametersCommand::Class(), 0, 1, 200, 10, {});
+    EXPECT_FALSE(Hint.contains(QStringLiteral("Draw method")));
     Manager.reset();
 }
 

@@ -10,9 +10,11 @@
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
+#include "audio/WaveReference_Command.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
@@ -70,26 +72,35 @@ protected:
         QDir().mkpath(Path_Temp);
         GlobalMediaManager->GlobalSettings.ACC_ImageFadeTime = 1000;
         GlobalMediaManager->GlobalSettings.ACC_ImageShowTime = 8000;
+        // The main window's "ASC" state, as the program hands it over.
+        FWaveEditBefore = WaveReferenceEditServices();
+        TWaveReferenceEditServices W = FWaveEditBefore;
+        W.ASCMode = [this] { return Window && Window->Modes() ? Window->Modes()->ASCMode() : 0; };
+        SetWaveReferenceEditServices(W);
+        if (Window && Window->Modes()) Window->Modes()->Action_Modes_ASC_Single->setChecked(true);
     }
 
     void TearDown() override {
+        SetWaveReferenceEditServices(FWaveEditBefore);
         MainWindowFixture::TearDown();
         Path_Temp = FPathTempBefore;
     }
 
     // A project of one object track (address 0), 30 s across the view, in
     // the normal edit mode.
-    TMirevoObjectSpurControl* OpenProject() {
+    TMirevoObjectSpurControl* OpenProject(int Count = 1) {
         const QString FileName = DataRoot.filePath(QStringLiteral("handles.ZEL_Project_mirevo_zuzezuvo"));
         TSectionItemDatei File;
         File.SetDateiName(FileName);
         EXPECT_TRUE(File.PrepareWriting());
         File.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
                          QStringLiteral("6.00"));
-        File.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-        File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
-                         QStringLiteral("TMirevoObjectSpurControl"));
-        File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), QStringLiteral("0"));
+        File.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QString::number(Count));
+        for (int i = 0; i < Count; ++i) {
+            const QString Section = QStringLiteral("TrackInfos_%1").arg(i);
+            File.WriteString(Section, QStringLiteral("Type"), QStringLiteral("TMirevoObjectSpurControl"));
+            File.WriteString(Section, QStringLiteral("Address"), QString::number(i));
+        }
         EXPECT_TRUE(File.ResetMode());
         if (!Window->Sheet_Open(FileName, true)) return nullptr;
         Control = Window->ActiveMehrSpurControl();
@@ -103,7 +114,9 @@ protected:
         return Track();
     }
 
-    TMirevoObjectSpurControl* Track() { return dynamic_cast<TMirevoObjectSpurControl*>(Control->GetTrackCtrl(0)); }
+    TMirevoObjectSpurControl* Track(int Index = 0) {
+        return dynamic_cast<TMirevoObjectSpurControl*>(Control->GetTrackCtrl(Index));
+    }
     TCommandListmanager* Lists() { return Control->MehrSpurProjektPtr()->CommandListManager(); }
     TUndo_Manager* Undo() { return Control->MehrSpurProjektPtr()->UndoManager(); }
 
@@ -155,9 +168,9 @@ protected:
 
     // A press on From, a drag by Pixels (negative: to the left) and the
     // release.
-    void Drag(Qt::MouseButton Button, QPoint From, int Pixels) {
+    void Drag(Qt::MouseButton Button, QPoint From, int Pixels, Qt::KeyboardModifiers Keys = {}) {
         TMirevoObjectSpurControl* T = Track();
-        QTest::mousePress(T, Button, {}, From);
+        QTest::mousePress(T, Button, Keys, From);
         tlforms::PassProgramTime(tlforms::HoldMS);
         // One pixel to start the edit, then the rest in one move (a fade
         // area's bound moved pixel by pixel keeps snapping back to the fade
@@ -170,6 +183,7 @@ protected:
 
     TMehrSpurControl* Control = nullptr;
     QString FPathTempBefore;
+    TWaveReferenceEditServices FWaveEditBefore;
 };
 
 // Each handle with each key: what the drag changes, what stays, and that one
@@ -390,6 +404,212 @@ TEST_F(LoadObjectHandles, TheBarShowsEveryImageItem) {
     L->FLayoutType = mrvlt3DModel;
     L->SetThreeDeeModelFile(QStringLiteral("/models/stage.x"));
     EXPECT_EQ(L->InfoTypeLabel(), QStringLiteral("3D-Model: /models/stage.x"));
+}
+
+// The inner fade-area handles stretch only the area: the audio fade-in
+// that reaches past the fade-in area stays where it is (the scaler keeps the
+// mode the handle began with, positions outside the area are left alone).
+TEST_F(LoadObjectHandles, TheInnerFadeHandleLeavesWhatLiesOutsideTheArea) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetAudio_FadeInTime(3 * cHandleSec);
+    Select(L);
+    const int64_t FadeIn = L->ASCTime_MoveStartZeit();
+    Drag(Qt::LeftButton, L->HandleRects[1].center(), 20);
+    EXPECT_GT(L->ASCTime_MoveStartZeit(), FadeIn);
+    EXPECT_EQ(L->Audio_FadeInTime(), 3 * cHandleSec);
+    EXPECT_EQ(L->EndZeit(), 20 * cHandleSec);
+}
+
+// What follows the end of a load-object command dragged by its handle, by
+// the main window's ASC state: nothing (off), its own fade command (single),
+// also a load-object command on another object track over the same time
+// (on), unless Shift is held when the drag starts.
+TEST_F(LoadObjectHandles, TheASCStateDecidesWhatFollowsTheEdit) {
+    ASSERT_TRUE(OpenProject(2));
+    TMainWindowModes* Modes = Window->Modes();
+    struct TCase {
+        const char* Name;
+        QAction* TMainWindowModes::*Action;
+        Qt::KeyboardModifiers Keys;
+        bool OwnFadeFollows;
+        bool OtherTrackFollows;
+    };
+    const TCase Cases[] = {
+        {"off", &TMainWindowModes::Action_Modes_ASC_Off, {}, false, false},
+        {"single", &TMainWindowModes::Action_Modes_ASC_Single, {}, true, false},
+        {"on", &TMainWindowModes::Action_Modes_ASC_On, {}, true, true},
+        {"on with Shift", &TMainWindowModes::Action_Modes_ASC_On, Qt::ShiftModifier, true, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        (Modes->*C.Action)->setChecked(true);
+        auto* Other = static_cast<TMirevoObjectLoadObjectCommand*>(Track(1)->CreateSubtrackCommand(
+            &TMirevoObjectLoadObjectCommand::Class(), 1, 10 * cHandleSec, -1, false, false, true, ivDefault, true));
+        ASSERT_NE(Other, nullptr);
+        Other->SetASCTime_MoveStartZeit(cHandleSec);
+        Other->SetASCTime_MoveDauer(cHandleSec);
+        TMirevoObjectLoadObjectCommand* L = MakeCommand();
+        ASSERT_NE(L, nullptr);
+        ASSERT_EQ(Other->EndZeit(), L->EndZeit());
+        const std::vector<TCustomCommand*> Fades = Of(TMirevoObjectFadeColorRGBCommand::Class());
+        ASSERT_EQ(Fades.size(), 2u);
+        const int64_t FadeLength = Fades[1]->PossibleDauer();
+        const int64_t End = L->EndZeit();
+        Drag(Qt::LeftButton, L->HandleRects[3].center(), 15, C.Keys);
+        ASSERT_GT(L->EndZeit(), End);
+        EXPECT_EQ(L->LastASCState().On, C.OtherTrackFollows);
+        EXPECT_EQ(Fades[1]->PossibleDauer() != FadeLength, C.OwnFadeFollows);
+        EXPECT_EQ(Other->EndZeit() == L->EndZeit(), C.OtherTrackFollows) << Other->EndZeit() << " " << L->EndZeit();
+        EXPECT_EQ(Other->EndZeit() == End, !C.OtherTrackFollows);
+        Lists()->DeleteAllCommands(true);
+    }
+    // "On": moving the command moves the overlapping one of the other track
+    // along, which keeps its own address.
+    Modes->Action_Modes_ASC_On->setChecked(true);
+    auto* Other = static_cast<TMirevoObjectLoadObjectCommand*>(Track(1)->CreateSubtrackCommand(
+        &TMirevoObjectLoadObjectCommand::Class(), 1, 10 * cHandleSec, -1, false, false, true, ivDefault, true));
+    ASSERT_NE(Other, nullptr);
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    const int64_t Start = L->PossibleStartZeit();
+    const QRect Body = L->HandleRects[0].united(L->HandleRects[3]);
+    Drag(Qt::LeftButton, QPoint((Body.left() + Body.right()) / 2, Body.top() - 6), 20);
+    ASSERT_GT(L->PossibleStartZeit(), Start);
+    EXPECT_EQ(Other->PossibleStartZeit(), L->PossibleStartZeit());
+    EXPECT_EQ(Other->Address(), 1);
+    EXPECT_EQ(L->Address(), 0);
+    Modes->Action_Modes_ASC_Single->setChecked(true);
+}
+
+// The set of commands that follow an edit is rebuilt when asked for a mode
+// (the scaler's start asks so) and cleared in the idle pass once "ASC: Off"
+// is chosen during the edit.
+TEST_F(LoadObjectHandles, TheSetFollowsAChangeOfTheASCState) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    TCommandListmanager* M = Lists();
+    EXPECT_TRUE(L->UpdateCommandsInProgressList(L, msmMoveCommand, true, true));
+    EXPECT_EQ(M->CommandsInProgressOwner(), L);
+    EXPECT_EQ(M->CommandsInProgressCount(), 3);  // the command and its fade pair
+    // Nothing changed: no rebuild.
+    EXPECT_FALSE(L->UpdateCommandsInProgressList(L, msmMoveCommand, true, false));
+    L->IdleAction(0);
+    EXPECT_EQ(M->CommandsInProgressCount(), 3);
+    Window->Modes()->Action_Modes_ASC_Off->setChecked(true);
+    L->IdleAction(0);
+    EXPECT_EQ(M->CommandsInProgressCount(), 0);
+    EXPECT_FALSE(L->UpdateCommandsInProgressList(L, msmMoveCommand, true, true));
+    Window->Modes()->Action_Modes_ASC_Single->setChecked(true);
+}
+
+// A command with streaming media: its media handles are drawn on the actual
+// command, the play-from handle moves the media's start point, the rate
+// handle its rate (upwards: faster), and the edit hints name each value.
+TEST_F(LoadObjectHandles, TheMediaHandles) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetStreamVideo(true);
+    L->SetStreamAudio(true);
+    L->SetAudio_FadeInTime(2 * cHandleSec);
+    L->SetAudio_FadeOutTime(cHandleSec);
+    TQMX_StreamingMediaDataObject* M = L->StreamingMediaDataObject();
+    ASSERT_NE(M, nullptr);
+    M->SetSourceName(DataRoot.filePath(QStringLiteral("clip.mp4")));
+    Select(L);
+    const QImage Picture = T->grab().toImage();
+    for (size_t i : {size_t(4), size_t(6), size_t(7), size_t(8)}) {
+        SCOPED_TRACE(i);
+        const QRect H = L->HandleRects[i];
+        ASSERT_FALSE(H.isEmpty());
+        EXPECT_EQ(Picture.pixelColor(H.center()), QColor(60, 200, 230));
+    }
+    EXPECT_TRUE(L->HandleRects[5].isEmpty());
+    // The audio fade-in handle stands where the fade ends.
+    EXPECT_EQ(L->HandleRects[7].right() + 1, T->PositionToPixel(L->PossibleStartZeit() + 2 * cHandleSec, false));
+
+    const int64_t From = M->PlayFromPos();
+    Drag(Qt::LeftButton, L->HandleRects[4].center(), 30);
+    EXPECT_GT(M->PlayFromPos(), From);
+    const double Rate = M->PlaybackRate();
+    Select(L);
+    const QPoint RateHandle = L->HandleRects[6].center();
+    QTest::mousePress(T, Qt::LeftButton, {}, RateHandle);
+    tlforms::PassProgramTime(tlforms::HoldMS);
+    QTest::mouseMove(T, RateHandle - QPoint(0, 1));
+    QTest::mouseMove(T, RateHandle - QPoint(0, 25));
+    EXPECT_EQ(T->GetMehrSpurModus(), msmMirevoObjectLoadObject_Move_StreamingMedia_Playbackrate);
+    QTest::mouseRelease(T, Qt::LeftButton, {}, T->MausPos);
+    EXPECT_NEAR(M->PlaybackRate(), Rate + 0.02, 1e-9);
+
+    L->SetVideoPlayback(0, true);
+    const QString Short = L->GetModeDescription(msmMirevoObjectLoadObject_Move_StreamingMedia_Playbackrate,
+                                                ModeDescriptionLevel(gmdlFirst));
+    EXPECT_TRUE(Short.contains(QStringLiteral("streamingMEDIA - Playback rate: 1.02\r\n"))) << Short.toStdString();
+    EXPECT_FALSE(Short.contains(QStringLiteral("Preload-time: ")));
+    const QString Details =
+        L->GetModeDescription(msmMirevoObjectLoadObject_Move_StreamingMedia_Volume, ModeDescriptionLevel(gmdlMiddle));
+    for (const char* Line :
+         {"\r\nPreload-time: ", "\r\nFade-in area: ", "\r\nstreamingMEDIA - Play from postion: ",
+          "\r\nstreamingMEDIA - Volume: 1.0", "\r\nstreamingMEDIA - Audio Fade-out: ", "\r\nType: Image",
+          "\r\n Tex[0]/Image: ", "\r\n  Show video: ", "\r\n  Texture-field size:  Source",
+          "\r\n  Aspect ratio: 1 (unchanged)"})
+        EXPECT_TRUE(Details.contains(QString::fromLatin1(Line))) << Line << "\n" << Details.toStdString();
+    EXPECT_TRUE(L->GetModeDescription(msmIdle, ModeDescriptionLevel(gmdlMiddle)).isEmpty());
+}
+
+// Below the bar: the loading-time bar over the preload (green while the
+// loading ends before the start, red when it ends after it; none from 60 s
+// on), the hatched lines from the fade-area bounds down the track; the
+// picture goes to screenshots/load_object_bar.png.
+TEST_F(LoadObjectHandles, TheLoadingTimeBarAndTheHatchedLines) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetPreloadTime(3 * cHandleSec);
+    L->SetASCTime_MoveStartZeit(3 * cHandleSec);
+    struct TCase {
+        uint32_t Complete;
+        QColor Bar;  // invalid: no bar
+    };
+    const TCase Cases[] = {{2000, QColor(0, 255, 0)}, {4000, QColor(255, 0, 0)}, {60000, QColor()}};
+    const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Complete);
+        TLoadObjectStatistics Times;
+        Times.Time_LastLoading_Complete = C.Complete;
+        Times.Updated = true;
+        L->SetStatistics(Times);
+        Select(L);
+        const QImage Picture = T->grab().toImage();
+        const int X = T->PositionToPixel(L->GetMinPosition() + 500 * cHandleMS, false);
+        const QColor Pixel = Picture.pixelColor(X, Row.Top + 2);
+        if (C.Bar.isValid()) {
+            // Half covering: the bar's colour dominates the pixel.
+            const int Own = C.Bar == QColor(0, 255, 0) ? Pixel.green() : Pixel.red();
+            EXPECT_GT(Own, 120) << Pixel.name().toStdString();
+            EXPECT_LT(C.Bar == QColor(0, 255, 0) ? Pixel.red() : Pixel.green(), 120);
+        }
+        if (C.Complete == 2000)
+            EXPECT_TRUE(Window->grab().toImage().save(zeltest::screenshotPath(QStringLiteral("load_object_bar"))));
+    }
+    // The hatched line at the fade-in area's end runs below the subtrack:
+    // every other pixel in its colour, the pixels beside it not.
+    const QImage Picture = T->grab().toImage();
+    const int X = T->PositionToPixel(L->ASC_Position_MoveStartZeit(), false);
+    const QColor Line = T->CommandColor(stcUnSelected);
+    int Hits = 0, Beside = 0;
+    for (int Y = Row.Bottom + 4; Y < std::min(T->height(), Row.Bottom + 24); ++Y) {
+        Hits += Picture.pixelColor(X, Y) == Line ? 1 : 0;
+        Beside += Picture.pixelColor(X + 3, Y) == Line ? 1 : 0;
+    }
+    EXPECT_GE(Hits, 5);
+    EXPECT_EQ(Beside, 0);
 }
 
 }  // namespace

@@ -13,12 +13,15 @@
 #include "timeline/forms/Frame_TrackHeaderFrames.h"
 #include "visual/forms/Mirevo_SpurControl.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 
+class TFrame_MultiAudioSamplePeakDataViewer;
 class TMirevoObjectLoadObjectCommand;
+class TMirevoObjectSetParametersCommand;
 
 class TMirevoObjectSpurControlClass : public TCustomSpurControlClass {
 public:
@@ -86,12 +89,24 @@ public:
     // The current values of the device the subtrack's commands drive.
     void HeaderPanel_SubtrackArea_GetHint(QString& Hint, const TCustomCommandClass* CommandClass, int AAddress,
                                           int SubtrackNr, int X, int Y, Qt::KeyboardModifiers Shift);
+    // The record of the object set-parameters command in force at AAddress:
+    // every item that differs from the defaults, the texture stages always.
+    void AppendSetParametersHint(QString& Hint, int AAddress);
     // The subtrack selector below the subtracks button.
     void SubtracksButtonClick();
     void FillSubtrackSelector(QObject* Sender);
     void ApplySubtrackSelectorClick(QObject* Sender);
     // The load-object command in force at the play position (null: none).
     TMirevoObjectLoadObjectCommand* LoadObjectCommandAtLocator();
+    // The object set-parameters command in force there (null: none).
+    TMirevoObjectSetParametersCommand* SetParametersCommandAtLocator();
+    // The captions of the shader-value channels: mode, channel, assigned
+    // variable and its description from the technique of the load-object
+    // command L (none: the channel numbers only). Rebuilt only when the
+    // command, its shader or its channel assignment changed; answers true
+    // when the subtrack had to be split into channels first (the caller
+    // paints again).
+    bool UpdateShaderChannelCaptions(TMirevoObjectLoadObjectCommand* L);
     // Player-controls frame events (the scene object's loop player).
     void PlayButtonClick();
     void PlayPositionEnter();
@@ -102,6 +117,9 @@ public:
     // The frames of the header (children of the header panel).
     TFrame_mirevo_TrackControls* FTrack_Controls = nullptr;
     TFrame_AVPlayerControls* FAVPlayerControls = nullptr;
+    // The object's level meters (20 pixels high), shown by the main pass
+    // while the object's audio has peak data.
+    TFrame_MultiAudioSamplePeakDataViewer* FMultiAudioSamplePeakDataViewer = nullptr;
     // How many thumbnails, film strips and icons the last paint drew.
     struct THeaderPaintStats {
         int Thumbnails = 0;
@@ -116,6 +134,7 @@ protected:
 
 private:
     THeaderPaintStats FLastHeaderPaint;
+    QByteArray FShaderCaptionsKey;
     void CreateHeaderFrames();
     struct TDropState;
     bool DropOneFile(TDropState& S, const QString& File);

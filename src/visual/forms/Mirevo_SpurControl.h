@@ -130,3 +130,10 @@ public:
 // aspect ratio; otherwise the margins grow into the available width. R is
 // left as the strip spans it.
 void PaintFilmStripPlaceholder(QPainter& Canvas, const QImage* Bitmap, QRect& R, int AvailableWidth);
+
+// The display name of a load-object command's multi-head visibility.
+QString MirevoMultiheadVisibilityName(int32_t Visibility);
+// The shader file and technique are the renderer's own default graphics
+// effect (an empty name counts as the default; the file is compared by its
+// name, wherever it lies).
+bool MirevoIsDefaultShaderRendering(const QString& ShaderFile, const QString& Technique);

@@ -14,17 +14,24 @@
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 #include "visual/forms/Mirevo_SpurControl.h"
 
+#include "audio/WaveMixer.h"
+#include "audio/WavePeakData.h"
+#include "audio/forms/AudioSamplePeakDataViewer.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CachedFileInfos_Manager.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -33,6 +40,9 @@
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_Manager.h"
+#include "visual/Mirevo_ModifierLoadObjectCommand.h"
+#include "visual/Mirevo_ParameterCommands.h"
+#include "visual/Mirevo_ShaderCommands.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -88,6 +98,8 @@ void setDefaultMirevoHeaderIcons() {
 }
 
 constexpr int cMirevoHeaderIconSize = 16;
+// The height of the object header's level meters.
+constexpr int cMirevoLevelMeterHeight = 20;
 
 // The picture of a header icon: a coloured tile with the item's letter.
 QImage mirevoHeaderIcon(int Index) {
@@ -156,6 +168,16 @@ bool drawCachedMirevoThumbnail(QPainter& G, const QString& File, QRect& Box) {
 
 TMirevoManager* mirevoHeaderManager() { return GlobalMirevoManager.load(); }
 
+// " + " or " * ": how a shader channel acts on its variable.
+QString mirevoChannelModeText(int Mode) { return Mode == svctMultiplicate ? QStringLiteral("*") : QStringLiteral("+"); }
+
+// The description of a shader variable as a channel caption shows it.
+QString mirevoShaderVarText(const TQMX_ShaderVarDescriptionsOfTechnique& Descriptions, int Var) {
+    TQMX_ShaderVarDescr D;
+    if (!ShaderVarDescriptions_FindByName(QStringLiteral("SV[%1]").arg(Var), Descriptions, D)) return {};
+    return D.Description(true, true, false, true, QStringLiteral("  "), QStringLiteral(",  "), QStringLiteral("  "));
+}
+
 // The thumbnail of an image document: the prepared bitmap's own, else a
 // small picture sampled from the prepared pixels (kept per document, its
 // file and preparation), so a large image is never copied whole.
@@ -192,6 +214,19 @@ QImage mirevoDocumentThumbnail(TImageDatei* Document) {
 }
 
 }  // namespace
+
+QString MirevoMultiheadVisibilityName(int32_t Visibility) {
+    static const char* const Names[] = {"Both eyes (All heads)", "Left eye",         "Right eye",
+                                        "Direct: Both eyes",     "Direct: Left eye", "Direct: Right eye"};
+    return Visibility >= 0 && Visibility < 6 ? QLatin1String(Names[Visibility]) : QString::number(Visibility);
+}
+
+bool MirevoIsDefaultShaderRendering(const QString& ShaderFile, const QString& Technique) {
+    // The renderer's own graphics effect, wherever the command names it from.
+    static const QString DefaultName = QFileInfo(QMX_BaseShaderFileNames(QString()).Graphics).fileName();
+    return (ShaderFile.isEmpty() || QFileInfo(ShaderFile).fileName().compare(DefaultName, Qt::CaseInsensitive) == 0) &&
+           (Technique.isEmpty() || Technique == QMX_BaseShaderTechnique_Graphics);
+}
 
 // --- film strip --------------------------------------------------------------------------
 
@@ -324,6 +359,10 @@ void TMirevoObjectSpurControl::CreateHeaderFrames() {
                      [this] { SubtracksButtonClick(); });
     FAVPlayerControls = new TFrame_AVPlayerControls(HeaderPanel);
     FAVPlayerControls->hide();
+    FMultiAudioSamplePeakDataViewer = new TFrame_MultiAudioSamplePeakDataViewer(HeaderPanel);
+    FMultiAudioSamplePeakDataViewer->setObjectName(QStringLiteral("MultiAudioSamplePeakDataViewer"));
+    FMultiAudioSamplePeakDataViewer->setAutoFillBackground(true);
+    FMultiAudioSamplePeakDataViewer->hide();
     QObject::connect(FAVPlayerControls->scGPThemedGlyphButton_Play, &QToolButton::clicked, this,
                      [this] { PlayButtonClick(); });
     TMouseUpDownEdit* Pos = FAVPlayerControls->MouseUpDownEdit_PlayPosition;
@@ -358,6 +397,8 @@ void TMirevoObjectSpurControl::HeaderPanelResized() {
         FAVPlayerControls->setGeometry(0, Y, FTrack_Controls->width(), TFrame_AVPlayerControls::FrameHeight);
         Y = FAVPlayerControls->geometry().bottom() + 1;
     }
+    if (FMultiAudioSamplePeakDataViewer && FMultiAudioSamplePeakDataViewer->isVisibleTo(HeaderPanel))
+        FMultiAudioSamplePeakDataViewer->setGeometry(0, Y, FTrack_Controls->width(), cMirevoLevelMeterHeight);
 }
 
 TBackgroundType TMirevoObjectSpurControl::CalcHeaderPanelBackgroundType() {
@@ -395,7 +436,59 @@ TMirevoObjectLoadObjectCommand* TMirevoObjectSpurControl::LoadObjectCommandAtLoc
     TCommandList* L = GetCommandList(TMirevoObjectLoadObjectCommand::Class(), Address(), false);
     const int64_t Pos = GlobalMediaManager ? GlobalMediaManager->PlayPosition() : 0;
     auto* C = dynamic_cast<TMirevoObjectLoadObjectCommand*>(L ? L->LastCommandInPosition(Pos) : nullptr);
+    // A command that ended before the play position shows nothing any more.
+    return C && !C->CommandDeleted() && Pos <= C->EndZeit() ? C : nullptr;
+}
+
+TMirevoObjectSetParametersCommand* TMirevoObjectSpurControl::SetParametersCommandAtLocator() {
+    TCommandList* L = GetCommandList(TMirevoObjectSetParametersCommand::Class(), Address(), false);
+    const int64_t Pos = GlobalMediaManager ? GlobalMediaManager->PlayPosition() : 0;
+    auto* C = dynamic_cast<TMirevoObjectSetParametersCommand*>(L ? L->LastCommandInPosition(Pos) : nullptr);
     return C && !C->CommandDeleted() ? C : nullptr;
+}
+
+bool TMirevoObjectSpurControl::UpdateShaderChannelCaptions(TMirevoObjectLoadObjectCommand* L) {
+    TSubTrackSettings* S = SubTrackSettings();
+    int Sub = -1;
+    for (int i = 0; S && i < S->SubTracks_Total(); ++i)
+        if (S->SubTrackCommandClass(i) == &TMirevoShaderFadeValueCommand::Class()) Sub = i;
+    if (Sub < 0) return false;
+    // What the captions depend on: the command, its effect and technique,
+    // and its channel assignment.
+    QByteArray Key;
+    if (L) {
+        const auto* Id = reinterpret_cast<const char*>(&L);
+        Key.append(Id, sizeof(L));
+        Key.append(L->ShaderFile().toUtf8()).append('|').append(L->FShaderTechniqueToUse.toUtf8()).append('|');
+        const auto& A = L->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar;
+        for (const TQMX_ShaderTrackToShaderVar_Assigner& E : A)
+            Key.append(char(E.DestVarID)).append(char(E.DestVarCalcType));
+    }
+    Key.append(char(S->SubTrackChannelCount(Sub)));
+    if (!FShaderCaptionsKey.isNull() && Key == FShaderCaptionsKey) return false;
+    FShaderCaptionsKey = Key;
+    TQMX_ShaderVarDescriptionsOfTechnique Descriptions;
+    if (L) GetShaderVarDescriptionsOfTechnique(L->ShaderFile(), L->FShaderTechniqueToUse, Descriptions, true);
+    const int Last = std::max(QMX_ShaderTrackValues - 1, S->SubTrackChannelCount(Sub) - 1);
+    for (int i = 0; i <= Last; ++i) {
+        int Var = i;
+        int Mode = svctAdd;
+        if (L && i < QMX_ShaderTrackValues) {
+            Var = L->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i].DestVarID;
+            Mode = L->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i].DestVarCalcType;
+        }
+        S->SetSubTrackChannelCaption(Sub, i,
+                                     QStringLiteral(" ") + mirevoChannelModeText(Mode) + QStringLiteral(" [") +
+                                         QString::number(i) +
+                                         (i != Var ? QStringLiteral(" > ") + QString::number(Var) : QString()) +
+                                         QStringLiteral("]: ") + mirevoShaderVarText(Descriptions, Var));
+    }
+    if (S->SubTrackChannelCount(Sub) >= 2) return false;
+    S->BeginUpdate();
+    S->SetSubTrackChannelCount(Sub, 2);
+    S->EndUpdate(false);
+    FShaderCaptionsKey.clear();
+    return true;
 }
 
 // --- object track: painting -------------------------------------------------------------------
@@ -404,6 +497,13 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
     if (!GlobalMediaManager || !CommandListManager() || CallOr(ProjectServices().GetIsLoading, false)) return;
     THeaderPaintStats Stats;
     try {
+        TMirevoObjectLoadObjectCommand* L = LoadObjectCommandAtLocator();
+        if (UpdateShaderChannelCaptions(L)) {
+            // The shader subtrack was split into its channels: paint anew.
+            HeaderPanel->update();
+            FLastHeaderPaint = Stats;
+            return;
+        }
         TMirevoCustomSpurControl::PaintHeaderPanel(G);
         TMirevoManager* M = mirevoHeaderManager();
         TMirevo_ObjectDevice* Dev = M ? M->ObjectDevice(Address()) : nullptr;
@@ -417,9 +517,11 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
 
         // Layout.
         int W = SubTrackInfoSectionXPos - 4;
-        const int Y0 = FAVPlayerControls && FAVPlayerControls->isVisibleTo(HeaderPanel)
-                           ? FAVPlayerControls->geometry().bottom() + 6
-                           : 22;
+        int Y0 = 22;
+        if (FMultiAudioSamplePeakDataViewer && FMultiAudioSamplePeakDataViewer->isVisibleTo(HeaderPanel))
+            Y0 = FMultiAudioSamplePeakDataViewer->geometry().bottom() + 6;
+        else if (FAVPlayerControls && FAVPlayerControls->isVisibleTo(HeaderPanel))
+            Y0 = FAVPlayerControls->geometry().bottom() + 6;
         const QRect Content(3, Y0, W - 6, HeaderPanel->height() - Y0);
         int IconX = 3;
         HeaderPanel_TextY = Y0 + cMirevoHeaderIconSize;
@@ -476,7 +578,7 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
             }
         }
 
-        TMirevoObjectLoadObjectCommand* L = LoadObjectCommandAtLocator();
+        TMirevoObjectSetParametersCommand* P = L ? SetParametersCommandAtLocator() : nullptr;
         // Thumbnail count: the box shrinks so that all of them fit.
         int N = 0;
         if (L) {
@@ -485,15 +587,33 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
             if (!L->ZImageFile().isEmpty()) ++N;
             for (int j = 0; j < L->ShaderMaskCount(); ++j)
                 if (auto* Mask = L->GetShaderMasksPTR(j); Mask && Mask->Image) ++N;
+            if (P && M) {
+                const TQMX_ModifiersArray& Used = P->SetParametersStatus.UsedModifiers;
+                for (int i = 0; i < std::clamp(Used.ModifiersCount, 0, QMX_MaxModifiers); ++i) {
+                    const int At = Address() + Used.Modifiers[i].Device;
+                    TMirevo_ModifierDevice* Modifier = At >= 0 && At < 300 ? M->ModifierDevice(At) : nullptr;
+                    auto* C = dynamic_cast<TMirevoModifierLoadObjectCommand*>(Modifier ? Modifier->ActualLoadCommand()
+                                                                                       : nullptr);
+                    if (C && C->ModifierImage()) ++N;
+                }
+            }
         }
         if (N > 0 && Content.height() < W * N) W = Content.height() / N;
 
         if (L) {
             const QString Comment = L->GetComment();
             if (Mode == 2 && !Comment.isEmpty()) AddLine(Comment, true, true);
-            if (Dev) AddLine(QStringLiteral("Nr: ") + QString::number(Dev->Actual_DrawingIndex()), false, true);
+            if (Dev) {
+                const int Order = P ? P->SetParametersStatus.DrawOrder : 0;
+                AddLine(QStringLiteral("Nr: ") + QString::number(Dev->Actual_DrawingIndex()) +
+                            (Order != 0 ? QStringLiteral(" (Order: %1)").arg(Order) : QString()),
+                        false, true);
+            }
             const QString Heads = L->LoadOnHeadsString();
             if (!Heads.isEmpty()) AddLine(QStringLiteral("Load-on-Heads: ") + Heads, false, true);
+            if (L->FMultiheadVisibility != mvBothEyes)
+                AddLine(QStringLiteral("Visibility: ") + MirevoMultiheadVisibilityName(L->FMultiheadVisibility), false,
+                        true);
             if (L->FLayoutType == mrvlt3DModel) {
                 AddLine(QStringLiteral("3D-Model: ") + QFileInfo(L->ThreeDeeModelFile()).fileName(), false, true);
                 Icon(g_mirevoHeaderIcons.Model3D);
@@ -561,6 +681,11 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
                     AddLine(QStringLiteral("I: No image "), false, true);
                 }
             }
+            if (L->ImageForm() != misXYZImageXYZ) {
+                AddLine(TMirevoModifierLoadObjectCommand::SourceDescription(TModifierImageSource(L->ImageForm())),
+                        false, true);
+                Icon(g_mirevoHeaderIcons.ImageForm);
+            }
             if (!L->ZImageFile().isEmpty()) {
                 const QString Name = QFileInfo(L->ZImageFile()).fileName();
                 if (ThumbCached(L->ZImageFile(), QStringLiteral("Z: ") + Name)) {
@@ -568,17 +693,68 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
                     Icon(g_mirevoHeaderIcons.ZImage);
                 }
             }
+            if (!MirevoIsDefaultShaderRendering(L->ShaderFile(), L->FShaderTechniqueToUse)) {
+                AddLine(QStringLiteral("S: ") + L->FShaderTechniqueToUse, false, true);
+                AddHint(QStringLiteral("Shader technique: ") + L->FShaderTechniqueToUse + QStringLiteral("  (") +
+                        L->ShaderFile() + QStringLiteral(")"));
+                Icon(g_mirevoHeaderIcons.Shader);
+            }
             for (int j = 0; j < L->ShaderMaskCount(); ++j) {
                 TMirevoObjectLoadObject_ShaderMask_ImageData* Mask = L->GetShaderMasksPTR(j);
                 if (!Mask) continue;
                 const QString Name = QFileInfo(Mask->ImageInfos.RGBFileName).fileName();
                 const QString Label = QStringLiteral("M[%1]: ").arg(j + 3);
-                if (Mask->Image)
+                const QString HintLabel = QStringLiteral("Mask[%1]: ").arg(j + 3);
+                if (Mask->Image) {
                     ThumbImage(mirevoDocumentThumbnail(Mask->Image), Label + Name);
-                else
-                    ThumbCached(Mask->ImageInfos.RGBFileName, Label + Name);
-                AddHint(QStringLiteral("Mask[%1]: ").arg(j + 3) + Name);
+                    AddHint(HintLabel + Name);
+                } else if (ThumbCached(Mask->ImageInfos.RGBFileName, Label + Name)) {
+                    AddHint(HintLabel + Mask->ImageInfos.RGBFileName);
+                } else if (Mask->VideoPlayback) {
+                    const QString Kind = L->StreamAudio() ? QStringLiteral("AV") : QStringLiteral("V");
+                    TQMX_StreamingMediaDataObject* Media = L->StreamingMediaDataObject();
+                    if (Mode == 1)
+                        Stats.Lines << Label + Kind + QStringLiteral(" ") +
+                                           (Media ? Media->SourceName_Description(true, false) : QString());
+                    AddHint(HintLabel + Kind + QStringLiteral(" ") + (Media ? Media->SourceName() : QString()));
+                } else if (Mask->RenderTarget) {
+                    const QString Size =
+                        QStringLiteral("%1x%2").arg(Mask->ImageTextureSizeX).arg(Mask->ImageTextureSizeY);
+                    AddLine(Label + QStringLiteral("RT ") + Size, false, true);
+                    AddHint(HintLabel + QStringLiteral("RT ") + Size);
+                }
                 Icon(g_mirevoHeaderIcons.ShaderMask + j);
+            }
+            // The modifiers the object uses, with their images.
+            if (P && M) {
+                const TQMX_ModifiersArray& Used = P->SetParametersStatus.UsedModifiers;
+                for (int i = 0; i < std::clamp(Used.ModifiersCount, 0, QMX_MaxModifiers); ++i) {
+                    const int At = Address() + Used.Modifiers[i].Device;
+                    TMirevo_ModifierDevice* Modifier = At >= 0 && At < 300 ? M->ModifierDevice(At) : nullptr;
+                    auto* C = dynamic_cast<TMirevoModifierLoadObjectCommand*>(Modifier ? Modifier->ActualLoadCommand()
+                                                                                       : nullptr);
+                    TImageDatei* Image = C ? C->ModifierImage() : nullptr;
+                    if (!Image) continue;
+                    const QString Text = QStringLiteral("Modifier[%1] @Object[%2]: ").arg(i).arg(At) +
+                                         QFileInfo(C->ModifierImageFile()).fileName();
+                    ThumbImage(mirevoDocumentThumbnail(Image), Text);
+                    AddHint(Text);
+                }
+            }
+            if (P) {
+                const TQMX_SetParametersStatus& S = P->SetParametersStatus;
+                const auto Connection = [this](int32_t Offset) { return MirevoConnectionText(Address(), Offset); };
+                if (S.ConnectedToObject != MirevoNoConnection)
+                    AddLine(QStringLiteral("Connected ") + Connection(S.ConnectedToObject), false, true);
+                if (S.ConnectedToScene != 0)
+                    AddLine(QStringLiteral("Scene ") + Connection(S.ConnectedToScene), false, true);
+                if (S.Rendertarget_RelativeDevice != 0)
+                    AddLine(QStringLiteral("Draw to RT@Object") + Connection(S.Rendertarget_RelativeDevice) +
+                                QStringLiteral(" TL[%1]").arg(S.Rendertarget_TextureLevel),
+                            false, true);
+                if (S.ConnectedShaderUsesScene != 0)
+                    AddLine(QStringLiteral("Shader uses camera of address ") + Connection(S.ConnectedShaderUsesScene),
+                            false, true);
             }
         }
         HeaderPanel_TextOutLines(G, Stats.Lines, true);
@@ -681,21 +857,175 @@ void TMirevoObjectSpurControl::HeaderPanel_SubtrackArea_GetHint(QString& Hint, c
                     if (auto* Mask = L->GetShaderMasksPTR(j); Mask && !Mask->ImageInfos.RGBFileName.isEmpty())
                         Add(QStringLiteral(" - Shader mask Stage[%1] Image: ").arg(j) + Mask->ImageInfos.RGBFileName);
             }
-        } else if (!QStringList{QStringLiteral("TMirevoLightFadeParametersCommand"),
-                                QStringLiteral("TMirevoLightSetParametersCommand"),
-                                QStringLiteral("TMirevoModifierLoadObjectCommand"),
-                                QStringLiteral("TMirevoObjectFadeParametersCommand"),
-                                QStringLiteral("TMirevoObjectSetParametersCommand"),
-                                QStringLiteral("TMirevoShaderFadeAllValuesCommand"),
-                                QStringLiteral("TMirevoShaderFadeValueCommand")}
-                        .contains(Name)) {
-            // The parameter sets' detailed lists are not shown here yet.
+        } else if (Name == QLatin1String("TMirevoLightFadeParametersCommand")) {
+            auto* Light = M->LightDevice(AAddress);
+            if (Light) {
+                const TMirevo_LightDeviceStatus& S = Light->Status.S;
+                const auto Color = [&](const QString& Label, const TD3DCOLORVALUE& C) {
+                    Add(QStringLiteral(" - ") + Label + QStringLiteral("(R/G/B/A): ") + mirevoHeaderNumber(C.r) +
+                        QStringLiteral(" / ") + mirevoHeaderNumber(C.g) + QStringLiteral(" / ") +
+                        mirevoHeaderNumber(C.b));
+                };
+                Color(QStringLiteral("Specular-color "), S.SpecularColor);
+                Color(QStringLiteral("Ambient-color "), S.AmbientColor);
+            }
+            One(QStringLiteral(" - Range: "), 0);
+            One(QStringLiteral(" - Falloff: "), 1);
+            One(QStringLiteral(" - Attenuation0: "), 2);
+            One(QStringLiteral(" - Attenuation1: "), 3);
+            One(QStringLiteral(" - Attenuation2: "), 4);
+            One(QStringLiteral(" - Theta: "), 5);
+            One(QStringLiteral(" - Phi: "), 6);
+        } else if (Name == QLatin1String("TMirevoLightSetParametersCommand")) {
+            if (auto* Light = M->LightDevice(AAddress)) {
+                const TMirevo_LightDeviceStatus& S = Light->Status.S;
+                Add(QStringLiteral(" - Light-type: ") +
+                    MirevoParameterName(TMirevoParameterNames::LightType, S.LightType));
+                Add(QStringLiteral(" - Connected to: ") + QString::number(S.ConnectedToObject_Nr));
+            }
+        } else if (Name == QLatin1String("TMirevoModifierLoadObjectCommand")) {
+            auto* Modifier = M->ModifierDevice(AAddress);
+            if (auto* C = dynamic_cast<TMirevoModifierLoadObjectCommand*>(Modifier ? Modifier->ActualLoadCommand()
+                                                                                   : nullptr)) {
+                Add(QStringLiteral(" - Source: ") +
+                    TMirevoModifierLoadObjectCommand::SourceDescription(C->ModifierSource()));
+                Add(QStringLiteral(" - Target: ") + TMirevoModifierLoadObjectCommand::TargetName(C->ModifierTarget()));
+                Add(QStringLiteral(" - Image-addressing (X/Y): ") +
+                    TMirevoModifierLoadObjectCommand::AddressingName(C->GetImageAddressing(0)) + QStringLiteral(" / ") +
+                    TMirevoModifierLoadObjectCommand::AddressingName(C->GetImageAddressing(1)));
+            }
+        } else if (Name == QLatin1String("TMirevoObjectFadeParametersCommand")) {
+            RGB(QStringLiteral("Diffuse-color "), 0, true);
+            RGB(QStringLiteral("Emissive-color "), 4, true);
+            RGB(QStringLiteral("Specular-color "), 8, true);
+            One(QStringLiteral(" - Specular-power: "), 12);
+            One(QStringLiteral(" - Alpha-reference-value: "), 13);
+            XYZ(QStringLiteral("Centerpoint "), 14);
+        } else if (Name == QLatin1String("TMirevoObjectSetParametersCommand")) {
+            AppendSetParametersHint(Hint, AAddress);
+        } else if (Name == QLatin1String("TMirevoShaderFadeAllValuesCommand")) {
+            TMirevoObjectLoadObjectCommand* L = AAddress == Address() ? LoadObjectCommandAtLocator() : nullptr;
+            TQMX_ShaderVarDescriptionsOfTechnique Descriptions;
+            if (L) GetShaderVarDescriptionsOfTechnique(L->ShaderFile(), L->FShaderTechniqueToUse, Descriptions, true);
+            for (int v = 0; v < QMX_ShaderVarCount; ++v) {
+                const size_t I = size_t(v) * 4;
+                if (I + 3 >= V.size()) break;
+                const TQMX_Value4 Values{V[I], V[I + 1], V[I + 2], V[I + 3]};
+                if (Values.x == 0 && Values.y == 0 && Values.z == 0 && Values.w == 0) continue;
+                TQMX_ShaderVarDescr D;
+                ShaderVarDescriptions_FindByName(QStringLiteral("SV[%1]").arg(v), Descriptions, D);
+                Add(QStringLiteral(" - ") + ShaderVarName(v) + QStringLiteral(": ") +
+                    ShaderVarValuesToString(Values, D, false, false, true, false, svctAdd));
+            }
+        } else if (Name == QLatin1String("TMirevoShaderFadeValueCommand")) {
+            TMirevoObjectLoadObjectCommand* L = AAddress == Address() ? LoadObjectCommandAtLocator() : nullptr;
+            TQMX_ShaderVarDescriptionsOfTechnique Descriptions;
+            if (L) GetShaderVarDescriptionsOfTechnique(L->ShaderFile(), L->FShaderTechniqueToUse, Descriptions, true);
+            for (int i = 0; i < QMX_ShaderTrackValues; ++i) {
+                const TQMX_ShaderTrackToShaderVar_Assigner A =
+                    L ? L->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i]
+                      : TQMX_ShaderTrackToShaderVar_Assigner{TQMX_ShaderVarID(i), svctAdd};
+                Add(QStringLiteral(" ") + mirevoChannelModeText(A.DestVarCalcType) + QStringLiteral(" ") +
+                    QString::number(i) +
+                    (A.DestVarID != i ? QStringLiteral(" > ") + ShaderVarName(A.DestVarID) : QString()) +
+                    QStringLiteral("  ") + mirevoShaderVarText(Descriptions, A.DestVarID));
+            }
+        } else {
             Add(QStringLiteral("???"));
         }
     } catch (const std::exception& E) {
         TrackHintText(QStringLiteral("TMirevoObjectSpurControl(Address[") + QString::number(Address()) +
                       QStringLiteral("]).HeaderPanel_SubtrackArea_GetHint exception: ") + QString::fromUtf8(E.what()));
     }
+}
+
+void TMirevoObjectSpurControl::AppendSetParametersHint(QString& Hint, int AAddress) {
+    TCommandList* List = GetCommandList(TMirevoObjectSetParametersCommand::Class(), AAddress, false);
+    const int64_t Pos = GlobalMediaManager ? GlobalMediaManager->PlayPosition() : 0;
+    auto* C = dynamic_cast<TMirevoObjectSetParametersCommand*>(List ? List->LastCommandInPosition(Pos) : nullptr);
+    const TQMX_SetParametersStatus& D = MirevoDefaultSetParametersStatus();
+    const TQMX_SetParametersStatus& P = C && !C->CommandDeleted() ? C->SetParametersStatus : D;
+    using T = TMirevoParameterTable;
+    const auto Add = [&Hint](const QString& Text) { Hint += QStringLiteral("\r\n") + Text; };
+    const auto Bool = [](bool V) { return V ? QStringLiteral("True") : QStringLiteral("False"); };
+    const auto OnOff = [](bool V) { return V ? QStringLiteral("Enabled") : QStringLiteral("Disabled"); };
+    const auto Row = [](T Table, int32_t V) { return MirevoParameterRowText(Table, V); };
+    if (P.DrawOrder != D.DrawOrder) Add(QStringLiteral(" - Draw order: ") + QString::number(P.DrawOrder));
+    if (P.DrawMethod != D.DrawMethod)
+        Add(QStringLiteral(" - Draw method: ") + MirevoParameterName(TMirevoParameterNames::DrawMethod, P.DrawMethod));
+    if (P.DrawFillMode != D.DrawFillMode)
+        Add(QStringLiteral(" - Draw fillmethod: ") +
+            MirevoParameterName(TMirevoParameterNames::FillMode, P.DrawFillMode));
+    if (P.ConnectedToObject != D.ConnectedToObject)
+        Add(QStringLiteral(" - Connected to object: ") + MirevoConnectionText(AAddress, P.ConnectedToObject));
+    if (P.ConnectedToScene != D.ConnectedToScene)
+        Add(QStringLiteral(" - Belongs to scene: ") + MirevoConnectionText(AAddress, P.ConnectedToScene));
+    if (P.ConnectedShaderUsesScene != D.ConnectedShaderUsesScene)
+        Add(QStringLiteral(" - Shader uses camera of address: ") +
+            QString::number(AAddress + P.ConnectedShaderUsesScene));
+    if (P.RotationOrder != D.RotationOrder)
+        Add(QStringLiteral(" - Rotation order: ") +
+            MirevoParameterName(TMirevoParameterNames::RotationOrder, P.RotationOrder));
+    if (P.BS_AlphaToCoverage != D.BS_AlphaToCoverage)
+        Add(QStringLiteral(" - AlphaToCoverage: ") + OnOff(P.BS_AlphaToCoverage));
+    if (P.BS_IndependantBlend != D.BS_IndependantBlend)
+        Add(QStringLiteral(" - IndependantBlend: ") + OnOff(P.BS_IndependantBlend));
+    if (P.BS_RT_BlendEnable != D.BS_RT_BlendEnable) Add(QStringLiteral(" - Blending: ") + OnOff(P.BS_RT_BlendEnable));
+    if (P.BS_RT_LogicOpEnable != D.BS_RT_LogicOpEnable)
+        Add(QStringLiteral(" - LogicOp: ") + OnOff(P.BS_RT_LogicOpEnable));
+    if (P.BS_RT_BlendSourceFunc_RGB != D.BS_RT_BlendSourceFunc_RGB)
+        Add(QStringLiteral(" - BlendSourceFunc: ") + Row(T::BlendFactorRGB, P.BS_RT_BlendSourceFunc_RGB));
+    if (P.BS_RT_BlendDestFunc_RGB != D.BS_RT_BlendDestFunc_RGB)
+        Add(QStringLiteral(" - BlendDestFunc: ") + Row(T::BlendFactorRGB, P.BS_RT_BlendDestFunc_RGB));
+    if (P.BS_RT_BlendOp_RGB != D.BS_RT_BlendOp_RGB)
+        Add(QStringLiteral(" - BlendOp: ") + Row(T::BlendOp, P.BS_RT_BlendOp_RGB));
+    if (P.BS_RT_BlendSourceFunc_Alpha != D.BS_RT_BlendSourceFunc_Alpha)
+        Add(QStringLiteral(" - BlendSourceFunc_Alpha: ") + Row(T::BlendFactorAlpha, P.BS_RT_BlendSourceFunc_Alpha));
+    if (P.BS_RT_BlendDestFunc_Alpha != D.BS_RT_BlendDestFunc_Alpha)
+        Add(QStringLiteral(" - BlendDestFunc_Alpha: ") + Row(T::BlendFactorAlpha, P.BS_RT_BlendDestFunc_Alpha));
+    if (P.BS_RT_BlendOp_Alpha != D.BS_RT_BlendOp_Alpha)
+        Add(QStringLiteral(" - BlendOp_Alpha: ") + Row(T::BlendOp, P.BS_RT_BlendOp_Alpha));
+    if (P.FrontCounterClockwise != D.FrontCounterClockwise)
+        Add(QStringLiteral(" - Triangle culling, FrontCounterClockwise: ") + Bool(P.FrontCounterClockwise));
+    if (P.DepthTestEnabled != D.DepthTestEnabled) Add(QStringLiteral(" - Depth-test: ") + Bool(P.DepthTestEnabled));
+    if (P.ClearRendertargetEnabled != D.ClearRendertargetEnabled)
+        Add(QStringLiteral(" - NO Rendertarget-clearing: ") + Bool(!P.ClearRendertargetEnabled));
+    if (P.DepthFunc != D.DepthFunc) Add(QStringLiteral(" - Depth-func: ") + Row(T::ComparisonFunc, P.DepthFunc));
+    if (P.ZBufferReadOnly != D.ZBufferReadOnly)
+        Add(QStringLiteral(" - Z-buffer read only: ") + Bool(P.ZBufferReadOnly));
+    if (P.ZBufferClearbefore != D.ZBufferClearbefore || P.ZBufferClearValue != D.ZBufferClearValue)
+        Add(QStringLiteral(" - Z-buffer is cleared before drawing with: ") + mirevoHeaderNumber(P.ZBufferClearValue));
+    for (int i = 0; i < QMX_TextureSlots; ++i) {
+        Add(i == 0   ? QStringLiteral(" - Object-texture status:")
+            : i == 1 ? QStringLiteral(" - Mask-texture status:")
+                     : QStringLiteral(" - Mask %1 texture status:").arg(i));
+        if (i < QMX_MaskSlots && P.UsedMaskCoords[i] != D.UsedMaskCoords[i])
+            Add(QStringLiteral("   - Used mask-coordinates-device: ") +
+                QString::number(AAddress + P.UsedMaskCoords[i]));
+        if (P.TexFilter[i] != D.TexFilter[i]) Add(QStringLiteral("   - Filter: ") + Row(T::Filter, P.TexFilter[i]));
+        if (P.TexComparisonFunc[i] != D.TexComparisonFunc[i])
+            Add(QStringLiteral("   - Comparison function: ") + Row(T::ComparisonFunc, P.TexComparisonFunc[i]));
+        if (P.MaxAnisotropy[i] != D.MaxAnisotropy[i])
+            Add(QStringLiteral("   - Max Anisotropy: ") + QString::number(P.MaxAnisotropy[i]));
+        if (P.TexAddressU[i] != D.TexAddressU[i])
+            Add(QStringLiteral("   - Addressing U: ") + Row(T::Addressing, P.TexAddressU[i]));
+        if (P.TexAddressV[i] != D.TexAddressV[i])
+            Add(QStringLiteral("   - Addressing V: ") + Row(T::Addressing, P.TexAddressV[i]));
+        if (P.TexColorOp[i] != D.TexColorOp[i])
+            Add(QStringLiteral("   - Color-operation: ") + Row(T::ColorOp, P.TexColorOp[i]));
+    }
+    const auto DeviceList = [AAddress](const auto& Offsets) {
+        QStringList Items;
+        for (int32_t Offset : Offsets) Items << QStringLiteral("Dev[%1]").arg(AAddress + Offset);
+        return Items.join(QStringLiteral(", "));
+    };
+    std::vector<int32_t> Modifiers;
+    for (int i = 0; i < std::clamp(P.UsedModifiers.ModifiersCount, 0, QMX_MaxModifiers); ++i)
+        Modifiers.push_back(P.UsedModifiers.Modifiers[i].Device);
+    if (!Modifiers.empty()) Add(QStringLiteral(" - Modifiers: ") + DeviceList(Modifiers));
+    std::vector<int32_t> Lights(P.UsedLights.Lights,
+                                P.UsedLights.Lights + std::clamp(P.UsedLights.LightsCount, 0, QMX_MaxObjectLights));
+    if (!Lights.empty()) Add(QStringLiteral(" - Lights: ") + DeviceList(Lights));
 }
 
 // --- object track: subtrack selector -------------------------------------------------------------
@@ -845,8 +1175,33 @@ void UpdateMirevoTrackHeaderFrames(TMehrSpurControl* Control, int64_t ActualPlay
             P->scLabel_LoopInfos->setText(QStringLiteral("%1/%2").arg(S->LoopsDone).arg(S->LoopsTotal));
             P->CheckSize();
         }
+        bool Relayout = false;
         if (P->isVisibleTo(T->HeaderPanel) != Show) {
             P->setVisible(Show);
+            Relayout = true;
+        }
+        // The level meters while the object's audio has peak data.
+        if (TFrame_MultiAudioSamplePeakDataViewer* Meters = T->FMultiAudioSamplePeakDataViewer) {
+            TWaveMixer* Mixer = TWaveMixer::GlobalWaveMixer.load();
+            for (int p = 0; p < TFrame_MultiAudioSamplePeakDataViewer::ViewerCount; ++p) {
+                TWavePeakDataSet* Set = CallOr(VisualOutputServices().ObjectPeakDataSet,
+                                               static_cast<TWavePeakDataSet*>(nullptr), T->Address(), p);
+                const bool InUse = Set && Set->IsInUse();
+                TFrame_AudioSamplePeakDataViewer* Viewer = Meters->GetViewer(p);
+                if (InUse && Mixer) {
+                    TSample64 Peak{};
+                    Mixer->GetPeakValues(Peak, p, Set);
+                    Viewer->Ausschlag(Peak, Set->Settings()->WaveFormat.Format.nChannels, ActualPlayPosition);
+                } else {
+                    Viewer->Ausschlag_Null();
+                }
+                Meters->UpdateViewerVisibility(p, InUse);
+            }
+            const bool WasShown = Meters->isVisibleTo(T->HeaderPanel);
+            Meters->UpdateVisibility();
+            Relayout = Relayout || WasShown != Meters->isVisibleTo(T->HeaderPanel);
+        }
+        if (Relayout) {
             T->HeaderPanelResized();
             T->HeaderPanel->update();
         }
