@@ -107,7 +107,15 @@ void TQMX_D3D_Image::SetNext_Values(const TQMX_D3D_ImageValues& Value) {
         }
     }
     SetHas_AssignedData(assigned);
-    if (changed) Force_UpdateObject(uint64_t(LoadTimeStamp.load()), false, false);
+    if (changed) {
+        // New values ask for a load even when the request below is refused
+        // (the renderer's complete lock held at a project's opening): the
+        // loader takes it by the new object ID, and its time counts from here.
+        LoadTickCountStamp.store(FAssigned_Renderer && FAssigned_Renderer->Environment().Clock.NowMS
+                                     ? FAssigned_Renderer->Environment().Clock.NowMS()
+                                     : GlobalGetTickCount());
+        Force_UpdateObject(uint64_t(LoadTimeStamp.load()), false, false);
+    }
     // A loop-and-playlist player's media refresh comes with the players.
 }
 

@@ -168,6 +168,24 @@ bool sceneImageWritePng(const std::vector<uint8_t>& P, uint32_t W, uint32_t H, c
     return picture.save(zeltest::screenshotPath(Name), "PNG");
 }
 
+// Values handed over while the renderer's complete lock is held (the
+// request to the loader is refused then) still stamp their load request, so
+// the load's complete time counts from the hand-over and the track's loading
+// bar has its start (the stamp stayed 0 and the complete time came out as the
+// clock's whole reading).
+TEST_F(SceneImageGpuTest, ValuesHandedOverUnderTheCompleteLockStampTheirLoadRequest) {
+    MakeScene();
+    Renderer->FDontLoadObjectsTime.store(0);
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 200, 10));
+    TQMX_Bitmap* bitmap = Bitmap(picture, QStringLiteral("Green"));
+    TQMX_D3D_Image* image = Image();
+    Renderer->EnterCriticalSection_Complete();
+    image->SetNext_Values(ValuesOf(bitmap, 16, 1.0f));
+    EXPECT_EQ(image->LoadTickCountStamp.load(), Renderer->Environment().Clock.NowMS());
+    Renderer->LeaveCriticalSection_Complete();
+}
+
 TEST_F(SceneImageGpuTest, ALoadedObjectIsDrawnAtItsPlaceScaleAndAlphaAndATiledImageShowsNoSeam) {
     MakeScene();
     // Left half red, right half blue, 32 x 16 (2:1) in a 2:1 world.
