@@ -1,5 +1,7 @@
 #include "app/App_Media.h"
 
+#include "app/App_MultiheadPreview.h"
+
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
@@ -187,10 +189,8 @@ void InstallMultiheadServices() {
         TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
         if (renderer && Renderer == static_cast<void*>(renderer)) renderer->SoftedgeWarpPass_End(Pass);
     };
-    // The editors' previews stay painted by the editors themselves
-    // (PaintEditorPreview unset): the renderer draws the warp through the
-    // mesh's projection, while the editor's mouse editing maps through its
-    // own view, so drawn handles would not lie where the mouse grabs them.
+    // The warp and mask editors' previews are drawn by the renderer.
+    multihead.PaintEditorPreview = PaintMultiheadEditorPreview;
     SetMultiheadServices(multihead);
 }
 
