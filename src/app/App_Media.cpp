@@ -189,6 +189,22 @@ void InstallMultiheadServices() {
         TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
         if (renderer && Renderer == static_cast<void*>(renderer)) renderer->SoftedgeWarpPass_End(Pass);
     };
+    // The head's picture in the warp editor's preview.
+    multihead.EditorHeadPicture = [](void* Renderer, int HeadID, TQMX_Renderer_Texture*& Picture,
+                                     TQMX_Renderer_Texture*& Infos) {
+        TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+        Picture = Infos = nullptr;
+        if (!renderer || Renderer != static_cast<void*>(renderer)) return false;
+        const bool warped = renderer->WarpManager() && renderer->WarpManager()->GlobalWarpEnabled();
+        if (!warped && !renderer->ActuallyUsingMultiheadMode()) return false;
+        if (HeadID < 0 || size_t(HeadID) >= renderer->FBackbuffer_RenderTargetData.size()) return false;
+        const auto& head = renderer->FBackbuffer_RenderTargetData[size_t(HeadID)];
+        if (!head || head->RenderTargetTexture.IsNil()) return false;
+        Picture = &head->RenderTargetTexture;
+        if (renderer->FDraw_RenderTargetTextureLayer2 && !renderer->FBackbuffer_RenderTargetTextureLayer2.IsNil())
+            Infos = &renderer->FBackbuffer_RenderTargetTextureLayer2;
+        return true;
+    };
     // The warp and mask editors' previews are drawn by the renderer.
     multihead.PaintEditorPreview = PaintMultiheadEditorPreview;
     SetMultiheadServices(multihead);

@@ -1,7 +1,8 @@
 // The warp editor's preview drawn by the renderer: each pass takes one of the
 // renderer's soft-edge/warp techniques (through TMultiheadServices), sets the
 // mesh's viewport, view range and root constants and draws over the editor's
-// target: the source rectangles, the inner points' areas bent by the warp,
+// target: the source rectangles, the head's picture through the warp grid
+// (when asked for), the inner points' areas bent by the warp,
 // the grid, the texture rectangle, the control-vector lines and the handles.
 
 #include "foundation/ZEL_Services.h"
@@ -117,6 +118,44 @@ HRESULT TQMX_WarpConfiguration::Render(TQMX_D3D12_Renderer_CommandManager* CmdMa
             Result = SourceRect();
             C.mWorldViewProj = Kept;
         }
+    }
+
+    // The head's current picture through the warp grid, at the content
+    // brightness, once the editor asked for it.
+    TQMX_Renderer_Texture *Picture = nullptr, *Infos = nullptr;
+    if (Editor_ScreenMaterial.r > 0 && Editor_ContentUpdateRequested && Services.EditorHeadPicture &&
+        Services.EditorHeadPicture(R, HeadID, Picture, Infos) && Picture && Picture->SRVData.IsSet &&
+        Picture->Texture12 && Mesh->DescriptorHeap_GPU_SRV && !Mesh->VertexBufferFromMesh.IsNil() &&
+        !Mesh->IndexBufferFromMesh.IsNil()) {
+        TQMX_D3D12_Renderer_CommandList* list = CmdManager->Renderer_CommandList();
+        const zelgpu::TGpuResourceStates Read = zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
+        F->D3D12_ResourceBarrier(list, Picture->Texture12.get(), Read, Read);
+        Mesh->DescriptorHeap_GPU_SRV->CopyDescriptorHandle(0, &Picture->SRVData.SRVDescriptorHandle12, false);
+        C.iTexLevel_Infos = -1;
+        if (Infos && Infos->SRVData.IsSet && Infos->Texture12) {
+            F->D3D12_ResourceBarrier(list, Infos->Texture12.get(), Read, Read);
+            Mesh->DescriptorHeap_GPU_SRV->CopyDescriptorHandle(1, &Infos->SRVData.SRVDescriptorHandle12, false);
+            C.iTexLevel_Infos = 1;
+        }
+        {
+            TQMX_EditorPreviewPass P(R, CmdManager, *Mesh,
+                                     Pass(true, TGpuPrimitiveTopologyType::Triangle, TQMX_SoftedgeWarpBlend::Off),
+                                     D.NotReady);
+            if (P.Begun()) {
+                const TD3DCOLORVALUE& M = Editor_ScreenMaterial;
+                EditorPreviewSetColor(C, M.r, M.g, M.b, M.a);
+                C.bMode2D = 0;
+                C.iTexLevel_BaseTexture = 0;
+                P.UploadConstants();
+                zelgpu::TGpuGraphicsCommandList* commands = CmdManager->CommandList();
+                commands->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
+                commands->IASetVertexBuffers(0, 1, &Mesh->VertexBufferFromMesh.VertexBufferView12);
+                commands->IASetIndexBuffer(&Mesh->IndexBufferFromMesh.IndexBufferView12);
+                commands->DrawIndexedInstanced(Mesh->MeshFromBezierScreenNumIndexex, 1, 0, 0, 0);
+            }
+        }
+        C.iTexLevel_Infos = -1;
+        C.iTexLevel_BaseTexture = -1;
     }
 
     const TD3DXMATRIX W = MeshMatrixProduct(MeshMatrixProduct(Mesh->matWorld, Mesh->matView), Mesh->matProj);

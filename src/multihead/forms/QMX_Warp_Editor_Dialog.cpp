@@ -310,6 +310,17 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     TrackBar_GridBrightness->setRange(0, 100);
     TrackBar_GridBrightness->setPageStep(10);
     ViewForm->addRow(QStringLiteral("Grid:"), TrackBar_GridBrightness);
+    TrackBar_ContentBrightness = new QSlider(Qt::Horizontal, ViewGroup);
+    TrackBar_ContentBrightness->setObjectName(QStringLiteral("TrackBar_ContentBrightness"));
+    TrackBar_ContentBrightness->setRange(0, 100);
+    TrackBar_ContentBrightness->setPageStep(10);
+    Button_CaptureContent = Button(ViewGroup, QStringLiteral("C"), QStringLiteral("Button_CaptureContent"),
+                                   QStringLiteral("Capture actual frame from Screen/head"));
+    Button_CaptureContent->setFixedWidth(28);
+    auto* ContentRow = new QHBoxLayout;
+    ContentRow->addWidget(TrackBar_ContentBrightness, 1);
+    ContentRow->addWidget(Button_CaptureContent);
+    ViewForm->addRow(QStringLiteral("Content:"), ContentRow);
     Button_EditorViewDefault = Button(ViewGroup, QStringLiteral("D E F ."), QStringLiteral("Button_EditorViewDefault"),
                                       QStringLiteral("Reset to default editor-view"));
     ViewForm->addRow(Button_EditorViewDefault);
@@ -595,6 +606,18 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
         FAssignedWarpConfiguration->Editor_GridMaterial = {V, V, V, 0};
         Paint();
     });
+    connect(TrackBar_ContentBrightness, &QSlider::valueChanged, this, [this](int Value) {
+        if (WithinAssignment || !FAssignedWarpConfiguration) return;
+        const float V = float(Value) / 100;
+        FAssignedWarpConfiguration->Editor_ScreenMaterial = {V, V, V, 0};
+        Paint();
+    });
+    // The head's current picture goes into the preview from now on.
+    connect(Button_CaptureContent, &QPushButton::clicked, this, [this] {
+        if (!FAssignedWarpConfiguration) return;
+        FAssignedWarpConfiguration->Editor_ContentUpdateRequested = true;
+        Paint();
+    });
     connect(Button_EditorViewDefault, &QPushButton::clicked, this, [this] {
         if (WithinAssignment || !FAssignedWarpConfiguration) return;
         FAssignedWarpConfiguration->SetEditorView_Zoom(1);
@@ -658,6 +681,7 @@ void TFrame_QMX_WarpEditor::Fill() {
     if (!ComboBox_WarpMeshType->hasFocus()) ComboBox_WarpMeshType->setCurrentIndex(int(C->WarpCalcType()));
     CheckBox_Preview_EditorView->setChecked(C->Preview_EditorView());
     TrackBar_GridBrightness->setValue(int(std::lround(C->Editor_GridMaterial.r * 100)));
+    TrackBar_ContentBrightness->setValue(int(std::lround(C->Editor_ScreenMaterial.r * 100)));
     TQMX_WarpBezierPoint* S = C->FSelected_WarpPoint;
     const TQMX_WarpBezierPoint* Corners[] = {C->GetTopLine(), C->GetRightLine(), C->GetBottomLine(), C->GetLeftLine(),
                                              C->FirstAdditionalPoint()};

@@ -94,6 +94,10 @@ public:
     TMouseUpDownEdit* MouseUpDownEdit_View_YPos = nullptr;
     QCheckBox* CheckBox_Preview_EditorView = nullptr;
     QSlider* TrackBar_GridBrightness = nullptr;
+    // The brightness of the head's picture in the preview, and "C", which
+    // asks for the picture.
+    QSlider* TrackBar_ContentBrightness = nullptr;
+    QPushButton* Button_CaptureContent = nullptr;
     QPushButton* Button_EditorViewDefault = nullptr;
     QComboBox* ComboBox_WarpMeshType = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_ResolutionX = nullptr;
