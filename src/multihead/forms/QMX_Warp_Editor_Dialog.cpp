@@ -181,7 +181,7 @@ void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
                 if (T == SelectedTex && W->FEdited_WarpPointType == Type) return cTintSelected;
                 return cTintPlain;
             };
-            P.setPen(QPen(QColor(128, 255, 128, 190), 1));
+            P.setPen(QPen(QColor(128, 255, 128), 1));
             P.drawLine(Px(T->MouseControlVectorPrev), Px(T->PaintVectorSource));
             P.drawLine(Px(T->PaintVectorSource), Px(T->MouseControlVectorNext));
             P.drawLine(Px(T->MouseControlVectorDest), Px(T->PaintVectorSource));
@@ -195,7 +195,7 @@ void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
     }
     TQMX_WarpBezierPoint* First = W->GetTopLine();
     for (TQMX_WarpBezierPoint* B = First; B;) {
-        P.setPen(QPen(QColor(128, 255, 128, 190), 1));
+        P.setPen(QPen(QColor(128, 128, 255), 1));
         P.drawLine(Px(B->MouseControlVectorPrev), Px(B->DestPosition));
         P.drawLine(Px(B->DestPosition), Px(B->MouseControlVectorNext));
         Handle(B->DestPosition, Tint(B, wptPosition), 1, warpEditorCornerBitmap(B->PointType));
@@ -205,7 +205,7 @@ void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
         if (B == First) break;
     }
     for (TQMX_WarpBezierPoint* A = W->FirstAdditionalPoint(); A; A = A->NextPoint) {
-        P.setPen(QPen(QColor(128, 255, 128, 190), 1));
+        P.setPen(QPen(QColor(128, 128, 255), 1));
         P.drawLine(Px(A->MouseControlVectorSource), Px(A->MouseControlVectorDest));
         Handle(A->MouseControlVectorSource, Tint(A, wptPosition), 1, QStringLiteral("BM_ANFASSER_KREUZ2"));
         Handle(A->MouseControlVectorDest, Tint(A, wptDestPosition), 1, QStringLiteral("BM_ANFASSER_KREUZ1"));
