@@ -187,9 +187,13 @@ TEST_F(EditorPreviewDialogsTest, WarpEditorPreviewShowsHandlesWhereTheMouseGrabs
     form.Frame->TrackBar_GridBrightness->setValue(30);
 
     // Hover: the top-left corner's handle turns green at its projected point.
+    // The pointer is on the renderer's native window, which hands its
+    // events to the preview.
+    QWidget* surface = preview->RenderSurface();
+    ASSERT_NE(surface, nullptr);
     const QPointF corner = pixelOf(warp.GetTopLine()->DestPosition);
     const QPointF grab = corner + QPointF(2, 1);
-    sendPreviewMouse(preview, QEvent::MouseMove, grab, Qt::NoButton, Qt::NoButton);
+    sendPreviewMouse(surface, QEvent::MouseMove, grab, Qt::NoButton, Qt::NoButton);
     ASSERT_TRUE(warp.GetTopLine()->MouseOver[wptPosition]);
     EXPECT_TRUE(Shows(preview, [&](const QImage& I) { return handlePixels(I, corner, isGreen) >= 6; }))
         << "no green handle at " << corner.x() << ", " << corner.y();
@@ -222,7 +226,7 @@ TEST_F(EditorPreviewDialogsTest, WarpEditorPreviewShowsHandlesWhereTheMouseGrabs
 
     // Left: the corner stays selected with its position handle edited, so it
     // shows light red.
-    sendPreviewMouse(preview, QEvent::MouseMove, QPointF(150, 110), Qt::NoButton, Qt::NoButton);
+    sendPreviewMouse(surface, QEvent::MouseMove, QPointF(150, 110), Qt::NoButton, Qt::NoButton);
     EXPECT_FALSE(warp.GetTopLine()->MouseOver[wptPosition]);
     EXPECT_TRUE(Shows(preview, [&](const QImage& I) { return handlePixels(I, moved, isLightRed) >= 6; }))
         << "the selected handle is not light red";

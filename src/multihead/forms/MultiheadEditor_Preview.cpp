@@ -2,6 +2,7 @@
 
 #include "services/MultiheadServices.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
@@ -10,7 +11,9 @@
 namespace {
 
 // The native child window the renderer's swap chain presents into: Qt paints
-// nothing of it, and the mouse reaches the preview beneath.
+// nothing of it. A native window takes the X server's mouse events itself
+// (being transparent for the mouse does not pass them on), so the preview
+// forwards them (ForwardMouseOf).
 class TEditorPreviewRenderSurface : public QWidget {
 public:
     TEditorPreviewRenderSurface(QWidget* Parent, const QString& Name) : QWidget(Parent) {
@@ -18,7 +21,7 @@ public:
         setAttribute(Qt::WA_NativeWindow);
         setAttribute(Qt::WA_PaintOnScreen);
         setAttribute(Qt::WA_NoSystemBackground);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setMouseTracking(true);
     }
     QPaintEngine* paintEngine() const override { return nullptr; }
     std::function<void()> OnPaint;
@@ -57,6 +60,7 @@ bool TQMX_EditorPreviewWidget::RenderFrame() {
             if (!RenderFrame()) update();
         };
         FRenderSurface = Surface;
+        ForwardMouseOf(Surface);
     }
     FRenderSurface->setGeometry(rect());
     if (!FRenderSurface->isVisible()) {
@@ -81,6 +85,30 @@ bool TQMX_EditorPreviewWidget::RenderFrame() {
     // A technique still compiling: paint again soon.
     if (Drawn == S_FALSE) QTimer::singleShot(20, FRenderSurface, [S = FRenderSurface] { S->update(); });
     return true;
+}
+
+void TQMX_EditorPreviewWidget::ForwardMouseOf(QWidget* Child) {
+    if (Child) Child->installEventFilter(this);
+}
+
+bool TQMX_EditorPreviewWidget::eventFilter(QObject* Watched, QEvent* Event) {
+    switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            auto* Child = qobject_cast<QWidget*>(Watched);
+            if (!Child || Child == this) break;
+            const auto* M = static_cast<QMouseEvent*>(Event);
+            QMouseEvent Copy(M->type(), Child->mapTo(this, M->position()), M->globalPosition(), M->button(),
+                             M->buttons(), M->modifiers());
+            QApplication::sendEvent(this, &Copy);
+            return true;
+        }
+        default:
+            break;
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 // The renderer's window covers the preview at any size.

@@ -86,6 +86,10 @@ protected:
     // The renderer's window was just shown over the preview (children that
     // must stay visible go above it here).
     virtual void RenderSurfaceShown() {}
+    // Mouse events on Child (a native child window, which takes them from
+    // the X server itself) go to the preview as if they were its own.
+    void ForwardMouseOf(QWidget* Child);
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;

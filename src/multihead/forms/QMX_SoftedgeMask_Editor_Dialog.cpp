@@ -83,10 +83,13 @@ bool TQMX_SoftedgeMaskEditor_Preview::MouseEditing(const TQMX_EditorMouse& Mouse
 }
 
 void TQMX_SoftedgeMaskEditor_Preview::RenderSurfaceShown() {
-    // Native too, so that they stack above the renderer's native window.
+    // Native too, so that they stack above the renderer's native window;
+    // the mouse on them still edits.
     for (QLabel* L : {Panel_Info_TransparentInnerSide, Panel_Info_OpaqueOuterSide}) {
         L->setAttribute(Qt::WA_NativeWindow);
+        L->setMouseTracking(true);
         L->raise();
+        ForwardMouseOf(L);
     }
 }
 
