@@ -7,6 +7,8 @@
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,7 +98,9 @@ TEST(EditorViewMapping, PixelsMapBackToTheScreenPlaneAndTheGrabPointStaysUnderTh
 }
 
 TEST(EditorViewMapping, TheMaskPreviewStretchesTheUnitSquareToNinetyPercentOfEachSide) {
-    TQMX_SoftedgeMaskConfiguration Mask(nullptr, QString());
+    // Its file in a folder of the test's own.
+    QTemporaryDir dir;
+    TQMX_SoftedgeMaskConfiguration Mask(nullptr, dir.filePath(QStringLiteral("Edge.ZEL_Softedge_mask")));
     struct TCase {
         TD3DXVECTOR3 Screen;
         float Px, Py;

@@ -12,6 +12,8 @@
 
 #include <QImage>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,7 +31,9 @@ TEST(EditorPreviewFallback, WithoutARendererFrameBothPreviewsDrawTheirOwnAndStop
     };
     SetMultiheadServices(services);
     TQMX_WarpConfiguration warp(nullptr, QString(), wtWarp);
-    TQMX_SoftedgeMaskConfiguration mask(nullptr, QString());
+    // Its file in a folder of the test's own.
+    QTemporaryDir dir;
+    TQMX_SoftedgeMaskConfiguration mask(nullptr, dir.filePath(QStringLiteral("Edge.ZEL_Softedge_mask")));
     TQMX_WarpEditor_Preview warpPreview;
     warpPreview.SetWarp(&warp);
     TQMX_SoftedgeMaskEditor_Preview maskPreview;
