@@ -70,7 +70,7 @@ HRESULT TQMX_SoftedgeMaskConfiguration::Render(TQMX_D3D12_Renderer_CommandManage
     // outline, each area (the selected one brighter) and eight lines from
     // its source position.
     const zelgpu::TGpuViewport& VP = Mesh->ViewPort;
-    if (S.AdditionalPoints) {
+    {
         TQMX_EditorPreviewPass P(R, CmdManager, *Mesh,
                                  Pass(TGpuPrimitiveTopologyType::Line, TQMX_SoftedgeWarpBlend::Additive), D.NotReady);
         if (P.Begun()) {

@@ -160,9 +160,10 @@ HRESULT TQMX_WarpConfiguration::Render(TQMX_D3D12_Renderer_CommandManager* CmdMa
 
     const TD3DXMATRIX W = MeshMatrixProduct(MeshMatrixProduct(Mesh->matWorld, Mesh->matView), Mesh->matProj);
 
-    // The inner points' areas, drawn in factor space and bent through the
-    // warp (as the warp would show a picture of them).
-    if (FWarpBezierScreen->AdditionalPoints) {
+    // The source's outline and the inner points' areas, drawn in factor
+    // space and bent through the warp (as the warp would show a picture of
+    // them).
+    {
         TQMX_EditorPreviewPass P(R, CmdManager, *Mesh,
                                  Pass(false, TGpuPrimitiveTopologyType::Line, TQMX_SoftedgeWarpBlend::Additive),
                                  D.NotReady);
