@@ -1,5 +1,7 @@
 #include "app/App_Media.h"
 
+#include "app/App_MultiheadPreview.h"
+
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
@@ -187,10 +189,24 @@ void InstallMultiheadServices() {
         TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
         if (renderer && Renderer == static_cast<void*>(renderer)) renderer->SoftedgeWarpPass_End(Pass);
     };
-    // The editors' previews stay painted by the editors themselves
-    // (PaintEditorPreview unset): the renderer draws the warp through the
-    // mesh's projection, while the editor's mouse editing maps through its
-    // own view, so drawn handles would not lie where the mouse grabs them.
+    // The head's picture in the warp editor's preview.
+    multihead.EditorHeadPicture = [](void* Renderer, int HeadID, TQMX_Renderer_Texture*& Picture,
+                                     TQMX_Renderer_Texture*& Infos) {
+        TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+        Picture = Infos = nullptr;
+        if (!renderer || Renderer != static_cast<void*>(renderer)) return false;
+        const bool warped = renderer->WarpManager() && renderer->WarpManager()->GlobalWarpEnabled();
+        if (!warped && !renderer->ActuallyUsingMultiheadMode()) return false;
+        if (HeadID < 0 || size_t(HeadID) >= renderer->FBackbuffer_RenderTargetData.size()) return false;
+        const auto& head = renderer->FBackbuffer_RenderTargetData[size_t(HeadID)];
+        if (!head || head->RenderTargetTexture.IsNil()) return false;
+        Picture = &head->RenderTargetTexture;
+        if (renderer->FDraw_RenderTargetTextureLayer2 && !renderer->FBackbuffer_RenderTargetTextureLayer2.IsNil())
+            Infos = &renderer->FBackbuffer_RenderTargetTextureLayer2;
+        return true;
+    };
+    // The warp and mask editors' previews are drawn by the renderer.
+    multihead.PaintEditorPreview = PaintMultiheadEditorPreview;
     SetMultiheadServices(multihead);
 }
 

@@ -6,6 +6,7 @@
 #include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 
+#include <cmath>
 #include <numbers>
 
 void SetSoftedgeWarpRootConstants(zelgpu::TGpuGraphicsCommandList& CommandList,
@@ -99,4 +100,76 @@ TD3DXMATRIX MeshViewMatrix() { return D3D_MatrixLookAtLH({0, 0, -2.00568f}, {0, 
 
 TD3DXMATRIX MeshProjection(float ScaleX, float ScaleY, float OffsetX, float OffsetY) {
     return D3D_MatrixPerspectiveFovLH_Offset(0.1f, 100.0f, 0.4886922f, 1.0f, ScaleX, ScaleY, OffsetX, OffsetY);
+}
+
+// ---- editor preview view ------------------------------------------------------
+
+namespace {
+
+// (V, 1) x M with the division by w; false when w is 0.
+bool meshTransformCoord(const TD3DXVECTOR3& V, const TD3DXMATRIX& M, TD3DXVECTOR3& Out, float* W = nullptr) {
+    float p[4];
+    for (int j = 0; j < 4; ++j) p[j] = V.x * M.m[0][j] + V.y * M.m[1][j] + V.z * M.m[2][j] + M.m[3][j];
+    if (W) *W = p[3];
+    if (p[3] == 0 || !std::isfinite(p[3])) return false;
+    Out = {p[0] / p[3], p[1] / p[3], p[2] / p[3]};
+    return true;
+}
+
+}  // namespace
+
+TQMX_EditorViewMapping::TQMX_EditorViewMapping(const TQMX_MeshMatrices& M, float ClientWidth, float ClientHeight)
+    : matWorld(M.matWorld),
+      matView(M.matView),
+      matProj(M.matProj),
+      Width(ClientWidth > 0 ? ClientWidth : 1),
+      Height(ClientHeight > 0 ? ClientHeight : 1) {}
+
+bool TQMX_EditorViewMapping::ToPixel(const TD3DXVECTOR3& P, float& Px, float& Py) const {
+    const TD3DXMATRIX W = MeshMatrixProduct(MeshMatrixProduct(matWorld, matView), matProj);
+    TD3DXVECTOR3 N;
+    float w = 0;
+    if (!meshTransformCoord(P, W, N, &w) || w <= 0) {
+        Px = Left + Width / 2;
+        Py = Top + Height / 2;
+        return false;
+    }
+    Px = N.x * Width / 2 + Left + Width / 2;
+    Py = -N.y * Height / 2 + Top + Height / 2;
+    return true;
+}
+
+bool TQMX_EditorViewMapping::PickingRay(float Px, float Py, TD3DXVECTOR3& Origin, TD3DXVECTOR3& Direction) const {
+    const TD3DXMATRIX W = MeshMatrixProduct(MeshMatrixProduct(matWorld, matView), matProj);
+    TD3DXMATRIX I;
+    if (!D3D_MatrixInverse(W, I)) return false;
+    const float nx = (Px - Left) / Width * 2 - 1;
+    const float ny = 1 - (Py - Top) / Height * 2;
+    TD3DXVECTOR3 Near, Far;
+    if (!meshTransformCoord({nx, ny, 0}, I, Near) || !meshTransformCoord({nx, ny, 1}, I, Far)) return false;
+    Origin = Near;
+    Direction = D3D_Vec3Subtract(Far, Near);
+    const float L = D3D_Vec3Length(Direction);
+    if (!(L > 0) || !std::isfinite(L)) return false;
+    Direction = D3D_Vec3Scale(Direction, 1 / L);
+    return true;
+}
+
+TD3DXVECTOR3 TQMX_EditorViewMapping::ToScreen(float Px, float Py) const {
+    TD3DXVECTOR3 O, D;
+    if (!PickingRay(Px, Py, O, D)) return {};
+    if (std::fabs(D.z) < 1e-12f) return O;
+    const float t = -O.z / D.z;
+    TD3DXVECTOR3 P = D3D_Vec3Add(O, D3D_Vec3Scale(D, t));
+    P.z = 0;
+    return P;
+}
+
+bool TQMX_EditorViewMapping::SphereProbe(const TD3DXVECTOR3& Center, float Radius, const TD3DXVECTOR3& Origin,
+                                         const TD3DXVECTOR3& Direction) {
+    // Direction has unit length: the nearest point of the ray to the centre.
+    const TD3DXVECTOR3 OC = D3D_Vec3Subtract(Center, Origin);
+    const float t = D3D_Vec3Dot(OC, Direction);
+    const TD3DXVECTOR3 Nearest = D3D_Vec3Add(Origin, D3D_Vec3Scale(Direction, t > 0 ? t : 0));
+    return D3D_Vec3Length(D3D_Vec3Subtract(Center, Nearest)) <= std::fabs(Radius);
 }

@@ -172,3 +172,37 @@ TD3DXMATRIX MeshViewMatrix();
 // The renderer's off-centre projection with the meshes' fixed planes, field
 // of view and aspect.
 TD3DXMATRIX MeshProjection(float ScaleX, float ScaleY, float OffsetX, float OffsetY);
+
+// The matrices a mesh is drawn with and the preview's combined pans.
+struct TQMX_MeshMatrices {
+    TD3DXMATRIX matWorld = D3D_MatrixIdentity(), matView = D3D_MatrixIdentity(), matProj = D3D_MatrixIdentity(),
+                matProjEditorOnly = D3D_MatrixIdentity();
+    float PanX = 0, PanY = 0, PanX_zoomed = 0, PanY_zoomed = 0;
+};
+
+// The editor preview's view: the preview mesh's world, view and projection
+// on a viewport (the preview's client area). The renderer draws the preview
+// through the same matrices, the editor's own painting maps points with
+// ToPixel, and the mouse editing picks through PickingRay, so handles lie
+// where the mouse grabs them. The projection has aspect 1: the unit square
+// is stretched to the viewport's shape.
+struct TQMX_EditorViewMapping {
+    TD3DXMATRIX matWorld = D3D_MatrixIdentity(), matView = D3D_MatrixIdentity(), matProj = D3D_MatrixIdentity();
+    float Left = 0, Top = 0, Width = 1, Height = 1;
+
+    TQMX_EditorViewMapping() = default;
+    TQMX_EditorViewMapping(const TQMX_MeshMatrices& M, float ClientWidth, float ClientHeight);
+    // Screen space to viewport pixels (x right, y down); false (and the
+    // viewport's centre) for a point at or behind the eye.
+    bool ToPixel(const TD3DXVECTOR3& P, float& Px, float& Py) const;
+    // The picking ray through a pixel in screen space (before world and
+    // view); false when the matrices cannot be inverted.
+    bool PickingRay(float Px, float Py, TD3DXVECTOR3& Origin, TD3DXVECTOR3& Direction) const;
+    // The point of the screen plane (z = 0) under a pixel; the ray's origin
+    // when the ray runs along the plane or cannot be formed.
+    TD3DXVECTOR3 ToScreen(float Px, float Py) const;
+    // Whether the picking ray passes the sphere of Radius around Center
+    // (in front of the eye).
+    static bool SphereProbe(const TD3DXVECTOR3& Center, float Radius, const TD3DXVECTOR3& Origin,
+                            const TD3DXVECTOR3& Direction);
+};

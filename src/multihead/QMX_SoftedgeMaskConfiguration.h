@@ -104,6 +104,13 @@ public:
     // Releases the mask textures and the mesh of a context, or every mesh
     // with no command manager.
     void ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender);
+    // Draws the editor preview (FullStateRender; without it only the mesh is
+    // prepared) on the target bound on the command manager's list with the
+    // renderer's soft-edge/warp techniques
+    // (QMX_SoftedgeMaskConfiguration_Render.cpp): the source rectangles, the
+    // inner points' areas, the edited channel's curve, the control-vector
+    // lines and the handles. Answers as the warp's Render.
+    HRESULT Render(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender);
     int RenderMeshCount();
 
     // Point operations of the mask editor, on the current channel's outline
@@ -129,7 +136,12 @@ public:
     // when points, selection, hover or view changed (repaint). Holds the
     // rendering lock while it works.
     bool ProccessMouseEditing(const TQMX_EditorMouse& Mouse);
+    // The editor preview's view on a client area of that size (the preview
+    // mesh's matrices; see the warp's).
     TQMX_EditorViewMapping EditorViewMapping(int ClientWidth, int ClientHeight) const;
+    // The preview mesh's matrices from the editor view as it stands (a zoom
+    // near 0 held off it as the mesh stores it).
+    TQMX_MeshMatrices MeshMatrices() const;
     // The zoom factor the hit radius is divided by (never 0).
     float EditorZoomFactor() const;
 

@@ -3,9 +3,9 @@
 // the renderer's rendering lock while it changes points, and the editor
 // holds it around the other operations that change points.
 //
-// The preview is the same orthographic view of the screen plane as the warp
-// editor's (TQMX_EditorViewMapping): a handle is hit when the pointer's
-// screen position lies within the handle radius of it.
+// The pointer is mapped through the preview mesh's matrices as in the warp
+// editor (TQMX_EditorViewMapping): a handle is hit when the picking ray
+// through the pointer passes within the handle radius of it.
 
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/ZEL_Services.h"
@@ -124,18 +124,6 @@ float TQMX_SoftedgeMaskConfiguration::EditorZoomFactor() const {
     return maskMouseClampAwayFromZero(Z, cMaskMinZoomFactor);
 }
 
-TQMX_EditorViewMapping TQMX_SoftedgeMaskConfiguration::EditorViewMapping(int ClientWidth, int ClientHeight) const {
-    TQMX_EditorViewMapping M;
-    M.Width = float(ClientWidth > 0 ? ClientWidth : 1);
-    M.Height = float(ClientHeight > 0 ? ClientHeight : 1);
-    M.Zoom = EditorZoomFactor();
-    if (FPreview_EditorView) {
-        M.PanX = FEditorView_PanX;
-        M.PanY = FEditorView_PanY;
-    }
-    return M;
-}
-
 bool TQMX_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse) {
     FEdited_MousePosOldX = FEdited_MousePosX;
     FEdited_MousePosOldY = FEdited_MousePosY;
@@ -160,13 +148,18 @@ bool TQMX_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMX_EditorMouse
     bool Result = false;
     const float W = float(Mouse.ClientWidth), H = float(Mouse.ClientHeight);
     const float Z = EditorZoomFactor();
-    const TD3DXVECTOR3 M = EditorViewMapping(Mouse.ClientWidth, Mouse.ClientHeight).ToScreen(Mouse.X, Mouse.Y);
+    const TQMX_EditorViewMapping View = EditorViewMapping(Mouse.ClientWidth, Mouse.ClientHeight);
+    TD3DXVECTOR3 RayOrigin, RayDirection;
+    const bool Ray = View.PickingRay(Mouse.X, Mouse.Y, RayOrigin, RayDirection);
+    if (!Ray)
+        MultiheadRendererHint(QStringLiteral(
+            "TQMX_SoftedgeMaskConfiguration.ProccessMouseEditing() exception: the view cannot be inverted"));
+    const TD3DXVECTOR3 M = View.ToScreen(Mouse.X, Mouse.Y);
     TMaskEditPoint* C = nullptr;  // the current point of the hit tests
 
     const auto Hit = [&](const TD3DXVECTOR3& Handle) {
         const float Radius = maskMouseClampAwayFromZero(cMaskHandleHitSize / Z, cMaskMinHitRadius);
-        return D3D_Vec3Length(D3D_Vec3Subtract(TD3DXVECTOR3{M.x, M.y, 0}, TD3DXVECTOR3{Handle.x, Handle.y, 0})) <=
-               std::fabs(Radius);
+        return Ray && TQMX_EditorViewMapping::SphereProbe(Handle, Radius, RayOrigin, RayDirection);
     };
     const auto HitTestHandle = [&](const TD3DXVECTOR3& Handle, bool Update, TQMX_SoftedgeMaskPointSelectionType Type) {
         const bool IsHit = Hit(Handle);

@@ -151,6 +151,27 @@ void TQMX_WarpBezierScreen::ResetBottomLeftTex(bool P, bool N, bool D, bool S) {
     SetDefaultTexCorner(TexBottomLeft, P, N, D, S, {0, 1, 0}, {1, 0, 0}, {0, 1, 0});
 }
 
+bool TQMX_WarpBezierScreen::TexCornersAtReset() const {
+    struct TReset {
+        const TQMX_WarpBezierTexPoint* Corner;
+        TD3DXVECTOR3 Dest, Prev, Next;
+    };
+    const TReset Resets[4] = {{&TexTopLeft, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}},
+                              {&TexTopRight, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                              {&TexBottomRight, {1, 1, 0}, {0, 1, 0}, {1, 0, 0}},
+                              {&TexBottomLeft, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}}};
+    const auto Near = [](const TD3DXVECTOR3& A, const TD3DXVECTOR3& B) {
+        return D3D_Vec3Length(D3D_Vec3Subtract(A, B)) < 0.000001f;
+    };
+    for (const TReset& R : Resets) {
+        const TQMX_WarpBezierTexPoint& T = *R.Corner;
+        if (T.DestPosition.x != R.Dest.x || T.DestPosition.y != R.Dest.y || T.DestPosition.z != R.Dest.z ||
+            !Near(T.ControlVectorPrev, R.Prev) || !Near(T.ControlVectorNext, R.Next))
+            return false;
+    }
+    return true;
+}
+
 void TQMX_WarpBezierScreen::SortLine(TQMX_WarpBezierPoint* Line) { SortBezierLine(Line); }
 
 void TQMX_WarpBezierScreen::SortPoints() {

@@ -128,6 +128,9 @@ public:
     void ResetBottomLeftPoint();
     // Dest restores source and destination, Prev / Next the tangent,
     // Settings the four flags; the lengths stay.
+    // Whether all four texture corners hold what their reset gives
+    // (position bit for bit, tangents within 0.000001).
+    bool TexCornersAtReset() const;
     void ResetTopLeftTex(bool ResetPrev, bool ResetNext, bool ResetDest, bool ResetSettings);
     void ResetTopRightTex(bool ResetPrev, bool ResetNext, bool ResetDest, bool ResetSettings);
     void ResetBottomRightTex(bool ResetPrev, bool ResetNext, bool ResetDest, bool ResetSettings);

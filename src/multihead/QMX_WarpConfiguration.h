@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,23 +28,6 @@ struct TQMX_EditorMouse {
     float X = 0, Y = 0;
     int ClientWidth = 0, ClientHeight = 0;
     bool Left = false, Right = false, Shift = false, Control = false;
-};
-
-// The editor preview's view: the default screen (the unit square) fills 80 %
-// of the shorter client side at zoom 1; the pans are fractions of the client
-// size divided by the zoom, as the view's panning rules move them.
-struct TQMX_EditorViewMapping {
-    float Width = 1, Height = 1, Zoom = 1, PanX = 0, PanY = 0;
-    float Scale() const { return 0.8f * (Width < Height ? Width : Height); }
-    // Screen space (y up) to client pixels and back.
-    void ToPixel(const TD3DXVECTOR3& P, float& Px, float& Py) const {
-        Px = Width / 2 + (P.x * Scale() - PanX * Width) * Zoom;
-        Py = Height / 2 + (-P.y * Scale() - PanY * Height) * Zoom;
-    }
-    TD3DXVECTOR3 ToScreen(float Px, float Py) const {
-        return {((Px - Width / 2) / Zoom + PanX * Width) / Scale(),
-                -((Py - Height / 2) / Zoom + PanY * Height) / Scale(), 0};
-    }
 };
 
 enum TQMX_WarpType : int32_t { wtWarp, wtSoftedgeMaskWarp };
@@ -153,6 +137,12 @@ public:
     // ready yet (the editor paints again); otherwise the last step's result
     // (E_FAIL after the handles, which report no result of their own).
     HRESULT Render(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender);
+    // The lines of the inner points' areas in factor space (the source's
+    // outline in white, each area in grey when its point is selected, else
+    // dim red, with eight lines from its source position), as the preview
+    // shows them bent by the warp.
+    void InnerPointAreaLines(const std::function<void(const TD3DXVECTOR3& FactorFrom, const TD3DXVECTOR3& FactorTo,
+                                                      uint32_t ARGB)>& Line) const;
     int RenderMeshCount();
     // The mesh of a context key (case-insensitive), nil when none.
     TQMX_MeshDataForCommandManager* RenderMesh(const QString& Key);
@@ -222,9 +212,16 @@ public:
     // True when points, selection, hover or view changed (repaint). Holds the
     // rendering lock while it works.
     bool ProccessMouseEditing(const TQMX_EditorMouse& Mouse);
-    // The editor view the preview draws with and the mouse maps through.
+    // The editor preview's view on a client area of that size: the preview
+    // mesh's matrices, which the renderer draws with, the editor's own
+    // painting maps with and the mouse picks through.
     TQMX_EditorViewMapping EditorViewMapping(int ClientWidth, int ClientHeight) const;
-    // The zoom factor the hit radius is divided by (never 0).
+    // The matrices of a mesh for the output or (FullStateRender) the editor
+    // preview, from the view values as they stand (zooms near 0 held off
+    // it as the preview mesh stores them).
+    TQMX_MeshMatrices MeshMatrices(bool FullStateRender) const;
+    // The zoom factor the hit radius is divided by (never 0): the warp
+    // view's and the editor view's zoom while they are previewed.
     float EditorZoomFactor() const;
 
     // Editor state.

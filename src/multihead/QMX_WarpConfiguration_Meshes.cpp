@@ -80,8 +80,9 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::RenderMesh(const QString
     return It == FWarpRenderMeshes.end() ? nullptr : It->second.get();
 }
 
-void TQMX_WarpConfiguration::BuildMatrices(TQMX_MeshDataForCommandManager& Mesh, bool FullStateRender) {
-    Mesh.matView = MeshViewMatrix();
+TQMX_MeshMatrices TQMX_WarpConfiguration::MeshMatrices(bool FullStateRender) const {
+    TQMX_MeshMatrices M;
+    M.matView = MeshViewMatrix();
     const bool Keystone = !FullStateRender || FPreview_WarpView;
     TD3DXMATRIX World = D3D_MatrixIdentity();
     if (Keystone) {
@@ -97,30 +98,28 @@ void TQMX_WarpConfiguration::BuildMatrices(TQMX_MeshDataForCommandManager& Mesh,
         if (FWarpView_KeyStoneY != 0) World = MeshMatrixProduct(World, MeshRotationY(FWarpView_KeyStoneY));
         if (Pivot) World = MeshMatrixProduct(World, D3D_MatrixTranslation(p.x, p.y, p.z));
     }
-    Mesh.matWorld = World;
+    M.matWorld = World;
     const float s = FWarpView_Stretch;
     if (!FullStateRender) {
         const float z = FWarpView_Zoom;
         const float sx = s < 0 ? z : z + s;
         const float sy = s < 0 ? z - s : z;
-        Mesh.matProj = MeshProjection(sx, sy, FWarpView_PanX * sx, FWarpView_PanY * sy);
-        const float White[4] = {1, 1, 1, 1};
-        std::copy(std::begin(White), std::end(White), Mesh.ConstantbufferRootSig.cColor);
-        return;
+        M.matProj = MeshProjection(sx, sy, FWarpView_PanX * sx, FWarpView_PanY * sy);
+        return M;
     }
+    float z = FWarpView_Zoom, E = FEditorView_Zoom;
     if (FPreview_WarpView) {
-        if (FWarpView_Zoom >= 0 && FWarpView_Zoom < 0.1f) FWarpView_Zoom = 0.1f;
-        if (FWarpView_Zoom < 0 && FWarpView_Zoom > -0.1f) FWarpView_Zoom = -0.1f;
+        if (z >= 0 && z < 0.1f) z = 0.1f;
+        if (z < 0 && z > -0.1f) z = -0.1f;
     }
     if (FPreview_EditorView) {
-        if (FEditorView_Zoom >= 0 && FEditorView_Zoom < 0.0001f) FEditorView_Zoom = 0.0001f;
-        if (FEditorView_Zoom < 0 && FEditorView_Zoom > -0.0001f) FEditorView_Zoom = -0.0001f;
-        const float e = FEditorView_Zoom * 0.9f;
-        Mesh.matProjEditorOnly = MeshProjection(e, e, FEditorView_PanX * e, FEditorView_PanY * e);
+        if (E >= 0 && E < 0.0001f) E = 0.0001f;
+        if (E < 0 && E > -0.0001f) E = -0.0001f;
+        const float e = E * 0.9f;
+        M.matProjEditorOnly = MeshProjection(e, e, FEditorView_PanX * e, FEditorView_PanY * e);
     } else {
-        Mesh.matProjEditorOnly = MeshProjection(0.9f, 0.9f, 0, 0);
+        M.matProjEditorOnly = MeshProjection(0.9f, 0.9f, 0, 0);
     }
-    const float z = FWarpView_Zoom, E = FEditorView_Zoom;
     const float wx = FWarpView_PanX, wy = FWarpView_PanY, ex = FEditorView_PanX, ey = FEditorView_PanY;
     const float Z = s >= 0 ? z + s : z;
     const float Y = s >= 0 ? z : z - s;
@@ -128,29 +127,58 @@ void TQMX_WarpConfiguration::BuildMatrices(TQMX_MeshDataForCommandManager& Mesh,
     if (FPreview_WarpView && FPreview_EditorView) {
         sx = 0.9f * Z * E;
         sy = 0.9f * Y * E;
-        Mesh.PanX = ex / Z + wx;
-        Mesh.PanY = ey / Y + wy;
-        Mesh.PanX_zoomed = 0.9f * (wx * Z * E + ex * E);
-        Mesh.PanY_zoomed = 0.9f * (wy * Y * E + ey * E);
+        M.PanX = ex / Z + wx;
+        M.PanY = ey / Y + wy;
+        M.PanX_zoomed = 0.9f * (wx * Z * E + ex * E);
+        M.PanY_zoomed = 0.9f * (wy * Y * E + ey * E);
     } else if (FPreview_WarpView) {
         sx = 0.9f * Z;
         sy = 0.9f * Y;
-        Mesh.PanX = wx;
-        Mesh.PanY = wy;
-        Mesh.PanX_zoomed = wx * sx;
-        Mesh.PanY_zoomed = wy * sy;
+        M.PanX = wx;
+        M.PanY = wy;
+        M.PanX_zoomed = wx * sx;
+        M.PanY_zoomed = wy * sy;
     } else if (FPreview_EditorView) {
         sx = sy = 0.9f * E;
-        Mesh.PanX = ex;
-        Mesh.PanY = ey;
-        Mesh.PanX_zoomed = ex * sx;
-        Mesh.PanY_zoomed = ey * sy;
-    } else {
-        Mesh.PanX = Mesh.PanY = Mesh.PanX_zoomed = Mesh.PanY_zoomed = 0;
+        M.PanX = ex;
+        M.PanY = ey;
+        M.PanX_zoomed = ex * sx;
+        M.PanY_zoomed = ey * sy;
     }
-    Mesh.matProj = MeshProjection(sx, sy, Mesh.PanX_zoomed, Mesh.PanY_zoomed);
-    const float Grey[4] = {0.75f, 0.75f, 0.75f, 0.5f};
-    std::copy(std::begin(Grey), std::end(Grey), Mesh.ConstantbufferRootSig.cColor);
+    M.matProj = MeshProjection(sx, sy, M.PanX_zoomed, M.PanY_zoomed);
+    return M;
+}
+
+TQMX_EditorViewMapping TQMX_WarpConfiguration::EditorViewMapping(int ClientWidth, int ClientHeight) const {
+    return TQMX_EditorViewMapping(MeshMatrices(true), float(ClientWidth), float(ClientHeight));
+}
+
+void TQMX_WarpConfiguration::BuildMatrices(TQMX_MeshDataForCommandManager& Mesh, bool FullStateRender) {
+    if (FullStateRender) {
+        // The preview mesh stores the zooms it was built with.
+        if (FPreview_WarpView) {
+            if (FWarpView_Zoom >= 0 && FWarpView_Zoom < 0.1f) FWarpView_Zoom = 0.1f;
+            if (FWarpView_Zoom < 0 && FWarpView_Zoom > -0.1f) FWarpView_Zoom = -0.1f;
+        }
+        if (FPreview_EditorView) {
+            if (FEditorView_Zoom >= 0 && FEditorView_Zoom < 0.0001f) FEditorView_Zoom = 0.0001f;
+            if (FEditorView_Zoom < 0 && FEditorView_Zoom > -0.0001f) FEditorView_Zoom = -0.0001f;
+        }
+    }
+    const TQMX_MeshMatrices M = MeshMatrices(FullStateRender);
+    Mesh.matWorld = M.matWorld;
+    Mesh.matView = M.matView;
+    Mesh.matProj = M.matProj;
+    if (FullStateRender) {
+        Mesh.matProjEditorOnly = M.matProjEditorOnly;
+        Mesh.PanX = M.PanX;
+        Mesh.PanY = M.PanY;
+        Mesh.PanX_zoomed = M.PanX_zoomed;
+        Mesh.PanY_zoomed = M.PanY_zoomed;
+    }
+    const float White[4] = {1, 1, 1, 1}, Grey[4] = {0.75f, 0.75f, 0.75f, 0.5f};
+    const float* Colour = FullStateRender ? Grey : White;
+    std::copy(Colour, Colour + 4, Mesh.ConstantbufferRootSig.cColor);
 }
 
 TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
@@ -372,25 +400,46 @@ TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Renderin
         Mesh->mFullStateRender = FullStateRender;
         Mesh->RenderTargetStateBlock.reset();
         Mesh->NeedsUpdateState = false;
-        Mesh->matWorld = D3D_MatrixIdentity();
-        Mesh->matView = MeshViewMatrix();
         if (FPreview_EditorView) {
             if (FEditorView_Zoom >= 0 && FEditorView_Zoom < 0.1f) FEditorView_Zoom = 0.1f;
             if (FEditorView_Zoom < 0 && FEditorView_Zoom > -0.1f) FEditorView_Zoom = -0.1f;
-            const float e = FEditorView_Zoom * 0.9f;
-            Mesh->PanX = FEditorView_PanX;
-            Mesh->PanY = FEditorView_PanY;
-            Mesh->PanX_zoomed = FEditorView_PanX * e;
-            Mesh->PanY_zoomed = FEditorView_PanY * e;
-            Mesh->matProjEditorOnly = MeshProjection(e, e, Mesh->PanX_zoomed, Mesh->PanY_zoomed);
-        } else {
-            Mesh->PanX = Mesh->PanY = Mesh->PanX_zoomed = Mesh->PanY_zoomed = 0;
-            Mesh->matProjEditorOnly = MeshProjection(0.9f, 0.9f, 0, 0);
         }
-        Mesh->matProj = Mesh->matProjEditorOnly;
+        const TQMX_MeshMatrices M = MeshMatrices();
+        Mesh->matWorld = M.matWorld;
+        Mesh->matView = M.matView;
+        Mesh->matProj = M.matProj;
+        Mesh->matProjEditorOnly = M.matProjEditorOnly;
+        Mesh->PanX = M.PanX;
+        Mesh->PanY = M.PanY;
+        Mesh->PanX_zoomed = M.PanX_zoomed;
+        Mesh->PanY_zoomed = M.PanY_zoomed;
         Mesh->ConstantbufferRootSig.mWorldViewProj = MeshWorldViewProj(*Mesh);
     }
     return Mesh;
+}
+
+TQMX_MeshMatrices TQMX_SoftedgeMaskConfiguration::MeshMatrices() const {
+    TQMX_MeshMatrices M;
+    M.matView = MeshViewMatrix();
+    if (FPreview_EditorView) {
+        float E = FEditorView_Zoom;
+        if (E >= 0 && E < 0.1f) E = 0.1f;
+        if (E < 0 && E > -0.1f) E = -0.1f;
+        const float e = E * 0.9f;
+        M.PanX = FEditorView_PanX;
+        M.PanY = FEditorView_PanY;
+        M.PanX_zoomed = FEditorView_PanX * e;
+        M.PanY_zoomed = FEditorView_PanY * e;
+        M.matProjEditorOnly = MeshProjection(e, e, M.PanX_zoomed, M.PanY_zoomed);
+    } else {
+        M.matProjEditorOnly = MeshProjection(0.9f, 0.9f, 0, 0);
+    }
+    M.matProj = M.matProjEditorOnly;
+    return M;
+}
+
+TQMX_EditorViewMapping TQMX_SoftedgeMaskConfiguration::EditorViewMapping(int ClientWidth, int ClientHeight) const {
+    return TQMX_EditorViewMapping(MeshMatrices(), float(ClientWidth), float(ClientHeight));
 }
 
 void TQMX_SoftedgeMaskConfiguration::ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh) {

@@ -1,8 +1,8 @@
-// Mouse editing of a warp on its editor preview. The preview is an
-// orthographic view of the screen plane (TQMX_EditorViewMapping), so the
-// picking ray through the pointer meets the plane at the pointer's screen
-// position and a handle is hit when that position lies within the handle
-// radius of it.
+// Mouse editing of a warp on its editor preview. The pointer is mapped
+// through the preview mesh's matrices (TQMX_EditorViewMapping), the ones the
+// renderer draws the preview with: a handle is hit when the picking ray
+// through the pointer passes within the handle radius of it, and the pointer's
+// screen position is where that ray meets the screen plane.
 
 #include "foundation/ZEL_Services.h"
 #include "multihead/QMX_WarpConfiguration.h"
@@ -27,20 +27,9 @@ float warpMouseClampAwayFromZero(float V, float Min) {
 
 float TQMX_WarpConfiguration::EditorZoomFactor() const {
     float Z = 1;
+    if (FPreview_WarpView) Z *= FWarpView_Zoom;
     if (FPreview_EditorView) Z *= FEditorView_Zoom;
     return warpMouseClampAwayFromZero(Z, cWarpMinZoomFactor);
-}
-
-TQMX_EditorViewMapping TQMX_WarpConfiguration::EditorViewMapping(int ClientWidth, int ClientHeight) const {
-    TQMX_EditorViewMapping M;
-    M.Width = float(ClientWidth > 0 ? ClientWidth : 1);
-    M.Height = float(ClientHeight > 0 ? ClientHeight : 1);
-    M.Zoom = EditorZoomFactor();
-    if (FPreview_EditorView) {
-        M.PanX = FEditorView_PanX;
-        M.PanY = FEditorView_PanY;
-    }
-    return M;
 }
 
 bool TQMX_WarpConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse) {
@@ -73,13 +62,17 @@ bool TQMX_WarpConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse)
     const float W = float(Mouse.ClientWidth), H = float(Mouse.ClientHeight);
     const float Z = EditorZoomFactor();
     const TQMX_EditorViewMapping View = EditorViewMapping(Mouse.ClientWidth, Mouse.ClientHeight);
+    TD3DXVECTOR3 RayOrigin, RayDirection;
+    const bool Ray = View.PickingRay(Mouse.X, Mouse.Y, RayOrigin, RayDirection);
+    if (!Ray)
+        MultiheadRendererHint(
+            QStringLiteral("TQMX_WarpConfiguration.ProccessMouseEditing() exception: the view cannot be inverted"));
     const TD3DXVECTOR3 M = View.ToScreen(Mouse.X, Mouse.Y);
     TQMX_WarpBezierPoint* C = nullptr;  // the current point of the hit tests
 
     const auto Hit = [&](const TD3DXVECTOR3& Handle) {
         const float Radius = warpMouseClampAwayFromZero(cWarpHandleHitSize / Z, cWarpMinHitRadius);
-        return D3D_Vec3Length(D3D_Vec3Subtract(TD3DXVECTOR3{M.x, M.y, 0}, TD3DXVECTOR3{Handle.x, Handle.y, 0})) <=
-               std::fabs(Radius);
+        return Ray && TQMX_EditorViewMapping::SphereProbe(Handle, Radius, RayOrigin, RayDirection);
     };
     const auto HitTestHandle = [&](const TD3DXVECTOR3& Handle, bool Update, TQMX_WarpPointSelectionType Type) {
         const bool IsHit = Hit(Handle);

@@ -15,6 +15,7 @@ struct TMultiheadRendererObjects;
 struct TQMX_SoftedgeWarpPass;
 class TQMX_D3D12_Renderer_CommandManager;
 class QWidget;
+struct TQMX_Renderer_Texture;
 
 // Provider: 12 multi-head projection
 struct TMultiheadServices {
@@ -42,6 +43,14 @@ struct TMultiheadServices {
                       const TQMX_SoftedgeWarpPass& Pass)>
         BeginSoftedgeWarpPass;
     std::function<void(void* Renderer, const TQMX_SoftedgeWarpPass& Pass)> EndSoftedgeWarpPass;
+    // The head's current output picture for the warp editor's preview
+    // (Renderer: a manager's assigned renderer): true with the head's
+    // render-target texture while the global warp is on or the renderer
+    // uses multi-head mode and the head has a target, and with the
+    // information layer where the renderer draws one (else nil). Unset or
+    // false: the preview shows no picture.
+    std::function<bool(void* Renderer, int HeadID, TQMX_Renderer_Texture*& Picture, TQMX_Renderer_Texture*& Infos)>
+        EditorHeadPicture;
     // One frame of an editor preview on the renderer's extra windowed swap
     // chain on Window (a native window; State keeps the swap chain between
     // frames and frees it when reset): opens the frame, calls Draw with the

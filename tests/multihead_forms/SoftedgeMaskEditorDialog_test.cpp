@@ -166,7 +166,7 @@ TEST_F(SoftedgeMaskEditorDialogTest, DraggedEndPointFollowsInYOnlyAndExitSavesIt
     EXPECT_TRUE(Checked);
     EXPECT_EQ(Name, QStringLiteral("Edge"));
     EXPECT_FALSE(Mask->IsDirty());
-    EXPECT_LT(Moved.y, 0.45f);
+    EXPECT_LT(Moved.y, 0.47f);  // 30 pixels of 90 % of the preview height
     EXPECT_NEAR(readBack()->EndPoint()->DestPosition.y, Moved.y, 1e-5f);
     // Closed without "Exit": false; no mask: false at once.
     whenMaskEditorShows([](TForm_QMX_SoftedgeMask_Editor*) {});

@@ -165,7 +165,7 @@ TEST_F(WarpEditorDialogTest, DraggedCornerStaysUnderThePointerAndExitSavesIt) {
     EXPECT_NEAR(Saved.x, Warp->GetTopLine()->DestPosition.x, 1e-5f);
     EXPECT_NEAR(Saved.y, Warp->GetTopLine()->DestPosition.y, 1e-5f);
     EXPECT_GT(Saved.x, -0.45f);  // moved right from -0.5
-    EXPECT_LT(Saved.y, 0.45f);   // and down from 0.5
+    EXPECT_LT(Saved.y, 0.47f);   // and down from 0.5 (30 pixels of 90 % of the preview height)
     // Closed without "Exit": false.
     whenWarpEditorShows([](TForm_QMX_Warp_Editor*) {});
     EXPECT_FALSE(WarpEditorDialog().Execute(Warp, Name, nullptr, 0, weemZuzezuvoWarp));

@@ -13,6 +13,8 @@
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "services/MultiheadServices.h"
 
+#include <functional>
+
 namespace {
 
 using rendertest::RendererGpuTest;
@@ -148,6 +150,109 @@ TEST_F(WarpPreviewRenderTest, TheGridAndTheSourceRectangleAreDrawnIntoTheEditors
         screen = window.Screen();
         return !screen.isNull() && !gridLineAt(20);
     })) << "the grid is still drawn";
+}
+
+TEST_F(WarpPreviewRenderTest, InnerPointAreasAndAMovedTextureCornerAreDrawn) {
+    zeltest::XcbTestWindow window(128, 128);
+    if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+    MakeGpuRenderer();
+    if (HasFatalFailure()) return;
+    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    ConnectRenderer(true);
+    Warp->Editor_GridMaterial = {0, 0, 0, 1};
+    TQMX_ExtraWindowedSwapChain chain(Renderer.get(),
+                                      {[&window] {
+                                           return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()};
+                                       },
+                                       [] { return QSize(128, 128); }});
+    const auto count = [](const QImage& Image, const std::function<bool(QRgb)>& Test) {
+        int n = 0;
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x) n += Test(Image.pixel(x, y));
+        return n;
+    };
+    const auto orange = [](QRgb P) { return qRed(P) > 200 && qGreen(P) > 100 && qGreen(P) < 160 && qBlue(P) < 60; };
+    // The selected inner point's area (factor 0.25 .. 0.75 around the
+    // centre) in grey: its top edge runs at y = 128 * (0.5 - 0.9 / 4).
+    const auto greyTopEdge = [](const QImage& Image) {
+        for (int y = 33; y <= 37; ++y) {
+            const QRgb p = Image.pixel(48, y);
+            if (qRed(p) > 100 && qRed(p) < 160 && qGreen(p) == qRed(p) && qBlue(p) == qRed(p)) return true;
+        }
+        return false;
+    };
+    QImage screen;
+    EXPECT_EQ(RenderFrames(chain), E_FAIL);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !(screen = window.Screen()).isNull(); }));
+    EXPECT_FALSE(greyTopEdge(screen));
+    EXPECT_EQ(count(screen, orange), 0) << "a texture rectangle while the texture corners hold their reset";
+
+    Warp->SetSelected_WarpPoint(Warp->AddAdditionalPoint({0, 0, 0}));
+    Warp->WarpBezierScreen()->TexTopLeft.DestPosition.x += 0.1f;
+    Warp->ForceRecalcAll(true);
+    EXPECT_EQ(RenderFrames(chain), E_FAIL);
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        screen = window.Screen();
+        return !screen.isNull() && greyTopEdge(screen) && count(screen, orange) > 20;
+    })) << "no grey area edge or no orange texture rectangle";
+    screen.save(zeltest::screenshotPath(QStringLiteral("WarpPreviewRender_InnerPointAndTexture")));
+}
+
+TEST_F(WarpPreviewRenderTest, TheHeadsPictureIsDrawnThroughTheWarpAtTheContentBrightnessOnceAskedFor) {
+    zeltest::XcbTestWindow window(128, 128);
+    if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+    MakeGpuRenderer();
+    if (HasFatalFailure()) return;
+    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    ConnectRenderer(true);
+    // A red head picture (the renderer's head target in the program).
+    std::vector<uint8_t> red(16 * 16 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) {
+        red[i] = 255;
+        red[i + 3] = 255;
+    }
+    TQMX_Renderer_Texture& head = MakeTexture("HeadPicture", 16, 16, red, true);
+    int asked = 0;
+    TMultiheadServices S = MultiheadServices();
+    S.EditorHeadPicture = [&](void* R, int HeadID, TQMX_Renderer_Texture*& Picture, TQMX_Renderer_Texture*& Infos) {
+        ++asked;
+        Picture = R == Renderer.get() && HeadID == 0 ? &head : nullptr;
+        Infos = nullptr;
+        return Picture != nullptr;
+    };
+    SetMultiheadServices(S);
+    Warp->Editor_GridMaterial = {0, 0, 0, 1};
+    TQMX_ExtraWindowedSwapChain chain(Renderer.get(),
+                                      {[&window] {
+                                           return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()};
+                                       },
+                                       [] { return QSize(128, 128); }});
+    // Inside the unit square, away from lines and handles.
+    const auto redAt = [&](QImage& Screen) {
+        Screen = window.Screen();
+        return Screen.isNull() ? -1 : qRed(Screen.pixel(40, 80));
+    };
+    struct TCase {
+        bool Asked;
+        float Brightness;
+        int MinRed, MaxRed;
+    };
+    QImage screen;
+    for (const TCase& c :
+         {TCase{false, 1, 0, 0}, TCase{true, 1, 250, 255}, TCase{true, 0.5f, 110, 145}, TCase{true, 0, 0, 0}}) {
+        Warp->Editor_ContentUpdateRequested = c.Asked;
+        Warp->Editor_ScreenMaterial = {c.Brightness, c.Brightness, c.Brightness, 1};
+        EXPECT_EQ(RenderFrames(chain), E_FAIL);
+        EXPECT_TRUE(zeltest::WaitUntil([&] {
+            const int r = redAt(screen);
+            return r >= c.MinRed && r <= c.MaxRed;
+        })) << "asked "
+            << c.Asked << ", brightness " << c.Brightness << ": red " << qRed(screen.pixel(40, 80));
+        EXPECT_EQ(qGreen(screen.pixel(40, 80)), 0);
+        if (c.Asked && c.Brightness == 1)
+            screen.save(zeltest::screenshotPath(QStringLiteral("WarpPreviewRender_HeadPicture")));
+    }
+    EXPECT_GT(asked, 0);
 }
 
 TEST_F(WarpPreviewRenderTest, WithoutTheRenderersPassesNothingIsDrawn) {

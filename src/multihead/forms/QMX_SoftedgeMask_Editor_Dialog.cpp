@@ -34,32 +34,7 @@
 
 namespace {
 
-// The rendering lock of the mask's renderer for the editor's point changes
-// (held when granted within TimeOutMS; without a renderer nothing is
-// locked).
-class TMaskEditorRenderingLock {
-public:
-    TMaskEditorRenderingLock(TQMX_SoftedgeMaskConfiguration* Mask, uint32_t TimeOutMS) {
-        FRenderer = Mask && Mask->Assigned_Manager() ? Mask->Assigned_Manager()->Assigned_Renderer() : nullptr;
-        if (!FRenderer || !RendererServices().EnterRenderingLock) {
-            FRenderer = nullptr;
-            return;
-        }
-        FGranted = RendererServices().EnterRenderingLock(FRenderer, TimeOutMS);
-        if (!FGranted) FRenderer = nullptr;
-    }
-    ~TMaskEditorRenderingLock() {
-        if (FRenderer) CallIfSet(RendererServices().LeaveRenderingLock, FRenderer);
-    }
-    TMaskEditorRenderingLock(const TMaskEditorRenderingLock&) = delete;
-    TMaskEditorRenderingLock& operator=(const TMaskEditorRenderingLock&) = delete;
-    // False only when a renderer refused the lock.
-    bool Granted() const { return FGranted; }
-
-private:
-    void* FRenderer = nullptr;
-    bool FGranted = true;
-};
+using TMaskEditorRenderingLock = TMultiheadEditorRenderingLock<TQMX_SoftedgeMaskConfiguration>;
 
 TMouseUpDownEdit* maskEditorFieldRow(QWidget* Parent, QFormLayout* Form, const QString& Name, const QString& Label) {
     auto* Edit = new TMouseUpDownEdit(Parent);
@@ -80,11 +55,8 @@ QColor maskEditorColor(uint32_t ARGB) {
 
 // ---- preview ----------------------------------------------------------------
 
-TQMX_SoftedgeMaskEditor_Preview::TQMX_SoftedgeMaskEditor_Preview(QWidget* Parent) : QWidget(Parent) {
-    setObjectName(QStringLiteral("PaintBox_SoftedgeMask"));
-    setMouseTracking(true);
-    setMinimumSize(400, 400);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+TQMX_SoftedgeMaskEditor_Preview::TQMX_SoftedgeMaskEditor_Preview(QWidget* Parent)
+    : TQMX_EditorPreviewWidget(Parent, QStringLiteral("PaintBox_SoftedgeMask")) {
     const auto Info = [this](const QString& Caption, const QString& Name) {
         auto* L = new QLabel(Caption, this);
         L->setObjectName(Name);
@@ -102,14 +74,32 @@ TQMX_SoftedgeMaskEditor_Preview::TQMX_SoftedgeMaskEditor_Preview(QWidget* Parent
         Info(QStringLiteral("Opaque / Outer side"), QStringLiteral("Panel_Info_OpaqueOuterSide"));
 }
 
+HRESULT TQMX_SoftedgeMaskEditor_Preview::RenderConfiguration(TQMX_D3D12_Renderer_CommandManager* CmdManager) {
+    return FMask ? FMask->Render(CmdManager, HeadID, true) : E_FAIL;
+}
+
+bool TQMX_SoftedgeMaskEditor_Preview::MouseEditing(const TQMX_EditorMouse& Mouse) {
+    return FMask && FMask->ProccessMouseEditing(Mouse);
+}
+
+void TQMX_SoftedgeMaskEditor_Preview::RenderSurfaceShown() {
+    // Native too, so that they stack above the renderer's native window;
+    // the mouse on them still edits.
+    for (QLabel* L : {Panel_Info_TransparentInnerSide, Panel_Info_OpaqueOuterSide}) {
+        L->setAttribute(Qt::WA_NativeWindow);
+        L->setMouseTracking(true);
+        L->raise();
+        ForwardMouseOf(L);
+    }
+}
+
 void TQMX_SoftedgeMaskEditor_Preview::resizeEvent(QResizeEvent* Event) {
-    QWidget::resizeEvent(Event);
+    TQMX_EditorPreviewWidget::resizeEvent(Event);
     Panel_Info_TransparentInnerSide->move(width() - Panel_Info_TransparentInnerSide->width() - 1, 1);
     Panel_Info_OpaqueOuterSide->move(1, height() - Panel_Info_OpaqueOuterSide->height() - 1);
 }
 
-void TQMX_SoftedgeMaskEditor_Preview::paintEvent(QPaintEvent*) {
-    QPainter P(this);
+void TQMX_SoftedgeMaskEditor_Preview::PaintOwnPreview(QPainter& P) {
     P.fillRect(rect(), QColor::fromRgb(cBackground));
     TQMX_SoftedgeMaskConfiguration* M = FMask;
     if (!M) return;
@@ -194,45 +184,6 @@ void TQMX_SoftedgeMaskEditor_Preview::paintEvent(QPaintEvent*) {
         }
     }
 }
-
-void TQMX_SoftedgeMaskEditor_Preview::Forward(QMouseEvent* Event, uint32_t Msg) {
-    if (!FMask || FBusy) return;
-    if (Msg == 512 && Event->position() == FLastPos) return;
-    FLastPos = Event->position();
-    FBusy = true;
-    const auto Done = qScopeGuard([this] { FBusy = false; });
-    TQMX_EditorMouse M;
-    M.Msg = Msg;
-    M.X = float(Event->position().x());
-    M.Y = float(Event->position().y());
-    M.ClientWidth = width();
-    M.ClientHeight = height();
-    M.Left = (Event->buttons() & Qt::LeftButton) != 0;
-    M.Right = (Event->buttons() & Qt::RightButton) != 0;
-    M.Shift = (Event->modifiers() & Qt::ShiftModifier) != 0;
-    M.Control = (Event->modifiers() & Qt::ControlModifier) != 0;
-    if (FMask->ProccessMouseEditing(M)) {
-        update();
-        if (OnChanged) OnChanged();
-    }
-}
-
-void TQMX_SoftedgeMaskEditor_Preview::mousePressEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton)
-        Forward(Event, 513);
-    else if (Event->button() == Qt::RightButton)
-        Forward(Event, 516);
-}
-void TQMX_SoftedgeMaskEditor_Preview::mouseReleaseEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton)
-        Forward(Event, 514);
-    else if (Event->button() == Qt::RightButton)
-        Forward(Event, 517);
-}
-void TQMX_SoftedgeMaskEditor_Preview::mouseDoubleClickEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton) Forward(Event, 515);
-}
-void TQMX_SoftedgeMaskEditor_Preview::mouseMoveEvent(QMouseEvent* Event) { Forward(Event, 512); }
 
 // ---- frame ------------------------------------------------------------------
 
@@ -604,7 +555,7 @@ void TFrame_QMX_SoftedgeMaskEditor::SetAssignedSoftedgeMaskConfiguration(TQMX_So
     Paint();
 }
 
-void TFrame_QMX_SoftedgeMaskEditor::Paint() { PaintBox_SoftedgeMask->update(); }
+void TFrame_QMX_SoftedgeMaskEditor::Paint() { PaintBox_SoftedgeMask->RequestPaint(); }
 
 void TFrame_QMX_SoftedgeMaskEditor::Fill() {
     TQMX_SoftedgeMaskConfiguration* C = FAssignedSoftedgeMaskConfiguration;
@@ -927,6 +878,7 @@ bool TQMX_SoftedgeMaskEditorDialog::Execute(TQMX_SoftedgeMaskConfiguration* Mask
         FForm = &Form;
         const auto Clear = qScopeGuard([this] { FForm = nullptr; });
         Form.Frame->AssignedHeadID = HeadID;
+        Form.Frame->PaintBox_SoftedgeMask->HeadID = HeadID < 0 ? 0 : HeadID;
         Form.Frame->AssignedSoftedgeArea = SoftedgeArea;
         Form.Frame->AssignedMultiheadHead = AssignedMultiheadHead;
         Form.Frame->SoftedgeMaskNameOUT = &SoftedgeMaskNameOUT;

@@ -14,6 +14,7 @@
 #include "foundation/forms/Form_ZELDialog.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
+#include "multihead/forms/MultiheadEditor_Preview.h"
 
 #include <QWidget>
 
@@ -38,13 +39,10 @@ class TQMXSaveDialog;
 // curve (in the line brightness) and every handle in its tint (green under
 // the pointer, light red the selected point's edited handle, white at 0.75
 // otherwise). Two info labels mark the transparent and the opaque side.
-class TQMX_SoftedgeMaskEditor_Preview : public QWidget {
+class TQMX_SoftedgeMaskEditor_Preview : public TQMX_EditorPreviewWidget {
 public:
     explicit TQMX_SoftedgeMaskEditor_Preview(QWidget* Parent = nullptr);
     void SetMask(TQMX_SoftedgeMaskConfiguration* Mask) { FMask = Mask; }
-    // Called after the configuration reported a change (points, selection,
-    // hover or view).
-    std::function<void()> OnChanged;
 
     QLabel* Panel_Info_TransparentInnerSide = nullptr;
     QLabel* Panel_Info_OpaqueOuterSide = nullptr;
@@ -54,20 +52,16 @@ public:
     static constexpr QRgb cBackground = 0xFF181820u;
 
 protected:
-    void paintEvent(QPaintEvent* Event) override;
+    bool HasConfiguration() const override { return FMask != nullptr; }
+    HRESULT RenderConfiguration(TQMX_D3D12_Renderer_CommandManager* CmdManager) override;
+    void PaintOwnPreview(QPainter& P) override;
+    bool MouseEditing(const TQMX_EditorMouse& Mouse) override;
+    // The side labels stay above the renderer's window.
+    void RenderSurfaceShown() override;
     void resizeEvent(QResizeEvent* Event) override;
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
-    void mouseDoubleClickEvent(QMouseEvent* Event) override;
-    void mouseMoveEvent(QMouseEvent* Event) override;
 
 private:
-    void Forward(QMouseEvent* Event, uint32_t Msg);
     TQMX_SoftedgeMaskConfiguration* FMask = nullptr;
-    // Mouse events that arrive while an earlier one is still being handled
-    // (a question is open) are dropped.
-    bool FBusy = false;
-    QPointF FLastPos{-1, -1};
 };
 
 class TFrame_QMX_SoftedgeMaskEditor : public QWidget {

@@ -36,32 +36,7 @@
 
 namespace {
 
-// The rendering lock of the warp's renderer for the editor's point changes
-// (held when granted within TimeOutMS; without a renderer nothing is
-// locked).
-class TWarpEditorRenderingLock {
-public:
-    TWarpEditorRenderingLock(TQMX_WarpConfiguration* Warp, uint32_t TimeOutMS) {
-        FRenderer = Warp && Warp->Assigned_Manager() ? Warp->Assigned_Manager()->Assigned_Renderer() : nullptr;
-        if (!FRenderer || !RendererServices().EnterRenderingLock) {
-            FRenderer = nullptr;
-            return;
-        }
-        FGranted = RendererServices().EnterRenderingLock(FRenderer, TimeOutMS);
-        if (!FGranted) FRenderer = nullptr;
-    }
-    ~TWarpEditorRenderingLock() {
-        if (FRenderer) CallIfSet(RendererServices().LeaveRenderingLock, FRenderer);
-    }
-    TWarpEditorRenderingLock(const TWarpEditorRenderingLock&) = delete;
-    TWarpEditorRenderingLock& operator=(const TWarpEditorRenderingLock&) = delete;
-    // False only when a renderer refused the lock.
-    bool Granted() const { return FGranted; }
-
-private:
-    void* FRenderer = nullptr;
-    bool FGranted = true;
-};
+using TWarpEditorRenderingLock = TMultiheadEditorRenderingLock<TQMX_WarpConfiguration>;
 
 TMouseUpDownEdit* warpEditorField(QWidget* Parent, const QString& Name) {
     auto* Edit = new TMouseUpDownEdit(Parent);
@@ -95,87 +70,18 @@ const QString& warpEditorCornerBitmap(TQMX_WarpPointType Type) {
 
 // ---- preview ----------------------------------------------------------------
 
-namespace {
+TQMX_WarpEditor_Preview::TQMX_WarpEditor_Preview(QWidget* Parent)
+    : TQMX_EditorPreviewWidget(Parent, QStringLiteral("PaintBox_Warp")) {}
 
-// The native child window the renderer's swap chain presents into: Qt paints
-// nothing of it, and the mouse reaches the preview beneath.
-class TWarpEditorRenderSurface : public QWidget {
-public:
-    explicit TWarpEditorRenderSurface(QWidget* Parent) : QWidget(Parent) {
-        setObjectName(QStringLiteral("PaintBox_Warp_Renderer"));
-        setAttribute(Qt::WA_NativeWindow);
-        setAttribute(Qt::WA_PaintOnScreen);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    QPaintEngine* paintEngine() const override { return nullptr; }
-    std::function<void()> OnPaint;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (OnPaint) OnPaint();
-    }
-};
-
-}  // namespace
-
-TQMX_WarpEditor_Preview::TQMX_WarpEditor_Preview(QWidget* Parent) : QWidget(Parent) {
-    setObjectName(QStringLiteral("PaintBox_Warp"));
-    setMouseTracking(true);
-    setMinimumSize(400, 400);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+HRESULT TQMX_WarpEditor_Preview::RenderConfiguration(TQMX_D3D12_Renderer_CommandManager* CmdManager) {
+    return FWarp ? FWarp->Render(CmdManager, HeadID, true) : E_FAIL;
 }
 
-// The swap chain goes before the window it presents into.
-TQMX_WarpEditor_Preview::~TQMX_WarpEditor_Preview() { FRenderState.reset(); }
-
-void TQMX_WarpEditor_Preview::RequestPaint() {
-    update();
-    if (FRenderSurface && FRenderSurface->isVisible()) FRenderSurface->update();
+bool TQMX_WarpEditor_Preview::MouseEditing(const TQMX_EditorMouse& Mouse) {
+    return FWarp && FWarp->ProccessMouseEditing(Mouse);
 }
 
-bool TQMX_WarpEditor_Preview::RenderFrame() {
-    const auto& Paint = MultiheadServices().PaintEditorPreview;
-    if (!FRendererRoute || !FWarp || !Paint || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    if (!FRenderSurface) {
-        auto* Surface = new TWarpEditorRenderSurface(this);
-        Surface->OnPaint = [this] {
-            if (!RenderFrame()) update();
-        };
-        FRenderSurface = Surface;
-    }
-    FRenderSurface->setGeometry(rect());
-    if (!FRenderSurface->isVisible()) FRenderSurface->show();
-    HRESULT Drawn = E_FAIL;
-    TQMX_WarpConfiguration* W = FWarp;
-    const int Head = HeadID;
-    const int32_t Shown = Paint(FRenderSurface, FRenderState, [W, Head, &Drawn](TQMX_D3D12_Renderer_CommandManager* M) {
-        Drawn = W->Render(M, Head, true);
-    });
-    if (Failed(Shown)) {
-        // No frame: this editor draws its own preview from now on.
-        FRendererRoute = false;
-        FRendererDrawn = false;
-        FRenderSurface->hide();
-        FRenderState.reset();
-        MultiheadRendererHint(QStringLiteral("Warp editor: the renderer's preview is not available, drawing its own"));
-        return false;
-    }
-    FRendererDrawn = true;
-    // A technique still compiling: paint again soon.
-    if (Drawn == S_FALSE) QTimer::singleShot(20, FRenderSurface, [S = FRenderSurface] { S->update(); });
-    return true;
-}
-
-// The renderer's window covers the preview at any size.
-void TQMX_WarpEditor_Preview::resizeEvent(QResizeEvent* Event) {
-    QWidget::resizeEvent(Event);
-    if (FRenderSurface) FRenderSurface->setGeometry(rect());
-}
-
-void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
-    if (RenderFrame()) return;
-    QPainter P(this);
+void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
     P.fillRect(rect(), QColor(24, 24, 32));
     TQMX_WarpConfiguration* W = FWarp;
     if (!W) return;
@@ -188,9 +94,38 @@ void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
         View.ToPixel(S, X, Y);
         return QPointF(X, Y);
     };
-    // The default screen rectangle.
-    P.setPen(QPen(QColor(90, 90, 110), 1, Qt::DashLine));
-    P.drawPolygon(QPolygonF{Px({-0.5f, 0.5f, 0}), Px({0.5f, 0.5f, 0}), Px({0.5f, -0.5f, 0}), Px({-0.5f, -0.5f, 0})});
+    // The source rectangle through the whole view, then through the editor
+    // view alone.
+    const QPolygonF Unit{Px({-0.5f, 0.5f, 0}), Px({0.5f, 0.5f, 0}), Px({0.5f, -0.5f, 0}), Px({-0.5f, -0.5f, 0})};
+    P.setPen(QPen(QColor(255, 255, 255), 1));
+    P.drawPolygon(Unit);
+    TQMX_EditorViewMapping EditorOnly = View;
+    const TQMX_MeshMatrices Matrices = W->MeshMatrices(true);
+    EditorOnly.matWorld = D3D_MatrixIdentity();
+    EditorOnly.matProj = Matrices.matProjEditorOnly;
+    const auto EditorPx = [&EditorOnly](float X, float Y) {
+        float Px = 0, Py = 0;
+        EditorOnly.ToPixel({X, Y, 0}, Px, Py);
+        return QPointF(Px, Py);
+    };
+    P.setPen(QPen(QColor(128, 128, 128), 1));
+    P.drawPolygon(
+        QPolygonF{EditorPx(-0.5f, 0.5f), EditorPx(0.5f, 0.5f), EditorPx(0.5f, -0.5f), EditorPx(-0.5f, -0.5f)});
+    // The inner points' areas bent by the warp.
+    if (W->FirstAdditionalPoint())
+        W->InnerPointAreaLines([&](const TD3DXVECTOR3& From, const TD3DXVECTOR3& To, uint32_t ARGB) {
+            constexpr int cSteps = 16;
+            QPolygonF Line;
+            for (int i = 0; i <= cSteps; ++i) {
+                const float t = float(i) / cSteps;
+                TD3DXVECTOR3 Pos;
+                W->CalcVertexFor(From.x + (To.x - From.x) * t, From.y + (To.y - From.y) * t, Pos, nullptr);
+                Line << Px(Pos);
+            }
+            P.setPen(
+                QPen(QColor(int((ARGB >> 16) & 0xFF), int((ARGB >> 8) & 0xFF), int(ARGB & 0xFF), int(ARGB >> 24)), 1));
+            P.drawPolyline(Line);
+        });
     // The grid in the grid brightness.
     const float G = W->Editor_GridMaterial.r;
     if (G > 0) {
@@ -229,11 +164,8 @@ void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
     TQMX_WarpBezierScreen& Screen = *W->WarpBezierScreen();
     TQMX_WarpBezierTexPoint* TexCorners[] = {&Screen.TexTopLeft, &Screen.TexTopRight, &Screen.TexBottomRight,
                                              &Screen.TexBottomLeft};
-    // The texture rectangle in orange once a texture coordinate moved.
-    bool TexMoved = false;
-    for (const TQMX_WarpBezierTexPoint* T : TexCorners)
-        TexMoved = TexMoved || T->SourcePosition.x != T->DestPosition.x || T->SourcePosition.y != T->DestPosition.y;
-    if (TexMoved) {
+    // The texture rectangle in orange once a texture corner left its reset.
+    if (!Screen.TexCornersAtReset()) {
         P.setPen(QPen(QColor(255, 128, 0), 1));
         P.drawPolygon(QPolygonF{Px(TexCorners[0]->MouseControlVectorDest), Px(TexCorners[1]->MouseControlVectorDest),
                                 Px(TexCorners[2]->MouseControlVectorDest), Px(TexCorners[3]->MouseControlVectorDest)});
@@ -249,7 +181,7 @@ void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
                 if (T == SelectedTex && W->FEdited_WarpPointType == Type) return cTintSelected;
                 return cTintPlain;
             };
-            P.setPen(QPen(QColor(128, 255, 128, 190), 1));
+            P.setPen(QPen(QColor(128, 255, 128), 1));
             P.drawLine(Px(T->MouseControlVectorPrev), Px(T->PaintVectorSource));
             P.drawLine(Px(T->PaintVectorSource), Px(T->MouseControlVectorNext));
             P.drawLine(Px(T->MouseControlVectorDest), Px(T->PaintVectorSource));
@@ -263,7 +195,7 @@ void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
     }
     TQMX_WarpBezierPoint* First = W->GetTopLine();
     for (TQMX_WarpBezierPoint* B = First; B;) {
-        P.setPen(QPen(QColor(128, 255, 128, 190), 1));
+        P.setPen(QPen(QColor(128, 128, 255), 1));
         P.drawLine(Px(B->MouseControlVectorPrev), Px(B->DestPosition));
         P.drawLine(Px(B->DestPosition), Px(B->MouseControlVectorNext));
         Handle(B->DestPosition, Tint(B, wptPosition), 1, warpEditorCornerBitmap(B->PointType));
@@ -273,7 +205,7 @@ void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
         if (B == First) break;
     }
     for (TQMX_WarpBezierPoint* A = W->FirstAdditionalPoint(); A; A = A->NextPoint) {
-        P.setPen(QPen(QColor(128, 255, 128, 190), 1));
+        P.setPen(QPen(QColor(128, 128, 255), 1));
         P.drawLine(Px(A->MouseControlVectorSource), Px(A->MouseControlVectorDest));
         Handle(A->MouseControlVectorSource, Tint(A, wptPosition), 1, QStringLiteral("BM_ANFASSER_KREUZ2"));
         Handle(A->MouseControlVectorDest, Tint(A, wptDestPosition), 1, QStringLiteral("BM_ANFASSER_KREUZ1"));
@@ -287,45 +219,6 @@ void TQMX_WarpEditor_Preview::paintEvent(QPaintEvent*) {
         }
     }
 }
-
-void TQMX_WarpEditor_Preview::Forward(QMouseEvent* Event, uint32_t Msg) {
-    if (!FWarp || FBusy) return;
-    if (Msg == 512 && Event->position() == FLastPos) return;
-    FLastPos = Event->position();
-    FBusy = true;
-    const auto Done = qScopeGuard([this] { FBusy = false; });
-    TQMX_EditorMouse M;
-    M.Msg = Msg;
-    M.X = float(Event->position().x());
-    M.Y = float(Event->position().y());
-    M.ClientWidth = width();
-    M.ClientHeight = height();
-    M.Left = (Event->buttons() & Qt::LeftButton) != 0;
-    M.Right = (Event->buttons() & Qt::RightButton) != 0;
-    M.Shift = (Event->modifiers() & Qt::ShiftModifier) != 0;
-    M.Control = (Event->modifiers() & Qt::ControlModifier) != 0;
-    if (FWarp->ProccessMouseEditing(M)) {
-        RequestPaint();
-        if (OnChanged) OnChanged();
-    }
-}
-
-void TQMX_WarpEditor_Preview::mousePressEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton)
-        Forward(Event, 513);
-    else if (Event->button() == Qt::RightButton)
-        Forward(Event, 516);
-}
-void TQMX_WarpEditor_Preview::mouseReleaseEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton)
-        Forward(Event, 514);
-    else if (Event->button() == Qt::RightButton)
-        Forward(Event, 517);
-}
-void TQMX_WarpEditor_Preview::mouseDoubleClickEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton) Forward(Event, 515);
-}
-void TQMX_WarpEditor_Preview::mouseMoveEvent(QMouseEvent* Event) { Forward(Event, 512); }
 
 // ---- frame ------------------------------------------------------------------
 
@@ -417,6 +310,17 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     TrackBar_GridBrightness->setRange(0, 100);
     TrackBar_GridBrightness->setPageStep(10);
     ViewForm->addRow(QStringLiteral("Grid:"), TrackBar_GridBrightness);
+    TrackBar_ContentBrightness = new QSlider(Qt::Horizontal, ViewGroup);
+    TrackBar_ContentBrightness->setObjectName(QStringLiteral("TrackBar_ContentBrightness"));
+    TrackBar_ContentBrightness->setRange(0, 100);
+    TrackBar_ContentBrightness->setPageStep(10);
+    Button_CaptureContent = Button(ViewGroup, QStringLiteral("C"), QStringLiteral("Button_CaptureContent"),
+                                   QStringLiteral("Capture actual frame from Screen/head"));
+    Button_CaptureContent->setFixedWidth(28);
+    auto* ContentRow = new QHBoxLayout;
+    ContentRow->addWidget(TrackBar_ContentBrightness, 1);
+    ContentRow->addWidget(Button_CaptureContent);
+    ViewForm->addRow(QStringLiteral("Content:"), ContentRow);
     Button_EditorViewDefault = Button(ViewGroup, QStringLiteral("D E F ."), QStringLiteral("Button_EditorViewDefault"),
                                       QStringLiteral("Reset to default editor-view"));
     ViewForm->addRow(Button_EditorViewDefault);
@@ -702,6 +606,18 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
         FAssignedWarpConfiguration->Editor_GridMaterial = {V, V, V, 0};
         Paint();
     });
+    connect(TrackBar_ContentBrightness, &QSlider::valueChanged, this, [this](int Value) {
+        if (WithinAssignment || !FAssignedWarpConfiguration) return;
+        const float V = float(Value) / 100;
+        FAssignedWarpConfiguration->Editor_ScreenMaterial = {V, V, V, 0};
+        Paint();
+    });
+    // The head's current picture goes into the preview from now on.
+    connect(Button_CaptureContent, &QPushButton::clicked, this, [this] {
+        if (!FAssignedWarpConfiguration) return;
+        FAssignedWarpConfiguration->Editor_ContentUpdateRequested = true;
+        Paint();
+    });
     connect(Button_EditorViewDefault, &QPushButton::clicked, this, [this] {
         if (WithinAssignment || !FAssignedWarpConfiguration) return;
         FAssignedWarpConfiguration->SetEditorView_Zoom(1);
@@ -765,6 +681,7 @@ void TFrame_QMX_WarpEditor::Fill() {
     if (!ComboBox_WarpMeshType->hasFocus()) ComboBox_WarpMeshType->setCurrentIndex(int(C->WarpCalcType()));
     CheckBox_Preview_EditorView->setChecked(C->Preview_EditorView());
     TrackBar_GridBrightness->setValue(int(std::lround(C->Editor_GridMaterial.r * 100)));
+    TrackBar_ContentBrightness->setValue(int(std::lround(C->Editor_ScreenMaterial.r * 100)));
     TQMX_WarpBezierPoint* S = C->FSelected_WarpPoint;
     const TQMX_WarpBezierPoint* Corners[] = {C->GetTopLine(), C->GetRightLine(), C->GetBottomLine(), C->GetLeftLine(),
                                              C->FirstAdditionalPoint()};

@@ -1,7 +1,7 @@
 #pragma once
 // The warp editor: a modal dialog whose frame shows a preview of one warp
-// configuration (its grid and handles, drawn with QPainter from the
-// configuration's points), hands every mouse action on the preview to the
+// configuration (its grid and handles, drawn by the renderer or with
+// QPainter through the same view), hands every mouse action on the preview to the
 // configuration's ProccessMouseEditing and writes the values typed into the
 // side panel. Edits that come through the side panel are saved 100 ms after
 // the first of a burst; "Exit" saves a dirty warp. Opened by a head's Edit
@@ -11,6 +11,7 @@
 
 #include "foundation/forms/Form_ZELDialog.h"
 #include "multihead/QMX_WarpConfiguration.h"
+#include "multihead/forms/MultiheadEditor_Preview.h"
 
 #include <QRect>
 #include <QWidget>
@@ -35,53 +36,27 @@ class TQMXOpenDialog;
 class TQMXSaveDialog;
 struct TQMX_SingleAdapterPresentationConfiguration;
 
-// The preview: the default screen rectangle, the warp's grid (in the grid
-// brightness) and every handle in its tint (green under the pointer, light
-// red the selected point's edited handle, white otherwise).
-class TQMX_WarpEditor_Preview : public QWidget {
+// The preview: the source rectangles, the warp's grid (in the grid
+// brightness), the inner points' areas, the texture rectangle and every
+// handle in its tint (green under the pointer, light red the selected
+// point's edited handle, white otherwise), drawn by the renderer when it can
+// show a frame, else with QPainter through the same view.
+class TQMX_WarpEditor_Preview : public TQMX_EditorPreviewWidget {
 public:
     explicit TQMX_WarpEditor_Preview(QWidget* Parent = nullptr);
-    ~TQMX_WarpEditor_Preview() override;
     void SetWarp(TQMX_WarpConfiguration* Warp) { FWarp = Warp; }
-    // The head the preview draws for (the warp's soft-edge coordinates).
-    int HeadID = 0;
-    // Paints again: the renderer's frame where it draws the preview, else
-    // the widget's own.
-    void RequestPaint();
-    // Whether the last frame came from the renderer (its extra windowed
-    // swap chain on a native child window); else QPainter draws.
-    bool RendererDrawn() const { return FRendererDrawn; }
-    // Called after the configuration reported a change (points, selection,
-    // hover or view).
-    std::function<void()> OnChanged;
-    // Mouse events that arrive while an earlier one is still being handled
-    // (a question is open) are dropped.
-    bool Busy() const { return FBusy; }
 
     // The handle tints.
     static constexpr uint32_t cTintHover = 0xFF00FF00u, cTintSelected = 0xFFFF8080u, cTintPlain = 0xFFFFFFFFu;
 
 protected:
-    void paintEvent(QPaintEvent* Event) override;
-    void resizeEvent(QResizeEvent* Event) override;
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
-    void mouseDoubleClickEvent(QMouseEvent* Event) override;
-    void mouseMoveEvent(QMouseEvent* Event) override;
+    bool HasConfiguration() const override { return FWarp != nullptr; }
+    HRESULT RenderConfiguration(TQMX_D3D12_Renderer_CommandManager* CmdManager) override;
+    void PaintOwnPreview(QPainter& P) override;
+    bool MouseEditing(const TQMX_EditorMouse& Mouse) override;
 
 private:
-    void Forward(QMouseEvent* Event, uint32_t Msg);
-    // One frame through the renderer; false when none could be shown.
-    bool RenderFrame();
     TQMX_WarpConfiguration* FWarp = nullptr;
-    // The native window the renderer draws into, the swap chain kept for it,
-    // and whether the renderer route is still tried.
-    QWidget* FRenderSurface = nullptr;
-    std::shared_ptr<void> FRenderState;
-    bool FRendererRoute = true;
-    bool FRendererDrawn = false;
-    bool FBusy = false;
-    QPointF FLastPos{-1, -1};
 };
 
 class TFrame_QMX_WarpEditor : public QWidget {
@@ -119,6 +94,10 @@ public:
     TMouseUpDownEdit* MouseUpDownEdit_View_YPos = nullptr;
     QCheckBox* CheckBox_Preview_EditorView = nullptr;
     QSlider* TrackBar_GridBrightness = nullptr;
+    // The brightness of the head's picture in the preview, and "C", which
+    // asks for the picture.
+    QSlider* TrackBar_ContentBrightness = nullptr;
+    QPushButton* Button_CaptureContent = nullptr;
     QPushButton* Button_EditorViewDefault = nullptr;
     QComboBox* ComboBox_WarpMeshType = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_ResolutionX = nullptr;

@@ -267,3 +267,35 @@ HRESULT TQMX_ExtraWindowedSwapChain::Present() {
     }
     return hr;
 }
+
+namespace {
+
+// An editor preview's swap chain and the renderer it belongs to.
+struct TExtraWindowedFrameState {
+    TQMX_D3D_Renderer* Renderer = nullptr;
+    std::unique_ptr<TQMX_ExtraWindowedSwapChain> Chain;
+};
+
+}  // namespace
+
+HRESULT PaintExtraWindowedFrame(TQMX_D3D_Renderer* Renderer, const std::function<TQMX_ExtraRenderWindow()>& Window,
+                                std::shared_ptr<void>& State,
+                                const std::function<void(TQMX_D3D12_Renderer_CommandManager*)>& Draw) {
+    if (!Renderer || !Window) return E_FAIL;
+    auto frame = std::static_pointer_cast<TExtraWindowedFrameState>(State);
+    if (!frame || frame->Renderer != Renderer) {
+        State.reset();
+        frame = std::make_shared<TExtraWindowedFrameState>();
+        frame->Renderer = Renderer;
+        frame->Chain = std::make_unique<TQMX_ExtraWindowedSwapChain>(Renderer, Window());
+        State = frame;
+    }
+    TQMX_ExtraWindowedSwapChain& chain = *frame->Chain;
+    const HRESULT prepared = chain.Prepare(true);
+    if (Failed(prepared)) return prepared;
+    const float background[4] = {0, 0, 0, 1};
+    chain.CommandManager()->CommandList()->ClearRenderTargetView(chain.CurrentBackbuffer()->RTVDescriptorHandle12,
+                                                                 background, 0, nullptr);
+    if (Draw) Draw(chain.CommandManager());
+    return chain.Present();
+}

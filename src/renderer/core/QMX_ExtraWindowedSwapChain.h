@@ -91,3 +91,13 @@ private:
     zelgpu::TGpuXcbWindow FSwapChainWindow;
     QSize FSwapChainClientSize;
 };
+
+// One frame of an editor's preview through Renderer's extra windowed swap
+// chain, kept in State (made anew, on the window Window gives, when State
+// holds none or one of another renderer): the back buffer cleared opaque
+// black, Draw with the swap chain's command manager, presented. S_OK when
+// the frame was shown; otherwise the failure (no renderer, Prepare's) and
+// Draw is not called.
+HRESULT PaintExtraWindowedFrame(TQMX_D3D_Renderer* Renderer, const std::function<TQMX_ExtraRenderWindow()>& Window,
+                                std::shared_ptr<void>& State,
+                                const std::function<void(TQMX_D3D12_Renderer_CommandManager*)>& Draw);
