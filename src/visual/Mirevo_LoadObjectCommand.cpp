@@ -518,15 +518,8 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadChanged, bo
         TQMX_BitmapProperties z = EmptyLoadObjectBitmapProperties();
         z.RGBFileName = FZImageFile;
         bind(FZImage, z, true);
-        // Direct images: thumbnails, and the file's proportions where the
-        // level keeps the original aspect ratio.
-        std::vector<float> ratios;
-        for (const auto& l : FImageData) ratios.push_back(l.ImageAspectRatio);
-        for (const auto& m : FShaderMasks) ratios.push_back(m.ImageAspectRatio);
+        // Direct images: their thumbnails.
         UpdateDirectImageThumbnails();
-        size_t i = 0;
-        for (const auto& l : FImageData) changed = changed || l.ImageAspectRatio != ratios[i++];
-        for (const auto& m : FShaderMasks) changed = changed || m.ImageAspectRatio != ratios[i++];
     } catch (const std::exception& e) {
         loadObjectLog(*this, QStringLiteral("Reload"), QString::fromUtf8(e.what()));
     }

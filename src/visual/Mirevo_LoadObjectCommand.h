@@ -383,8 +383,7 @@ private:
     std::unique_ptr<QImage> FStreamingMediaThumbnailBitmap;
     QString FStreamingMediaThumbnailBitmap_CachedSourceName;
     bool FStreamingMediaThumbnailBitmap_Cached = false;
-    // Direct levels and masks: thumbnail and, for the original aspect ratio,
-    // the file's width / height (Reload).
+    // Direct levels and masks: their thumbnails (Reload).
     void UpdateDirectImageThumbnails();
     std::array<TMirevoObjectLoadObject_ImageLevelData, 3> FImageData{};
     std::vector<TMirevoObjectLoadObject_ShaderMask_ImageData> FShaderMasks;

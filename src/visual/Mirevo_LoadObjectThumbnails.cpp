@@ -7,7 +7,6 @@
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
-#include "project/CachedFileInfos_Manager.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -46,24 +45,17 @@ QImage MirevoFileThumbnail(const QString& File, int Size) {
 }
 
 void TMirevoObjectLoadObjectCommand::UpdateDirectImageThumbnails() {
-    // The file's own proportions for an original aspect ratio (type 0).
-    const auto take = [](const QString& File, bool Direct, bool Skip, int32_t AspectType, float& AspectRatio,
-                         QImage& Thumbnail) {
+    // The stored aspect ratio stays as it is: the load-object editor compares
+    // its working copy with it after it had the command reload.
+    const auto take = [](const QString& File, bool Direct, bool Skip, QImage& Thumbnail) {
         Thumbnail = QImage();
         if (!Direct || Skip || File.isEmpty() || !QFileInfo(File).isFile()) return;
         Thumbnail = MirevoFileThumbnail(File, 256);
-        if (AspectType != 0) return;
-        AspectRatio = 1.0f;
-        TCachedFileInfosWithThumbsManager* cache = GlobalCachedFilesWithThumbs;
-        const TCachedFileInfosWithThumbRef infos = cache ? cache->GetFileInfosWithThumb(File, false, true) : nullptr;
-        if (infos && infos->Height() != 0) AspectRatio = float(double(infos->Width()) / double(infos->Height()));
     };
     for (auto& l : FImageData)
-        take(l.ImageInfos.RGBFileName, l.ImageDirect, l.VideoPlayback || l.RenderTarget, l.ImageAspectRatioType,
-             l.ImageAspectRatio, l.ImageDirect_CachedThumbnail);
+        take(l.ImageInfos.RGBFileName, l.ImageDirect, l.VideoPlayback || l.RenderTarget, l.ImageDirect_CachedThumbnail);
     for (auto& m : FShaderMasks)
-        take(m.ImageInfos.RGBFileName, m.ImageDirect, m.VideoPlayback || m.RenderTarget, m.ImageAspectRatioType,
-             m.ImageAspectRatio, m.ImageDirect_CachedThumbnail);
+        take(m.ImageInfos.RGBFileName, m.ImageDirect, m.VideoPlayback || m.RenderTarget, m.ImageDirect_CachedThumbnail);
 }
 
 const QImage* TMirevoObjectLoadObjectCommand::GetStreamingMediaThumbnailBitmap() {

@@ -381,10 +381,8 @@ TEST_F(LoadObjectGridTest, OldProjectsGetLargerTilesAtTheirGridDensity) {
     FreeGlobalTextureCache();
 }
 
-// A direct image gets a 256 x 256 thumbnail when the command binds its files
-// and, keeping the original aspect ratio, the file's proportions; a mask
-// with another aspect ratio type keeps its own, a shared image and a missing
-// file get no thumbnail.
+// A direct image gets a 256 x 256 thumbnail when the command binds its files;
+// a shared image and a missing file get none. The stored aspect ratios stay.
 TEST_F(LoadObjectGridTest, DirectImagesGetAThumbnailAndTheirProportions) {
     TMirevoObjectLoadObjectCommand* c = ImageCommand(1600, 900, 0);
     c->SetShaderMaskCount(3);
@@ -401,7 +399,7 @@ TEST_F(LoadObjectGridTest, DirectImagesGetAThumbnailAndTheirProportions) {
     c->Reload(false, false, false, false);
 
     const TMirevoObjectLoadObject_ImageLevelData& level = c->ImageData()[0];
-    EXPECT_NEAR(level.ImageAspectRatio, 1600.0 / 900.0, 1e-6);
+    EXPECT_EQ(level.ImageAspectRatio, 1.0f);
     const QImage& thumb = level.ImageDirect_CachedThumbnail;
     ASSERT_EQ(thumb.size(), QSize(256, 256));
     // 256 x 144 in the middle, no background around it.
@@ -410,7 +408,7 @@ TEST_F(LoadObjectGridTest, DirectImagesGetAThumbnailAndTheirProportions) {
     EXPECT_EQ(thumb.save(zeltest::screenshotPath(QStringLiteral("direct_image_thumbnail")), "PNG"), true);
 
     EXPECT_EQ(c->GetShaderMasksPTR(0)->ImageDirect_CachedThumbnail.size(), QSize(256, 256));
-    EXPECT_EQ(c->GetShaderMasksPTR(0)->ImageAspectRatio, 0.5f);  // not the original ratio
+    EXPECT_EQ(c->GetShaderMasksPTR(0)->ImageAspectRatio, 0.5f);
     EXPECT_TRUE(c->GetShaderMasksPTR(1)->ImageDirect_CachedThumbnail.isNull());
     EXPECT_EQ(c->GetShaderMasksPTR(1)->ImageAspectRatio, 0.5f);
     EXPECT_TRUE(c->GetShaderMasksPTR(2)->ImageDirect_CachedThumbnail.isNull());
