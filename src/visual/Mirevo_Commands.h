@@ -176,6 +176,10 @@ public:
     // A block at the start, never wider than the row is high, with the
     // start marker (Mirevo_SetParametersPaint.cpp).
     void Paint(TBaseCustomSpurControl* SpurControl, int Ebene, QPainter& SpurGraph) override;
+    // The block is what the pointer hits (the row's fade-values test while
+    // the row is hidden).
+    bool IsPosInCommand(TBaseCustomSpurControl* SpurControl, const QPoint& APos, QRect* ExtendsRect,
+                        bool CheckWithTolerance) override;
     // The marker's kind (0: the triangle at the top).
     virtual int PaintMethod() const { return 0; }
     // The pixel extent of the block: start x, right edge and the start

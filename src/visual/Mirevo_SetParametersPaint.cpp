@@ -86,3 +86,19 @@ void TMirevoCustomSetParametersCommand::Paint(TBaseCustomSpurControl* SpurContro
                       QStringLiteral("]) exception: ") + QString::fromUtf8(E.what()));
     }
 }
+
+bool TMirevoCustomSetParametersCommand::IsPosInCommand(TBaseCustomSpurControl* SpurControl, const QPoint& APos,
+                                                       QRect* ExtendsRect, bool CheckWithTolerance) {
+    TBaseCustomSubTracksSpurControl* Track = SubTrackOf(SpurControl);
+    if (!Track) return false;
+    const int Nr = SubTrackClass().SubTrackNr();
+    if (Nr < 0 || !Track->SubTrackVisible(Nr))
+        return TMirevoCustomFadeValuesCommand::IsPosInCommand(SpurControl, APos, nullptr, CheckWithTolerance);
+    const int top = Track->SubTrackY(Nr);
+    const int bottom = Track->SubTrackBottom(Nr);
+    if (APos.y() <= top || APos.y() >= bottom) return false;
+    const TBlockPixels p = BlockPixels(Track, top, bottom);
+    if (APos.x() < p.X - 2 || APos.x() > p.Right) return false;
+    if (ExtendsRect) *ExtendsRect = QRect(QPoint(p.X, top), QPoint(p.Right, bottom));
+    return true;
+}

@@ -147,6 +147,15 @@ TEST_F(SetParametersPaintMainWindow, BlocksAndShadesOnTheTrack) {
     // C's marker (its block is as wide as the row is high).
     EXPECT_EQ(picture.pixelColor(xc + 1, top + 1), frame);
     EXPECT_TRUE(Window->grab().toImage().save(zeltest::screenshotPath(QStringLiteral("set_parameters_track"))));
+    // The pointer hits the block, not the shade behind it.
+    EXPECT_EQ(T->FindAnyCommandAtPos(QPoint(xa + 8, mid)), a);
+    EXPECT_EQ(T->FindAnyCommandAtPos(QPoint(xa - 1, mid)), a);
+    EXPECT_EQ(T->FindAnyCommandAtPos(QPoint(xa + height + 20, mid)), nullptr);
+    QRect extent;
+    EXPECT_TRUE(a->IsPosInCommand(T, QPoint(xa + height / 2, mid), &extent, true));
+    EXPECT_EQ(extent, QRect(QPoint(xa, top - 1), QPoint(xa + height + 1, bottom)));
+    EXPECT_FALSE(a->IsPosInCommand(T, QPoint(xa + height + 20, mid), nullptr, true));
+    EXPECT_FALSE(b->IsPosInCommand(T, QPoint(xb + 4, mid), nullptr, true));  // C is 2 pixels on
 }
 
 TEST_F(SetParametersPaintMainWindow, AudioVolumeOffersAHandleLanePerMixerChannel) {
