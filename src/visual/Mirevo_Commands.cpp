@@ -1,11 +1,13 @@
 #include "visual/Mirevo_Commands.h"
 
+#include "audio/WaveMixer.h"
 #include "foundation/Global_Log.h"
 #include "project/CommandClassRegistry.h"
 #include "project/Datei_SectionItem.h"
 #include "visual/Custom_Device.h"
 #include "visual/Mirevo_Manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -33,7 +35,9 @@ struct TMirevoClassInfo {
     int Anfasser = -1;            // 0 none, 1 up/down
     // The class whose selected commands take the same handle drag (null: itself).
     const TCustomCommandClass& (*Compatible)() = nullptr;
-    int Channels = 0;  // channels of the subtrack (0: none)
+    int Channels = 0;               // channels of the subtrack (0: none)
+    bool AnfasserPerValue = false;  // one handle lane per value
+    bool FullTrackHeight = false;   // paints over the whole track height
 };
 
 float pickValue(const std::vector<float>& Values, int Index, float Fallback) {
@@ -84,6 +88,8 @@ public:
     }
     float MinValue(int Index) const override { return pickValue(FInfo.Mins, Index, Family::MinValue(Index)); }
     float MaxValue(int Index) const override { return pickValue(FInfo.Maxs, Index, Family::MaxValue(Index)); }
+    bool UseAnfasserPerValue() const override { return FInfo.AnfasserPerValue || Family::UseAnfasserPerValue(); }
+    bool PaintsOnFullTrackHeight() const override { return FInfo.FullTrackHeight || Family::PaintsOnFullTrackHeight(); }
     TAnfasserMode AnfasserMode() const override {
         if (FInfo.Anfasser < 0) return Family::AnfasserMode();
         return FInfo.Anfasser ? amUpDown : amNone;
@@ -553,7 +559,9 @@ ZEL_MIREVO_CLASS(TMirevoObjectAudioVolumeCommand, ValuesFamily, TMirevoCustomFad
                   .Defaults = {1.0f},
                   .Mins = {0.0f},
                   .Maxs = {100.0f},
-                  .Anfasser = 1})
+                  .Anfasser = 1,
+                  .AnfasserPerValue = true,
+                  .FullTrackHeight = true})
 
 #undef ZEL_MIREVO_CLASS
 
@@ -642,4 +650,23 @@ int RegisterMirevoCommandClasses() {
         if (RegisterCommandClass(*cls)) ++announced;
     RegisterSubTrackCommandClass(&TMirevoObjectLoadObjectCommand::Class().CommandClass());
     return announced;
+}
+
+// --- audio volume ----------------------------------------------------------------------
+
+namespace {
+int mirevoMixerChannels() {
+    TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
+    return mixer ? mixer->Channels() : 2;
+}
+}  // namespace
+
+int TMirevoObjectAudioVolumeCommand::Used_Num_Values() const {
+    return std::clamp(mirevoMixerChannels(), 0, ValuesClass().Num_Values());
+}
+
+QString TMirevoObjectAudioVolumeCommand::Used_Value_Names(int Index) const {
+    TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
+    if (mixer && Index >= 0 && Index < mixer->Channels()) return mixer->ChannelDescription(Index, true);
+    return TMirevoCustomFadeValuesCommand::Used_Value_Names(Index);
 }

@@ -169,6 +169,25 @@ public:
     static const TCustomCommandClass& Class();
     // A set-parameters command has no duration.
     void SetDauer(int64_t Value) override;
+    // Whether the command sets nothing but defaults (classes with a
+    // parameter record answer for it); a command that sets something is
+    // shaded on the track up to the next command.
+    virtual bool AllValuesAreDefault() const { return true; }
+    // A block at the start, never wider than the row is high, with the
+    // start marker (Mirevo_SetParametersPaint.cpp).
+    void Paint(TBaseCustomSpurControl* SpurControl, int Ebene, QPainter& SpurGraph) override;
+    // The block is what the pointer hits (the row's fade-values test while
+    // the row is hidden).
+    bool IsPosInCommand(TBaseCustomSpurControl* SpurControl, const QPoint& APos, QRect* ExtendsRect,
+                        bool CheckWithTolerance) override;
+    // The marker's kind (0: the triangle at the top).
+    virtual int PaintMethod() const { return 0; }
+    // The pixel extent of the block: start x, right edge and the start
+    // pixel of the next command (its client width without one).
+    struct TBlockPixels {
+        int X = 0, Right = 0, NextStart = 0;
+    };
+    TBlockPixels BlockPixels(TBaseCustomSubTracksSpurControl* Track, int Top, int Bottom);
 
 protected:
     using TMirevoCustomFadeValuesCommand::TMirevoCustomFadeValuesCommand;
@@ -245,7 +264,22 @@ ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetClearColorACommand, TMirevoCustomFad
 ZEL_MIREVO_COMMAND(TMirevoObjectRenderTargetMotionBlurFactorCommand, TMirevoCustomFadeColorValueCommand)
 // TMirevoInteractivitySettingsCommand: visual/Mirevo_InteractivityCommand.h (included below).
 class TMirevoInteractivitySettingsCommand;
-ZEL_MIREVO_COMMAND(TMirevoObjectAudioVolumeCommand, TMirevoCustomFadeValuesCommand)
+// "Audio: volume": the volumes of up to 20 channels of the object's media,
+// one handle lane per channel of the wave mixer.
+class TMirevoObjectAudioVolumeCommand : public TMirevoCustomFadeValuesCommand {
+public:
+    explicit TMirevoObjectAudioVolumeCommand(TCustomCommandListmanager* AOwner)
+        : TMirevoCustomFadeValuesCommand(AOwner, Class()) {}
+    static const TCustomCommandClass& Class();
+    // The wave mixer's channels (2 without a mixer), at most 20.
+    int Used_Num_Values() const override;
+    // "[0] Left", "[1] Right", ... for the mixer's channels, else the base names.
+    QString Used_Value_Names(int Index) const override;
+
+protected:
+    TMirevoObjectAudioVolumeCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass)
+        : TMirevoCustomFadeValuesCommand(AOwner, AClass) {}
+};
 
 #undef ZEL_MIREVO_COMMAND
 

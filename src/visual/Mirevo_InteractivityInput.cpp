@@ -3,12 +3,17 @@
 // interactivity's factory when input for it first arrives, and laid over
 // the values the devices evaluate each frame.
 
+#include "control/QMX_InteractivityManagementClasses.h"
 #include "project/CommandList.h"
 #include "services/HTTPServerServices.h"
 #include "services/InteractivityServices.h"
+#include "timeline/Curve_Manager.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_Manager.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -63,6 +68,65 @@ TQMX_InteractivityValueClass* TMirevoManager::ContextInteractivityValueSet(const
     const int type = InteractivityTypeOfClass(Class);
     if (type < 0 || Address < 0 || Address >= MirevoDeviceAddressCount) return nullptr;
     return FInteractivitySets[size_t(type) * MirevoDeviceAddressCount + size_t(Address)].load();
+}
+
+void TMirevoManager::EvaluateInteractivityLimits(int64_t Position) {
+    TCustomCommandListmanager* commands = DeviceCommandListManager();
+    if (!commands) return;
+    for (const int address : UsedDevicesList) {
+        TCommandList* list = commands->GetCommandList(TMirevoInteractivitySettingsCommand::Class(), address, false);
+        if (!list) continue;
+        std::array<TQMX_InteractivityValueClass_Impl*, cInteractivityKinds> sets{};
+        bool any = false;
+        for (int type = 0; type < cInteractivityKinds; ++type) {
+            sets[size_t(type)] = dynamic_cast<TQMX_InteractivityValueClass_Impl*>(
+                FInteractivitySets[size_t(type) * MirevoDeviceAddressCount + size_t(address)].load());
+            any = any || sets[size_t(type)];
+        }
+        if (!any) continue;
+        TCustomCommand* found =
+            list->CommandCount() > 0 ? list->GetCommand(list->IndexOfLastCommandInPosition(Position, -1)) : nullptr;
+        auto* command =
+            found && !found->CommandDeleted() ? dynamic_cast<TMirevoInteractivitySettingsCommand*>(found) : nullptr;
+        // The mask kinds keep their own calculation type.
+        if (command)
+            for (const int type :
+                 {cIaObjectRGB, cIaObjectA, cIaObjectPosition, cIaObjectRotation, cIaObjectScaling, cIaShader})
+                if (TQMX_InteractivityValueClass_Impl* set = sets[size_t(type)])
+                    if (const TQMX_InteractivityCommandSettingsDataset* data = command->DataSetOfType(type))
+                        set->SetCalculationType(data->CalculationType());
+        // Inside the command's duration the values fade from the previous
+        // command's (the defaults before the first) along its curve.
+        TMirevoInteractivitySettingsCommand* previous = nullptr;
+        float fade = 1.0f;
+        if (command) {
+            const int64_t start = command->PossibleStartZeit();
+            const int64_t length = command->StretchedPossibleDauer();
+            if (length > 0 && Position < start + length) {
+                fade = std::clamp(float(double(Position - start) / double(length)), 0.0f, 1.0f);
+                if (TCurve* curve = command->Curve()) fade = float(curve->GetSplineFaktorAtFaktorPos(fade));
+                const int index = list->IndexOfLastCommandInPosition(Position, -1);
+                for (int i = index - 1; i >= 0 && !previous; --i) {
+                    TCustomCommand* c = list->GetCommand(i);
+                    if (c && !c->CommandDeleted()) previous = dynamic_cast<TMirevoInteractivitySettingsCommand*>(c);
+                }
+            }
+        }
+        for (int type = 0; type < cInteractivityKinds; ++type) {
+            TQMX_InteractivityValueClass_Impl* set = sets[size_t(type)];
+            if (!set) continue;
+            const TQMX_InteractivityValueClass_Impl* defaults = DefaultInteractivityValues(type);
+            const TQMX_InteractivityCommandSettingsDataset* target = command ? command->DataSetOfType(type) : nullptr;
+            const TQMX_InteractivityCommandSettingsDataset* from = previous ? previous->DataSetOfType(type) : nullptr;
+            float* values = set->AValue0();
+            for (int i = 0; i < set->Num_AValues(); ++i) {
+                const float base = defaults ? defaults->AValue(i) : 0.0f;
+                const float end = target ? target->Value(i) : base;
+                const float begin = from ? from->Value(i) : base;
+                values[i] = fade >= 1.0f ? end : float(begin + (double(end) - begin) * fade);
+            }
+        }
+    }
 }
 
 void TMirevoManager::RepublishInteractivityLimits() {

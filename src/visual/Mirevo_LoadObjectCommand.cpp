@@ -518,6 +518,8 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadChanged, bo
         TQMX_BitmapProperties z = EmptyLoadObjectBitmapProperties();
         z.RGBFileName = FZImageFile;
         bind(FZImage, z, true);
+        // Direct images: their thumbnails.
+        UpdateDirectImageThumbnails();
     } catch (const std::exception& e) {
         loadObjectLog(*this, QStringLiteral("Reload"), QString::fromUtf8(e.what()));
     }

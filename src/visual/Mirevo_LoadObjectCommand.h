@@ -12,6 +12,7 @@
 #include "scene/QMX_D3D_ImageValues.h"
 #include "visual/Mirevo_Commands.h"
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -31,6 +32,9 @@ class TQMX_StreamingMediaDataObject;
 struct TMirevoObjectLoadObject_ImageLevelData {
     // The shared document of the level (a counted reference of the command).
     TImageDatei* Image = nullptr;
+    // A direct image's 256 x 256 thumbnail, made when the command binds its
+    // files (none when the file was not found).
+    QImage ImageDirect_CachedThumbnail;
     TQMX_BitmapProperties ImageInfos;
     QString Description;
     int32_t ImageTextureSizeX = 0;
@@ -57,6 +61,7 @@ struct TMirevoObjectLoadObject_ImageLevelData {
 // One shader mask (texture level 3 + n).
 struct TMirevoObjectLoadObject_ShaderMask_ImageData {
     TImageDatei* Image = nullptr;
+    QImage ImageDirect_CachedThumbnail;
     TQMX_BitmapProperties ImageInfos;
     QString Description;
     int32_t ImageTextureSizeX = 0;
@@ -75,11 +80,19 @@ struct TMirevoObjectLoadObject_ShaderMask_ImageData {
 // The bitmap properties a new level starts with.
 TQMX_BitmapProperties EmptyLoadObjectBitmapProperties();
 
+// The thumbnail of a file that the track shows: the picture fitted into
+// Size x Size on a transparent ground (none for a file that is no readable
+// image).
+QImage MirevoFileThumbnail(const QString& File, int Size = 256);
+
 // One item of what a load-object command's bar shows.
 struct TMirevoInfoItem {
     QString Label;
     QString File;
     bool Counts = true;
+    enum TKind { ikFile, ikStreamingMedia } Kind = ikFile;
+    // The thumbnail the command keeps for the item (a direct image's).
+    const QImage* Kept = nullptr;
 };
 
 // What a load-object command keeps of itself while a marked area is
@@ -273,6 +286,11 @@ public:
     // its label, the image file whose thumbnail stands for it (empty: none)
     // and whether it takes a place in the row of thumbnails.
     std::vector<TMirevoInfoItem> InfoItems() const;
+    // The thumbnail of the streaming media's source (file or URL sources
+    // only; none for a capture device or a source that is no picture), kept
+    // until the source name changes other than in the letter case of A to Z.
+    // The command owns it.
+    const QImage* GetStreamingMediaThumbnailBitmap();
     // "3D-Model: ", "2D-Text: " or "3D-Text: " with the model, the text or
     // its source; empty for an image.
     QString InfoTypeLabel() const;
@@ -406,6 +424,11 @@ private:
     void ShaderFileEmptyCheck();
 
     std::unique_ptr<TQMX_StreamingMediaDataObject> FStreamingMediaDataObject;
+    std::unique_ptr<QImage> FStreamingMediaThumbnailBitmap;
+    QString FStreamingMediaThumbnailBitmap_CachedSourceName;
+    bool FStreamingMediaThumbnailBitmap_Cached = false;
+    // Direct levels and masks: their thumbnails (Reload).
+    void UpdateDirectImageThumbnails();
     std::array<TMirevoObjectLoadObject_ImageLevelData, 3> FImageData{};
     std::vector<TMirevoObjectLoadObject_ShaderMask_ImageData> FShaderMasks;
     float FImageWorldAspectRatio = 1.0f;

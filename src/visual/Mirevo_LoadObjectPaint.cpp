@@ -112,8 +112,16 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
             for (const TMirevoInfoItem& I : Items) {
                 InfoText << I.Label + (I.File.isEmpty() ? QString() : QFileInfo(I.File).fileName());
                 const int Size = std::min({ItemSize, V.EndPixel - X, RowHeight});
-                if (I.File.isEmpty() || Size <= 4) continue;
-                const QImage Thumb = mirevoThumbnail(I.File, Size - 1);
+                if (Size <= 4) continue;
+                // A direct image shows its kept thumbnail, the streaming
+                // media the thumbnail of its source.
+                const QImage* Kept = I.Kind == TMirevoInfoItem::ikStreamingMedia ? GetStreamingMediaThumbnailBitmap()
+                                     : I.Kept && !I.Kept->isNull()               ? I.Kept
+                                                                                 : nullptr;
+                if (!Kept && I.File.isEmpty()) continue;
+                const QImage Thumb =
+                    Kept ? Kept->scaled(Size - 1, Size - 1, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                         : mirevoThumbnail(I.File, Size - 1);
                 if (Thumb.isNull()) continue;
                 G.drawImage(QPoint(X, RowTop), Thumb);
                 X += std::max(Thumb.width() + 2, Size);
@@ -249,19 +257,20 @@ std::vector<TMirevoInfoItem> TMirevoObjectLoadObjectCommand::InfoItems() const {
             const QString Label = MediaDrawn      ? QStringLiteral("V[") + N + QStringLiteral("]")
                                   : StreamAudio() ? QStringLiteral("AV[") + N + QStringLiteral("]: ") + MediaText
                                                   : QStringLiteral("V[") + N + QStringLiteral("]: ") + MediaText;
-            Items.push_back({Label, {}, true});
+            Items.push_back({Label, {}, true, TMirevoInfoItem::ikStreamingMedia});
             MediaDrawn = true;
         } else {
-            Items.push_back(
-                {i == 0 ? QStringLiteral("I: ") : QStringLiteral("M[") + N + QStringLiteral("]: "), File, true});
+            Items.push_back({i == 0 ? QStringLiteral("I: ") : QStringLiteral("M[") + N + QStringLiteral("]: "), File,
+                             true, TMirevoInfoItem::ikFile, D.ImageDirect ? &D.ImageDirect_CachedThumbnail : nullptr});
         }
     }
     if (!FZImageFile.isEmpty()) Items.push_back({QStringLiteral("Z: "), FZImageFile, true});
     for (size_t i = 0; i < FShaderMasks.size(); ++i) {
         const TMirevoObjectLoadObject_ShaderMask_ImageData& M = FShaderMasks[i];
         if (!M.Image && M.ImageInfos.RGBFileName.isEmpty() && !M.VideoPlayback && !M.RenderTarget) continue;
-        Items.push_back(
-            {QStringLiteral("M[") + QString::number(i + 3) + QStringLiteral("]: "), M.ImageInfos.RGBFileName, true});
+        Items.push_back({QStringLiteral("M[") + QString::number(i + 3) + QStringLiteral("]: "),
+                         M.ImageInfos.RGBFileName, true, TMirevoInfoItem::ikFile,
+                         M.ImageDirect ? &M.ImageDirect_CachedThumbnail : nullptr});
     }
     return Items;
 }

@@ -631,6 +631,7 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
     }
     FGlobalDevice->Update_Device(Position);
     UpdateCaptureInputCommandList(Position);
+    EvaluateInteractivityLimits(Position);
     // The helpers evaluate the lists looked up here, on the frame's thread.
     {
         TCustomCommandListmanager* commands = DeviceCommandListManager();

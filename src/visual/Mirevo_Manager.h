@@ -242,6 +242,12 @@ public:
     // when that command, its range or the object's load-object command
     // changed (main thread, idle pass).
     void PublishInteractivityLimits();
+    // The interactivity command in force at Position of each used object
+    // gives the object's value sets (those input has made) their limits,
+    // times, speed and calculation type; each kind takes its own dataset,
+    // fading linearly (along the command's curve) from the previous
+    // command's within the command's duration (frame thread, each frame).
+    void EvaluateInteractivityLimits(int64_t Position);
     // The next idle pass offers every object's limits again, also where the
     // command in force stayed the same (an editor changed it; main thread).
     void RepublishInteractivityLimits();

@@ -273,8 +273,12 @@ QByteArray MirevoSetParametersBytes(const TQMX_SetParametersStatus& P) {
 }
 
 bool TMirevoObjectSetParametersCommand::AllParametersAreDefault() const {
-    return MirevoSetParametersBytes(SetParametersStatus) ==
-           MirevoSetParametersBytes(MirevoDefaultSetParametersStatus());
+    const auto anySet = [](const std::array<bool, QMX_MaxObjectLights>& Flags) {
+        return std::any_of(Flags.begin(), Flags.end(), [](bool F) { return F; });
+    };
+    return !anySet(LightCastsShadows) && !anySet(LightReceivesShadows) &&
+           MirevoSetParametersBytes(SetParametersStatus) ==
+               MirevoSetParametersBytes(MirevoDefaultSetParametersStatus());
 }
 
 void TMirevoObjectSetParametersCommand::WriteData(TSectionItemDatei& F, const QString& S) {

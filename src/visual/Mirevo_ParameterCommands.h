@@ -83,6 +83,7 @@ public:
 
     // The whole record and the shadow flags equal the defaults.
     bool AllParametersAreDefault() const;
+    bool AllValuesAreDefault() const override { return AllParametersAreDefault(); }
 
     void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
     void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
@@ -124,6 +125,7 @@ public:
     int32_t ConnectedToObject = MirevoNoConnection;
 
     bool AllParametersAreDefault() const;
+    bool AllValuesAreDefault() const override { return AllParametersAreDefault(); }
 
     void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
     void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;

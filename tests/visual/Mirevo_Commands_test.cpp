@@ -1,5 +1,6 @@
 #include "VisualTestSupport.h"
 
+#include "audio/WaveMixer.h"
 #include "project/CommandClassRegistry.h"
 #include "project/Datei_SectionItem.h"
 
@@ -150,6 +151,41 @@ TEST_F(VisualCommandsTest, UnreadableVersionGetsNoFixUp) {
         loaded.LoadData(r, QStringLiteral("Command_1"));
         EXPECT_EQ(loaded.GetValue(0), version == 0.0 ? 10.0f : -10.0f) << version;
         EXPECT_EQ(CountLog("project version unreadable"), version == 0.0 ? 1 : 0) << version;
+    }
+}
+
+// The audio-volume command offers one value per channel of the wave mixer,
+// named as the mixer names them; its range is 0 to 100 with default 1.
+TEST_F(VisualCommandsTest, AudioVolumeOffersTheMixersChannels) {
+    const auto& cls = valuesOf(TMirevoObjectAudioVolumeCommand::Class());
+    EXPECT_EQ(cls.Num_Values(), 20);
+    EXPECT_EQ(cls.DefaultValue(7), 1.0f);
+    EXPECT_EQ(cls.MinValue(0), 0.0f);
+    EXPECT_EQ(cls.MaxValue(19), 100.0f);
+    EXPECT_TRUE(cls.UseAnfasserPerValue());
+    EXPECT_TRUE(cls.PaintsOnFullTrackHeight());
+    EXPECT_EQ(cls.AnfasserMode(), amUpDown);
+    TMirevoObjectAudioVolumeCommand command(&Commands);
+    struct TCase {
+        int Channels;
+        int Used;
+        std::vector<QString> Names;
+    };
+    for (const TCase& c : std::vector<TCase>{
+             {2, 2, {QStringLiteral("[0] Left"), QStringLiteral("[1] Right"), QStringLiteral("Value_2")}},
+             {6, 6, {QStringLiteral("[0] Left"), QStringLiteral("[4] Rear-Left"), QStringLiteral("[5] Rear-Right")}},
+             {1, 1, {QStringLiteral("[0] Left"), QStringLiteral("Value_1")}}}) {
+        TWaveMixer mixer(nullptr);
+        ASSERT_EQ(TWaveMixer::GlobalWaveMixer.load(), &mixer);
+        TWaveMixerSettings settings = mixer.GetSettings();
+        settings.Channels = c.Channels;
+        mixer.SetSettings(settings);
+        EXPECT_EQ(command.Used_Num_Values(), c.Used) << c.Channels;
+        for (const QString& name : c.Names) {
+            const int index = name.startsWith(u'[') ? name.mid(1, name.indexOf(u']') - 1).toInt()
+                                                    : name.mid(name.indexOf(u'_') + 1).toInt();
+            EXPECT_EQ(command.Used_Value_Names(index), name) << c.Channels;
+        }
     }
 }
 

@@ -167,6 +167,72 @@ TEST_F(InteractivityCommandTest, ADevicesValueSetIsMadeOnTheFirstAskAndLaidOverI
     SetInteractivityServices(saved);
 }
 
+// Each frame the interactivity command in force gives the object's value
+// sets their limits, times and calculation type, each kind from its own
+// dataset; the mask kinds keep their calculation type. Without the limits a
+// set clamps every input to the evaluated value.
+TEST_F(InteractivityCommandTest, TheCommandInForceGivesEachValueSetItsOwnDataset) {
+    CreateDefaultInteractivityValues();
+    // Without a duration a command takes its values at once; with one they
+    // fade from the previous command's.
+    auto* first = MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 4, 0, 0);
+    TQMX_InteractivityCommandSettingsDataset* alpha = first->DataSetOfType(1);
+    alpha->SetTime_FadeIn(250.0f);
+    alpha->SetLimit_Max(0, 1.0f);
+    alpha->SetCalculationType(ivcalcType_Linear);
+    first->DataSetOfType(2)->SetLimit_Min(1, -2.0f);  // position Y
+    first->DataSetOfType(2)->SetLimit_Max(1, 3.0f);
+    first->DataSetOfType(5)->SetLimit_Max(0, 4.0f);  // mask position X
+    first->DataSetOfType(5)->SetCalculationType(ivcalcType_Linear);
+    auto* second = MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 4, 20 * Sec, 10 * Sec);
+    second->DataSetOfType(1)->SetLimit_Min(0, 0.5f);
+    second->DataSetOfType(1)->SetLimit_Max(0, 0.75f);
+    Add<TMirevoObjectFadeColorACommand>(4, 0.0, 30.0, {0.5f});
+    const TInteractivityServices saved = InteractivityServices();
+    TInteractivityServices s = saved;
+    s.CreateDeviceValueSet = [](int Type, int Address) -> std::unique_ptr<TQMX_InteractivityValueClass> {
+        return std::make_unique<TQMX_InteractivityValueClass_Impl>(InteractivityValueClassTypeValueCount(Type), Address,
+                                                                   TQMX_InteractivityValueClassType(Type));
+    };
+    SetInteractivityServices(s);
+    MakeManager(0);
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(true);
+    const auto set = [&](int Type) {
+        return dynamic_cast<TQMX_InteractivityValueClass_Impl*>(Manager->InteractivityValueSet(Type, 4));
+    };
+    ASSERT_NE(set(1), nullptr);
+    ASSERT_NE(set(2), nullptr);
+    ASSERT_NE(set(5), nullptr);
+    Frame(5.0);
+    struct TCase {
+        int Type, AValue;
+        float Expected;
+    };
+    for (const TCase& c : std::initializer_list<TCase>{{1, 0, 250.0f},
+                                                       {1, 4, 0.0f},
+                                                       {1, 5, 1.0f},
+                                                       {2, 0, 0.0f},
+                                                       {2, 6, -2.0f},
+                                                       {2, 7, 3.0f},
+                                                       {2, 5, 0.0f},
+                                                       {5, 5, 4.0f}})
+        EXPECT_EQ(set(c.Type)->AValue(c.AValue), c.Expected) << "kind " << c.Type << " a-value " << c.AValue;
+    EXPECT_EQ(set(1)->CalculationType(), ivcalcType_Linear);
+    EXPECT_EQ(set(5)->CalculationType(), ivcalcType_Hermite);  // mask kinds keep theirs
+    EXPECT_TRUE(set(1)->Limits_LockStateChanged(-1));          // the alpha limit is open now
+    Frame(25.0);                                               // half way into the second command
+    EXPECT_FLOAT_EQ(set(1)->AValue(4), 0.25f);
+    EXPECT_FLOAT_EQ(set(1)->AValue(5), 0.875f);
+    EXPECT_FLOAT_EQ(set(1)->AValue(0), 125.0f);
+    Frame(35.0);
+    EXPECT_EQ(set(1)->AValue(4), 0.5f);
+    EXPECT_EQ(set(1)->AValue(5), 0.75f);
+    EXPECT_EQ(set(1)->AValue(0), 0.0f);
+    EXPECT_EQ(set(2)->AValue(7), 0.0f);
+    SetInteractivityServices(saved);
+}
+
 }  // namespace
 
 namespace {

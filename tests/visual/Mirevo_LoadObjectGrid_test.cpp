@@ -381,4 +381,61 @@ TEST_F(LoadObjectGridTest, OldProjectsGetLargerTilesAtTheirGridDensity) {
     FreeGlobalTextureCache();
 }
 
+// A direct image gets a 256 x 256 thumbnail when the command binds its files;
+// a shared image and a missing file get none. The stored aspect ratios stay.
+TEST_F(LoadObjectGridTest, DirectImagesGetAThumbnailAndTheirProportions) {
+    TMirevoObjectLoadObjectCommand* c = ImageCommand(1600, 900, 0);
+    c->SetShaderMaskCount(3);
+    const auto mask = [&](int Index, const QString& File, bool Direct, int AspectType) {
+        TMirevoObjectLoadObject_ShaderMask_ImageData* m = c->GetShaderMasksPTR(Index);
+        m->ImageInfos.RGBFileName = File;
+        m->ImageDirect = Direct;
+        m->ImageAspectRatioType = AspectType;
+        m->ImageAspectRatio = 0.5f;
+    };
+    mask(0, Image(300, 600), true, 1);
+    mask(1, Image(300, 600), false, 0);
+    mask(2, Root.filePath(QStringLiteral("missing.png")), true, 0);
+    c->Reload(false, false, false, false);
+
+    const TMirevoObjectLoadObject_ImageLevelData& level = c->ImageData()[0];
+    EXPECT_EQ(level.ImageAspectRatio, 1.0f);
+    const QImage& thumb = level.ImageDirect_CachedThumbnail;
+    ASSERT_EQ(thumb.size(), QSize(256, 256));
+    // 256 x 144 in the middle, no background around it.
+    EXPECT_EQ(QColor(thumb.pixel(128, 128)), QColor(Qt::darkCyan));
+    EXPECT_EQ(qAlpha(thumb.pixel(128, 10)), 0);
+    EXPECT_EQ(thumb.save(zeltest::screenshotPath(QStringLiteral("direct_image_thumbnail")), "PNG"), true);
+
+    EXPECT_EQ(c->GetShaderMasksPTR(0)->ImageDirect_CachedThumbnail.size(), QSize(256, 256));
+    EXPECT_EQ(c->GetShaderMasksPTR(0)->ImageAspectRatio, 0.5f);
+    EXPECT_TRUE(c->GetShaderMasksPTR(1)->ImageDirect_CachedThumbnail.isNull());
+    EXPECT_EQ(c->GetShaderMasksPTR(1)->ImageAspectRatio, 0.5f);
+    EXPECT_TRUE(c->GetShaderMasksPTR(2)->ImageDirect_CachedThumbnail.isNull());
+}
+
+// The streaming media's thumbnail is made once per source name; the same
+// name in other letter case keeps it, a capture device has none.
+TEST_F(LoadObjectGridTest, TheStreamingThumbnailIsKeptPerSourceName) {
+    auto* c = MakeCommand<TMirevoObjectLoadObjectCommand>(Commands, 1, 10 * Sec, 10 * Sec);
+    TQMX_StreamingMediaDataObject* media = c->StreamingMediaDataObject();
+    ASSERT_NE(media, nullptr);
+    const QString first = Image(640, 360);
+    media->SetSourceType(smstFileNameURL);
+    media->SetSourceName(first);
+    const QImage* thumb = c->GetStreamingMediaThumbnailBitmap();
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->size(), QSize(256, 256));
+    EXPECT_EQ(QColor(thumb->pixel(128, 128)), QColor(Qt::darkCyan));
+    media->SetSourceName(first.left(first.size() - 4) + QStringLiteral(".PNG"));
+    EXPECT_EQ(c->GetStreamingMediaThumbnailBitmap(), thumb);
+    media->SetSourceName(Root.filePath(QStringLiteral("missing.png")));
+    EXPECT_EQ(c->GetStreamingMediaThumbnailBitmap(), nullptr);
+    media->SetSourceName(Image(320, 240));
+    EXPECT_NE(c->GetStreamingMediaThumbnailBitmap(), nullptr);
+    media->SetSourceType(smstCaptureDevice);
+    media->SetSourceName(QStringLiteral("Camera 1"));
+    EXPECT_EQ(c->GetStreamingMediaThumbnailBitmap(), nullptr);
+}
+
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
 
 using namespace visualtest;
@@ -158,6 +160,34 @@ TEST_F(ParameterCommandsTest, AFullObjectCommandRoundTripsThroughBothForms) {
     auto& level = *MakeCommand<TMirevoObjectSetParametersCommand>(Target, 4, 0, 0);
     level.SetParametersStatus.Rendertarget_TextureLevel = 1;
     EXPECT_FALSE(level.AllParametersAreDefault());
+}
+
+// What the track shades: any change of a command's parameters, a light's
+// shadow flags included, through the set-parameters commands' common check.
+TEST_F(ParameterCommandsTest, AllValuesAreDefaultSeesEveryParameter) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TMirevoObjectSetParametersCommand&)> Change;
+        bool Default;
+    };
+    const std::vector<TCase> cases = {
+        {"untouched", [](TMirevoObjectSetParametersCommand&) {}, true},
+        {"render-target level", [](auto& C) { C.SetParametersStatus.Rendertarget_TextureLevel = 1; }, false},
+        {"draw order", [](auto& C) { C.SetParametersStatus.DrawOrder = 3; }, false},
+        {"casts shadows of light 5", [](auto& C) { C.LightCastsShadows[5] = true; }, false},
+        {"receives shadows of light 0", [](auto& C) { C.LightReceivesShadows[0] = true; }, false},
+    };
+    int address = 0;
+    for (const TCase& c : cases) {
+        auto& command = *MakeCommand<TMirevoObjectSetParametersCommand>(Target, address++, 0, 0);
+        c.Change(command);
+        const TMirevoCustomSetParametersCommand& base = command;
+        EXPECT_EQ(base.AllValuesAreDefault(), c.Default) << c.Name;
+    }
+    auto& light = *MakeCommand<TMirevoLightSetParametersCommand>(Target, 20, 0, 0);
+    EXPECT_TRUE(static_cast<TMirevoCustomSetParametersCommand&>(light).AllValuesAreDefault());
+    light.CastsShadows = true;
+    EXPECT_FALSE(static_cast<TMirevoCustomSetParametersCommand&>(light).AllValuesAreDefault());
 }
 
 // The record has room for ten modifiers and eight lights: a stream that

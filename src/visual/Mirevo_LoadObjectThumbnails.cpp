@@ -1,0 +1,81 @@
+// The thumbnails of a load-object command: a direct image level's (or
+// mask's) thumbnail, made when the command binds its files, and the
+// thumbnail of its streaming media's source, kept per source name.
+
+#include "visual/Mirevo_LoadObjectCommand.h"
+
+#include "foundation/Global_Log.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <exception>
+
+namespace {
+
+// Source names compare without the letter case of A to Z only.
+QString asciiLower(const QString& Text) {
+    QString out = Text;
+    for (QChar& c : out)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    return out;
+}
+
+}  // namespace
+
+QImage MirevoFileThumbnail(const QString& File, int Size) {
+    if (File.isEmpty() || Size < 1 || !QFileInfo(File).isFile()) return {};
+    QImageReader reader(File);
+    const QSize source = reader.size();
+    if (source.isValid()) reader.setScaledSize(source.scaled(Size, Size, Qt::KeepAspectRatio));
+    QImage picture = reader.read();
+    if (picture.isNull()) return {};
+    if (picture.width() > Size || picture.height() > Size)
+        picture = picture.scaled(Size, Size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Centred on a transparent square: no background colour.
+    QImage thumb(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    thumb.fill(Qt::transparent);
+    QPainter p(&thumb);
+    p.drawImage(QPoint((Size - picture.width()) / 2, (Size - picture.height()) / 2), picture);
+    p.end();
+    return thumb;
+}
+
+void TMirevoObjectLoadObjectCommand::UpdateDirectImageThumbnails() {
+    // The stored aspect ratio stays as it is: the load-object editor compares
+    // its working copy with it after it had the command reload.
+    const auto take = [](const QString& File, bool Direct, bool Skip, QImage& Thumbnail) {
+        Thumbnail = QImage();
+        if (!Direct || Skip || File.isEmpty() || !QFileInfo(File).isFile()) return;
+        Thumbnail = MirevoFileThumbnail(File, 256);
+    };
+    for (auto& l : FImageData)
+        take(l.ImageInfos.RGBFileName, l.ImageDirect, l.VideoPlayback || l.RenderTarget, l.ImageDirect_CachedThumbnail);
+    for (auto& m : FShaderMasks)
+        take(m.ImageInfos.RGBFileName, m.ImageDirect, m.VideoPlayback || m.RenderTarget, m.ImageDirect_CachedThumbnail);
+}
+
+const QImage* TMirevoObjectLoadObjectCommand::GetStreamingMediaThumbnailBitmap() {
+    TQMX_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+    try {
+        const QString source = media ? media->SourceName() : QString();
+        if (FStreamingMediaThumbnailBitmap_Cached &&
+            asciiLower(source) == asciiLower(FStreamingMediaThumbnailBitmap_CachedSourceName))
+            return FStreamingMediaThumbnailBitmap.get();
+        FStreamingMediaThumbnailBitmap_Cached = true;
+        FStreamingMediaThumbnailBitmap_CachedSourceName = source;
+        FStreamingMediaThumbnailBitmap.reset();
+        if (media && media->SourceType() == smstFileNameURL) {
+            QImage thumb = MirevoFileThumbnail(source, 256);
+            if (!thumb.isNull()) FStreamingMediaThumbnailBitmap = std::make_unique<QImage>(std::move(thumb));
+        }
+    } catch (const std::exception& e) {
+        TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand.GetStreamingMediaThumbnailBitmap(") +
+                      FStreamingMediaThumbnailBitmap_CachedSourceName + QStringLiteral(") exception: ") +
+                      QString::fromUtf8(e.what()));
+    }
+    return FStreamingMediaThumbnailBitmap.get();
+}
