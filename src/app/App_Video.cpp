@@ -155,8 +155,10 @@ void InstallVideoServices() {
         TQMX_VideoGraphicDataStreamReaderManager* worker = videoThumbnailWorker();
         auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
         TQMX_StreamingMediaDataObject* media = load ? load->StreamingMediaDataObject() : nullptr;
+        // No user is registered: nothing takes the command off the reader
+        // again, and a finished build would call back a freed command.
         return worker && media && media->StreamVideo() &&
-               worker->AddOrRefreshVideoGraphicDataStream(media->SourceName(), Command, media->VideoSourceIndex());
+               worker->AddOrRefreshVideoGraphicDataStream(media->SourceName(), nullptr, media->VideoSourceIndex());
     };
     video.VideoGraphicDataWorker = []() -> std::optional<TMainWindowWorkerStatus> {
         TQMX_VideoGraphicDataStreamReaderManager* worker = videoThumbnailWorker();
