@@ -495,6 +495,7 @@ void InstallMainWindowServices() {
         TFormMehrspurEditor* window = MainWindowStatusAttached() ? MainWindow() : nullptr;
         return window && window->Transport() && NowMS < window->Transport()->TimeUntilShowSpeedInfoStrOnScreen();
     };
+    services.SetTempHint = [](const QString& Text) { ::SetTempHint(Text); };
     services.MainPassRateText = [] {
         TFormMehrspurEditor* window = MainWindowStatusAttached() ? MainWindow() : nullptr;
         TSys_Infos_Thread* infos = window ? window->MainPass().CPU_Infos_Thread() : nullptr;

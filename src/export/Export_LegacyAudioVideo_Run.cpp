@@ -23,6 +23,7 @@
 #include "platform/PlatformScreenSaver.h"
 #include "platform/media/PlatformMedia_LegacyExportGraph.h"
 #include "platform/media/PlatformMedia_StreamingSource.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -825,6 +826,8 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
             ListBox_EscapeInfo->clear();
             ListBox_EscapeInfo->addItems(status.split(QStringLiteral("\r\n")));
             FLastInfoText.clear();
+            const TMainWindowServices& mainWindow = MainWindowServices();
+            if (mainWindow.SetTempHint) mainWindow.SetTempHint(status);
         } else if (!extra.isEmpty()) {
             Informations(extra);
         }

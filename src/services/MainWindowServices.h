@@ -86,6 +86,9 @@ struct TMainWindowServices {
     // The main pass rate (updates a second) as its gauge shows it (unset:
     // empty, the information block has no "UPS:" item).
     std::function<QString()> MainPassRateText;
+    // Shows a temporary hint in the main window's status area; any thread
+    // (unset: nothing shown).
+    std::function<void(const QString& Text)> SetTempHint;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -23,6 +23,7 @@
 #include "platform/media/PlatformMedia_ElementInfo.h"
 #include "project/CommandList_Manager.h"
 #include "services/ExportServices.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
@@ -700,8 +701,18 @@ TEST_F(LegacyExportRun, GraphLogHoldsTheRunsStepsAndOpensFromLogButton) {
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
     SetUpForm(*form, ltDS_WAV, Dir.filePath("log.wav"));
+    // The cycle's status text also goes to the main window's temporary hint.
+    const TMainWindowServices before = MainWindowServices();
+    QStringList hints;
+    TMainWindowServices withHint = before;
+    withHint.SetTempHint = [&hints](const QString& Text) { hints << Text; };
+    SetMainWindowServices(withHint);
     form->Button_OK->click();
+    SetMainWindowServices(before);
     ASSERT_EQ(FirstInfo(*form), " FINISHED OK") << Infos(*form).toStdString();
+    ASSERT_FALSE(hints.isEmpty());
+    EXPECT_TRUE(hints.last().startsWith("Time needed: ")) << hints.last().toStdString();
+    EXPECT_TRUE(hints.last().endsWith("\r\nPress ESC to break...")) << hints.last().toStdString();
     const QString first = read();
     const QStringList lines = first.split("\r\n");
     EXPECT_TRUE(lines.value(0).contains("log.wav")) << first.toStdString();
