@@ -1,5 +1,6 @@
 #include "app/App_Renderer.h"
 
+#include "app/App_Logo.h"
 #include "app/App_RendererInputControllers.h"
 
 #include "foundation/Global_Log.h"
@@ -84,6 +85,8 @@ void createRenderer() {
     g_renderer->UseOwnDeviceBackend();
     // The 2D font of its on-screen texts.
     g_renderer->SetInfoFont(std::make_unique<TQMX_SurfaceFont>(QStringLiteral("Arial"), 9, 0u, sft2DTexture));
+    // Its logo.
+    g_renderer->SetLogoBitmap(MakeLogoBitmap());
     // The video players' clock is the transport's play position; their
     // device is the renderer's.
     TQMX_VideoPlayerEnvironment videoEnv;

@@ -75,7 +75,8 @@ TEST_F(GpuTest, EveryQueueTypeRecordsExecutesAndSignals) {
 }
 
 // A queue that waits for a fence another queue signals later holds its work
-// until then, whichever Vulkan queue both end up on; the CPU can signal too.
+// (and the signal that comes with it) until then, whichever Vulkan queue both
+// end up on; the CPU can signal too.
 TEST_F(GpuTest, FencesOrderWorkAcrossQueues) {
     auto direct = Queue(TGpuCommandListType::Direct);
     auto copy = Queue(TGpuCommandListType::Copy);
@@ -94,8 +95,8 @@ TEST_F(GpuTest, FencesOrderWorkAcrossQueues) {
     ASSERT_EQ(reader.List->Close(), GPU_S_OK);
     ASSERT_EQ(copy->Wait(produced.get(), 1), GPU_S_OK);
     TGpuGraphicsCommandList* readerLists[] = {reader.List.get()};
-    ASSERT_EQ(copy->ExecuteCommandLists(1, readerLists), GPU_S_OK);
-    ASSERT_EQ(copy->Signal(consumed.get(), 1), GPU_S_OK);
+    // The list and its signal in one submission, held together.
+    ASSERT_EQ(copy->ExecuteCommandListsAndSignal(1, readerLists, consumed.get(), 1), GPU_S_OK);
 
     // The direct queue itself waits for the CPU.
     Recorder writer = Record(*Device, TGpuCommandListType::Direct);

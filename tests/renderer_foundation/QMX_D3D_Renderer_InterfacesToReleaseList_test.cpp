@@ -2,6 +2,9 @@
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "support/TestLog.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -94,4 +97,39 @@ TEST_F(ReleaserTest, ReleaseAllAndDestroyFreeWhatIsNotDue) {
     Add(3);
     List.reset();
     EXPECT_EQ(Done.Get(), (std::vector<int>{1, 2, 3}));
+}
+
+namespace {
+
+// Voluntary context switches (wake-ups) of the releaser threads.
+long releaserWakeUps() {
+    long total = 0;
+    for (const QString& t : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(t));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("ZEL Resource-Re")) continue;
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(t));
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:")) total += line.mid(24).trimmed().toLong();
+    }
+    return total;
+}
+
+}  // namespace
+
+// The frames' ends leave the thread of an empty list asleep; a hand-over
+// wakes it.
+TEST_F(ReleaserTest, FrameEndsDoNotWakeTheThreadOfAnEmptyList) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the thread has gone to sleep
+    const long before = releaserWakeUps();
+    ASSERT_GE(before, 0);
+    for (int i = 0; i < 50; ++i) {
+        List->ForceReleaseToCurrentFrameNr();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_LE(releaserWakeUps() - before, 1);
+    Add(7);
+    Frame = 20;
+    for (int i = 0; i < 200 && Done.Get().empty(); ++i) Check();
+    EXPECT_EQ(Done.Get(), (std::vector<int>{7}));
 }

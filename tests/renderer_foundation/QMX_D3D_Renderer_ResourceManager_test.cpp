@@ -100,7 +100,7 @@ TEST_F(RendererGpuTest, ManagerAllocatorsFencesAndListStates) {
 
     uint64_t value = 0;
     ASSERT_EQ(m.CommandQueue_Flush(true, &value), S_OK);
-    EXPECT_EQ(value, 2u);                    // the reset above signalled allocator 0 once already
+    EXPECT_EQ(value, 1u);                    // the resets had nothing executed to wait for: no signal
     EXPECT_EQ(m.CommandQueue_Wait(), S_OK);  // already past: no wait
 
     EXPECT_EQ(m.CommandList_Close(), S_FALSE);
@@ -112,6 +112,19 @@ TEST_F(RendererGpuTest, ManagerAllocatorsFencesAndListStates) {
         log.Contains(QStringLiteral("TQMX_D3D12_Renderer_CommandManager.CommandList_Reset(C) warning: Already "
                                     "recording -> Close without executing...")));
     EXPECT_EQ(m.CommandList_EndRecordingAndExecute(), S_OK);
+    // The execution signalled its allocator in the same submission; the
+    // allocator's reset waits for that value and signals nothing more.
+    TQMX_D3D12_Renderer_CommandAllocator* a = m.Renderer_CommandAllocator_Current();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->FenceValue, 2u);
+    EXPECT_TRUE(a->SignalSetAndValid);
+    ASSERT_EQ(m.CommandList_BeginRecording(), S_OK);
+    EXPECT_EQ(m.CommandList_EndRecordingAndExecute(false, false), S_OK);
+    EXPECT_EQ(a->FenceValue, 3u);
+    EXPECT_EQ(m.CommandAllocator_Reset(int32_t(0)), S_OK);
+    EXPECT_EQ(a->FenceValue, 3u);
+    EXPECT_GE(a->Fence->GetCompletedValue(), 3u);
+    EXPECT_FALSE(a->SignalSetAndValid);
 
     // Lock waits only as long as asked.
     std::thread holder([&] {

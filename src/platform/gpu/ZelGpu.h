@@ -888,6 +888,11 @@ public:
     TGpuCommandQueueDesc GetDesc() const;
     // Lists must be closed; they run in order after everything queued before.
     HRESULT ExecuteCommandLists(uint32_t Count, TGpuGraphicsCommandList* const* Lists);
+    // Both in one submission: the lists run, then the fence takes Value (as
+    // ExecuteCommandLists followed by Signal, with one wake-up of the
+    // driver's queue instead of two).
+    HRESULT ExecuteCommandListsAndSignal(uint32_t Count, TGpuGraphicsCommandList* const* Lists, TGpuFence* Fence,
+                                         uint64_t Value);
     // The fence takes Value once everything queued before has finished.
     HRESULT Signal(TGpuFence* Fence, uint64_t Value);
     // Work queued after this waits (on the GPU) until the fence reached Value.

@@ -850,6 +850,43 @@ std::vector<VkRect2D> AreasOf(const TGpuResourceDesc& D, uint32_t Mip, uint32_t 
     }
     return areas;
 }
+// A clear of a whole subresource of an attachment-layout image as a transfer
+// clear, with the layout changed around it; false when it cannot be one (a
+// part of the image, a view in another format, no transfer usage). The CPU
+// driver does a transfer clear on its queue thread, while a clear through a
+// rendering pass wakes each of its rasteriser threads several times; the
+// pixels are the same.
+bool TransferClear(VkCommandBuffer Cb, const TGpuResource::TImpl& Im, TGpuFormat ViewFormat, uint32_t Mip,
+                   uint32_t Slice, bool Depth, const VkClearValue& Value, const std::vector<VkRect2D>& Areas) {
+    if (ViewFormat == GPU_FORMAT_UNKNOWN) ViewFormat = Im.Desc.Format;
+    if (!Im.Image || !Im.TransferDst || ViewFormat != Im.Desc.Format || Areas.size() != 1) return false;
+    if (Im.Desc.Dimension != TGpuResourceDimension::Texture2D || IsPlanarFormat(Im.Desc.Format)) return false;
+    const uint32_t w = std::max<uint32_t>(1, uint32_t(Im.Desc.Width >> Mip));
+    const uint32_t h = std::max<uint32_t>(1, Im.Desc.Height >> Mip);
+    const VkRect2D& a = Areas[0];
+    if (a.offset.x != 0 || a.offset.y != 0 || a.extent.width != w || a.extent.height != h) return false;
+    if (Depth && Im.Desc.Format != GPU_FORMAT_D32_FLOAT) return false;
+    VkImageSubresourceRange range{};
+    range.aspectMask = Depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
+    range.baseMipLevel = Mip;
+    range.levelCount = 1;
+    range.baseArrayLayer = Slice;
+    range.layerCount = 1;
+    const VkImageLayout attachment =
+        Depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    VkImageMemoryBarrier2 b = FullImageBarrier(Im.Image, attachment, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, range);
+    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dep.imageMemoryBarrierCount = 1;
+    dep.pImageMemoryBarriers = &b;
+    vkCmdPipelineBarrier2(Cb, &dep);
+    if (Depth)
+        vkCmdClearDepthStencilImage(Cb, Im.Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &Value.depthStencil, 1, &range);
+    else
+        vkCmdClearColorImage(Cb, Im.Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &Value.color, 1, &range);
+    b = FullImageBarrier(Im.Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, attachment, range);
+    vkCmdPipelineBarrier2(Cb, &dep);
+    return true;
+}
 }  // namespace
 
 void TGpuGraphicsCommandList::ClearRenderTargetView(TGpuCpuDescriptorHandle View, const float Color[4],
@@ -862,8 +899,9 @@ void TGpuGraphicsCommandList::ClearRenderTargetView(TGpuCpuDescriptorHandle View
     if (!view) return;
     VkClearValue v{};
     std::memcpy(v.color.float32, Color, sizeof(float) * 4);
-    for (const VkRect2D& a : AreasOf(im.Desc, slot->Mip, NumRects, Rects))
-        RenderClear(FImpl->Buffer, view, false, false, v, a);
+    const std::vector<VkRect2D> areas = AreasOf(im.Desc, slot->Mip, NumRects, Rects);
+    if (TransferClear(FImpl->Buffer, im, slot->Format, slot->Mip, slot->FirstSlice, false, v, areas)) return;
+    for (const VkRect2D& a : areas) RenderClear(FImpl->Buffer, view, false, false, v, a);
 }
 
 void TGpuGraphicsCommandList::ClearDepthStencilView(TGpuCpuDescriptorHandle View, uint32_t ClearFlags, float Depth,
@@ -877,8 +915,9 @@ void TGpuGraphicsCommandList::ClearDepthStencilView(TGpuCpuDescriptorHandle View
     VkClearValue v{};
     v.depthStencil = {Depth, Stencil};
     const bool stencil = im.Desc.Format == GPU_FORMAT_D24_UNORM_S8_UINT;
-    for (const VkRect2D& a : AreasOf(im.Desc, slot->Mip, NumRects, Rects))
-        RenderClear(FImpl->Buffer, view, true, stencil, v, a);
+    const std::vector<VkRect2D> areas = AreasOf(im.Desc, slot->Mip, NumRects, Rects);
+    if (!stencil && TransferClear(FImpl->Buffer, im, slot->Format, slot->Mip, 0, true, v, areas)) return;
+    for (const VkRect2D& a : areas) RenderClear(FImpl->Buffer, view, true, stencil, v, a);
 }
 
 void TGpuGraphicsCommandList::RSSetViewports(uint32_t Count, const TGpuViewport* Viewports) {

@@ -388,7 +388,7 @@ bool TGpuCommandQueue::TImpl::Drain() {
             if (w.Fence->SubmittedValue() < w.Value && w.Fence->GetCompletedValue() < w.Value) break;
             Waits.emplace_back(w.Fence, w.Value);
         } else {
-            Submit(w.Buffers, w.Kind == THeldWork::Signal ? w.Fence.get() : nullptr, w.Value);
+            Submit(w.Buffers, w.Fence.get(), w.Value);
         }
         Held.pop_front();
         progress = true;
@@ -397,6 +397,11 @@ bool TGpuCommandQueue::TImpl::Drain() {
 }
 
 HRESULT TGpuCommandQueue::ExecuteCommandLists(uint32_t Count, TGpuGraphicsCommandList* const* Lists) {
+    return ExecuteCommandListsAndSignal(Count, Lists, nullptr, 0);
+}
+
+HRESULT TGpuCommandQueue::ExecuteCommandListsAndSignal(uint32_t Count, TGpuGraphicsCommandList* const* Lists,
+                                                       TGpuFence* Fence, uint64_t Value) {
     std::vector<VkCommandBuffer> buffers;
     for (uint32_t i = 0; i < Count; ++i) {
         TGpuGraphicsCommandList* list = Lists[i];
@@ -409,10 +414,17 @@ HRESULT TGpuCommandQueue::ExecuteCommandLists(uint32_t Count, TGpuGraphicsComman
         TImpl::THeldWork w;
         w.Kind = TImpl::THeldWork::Execute;
         w.Buffers = std::move(buffers);
+        if (Fence) {
+            w.Fence = Fence->shared_from_this();
+            w.Value = Value;
+        }
         FImpl->Held.push_back(std::move(w));
         return GPU_S_OK;
     }
-    return FImpl->Submit(buffers, nullptr, 0);
+    const HRESULT hr = FImpl->Submit(buffers, Fence, Value);
+    // A signal may release work other queues hold behind it.
+    if (Fence && GpuSucceeded(hr)) FImpl->Core->DrainHeldWork();
+    return hr;
 }
 
 HRESULT TGpuCommandQueue::Signal(TGpuFence* Fence, uint64_t Value) {

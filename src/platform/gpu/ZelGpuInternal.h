@@ -118,6 +118,8 @@ struct TGpuResource::TImpl {
     // the first barrier starts from the undefined layout.
     std::shared_ptr<void> Owner;
     bool SwapChainImage = false;
+    // The image can be a transfer destination (a swap chain's may not).
+    bool TransferDst = true;
     std::atomic<bool> LayoutUndefined{false};
     std::mutex ViewLock;
     std::map<uint64_t, VkImageView> Views;

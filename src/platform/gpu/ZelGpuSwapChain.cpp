@@ -218,6 +218,7 @@ HRESULT TGpuDevice::CreateSwapChainForXcbWindow(TGpuCommandQueue* Queue, const T
         b.Image = images[i];
         b.Owner = handle;
         b.SwapChainImage = true;
+        b.TransferDst = (usage & VK_IMAGE_USAGE_TRANSFER_DST_BIT) != 0;
         b.LayoutUndefined = true;
         b.RecordedState = GPU_RESOURCE_STATE_PRESENT;
         impl.Buffers.push_back(buffer);

@@ -769,6 +769,16 @@ public:
     std::atomic<float> FLogoFadeFactor{-1.0f};
     // Draws nothing: the logo quad is prepared but not drawn.
     void DrawLogoInfos() {}
+    // The logo bitmap, handed in by src/app (main thread, before the device
+    // is initialised), and its 256 x 256 texture "Logo", made and filled by
+    // Check_and_Initialize_Helper_Surfaces and released with the device.
+    void SetLogoBitmap(std::unique_ptr<TQMX_Renderer_LogoBitmap> Bitmap);
+    std::unique_ptr<TQMX_Renderer_LogoBitmap> LogoBitmap;
+    TQMX_Renderer_Texture Logo_Texture;
+    QRect Logo_SourceRect;
+    // Makes the logo texture when missing and fills it from the bitmap;
+    // failures are logged ("BuildLogo() Exception: ...").
+    void BuildLogo();
     // The memory figures of information mode; the device reports none, so
     // the memory text stays empty (false).
     bool UpdateTexMemInfos();

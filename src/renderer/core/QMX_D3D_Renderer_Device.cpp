@@ -301,6 +301,7 @@ void TQMX_D3D_Renderer::D3D12_ReleaseDeviceObjects(bool ReleaseDevice) {
     // is being recorded here.
     ReleaseComposeObjects();                                      // freeze screen and black screen
     if (InfoStr_QMXFont) InfoStr_QMXFont->DeleteDeviceObjects();  // the information font
+    Logo_Texture.Release();                                       // the logo
     FFrameCurrent.reset();
     FFrameTarget.reset();
     FFrameReadback.reset();

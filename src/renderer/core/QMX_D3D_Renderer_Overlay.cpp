@@ -11,6 +11,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Freeze.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/foundation/QMX_Renderer_Formats.h"
 #include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
 #include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 using namespace zelgpu;
 
@@ -93,7 +95,7 @@ void TQMX_D3D_Renderer::Check_and_Initialize_Helper_Surfaces() {
         const float values[4] = {-100, -50, 50, 100};
         for (int k = 0; k < 4; ++k) v[ends[k] * cOverlayVertexFloats + axis] = values[k];
     }
-    // The logo comes with the scene objects' bitmaps.
+    if (FD3D12_Device && FRenderAPI == rAPI_Direct3D12) BuildLogo();
     if (InfoStr_QMXFont && FD3D12_Device) {
         HRESULT hr = E_FAIL;
         try {
@@ -104,6 +106,46 @@ void TQMX_D3D_Renderer::Check_and_Initialize_Helper_Surfaces() {
                 true, false);
         }
         DXCheckResult(hr, false, false, QStringLiteral("2DFont.InitDeviceObjects"));
+    }
+}
+
+void TQMX_D3D_Renderer::SetLogoBitmap(std::unique_ptr<TQMX_Renderer_LogoBitmap> Bitmap) {
+    Logo_Texture.Release();
+    LogoBitmap = std::move(Bitmap);
+}
+
+void TQMX_D3D_Renderer::BuildLogo() {
+    // Without a logo bitmap handed in there is no logo to show.
+    if (!LogoBitmap) return;
+    try {
+        if (Logo_Texture.IsNil()) {
+            QString error;
+            if (!LogoBitmap->Prepare(error)) throw std::runtime_error(error.toStdString());
+            Logo_Texture.Prepare();
+            TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(FTextureFormat_ARGB), 256, 256, 1, 1, 0);
+            const HRESULT hr = D3D12_CreateOrUpdate_Texture(
+                QStringLiteral("Logo"), &Logo_Texture, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
+                nullptr, nullptr, GPU_RESOURCE_STATE_COPY_DEST, nullptr, nullptr, 0, 0, false);
+            DXCheckResult(hr, false, true,
+                          QStringLiteral("CreateTexture failed for ") + DXGI_FormatName(FTextureFormat_ARGB) +
+                              QStringLiteral(" "));
+        }
+        if (Logo_Texture.IsNotNil() && LogoBitmap->EnterImageAccessArea()) {
+            const auto leave = qScopeGuard([this] { LogoBitmap->LeaveImageAccessArea(); });
+            TQMX_Renderer_Surface surface;
+            Logo_Texture.GetSurfaceLevel(0, surface);
+            TQMX_D3D12_Renderer_CommandManager* copy = FD3D12_CommandManager_LoaderThread_Copy;
+            DXCheckResult(D3D12_CommandManager_EnterBeginRecording(copy, false), false, true,
+                          QStringLiteral("BuildLogo.BeginRecording()"));
+            const bool transferred =
+                TransferSurfaceRegion(&surface, LogoBitmap->TransferSource(), 0, 0, -1, 0, 0, true);
+            DXCheckResult(D3D12_CommandManager_EndExecuteAndLeave(copy, true), false, true,
+                          QStringLiteral("BuildLogo.EndExecute()"));
+            if (!transferred) throw std::runtime_error("the logo could not be transferred into its texture");
+        }
+        Logo_SourceRect = QRect(0, 0, LogoBitmap->Width(), LogoBitmap->Height());
+    } catch (const std::exception& e) {
+        RendererLogOrHintText(QStringLiteral("BuildLogo() Exception: ") + QString::fromUtf8(e.what()), true, false);
     }
 }
 

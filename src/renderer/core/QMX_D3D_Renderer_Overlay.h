@@ -50,6 +50,28 @@ public:
 // The letters the information font is built for.
 QString Overlay_InfoFontLetters();
 
+class TQMX_TransferBitmap;
+
+// The logo bitmap (the design's TQMX_Bitmap with the logo's preparation
+// settings: the program's bitmap resources "BM_MIREVO_LOGO" and
+// "BM_MIREVO_LOGO_ALPHAMAP", at most 256 x 256, alpha from the alpha map's
+// red channel, B8G8R8A8), handed in by src/app. Used where the device is
+// initialised.
+class TQMX_Renderer_LogoBitmap {
+public:
+    virtual ~TQMX_Renderer_LogoBitmap() = default;
+    // Prepares the image from its sources (a prepared one is kept); false
+    // when it cannot be had, with the reason in ErrorText.
+    virtual bool Prepare(QString& ErrorText) = 0;
+    // The image's size without its border.
+    virtual int32_t Width() = 0;
+    virtual int32_t Height() = 0;
+    // The upload blocks of the image, between enter and leave.
+    virtual bool EnterImageAccessArea() = 0;
+    virtual void LeaveImageAccessArea() = 0;
+    virtual TQMX_TransferBitmap* TransferSource() = 0;
+};
+
 // Builds the overlay of the frame and draws it onto the target (Width x
 // Height, bound through TargetView) on the frame's command list.
 void Overlay_Compose(TQMX_D3D_Renderer& R, zelgpu::TGpuGraphicsCommandList* List,

@@ -184,7 +184,9 @@ void TQMX_D3D_Renderer_InterfacesToReleaseList::ReleaseAllAndClear() {
 }
 
 void TQMX_D3D_Renderer_InterfacesToReleaseList::ForceReleaseToCurrentFrameNr() {
-    FCheckForReleaseInterfaces_Event.Set();
+    // Each frame's end: an empty list has nothing to check, and the thread
+    // is woken by the next hand-over anyway.
+    if (Count() > 0) FCheckForReleaseInterfaces_Event.Set();
 }
 
 bool TQMX_D3D_Renderer_InterfacesToReleaseList::WaitForEmpty(uint32_t TimeOut) {

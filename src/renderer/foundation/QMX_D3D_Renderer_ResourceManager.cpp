@@ -584,7 +584,12 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandAllocator_Reset(int32_t Index
     HRESULT hr = S_OK;
     try {
         FActiveAllocatorIndex = Index;
-        hr = CommandQueue_FlushAllocator(Index, true, nullptr, nullptr);
+        // Every execution signals its allocator's fence in the same
+        // submission, so the last signal follows all the allocator's work:
+        // waiting for it suffices, and an allocator with nothing signalled
+        // since its last reset has nothing on the GPU. A new signal would be
+        // one more submission (and wake-up of the driver's queue) per reset.
+        hr = CommandQueue_WaitAllocator(Index, nullptr);
         if (Failed(hr))
             RendererHintText(head + QStringLiteral(").CommandQueue_Flush(") + QString::number(Index) +
                              QStringLiteral("): ") + DXErrorText(hr));
@@ -679,16 +684,25 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_EndRecordingAndExecute(
         } else {
             // Before: what the queue was given earlier finishes first.
             if (WaitForExecution_Before) hr = CommandQueue_Wait(nullptr);
+            // The list and the signal of the active allocator's fence go in
+            // one submission: the next reset of this allocator waits for it.
+            uint64_t value = 0;
             if (Succeeded(hr)) {
                 TGpuGraphicsCommandList* lists[] = {list};
-                hr = CommandQueue()->ExecuteCommandLists(1, lists);
+                auto& a = FRenderer_CommandAllocator[size_t(FActiveAllocatorIndex)];
+                if (a.Fence) {
+                    value = NextFenceValue(FActiveAllocatorIndex);
+                    hr = CommandQueue()->ExecuteCommandListsAndSignal(1, lists, a.Fence.get(), value);
+                    a.SignalSetAndValid = Succeeded(hr);
+                } else {
+                    hr = CommandQueue()->ExecuteCommandLists(1, lists);
+                }
                 // A lost device answers here first.
                 ClassifyDeviceRemoved(hr, FDebugName + QStringLiteral(".CommandQueue.ExecuteCommandLists()"));
             }
-            // Behind: block until the GPU is done; otherwise only signal, so
-            // the next reset of this allocator waits for it.
-            if (Succeeded(hr))
-                hr = DXCheckResult(CommandQueue_Flush(WaitForExecution_Behind), false, true,
+            // Behind: block until the GPU is done.
+            if (Succeeded(hr) && WaitForExecution_Behind)
+                hr = DXCheckResult(CommandQueue_Wait(&value), false, true,
                                    QStringLiteral("D3D12_Renderer_CommandManager.CommandList_EndRecordingAndExecute."
                                                   "CommandQueue_Flush().Behind"));
         }
