@@ -8,6 +8,7 @@
 #include "mainwindow/MainWindowTestFixture.h"
 
 #include "app/App_Editors.h"
+#include "editors/EditFromMenuTestSupport.h"
 #include "editors/visual/Frame_CommandViewerEditor.h"
 #include "editors/visual/MirevoShaderFadeAllParametersEditor_DLG.h"
 #include "foundation/Global_DataFolders.h"
@@ -128,25 +129,8 @@ protected:
     }
     // "Edit..." of the command's context menu.
     TForm_MirevoShaderFadeAllParametersCommandEditor* EditFromMenu(TCustomCommand* Command) {
-        M->UnSelectAll(nullptr);
-        M->MultiSelect = true;
-        M->Select(Command);
-        M->MultiSelect = false;
-        M->SetActualCommand(Command);
-        QMenu* menu = Window->Menus()->MenuOfKind(Command->PopupMenuKind);
-        EXPECT_NE(menu, nullptr);
-        if (!menu) return nullptr;
-        Window->Menus()->SetPopupComponent(Control->GetTrackCtrl(0), Command);
-        emit menu->aboutToShow();
-        QAction* edit = nullptr;
-        for (QAction* item : menu->actions())
-            if (MenuItemCaption(item) == QLatin1String("Edit...")) edit = item;
-        EXPECT_NE(edit, nullptr);
-        if (edit) edit->trigger();
-        Window->Menus()->SetPopupComponent(nullptr, nullptr);
-        auto* form = qobject_cast<TForm_MirevoShaderFadeAllParametersCommandEditor*>(ActualCommandEditorForm());
-        if (form) form->Alles_Anzeigen(form);
-        return form;
+        return qobject_cast<TForm_MirevoShaderFadeAllParametersCommandEditor*>(
+            editortest::EditFromMenu(Window.get(), Control, M, Command));
     }
     // A click into the middle of a cell, as the user starts an edit;
     // BeforeClick runs once the cell is in view.

@@ -8,6 +8,7 @@
 #include "mainwindow/MainWindowTestFixture.h"
 
 #include "app/App_Editors.h"
+#include "editors/EditFromMenuTestSupport.h"
 #include "editors/ProjectSnapshotTestSupport.h"
 #include "editors/visual/Frame_SingleShaderMask_Editor.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
@@ -156,24 +157,8 @@ protected:
     }
     // "Edit..." of the command's context menu.
     TForm_MirevoObjectLoadObjectCommandEditor* EditFromMenu(TCustomCommand* Command) {
-        M->MultiSelect = true;
-        M->Select(Command);
-        M->MultiSelect = false;
-        M->SetActualCommand(Command);
-        QMenu* menu = Window->Menus()->MenuOfKind(Command->PopupMenuKind);
-        EXPECT_NE(menu, nullptr);
-        if (!menu) return nullptr;
-        Window->Menus()->SetPopupComponent(Control->GetTrackCtrl(0), Command);
-        emit menu->aboutToShow();
-        QAction* edit = nullptr;
-        for (QAction* item : menu->actions())
-            if (MenuItemCaption(item) == QLatin1String("Edit...")) edit = item;
-        EXPECT_NE(edit, nullptr);
-        if (edit) edit->trigger();
-        Window->Menus()->SetPopupComponent(nullptr, nullptr);
-        auto* form = qobject_cast<TForm_MirevoObjectLoadObjectCommandEditor*>(ActualCommandEditorForm());
-        if (form) form->Alles_Anzeigen(form);
-        return form;
+        return qobject_cast<TForm_MirevoObjectLoadObjectCommandEditor*>(
+            editortest::EditFromMenu(Window.get(), Control, M, Command, false));
     }
     TMirevoObjectLoadObjectCommandEditor* Editor() {
         return dynamic_cast<TMirevoObjectLoadObjectCommandEditor*>(

@@ -8,6 +8,7 @@
 #include "mainwindow/MainWindowTestFixture.h"
 
 #include "app/App_Editors.h"
+#include "editors/EditFromMenuTestSupport.h"
 #include "editors/visual/Frame_CommandViewerEditor.h"
 #include "editors/visual/MirevoLightSetModeEditor_DLG.h"
 #include "editors/visual/MirevoModifierLoadObjectEditor_DLG.h"
@@ -149,24 +150,7 @@ protected:
     }
     // "Edit..." of the command's context menu.
     TForm_CustomCommandEditor* EditFromMenu(TCustomCommand* Command) {
-        M->MultiSelect = true;
-        M->Select(Command);
-        M->MultiSelect = false;
-        M->SetActualCommand(Command);
-        QMenu* menu = Window->Menus()->MenuOfKind(Command->PopupMenuKind);
-        EXPECT_NE(menu, nullptr);
-        if (!menu) return nullptr;
-        Window->Menus()->SetPopupComponent(Control->GetTrackCtrl(0), Command);
-        emit menu->aboutToShow();
-        QAction* edit = nullptr;
-        for (QAction* item : menu->actions())
-            if (MenuItemCaption(item) == QLatin1String("Edit...")) edit = item;
-        EXPECT_NE(edit, nullptr);
-        if (edit) edit->trigger();
-        Window->Menus()->SetPopupComponent(nullptr, nullptr);
-        TForm_CustomCommandEditor* form = ActualCommandEditorForm();
-        if (form) form->Alles_Anzeigen(form);
-        return form;
+        return editortest::EditFromMenu(Window.get(), Control, M, Command, false);
     }
     template <class TForm>
     TForm* Open(TCustomCommand* Command) {
