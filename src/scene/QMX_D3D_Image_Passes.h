@@ -1,0 +1,80 @@
+#pragma once
+
+// Where the passes of an object's shader technique write: the source codes of
+// a pass's render-target list turned into the object's surfaces and textures,
+// with the pass's depth buffer, and the per-pass table the pipeline states take
+// their formats from.
+
+#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Types.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+// What one draw offers the passes. Surfaces and depth buffers that do not
+// exist are null.
+struct TQMX_PassTargetSources {
+    QString ObjectName;
+    // The object's shader render targets by array index.
+    std::vector<TQMX_Renderer_Texture*> SRT_Texture;
+    std::vector<TQMX_Renderer_Surface*> SRT_Surface;
+    std::vector<TQMX_Renderer_Surface*> SRT_SurfaceMultisampled;
+    std::vector<TQMX_Renderer_DepthStencilSurface*> SRT_Depthbuffer;
+    // Slot 0..35 to array index; negative when the slot is not in use.
+    std::array<int32_t, SRT_SlotCount_All> SRT_Index;
+    // Depth-buffer indexes of depth slots 0 and 1.
+    std::array<int32_t, 2> SRT_SourceIndexSlot_DB{0, 0};
+    // The object's own render target and its depth buffer of texture levels
+    // 0..2, for the eye chosen for each level.
+    std::array<TQMX_Renderer_Surface*, 3> LevelRTSurface{};
+    std::array<TQMX_Renderer_DepthStencilSurface*, 3> LevelRTDepthbuffer{};
+    TQMX_Renderer_Surface* FinalRendertarget = nullptr;
+    TQMX_Renderer_DepthStencilSurface* FinalDepthbuffer = nullptr;
+    TQMX_Renderer_Surface* MotionVectorBuffer = nullptr;
+    // Render targets of the active technique user's graphics pipeline.
+    int32_t PipelineNumRenderTargets = QMX_Shader_MaxRTs;
+    // Second camera set while the current eye has already drawn.
+    bool SecondCameraSetAfterFirstDraw = false;
+    int32_t CurrentViewportNr = 0;
+    // The format of a surface's resource (0 when it has none).
+    std::function<DXGI_FORMAT(const TQMX_Renderer_Surface*)> FormatOf;
+    std::function<void(const QString&)> Log;
+
+    TQMX_PassTargetSources() { SRT_Index.fill(-1); }
+};
+
+// The choice of the current pass and what carries over to the next pass of
+// the same draw (from the dry runs into the pass loop too).
+struct TQMX_PassTargetState {
+    std::array<TQMX_Renderer_Texture*, QMX_Shader_MaxRTs> RT_Texture{};
+    std::array<TQMX_Renderer_Surface*, QMX_Shader_MaxRTs> RT_Surface{};
+    TQMX_Renderer_DepthStencilSurface* Depthbuffer = nullptr;
+    int32_t NumRTs = 0;
+    int32_t DepthIndex = -1;
+    int32_t PrevDepthIndex = -1;
+    std::array<int32_t, QMX_Shader_MaxRTs> RTIndex;
+    std::array<int32_t, QMX_Shader_MaxRTs> PrevRTIndex;
+    bool UsesMotionVectors = false;
+
+    TQMX_PassTargetState() {
+        RTIndex.fill(-1);
+        PrevRTIndex.fill(-1);
+    }
+};
+
+// Chooses the render targets and the depth buffer of one pass without binding
+// anything. 0: chosen; 1: nothing to do for this pass; negative: error (logged).
+// Table, when given, receives the pass's render-target count when the
+// motion-vector buffer was appended.
+HRESULT QMX_ChoosePassTargets(const TQMX_D3D12_Shader_Technique_Settings& Technique, int32_t Pass,
+                              const TQMX_PassTargetSources& Sources, TQMX_PassTargetState& State,
+                              TQMX_D3D_ShaderPasses_RTs_DB_Array* Table);
+
+// Runs the choice for every pass and fills the per-pass table. 0 when no pass
+// failed, else the failure of the last pass that failed.
+HRESULT QMX_CalcShaderPassesRendertargets(const TQMX_D3D12_Shader_Technique_Settings& Technique,
+                                          const TQMX_PassTargetSources& Sources, TQMX_PassTargetState& State,
+                                          TQMX_D3D_ShaderPasses_RTs_DB_Array& Table);
