@@ -202,3 +202,45 @@ HRESULT QMX_CalcShaderPassesRendertargets(const TQMX_D3D12_Shader_Technique_Sett
     }
     return Table.NumErrors == 0 ? 0 : lastFailure;
 }
+
+TQMX_PassBeforeTexIndexes QMX_PassBeforeTexIndexes(const TQMX_D3D12_Shader_Technique_Settings& Technique, int32_t Pass,
+                                                   const TQMX_PassTargetSources& Sources,
+                                                   const TQMX_PassTargetState& State, int32_t TexIndexImage) {
+    TQMX_PassBeforeTexIndexes r;
+    const int32_t prev = State.PrevRTIndex[0];
+    if (prev != State.RTIndex[0]) {
+        if (prev >= 0) {
+            if (size_t(prev) < Sources.SRT_Texture.size() && Sources.SRT_Texture[size_t(prev)])
+                r.RenderTarget = Sources.SRT_Texture[size_t(prev)]->SRVData.SRVTexIndexCB;
+        } else if (prev == SRT_SlotIndex_ImageRT) {
+            r.RenderTarget = TexIndexImage;
+        } else if (prev == SRT_SlotIndex_Mask1RT || prev == SRT_SlotIndex_Mask2RT) {
+            const TQMX_Renderer_Texture* t = Sources.UsedLevelTexture[size_t(-(prev + 4))];
+            if (t) r.RenderTarget = t->SRVData.SRVTexIndexCB;
+        }
+    }
+    bool sameDepth = false;
+    if (Pass >= 0 && Pass < int32_t(Technique.ShaderPassSettings.size())) {
+        const auto& P = Technique.ShaderPassSettings[size_t(Pass)];
+        sameDepth = P.Render3D && !P.DepthBufferOFF && State.DepthIndex == State.PrevDepthIndex;
+    }
+    const int32_t prevDepth = State.PrevDepthIndex;
+    if (prevDepth >= 0 && !sameDepth && size_t(prevDepth) < Sources.SRT_Depthbuffer.size() &&
+        Sources.SRT_Depthbuffer[size_t(prevDepth)])
+        r.RenderTargetDepth = Sources.SRT_Depthbuffer[size_t(prevDepth)]->SRVTexIndexCB();
+    return r;
+}
+
+bool QMX_PrecedingPassDepthSlot(const TQMX_D3D12_Shader_Technique_Settings& Technique, int32_t Pass,
+                                const TQMX_PassTargetSources& Sources, const TQMX_PassTargetState& State, int32_t& Slot,
+                                int32_t& TexIndex) {
+    if (Pass <= 0 || Pass > int32_t(Technique.ShaderPassSettings.size())) return false;
+    const int32_t d = State.DepthIndex;
+    if ((d != 0 && d != 1) || size_t(d) >= Sources.SRT_Depthbuffer.size() || !Sources.SRT_Depthbuffer[size_t(d)])
+        return false;
+    const int32_t s = Technique.ShaderPassSettings[size_t(Pass - 1)].KeepDepthBufferTexAtSlot;
+    if (s < 0 || s > 3) return false;
+    Slot = s;
+    TexIndex = Sources.SRT_Depthbuffer[size_t(d)]->SRVTexIndexCB();
+    return true;
+}

@@ -31,6 +31,8 @@ struct TQMX_PassTargetSources {
     // 0..2, for the eye chosen for each level.
     std::array<TQMX_Renderer_Surface*, 3> LevelRTSurface{};
     std::array<TQMX_Renderer_DepthStencilSurface*, 3> LevelRTDepthbuffer{};
+    // The used textures of levels 1 and 2 (a pass reads them as its predecessor's).
+    std::array<TQMX_Renderer_Texture*, 2> UsedLevelTexture{};
     TQMX_Renderer_Surface* FinalRendertarget = nullptr;
     TQMX_Renderer_DepthStencilSurface* FinalDepthbuffer = nullptr;
     TQMX_Renderer_Surface* MotionVectorBuffer = nullptr;
@@ -78,3 +80,20 @@ HRESULT QMX_ChoosePassTargets(const TQMX_D3D12_Shader_Technique_Settings& Techni
 HRESULT QMX_CalcShaderPassesRendertargets(const TQMX_D3D12_Shader_Technique_Settings& Technique,
                                           const TQMX_PassTargetSources& Sources, TQMX_PassTargetState& State,
                                           TQMX_D3D_ShaderPasses_RTs_DB_Array& Table);
+
+// The textures a pass reads of its predecessor's targets (texture indexes of
+// the root constants; -1 for none), taken after the pass's choice.
+struct TQMX_PassBeforeTexIndexes {
+    int32_t RenderTarget = -1;
+    int32_t RenderTargetDepth = -1;
+};
+TQMX_PassBeforeTexIndexes QMX_PassBeforeTexIndexes(const TQMX_D3D12_Shader_Technique_Settings& Technique, int32_t Pass,
+                                                   const TQMX_PassTargetSources& Sources,
+                                                   const TQMX_PassTargetState& State, int32_t TexIndexImage);
+
+// Before pass Pass is chosen: the depth buffer the preceding pass wrote, kept
+// for the shaders at the depth slot (0..3) the preceding pass asks for. False
+// when nothing is to be kept; else Slot and TexIndex are set.
+bool QMX_PrecedingPassDepthSlot(const TQMX_D3D12_Shader_Technique_Settings& Technique, int32_t Pass,
+                                const TQMX_PassTargetSources& Sources, const TQMX_PassTargetState& State, int32_t& Slot,
+                                int32_t& TexIndex);

@@ -245,3 +245,57 @@ TEST(ImagePasses, AFailedEarlierPassFailsTheTable) {
     EXPECT_EQ(table.Passes[0].NumErrors, 1);
     EXPECT_EQ(table.Passes[1].NumErrors, 0);
 }
+
+TEST(ImagePasses, PredecessorsTexturesForTheNextPass) {
+    Fixture f;
+    TQMX_Renderer_Texture level1;
+    level1.SRVData.SRVTexIndexCB = 71;
+    f.S.UsedLevelTexture[0] = &level1;
+    for (int i = 0; i < 3; ++i) f.srtTex[i].SRVData.SRVTexIndexCB = 10 + i;
+    f.srtDB[0].SRVData.SRVTexIndexCB = 20;
+    f.srtDB[1].SRVData.SRVTexIndexCB = 21;
+    f.S.LevelRTSurface[0] = &f.level[0];
+    f.S.LevelRTSurface[1] = &f.level[1];
+    // (pass 0 codes, pass 1 codes) -> the render-target index pass 1 reads.
+    struct Case {
+        int32_t first, second, texImage, expect;
+    };
+    const Case cases[] = {
+        {0, 1, 5, 12},   // slot 0 is array 2
+        {0, 0, 5, -1},   // the same target again
+        {-3, 1, 5, 5},   // the image's own texture index
+        {-4, 1, 5, 71},  // level 1's used texture
+        {40, 1, 5, -1},  // nothing valid before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        TQMX_PassTargetState st;
+        auto p0 = pass3D({c.first});
+        p0.KeepDepthBufferTexAtSlot = 0;
+        auto p1 = pass3D({c.second});
+        p1.KeepDepthBufferTexAtSlot = 1;
+        const auto t = technique({p0, p1, pass3D({-1})});
+        QMX_ChoosePassTargets(t, 0, f.S, st, nullptr);
+        QMX_ChoosePassTargets(t, 1, f.S, st, nullptr);
+        const TQMX_PassBeforeTexIndexes r = QMX_PassBeforeTexIndexes(t, 1, f.S, st, c.texImage);
+        EXPECT_EQ(r.RenderTarget, c.expect);
+    }
+    // The depth buffers: pass 0 writes depth buffer 1 (slot 0), pass 1 depth buffer 0 (slot 1).
+    TQMX_PassTargetState st;
+    auto p0 = pass3D({0});
+    p0.KeepDepthBufferTexAtSlot = 0;
+    auto p1 = pass3D({1});
+    p1.KeepDepthBufferTexAtSlot = 1;
+    const auto t = technique({p0, p1, pass3D({-1})});
+    ASSERT_EQ(QMX_ChoosePassTargets(t, 0, f.S, st, nullptr), 0);
+    int32_t slot = -1, tex = -1;
+    ASSERT_TRUE(QMX_PrecedingPassDepthSlot(t, 1, f.S, st, slot, tex));
+    EXPECT_EQ(slot, 0);
+    EXPECT_EQ(tex, 21);
+    ASSERT_EQ(QMX_ChoosePassTargets(t, 1, f.S, st, nullptr), 0);
+    EXPECT_EQ(QMX_PassBeforeTexIndexes(t, 1, f.S, st, 5).RenderTargetDepth, 21);
+    // The last pass draws with the final depth buffer; pass 1's depth buffer 0 is read.
+    ASSERT_EQ(QMX_ChoosePassTargets(t, 2, f.S, st, nullptr), 0);
+    EXPECT_EQ(QMX_PassBeforeTexIndexes(t, 2, f.S, st, 5).RenderTargetDepth, 20);
+    EXPECT_FALSE(QMX_PrecedingPassDepthSlot(t, 0, f.S, st, slot, tex));
+}
