@@ -244,3 +244,27 @@ bool QMX_PrecedingPassDepthSlot(const TQMX_D3D12_Shader_Technique_Settings& Tech
     TexIndex = Sources.SRT_Depthbuffer[size_t(d)]->SRVTexIndexCB();
     return true;
 }
+
+std::vector<TQMX_PassResolve> QMX_PrecedingPassResolves(const TQMX_D3D12_Shader_Technique_Settings& Technique,
+                                                        int32_t Pass, const TQMX_PassTargetSources& Sources) {
+    std::vector<TQMX_PassResolve> list;
+    if (Technique.AntiAliasingMode != amt_MSAA || Pass <= 0 || Pass > int32_t(Technique.ShaderPassSettings.size()))
+        return list;
+    const auto& P = Technique.ShaderPassSettings[size_t(Pass - 1)];
+    if (!P.Render3D || P.MultisamplingOFF || P.IsRaytracingPass) return list;
+    std::array<bool, SRT_SlotCount_All> done{};
+    for (int32_t k = 0; k < std::min(P.NumRTs, QMX_Shader_MaxRTs); ++k) {
+        const int32_t slot = P.RT[k];
+        if (slot < 0 || slot >= SRT_SlotCount_All || done[size_t(slot)]) continue;
+        done[size_t(slot)] = true;
+        // The surfaces are kept by array index, not by slot.
+        const int32_t index = Sources.SRT_Index[size_t(slot)];
+        if (index < 0 || size_t(index) >= Sources.SRT_SurfaceMultisampled.size() ||
+            size_t(index) >= Sources.SRT_Surface.size())
+            continue;
+        TQMX_Renderer_Surface* msaa = Sources.SRT_SurfaceMultisampled[size_t(index)];
+        TQMX_Renderer_Surface* resolved = Sources.SRT_Surface[size_t(index)];
+        if (msaa && resolved) list.push_back({msaa, resolved});
+    }
+    return list;
+}

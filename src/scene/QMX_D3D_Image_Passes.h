@@ -97,3 +97,13 @@ TQMX_PassBeforeTexIndexes QMX_PassBeforeTexIndexes(const TQMX_D3D12_Shader_Techn
 bool QMX_PrecedingPassDepthSlot(const TQMX_D3D12_Shader_Technique_Settings& Technique, int32_t Pass,
                                 const TQMX_PassTargetSources& Sources, const TQMX_PassTargetState& State, int32_t& Slot,
                                 int32_t& TexIndex);
+
+// Before pass Pass is bound: the multisampled shader render targets the
+// preceding pass drew, each with the surface it resolves into (once per slot;
+// a slot is found through the slot-to-index table, also with gaps in it).
+struct TQMX_PassResolve {
+    TQMX_Renderer_Surface* Multisampled = nullptr;
+    TQMX_Renderer_Surface* Resolved = nullptr;
+};
+std::vector<TQMX_PassResolve> QMX_PrecedingPassResolves(const TQMX_D3D12_Shader_Technique_Settings& Technique,
+                                                        int32_t Pass, const TQMX_PassTargetSources& Sources);

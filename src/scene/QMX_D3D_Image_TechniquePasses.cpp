@@ -30,16 +30,15 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
 
 HRESULT TQMX_D3D_Image::calcShaderPassesRendertargets(TQMX_D3D_Renderer& R) {
     std::lock_guard<std::mutex> guard(FShaderPasses_CS);
-    if (!FHasShaderTechnique)
-        return 0;
+    if (!FHasShaderTechnique) return 0;
     QStringList complaints;
     TQMX_PassTargetSources S;
     S.ObjectName = FBasicObjectName;
     // The object's shader render targets and its levels' render targets are
     // not made yet: the passes may write the head's target only.
     S.FinalRendertarget = R.Actual_Backbuffer && R.Actual_Backbuffer->IsNotNil() ? R.Actual_Backbuffer : nullptr;
-    TQMX_Renderer_DepthStencilSurface* depth = S.FinalRendertarget ? R.DepthbufferOfHeadTarget(S.FinalRendertarget)
-                                                                   : nullptr;
+    TQMX_Renderer_DepthStencilSurface* depth =
+        S.FinalRendertarget ? R.DepthbufferOfHeadTarget(S.FinalRendertarget) : nullptr;
     S.FinalDepthbuffer = depth && depth->DepthSurface.Surface12 ? depth : nullptr;
     S.CurrentViewportNr = R.FCurrentViewportNr;
     S.FormatOf = [](const TQMX_Renderer_Surface* Surface) {
@@ -48,8 +47,8 @@ HRESULT TQMX_D3D_Image::calcShaderPassesRendertargets(TQMX_D3D_Renderer& R) {
     S.Log = [&complaints](const QString& Text) { complaints << Text; };
     // The index tables start anew with every draw.
     FShaderPassState = TQMX_PassTargetState{};
-    const HRESULT hr = QMX_CalcShaderPassesRendertargets(FD3D12Obj_ShaderTechniqueSettings, S, FShaderPassState,
-                                                         FShaderPasses_RTs);
+    const HRESULT hr =
+        QMX_CalcShaderPassesRendertargets(FD3D12Obj_ShaderTechniqueSettings, S, FShaderPassState, FShaderPasses_RTs);
     for (const QString& text : complaints)
         if (!FShaderPassesLogged.contains(text)) {
             FShaderPassesLogged << text;

@@ -299,3 +299,27 @@ TEST(ImagePasses, PredecessorsTexturesForTheNextPass) {
     EXPECT_EQ(QMX_PassBeforeTexIndexes(t, 2, f.S, st, 5).RenderTargetDepth, 20);
     EXPECT_FALSE(QMX_PrecedingPassDepthSlot(t, 0, f.S, st, slot, tex));
 }
+
+TEST(ImagePasses, TheMultisampledTargetsOfThePrecedingPassResolveByTheirIndex) {
+    Fixture f;
+    // Slots 0 and 2 in use with a gap at slot 1 (no array entry); slot 0 is
+    // array 2, slot 2 array 1: the slot number is not the array index.
+    f.S.SRT_Index[1] = -1;
+    f.S.SRT_SurfaceMultisampled = {&f.srtMsaa[0], &f.srtMsaa[1], &f.srtMsaa[2]};
+    auto p0 = pass3D({0, 2, 0});
+    auto t = technique({p0, pass3D({-1})});
+    t.AntiAliasingMode = amt_MSAA;
+    const auto list = QMX_PrecedingPassResolves(t, 1, f.S);
+    ASSERT_EQ(list.size(), 2u);  // slot 0 once
+    EXPECT_EQ(list[0].Multisampled, &f.srtMsaa[2]);
+    EXPECT_EQ(list[0].Resolved, &f.srt[2]);
+    EXPECT_EQ(list[1].Multisampled, &f.srtMsaa[1]);
+    EXPECT_EQ(list[1].Resolved, &f.srt[1]);
+    // Nothing before pass 0, without MSAA, after a pass that draws without multisampling.
+    EXPECT_TRUE(QMX_PrecedingPassResolves(t, 0, f.S).empty());
+    t.ShaderPassSettings[0].MultisamplingOFF = true;
+    EXPECT_TRUE(QMX_PrecedingPassResolves(t, 1, f.S).empty());
+    t.ShaderPassSettings[0].MultisamplingOFF = false;
+    t.AntiAliasingMode = amt_None;
+    EXPECT_TRUE(QMX_PrecedingPassResolves(t, 1, f.S).empty());
+}
