@@ -268,3 +268,60 @@ std::vector<TQMX_PassResolve> QMX_PrecedingPassResolves(const TQMX_D3D12_Shader_
     }
     return list;
 }
+
+HRESULT QMX_ChoosePassUAVs(const TQMX_D3D12_Shader_Technique_Settings& Technique, int32_t Pass,
+                           const TQMX_PassTargetSources& Sources, TQMX_PassTargetState& State,
+                           std::vector<TQMX_PassUAV>& UAVs) {
+    UAVs.clear();
+    if (Pass < 0 || Pass >= int32_t(Technique.ShaderPassSettings.size())) return E_ABORT;
+    const auto& P = Technique.ShaderPassSettings[size_t(Pass)];
+    if (P.NumUAVs <= 0) return 0;
+    const auto failed = [&](int32_t k, const QString& Rest) {
+        logLine(Sources, Sources.ObjectName + QStringLiteral(".Draw.Check_SetCurrentPass_RTs_UAVs(P:") +
+                             QString::number(Pass) + QStringLiteral(", UAV#") + QString::number(k) + Rest);
+        UAVs.clear();
+        return E_ABORT;
+    };
+    const bool marker = P.UAV[0] <= SRT_SlotIndex_None;
+    const bool firstToFinal =
+        Pass == Technique.NumPasses - 1 || P.RenderToFinalTarget || P.UAV[0] == SRT_SlotIndex_FinalRT || marker;
+    size_t pos = marker ? 1 : 0;
+    const int32_t n = std::min(P.NumUAVs, SRT_SlotCount_User);
+    for (int32_t k = 0; k < n && pos < size_t(SRT_SlotCount_User); ++k) {
+        const int32_t v = P.UAV[pos++];
+        TQMX_PassUAV e;
+        if (v == SRT_SlotIndex_MotionVectors) {
+            State.UsesMotionVectors = true;
+            if (Sources.MotionVectorBuffer) {
+                e.Surface = Sources.MotionVectorBuffer;
+                State.Depthbuffer = Sources.FinalDepthbuffer;
+            } else {
+                e.Surface = Sources.BackbufferMotionVectors;
+            }
+        } else if (v <= SRT_SlotIndex_ImageRT && v >= SRT_SlotIndex_Mask2RT) {
+            e.Surface = Sources.LevelRTSurface[size_t(-(v + 3))];
+            if (!e.Surface)
+                return failed(k, QStringLiteral(") error: UAV-Tex-Index out of range (") + QString::number(v) + u')');
+        } else if (P.IsRaytracingPass && (v == SRT_SlotIndex_FinalRT || (k == 0 && firstToFinal))) {
+            e.Surface = Sources.FinalRendertarget;
+            State.Depthbuffer = Sources.FinalDepthbuffer;
+        } else if (v >= 0 && v < SRT_SlotCount_All) {
+            const int32_t index = Sources.SRT_Index[size_t(v)];
+            if (index < 0 || index >= int32_t(Sources.SRT_Texture.size()))
+                return failed(k, QStringLiteral(") error: SRT_Index[") + QString::number(v) +
+                                     QStringLiteral("] out of range (=") + QString::number(index) + u')');
+            e.Texture = Sources.SRT_Texture[size_t(index)];
+            e.Surface = size_t(index) < Sources.SRT_Surface.size() ? Sources.SRT_Surface[size_t(index)] : nullptr;
+        }
+        if (e.Surface && !e.Texture) e.Texture = e.Surface->SourceTexturePtr;
+        if (e.Surface && Sources.IsMultisampled && Sources.IsMultisampled(e.Surface)) {
+            if (!e.Surface->NoMSAASurfacePtr)
+                return failed(k,
+                              QStringLiteral(") error: UAV must not be multisampled (") + e.Surface->DebugName + u')');
+            e.Surface = e.Surface->NoMSAASurfacePtr;
+            e.Texture = e.Surface->SourceTexturePtr;
+        }
+        UAVs.push_back(e);
+    }
+    return 0;
+}

@@ -36,6 +36,11 @@ struct TQMX_PassTargetSources {
     TQMX_Renderer_Surface* FinalRendertarget = nullptr;
     TQMX_Renderer_DepthStencilSurface* FinalDepthbuffer = nullptr;
     TQMX_Renderer_Surface* MotionVectorBuffer = nullptr;
+    // The motion-vector surface of the head's back-buffer data (UAVs of
+    // draws without a motion-vector buffer).
+    TQMX_Renderer_Surface* BackbufferMotionVectors = nullptr;
+    // Whether a surface's resource is multisampled (UAVs take its partner).
+    std::function<bool(const TQMX_Renderer_Surface*)> IsMultisampled;
     // Render targets of the active technique user's graphics pipeline.
     int32_t PipelineNumRenderTargets = QMX_Shader_MaxRTs;
     // Second camera set while the current eye has already drawn.
@@ -107,3 +112,16 @@ struct TQMX_PassResolve {
 };
 std::vector<TQMX_PassResolve> QMX_PrecedingPassResolves(const TQMX_D3D12_Shader_Technique_Settings& Technique,
                                                         int32_t Pass, const TQMX_PassTargetSources& Sources);
+
+// The unordered-access views of pass Pass from its UAV codes (at most 34; a
+// first code of -6 or below is a marker and the codes follow it). A
+// multisampled surface is replaced by its single-sample partner. 0, or
+// E_ABORT with the error logged. State's depth buffer becomes the final one
+// where a code asks for it.
+struct TQMX_PassUAV {
+    TQMX_Renderer_Surface* Surface = nullptr;
+    TQMX_Renderer_Texture* Texture = nullptr;
+};
+HRESULT QMX_ChoosePassUAVs(const TQMX_D3D12_Shader_Technique_Settings& Technique, int32_t Pass,
+                           const TQMX_PassTargetSources& Sources, TQMX_PassTargetState& State,
+                           std::vector<TQMX_PassUAV>& UAVs);

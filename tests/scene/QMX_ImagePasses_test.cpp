@@ -323,3 +323,47 @@ TEST(ImagePasses, TheMultisampledTargetsOfThePrecedingPassResolveByTheirIndex) {
     t.AntiAliasingMode = amt_None;
     EXPECT_TRUE(QMX_PrecedingPassResolves(t, 1, f.S).empty());
 }
+
+TEST(ImagePasses, UAVsFromTheirCodes) {
+    Fixture f;
+    TQMX_Renderer_Surface plain;
+    plain.SourceTexturePtr = &f.srtTex[1];
+    f.srt[0].DebugName = QStringLiteral("SRT0");
+    TQMX_D3D12_Shader_Technique_Pass_Settings p;
+    // 40 codes ask for more than the 34 entries: 34 are taken.
+    p.NumUAVs = 40;
+    for (int i = 0; i < SRT_SlotCount_User; ++i) p.UAV[i] = 2;
+    auto t = technique({p, pass3D({-1})});
+    TQMX_PassTargetState st;
+    std::vector<TQMX_PassUAV> uavs;
+    ASSERT_EQ(QMX_ChoosePassUAVs(t, 0, f.S, st, uavs), 0);
+    EXPECT_EQ(uavs.size(), 34u);
+    EXPECT_EQ(uavs[0].Surface, &f.srt[1]);
+    // A marker first: the codes follow it, and never past the 34th entry.
+    t.ShaderPassSettings[0].UAV[0] = SRT_SlotIndex_None;
+    t.ShaderPassSettings[0].UAV[1] = 1;
+    ASSERT_EQ(QMX_ChoosePassUAVs(t, 0, f.S, st, uavs), 0);
+    EXPECT_EQ(uavs.size(), 33u);
+    EXPECT_EQ(uavs[0].Surface, &f.srt[0]);  // slot 1 is array 0
+    // Multisampled, it fails without a single-sample partner: logged, E_ABORT.
+    f.S.IsMultisampled = [&](const TQMX_Renderer_Surface* s) { return s == &f.srt[0]; };
+    ASSERT_EQ(QMX_ChoosePassUAVs(t, 0, f.S, st, uavs), E_ABORT);
+    EXPECT_TRUE(f.log.contains(QStringLiteral(
+        "Obj.Draw.Check_SetCurrentPass_RTs_UAVs(P:0, UAV#0) error: UAV must not be multisampled (SRT0)")));
+    // With a partner the partner and its texture are taken.
+    f.srt[0].NoMSAASurfacePtr = &plain;
+    ASSERT_EQ(QMX_ChoosePassUAVs(t, 0, f.S, st, uavs), 0);
+    EXPECT_EQ(uavs[0].Surface, &plain);
+    EXPECT_EQ(uavs[0].Texture, &f.srtTex[1]);
+    // A level without its own render target, and a slot not in use.
+    t.ShaderPassSettings[0].NumUAVs = 1;
+    t.ShaderPassSettings[0].UAV[1] = SRT_SlotIndex_Mask1RT;
+    EXPECT_EQ(QMX_ChoosePassUAVs(t, 0, f.S, st, uavs), E_ABORT);
+    EXPECT_TRUE(f.log.contains(
+        QStringLiteral("Obj.Draw.Check_SetCurrentPass_RTs_UAVs(P:0, UAV#0) error: UAV-Tex-Index out of range (-4)")));
+    t.ShaderPassSettings[0].UAV[1] = 5;
+    EXPECT_EQ(QMX_ChoosePassUAVs(t, 0, f.S, st, uavs), E_ABORT);
+    EXPECT_TRUE(f.log.contains(
+        QStringLiteral("Obj.Draw.Check_SetCurrentPass_RTs_UAVs(P:0, UAV#0) error: SRT_Index[5] out of range (=-1)")));
+    EXPECT_TRUE(uavs.empty());
+}
