@@ -17,6 +17,7 @@
 #include "scene/QMX_D3D_Image_Lights.h"
 #include "scene/QMX_D3D_Image_Mesh.h"
 #include "scene/QMX_D3D_Image_Modifiers.h"
+#include "scene/QMX_D3D_Image_Passes.h"
 #include "scene/QMX_D3D_Object.h"
 
 #include <QString>
@@ -238,6 +239,19 @@ public:
     TQMX_VideoOnTexture_Player* VideoOnTexture_Player() const { return FVideoOnTexture_Player; }
     int64_t FTimeLoadingFinishedEnd = 0;
     int64_t FLoadingTimeTotal = 0;
+
+    // The technique the values name (effect file and technique), looked up
+    // by the load; its passes' targets are chosen for every head drawn
+    // (QMX_D3D_Image_TechniquePasses.cpp). Each distinct complaint is logged
+    // once per load.
+    void loadShaderTechnique(const TQMX_D3D_ImageValues& V);
+    HRESULT calcShaderPassesRendertargets(TQMX_D3D_Renderer& R);
+    std::mutex FShaderPasses_CS;
+    bool FHasShaderTechnique = false;
+    TQMX_D3D12_Shader_Technique_Settings FD3D12Obj_ShaderTechniqueSettings;
+    TQMX_D3D_ShaderPasses_RTs_DB_Array FShaderPasses_RTs;
+    TQMX_PassTargetState FShaderPassState;
+    QStringList FShaderPassesLogged;
 
 private:
     void unloadStep(int Number, const QString& Text, const std::function<void()>& Work);

@@ -360,6 +360,9 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
                                           DXResultToString(enhanced) + u')',
                                       true, false);
         }
+        // The technique's passes are chosen for this head; the mesh pass
+        // draws until the technique's own passes are drawn.
+        calcShaderPassesRendertargets(*R);
         list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
         TGpuDescriptorHeap* heap = FTileViewHeap.get();
         list->SetDescriptorHeaps(1, &heap);

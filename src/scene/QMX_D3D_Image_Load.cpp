@@ -299,6 +299,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                 result = false;
             }
         }
+        if (result) loadShaderTechnique(V);
         // 16. Summary lines.
         if (result && video) {
             line(QStringLiteral("  Stage[0]: Video[") + QString::number(FImage_Width) + u'x' +

@@ -528,3 +528,58 @@ TEST_F(SceneImageGpuTest, TheShaderVariablesAndTheStagesReachTheEnhancedConstant
 }
 
 }  // namespace
+
+TEST_F(SceneImageGpuTest, TheTechniquesPassesAreChosenForEveryHeadAndAPassTheObjectCannotServeIsLoggedOnce) {
+    MakeScene();
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    // Pass A writes the image's own render target (which this object has
+    // not), pass B the head's target.
+    const QString effect = FDir.filePath(QStringLiteral("Passes.zelfx"));
+    {
+        QFile f(effect);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "technique Bad\npass A\nZEL_Pass_SetRT: SRT_SlotIndex_ImageRT\npass B\n"
+            "technique Good\npass A\nZEL_Pass_3D\n");
+    }
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 255, 0));
+    TQMX_Bitmap* green = Bitmap(picture, QStringLiteral("Green"));
+    TQMX_D3D_Image* image = Image();
+    zeltest::LogCapture log;
+    const QString failed =
+        image->BasicObjectName() + QStringLiteral(
+                                       ".Draw.Check_SetCurrentPass_RTs_UAVs(P:0, RT#0) error: RT-Tex-Index out of "
+                                       "range (-3)");
+    for (const char* technique : {"Bad", "Good"}) {
+        SCOPED_TRACE(technique);
+        TQMX_D3D_ImageValues v = ValuesOf(green, 1, 1.0f);
+        v.ShaderFile = effect;
+        v.ShaderTechniqueToUse = QString::fromLatin1(technique);
+        image->SetNext_Values(v);
+        if (image->FObjectLoaded.load()) image->LoadObject();  // unloads first
+        ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+        int drawn = 0;
+        // Two heads' draws: the mesh pass still draws the picture.
+        for (int head = 0; head < 2; ++head) {
+            const std::vector<uint8_t> p = DrawObject(16, 16, 1.0f, drawn);
+            EXPECT_EQ(drawn, 1);
+            EXPECT_GT(sceneImagePixel(p, 16, 8, 8).G, 200);
+        }
+        const TQMX_D3D_ShaderPasses_RTs_DB_Array& table = image->FShaderPasses_RTs;
+        if (std::string(technique) == "Bad") {
+            ASSERT_EQ(table.NumPasses, 2);
+            EXPECT_EQ(table.NumErrors, 1);
+            EXPECT_EQ(table.Passes[0].NumErrors, 1);
+            EXPECT_EQ(table.Passes[1].NumErrors, 0);
+            EXPECT_EQ(log.CountContaining(failed), 1);
+        } else {
+            ASSERT_EQ(table.NumPasses, 1);
+            EXPECT_EQ(table.NumErrors, 0);
+            // The single 3D pass writes the head's target in its format.
+            EXPECT_NE(table.Passes[0].RendertargetSurface[0], nullptr);
+            EXPECT_EQ(table.Passes[0].Formats.RendertargetFormat[0], 28);  // the test head is R8G8B8A8
+        }
+    }
+    EXPECT_EQ(log.CountContaining(failed), 1);
+}
