@@ -435,25 +435,42 @@ QString TMirevoObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMode,
                             TMirevoModifierLoadObjectCommand::SourceDescription(TModifierImageSource(FImageForm));
             }
             const QString Source = Media ? M->SourceName() : QString();
+            const auto Float = [](double V) { return FloatToStrTrim(float(V), true, 7, true); };
+            const auto SizeName = [](int Index) {
+                return TextureSizeTable()[size_t(std::clamp(Index, 0, cTextureSizeTableCount - 1))].Text;
+            };
             for (int i = 0; i < 3; ++i) {
                 const TMirevoObjectLoadObject_ImageLevelData& D = FImageData[size_t(i)];
+                const TQMX_Bitmap* B = D.Image ? D.Image->Image() : nullptr;
                 const bool Data = D.Image != nullptr;
+                const bool Mask = i > 0;
                 Text +=
-                    CRLF + (i == 0 ? QStringLiteral(" Tex[0]/Image: ") : QStringLiteral(" Tex[%1]/Mask[%1]: ").arg(i));
-                if (D.VideoPlayback) {
-                    Text += CRLF + QStringLiteral("  Show video: ") + Source;
-                } else if (Data) {
-                    Text += QFileInfo(GetImageFile(i)).fileName();
-                    if (i == 0)
+                    CRLF + (Mask ? QStringLiteral(" Tex[%1]/Mask[%1]: ").arg(i) : QStringLiteral(" Tex[0]/Image: "));
+                if (!Mask) {
+                    if (D.VideoPlayback) {
+                        Text += CRLF + QStringLiteral("  Show video: ") + Source;
+                    } else if (Data) {
+                        Text += QFileInfo(GetImageFile(i)).fileName();
                         Text += CRLF + (FImageTouchFromOutside ? QStringLiteral("  BIG scaling (Touch from outside)")
                                                                : QStringLiteral("  SMALL scaling (Touch from inside)"));
-                } else if (i == 0) {
-                    Text += QFileInfo(GetImageFile(0)).fileName();
+                        if (D.ImageMipmapCount > 0)
+                            Text += CRLF + QStringLiteral("  Mipmaps: ") + QString::number(D.ImageMipmapCount);
+                    } else {
+                        Text += QFileInfo(GetImageFile(0)).fileName();
+                    }
+                } else {
+                    if (Data) Text += QFileInfo(GetImageFile(i)).fileName();
+                    if (D.VideoPlayback) Text += CRLF + QStringLiteral("  Show video: ") + Source;
                 }
-                if (i == 0 && (D.VideoPlayback || Data)) {
-                    const int Index = std::clamp(D.ImageTextureSize_Index, 0, cTextureSizeTableCount - 1);
-                    Text += CRLF + QStringLiteral("  Texture-field size: ") + TextureSizeTable()[size_t(Index)].Text;
-                    const auto Float = [](double V) { return FloatToStrTrim(float(V), true, 7, true); };
+                if (!D.VideoPlayback && !Data) continue;
+                if (!Mask) {
+                    Text += CRLF + QStringLiteral("  Texture-field size: ") + SizeName(D.ImageTextureSize_Index);
+                    if (FNumSubQuadratsPerTextureX > 1)
+                        Text +=
+                            CRLF + QStringLiteral("  X-sub-quaders: ") + QString::number(FNumSubQuadratsPerTextureX);
+                    if (FNumSubQuadratsPerTextureY > 1)
+                        Text +=
+                            CRLF + QStringLiteral("  Y-sub-quaders: ") + QString::number(FNumSubQuadratsPerTextureY);
                     switch (D.ImageAspectRatioType) {
                         case 1:
                             Text += CRLF + QStringLiteral("  Aspect ratio: ") +
@@ -467,16 +484,72 @@ QString TMirevoObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMode,
                                     QStringLiteral(" (used defined)");
                             break;
                         default:
-                            if (D.VideoPlayback || !D.Image || !D.Image->Image())
+                            if (D.VideoPlayback || !B)
                                 Text += CRLF + QStringLiteral("  Aspect ratio: 1 (unchanged)");
                             else
-                                Text += CRLF + QStringLiteral("  Aspect ratio: ") +
-                                        Float(D.Image->Image()->AspectRatio()) + QStringLiteral(" (unchanged)");
+                                Text += CRLF + QStringLiteral("  Aspect ratio: ") + Float(B->AspectRatio()) +
+                                        QStringLiteral(" (unchanged)");
+                            break;
+                    }
+                } else {
+                    Text += CRLF + QStringLiteral("  MaskSize: ") + SizeName(D.ImageTextureSize_Index);
+                    if (D.ImageMipmapCount > 0)
+                        Text += CRLF + QStringLiteral("  Mipmaps: ") + QString::number(D.ImageMipmapCount);
+                    const bool Unknown = D.VideoPlayback || !B;
+                    switch (D.ImageAspectRatioType) {
+                        case 0:
+                            Text +=
+                                CRLF + (Unknown ? QStringLiteral("  Aspect ratio: 1 (unchanged)")
+                                                : QStringLiteral("  Aspect ratio: ") + Float(B->OriginalAspectRatio()) +
+                                                      QStringLiteral(" (unchanged)"));
+                            break;
+                        case 1:
+                            Text += CRLF + (Unknown ? QStringLiteral("  Aspect ratio: 1 (of image)")
+                                                    : QStringLiteral("  Aspect ratio: ") + Float(B->AspectRatio()) +
+                                                          QStringLiteral(" (of image)"));
+                            break;
+                        case 2:
+                            Text += CRLF + QStringLiteral("  Aspect ratio: ") + Float(FImageWorldAspectRatio) +
+                                    QStringLiteral(" (of project)");
+                            break;
+                        case 3:
+                            Text += CRLF + QStringLiteral("  Aspect ratio: 1 (quadratic)");
+                            break;
+                        case 4:
+                            Text += CRLF + QStringLiteral("  Aspect ratio: ") + Float(D.ImageAspectRatio) +
+                                    QStringLiteral(" (used defined)");
+                            break;
+                        default:
                             break;
                     }
                 }
-                if ((D.VideoPlayback || Data) && D.ImageMipmapCount > 0)
-                    Text += CRLF + QStringLiteral("  Mipmaps: ") + QString::number(D.ImageMipmapCount);
+                // Borders and the alpha preparation (a mask shows them only
+                // when its image has data).
+                const TQMX_BitmapProperties& P = D.ImageInfos;
+                if (!Mask) {
+                    if (P.MirrorBordersRGB)
+                        Text += CRLF + QStringLiteral("  Mirror-borders-RGB: ON");
+                    else if (P.MirrorBordersAlpha)
+                        Text += CRLF + QStringLiteral("  Mirror-borders-Alpha: ON");
+                    else if (D.ImageBordered)
+                        Text += CRLF + QStringLiteral("  Borders: ON (Black)");
+                }
+                if (Mask && !Data) continue;
+                if (!P.AlphaFileName.isEmpty()) {
+                    Text += CRLF + QStringLiteral("  Alpha-image: ") + QFileInfo(P.AlphaFileName).fileName();
+                    if (B && !B->Properties().AlphaFileName.isEmpty())
+                        Text += QStringLiteral(" (Size: ") + QString::number(B->Width()) + QStringLiteral("x") +
+                                QString::number(B->Height()) + QStringLiteral(")");
+                    if (P.ModulateAlphaImageWithRGB)
+                        Text += CRLF + (Mask ? QStringLiteral("  Mask is modulated with alpha-mask")
+                                             : QStringLiteral("  Image is modulated with alpha-image"));
+                }
+                const int Method = int(P.ImageAlphaCalcMethod);
+                if (Method >= 0 && Method < AlphaCalcMethodNames.size())
+                    Text += CRLF + QStringLiteral("  ") + AlphaCalcMethodNames[Method];
+                if (P.ImageAlphaZeroIfNeighborPixelZero)
+                    Text += CRLF + (Mask ? QStringLiteral("  Mask alpha is zero if any neighboring pixel is zero")
+                                         : QStringLiteral("  Image alpha is zero if any neighboring pixel is zero"));
             }
         }
         if (Level & ModeDescriptionLevel(gmdlLast))

@@ -22,10 +22,12 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "scene/QMX_Bitmap_Class.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 #include "visual/forms/Mirevo_SpurControl.h"
@@ -613,3 +615,81 @@ TEST_F(LoadObjectHandles, TheLoadingTimeBarAndTheHatchedLines) {
 }
 
 }  // namespace
+
+// The hint over a fade-area handle names the edit and, in its details, how
+// the image and the masks are prepared: size, aspect, borders and alpha.
+TEST_F(LoadObjectHandles, TheHintDescribesImageAndMasks) {
+    const TFileTypeDescrArray TypesBefore = ImageFileTypes;
+    ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
+    const auto RestoreTypes = qScopeGuard([&] { ImageFileTypes = TypesBefore; });
+    ASSERT_TRUE(OpenProject());
+    // The shared image documents, as the program makes them at start-up.
+    const bool OwnImages = GlobalImageDateiManager.load() == nullptr;
+    if (OwnImages) {
+        CreateGlobalTextureCache();
+        CreateGlobalImageFileManager();
+    }
+    TMirevoObjectLoadObjectCommand* L = nullptr;
+    const auto FreeImages = qScopeGuard([&] {
+        if (!OwnImages) return;
+        // The command lets go of its documents before they go.
+        if (L) {
+            for (int i = 0; i < 3; ++i) L->SetImageFile(i, QString());
+            L->Reload(false, false, false);
+        }
+        FreeGlobalImageFileManager();
+        FreeGlobalTextureCache();
+    });
+    const auto Solid = [&](const char* Name) {
+        const QString File = DataRoot.filePath(QString::fromLatin1(Name));
+        QImage Image(40, 20, QImage::Format_RGB32);
+        Image.fill(Qt::gray);
+        EXPECT_TRUE(Image.save(File));
+        return File;
+    };
+    L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetImageFile(0, Solid("picture.png"));
+    L->SetImageAlphaFile(0, Solid("picture_alpha.png"));
+    L->SetImageAlphaCalcMethod(0, 6);
+    L->SetImageFile(1, Solid("mask.png"));
+    L->SetNumSubQuadratsPerTextureX(4);
+    L->Level(0)->ImageInfos.MirrorBordersAlpha = true;
+    L->Level(0)->ImageInfos.ModulateAlphaImageWithRGB = true;
+    L->Level(0)->ImageAspectRatioType = 3;
+    L->Level(0)->ImageAspectRatio = 1.5f;
+    L->Level(1)->ImageAspectRatioType = 3;
+    L->Level(1)->ImageInfos.ImageAlphaZeroIfNeighborPixelZero = true;
+    L->Level(2)->ImageAspectRatioType = 2;  // no mask on level 2: no lines for it
+    L->Reload(false, false, false);
+    Select(L);
+
+    // Take the fade-in area's handle with the right key: the track's tooltip
+    // shows the edit's hint.
+    TMirevoObjectSpurControl* T = Track();
+    const QRect Handle = L->HandleRects[1];
+    ASSERT_FALSE(Handle.isEmpty());
+    QTest::mousePress(T, Qt::RightButton, {}, Handle.center());
+    tlforms::PassProgramTime(tlforms::HoldMS);
+    QTest::mouseMove(T, Handle.center() + QPoint(1, 0));
+    const QString Hint = T->toolTip();
+    QTest::mouseRelease(T, Qt::RightButton, {}, T->MausPos);
+    const QStringList Lines = Hint.split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(Hint.startsWith(QStringLiteral("Fade-in area: ")) ||
+                Hint.contains(QStringLiteral("\r\nFade-in area: ")))
+        << Hint.toStdString();
+    const bool Data = L->ImageData()[0].Image != nullptr;
+    const bool MaskData = L->ImageData()[1].Image != nullptr;
+    ASSERT_TRUE(Data && MaskData) << "the images were not bound";
+    for (const char* Line :
+         {" Tex[0]/Image: picture.png", "  X-sub-quaders: 4", "  Aspect ratio: 1.5 (used defined)",
+          "  Mirror-borders-Alpha: ON", "  Image is modulated with alpha-image", "  Color-map: A = mean average(RGB)",
+          " Tex[1]/Mask[1]: mask.png", "  Aspect ratio: 1 (quadratic)",
+          "  Mask alpha is zero if any neighboring pixel is zero", " Tex[2]/Mask[2]: "})
+        EXPECT_TRUE(Lines.contains(QString::fromLatin1(Line))) << Line << "\n" << Hint.toStdString();
+    EXPECT_TRUE(std::any_of(Lines.begin(), Lines.end(), [](const QString& S) {
+        return S.startsWith(QStringLiteral("  Alpha-image: picture_alpha.png"));
+    })) << Hint.toStdString();
+    EXPECT_FALSE(Hint.contains(QStringLiteral("(of project)"))) << "a level without a mask shows no aspect";
+    EXPECT_FALSE(Lines.contains(QStringLiteral("  Y-sub-quaders: 1")));
+}
