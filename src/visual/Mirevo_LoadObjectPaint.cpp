@@ -12,12 +12,15 @@
 #include "project/CommandList_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "scene/QMX_Bitmap_Class.h"
+#include "services/VideoServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
+#include "visual/Mirevo_ParameterCommands.h"
 
 #include <QCache>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -67,6 +70,59 @@ constexpr int cMirevoHandleSize = 6;
 // track marks it below a long preload.
 constexpr int64_t cMirevoPreloadLowerBound = 5000000;
 
+// The video's frames side by side along the command, one per thumbnail
+// width, from the video-thumbnail worker's cache; only the clipped part is
+// asked for. Answers whether a frame was drawn.
+bool PaintVideoThumbnailStrip(TMirevoObjectLoadObjectCommand& L, TMouseEditSpurControl* T, QPainter& G,
+                              const QRect& Target, int StartPixel, int EndPixel, int ClipLeft, int ClipRight) {
+    const auto& Thumbnail = VideoServices().VideoThumbnail;
+    if (!Thumbnail || Target.height() <= 3 || EndPixel <= StartPixel) return false;
+    const int64_t Start = L.PossibleStartZeit();
+    const int64_t End = std::max(Start, L.EndZeit() - 1);
+    const auto FrameAt = [&](int X) {
+        const int64_t Position = std::clamp(T->PixelToPosition(X, false), Start, End);
+        return std::make_pair(Position, Thumbnail(&L, Position));
+    };
+    // The first frame gives the video's aspect.
+    const auto [FirstPosition, First] = FrameAt(std::max(StartPixel, ClipLeft));
+    if (First.isNull() || First.height() <= 0) return false;
+    const int Height = Target.height();
+    const int Width = int(int64_t(First.width()) * Height / First.height());
+    if (Width <= 0) return false;
+    const int Step = Width + 2;
+    int X = StartPixel;
+    while (X + Step < ClipLeft) X += Step;
+    const int Right = std::min(EndPixel, ClipRight);
+    bool Drawn = false;
+    G.save();
+    G.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    QFont F = G.font();
+    F.setPointSize(8);
+    G.setFont(F);
+    const int TextHeight = QFontMetrics(F).height();
+    for (; X < Right; X += Step) {
+        const auto [Position, Frame] = FrameAt(X);
+        if (Frame.isNull()) break;
+        // Cut at the command's end, the source in proportion.
+        const int W = std::min(Width, EndPixel - X);
+        if (W <= 0) break;
+        const QRectF Source(0, 0, double(Frame.width()) * W / Width, Frame.height());
+        G.drawImage(QRectF(X, Target.top(), W, Height), Frame, Source);
+        Drawn = true;
+        if (Height > 30 && W > 40) {
+            const QString Text = GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position - Start, false)
+                                                    : QString::number(Position - Start);
+            const QPoint At(X + 2, Target.bottom() - TextHeight - 2);
+            G.setPen(QColor(0, 0, 0));
+            G.drawText(QRect(At + QPoint(1, 1), QSize(W - 2, TextHeight)), Qt::AlignLeft | Qt::AlignTop, Text);
+            G.setPen(QColor(255, 255, 255));
+            G.drawText(QRect(At, QSize(W - 2, TextHeight)), Qt::AlignLeft | Qt::AlignTop, Text);
+        }
+    }
+    G.restore();
+    return Drawn;
+}
+
 }  // namespace
 
 void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpurControl* Track, int Ebene,
@@ -91,6 +147,26 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
             G.fillRect(QRect(QPoint(V.StartPixel + 1, Top), QPoint(FadeInEnd, Bottom - 1)), cMirevoFadeAreaColor);
         if (FadeOutStart < V.EndPixel - 2)
             G.fillRect(QRect(QPoint(FadeOutStart, Top), QPoint(V.EndPixel - 2, Bottom - 1)), cMirevoFadeAreaColor);
+        // A streamed video shows its frames: in the video-offset subtrack
+        // when that is shown, else in the command's own.
+        bool StripInOwnSubtrack = false;
+        if (StreamVideo()) {
+            const int OffsetRow = TMirevostreamingMEDIAVideoOffsetCommand::Class().SubTrackNr();
+            const QRect Clip =
+                G.hasClipping() ? G.clipBoundingRect().toAlignedRect() : QRect(0, 0, Track->ClientWidth(), 1);
+            const int ClipLeft = Clip.isEmpty() ? 0 : Clip.left();
+            const int ClipRight = Clip.isEmpty() ? Track->ClientWidth() : Clip.right() + 1;
+            if (OffsetRow >= 0 && Track->SubTrackVisible(OffsetRow)) {
+                const TSubTrackRowGeometry Row = Track->CalcCommandYPosVars(OffsetRow, -1);
+                PaintVideoThumbnailStrip(*this, T, G,
+                                         QRect(QPoint(V.StartPixel, Row.Top + 1), QPoint(V.EndPixel, Row.Bottom - 16)),
+                                         V.StartPixel, V.EndPixel, ClipLeft, ClipRight);
+            } else {
+                StripInOwnSubtrack = PaintVideoThumbnailStrip(
+                    *this, T, G, QRect(QPoint(V.StartPixel, V.YTopPixel + 3), QPoint(V.EndPixel, Bottom)), V.StartPixel,
+                    V.EndPixel, ClipLeft, ClipRight);
+            }
+        }
         const int64_t PreloadStartX64 = std::min<int64_t>(V.StartPixel, int64_t(px(StartZeitMinusPreload())) + 1);
         int PreloadStart = int(PreloadStartX64);
         const int PreloadEnd = std::max(V.EndPixel, px(EndZeitPlusPreload()) - 1);
@@ -108,8 +184,17 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
         if (V.LengthPixel > 5 && RowWidth > 0 && RowHeight > 0) {
             int Count = 0;
             for (const TMirevoInfoItem& I : Items) Count += I.Counts ? 1 : 0;
+            if (StripInOwnSubtrack) --Count;
             const int ItemSize = RowWidth / std::max(1, Count);
+            // Over the frames the items stand on a panel of their own.
+            if (StripInOwnSubtrack && Count > 0) {
+                const int PanelWidth = std::min(std::min(ItemSize, RowHeight) * Count + 2, V.LengthPixel);
+                if (PanelWidth > 1)
+                    G.fillRect(QRect(V.StartPixel, Top, PanelWidth, std::min(ItemSize, RowHeight) + 3),
+                               cMirevoBarColor.darker(150));
+            }
             for (const TMirevoInfoItem& I : Items) {
+                if (StripInOwnSubtrack && I.Kind == TMirevoInfoItem::ikStreamingMedia) continue;
                 InfoText << I.Label + (I.File.isEmpty() ? QString() : QFileInfo(I.File).fileName());
                 const int Size = std::min({ItemSize, V.EndPixel - X, RowHeight});
                 if (Size <= 4) continue;

@@ -23,12 +23,14 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
+#include "services/VideoServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_ParameterCommands.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 #include "visual/forms/Mirevo_SpurControl.h"
 
@@ -692,4 +694,71 @@ TEST_F(LoadObjectHandles, TheHintDescribesImageAndMasks) {
     })) << Hint.toStdString();
     EXPECT_FALSE(Hint.contains(QStringLiteral("(of project)"))) << "a level without a mask shows no aspect";
     EXPECT_FALSE(Lines.contains(QStringLiteral("  Y-sub-quaders: 1")));
+}
+
+// A streamed video shows its frames along the command, from the thumbnail
+// worker: in the command's own subtrack, or in the video-offset subtrack
+// when that is shown; without frames the bar stays as it is.
+TEST_F(LoadObjectHandles, TheBarShowsTheVideoFrames) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetStreamVideo(true);
+    L->StreamingMediaDataObject()->SetSourceName(DataRoot.filePath(QStringLiteral("clip.mp4")));
+    L->SetVideoPlayback(0, true);
+    // Narrow frames (1:4) so that several fit; red in the first half of the
+    // command, blue after.
+    const QColor Red(230, 30, 30), Blue(30, 30, 230);
+    const int64_t Half = L->PossibleStartZeit() + L->Dauer() / 2;
+    std::vector<int64_t> Asked;
+    bool Frames = true;
+    const TVideoServices Before = VideoServices();
+    const auto Restore = qScopeGuard([&] { SetVideoServices(Before); });
+    TVideoServices Video = Before;
+    Video.VideoThumbnail = [&](TCustomCommand* C, int64_t Position) {
+        EXPECT_EQ(C, L);
+        Asked.push_back(Position);
+        QImage Frame(20, 80, QImage::Format_RGB32);
+        Frame.fill(Position < Half ? Red : Blue);
+        return Frames ? Frame : QImage();
+    };
+    SetVideoServices(Video);
+
+    const int Start = T->PositionToPixel(L->PossibleStartZeit(), false);
+    const int End = T->PositionToPixel(L->EndZeit(), false);
+    const auto Picture = [&] {
+        Select(L);
+        return T->grab().toImage();
+    };
+    const int OffsetRow = TMirevostreamingMEDIAVideoOffsetCommand::Class().SubTrackNr();
+    ASSERT_GE(OffsetRow, 0);
+    T->SetSubTrackVisible(OffsetRow, false);
+    QImage P = Picture();
+    const TSubTrackRowGeometry Own = T->CalcCommandYPosVars(1, -1);
+    const int Y = (Own.Top + Own.Bottom) / 2 + 4;
+    EXPECT_EQ(P.pixelColor(Start + 8, Y), Red);
+    EXPECT_EQ(P.pixelColor(End - 8, Y), Blue);
+    ASSERT_FALSE(Asked.empty());
+    for (int64_t Position : Asked) {
+        EXPECT_GE(Position, L->PossibleStartZeit());
+        EXPECT_LT(Position, L->EndZeit());
+    }
+    EXPECT_TRUE(Window->grab().toImage().save(zeltest::screenshotPath(QStringLiteral("load_object_video_strip"))));
+
+    // In the video-offset subtrack, the command's own row keeps its bar.
+    T->SetSubTrackVisible(OffsetRow, true);
+    P = Picture();
+    const TSubTrackRowGeometry Offset = T->CalcCommandYPosVars(OffsetRow, -1);
+    const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+    ASSERT_GT(Offset.Bottom - 16 - (Offset.Top + 1), 3);
+    EXPECT_EQ(P.pixelColor(Start + 8, Offset.Top + 3), Red);
+    EXPECT_NE(P.pixelColor(Start + 8, (Row.Top + Row.Bottom) / 2 + 4), Red);
+
+    // No frames cached yet: nothing is drawn.
+    Frames = false;
+    T->SetSubTrackVisible(OffsetRow, false);
+    P = Picture();
+    const TSubTrackRowGeometry Again = T->CalcCommandYPosVars(1, -1);
+    EXPECT_NE(P.pixelColor(Start + 8, (Again.Top + Again.Bottom) / 2 + 4), Red);
 }
