@@ -6,6 +6,13 @@
 
 #include "visual/Mirevo_LoadObjectCommand.h"
 
+#include "audio/AudioStream_Mix.h"
+#include "audio/WaveMixer.h"
+#include "audio/WaveformCache.h"
+#include "project/CommandList.h"
+#include "timeline/CustomSubTrack_FadeValues.h"
+#include "visual/Mirevo_Commands.h"
+
 #include "foundation/Global_Log.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "media/QMX_StreamingMediaDataObject.h"
@@ -58,6 +65,7 @@ const QColor cMirevoHandleColor(250, 210, 40);
 const QColor cMirevoMediaHandleColor(60, 200, 230);
 const QColor cMirevoAudioPen(90, 220, 120, 128);
 const QColor cMirevoAudioPenSelected(255, 255, 255, 128);
+const QColor cMirevoAudioChannelPen(240, 200, 60, 128);
 const QColor cMirevoMediaDurationColor(240, 150, 40);
 // The loading-time bar: in time (green), late (red), the part the disk took
 // (translucent black).
@@ -211,6 +219,22 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
                 G.drawImage(QPoint(X, RowTop), Thumb);
                 X += std::max(Thumb.width() + 2, Size);
             }
+        }
+        // The streamed audio: its waveform and its fades.
+        if (V.LengthPixel > 5 && StreamAudio()) {
+            PaintAudioWaveform(Track, G, Top, Bottom);
+            QColor Pen = Selected() ? Track->CommandColor(stcSelected_Normal) : cMirevoAudioPen;
+            Pen.setAlpha(128);
+            G.save();
+            G.setRenderHint(QPainter::Antialiasing, true);
+            G.setPen(QPen(Pen, 1.0));
+            const int In = px(PossibleStartZeit() + FAudio_FadeInTime);
+            const int Out = px(EndZeit() - FAudio_FadeOutTime);
+            if (In != V.StartPixel) G.drawLine(V.StartPixel, Bottom, In, Top);
+            if (Out != V.EndPixel) G.drawLine(V.EndPixel, Bottom, Out, Top);
+            G.restore();
+        } else if (!StreamAudio()) {
+            ReleaseAudioGraphicData();
         }
         if (V.LengthPixel > 5 && !InfoText.isEmpty() && X < V.EndPixel - 4) {
             QFont F = G.font();
@@ -644,6 +668,99 @@ QString TMirevoObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMode,
                       QStringLiteral("]).GetModeDescription exception: ") + QString::fromUtf8(E.what()));
     }
     return Text;
+}
+
+void TMirevoObjectLoadObjectCommand::ReleaseAudioGraphicData() {
+    std::lock_guard Lock(FAudioGraphicDataStreamReader_CS);
+    if (!FAudioGraphicDataStreamReader) return;
+    if (auto* Cache = GlobalAudioGraphicDataStreamReaderManager.load())
+        Cache->ReleaseAudioGraphicDataStream(FAudioGraphicDataStreamReader, this);
+    FAudioGraphicDataStreamReader = nullptr;
+}
+
+void TMirevoObjectLoadObjectCommand::PaintAudioWaveform(TBaseCustomSubTracksSpurControl* Track, QPainter& G, int Top,
+                                                        int Bottom) {
+    TQMX_StreamingMediaDataObject* M = FStreamingMediaDataObject.get();
+    if (!M) return;
+    // Only a file source has a cache; a source that changed takes its own.
+    if (M->SourceType() != smstFileNameURL || M->FUseLiveClock || M->SourceName().isEmpty()) {
+        ReleaseAudioGraphicData();
+        return;
+    }
+    std::lock_guard Lock(FAudioGraphicDataStreamReader_CS);
+    auto* Cache = GlobalAudioGraphicDataStreamReaderManager.load();
+    if (!Cache) return;
+    TQMX_AudioGraphicDataStreamReader*& Reader = FAudioGraphicDataStreamReader;
+    if (!Reader || Reader->FileName() != M->SourceName() || Reader->StreamIndex() != M->AudioSourceIndex()) {
+        const TQMX_MediaStreamInfos* I = M->AudioSourceStreamInfos();
+        Cache->AddOrUpdateAudioGraphicDataStream(Reader, M->SourceName(), this, M->AudioSourceIndex(),
+                                                 I ? std::max<int64_t>(0, I->FDuration) : 0);
+    }
+    if (!Reader || !Reader->DataReady()) return;
+    TMouseEditSpurControl* T = Track->SubTracksMouseTrack();
+    const TSubTrackDrawVars& V = Track->DrawVars;
+    const QRect Clip = G.hasClipping() ? G.clipBoundingRect().toAlignedRect() : QRect();
+    int Left = std::max(V.StartPixel, T->PositionToPixel(PossibleStartZeit() + M->StartOffsetTime(), false));
+    int Right = V.EndPixel;
+    if (!Clip.isEmpty()) {
+        Left = std::max(Left, Clip.left());
+        Right = std::min(Right, Clip.right() + 1);
+    }
+    Right = std::min(Right, Left + cGraphicDataMaxPixels);
+    if (Right <= Left) return;
+    static auto Mono = std::make_unique<TGraphicDataSampleArray_Mono>();
+    static auto Channels = std::make_unique<TGraphicDataSampleArray_AllChannels>();
+    const int64_t From = M->ObjectPositionToStreamPosition(T->PixelToPosition(Left, false));
+    const int64_t To = M->ObjectPositionToStreamPosition(T->PixelToPosition(Right, false));
+    TWaveMixer* Mixer = TWaveMixer::GlobalWaveMixer.load();
+    const int OutChannels = std::clamp(Mixer ? Mixer->Channels() : 2, 1, cAudioStreamVolumeValues);
+    int InChannels = 0;
+    if (!Reader->ReadGraphicDataSamples(Right - Left, From, To, M->PlayFromPos(), M->PlayToPos(), *Mono, *Channels,
+                                        OutChannels, InChannels))
+        return;
+    // The track's audio-volume commands weigh each column.
+    TAudioVolumePointsFunc VolumePoints;
+    if (TCustomCommandListmanager* CM = ParentCommandListManager())
+        if (TCommandList* Points = CM->GetCommandList(TMirevoObjectAudioVolumeCommand::Class(), Address(), false))
+            VolumePoints = [Points](int64_t Position, int Count, TAudioChannelValues& Values) {
+                std::array<float, cAudioStreamVolumeValues> Defaults;
+                Defaults.fill(1.0f);
+                CalcFadeValueFor_CustomSubTrackSetValueCommandList(Points, Position, Values.data(), Defaults.data(),
+                                                                   std::clamp(Count, 0, cAudioStreamVolumeValues), 0,
+                                                                   nullptr, nullptr, nullptr, -1);
+            };
+    QColor Wave = Selected() ? Track->CommandColor(stcSelected_Normal) : cMirevoAudioPen;
+    Wave.setAlpha(128);
+    QColor ChannelWave = cMirevoAudioChannelPen;
+    // The volume subtrack shows each output channel's level.
+    const int VolumeRow = TMirevoObjectAudioVolumeCommand::Class().SubTrackNr();
+    const bool ChannelRows = VolumeRow >= 0 && Track->SubTrackVisible(VolumeRow);
+    const TSubTrackRowGeometry Row = ChannelRows ? Track->CalcCommandYPosVars(VolumeRow, -1) : TSubTrackRowGeometry{};
+    const int ChannelHeight = ChannelRows ? Row.Height / OutChannels : 0;
+    const int Height = Bottom - Top;
+    G.save();
+    for (int x = Left; x < Right; ++x) {
+        const size_t i = size_t(x - Left);
+        TAudioChannelValues Source{};
+        for (int c = 0; c < std::min(InChannels, cAudioStreamMaxChannels); ++c)
+            Source[size_t(c)] = (*Channels)[i][size_t(c)];
+        TAudioChannelValues Levels{};
+        float Maximum = 0;
+        CalcAudioChannelVolumes(Maximum, Levels, Source, std::max(1, InChannels), OutChannels, VolumePoints,
+                                T->PixelToPosition(x, false), *M, FAudio_FadeInTime, FAudio_FadeOutTime, -1, true);
+        const int Y = Bottom - int(double(Height) * std::clamp(double(Maximum), 0.0, 1.0));
+        G.setPen(QPen(Wave, 1.0));
+        if (Y < Bottom) G.drawLine(x, Bottom, x, Y);
+        if (ChannelHeight > 0) {
+            G.setPen(QPen(ChannelWave, 1.0));
+            for (int c = 0; c < OutChannels; ++c) {
+                const int Base = Row.Top + int(int64_t(c) * Row.Height / OutChannels) + ChannelHeight;
+                const int Level = int(double(ChannelHeight) * std::clamp(double(Levels[size_t(c)]), 0.0, 1.0));
+                if (Level > 0) G.drawLine(x, Base, x, Base - Level);
+            }
+        }
+    }
+    G.restore();
 }
 
 TLoadObjectStatistics TMirevoObjectLoadObjectCommand::Statistics() const {

@@ -10,7 +10,9 @@
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
+#include "audio/AudioStreamReaderTestSupport.h"
 #include "audio/WaveReference_Command.h"
+#include "audio/WaveformCache.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
@@ -761,4 +763,57 @@ TEST_F(LoadObjectHandles, TheBarShowsTheVideoFrames) {
     P = Picture();
     const TSubTrackRowGeometry Again = T->CalcCommandYPosVars(1, -1);
     EXPECT_NE(P.pixelColor(Start + 8, (Again.Top + Again.Bottom) / 2 + 4), Red);
+}
+
+// Streamed audio shows its waveform in the bar from the waveform cache: the
+// silent lead-in and the time after the source's end stay empty.
+TEST_F(LoadObjectHandles, TheBarShowsTheAudioWaveform) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    std::unique_ptr<TQMX_AudioGraphicDataStreamReaderManager> Own;
+    if (!GlobalAudioGraphicDataStreamReaderManager.load())
+        Own = std::make_unique<TQMX_AudioGraphicDataStreamReaderManager>();
+    TQMX_AudioGraphicDataStreamReaderManager* Worker = GlobalAudioGraphicDataStreamReaderManager.load();
+    ASSERT_NE(Worker, nullptr);
+    // 4 s: 1 s silent, then 0.25 left and 0.5 right.
+    const QString Source = DataRoot.filePath(QStringLiteral("steps.wav"));
+    ASSERT_TRUE(readertest::WriteStepWav(Source, 48000, 4.0, 1.0, {0.25, 0.5}));
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetStreamAudio(true);
+    TQMX_StreamingMediaDataObject* M = L->StreamingMediaDataObject();
+    M->SetSourceType(smstFileNameURL);
+    M->SetSourceName(Source);
+    M->CheckForUpdate();
+    const auto Release = qScopeGuard([&] {
+        // The command lets go of its reader before the worker goes.
+        L->SetStreamAudio(false);
+        Select(L);
+    });
+    Select(L);  // the paint takes the reader
+    TQMX_AudioGraphicDataStreamReader* Reader = nullptr;
+    ASSERT_TRUE(Worker->AddOrUpdateAudioGraphicDataStream(Reader, Source, nullptr, 0));
+    ASSERT_NE(Reader, nullptr);
+    EXPECT_EQ(Reader->UsingCommandsCount(), 2) << "the command holds the reader";
+    Reader->ForceCreateAudioGraphicData(false);
+    ASSERT_TRUE(Worker->WaitIdle(60000));
+    ASSERT_TRUE(Reader->DataReady());
+    Worker->ReleaseAudioGraphicDataStream(Reader, nullptr);
+
+    const QImage P = [&] {
+        Select(L);
+        return T->grab().toImage();
+    }();
+    EXPECT_TRUE(Window->grab().toImage().save(zeltest::screenshotPath(QStringLiteral("load_object_waveform"))));
+    const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+    const int Top = Row.Top + 1, Bottom = Row.Bottom - 1;
+    const auto X = [&](double Seconds) {
+        return T->PositionToPixel(L->PossibleStartZeit() + int64_t(Seconds * cHandleSec), false);
+    };
+    const int Low = Bottom - (Bottom - Top) * 3 / 10;   // under the 0.5 peak
+    const int High = Bottom - (Bottom - Top) * 7 / 10;  // above it
+    const QColor Ground = P.pixelColor(X(2.5), High);
+    EXPECT_NE(P.pixelColor(X(2.5), Low), Ground) << "the waveform at 2.5 s";
+    EXPECT_EQ(P.pixelColor(X(6), Low), P.pixelColor(X(6), High)) << "nothing after the source's end";
+    EXPECT_EQ(P.pixelColor(X(2.5), Low), P.pixelColor(X(3.5), Low));
 }
