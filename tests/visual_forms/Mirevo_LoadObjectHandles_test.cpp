@@ -7,6 +7,7 @@
 #include "app/App_EditModes.h"
 #include "mainwindow/MainWindowTestFixture.h"
 #include "support/TestEvents.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
@@ -816,4 +817,47 @@ TEST_F(LoadObjectHandles, TheBarShowsTheAudioWaveform) {
     EXPECT_NE(P.pixelColor(X(2.5), Low), Ground) << "the waveform at 2.5 s";
     EXPECT_EQ(P.pixelColor(X(6), Low), P.pixelColor(X(6), High)) << "nothing after the source's end";
     EXPECT_EQ(P.pixelColor(X(2.5), Low), P.pixelColor(X(3.5), Low));
+}
+
+// "ASC: On": every edited load-object command (the one under the mouse and
+// the other selected ones) brings the unselected ones of other object tracks
+// that overlap it; Escape during the search cancels it and says so.
+TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandAndEscape) {
+    ASSERT_TRUE(OpenProject(2));
+    Window->Modes()->Action_Modes_ASC_On->setChecked(true);
+    const auto Restore = qScopeGuard([this] { Window->Modes()->Action_Modes_ASC_Single->setChecked(true); });
+    const auto Create = [&](int Address, int64_t Seconds) {
+        return static_cast<TMirevoObjectLoadObjectCommand*>(
+            Track(Address)->CreateSubtrackCommand(&TMirevoObjectLoadObjectCommand::Class(), Address,
+                                                  Seconds * cHandleSec, -1, false, false, true, ivDefault, true));
+    };
+    // B lies far from A on A's track; X on the other track overlaps B only.
+    TMirevoObjectLoadObjectCommand* B = Create(0, 40);
+    TMirevoObjectLoadObjectCommand* X = Create(1, 40);
+    ASSERT_TRUE(B && X);
+    TMirevoObjectLoadObjectCommand* A = MakeCommand();
+    ASSERT_NE(A, nullptr);
+    ASSERT_LT(A->EndZeit(), X->PossibleStartZeit());
+    B->SetSelected(true);
+    Lists()->UpdateLists(true, false);
+
+    zeltest::LogCapture Log;
+    A->BuildCommandsInProgressList(A, msmMoveCommand, false);
+    EXPECT_TRUE(Lists()->IsCommandInProgress(B));
+    EXPECT_TRUE(Lists()->IsCommandInProgress(X)) << "the command connected to the other selected one";
+    EXPECT_EQ(Log.CountContaining(QStringLiteral("ASC finished OK...  (")), 1) << Log.Texts().join('\n').toStdString();
+    Lists()->ClearCommandsInProgress(nullptr, true);
+
+    // Escape pressed while the search runs.
+    const TMehrSpurProjektServices Before = MehrSpurProjektServices();
+    const auto RestoreServices = qScopeGuard([&] { SetMehrSpurProjektServices(Before); });
+    TMehrSpurProjektServices P = Before;
+    P.EscapePressed = [] { return true; };
+    SetMehrSpurProjektServices(P);
+    Log.Clear();
+    A->BuildCommandsInProgressList(A, msmMoveCommand, false);
+    EXPECT_TRUE(Lists()->IsCommandInProgress(A)) << "the edit itself goes on";
+    EXPECT_FALSE(Lists()->IsCommandInProgress(X));
+    EXPECT_EQ(Log.CountContaining(QStringLiteral("ASC canceled...  (")), 1) << Log.Texts().join('\n').toStdString();
+    Lists()->ClearCommandsInProgress(nullptr, true);
 }
