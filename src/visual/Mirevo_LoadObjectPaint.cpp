@@ -85,6 +85,8 @@ bool PaintVideoThumbnailStrip(TMirevoObjectLoadObjectCommand& L, TMouseEditSpurC
                               const QRect& Target, int StartPixel, int EndPixel, int ClipLeft, int ClipRight) {
     const auto& Thumbnail = VideoServices().VideoThumbnail;
     if (!Thumbnail || Target.height() <= 3 || EndPixel <= StartPixel) return false;
+    // Nothing of the command is visible: no frame is asked for.
+    if (std::max(StartPixel, ClipLeft) >= std::min(EndPixel, ClipRight)) return false;
     const int64_t Start = L.PossibleStartZeit();
     const int64_t End = std::max(Start, L.EndZeit() - 1);
     const auto FrameAt = [&](int X) {
