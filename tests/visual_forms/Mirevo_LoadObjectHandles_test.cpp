@@ -821,8 +821,9 @@ TEST_F(LoadObjectHandles, TheBarShowsTheAudioWaveform) {
 
 // "ASC: On": every edited load-object command (the one under the mouse and
 // the other selected ones) brings the unselected ones of other object tracks
-// that overlap it; Escape during the search cancels it and says so.
-TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandAndEscape) {
+// that overlap it; Escape during the search cancels it and says so, and a
+// search that runs too long gives up.
+TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandEscapeAndTimeout) {
     ASSERT_TRUE(OpenProject(2));
     Window->Modes()->Action_Modes_ASC_On->setChecked(true);
     const auto Restore = qScopeGuard([this] { Window->Modes()->Action_Modes_ASC_Single->setChecked(true); });
@@ -859,5 +860,25 @@ TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandAndEscape) {
     EXPECT_TRUE(Lists()->IsCommandInProgress(A)) << "the edit itself goes on";
     EXPECT_FALSE(Lists()->IsCommandInProgress(X));
     EXPECT_EQ(Log.CountContaining(QStringLiteral("ASC canceled...  (")), 1) << Log.Texts().join('\n').toStdString();
+    Lists()->ClearCommandsInProgress(nullptr, true);
+
+    // A search that runs past 10 s gives up with a log line; what it found
+    // until then stays.
+    bool Passed = false;
+    P.EscapePressed = [&Passed] {
+        if (!std::exchange(Passed, true)) tlforms::PassProgramTime(11000);
+        return false;
+    };
+    SetMehrSpurProjektServices(P);
+    Log.Clear();
+    A->BuildCommandsInProgressList(A, msmMoveCommand, false);
+    EXPECT_TRUE(Lists()->IsCommandInProgress(A));
+    EXPECT_TRUE(Lists()->IsCommandInProgress(B));
+    EXPECT_FALSE(Lists()->IsCommandInProgress(X));
+    EXPECT_EQ(
+        Log.CountContaining(QStringLiteral(
+            "TMirevoObjectLoadObjectCommand.BuildCommandsInProgress failed: Timeout! (Endless recursive call?!)")),
+        1)
+        << Log.Texts().join('\n').toStdString();
     Lists()->ClearCommandsInProgress(nullptr, true);
 }
