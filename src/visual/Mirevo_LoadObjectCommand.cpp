@@ -103,6 +103,7 @@ void TMirevoObjectLoadObjectCommand::InitDefaults() {
 }
 
 TMirevoObjectLoadObjectCommand::~TMirevoObjectLoadObjectCommand() {
+    ReleaseAudioGraphicData();
     ReleaseImages();
     FShaderMasks.clear();
 }

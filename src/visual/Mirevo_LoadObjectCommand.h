@@ -23,6 +23,7 @@
 #include <vector>
 
 class TImageDatei;
+class TQMX_AudioGraphicDataStreamReader;
 class TQMX_StreamingMediaDataObject;
 
 // TQMX_MultiheadVisibility and TMirevoObjectLayoutType are the scene
@@ -411,6 +412,13 @@ protected:
     TMirevoObjectLoadObjectCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);
 
 private:
+    // The waveform of the streamed audio in the bar, from the waveform cache
+    // (the reader is taken on the first paint that needs it and let go with
+    // the command or when the audio source goes).
+    void PaintAudioWaveform(TBaseCustomSubTracksSpurControl* Track, QPainter& G, int Top, int Bottom);
+    void ReleaseAudioGraphicData();
+    TQMX_AudioGraphicDataStreamReader* FAudioGraphicDataStreamReader = nullptr;
+    std::mutex FAudioGraphicDataStreamReader_CS;
     // The handles of the selected command (drawn by the last paint) and the
     // preload's top edge; msmIdle when none is under the mouse.
     TMehrSpurmodus CalcHandleMehrSpurModus(TBaseCustomSpurControl* SpurControl, TScanCommandMode Mode);

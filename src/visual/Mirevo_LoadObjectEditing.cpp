@@ -6,12 +6,16 @@
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include "audio/WaveReference_Command.h"
+#include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
+#include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -491,6 +495,33 @@ void TMirevoObjectLoadObjectCommand::AddOwnCommandsInProgress(TMirevoObjectLoadO
     }
 }
 
+namespace {
+
+// One search for the commands that follow an edit: Escape cancels it, and
+// it gives up after 10 s (a search that long is caught in a loop).
+struct TMirevoASCSearch {
+    static constexpr int64_t cTimeoutMS = 10000;
+    int64_t StartTick = GlobalGetTickCount();
+    bool Canceled = false;
+    bool TimedOut = false;
+    bool Continue() {
+        if (Canceled || TimedOut) return false;
+        if (CallOr(MehrSpurProjektServices().EscapePressed, false)) {
+            Canceled = true;
+            return false;
+        }
+        if (GlobalGetTickCount() - StartTick >= cTimeoutMS) {
+            TimedOut = true;
+            TrackHintText(QStringLiteral(
+                "TMirevoObjectLoadObjectCommand.BuildCommandsInProgress failed: Timeout! (Endless recursive call?!)"));
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
 void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand* SuperMasterCommand,
                                                                  TMehrSpurmodus EditMode, bool /*UpdateModeState*/) {
     auto* Master = dynamic_cast<TMirevoObjectLoadObjectCommand*>(SuperMasterCommand);
@@ -499,6 +530,13 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
     TCommandAccess Access(Manager, false);
     if (!Access.Granted()) return;
     const TMehrSpurmodus OldMode = CiP_MehrSpurModus();
+    TrackHintText(QStringLiteral("Auto selecting commands (ESC to cancel)..."));
+    TMirevoASCSearch Asc;
+    const auto Finished = qScopeGuard([&Asc] {
+        TrackHintText((Asc.Canceled ? QStringLiteral("ASC canceled...") : QStringLiteral("ASC finished OK...")) +
+                      QStringLiteral("  (") + QString::number(GlobalGetTickCount() - Asc.StartTick) +
+                      QStringLiteral("ms)"));
+    });
     try {
         Manager->ClearCommandsInProgress(Master, true);
         // "ASC: Off" (or the single mode): the command is edited alone.
@@ -529,35 +567,46 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
             AddOwnCommandsInProgress(L, msmMoveCommand);
         }
         // "ASC: On" without Shift: unselected load-object commands of other
-        // addresses that overlap the master in time follow it as their
+        // addresses that overlap an edited one in time follow it as their
         // place asks, with their own commands; only on tracks selected like
-        // the master's.
+        // the master's. Each edited command (the master, then the other
+        // selected ones) brings its own; a command is examined once. Escape
+        // cancels the search, and it gives up after 10 s.
         std::unordered_set<TCustomCommand*> Before;
         for (int i = 0, Count = Manager->CommandsInProgressCount(); i < Count; ++i)
             Before.insert(Manager->CommandInProgress(i));
         if (ASC.On) {
             const bool MasterTrackSelected = Tracks && Tracks->ExistsSelectedTrackOfClassAndAddress(
                                                            TMirevoObjectSpurControl_ClassRef, Master->Address());
-            for (int Address = 0; Address < 300; ++Address) {
-                if (Address == Master->Address() || !Tracks ||
-                    !Tracks->ExistsTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, Address) ||
-                    Tracks->ExistsSelectedTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, Address) !=
-                        MasterTrackSelected)
-                    continue;
-                TCommandList* List = Manager->GetCommandList(TMirevoObjectLoadObjectCommand::Class(), Address, false);
-                for (int i = 0; List && i < List->CommandCount(); ++i) {
-                    auto* X = dynamic_cast<TMirevoObjectLoadObjectCommand*>(List->GetCommand(i));
-                    if (!X || X->CommandDeleted() || X->Selected() || Manager->IsCommandInProgress(X) ||
-                        !X->CommandInProgressContinue())
+            std::vector<std::pair<TMirevoObjectLoadObjectCommand*, TMehrSpurmodus>> Edited{{Master, Mode}};
+            for (TMirevoObjectLoadObjectCommand* L : Others) Edited.push_back({L, msmMoveCommand});
+            std::unordered_set<TCustomCommand*> Examined(Before.begin(), Before.end());
+            for (const auto& [P, PMode] : Edited) {
+                if (!Asc.Continue()) break;
+                for (int Address = 0; Address < 300 && !Asc.Canceled && !Asc.TimedOut; ++Address) {
+                    if (Address == Master->Address() || !Tracks ||
+                        !Tracks->ExistsTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, Address) ||
+                        Tracks->ExistsSelectedTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, Address) !=
+                            MasterTrackSelected)
                         continue;
-                    if (X->PossibleStartZeit() > Master->EndZeit()) break;
-                    if (X->EndZeit() < Master->PossibleStartZeit()) continue;
-                    const TCommandsInProgressAction A = MirevoConnectedLoadObjectAction(Mode, *X, *Master);
-                    if (A == cipaNull) continue;
-                    Manager->AddCommandInProgress(X, A, false);
-                    AddOwnCommandsInProgress(X, mirevoBasicModeOf(A == cipaMoveStartZeit ? msmMoveStartZeit
-                                                                  : A == cipaMoveDauer   ? msmMoveDauer
-                                                                                         : msmMoveCommand));
+                    TCommandList* List =
+                        Manager->GetCommandList(TMirevoObjectLoadObjectCommand::Class(), Address, false);
+                    for (int i = 0; List && i < List->CommandCount(); ++i) {
+                        auto* X = dynamic_cast<TMirevoObjectLoadObjectCommand*>(List->GetCommand(i));
+                        if (!X || X->CommandDeleted() || X->Selected() || Examined.count(X) ||
+                            !X->CommandInProgressContinue())
+                            continue;
+                        if (X->PossibleStartZeit() > P->EndZeit()) break;
+                        if (X->EndZeit() < P->PossibleStartZeit()) continue;
+                        if (!Asc.Continue()) break;
+                        Examined.insert(X);
+                        const TCommandsInProgressAction A = MirevoConnectedLoadObjectAction(PMode, *X, *P);
+                        if (A == cipaNull) continue;
+                        Manager->AddCommandInProgress(X, A, false);
+                        AddOwnCommandsInProgress(X, mirevoBasicModeOf(A == cipaMoveStartZeit ? msmMoveStartZeit
+                                                                      : A == cipaMoveDauer   ? msmMoveDauer
+                                                                                             : msmMoveCommand));
+                    }
                 }
             }
         }

@@ -6,18 +6,28 @@
 
 #include "visual/Mirevo_LoadObjectCommand.h"
 
+#include "audio/AudioStream_Mix.h"
+#include "audio/WaveMixer.h"
+#include "audio/WaveformCache.h"
+#include "project/CommandList.h"
+#include "timeline/CustomSubTrack_FadeValues.h"
+#include "visual/Mirevo_Commands.h"
+
 #include "foundation/Global_Log.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "scene/QMX_Bitmap_Class.h"
+#include "services/VideoServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
+#include "visual/Mirevo_ParameterCommands.h"
 
 #include <QCache>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -55,6 +65,7 @@ const QColor cMirevoHandleColor(250, 210, 40);
 const QColor cMirevoMediaHandleColor(60, 200, 230);
 const QColor cMirevoAudioPen(90, 220, 120, 128);
 const QColor cMirevoAudioPenSelected(255, 255, 255, 128);
+const QColor cMirevoAudioChannelPen(240, 200, 60, 128);
 const QColor cMirevoMediaDurationColor(240, 150, 40);
 // The loading-time bar: in time (green), late (red), the part the disk took
 // (translucent black).
@@ -66,6 +77,61 @@ constexpr int cMirevoHandleSize = 6;
 // The lead of a value command placed ahead of its load-object command; the
 // track marks it below a long preload.
 constexpr int64_t cMirevoPreloadLowerBound = 5000000;
+
+// The video's frames side by side along the command, one per thumbnail
+// width, from the video-thumbnail worker's cache; only the clipped part is
+// asked for. Answers whether a frame was drawn.
+bool PaintVideoThumbnailStrip(TMirevoObjectLoadObjectCommand& L, TMouseEditSpurControl* T, QPainter& G,
+                              const QRect& Target, int StartPixel, int EndPixel, int ClipLeft, int ClipRight) {
+    const auto& Thumbnail = VideoServices().VideoThumbnail;
+    if (!Thumbnail || Target.height() <= 3 || EndPixel <= StartPixel) return false;
+    // Nothing of the command is visible: no frame is asked for.
+    if (std::max(StartPixel, ClipLeft) >= std::min(EndPixel, ClipRight)) return false;
+    const int64_t Start = L.PossibleStartZeit();
+    const int64_t End = std::max(Start, L.EndZeit() - 1);
+    const auto FrameAt = [&](int X) {
+        const int64_t Position = std::clamp(T->PixelToPosition(X, false), Start, End);
+        return std::make_pair(Position, Thumbnail(&L, Position));
+    };
+    // The first frame gives the video's aspect.
+    const auto [FirstPosition, First] = FrameAt(std::max(StartPixel, ClipLeft));
+    if (First.isNull() || First.height() <= 0) return false;
+    const int Height = Target.height();
+    const int Width = int(int64_t(First.width()) * Height / First.height());
+    if (Width <= 0) return false;
+    const int Step = Width + 2;
+    int X = StartPixel;
+    while (X + Step < ClipLeft) X += Step;
+    const int Right = std::min(EndPixel, ClipRight);
+    bool Drawn = false;
+    G.save();
+    G.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    QFont F = G.font();
+    F.setPointSize(8);
+    G.setFont(F);
+    const int TextHeight = QFontMetrics(F).height();
+    for (; X < Right; X += Step) {
+        const auto [Position, Frame] = FrameAt(X);
+        if (Frame.isNull()) break;
+        // Cut at the command's end, the source in proportion.
+        const int W = std::min(Width, EndPixel - X);
+        if (W <= 0) break;
+        const QRectF Source(0, 0, double(Frame.width()) * W / Width, Frame.height());
+        G.drawImage(QRectF(X, Target.top(), W, Height), Frame, Source);
+        Drawn = true;
+        if (Height > 30 && W > 40) {
+            const QString Text = GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position - Start, false)
+                                                    : QString::number(Position - Start);
+            const QPoint At(X + 2, Target.bottom() - TextHeight - 2);
+            G.setPen(QColor(0, 0, 0));
+            G.drawText(QRect(At + QPoint(1, 1), QSize(W - 2, TextHeight)), Qt::AlignLeft | Qt::AlignTop, Text);
+            G.setPen(QColor(255, 255, 255));
+            G.drawText(QRect(At, QSize(W - 2, TextHeight)), Qt::AlignLeft | Qt::AlignTop, Text);
+        }
+    }
+    G.restore();
+    return Drawn;
+}
 
 }  // namespace
 
@@ -91,6 +157,26 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
             G.fillRect(QRect(QPoint(V.StartPixel + 1, Top), QPoint(FadeInEnd, Bottom - 1)), cMirevoFadeAreaColor);
         if (FadeOutStart < V.EndPixel - 2)
             G.fillRect(QRect(QPoint(FadeOutStart, Top), QPoint(V.EndPixel - 2, Bottom - 1)), cMirevoFadeAreaColor);
+        // A streamed video shows its frames: in the video-offset subtrack
+        // when that is shown, else in the command's own.
+        bool StripInOwnSubtrack = false;
+        if (StreamVideo()) {
+            const int OffsetRow = TMirevostreamingMEDIAVideoOffsetCommand::Class().SubTrackNr();
+            const QRect Clip =
+                G.hasClipping() ? G.clipBoundingRect().toAlignedRect() : QRect(0, 0, Track->ClientWidth(), 1);
+            const int ClipLeft = Clip.isEmpty() ? 0 : Clip.left();
+            const int ClipRight = Clip.isEmpty() ? Track->ClientWidth() : Clip.right() + 1;
+            if (OffsetRow >= 0 && Track->SubTrackVisible(OffsetRow)) {
+                const TSubTrackRowGeometry Row = Track->CalcCommandYPosVars(OffsetRow, -1);
+                PaintVideoThumbnailStrip(*this, T, G,
+                                         QRect(QPoint(V.StartPixel, Row.Top + 1), QPoint(V.EndPixel, Row.Bottom - 16)),
+                                         V.StartPixel, V.EndPixel, ClipLeft, ClipRight);
+            } else {
+                StripInOwnSubtrack = PaintVideoThumbnailStrip(
+                    *this, T, G, QRect(QPoint(V.StartPixel, V.YTopPixel + 3), QPoint(V.EndPixel, Bottom)), V.StartPixel,
+                    V.EndPixel, ClipLeft, ClipRight);
+            }
+        }
         const int64_t PreloadStartX64 = std::min<int64_t>(V.StartPixel, int64_t(px(StartZeitMinusPreload())) + 1);
         int PreloadStart = int(PreloadStartX64);
         const int PreloadEnd = std::max(V.EndPixel, px(EndZeitPlusPreload()) - 1);
@@ -108,8 +194,17 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
         if (V.LengthPixel > 5 && RowWidth > 0 && RowHeight > 0) {
             int Count = 0;
             for (const TMirevoInfoItem& I : Items) Count += I.Counts ? 1 : 0;
+            if (StripInOwnSubtrack) --Count;
             const int ItemSize = RowWidth / std::max(1, Count);
+            // Over the frames the items stand on a panel of their own.
+            if (StripInOwnSubtrack && Count > 0) {
+                const int PanelWidth = std::min(std::min(ItemSize, RowHeight) * Count + 2, V.LengthPixel);
+                if (PanelWidth > 1)
+                    G.fillRect(QRect(V.StartPixel, Top, PanelWidth, std::min(ItemSize, RowHeight) + 3),
+                               cMirevoBarColor.darker(150));
+            }
             for (const TMirevoInfoItem& I : Items) {
+                if (StripInOwnSubtrack && I.Kind == TMirevoInfoItem::ikStreamingMedia) continue;
                 InfoText << I.Label + (I.File.isEmpty() ? QString() : QFileInfo(I.File).fileName());
                 const int Size = std::min({ItemSize, V.EndPixel - X, RowHeight});
                 if (Size <= 4) continue;
@@ -126,6 +221,22 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
                 G.drawImage(QPoint(X, RowTop), Thumb);
                 X += std::max(Thumb.width() + 2, Size);
             }
+        }
+        // The streamed audio: its waveform and its fades.
+        if (V.LengthPixel > 5 && StreamAudio()) {
+            PaintAudioWaveform(Track, G, Top, Bottom);
+            QColor Pen = Selected() ? Track->CommandColor(stcSelected_Normal) : cMirevoAudioPen;
+            Pen.setAlpha(128);
+            G.save();
+            G.setRenderHint(QPainter::Antialiasing, true);
+            G.setPen(QPen(Pen, 1.0));
+            const int In = px(PossibleStartZeit() + FAudio_FadeInTime);
+            const int Out = px(EndZeit() - FAudio_FadeOutTime);
+            if (In != V.StartPixel) G.drawLine(V.StartPixel, Bottom, In, Top);
+            if (Out != V.EndPixel) G.drawLine(V.EndPixel, Bottom, Out, Top);
+            G.restore();
+        } else if (!StreamAudio()) {
+            ReleaseAudioGraphicData();
         }
         if (V.LengthPixel > 5 && !InfoText.isEmpty() && X < V.EndPixel - 4) {
             QFont F = G.font();
@@ -435,25 +546,42 @@ QString TMirevoObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMode,
                             TMirevoModifierLoadObjectCommand::SourceDescription(TModifierImageSource(FImageForm));
             }
             const QString Source = Media ? M->SourceName() : QString();
+            const auto Float = [](double V) { return FloatToStrTrim(float(V), true, 7, true); };
+            const auto SizeName = [](int Index) {
+                return TextureSizeTable()[size_t(std::clamp(Index, 0, cTextureSizeTableCount - 1))].Text;
+            };
             for (int i = 0; i < 3; ++i) {
                 const TMirevoObjectLoadObject_ImageLevelData& D = FImageData[size_t(i)];
+                const TQMX_Bitmap* B = D.Image ? D.Image->Image() : nullptr;
                 const bool Data = D.Image != nullptr;
+                const bool Mask = i > 0;
                 Text +=
-                    CRLF + (i == 0 ? QStringLiteral(" Tex[0]/Image: ") : QStringLiteral(" Tex[%1]/Mask[%1]: ").arg(i));
-                if (D.VideoPlayback) {
-                    Text += CRLF + QStringLiteral("  Show video: ") + Source;
-                } else if (Data) {
-                    Text += QFileInfo(GetImageFile(i)).fileName();
-                    if (i == 0)
+                    CRLF + (Mask ? QStringLiteral(" Tex[%1]/Mask[%1]: ").arg(i) : QStringLiteral(" Tex[0]/Image: "));
+                if (!Mask) {
+                    if (D.VideoPlayback) {
+                        Text += CRLF + QStringLiteral("  Show video: ") + Source;
+                    } else if (Data) {
+                        Text += QFileInfo(GetImageFile(i)).fileName();
                         Text += CRLF + (FImageTouchFromOutside ? QStringLiteral("  BIG scaling (Touch from outside)")
                                                                : QStringLiteral("  SMALL scaling (Touch from inside)"));
-                } else if (i == 0) {
-                    Text += QFileInfo(GetImageFile(0)).fileName();
+                        if (D.ImageMipmapCount > 0)
+                            Text += CRLF + QStringLiteral("  Mipmaps: ") + QString::number(D.ImageMipmapCount);
+                    } else {
+                        Text += QFileInfo(GetImageFile(0)).fileName();
+                    }
+                } else {
+                    if (Data) Text += QFileInfo(GetImageFile(i)).fileName();
+                    if (D.VideoPlayback) Text += CRLF + QStringLiteral("  Show video: ") + Source;
                 }
-                if (i == 0 && (D.VideoPlayback || Data)) {
-                    const int Index = std::clamp(D.ImageTextureSize_Index, 0, cTextureSizeTableCount - 1);
-                    Text += CRLF + QStringLiteral("  Texture-field size: ") + TextureSizeTable()[size_t(Index)].Text;
-                    const auto Float = [](double V) { return FloatToStrTrim(float(V), true, 7, true); };
+                if (!D.VideoPlayback && !Data) continue;
+                if (!Mask) {
+                    Text += CRLF + QStringLiteral("  Texture-field size: ") + SizeName(D.ImageTextureSize_Index);
+                    if (FNumSubQuadratsPerTextureX > 1)
+                        Text +=
+                            CRLF + QStringLiteral("  X-sub-quaders: ") + QString::number(FNumSubQuadratsPerTextureX);
+                    if (FNumSubQuadratsPerTextureY > 1)
+                        Text +=
+                            CRLF + QStringLiteral("  Y-sub-quaders: ") + QString::number(FNumSubQuadratsPerTextureY);
                     switch (D.ImageAspectRatioType) {
                         case 1:
                             Text += CRLF + QStringLiteral("  Aspect ratio: ") +
@@ -467,16 +595,72 @@ QString TMirevoObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMode,
                                     QStringLiteral(" (used defined)");
                             break;
                         default:
-                            if (D.VideoPlayback || !D.Image || !D.Image->Image())
+                            if (D.VideoPlayback || !B)
                                 Text += CRLF + QStringLiteral("  Aspect ratio: 1 (unchanged)");
                             else
-                                Text += CRLF + QStringLiteral("  Aspect ratio: ") +
-                                        Float(D.Image->Image()->AspectRatio()) + QStringLiteral(" (unchanged)");
+                                Text += CRLF + QStringLiteral("  Aspect ratio: ") + Float(B->AspectRatio()) +
+                                        QStringLiteral(" (unchanged)");
+                            break;
+                    }
+                } else {
+                    Text += CRLF + QStringLiteral("  MaskSize: ") + SizeName(D.ImageTextureSize_Index);
+                    if (D.ImageMipmapCount > 0)
+                        Text += CRLF + QStringLiteral("  Mipmaps: ") + QString::number(D.ImageMipmapCount);
+                    const bool Unknown = D.VideoPlayback || !B;
+                    switch (D.ImageAspectRatioType) {
+                        case 0:
+                            Text +=
+                                CRLF + (Unknown ? QStringLiteral("  Aspect ratio: 1 (unchanged)")
+                                                : QStringLiteral("  Aspect ratio: ") + Float(B->OriginalAspectRatio()) +
+                                                      QStringLiteral(" (unchanged)"));
+                            break;
+                        case 1:
+                            Text += CRLF + (Unknown ? QStringLiteral("  Aspect ratio: 1 (of image)")
+                                                    : QStringLiteral("  Aspect ratio: ") + Float(B->AspectRatio()) +
+                                                          QStringLiteral(" (of image)"));
+                            break;
+                        case 2:
+                            Text += CRLF + QStringLiteral("  Aspect ratio: ") + Float(FImageWorldAspectRatio) +
+                                    QStringLiteral(" (of project)");
+                            break;
+                        case 3:
+                            Text += CRLF + QStringLiteral("  Aspect ratio: 1 (quadratic)");
+                            break;
+                        case 4:
+                            Text += CRLF + QStringLiteral("  Aspect ratio: ") + Float(D.ImageAspectRatio) +
+                                    QStringLiteral(" (used defined)");
+                            break;
+                        default:
                             break;
                     }
                 }
-                if ((D.VideoPlayback || Data) && D.ImageMipmapCount > 0)
-                    Text += CRLF + QStringLiteral("  Mipmaps: ") + QString::number(D.ImageMipmapCount);
+                // Borders and the alpha preparation (a mask shows them only
+                // when its image has data).
+                const TQMX_BitmapProperties& P = D.ImageInfos;
+                if (!Mask) {
+                    if (P.MirrorBordersRGB)
+                        Text += CRLF + QStringLiteral("  Mirror-borders-RGB: ON");
+                    else if (P.MirrorBordersAlpha)
+                        Text += CRLF + QStringLiteral("  Mirror-borders-Alpha: ON");
+                    else if (D.ImageBordered)
+                        Text += CRLF + QStringLiteral("  Borders: ON (Black)");
+                }
+                if (Mask && !Data) continue;
+                if (!P.AlphaFileName.isEmpty()) {
+                    Text += CRLF + QStringLiteral("  Alpha-image: ") + QFileInfo(P.AlphaFileName).fileName();
+                    if (B && !B->Properties().AlphaFileName.isEmpty())
+                        Text += QStringLiteral(" (Size: ") + QString::number(B->Width()) + QStringLiteral("x") +
+                                QString::number(B->Height()) + QStringLiteral(")");
+                    if (P.ModulateAlphaImageWithRGB)
+                        Text += CRLF + (Mask ? QStringLiteral("  Mask is modulated with alpha-mask")
+                                             : QStringLiteral("  Image is modulated with alpha-image"));
+                }
+                const int Method = int(P.ImageAlphaCalcMethod);
+                if (Method >= 0 && Method < AlphaCalcMethodNames.size())
+                    Text += CRLF + QStringLiteral("  ") + AlphaCalcMethodNames[Method];
+                if (P.ImageAlphaZeroIfNeighborPixelZero)
+                    Text += CRLF + (Mask ? QStringLiteral("  Mask alpha is zero if any neighboring pixel is zero")
+                                         : QStringLiteral("  Image alpha is zero if any neighboring pixel is zero"));
             }
         }
         if (Level & ModeDescriptionLevel(gmdlLast))
@@ -486,6 +670,99 @@ QString TMirevoObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMode,
                       QStringLiteral("]).GetModeDescription exception: ") + QString::fromUtf8(E.what()));
     }
     return Text;
+}
+
+void TMirevoObjectLoadObjectCommand::ReleaseAudioGraphicData() {
+    std::lock_guard Lock(FAudioGraphicDataStreamReader_CS);
+    if (!FAudioGraphicDataStreamReader) return;
+    if (auto* Cache = GlobalAudioGraphicDataStreamReaderManager.load())
+        Cache->ReleaseAudioGraphicDataStream(FAudioGraphicDataStreamReader, this);
+    FAudioGraphicDataStreamReader = nullptr;
+}
+
+void TMirevoObjectLoadObjectCommand::PaintAudioWaveform(TBaseCustomSubTracksSpurControl* Track, QPainter& G, int Top,
+                                                        int Bottom) {
+    TQMX_StreamingMediaDataObject* M = FStreamingMediaDataObject.get();
+    if (!M) return;
+    // Only a file source has a cache; a source that changed takes its own.
+    if (M->SourceType() != smstFileNameURL || M->FUseLiveClock || M->SourceName().isEmpty()) {
+        ReleaseAudioGraphicData();
+        return;
+    }
+    std::lock_guard Lock(FAudioGraphicDataStreamReader_CS);
+    auto* Cache = GlobalAudioGraphicDataStreamReaderManager.load();
+    if (!Cache) return;
+    TQMX_AudioGraphicDataStreamReader*& Reader = FAudioGraphicDataStreamReader;
+    if (!Reader || Reader->FileName() != M->SourceName() || Reader->StreamIndex() != M->AudioSourceIndex()) {
+        const TQMX_MediaStreamInfos* I = M->AudioSourceStreamInfos();
+        Cache->AddOrUpdateAudioGraphicDataStream(Reader, M->SourceName(), this, M->AudioSourceIndex(),
+                                                 I ? std::max<int64_t>(0, I->FDuration) : 0);
+    }
+    if (!Reader || !Reader->DataReady()) return;
+    TMouseEditSpurControl* T = Track->SubTracksMouseTrack();
+    const TSubTrackDrawVars& V = Track->DrawVars;
+    const QRect Clip = G.hasClipping() ? G.clipBoundingRect().toAlignedRect() : QRect();
+    int Left = std::max(V.StartPixel, T->PositionToPixel(PossibleStartZeit() + M->StartOffsetTime(), false));
+    int Right = V.EndPixel;
+    if (!Clip.isEmpty()) {
+        Left = std::max(Left, Clip.left());
+        Right = std::min(Right, Clip.right() + 1);
+    }
+    Right = std::min(Right, Left + cGraphicDataMaxPixels);
+    if (Right <= Left) return;
+    static auto Mono = std::make_unique<TGraphicDataSampleArray_Mono>();
+    static auto Channels = std::make_unique<TGraphicDataSampleArray_AllChannels>();
+    const int64_t From = M->ObjectPositionToStreamPosition(T->PixelToPosition(Left, false));
+    const int64_t To = M->ObjectPositionToStreamPosition(T->PixelToPosition(Right, false));
+    TWaveMixer* Mixer = TWaveMixer::GlobalWaveMixer.load();
+    const int OutChannels = std::clamp(Mixer ? Mixer->Channels() : 2, 1, cAudioStreamVolumeValues);
+    int InChannels = 0;
+    if (!Reader->ReadGraphicDataSamples(Right - Left, From, To, M->PlayFromPos(), M->PlayToPos(), *Mono, *Channels,
+                                        OutChannels, InChannels))
+        return;
+    // The track's audio-volume commands weigh each column.
+    TAudioVolumePointsFunc VolumePoints;
+    if (TCustomCommandListmanager* CM = ParentCommandListManager())
+        if (TCommandList* Points = CM->GetCommandList(TMirevoObjectAudioVolumeCommand::Class(), Address(), false))
+            VolumePoints = [Points](int64_t Position, int Count, TAudioChannelValues& Values) {
+                std::array<float, cAudioStreamVolumeValues> Defaults;
+                Defaults.fill(1.0f);
+                CalcFadeValueFor_CustomSubTrackSetValueCommandList(Points, Position, Values.data(), Defaults.data(),
+                                                                   std::clamp(Count, 0, cAudioStreamVolumeValues), 0,
+                                                                   nullptr, nullptr, nullptr, -1);
+            };
+    QColor Wave = Selected() ? Track->CommandColor(stcSelected_Normal) : cMirevoAudioPen;
+    Wave.setAlpha(128);
+    QColor ChannelWave = cMirevoAudioChannelPen;
+    // The volume subtrack shows each output channel's level.
+    const int VolumeRow = TMirevoObjectAudioVolumeCommand::Class().SubTrackNr();
+    const bool ChannelRows = VolumeRow >= 0 && Track->SubTrackVisible(VolumeRow);
+    const TSubTrackRowGeometry Row = ChannelRows ? Track->CalcCommandYPosVars(VolumeRow, -1) : TSubTrackRowGeometry{};
+    const int ChannelHeight = ChannelRows ? Row.Height / OutChannels : 0;
+    const int Height = Bottom - Top;
+    G.save();
+    for (int x = Left; x < Right; ++x) {
+        const size_t i = size_t(x - Left);
+        TAudioChannelValues Source{};
+        for (int c = 0; c < std::min(InChannels, cAudioStreamMaxChannels); ++c)
+            Source[size_t(c)] = (*Channels)[i][size_t(c)];
+        TAudioChannelValues Levels{};
+        float Maximum = 0;
+        CalcAudioChannelVolumes(Maximum, Levels, Source, std::max(1, InChannels), OutChannels, VolumePoints,
+                                T->PixelToPosition(x, false), *M, FAudio_FadeInTime, FAudio_FadeOutTime, -1, true);
+        const int Y = Bottom - int(double(Height) * std::clamp(double(Maximum), 0.0, 1.0));
+        G.setPen(QPen(Wave, 1.0));
+        if (Y < Bottom) G.drawLine(x, Bottom, x, Y);
+        if (ChannelHeight > 0) {
+            G.setPen(QPen(ChannelWave, 1.0));
+            for (int c = 0; c < OutChannels; ++c) {
+                const int Base = Row.Top + int(int64_t(c) * Row.Height / OutChannels) + ChannelHeight;
+                const int Level = int(double(ChannelHeight) * std::clamp(double(Levels[size_t(c)]), 0.0, 1.0));
+                if (Level > 0) G.drawLine(x, Base, x, Base - Level);
+            }
+        }
+    }
+    G.restore();
 }
 
 TLoadObjectStatistics TMirevoObjectLoadObjectCommand::Statistics() const {

@@ -7,10 +7,13 @@
 #include "app/App_EditModes.h"
 #include "mainwindow/MainWindowTestFixture.h"
 #include "support/TestEvents.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
+#include "audio/AudioStreamReaderTestSupport.h"
 #include "audio/WaveReference_Command.h"
+#include "audio/WaveformCache.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
@@ -22,11 +25,15 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "scene/QMX_Bitmap_Class.h"
+#include "services/VideoServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_ParameterCommands.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 #include "visual/forms/Mirevo_SpurControl.h"
 
@@ -613,3 +620,265 @@ TEST_F(LoadObjectHandles, TheLoadingTimeBarAndTheHatchedLines) {
 }
 
 }  // namespace
+
+// The hint over a fade-area handle names the edit and, in its details, how
+// the image and the masks are prepared: size, aspect, borders and alpha.
+TEST_F(LoadObjectHandles, TheHintDescribesImageAndMasks) {
+    const TFileTypeDescrArray TypesBefore = ImageFileTypes;
+    ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
+    const auto RestoreTypes = qScopeGuard([&] { ImageFileTypes = TypesBefore; });
+    ASSERT_TRUE(OpenProject());
+    // The shared image documents, as the program makes them at start-up.
+    const bool OwnImages = GlobalImageDateiManager.load() == nullptr;
+    if (OwnImages) {
+        CreateGlobalTextureCache();
+        CreateGlobalImageFileManager();
+    }
+    TMirevoObjectLoadObjectCommand* L = nullptr;
+    const auto FreeImages = qScopeGuard([&] {
+        if (!OwnImages) return;
+        // The command lets go of its documents before they go.
+        if (L) {
+            for (int i = 0; i < 3; ++i) L->SetImageFile(i, QString());
+            L->Reload(false, false, false);
+        }
+        FreeGlobalImageFileManager();
+        FreeGlobalTextureCache();
+    });
+    const auto Solid = [&](const char* Name) {
+        const QString File = DataRoot.filePath(QString::fromLatin1(Name));
+        QImage Image(40, 20, QImage::Format_RGB32);
+        Image.fill(Qt::gray);
+        EXPECT_TRUE(Image.save(File));
+        return File;
+    };
+    L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetImageFile(0, Solid("picture.png"));
+    L->SetImageAlphaFile(0, Solid("picture_alpha.png"));
+    L->SetImageAlphaCalcMethod(0, 6);
+    L->SetImageFile(1, Solid("mask.png"));
+    L->SetNumSubQuadratsPerTextureX(4);
+    L->Level(0)->ImageInfos.MirrorBordersAlpha = true;
+    L->Level(0)->ImageInfos.ModulateAlphaImageWithRGB = true;
+    L->Level(0)->ImageAspectRatioType = 3;
+    L->Level(0)->ImageAspectRatio = 1.5f;
+    L->Level(1)->ImageAspectRatioType = 3;
+    L->Level(1)->ImageInfos.ImageAlphaZeroIfNeighborPixelZero = true;
+    L->Level(2)->ImageAspectRatioType = 2;  // no mask on level 2: no lines for it
+    L->Reload(false, false, false);
+    Select(L);
+
+    // Take the fade-in area's handle with the right key: the track's tooltip
+    // shows the edit's hint.
+    TMirevoObjectSpurControl* T = Track();
+    const QRect Handle = L->HandleRects[1];
+    ASSERT_FALSE(Handle.isEmpty());
+    QTest::mousePress(T, Qt::RightButton, {}, Handle.center());
+    tlforms::PassProgramTime(tlforms::HoldMS);
+    QTest::mouseMove(T, Handle.center() + QPoint(1, 0));
+    const QString Hint = T->toolTip();
+    QTest::mouseRelease(T, Qt::RightButton, {}, T->MausPos);
+    const QStringList Lines = Hint.split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(Hint.startsWith(QStringLiteral("Fade-in area: ")) ||
+                Hint.contains(QStringLiteral("\r\nFade-in area: ")))
+        << Hint.toStdString();
+    const bool Data = L->ImageData()[0].Image != nullptr;
+    const bool MaskData = L->ImageData()[1].Image != nullptr;
+    ASSERT_TRUE(Data && MaskData) << "the images were not bound";
+    for (const char* Line :
+         {" Tex[0]/Image: picture.png", "  X-sub-quaders: 4", "  Aspect ratio: 1.5 (used defined)",
+          "  Mirror-borders-Alpha: ON", "  Image is modulated with alpha-image", "  Color-map: A = mean average(RGB)",
+          " Tex[1]/Mask[1]: mask.png", "  Aspect ratio: 1 (quadratic)",
+          "  Mask alpha is zero if any neighboring pixel is zero", " Tex[2]/Mask[2]: "})
+        EXPECT_TRUE(Lines.contains(QString::fromLatin1(Line))) << Line << "\n" << Hint.toStdString();
+    EXPECT_TRUE(std::any_of(Lines.begin(), Lines.end(), [](const QString& S) {
+        return S.startsWith(QStringLiteral("  Alpha-image: picture_alpha.png"));
+    })) << Hint.toStdString();
+    EXPECT_FALSE(Hint.contains(QStringLiteral("(of project)"))) << "a level without a mask shows no aspect";
+    EXPECT_FALSE(Lines.contains(QStringLiteral("  Y-sub-quaders: 1")));
+}
+
+// A streamed video shows its frames along the command, from the thumbnail
+// worker: in the command's own subtrack, or in the video-offset subtrack
+// when that is shown; without frames the bar stays as it is.
+TEST_F(LoadObjectHandles, TheBarShowsTheVideoFrames) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetStreamVideo(true);
+    L->StreamingMediaDataObject()->SetSourceName(DataRoot.filePath(QStringLiteral("clip.mp4")));
+    L->SetVideoPlayback(0, true);
+    // Narrow frames (1:4) so that several fit; red in the first half of the
+    // command, blue after.
+    const QColor Red(230, 30, 30), Blue(30, 30, 230);
+    const int64_t Half = L->PossibleStartZeit() + L->Dauer() / 2;
+    std::vector<int64_t> Asked;
+    bool Frames = true;
+    const TVideoServices Before = VideoServices();
+    const auto Restore = qScopeGuard([&] { SetVideoServices(Before); });
+    TVideoServices Video = Before;
+    Video.VideoThumbnail = [&](TCustomCommand* C, int64_t Position) {
+        EXPECT_EQ(C, L);
+        Asked.push_back(Position);
+        QImage Frame(20, 80, QImage::Format_RGB32);
+        Frame.fill(Position < Half ? Red : Blue);
+        return Frames ? Frame : QImage();
+    };
+    SetVideoServices(Video);
+
+    const int Start = T->PositionToPixel(L->PossibleStartZeit(), false);
+    const int End = T->PositionToPixel(L->EndZeit(), false);
+    const auto Picture = [&] {
+        Select(L);
+        return T->grab().toImage();
+    };
+    const int OffsetRow = TMirevostreamingMEDIAVideoOffsetCommand::Class().SubTrackNr();
+    ASSERT_GE(OffsetRow, 0);
+    T->SetSubTrackVisible(OffsetRow, false);
+    QImage P = Picture();
+    const TSubTrackRowGeometry Own = T->CalcCommandYPosVars(1, -1);
+    const int Y = (Own.Top + Own.Bottom) / 2 + 4;
+    EXPECT_EQ(P.pixelColor(Start + 8, Y), Red);
+    EXPECT_EQ(P.pixelColor(End - 8, Y), Blue);
+    ASSERT_FALSE(Asked.empty());
+    for (int64_t Position : Asked) {
+        EXPECT_GE(Position, L->PossibleStartZeit());
+        EXPECT_LT(Position, L->EndZeit());
+    }
+    EXPECT_TRUE(Window->grab().toImage().save(zeltest::screenshotPath(QStringLiteral("load_object_video_strip"))));
+
+    // In the video-offset subtrack, the command's own row keeps its bar.
+    T->SetSubTrackVisible(OffsetRow, true);
+    P = Picture();
+    const TSubTrackRowGeometry Offset = T->CalcCommandYPosVars(OffsetRow, -1);
+    const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+    ASSERT_GT(Offset.Bottom - 16 - (Offset.Top + 1), 3);
+    EXPECT_EQ(P.pixelColor(Start + 8, Offset.Top + 3), Red);
+    EXPECT_NE(P.pixelColor(Start + 8, (Row.Top + Row.Bottom) / 2 + 4), Red);
+
+    // No frames cached yet: nothing is drawn.
+    Frames = false;
+    T->SetSubTrackVisible(OffsetRow, false);
+    P = Picture();
+    const TSubTrackRowGeometry Again = T->CalcCommandYPosVars(1, -1);
+    EXPECT_NE(P.pixelColor(Start + 8, (Again.Top + Again.Bottom) / 2 + 4), Red);
+}
+
+// Streamed audio shows its waveform in the bar from the waveform cache: the
+// silent lead-in and the time after the source's end stay empty.
+TEST_F(LoadObjectHandles, TheBarShowsTheAudioWaveform) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    std::unique_ptr<TQMX_AudioGraphicDataStreamReaderManager> Own;
+    if (!GlobalAudioGraphicDataStreamReaderManager.load())
+        Own = std::make_unique<TQMX_AudioGraphicDataStreamReaderManager>();
+    TQMX_AudioGraphicDataStreamReaderManager* Worker = GlobalAudioGraphicDataStreamReaderManager.load();
+    ASSERT_NE(Worker, nullptr);
+    // 4 s: 1 s silent, then 0.25 left and 0.5 right.
+    const QString Source = DataRoot.filePath(QStringLiteral("steps.wav"));
+    ASSERT_TRUE(readertest::WriteStepWav(Source, 48000, 4.0, 1.0, {0.25, 0.5}));
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetStreamAudio(true);
+    TQMX_StreamingMediaDataObject* M = L->StreamingMediaDataObject();
+    M->SetSourceType(smstFileNameURL);
+    M->SetSourceName(Source);
+    M->CheckForUpdate();
+    const auto Release = qScopeGuard([&] {
+        // The command lets go of its reader before the worker goes.
+        L->SetStreamAudio(false);
+        Select(L);
+    });
+    Select(L);  // the paint takes the reader
+    TQMX_AudioGraphicDataStreamReader* Reader = nullptr;
+    ASSERT_TRUE(Worker->AddOrUpdateAudioGraphicDataStream(Reader, Source, nullptr, 0));
+    ASSERT_NE(Reader, nullptr);
+    EXPECT_EQ(Reader->UsingCommandsCount(), 2) << "the command holds the reader";
+    Reader->ForceCreateAudioGraphicData(false);
+    ASSERT_TRUE(Worker->WaitIdle(60000));
+    ASSERT_TRUE(Reader->DataReady());
+    Worker->ReleaseAudioGraphicDataStream(Reader, nullptr);
+
+    const QImage P = [&] {
+        Select(L);
+        return T->grab().toImage();
+    }();
+    EXPECT_TRUE(Window->grab().toImage().save(zeltest::screenshotPath(QStringLiteral("load_object_waveform"))));
+    const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+    const int Top = Row.Top + 1, Bottom = Row.Bottom - 1;
+    const auto X = [&](double Seconds) {
+        return T->PositionToPixel(L->PossibleStartZeit() + int64_t(Seconds * cHandleSec), false);
+    };
+    const int Low = Bottom - (Bottom - Top) * 3 / 10;   // under the 0.5 peak
+    const int High = Bottom - (Bottom - Top) * 7 / 10;  // above it
+    const QColor Ground = P.pixelColor(X(2.5), High);
+    EXPECT_NE(P.pixelColor(X(2.5), Low), Ground) << "the waveform at 2.5 s";
+    EXPECT_EQ(P.pixelColor(X(6), Low), P.pixelColor(X(6), High)) << "nothing after the source's end";
+    EXPECT_EQ(P.pixelColor(X(2.5), Low), P.pixelColor(X(3.5), Low));
+}
+
+// "ASC: On": every edited load-object command (the one under the mouse and
+// the other selected ones) brings the unselected ones of other object tracks
+// that overlap it; Escape during the search cancels it and says so, and a
+// search that runs too long gives up.
+TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandEscapeAndTimeout) {
+    ASSERT_TRUE(OpenProject(2));
+    Window->Modes()->Action_Modes_ASC_On->setChecked(true);
+    const auto Restore = qScopeGuard([this] { Window->Modes()->Action_Modes_ASC_Single->setChecked(true); });
+    const auto Create = [&](int Address, int64_t Seconds) {
+        return static_cast<TMirevoObjectLoadObjectCommand*>(
+            Track(Address)->CreateSubtrackCommand(&TMirevoObjectLoadObjectCommand::Class(), Address,
+                                                  Seconds * cHandleSec, -1, false, false, true, ivDefault, true));
+    };
+    // B lies far from A on A's track; X on the other track overlaps B only.
+    TMirevoObjectLoadObjectCommand* B = Create(0, 40);
+    TMirevoObjectLoadObjectCommand* X = Create(1, 40);
+    ASSERT_TRUE(B && X);
+    TMirevoObjectLoadObjectCommand* A = MakeCommand();
+    ASSERT_NE(A, nullptr);
+    ASSERT_LT(A->EndZeit(), X->PossibleStartZeit());
+    B->SetSelected(true);
+    Lists()->UpdateLists(true, false);
+
+    zeltest::LogCapture Log;
+    A->BuildCommandsInProgressList(A, msmMoveCommand, false);
+    EXPECT_TRUE(Lists()->IsCommandInProgress(B));
+    EXPECT_TRUE(Lists()->IsCommandInProgress(X)) << "the command connected to the other selected one";
+    EXPECT_EQ(Log.CountContaining(QStringLiteral("ASC finished OK...  (")), 1) << Log.Texts().join('\n').toStdString();
+    Lists()->ClearCommandsInProgress(nullptr, true);
+
+    // Escape pressed while the search runs.
+    const TMehrSpurProjektServices Before = MehrSpurProjektServices();
+    const auto RestoreServices = qScopeGuard([&] { SetMehrSpurProjektServices(Before); });
+    TMehrSpurProjektServices P = Before;
+    P.EscapePressed = [] { return true; };
+    SetMehrSpurProjektServices(P);
+    Log.Clear();
+    A->BuildCommandsInProgressList(A, msmMoveCommand, false);
+    EXPECT_TRUE(Lists()->IsCommandInProgress(A)) << "the edit itself goes on";
+    EXPECT_FALSE(Lists()->IsCommandInProgress(X));
+    EXPECT_EQ(Log.CountContaining(QStringLiteral("ASC canceled...  (")), 1) << Log.Texts().join('\n').toStdString();
+    Lists()->ClearCommandsInProgress(nullptr, true);
+
+    // A search that runs past 10 s gives up with a log line; what it found
+    // until then stays.
+    bool Passed = false;
+    P.EscapePressed = [&Passed] {
+        if (!std::exchange(Passed, true)) tlforms::PassProgramTime(11000);
+        return false;
+    };
+    SetMehrSpurProjektServices(P);
+    Log.Clear();
+    A->BuildCommandsInProgressList(A, msmMoveCommand, false);
+    EXPECT_TRUE(Lists()->IsCommandInProgress(A));
+    EXPECT_TRUE(Lists()->IsCommandInProgress(B));
+    EXPECT_FALSE(Lists()->IsCommandInProgress(X));
+    EXPECT_EQ(
+        Log.CountContaining(QStringLiteral(
+            "TMirevoObjectLoadObjectCommand.BuildCommandsInProgress failed: Timeout! (Endless recursive call?!)")),
+        1)
+        << Log.Texts().join('\n').toStdString();
+    Lists()->ClearCommandsInProgress(nullptr, true);
+}
