@@ -58,7 +58,10 @@ protected:
             Tab.Project.reset();
         });
     }
+    // Placed as the program places commands: the mixer's update pass, which
+    // reads the lists, waits meanwhile.
     TWaveReferenceCommand* Reference(int Address, const QString& File, int64_t Start, int64_t Length) {
+        wavemixertest::TExclusivePlaybackAccess access;
         return wavemixertest::NewPlacedWaveReference(Lists, Address, File, Start, Length);
     }
 
