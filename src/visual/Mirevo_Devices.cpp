@@ -17,6 +17,7 @@
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
 #include "visual/Mirevo_ParameterCommands.h"
+#include "visual/Mirevo_ShaderCommands.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
 #include <algorithm>
@@ -404,16 +405,24 @@ TMirevo_ObjectDevice::TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AA
                                            TDevice_CustomSettings* Settings, std::atomic<int32_t>* /*ImagePrepared*/,
                                            std::atomic<int32_t>* DevicePrepared,
                                            TDeviceSelectionChangedEvent OnSelectedChange)
-    : TMirevo_ValueDevice(TMirevo_ObjectDevice_ClassRef, Context, AAddress, Settings, DevicePrepared,
-                          {&TMirevoObjectFadeColorRGBCommand::Class(), &TMirevoObjectFadeColorACommand::Class(),
-                           &TMirevoObjectFadePositionCommand::Class(), &TMirevoObjectFadeRotationCommand::Class(),
-                           &TMirevoObjectFadeScaleCommand::Class(), &TMirevostreamingMEDIAVideoOffsetCommand::Class(),
-                           &TMirevoObjectRenderTargetClearColorRGBCommand::Class(),
-                           &TMirevoObjectRenderTargetClearColorACommand::Class(),
-                           &TMirevoObjectRenderTargetMotionBlurFactorCommand::Class(),
-                           &TMirevoObjectFadeParametersCommand::Class(), &TMirevoShaderFadeAllValuesCommand::Class(),
-                           &TMirevoObjectSetParametersCommand::Class(), &TMirevoObjectLoadObjectCommand::Class()},
-                          std::move(OnSelectedChange)) {
+    : TMirevo_ValueDevice(
+          TMirevo_ObjectDevice_ClassRef, Context, AAddress, Settings, DevicePrepared,
+          {&TMirevoObjectFadeColorRGBCommand::Class(), &TMirevoObjectFadeColorACommand::Class(),
+           &TMirevoObjectFadePositionCommand::Class(), &TMirevoObjectFadeRotationCommand::Class(),
+           &TMirevoObjectFadeScaleCommand::Class(), &TMirevostreamingMEDIAVideoOffsetCommand::Class(),
+           &TMirevoObjectRenderTargetClearColorRGBCommand::Class(),
+           &TMirevoObjectRenderTargetClearColorACommand::Class(),
+           &TMirevoObjectRenderTargetMotionBlurFactorCommand::Class(), &TMirevoObjectFadeParametersCommand::Class(),
+           &TMirevoShaderFadeAllValuesCommand::Class(), &TMirevoObjectSetParametersCommand::Class(),
+           &TMirevoObjectLoadObjectCommand::Class(), &TMirevoShaderFadeValueCommand::Class()},
+          std::move(OnSelectedChange)) {
+    // The one-variable shader fades are evaluated channel by channel
+    // (UpdateShaderVariables), not as one slot: their slot only keeps the list.
+    if (TDeviceValueSlot* channels = Slot(TMirevoShaderFadeValueCommand::Class())) {
+        channels->Defaults.clear();
+        channels->Values.clear();
+        channels->Targets.clear();
+    }
     // This names the record the five devices of the address share.
     SetDevName(QStringLiteral("mirevo: Object-device ") + QString::number(AAddress));
     for (auto& set : FPeakData) set = std::make_unique<TWavePeakDataSet>();
@@ -467,6 +476,7 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
         FStatusChanged.store(true);
     }
     EvaluateSlots(Position);
+    UpdateShaderVariables(Position, load);
     FActual_SetParametersCommand.store(
         SetParametersCommandInForce(TMirevoObjectSetParametersCommand::Class(), Position));
     {
@@ -680,13 +690,59 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
         F.Autoscroller_Repeats = Value(fade, 19);
         F.Autoscroller_Limit_Lo = Value(fade, 20);
         F.Autoscroller_Limit_Hi = Value(fade, 21);
-        const auto& shader = TMirevoShaderFadeAllValuesCommand::Class();
         for (int v = 0; v < QMX_ShaderVarCount; ++v)
             for (int c = 0; c < 4; ++c)
-                FObjectStatus->S.ShaderFadeParameterStatus.ShaderVariable[v][c] = Value(shader, v * 4 + c);
+                FObjectStatus->S.ShaderFadeParameterStatus.ShaderVariable[v][c] = FShaderVariables[v][c];
     }
     if (TQMX_D3D_Image* image = drawer->ScreenImage()) image->PrepareFrameModifiersAndLights();
     drawer->PrepareDrawing();
+}
+
+void MirevoApplyShaderFadeChannel(float (&Variables)[QMX_ShaderVarCount][4],
+                                  const TQMX_ShaderTrackToShaderVar_Assigner& Assigner, const float (&Channel)[4]) {
+    const int v = int(Assigner.DestVarID);
+    if (v < 0 || v >= QMX_ShaderVarCount) return;
+    for (int c = 0; c < 4; ++c) {
+        if (Assigner.DestVarCalcType == svctAdd)
+            Variables[v][c] = float(double(Variables[v][c]) + double(Channel[c]));
+        else if (Assigner.DestVarCalcType == svctMultiplicate)
+            Variables[v][c] = float(double(Variables[v][c]) * double(Channel[c]));
+    }
+}
+
+void TMirevo_ObjectDevice::UpdateShaderVariables(int64_t Position, TCustomCommand* LoadObjectCommand) {
+    const auto& all = TMirevoShaderFadeAllValuesCommand::Class();
+    for (int v = 0; v < QMX_ShaderVarCount; ++v)
+        for (int c = 0; c < 4; ++c) FShaderVariables[v][c] = Value(all, v * 4 + c);
+    TCustomCommandListmanager* commands = FContext ? FContext->DeviceCommandListManager() : nullptr;
+    TDeviceValueSlot* slot = Slot(TMirevoShaderFadeValueCommand::Class());
+    TCommandList* list = commands && slot ? SlotList(*slot, commands) : nullptr;
+    if (!list || list->CommandCount() == 0 || !list->CommandsByChannelInUse()) return;
+    // The channels' variables as the load-object command in force assigns
+    // them (without one: channel i drives variable i, added).
+    auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(LoadObjectCommand);
+    const TDeviceValueSlot* allSlot = Slot(all);
+    const int channels = std::min(list->CommandsByChannelChannelCount(), QMX_ShaderTrackValues);
+    for (int i = 0; i < channels; ++i) {
+        const TQMX_ShaderTrackToShaderVar_Assigner assigner =
+            load ? load->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i]
+                 : TQMX_ShaderTrackToShaderVar_Assigner{TQMX_ShaderVarID(i), svctAdd};
+        if (int(assigner.DestVarID) < 0 || int(assigner.DestVarID) >= QMX_ShaderVarCount) continue;
+        float defaults[4] = {0, 0, 0, 0};
+        if (allSlot && allSlot->Defaults.size() >= size_t(i * 4 + 4))
+            for (int c = 0; c < 4; ++c) defaults[c] = allSlot->Defaults[size_t(i * 4 + c)];
+        float values[4] = {defaults[0], defaults[1], defaults[2], defaults[3]};
+        bool changed = false;
+        CalcFadeValueFor_CustomSubTrackSetValueCommandList(list, Position, values, defaults, 4, 0, &changed, nullptr,
+                                                           nullptr, i);
+        MirevoApplyShaderFadeChannel(FShaderVariables, assigner, values);
+    }
+}
+
+float TMirevo_ObjectDevice::ShaderVariable(int Variable, int Component) const {
+    return Variable >= 0 && Variable < QMX_ShaderVarCount && Component >= 0 && Component < 4
+               ? FShaderVariables[Variable][Component]
+               : 0.0f;
 }
 
 void TMirevo_ObjectDevice::BindModifiersAndLights(TQMX_D3D_Image& Image) {

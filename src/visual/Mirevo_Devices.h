@@ -203,6 +203,13 @@ private:
 
 class TWavePeakDataSet;
 
+// One channel of the "Shader: Fade value" subtrack applied to the shader
+// variable its assignment names (an id in 0..49): mode add adds the
+// channel's four values, mode multiply multiplies by them, component by
+// component in double precision; another mode or id leaves the variables.
+void MirevoApplyShaderFadeChannel(float (&Variables)[QMX_ShaderVarCount][4],
+                                  const TQMX_ShaderTrackToShaderVar_Assigner& Assigner, const float (&Channel)[4]);
+
 class TMirevo_ObjectDevice : public TMirevo_ValueDevice {
 public:
     TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
@@ -298,6 +305,9 @@ public:
     // Frame preparation of a drawn object: world matrix, camera of the used
     // scene, per-head projection and view. Any thread of the frame.
     void PrepareObjectDrawer(float Alpha);
+    // The frame's shader variables: the all-values command's with the
+    // one-variable channels applied in channel order (the object update).
+    float ShaderVariable(int Variable, int Component) const;
     // The object's opacity for this frame's draw.
     float DrawAlpha() const { return FDrawAlpha.load(); }
     // Frees drawer and image (before the renderer goes).
@@ -312,6 +322,8 @@ private:
     void BindModifiersAndLights(class TQMX_D3D_Image& Image);
     // The object set-parameters command of the frame (the object update).
     std::atomic<TCustomCommand*> FActual_SetParametersCommand{nullptr};
+    void UpdateShaderVariables(int64_t Position, TCustomCommand* LoadObjectCommand);
+    float FShaderVariables[QMX_ShaderVarCount][4]{};
     std::unique_ptr<TQMX_Object_Drawer> FObjectDrawer;
     std::unique_ptr<TMirevo_CompleteObjectDeviceStatus> FObjectStatus;
     std::unique_ptr<TMirevo_CompleteSceneDeviceStatus> FSceneStatus;

@@ -162,4 +162,43 @@ TEST(ObjectDevicePeaks, OneSetPerWaveplayer) {
     }
 }
 
+// The one-variable shader fades: each channel goes to the variable the
+// load-object command in force assigns to it, after the all-values command,
+// adding or multiplying in channel order; the draw reads the result.
+TEST_F(ObjectDeviceValuesTest, ShaderFadeValueChannelsAddOrMultiplyTheirVariablesInChannelOrder) {
+    MakeManager(2);
+    auto* load = Add<TMirevoObjectLoadObjectCommand>(2, 0, 20, {});
+    load->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[0] = {3, svctAdd};
+    load->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[1] = {3, svctMultiplicate};
+    load->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[2] = {7, svctAdd};
+    auto* all = Add<TMirevoShaderFadeAllValuesCommand>(2, 0, 0, {});
+    for (int c = 0; c < 4; ++c) all->SetValue(3 * 4 + c, 2.0f);
+    const float channelValues[3] = {1.0f, 3.0f, 0.5f};
+    for (int i = 0; i < 3; ++i) {
+        auto* channel = Add<TMirevoShaderFadeValueCommand>(2, 0, 0, {});
+        channel->SetChannelNr(i);
+        for (int c = 0; c < 4; ++c) channel->SetValue(c, channelValues[i]);
+    }
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    Manager->PrepareFrame(5 * Sec);
+    TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
+    const float variable7 = object->Value(TMirevoShaderFadeAllValuesCommand::Class(), 7 * 4);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(object->ShaderVariable(3, c), (2.0f + 1.0f) * 3.0f, 1e-5) << c;
+    EXPECT_NEAR(object->ShaderVariable(7, 0), variable7 + 0.5f, 1e-5);
+    // Variables no channel names keep the all-values command's.
+    EXPECT_EQ(object->ShaderVariable(4, 0), object->Value(TMirevoShaderFadeAllValuesCommand::Class(), 4 * 4));
+    Manager->FinishFrame();
+
+    // A variable id outside the 50 or an unknown mode leaves the variables.
+    float variables[QMX_ShaderVarCount][4] = {};
+    variables[1][0] = 2.0f;
+    const float channel[4] = {5.0f, 5.0f, 5.0f, 5.0f};
+    MirevoApplyShaderFadeChannel(variables, {TQMX_ShaderVarID(60), svctAdd}, channel);
+    MirevoApplyShaderFadeChannel(variables, {TQMX_ShaderVarID(1), TQMX_ShaderVarCalcType(2)}, channel);
+    EXPECT_EQ(variables[1][0], 2.0f);
+    MirevoApplyShaderFadeChannel(variables, {TQMX_ShaderVarID(1), svctMultiplicate}, channel);
+    EXPECT_EQ(variables[1][0], 10.0f);
+}
+
 }  // namespace
