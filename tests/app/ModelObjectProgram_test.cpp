@@ -100,19 +100,21 @@ TEST_F(ModelObjectProgram, TheOutputShowsTheTexturedCube) {
     QImage screen;
     TModelObjectFound found;
     QRect client;
-    const bool shown = zeltest::WaitUntil([&] {
-        screen = Screen();
-        if (screen.isNull()) return false;
-        int left = screen.width() - 1;
-        while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
-        client = QRect(left, 0, fullW, fullH);
-        found = modelObjectLit(screen, client.intersected(screen.rect()).adjusted(2, 2, -2, -2));
-        // Until the output has faded in, the texels are darker.
-        if (found.Count < 400) return false;
-        const int side = found.Bottom - found.Top + 1;
-        const QColor white = QColor::fromRgb(screen.pixel(found.Left + 3 * side / 4, found.Top + 3 * side / 4));
-        return white.red() > 150 && white.green() > 150 && white.blue() > 150;
-    });
+    const bool shown = zeltest::WaitUntil(
+        [&] {
+            screen = Screen();
+            if (screen.isNull()) return false;
+            int left = screen.width() - 1;
+            while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
+            client = QRect(left, 0, fullW, fullH);
+            found = modelObjectLit(screen, client.intersected(screen.rect()).adjusted(2, 2, -2, -2));
+            // Until the output has faded in, the texels are darker.
+            if (found.Count < 400) return false;
+            const int side = found.Bottom - found.Top + 1;
+            const QColor white = QColor::fromRgb(screen.pixel(found.Left + 3 * side / 4, found.Top + 3 * side / 4));
+            return white.red() > 150 && white.green() > 150 && white.blue() > 150;
+        },
+        kProgramTimeoutMs);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("model_object"))));
     ASSERT_TRUE(shown) << found.Count << " lit pixels\n" << log.right(4000).toStdString();
     SCOPED_TRACE(QStringLiteral("client %1,%2 %3x%4, used %5,%6 %7x%8, found %9,%10..%11,%12")
@@ -208,19 +210,21 @@ TEST_F(ModelObjectProgram, TheUntexturedSkinnedStripShowsItsColourAndMovesWithIt
     QImage screen;
     QRect client;
     TModelObjectFound first;
-    const bool shown = zeltest::WaitUntil([&] {
-        screen = Screen();
-        if (screen.isNull()) return false;
-        client = clientOf(screen);
-        first = modelObjectLit(screen, client.intersected(screen.rect()).adjusted(2, 2, -2, -2));
-        if (first.Count < 200) return false;
-        // Until the output has faded in, the colour is darker.
-        int orange = 0;
-        for (int y = first.Top; y <= first.Bottom; ++y)
-            for (int x = first.Left; x <= first.Right; ++x)
-                if (isOrange(screen.pixel(x, y))) ++orange;
-        return orange > first.Count / 2;
-    });
+    const bool shown = zeltest::WaitUntil(
+        [&] {
+            screen = Screen();
+            if (screen.isNull()) return false;
+            client = clientOf(screen);
+            first = modelObjectLit(screen, client.intersected(screen.rect()).adjusted(2, 2, -2, -2));
+            if (first.Count < 200) return false;
+            // Until the output has faded in, the colour is darker.
+            int orange = 0;
+            for (int y = first.Top; y <= first.Bottom; ++y)
+                for (int x = first.Left; x <= first.Right; ++x)
+                    if (isOrange(screen.pixel(x, y))) ++orange;
+            return orange > first.Count / 2;
+        },
+        kProgramTimeoutMs);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("model_object_animated_first"))));
     ASSERT_TRUE(shown) << "the orange strip never showed: " << first.Count << " lit pixels\n"
                        << log.right(4000).toStdString();

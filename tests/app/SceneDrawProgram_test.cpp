@@ -135,13 +135,15 @@ TEST_F(SceneDrawProgram, TheMaskLevelCutsThePictureAndTheSetParametersWriteMaskK
     QImage screen;
     QRect area;
     TSceneDrawFound found;
-    const bool shown = zeltest::WaitUntil([&] {
-        screen = Screen();
-        if (screen.isNull()) return false;
-        area = OutputArea(screen, full);
-        found = sceneDrawFind(screen, area, green);
-        return found.Count > 100;
-    });
+    const bool shown = zeltest::WaitUntil(
+        [&] {
+            screen = Screen();
+            if (screen.isNull()) return false;
+            area = OutputArea(screen, full);
+            found = sceneDrawFind(screen, area, green);
+            return found.Count > 100;
+        },
+        kProgramTimeoutMs);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("scene_mask_blend"))));
     ASSERT_TRUE(shown) << found.Count << " green pixels\n" << log.right(3000).toStdString();
     // The picture: half the viewport's height, 4:3, centred; its left half green.
@@ -194,13 +196,15 @@ TEST_F(SceneDrawProgram, AnXMLTextScrollsWithItsAutoscroller) {
     QImage screen;
     QRect area;
     TSceneDrawFound first;
-    const bool shown = zeltest::WaitUntil([&] {
-        screen = Screen();
-        if (screen.isNull()) return false;
-        area = OutputArea(screen, full);
-        first = sceneDrawFind(screen, area, white);
-        return first.Count > 100 && sceneDrawLetterRuns(screen, first) == 3;
-    });
+    const bool shown = zeltest::WaitUntil(
+        [&] {
+            screen = Screen();
+            if (screen.isNull()) return false;
+            area = OutputArea(screen, full);
+            first = sceneDrawFind(screen, area, white);
+            return first.Count > 100 && sceneDrawLetterRuns(screen, first) == 3;
+        },
+        kProgramTimeoutMs);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("scene_text_scroll_a"))));
     // The XML's "H-H" (three letters side by side), not the literal "none".
     ASSERT_TRUE(shown) << first.Count << " white pixels in " << sceneDrawLetterRuns(screen, first)
@@ -208,14 +212,16 @@ TEST_F(SceneDrawProgram, AnXMLTextScrollsWithItsAutoscroller) {
                        << log.right(3000).toStdString();
     // A moment later the letters stand elsewhere.
     TSceneDrawFound second;
-    const bool moved = zeltest::WaitUntil([&] {
-        QThread::msleep(300);
-        screen = Screen();
-        if (screen.isNull()) return false;
-        second = sceneDrawFind(screen, area, white);
-        return second.Count > 100 &&
-               (std::abs(second.Top - first.Top) > 4 || std::abs(second.Bottom - first.Bottom) > 4);
-    });
+    const bool moved = zeltest::WaitUntil(
+        [&] {
+            QThread::msleep(300);
+            screen = Screen();
+            if (screen.isNull()) return false;
+            second = sceneDrawFind(screen, area, white);
+            return second.Count > 100 &&
+                   (std::abs(second.Top - first.Top) > 4 || std::abs(second.Bottom - first.Bottom) > 4);
+        },
+        kProgramTimeoutMs);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("scene_text_scroll_b"))));
     EXPECT_TRUE(moved) << "letters at rows " << first.Top << ".." << first.Bottom << ", then " << second.Top << ".."
                        << second.Bottom << "\n"
