@@ -241,18 +241,7 @@ void TForm_TrackbounceToAVI_DLG::CheckUserBreak() {
 }
 
 void TForm_TrackbounceToAVI_DLG::DoProcessMessages(bool Pump) {
-    try {
-        GlobalRedrawWindows(false);
-        if (Pump) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (TGlobalMediaManager* manager = GlobalMediaManager; manager && manager->Status() != msStopped)
-                manager->SetStatus(msStopped);
-        }
-    } catch (...) {
-        GlobalApplicationHintText(QStringLiteral("TrackbounceToAVI_DLG.DoProcessMessages exception: ") +
-                                      ExceptionText(std::current_exception()),
-                                  true, cLegacyRunSource);
-    }
+    AVExportProcessMessages(Pump, QStringLiteral("TrackbounceToAVI_DLG"));
 }
 
 bool TForm_TrackbounceToAVI_DLG::AskOverwrite(const QString& FileName) {

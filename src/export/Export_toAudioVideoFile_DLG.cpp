@@ -1023,18 +1023,7 @@ void TForm_Export_toAudioVideoFile_DLG::DoProcessMessages(bool Pump) {
     const int64_t now = avExportNowMS();
     if (now < FNextProcessMessages) return;
     FNextProcessMessages = now + 100;
-    try {
-        GlobalRedrawWindows(false);
-        if (Pump) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (TGlobalMediaManager* manager = GlobalMediaManager; manager && manager->Status() != msStopped)
-                manager->SetStatus(msStopped);
-        }
-    } catch (...) {
-        GlobalApplicationHintText(QStringLiteral("TForm_Export_toAudioVideoFile_DLG.DoProcessMessages exception: ") +
-                                      ExceptionText(std::current_exception()),
-                                  true, cAVExportSource);
-    }
+    AVExportProcessMessages(Pump, QStringLiteral("TForm_Export_toAudioVideoFile_DLG"));
 }
 
 bool TForm_Export_toAudioVideoFile_DLG::hrCheck(bool Ok, const QString& Step, const QString& Error) {

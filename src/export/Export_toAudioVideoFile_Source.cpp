@@ -1,9 +1,13 @@
 #include "export/Export_toAudioVideoFile_Source.h"
 
 #include "audio/WaveMixer.h"
+#include "foundation/Global_Formatting.h"
+#include "foundation/Global_Log.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_Manager.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -206,4 +210,19 @@ void TAVExportMixerState::Restore(bool Settings) {
     }
     FPrepared = false;
     if (Settings && FSettings) FMixer->SetSettings(*static_cast<TWaveMixerSettings*>(FSettings.get()));
+}
+
+void AVExportProcessMessages(bool Pump, const QString& Caller) {
+    try {
+        GlobalRedrawWindows(false);
+        if (Pump) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (TGlobalMediaManager* manager = GlobalMediaManager; manager && manager->Status() != msStopped)
+                manager->SetStatus(msStopped);
+        }
+    } catch (...) {
+        GlobalApplicationHintText(
+            Caller + QStringLiteral(".DoProcessMessages exception: ") + ExceptionText(std::current_exception()), true,
+            QStringLiteral("Audio/Video export dialog"));
+    }
 }

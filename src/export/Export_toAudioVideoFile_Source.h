@@ -60,6 +60,10 @@ class TWaveMixer;
 IAVExportFrameSource::TWait AVExportWaitForFrame(IAVExportFrameSource& Source, int64_t Position, int TryMS,
                                                  QImage& Frame, int64_t& ActualPosition,
                                                  const std::function<bool(IAVExportFrameSource::TWait)>& GoOn);
+// One step of an export window's run loop: windows are redrawn and, with
+// Pump, waiting events handled (at most 10 ms) and a transport the user
+// started again is stopped. An exception is logged as Caller's.
+void AVExportProcessMessages(bool Pump, const QString& Caller);
 // A rendered picture as the export writes it: Size, in Format, the rows
 // upside down when Flip is set.
 QImage AVExportFrameImage(const QImage& Frame, QSize Size, QImage::Format Format, bool Flip);
