@@ -341,6 +341,8 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
                             L.lock();
                         }
+                        // A build told to stop keeps nothing it did not read.
+                        if (stopping()) break;
                         if (got < frames && reader->ReachedEndOfStream() && media->CheckForChangedSourceIDString()) {
                             Log("Building AudioGraphicData[" + shortName + "] " + agdTimeText(pos) + " of " +
                                 agdTimeText(length) + " BREAK (Source changed) [" + QString::number(todo) +
@@ -364,7 +366,7 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                                 out.append(char(uint8_t(std::min(255.0, std::trunc(peak[ch] * 200.0)))));
                         }
                     }
-                    if (sourceChanged) break;
+                    if (sourceChanged || stopping()) break;
                     pos = chunkEnd;
                 }
                 const QString todoText =
@@ -609,6 +611,7 @@ void TQMX_AudioGraphicDataStreamReaderManager::Execute() {
                 r = it->second;
                 FStreamList[it->first] = r;
                 FStreamsToDoList.erase(it);
+                BeginWorkOn(r);
                 FBusy = true;
             }
         }
@@ -618,6 +621,7 @@ void TQMX_AudioGraphicDataStreamReaderManager::Execute() {
             } catch (const std::exception& E) {
                 agdLog(QString("TQMX_AudioGraphicDataStreamReader.PrepareAudioGraphicData exception: ") + E.what());
             }
+            EndWorkOn(r);
             FBusy = false;
         }
     }

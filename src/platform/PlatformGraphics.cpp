@@ -2,6 +2,8 @@
 
 #include <vulkan/vulkan.h>
 
+#include "platform/PlatformVulkanDrivers.h"
+
 bool PlatformVulkanInstanceAvailable() {
     VkApplicationInfo app{};
     app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
@@ -12,6 +14,7 @@ bool PlatformVulkanInstanceAvailable() {
     info.pApplicationInfo = &app;
     VkInstance instance = VK_NULL_HANDLE;
     if (vkCreateInstance(&info, nullptr, &instance) != VK_SUCCESS) return false;
+    PlatformKeepVulkanDriversLoaded();
     vkDestroyInstance(instance, nullptr);
     return true;
 }

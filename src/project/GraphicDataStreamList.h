@@ -3,7 +3,9 @@
 // stream readers (keyed by file name + "[" + stream index + "]", compared
 // without case), the queue of readers to build, and each reader's set of
 // commands using it, all under the worker's one lock. A reader whose last
-// user leaves is taken off both lists and freed by its own call.
+// user leaves is taken off both lists and freed by its own call, unless the
+// worker is building it: then its build is told to stop and the worker frees
+// it when the build returns.
 
 #include <QString>
 
@@ -87,6 +89,21 @@ protected:
         return nullptr;
     }
 
+    // The worker marks the reader it takes off the queue; the caller holds
+    // FAccessCS, so a user leaving at the same time sees the mark.
+    void BeginWorkOn(TReader* Reader) { FWorkingReader = Reader; }
+    // The build of Reader returned: a reader whose last user left meanwhile
+    // is freed now.
+    void EndWorkOn(TReader* Reader) {
+        bool orphaned = false;
+        {
+            std::lock_guard L(FAccessCS);
+            FWorkingReader = nullptr;
+            orphaned = Reader->FFreeAfterWork;
+        }
+        if (orphaned) delete Reader;
+    }
+
     // Queues Reader for the worker's next pass (the caller wakes the worker).
     void QueueStream(TReader* Reader) {
         std::lock_guard L(FAccessCS);
@@ -96,6 +113,7 @@ protected:
     mutable std::recursive_mutex FAccessCS;
     std::map<QString, TReader*> FStreamList;
     std::map<QString, TReader*> FStreamsToDoList;
+    TReader* FWorkingReader = nullptr;
 };
 
 // What a worker's stream reader (TReader, listed by TManager) shares: its
@@ -132,7 +150,15 @@ public:
             std::lock_guard L(FParentManager->FAccessCS);
             FUsingCommands.erase(UsingCommand);
             last = FUsingCommands.empty();
-            if (last) FParentManager->RemoveStream(self);
+            if (last) {
+                FParentManager->RemoveStream(self);
+                if (FParentManager->FWorkingReader == self) {
+                    // Freeing it now would pull it from under the build.
+                    FIsDestroying = true;
+                    FFreeAfterWork = true;
+                    last = false;
+                }
+            }
         }
         if (last) delete self;
     }
@@ -155,6 +181,7 @@ protected:
     int FUsedStreamIndex;
     mutable std::recursive_mutex FAccessCS;
     std::atomic<bool> FIsDestroying{false};
+    bool FFreeAfterWork = false;  // under the manager's FAccessCS
     std::atomic<bool> FGraphicDataAvailable{false};
     std::atomic<bool> FGraphicDataReady{false};
     QString FGraphicDataFileName;

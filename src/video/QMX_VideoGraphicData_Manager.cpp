@@ -649,9 +649,7 @@ void TQMX_VideoGraphicDataStreamReaderManager::Execute() {
                 FStreamsToDoList.erase(it);
                 FInfo_FilesToDo = int(FStreamsToDoList.size());
                 FBusy = true;
-                // Taken before the worker's lock is left: a reader freed
-                // meanwhile waits in its destructor until the build ends.
-                r->FAccessCS.lock();
+                BeginWorkOn(r);
             }
         }
         if (r) {
@@ -660,7 +658,7 @@ void TQMX_VideoGraphicDataStreamReaderManager::Execute() {
             } catch (const std::exception& E) {
                 vgdLog(QString("TQMX_VideoGraphicDataStreamReader.PrepareVideoGraphicData exception: ") + E.what());
             }
-            r->FAccessCS.unlock();
+            EndWorkOn(r);
             FBusy = false;
         }
         FEvent_ProcessingStopped.Set();

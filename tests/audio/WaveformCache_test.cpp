@@ -173,6 +173,37 @@ TEST_F(WaveformCacheTest, BuildWaitsWhileTheCommandsAreHeld) {
     for (int i : {0, 5, 50, 200, 399}) EXPECT_NEAR(mono[i], 0.5f, 0.01f) << "column " << i;
 }
 
+// The last user leaving while the worker builds the reader's file stops the
+// build; the reader is freed once the build has let go of it, not under it.
+TEST_F(WaveformCacheTest, ALastUserLeavingDuringTheBuildStopsItAndTheReaderIsFreedAfterIt) {
+    zeltest::LogCapture log;
+    std::atomic<bool> held{false}, release{false};
+    std::thread editor([&] {
+        GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, uint32_t(-1));
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, true, {}, uint32_t(-1));
+    });
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return held.load(); }, 10000));
+    auto m = std::make_unique<TQMX_AudioGraphicDataStreamReaderManager>();
+    TQMX_AudioGraphicDataStreamReader* r = nullptr;
+    ASSERT_TRUE(m->AddOrUpdateAudioGraphicDataStream(r, Source, nullptr, 0));
+    r->ForceCreateAudioGraphicData(false);
+    // The build now waits for the held commands, retrying.
+    const bool waiting =
+        zeltest::WaitUntil([&] { return log.CountContaining("Command access refused, nothing mixed") > 0; }, 30000);
+    m->ReleaseAudioGraphicDataStream(r, nullptr);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(m->StreamCount(), 0);
+    const bool idle = m->WaitIdle(60000);
+    release = true;
+    editor.join();
+    ASSERT_TRUE(waiting);
+    EXPECT_TRUE(idle);
+    EXPECT_EQ(log.CountContaining("FINISHED(True)"), 0);
+    EXPECT_EQ(log.CountContaining("NOT FINISHED(False)"), 1);
+}
+
 // Broken, cut or foreign files are deleted with their reason and not used. A
 // file's data must be as long as its source (4 s: 4000 rows of 2 bytes) as a
 // command knows it; without the duration, a header without data or a part of

@@ -1,8 +1,7 @@
 // Device, fences, events, queues and descriptor heaps of the GPU layer.
 #include "platform/gpu/ZelGpuInternal.h"
 
-#include <dlfcn.h>
-#include <link.h>
+#include "platform/PlatformVulkanDrivers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,23 +11,6 @@
 namespace zelgpu {
 
 namespace {
-
-// Vulkan drivers keep process-wide state (their shader compilers') beyond an
-// instance: once loaded they stay mapped until the program ends, so a device
-// made again (a re-initialisation) finds them as they were and nothing of
-// theirs is left unreachable when the last instance goes.
-void KeepVulkanDriversLoaded() {
-    std::vector<std::string> drivers;
-    dl_iterate_phdr(
-        [](dl_phdr_info* Info, size_t, void* Data) -> int {
-            const char* name = Info->dlpi_name;
-            if (name && std::strstr(name, "libvulkan_")) static_cast<std::vector<std::string>*>(Data)->push_back(name);
-            return 0;
-        },
-        &drivers);
-    for (const std::string& driver : drivers)
-        if (void* handle = dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
-}
 
 constexpr uint64_t cUtilityWaitNs = 10ull * 1000 * 1000 * 1000;
 
@@ -532,7 +514,7 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
 
     uint32_t n = 0;
     vkEnumeratePhysicalDevices(core->Instance, &n, nullptr);
-    KeepVulkanDriversLoaded();
+    PlatformKeepVulkanDriversLoaded();
     std::vector<VkPhysicalDevice> devices(n);
     vkEnumeratePhysicalDevices(core->Instance, &n, devices.data());
     for (VkPhysicalDevice d : devices) {

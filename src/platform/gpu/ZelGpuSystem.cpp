@@ -3,6 +3,8 @@
 
 #include <vulkan/vulkan.h>
 
+#include "platform/PlatformVulkanDrivers.h"
+
 namespace zelgpu {
 
 namespace {
@@ -18,7 +20,10 @@ struct TQueryInstance {
         VkInstanceCreateInfo ici{};
         ici.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
         ici.pApplicationInfo = &app;
-        if (vkCreateInstance(&ici, nullptr, &Instance) != VK_SUCCESS) Instance = VK_NULL_HANDLE;
+        if (vkCreateInstance(&ici, nullptr, &Instance) != VK_SUCCESS)
+            Instance = VK_NULL_HANDLE;
+        else
+            PlatformKeepVulkanDriversLoaded();
     }
     ~TQueryInstance() {
         if (Instance) vkDestroyInstance(Instance, nullptr);
