@@ -141,7 +141,7 @@ void TQMX_ImageModifiers::CalcXYZPositions(int Slot, TModifierImageTarget Target
                                            const TQMX_ModifierImageSource& SourceBitmap, bool SourceLoaded,
                                            float EffectFactor, float EffectOffset, float ImageXPos, float ImageYPos,
                                            float ImageXScale, float ImageYScale, float ImageRotation,
-                                           int32_t VertexCount, std::atomic<int64_t>* TotalModificationsCount) {
+                                           int32_t VertexCount, std::atomic<int32_t>* TotalModificationsCount) {
     if (Slot < 0) return;
     if (size_t(Slot) >= FDoCalcModifiers_DataSet.size()) FDoCalcModifiers_DataSet.resize(size_t(Slot) + 1);
     TQMX_DoCalcModifiers_DataSet& d = FDoCalcModifiers_DataSet[size_t(Slot)];
@@ -344,7 +344,7 @@ void TQMX_ImageModifiers::DoCalcModifier(int Slot, TQMX_ModifierMesh& Mesh, std:
 }
 
 void TQMX_ImageModifiers::RestoreTargetCoords(int TargetIndex, TQMX_ModifierMesh& Mesh,
-                                              std::atomic<int64_t>* TotalModificationsCount) {
+                                              std::atomic<int32_t>* TotalModificationsCount) {
     if (TargetIndex <= 4) {
         const int source = TargetIndex <= 2 ? QMXMeshSources::ReferencePos : QMXMeshSources::Tex0Coords;
         const int stride = TargetIndex <= 2 ? 3 : 2;
@@ -353,7 +353,7 @@ void TQMX_ImageModifiers::RestoreTargetCoords(int TargetIndex, TQMX_ModifierMesh
         for (int t = 0; t < Mesh.TriangleCount; ++t)
             for (int k = 0; k < 3; ++k)
                 Mesh.Vertex(t, k)[vertexIndex] = Mesh.Sources(t)[source + k * stride + component];
-        if (TotalModificationsCount) TotalModificationsCount->fetch_add(int64_t(Mesh.TriangleCount) * 3);
+        if (TotalModificationsCount) TotalModificationsCount->fetch_add(Mesh.TriangleCount * 3);
         if (TargetIndex >= 3) FNeedsToCalcTextureCoords[0] = true;
     } else {
         FNeedsToCalcTextureCoords[TargetIndex <= 6 ? 1 : 2] = true;

@@ -105,8 +105,9 @@ struct TQMX_ModifiersEnvironment {
     std::function<const TMirevo_CompleteModifierDeviceStatus*(int Address)> ModifierDevice;
     // The device's modifier-image server (null: none).
     std::function<TQMX_D3D_ImageServer_ModifierImage*(int Address)> ModifierImageServer;
-    // The renderer's per-frame count of modified vertices (added atomically).
-    std::atomic<int64_t>* TotalModificationsCount = nullptr;
+    // The renderer's per-frame count of modified vertices of the
+    // information block (added atomically).
+    std::atomic<int32_t>* TotalModificationsCount = nullptr;
     // Runs Work(slot) for a slot's pass: on the render-prepare pool where
     // there is one; unset: on the calling thread.
     std::function<void(const std::function<void()>& Work, bool Multithreaded)> Execute;
@@ -136,14 +137,14 @@ public:
                           const TQMX_ImageAddressing Addressing[3], int32_t ColorIndex,
                           const TQMX_ModifierImageSource& SourceBitmap, bool SourceLoaded, float EffectFactor,
                           float EffectOffset, float ImageXPos, float ImageYPos, float ImageXScale, float ImageYScale,
-                          float ImageRotation, int32_t VertexCount, std::atomic<int64_t>* TotalModificationsCount);
+                          float ImageRotation, int32_t VertexCount, std::atomic<int32_t>* TotalModificationsCount);
     // The pass of one slot: claims items through Counter (reset to -1
     // before the run) until none is left.
     void DoCalcModifier(int Slot, TQMX_ModifierMesh& Mesh, std::atomic<int32_t>& Counter) const;
     // The modifier value of a slot at reference position (u, v).
     float SampleModifierImage(int Slot, float u, float v) const;
     // Puts component TargetIndex of every vertex back to its reference value.
-    void RestoreTargetCoords(int TargetIndex, TQMX_ModifierMesh& Mesh, std::atomic<int64_t>* TotalModificationsCount);
+    void RestoreTargetCoords(int TargetIndex, TQMX_ModifierMesh& Mesh, std::atomic<int32_t>* TotalModificationsCount);
 
     std::vector<TQMX_DoCalcModifiers_DataSet> FDoCalcModifiers_DataSet;
     TObjectTargetBoolArray FNeedsToUpdateTarget = {};

@@ -774,6 +774,11 @@ void TMirevo_ObjectDevice::BindModifiersAndLights(TQMX_D3D_Image& Image) {
         return true;
     };
     L.LightDevicesLock = &MirevoLightDevicesLock;
+    // The frame's totals of the renderer's information block.
+    if (TQMX_D3D_Renderer* renderer = context ? context->ContextRenderer() : nullptr) {
+        L.TotalLights = &renderer->FFrameCounts.Lights;
+        M.TotalModificationsCount = &renderer->FFrameCounts.Modifications;
+    }
 }
 
 void TMirevo_ObjectDevice::FreeObjectDrawer() {

@@ -5,7 +5,9 @@
 // picture that the object's set-parameters command lets it use: the left
 // edge rises by a quarter of the object's height (an eighth of the viewport
 // at the object's scale 0.5), the right edge stays where the picture is
-// without modifier. The screen is saved to screenshots/modifier_object.png.
+// without modifier. The object is lit by the spot light of its own address,
+// which the set-parameters command lists as well. The screen is saved to
+// screenshots/modifier_object.png.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -77,7 +79,7 @@ TEST_F(ModifierObjectProgram, TheModifierImageLiftsTheLeftEdgeOfThePicture) {
                          QStringLiteral("Type=TMirevoObjectSpurControl"),
                          QStringLiteral("Address=1"),
                          QStringLiteral("[Project_Globals]"),
-                         QStringLiteral("CommandCount=5"),
+                         QStringLiteral("CommandCount=7"),
                          QStringLiteral("[Command_0]"),
                          QStringLiteral("Type=13"),
                          QStringLiteral("CommandGUID=1"),
@@ -89,11 +91,15 @@ TEST_F(ModifierObjectProgram, TheModifierImageLiftsTheLeftEdgeOfThePicture) {
     // vertex position, clamped) and its factor, all at address 1.
     const QStringList values[] = {
         {QStringLiteral("Type=24"), QStringLiteral("X=0.5"), QStringLiteral("Y=0.5"), QStringLiteral("Z=1")},
-        {QStringLiteral("Type=27"), QStringLiteral("UsedModifiersCount=1"), QStringLiteral("UsedModifier_0=0")},
+        {QStringLiteral("Type=27"), QStringLiteral("UsedModifiersCount=1"), QStringLiteral("UsedModifier_0=0"),
+         QStringLiteral("UsedLightsCount=1"), QStringLiteral("UsedLight_0=0")},
         {QStringLiteral("Type=37"), QStringLiteral("ModifierImage=") + modifierPng, QStringLiteral("ModifierTarget=1"),
          QStringLiteral("FModifierSource=0"), QStringLiteral("ModifierImageAddressing0=0"),
          QStringLiteral("ModifierImageAddressing1=0")},
-        {QStringLiteral("Type=43"), QStringLiteral("EffectFactor=0.25")}};
+        {QStringLiteral("Type=43"), QStringLiteral("EffectFactor=0.25")},
+        // A spot light in front of the picture.
+        {QStringLiteral("Type=55"), QStringLiteral("LightType=1")},
+        {QStringLiteral("Type=59"), QStringLiteral("X=0"), QStringLiteral("Y=0"), QStringLiteral("Z=-2")}};
     int k = 1;
     for (const QStringList& v : values) {
         const bool load = v.first() == QStringLiteral("Type=37");

@@ -39,14 +39,13 @@ protected:
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, cModifierDrawCameraZ};
         FSceneStatus.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
         FSceneStatus.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
-        FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), cModifierDrawAddress, &FObjectStatus,
-                                                       &FSceneStatus);
+        FDrawer =
+            std::make_unique<TQMX_Object_Drawer>(Renderer.get(), cModifierDrawAddress, &FObjectStatus, &FSceneStatus);
         std::memset(static_cast<void*>(&FModifier), 0, sizeof FModifier);
         FModifier.S.Scale = {1, 1};
         FKeeper = std::make_unique<TQMX_ModifierImage_Keeper>(Renderer.get(), cModifierDeviceAddress, &FModifier);
         TQMX_D3D_Image* image = FDrawer->ScreenImage();
-        image->FModifiersEnvironment.ModifierDevice =
-            [this](int A) -> const TMirevo_CompleteModifierDeviceStatus* {
+        image->FModifiersEnvironment.ModifierDevice = [this](int A) -> const TMirevo_CompleteModifierDeviceStatus* {
             return A == cModifierDeviceAddress ? &FModifier : nullptr;
         };
         image->FModifiersEnvironment.ModifierImageServer = [this](int A) -> TQMX_D3D_ImageServer_ModifierImage* {
