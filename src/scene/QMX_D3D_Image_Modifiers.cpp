@@ -379,9 +379,16 @@ bool TQMX_ImageModifiers::BeginFrame(const TQMX_ModifiersArray& UsedModifiers, b
         TQMX_D3D_ImageServer_ModifierImage* server =
             Env.ModifierImageServer ? Env.ModifierImageServer(address) : nullptr;
         const bool loaded = server && server->FObjectLoaded.load();
+        // Another device in the slot, or another bitmap served than the one
+        // the slot was computed with, counts as a change too: the object's
+        // list or the device's image changed without a status change.
+        const void* served = loaded ? server->Assigned_ModifierImage() : nullptr;
         const bool recompute = ForceAll || (ObjectStatus && ObjectStatus->Actual_ModifiersStatusChanged[i]) ||
-                               loaded != d.ModifierObjectLoaded_Last || d.SourceBitmap_Last != d.SourceBitmap.Identity;
+                               loaded != d.ModifierObjectLoaded_Last ||
+                               d.SourceBitmap_Last != d.SourceBitmap.Identity || served != d.SourceBitmap.Identity ||
+                               address != d.ModifierAddress_Last;
         if (MarkTargetFlags(device->S.Target, FNeedsToUpdateTarget, recompute)) {
+            d.ModifierAddress_Last = address;
             d.ModifierObjectLoaded_Last = loaded;
             d.SourceBitmap_Last = d.SourceBitmap.Identity;
             if (device->S.Target <= mitPosXYZ && device->S.Source != misTriangleCenterPos &&

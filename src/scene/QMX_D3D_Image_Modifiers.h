@@ -88,6 +88,8 @@ struct TQMX_DoCalcModifiers_DataSet {
     bool ModifierObjectLoaded = false, ModifierObjectLoaded_Last = false;
     TQMX_ModifierImageSource SourceBitmap;
     const void* SourceBitmap_Last = nullptr;
+    // The modifier device the slot was last computed for.
+    int32_t ModifierAddress_Last = -1;
     float ImageEffectFactor = 0, ImageEffectOffset = 0;
     float ImageXPos = 0, ImageYPos = 0;
     float ImageXScale = 1, ImageYScale = 1;

@@ -26,7 +26,7 @@ using namespace zelgpu;
 // The camera distance at which a 2:1 picture fills a 2:1 target.
 constexpr float cModifierDrawCameraZ = -2.0053904f;
 constexpr uint32_t cModifierDrawW = 128, cModifierDrawH = 64;
-constexpr int cModifierDrawAddress = 8, cModifierDeviceAddress = 3;
+constexpr int cModifierDrawAddress = 8, cModifierDeviceAddress = 3, cOtherModifierDeviceAddress = 4;
 
 class SceneImageModifiersGpuTest : public rendertest::RendererGpuTest {
 protected:
@@ -42,18 +42,26 @@ protected:
         FDrawer =
             std::make_unique<TQMX_Object_Drawer>(Renderer.get(), cModifierDrawAddress, &FObjectStatus, &FSceneStatus);
         std::memset(static_cast<void*>(&FModifier), 0, sizeof FModifier);
-        FModifier.S.Scale = {1, 1};
+        std::memset(static_cast<void*>(&FOtherModifier), 0, sizeof FOtherModifier);
+        FModifier.S.Scale = FOtherModifier.S.Scale = {1, 1};
         FKeeper = std::make_unique<TQMX_ModifierImage_Keeper>(Renderer.get(), cModifierDeviceAddress, &FModifier);
+        FOtherKeeper =
+            std::make_unique<TQMX_ModifierImage_Keeper>(Renderer.get(), cOtherModifierDeviceAddress, &FOtherModifier);
         TQMX_D3D_Image* image = FDrawer->ScreenImage();
         image->FModifiersEnvironment.ModifierDevice = [this](int A) -> const TMirevo_CompleteModifierDeviceStatus* {
-            return A == cModifierDeviceAddress ? &FModifier : nullptr;
+            return A == cModifierDeviceAddress        ? &FModifier
+                   : A == cOtherModifierDeviceAddress ? &FOtherModifier
+                                                      : nullptr;
         };
         image->FModifiersEnvironment.ModifierImageServer = [this](int A) -> TQMX_D3D_ImageServer_ModifierImage* {
-            return A == cModifierDeviceAddress ? FKeeper->ModifierImage() : nullptr;
+            return A == cModifierDeviceAddress        ? FKeeper->ModifierImage()
+                   : A == cOtherModifierDeviceAddress ? FOtherKeeper->ModifierImage()
+                                                      : nullptr;
         };
     }
     void TearDown() override {
         FKeeper.reset();
+        FOtherKeeper.reset();
         FDrawer.reset();
         FBitmaps.clear();
         GlobalRenderer.store(nullptr);
@@ -73,8 +81,8 @@ protected:
         return FBitmaps.back().get();
     }
     // The server takes the modifier image as a modifier command hands it over.
-    void Serve(TQMX_Bitmap* ModifierImage) {
-        TQMX_D3D_ImageServer_ModifierImage* server = FKeeper->ModifierImage();
+    void Serve(TQMX_Bitmap* ModifierImage, TQMX_ModifierImage_Keeper* Keeper = nullptr) {
+        TQMX_D3D_ImageServer_ModifierImage* server = (Keeper ? Keeper : FKeeper.get())->ModifierImage();
         ASSERT_TRUE(server->Assign_ModifierImage(1, ModifierImage, true));
         ASSERT_TRUE(server->LoadObject());
         ASSERT_EQ(server->Assigned_ModifierImage(), ModifierImage);
@@ -117,9 +125,9 @@ protected:
     QTemporaryDir FDir;
     TMirevo_CompleteObjectDeviceStatus FObjectStatus{};
     TMirevo_CompleteSceneDeviceStatus FSceneStatus{};
-    TMirevo_CompleteModifierDeviceStatus FModifier;
+    TMirevo_CompleteModifierDeviceStatus FModifier, FOtherModifier;
     std::unique_ptr<TQMX_Object_Drawer> FDrawer;
-    std::unique_ptr<TQMX_ModifierImage_Keeper> FKeeper;
+    std::unique_ptr<TQMX_ModifierImage_Keeper> FKeeper, FOtherKeeper;
     std::vector<std::unique_ptr<TQMX_Bitmap>> FBitmaps;
 };
 
@@ -225,6 +233,23 @@ TEST_F(SceneImageModifiersGpuTest, TheModifiedMeshIsDrawnAsComputedAndGivenBackW
         EXPECT_NEAR(left, 32 + c.Shift, 1) << "left edge";
         EXPECT_NEAR(right + 1, 96 + c.Shift, 1) << "right edge";
         EXPECT_FALSE(image->FObjectModifiers.FDoCalcModifiers_DataSet.empty());
+    }
+
+    // The object's list names another modifier device in the slot (no
+    // status change reported): the slot is computed for that device, whose
+    // white picture lifts the whole picture by 8 pixels.
+    Serve(whiteBitmap, FOtherKeeper.get());
+    FOtherModifier.S.Target = mitPosY;
+    FOtherModifier.S.Source = misVertexPos;
+    FOtherModifier.S.EffectFactor = 0.25f;
+    for (TQMX_ImageAddressing& a : FOtherModifier.S.ImageAddressing) a = iaClamp;
+    Frame();  // a frame with nothing changed before the list changes
+    used.Modifiers[0].Device = used.Modifiers[0].Nr = cOtherModifierDeviceAddress;
+    const std::vector<uint8_t> other = Frame();
+    for (const int x : {34, 64, 93}) {
+        const auto [top, bottom] = modifierDrawRedRows(other, x);
+        EXPECT_EQ(top, 8) << "column " << x;
+        EXPECT_EQ(bottom, 39) << "column " << x;
     }
 
     // The object lists the modifier no longer: its vertices are put back.
