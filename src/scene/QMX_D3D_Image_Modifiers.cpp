@@ -437,7 +437,7 @@ void TQMX_ImageModifiers::PrepareModifierData(const TQMX_ModifiersArray& UsedMod
         std::atomic<int32_t> counter{-1};
         const auto work = [this, i, &Mesh, &counter] { DoCalcModifier(i, Mesh, counter); };
         if (Env.Execute)
-            Env.Execute(work, Mesh.TriangleCount > 1);
+            Env.Execute(work, Mesh.TriangleCount);
         else
             work();
     }

@@ -110,9 +110,10 @@ struct TQMX_ModifiersEnvironment {
     // The renderer's per-frame count of modified vertices of the
     // information block (added atomically).
     std::atomic<int32_t>* TotalModificationsCount = nullptr;
-    // Runs Work(slot) for a slot's pass: on the render-prepare pool where
-    // there is one; unset: on the calling thread.
-    std::function<void(const std::function<void()>& Work, bool Multithreaded)> Execute;
+    // Runs a slot's pass Work over a mesh of Triangles triangles: on the
+    // render-prepare helpers where there are some (each thread running Work
+    // takes items until none is left); unset: on the calling thread.
+    std::function<void(const std::function<void()>& Work, int32_t Triangles)> Execute;
 };
 
 class TQMX_ImageModifiers {

@@ -333,7 +333,7 @@ TEST_F(ImageModifiersTest, AFrameComputesListedModifiersAndRestoresWhatNoneWrite
     std::atomic<int32_t> modifications{0};
     env.TotalModificationsCount = &modifications;
     int runs = 0;
-    env.Execute = [&](const std::function<void()>& Work, bool) {
+    env.Execute = [&](const std::function<void()>& Work, int32_t) {
         ++runs;
         Work();
     };
