@@ -135,6 +135,7 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
     std::memcpy(E.SV, S.ShaderFadeParameterStatus.ShaderVariable, sizeof(E.SV));
     E.iObjectAddress = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
     E.iObjectState = 0;
+    E.iNumLights = FObjectLights.FLights_Count;
     std::fill(std::begin(E.iTexIndex_SRT), std::end(E.iTexIndex_SRT), -1);
     std::fill(std::begin(E.iUAVIndex_SRT), std::end(E.iUAVIndex_SRT), -1);
 }

@@ -76,7 +76,8 @@ struct TQMX_Renderer_ConstantBuffer_Object_Enhanced {
     float fMotionVectorData[4];
     int32_t iObjectAddress;
     int32_t iObjectState;
-    int32_t Spare[2];
+    int32_t iNumLights;  // the lit entries of the lights buffer
+    int32_t Spare;
     int32_t iTexIndex_SRT[36];
     int32_t iUAVIndex_SRT[36];
     uint8_t Reserved[288];

@@ -51,8 +51,9 @@ struct TQMX_LightsEnvironment {
     // fix-up and the actual position, direction and matrix): objects of one
     // frame prepare on several render-prepare workers at once.
     std::mutex* LightDevicesLock = nullptr;
-    // The renderer's per-frame light total (added atomically).
-    std::atomic<int64_t>* TotalLights = nullptr;
+    // The renderer's per-frame light total of the information block
+    // (added atomically).
+    std::atomic<int32_t>* TotalLights = nullptr;
 };
 
 class TQMX_ObjectLights {

@@ -141,7 +141,7 @@ void TQMX_ImageModifiers::CalcXYZPositions(int Slot, TModifierImageTarget Target
                                            const TQMX_ModifierImageSource& SourceBitmap, bool SourceLoaded,
                                            float EffectFactor, float EffectOffset, float ImageXPos, float ImageYPos,
                                            float ImageXScale, float ImageYScale, float ImageRotation,
-                                           int32_t VertexCount, std::atomic<int64_t>* TotalModificationsCount) {
+                                           int32_t VertexCount, std::atomic<int32_t>* TotalModificationsCount) {
     if (Slot < 0) return;
     if (size_t(Slot) >= FDoCalcModifiers_DataSet.size()) FDoCalcModifiers_DataSet.resize(size_t(Slot) + 1);
     TQMX_DoCalcModifiers_DataSet& d = FDoCalcModifiers_DataSet[size_t(Slot)];
@@ -344,7 +344,7 @@ void TQMX_ImageModifiers::DoCalcModifier(int Slot, TQMX_ModifierMesh& Mesh, std:
 }
 
 void TQMX_ImageModifiers::RestoreTargetCoords(int TargetIndex, TQMX_ModifierMesh& Mesh,
-                                              std::atomic<int64_t>* TotalModificationsCount) {
+                                              std::atomic<int32_t>* TotalModificationsCount) {
     if (TargetIndex <= 4) {
         const int source = TargetIndex <= 2 ? QMXMeshSources::ReferencePos : QMXMeshSources::Tex0Coords;
         const int stride = TargetIndex <= 2 ? 3 : 2;
@@ -353,7 +353,7 @@ void TQMX_ImageModifiers::RestoreTargetCoords(int TargetIndex, TQMX_ModifierMesh
         for (int t = 0; t < Mesh.TriangleCount; ++t)
             for (int k = 0; k < 3; ++k)
                 Mesh.Vertex(t, k)[vertexIndex] = Mesh.Sources(t)[source + k * stride + component];
-        if (TotalModificationsCount) TotalModificationsCount->fetch_add(int64_t(Mesh.TriangleCount) * 3);
+        if (TotalModificationsCount) TotalModificationsCount->fetch_add(Mesh.TriangleCount * 3);
         if (TargetIndex >= 3) FNeedsToCalcTextureCoords[0] = true;
     } else {
         FNeedsToCalcTextureCoords[TargetIndex <= 6 ? 1 : 2] = true;
@@ -379,9 +379,16 @@ bool TQMX_ImageModifiers::BeginFrame(const TQMX_ModifiersArray& UsedModifiers, b
         TQMX_D3D_ImageServer_ModifierImage* server =
             Env.ModifierImageServer ? Env.ModifierImageServer(address) : nullptr;
         const bool loaded = server && server->FObjectLoaded.load();
+        // Another device in the slot, or another bitmap served than the one
+        // the slot was computed with, counts as a change too: the object's
+        // list or the device's image changed without a status change.
+        const void* served = loaded ? server->Assigned_ModifierImage() : nullptr;
         const bool recompute = ForceAll || (ObjectStatus && ObjectStatus->Actual_ModifiersStatusChanged[i]) ||
-                               loaded != d.ModifierObjectLoaded_Last || d.SourceBitmap_Last != d.SourceBitmap.Identity;
+                               loaded != d.ModifierObjectLoaded_Last ||
+                               d.SourceBitmap_Last != d.SourceBitmap.Identity || served != d.SourceBitmap.Identity ||
+                               address != d.ModifierAddress_Last;
         if (MarkTargetFlags(device->S.Target, FNeedsToUpdateTarget, recompute)) {
+            d.ModifierAddress_Last = address;
             d.ModifierObjectLoaded_Last = loaded;
             d.SourceBitmap_Last = d.SourceBitmap.Identity;
             if (device->S.Target <= mitPosXYZ && device->S.Source != misTriangleCenterPos &&
@@ -430,7 +437,7 @@ void TQMX_ImageModifiers::PrepareModifierData(const TQMX_ModifiersArray& UsedMod
         std::atomic<int32_t> counter{-1};
         const auto work = [this, i, &Mesh, &counter] { DoCalcModifier(i, Mesh, counter); };
         if (Env.Execute)
-            Env.Execute(work, Mesh.TriangleCount > 1);
+            Env.Execute(work, Mesh.TriangleCount);
         else
             work();
     }

@@ -88,6 +88,8 @@ struct TQMX_DoCalcModifiers_DataSet {
     bool ModifierObjectLoaded = false, ModifierObjectLoaded_Last = false;
     TQMX_ModifierImageSource SourceBitmap;
     const void* SourceBitmap_Last = nullptr;
+    // The modifier device the slot was last computed for.
+    int32_t ModifierAddress_Last = -1;
     float ImageEffectFactor = 0, ImageEffectOffset = 0;
     float ImageXPos = 0, ImageYPos = 0;
     float ImageXScale = 1, ImageYScale = 1;
@@ -105,11 +107,13 @@ struct TQMX_ModifiersEnvironment {
     std::function<const TMirevo_CompleteModifierDeviceStatus*(int Address)> ModifierDevice;
     // The device's modifier-image server (null: none).
     std::function<TQMX_D3D_ImageServer_ModifierImage*(int Address)> ModifierImageServer;
-    // The renderer's per-frame count of modified vertices (added atomically).
-    std::atomic<int64_t>* TotalModificationsCount = nullptr;
-    // Runs Work(slot) for a slot's pass: on the render-prepare pool where
-    // there is one; unset: on the calling thread.
-    std::function<void(const std::function<void()>& Work, bool Multithreaded)> Execute;
+    // The renderer's per-frame count of modified vertices of the
+    // information block (added atomically).
+    std::atomic<int32_t>* TotalModificationsCount = nullptr;
+    // Runs a slot's pass Work over a mesh of Triangles triangles: on the
+    // render-prepare helpers where there are some (each thread running Work
+    // takes items until none is left); unset: on the calling thread.
+    std::function<void(const std::function<void()>& Work, int32_t Triangles)> Execute;
 };
 
 class TQMX_ImageModifiers {
@@ -136,14 +140,14 @@ public:
                           const TQMX_ImageAddressing Addressing[3], int32_t ColorIndex,
                           const TQMX_ModifierImageSource& SourceBitmap, bool SourceLoaded, float EffectFactor,
                           float EffectOffset, float ImageXPos, float ImageYPos, float ImageXScale, float ImageYScale,
-                          float ImageRotation, int32_t VertexCount, std::atomic<int64_t>* TotalModificationsCount);
+                          float ImageRotation, int32_t VertexCount, std::atomic<int32_t>* TotalModificationsCount);
     // The pass of one slot: claims items through Counter (reset to -1
     // before the run) until none is left.
     void DoCalcModifier(int Slot, TQMX_ModifierMesh& Mesh, std::atomic<int32_t>& Counter) const;
     // The modifier value of a slot at reference position (u, v).
     float SampleModifierImage(int Slot, float u, float v) const;
     // Puts component TargetIndex of every vertex back to its reference value.
-    void RestoreTargetCoords(int TargetIndex, TQMX_ModifierMesh& Mesh, std::atomic<int64_t>* TotalModificationsCount);
+    void RestoreTargetCoords(int TargetIndex, TQMX_ModifierMesh& Mesh, std::atomic<int32_t>* TotalModificationsCount);
 
     std::vector<TQMX_DoCalcModifiers_DataSet> FDoCalcModifiers_DataSet;
     TObjectTargetBoolArray FNeedsToUpdateTarget = {};

@@ -774,6 +774,18 @@ void TMirevo_ObjectDevice::BindModifiersAndLights(TQMX_D3D_Image& Image) {
         return true;
     };
     L.LightDevicesLock = &MirevoLightDevicesLock;
+    // A slot's pass is shared with the render-prepare helpers when the
+    // mesh has more triangles than helpers are used.
+    if (TQMX_RenderPrepareHelperThreadManager* helpers = context ? context->ContextRenderPrepareHelpers() : nullptr)
+        M.Execute = [helpers](const std::function<void()>& Work, int32_t Triangles) {
+            helpers->Execute_Multithreaded(
+                Work, [] {}, Triangles > helpers->RenderPrepareHelperThreadCount_Used());
+        };
+    // The frame's totals of the renderer's information block.
+    if (TQMX_D3D_Renderer* renderer = context ? context->ContextRenderer() : nullptr) {
+        L.TotalLights = &renderer->FFrameCounts.Lights;
+        M.TotalModificationsCount = &renderer->FFrameCounts.Modifications;
+    }
 }
 
 void TMirevo_ObjectDevice::FreeObjectDrawer() {

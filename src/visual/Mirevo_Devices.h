@@ -40,6 +40,9 @@ public:
     // The renderer the object devices' scene objects load and draw on (none:
     // no scene objects are made).
     virtual TQMX_D3D_Renderer* ContextRenderer() { return nullptr; }
+    // The render-prepare helpers a frame's work is shared with (none: the
+    // calling thread does it all).
+    virtual class TQMX_RenderPrepareHelperThreadManager* ContextRenderPrepareHelpers() { return nullptr; }
     // The live interactivity input laid over the values of Class at Address
     // (none: the values stay as evaluated).
     virtual class TQMX_InteractivityValueClass* ContextInteractivityValueSet(const TCustomCommandClass& /*Class*/,

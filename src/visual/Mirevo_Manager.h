@@ -82,6 +82,9 @@ public:
     TCustomCommandListmanager* DeviceCommandListManager() override;
     TMirevo_ObjectDevice* ContextObjectDevice(int Address) override { return ObjectDevice(Address); }
     TQMX_D3D_Renderer* ContextRenderer() override { return FRenderer.get(); }
+    TQMX_RenderPrepareHelperThreadManager* ContextRenderPrepareHelpers() override {
+        return FRenderHelperThreadManager.get();
+    }
     TQMX_InteractivityValueClass* ContextInteractivityValueSet(const TCustomCommandClass& Class, int Address) override;
 
     // --- banks (null outside 0..299; the global device for any index) --------------

@@ -5,7 +5,10 @@
 // picture that the object's set-parameters command lets it use: the left
 // edge rises by a quarter of the object's height (an eighth of the viewport
 // at the object's scale 0.5), the right edge stays where the picture is
-// without modifier. The screen is saved to screenshots/modifier_object.png.
+// without modifier; from the third column of vertices on (a 16 x 16 mesh)
+// the picture is not moved. The object is lit by the spot light of its own
+// address, which the set-parameters command lists as well. The screen is
+// saved to screenshots/modifier_object.png.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -15,6 +18,8 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <cmath>
 
 namespace {
 
@@ -77,7 +82,7 @@ TEST_F(ModifierObjectProgram, TheModifierImageLiftsTheLeftEdgeOfThePicture) {
                          QStringLiteral("Type=TMirevoObjectSpurControl"),
                          QStringLiteral("Address=1"),
                          QStringLiteral("[Project_Globals]"),
-                         QStringLiteral("CommandCount=5"),
+                         QStringLiteral("CommandCount=7"),
                          QStringLiteral("[Command_0]"),
                          QStringLiteral("Type=13"),
                          QStringLiteral("CommandGUID=1"),
@@ -85,15 +90,22 @@ TEST_F(ModifierObjectProgram, TheModifierImageLiftsTheLeftEdgeOfThePicture) {
                          QStringLiteral("StartTime=100000000"),
                          QStringLiteral("Duration=100000000"),
                          QStringLiteral("ImageFile=") + png};
+    // 16 x 16 sub-quads: the pass shares its 512 triangles with the
+    // render-prepare helpers.
+    lines << QStringLiteral("NumSubQuadratsPerTextureX=16") << QStringLiteral("NumSubQuadratsPerTextureY=16");
     // Scale, the modifier list, the modifier image (target y, source the
     // vertex position, clamped) and its factor, all at address 1.
     const QStringList values[] = {
         {QStringLiteral("Type=24"), QStringLiteral("X=0.5"), QStringLiteral("Y=0.5"), QStringLiteral("Z=1")},
-        {QStringLiteral("Type=27"), QStringLiteral("UsedModifiersCount=1"), QStringLiteral("UsedModifier_0=0")},
+        {QStringLiteral("Type=27"), QStringLiteral("UsedModifiersCount=1"), QStringLiteral("UsedModifier_0=0"),
+         QStringLiteral("UsedLightsCount=1"), QStringLiteral("UsedLight_0=0")},
         {QStringLiteral("Type=37"), QStringLiteral("ModifierImage=") + modifierPng, QStringLiteral("ModifierTarget=1"),
          QStringLiteral("FModifierSource=0"), QStringLiteral("ModifierImageAddressing0=0"),
          QStringLiteral("ModifierImageAddressing1=0")},
-        {QStringLiteral("Type=43"), QStringLiteral("EffectFactor=0.25")}};
+        {QStringLiteral("Type=43"), QStringLiteral("EffectFactor=0.25")},
+        // A spot light in front of the picture.
+        {QStringLiteral("Type=55"), QStringLiteral("LightType=1")},
+        {QStringLiteral("Type=59"), QStringLiteral("X=0"), QStringLiteral("Y=0"), QStringLiteral("Z=-2")}};
     int k = 1;
     for (const QStringList& v : values) {
         const bool load = v.first() == QStringLiteral("Type=37");
@@ -148,6 +160,14 @@ TEST_F(ModifierObjectProgram, TheModifierImageLiftsTheLeftEdgeOfThePicture) {
     // above and below its centre line).
     EXPECT_NEAR(rightTop - leftTop, lift, 4);
     EXPECT_NEAR(rightBottom - leftBottom, lift, 4);
+    // The modifier's centre lies on the picture's top-left corner, 14 of its
+    // 16 pixels on a picture width: the second column of vertices (1/16 of
+    // the width in) samples 5/8 white, the third and all after it black.
+    const double column = (found.Right - found.Left + 1) / 16.0;
+    EXPECT_NEAR(rightTop - modifierObjectTopRed(screen, area, found.Left + int(std::lround(column))), lift * 5.0 / 8.0,
+                3);
+    for (const int x : {found.Left + int(std::lround(2 * column)) + 1, (found.Left + found.Right) / 2})
+        EXPECT_EQ(modifierObjectTopRed(screen, area, x), rightTop) << "column " << x;
     const double centreY = area.top() + used.top() + used.height() / 2.0;
     EXPECT_NEAR(rightTop, centreY - used.height() / 4.0, 4);
     EXPECT_NEAR(rightBottom + 1, centreY + used.height() / 4.0, 4);

@@ -288,7 +288,7 @@ TEST_F(ImageModifiersTest, SetUpSizesScalesAndTargets) {
     TQMX_ModifierImageSource narrow = ColumnImage();
     narrow.TotalWidth = 5;
     narrow.TotalHeight = 100;
-    std::atomic<int64_t> modifications{0};
+    std::atomic<int32_t> modifications{0};
     m.CalcXYZPositions(0, mitTex1UV, misVertexPos, clamp, 2, narrow, true, 1, 0, 0, 0, 0, 4, 30, 96, &modifications);
     const TQMX_DoCalcModifiers_DataSet& d = m.FDoCalcModifiers_DataSet[0];
     EXPECT_EQ(d.UsedWidth, 2);
@@ -330,10 +330,10 @@ TEST_F(ImageModifiersTest, AFrameComputesListedModifiersAndRestoresWhatNoneWrite
     device.S.Source = misVertexPos;
     TQMX_ModifiersEnvironment env;
     env.ModifierDevice = [&](int Address) { return Address == 12 ? &device : nullptr; };
-    std::atomic<int64_t> modifications{0};
+    std::atomic<int32_t> modifications{0};
     env.TotalModificationsCount = &modifications;
     int runs = 0;
-    env.Execute = [&](const std::function<void()>& Work, bool) {
+    env.Execute = [&](const std::function<void()>& Work, int32_t) {
         ++runs;
         Work();
     };

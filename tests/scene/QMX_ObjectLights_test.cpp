@@ -63,7 +63,7 @@ protected:
     std::map<int, float> FScaling;
     std::map<int, TD3DXMATRIX> FWorld;
     std::mutex FLock;
-    std::atomic<int64_t> FTotal{0};
+    std::atomic<int32_t> FTotal{0};
 };
 
 TEST_F(ObjectLightsTest, ValidLightsFillTheFirstSlotsAndTheBufferHoldsExactlyThem) {

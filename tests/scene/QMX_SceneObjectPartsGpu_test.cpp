@@ -115,7 +115,7 @@ TEST_F(SceneObjectPartsGpuTest, PreparedLightsReachTheObjectsLightsBuffer) {
     light.S.Phi = 30;
     light.S.ConnectedToObject_Nr = -1;
     std::mutex lock;
-    std::atomic<int64_t> total{0};
+    std::atomic<int32_t> total{0};
     image->FLightsEnvironment.LightDevice = [&](int a) { return a == 4 ? &light : nullptr; };
     image->FLightsEnvironment.LightDevicesLock = &lock;
     image->FLightsEnvironment.TotalLights = &total;
