@@ -409,8 +409,11 @@ int TAudioLivePlayerWaveMixer_Manager::StopOrDeInitialize_ALL_andKeepStoppedStat
         return 0;
     }
     int handled = 0;
-    std::unique_lock<std::recursive_mutex> lock(FPlayersLock);
+    // The main mixer is not listed: it is stopped before the list is held,
+    // since its status lock is held while its players start the engine,
+    // which calls this (the list's lock must never wait inside it).
     if (TWaveMixer* main = TWaveMixer::GlobalWaveMixer.load()) LiveStopOrDeInitializeMixer(*main, DeInitialize);
+    std::unique_lock<std::recursive_mutex> lock(FPlayersLock);
     // By index, the list read again after every wait: a mixer may come or go
     // while the list is free. A mixer is only touched while the list is held,
     // so one that is being freed (it leaves the list first) is never used.

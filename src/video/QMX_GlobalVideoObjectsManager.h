@@ -8,6 +8,7 @@
 // environment its players need (clock, device) and frees it before the
 // renderer.
 
+#include "foundation/ZEL_TimedMutex.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "video/QMX_VideoOnTexture_Player.h"
 
@@ -91,12 +92,12 @@ private:
     std::atomic<bool> FUseMultibufferByDefault{false};
     int FDefaultMaxDelayMS = 2000;
     // The pool; the render thread only tries it.
-    mutable std::timed_mutex FAddRemovePlayer_Mutex;
+    mutable TZELTimedMutex FAddRemovePlayer_Mutex;
     std::vector<std::unique_ptr<TQMX_VideoOnTexture_Player>> FPlayers;
     mutable std::mutex FListsLock;
     std::vector<TQMX_VideoOnTexture_Player*> FActive, FUnused;
     // One player start at a time.
-    std::timed_mutex FLoadSerializer;
+    TZELTimedMutex FLoadSerializer;
 };
 
 // The manager the renderer answers (null when none exists).

@@ -259,8 +259,12 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
 void TMirevoManager::AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer) {
     if (FRenderer || !Renderer) return;
     FRenderer = std::move(Renderer);
+    // Its threads run already: they read the status and call the events,
+    // so both change while they stand.
+    FRenderer->EnterCriticalSection_Complete();
     FRenderer->FGlobal_Status = &FGlobalDevice->Status;
     BindRenderer();
+    FRenderer->LeaveCriticalSection_Complete();
     ManagerLog(QStringLiteral("Renderer taken over by the mirevo manager"));
 }
 

@@ -122,7 +122,7 @@ TEST(RenderPacing, FrameStatisticsKeepTheirFloorsAveragesAndTwoSecondExtremes) {
     TQMX_RenderFrameStatistics t;
     int64_t begin = 1000000;
     for (int i = 0; i < 200; ++i) {
-        t.RenderTime_FrameBeginOld = t.RenderTime_FrameBegin ? t.RenderTime_FrameBegin : begin - 40000;
+        t.RenderTime_FrameBeginOld = t.RenderTime_FrameBegin != 0 ? t.RenderTime_FrameBegin.load() : begin - 40000;
         t.RenderTime_FrameBegin = begin;
         t.RenderTime_FrameBeginRendering = begin + 1000;
         t.RenderTime_FrameEnd = begin + 6000;

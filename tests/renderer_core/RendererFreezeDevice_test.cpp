@@ -47,13 +47,19 @@ protected:
         FSavedServices = RendererServices();
     }
     void TearDown() override {
-        SetRendererServices(FSavedServices);
+        // The renderer's threads read the services until it is gone.
         RendererTest::TearDown();
+        SetRendererServices(FSavedServices);
         GlobalAntialiasingModes = FSavedModes;
         std::lock_guard<std::mutex> guard(FMessages->Lock);
         for (const std::string& m : FMessages->Texts) ADD_FAILURE() << "validation: " << m;
     }
-    void SetBackground(float R, float G, float B) { FStatus.S.Background_Color = TD3DCOLORVALUE{R, G, B, 1.0f}; }
+    // Under the rendering lock: the render thread reads the colour.
+    void SetBackground(float R, float G, float B) {
+        if (Renderer) Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+        FStatus.S.Background_Color = TD3DCOLORVALUE{R, G, B, 1.0f};
+        if (Renderer) Renderer->LeaveCriticalSection_Rendering();
+    }
     // Waits for two frames begun after now.
     bool NextFrames() {
         const uint64_t frame = Renderer->FrameNr();

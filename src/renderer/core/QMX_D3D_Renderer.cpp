@@ -196,11 +196,13 @@ void TQMX_D3D_Renderer::Teardown() {
     FEnumeration.reset();
     step(QStringLiteral(": releasing DLSS-manager"));
     freeAndNil(FDLSS_Manager, QStringLiteral("FDLSS_Manager"));
+    // The render thread submits the eyes' images: it ends before the VR
+    // manager goes.
+    step(QStringLiteral(": releasing render-thread"));
+    freeAndNil(FRenderThread, QStringLiteral("FRenderThread"));
     step(QStringLiteral(": releasing OpenVR-manager"));
     if (FZEL_OpenVR_Manager) FZEL_OpenVR_Manager->Release_VR(false);
     freeAndNil(FZEL_OpenVR_Manager, QStringLiteral("FZEL_OpenVR_Manager"));
-    step(QStringLiteral(": releasing render-thread"));
-    freeAndNil(FRenderThread, QStringLiteral("FRenderThread"));
     step(QStringLiteral(": releasing objectloader"));
     freeAndNil(FObjectLoaderThread, QStringLiteral("FObjectLoaderThread"));
     step(QStringLiteral(": releasing depth-texture"));

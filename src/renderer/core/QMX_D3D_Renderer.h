@@ -5,6 +5,7 @@
 // pass, the reference list of scene objects, the waits and controls other
 // threads use, and the ordered teardown through the deferred releaser.
 
+#include "foundation/ZEL_TimedMutex.h"
 #include "renderer/core/QMX_D3D_Renderer_BackBufferTargets.h"
 #include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/core/QMX_D3D_Renderer_Display.h"
@@ -1081,8 +1082,8 @@ private:
     void Teardown();
     void InitializeFailureCheck(HRESULT LastResult);
 
-    std::recursive_timed_mutex Renderer_Rendering_Mutex;
-    std::recursive_timed_mutex Renderer_IsFrameProcessing_Mutex;
+    TZELRecursiveTimedMutex Renderer_Rendering_Mutex;
+    TZELRecursiveTimedMutex Renderer_IsFrameProcessing_Mutex;
     std::recursive_mutex CreateTexture_CS;
     std::mutex References_CS;
     std::vector<std::pair<QString, TQMX_D3D_BaseObject*>> References;

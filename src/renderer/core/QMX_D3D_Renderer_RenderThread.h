@@ -48,7 +48,8 @@ bool QMX_StoppedModeThrottle(const TQMX_StoppedModeInput& In, int64_t& TimeForSl
 // The frame statistics of the renderer, in microseconds of the
 // high-performance timer.
 struct TQMX_RenderFrameStatistics {
-    int64_t RenderTime_FrameBegin = 0;
+    // Also read by the main thread (a freeze's time-out starts from it).
+    std::atomic<int64_t> RenderTime_FrameBegin{0};
     int64_t RenderTime_FrameBeginOld = 0;
     int64_t RenderTime_FrameBeginRendering = 0;
     int64_t RenderTime_FrameEnd = 0;

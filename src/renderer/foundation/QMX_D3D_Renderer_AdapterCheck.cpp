@@ -186,7 +186,7 @@ void TQMX_D3D_Renderer_Adapters::D3D11_UnLockDeviceContext(const QString& InfoSt
 }
 
 HRESULT TQMX_D3D_Renderer_Adapters::D3D11_FlushAndWait(const QString& InfoStr) {
-    std::lock_guard<std::recursive_timed_mutex> guard(FD3D11_DeviceContext_CS);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FD3D11_DeviceContext_CS);
     (void)InfoStr;
     if (!FD3D11_Query_Event_VALID) return S_FALSE;
     return E_FAIL;  // valid query but no context

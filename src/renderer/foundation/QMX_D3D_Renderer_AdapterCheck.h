@@ -6,6 +6,7 @@
 // context lock, which this platform does not have: the lock never hands out a
 // context and the flush has nothing to wait for.
 
+#include "foundation/ZEL_TimedMutex.h"
 #include "renderer/foundation/QMX_D3D_Renderer_AdapterInfos.h"
 #include "renderer/foundation/QMX_Renderer_Formats.h"
 
@@ -94,6 +95,6 @@ public:
     HRESULT D3D11_FlushAndWait(const QString& InfoStr);
 
 private:
-    std::recursive_timed_mutex FD3D11_DeviceContext_CS;
+    TZELRecursiveTimedMutex FD3D11_DeviceContext_CS;
     bool FD3D11_Query_Event_VALID = false;
 };

@@ -8,6 +8,7 @@
 #include "foundation/ZEL_Services.h"
 #include "renderer/foundation/QMX_D3D_Renderer_HelpersInternal.h"
 
+#include <atomic>
 #include <cstring>
 
 using namespace zelgpu;
@@ -107,17 +108,25 @@ bool TQMX_D3D_Renderer_Foundation::D3D12_DeviceIfAny(TGpuDevicePtr& Dev) const {
     return Dev != nullptr;
 }
 
+namespace {
+
+// The device flags are set by one thread and read by every other one; they
+// are read as atomics, as the renderer writes them.
+bool helperFlag(const bool& Flag) { return std::atomic_ref<bool>(const_cast<bool&>(Flag)).load(); }
+
+}  // namespace
+
 bool TQMX_D3D_Renderer_Foundation::D3D12_DeviceIfReady(TGpuDevicePtr& Dev) const {
     Dev.reset();
-    if (FRenderer_Initialized && !FNeedsTo_Initialize && !FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR &&
-        !ApplicationIsShuttingDown.load())
+    if (helperFlag(FRenderer_Initialized) && !helperFlag(FNeedsTo_Initialize) &&
+        !helperFlag(FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR) && !ApplicationIsShuttingDown.load())
         Dev = FD3D12_Device;
     return Dev != nullptr;
 }
 
 bool TQMX_D3D_Renderer_Foundation::D3D12_DeviceIfReady() const {
-    return FRenderer_Initialized && !FNeedsTo_Initialize && !FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR &&
-           FD3D12_Device != nullptr;
+    return helperFlag(FRenderer_Initialized) && !helperFlag(FNeedsTo_Initialize) &&
+           !helperFlag(FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR) && FD3D12_Device != nullptr;
 }
 
 TQMX_D3D12_Renderer_CommandManager* TQMX_D3D_Renderer_Foundation::GetCommandManager_Copy_LoaderThread() const {

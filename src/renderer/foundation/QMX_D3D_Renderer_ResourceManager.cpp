@@ -347,7 +347,7 @@ TQMX_D3D12_Renderer_CommandManager::TQMX_D3D12_Renderer_CommandManager() {
 TQMX_D3D12_Renderer_CommandManager::~TQMX_D3D12_Renderer_CommandManager() { SetToNil(); }
 
 void TQMX_D3D12_Renderer_CommandManager::SetWaitTimes(uint32_t WaitReportMS, uint32_t WaitTimeOutMS) {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     FWaitReportMS = std::max<uint32_t>(1, WaitReportMS);
     FWaitTimeOutMS = WaitTimeOutMS;
 }
@@ -364,7 +364,7 @@ bool TQMX_D3D12_Renderer_CommandManager::Lock(uint32_t WaitingTime) {
 void TQMX_D3D12_Renderer_CommandManager::Unlock() { FLock.unlock(); }
 
 bool TQMX_D3D12_Renderer_CommandManager::IsNil() {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     if (FRenderer_CommandQueue.IsNotNil() || FRenderer_CommandList.IsNotNil()) return false;
     return std::all_of(FRenderer_CommandAllocator.begin(), FRenderer_CommandAllocator.end(),
                        [](const TQMX_D3D12_Renderer_CommandAllocator& A) { return A.IsNil(); });
@@ -375,7 +375,7 @@ bool TQMX_D3D12_Renderer_CommandManager::NeedsInit(int32_t NumAllocators) {
 }
 
 void TQMX_D3D12_Renderer_CommandManager::SetToNil() {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     try {
         FActiveAllocatorIndex = 0;
         for (auto& a : FRenderer_CommandAllocator) a.SetToNil();
@@ -392,7 +392,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::Init(const QString& DebugName, TGpuD
                                                  int32_t NumAllocators, TGpuCommandListType cl_type,
                                                  TGpuPipelineState* clpInitialState, int32_t cqPriority,
                                                  uint32_t cqFlags, uint32_t cqNodeMask) {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     try {
         FDebugName = DebugName;
         const int32_t count = std::clamp(NumAllocators, 2, 20);
@@ -451,7 +451,7 @@ uint64_t TQMX_D3D12_Renderer_CommandManager::NextFenceValue(int32_t i) {
 
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_SignalAllocator(
     int32_t i, uint64_t* Value, TQMX_D3D12_Renderer_CommandAllocator** Allocator) {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     if (!CommandQueue() || !InRange(i) || !FRenderer_CommandAllocator[size_t(i)].Fence) return E_UNEXPECTED;
     auto& a = FRenderer_CommandAllocator[size_t(i)];
     const uint64_t value = NextFenceValue(i);
@@ -465,7 +465,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_SignalAllocator(
 }
 
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_WaitAllocator(int32_t i, const uint64_t* CheckFenceValuePTR) {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     const QString head = FDebugName + QStringLiteral(".CommandQueue_Flush().CmdAllocator[") + QString::number(i) + u']';
     if (!InRange(i)) {
         GlobalLine(head + QStringLiteral(": Index out of range ;)"));
@@ -509,7 +509,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_WaitAllocator(int32_t i
 
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_FlushAllocator(
     int32_t i, bool WaitForExecution, uint64_t* Value, TQMX_D3D12_Renderer_CommandAllocator** Allocator) {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     if (!InRange(i)) return E_NOINTERFACE;
     try {
         uint64_t value = 0;
@@ -527,7 +527,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_FlushAllocator(
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_Wait_GPUAllocator(
     int32_t i, bool DoSignal, const uint64_t* CheckFenceValuePTR,
     TQMX_D3D12_Renderer_CommandAllocator* CheckFenceAllocatorPTR) {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     if (!InRange(i) || !CommandQueue()) return E_UNEXPECTED;
     auto& active = FRenderer_CommandAllocator[size_t(FActiveAllocatorIndex)];
     TGpuFence* fence = active.Fence.get();
@@ -558,7 +558,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_Flush(
 }
 
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_Flush_All() {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     if (!CommandList()) return E_NOINTERFACE;
     HRESULT hr = S_OK;
     for (int32_t i = 0; i < NumAllocators(); ++i) hr = CommandQueue_FlushAllocator(i, true, nullptr, nullptr);
@@ -575,7 +575,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_Wait_GPU(
 }
 
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandAllocator_Reset(int32_t Index) {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     const QString head = QStringLiteral("TQMX_D3D12_Renderer_CommandManager.CommandAllocator_Reset(") + FDebugName;
     if (!InRange(Index)) {
         RendererHintText(head + QStringLiteral(") Index out of range error: ") + QString::number(Index));
@@ -611,7 +611,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandAllocator_Reset(int32_t Index
 }
 
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandAllocator_Reset(bool SwitchToNext) {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     if (SwitchToNext) {
         ++FActiveAllocatorIndex;
         if (FActiveAllocatorIndex >= NumAllocators()) FActiveAllocatorIndex = 0;
@@ -620,7 +620,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandAllocator_Reset(bool SwitchTo
 }
 
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_Reset(TGpuPipelineState* pInitialState) {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     const QString head = QStringLiteral("TQMX_D3D12_Renderer_CommandManager.CommandList_Reset(") + FDebugName;
     if (DeviceRemovedFlag()) return E_ACCESSDENIED;
     HRESULT hr = S_OK;
@@ -646,7 +646,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_Reset(TGpuPipelineState*
 }
 
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_Close(TQMX_D3D12_Renderer_CommandList* Record) {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     if (!Record) Record = &FRenderer_CommandList;
     try {
         if (Record->ActiveCommandListState == clsRecord && Record->CommandList) {
@@ -668,7 +668,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_Close(TQMX_D3D12_Rendere
 
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_EndRecordingAndExecute(
     bool WaitForExecution_Behind, bool WaitForExecution_Before, TQMX_D3D12_Renderer_CommandManager* Source) {
-    std::lock_guard<std::recursive_timed_mutex> guard(FLock);
+    std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     if (!Source) Source = this;
     const QString head =
         QStringLiteral("TQMX_D3D12_Renderer_CommandManager.CommandList_EndRecordingAndExecute(") + FDebugName;

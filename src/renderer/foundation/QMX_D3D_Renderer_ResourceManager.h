@@ -3,6 +3,7 @@
 // managers: one queue, a ring of command allocators each with its own fence,
 // one command list and one event for CPU waits per stream of GPU work.
 
+#include "foundation/ZEL_TimedMutex.h"
 #include "platform/gpu/ZelGpu.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
 
@@ -237,7 +238,7 @@ private:
     uint64_t NextFenceValue(int32_t i);
     bool InRange(int32_t i) const { return i >= 0 && i < int32_t(FRenderer_CommandAllocator.size()); }
 
-    std::recursive_timed_mutex FLock;
+    TZELRecursiveTimedMutex FLock;
     std::vector<TQMX_D3D12_Renderer_CommandAllocator> FRenderer_CommandAllocator;
     TQMX_D3D12_Renderer_CommandQueue FRenderer_CommandQueue;
     TQMX_D3D12_Renderer_CommandList FRenderer_CommandList;
