@@ -233,6 +233,7 @@ public:
     }
     int32_t NumTextures() const { return FNumTextures; }
     const TQMX_ImageMesh& Mesh() const { return FMesh; }
+    TQMX_Renderer_VertexIndexRenderData& TriangleListBuffers() { return FObjectTriangleListVertexBuffer; }
     // The report of the last load (also the renderer's loading info text).
     QString LastLoadReport() const;
     // The video player drawing into level 0 (null without a video).
@@ -302,8 +303,10 @@ private:
     int32_t FObjectTextureCountTotal_Created = 0;
     std::vector<std::unique_ptr<TQMX_Renderer_Texture>> FImage_Textures;
     TQMX_ImageMesh FMesh;
-    zelgpu::TGpuResourcePtr FVertexBuffer;
-    zelgpu::TGpuVertexBufferView FVertexBufferView{};
+    // The mesh's vertex buffer (76-byte vertices, three a triangle) and its
+    // index buffer (0 .. VC - 1 in order).
+    TQMX_Renderer_VertexIndexRenderData FObjectTriangleListVertexBuffer;
+    int32_t FObjectTriangleListVertexBuffer_NumVertices = 0;
     zelgpu::TGpuDescriptorHeapPtr FTileViewHeap;
     // Eye 0's textures of mask levels 1 and 2.
     std::unique_ptr<TQMX_Renderer_Texture> FMaskTexture[2];

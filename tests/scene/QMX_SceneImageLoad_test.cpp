@@ -143,6 +143,19 @@ TEST_F(SceneImageGpuTest, TheLoaderLoadsTheBitmapsTilesAndMeshAndUnloadsThemWhen
         << image->LastLoadReport().toStdString();
     EXPECT_TRUE(image->LastLoadReport().endsWith(QStringLiteral("ms): OK")));
     EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->NumDescriptors() > 0);
+    // The mesh's buffers: 12 vertices of 76 bytes and their 32-bit indexes
+    // 0 .. 11 in order.
+    TQMX_Renderer_VertexIndexRenderData& buffers = image->TriangleListBuffers();
+    EXPECT_EQ(buffers.VertexBuffer.VertexBufferView12.SizeInBytes, 12u * 76u);
+    EXPECT_EQ(buffers.VertexBuffer.VertexBufferView12.StrideInBytes, 76u);
+    ASSERT_EQ(buffers.IndexBuffer.IndexBufferView12.SizeInBytes, 12u * 4u);
+    EXPECT_EQ(buffers.IndexBuffer.IndexBufferView12.Format, GPU_FORMAT_R32_UINT);
+    void* mapped = nullptr;
+    ASSERT_TRUE(Succeeded(buffers.IndexBuffer.Lock(0, 0, &mapped, 0)) && mapped);
+    std::vector<uint32_t> indexes(12);
+    std::memcpy(indexes.data(), mapped, 12 * 4);
+    buffers.IndexBuffer.Unlock();
+    for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(indexes[i], i);
     image->Leave_ObjectAccessArea();
 
     image->Assign_Nil();
@@ -150,6 +163,7 @@ TEST_F(SceneImageGpuTest, TheLoaderLoadsTheBitmapsTilesAndMeshAndUnloadsThemWhen
     EXPECT_FALSE(image->D3D12_Ready());
     EXPECT_FALSE(image->PrepareDrawing());
     EXPECT_EQ(image->Mesh().Triangles.size(), 0u);
+    EXPECT_TRUE(image->TriangleListBuffers().IndexBuffer.IsNil());
     EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->IsNil());
 }
 
