@@ -172,9 +172,13 @@ public:
         dhsGPU_SAMPLER,
         dhsCount
     };
-    TQMX_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap(TDescriptorHeapSlave Which) const {
-        return FD3D12Obj_DescriptorHeaps[Which].get();
-    }
+    // The sampler kinds answer the renderer's ranges all objects share
+    // (while the object's GPU set exists).
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap(TDescriptorHeapSlave Which) const;
+    // The ranges taken at their first use (nil on failure): the render
+    // targets' and depth buffers' views of the levels (16 each) and the
+    // mip-map generator's 512.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_RangeAtFirstUse(TDescriptorHeapSlave Which);
     TQMX_D3D12_Renderer_CommandManager* CommandManager_Graphics() const {
         return FD3D12Obj_CommandManager_Graphics.get();
     }

@@ -143,6 +143,18 @@ TEST_F(SceneImageGpuTest, TheLoaderLoadsTheBitmapsTilesAndMeshAndUnloadsThemWhen
         << image->LastLoadReport().toStdString();
     EXPECT_TRUE(image->LastLoadReport().endsWith(QStringLiteral("ms): OK")));
     EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->NumDescriptors() > 0);
+    // Samplers are the renderer's ranges every object shares; the render
+    // targets' ranges are taken at their first use (so the heaps hold
+    // 1,000 objects).
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_SAMPLER),
+              Renderer->FD3D12_DescriptorHeap_GPU_SAMPLER_Objects);
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_SAMPLER),
+              Renderer->FD3D12_DescriptorHeap_CPU_SAMPLER_Objects);
+    EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_RTV_RTs)->IsNil());
+    ASSERT_NE(image->D3D12_RangeAtFirstUse(TQMX_D3D_Image::dhsCPU_RTV_RTs), nullptr);
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_RTV_RTs)->NumDescriptors(), 16u);
+    EXPECT_EQ(image->D3D12_RangeAtFirstUse(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV_MipmapGenerator)->NumDescriptors(), 512u);
+    EXPECT_EQ(image->D3D12_RangeAtFirstUse(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV), nullptr);
     // The mesh's buffers: 12 vertices of 76 bytes and their 32-bit indexes
     // 0 .. 11 in order.
     TQMX_Renderer_VertexIndexRenderData& buffers = image->TriangleListBuffers();
@@ -164,6 +176,9 @@ TEST_F(SceneImageGpuTest, TheLoaderLoadsTheBitmapsTilesAndMeshAndUnloadsThemWhen
     EXPECT_FALSE(image->PrepareDrawing());
     EXPECT_EQ(image->Mesh().Triangles.size(), 0u);
     EXPECT_TRUE(image->TriangleListBuffers().IndexBuffer.IsNil());
+    EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_RTV_RTs)->IsNil());
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_SAMPLER), nullptr);
+    EXPECT_EQ(image->D3D12_RangeAtFirstUse(TQMX_D3D_Image::dhsCPU_DSV), nullptr);
     EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->IsNil());
 }
 
