@@ -593,21 +593,29 @@ bool TQMX_D3D_Image::loadVertexBuffer() {
     }
     TQMX_Renderer_IndexBuffer& indexes = FObjectTriangleListVertexBuffer.IndexBuffer;
     TQMX_Renderer_VertexBuffer& vertexes = FObjectTriangleListVertexBuffer.VertexBuffer;
+    // The buffers' shader views (for ray-traced passes) go into the object's
+    // range of 8.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* views = FD3D12Obj_DescriptorHeaps[dhsCPU_SRV_UAV_VertexIndex].get();
     // The indexes only change with the vertex count.
     if (FObjectTriangleListVertexBuffer_NumVertices != int32_t(vertices) || indexes.IsNil() || vertexes.IsNil()) {
         FObjectTriangleListVertexBuffer.SetToNil();
         FObjectTriangleListVertexBuffer_NumVertices = 0;
+        if (!views || Failed(views->Init(8, 0, nullptr))) {
+            RendererHintText(FBasicObjectName +
+                             QStringLiteral(".FD3D12Obj_DescriptorHeap_CPU_SRV_UAV_VertexIndex.Init() failed"));
+            return false;
+        }
         std::vector<uint32_t> order(static_cast<size_t>(vertices));
         for (uint32_t i = 0; i < uint32_t(vertices); ++i) order[i] = i;
         if (Failed(R->D3D12_CreateOrUpdate_IndexBuffer(
                 FBasicObjectName + QStringLiteral("[ObjectTriangleListIndexBuffer]"), &indexes, int32_t(vertices * 4),
-                order.data(), GPU_RESOURCE_STATE_INDEX_BUFFER, nullptr, nullptr, true)))
+                order.data(), GPU_RESOURCE_STATE_INDEX_BUFFER, nullptr, views, true)))
             return false;
     }
     if (Failed(R->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
             FBasicObjectName + QStringLiteral("[ObjectTriangleListVertexBuffer]"), &vertexes, int32_t(size),
             int32_t(sizeof(TQMX_3DMesh_Vertex_NTB)), FMesh.Triangles.data(),
-            GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false, 0, true)))
+            GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, views, true, 0, true)))
         return false;
     FObjectTriangleListVertexBuffer_NumVertices = int32_t(vertices);
     return true;

@@ -162,6 +162,11 @@ TEST_F(SceneImageGpuTest, TheLoaderLoadsTheBitmapsTilesAndMeshAndUnloadsThemWhen
     EXPECT_EQ(buffers.VertexBuffer.VertexBufferView12.StrideInBytes, 76u);
     ASSERT_EQ(buffers.IndexBuffer.IndexBufferView12.SizeInBytes, 12u * 4u);
     EXPECT_EQ(buffers.IndexBuffer.IndexBufferView12.Format, GPU_FORMAT_R32_UINT);
+    // Both have their shader views in the object's range of 8.
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_SRV_UAV_VertexIndex)->NumDescriptors(), 8u);
+    EXPECT_TRUE(buffers.IndexBuffer.SRVData.IsSet);
+    EXPECT_TRUE(buffers.VertexBuffer.SRVData.IsSet);
+    EXPECT_EQ(buffers.VertexBuffer.SRVData.SRViewDesc12.StructureByteStride, 76u);
     void* mapped = nullptr;
     ASSERT_TRUE(Succeeded(buffers.IndexBuffer.Lock(0, 0, &mapped, 0)) && mapped);
     std::vector<uint32_t> indexes(12);

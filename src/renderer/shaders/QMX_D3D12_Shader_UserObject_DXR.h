@@ -53,4 +53,4 @@ using TQMX_DXR_UserObjectPartMaker = std::function<std::unique_ptr<TQMX_D3D12_Sh
 void QMX_DXR_SetUserObjectPartMaker(TQMX_DXR_UserObjectPartMaker Maker);
 // A new part (nil while no maker is registered).
 std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_DXR> QMX_DXR_MakeUserObjectPart(const QString& UserObjectName,
-                                                                                       int32_t AssignedAddress);
+                                                                                      int32_t AssignedAddress);
