@@ -384,8 +384,22 @@ double ImageObjectsFps(int Frames) {
             TQMX_D3D_Image* image = drawers.back()->ScreenImage();
             image->SetNext_Values(values);
             image->LoadObject();
-            if (image->PrepareDrawing()) ++loaded;
         }
+        // The renderer's loader thread may have taken a load over (the one
+        // called here then ends as outdated): wait for it.
+        const auto loadedCount = [&] {
+            int n = 0;
+            for (auto& d : drawers) {
+                TQMX_D3D_Image* image = d->ScreenImage();
+                if (!image->Enter_ObjectAccessArea(0)) continue;
+                if (image->PrepareDrawing()) ++n;
+                image->Leave_ObjectAccessArea();
+            }
+            return n;
+        };
+        const auto loadStart = std::chrono::steady_clock::now();
+        while ((loaded = loadedCount()) < cObjects && Seconds(loadStart) < 60)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         TQMX_ImageObjectDrawKit kit;
         int drawn = 0;
         R.EvRenderScene = [&](void*) {

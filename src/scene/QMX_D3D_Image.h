@@ -172,9 +172,13 @@ public:
         dhsGPU_SAMPLER,
         dhsCount
     };
-    TQMX_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap(TDescriptorHeapSlave Which) const {
-        return FD3D12Obj_DescriptorHeaps[Which].get();
-    }
+    // The sampler kinds answer the renderer's ranges all objects share
+    // (while the object's GPU set exists).
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap(TDescriptorHeapSlave Which) const;
+    // The ranges taken at their first use (nil on failure): the render
+    // targets' and depth buffers' views of the levels (16 each) and the
+    // mip-map generator's 512.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_RangeAtFirstUse(TDescriptorHeapSlave Which);
     TQMX_D3D12_Renderer_CommandManager* CommandManager_Graphics() const {
         return FD3D12Obj_CommandManager_Graphics.get();
     }
@@ -233,6 +237,7 @@ public:
     }
     int32_t NumTextures() const { return FNumTextures; }
     const TQMX_ImageMesh& Mesh() const { return FMesh; }
+    TQMX_Renderer_VertexIndexRenderData& TriangleListBuffers() { return FObjectTriangleListVertexBuffer; }
     // The report of the last load (also the renderer's loading info text).
     QString LastLoadReport() const;
     // The video player drawing into level 0 (null without a video).
@@ -302,8 +307,10 @@ private:
     int32_t FObjectTextureCountTotal_Created = 0;
     std::vector<std::unique_ptr<TQMX_Renderer_Texture>> FImage_Textures;
     TQMX_ImageMesh FMesh;
-    zelgpu::TGpuResourcePtr FVertexBuffer;
-    zelgpu::TGpuVertexBufferView FVertexBufferView{};
+    // The mesh's vertex buffer (76-byte vertices, three a triangle) and its
+    // index buffer (0 .. VC - 1 in order).
+    TQMX_Renderer_VertexIndexRenderData FObjectTriangleListVertexBuffer;
+    int32_t FObjectTriangleListVertexBuffer_NumVertices = 0;
     zelgpu::TGpuDescriptorHeapPtr FTileViewHeap;
     // Eye 0's textures of mask levels 1 and 2.
     std::unique_ptr<TQMX_Renderer_Texture> FMaskTexture[2];

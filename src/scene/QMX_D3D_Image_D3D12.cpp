@@ -110,6 +110,7 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
             R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
             R->FD3D12_DescriptorHeap_GPU_SAMPLER_Master.get()};
         for (int i = 0; i < dhsCount; ++i) {
+            if (i == dhsCPU_SAMPLER || i == dhsGPU_SAMPLER) continue;
             if (!masters[i]) check(E_UNEXPECTED, "DescriptorHeapMaster(none)");
             if (!FD3D12Obj_DescriptorHeaps[i] || FD3D12Obj_DescriptorHeaps[i]->FAssignedMaster != masters[i])
                 FD3D12Obj_DescriptorHeaps[i] = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(
@@ -125,24 +126,26 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
             const char* Text;
         };
         const TSlaveInit slaves[] = {
-            {dhsCPU_RTV_RTs, 16, 0, nullptr, "FD3D12Obj_DescriptorHeap_CPU_RTV_RTs.Init()"},
-            {dhsCPU_DSV, 16, 0, nullptr, "FD3D12Obj_DescriptorHeap_CPU_DSV.Init()"},
             {dhsCPU_CBV_SRV_UAV, uint32_t(FObjectDescriptorCount_CPU_CBV_SRV_UAV), 0, nullptr,
              "FD3D12Obj_DescriptorHeap_CPU_CBV_SRV_UAV.Init()"},
-            {dhsCPU_SAMPLER, 16, 0, nullptr, "FD3D12Obj_DescriptorHeap_CPU_SAMPLER.Init()"},
             {dhsGPU_CBV_SRV_UAV, uint32_t(FObjectDescriptorCount_CBV_SRV_UAV_Base),
              R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures, &R->FD3D12_NULL_SRVDescriptorHandle12_Buffer,
              "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV.Init()"},
             {dhsGPU_CBV_SRV_UAV_DXR_Global, 32, 0, &R->FD3D12_NULL_SRVDescriptorHandle12_Buffer,
              "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_DXR_Global.Init()"},
-            {dhsGPU_CBV_SRV_UAV_MipmapGenerator, 512, 0, &R->FD3D12_NULL_UAVDescriptorHandle12_Tex2D,
-             "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator.Init()"},
-            {dhsGPU_SAMPLER, 16, 0, nullptr, "FD3D12Obj_DescriptorHeap_GPU_SAMPLER.Init()"},
         };
+        // The sampler ranges are the renderer's, shared by all objects; the
+        // render-target, depth and mip-map generator ranges are taken at
+        // their first use (D3D12_RangeAtFirstUse): with their own samplers
+        // and those ranges from the start the renderer's heaps would hold
+        // only 128 objects (2,048 samplers) or some hundred (8,192 render
+        // target views, 524,288 views).
         for (const TSlaveInit& s : slaves)
             check(FD3D12Obj_DescriptorHeaps[s.Which]->Init(s.Count, s.Reserved, s.Fill), s.Text);
+        if (!R->FD3D12_DescriptorHeap_GPU_SAMPLER_Objects || !R->FD3D12_DescriptorHeap_CPU_SAMPLER_Objects)
+            check(E_UNEXPECTED, "FD3D12_DescriptorHeap_SAMPLER_Objects(none)");
         FD3D12Obj_DescriptorHeaps_GPU[0] = FD3D12Obj_DescriptorHeaps[dhsGPU_CBV_SRV_UAV]->Heap();
-        FD3D12Obj_DescriptorHeaps_GPU[1] = FD3D12Obj_DescriptorHeaps[dhsGPU_SAMPLER]->Heap();
+        FD3D12Obj_DescriptorHeaps_GPU[1] = R->FD3D12_DescriptorHeap_GPU_SAMPLER_Objects->Heap();
 
         // Constant buffers; their views go into the CPU range.
         TQMX_Renderer_D3D12_DescriptorHeapSlave* views = FD3D12Obj_DescriptorHeaps[dhsCPU_CBV_SRV_UAV].get();
@@ -174,6 +177,51 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
                               true, false);
     }
     return result;
+}
+
+TQMX_Renderer_D3D12_DescriptorHeapSlave* TQMX_D3D_Image::DescriptorHeap(TDescriptorHeapSlave Which) const {
+    if (Which == dhsCPU_SAMPLER || Which == dhsGPU_SAMPLER) {
+        const TQMX_D3D_Renderer* R = FAssigned_Renderer;
+        if (!R || !FD3D12Obj_DescriptorHeaps_GPU[1]) return nullptr;
+        return Which == dhsCPU_SAMPLER ? R->FD3D12_DescriptorHeap_CPU_SAMPLER_Objects
+                                       : R->FD3D12_DescriptorHeap_GPU_SAMPLER_Objects;
+    }
+    return FD3D12Obj_DescriptorHeaps[Which].get();
+}
+
+TQMX_Renderer_D3D12_DescriptorHeapSlave* TQMX_D3D_Image::D3D12_RangeAtFirstUse(TDescriptorHeapSlave Which) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    uint32_t count = 16;
+    const TGpuCpuDescriptorHandle* fill = nullptr;
+    const char* text = nullptr;
+    switch (Which) {
+        case dhsCPU_RTV_RTs:
+            text = "FD3D12Obj_DescriptorHeap_CPU_RTV_RTs.Init()";
+            break;
+        case dhsCPU_DSV:
+            text = "FD3D12Obj_DescriptorHeap_CPU_DSV.Init()";
+            break;
+        case dhsGPU_CBV_SRV_UAV_MipmapGenerator:
+            count = 512;
+            fill = R ? &R->FD3D12_NULL_UAVDescriptorHandle12_Tex2D : nullptr;
+            text = "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator.Init()";
+            break;
+        default:
+            return nullptr;
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = FD3D12Obj_DescriptorHeaps[Which].get();
+    // Only while the object's GPU set exists.
+    if (!range || !R || !FD3D12Obj_DescriptorHeaps_GPU[0]) return nullptr;
+    if (range->IsNil()) {
+        const HRESULT hr = range->Init(count, 0, fill);
+        if (Failed(hr)) {
+            DXCheckResult(
+                hr, false, false,
+                QStringLiteral("Obj[") + FBasicObjectAddressStr + QStringLiteral("].") + QString::fromLatin1(text));
+            return nullptr;
+        }
+    }
+    return range;
 }
 
 void TQMX_D3D_Image::D3D12_DeInitialize() {

@@ -289,13 +289,14 @@ bool TQMX_ImageObjectDrawKit::BindModelPass() {
 bool TQMX_D3D_Image::PrepareDrawing() {
     // Ready when loaded with its GPU set, its tiles and its mesh; a text
     // object with its font, a model object with its model and materials.
-    const bool ready = FLayoutType == mrvltText ? FObjectLoaded.load() && FD3D12_Ready.load() && FQMXFont != nullptr
-                       : FLayoutType == mrvlt3DModel
-                           ? FObjectLoaded.load() && FD3D12_Ready.load() && F3DModel_Object &&
-                                 F3DModel_Object->LoadedAndPrepared() && FModelTextureRange &&
-                                 FModelMaterialColours.IsNotNil()
-                           : FObjectLoaded.load() && FD3D12_Ready.load() && FVertexBuffer && FTileViewHeap &&
-                                 !FImage_Textures.empty() && FImage_TriangleListCount > 0;
+    const bool ready =
+        FLayoutType == mrvltText ? FObjectLoaded.load() && FD3D12_Ready.load() && FQMXFont != nullptr
+        : FLayoutType == mrvlt3DModel
+            ? FObjectLoaded.load() && FD3D12_Ready.load() && F3DModel_Object && F3DModel_Object->LoadedAndPrepared() &&
+                  FModelTextureRange && FModelMaterialColours.IsNotNil()
+            : FObjectLoaded.load() && FD3D12_Ready.load() && FObjectTriangleListVertexBuffer.VertexBuffer.IsNotNil() &&
+                  FObjectTriangleListVertexBuffer.IndexBuffer.IsNotNil() && FTileViewHeap && !FImage_Textures.empty() &&
+                  FImage_TriangleListCount > 0;
     FPreparedForDrawing.store(ready);
     return ready;
 }
@@ -366,13 +367,14 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
         TGpuDescriptorHeap* heap = FTileViewHeap.get();
         list->SetDescriptorHeaps(1, &heap);
-        list->IASetVertexBuffers(0, 1, &FVertexBufferView);
+        list->IASetVertexBuffers(0, 1, &FObjectTriangleListVertexBuffer.VertexBuffer.VertexBufferView12);
+        list->IASetIndexBuffer(&FObjectTriangleListVertexBuffer.IndexBuffer.IndexBufferView12);
         const int32_t tiles = int32_t(FImage_Textures.size());
         const uint32_t perTile = uint32_t(FImage_VertexListCount / std::max(tiles, 1));
         TGpuGpuDescriptorHandle view = FTileViewHeap->GetGPUDescriptorHandleForHeapStart();
         for (int32_t n = 0; n < tiles; ++n) {
             list->SetGraphicsRootDescriptorTable(1, view);
-            list->DrawInstanced(perTile, 1, uint32_t(n) * perTile, 0);
+            list->DrawIndexedInstanced(perTile, 1, uint32_t(n) * perTile, 0, 0);
             view.ptr += FTileViewIncrement * QMX_ImageObjectViewsPerTile;
         }
         ++Kit.DrawCount;

@@ -431,13 +431,10 @@ void TQMX_D3D_Image::loadReleaseContent() {
     }
     FImage_Textures.clear();
     releaseMaskTextures();
-    if (R) {
-        R->ReleaseAndNil_Interface(FVertexBuffer);
-        R->ReleaseAndNil_Interface(FTileViewHeap);
-    }
-    FVertexBuffer.reset();
+    FObjectTriangleListVertexBuffer.SetToNil();
+    FObjectTriangleListVertexBuffer_NumVertices = 0;
+    if (R) R->ReleaseAndNil_Interface(FTileViewHeap);
     FTileViewHeap.reset();
-    FVertexBufferView = {};
     FTilesInShaderState = false;
 }
 
@@ -583,24 +580,43 @@ void TQMX_D3D_Image::loadMeshScale(const TQMX_D3D_ImageValues& V, double& SX, do
 
 bool TQMX_D3D_Image::loadVertexBuffer() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
-    TGpuDevice* device = R ? R->FD3D12_Device.get() : nullptr;
-    const uint64_t size = uint64_t(FMesh.Triangles.size()) * sizeof(TQMX_Image_Triangle);
-    if (!device || size == 0) return false;
-    if (!FVertexBuffer || FVertexBufferView.SizeInBytes != size) {
-        if (FVertexBuffer) R->ReleaseAndNil_Interface(FVertexBuffer);
-        TGpuHeapProperties upload;
-        upload.Type = TGpuHeapType::Upload;
-        if (Failed(device->CreateCommittedResource(upload, 0, TGpuResourceDesc::Buffer(size),
-                                                   GPU_RESOURCE_STATE_GENERIC_READ, nullptr, FVertexBuffer)) ||
-            !FVertexBuffer)
-            return false;
-        FVertexBuffer->SetName((FBasicObjectName + QStringLiteral(".TriangleList")).toStdString());
-        FVertexBufferView = TGpuVertexBufferView{FVertexBuffer->GetGPUVirtualAddress(), uint32_t(size),
-                                                 uint32_t(sizeof(TQMX_3DMesh_Vertex_NTB))};
+    if (!R || !R->FD3D12_Device) return false;
+    const uint64_t vertices = uint64_t(FMesh.Triangles.size()) * 3;
+    const uint64_t size = vertices * sizeof(TQMX_3DMesh_Vertex_NTB);
+    if (vertices == 0) return false;
+    if (size > uint64_t(INT32_MAX)) {
+        RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image.LoadObject(Address[") + QString::number(FAddress) +
+                                  QStringLiteral("]) error: NewVertexListCount(=") + QString::number(vertices) +
+                                  QStringLiteral(") too big -> Reduce"),
+                              true, false);
+        return false;
     }
-    void* data = nullptr;
-    if (Failed(FVertexBuffer->Map(0, nullptr, &data)) || !data) return false;
-    std::memcpy(data, FMesh.Triangles.data(), size_t(size));
-    FVertexBuffer->Unmap(0, nullptr);
+    TQMX_Renderer_IndexBuffer& indexes = FObjectTriangleListVertexBuffer.IndexBuffer;
+    TQMX_Renderer_VertexBuffer& vertexes = FObjectTriangleListVertexBuffer.VertexBuffer;
+    // The buffers' shader views (for ray-traced passes) go into the object's
+    // range of 8.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* views = FD3D12Obj_DescriptorHeaps[dhsCPU_SRV_UAV_VertexIndex].get();
+    // The indexes only change with the vertex count.
+    if (FObjectTriangleListVertexBuffer_NumVertices != int32_t(vertices) || indexes.IsNil() || vertexes.IsNil()) {
+        FObjectTriangleListVertexBuffer.SetToNil();
+        FObjectTriangleListVertexBuffer_NumVertices = 0;
+        if (!views || Failed(views->Init(8, 0, nullptr))) {
+            RendererHintText(FBasicObjectName +
+                             QStringLiteral(".FD3D12Obj_DescriptorHeap_CPU_SRV_UAV_VertexIndex.Init() failed"));
+            return false;
+        }
+        std::vector<uint32_t> order(static_cast<size_t>(vertices));
+        for (uint32_t i = 0; i < uint32_t(vertices); ++i) order[i] = i;
+        if (Failed(R->D3D12_CreateOrUpdate_IndexBuffer(
+                FBasicObjectName + QStringLiteral("[ObjectTriangleListIndexBuffer]"), &indexes, int32_t(vertices * 4),
+                order.data(), GPU_RESOURCE_STATE_INDEX_BUFFER, nullptr, views, true)))
+            return false;
+    }
+    if (Failed(R->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+            FBasicObjectName + QStringLiteral("[ObjectTriangleListVertexBuffer]"), &vertexes, int32_t(size),
+            int32_t(sizeof(TQMX_3DMesh_Vertex_NTB)), FMesh.Triangles.data(),
+            GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, views, true, 0, true)))
+        return false;
+    FObjectTriangleListVertexBuffer_NumVertices = int32_t(vertices);
     return true;
 }

@@ -95,7 +95,11 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
         ASSERT_NE(m, nullptr);
         EXPECT_FALSE(m->IsNil()) << m->FDebugName.toStdString();
     }
-    EXPECT_EQ(Renderer->FD3D12_DescriptorHeapRanges.size(), 13u);
+    // Thirteen ranges of the renderer's own and the scene objects' shared
+    // sampler ranges.
+    EXPECT_EQ(Renderer->FD3D12_DescriptorHeapRanges.size(), 15u);
+    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_GPU_SAMPLER_Objects->NumDescriptors(), 16u);
+    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_CPU_SAMPLER_Objects->NumDescriptors(), 16u);
     EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_CPU_RTV_Backbuffers->NumDescriptors(), 2u);
     EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV->NumDescriptors(), 512u);
     EXPECT_NE(Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0).ptr, 0u);

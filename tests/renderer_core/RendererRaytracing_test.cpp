@@ -8,6 +8,7 @@
 #include "renderer/core/QMX_D3D12_DXRState.h"
 #include "renderer/core/QMX_D3D12_DXR_RASSBT_Manager.h"
 #include "renderer/core/QMX_D3D12_DXR_ShaderBindingTable.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 
 #include <array>
 #include <cstdlib>
@@ -491,4 +492,85 @@ TEST_F(RaytracingGpuTest, TheDeviceRefusesRayTracingAndTheStructuresAreBuiltOnTh
     w.Manager.Reset(true);
     EXPECT_EQ(w.Manager.DescriptorsBuffer(), nullptr);
     EXPECT_EQ(sbt.Buffer(), nullptr);
+}
+
+// A technique user object reaches its binding tables through its
+// ray-tracing part, which the renderer registers.
+TEST_F(RaytracingGpuTest, AUserObjectPreparesBuildsAndReleasesItsBindingTablesThroughItsPart) {
+    zeltest::LogCapture log;
+    QMX_DXR_SetUserObjectPartMaker(nullptr);
+    {
+        TQMX_D3D12_ShaderTechnique_UserObject_Impl alone(nullptr, QStringLiteral("Alone"), 2);
+        EXPECT_EQ(alone.GetDXR_RASSBT_Manager(), nullptr);
+        EXPECT_EQ(alone.SBT_Prepare(nullptr, 0, 0, false, nullptr), E_NOINTERFACE);
+    }
+    MakeGpuRenderer();
+    TQMX_D3D_Renderer& R = *Renderer;
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl user(nullptr, QStringLiteral("ST_Obj_Graphics_3"), 3);
+    EXPECT_EQ(user.SBT_CheckUpdate(1, 2, nullptr), E_FAIL);
+    auto* part = dynamic_cast<TQMX_D3D12_DXR_UserObjectPart*>(user.GetDXR_RASSBT_Manager());
+    ASSERT_NE(part, nullptr);
+    TQMX_D3D12_DXR_RASSBT_Manager& m = part->Manager();
+    EXPECT_EQ(m.AssignedAddress(), 3);
+    // No structure yet: the renderer's null view.
+    EXPECT_EQ(user.GetDXR_TLAS_SRV_DescriptorHandle(), &R.FD3D12_NULL_SRVDescriptorHandle12_TLAS);
+
+    // The frame's records: own 2 instances (the structure's build is the fake's).
+    part->SetRenderer(&R);
+    m.CurrentFrameNr = [] { return ManagerWorld::Frame; };
+    m.Generator_TLAS().PrebuildInfo = [](const TGpuRaytracingASInputs& In, TGpuRaytracingASPrebuildInfo& Info) {
+        Info.ScratchDataSizeInBytes = 1000 * In.NumDescs;
+        Info.ResultDataMaxSizeInBytes = 2000 * In.NumDescs;
+        return HRESULT(0);
+    };
+    m.BuildAccelerationStructure = [](TGpuGraphicsCommandList*, const TGpuRaytracingASInputs&, uint64_t, uint64_t,
+                                      uint64_t) { return HRESULT(0); };
+    FillRecord(*m.OwnRASSBTptr(), 2, 0x1000, ManagerWorld::Frame);
+    TQMX_D3D12_Renderer_CommandManager* cm = R.FD3D12_CommandManager_Copy;
+    ASSERT_TRUE(cm->Lock(0xFFFFFFFF));
+    ASSERT_EQ(cm->CommandList_BeginRecording(), S_OK);
+    EXPECT_TRUE(m.Generate_RAS(cm, nullptr));
+    EXPECT_GE(cm->CommandList_EndRecordingAndExecute(true, false, nullptr), 0);
+    cm->Unlock();
+
+    // Each pass and call has its table; preparing selects it without building.
+    const TQMX_D3D12_Shader_Technique_Pass_Data pass =
+        DXRPass({sft_DXR_RayGenShader, sft_DXR_MissShader, sft_DXR_HitClosestShader});
+    EXPECT_EQ(user.SBT_Prepare(&pass, 1, 2, false, nullptr), S_OK);
+    TQMX_D3D12_DXR_ShaderBindingTable* table = part->ActiveTable();
+    ASSERT_EQ(table, m.SBTs().GetSBT(1, 2));
+    EXPECT_EQ(table->PassData(), &pass);
+    EXPECT_EQ(table->ComputedSBTSize(), 0u);
+    EXPECT_EQ(user.SBT_Prepare(&pass, -1, 0, false, nullptr), E_INVALIDARG);
+    EXPECT_FALSE(part->HasActiveTable());
+    ASSERT_EQ(user.SBT_Prepare(&pass, 1, 2, false, nullptr), S_OK);
+    // Building wants an active render state, or the pipeline's identifiers.
+    EXPECT_EQ(user.SBT_CheckUpdate(1, 2, nullptr), E_FAIL);
+    EXPECT_EQ(user.SBT_CheckGenerate(nullptr, nullptr), E_NOINTERFACE);
+    EXPECT_EQ(log.CountContaining(QStringLiteral(
+                  "TQMX_D3D12_ShaderTechnique_UserObject.SBT_CheckGenerate error: StateObjectProperties not assigned")),
+              1);
+    FakeProperties props;
+    props.Add("RayGen", 0xA1);
+    props.Add("Miss", 0xB2);
+    props.Add("HitGroup0", 0xC3);
+    ASSERT_EQ(user.SBT_CheckGenerate(&props, nullptr), S_OK) << log.Texts().join(u'\n').toStdString();
+    const TGpuDispatchRaysDesc* rays = user.DXR_Active_DispatchDesc();
+    ASSERT_NE(rays, nullptr);
+    EXPECT_EQ(rays->HitGroupTable.SizeInBytes, 2u * 96);
+    EXPECT_EQ(table->TableImage()[0], 0xA1);
+    EXPECT_EQ(table->TableImage()[128], 0xB2);
+    ASSERT_TRUE(table->Buffer() && table->Buffer()->GPUResource);
+
+    // The active states' reset keeps the table's buffer; unbinding frees
+    // the tables and the manager's buffers.
+    user.ActiveStates_Reset();
+    EXPECT_EQ(table->ComputedSBTSize(), 0u);
+    EXPECT_TRUE(table->Buffer() && table->Buffer()->GPUResource);
+    EXPECT_NE(m.DescriptorsBuffer(), nullptr);
+    user.DeInit(false);
+    EXPECT_FALSE(part->HasActiveTable());
+    EXPECT_TRUE(m.SBTs().PassSBT.empty());
+    EXPECT_EQ(m.DescriptorsBuffer(), nullptr);
+    EXPECT_EQ(user.DXR_Active_DispatchDesc(), nullptr);
 }

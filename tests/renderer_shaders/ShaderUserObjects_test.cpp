@@ -311,6 +311,33 @@ TEST_F(ShaderUserObjectDraw, WithoutRenderStatesAPassIsNotActivated) {
     EXPECT_EQ(DrawWith(user, target), 0xFFFFFFFFu);
 }
 
+// The machine's device has no ray tracing: a technique's ray-tracing pass is
+// not compiled and cannot be bound, its other passes can.
+TEST_F(ShaderUserObjectDraw, ARayTracingPassIsNotAvailableAndTheTechniquesOtherPassesBind) {
+    Write("Fill.hlsl", fillHLSL("0, 1, 0, 1") + QStringLiteral("void RG() {}\n"));
+    Write("Rt.zelfx", "#include \"Fill.hlsl\"\n" + QString(kFillEffect) +
+                          QStringLiteral("pass R\nRayGenShader = compile lib_6_3 RG();\n"));
+    TQMX_Renderer_Texture& target = MakeTexture("Green", 16, 16, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    TQMX_Renderer_Surface surface;
+    target.GetSurfaceLevel(0, surface);
+    zeltest::LogCapture log;
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl& user = MakeUser("Rt", "Rt.zelfx", "Fill");
+    EXPECT_TRUE(user.GetUsesDXR());
+    ASSERT_TRUE(WaitReady(user, target)) << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(log.CountContaining("R): raytracing is not available, pass not compiled"), 1);
+    EXPECT_EQ(log.CountContaining("->DXRState_Generate FAILED: raytracing is not available"), 1);
+    ASSERT_TRUE(user.BeginUsage_IfValid(&surface, nullptr, nullptr, 0, true));
+    Record([&](TQMX_D3D12_Renderer_CommandList&) {
+        EXPECT_TRUE(user.Activate_Pass(&Graphics, 0, 0));
+        EXPECT_FALSE(user.Activate_Pass(&Graphics, 1, 0));
+    });
+    user.EndUsage();
+    EXPECT_EQ(log.CountContaining("].Activate_Pass[1] FAILED: RenderState.IsNil"), 1);
+    // The binding tables are the renderer core's: without it there are none.
+    EXPECT_EQ(user.SBT_Prepare(nullptr, 0, 0, false, nullptr), E_NOINTERFACE);
+    EXPECT_EQ(user.GetDXR_TLAS_SRV_DescriptorHandle(), nullptr);
+}
+
 TEST_F(ShaderUserObjectDraw, AComputePassBindsUntilItsRootSignatureGoes) {
     Write("Cs.hlsl", "[numthreads(1, 1, 1)] void CS_Main() {}\n");
     Write("Cs.zelfx", "#include \"Cs.hlsl\"\ntechnique C\npass P\nComputeShader = compile cs_5_1 CS_Main();\n");

@@ -143,6 +143,36 @@ TEST_F(SceneImageGpuTest, TheLoaderLoadsTheBitmapsTilesAndMeshAndUnloadsThemWhen
         << image->LastLoadReport().toStdString();
     EXPECT_TRUE(image->LastLoadReport().endsWith(QStringLiteral("ms): OK")));
     EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->NumDescriptors() > 0);
+    // Samplers are the renderer's ranges every object shares; the render
+    // targets' ranges are taken at their first use (so the heaps hold
+    // 1,000 objects).
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_SAMPLER),
+              Renderer->FD3D12_DescriptorHeap_GPU_SAMPLER_Objects);
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_SAMPLER),
+              Renderer->FD3D12_DescriptorHeap_CPU_SAMPLER_Objects);
+    EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_RTV_RTs)->IsNil());
+    ASSERT_NE(image->D3D12_RangeAtFirstUse(TQMX_D3D_Image::dhsCPU_RTV_RTs), nullptr);
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_RTV_RTs)->NumDescriptors(), 16u);
+    EXPECT_EQ(image->D3D12_RangeAtFirstUse(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV_MipmapGenerator)->NumDescriptors(), 512u);
+    EXPECT_EQ(image->D3D12_RangeAtFirstUse(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV), nullptr);
+    // The mesh's buffers: 12 vertices of 76 bytes and their 32-bit indexes
+    // 0 .. 11 in order.
+    TQMX_Renderer_VertexIndexRenderData& buffers = image->TriangleListBuffers();
+    EXPECT_EQ(buffers.VertexBuffer.VertexBufferView12.SizeInBytes, 12u * 76u);
+    EXPECT_EQ(buffers.VertexBuffer.VertexBufferView12.StrideInBytes, 76u);
+    ASSERT_EQ(buffers.IndexBuffer.IndexBufferView12.SizeInBytes, 12u * 4u);
+    EXPECT_EQ(buffers.IndexBuffer.IndexBufferView12.Format, GPU_FORMAT_R32_UINT);
+    // Both have their shader views in the object's range of 8.
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_SRV_UAV_VertexIndex)->NumDescriptors(), 8u);
+    EXPECT_TRUE(buffers.IndexBuffer.SRVData.IsSet);
+    EXPECT_TRUE(buffers.VertexBuffer.SRVData.IsSet);
+    EXPECT_EQ(buffers.VertexBuffer.SRVData.SRViewDesc12.StructureByteStride, 76u);
+    void* mapped = nullptr;
+    ASSERT_TRUE(Succeeded(buffers.IndexBuffer.Lock(0, 0, &mapped, 0)) && mapped);
+    std::vector<uint32_t> indexes(12);
+    std::memcpy(indexes.data(), mapped, 12 * 4);
+    buffers.IndexBuffer.Unlock();
+    for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(indexes[i], i);
     image->Leave_ObjectAccessArea();
 
     image->Assign_Nil();
@@ -150,6 +180,10 @@ TEST_F(SceneImageGpuTest, TheLoaderLoadsTheBitmapsTilesAndMeshAndUnloadsThemWhen
     EXPECT_FALSE(image->D3D12_Ready());
     EXPECT_FALSE(image->PrepareDrawing());
     EXPECT_EQ(image->Mesh().Triangles.size(), 0u);
+    EXPECT_TRUE(image->TriangleListBuffers().IndexBuffer.IsNil());
+    EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_RTV_RTs)->IsNil());
+    EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_SAMPLER), nullptr);
+    EXPECT_EQ(image->D3D12_RangeAtFirstUse(TQMX_D3D_Image::dhsCPU_DSV), nullptr);
     EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_CBV_SRV_UAV)->IsNil());
 }
 

@@ -282,3 +282,69 @@ bool TQMX_D3D12_DXR_RASSBT_Manager::Generate_TLAS(TGpuGraphicsCommandList* comma
     if (commandList) commandList->UAVBarrier(resultBuffer);
     return true;
 }
+
+// ---------------------------------------------------------------------------
+// The user object's part
+
+TQMX_D3D12_DXR_UserObjectPart::TQMX_D3D12_DXR_UserObjectPart(const QString& UserObjectName, int32_t AssignedAddress)
+    : FManager(UserObjectName, AssignedAddress) {}
+
+void TQMX_D3D12_DXR_UserObjectPart::SetRenderer(TQMX_D3D_Renderer_Foundation* Renderer) {
+    FManager.Renderer = Renderer;
+    for (auto& pass : FManager.SBTs().PassSBT)
+        for (auto& t : pass.SBT)
+            if (t) t->Renderer = Renderer;
+}
+
+TQMX_D3D_Renderer_Foundation* TQMX_D3D12_DXR_UserObjectPart::renderer() const {
+    return FManager.Renderer ? FManager.Renderer : GlobalRenderer.load();
+}
+
+bool TQMX_D3D12_DXR_UserObjectPart::SelectTable(const QString& TechniqueName,
+                                                const TQMX_D3D12_Shader_Technique_Pass_Data* PassData, int32_t PassNr,
+                                                int32_t CallNr) {
+    FActive = CallNr < 0 ? nullptr : FManager.SBTs().GetSBT(PassNr, CallNr);
+    if (!FActive) return false;
+    FActive->Renderer = FManager.Renderer;
+    FActive->Assign(&FManager, TechniqueName, PassData, PassNr, CallNr);
+    return true;
+}
+
+HRESULT TQMX_D3D12_DXR_UserObjectPart::GenerateActiveTable(const TGpuStateObjectProperties* StateObjectProperties,
+                                                           TQMX_D3D12_Renderer_CommandManager* CommandManager_Copy) {
+    if (!FActive) return E_NOINTERFACE;
+    FActive->DXRSBT_Reset(false);
+    return FActive->DXRSBT_Generate(StateObjectProperties, CommandManager_Copy);
+}
+
+void TQMX_D3D12_DXR_UserObjectPart::ResetActiveTable() {
+    if (FActive) FActive->DXRSBT_Reset(false);
+}
+
+void TQMX_D3D12_DXR_UserObjectPart::ReleaseTables() {
+    FManager.SBTs().ResetAll(true);
+    FManager.SBTs().PassSBT.clear();
+    FActive = nullptr;
+    FManager.Reset(true);
+}
+
+void TQMX_D3D12_DXR_UserObjectPart::ResetStatus() { FManager.Reset(false); }
+
+const TGpuCpuDescriptorHandle* TQMX_D3D12_DXR_UserObjectPart::TLAS_SRV_DescriptorHandle() const {
+    const TQMX_Renderer_RASBuffer& tlas = FManager.TLAS_Result();
+    if (tlas.IsNotNil() && tlas.SRVData.IsSet) return &tlas.SRVData.SRVDescriptorHandle12;
+    auto* r = dynamic_cast<TQMX_D3D_Renderer*>(renderer());
+    return r ? &r->FD3D12_NULL_SRVDescriptorHandle12_TLAS : nullptr;
+}
+
+TGpuRootSignature* TQMX_D3D12_DXR_UserObjectPart::GlobalRootSignature() const {
+    auto* r = dynamic_cast<TQMX_D3D_Renderer*>(renderer());
+    return r ? r->FD3D12_RootSignature_Objects_DXR_Global_Base.RootSignature.get() : nullptr;
+}
+
+void QMX_DXR_RegisterUserObjectParts() {
+    QMX_DXR_SetUserObjectPartMaker([](const QString& UserObjectName, int32_t AssignedAddress) {
+        return std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_DXR>(
+            std::make_unique<TQMX_D3D12_DXR_UserObjectPart>(UserObjectName, AssignedAddress));
+    });
+}

@@ -8,6 +8,7 @@
 
 #include "renderer/core/QMX_D3D12_DXR_ShaderBindingTable.h"
 #include "renderer/foundation/QMX_D3D_Renderer_DXR_RAS_Generator.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObject_DXR.h"
 
 #include <QString>
 
@@ -128,3 +129,41 @@ private:
     IQMX_Renderer_D3D12_Resource FRAYTRACING_DescriptorsBuffer;
     TQMX_D3D12_DXR_ShaderBindingTable_PassesArray FSBTs;
 };
+
+// The ray-tracing part of a technique user object (what the shader layer
+// reaches through its interface): the manager and the active table.
+class TQMX_D3D12_DXR_UserObjectPart : public TQMX_D3D12_ShaderTechnique_UserObject_DXR {
+public:
+    TQMX_D3D12_DXR_UserObjectPart(const QString& UserObjectName, int32_t AssignedAddress);
+    bool SelectTable(const QString& TechniqueName, const TQMX_D3D12_Shader_Technique_Pass_Data* PassData,
+                     int32_t PassNr, int32_t CallNr) override;
+    bool HasActiveTable() const override { return FActive != nullptr; }
+    const TQMX_D3D12_Shader_Technique_Pass_Data* ActivePassData() const override {
+        return FActive ? FActive->PassData() : nullptr;
+    }
+    HRESULT GenerateActiveTable(const zelgpu::TGpuStateObjectProperties* StateObjectProperties,
+                                TQMX_D3D12_Renderer_CommandManager* CommandManager_Copy) override;
+    const zelgpu::TGpuDispatchRaysDesc* ActiveDispatchDesc() const override {
+        return FActive ? FActive->DXR_Dispatch_Rays_Desc() : nullptr;
+    }
+    void ResetActiveTable() override;
+    void ReleaseTables() override;
+    void ResetStatus() override;
+    const zelgpu::TGpuCpuDescriptorHandle* TLAS_SRV_DescriptorHandle() const override;
+    zelgpu::TGpuRootSignature* GlobalRootSignature() const override;
+
+    TQMX_D3D12_DXR_RASSBT_Manager& Manager() { return FManager; }
+    TQMX_D3D12_DXR_ShaderBindingTable* ActiveTable() const { return FActive; }
+    // The renderer of the manager, the tables and the null view (unset:
+    // the global one).
+    void SetRenderer(TQMX_D3D_Renderer_Foundation* Renderer);
+
+private:
+    TQMX_D3D_Renderer_Foundation* renderer() const;
+    TQMX_D3D12_DXR_RASSBT_Manager FManager;
+    TQMX_D3D12_DXR_ShaderBindingTable* FActive = nullptr;
+};
+
+// Registers the parts' maker with the shader layer (the renderer's
+// construction does).
+void QMX_DXR_RegisterUserObjectParts();

@@ -80,6 +80,9 @@ public:
     void DXRSBT_Reset(bool ReleaseResources);
 
     const zelgpu::TGpuDispatchRaysDesc* DXR_Dispatch_Rays_Desc() const { return FpDXR_Dispatch_Rays_Desc; }
+    const TQMX_D3D12_Shader_Technique_Pass_Data* PassData() const { return FAssigned_Shader_Technique_Pass_Data; }
+    int32_t PassNr() const { return FAssigned_Shader_Technique_Pass_Nr; }
+    int32_t CallNr() const { return FAssignedCallNr; }
     const TSBTEntryArray& RayGenEntries() const { return FDXRSBT_RayGen; }
     const TSBTEntryArray& MissEntries() const { return FDXRSBT_Miss; }
     const TSBTEntryArray& HitGroupEntries() const { return FDXRSBT_HitGroup; }

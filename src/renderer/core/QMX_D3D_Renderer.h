@@ -511,6 +511,11 @@ public:
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
+    // The sampler ranges (16 each) every scene object shares: objects draw
+    // with static samplers and write no sampler views of their own, and the
+    // 2,048 shader-visible samplers would hold only 128 objects' own ranges.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_SAMPLER_Objects = nullptr;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_SAMPLER_Objects = nullptr;
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_RTVDescriptorHandle12_Tex2D;
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_TLAS;

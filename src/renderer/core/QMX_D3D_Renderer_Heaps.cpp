@@ -9,6 +9,8 @@ using namespace zelgpu;
 
 namespace {
 
+constexpr uint32_t cCpuViewDescriptors = 1048576;
+
 QString heapInitText(const QString& Name) {
     return QStringLiteral("Renderer_Initialize: D3D12.DescriptorHeap_Master.Init(") + Name + u')';
 }
@@ -53,8 +55,12 @@ HRESULT TQMX_D3D_Renderer::D3D12_DescriptorHeaps_Create() {
            8192, GPU_DESCRIPTOR_HEAP_FLAG_NONE);
     master(FD3D12_DescriptorHeap_CPU_DSV_Master, "FD3D12_DescriptorHeap_CPU_DSV_Master", TGpuDescriptorHeapType::Dsv,
            8192, GPU_DESCRIPTOR_HEAP_FLAG_NONE);
+    // The CPU views hold each scene object's range of (base + N + 6) x N
+    // (N frame slots; some 830 with two back buffers), so 1,000 objects need
+    // twice the shader-visible heap's 524,288; a heap that is not shader
+    // visible has no device limit.
     master(FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master, "FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master",
-           TGpuDescriptorHeapType::CbvSrvUav, 524288, GPU_DESCRIPTOR_HEAP_FLAG_NONE);
+           TGpuDescriptorHeapType::CbvSrvUav, cCpuViewDescriptors, GPU_DESCRIPTOR_HEAP_FLAG_NONE);
     master(FD3D12_DescriptorHeap_CPU_SAMPLER_Master, "FD3D12_DescriptorHeap_CPU_SAMPLER_Master",
            TGpuDescriptorHeapType::Sampler, 2048, GPU_DESCRIPTOR_HEAP_FLAG_NONE);
 
@@ -119,6 +125,14 @@ HRESULT TQMX_D3D_Renderer::D3D12_DescriptorHeaps_Create() {
         gpuRange("FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator");
     FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_VideoGraphicsDataEngine =
         gpuRange("FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_VideoGraphicsDataEngine");
+
+    // The scene objects' shared sampler ranges.
+    FD3D12_DescriptorHeap_CPU_SAMPLER_Objects =
+        cpuRange(FD3D12_DescriptorHeap_CPU_SAMPLER_Master.get(), "FD3D12_DescriptorHeap_CPU_SAMPLER_Objects", 16);
+    FD3D12_DescriptorHeap_GPU_SAMPLER_Objects = range(
+        FD3D12_DescriptorHeap_GPU_SAMPLER_Master.get(), "FD3D12_DescriptorHeap_GPU_SAMPLER_Objects", 16,
+        QStringLiteral("Renderer_Initialize: D3D12.DescriptorHeap.Init(GPU[FD3D12_DescriptorHeap_GPU_SAMPLER_Objects] "
+                       "SAMPLER)"));
     return S_OK;
 }
 
@@ -160,7 +174,8 @@ void TQMX_D3D_Renderer::D3D12_DescriptorHeaps_Release() {
           &FD3D12_DescriptorHeap_CPU_RTV_VideoGraphicsDataEngine, &FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
           &FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors, &FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors,
           &FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_VideoGraphicsDataEngine,
-          &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_VideoGraphicsDataEngine})
+          &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_VideoGraphicsDataEngine, &FD3D12_DescriptorHeap_CPU_SAMPLER_Objects,
+          &FD3D12_DescriptorHeap_GPU_SAMPLER_Objects})
         *p = nullptr;
     FD3D12_DescriptorHeapRanges.clear();
     for (auto* m : {&FD3D12_DescriptorHeap_CPU_RTV_Master, &FD3D12_DescriptorHeap_CPU_DSV_Master,

@@ -692,6 +692,8 @@ std::shared_ptr<TQMX_Renderer_D3D12_RenderState> TQMX_Renderer_D3D12_RenderState
     state->FDebugName = CloneSource->FDebugName + QStringLiteral(".Clone");
     state->StateDesc = CloneSource->StateDesc;
     state->PipelineState = CloneSource->PipelineState;
+    state->DXRStateObject = CloneSource->DXRStateObject;
+    state->DXRStateObjectProperties = CloneSource->DXRStateObjectProperties;
     state->pRendererRootSignature = CloneSource->pRendererRootSignature;
     state->Result_CreateRenderState = CloneSource->Result_CreateRenderState;
     state->FIsValid = CloneSource->FIsValid;
@@ -701,6 +703,7 @@ std::shared_ptr<TQMX_Renderer_D3D12_RenderState> TQMX_Renderer_D3D12_RenderState
 TQMX_Renderer_D3D12_RenderState::~TQMX_Renderer_D3D12_RenderState() {
     // The last reference goes: a pipeline a list may still use is released deferred.
     ReleaseAndNil_Interface(PipelineState);
+    ReleaseAndNil_Interface(DXRStateObject);
 }
 
 void TQMX_Renderer_D3D12_RenderState::Reset(bool _IsValid) {
@@ -710,6 +713,8 @@ void TQMX_Renderer_D3D12_RenderState::Reset(bool _IsValid) {
     StateDesc.Graphics.pRootSignature = nullptr;
     StateDesc.Compute.pRootSignature = nullptr;
     ReleaseAndNil_Interface(PipelineState);
+    ReleaseAndNil_Interface(DXRStateObject);
+    DXRStateObjectProperties.reset();
 }
 
 void TQMX_Renderer_D3D12_RenderState::SetToNil() {

@@ -76,7 +76,7 @@ public:
     bool IsPending() const { return Result_CreateRenderState == E_PENDING; }
     bool IsReady() const { return Result_CreateRenderState >= 0; }
     bool IsValid() const { return FIsValid; }
-    bool IsNil() const { return !PipelineState; }
+    bool IsNil() const { return !PipelineState && !DXRStateObject; }
     bool IsNotNil() const { return !IsNil(); }
     // Pending again with the given valid flag; the pipeline goes to the
     // deferred release.
@@ -87,6 +87,9 @@ public:
     QString FDebugName;
     TQMX_D3D12_Shader_StateDesc StateDesc;
     zelgpu::TGpuPipelineStatePtr PipelineState;
+    // A ray-tracing pass: its pipeline and the pipeline's shader identifiers.
+    zelgpu::TGpuStateObjectPtr DXRStateObject;
+    zelgpu::TGpuStateObjectPropertiesPtr DXRStateObjectProperties;
     TQMX_Renderer_D3D12_RootSignature* pRendererRootSignature = nullptr;
     HRESULT Result_CreateRenderState = E_PENDING;
     bool FIsValid = false;

@@ -39,6 +39,7 @@ TQMX_D3D12_ShaderTechnique_UserObject_Impl::TQMX_D3D12_ShaderTechnique_UserObjec
 TQMX_D3D12_ShaderTechnique_UserObject_Impl::~TQMX_D3D12_ShaderTechnique_UserObject_Impl() {
     std::lock_guard<std::recursive_mutex> guard(FLock);
     DeInit(true);
+    FDXR.reset();
 }
 
 void TQMX_D3D12_ShaderTechnique_UserObject_Impl::countNotDrawn() {
@@ -72,6 +73,8 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::DeInit(bool FullRelease) {
     FBaseData.StateDesc.Graphics.pRootSignature = nullptr;
     FBaseData.StateDesc.Compute.pRootSignature = nullptr;
     ActiveStates_Reset();
+    // The binding tables go with their buffers; the manager releases its own.
+    if (FDXR) FDXR->ReleaseTables();
     FRenderStatesArrayPtr_InTechnique = nullptr;
     FShaderTechnique = nullptr;
     FShaderTechnique_I.reset();
@@ -89,6 +92,7 @@ void TQMX_D3D12_ShaderTechnique_UserObject_Impl::ActiveStates_Reset() {
     std::lock_guard<std::recursive_mutex> guard(FLock);
     FActive_RenderStateI.reset();
     FActive_RenderState = nullptr;
+    if (FDXR) FDXR->ResetActiveTable();
 }
 
 bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::checkTechniqueUnusable() {
@@ -389,6 +393,24 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::Activate_Pass(TQMX_D3D12_Render
             } else {
                 failure = QStringLiteral("] FAILED: RenderState.StateDesc.Compute.pRootSignature = nil");
             }
+        } else if (state->StateDesc.Desc_Type == ShaderTypeSet(st_DXR)) {
+            // The pass's binding table is selected (built before the
+            // dispatch); the pipeline runs on the global ray-tracing root
+            // signature.
+            const auto pass = FShaderTechnique_I->GetTechniquePassNr(PassNr);
+            const HRESULT prepared =
+                pass ? SBT_Prepare(&pass->PassData(), PassNr, CallNr, false, nullptr) : HRESULT(E_INVALIDARG);
+            TGpuRootSignature* root = FDXR ? FDXR->GlobalRootSignature() : nullptr;
+            if (Failed(prepared)) {
+                failure = QStringLiteral("] FAILED: SBT_Prepare (") + DXResultToString(prepared) + u')';
+            } else if (!root) {
+                failure = QStringLiteral("] FAILED: RootSignature_Objects_DXR_Global_Base = nil");
+            } else {
+                list->SetComputeRootSignature(root);
+                const HRESULT set = list->SetPipelineState1(state->DXRStateObject.get());
+                if (Failed(set))
+                    failure = QStringLiteral("] FAILED: raytracing is not available (") + DXResultToString(set) + u')';
+            }
         } else {
             failure = QStringLiteral("] FAILED: RenderState.StateDesc.Desc_Type wrong");
         }
@@ -467,4 +489,96 @@ void TQMX_D3D12_ShaderTechnique_UserObject_Impl::SetQuad2DPass_SampleDesc(const 
     if (userObjectSampleDescEqual(FBaseData.StateDesc.Quad2DPass_SampleDesc, Value)) return;
     FBaseData.StateDesc.Quad2DPass_SampleDesc = Value;
     FRenderStates.SetToNil();
+}
+
+// ---------------------------------------------------------------------------
+// Ray tracing
+
+namespace {
+
+TQMX_DXR_UserObjectPartMaker& userObjectPartMaker() {
+    static TQMX_DXR_UserObjectPartMaker maker;
+    return maker;
+}
+std::mutex& userObjectPartMakerLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+void QMX_DXR_SetUserObjectPartMaker(TQMX_DXR_UserObjectPartMaker Maker) {
+    std::lock_guard<std::mutex> guard(userObjectPartMakerLock());
+    userObjectPartMaker() = std::move(Maker);
+}
+
+std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_DXR> QMX_DXR_MakeUserObjectPart(const QString& UserObjectName,
+                                                                                      int32_t AssignedAddress) {
+    TQMX_DXR_UserObjectPartMaker maker;
+    {
+        std::lock_guard<std::mutex> guard(userObjectPartMakerLock());
+        maker = userObjectPartMaker();
+    }
+    return maker ? maker(UserObjectName, AssignedAddress) : nullptr;
+}
+
+TQMX_D3D12_ShaderTechnique_UserObject_DXR* TQMX_D3D12_ShaderTechnique_UserObject_Impl::GetDXR_RASSBT_Manager() {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    if (!FDXR) FDXR = QMX_DXR_MakeUserObjectPart(FUserObjectName, FAssignedAddress);
+    return FDXR.get();
+}
+
+const TGpuCpuDescriptorHandle* TQMX_D3D12_ShaderTechnique_UserObject_Impl::GetDXR_TLAS_SRV_DescriptorHandle() {
+    TQMX_D3D12_ShaderTechnique_UserObject_DXR* part = GetDXR_RASSBT_Manager();
+    return part ? part->TLAS_SRV_DescriptorHandle() : nullptr;
+}
+
+HRESULT TQMX_D3D12_ShaderTechnique_UserObject_Impl::SBT_Prepare(
+    const TQMX_D3D12_Shader_Technique_Pass_Data* PassData, int32_t PassNr, int32_t CallNr, bool Generate,
+    TQMX_D3D12_Renderer_CommandManager* CommandManager_Copy) {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    TQMX_D3D12_ShaderTechnique_UserObject_DXR* part = GetDXR_RASSBT_Manager();
+    if (!part) return E_NOINTERFACE;
+    if (!part->SelectTable(FTechniqueName, PassData, PassNr, CallNr)) return E_INVALIDARG;
+    if (!Generate) return S_OK;
+    if (!FActive_RenderState) return E_FAIL;
+    return SBT_CheckGenerate(FActive_RenderState->DXRStateObjectProperties.get(), CommandManager_Copy);
+}
+
+HRESULT TQMX_D3D12_ShaderTechnique_UserObject_Impl::SBT_CheckGenerate(
+    const TGpuStateObjectProperties* StateObjectProperties, TQMX_D3D12_Renderer_CommandManager* CommandManager) {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    if (!FDXR || !FDXR->HasActiveTable()) {
+        RendererHintText(
+            QStringLiteral("TQMX_D3D12_ShaderTechnique_UserObject.SBT_CheckGenerate error: SBT_DXR not assigned"));
+        return E_NOINTERFACE;
+    }
+    if (!StateObjectProperties) {
+        RendererHintText(QStringLiteral(
+            "TQMX_D3D12_ShaderTechnique_UserObject.SBT_CheckGenerate error: StateObjectProperties not assigned"));
+        return E_NOINTERFACE;
+    }
+    return FDXR->GenerateActiveTable(StateObjectProperties, CommandManager);
+}
+
+HRESULT TQMX_D3D12_ShaderTechnique_UserObject_Impl::SBT_CheckUpdate(
+    int32_t PassNr, int32_t CallNr, TQMX_D3D12_Renderer_CommandManager* CommandManager_Copy) {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    if (!FDXR || !FDXR->HasActiveTable()) return E_FAIL;
+    return SBT_Prepare(FDXR->ActivePassData(), PassNr, CallNr, true, CommandManager_Copy);
+}
+
+void TQMX_D3D12_ShaderTechnique_UserObject_Impl::DXR_ResetStatus() {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    if (FDXR) FDXR->ResetStatus();
+}
+
+const TGpuDispatchRaysDesc* TQMX_D3D12_ShaderTechnique_UserObject_Impl::DXR_Active_DispatchDesc() {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FDXR ? FDXR->ActiveDispatchDesc() : nullptr;
+}
+
+bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::GetUsesDXR() {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FShaderTechnique_I && FShaderTechnique_I->UsesDXR();
 }

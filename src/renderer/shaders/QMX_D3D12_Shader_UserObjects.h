@@ -11,6 +11,7 @@
 
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObject_DXR.h"
 
 #include <QString>
 
@@ -79,6 +80,24 @@ public:
     QString UserObjectName() const { return FUserObjectName; }
     IQMX_D3D12_Shader_Technique ShaderTechnique() const { return FShaderTechnique_I; }
     int32_t AssignedAddress() const { return FAssignedAddress; }
+    // Ray tracing. The raytracing part (manager and binding tables) is made
+    // on first use; without the core's maker there is none and the calls
+    // answer E_NOINTERFACE.
+    TQMX_D3D12_ShaderTechnique_UserObject_DXR* GetDXR_RASSBT_Manager();
+    const zelgpu::TGpuCpuDescriptorHandle* GetDXR_TLAS_SRV_DescriptorHandle();
+    // Selects and prepares the table of (PassNr, CallNr) for the pass; with
+    // Generate builds it with the active render state's identifiers.
+    HRESULT SBT_Prepare(const TQMX_D3D12_Shader_Technique_Pass_Data* PassData, int32_t PassNr, int32_t CallNr,
+                        bool Generate, TQMX_D3D12_Renderer_CommandManager* CommandManager_Copy);
+    HRESULT SBT_CheckGenerate(const zelgpu::TGpuStateObjectProperties* StateObjectProperties,
+                              TQMX_D3D12_Renderer_CommandManager* CommandManager);
+    // Prepares and builds the active table again (before the dispatch).
+    HRESULT SBT_CheckUpdate(int32_t PassNr, int32_t CallNr, TQMX_D3D12_Renderer_CommandManager* CommandManager_Copy);
+    void DXR_ResetStatus();
+    // The active table's dispatch description (nil without one).
+    const zelgpu::TGpuDispatchRaysDesc* DXR_Active_DispatchDesc();
+    // A technique is bound and has ray-tracing passes.
+    bool GetUsesDXR();
     // Begin-usage timeouts and pass failures (the renderer's count of
     // objects not drawn yet).
     static std::function<void()>& OnObjectNotDrawnYet();
@@ -117,4 +136,5 @@ private:
     TQMX_Renderer_D3D12_RenderState_Array FRenderStates;
     const TQMX_Renderer_D3D12_RenderState_Array* FRenderStatesArrayPtr_InTechnique = nullptr;
     int FRenderStates_mTechniqueChangedTag = -1;
+    std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_DXR> FDXR;
 };
