@@ -9,7 +9,7 @@ using namespace zelgpu;
 
 namespace {
 
-constexpr uint32_t cCpuViewDescriptors = 1048576;
+constexpr uint32_t cCpuViewDescriptors = 524288;
 
 QString heapInitText(const QString& Name) {
     return QStringLiteral("Renderer_Initialize: D3D12.DescriptorHeap_Master.Init(") + Name + u')';
@@ -56,9 +56,8 @@ HRESULT TQMX_D3D_Renderer::D3D12_DescriptorHeaps_Create() {
     master(FD3D12_DescriptorHeap_CPU_DSV_Master, "FD3D12_DescriptorHeap_CPU_DSV_Master", TGpuDescriptorHeapType::Dsv,
            8192, GPU_DESCRIPTOR_HEAP_FLAG_NONE);
     // The CPU views hold each scene object's range of (base + N + 6) x N
-    // (N frame slots; some 830 with two back buffers), so 1,000 objects need
-    // twice the shader-visible heap's 524,288; a heap that is not shader
-    // visible has no device limit.
+    // (N frame slots; some 830 with two back buffers): room for about 630
+    // objects, twice the 300 object addresses a project has.
     master(FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master, "FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master",
            TGpuDescriptorHeapType::CbvSrvUav, cCpuViewDescriptors, GPU_DESCRIPTOR_HEAP_FLAG_NONE);
     master(FD3D12_DescriptorHeap_CPU_SAMPLER_Master, "FD3D12_DescriptorHeap_CPU_SAMPLER_Master",
