@@ -299,6 +299,8 @@ void InstallVisualTrackServices() {
     s.CheckForReload_MissedInUpdateCommands_Mode_OFF = [](TCustomCommand* Command) {
         if (auto* m = dynamic_cast<TMirevoModifierLoadObjectCommand*>(Command))
             return m->CheckForReload_MissedInUpdateCommands_Mode_OFF();
+        if (TMirevoObjectLoadObjectCommand* o = asLoadObjectCommand(Command))
+            return o->CheckForReload_MissedInUpdateCommands_Mode_OFF();
         auto* c = dynamic_cast<TMirevoCustomLoadObjectCommand*>(Command);
         return c && c->CheckForReload_MissedInUpdateCommands_Mode_OFF();
     };

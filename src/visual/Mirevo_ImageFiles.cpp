@@ -86,6 +86,14 @@ bool TImageDatei::ReloadIfChanged() {
     return true;
 }
 
+bool TImageDatei::Rebuild() {
+    std::lock_guard lock(Access_CS);
+    FImage->SetNeedsToReBuild(true);
+    if (!FImage->Reload()) return false;
+    FGeneration.fetch_add(1);
+    return true;
+}
+
 QImage TImageDatei::Pixels() {
     std::lock_guard lock(FPixels_CS);
     const uint32_t generation = FGeneration.load();

@@ -31,6 +31,9 @@ public:
     // The bitmap is prepared again when its source changed on disk; true
     // when it was.
     bool ReloadIfChanged();
+    // The bitmap is prepared anew from its files, not from the prepared-bitmap
+    // cache; true when it could be.
+    bool Rebuild();
     // The prepared picture (border included) as B, G, R, A pixels; null when
     // the bitmap could not be prepared. Made once per preparation.
     QImage Pixels();

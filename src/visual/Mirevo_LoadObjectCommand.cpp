@@ -104,6 +104,7 @@ void TMirevoObjectLoadObjectCommand::InitDefaults() {
 
 TMirevoObjectLoadObjectCommand::~TMirevoObjectLoadObjectCommand() {
     ReleaseAudioGraphicData();
+    ReleaseVideoGraphicData();
     ReleaseImages();
     FShaderMasks.clear();
 }
@@ -480,70 +481,6 @@ bool TMirevoObjectLoadObjectCommand::UsedFileNamesToStringList(QStringList& AStr
         loadObjectLog(*this, QStringLiteral("UsedFileNamesToStringList"), QString::fromUtf8(e.what()));
     }
     return added;
-}
-
-void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadChanged, bool AllowShowingFileNotFoundDialog,
-                                            bool AllowNETSearch) {
-    TGlobalImageDateiManager* list = GlobalImageDateiManager.load();
-    bool changed = false;
-    const auto bind = [&](TImageDatei*& Image, TQMX_BitmapProperties& Infos, bool Wanted) {
-        const bool unchanged = Image && Wanted && SameBitmapProperties(Image->Properties(), Infos) && !Rebuild;
-        if (unchanged) {
-            if (ReloadChanged && Image->ReloadIfChanged()) changed = true;
-            return;
-        }
-        if (TImageDatei* old = std::exchange(Image, nullptr)) {
-            old->Release(this);
-            changed = true;
-        }
-        if (!list || !Wanted || Infos.RGBFileName.isEmpty()) return;
-        TImageDatei* d = list->Get_ImageDatei(Infos, AllowShowingFileNotFoundDialog, AllowNETSearch);
-        if (!d) return;
-        d->AddReference(this);
-        Image = d;
-        changed = true;
-        // A document found again (the same settings) is prepared anew when
-        // its file changed.
-        if (ReloadChanged) d->ReloadIfChanged();
-    };
-    try {
-        for (auto& l : FImageData) {
-            // A level in direct mode is still bound: the output draws its
-            // picture from the shared document.
-            TQMX_BitmapProperties infos = l.ImageInfos;
-            bind(l.Image, infos, !l.VideoPlayback && !l.RenderTarget);
-            l.ImageInfos.RGBFileName = infos.RGBFileName;
-            l.ImageInfos.AlphaFileName = infos.AlphaFileName;
-        }
-        for (auto& m : FShaderMasks) bind(m.Image, m.ImageInfos, !m.VideoPlayback && !m.RenderTarget);
-        TQMX_BitmapProperties z = EmptyLoadObjectBitmapProperties();
-        z.RGBFileName = FZImageFile;
-        bind(FZImage, z, true);
-        // Direct images: their thumbnails.
-        UpdateDirectImageThumbnails();
-    } catch (const std::exception& e) {
-        loadObjectLog(*this, QStringLiteral("Reload"), QString::fromUtf8(e.what()));
-    }
-    if (changed || Rebuild) ForceUpdateToDevice(Rebuild || changed);
-}
-
-bool TMirevoObjectLoadObjectCommand::Update_Changed_ImageFiles() {
-    bool changed = false;
-    for (auto& l : FImageData)
-        if (l.Image && l.Image->ReloadIfChanged()) changed = true;
-    for (auto& m : FShaderMasks)
-        if (m.Image && m.Image->ReloadIfChanged()) changed = true;
-    if (FZImage && FZImage->ReloadIfChanged()) changed = true;
-    return changed;
-}
-
-void TMirevoObjectLoadObjectCommand::ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int AddressToUse) {
-    TMirevoManager* manager = GlobalMirevoManager.load();
-    if (!manager) return;
-    TMirevo_ObjectDevice* device = manager->ObjectDevice(AddressToUse >= 0 ? AddressToUse : Address());
-    if (!device) return;
-    device->SetNeedsUpdate_Object(true);
-    if (ForceReloadObject_InRenderer) device->ForceReloadObject();
 }
 
 // --- keyed form ---------------------------------------------------------------------------------

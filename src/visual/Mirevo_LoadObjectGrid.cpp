@@ -380,7 +380,7 @@ bool TMirevoObjectLoadObjectCommand::IsFileUsed(QString& FileName) {
 void TMirevoObjectLoadObjectCommand::UsedFilesWereUpdated() {
     TMirevoCustomLoadObjectCommand::UsedFilesWereUpdated();
     // The bound documents whose files changed are prepared again.
-    Reload(false, true, false);
+    Reload(false, false, false);
 }
 
 bool TMirevoObjectLoadObjectCommand::HasVisibleDataToDraw() const {

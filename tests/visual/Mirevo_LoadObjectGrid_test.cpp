@@ -398,8 +398,9 @@ TEST_F(LoadObjectGridTest, DirectImagesGetAThumbnailAndTheirProportions) {
     mask(2, Root.filePath(QStringLiteral("missing.png")), true, 0);
     c->Reload(false, false, false, false);
 
+    // The original aspect ratio (type 0) is the file's.
     const TMirevoObjectLoadObject_ImageLevelData& level = c->ImageData()[0];
-    EXPECT_EQ(level.ImageAspectRatio, 1.0f);
+    EXPECT_NEAR(level.ImageAspectRatio, 1600.0 / 900.0, 1e-6);
     const QImage& thumb = level.ImageDirect_CachedThumbnail;
     ASSERT_EQ(thumb.size(), QSize(256, 256));
     // 256 x 144 in the middle, no background around it.
@@ -412,6 +413,8 @@ TEST_F(LoadObjectGridTest, DirectImagesGetAThumbnailAndTheirProportions) {
     EXPECT_TRUE(c->GetShaderMasksPTR(1)->ImageDirect_CachedThumbnail.isNull());
     EXPECT_EQ(c->GetShaderMasksPTR(1)->ImageAspectRatio, 0.5f);
     EXPECT_TRUE(c->GetShaderMasksPTR(2)->ImageDirect_CachedThumbnail.isNull());
+    // A file that is not found keeps the stored ratio.
+    EXPECT_EQ(c->GetShaderMasksPTR(2)->ImageAspectRatio, 0.5f);
 }
 
 // The streaming media's thumbnail is made once per source name; the same

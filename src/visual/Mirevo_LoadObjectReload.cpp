@@ -1,0 +1,283 @@
+// How a load-object command turns its names into loaded things: Reload binds
+// the image levels, shader masks and Z-image to shared image documents, has
+// missing files found again, takes a direct image's aspect ratio and size
+// from its file, refreshes the streaming media's probe and timeline graphic
+// data (waveform and video thumbnails), and marks the object device of the
+// address. While command updates are off a reload is only remembered.
+
+#include "visual/Mirevo_LoadObjectCommand.h"
+
+#include "audio/WaveformCache.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "project/CachedFileInfos_Manager.h"
+#include "project/CommandList_Manager.h"
+#include "scene/QMX_Bitmap_Class.h"
+#include "services/InstanceLinkServices.h"
+#include "services/VideoServices.h"
+#include "services/VisualTrackServices.h"
+#include "visual/Mirevo_Devices.h"
+#include "visual/Mirevo_ImageFiles.h"
+#include "visual/Mirevo_Manager.h"
+
+#include <QFileInfo>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+void reloadLog(int Address, const char* Operation, const QString& Text) {
+    TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address) +
+                  QStringLiteral("]).") + QString::fromLatin1(Operation) + QStringLiteral(" exception: ") + Text);
+}
+
+// A name with a scheme ("ndi://", "http://"...) names no local file, and a
+// bare name (the renderer's default technique file) is found by its user:
+// the missing-file dialog is asked about neither.
+bool namesLocalFile(const QString& Name) {
+    return !Name.isEmpty() && !Name.contains(QStringLiteral("://")) && QFileInfo(Name).isAbsolute();
+}
+
+// The missing-file dialog of the image documents' list for one of the
+// command's other files; Name is replaced in place by the file found. True
+// when the file exists (then or now).
+bool locateFile(QString& Name, bool ShowSearchDialog, bool AllowNETSearch) {
+    if (!namesLocalFile(Name)) return false;
+    if (QFileInfo::exists(Name)) return true;
+    TGlobalImageDateiManager* list = GlobalImageDateiManager.load();
+    QString found = Name;
+    if (!list || !list->OnFileNotFound || !list->OnFileNotFound(found, ShowSearchDialog, AllowNETSearch) ||
+        !QFileInfo::exists(found))
+        return false;
+    Name = found;
+    return true;
+}
+
+}  // namespace
+
+void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, bool AllowShowingFileNotFoundDialog,
+                                            bool AllowNETSearch) {
+    TCustomCommandListmanager* owner = ParentCommandListManager();
+    // Deferred only where the resume of command updates carries it out.
+    if (!CommandDeleted() && owner && !owner->UpdateCommands_Mode() &&
+        VisualTrackServices().CheckForReload_MissedInUpdateCommands_Mode_OFF) {
+        FReload_CalledInUpdateCommands_Mode_OFF = true;
+        return;
+    }
+    bool changed = false;
+    if (!CommandDeleted()) {
+        try {
+            ReloadStreamingSource(AllowShowingFileNotFoundDialog, AllowNETSearch);
+            changed = BindImageFiles(Rebuild, AllowShowingFileNotFoundDialog, AllowNETSearch);
+            // The model, its blend files, the text source and the shader file
+            // are found again when they moved; the scene object loads them.
+            if (FLayoutType == mrvlt3DModel) {
+                QString model = FThreeDeeModelFile;
+                if (locateFile(model, AllowShowingFileNotFoundDialog, true) && model != FThreeDeeModelFile) {
+                    SetThreeDeeModelFile(model);
+                    changed = true;
+                }
+                for (int i = 0; i < ThreeDeeModelFile_Blend_Count(); ++i) {
+                    QString blend = GetThreeDeeModelFile_Blend(i);
+                    if (locateFile(blend, AllowShowingFileNotFoundDialog, true) &&
+                        blend != GetThreeDeeModelFile_Blend(i)) {
+                        SetThreeDeeModelFile_Blend(i, blend);
+                        changed = true;
+                    }
+                }
+            } else if (FLayoutType == mrvltText) {
+                QString text = FSurfaceFont_TextSourceFileNameURL;
+                if (locateFile(text, AllowShowingFileNotFoundDialog, true) &&
+                    text != FSurfaceFont_TextSourceFileNameURL) {
+                    FSurfaceFont_TextSourceFileNameURL = text;
+                    UsedFilesChanged();
+                    changed = true;
+                }
+            }
+            QString shader = FShaderFile;
+            if (locateFile(shader, AllowShowingFileNotFoundDialog, true) && shader != FShaderFile) {
+                SetShaderFile(shader);
+                changed = true;
+            }
+        } catch (const std::exception& e) {
+            reloadLog(Address(), "Reload", QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+    ForceUpdateToDevice(ReloadObject || changed, -1);
+    TMirevoManager* manager = GlobalMirevoManager.load();
+    TMirevo_ObjectDevice* device = manager ? manager->ObjectDevice(Address()) : nullptr;
+    if (owner && owner->UpdateCommands_Mode())
+        Refresh();
+    else if (device)
+        device->SetNeedsUpdate_Object(true);
+    if (device) device->SetNeedsDisplayDevSettings(true);
+}
+
+bool TMirevoObjectLoadObjectCommand::BindImageFiles(bool Rebuild, bool AllowShowingFileNotFoundDialog,
+                                                    bool AllowNETSearch) {
+    TGlobalImageDateiManager* list = GlobalImageDateiManager.load();
+    bool changed = false;
+    // A document of the same settings stays bound; its bitmap is prepared
+    // again when its file changed (or anew when rebuilding).
+    const auto bind = [&](TImageDatei*& Image, TQMX_BitmapProperties& Infos, bool Wanted) {
+        if (Image && Wanted && SameBitmapProperties(Image->Properties(), Infos)) {
+            if (Rebuild ? Image->Rebuild() : Image->ReloadIfChanged()) changed = true;
+            return;
+        }
+        if (TImageDatei* old = std::exchange(Image, nullptr)) {
+            old->Release(this);
+            changed = true;
+        }
+        if (!list || !Wanted || Infos.RGBFileName.isEmpty()) return;
+        TImageDatei* d = list->Get_ImageDatei(Infos, AllowShowingFileNotFoundDialog, AllowNETSearch);
+        if (!d) return;
+        d->AddReference(this);
+        Image = d;
+        changed = true;
+        if (Rebuild)
+            d->Rebuild();
+        else
+            d->ReloadIfChanged();
+    };
+    for (auto& l : FImageData) {
+        // A level in direct mode is bound too: the output draws its picture
+        // from the shared document.
+        TQMX_BitmapProperties infos = l.ImageInfos;
+        bind(l.Image, infos, !l.VideoPlayback && !l.RenderTarget);
+        l.ImageInfos.RGBFileName = infos.RGBFileName;
+        l.ImageInfos.AlphaFileName = infos.AlphaFileName;
+    }
+    for (auto& m : FShaderMasks) bind(m.Image, m.ImageInfos, !m.VideoPlayback && !m.RenderTarget);
+    TQMX_BitmapProperties z = EmptyLoadObjectBitmapProperties();
+    z.RGBFileName = FZImageFile;
+    bind(FZImage, z, true);
+    // A Z-image the search found elsewhere is remembered.
+    if (FZImage && FZImage->Image() && FZImage->Image()->Properties().RGBFileName != FZImageFile)
+        SetZImageFile(FZImage->Image()->Properties().RGBFileName);
+    // Direct images: their thumbnails, and an original aspect ratio from the
+    // file.
+    UpdateDirectImageThumbnails();
+    return changed;
+}
+
+void TMirevoObjectLoadObjectCommand::ReloadStreamingSource(bool AllowShowingFileNotFoundDialog, bool AllowNETSearch) {
+    TQMX_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+    if (!media) return;
+    if ((StreamVideo() || StreamAudio()) && media->SourceType() == smstFileNameURL) {
+        QString source = media->SourceName();
+        if (namesLocalFile(source) && locateFile(source, AllowShowingFileNotFoundDialog, AllowNETSearch) &&
+            source != media->SourceName())
+            media->SetSourceName(source);
+    }
+    media->CheckForUpdate();
+    GraphicData_Update();
+}
+
+// --- timeline graphic data of the streaming media ------------------------------------------------
+
+bool TMirevoObjectLoadObjectCommand::HasGraphicData() {
+    TQMX_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+    return media && !ApplicationIsShuttingDown.load() && (StreamAudio() || StreamVideo()) &&
+           media->SourceType() == smstFileNameURL && !media->FUseLiveClock && !media->SourceName().isEmpty() &&
+           !CallOr(InstanceLinkServices().NETClientIsEnabled, false);
+}
+
+void TMirevoObjectLoadObjectCommand::GraphicData_Update() {
+    TQMX_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+    if (!media) return;
+    bool released = false;
+    if (HasGraphicData()) {
+        const QString source = media->SourceName();
+        if (StreamAudio()) {
+            std::lock_guard lock(FAudioGraphicDataStreamReader_CS);
+            if (auto* cache = GlobalAudioGraphicDataStreamReaderManager.load()) {
+                const TQMX_MediaStreamInfos* infos = media->AudioSourceStreamInfos();
+                cache->AddOrUpdateAudioGraphicDataStream(FAudioGraphicDataStreamReader, source, this,
+                                                         media->AudioSourceIndex(),
+                                                         infos ? std::max<int64_t>(0, infos->FDuration) : 0);
+            }
+        }
+        if (StreamVideo()) {
+            std::lock_guard lock(FAudioGraphicDataStreamReader_CS);
+            CallOr(VideoServices().UseVideoGraphicData, false, FVideoGraphicDataStreamReader, source,
+                   static_cast<TCustomCommand*>(this), media->VideoSourceIndex());
+        }
+    } else {
+        if (FAudioGraphicDataStreamReader) {
+            ReleaseAudioGraphicData();
+            released = true;
+        }
+        if (FVideoGraphicDataStreamReader) {
+            ReleaseVideoGraphicData();
+            released = true;
+        }
+    }
+    if (released) RefreshFromThread();
+}
+
+void TMirevoObjectLoadObjectCommand::ReleaseVideoGraphicData() {
+    std::lock_guard lock(FAudioGraphicDataStreamReader_CS);
+    if (!FVideoGraphicDataStreamReader) return;
+    if (const auto& release = VideoServices().ReleaseVideoGraphicData)
+        release(FVideoGraphicDataStreamReader, this);
+    FVideoGraphicDataStreamReader = nullptr;
+}
+
+void TMirevoObjectLoadObjectCommand::AudioGraphicData_ForceCreation(bool ForcedRefresh) {
+    std::lock_guard lock(FAudioGraphicDataStreamReader_CS);
+    if (FAudioGraphicDataStreamReader) FAudioGraphicDataStreamReader->ForceCreateAudioGraphicData(ForcedRefresh);
+}
+
+void TMirevoObjectLoadObjectCommand::VideoGraphicData_ForceCreation(bool ForcedRefresh) {
+    std::lock_guard lock(FAudioGraphicDataStreamReader_CS);
+    if (FVideoGraphicDataStreamReader)
+        CallIfSet(VideoServices().ForceCreateVideoGraphicData, FVideoGraphicDataStreamReader, ForcedRefresh);
+}
+
+bool TMirevoObjectLoadObjectCommand::StreamingMediaData_Force_CheckForUpdate() {
+    TQMX_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+    const bool result = media && media->CheckForUpdate();
+    GraphicData_Update();
+    return result;
+}
+
+// --- missed reloads and the object device --------------------------------------------------------
+
+bool TMirevoObjectLoadObjectCommand::CheckForReload_MissedInUpdateCommands_Mode_OFF() {
+    const bool missed = TMirevoCustomLoadObjectCommand::CheckForReload_MissedInUpdateCommands_Mode_OFF();
+    if (missed) Reload(false, false, true);
+    return missed;
+}
+
+bool TMirevoObjectLoadObjectCommand::Update_Changed_ImageFiles() {
+    bool changed = false;
+    for (auto& l : FImageData)
+        if (l.Image && l.Image->ReloadIfChanged()) changed = true;
+    for (auto& m : FShaderMasks)
+        if (m.Image && m.Image->ReloadIfChanged()) changed = true;
+    if (FZImage && FZImage->ReloadIfChanged()) changed = true;
+    return changed;
+}
+
+void TMirevoObjectLoadObjectCommand::ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int AddressToUse) {
+    const int address = AddressToUse >= 0 ? AddressToUse : Address();
+    try {
+        TMirevoManager* manager = GlobalMirevoManager.load();
+        TMirevo_ObjectDevice* device = manager ? manager->ObjectDevice(address) : nullptr;
+        if (!device) return;
+        // Only the command in force, or one the play position lies in
+        // (preload included), concerns the device.
+        const int64_t position = manager->PlayPosition();
+        if (device->Actual_LoadObjectCommand() != this &&
+            (position < GetMinPosition() || position > GetMaxPosition()))
+            return;
+        if (ForceReloadObject_InRenderer) device->ForceReloadObject();
+        device->SetNeedsUpdate_Object(true);
+    } catch (const std::exception& e) {
+        reloadLog(address, "ForceUpdateToDevice", QString::fromUtf8(e.what()));
+    }
+}
