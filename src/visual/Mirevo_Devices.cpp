@@ -158,9 +158,12 @@ void TMirevo_GlobalDevice::SetEnabled(bool Value) {
 }
 
 void TMirevo_GlobalDevice::Update_Device(int64_t Position) {
+    // A disabled device is brought to its defaults once (SetEnabled asks for
+    // that pass), then left alone.
+    if (!Enabled() && !NeedsUpdate_Device.load()) return;
     NeedsUpdate_Device.store(false);
-    // Without a project the background and blur are the defaults.
-    if (!FContext || !FContext->DeviceCommandListManager()) {
+    // Disabled, or without a project: the background and blur are the defaults.
+    if (!Enabled() || !FContext || !FContext->DeviceCommandListManager()) {
         TMirevo_ValueDevice::Reset_Actuals(false);
         StatusFromValues();
         return;

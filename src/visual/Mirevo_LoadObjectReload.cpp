@@ -222,8 +222,7 @@ void TMirevoObjectLoadObjectCommand::GraphicData_Update() {
 void TMirevoObjectLoadObjectCommand::ReleaseVideoGraphicData() {
     std::lock_guard lock(FAudioGraphicDataStreamReader_CS);
     if (!FVideoGraphicDataStreamReader) return;
-    if (const auto& release = VideoServices().ReleaseVideoGraphicData)
-        release(FVideoGraphicDataStreamReader, this);
+    if (const auto& release = VideoServices().ReleaseVideoGraphicData) release(FVideoGraphicDataStreamReader, this);
     FVideoGraphicDataStreamReader = nullptr;
 }
 
@@ -272,8 +271,7 @@ void TMirevoObjectLoadObjectCommand::ForceUpdateToDevice(bool ForceReloadObject_
         // Only the command in force, or one the play position lies in
         // (preload included), concerns the device.
         const int64_t position = manager->PlayPosition();
-        if (device->Actual_LoadObjectCommand() != this &&
-            (position < GetMinPosition() || position > GetMaxPosition()))
+        if (device->Actual_LoadObjectCommand() != this && (position < GetMinPosition() || position > GetMaxPosition()))
             return;
         if (ForceReloadObject_InRenderer) device->ForceReloadObject();
         device->SetNeedsUpdate_Object(true);

@@ -163,8 +163,8 @@ TEST_F(LoadObjectReloadTest, TheVideoThumbnailReaderFollowsTheSource) {
     int released = 0;
     QImage frame;
     TVideoServices video = VideoBefore;
-    video.UseVideoGraphicData = [&](TQMX_VideoGraphicDataStreamReader*& Reader, const QString& Source,
-                                    TCustomCommand*, int StreamIndex) {
+    video.UseVideoGraphicData = [&](TQMX_VideoGraphicDataStreamReader*& Reader, const QString& Source, TCustomCommand*,
+                                    int StreamIndex) {
         used << Source + QStringLiteral("#") + QString::number(StreamIndex);
         Reader = fake;
         return true;
