@@ -265,6 +265,10 @@ public:
     // The streaming media re-checks its source, then the graphic data
     // follow; true when the source's data changed.
     bool StreamingMediaData_Force_CheckForUpdate() override;
+    // Edits of the start or the end keep the fade-out area beginning at
+    // least one unit after the fade-in area (not in single mode).
+    void CheckDeltaX_MoveStartZeit(int64_t& DeltaX) override;
+    void CheckDeltaX_MoveDauer(int64_t& DeltaX) override;
 
     // --- the image grid (Mirevo_LoadObjectGrid.cpp) ------------------------------------
     // The image is drawn as square texture tiles of the level's texture size

@@ -14,6 +14,7 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CachedFileInfos_Manager.h"
 #include "project/CommandList_Manager.h"
+#include "project/ProjectServices.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/InstanceLinkServices.h"
 #include "services/VideoServices.h"
@@ -278,4 +279,23 @@ void TMirevoObjectLoadObjectCommand::ForceUpdateToDevice(bool ForceReloadObject_
     } catch (const std::exception& e) {
         reloadLog(address, "ForceUpdateToDevice", QString::fromUtf8(e.what()));
     }
+}
+
+// --- edits of start and duration -----------------------------------------------------------------
+
+// Unless the single mode is on, an edit keeps the fade-out area starting at
+// least one unit after the fade-in area ends.
+void TMirevoObjectLoadObjectCommand::CheckDeltaX_MoveStartZeit(int64_t& DeltaX) {
+    TMirevoCustomLoadObjectCommand::CheckDeltaX_MoveStartZeit(DeltaX);
+    if (CallOr(CommandListmanagerServices().SingleModeActive, false)) return;
+    const int64_t fadeOutStart = FPossibleDauer - FPossibleASCTime_MoveDauer;
+    if (FPossibleASCTime_MoveStartZeit + DeltaX >= fadeOutStart - 1)
+        DeltaX = fadeOutStart - FPossibleASCTime_MoveStartZeit - 1;
+}
+
+void TMirevoObjectLoadObjectCommand::CheckDeltaX_MoveDauer(int64_t& DeltaX) {
+    TMirevoCustomLoadObjectCommand::CheckDeltaX_MoveDauer(DeltaX);
+    if (CallOr(CommandListmanagerServices().SingleModeActive, false)) return;
+    if (FPossibleDauer + DeltaX - FPossibleASCTime_MoveDauer <= FPossibleASCTime_MoveStartZeit + 1)
+        DeltaX = FPossibleASCTime_MoveStartZeit - (FPossibleDauer - FPossibleASCTime_MoveDauer) + 1;
 }

@@ -208,3 +208,31 @@ TEST_F(LoadObjectReloadTest, TheVideoThumbnailReaderFollowsTheSource) {
 }
 
 }  // namespace
+
+// Fade-in and fade-out areas of 3 s each: an edit of the end or the start
+// leaves 1 unit (100 ns) between them, unless the single mode is on.
+TEST_F(LoadObjectReloadTest, EditsKeepTheFadeAreasApartOutsideSingleMode) {
+    auto* c = MakeCommand<TMirevoObjectLoadObjectCommand>(Commands, 1, 10 * Sec, 20 * Sec);
+    c->SetASCTime_MoveStartZeit(3 * Sec);
+    c->SetASCTime_MoveDauer(3 * Sec);
+    ASSERT_EQ(c->ASCTime_MoveStartZeit(), 3 * Sec);
+    ASSERT_EQ(c->ASCTime_MoveDauer(), 3 * Sec);
+    int64_t shorten = -15 * Sec;
+    c->CheckDeltaX_MoveDauer(shorten);
+    EXPECT_EQ(20 * Sec + shorten, 6 * Sec + 1);
+    int64_t later = 15 * Sec;
+    c->CheckDeltaX_MoveStartZeit(later);
+    EXPECT_EQ(later, 14 * Sec - 1);
+    int64_t small = -Sec;
+    c->CheckDeltaX_MoveDauer(small);
+    EXPECT_EQ(small, -Sec);
+
+    const TCommandListmanagerServices before = CommandListmanagerServices();
+    TCommandListmanagerServices single = before;
+    single.SingleModeActive = [] { return true; };
+    SetCommandListmanagerServices(single);
+    int64_t free = -15 * Sec;
+    c->CheckDeltaX_MoveDauer(free);
+    SetCommandListmanagerServices(before);
+    EXPECT_EQ(free, -15 * Sec);
+}
