@@ -134,7 +134,7 @@ TImageDatei* TGlobalImageDateiManager::Get_ImageDatei(TQMX_BitmapProperties& Inf
     // make image textures in (B8G8R8A8_UNORM): the prepared bitmap's upload
     // blocks need one.
     TQMX_BitmapProperties infos = Infos;
-    if (infos.Format == 0) infos.Format = 87;
+    if (infos.Format == 0) infos.Format = cMirevoImageTextureFormat;
     for (int i = 0, n = GetDataFileCount(); i < n; ++i)
         if (auto* d = static_cast<TImageDatei*>(GetDataFile(i)); d && SameBitmapProperties(d->Properties(), infos))
             return d;

@@ -49,6 +49,10 @@ private:
     std::atomic<uint32_t> FGeneration{1};
 };
 
+// The texture format (B8G8R8A8_UNORM) documents that name none are
+// prepared in.
+constexpr uint32_t cMirevoImageTextureFormat = 87;
+
 // What the missing-file dialog is asked: the name to resolve (changed in
 // place when another file was chosen), whether to search, whether the
 // instance link may search its server. Answers whether a file was found.

@@ -79,6 +79,9 @@ struct TMirevoObjectLoadObject_ShaderMask_ImageData {
     bool Cubemap = false;
 };
 
+// The size value of a texture size index (0: the source size, 1; i: 2^i).
+int MirevoTextureSizeOfIndex(int Index);
+
 // The bitmap properties a new level starts with.
 TQMX_BitmapProperties EmptyLoadObjectBitmapProperties();
 

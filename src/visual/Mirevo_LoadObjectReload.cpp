@@ -125,6 +125,10 @@ bool TMirevoObjectLoadObjectCommand::BindImageFiles(bool Rebuild, bool AllowShow
     // A document of the same settings stays bound; its bitmap is prepared
     // again when its file changed (or anew when rebuilding).
     const auto bind = [&](TImageDatei*& Image, TQMX_BitmapProperties& Infos, bool Wanted) {
+        // The list prepares a level that names no format in the one the
+        // scene objects make image textures in; compared so, an unchanged
+        // level keeps its document.
+        if (Infos.Format == 0) Infos.Format = cMirevoImageTextureFormat;
         if (Image && Wanted && SameBitmapProperties(Image->Properties(), Infos)) {
             if (Rebuild ? Image->Rebuild() : Image->ReloadIfChanged()) changed = true;
             return;
@@ -144,17 +148,47 @@ bool TMirevoObjectLoadObjectCommand::BindImageFiles(bool Rebuild, bool AllowShow
         else
             d->ReloadIfChanged();
     };
-    for (auto& l : FImageData) {
+    // The size a level is prepared at: the image within the maximum image
+    // size (a borderless image a pixel more on each side), a mask stretched
+    // to its own size or its texture size (the source size for index 0). The
+    // stored settings keep theirs; only the document is prepared so.
+    const auto maskSize = [](TQMX_BitmapProperties& Infos, int32_t X, int32_t Y, int32_t Index) {
+        const bool own = X > 0 && Y > 0;
+        const int32_t size = MirevoTextureSizeOfIndex(Index);
+        Infos.MaxWidth = uint32_t(own ? X : size);
+        Infos.MaxHeight = uint32_t(own ? Y : size);
+        Infos.StretchToExtends = true;
+    };
+    for (size_t i = 0; i < FImageData.size(); ++i) {
+        TMirevoObjectLoadObject_ImageLevelData& l = FImageData[i];
+        TQMX_BitmapProperties infos = l.ImageInfos;
+        if (i == 0) {
+            int64_t w = 0;
+            int64_t h = 0;
+            Level0MaxImageSize(w, h);
+            infos.MaxWidth = uint32_t(std::max<int64_t>(w, 0));
+            infos.MaxHeight = uint32_t(std::max<int64_t>(h, 0));
+            infos.StretchToExtends = l.RenderTarget;
+        } else {
+            maskSize(infos, l.ImageTextureSizeX, l.ImageTextureSizeY, l.ImageTextureSize_Index);
+        }
         // A level in direct mode is bound too: the output draws its picture
         // from the shared document.
-        TQMX_BitmapProperties infos = l.ImageInfos;
         bind(l.Image, infos, !l.VideoPlayback && !l.RenderTarget);
         l.ImageInfos.RGBFileName = infos.RGBFileName;
         l.ImageInfos.AlphaFileName = infos.AlphaFileName;
     }
-    for (auto& m : FShaderMasks) bind(m.Image, m.ImageInfos, !m.VideoPlayback && !m.RenderTarget);
+    for (auto& m : FShaderMasks) {
+        TQMX_BitmapProperties infos = m.ImageInfos;
+        maskSize(infos, m.ImageTextureSizeX, m.ImageTextureSizeY, m.ImageTextureSize_Index);
+        bind(m.Image, infos, !m.VideoPlayback && !m.RenderTarget);
+        m.ImageInfos.RGBFileName = infos.RGBFileName;
+        m.ImageInfos.AlphaFileName = infos.AlphaFileName;
+    }
     TQMX_BitmapProperties z = EmptyLoadObjectBitmapProperties();
     z.RGBFileName = FZImageFile;
+    z.MaxWidth = z.MaxHeight = 65535;
+    z.ModulateAlphaImageWithRGB = false;
     bind(FZImage, z, true);
     // A Z-image the search found elsewhere is remembered.
     if (FZImage && FZImage->Image() && FZImage->Image()->Properties().RGBFileName != FZImageFile)

@@ -8,6 +8,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "scene/QMX_Bitmap_Class.h"
 #include "services/VideoServices.h"
 #include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
@@ -235,4 +236,37 @@ TEST_F(LoadObjectReloadTest, EditsKeepTheFadeAreasApartOutsideSingleMode) {
     c->CheckDeltaX_MoveDauer(free);
     SetCommandListmanagerServices(before);
     EXPECT_EQ(free, -15 * Sec);
+}
+
+// A reload with nothing changed keeps the command's only document (no new
+// preparation) and does not make the renderer load the object anew; a level
+// is prepared within the maximum image size.
+TEST_F(LoadObjectReloadTest, AnUnchangedReloadKeepsItsDocumentAndTheObject) {
+    TMirevoObjectLoadObjectCommand* c = Load(6, 0, 10, Picture(QStringLiteral("keep.png")));
+    c->FMaxImageWidth = 8;
+    c->FMaxImageHeight = 8;
+    c->Level(0)->ImageBordered = true;
+    StartManager();
+    Frame(5);
+    c->Reload(false, false, true);
+    TImageDatei* image = c->GetImage(0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Properties().MaxWidth, 8u);
+    ASSERT_NE(image->Image(), nullptr);
+    // 16 x 8 within 8 x 8: 8 x 4 and its border.
+    EXPECT_EQ(image->Image()->TotalWidth(), 10);
+    EXPECT_EQ(image->Image()->TotalHeight(), 6);
+    const uint32_t generation = image->Generation();
+    TMirevo_ObjectDevice& device = *Manager->ObjectDevice(6);
+    (void)device.TakeForceReloadObject();
+
+    c->Reload(false, false, true);
+    EXPECT_EQ(c->GetImage(0), image);
+    EXPECT_EQ(image->Generation(), generation);
+    EXPECT_FALSE(device.TakeForceReloadObject());
+    // Rebuilding prepares it anew and reloads the object.
+    c->Reload(true, false, true);
+    EXPECT_EQ(c->GetImage(0), image);
+    EXPECT_GT(image->Generation(), generation);
+    EXPECT_TRUE(device.TakeForceReloadObject());
 }
