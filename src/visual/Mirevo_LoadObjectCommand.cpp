@@ -900,10 +900,13 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
         FMultiheadVisibility = int32_t(stereo);
         // Large images of these files were cut into 64-pixel tiles: they get
         // 256-pixel ones at about the grid density they had.
+        // The image's size from the file information (a project being read
+        // binds its documents only once command updates resume).
         auto& l0 = FImageData[0];
-        const TQMX_Bitmap* bitmap = l0.Image ? l0.Image->Image() : nullptr;
-        if (l0.ImageTextureSize_Index == 6 && (FMaxImageWidth >= 254 || FMaxImageHeight >= 254) && bitmap &&
-            (bitmap->Width() >= 254 || bitmap->Height() >= 254)) {
+        int32_t width = 0;
+        int32_t height = 0;
+        if (l0.ImageTextureSize_Index == 6 && (FMaxImageWidth >= 254 || FMaxImageHeight >= 254) &&
+            CalcImageSize(width, height) && (width >= 254 || height >= 254)) {
             const int64_t vertexes = CalcNumVertexes();
             SetImageTextureSize_Index(0, 8);
             if (vertexes > 0 && AdjustNumVertexes(vertexes)) Reload(false, false, true);
