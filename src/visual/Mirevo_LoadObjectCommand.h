@@ -6,6 +6,7 @@
 // to shared image documents (Mirevo_ImageFiles); the object device of its
 // address hands it to the output each frame.
 
+#include "foundation/Global_Helpers.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "scene/QMX_Bitmap_Preparation.h"
@@ -457,6 +458,10 @@ private:
     // Reload's steps: the streaming source found again and re-checked; the
     // image documents bound (true when a binding or a picture changed).
     void ReloadStreamingSource(bool AllowShowingFileNotFoundDialog, bool AllowNETSearch);
+    // The model's and the shader file's information as the last reload saw
+    // it: a file changed since makes the object load anew.
+    TFileInformation FThreeDeeModelFile_FileInfos{};
+    TFileInformation FShaderFile_FileInfos{};
     bool BindImageFiles(bool Rebuild, bool AllowShowingFileNotFoundDialog, bool AllowNETSearch);
     // The handles of the selected command (drawn by the last paint) and the
     // preload's top edge; msmIdle when none is under the mouse.

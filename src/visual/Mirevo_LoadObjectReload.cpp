@@ -13,6 +13,7 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CachedFileInfos_Manager.h"
+#include "project/CachedFile_Manager.h"
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
 #include "scene/QMX_Bitmap_Class.h"
@@ -57,6 +58,14 @@ bool locateFile(QString& Name, bool ShowSearchDialog, bool AllowNETSearch) {
     return true;
 }
 
+// Whether File changed since Infos were taken (Infos then follow it); a
+// bare name is the renderer's to resolve and is not looked at.
+bool fileChanged(const QString& File, TByHandleFileInformation& Infos) {
+    TCachedFileAccessManager* files = GlobalCachedFiles;
+    if (!files || File.isEmpty() || !QFileInfo(File).isAbsolute()) return false;
+    return files->UpdateByHandleFileInfos(File, Infos);
+}
+
 }  // namespace
 
 void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, bool AllowShowingFileNotFoundDialog,
@@ -81,6 +90,8 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, boo
                     SetThreeDeeModelFile(model);
                     changed = true;
                 }
+                // A model that changed on disk is loaded anew.
+                if (fileChanged(FThreeDeeModelFile, FThreeDeeModelFile_FileInfos)) changed = true;
                 for (int i = 0; i < ThreeDeeModelFile_Blend_Count(); ++i) {
                     QString blend = GetThreeDeeModelFile_Blend(i);
                     if (locateFile(blend, AllowShowingFileNotFoundDialog, true) &&
@@ -103,6 +114,7 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, boo
                 SetShaderFile(shader);
                 changed = true;
             }
+            if (!FShaderFile.isEmpty() && fileChanged(FShaderFile, FShaderFile_FileInfos)) changed = true;
         } catch (const std::exception& e) {
             reloadLog(Address(), "Reload", QString::fromUtf8(e.what()));
             return;

@@ -8,6 +8,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "project/CachedFile_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/VideoServices.h"
 #include "services/VisualTrackServices.h"
@@ -16,10 +17,14 @@
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QImage>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace visualtest;
 
@@ -268,5 +273,39 @@ TEST_F(LoadObjectReloadTest, AnUnchangedReloadKeepsItsDocumentAndTheObject) {
     c->Reload(true, false, true);
     EXPECT_EQ(c->GetImage(0), image);
     EXPECT_GT(image->Generation(), generation);
+    EXPECT_TRUE(device.TakeForceReloadObject());
+}
+
+// The media manager tells the command in force of a changed model file: the
+// reload finds the change and the object is loaded anew; an unchanged file
+// leaves the object.
+TEST_F(LoadObjectReloadTest, AChangedModelFileReloadsTheObject) {
+    TCachedFileAccessManager files(QStringLiteral("CachedFiles"), QStringLiteral("ZEL_CT_"));
+    TCachedFileAccessManager* filesBefore = std::exchange(GlobalCachedFiles, &files);
+    const auto restore = qScopeGuard([&] { GlobalCachedFiles = filesBefore; });
+    const QString model = Root.filePath(QStringLiteral("model.obj"));
+    const auto write = [&](const QByteArray& Text, int SecondsAhead) {
+        QFile f(model);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Text);
+        f.setFileTime(QDateTime::currentDateTime().addSecs(SecondsAhead), QFileDevice::FileModificationTime);
+    };
+    write("v 0 0 0\n", 0);
+    auto* c = MakeCommand<TMirevoObjectLoadObjectCommand>(Commands, 5, 0, 10 * Sec);
+    c->FLayoutType = mrvlt3DModel;
+    c->SetThreeDeeModelFile(model);
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    StartManager();
+    Frame(5);
+    ASSERT_EQ(Manager->ObjectDevice(5)->Actual_LoadObjectCommand(), c);
+    c->Reload(false, false, true);
+    TMirevo_ObjectDevice& device = *Manager->ObjectDevice(5);
+    (void)device.TakeForceReloadObject();
+
+    c->UsedFilesWereUpdated();
+    EXPECT_FALSE(device.TakeForceReloadObject());
+    write("v 0 0 0\nv 1 0 0\n", 5);
+    c->UsedFilesWereUpdated();
     EXPECT_TRUE(device.TakeForceReloadObject());
 }
