@@ -16,6 +16,8 @@
 #include "project/CachedFile_Manager.h"
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/InstanceLinkServices.h"
 #include "services/VideoServices.h"
@@ -114,7 +116,15 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, boo
                 SetShaderFile(shader);
                 changed = true;
             }
-            if (!FShaderFile.isEmpty() && fileChanged(FShaderFile, FShaderFile_FileInfos)) changed = true;
+            if (!FShaderFile.isEmpty()) {
+                // The effect file or one of its includes changed: the shader
+                // manager compiles it anew.
+                TMirevoManager* manager = GlobalMirevoManager.load();
+                TQMX_D3D_Renderer* renderer = manager ? manager->D3DRenderer() : nullptr;
+                TQMX_D3D12_Shader_Manager* shaders = renderer ? renderer->ShaderManager() : nullptr;
+                if (shaders && shaders->CheckForShaderFileChangedAndRecompile(FShaderFile)) changed = true;
+                if (fileChanged(FShaderFile, FShaderFile_FileInfos)) changed = true;
+            }
         } catch (const std::exception& e) {
             reloadLog(Address(), "Reload", QString::fromUtf8(e.what()));
             return;

@@ -9,6 +9,9 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CachedFile_Manager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/shaders/QMX_D3D12_Shader_File.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/VideoServices.h"
 #include "services/VisualTrackServices.h"
@@ -307,5 +310,46 @@ TEST_F(LoadObjectReloadTest, AChangedModelFileReloadsTheObject) {
     EXPECT_FALSE(device.TakeForceReloadObject());
     write("v 0 0 0\nv 1 0 0\n", 5);
     c->UsedFilesWereUpdated();
+    EXPECT_TRUE(device.TakeForceReloadObject());
+}
+
+// With a renderer: a change of the command's effect file that the shader
+// manager noticed (an include that appeared) is compiled anew on the reload,
+// and the object is loaded anew.
+TEST_F(LoadObjectReloadTest, AChangedShaderIncludeReloadsTheObject) {
+    TMirevoManagerEnvironment environment;
+    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+    environment.HelperThreads = 0;
+    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
+        TQMX_RendererEnvironment env;
+        env.CreatePresetManagers = false;
+        return std::make_unique<TQMX_D3D_Renderer>(Status, env);
+    };
+    Manager = std::make_unique<TMirevoManager>(environment);
+    TQMX_D3D12_Shader_Manager* shaders = Manager->D3DRenderer()->ShaderManager();
+    ASSERT_NE(shaders, nullptr);
+    const auto write = [&](const QString& Name, const QByteArray& Text) {
+        QFile f(Root.filePath(Name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Text);
+        return Root.filePath(Name);
+    };
+    const QString effect = write(QStringLiteral("E.zelfx"), "#include \"Later.hlsli\"\ntechnique T\npass P\n");
+    ASSERT_TRUE(shaders->GetShaderFile(effect, false));
+    auto* c = MakeCommand<TMirevoObjectLoadObjectCommand>(Commands, 8, 0, 10 * Sec);
+    c->SetShaderFile(effect);
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    Manager->SetPlayPosition(5 * Sec);
+    c->Reload(false, false, true);
+    TMirevo_ObjectDevice& device = *Manager->ObjectDevice(8);
+    (void)device.TakeForceReloadObject();
+    c->Reload(false, false, true);
+    ASSERT_FALSE(device.TakeForceReloadObject());
+
+    // The include appears; the technique's check after compiling notices it.
+    write(QStringLiteral("Later.hlsli"), "#define LATE 1\n");
+    ASSERT_TRUE(shaders->GetShaderFile(effect, false)->CheckForFileChanged());
+    c->Reload(false, false, true);
     EXPECT_TRUE(device.TakeForceReloadObject());
 }
