@@ -463,17 +463,21 @@ bool TMirevoObjectLoadObjectCommand::UsedFileNamesToStringList(QStringList& AStr
             AStringList << Name;
             added = true;
         };
-        if (FStreamingMediaDataObject && FStreamingMediaDataObject->SourceType() == 0)
-            add(FStreamingMediaDataObject->SourceName());
-        for (const auto& l : FImageData) {
-            add(l.ImageInfos.RGBFileName);
-            add(l.ImageInfos.AlphaFileName);
+        // The media and pictures only where a local head shows the object
+        // (or every file when the project downloads them all).
+        if (DownloadableFilesUsedInLocalMultiheadPreset()) {
+            if (FStreamingMediaDataObject && FStreamingMediaDataObject->SourceType() == 0)
+                add(FStreamingMediaDataObject->SourceName());
+            for (const auto& l : FImageData) {
+                add(l.ImageInfos.RGBFileName);
+                add(l.ImageInfos.AlphaFileName);
+            }
+            for (const auto& m : FShaderMasks) {
+                add(m.ImageInfos.RGBFileName);
+                add(m.ImageInfos.AlphaFileName);
+            }
+            add(FZImageFile);
         }
-        for (const auto& m : FShaderMasks) {
-            add(m.ImageInfos.RGBFileName);
-            add(m.ImageInfos.AlphaFileName);
-        }
-        add(FZImageFile);
         add(FThreeDeeModelFile);
         add(FSurfaceFont_TextSourceFileNameURL);
         add(FShaderFile);

@@ -299,6 +299,10 @@ public:
     // adjusted, and the sub-quads are stepped towards NumVertexes (when
     // above 0). True when a texture size index changed.
     bool CheckAndUpdateCommandParameters(bool AdjustVideoStreamingDependingOnSourceAvailable, int64_t NumVertexes);
+    // The command's media and pictures are wanted here: unless the project
+    // downloads only the files of its local heads and no head of the
+    // load-on-heads list is shown.
+    bool DownloadableFilesUsedInLocalMultiheadPreset();
     // Any level renders into an upscaled target.
     bool UsesUpscaledRenderTarget_AntialiasingType() const;
     // The Z-image, model, text source, curve, and the levels' image and alpha

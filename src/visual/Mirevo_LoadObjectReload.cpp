@@ -22,6 +22,7 @@
 #include "services/InstanceLinkServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualTrackServices.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_Manager.h"
@@ -82,8 +83,11 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, boo
     bool changed = false;
     if (!CommandDeleted()) {
         try {
-            ReloadStreamingSource(AllowShowingFileNotFoundDialog, AllowNETSearch);
-            changed = BindImageFiles(Rebuild, AllowShowingFileNotFoundDialog, AllowNETSearch);
+            // The linked server is searched for media and pictures that a
+            // local head shows.
+            const bool netSearch = AllowNETSearch && DownloadableFilesUsedInLocalMultiheadPreset();
+            ReloadStreamingSource(AllowShowingFileNotFoundDialog, netSearch);
+            changed = BindImageFiles(Rebuild, AllowShowingFileNotFoundDialog, netSearch);
             // The model, its blend files, the text source and the shader file
             // are found again when they moved; the scene object loads them.
             if (FLayoutType == mrvlt3DModel) {
@@ -232,6 +236,14 @@ void TMirevoObjectLoadObjectCommand::ReloadStreamingSource(bool AllowShowingFile
     }
     media->CheckForUpdate();
     GraphicData_Update();
+}
+
+bool TMirevoObjectLoadObjectCommand::DownloadableFilesUsedInLocalMultiheadPreset() {
+    TMirevoManager* manager = GlobalMirevoManager.load();
+    const TMirevo_GlobalDeviceSettings* settings = manager ? manager->GlobalDeviceSettings() : nullptr;
+    if (!settings || !settings->FDownloadOnlyFilesUsedInLocalHeads) return true;
+    TMirevo_ObjectDevice* device = manager->ObjectDevice(Address());
+    return !device || device->LoadsOnAVisibleHead(this);
 }
 
 // --- timeline graphic data of the streaming media ------------------------------------------------
