@@ -84,10 +84,11 @@ const QImage* TMirevoObjectLoadObjectCommand::GetStreamingMediaThumbnailBitmap()
         FStreamingMediaThumbnailBitmap.reset();
         if (media && media->SourceType() == smstFileNameURL) {
             QImage thumb = MirevoFileThumbnail(source, 256);
-            // A video: its first frame from the thumbnail worker's cache. Until
-            // the worker has built it the source is asked again (the worker
-            // repaints the track when done).
-            if (thumb.isNull() && media->StreamVideo()) {
+            // A video file: its first frame from the thumbnail worker's cache.
+            // Until the worker has built it the source is asked again (the
+            // worker repaints the track when done). A stream behind a URL has
+            // no cache and so no thumbnail.
+            if (thumb.isNull() && media->StreamVideo() && QFileInfo(source).isFile()) {
                 thumb = FittedThumbnail(
                     CallOr(VideoServices().VideoThumbnail, QImage(), static_cast<TCustomCommand*>(this), StartZeit()),
                     256);

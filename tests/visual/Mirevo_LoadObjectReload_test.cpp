@@ -189,6 +189,11 @@ TEST_F(LoadObjectReloadTest, TheVideoThumbnailReaderFollowsTheSource) {
     auto c = std::make_unique<TMirevoObjectLoadObjectCommand>(&Commands);
     TQMX_StreamingMediaDataObject* media = c->StreamingMediaDataObject();
     const QString clip = Root.filePath(QStringLiteral("clip.webm"));
+    {
+        QFile f(clip);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not decoded here");
+    }
     media->SetSourceType(smstFileNameURL);
     media->SetSourceName(clip);
     c->SetStreamVideo(true);
