@@ -125,6 +125,20 @@ void InstallVideoServices() {
         reader->UnLock();
         return frame;
     };
+    // A load-object command's own reader of its source's thumbnails.
+    video.UseVideoGraphicData = [](TQMX_VideoGraphicDataStreamReader*& Reader, const QString& Source,
+                                   TCustomCommand* Command, int StreamIndex) {
+        TQMX_VideoGraphicDataStreamReaderManager* worker = videoThumbnailWorker();
+        return worker && worker->AddOrUpdateVideoGraphicDataStream(Reader, Source, Command, StreamIndex);
+    };
+    video.ReleaseVideoGraphicData = [](TQMX_VideoGraphicDataStreamReader*& Reader, TCustomCommand* Command) {
+        if (TQMX_VideoGraphicDataStreamReaderManager* worker = videoThumbnailWorker())
+            worker->ReleaseVideoGraphicDataStream(Reader, Command);
+        Reader = nullptr;
+    };
+    video.ForceCreateVideoGraphicData = [](TQMX_VideoGraphicDataStreamReader* Reader, bool ForcedRefresh) {
+        if (Reader && videoThumbnailWorker()) Reader->ForceCreateVideoGraphicData(ForcedRefresh);
+    };
     // The video-thumbnail cache and its worker.
     video.VideoGraphicDataCache = [] { return videoThumbnailWorker() ? GlobalVideoGraphicDataCachedFiles : nullptr; };
     video.VideoThumbnailSettings = []() -> std::optional<TVideoThumbnailSettings> {

@@ -98,6 +98,13 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
 
 void InstallVisualOutputServices() {
     TVisualOutputServices s = VisualOutputServices();
+    // The output window records its bounds in the global device's settings
+    // (saved with the project) while the devices are being updated.
+    s.GlobalDeviceSettings = []() -> TMirevo_GlobalDeviceSettings* {
+        TMirevoManager* m = visualManager();
+        if (!m || !GlobalMediaManager || !GlobalMediaManager->UpdateDevices()) return nullptr;
+        return m->GlobalDeviceSettings();
+    };
     s.VisualOutputInitialized = [] {
         TMirevoManager* m = visualManager();
         return !m || m->FinishedInitialization();
@@ -299,6 +306,8 @@ void InstallVisualTrackServices() {
     s.CheckForReload_MissedInUpdateCommands_Mode_OFF = [](TCustomCommand* Command) {
         if (auto* m = dynamic_cast<TMirevoModifierLoadObjectCommand*>(Command))
             return m->CheckForReload_MissedInUpdateCommands_Mode_OFF();
+        if (TMirevoObjectLoadObjectCommand* o = asLoadObjectCommand(Command))
+            return o->CheckForReload_MissedInUpdateCommands_Mode_OFF();
         auto* c = dynamic_cast<TMirevoCustomLoadObjectCommand*>(Command);
         return c && c->CheckForReload_MissedInUpdateCommands_Mode_OFF();
     };

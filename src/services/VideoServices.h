@@ -14,6 +14,7 @@
 
 class TCachedFileAccessManager;
 class TCustomCommand;
+class TQMX_VideoGraphicDataStreamReader;
 struct TLiveStreamPlayerBaseTimes;
 struct TMainWindowWorkerStatus;
 
@@ -102,6 +103,20 @@ struct TVideoServices {
     // from the video-thumbnail worker's cache (unset or none yet: null, the
     // film strip shows a black picture).
     std::function<QImage(TCustomCommand* LoadObjectCommand, int64_t Position)> VideoThumbnail;
+    // The video-thumbnail worker's reader of stream StreamIndex of Source for
+    // Command: Reader then holds it (another reader it held is given back
+    // first) and the worker repaints the command's track once the thumbnails
+    // are built. False, with Reader given back, for a source the worker takes
+    // not (unset: false, Reader unchanged).
+    std::function<bool(TQMX_VideoGraphicDataStreamReader*& Reader, const QString& Source, TCustomCommand* Command,
+                       int StreamIndex)>
+        UseVideoGraphicData;
+    // Gives Command's reader back and clears Reader (unset: Reader cleared,
+    // as no worker holds it any more).
+    std::function<void(TQMX_VideoGraphicDataStreamReader*& Reader, TCustomCommand* Command)> ReleaseVideoGraphicData;
+    // The reader's thumbnails are built, again when ForcedRefresh (unset:
+    // nothing).
+    std::function<void(TQMX_VideoGraphicDataStreamReader* Reader, bool ForcedRefresh)> ForceCreateVideoGraphicData;
     // The information text of the active video players for the output's
     // information block (unset: no video manager, nothing written).
     std::function<QString()> ActiveVideosInfoStr;

@@ -5,6 +5,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_Manager.h"
 
 namespace {
@@ -59,7 +60,8 @@ void TMirevoGlobalSetCaptureCommandsCommand::BinaryReadData(TQMXFileStream& Date
 
 void TMirevoManager::UpdateCaptureInputCommandList(int64_t Position) {
     TQMX_CaptureInputCommandsManager* manager = captureInputManager();
-    if (!manager) return;
+    // A disabled global device leaves the current list as it is.
+    if (!manager || !FGlobalDevice || !FGlobalDevice->Enabled()) return;
     TCustomCommandListmanager* commands = DeviceCommandListManager();
     TCommandList* list =
         commands ? commands->GetCommandList(TMirevoGlobalSetCaptureCommandsCommand::Class(), 0, false) : nullptr;

@@ -158,9 +158,12 @@ void TMirevo_GlobalDevice::SetEnabled(bool Value) {
 }
 
 void TMirevo_GlobalDevice::Update_Device(int64_t Position) {
+    // A disabled device is brought to its defaults once (SetEnabled asks for
+    // that pass), then left alone.
+    if (!Enabled() && !NeedsUpdate_Device.load()) return;
     NeedsUpdate_Device.store(false);
-    // Without a project the background and blur are the defaults.
-    if (!FContext || !FContext->DeviceCommandListManager()) {
+    // Disabled, or without a project: the background and blur are the defaults.
+    if (!Enabled() || !FContext || !FContext->DeviceCommandListManager()) {
         TMirevo_ValueDevice::Reset_Actuals(false);
         StatusFromValues();
         return;
@@ -203,8 +206,26 @@ bool isNotCameraClass(const TCustomCommandClass& Class) { return !isCameraClass(
 
 void TMirevo_SceneDevice::Update_Device(int64_t Position) {
     if (UpdateDeviceCalledForThisFrame()) return;
-    // A camera in free mode keeps the position the mouse gave it.
-    EvaluateSlots(Position, FreeCameraMode() ? &isNotCameraClass : nullptr);
+    const bool enabled = Enabled();
+    // A disabled scene updates only when asked to, by itself or by its
+    // object's complete-status pass, and once after it was switched off
+    // (through any device of its address, which share the switch).
+    const bool switchedOff = FEnabledSeen.exchange(enabled) && !enabled;
+    if (!enabled && !switchedOff && !NeedsUpdate_Device.load()) {
+        TMirevo_ObjectDevice* object = FContext ? FContext->ContextObjectDevice(Address()) : nullptr;
+        if (!object || !object->NeedsUpdate_CompleteStatus.load()) return;
+    }
+    // A camera in free mode keeps the position the mouse gave it; a disabled
+    // scene's camera is the default one.
+    const bool freeCamera = FreeCameraMode();
+    EvaluateSlots(Position, freeCamera || !enabled ? &isNotCameraClass : nullptr);
+    if (!freeCamera && !enabled)
+        for (TDeviceValueSlot& s : FSlots) {
+            if (!isCameraClass(*s.Class)) continue;
+            s.Values = s.Defaults;
+            s.Targets = s.Defaults;
+            s.Command = nullptr;
+        }
     NeedsUpdate_Device.store(false);
 }
 

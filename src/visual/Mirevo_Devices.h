@@ -150,6 +150,8 @@ public:
 
 private:
     std::atomic<bool> FFreeCameraMode{false};
+    // The switch as the last update saw it.
+    std::atomic<bool> FEnabledSeen{false};
 };
 
 class TMirevo_LightDevice : public TMirevo_ValueDevice {

@@ -86,6 +86,14 @@ bool TImageDatei::ReloadIfChanged() {
     return true;
 }
 
+bool TImageDatei::Rebuild() {
+    std::lock_guard lock(Access_CS);
+    FImage->SetNeedsToReBuild(true);
+    if (!FImage->Reload()) return false;
+    FGeneration.fetch_add(1);
+    return true;
+}
+
 QImage TImageDatei::Pixels() {
     std::lock_guard lock(FPixels_CS);
     const uint32_t generation = FGeneration.load();
@@ -126,7 +134,7 @@ TImageDatei* TGlobalImageDateiManager::Get_ImageDatei(TQMX_BitmapProperties& Inf
     // make image textures in (B8G8R8A8_UNORM): the prepared bitmap's upload
     // blocks need one.
     TQMX_BitmapProperties infos = Infos;
-    if (infos.Format == 0) infos.Format = 87;
+    if (infos.Format == 0) infos.Format = cMirevoImageTextureFormat;
     for (int i = 0, n = GetDataFileCount(); i < n; ++i)
         if (auto* d = static_cast<TImageDatei*>(GetDataFile(i)); d && SameBitmapProperties(d->Properties(), infos))
             return d;

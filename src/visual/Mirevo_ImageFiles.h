@@ -31,6 +31,9 @@ public:
     // The bitmap is prepared again when its source changed on disk; true
     // when it was.
     bool ReloadIfChanged();
+    // The bitmap is prepared anew from its files, not from the prepared-bitmap
+    // cache; true when it could be.
+    bool Rebuild();
     // The prepared picture (border included) as B, G, R, A pixels; null when
     // the bitmap could not be prepared. Made once per preparation.
     QImage Pixels();
@@ -45,6 +48,10 @@ private:
     uint32_t FPixelsGeneration = 0;
     std::atomic<uint32_t> FGeneration{1};
 };
+
+// The texture format (B8G8R8A8_UNORM) documents that name none are
+// prepared in.
+constexpr uint32_t cMirevoImageTextureFormat = 87;
 
 // What the missing-file dialog is asked: the name to resolve (changed in
 // place when another file was chosen), whether to search, whether the

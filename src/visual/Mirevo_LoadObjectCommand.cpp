@@ -104,6 +104,7 @@ void TMirevoObjectLoadObjectCommand::InitDefaults() {
 
 TMirevoObjectLoadObjectCommand::~TMirevoObjectLoadObjectCommand() {
     ReleaseAudioGraphicData();
+    ReleaseVideoGraphicData();
     ReleaseImages();
     FShaderMasks.clear();
 }
@@ -462,17 +463,21 @@ bool TMirevoObjectLoadObjectCommand::UsedFileNamesToStringList(QStringList& AStr
             AStringList << Name;
             added = true;
         };
-        if (FStreamingMediaDataObject && FStreamingMediaDataObject->SourceType() == 0)
-            add(FStreamingMediaDataObject->SourceName());
-        for (const auto& l : FImageData) {
-            add(l.ImageInfos.RGBFileName);
-            add(l.ImageInfos.AlphaFileName);
+        // The media and pictures only where a local head shows the object
+        // (or every file when the project downloads them all).
+        if (DownloadableFilesUsedInLocalMultiheadPreset()) {
+            if (FStreamingMediaDataObject && FStreamingMediaDataObject->SourceType() == 0)
+                add(FStreamingMediaDataObject->SourceName());
+            for (const auto& l : FImageData) {
+                add(l.ImageInfos.RGBFileName);
+                add(l.ImageInfos.AlphaFileName);
+            }
+            for (const auto& m : FShaderMasks) {
+                add(m.ImageInfos.RGBFileName);
+                add(m.ImageInfos.AlphaFileName);
+            }
+            add(FZImageFile);
         }
-        for (const auto& m : FShaderMasks) {
-            add(m.ImageInfos.RGBFileName);
-            add(m.ImageInfos.AlphaFileName);
-        }
-        add(FZImageFile);
         add(FThreeDeeModelFile);
         add(FSurfaceFont_TextSourceFileNameURL);
         add(FShaderFile);
@@ -480,70 +485,6 @@ bool TMirevoObjectLoadObjectCommand::UsedFileNamesToStringList(QStringList& AStr
         loadObjectLog(*this, QStringLiteral("UsedFileNamesToStringList"), QString::fromUtf8(e.what()));
     }
     return added;
-}
-
-void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadChanged, bool AllowShowingFileNotFoundDialog,
-                                            bool AllowNETSearch) {
-    TGlobalImageDateiManager* list = GlobalImageDateiManager.load();
-    bool changed = false;
-    const auto bind = [&](TImageDatei*& Image, TQMX_BitmapProperties& Infos, bool Wanted) {
-        const bool unchanged = Image && Wanted && SameBitmapProperties(Image->Properties(), Infos) && !Rebuild;
-        if (unchanged) {
-            if (ReloadChanged && Image->ReloadIfChanged()) changed = true;
-            return;
-        }
-        if (TImageDatei* old = std::exchange(Image, nullptr)) {
-            old->Release(this);
-            changed = true;
-        }
-        if (!list || !Wanted || Infos.RGBFileName.isEmpty()) return;
-        TImageDatei* d = list->Get_ImageDatei(Infos, AllowShowingFileNotFoundDialog, AllowNETSearch);
-        if (!d) return;
-        d->AddReference(this);
-        Image = d;
-        changed = true;
-        // A document found again (the same settings) is prepared anew when
-        // its file changed.
-        if (ReloadChanged) d->ReloadIfChanged();
-    };
-    try {
-        for (auto& l : FImageData) {
-            // A level in direct mode is still bound: the output draws its
-            // picture from the shared document.
-            TQMX_BitmapProperties infos = l.ImageInfos;
-            bind(l.Image, infos, !l.VideoPlayback && !l.RenderTarget);
-            l.ImageInfos.RGBFileName = infos.RGBFileName;
-            l.ImageInfos.AlphaFileName = infos.AlphaFileName;
-        }
-        for (auto& m : FShaderMasks) bind(m.Image, m.ImageInfos, !m.VideoPlayback && !m.RenderTarget);
-        TQMX_BitmapProperties z = EmptyLoadObjectBitmapProperties();
-        z.RGBFileName = FZImageFile;
-        bind(FZImage, z, true);
-        // Direct images: their thumbnails.
-        UpdateDirectImageThumbnails();
-    } catch (const std::exception& e) {
-        loadObjectLog(*this, QStringLiteral("Reload"), QString::fromUtf8(e.what()));
-    }
-    if (changed || Rebuild) ForceUpdateToDevice(Rebuild || changed);
-}
-
-bool TMirevoObjectLoadObjectCommand::Update_Changed_ImageFiles() {
-    bool changed = false;
-    for (auto& l : FImageData)
-        if (l.Image && l.Image->ReloadIfChanged()) changed = true;
-    for (auto& m : FShaderMasks)
-        if (m.Image && m.Image->ReloadIfChanged()) changed = true;
-    if (FZImage && FZImage->ReloadIfChanged()) changed = true;
-    return changed;
-}
-
-void TMirevoObjectLoadObjectCommand::ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int AddressToUse) {
-    TMirevoManager* manager = GlobalMirevoManager.load();
-    if (!manager) return;
-    TMirevo_ObjectDevice* device = manager->ObjectDevice(AddressToUse >= 0 ? AddressToUse : Address());
-    if (!device) return;
-    device->SetNeedsUpdate_Object(true);
-    if (ForceReloadObject_InRenderer) device->ForceReloadObject();
 }
 
 // --- keyed form ---------------------------------------------------------------------------------
@@ -963,10 +904,13 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
         FMultiheadVisibility = int32_t(stereo);
         // Large images of these files were cut into 64-pixel tiles: they get
         // 256-pixel ones at about the grid density they had.
+        // The image's size from the file information (a project being read
+        // binds its documents only once command updates resume).
         auto& l0 = FImageData[0];
-        const TQMX_Bitmap* bitmap = l0.Image ? l0.Image->Image() : nullptr;
-        if (l0.ImageTextureSize_Index == 6 && (FMaxImageWidth >= 254 || FMaxImageHeight >= 254) && bitmap &&
-            (bitmap->Width() >= 254 || bitmap->Height() >= 254)) {
+        int32_t width = 0;
+        int32_t height = 0;
+        if (l0.ImageTextureSize_Index == 6 && (FMaxImageWidth >= 254 || FMaxImageHeight >= 254) &&
+            CalcImageSize(width, height) && (width >= 254 || height >= 254)) {
             const int64_t vertexes = CalcNumVertexes();
             SetImageTextureSize_Index(0, 8);
             if (vertexes > 0 && AdjustNumVertexes(vertexes)) Reload(false, false, true);

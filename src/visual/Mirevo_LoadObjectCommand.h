@@ -6,6 +6,7 @@
 // to shared image documents (Mirevo_ImageFiles); the object device of its
 // address hands it to the output each frame.
 
+#include "foundation/Global_Helpers.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "scene/QMX_Bitmap_Preparation.h"
@@ -24,6 +25,7 @@
 
 class TImageDatei;
 class TQMX_AudioGraphicDataStreamReader;
+class TQMX_VideoGraphicDataStreamReader;
 class TQMX_StreamingMediaDataObject;
 
 // TQMX_MultiheadVisibility and TMirevoObjectLayoutType are the scene
@@ -78,6 +80,9 @@ struct TMirevoObjectLoadObject_ShaderMask_ImageData {
     bool Cubemap = false;
 };
 
+// The size value of a texture size index (0: the source size, 1; i: 2^i).
+int MirevoTextureSizeOfIndex(int Index);
+
 // The bitmap properties a new level starts with.
 TQMX_BitmapProperties EmptyLoadObjectBitmapProperties();
 
@@ -85,6 +90,9 @@ TQMX_BitmapProperties EmptyLoadObjectBitmapProperties();
 // Size x Size on a transparent ground (none for a file that is no readable
 // image).
 QImage MirevoFileThumbnail(const QString& File, int Size = 256);
+// A picture fitted into Size x Size, centred on a transparent ground (none
+// for a null picture).
+QImage FittedThumbnail(QImage Picture, int Size);
 
 // One item of what a load-object command's bar shows.
 struct TMirevoInfoItem {
@@ -228,19 +236,43 @@ public:
     int64_t StartZeitMinusPreload() const { return FStartZeitMinusPreload; }
     int64_t EndZeitPlusPreload() const { return FEndZeitPlusPreload; }
 
-    // --- image documents -----------------------------------------------------------------
-    // Binds each level's files to shared image documents (Rebuild: the
-    // documents are looked up again even when bound; Reload: a bound
-    // document whose file changed is prepared again), then marks the object
-    // device of the address. AllowShowingFileNotFoundDialog and
-    // AllowNETSearch reach the missing-file dialog.
-    void Reload(bool Rebuild, bool ReloadChanged, bool AllowShowingFileNotFoundDialog, bool AllowNETSearch = true);
-    // Marks the object device of the address (or AddressToUse) for an update;
-    // ForceReloadObject_InRenderer: the renderer loads the object anew.
+    // --- image documents (Mirevo_LoadObjectReload.cpp) -----------------------------------
+    // Binds each level's files, the shader masks and the Z-image to shared
+    // image documents (a bound document is prepared again when its file
+    // changed; Rebuild: anew from its files), has missing files found again
+    // (the search dialog for the media, model, text and shader files only
+    // when AllowShowingFileNotFoundDialog; AllowNETSearch: the linked server
+    // may be searched), takes a direct image's thumbnail and, for an
+    // original aspect ratio, the file's ratio, re-checks the streaming
+    // media and its graphic data, and marks the object device of the
+    // address (ReloadObject: the scene object loads anew). While command
+    // updates are off it is only remembered for when they resume.
+    void Reload(bool Rebuild, bool ReloadObject, bool AllowShowingFileNotFoundDialog, bool AllowNETSearch = true);
+    // Reloads once when a reload was asked for while command updates were
+    // off; answers whether one was.
+    bool CheckForReload_MissedInUpdateCommands_Mode_OFF();
+    // Marks the object device of the address (or AddressToUse) for an update
+    // when this command is in force there or the play position lies within
+    // it (preload included); ForceReloadObject_InRenderer: the renderer loads
+    // the object anew.
     void ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int AddressToUse = -1);
     // A level document whose file changed on disk is prepared again; true
     // when one was.
     bool Update_Changed_ImageFiles();
+    // The timeline graphic data of the streaming media: the waveform and
+    // video-thumbnail readers exist while a file or URL source streams audio
+    // or video (not on the live clock, not as instance-link client) and are
+    // given back otherwise (the track is then repainted).
+    void GraphicData_Update();
+    void AudioGraphicData_ForceCreation(bool ForcedRefresh);
+    void VideoGraphicData_ForceCreation(bool ForcedRefresh);
+    // The streaming media re-checks its source, then the graphic data
+    // follow; true when the source's data changed.
+    bool StreamingMediaData_Force_CheckForUpdate() override;
+    // Edits of the start or the end keep the fade-out area beginning at
+    // least one unit after the fade-in area (not in single mode).
+    void CheckDeltaX_MoveStartZeit(int64_t& DeltaX) override;
+    void CheckDeltaX_MoveDauer(int64_t& DeltaX) override;
 
     // --- the image grid (Mirevo_LoadObjectGrid.cpp) ------------------------------------
     // The image is drawn as square texture tiles of the level's texture size
@@ -267,6 +299,10 @@ public:
     // adjusted, and the sub-quads are stepped towards NumVertexes (when
     // above 0). True when a texture size index changed.
     bool CheckAndUpdateCommandParameters(bool AdjustVideoStreamingDependingOnSourceAvailable, int64_t NumVertexes);
+    // The command's media and pictures are wanted here: unless the project
+    // downloads only the files of its local heads and no head of the
+    // load-on-heads list is shown.
+    bool DownloadableFilesUsedInLocalMultiheadPreset();
     // Any level renders into an upscaled target.
     bool UsesUpscaledRenderTarget_AntialiasingType() const;
     // The Z-image, model, text source, curve, and the levels' image and alpha
@@ -417,8 +453,20 @@ private:
     // the command or when the audio source goes).
     void PaintAudioWaveform(TBaseCustomSubTracksSpurControl* Track, QPainter& G, int Top, int Bottom);
     void ReleaseAudioGraphicData();
+    void ReleaseVideoGraphicData();
+    bool HasGraphicData();
+    // Guards both graphic-data readers.
     TQMX_AudioGraphicDataStreamReader* FAudioGraphicDataStreamReader = nullptr;
+    TQMX_VideoGraphicDataStreamReader* FVideoGraphicDataStreamReader = nullptr;
     std::mutex FAudioGraphicDataStreamReader_CS;
+    // Reload's steps: the streaming source found again and re-checked; the
+    // image documents bound (true when a binding or a picture changed).
+    void ReloadStreamingSource(bool AllowShowingFileNotFoundDialog, bool AllowNETSearch);
+    // The model's and the shader file's information as the last reload saw
+    // it: a file changed since makes the object load anew.
+    TFileInformation FThreeDeeModelFile_FileInfos{};
+    TFileInformation FShaderFile_FileInfos{};
+    bool BindImageFiles(bool Rebuild, bool AllowShowingFileNotFoundDialog, bool AllowNETSearch);
     // The handles of the selected command (drawn by the last paint) and the
     // preload's top edge; msmIdle when none is under the mouse.
     TMehrSpurmodus CalcHandleMehrSpurModus(TBaseCustomSpurControl* SpurControl, TScanCommandMode Mode);

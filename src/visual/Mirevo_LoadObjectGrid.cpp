@@ -56,9 +56,7 @@ void gridLog(const TCustomCommand& C, const char* Operation, std::exception_ptr 
                   gridExceptionText(E));
 }
 
-int textureSizeOfIndex(int Index) {
-    return TextureSizeTable()[size_t(std::clamp(Index, 0, cTextureSizeTableCount - 1))].Size;
-}
+int textureSizeOfIndex(int Index) { return MirevoTextureSizeOfIndex(Index); }
 
 // The largest texture the renderer makes (its default without a renderer).
 int64_t maxTextureSize() {
@@ -93,6 +91,10 @@ TQMX_MediaStreamInfos* validVideoStream(TQMX_StreamingMediaDataObject* Media, in
 }
 
 }  // namespace
+
+int MirevoTextureSizeOfIndex(int Index) {
+    return TextureSizeTable()[size_t(std::clamp(Index, 0, cTextureSizeTableCount - 1))].Size;
+}
 
 // --- image size and vertex count ----------------------------------------------------------
 
@@ -380,7 +382,7 @@ bool TMirevoObjectLoadObjectCommand::IsFileUsed(QString& FileName) {
 void TMirevoObjectLoadObjectCommand::UsedFilesWereUpdated() {
     TMirevoCustomLoadObjectCommand::UsedFilesWereUpdated();
     // The bound documents whose files changed are prepared again.
-    Reload(false, true, false);
+    Reload(false, false, false);
 }
 
 bool TMirevoObjectLoadObjectCommand::HasVisibleDataToDraw() const {

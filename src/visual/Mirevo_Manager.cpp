@@ -19,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -515,6 +516,13 @@ void TMirevoManager::LoadValues(TSectionItemDatei& ProjektDatei) {
     if (TMirevo_SceneDevice* scene = SceneDevice(camera)) SetMirevo_ActiveSceneDevice(scene);
     FGlobalDevice->LoadValues(ProjektDatei);
     FGlobalDeviceSettings->LoadValues(ProjektDatei);
+    // An empty or inverted screen rectangle becomes the output window's
+    // bounds.
+    QRect& screen = FGlobalDeviceSettings->FScreenRect;
+    if (FRenderer && FOutputForm && (screen.width() <= 0 || screen.height() <= 0)) {
+        const QVariant bounds = FOutputForm->property("frameGeometry");
+        if (bounds.canConvert<QRect>() && bounds.toRect().isValid()) screen = bounds.toRect();
+    }
     for (int i = 0; i < MirevoDeviceAddressCount; ++i) FObjectDevices[size_t(i)]->LoadValues(ProjektDatei);
     for (int i = 0; i < MirevoDeviceAddressCount; ++i) FSceneDevices[size_t(i)]->LoadValues(ProjektDatei);
 }

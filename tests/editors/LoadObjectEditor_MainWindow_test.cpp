@@ -147,6 +147,8 @@ protected:
         command->SetDauer(2 * LoSec);
         command->GetParentCommandList();
         if (Setup) Setup(command);
+        // As a project's reading leaves it: files bound, media probed.
+        command->Reload(false, false, true);
         return command;
     }
     void SelectOnly(const std::vector<TCustomCommand*>& Selected) {

@@ -51,6 +51,8 @@ protected:
         MakeManager(0);
         Manager->Finished_Initialization();
         Manager->SetEnabled(true);
+        // The global track switches its device on.
+        Global().SetEnabled(true);
     }
 };
 
@@ -75,6 +77,31 @@ TEST_F(GlobalDeviceTest, TheCaptureListFollowsTheCommandInForceOrNone) {
     // Back before the first command: no list is current any more.
     Frame(1.0);
     EXPECT_EQ(Capture->CurrentCommandList(), nullptr);
+}
+
+// A disabled global device shows the default background and blur factor and
+// leaves the capture-input manager's current list as it was; switched on
+// again it follows its commands.
+TEST_F(GlobalDeviceTest, ADisabledDeviceShowsDefaultsAndKeepsTheCaptureList) {
+    ASSERT_NE(Capture, nullptr);
+    auto* first = MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 2 * Sec, 0);
+    MakeCommand<TMirevoGlobalSetCaptureCommandsCommand>(Commands, 0, 10 * Sec, 0);
+    Add<TMirevoGlobalFadeBackgroundColorCommand>(0, 0, 0, {0.25f, 0.5f, 0.75f});
+    Add<TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand>(0, 0, 0, {0.4f});
+    Start();
+    Frame(5.0);
+    ASSERT_EQ(Capture->CurrentCommandList(), first->CaptureInputCommandList());
+    Global().SetEnabled(false);
+    Frame(12.0);
+    EXPECT_FLOAT_EQ(Global().Status.S.Background_Color.g, 0.0f);
+    EXPECT_FLOAT_EQ(Global().Status.S.DrawBackBufferTextureToBackBuffer_BlurFactor, 0.0f);
+    EXPECT_EQ(Capture->CurrentCommandList(), first->CaptureInputCommandList());
+
+    Global().SetEnabled(true);
+    Frame(12.0);
+    EXPECT_FLOAT_EQ(Global().Status.S.Background_Color.g, 0.5f);
+    EXPECT_FLOAT_EQ(Global().Status.S.DrawBackBufferTextureToBackBuffer_BlurFactor, 0.4f);
+    EXPECT_NE(Capture->CurrentCommandList(), first->CaptureInputCommandList());
 }
 
 }  // namespace

@@ -315,6 +315,8 @@ TEST_F(CaptureCommandTest, TheCommandInForceGivesTheCurrentRules) {
     MakeManager(0);
     Manager->Finished_Initialization();
     Manager->SetEnabled(true);
+    // The global track's device is on.
+    Manager->GetMirevo_GlobalDevice(0)->SetEnabled(true);
     Frame(5.0);
     EXPECT_EQ(capture->CurrentCommandList(), first->CaptureInputCommandList());
     Frame(12.0);

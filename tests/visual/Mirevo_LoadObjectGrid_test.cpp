@@ -10,6 +10,7 @@
 #include "project/CommandModelFixture.h"
 #include "project/Datei_SectionItem.h"
 #include "scene/QMX_Bitmap_Class.h"
+#include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
@@ -340,6 +341,9 @@ TEST_F(LoadObjectGridTest, OldProjectsGetLargerTilesAtTheirGridDensity) {
         double Version;
         QString File;
         int Index, SubX, SubY;
+        // Read as the program reads a project: command updates off, the
+        // documents bound when they resume.
+        bool Suspended = false;
     };
     // 1000 x 500 in tiles of 62: 17 x 9 tiles, 918 vertexes; in tiles of 254
     // 4 x 2 (48 a sub-quad): the steps reach 5 x 4 (960), step back to 4 x 4
@@ -348,7 +352,11 @@ TEST_F(LoadObjectGridTest, OldProjectsGetLargerTilesAtTheirGridDensity) {
         {"large image, version 4.4", 4.4, image, 8, 4, 4},
         {"large image, version 4.5", 4.5, image, 6, 1, 1},
         {"small image, version 4.4", 4.4, small, 6, 1, 1},
+        {"large image, version 4.4, updates off", 4.4, image, 8, 4, 4, true},
     };
+    const TVisualTrackServices tracksBefore = VisualTrackServices();
+    TVisualTrackServices tracks = tracksBefore;
+    tracks.CheckForReload_MissedInUpdateCommands_Mode_OFF = [](TCustomCommand*) { return false; };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
         const QString file = Root.filePath(QStringLiteral("old.ini"));
@@ -369,9 +377,13 @@ TEST_F(LoadObjectGridTest, OldProjectsGetLargerTilesAtTheirGridDensity) {
         ASSERT_TRUE(r.PrepareReading());
         r.Version_Merker = k.Version;
         auto* c = MakeCommand<TMirevoObjectLoadObjectCommand>(Commands, 1, 0, 10 * Sec);
+        Commands.UpdatesOn = !k.Suspended;
+        SetVisualTrackServices(k.Suspended ? tracks : tracksBefore);
         c->LoadData(r, QStringLiteral("Command_0"));
+        Commands.UpdatesOn = true;
+        SetVisualTrackServices(tracksBefore);
         ASSERT_EQ(c->GetImageFile(0), k.File);
-        ASSERT_NE(c->GetImage(0), nullptr);
+        EXPECT_EQ(c->GetImage(0) != nullptr, !k.Suspended);
         EXPECT_EQ(c->GetImageTextureSize_Index(0), k.Index);
         EXPECT_EQ(c->NumSubQuadratsPerTextureX(), k.SubX);
         EXPECT_EQ(c->NumSubQuadratsPerTextureY(), k.SubY);
@@ -398,8 +410,9 @@ TEST_F(LoadObjectGridTest, DirectImagesGetAThumbnailAndTheirProportions) {
     mask(2, Root.filePath(QStringLiteral("missing.png")), true, 0);
     c->Reload(false, false, false, false);
 
+    // The original aspect ratio (type 0) is the file's.
     const TMirevoObjectLoadObject_ImageLevelData& level = c->ImageData()[0];
-    EXPECT_EQ(level.ImageAspectRatio, 1.0f);
+    EXPECT_NEAR(level.ImageAspectRatio, 1600.0 / 900.0, 1e-6);
     const QImage& thumb = level.ImageDirect_CachedThumbnail;
     ASSERT_EQ(thumb.size(), QSize(256, 256));
     // 256 x 144 in the middle, no background around it.
@@ -412,6 +425,8 @@ TEST_F(LoadObjectGridTest, DirectImagesGetAThumbnailAndTheirProportions) {
     EXPECT_TRUE(c->GetShaderMasksPTR(1)->ImageDirect_CachedThumbnail.isNull());
     EXPECT_EQ(c->GetShaderMasksPTR(1)->ImageAspectRatio, 0.5f);
     EXPECT_TRUE(c->GetShaderMasksPTR(2)->ImageDirect_CachedThumbnail.isNull());
+    // A file that is not found keeps the stored ratio.
+    EXPECT_EQ(c->GetShaderMasksPTR(2)->ImageAspectRatio, 0.5f);
 }
 
 // The streaming media's thumbnail is made once per source name; the same

@@ -57,6 +57,9 @@ TEST_F(ObjectDeviceValuesTest, ValuesBeforeInsideAndAfterFades) {
 // same address, evaluated through the object's device basics and camera.
 TEST_F(ObjectDeviceValuesTest, RelatedDevicesOfTheAddressFollowTheirCommands) {
     MakeManager(2);
+    // The object track of the address is switched on (its five devices share
+    // the switch).
+    Manager->ObjectDevice(7)->SetEnabled(true);
     Add<TMirevoObjectLoadObjectCommand>(7, 0, 100, {});
     Add<TMirevoSceneCameraFadePositionCommand>(7, 0, 10, {0.0f, 1.0f, -4.0f});
     Add<TMirevoLightFadeColorCommand>(7, 0, 10, {50.0f, -50.0f, 0.0f});
@@ -80,6 +83,14 @@ TEST_F(ObjectDeviceValuesTest, RelatedDevicesOfTheAddressFollowTheirCommands) {
     EXPECT_EQ(Manager->DrawList()[0], Manager->ObjectDevice(7));
     EXPECT_EQ(Manager->ObjectDevice(7)->Actual_DrawingIndex(), 0);
     Manager->FinishFrame();
+    // Switched off, the scene's camera is the default one.
+    Manager->ObjectDevice(7)->SetEnabled(false);
+    Manager->PrepareFrame(6 * Sec);
+    EXPECT_FALSE(Manager->SceneDevice(7)->Enabled());
+    EXPECT_NEAR(Manager->SceneDevice(7)->Value(TMirevoSceneCameraFadePositionCommand::Class(), 2), MirevoDefaultCameraZ,
+                1e-6);
+    Manager->FinishFrame();
+    Manager->ObjectDevice(7)->SetEnabled(true);
     // After the load command nothing is drawn.
     Manager->PrepareFrame(150 * Sec);
     EXPECT_TRUE(Manager->DrawList().empty());
@@ -93,6 +104,7 @@ TEST_F(ObjectDeviceValuesTest, RelatedDevicesOfTheAddressFollowTheirCommands) {
 TEST_F(ObjectDeviceValuesTest, EachDeviceUpdatesOncePerFrameUnderSeveralHelpers) {
     MakeManager(4);
     for (int a = 0; a < MirevoDeviceAddressCount; ++a) {
+        Manager->ObjectDevice(a)->SetEnabled(true);
         Add<TMirevoObjectLoadObjectCommand>(a, 0, 100, {});
         Add<TMirevoObjectFadePositionCommand>(a, 0, 10, {float(a), 0.0f, 0.0f});
     }

@@ -9,8 +9,10 @@
 #include "support/TestLog.h"
 
 #include "foundation/Global_StartupManager.h"
+#include "project/Datei_SectionItem.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/InteractivityServices.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -299,6 +301,39 @@ TEST_F(OutputControlTest, CamerasCountTheirFreeModeAndComeBackUnderCommandContro
     Manager->Cameras_EnableAll();
     EXPECT_EQ(Manager->CamerasInFreeMode(), 0);
     EXPECT_EQ(Manager->Mirevo_ActiveSceneDevice(), Manager->SceneDevice(5));
+}
+
+// A project's screen rectangle is read back as it was; an empty or inverted
+// one becomes the output window's bounds.
+TEST_F(OutputControlTest, AnInvalidScreenRectangleBecomesTheOutputWindowsBounds) {
+    MakeManagerWithRenderer();
+    const QRect window(40, 30, 640, 360);
+    OutputForm.setProperty("frameGeometry", window);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("screen.ini"));
+    struct Case {
+        const char* Rect;
+        QRect Expected;
+    };
+    for (const Case& k :
+         {Case{"10;20;110;70", QRect(10, 20, 100, 50)}, Case{"0;0;0;0", window}, Case{"200;50;100;90", window}}) {
+        SCOPED_TRACE(k.Rect);
+        {
+            TSectionItemDatei w;
+            w.SetDateiName(file);
+            ASSERT_TRUE(w.PrepareWriting());
+            w.WriteItemLine(QStringLiteral("Mirevo_GlobalDevice_0"), QStringLiteral("ScreenRect"),
+                            QString::fromLatin1(k.Rect));
+            ASSERT_TRUE(w.ResetMode());
+        }
+        TSectionItemDatei r;
+        r.SetDateiName(file);
+        ASSERT_TRUE(r.PrepareReading());
+        r.Version_Merker = 6.0;
+        Manager->LoadValues(r);
+        EXPECT_EQ(Manager->GlobalDeviceSettings()->FScreenRect, k.Expected);
+    }
 }
 
 }  // namespace
