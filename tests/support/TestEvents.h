@@ -1,6 +1,8 @@
 #pragma once
 // Running the event loop in a test without keeping a core busy.
 
+#include "support/SanitizerBuild.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -22,8 +24,9 @@ inline void ProcessEventsAndWait(int MaxWaitMs = 2) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-// Runs the event loop until Condition holds (true) or TimeoutMs passed (false).
-inline bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = 5000) {
+// Runs the event loop until Condition holds (true) or TimeoutMs passed
+// (false); by default 5 s, longer under a sanitizer.
+inline bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = SlowWorkMs(5000)) {
     const QDeadlineTimer Deadline(TimeoutMs);
     while (!Condition()) {
         if (Deadline.hasExpired()) return false;

@@ -152,9 +152,9 @@ void sourcePadLoop(gpointer Data) {
         return;
     }
     TSourceState* S = F->State;
-    const int Index = Pad == S->Pins[0].Pad ? 0 : 1;
     const auto finish = [&] { gst_object_unref(F); };
     std::unique_lock Lock(S->Lock);
+    const int Index = Pad == S->Pins[0].Pad ? 0 : 1;
     TSourcePin& P = S->Pins[Index];
     if (!P.EventsSent) {
         GstCaps* Caps = sourceCapsOf(*S, P.IsVideo);
@@ -328,15 +328,20 @@ GType zelSourceType() {
                 ZelStreamingSource* F = zelSourceOf(Instance);
                 F->State = new TSourceState;
                 auto* E = GST_ELEMENT_CLASS(Class);
+                // The pads' threads read the pins under the state's lock
+                // (the hand-over through GStreamer's own locks is not seen
+                // by the thread sanitizer).
+                GstPad* Pads[2];
                 for (int i = 0; i < 2; ++i) {
                     const char* Name = i == 0 ? "Out0" : "Out1";
-                    GstPad* Pad = gst_pad_new_from_template(gst_element_class_get_pad_template(E, Name), Name);
-                    gst_pad_set_activatemode_function(Pad, sourceActivateMode);
-                    gst_pad_use_fixed_caps(Pad);
-                    F->State->Pins[i].Pad = Pad;
+                    Pads[i] = gst_pad_new_from_template(gst_element_class_get_pad_template(E, Name), Name);
+                    gst_pad_set_activatemode_function(Pads[i], sourceActivateMode);
+                    gst_pad_use_fixed_caps(Pads[i]);
+                    std::lock_guard Guard(F->State->Lock);
+                    F->State->Pins[i].Pad = Pads[i];
                     F->State->Pins[i].IsVideo = i == 0;
-                    gst_element_add_pad(GST_ELEMENT(F), Pad);
                 }
+                for (GstPad* Pad : Pads) gst_element_add_pad(GST_ELEMENT(F), Pad);
             },
             GTypeFlags(0));
     }();
