@@ -5,6 +5,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainPass_Services.h"
 #include "multihead/QMX_MultiheadPreset.h"
@@ -41,7 +42,8 @@ std::unique_ptr<TGlobal_VideoObjectsManager> g_videoObjects;
 TQMX_D3D_Renderer* liveRenderer() { return GlobalRenderer.load(); }
 
 // The main thread's part of the key of the standing picture: the project,
-// its command lists' change tags, its edits and the play position.
+// its command lists' change tags, its edits, the play position and what a
+// person does in the program's windows.
 uint64_t MainThreadPictureTag() {
     uint64_t key = 0;
     if (!GlobalMediaManager) return key;
@@ -55,7 +57,9 @@ uint64_t MainThreadPictureTag() {
     }
     if (TUndo_Manager* undo = project ? project->UndoManager() : nullptr)
         key = QMX_MixPictureKey(key, uint64_t(undo->ChangedTag()));
-    return key;
+    // Settings and dialogs change the picture through many ways; each comes
+    // with the keyboard or the mouse.
+    return QMX_MixPictureKey(key, UserInputEventCount());
 }
 
 // The renderer's adapter enumeration and fullscreen mode list.
