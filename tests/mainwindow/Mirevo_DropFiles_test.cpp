@@ -17,12 +17,15 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_ModifierLoadObjectCommand.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QScopeGuard>
 
@@ -52,6 +55,10 @@ protected:
         SetProjectServices(P);
         FImageTypesBefore = ImageFileTypes;
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
+        FModelTypesBefore = Model3DFileTypes;
+        FTextTypesBefore = TextFileTypes;
+        Model3DFileTypes = {TFileTypeDescr{QStringLiteral(".obj")}};
+        TextFileTypes = {TFileTypeDescr{QStringLiteral(".txt")}};
         FPathTempBefore = Path_Temp;
         Path_Temp = DataRoot.filePath(QStringLiteral("undo/"));
         QDir().mkpath(Path_Temp);
@@ -65,6 +72,9 @@ protected:
         SetCommandListmanagerServices(FListServicesBefore);
         MainWindowFixture::TearDown();
         ImageFileTypes = FImageTypesBefore;
+        Model3DFileTypes = FModelTypesBefore;
+        TextFileTypes = FTextTypesBefore;
+        SetSpurControlServices(FSpurServicesBefore);
         Path_Temp = FPathTempBefore;
     }
 
@@ -124,6 +134,21 @@ protected:
         EXPECT_TRUE(I.save(Path));
         return Path;
     }
+    QString TextFile(const QString& Name, const QByteArray& Content) {
+        const QString Path = DataRoot.filePath(Name);
+        QFile F(Path);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Content);
+        return Path;
+    }
+    // The commands of a class at an address, in time order.
+    std::vector<TCustomCommand*> CommandsOf(const TCustomCommandClass& Class, int Address) {
+        std::vector<TCustomCommand*> Result;
+        TCommandList* L = Lists()->GetCommandList(Class, Address, false);
+        for (int i = 0; L && i < L->CommandCount(); ++i)
+            if (TCustomCommand* C = L->GetCommand(i); C && !C->CommandDeleted()) Result.push_back(C);
+        return Result;
+    }
     QStringList ThreeImages() {
         return {Image(QStringLiteral("one.png"), Qt::red), Image(QStringLiteral("two.png"), Qt::green),
                 Image(QStringLiteral("three.png"), Qt::blue)};
@@ -146,6 +171,9 @@ protected:
 
     TMehrSpurControl* Control = nullptr;
     TFileTypeDescrArray FImageTypesBefore;
+    TFileTypeDescrArray FModelTypesBefore;
+    TFileTypeDescrArray FTextTypesBefore;
+    TSpurControlServices FSpurServicesBefore = SpurControlServices();
     QString FPathTempBefore;
     TMehrSpurProjektServices FProjektServicesBefore = MehrSpurProjektServices();
     TCommandListmanagerServices FListServicesBefore = CommandListmanagerServices();
@@ -300,6 +328,130 @@ TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
     ASSERT_EQ(Commands(0).size(), 2u);
     ASSERT_TRUE(Undo()->Undo(1));
     EXPECT_TRUE(Commands(0).empty());
+}
+
+// Each kind of file makes the load-object command that shows it, with the
+// colour fade pair of a new command around it.
+TEST_F(MirevoDropFiles, EachKindOfFileMakesItsCommand) {
+    struct TCase {
+        QString Name;
+        TMirevoObjectLayoutType Layout;
+    };
+    const TCase Cases[] = {
+        {QStringLiteral("picture.png"), mrvltImage},
+        {QStringLiteral("model.obj"), mrvlt3DModel},
+        {QStringLiteral("words.txt"), mrvltText},
+    };
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    int X = 100;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name.toStdString());
+        const QString File = Case.Name.endsWith(QStringLiteral(".png"))
+                                 ? Image(Case.Name, Qt::red)
+                                 : TextFile(Case.Name, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        const size_t Before = Commands(0).size();
+        DragAndDrop(T, {File}, X);
+        ExpectDragFinished();
+        const std::vector<TMirevoObjectLoadObjectCommand*> C = Commands(0);
+        ASSERT_EQ(C.size(), Before + 1);
+        TMirevoObjectLoadObjectCommand* New = C.back();
+        EXPECT_EQ(New->FLayoutType, Case.Layout);
+        switch (Case.Layout) {
+            case mrvlt3DModel:
+                EXPECT_EQ(New->ThreeDeeModelFile(), File);
+                break;
+            case mrvltText:
+                EXPECT_EQ(New->FSurfaceFont_TextSourceFileNameURL, File);
+                break;
+            default:
+                EXPECT_EQ(New->GetImageFile(0), File);
+                break;
+        }
+        // A fade-in at its start and a fade-out at its end, one fade time each.
+        int Fades = 0;
+        for (TCustomCommand* F : CommandsOf(TMirevoObjectFadeColorRGBCommand::Class(), 0)) {
+            if (F->StartZeit() == New->PossibleStartZeit() || F->GetMaxPosition() == New->GetMaxPosition()) {
+                EXPECT_EQ(F->Dauer(), 1000 * cDropTestMS);
+                ++Fades;
+            }
+        }
+        EXPECT_EQ(Fades, 2);
+        X = T->PositionToPixel(New->GetMaxPosition(), false) + 150;
+    }
+    // The undo step of the last drop takes its fades too.
+    const size_t FadesBefore = CommandsOf(TMirevoObjectFadeColorRGBCommand::Class(), 0).size();
+    ASSERT_TRUE(Undo()->Undo(1));
+    EXPECT_EQ(Commands(0).size(), 2u);
+    EXPECT_EQ(CommandsOf(TMirevoObjectFadeColorRGBCommand::Class(), 0).size(), FadesBefore - 2);
+}
+
+// The drop position: with snapping on, snapped to the locator within 20
+// pixels; on the grid while the grid is on.
+TEST_F(MirevoDropFiles, DropPositionSnaps) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    TCommandListmanagerServices L = CommandListmanagerServices();
+    L.SnapModeActive = [] { return true; };
+    SetCommandListmanagerServices(L);
+    const int64_t Locator = 123456789;
+    Control->SetLocator(Locator);
+    DragAndDrop(T, {Image(QStringLiteral("near.png"), Qt::red)}, T->PositionToPixel(Locator, false) + 12);
+    ASSERT_EQ(Commands(0).size(), 1u);
+    EXPECT_EQ(Commands(0)[0]->StartZeit(), Locator);
+
+    TSpurControlServices S = SpurControlServices();
+    S.GridActive = [] { return true; };
+    SetSpurControlServices(S);
+    const int X = T->PositionToPixel(Commands(0)[0]->GetMaxPosition(), false) + 200;
+    DragAndDrop(T, {Image(QStringLiteral("grid.png"), Qt::green)}, X);
+    ASSERT_EQ(Commands(0).size(), 2u);
+    const int64_t P = T->PixelToPosition(X, false);
+    EXPECT_EQ(Commands(0)[1]->StartZeit(), GlobalMediaManager->GridPosition(P));
+}
+
+// An image over the modifier band: the drag makes a modifier command there
+// that takes the image on the drop; a second image dropped on it replaces
+// its image.
+TEST_F(MirevoDropFiles, ImageOnTheModifierBand) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    const int Nr = TMirevoModifierLoadObjectCommand::Class().SubTrackNr();
+    T->SetSubTrackVisible(Nr, true);
+    Control->UpdateTracks();
+    const int Y = (T->SubTrackY(Nr) + T->SubTrackBottom(Nr)) / 2;
+    ASSERT_GT(T->SubTrackBottom(Nr), T->SubTrackY(Nr) + 2);
+    const QString First = Image(QStringLiteral("mod1.png"), Qt::red);
+    T->FDropFiles = {First};
+    ASSERT_TRUE(T->GuardedDragOver(QPoint(100, Y), TCustomSpurControl::tdsDragEnter));
+    EXPECT_TRUE(T->TheHint.startsWith(QStringLiteral("Create "))) << T->TheHint.toStdString();
+    EXPECT_NE(dynamic_cast<TMirevoModifierLoadObjectCommand*>(Control->DragDrop_Insert_Command()), nullptr);
+    T->GuardedDragDrop(QPoint(100, Y));
+    ExpectDragFinished();
+    std::vector<TCustomCommand*> M = CommandsOf(TMirevoModifierLoadObjectCommand::Class(), 0);
+    ASSERT_EQ(M.size(), 1u);
+    auto* Mod = static_cast<TMirevoModifierLoadObjectCommand*>(M[0]);
+    EXPECT_EQ(Mod->ModifierImageFile(), First);
+    EXPECT_EQ(Mod->Dauer(), TMirevoObjectSpurControl::DroppedCommandLength());
+    EXPECT_TRUE(Commands(0).empty());
+
+    const QString Second = Image(QStringLiteral("mod2.png"), Qt::green);
+    const int Over = T->PositionToPixel(Mod->StartZeit(), false) + 10;
+    T->FDropFiles = {Second};
+    ASSERT_TRUE(T->GuardedDragOver(QPoint(Over, Y), TCustomSpurControl::tdsDragEnter));
+    EXPECT_TRUE(T->TheHint.startsWith(QStringLiteral("Change image of "))) << T->TheHint.toStdString();
+    EXPECT_EQ(Control->DragDrop_Insert_Command(), nullptr);
+    T->GuardedDragDrop(QPoint(Over, Y));
+    ExpectDragFinished();
+    ASSERT_EQ(CommandsOf(TMirevoModifierLoadObjectCommand::Class(), 0).size(), 1u);
+    EXPECT_EQ(Mod->ModifierImageFile(), Second);
+    ASSERT_TRUE(Undo()->Undo(1));
+    M = CommandsOf(TMirevoModifierLoadObjectCommand::Class(), 0);
+    ASSERT_EQ(M.size(), 1u);
+    EXPECT_EQ(static_cast<TMirevoModifierLoadObjectCommand*>(M[0])->ModifierImageFile(), First);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/CustomSpurControl_Services.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_ModifierLoadObjectCommand.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -37,8 +39,11 @@ QString MirevoDropLogSource(const TCustomSpurControl* Track) {
     return QStringLiteral("TMirevoObjectSpurControl(Address[%1])").arg(Track->Address());
 }
 
-// Image, streaming-media files: what a load-object command of this track shows.
-bool IsMirevoDropFile(const QString& File) { return IsImageFile(File) || IsStreamingMediaFile(File); }
+// Image, streaming-media, 3D-model and text files: what a load-object
+// command of this track shows.
+bool IsMirevoDropFile(const QString& File) {
+    return IsImageFile(File) || IsStreamingMediaFile(File) || Is3DModelFile(File) || IsTextFile(File);
+}
 
 struct TMirevoDropTimes {
     int FadeMS = 0;
@@ -241,7 +246,7 @@ bool TMirevoObjectSpurControl::DragDropHandler(bool Dropping, const QPoint& Pos)
                     if (Track && Track->TrackSelected()) S.Tracks.push_back(Track);
                 }
                 {
-                    S.Position = PixelToPosition(Pos.x(), false);
+                    S.Position = DropPosition(Pos.x(), true);
                     for (S.FileIndex = 0; S.FileIndex < S.FileCount && !S.Cancelled; ++S.FileIndex) {
                         const QString& File = Files[S.FileIndex];
                         if (S.FileIndex == 0) S.FirstFileName = QFileInfo(File).fileName();
@@ -278,10 +283,100 @@ bool TMirevoObjectSpurControl::DragDropHandler(bool Dropping, const QPoint& Pos)
     return S.Accept;
 }
 
+int64_t TMirevoObjectSpurControl::DropPosition(int X, bool ExcludeInsertCommand) {
+    const int64_t P = PixelToPosition(X, false);
+    if (CallOr(SpurControlServices().GridActive, false))
+        return GlobalMediaManager ? GlobalMediaManager->GridPosition(P) : P;
+    TCommandListmanager* M = CommandListManager();
+    return M ? M->SnapPos(ExcludeInsertCommand ? FMSControl->DragDrop_Insert_Command() : nullptr, P, P,
+                          SamplesPerPixel(), false, false, 20)
+             : P;
+}
+
+bool TMirevoObjectSpurControl::InModifierBand(int Y) {
+    const int Nr = TMirevoModifierLoadObjectCommand::Class().SubTrackNr();
+    return Nr >= 0 && SubTrackVisible(Nr) && SubTrackY(Nr) < Y && Y < SubTrackBottom(Nr);
+}
+
+TMirevoModifierLoadObjectCommand* TMirevoObjectSpurControl::FindDropTargetModifier(int X) {
+    TCommandListmanager* M = CommandListManager();
+    TCommandList* List = M ? M->GetCommandList(TMirevoModifierLoadObjectCommand::Class(), Address(), false) : nullptr;
+    TCustomCommand* Insert = FMSControl->DragDrop_Insert_Command();
+    for (int i = List ? List->CommandCount() - 1 : -1; i >= 0; --i) {
+        auto* C = dynamic_cast<TMirevoModifierLoadObjectCommand*>(List->GetCommand(i));
+        if (!C || C == Insert || C->CommandDeleted()) continue;
+        if (PositionToPixel(C->StartZeit(), false) - 1 <= X && X <= PositionToPixel(C->EndZeit(), false) + 1) return C;
+    }
+    return nullptr;
+}
+
+// An image over the modifier band: it becomes the image of the modifier
+// command under the pointer, or of a new one the drag creates there.
+bool TMirevoObjectSpurControl::DropOntoModifierBand(TDropState& S, const QString& File) {
+    TCommandListmanager* M = CommandListManager();
+    TMirevoModifierLoadObjectCommand* Target = FindDropTargetModifier(S.Pos.x());
+    if (Target) {
+        if (!M->IsCommandInProgress(Target)) {
+            M->SetActualCommand(nullptr);
+            M->ClearCommandsInProgress(nullptr, true);
+            M->UnSelectAll(nullptr);
+            Target->SetSelected(true);
+            Target->Refresh();
+        }
+        int Index = -1;
+        if (TCommandList* L = Target->GetParentCommandList()) L->Find(Target, Index);
+        if (S.Dropping) {
+            S.UndoBeforeRecorded = true;
+            if (TUndo_Manager* U = FMSControl->MehrSpurProjektPtr()->UndoManager())
+                U->Merken(QStringLiteral("mirevo-track: Dropping(over) %1 file(s): ").arg(S.FileCount) +
+                              QFileInfo(File).fileName(),
+                          true, true, false);
+            Target->SetModifierImageFile(File);
+            Target->Reload(false);
+        } else {
+            SetTrackHint(QStringLiteral("Change image of ") + Target->ClassType().CommandName() +
+                         QStringLiteral("[%1]").arg(Index));
+        }
+        if (TCustomCommand* Insert = FMSControl->DragDrop_Insert_Command(); Insert && Insert != Target) {
+            DeleteInsertCommand();
+            S.SeveralFiles = false;
+        }
+    }
+    if (S.Dropping) {
+        if (auto* Insert = dynamic_cast<TMirevoModifierLoadObjectCommand*>(FMSControl->DragDrop_Insert_Command())) {
+            M->SetActualCommand(Insert);
+            Insert->SetSelected(true);
+            Insert->SetModifierImageFile(File);
+            Insert->Reload(false);
+        }
+        FMSControl->SetDragDrop_Insert_Command(nullptr);
+    } else if (!Target) {
+        auto* Insert = dynamic_cast<TMirevoModifierLoadObjectCommand*>(FMSControl->DragDrop_Insert_Command());
+        if (!Insert || Insert->Address() != Address()) {
+            DeleteInsertCommand();
+            M->UnSelectAll(nullptr);
+            Insert = dynamic_cast<TMirevoModifierLoadObjectCommand*>(
+                CreateSubtrackCommand(&TMirevoModifierLoadObjectCommand::Class(), Address(), S.Position,
+                                      DroppedCommandLength(), false, false, false, ivDefault, true));
+            FMSControl->SetDragDrop_Insert_Command(Insert);
+            if (Insert) Insert->SetDauer(DroppedCommandLength());
+        }
+        if (Insert) {
+            MoveInsertCommandToDropPosition(S);
+            SetTrackHint(QStringLiteral("Create ") + Insert->ClassType().CommandName() + QStringLiteral(" at ") +
+                         Services_PositionToTimeStr(Insert->StartZeit(), false));
+        }
+        M->UpdateLists(true, false);
+    }
+    S.Accept = true;
+    return true;
+}
+
 bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
     TCommandListmanager* M = CommandListManager();
     const QString FileName = QFileInfo(File).fileName();
     const bool Last = S.FileIndex == S.FileCount - 1;
+    if (S.CurrentTrack == this && InModifierBand(S.Pos.y()) && IsImageFile(File)) return DropOntoModifierBand(S, File);
     const bool SeveralDropped = S.Dropping && S.FileCount > 1;
     TMirevoObjectLoadObjectCommand* Target =
         SeveralDropped ? nullptr : FindDropTargetCommand(S.CurrentTrack, S.Pos.x());
@@ -387,8 +482,10 @@ void TMirevoObjectSpurControl::MoveInsertCommandToDropPosition(TDropState& S) {
     TCustomCommand* Insert = FMSControl->DragDrop_Insert_Command();
     if (!Insert || Insert->CommandDeleted()) return;
     TCommandList* List = Insert->GetParentCommandList();
+    if (S.FileIndex == 0) S.Position = DropPosition(S.Pos.x(), true);
     int64_t Start = S.Position;
-    const int64_t Gap = TMirevoObjectLoadObjectCommand::MinPreloadTime;
+    const int64_t Gap =
+        dynamic_cast<TMirevoObjectLoadObjectCommand*>(Insert) ? TMirevoObjectLoadObjectCommand::MinPreloadTime : 0;
     if (List) {
         TCustomCommand* Previous = nullptr;
         TCustomCommand* Next = nullptr;
@@ -412,8 +509,15 @@ void TMirevoObjectSpurControl::ApplyDroppedFile(TDropState& S, TMirevoObjectLoad
     if (!C) return;
     const bool Fit = S.SeveralFiles;
     if (Fit) S.PlannedDuration = DroppedCommandLength();
+    const int64_t Vertexes = C->CalcNumVertexes();
     try {
-        if (IsStreamingMediaFile(File)) {
+        if (Is3DModelFile(File)) {
+            C->FLayoutType = mrvlt3DModel;
+            C->SetThreeDeeModelFile(File);
+        } else if (IsTextFile(File)) {
+            C->FLayoutType = mrvltText;
+            C->FSurfaceFont_TextSourceFileNameURL = File;
+        } else if (IsStreamingMediaFile(File)) {
             if (TQMX_StreamingMediaDataObject* D = C->StreamingMediaDataObject()) {
                 D->ResetData(true);
                 D->SetSourceType(smstFileNameURL);
@@ -442,7 +546,11 @@ void TMirevoObjectSpurControl::ApplyDroppedFile(TDropState& S, TMirevoObjectLoad
             if (!C->GetVideoPlayback(1) && !C->GetVideoPlayback(2)) C->SetStreamVideo(false);
         }
         if (Fit) C->SetDauer(S.PlannedDuration);
+        C->CheckAndUpdateCommandParameters(C->StreamVideo(), Vertexes);
         C->CheckRecalcCalulatedPositions(true, false);
+        // A new command fades in and out with the colour fade pair.
+        if (S.Dropping && C == FMSControl->DragDrop_Insert_Command())
+            S.CurrentTrack->AutoCreateAdditionalCommands(C, false, false, nullptr, -1);
     } catch (const std::exception& E) {
         GlobalApplicationHintText(
             QStringLiteral("Dropped file not applied: ") + File + QStringLiteral(": ") + QString::fromUtf8(E.what()),
