@@ -3,6 +3,7 @@
 // that belong to it join the edit as commands in progress, each with the
 // action its place asks for (move along, move its start, move its end).
 
+#include "visual/Mirevo_LoadObjectASC.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include "audio/WaveReference_Command.h"
@@ -421,10 +422,26 @@ void TMirevoObjectLoadObjectCommand::Setze_ASCTime_MoveDauer(int64_t Value) {
     SetASCTime_MoveDauer(Value);
 }
 
+TMirevoASCBoundaries& MirevoASCBoundaries() {
+    static TMirevoASCBoundaries B;
+    return B;
+}
+
+std::pair<int64_t, int64_t> MirevoASCBoundariesOf(const TMirevoObjectLoadObjectCommand& C, bool MarkerOnly) {
+    const TMirevoASCBoundaries& B = MirevoASCBoundaries();
+    const auto Inside = [&C](int64_t P) { return C.PossibleStartZeit() < P && P < C.EndZeit(); };
+    std::pair<int64_t, int64_t> R{C.ASC_Position_MoveStartZeit(), C.ASC_Position_MoveDauer()};
+    if (MarkerOnly && !(B.MarkerPosition >= 0 && Inside(B.MarkerPosition))) return R;
+    if (Inside(B.MoveStartZeit)) R.first = B.MoveStartZeit;
+    if (Inside(B.MoveDauer)) R.second = B.MoveDauer;
+    return R;
+}
+
 TCommandsInProgressAction TMirevoObjectLoadObjectCommand::Calc_cipActionForCommand(TCustomCommand* CheckCommand,
                                                                                    TMehrSpurmodus CheckEditMode) {
-    return CiP_Calc_cipActionForCommand(CheckCommand, CheckEditMode, PossibleStartZeit() + ASCTime_MoveStartZeit(),
-                                        EndZeit() - ASCTime_MoveDauer(), StartZeitMinusPreload(), EndZeitPlusPreload());
+    const auto [MoveStart, MoveEnd] = MirevoASCBoundariesOf(*this, false);
+    return CiP_Calc_cipActionForCommand(CheckCommand, CheckEditMode, MoveStart, MoveEnd, StartZeitMinusPreload(),
+                                        EndZeitPlusPreload());
 }
 
 TMirevoASCState MirevoReadASCState(bool ShiftHeld) {
@@ -548,6 +565,25 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
         g_mirevoASCRebuild.LastMode = EditMode;
         g_mirevoASCRebuild.LastState = ASC;
         if (ASC.Off) return;
+        // The boundaries start as the master's fade-area ends; moving its
+        // start or end with the user marker shown inside it, the marker is
+        // the boundary of that side.
+        TMirevoASCBoundaries& Bounds = MirevoASCBoundaries();
+        Bounds = {Master->ASC_Position_MoveStartZeit(), Master->ASC_Position_MoveDauer(), -1};
+        if (Master->Selected() && (EditMode == msmMoveStartZeit || EditMode == msmMoveDauer)) {
+            TMehrSpurControlSnapping* Marker = Tracks ? Tracks->SnappingControl() : nullptr;
+            const int64_t P = Marker && Marker->UserMarkerVisible() ? Marker->UserMarkerPosition() : -1;
+            if (P > Master->PossibleStartZeit() && P < Master->EndZeit()) {
+                Bounds.MarkerPosition = P;
+                if (EditMode == msmMoveStartZeit) {
+                    Bounds.MoveStartZeit = P;
+                    Bounds.MoveDauer = std::max(Bounds.MoveDauer, P);
+                } else {
+                    Bounds.MoveDauer = P;
+                    Bounds.MoveStartZeit = std::min(Bounds.MoveStartZeit, P);
+                }
+            }
+        }
         const TCommandsInProgressAction MasterAction = mirevoActionOfMode(EditMode);
         if (MasterAction == cipaNull || !Master->Selected()) return;
         SetCiP_MehrSpurModus(EditMode);

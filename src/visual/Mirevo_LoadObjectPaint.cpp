@@ -22,6 +22,7 @@
 #include "services/VideoServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_ImageFiles.h"
+#include "visual/Mirevo_LoadObjectASC.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
 #include "visual/Mirevo_ParameterCommands.h"
 
@@ -72,6 +73,8 @@ const QColor cMirevoMediaDurationColor(240, 150, 40);
 const QColor cMirevoStatisticsInTime(0x00, 0xFF, 0x00, 0x80);
 const QColor cMirevoStatisticsLate(0xFF, 0x00, 0x00, 0x80);
 const QColor cMirevoStatisticsDisk(0x00, 0x00, 0x00, 0x50);
+// The part of the track an edit in progress moves.
+const QColor cMirevoInProgressArea(255, 255, 255, 56);
 // The grab handles' size in pixels.
 constexpr int cMirevoHandleSize = 6;
 // The lead of a value command placed ahead of its load-object command; the
@@ -307,6 +310,31 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
             HatchedLine(FadeOutStart, Top + 2, ClientHeight);
             HatchedLine(V.StartPixel, LowBottom, ClientHeight);
             HatchedLine(V.EndPixel, LowBottom, ClientHeight);
+        }
+        // While the command is in progress, the part of the track its edit
+        // moves is lit down to the track's bottom.
+        if (const TCommandsInProgressObject* P = CommandInProgressObject(); P && V.LengthPixel > 1) {
+            const auto [MoveStart, MoveEnd] = MirevoASCBoundariesOf(*this, true);
+            int A = 0, B = 0;
+            switch (P->Action) {
+                case cipaMoveCommand:
+                    A = px(StartZeitMinusPreload()), B = px(EndZeitPlusPreload());
+                    break;
+                case cipaMoveStartZeit:
+                    A = px(StartZeitMinusPreload()), B = px(MoveStart);
+                    break;
+                case cipaMoveDauer:
+                    A = px(MoveEnd), B = px(EndZeitPlusPreload());
+                    break;
+                case cipaIsDropTarget:
+                    A = V.StartPixel, B = V.EndPixel;
+                    break;
+                default:
+                    break;
+            }
+            if (A != B)
+                G.fillRect(QRect(QPoint(std::min(A, B), Top), QPoint(std::max(A, B) - 1, ClientHeight - 1)),
+                           cMirevoInProgressArea);
         }
         // The grab handles on the actual selected command.
         auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());

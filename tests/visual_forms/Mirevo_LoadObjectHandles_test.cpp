@@ -512,6 +512,57 @@ TEST_F(LoadObjectHandles, TheSetFollowsAChangeOfTheASCState) {
     Window->Modes()->Action_Modes_ASC_Single->setChecked(true);
 }
 
+// Dragging the start of a load-object command with the user marker shown
+// inside it, the marker is the fade-in boundary: a value command between
+// the fade-in area and the marker moves with the start, and the lit part of
+// the track reaches the marker. A hidden marker or one outside the command
+// counts for nothing.
+TEST_F(LoadObjectHandles, TheUserMarkerBoundsAStartDrag) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    TCustomCommand* V = T->CreateSubtrackCommand(&TMirevoObjectFadePositionCommand::Class(), 0, 12 * cHandleSec,
+                                                 cHandleSec, false, false, false, ivDefault, true);
+    ASSERT_NE(V, nullptr);
+    struct TCase {
+        const char* Name;
+        bool Visible;
+        int64_t Marker;
+        bool Follows;
+    };
+    const TCase Cases[] = {
+        {"hidden", false, 14 * cHandleSec, false},
+        {"inside", true, 14 * cHandleSec, true},
+        {"outside", true, 25 * cHandleSec, false},
+    };
+    TMouseIgnoringWindowDataset& Marker = Control->UserMarkerWindowDataset();
+    const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+    const auto Painted = [&] {
+        const int Count = T->PaintCount();
+        T->update();
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return T->PaintCount() > Count; }));
+        return T->grab().toImage();
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Marker.Window_Visible = C.Visible;
+        Marker.ShowPosition = C.Marker;
+        Lists()->ClearCommandsInProgress(nullptr, true);
+        Select(L);
+        const QImage Before = Painted();
+        ASSERT_TRUE(L->UpdateCommandsInProgressList(L, msmMoveStartZeit, true, true));
+        EXPECT_EQ(Lists()->IsCommandInProgress(V), C.Follows);
+        const QImage After = Painted();
+        const int X = T->PositionToPixel(14 * cHandleSec, false);
+        const QPoint Lit(X - 4, Row.Bottom + 6), Unlit(X + 4, Row.Bottom + 6);
+        EXPECT_EQ(After.pixel(Lit) != Before.pixel(Lit), C.Follows);
+        EXPECT_EQ(After.pixel(Unlit), Before.pixel(Unlit));
+    }
+    Marker.Window_Visible = false;
+    Lists()->ClearCommandsInProgress(nullptr, true);
+}
+
 // A command with streaming media: its media handles are drawn on the actual
 // command, the play-from handle moves the media's start point, the rate
 // handle its rate (upwards: faster), and the edit hints name each value.
