@@ -490,6 +490,33 @@ TCommandsInProgressAction MirevoConnectedLoadObjectAction(TMehrSpurmodus Mode, c
     return Mode == msmMoveCommand ? cipaMoveCommand : cipaNull;
 }
 
+namespace {
+
+// What another selected load-object command C does when the master is
+// edited in Mode, by its place to the edit's boundaries.
+TCommandsInProgressAction MirevoSelectedLoadObjectAction(TMehrSpurmodus Mode, const TMirevoObjectLoadObjectCommand& C,
+                                                         const TMirevoObjectLoadObjectCommand& Master) {
+    const TMirevoASCBoundaries& B = MirevoASCBoundaries();
+    const int64_t PS = B.MoveStartZeit, PD = B.MoveDauer;
+    const int64_t CS = C.PossibleStartZeit(), CE = C.EndZeit();
+    const int64_t CAS = C.ASC_Position_MoveStartZeit(), CAD = C.ASC_Position_MoveDauer();
+    const bool StartSide = Mode == msmMoveStartZeit || Mode == msmMirevoObjectLoadObject_Scale_FadeInArea_Start ||
+                           Mode == msmMirevoObjectLoadObject_Scale_FadeInArea_End;
+    const bool EndSide = Mode == msmMoveDauer || Mode == msmMirevoObjectLoadObject_Scale_FadeoutArea_Start ||
+                         Mode == msmMirevoObjectLoadObject_Scale_FadeoutArea_End;
+    if (Mode == msmMoveCommand || Mode == msmScaleCommand) return cipaMoveCommand;
+    if (Mode == msmMoveDauer && CAS >= PD) return cipaMoveCommand;
+    if (Mode == msmMoveStartZeit && CS <= PS && (CAS >= Master.PossibleStartZeit() || CE > PS))
+        return cipaMoveStartZeit;
+    if (Mode == msmMoveStartZeit && CAD <= PS) return cipaMoveCommand;
+    if (Mode == msmMoveDauer && ((CAD <= Master.EndZeit() && CE >= PD) || (CS < PD && CE >= PD))) return cipaMoveDauer;
+    if (EndSide && CS >= PD) return cipaMoveCommand;
+    if (StartSide && CE <= PS) return cipaMoveCommand;
+    return cipaNull;
+}
+
+}  // namespace
+
 // The value commands of Owner's address that belong to it join the set with
 // the action Owner gives them for Mode.
 void TMirevoObjectLoadObjectCommand::AddOwnCommandsInProgress(TMirevoObjectLoadObjectCommand* Owner,
@@ -590,17 +617,52 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
         Manager->AddCommandInProgress(Master, MasterAction, false);
         const TMehrSpurmodus Mode = mirevoBasicModeOf(EditMode);
         AddOwnCommandsInProgress(Master, Mode);
-        // The other selected load-object commands move whole, with theirs.
+        // Only commands of the master's track and of the tracks selected
+        // like it join.
+        const bool MasterTrackSelected = Tracks && Tracks->ExistsSelectedTrackOfClassAndAddress(
+                                                       TMirevoObjectSpurControl_ClassRef, Master->Address());
+        const auto Allowed = [&](TCustomCommand* C) {
+            const TClassRef& TrackClass = C->ClassType().SpurControlClass();
+            if (&TrackClass == &TMirevoObjectSpurControl_ClassRef && C->Address() == Master->Address()) return true;
+            return Tracks && Tracks->ExistsTrackOfClassAndAddress(TrackClass, C->Address()) &&
+                   Tracks->ExistsSelectedTrackOfClassAndAddress(TrackClass, C->Address()) == MasterTrackSelected;
+        };
+        // The other selected commands: a load-object command follows as its
+        // place to the edit's boundaries asks, with its own commands; any
+        // other command as the master places it, unless its own selected
+        // load-object command brings it.
         TSelCommandSearchStruct Search;
-        std::vector<TMirevoObjectLoadObjectCommand*> Others;
-        for (TCustomCommand* C = Manager->FindFirstSelectedCommand(&TMirevoObjectLoadObjectCommand::Class(), Search); C;
+        std::vector<TCustomCommand*> Selection;
+        for (TCustomCommand* C = Manager->FindFirstSelectedCommand(nullptr, Search); C;
              C = Manager->FindNextSelectedCommand(Search))
-            if (auto* L = dynamic_cast<TMirevoObjectLoadObjectCommand*>(C);
-                L && L != Master && !L->CommandDeleted() && !Manager->IsCommandInProgress(L))
-                Others.push_back(L);
-        for (TMirevoObjectLoadObjectCommand* L : Others) {
-            Manager->AddCommandInProgress(L, cipaMoveCommand, false);
-            AddOwnCommandsInProgress(L, msmMoveCommand);
+            if (C != Master && !C->CommandDeleted()) Selection.push_back(C);
+        std::vector<TMirevoObjectLoadObjectCommand*> Others;
+        for (TCustomCommand* C : Selection) {
+            auto* L = dynamic_cast<TMirevoObjectLoadObjectCommand*>(C);
+            if (!L || Manager->IsCommandInProgress(L) || !Allowed(L) || !L->CommandInProgressContinue()) continue;
+            const TCommandsInProgressAction A = MirevoSelectedLoadObjectAction(EditMode, *L, *Master);
+            if (A == cipaNull) continue;
+            Manager->AddCommandInProgress(L, A, false);
+            AddOwnCommandsInProgress(L, A == cipaMoveStartZeit ? msmMoveStartZeit
+                                        : A == cipaMoveDauer   ? msmMoveDauer
+                                                               : msmMoveCommand);
+            Others.push_back(L);
+        }
+        for (TCustomCommand* C : Selection) {
+            if (dynamic_cast<TMirevoObjectLoadObjectCommand*>(C) || Manager->IsCommandInProgress(C) || !Allowed(C) ||
+                !C->CommandInProgressContinue())
+                continue;
+            TCustomCommand* Reference = nullptr;
+            int AddressDiff = 0, ConnectionDiff = 0;
+            bool Direct = false;
+            if (C->FindReferenceLoadObjectCommand(Reference, -1, false, false, AddressDiff, ConnectionDiff, Direct) &&
+                Reference && Reference->Selected())
+                continue;
+            const TCommandsInProgressAction A = Master->Calc_cipActionForCommand(C, Mode);
+            if (A == cipaNull) continue;
+            if (auto* Wave = dynamic_cast<TWaveReferenceCommand*>(C); Wave && Wave->AddSlavesToCommandsInProgress(Mode))
+                continue;
+            Manager->AddCommandInProgress(C, A, false);
         }
         // "ASC: On" without Shift: unselected load-object commands of other
         // addresses that overlap an edited one in time follow it as their
@@ -612,10 +674,13 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
         for (int i = 0, Count = Manager->CommandsInProgressCount(); i < Count; ++i)
             Before.insert(Manager->CommandInProgress(i));
         if (ASC.On) {
-            const bool MasterTrackSelected = Tracks && Tracks->ExistsSelectedTrackOfClassAndAddress(
-                                                           TMirevoObjectSpurControl_ClassRef, Master->Address());
             std::vector<std::pair<TMirevoObjectLoadObjectCommand*, TMehrSpurmodus>> Edited{{Master, Mode}};
-            for (TMirevoObjectLoadObjectCommand* L : Others) Edited.push_back({L, msmMoveCommand});
+            for (TMirevoObjectLoadObjectCommand* L : Others) {
+                const int Action = L->CommandInProgressObject() ? L->CommandInProgressObject()->Action : cipaNull;
+                Edited.push_back({L, Action == cipaMoveStartZeit ? msmMoveStartZeit
+                                     : Action == cipaMoveDauer   ? msmMoveDauer
+                                                                 : msmMoveCommand});
+            }
             std::unordered_set<TCustomCommand*> Examined(Before.begin(), Before.end());
             for (const auto& [P, PMode] : Edited) {
                 if (!Asc.Continue()) break;

@@ -563,6 +563,52 @@ TEST_F(LoadObjectHandles, TheUserMarkerBoundsAStartDrag) {
     Lists()->ClearCommandsInProgress(nullptr, true);
 }
 
+// Other selected commands join a start drag by their place to its boundary
+// and only from the master's track or tracks selected like it.
+TEST_F(LoadObjectHandles, OtherSelectedCommandsJoinByPlaceAndTrack) {
+    ASSERT_TRUE(OpenProject(2));
+    struct TCase {
+        const char* Name;
+        bool OtherTrackSelected;
+        int Address;
+        int64_t Start, Length;  // s
+        bool LoadObject;
+        TCommandsInProgressAction Action;  // cipaNull: it does not join
+    };
+    const TCase Cases[] = {
+        {"before, same track", false, 0, 0, 5, true, cipaMoveCommand},
+        {"after, same track", false, 0, 25, 5, true, cipaNull},
+        {"over the boundary", false, 1, 5, 7, true, cipaMoveStartZeit},
+        {"track selected unlike the master's", true, 1, 0, 5, true, cipaNull},
+        {"a value command before the boundary", false, 1, 3, 1, false, cipaMoveCommand},
+        {"a value command on a track selected unlike", true, 1, 3, 1, false, cipaNull},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Track(1)->SetTrackSelected(C.OtherTrackSelected);
+        TMirevoObjectLoadObjectCommand* L = MakeCommand();
+        ASSERT_NE(L, nullptr);
+        TCustomCommand* Other = Track(C.Address)->CreateSubtrackCommand(
+            C.LoadObject ? &TMirevoObjectLoadObjectCommand::Class() : &TMirevoObjectFadePositionCommand::Class(),
+            C.Address, C.Start * cHandleSec, C.Length * cHandleSec, false, false, false, ivDefault, true);
+        ASSERT_NE(Other, nullptr);
+        if (auto* O = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Other)) {
+            O->SetASCTime_MoveStartZeit(cHandleSec);
+            O->SetASCTime_MoveDauer(cHandleSec);
+        }
+        Other->SetSelected(true);
+        Lists()->UpdateLists(true, false);
+        L->BuildCommandsInProgressList(L, msmMoveStartZeit, false);
+        ASSERT_EQ(Lists()->CommandsInProgressOwner(), L);
+        ASSERT_TRUE(Lists()->IsCommandInProgress(L));
+        const TCommandsInProgressObject* P = Other->CommandInProgressObject();
+        EXPECT_EQ(P ? P->Action : cipaNull, C.Action);
+        Lists()->ClearCommandsInProgress(nullptr, true);
+        Lists()->DeleteAllCommands(true);
+    }
+    Track(1)->SetTrackSelected(false);
+}
+
 // A command with streaming media: its media handles are drawn on the actual
 // command, the play-from handle moves the media's start point, the rate
 // handle its rate (upwards: faster), and the edit hints name each value.
