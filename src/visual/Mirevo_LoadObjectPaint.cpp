@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -81,9 +82,11 @@ constexpr int cMirevoHandleSize = 6;
 // track marks it below a long preload.
 constexpr int64_t cMirevoPreloadLowerBound = 5000000;
 
-// The video's frames side by side along the command, one per thumbnail
-// width, from the video-thumbnail worker's cache; only the clipped part is
-// asked for. Answers whether a frame was drawn.
+// The video's frames along the command, from the video-thumbnail worker's
+// cache; only the clipped part is asked for. Zoomed out, one thumbnail
+// follows the other; zoomed in so far that a thumbnail covers less than one
+// video frame, each frame is drawn where it begins. Answers whether a frame
+// was drawn.
 bool PaintVideoThumbnailStrip(TMirevoObjectLoadObjectCommand& L, TMouseEditSpurControl* T, QPainter& G,
                               const QRect& Target, int StartPixel, int EndPixel, int ClipLeft, int ClipRight) {
     const auto& Thumbnail = VideoServices().VideoThumbnail;
@@ -92,19 +95,25 @@ bool PaintVideoThumbnailStrip(TMirevoObjectLoadObjectCommand& L, TMouseEditSpurC
     if (std::max(StartPixel, ClipLeft) >= std::min(EndPixel, ClipRight)) return false;
     const int64_t Start = L.PossibleStartZeit();
     const int64_t End = std::max(Start, L.EndZeit() - 1);
-    const auto FrameAt = [&](int X) {
-        const int64_t Position = std::clamp(T->PixelToPosition(X, false), Start, End);
-        return std::make_pair(Position, Thumbnail(&L, Position));
-    };
+    const auto PositionAt = [&](int X) { return std::clamp(T->PixelToPosition(X, false), Start, End); };
     // The first frame gives the video's aspect.
-    const auto [FirstPosition, First] = FrameAt(std::max(StartPixel, ClipLeft));
+    const QImage First = Thumbnail(&L, PositionAt(std::max(StartPixel, ClipLeft)));
     if (First.isNull() || First.height() <= 0) return false;
     const int Height = Target.height();
     const int Width = int(int64_t(First.width()) * Height / First.height());
     if (Width <= 0) return false;
     const int Step = Width + 2;
-    int X = StartPixel;
-    while (X + Step < ClipLeft) X += Step;
+    // The video's frame at a position (-1: its frame time is unknown).
+    TQMX_StreamingMediaDataObject* Media = L.StreamingMediaDataObject();
+    const TQMX_MediaStreamInfos* Stream = Media ? Media->VideoSourceStreamInfos() : nullptr;
+    const double FrameTime = Stream && Stream->FFrameRate > 0.0 ? 10000000.0 / Stream->FFrameRate : 0.0;
+    const double Rate = Media ? std::abs(Media->PlaybackRate()) : 1.0;
+    const auto FrameOf = [&](int64_t Position) {
+        return FrameTime > 0.0 ? int64_t(double(Position - Start) * Rate / FrameTime) : int64_t(-1);
+    };
+    const double ThumbnailMediaTime =
+        double(T->PixelToPosition(StartPixel + Width, false) - T->PixelToPosition(StartPixel, false)) * Rate;
+    const bool FrameMode = FrameTime > 0.0 && ThumbnailMediaTime < FrameTime && Width < EndPixel - StartPixel;
     const int Right = std::min(EndPixel, ClipRight);
     bool Drawn = false;
     G.save();
@@ -113,24 +122,52 @@ bool PaintVideoThumbnailStrip(TMirevoObjectLoadObjectCommand& L, TMouseEditSpurC
     F.setPointSize(8);
     G.setFont(F);
     const int TextHeight = QFontMetrics(F).height();
-    for (; X < Right; X += Step) {
-        const auto [Position, Frame] = FrameAt(X);
-        if (Frame.isNull()) break;
-        // Cut at the command's end, the source in proportion.
+    // One frame at X, cut at the command's end (the source in proportion);
+    // false when the strip ends there.
+    const auto DrawAt = [&](int X, int64_t Position) {
+        const QImage Frame = Thumbnail(&L, Position);
+        if (Frame.isNull()) return false;
         const int W = std::min(Width, EndPixel - X);
-        if (W <= 0) break;
+        if (W <= 0) return false;
         const QRectF Source(0, 0, double(Frame.width()) * W / Width, Frame.height());
         G.drawImage(QRectF(X, Target.top(), W, Height), Frame, Source);
         Drawn = true;
-        if (Height > 30 && W > 40) {
-            const QString Text = GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position - Start, false)
+        if (Height > 30 && W > 10) {
+            const int64_t Number = FrameOf(Position);
+            const QString Time = GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position - Start, false)
                                                     : QString::number(Position - Start);
+            QString Text;
+            if (W >= 81 && Number >= 0)
+                Text = QStringLiteral("#%1 ").arg(Number) + Time;
+            else if (W > 40)
+                Text = Time;
+            else if (Number >= 0)
+                Text = QString::number(Number);
             const QPoint At(X + 2, Target.bottom() - TextHeight - 2);
             G.setPen(QColor(0, 0, 0));
             G.drawText(QRect(At + QPoint(1, 1), QSize(W - 2, TextHeight)), Qt::AlignLeft | Qt::AlignTop, Text);
             G.setPen(QColor(255, 255, 255));
             G.drawText(QRect(At, QSize(W - 2, TextHeight)), Qt::AlignLeft | Qt::AlignTop, Text);
         }
+        return true;
+    };
+    if (FrameMode) {
+        // Each frame where it begins; a frame begun left of the clip still
+        // shows its part.
+        int X = std::max(ClipLeft - Step, StartPixel);
+        int64_t Previous = X > StartPixel ? FrameOf(PositionAt(X - 1)) : std::numeric_limits<int64_t>::min();
+        for (; X < Right; ++X) {
+            const int64_t Position = PositionAt(X);
+            const int64_t Frame = FrameOf(Position);
+            if (Frame == Previous) continue;
+            Previous = Frame;
+            if (!DrawAt(X, Position)) break;
+        }
+    } else {
+        int X = StartPixel;
+        while (X + Step < ClipLeft) X += Step;
+        for (; X < Right; X += Step)
+            if (!DrawAt(X, PositionAt(X))) break;
     }
     G.restore();
     return Drawn;

@@ -40,6 +40,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -861,6 +862,78 @@ TEST_F(LoadObjectHandles, TheBarShowsTheVideoFrames) {
     P = Picture();
     const TSubTrackRowGeometry Again = T->CalcCommandYPosVars(1, -1);
     EXPECT_NE(P.pixelColor(Start + 8, (Again.Top + Again.Bottom) / 2 + 4), Red);
+}
+
+// Zoomed in so far that one thumbnail covers less than a frame of the video
+// (25 frames a second), each frame is drawn where it begins, with the bar
+// showing between; zoomed out the thumbnails follow each other.
+TEST_F(LoadObjectHandles, TheVideoStripShowsEachFrameWhereItBegins) {
+    // A 25 fps clip for the frame time.
+    const QString Clip = DataRoot.filePath(QStringLiteral("frames.webm"));
+    {
+        QProcess Encoder;
+        Encoder.start(QStringLiteral("gst-launch-1.0"),
+                      {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=25"),
+                       QStringLiteral("!"), QStringLiteral("video/x-raw,width=160,height=120,framerate=25/1"),
+                       QStringLiteral("!"), QStringLiteral("vp8enc"), QStringLiteral("!"), QStringLiteral("webmmux"),
+                       QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + Clip});
+        ASSERT_TRUE(Encoder.waitForFinished(60000));
+        ASSERT_TRUE(QFile::exists(Clip));
+    }
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    TQMX_StreamingMediaDataObject* D = L->StreamingMediaDataObject();
+    D->SetSourceType(smstFileNameURL);
+    D->SetSourceName(Clip);
+    D->CheckForUpdate();
+    L->SetStreamVideo(true);
+    L->SetVideoPlayback(0, true);
+    ASSERT_NEAR(D->VideoSourceStreamInfos()->FFrameRate, 25.0, 0.01)
+        << "the clip was not probed: " << (D->MediaInformator() ? D->MediaInformator()->VideoStreamCount() : -1);
+    const int OffsetRow = TMirevostreamingMEDIAVideoOffsetCommand::Class().SubTrackNr();
+    T->SetSubTrackVisible(OffsetRow, false);
+    // Frames of 1:4 in red and blue by turns.
+    const int64_t FrameTime = 400 * cHandleMS / 10;
+    const QColor Red(230, 30, 30), Blue(30, 30, 230);
+    const TVideoServices Before = VideoServices();
+    const auto Restore = qScopeGuard([&] { SetVideoServices(Before); });
+    TVideoServices Video = Before;
+    Video.VideoThumbnail = [&](TCustomCommand*, int64_t Position) {
+        QImage Frame(20, 80, QImage::Format_RGB32);
+        Frame.fill((Position - L->PossibleStartZeit()) / FrameTime % 2 == 0 ? Red : Blue);
+        return Frame;
+    };
+    SetVideoServices(Video);
+    const TSubTrackRowGeometry Own = T->CalcCommandYPosVars(1, -1);
+    const int Y = (Own.Top + Own.Bottom) / 2 + 4;
+    const auto IsFrame = [](QColor C) { return C == QColor(230, 30, 30) || C == QColor(30, 30, 230); };
+
+    // Half a second across the view: a frame is about 90 pixels wide.
+    Control->SetPositionBereich(L->PossibleStartZeit() + 2 * cHandleSec, 5000 * cHandleMS / 10);
+    Select(L);
+    QImage P = T->grab().toImage();
+    int Begins = 0;
+    for (int k = 1; k < 12; ++k) {
+        const int64_t At = L->PossibleStartZeit() + 2 * cHandleSec + k * FrameTime;
+        const int X = T->PositionToPixel(At, false);
+        if (X < 10 || X + 10 >= T->width()) continue;
+        ++Begins;
+        // The frame from its first pixel, the bar before it.
+        EXPECT_EQ(P.pixelColor(X + 2, Y), k % 2 == 0 ? Red : Blue) << k;
+        EXPECT_FALSE(IsFrame(P.pixelColor(X - 3, Y))) << k;
+    }
+    EXPECT_GE(Begins, 4);
+
+    // Ten seconds across: one thumbnail after the other.
+    Control->SetPositionBereich(0, 30 * cHandleSec);
+    Select(L);
+    P = T->grab().toImage();
+    const int Start = T->PositionToPixel(L->PossibleStartZeit(), false);
+    int Covered = 0;
+    for (int X = Start + 2; X < Start + 200; ++X) Covered += IsFrame(P.pixelColor(X, Y)) ? 1 : 0;
+    EXPECT_GT(Covered, 150);
 }
 
 // Streamed audio shows its waveform in the bar from the waveform cache: the
