@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class TImageDatei;
@@ -317,6 +318,19 @@ public:
     // with the line of the load-object edit (level bit 1), all edit lines
     // and what the object shows (bit 2), the appendix (bit 4).
     QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+
+    // --- the drop mark (Mirevo_LoadObjectEditing.cpp) ---------------------------------
+    // On an object track the 12 x 12 mark at the command's top right that a
+    // file is dropped onto to choose the level it replaces; empty when the
+    // command is narrower than two marks.
+    QRect Rect_DropTarget(TBaseCustomSpurControl* aSpurControl) override;
+    // The choices of a file dropped on the mark (tag, caption): a video for
+    // one of the three levels to play, an image for a level's image or
+    // alpha image or the Z-image; none for a file of another kind.
+    static std::vector<std::pair<int, QString>> FileDroppingItems(const TMirevoObjectLoadObjectCommand& C,
+                                                                  const QString& File);
+    // Carries out the choice Tag (0: nothing) for File.
+    void ApplyFileDropping(int Tag, const QString& File);
 
     // --- mouse edits (Mirevo_LoadObjectEditing.cpp) ------------------------------------
     // A move or a start or end drag of the command takes the value commands

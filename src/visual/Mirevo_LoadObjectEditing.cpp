@@ -7,6 +7,8 @@
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include "audio/WaveReference_Command.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList.h"
@@ -909,5 +911,87 @@ void TMirevoObjectLoadObjectCommand::CommandScaler_ScaleExecute() {
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                       QStringLiteral("]).CommandScaler_ScaleExecute exception: ") +
                       mirevoEditExceptionText(std::current_exception()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The drop mark
+// ---------------------------------------------------------------------------
+
+namespace {
+constexpr int cMirevoDropMarkSize = 12;
+}  // namespace
+
+QRect TMirevoObjectLoadObjectCommand::Rect_DropTarget(TBaseCustomSpurControl* aSpurControl) {
+    TBaseCustomSubTracksSpurControl* Track = SubTrackOf(aSpurControl);
+    if (!Track || !aSpurControl->SpurClass().InheritsFrom(TMirevoObjectSpurControl_ClassRef))
+        return TMirevoCustomLoadObjectCommand::Rect_DropTarget(aSpurControl);
+    TMouseEditSpurControl* T = Track->SubTracksMouseTrack();
+    const int Right = T->PositionToPixel(GetMaxPosition(), false);
+    if (Right < T->PositionToPixel(GetMinPosition(), false) + 2 * cMirevoDropMarkSize) return {};
+    const int Top = Track->SubTrackY(SubTrackClass().SubTrackNr());
+    return QRect(QPoint(Right - cMirevoDropMarkSize, Top), QPoint(Right, Top + cMirevoDropMarkSize));
+}
+
+std::vector<std::pair<int, QString>> TMirevoObjectLoadObjectCommand::FileDroppingItems(
+    const TMirevoObjectLoadObjectCommand& C, const QString& File) {
+    if (IsVideoFile(File))
+        return {{1, QStringLiteral("Play video on image")},
+                {2, QStringLiteral("Play video on mask1")},
+                {3, QStringLiteral("Play video on mask2")}};
+    if (!IsImageFile(File)) return {};
+    const QString Levels[] = {QStringLiteral("image"), QStringLiteral("mask1"), QStringLiteral("mask2")};
+    std::vector<std::pair<int, QString>> Items;
+    for (int L = 0; L < 3; ++L) {
+        Items.push_back({2 * L + 1, QStringLiteral("Replace ") + Levels[L] + QLatin1Char(' ') +
+                                        GetFileNameOnly(C.GetImageFile(L))});
+        Items.push_back({2 * L + 2, QStringLiteral(" -   ...") + Levels[L] + QStringLiteral(" alpha-image ") +
+                                        GetFileNameOnly(C.GetImageAlphaFile(L))});
+    }
+    Items.push_back({7, QStringLiteral("Replace Z-image ") + GetFileNameOnly(C.ZImageFile())});
+    return Items;
+}
+
+void TMirevoObjectLoadObjectCommand::ApplyFileDropping(int Tag, const QString& File) {
+    try {
+        if (Tag <= 0) return;
+        if (IsVideoFile(File)) {
+            if (Tag > 3) return;
+            const int Level = Tag - 1;
+            const int64_t Vertexes = CalcNumVertexes();
+            if (TQMX_StreamingMediaDataObject* D = StreamingMediaDataObject()) {
+                D->SetSourceType(smstFileNameURL);
+                D->SetSourceName(File);
+            }
+            SetImageFile(Level, QString());
+            SetVideoPlayback(Level, true);
+            SetStreamVideo(true);
+            SetStreamAudio(true);
+            CheckAndUpdateCommandParameters(true, Vertexes);
+        } else if (IsImageFile(File)) {
+            if (Tag > 7) return;
+            if (Tag == 7) {
+                SetZImageFile(File);
+            } else if (Tag % 2 == 0) {
+                SetImageAlphaFile(Tag / 2 - 1, File);
+            } else {
+                const int Level = Tag / 2;
+                const int64_t Vertexes = Level == 0 ? CalcNumVertexes() : 0;
+                SetImageFile(Level, File);
+                if (GetVideoPlayback(Level)) {
+                    SetVideoPlayback(Level, false);
+                    SetStreamAudio(false);
+                }
+                if (Level == 0) CheckAndUpdateCommandParameters(true, Vertexes);
+            }
+            if (StreamVideo()) SetStreamVideo(GetVideoPlayback(0) || GetVideoPlayback(1) || GetVideoPlayback(2));
+        } else {
+            return;
+        }
+        Reload(false, true, false);
+        ForceUpdateToDevice(false, -1);
+    } catch (const std::exception& E) {
+        TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                      QStringLiteral("]).PopupMenu_FileDropping_Execute exception: ") + QString::fromUtf8(E.what()));
     }
 }

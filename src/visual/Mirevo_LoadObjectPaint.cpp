@@ -372,6 +372,22 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
             if (A != B)
                 G.fillRect(QRect(QPoint(std::min(A, B), Top), QPoint(std::max(A, B) - 1, ClientHeight - 1)),
                            cMirevoInProgressArea);
+            // A drop target shows the mark that a file is dropped onto to
+            // choose its level.
+            if (P->Action == cipaIsDropTarget) {
+                // As Rect_DropTarget places it.
+                const int Right = px(GetMaxPosition());
+                const int Size = 12;
+                const QRect Mark = Right < px(GetMinPosition()) + 2 * Size
+                                       ? QRect()
+                                       : QRect(QPoint(Right - Size, V.YTopPixel), QPoint(Right, V.YTopPixel + Size));
+                if (!Mark.isEmpty() && PreloadStart < V.EndPixel - Mark.width()) {
+                    G.fillRect(Mark, cMirevoHandleColor);
+                    G.setPen(Qt::black);
+                    G.drawRect(Mark.adjusted(0, 0, -1, -1));
+                    G.drawLine(Mark.center().x(), Mark.top() + 2, Mark.center().x(), Mark.bottom() - 2);
+                }
+            }
         }
         // The grab handles on the actual selected command.
         auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());

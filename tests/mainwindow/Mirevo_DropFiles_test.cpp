@@ -24,10 +24,15 @@
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -452,6 +457,65 @@ TEST_F(MirevoDropFiles, ImageOnTheModifierBand) {
     M = CommandsOf(TMirevoModifierLoadObjectCommand::Class(), 0);
     ASSERT_EQ(M.size(), 1u);
     EXPECT_EQ(static_cast<TMirevoModifierLoadObjectCommand*>(M[0])->ModifierImageFile(), First);
+}
+
+// A file dropped on a command's drop mark goes where the user picks in the
+// popup: here the first mask's image. The drag marks the command as the drop
+// target; a command narrower than two marks has none.
+TEST_F(MirevoDropFiles, DropOntoTheMarkChoosesTheLevel) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    const QString First = Image(QStringLiteral("first.png"), Qt::red);
+    DragAndDrop(T, {First}, 100);
+    ASSERT_EQ(Commands(0).size(), 1u);
+    TMirevoObjectLoadObjectCommand* C = Commands(0)[0];
+    const QRect Mark = C->Rect_DropTarget(T);
+    ASSERT_FALSE(Mark.isEmpty());
+    EXPECT_EQ(Mark.right(), T->PositionToPixel(C->GetMaxPosition(), false));
+
+    const QString Mask = Image(QStringLiteral("mask.png"), Qt::green);
+    const std::vector<std::pair<int, QString>> Items = TMirevoObjectLoadObjectCommand::FileDroppingItems(*C, Mask);
+    ASSERT_EQ(Items.size(), 7u);
+    EXPECT_EQ(Items[0].second, QStringLiteral("Replace image first.png"));
+    EXPECT_EQ(Items[3].second, QStringLiteral(" -   ...mask1 alpha-image "));
+    EXPECT_EQ(Items[6].first, 7);
+
+    T->FDropFiles = {Mask};
+    ASSERT_TRUE(T->GuardedDragOver(Mark.center() - QPoint(40, 0), TCustomSpurControl::tdsDragEnter));
+    ASSERT_TRUE(T->GuardedDragOver(Mark.center(), TCustomSpurControl::tdsDragMove));
+    EXPECT_TRUE(T->TheHint.startsWith(QStringLiteral("Change mask of "))) << T->TheHint.toStdString();
+    ASSERT_NE(C->CommandInProgressObject(), nullptr);
+    EXPECT_EQ(C->CommandInProgressObject()->Action, cipaIsDropTarget);
+    // The user picks "Replace mask1" in the popup.
+    QString Picked;
+    QTimer Picker;
+    Picker.setInterval(20);
+    QObject::connect(&Picker, &QTimer::timeout, [&] {
+        auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* Item = Menu ? Menu->findChild<QAction*>(QStringLiteral("PopupMenu_FileDropping_MenuItem3")) : nullptr;
+        if (!Item) return;
+        Picker.stop();
+        Picked = Item->text();
+        Menu->setActiveAction(Item);
+        QTest::keyClick(Menu, Qt::Key_Return);
+    });
+    Picker.start();
+    T->GuardedDragDrop(Mark.center());
+    Picker.stop();
+    ExpectDragFinished();
+    EXPECT_EQ(Picked, QStringLiteral("Replace mask1 "));
+    EXPECT_EQ(C->GetImageFile(0), First);
+    EXPECT_EQ(C->GetImageFile(1), Mask);
+    EXPECT_EQ(C->CommandInProgressObject(), nullptr);
+    ASSERT_TRUE(Undo()->Undo(1));
+    ASSERT_EQ(Commands(0).size(), 1u);
+    EXPECT_EQ(Commands(0)[0]->GetImageFile(1), QString());
+
+    // An hour across the view: the command is a few pixels wide.
+    Control->MehrSpurProjektPtr()->SetProjektLength(36000000000LL);
+    Control->SetPositionBereich(0, 36000000000LL);
+    EXPECT_TRUE(Commands(0)[0]->Rect_DropTarget(T).isEmpty());
 }
 
 }  // namespace

@@ -25,8 +25,11 @@
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
+#include <QMenu>
 
 #include <algorithm>
 #include <exception>
@@ -89,8 +92,24 @@ struct TMirevoObjectSpurControl::TDropState {
     bool TracksReselected = false;
     bool Cancelled = false;
     bool Accept = false;
+    // A command was made the drop target of the drag (in progress).
+    bool DropTargetMarked = false;
     QString FirstFileName;
 };
+
+int TMirevoObjectSpurControl::FileDroppingChoice(TMirevoObjectLoadObjectCommand* Command, const QString& File) {
+    const std::vector<std::pair<int, QString>> Items =
+        TMirevoObjectLoadObjectCommand::FileDroppingItems(*Command, File);
+    if (Items.empty()) return 0;
+    QMenu Menu(window());
+    for (const auto& [Tag, Caption] : Items) {
+        QAction* Item = Menu.addAction(Caption);
+        Item->setObjectName(QStringLiteral("PopupMenu_FileDropping_MenuItem%1").arg(Tag));
+        Item->setData(Tag);
+    }
+    const QAction* Chosen = Menu.exec(QCursor::pos());
+    return Chosen ? Chosen->data().toInt() : 0;
+}
 
 int64_t TMirevoObjectSpurControl::DroppedCommandLength() {
     const TMirevoDropTimes T = MirevoDropTimes();
@@ -273,6 +292,7 @@ bool TMirevoObjectSpurControl::DragDropHandler(bool Dropping, const QPoint& Pos)
         }
     }
     if (Dropping) {
+        if (S.DropTargetMarked) M->ClearCommandsInProgress(nullptr, true);
         M->SetDragDropProcessing(false);
         M->SetDragDropDropping(false);
         FMSControl->SetDragDrop_Insert_Command(nullptr);
@@ -382,7 +402,19 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
         SeveralDropped ? nullptr : FindDropTargetCommand(S.CurrentTrack, S.Pos.x());
 
     if (Target) {
-        // Onto an existing command: it shows the file from now on.
+        // Onto an existing command: it shows the file from now on; over its
+        // drop mark the user chooses the level the file goes to.
+        if (Target != FMSControl->DragDrop_Insert_Command() && !M->IsCommandInProgress(Target)) {
+            M->SetActualCommand(nullptr);
+            M->UnSelectAll(nullptr);
+            Target->SetSelected(true);
+            M->ClearCommandsInProgress(Target, true);
+            M->AddCommandInProgress(Target, cipaIsDropTarget, false);
+            S.SeveralFiles = false;
+            S.DropTargetMarked = true;
+            Target->Refresh();
+        }
+        const bool OverMark = Target->Rect_DropTarget(S.CurrentTrack).contains(S.Pos);
         int Index = -1;
         if (TCommandList* L = Target->GetParentCommandList()) L->Find(Target, Index);
         if (S.Dropping) {
@@ -391,7 +423,13 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
                 U->Merken(QStringLiteral("mirevo-track: Dropping(over) %1 file(s): ").arg(S.FileCount) + FileName, true,
                           true, false);
             S.SeveralFiles = false;
-            ApplyDroppedFile(S, Target, File);
+            if (OverMark)
+                Target->ApplyFileDropping(FileDroppingChoice(Target, File), File);
+            else
+                ApplyDroppedFile(S, Target, File);
+        } else if (OverMark) {
+            SetTrackHint(QStringLiteral("Change mask of ") + Target->ClassType().CommandName() +
+                         QStringLiteral(" %1").arg(Index));
         } else {
             SetTrackHint(QStringLiteral("Change image of ") + Target->ClassType().CommandName() +
                          QStringLiteral("[%1]").arg(Index));

@@ -149,6 +149,9 @@ private:
     bool InModifierBand(int Y);
     TMirevoModifierLoadObjectCommand* FindDropTargetModifier(int X);
     bool DropOntoModifierBand(TDropState& S, const QString& File);
+    // The popup of a file dropped on a command's drop mark: the chosen
+    // item's tag, 0 for none.
+    int FileDroppingChoice(TMirevoObjectLoadObjectCommand* Command, const QString& File);
     void DeleteInsertCommand();
 };
 
