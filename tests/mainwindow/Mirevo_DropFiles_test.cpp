@@ -10,6 +10,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/ZEL_MessageBox.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +45,12 @@ namespace {
 using mainwindowtest::MainWindowFixture;
 
 constexpr int64_t cDropTestMS = 10000;
+
+TFileTypeDescr DropTestFileType(const QString& Ending) {
+    TFileTypeDescr D;
+    D.Ending = Ending;
+    return D;
+}
 
 class MirevoDropFiles : public MainWindowFixture {
 protected:
@@ -62,8 +70,10 @@ protected:
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
         FModelTypesBefore = Model3DFileTypes;
         FTextTypesBefore = TextFileTypes;
-        Model3DFileTypes = {TFileTypeDescr{QStringLiteral(".obj")}};
-        TextFileTypes = {TFileTypeDescr{QStringLiteral(".txt")}};
+        Model3DFileTypes = {DropTestFileType(QStringLiteral(".obj"))};
+        FStreamingTypesBefore = StreamingMediaFileTypes;
+        StreamingMediaFileTypes = {DropTestFileType(QStringLiteral(".webm"))};
+        TextFileTypes = {DropTestFileType(QStringLiteral(".txt"))};
         FPathTempBefore = Path_Temp;
         Path_Temp = DataRoot.filePath(QStringLiteral("undo/"));
         QDir().mkpath(Path_Temp);
@@ -78,6 +88,7 @@ protected:
         MainWindowFixture::TearDown();
         ImageFileTypes = FImageTypesBefore;
         Model3DFileTypes = FModelTypesBefore;
+        StreamingMediaFileTypes = FStreamingTypesBefore;
         TextFileTypes = FTextTypesBefore;
         SetSpurControlServices(FSpurServicesBefore);
         Path_Temp = FPathTempBefore;
@@ -177,6 +188,7 @@ protected:
     TMehrSpurControl* Control = nullptr;
     TFileTypeDescrArray FImageTypesBefore;
     TFileTypeDescrArray FModelTypesBefore;
+    TFileTypeDescrArray FStreamingTypesBefore;
     TFileTypeDescrArray FTextTypesBefore;
     TSpurControlServices FSpurServicesBefore = SpurControlServices();
     QString FPathTempBefore;
@@ -516,6 +528,59 @@ TEST_F(MirevoDropFiles, DropOntoTheMarkChoosesTheLevel) {
     Control->MehrSpurProjektPtr()->SetProjektLength(36000000000LL);
     Control->SetPositionBereich(0, 36000000000LL);
     EXPECT_TRUE(Commands(0)[0]->Rect_DropTarget(T).isEmpty());
+}
+
+// A clip with video and audio dropped on a command: it streams both; dropped
+// again after the user switched its audio off, the audio stays off. An image
+// dropped on it then ends the streaming.
+TEST_F(MirevoDropFiles, ADroppedClipKeepsTheUsersStreamChoice) {
+    const QString Clip = DataRoot.filePath(QStringLiteral("av.webm"));
+    {
+        QProcess Encoder;
+        Encoder.start(QStringLiteral("gst-launch-1.0"),
+                      {QStringLiteral("-q"),
+                       QStringLiteral("videotestsrc"),
+                       QStringLiteral("num-buffers=25"),
+                       QStringLiteral("!"),
+                       QStringLiteral("video/x-raw,width=160,height=120,framerate=25/1"),
+                       QStringLiteral("!"),
+                       QStringLiteral("vp8enc"),
+                       QStringLiteral("!"),
+                       QStringLiteral("webmmux"),
+                       QStringLiteral("name=mux"),
+                       QStringLiteral("!"),
+                       QStringLiteral("filesink"),
+                       QStringLiteral("location=") + Clip,
+                       QStringLiteral("audiotestsrc"),
+                       QStringLiteral("num-buffers=40"),
+                       QStringLiteral("!"),
+                       QStringLiteral("audio/x-raw,channels=2"),
+                       QStringLiteral("!"),
+                       QStringLiteral("vorbisenc"),
+                       QStringLiteral("!"),
+                       QStringLiteral("mux.")});
+        ASSERT_TRUE(Encoder.waitForFinished(60000));
+        ASSERT_TRUE(QFile::exists(Clip));
+    }
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    DragAndDrop(T, {Clip}, 100);
+    ASSERT_EQ(Commands(0).size(), 1u);
+    TMirevoObjectLoadObjectCommand* C = Commands(0)[0];
+    EXPECT_TRUE(C->StreamVideo());
+    EXPECT_TRUE(C->StreamAudio());
+    EXPECT_TRUE(C->GetVideoPlayback(0));
+    C->SetStreamAudio(false);
+    const int Over = T->PositionToPixel(C->StartZeit(), false) + 10;
+    DragAndDrop(T, {Clip}, Over);
+    ASSERT_EQ(Commands(0).size(), 1u);
+    EXPECT_TRUE(C->StreamVideo());
+    EXPECT_FALSE(C->StreamAudio());
+    DragAndDrop(T, {Image(QStringLiteral("still.png"), Qt::red)}, Over);
+    EXPECT_FALSE(C->StreamVideo());
+    EXPECT_FALSE(C->GetVideoPlayback(0));
+    EXPECT_TRUE(C->StreamingMediaDataObject()->SourceName().isEmpty());
 }
 
 }  // namespace

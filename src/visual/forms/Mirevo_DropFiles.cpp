@@ -557,6 +557,11 @@ void TMirevoObjectSpurControl::ApplyDroppedFile(TDropState& S, TMirevoObjectLoad
             C->FSurfaceFont_TextSourceFileNameURL = File;
         } else if (IsStreamingMediaFile(File)) {
             if (TQMX_StreamingMediaDataObject* D = C->StreamingMediaDataObject()) {
+                // A command that already played a file keeps the user's
+                // choice of its audio and video where the new file has them.
+                const bool HadMedia = D->SourceType() == smstFileNameURL && !D->SourceName().isEmpty() &&
+                                      (C->StreamAudio() || C->StreamVideo());
+                const bool HadAudio = C->StreamAudio(), HadVideo = C->StreamVideo();
                 D->ResetData(true);
                 D->SetSourceType(smstFileNameURL);
                 D->SetSourceName(File);
@@ -564,8 +569,8 @@ void TMirevoObjectSpurControl::ApplyDroppedFile(TDropState& S, TMirevoObjectLoad
                 TQMX_MediaInformator* Info = D->MediaInformator();
                 const int Audio = Info ? Info->AudioStreamCount() : 0;
                 const int Video = Info ? Info->VideoStreamCount() : 0;
-                C->SetStreamAudio(Audio > 0);
-                C->SetStreamVideo(Video > 0);
+                C->SetStreamAudio(HadMedia && Audio > 0 ? HadAudio : Audio > 0);
+                C->SetStreamVideo(HadMedia && Video > 0 ? HadVideo : Video > 0);
                 if (!C->GetVideoPlayback(0) && !C->GetVideoPlayback(1) && !C->GetVideoPlayback(2))
                     C->SetVideoPlayback(0, C->StreamVideo());
                 const TMirevoDropTimes T = MirevoDropTimes();
@@ -581,7 +586,11 @@ void TMirevoObjectSpurControl::ApplyDroppedFile(TDropState& S, TMirevoObjectLoad
         } else {
             C->SetVideoPlayback(0, false);
             C->SetImageFile(0, File);
-            if (!C->GetVideoPlayback(1) && !C->GetVideoPlayback(2)) C->SetStreamVideo(false);
+            if (!C->GetVideoPlayback(1) && !C->GetVideoPlayback(2)) {
+                C->SetStreamVideo(false);
+                if (!C->StreamAudio())
+                    if (TQMX_StreamingMediaDataObject* D = C->StreamingMediaDataObject()) D->ResetData(true);
+            }
         }
         if (Fit) C->SetDauer(S.PlannedDuration);
         C->CheckAndUpdateCommandParameters(C->StreamVideo(), Vertexes);
