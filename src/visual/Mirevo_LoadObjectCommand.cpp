@@ -83,6 +83,7 @@ void TMirevoObjectLoadObjectCommand::InitDefaults() {
     FShaderRendertargetData = TQMX_RendertargettextureData{};
     FShaderLightShadowMap_Data = defaultShadowMapData();
     FStreamingMediaDataObject = std::make_unique<TQMX_StreamingMediaDataObject>();
+    FStreamingMediaDataObject->SetOwningCommand(static_cast<TCustomCommand*>(this), CommandGUID());
     TMirevoManager* manager = GlobalMirevoManager.load();
     const TMirevo_GlobalDeviceSettings* settings = manager ? manager->GlobalDeviceSettings() : nullptr;
     SetImageWorldAspectRatio(0.0f);

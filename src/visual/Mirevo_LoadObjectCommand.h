@@ -319,6 +319,10 @@ public:
     // and what the object shows (bit 2), the appendix (bit 4).
     QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
 
+    // The streaming media know their command and its id (its players find
+    // the command through them).
+    void CommandGUIDChanged() override;
+
     // --- the drop mark (Mirevo_LoadObjectEditing.cpp) ---------------------------------
     // On an object track the 12 x 12 mark at the command's top right that a
     // file is dropped onto to choose the level it replaces; empty when the

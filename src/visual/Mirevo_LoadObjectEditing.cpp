@@ -914,6 +914,12 @@ void TMirevoObjectLoadObjectCommand::CommandScaler_ScaleExecute() {
     }
 }
 
+void TMirevoObjectLoadObjectCommand::CommandGUIDChanged() {
+    TMirevoCustomLoadObjectCommand::CommandGUIDChanged();
+    if (FStreamingMediaDataObject)
+        FStreamingMediaDataObject->SetOwningCommand(static_cast<TCustomCommand*>(this), CommandGUID());
+}
+
 // ---------------------------------------------------------------------------
 // The drop mark
 // ---------------------------------------------------------------------------

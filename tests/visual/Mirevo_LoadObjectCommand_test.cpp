@@ -288,6 +288,17 @@ TEST_F(LoadObjectCommandTest, NewCommandsAndSettersKeepTheirRanges) {
 
 // A command away from every default comes back the same through both forms:
 // the binary records of the original and of each copy are equal byte for byte.
+// The command's streaming media know it and its id, also after the id
+// changes (the loop player finds its audio's command through them).
+TEST_F(LoadObjectCommandTest, TheStreamingMediaKnowTheirCommand) {
+    TMirevoObjectLoadObjectCommand c(&Source);
+    TQMX_StreamingMediaDataObject* d = c.StreamingMediaDataObject();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->OwningCommand(), static_cast<TCustomCommand*>(&c));
+    c.SetCommandGUID(c.CommandGUID() + 77, true);
+    EXPECT_EQ(d->CurrentlyAssigned_CommandGUID(), c.CommandGUID());
+}
+
 TEST_F(LoadObjectCommandTest, AFullCommandRoundTripsThroughBothForms) {
     auto& original = *MakeCommand<TMirevoObjectLoadObjectCommand>(Source, 1, 0, Sec);
     FillEveryField(original);
