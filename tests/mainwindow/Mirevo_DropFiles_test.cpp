@@ -583,4 +583,19 @@ TEST_F(MirevoDropFiles, ADroppedClipKeepsTheUsersStreamChoice) {
     EXPECT_TRUE(C->StreamingMediaDataObject()->SourceName().isEmpty());
 }
 
+// A slide show running past the view scrolls it along: the last command
+// is in view after the drop.
+TEST_F(MirevoDropFiles, ALongSlideShowScrollsTheView) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    Control->SetPositionBereich(0, 100000000);  // 10 s
+    DragAndDrop(T, ThreeImages(), 100);
+    const std::vector<TMirevoObjectLoadObjectCommand*> C = Commands(0);
+    ASSERT_EQ(C.size(), 3u);
+    EXPECT_GT(Control->Position(), 0);
+    EXPECT_GE(C[2]->StartZeit(), Control->Position());
+    EXPECT_LE(C[2]->StartZeit(), Control->Position() + Control->Bereich());
+}
+
 }  // namespace

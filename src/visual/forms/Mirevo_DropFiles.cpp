@@ -481,6 +481,12 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
             S.CurrentTrack = S.Tracks[S.TrackIndex];
             S.Position = AnotherTrack ? Insert->GetMaxPosition() - int64_t(MirevoDropTimes().FadeMS) * cMirevoDropMS
                                       : Insert->GetMaxPosition() + TMirevoObjectLoadObjectCommand::MinPreloadTime;
+            // A long slide show keeps its next command in view.
+            if (!Last && S.FileCount > 1 && S.Position > FMSControl->Position() + FMSControl->Bereich()) {
+                FMSControl->MehrSpurProjektPtr()->CheckProjectLength(true);
+                FMSControl->SetPositionBereich(std::max<int64_t>(0, S.Position - FMSControl->Bereich() / 2),
+                                               FMSControl->Bereich());
+            }
             M->UpdateLists(true, false);
         }
         FMSControl->SetDragDrop_Insert_Command(nullptr);
