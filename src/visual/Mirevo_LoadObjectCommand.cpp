@@ -958,6 +958,7 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
     for (int i = 0; i < 3; ++i)
         SetStereo3DSwappedEyes(i, rb(QStringLiteral("Stereo3DSwappedEyes_%1").arg(i), FStereo3DSwappedEyes[size_t(i)]));
     NeedsRecalcCalulatedPositions();
+    ResolveFileNamesOnLinkedClient();
     Reload(false, false, true);
     if (version <= 4.4) {
         const int64_t stereo = ri(QStringLiteral("StereoVisibility"), FMultiheadVisibility);
@@ -1251,6 +1252,7 @@ void TMirevoObjectLoadObjectCommand::BinaryReadData(TQMXFileStream& D) {
     SetStreamAudio(audio);
     ShaderFileEmptyCheck();
     NeedsRecalcCalulatedPositions();
+    ResolveFileNamesOnLinkedClient();
     Reload(false, false, false);
     if (Address() != oldAddress) ForceUpdateToDevice(true, oldAddress);
 }

@@ -322,6 +322,14 @@ public:
     // The streaming media know their command and its id (its players find
     // the command through them).
     void CommandGUIDChanged() override;
+    // The image and media files are worth fetching here: unless only files
+    // of the local heads are fetched and none of the command's heads is
+    // shown.
+    bool DownloadableFilesUsedInLocalMultiheadPreset() const;
+    // On an identified instance-link client the names read with the command
+    // are looked up again through the media search paths (media and image
+    // files only when DownloadableFilesUsedInLocalMultiheadPreset).
+    void ResolveFileNamesOnLinkedClient();
 
     // --- the drop mark (Mirevo_LoadObjectEditing.cpp) ---------------------------------
     // On an object track the 12 x 12 mark at the command's top right that a

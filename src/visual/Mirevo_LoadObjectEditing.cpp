@@ -11,12 +11,18 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
+#include "project/SearchPath_Manager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "services/InstanceLinkServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
+#include "visual/Mirevo_Manager.h"
 
 #include <QScopeGuard>
 
@@ -918,6 +924,40 @@ void TMirevoObjectLoadObjectCommand::CommandGUIDChanged() {
     TMirevoCustomLoadObjectCommand::CommandGUIDChanged();
     if (FStreamingMediaDataObject)
         FStreamingMediaDataObject->SetOwningCommand(static_cast<TCustomCommand*>(this), CommandGUID());
+}
+
+bool TMirevoObjectLoadObjectCommand::DownloadableFilesUsedInLocalMultiheadPreset() const {
+    TMirevoManager* Manager = GlobalMirevoManager.load();
+    const TMirevo_GlobalDeviceSettings* Settings = Manager ? Manager->GlobalDeviceSettings() : nullptr;
+    // No head list: the command shows on every head.
+    if (!Settings || !Settings->FDownloadOnlyFilesUsedInLocalHeads || FLoadOnHeadsList.empty()) return true;
+    TQMX_D3D_Renderer* Renderer = Manager->D3DRenderer();
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* Presets =
+        Renderer ? Renderer->AdapterConfigurator() : nullptr;
+    if (!Presets) return true;
+    const std::vector<intptr_t> Heads(FLoadOnHeadsList.begin(), FLoadOnHeadsList.end());
+    return Presets->IsAVisibleHeadInList(&Heads);
+}
+
+void TMirevoObjectLoadObjectCommand::ResolveFileNamesOnLinkedClient() {
+    if (!GlobalSearchPathManager || !CallOr(InstanceLinkServices().NETClientIsIdentified, false)) return;
+    const auto Found = [](const QString& Name) {
+        return GlobalSearchPathManager->SearchFile2(Name, true, true, false, true);
+    };
+    if (DownloadableFilesUsedInLocalMultiheadPreset()) {
+        TQMX_StreamingMediaDataObject* Media = FStreamingMediaDataObject.get();
+        if (Media && Media->SourceType() == smstFileNameURL && (StreamAudio() || StreamVideo()) &&
+            !Media->SourceName().isEmpty())
+            Media->SetSourceName(Found(Media->SourceName()));
+        for (int Level = 0; Level < 3; ++Level) {
+            if (const QString F = GetImageFile(Level); !F.isEmpty()) SetImageFile(Level, Found(F));
+            if (const QString F = GetImageAlphaFile(Level); !F.isEmpty()) SetImageAlphaFile(Level, Found(F));
+        }
+        if (!FZImageFile.isEmpty()) SetZImageFile(Found(FZImageFile));
+    }
+    if (!FThreeDeeModelFile.isEmpty()) SetThreeDeeModelFile(Found(FThreeDeeModelFile));
+    if (!FSurfaceFont_TextSourceFileNameURL.isEmpty())
+        FSurfaceFont_TextSourceFileNameURL = Found(FSurfaceFont_TextSourceFileNameURL);
 }
 
 // ---------------------------------------------------------------------------
