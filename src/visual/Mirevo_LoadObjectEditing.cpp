@@ -116,6 +116,9 @@ QString mirevoEditExceptionText(std::exception_ptr E) {
 // What the last rebuild of the set saw (one edit at a time).
 struct TMirevoASCRebuildState {
     bool Busy = false;
+    // The edit's set is built again at the next chance (a fade-area bound
+    // moved).
+    bool NeedsRebuild = false;
     bool HasLast = false;
     TMehrSpurmodus LastMode = msmIdle;
     TMirevoASCState LastState;
@@ -280,6 +283,8 @@ bool TMirevoObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TBaseCusto
     try {
         T->oldStartZeit = PossibleStartZeit();
         T->oldDauer = PossibleDauer();
+        if (g_mirevoASCRebuild.NeedsRebuild && Manager->UpdateCommands_Mode())
+            UpdateCommandsInProgressList(this, Mode, true, false);
         const bool Single = CallOr(CommandListmanagerServices().SingleModeActive, false);
         const bool Fine = CallOr(CommandListmanagerServices().XFineModeActive, false);
         TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl();
@@ -319,6 +324,7 @@ bool TMirevoObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TBaseCusto
                 if (Delta == 0) break;
                 for (TMirevoObjectLoadObjectCommand* L : Affected())
                     L->Setze_ASCTime_MoveStartZeit(L->FPossibleASCTime_MoveStartZeit + Delta);
+                g_mirevoASCRebuild.NeedsRebuild = true;
                 NoteEdited();
                 T->SetMausPosXToBasePos(ASC_Position_MoveStartZeit(), Fine);
                 break;
@@ -327,6 +333,7 @@ bool TMirevoObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TBaseCusto
                 if (Delta == 0) break;
                 for (TMirevoObjectLoadObjectCommand* L : Affected())
                     L->Setze_ASCTime_MoveDauer(L->FPossibleASCTime_MoveDauer - Delta);
+                g_mirevoASCRebuild.NeedsRebuild = true;
                 NoteEdited();
                 T->SetMausPosXToBasePos(ASC_Position_MoveDauer(), Fine);
                 break;
@@ -754,7 +761,7 @@ bool TMirevoObjectLoadObjectCommand::UpdateCommandsInProgressList(TCustomCommand
                 TMehrSpurControlInProgress* Control = Tracks ? Tracks->InProgressControl() : nullptr;
                 if (Mode == msmIdle && Control) Mode = Control->MehrSpurModus();
                 const bool Changed = !R.HasLast || Mode != R.LastMode || !mirevoSameASCState(State, R.LastState);
-                if (Forced || Changed) {
+                if (Forced || Changed || R.NeedsRebuild) {
                     // No undo step here: the edit takes its own where it
                     // starts and ends.
                     const bool MacroLoading = GlobalMediaManager && GlobalMediaManager->IsMacroLoading.load();
@@ -767,6 +774,7 @@ bool TMirevoObjectLoadObjectCommand::UpdateCommandsInProgressList(TCustomCommand
                     R.HasLast = true;
                     R.LastMode = Mode;
                     R.LastState = State;
+                    R.NeedsRebuild = false;
                 }
             }
         }

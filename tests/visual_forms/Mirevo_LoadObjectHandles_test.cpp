@@ -610,6 +610,32 @@ TEST_F(LoadObjectHandles, OtherSelectedCommandsJoinByPlaceAndTrack) {
     Track(1)->SetTrackSelected(false);
 }
 
+// Moving the fade-in area's bound with the right key rebuilds the set of
+// commands that follow the edit: a value command the bound passes joins it.
+TEST_F(LoadObjectHandles, MovingAFadeAreaBoundRebuildsTheFollowingCommands) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    TCustomCommand* V =
+        T->CreateSubtrackCommand(&TMirevoObjectFadePositionCommand::Class(), 0, 11 * cHandleSec + cHandleSec / 2,
+                                 cHandleSec / 2, false, false, false, ivDefault, true);
+    ASSERT_NE(V, nullptr);
+    Select(L);
+    const QPoint From = L->HandleRects[1].center();
+    QTest::mousePress(T, Qt::RightButton, {}, From);
+    tlforms::PassProgramTime(tlforms::HoldMS);
+    QTest::mouseMove(T, QPoint(From.x() + 1, From.y()));
+    EXPECT_FALSE(Lists()->IsCommandInProgress(V));
+    const int To = T->PositionToPixel(13 * cHandleSec, false);
+    QTest::mouseMove(T, QPoint(To, From.y()));
+    EXPECT_GT(L->ASC_Position_MoveStartZeit(), V->GetMaxPosition());
+    // The set is built again at the next step of the drag.
+    QTest::mouseMove(T, QPoint(To + 1, From.y()));
+    EXPECT_TRUE(Lists()->IsCommandInProgress(V));
+    QTest::mouseRelease(T, Qt::RightButton, {}, T->MausPos);
+}
+
 // A command with streaming media: its media handles are drawn on the actual
 // command, the play-from handle moves the media's start point, the rate
 // handle its rate (upwards: faster), and the edit hints name each value.
