@@ -16,13 +16,16 @@
 #include "foundation/Global_Log.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList_Manager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/VideoServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectASC.h"
+#include "visual/Mirevo_Manager.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
 #include "visual/Mirevo_ParameterCommands.h"
 
@@ -175,6 +178,42 @@ bool PaintVideoThumbnailStrip(TMirevoObjectLoadObjectCommand& L, TMouseEditSpurC
 
 }  // namespace
 
+namespace {
+
+// The numbers of the heads a command is loaded on, from PreloadStart up to
+// StartPixel above the bar, each on its head's colour in the current
+// multi-head preset.
+void MirevoPaintLoadOnHeads(const TMirevoObjectLoadObjectCommand& L, QPainter& G, int PreloadStart, int StartPixel,
+                            int Top) {
+    TMirevoManager* Manager = GlobalMirevoManager.load();
+    TQMX_D3D_Renderer* Renderer = Manager ? Manager->D3DRenderer() : nullptr;
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* Presets =
+        Renderer ? Renderer->AdapterConfigurator() : nullptr;
+    TQMX_MultiAdapterPresentationConfiguration_Preset* Preset = Presets ? Presets->CurrentPreset() : nullptr;
+    G.save();
+    QFont F = G.font();
+    F.setPointSize(8);
+    G.setFont(F);
+    const QFontMetrics Metrics(F);
+    int X = PreloadStart;
+    for (int i = 0; i < int(L.LoadOnHeadsList().size()) && X < StartPixel; ++i) {
+        const int Head = L.GetLoadOnHeadsListNr(i);
+        const QString Text = QString::number(Head);
+        const int W = Metrics.horizontalAdvance(Text) + 1;
+        G.setClipRect(QRect(QPoint(X, 5), QPoint(std::min(X + W, StartPixel) - 1, Top - 1)));
+        const int32_t Color = Preset ? Preset->GetHeadColor(Head) : cNoHeadColor;
+        if (Color != cNoHeadColor)
+            G.fillRect(QRect(X, 4, W, Metrics.height()),
+                       QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF)));
+        G.setPen(QColor(0, 0, 0));
+        G.drawText(QPoint(X, 4 + Metrics.ascent()), Text);
+        X += W;
+    }
+    G.restore();
+}
+
+}  // namespace
+
 void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpurControl* Track, int Ebene,
                                                         QPainter& G) {
     HandleRects = {};
@@ -306,6 +345,10 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
                            Qt::AlignLeft | Qt::AlignTop, GetComment().replace(QLatin1Char('\n'), QStringLiteral("  ")));
                 G.setClipping(false);
             }
+            // Loaded on some heads only: their numbers in the preload, each
+            // on its head's colour.
+            if (!FLoadOnHeadsList.empty() && PreloadStart < V.StartPixel)
+                MirevoPaintLoadOnHeads(*this, G, PreloadStart, V.StartPixel, Top);
         }
         // The outline: a selected command of no duration stands out.
         G.setPen(Track->CommandColor(!Selected()           ? stcUnSelected

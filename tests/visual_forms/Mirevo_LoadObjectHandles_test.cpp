@@ -636,6 +636,34 @@ TEST_F(LoadObjectHandles, MovingAFadeAreaBoundRebuildsTheFollowingCommands) {
     QTest::mouseRelease(T, Qt::RightButton, {}, T->MausPos);
 }
 
+// A command loaded on some heads only shows their numbers above its
+// preload; without a head list that part stays empty.
+TEST_F(LoadObjectHandles, TheHeadsOfACommandShowAboveItsPreload) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetPreloadTime(3 * cHandleSec);
+    const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+    const auto Picture = [&] {
+        Select(L);
+        return T->grab().toImage();
+    };
+    const QImage Without = Picture();
+    L->SetLoadOnHeadsString(QStringLiteral("1,2"));
+    const QImage With = Picture();
+    const int From = T->PositionToPixel(L->PossibleStartZeit() - 3 * cHandleSec, false) + 1;
+    const int To = T->PositionToPixel(L->PossibleStartZeit(), false);
+    ASSERT_GT(Row.Top, 12);
+    int Changed = 0, ChangedRight = 0;
+    for (int Y = 5; Y < Row.Top; ++Y) {
+        for (int X = From; X < To; ++X) Changed += With.pixel(X, Y) != Without.pixel(X, Y) ? 1 : 0;
+        for (int X = To + 20; X < To + 60; ++X) ChangedRight += With.pixel(X, Y) != Without.pixel(X, Y) ? 1 : 0;
+    }
+    EXPECT_GT(Changed, 5);
+    EXPECT_EQ(ChangedRight, 0);
+}
+
 // A command with streaming media: its media handles are drawn on the actual
 // command, the play-from handle moves the media's start point, the rate
 // handle its rate (upwards: faster), and the edit hints name each value.
