@@ -264,8 +264,7 @@ void InstallVisualOutputServices() {
         if (!m) return list;
         for (int address : m->UsedAddresses()) {
             const TMirevo_ObjectDevice::TWebData d = m->ObjectDevice(address)->ZEL_WEB_Server_GetData();
-            list.push_back(
-                {d.CommandInList, QString::number(d.Command_ID), d.Command_MediaType, QString(), d.Command_Comment});
+            list.push_back({d.CommandInList, d.Command_ID, d.Command_MediaType, d.Command_Commands, d.Command_Comment});
         }
         return list;
     };

@@ -120,6 +120,8 @@ public:
     virtual ~TMehrSpurControlSnapping() = default;
     virtual int64_t Locator() = 0;
     virtual int64_t UserMarkerPosition() = 0;
+    // The user marker is shown (a control without one: never).
+    virtual bool UserMarkerVisible() { return false; }
     // The index of the current track; -1 without one.
     virtual int ActualSpurControlIndex() = 0;
     virtual int GetTrackCount() = 0;

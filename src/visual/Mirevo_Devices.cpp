@@ -829,9 +829,9 @@ bool TMirevo_ObjectDevice::Update_Changed_ImageFiles() {
 
 void TMirevo_ObjectDevice::UpdateWebData(TCustomCommand* Command, bool Visible) {
     TWebData data;
+    data.Command_ID = QStringLiteral("D[%1]").arg(Address());
     if (Command && Visible) {
         data.CommandInList = true;
-        data.Command_ID = Command->CommandGUID();
         data.Command_Comment = Command->GetComment();
         if (auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command)) {
             if (load->FLayoutType == mrvlt3DModel)
@@ -846,7 +846,13 @@ void TMirevo_ObjectDevice::UpdateWebData(TCustomCommand* Command, bool Visible) 
     }
     // The web server's poll reads the same fields on its own thread.
     std::lock_guard lock(FZEL_WEB_Server_CS);
+    data.Command_Commands = FWebData.Command_Commands;
     FWebData = data;
+}
+
+void TMirevo_ObjectDevice::SetZEL_WEB_Server_Command_Commands(const QString& Value) {
+    std::lock_guard lock(FZEL_WEB_Server_CS);
+    FWebData.Command_Commands = Value;
 }
 
 TMirevo_ObjectDevice::TWebData TMirevo_ObjectDevice::ZEL_WEB_Server_GetData() const {

@@ -265,11 +265,16 @@ public:
     // object update, read under it by the web server's poll).
     struct TWebData {
         bool CommandInList = false;
-        int Command_ID = -1;
+        // "D[" + address + "]": the object's entry in the web server's list.
+        QString Command_ID;
         QString Command_MediaType;
         QString Command_Comment;
+        // The open interactivity limits the interactivity command in force
+        // gives the object.
+        QString Command_Commands;
     };
     TWebData ZEL_WEB_Server_GetData() const;
+    void SetZEL_WEB_Server_Command_Commands(const QString& Value);
     // --- world matrix and camera --------------------------------------------------------
     // The absolute addresses the object is connected to (outside 0..299:
     // none); the set-parameters step sets them.

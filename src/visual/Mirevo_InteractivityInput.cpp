@@ -134,7 +134,7 @@ void TMirevoManager::RepublishInteractivityLimits() {
 }
 
 void TMirevoManager::PublishInteractivityLimits() {
-    if (!Enabled() || !HTTPServerServices().AddOrUpdateWebCommandsForObject) return;
+    if (!Enabled()) return;
     TCustomCommandListmanager* commands = DeviceCommandListManager();
     if (!commands) return;
     const int64_t position = PlayPosition();
@@ -154,7 +154,9 @@ void TMirevoManager::PublishInteractivityLimits() {
         const QString description = command ? command->WebDescription() : QString();
         const QString comment =
             command ? TMirevoInteractivitySettingsCommand::EscapedWebText(command->GetComment()) : QString();
-        HTTPServerServices().AddOrUpdateWebCommandsForObject(QStringLiteral("D[%1]").arg(address), description,
-                                                             comment);
+        ObjectDevice(address)->SetZEL_WEB_Server_Command_Commands(description);
+        if (HTTPServerServices().AddOrUpdateWebCommandsForObject)
+            HTTPServerServices().AddOrUpdateWebCommandsForObject(QStringLiteral("D[%1]").arg(address), description,
+                                                                 comment);
     }
 }

@@ -83,6 +83,7 @@ void TMirevoObjectLoadObjectCommand::InitDefaults() {
     FShaderRendertargetData = TQMX_RendertargettextureData{};
     FShaderLightShadowMap_Data = defaultShadowMapData();
     FStreamingMediaDataObject = std::make_unique<TQMX_StreamingMediaDataObject>();
+    FStreamingMediaDataObject->SetOwningCommand(static_cast<TCustomCommand*>(this), CommandGUID());
     TMirevoManager* manager = GlobalMirevoManager.load();
     const TMirevo_GlobalDeviceSettings* settings = manager ? manager->GlobalDeviceSettings() : nullptr;
     SetImageWorldAspectRatio(0.0f);
@@ -898,6 +899,7 @@ void TMirevoObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStrin
     for (int i = 0; i < 3; ++i)
         SetStereo3DSwappedEyes(i, rb(QStringLiteral("Stereo3DSwappedEyes_%1").arg(i), FStereo3DSwappedEyes[size_t(i)]));
     NeedsRecalcCalulatedPositions();
+    ResolveFileNamesOnLinkedClient();
     Reload(false, false, true);
     if (version <= 4.4) {
         const int64_t stereo = ri(QStringLiteral("StereoVisibility"), FMultiheadVisibility);
@@ -1194,6 +1196,7 @@ void TMirevoObjectLoadObjectCommand::BinaryReadData(TQMXFileStream& D) {
     SetStreamAudio(audio);
     ShaderFileEmptyCheck();
     NeedsRecalcCalulatedPositions();
+    ResolveFileNamesOnLinkedClient();
     Reload(false, false, false);
     if (Address() != oldAddress) ForceUpdateToDevice(true, oldAddress);
 }

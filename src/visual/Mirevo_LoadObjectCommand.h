@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class TImageDatei;
@@ -353,6 +354,31 @@ public:
     // with the line of the load-object edit (level bit 1), all edit lines
     // and what the object shows (bit 2), the appendix (bit 4).
     QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+
+    // The streaming media know their command and its id (its players find
+    // the command through them).
+    void CommandGUIDChanged() override;
+    // The image and media files are worth fetching here: unless only files
+    // of the local heads are fetched and none of the command's heads is
+    // shown.
+    bool DownloadableFilesUsedInLocalMultiheadPreset() const;
+    // On an identified instance-link client the names read with the command
+    // are looked up again through the media search paths (media and image
+    // files only when DownloadableFilesUsedInLocalMultiheadPreset).
+    void ResolveFileNamesOnLinkedClient();
+
+    // --- the drop mark (Mirevo_LoadObjectEditing.cpp) ---------------------------------
+    // On an object track the 12 x 12 mark at the command's top right that a
+    // file is dropped onto to choose the level it replaces; empty when the
+    // command is narrower than two marks.
+    QRect Rect_DropTarget(TBaseCustomSpurControl* aSpurControl) override;
+    // The choices of a file dropped on the mark (tag, caption): a video for
+    // one of the three levels to play, an image for a level's image or
+    // alpha image or the Z-image; none for a file of another kind.
+    static std::vector<std::pair<int, QString>> FileDroppingItems(const TMirevoObjectLoadObjectCommand& C,
+                                                                  const QString& File);
+    // Carries out the choice Tag (0: nothing) for File.
+    void ApplyFileDropping(int Tag, const QString& File);
 
     // --- mouse edits (Mirevo_LoadObjectEditing.cpp) ------------------------------------
     // A move or a start or end drag of the command takes the value commands

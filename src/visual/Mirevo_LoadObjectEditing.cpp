@@ -3,17 +3,26 @@
 // that belong to it join the edit as commands in progress, each with the
 // action its place asks for (move along, move its start, move its end).
 
+#include "visual/Mirevo_LoadObjectASC.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include "audio/WaveReference_Command.h"
+#include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
+#include "project/SearchPath_Manager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "services/InstanceLinkServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
+#include "visual/Mirevo_Manager.h"
 
 #include <QScopeGuard>
 
@@ -107,6 +116,9 @@ QString mirevoEditExceptionText(std::exception_ptr E) {
 // What the last rebuild of the set saw (one edit at a time).
 struct TMirevoASCRebuildState {
     bool Busy = false;
+    // The edit's set is built again at the next chance (a fade-area bound
+    // moved).
+    bool NeedsRebuild = false;
     bool HasLast = false;
     TMehrSpurmodus LastMode = msmIdle;
     TMirevoASCState LastState;
@@ -271,6 +283,8 @@ bool TMirevoObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TBaseCusto
     try {
         T->oldStartZeit = PossibleStartZeit();
         T->oldDauer = PossibleDauer();
+        if (g_mirevoASCRebuild.NeedsRebuild && Manager->UpdateCommands_Mode())
+            UpdateCommandsInProgressList(this, Mode, true, false);
         const bool Single = CallOr(CommandListmanagerServices().SingleModeActive, false);
         const bool Fine = CallOr(CommandListmanagerServices().XFineModeActive, false);
         TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl();
@@ -310,6 +324,7 @@ bool TMirevoObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TBaseCusto
                 if (Delta == 0) break;
                 for (TMirevoObjectLoadObjectCommand* L : Affected())
                     L->Setze_ASCTime_MoveStartZeit(L->FPossibleASCTime_MoveStartZeit + Delta);
+                g_mirevoASCRebuild.NeedsRebuild = true;
                 NoteEdited();
                 T->SetMausPosXToBasePos(ASC_Position_MoveStartZeit(), Fine);
                 break;
@@ -318,6 +333,7 @@ bool TMirevoObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TBaseCusto
                 if (Delta == 0) break;
                 for (TMirevoObjectLoadObjectCommand* L : Affected())
                     L->Setze_ASCTime_MoveDauer(L->FPossibleASCTime_MoveDauer - Delta);
+                g_mirevoASCRebuild.NeedsRebuild = true;
                 NoteEdited();
                 T->SetMausPosXToBasePos(ASC_Position_MoveDauer(), Fine);
                 break;
@@ -421,10 +437,26 @@ void TMirevoObjectLoadObjectCommand::Setze_ASCTime_MoveDauer(int64_t Value) {
     SetASCTime_MoveDauer(Value);
 }
 
+TMirevoASCBoundaries& MirevoASCBoundaries() {
+    static TMirevoASCBoundaries B;
+    return B;
+}
+
+std::pair<int64_t, int64_t> MirevoASCBoundariesOf(const TMirevoObjectLoadObjectCommand& C, bool MarkerOnly) {
+    const TMirevoASCBoundaries& B = MirevoASCBoundaries();
+    const auto Inside = [&C](int64_t P) { return C.PossibleStartZeit() < P && P < C.EndZeit(); };
+    std::pair<int64_t, int64_t> R{C.ASC_Position_MoveStartZeit(), C.ASC_Position_MoveDauer()};
+    if (MarkerOnly && !(B.MarkerPosition >= 0 && Inside(B.MarkerPosition))) return R;
+    if (Inside(B.MoveStartZeit)) R.first = B.MoveStartZeit;
+    if (Inside(B.MoveDauer)) R.second = B.MoveDauer;
+    return R;
+}
+
 TCommandsInProgressAction TMirevoObjectLoadObjectCommand::Calc_cipActionForCommand(TCustomCommand* CheckCommand,
                                                                                    TMehrSpurmodus CheckEditMode) {
-    return CiP_Calc_cipActionForCommand(CheckCommand, CheckEditMode, PossibleStartZeit() + ASCTime_MoveStartZeit(),
-                                        EndZeit() - ASCTime_MoveDauer(), StartZeitMinusPreload(), EndZeitPlusPreload());
+    const auto [MoveStart, MoveEnd] = MirevoASCBoundariesOf(*this, false);
+    return CiP_Calc_cipActionForCommand(CheckCommand, CheckEditMode, MoveStart, MoveEnd, StartZeitMinusPreload(),
+                                        EndZeitPlusPreload());
 }
 
 TMirevoASCState MirevoReadASCState(bool ShiftHeld) {
@@ -472,6 +504,33 @@ TCommandsInProgressAction MirevoConnectedLoadObjectAction(TMehrSpurmodus Mode, c
     }
     return Mode == msmMoveCommand ? cipaMoveCommand : cipaNull;
 }
+
+namespace {
+
+// What another selected load-object command C does when the master is
+// edited in Mode, by its place to the edit's boundaries.
+TCommandsInProgressAction MirevoSelectedLoadObjectAction(TMehrSpurmodus Mode, const TMirevoObjectLoadObjectCommand& C,
+                                                         const TMirevoObjectLoadObjectCommand& Master) {
+    const TMirevoASCBoundaries& B = MirevoASCBoundaries();
+    const int64_t PS = B.MoveStartZeit, PD = B.MoveDauer;
+    const int64_t CS = C.PossibleStartZeit(), CE = C.EndZeit();
+    const int64_t CAS = C.ASC_Position_MoveStartZeit(), CAD = C.ASC_Position_MoveDauer();
+    const bool StartSide = Mode == msmMoveStartZeit || Mode == msmMirevoObjectLoadObject_Scale_FadeInArea_Start ||
+                           Mode == msmMirevoObjectLoadObject_Scale_FadeInArea_End;
+    const bool EndSide = Mode == msmMoveDauer || Mode == msmMirevoObjectLoadObject_Scale_FadeoutArea_Start ||
+                         Mode == msmMirevoObjectLoadObject_Scale_FadeoutArea_End;
+    if (Mode == msmMoveCommand || Mode == msmScaleCommand) return cipaMoveCommand;
+    if (Mode == msmMoveDauer && CAS >= PD) return cipaMoveCommand;
+    if (Mode == msmMoveStartZeit && CS <= PS && (CAS >= Master.PossibleStartZeit() || CE > PS))
+        return cipaMoveStartZeit;
+    if (Mode == msmMoveStartZeit && CAD <= PS) return cipaMoveCommand;
+    if (Mode == msmMoveDauer && ((CAD <= Master.EndZeit() && CE >= PD) || (CS < PD && CE >= PD))) return cipaMoveDauer;
+    if (EndSide && CS >= PD) return cipaMoveCommand;
+    if (StartSide && CE <= PS) return cipaMoveCommand;
+    return cipaNull;
+}
+
+}  // namespace
 
 // The value commands of Owner's address that belong to it join the set with
 // the action Owner gives them for Mode.
@@ -548,23 +607,77 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
         g_mirevoASCRebuild.LastMode = EditMode;
         g_mirevoASCRebuild.LastState = ASC;
         if (ASC.Off) return;
+        // The boundaries start as the master's fade-area ends; moving its
+        // start or end with the user marker shown inside it, the marker is
+        // the boundary of that side.
+        TMirevoASCBoundaries& Bounds = MirevoASCBoundaries();
+        Bounds = {Master->ASC_Position_MoveStartZeit(), Master->ASC_Position_MoveDauer(), -1};
+        if (Master->Selected() && (EditMode == msmMoveStartZeit || EditMode == msmMoveDauer)) {
+            TMehrSpurControlSnapping* Marker = Tracks ? Tracks->SnappingControl() : nullptr;
+            const int64_t P = Marker && Marker->UserMarkerVisible() ? Marker->UserMarkerPosition() : -1;
+            if (P > Master->PossibleStartZeit() && P < Master->EndZeit()) {
+                Bounds.MarkerPosition = P;
+                if (EditMode == msmMoveStartZeit) {
+                    Bounds.MoveStartZeit = P;
+                    Bounds.MoveDauer = std::max(Bounds.MoveDauer, P);
+                } else {
+                    Bounds.MoveDauer = P;
+                    Bounds.MoveStartZeit = std::min(Bounds.MoveStartZeit, P);
+                }
+            }
+        }
         const TCommandsInProgressAction MasterAction = mirevoActionOfMode(EditMode);
         if (MasterAction == cipaNull || !Master->Selected()) return;
         SetCiP_MehrSpurModus(EditMode);
         Manager->AddCommandInProgress(Master, MasterAction, false);
         const TMehrSpurmodus Mode = mirevoBasicModeOf(EditMode);
         AddOwnCommandsInProgress(Master, Mode);
-        // The other selected load-object commands move whole, with theirs.
+        // Only commands of the master's track and of the tracks selected
+        // like it join.
+        const bool MasterTrackSelected = Tracks && Tracks->ExistsSelectedTrackOfClassAndAddress(
+                                                       TMirevoObjectSpurControl_ClassRef, Master->Address());
+        const auto Allowed = [&](TCustomCommand* C) {
+            const TClassRef& TrackClass = C->ClassType().SpurControlClass();
+            if (&TrackClass == &TMirevoObjectSpurControl_ClassRef && C->Address() == Master->Address()) return true;
+            return Tracks && Tracks->ExistsTrackOfClassAndAddress(TrackClass, C->Address()) &&
+                   Tracks->ExistsSelectedTrackOfClassAndAddress(TrackClass, C->Address()) == MasterTrackSelected;
+        };
+        // The other selected commands: a load-object command follows as its
+        // place to the edit's boundaries asks, with its own commands; any
+        // other command as the master places it, unless its own selected
+        // load-object command brings it.
         TSelCommandSearchStruct Search;
-        std::vector<TMirevoObjectLoadObjectCommand*> Others;
-        for (TCustomCommand* C = Manager->FindFirstSelectedCommand(&TMirevoObjectLoadObjectCommand::Class(), Search); C;
+        std::vector<TCustomCommand*> Selection;
+        for (TCustomCommand* C = Manager->FindFirstSelectedCommand(nullptr, Search); C;
              C = Manager->FindNextSelectedCommand(Search))
-            if (auto* L = dynamic_cast<TMirevoObjectLoadObjectCommand*>(C);
-                L && L != Master && !L->CommandDeleted() && !Manager->IsCommandInProgress(L))
-                Others.push_back(L);
-        for (TMirevoObjectLoadObjectCommand* L : Others) {
-            Manager->AddCommandInProgress(L, cipaMoveCommand, false);
-            AddOwnCommandsInProgress(L, msmMoveCommand);
+            if (C != Master && !C->CommandDeleted()) Selection.push_back(C);
+        std::vector<TMirevoObjectLoadObjectCommand*> Others;
+        for (TCustomCommand* C : Selection) {
+            auto* L = dynamic_cast<TMirevoObjectLoadObjectCommand*>(C);
+            if (!L || Manager->IsCommandInProgress(L) || !Allowed(L) || !L->CommandInProgressContinue()) continue;
+            const TCommandsInProgressAction A = MirevoSelectedLoadObjectAction(EditMode, *L, *Master);
+            if (A == cipaNull) continue;
+            Manager->AddCommandInProgress(L, A, false);
+            AddOwnCommandsInProgress(L, A == cipaMoveStartZeit ? msmMoveStartZeit
+                                        : A == cipaMoveDauer   ? msmMoveDauer
+                                                               : msmMoveCommand);
+            Others.push_back(L);
+        }
+        for (TCustomCommand* C : Selection) {
+            if (dynamic_cast<TMirevoObjectLoadObjectCommand*>(C) || Manager->IsCommandInProgress(C) || !Allowed(C) ||
+                !C->CommandInProgressContinue())
+                continue;
+            TCustomCommand* Reference = nullptr;
+            int AddressDiff = 0, ConnectionDiff = 0;
+            bool Direct = false;
+            if (C->FindReferenceLoadObjectCommand(Reference, -1, false, false, AddressDiff, ConnectionDiff, Direct) &&
+                Reference && Reference->Selected())
+                continue;
+            const TCommandsInProgressAction A = Master->Calc_cipActionForCommand(C, Mode);
+            if (A == cipaNull) continue;
+            if (auto* Wave = dynamic_cast<TWaveReferenceCommand*>(C); Wave && Wave->AddSlavesToCommandsInProgress(Mode))
+                continue;
+            Manager->AddCommandInProgress(C, A, false);
         }
         // "ASC: On" without Shift: unselected load-object commands of other
         // addresses that overlap an edited one in time follow it as their
@@ -576,10 +689,13 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
         for (int i = 0, Count = Manager->CommandsInProgressCount(); i < Count; ++i)
             Before.insert(Manager->CommandInProgress(i));
         if (ASC.On) {
-            const bool MasterTrackSelected = Tracks && Tracks->ExistsSelectedTrackOfClassAndAddress(
-                                                           TMirevoObjectSpurControl_ClassRef, Master->Address());
             std::vector<std::pair<TMirevoObjectLoadObjectCommand*, TMehrSpurmodus>> Edited{{Master, Mode}};
-            for (TMirevoObjectLoadObjectCommand* L : Others) Edited.push_back({L, msmMoveCommand});
+            for (TMirevoObjectLoadObjectCommand* L : Others) {
+                const int Action = L->CommandInProgressObject() ? L->CommandInProgressObject()->Action : cipaNull;
+                Edited.push_back({L, Action == cipaMoveStartZeit ? msmMoveStartZeit
+                                     : Action == cipaMoveDauer   ? msmMoveDauer
+                                                                 : msmMoveCommand});
+            }
             std::unordered_set<TCustomCommand*> Examined(Before.begin(), Before.end());
             for (const auto& [P, PMode] : Edited) {
                 if (!Asc.Continue()) break;
@@ -645,7 +761,7 @@ bool TMirevoObjectLoadObjectCommand::UpdateCommandsInProgressList(TCustomCommand
                 TMehrSpurControlInProgress* Control = Tracks ? Tracks->InProgressControl() : nullptr;
                 if (Mode == msmIdle && Control) Mode = Control->MehrSpurModus();
                 const bool Changed = !R.HasLast || Mode != R.LastMode || !mirevoSameASCState(State, R.LastState);
-                if (Forced || Changed) {
+                if (Forced || Changed || R.NeedsRebuild) {
                     // No undo step here: the edit takes its own where it
                     // starts and ends.
                     const bool MacroLoading = GlobalMediaManager && GlobalMediaManager->IsMacroLoading.load();
@@ -658,6 +774,7 @@ bool TMirevoObjectLoadObjectCommand::UpdateCommandsInProgressList(TCustomCommand
                     R.HasLast = true;
                     R.LastMode = Mode;
                     R.LastState = State;
+                    R.NeedsRebuild = false;
                 }
             }
         }
@@ -808,5 +925,127 @@ void TMirevoObjectLoadObjectCommand::CommandScaler_ScaleExecute() {
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                       QStringLiteral("]).CommandScaler_ScaleExecute exception: ") +
                       mirevoEditExceptionText(std::current_exception()));
+    }
+}
+
+void TMirevoObjectLoadObjectCommand::CommandGUIDChanged() {
+    TMirevoCustomLoadObjectCommand::CommandGUIDChanged();
+    if (FStreamingMediaDataObject)
+        FStreamingMediaDataObject->SetOwningCommand(static_cast<TCustomCommand*>(this), CommandGUID());
+}
+
+bool TMirevoObjectLoadObjectCommand::DownloadableFilesUsedInLocalMultiheadPreset() const {
+    TMirevoManager* Manager = GlobalMirevoManager.load();
+    const TMirevo_GlobalDeviceSettings* Settings = Manager ? Manager->GlobalDeviceSettings() : nullptr;
+    // No head list: the command shows on every head.
+    if (!Settings || !Settings->FDownloadOnlyFilesUsedInLocalHeads || FLoadOnHeadsList.empty()) return true;
+    TQMX_D3D_Renderer* Renderer = Manager->D3DRenderer();
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* Presets =
+        Renderer ? Renderer->AdapterConfigurator() : nullptr;
+    if (!Presets) return true;
+    const std::vector<intptr_t> Heads(FLoadOnHeadsList.begin(), FLoadOnHeadsList.end());
+    return Presets->IsAVisibleHeadInList(&Heads);
+}
+
+void TMirevoObjectLoadObjectCommand::ResolveFileNamesOnLinkedClient() {
+    if (!GlobalSearchPathManager || !CallOr(InstanceLinkServices().NETClientIsIdentified, false)) return;
+    const auto Found = [](const QString& Name) {
+        return GlobalSearchPathManager->SearchFile2(Name, true, true, false, true);
+    };
+    if (DownloadableFilesUsedInLocalMultiheadPreset()) {
+        TQMX_StreamingMediaDataObject* Media = FStreamingMediaDataObject.get();
+        if (Media && Media->SourceType() == smstFileNameURL && (StreamAudio() || StreamVideo()) &&
+            !Media->SourceName().isEmpty())
+            Media->SetSourceName(Found(Media->SourceName()));
+        for (int Level = 0; Level < 3; ++Level) {
+            if (const QString F = GetImageFile(Level); !F.isEmpty()) SetImageFile(Level, Found(F));
+            if (const QString F = GetImageAlphaFile(Level); !F.isEmpty()) SetImageAlphaFile(Level, Found(F));
+        }
+        if (!FZImageFile.isEmpty()) SetZImageFile(Found(FZImageFile));
+    }
+    if (!FThreeDeeModelFile.isEmpty()) SetThreeDeeModelFile(Found(FThreeDeeModelFile));
+    if (!FSurfaceFont_TextSourceFileNameURL.isEmpty())
+        FSurfaceFont_TextSourceFileNameURL = Found(FSurfaceFont_TextSourceFileNameURL);
+}
+
+// ---------------------------------------------------------------------------
+// The drop mark
+// ---------------------------------------------------------------------------
+
+namespace {
+constexpr int cMirevoDropMarkSize = 12;
+}  // namespace
+
+QRect TMirevoObjectLoadObjectCommand::Rect_DropTarget(TBaseCustomSpurControl* aSpurControl) {
+    TBaseCustomSubTracksSpurControl* Track = SubTrackOf(aSpurControl);
+    if (!Track || !aSpurControl->SpurClass().InheritsFrom(TMirevoObjectSpurControl_ClassRef))
+        return TMirevoCustomLoadObjectCommand::Rect_DropTarget(aSpurControl);
+    TMouseEditSpurControl* T = Track->SubTracksMouseTrack();
+    const int Right = T->PositionToPixel(GetMaxPosition(), false);
+    if (Right < T->PositionToPixel(GetMinPosition(), false) + 2 * cMirevoDropMarkSize) return {};
+    const int Top = Track->SubTrackY(SubTrackClass().SubTrackNr());
+    return QRect(QPoint(Right - cMirevoDropMarkSize, Top), QPoint(Right, Top + cMirevoDropMarkSize));
+}
+
+std::vector<std::pair<int, QString>> TMirevoObjectLoadObjectCommand::FileDroppingItems(
+    const TMirevoObjectLoadObjectCommand& C, const QString& File) {
+    if (IsVideoFile(File))
+        return {{1, QStringLiteral("Play video on image")},
+                {2, QStringLiteral("Play video on mask1")},
+                {3, QStringLiteral("Play video on mask2")}};
+    if (!IsImageFile(File)) return {};
+    const QString Levels[] = {QStringLiteral("image"), QStringLiteral("mask1"), QStringLiteral("mask2")};
+    std::vector<std::pair<int, QString>> Items;
+    for (int L = 0; L < 3; ++L) {
+        Items.push_back({2 * L + 1, QStringLiteral("Replace ") + Levels[L] + QLatin1Char(' ') +
+                                        GetFileNameOnly(C.GetImageFile(L))});
+        Items.push_back({2 * L + 2, QStringLiteral(" -   ...") + Levels[L] + QStringLiteral(" alpha-image ") +
+                                        GetFileNameOnly(C.GetImageAlphaFile(L))});
+    }
+    Items.push_back({7, QStringLiteral("Replace Z-image ") + GetFileNameOnly(C.ZImageFile())});
+    return Items;
+}
+
+void TMirevoObjectLoadObjectCommand::ApplyFileDropping(int Tag, const QString& File) {
+    try {
+        if (Tag <= 0) return;
+        if (IsVideoFile(File)) {
+            if (Tag > 3) return;
+            const int Level = Tag - 1;
+            const int64_t Vertexes = CalcNumVertexes();
+            if (TQMX_StreamingMediaDataObject* D = StreamingMediaDataObject()) {
+                D->SetSourceType(smstFileNameURL);
+                D->SetSourceName(File);
+            }
+            SetImageFile(Level, QString());
+            SetVideoPlayback(Level, true);
+            SetStreamVideo(true);
+            SetStreamAudio(true);
+            CheckAndUpdateCommandParameters(true, Vertexes);
+        } else if (IsImageFile(File)) {
+            if (Tag > 7) return;
+            if (Tag == 7) {
+                SetZImageFile(File);
+            } else if (Tag % 2 == 0) {
+                SetImageAlphaFile(Tag / 2 - 1, File);
+            } else {
+                const int Level = Tag / 2;
+                const int64_t Vertexes = Level == 0 ? CalcNumVertexes() : 0;
+                SetImageFile(Level, File);
+                if (GetVideoPlayback(Level)) {
+                    SetVideoPlayback(Level, false);
+                    SetStreamAudio(false);
+                }
+                if (Level == 0) CheckAndUpdateCommandParameters(true, Vertexes);
+            }
+            if (StreamVideo()) SetStreamVideo(GetVideoPlayback(0) || GetVideoPlayback(1) || GetVideoPlayback(2));
+        } else {
+            return;
+        }
+        Reload(false, true, false);
+        ForceUpdateToDevice(false, -1);
+    } catch (const std::exception& E) {
+        TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                      QStringLiteral("]).PopupMenu_FileDropping_Execute exception: ") + QString::fromUtf8(E.what()));
     }
 }

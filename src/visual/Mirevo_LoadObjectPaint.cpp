@@ -16,12 +16,16 @@
 #include "foundation/Global_Log.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList_Manager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/VideoServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_ImageFiles.h"
+#include "visual/Mirevo_LoadObjectASC.h"
+#include "visual/Mirevo_Manager.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
 #include "visual/Mirevo_ParameterCommands.h"
 
@@ -36,6 +40,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -72,15 +77,19 @@ const QColor cMirevoMediaDurationColor(240, 150, 40);
 const QColor cMirevoStatisticsInTime(0x00, 0xFF, 0x00, 0x80);
 const QColor cMirevoStatisticsLate(0xFF, 0x00, 0x00, 0x80);
 const QColor cMirevoStatisticsDisk(0x00, 0x00, 0x00, 0x50);
+// The part of the track an edit in progress moves.
+const QColor cMirevoInProgressArea(255, 255, 255, 56);
 // The grab handles' size in pixels.
 constexpr int cMirevoHandleSize = 6;
 // The lead of a value command placed ahead of its load-object command; the
 // track marks it below a long preload.
 constexpr int64_t cMirevoPreloadLowerBound = 5000000;
 
-// The video's frames side by side along the command, one per thumbnail
-// width, from the video-thumbnail worker's cache; only the clipped part is
-// asked for. Answers whether a frame was drawn.
+// The video's frames along the command, from the video-thumbnail worker's
+// cache; only the clipped part is asked for. Zoomed out, one thumbnail
+// follows the other; zoomed in so far that a thumbnail covers less than one
+// video frame, each frame is drawn where it begins. Answers whether a frame
+// was drawn.
 bool PaintVideoThumbnailStrip(TMirevoObjectLoadObjectCommand& L, TMouseEditSpurControl* T, QPainter& G,
                               const QRect& Target, int StartPixel, int EndPixel, int ClipLeft, int ClipRight) {
     const auto& Thumbnail = VideoServices().VideoThumbnail;
@@ -89,19 +98,25 @@ bool PaintVideoThumbnailStrip(TMirevoObjectLoadObjectCommand& L, TMouseEditSpurC
     if (std::max(StartPixel, ClipLeft) >= std::min(EndPixel, ClipRight)) return false;
     const int64_t Start = L.PossibleStartZeit();
     const int64_t End = std::max(Start, L.EndZeit() - 1);
-    const auto FrameAt = [&](int X) {
-        const int64_t Position = std::clamp(T->PixelToPosition(X, false), Start, End);
-        return std::make_pair(Position, Thumbnail(&L, Position));
-    };
+    const auto PositionAt = [&](int X) { return std::clamp(T->PixelToPosition(X, false), Start, End); };
     // The first frame gives the video's aspect.
-    const auto [FirstPosition, First] = FrameAt(std::max(StartPixel, ClipLeft));
+    const QImage First = Thumbnail(&L, PositionAt(std::max(StartPixel, ClipLeft)));
     if (First.isNull() || First.height() <= 0) return false;
     const int Height = Target.height();
     const int Width = int(int64_t(First.width()) * Height / First.height());
     if (Width <= 0) return false;
     const int Step = Width + 2;
-    int X = StartPixel;
-    while (X + Step < ClipLeft) X += Step;
+    // The video's frame at a position (-1: its frame time is unknown).
+    TQMX_StreamingMediaDataObject* Media = L.StreamingMediaDataObject();
+    const TQMX_MediaStreamInfos* Stream = Media ? Media->VideoSourceStreamInfos() : nullptr;
+    const double FrameTime = Stream && Stream->FFrameRate > 0.0 ? 10000000.0 / Stream->FFrameRate : 0.0;
+    const double Rate = Media ? std::abs(Media->PlaybackRate()) : 1.0;
+    const auto FrameOf = [&](int64_t Position) {
+        return FrameTime > 0.0 ? int64_t(double(Position - Start) * Rate / FrameTime) : int64_t(-1);
+    };
+    const double ThumbnailMediaTime =
+        double(T->PixelToPosition(StartPixel + Width, false) - T->PixelToPosition(StartPixel, false)) * Rate;
+    const bool FrameMode = FrameTime > 0.0 && ThumbnailMediaTime < FrameTime && Width < EndPixel - StartPixel;
     const int Right = std::min(EndPixel, ClipRight);
     bool Drawn = false;
     G.save();
@@ -110,27 +125,91 @@ bool PaintVideoThumbnailStrip(TMirevoObjectLoadObjectCommand& L, TMouseEditSpurC
     F.setPointSize(8);
     G.setFont(F);
     const int TextHeight = QFontMetrics(F).height();
-    for (; X < Right; X += Step) {
-        const auto [Position, Frame] = FrameAt(X);
-        if (Frame.isNull()) break;
-        // Cut at the command's end, the source in proportion.
+    // One frame at X, cut at the command's end (the source in proportion);
+    // false when the strip ends there.
+    const auto DrawAt = [&](int X, int64_t Position) {
+        const QImage Frame = Thumbnail(&L, Position);
+        if (Frame.isNull()) return false;
         const int W = std::min(Width, EndPixel - X);
-        if (W <= 0) break;
+        if (W <= 0) return false;
         const QRectF Source(0, 0, double(Frame.width()) * W / Width, Frame.height());
         G.drawImage(QRectF(X, Target.top(), W, Height), Frame, Source);
         Drawn = true;
-        if (Height > 30 && W > 40) {
-            const QString Text = GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position - Start, false)
+        if (Height > 30 && W > 10) {
+            const int64_t Number = FrameOf(Position);
+            const QString Time = GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position - Start, false)
                                                     : QString::number(Position - Start);
+            QString Text;
+            if (W >= 81 && Number >= 0)
+                Text = QStringLiteral("#%1 ").arg(Number) + Time;
+            else if (W > 40)
+                Text = Time;
+            else if (Number >= 0)
+                Text = QString::number(Number);
             const QPoint At(X + 2, Target.bottom() - TextHeight - 2);
             G.setPen(QColor(0, 0, 0));
             G.drawText(QRect(At + QPoint(1, 1), QSize(W - 2, TextHeight)), Qt::AlignLeft | Qt::AlignTop, Text);
             G.setPen(QColor(255, 255, 255));
             G.drawText(QRect(At, QSize(W - 2, TextHeight)), Qt::AlignLeft | Qt::AlignTop, Text);
         }
+        return true;
+    };
+    if (FrameMode) {
+        // Each frame where it begins; a frame begun left of the clip still
+        // shows its part.
+        int X = std::max(ClipLeft - Step, StartPixel);
+        int64_t Previous = X > StartPixel ? FrameOf(PositionAt(X - 1)) : std::numeric_limits<int64_t>::min();
+        for (; X < Right; ++X) {
+            const int64_t Position = PositionAt(X);
+            const int64_t Frame = FrameOf(Position);
+            if (Frame == Previous) continue;
+            Previous = Frame;
+            if (!DrawAt(X, Position)) break;
+        }
+    } else {
+        int X = StartPixel;
+        while (X + Step < ClipLeft) X += Step;
+        for (; X < Right; X += Step)
+            if (!DrawAt(X, PositionAt(X))) break;
     }
     G.restore();
     return Drawn;
+}
+
+}  // namespace
+
+namespace {
+
+// The numbers of the heads a command is loaded on, from PreloadStart up to
+// StartPixel above the bar, each on its head's colour in the current
+// multi-head preset.
+void MirevoPaintLoadOnHeads(const TMirevoObjectLoadObjectCommand& L, QPainter& G, int PreloadStart, int StartPixel,
+                            int Top) {
+    TMirevoManager* Manager = GlobalMirevoManager.load();
+    TQMX_D3D_Renderer* Renderer = Manager ? Manager->D3DRenderer() : nullptr;
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* Presets =
+        Renderer ? Renderer->AdapterConfigurator() : nullptr;
+    TQMX_MultiAdapterPresentationConfiguration_Preset* Preset = Presets ? Presets->CurrentPreset() : nullptr;
+    G.save();
+    QFont F = G.font();
+    F.setPointSize(8);
+    G.setFont(F);
+    const QFontMetrics Metrics(F);
+    int X = PreloadStart;
+    for (int i = 0; i < int(L.LoadOnHeadsList().size()) && X < StartPixel; ++i) {
+        const int Head = L.GetLoadOnHeadsListNr(i);
+        const QString Text = QString::number(Head);
+        const int W = Metrics.horizontalAdvance(Text) + 1;
+        G.setClipRect(QRect(QPoint(X, 5), QPoint(std::min(X + W, StartPixel) - 1, Top - 1)));
+        const int32_t Color = Preset ? Preset->GetHeadColor(Head) : cNoHeadColor;
+        if (Color != cNoHeadColor)
+            G.fillRect(QRect(X, 4, W, Metrics.height()),
+                       QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF)));
+        G.setPen(QColor(0, 0, 0));
+        G.drawText(QPoint(X, 4 + Metrics.ascent()), Text);
+        X += W;
+    }
+    G.restore();
 }
 
 }  // namespace
@@ -266,6 +345,10 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
                            Qt::AlignLeft | Qt::AlignTop, GetComment().replace(QLatin1Char('\n'), QStringLiteral("  ")));
                 G.setClipping(false);
             }
+            // Loaded on some heads only: their numbers in the preload, each
+            // on its head's colour.
+            if (!FLoadOnHeadsList.empty() && PreloadStart < V.StartPixel)
+                MirevoPaintLoadOnHeads(*this, G, PreloadStart, V.StartPixel, Top);
         }
         // The outline: a selected command of no duration stands out.
         G.setPen(Track->CommandColor(!Selected()           ? stcUnSelected
@@ -307,6 +390,47 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
             HatchedLine(FadeOutStart, Top + 2, ClientHeight);
             HatchedLine(V.StartPixel, LowBottom, ClientHeight);
             HatchedLine(V.EndPixel, LowBottom, ClientHeight);
+        }
+        // While the command is in progress, the part of the track its edit
+        // moves is lit down to the track's bottom.
+        if (const TCommandsInProgressObject* P = CommandInProgressObject(); P && V.LengthPixel > 1) {
+            const auto [MoveStart, MoveEnd] = MirevoASCBoundariesOf(*this, true);
+            int A = 0, B = 0;
+            switch (P->Action) {
+                case cipaMoveCommand:
+                    A = px(StartZeitMinusPreload()), B = px(EndZeitPlusPreload());
+                    break;
+                case cipaMoveStartZeit:
+                    A = px(StartZeitMinusPreload()), B = px(MoveStart);
+                    break;
+                case cipaMoveDauer:
+                    A = px(MoveEnd), B = px(EndZeitPlusPreload());
+                    break;
+                case cipaIsDropTarget:
+                    A = V.StartPixel, B = V.EndPixel;
+                    break;
+                default:
+                    break;
+            }
+            if (A != B)
+                G.fillRect(QRect(QPoint(std::min(A, B), Top), QPoint(std::max(A, B) - 1, ClientHeight - 1)),
+                           cMirevoInProgressArea);
+            // A drop target shows the mark that a file is dropped onto to
+            // choose its level.
+            if (P->Action == cipaIsDropTarget) {
+                // As Rect_DropTarget places it.
+                const int Right = px(GetMaxPosition());
+                const int Size = 12;
+                const QRect Mark = Right < px(GetMinPosition()) + 2 * Size
+                                       ? QRect()
+                                       : QRect(QPoint(Right - Size, V.YTopPixel), QPoint(Right, V.YTopPixel + Size));
+                if (!Mark.isEmpty() && PreloadStart < V.EndPixel - Mark.width()) {
+                    G.fillRect(Mark, cMirevoHandleColor);
+                    G.setPen(Qt::black);
+                    G.drawRect(Mark.adjusted(0, 0, -1, -1));
+                    G.drawLine(Mark.center().x(), Mark.top() + 2, Mark.center().x(), Mark.bottom() - 2);
+                }
+            }
         }
         // The grab handles on the actual selected command.
         auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());

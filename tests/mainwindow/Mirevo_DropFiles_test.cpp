@@ -10,6 +10,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/ZEL_MessageBox.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
@@ -17,14 +18,23 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_ModifierLoadObjectCommand.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QMenu>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +45,12 @@ namespace {
 using mainwindowtest::MainWindowFixture;
 
 constexpr int64_t cDropTestMS = 10000;
+
+TFileTypeDescr DropTestFileType(const QString& Ending) {
+    TFileTypeDescr D;
+    D.Ending = Ending;
+    return D;
+}
 
 class MirevoDropFiles : public MainWindowFixture {
 protected:
@@ -52,6 +68,12 @@ protected:
         SetProjectServices(P);
         FImageTypesBefore = ImageFileTypes;
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
+        FModelTypesBefore = Model3DFileTypes;
+        FTextTypesBefore = TextFileTypes;
+        Model3DFileTypes = {DropTestFileType(QStringLiteral(".obj"))};
+        FStreamingTypesBefore = StreamingMediaFileTypes;
+        StreamingMediaFileTypes = {DropTestFileType(QStringLiteral(".webm"))};
+        TextFileTypes = {DropTestFileType(QStringLiteral(".txt"))};
         FPathTempBefore = Path_Temp;
         Path_Temp = DataRoot.filePath(QStringLiteral("undo/"));
         QDir().mkpath(Path_Temp);
@@ -65,6 +87,10 @@ protected:
         SetCommandListmanagerServices(FListServicesBefore);
         MainWindowFixture::TearDown();
         ImageFileTypes = FImageTypesBefore;
+        Model3DFileTypes = FModelTypesBefore;
+        StreamingMediaFileTypes = FStreamingTypesBefore;
+        TextFileTypes = FTextTypesBefore;
+        SetSpurControlServices(FSpurServicesBefore);
         Path_Temp = FPathTempBefore;
     }
 
@@ -124,6 +150,21 @@ protected:
         EXPECT_TRUE(I.save(Path));
         return Path;
     }
+    QString TextFile(const QString& Name, const QByteArray& Content) {
+        const QString Path = DataRoot.filePath(Name);
+        QFile F(Path);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Content);
+        return Path;
+    }
+    // The commands of a class at an address, in time order.
+    std::vector<TCustomCommand*> CommandsOf(const TCustomCommandClass& Class, int Address) {
+        std::vector<TCustomCommand*> Result;
+        TCommandList* L = Lists()->GetCommandList(Class, Address, false);
+        for (int i = 0; L && i < L->CommandCount(); ++i)
+            if (TCustomCommand* C = L->GetCommand(i); C && !C->CommandDeleted()) Result.push_back(C);
+        return Result;
+    }
     QStringList ThreeImages() {
         return {Image(QStringLiteral("one.png"), Qt::red), Image(QStringLiteral("two.png"), Qt::green),
                 Image(QStringLiteral("three.png"), Qt::blue)};
@@ -146,6 +187,10 @@ protected:
 
     TMehrSpurControl* Control = nullptr;
     TFileTypeDescrArray FImageTypesBefore;
+    TFileTypeDescrArray FModelTypesBefore;
+    TFileTypeDescrArray FStreamingTypesBefore;
+    TFileTypeDescrArray FTextTypesBefore;
+    TSpurControlServices FSpurServicesBefore = SpurControlServices();
     QString FPathTempBefore;
     TMehrSpurProjektServices FProjektServicesBefore = MehrSpurProjektServices();
     TCommandListmanagerServices FListServicesBefore = CommandListmanagerServices();
@@ -300,6 +345,257 @@ TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
     ASSERT_EQ(Commands(0).size(), 2u);
     ASSERT_TRUE(Undo()->Undo(1));
     EXPECT_TRUE(Commands(0).empty());
+}
+
+// Each kind of file makes the load-object command that shows it, with the
+// colour fade pair of a new command around it.
+TEST_F(MirevoDropFiles, EachKindOfFileMakesItsCommand) {
+    struct TCase {
+        QString Name;
+        TMirevoObjectLayoutType Layout;
+    };
+    const TCase Cases[] = {
+        {QStringLiteral("picture.png"), mrvltImage},
+        {QStringLiteral("model.obj"), mrvlt3DModel},
+        {QStringLiteral("words.txt"), mrvltText},
+    };
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    int X = 100;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name.toStdString());
+        const QString File = Case.Name.endsWith(QStringLiteral(".png"))
+                                 ? Image(Case.Name, Qt::red)
+                                 : TextFile(Case.Name, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        const size_t Before = Commands(0).size();
+        DragAndDrop(T, {File}, X);
+        ExpectDragFinished();
+        const std::vector<TMirevoObjectLoadObjectCommand*> C = Commands(0);
+        ASSERT_EQ(C.size(), Before + 1);
+        TMirevoObjectLoadObjectCommand* New = C.back();
+        EXPECT_EQ(New->FLayoutType, Case.Layout);
+        switch (Case.Layout) {
+            case mrvlt3DModel:
+                EXPECT_EQ(New->ThreeDeeModelFile(), File);
+                break;
+            case mrvltText:
+                EXPECT_EQ(New->FSurfaceFont_TextSourceFileNameURL, File);
+                break;
+            default:
+                EXPECT_EQ(New->GetImageFile(0), File);
+                break;
+        }
+        // A fade-in at its start and a fade-out at its end, one fade time each.
+        int Fades = 0;
+        for (TCustomCommand* F : CommandsOf(TMirevoObjectFadeColorRGBCommand::Class(), 0)) {
+            if (F->StartZeit() == New->PossibleStartZeit() || F->GetMaxPosition() == New->GetMaxPosition()) {
+                EXPECT_EQ(F->Dauer(), 1000 * cDropTestMS);
+                ++Fades;
+            }
+        }
+        EXPECT_EQ(Fades, 2);
+        X = T->PositionToPixel(New->GetMaxPosition(), false) + 150;
+    }
+    // The undo step of the last drop takes its fades too.
+    const size_t FadesBefore = CommandsOf(TMirevoObjectFadeColorRGBCommand::Class(), 0).size();
+    ASSERT_TRUE(Undo()->Undo(1));
+    EXPECT_EQ(Commands(0).size(), 2u);
+    EXPECT_EQ(CommandsOf(TMirevoObjectFadeColorRGBCommand::Class(), 0).size(), FadesBefore - 2);
+}
+
+// The drop position: with snapping on, snapped to the locator within 20
+// pixels; on the grid while the grid is on.
+TEST_F(MirevoDropFiles, DropPositionSnaps) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    TCommandListmanagerServices L = CommandListmanagerServices();
+    L.SnapModeActive = [] { return true; };
+    SetCommandListmanagerServices(L);
+    const int64_t Locator = 123456789;
+    Control->SetLocator(Locator);
+    DragAndDrop(T, {Image(QStringLiteral("near.png"), Qt::red)}, T->PositionToPixel(Locator, false) + 12);
+    ASSERT_EQ(Commands(0).size(), 1u);
+    EXPECT_EQ(Commands(0)[0]->StartZeit(), Locator);
+
+    TSpurControlServices S = SpurControlServices();
+    S.GridActive = [] { return true; };
+    SetSpurControlServices(S);
+    const int X = T->PositionToPixel(Commands(0)[0]->GetMaxPosition(), false) + 200;
+    DragAndDrop(T, {Image(QStringLiteral("grid.png"), Qt::green)}, X);
+    ASSERT_EQ(Commands(0).size(), 2u);
+    const int64_t P = T->PixelToPosition(X, false);
+    EXPECT_EQ(Commands(0)[1]->StartZeit(), GlobalMediaManager->GridPosition(P));
+}
+
+// An image over the modifier band: the drag makes a modifier command there
+// that takes the image on the drop; a second image dropped on it replaces
+// its image.
+TEST_F(MirevoDropFiles, ImageOnTheModifierBand) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    const int Nr = TMirevoModifierLoadObjectCommand::Class().SubTrackNr();
+    T->SetSubTrackVisible(Nr, true);
+    Control->UpdateTracks();
+    const int Y = (T->SubTrackY(Nr) + T->SubTrackBottom(Nr)) / 2;
+    ASSERT_GT(T->SubTrackBottom(Nr), T->SubTrackY(Nr) + 2);
+    const QString First = Image(QStringLiteral("mod1.png"), Qt::red);
+    T->FDropFiles = {First};
+    ASSERT_TRUE(T->GuardedDragOver(QPoint(100, Y), TCustomSpurControl::tdsDragEnter));
+    EXPECT_TRUE(T->TheHint.startsWith(QStringLiteral("Create "))) << T->TheHint.toStdString();
+    EXPECT_NE(dynamic_cast<TMirevoModifierLoadObjectCommand*>(Control->DragDrop_Insert_Command()), nullptr);
+    T->GuardedDragDrop(QPoint(100, Y));
+    ExpectDragFinished();
+    std::vector<TCustomCommand*> M = CommandsOf(TMirevoModifierLoadObjectCommand::Class(), 0);
+    ASSERT_EQ(M.size(), 1u);
+    auto* Mod = static_cast<TMirevoModifierLoadObjectCommand*>(M[0]);
+    EXPECT_EQ(Mod->ModifierImageFile(), First);
+    EXPECT_EQ(Mod->Dauer(), TMirevoObjectSpurControl::DroppedCommandLength());
+    EXPECT_TRUE(Commands(0).empty());
+
+    const QString Second = Image(QStringLiteral("mod2.png"), Qt::green);
+    const int Over = T->PositionToPixel(Mod->StartZeit(), false) + 10;
+    T->FDropFiles = {Second};
+    ASSERT_TRUE(T->GuardedDragOver(QPoint(Over, Y), TCustomSpurControl::tdsDragEnter));
+    EXPECT_TRUE(T->TheHint.startsWith(QStringLiteral("Change image of "))) << T->TheHint.toStdString();
+    EXPECT_EQ(Control->DragDrop_Insert_Command(), nullptr);
+    T->GuardedDragDrop(QPoint(Over, Y));
+    ExpectDragFinished();
+    ASSERT_EQ(CommandsOf(TMirevoModifierLoadObjectCommand::Class(), 0).size(), 1u);
+    EXPECT_EQ(Mod->ModifierImageFile(), Second);
+    ASSERT_TRUE(Undo()->Undo(1));
+    M = CommandsOf(TMirevoModifierLoadObjectCommand::Class(), 0);
+    ASSERT_EQ(M.size(), 1u);
+    EXPECT_EQ(static_cast<TMirevoModifierLoadObjectCommand*>(M[0])->ModifierImageFile(), First);
+}
+
+// A file dropped on a command's drop mark goes where the user picks in the
+// popup: here the first mask's image. The drag marks the command as the drop
+// target; a command narrower than two marks has none.
+TEST_F(MirevoDropFiles, DropOntoTheMarkChoosesTheLevel) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    const QString First = Image(QStringLiteral("first.png"), Qt::red);
+    DragAndDrop(T, {First}, 100);
+    ASSERT_EQ(Commands(0).size(), 1u);
+    TMirevoObjectLoadObjectCommand* C = Commands(0)[0];
+    const QRect Mark = C->Rect_DropTarget(T);
+    ASSERT_FALSE(Mark.isEmpty());
+    EXPECT_EQ(Mark.right(), T->PositionToPixel(C->GetMaxPosition(), false));
+
+    const QString Mask = Image(QStringLiteral("mask.png"), Qt::green);
+    const std::vector<std::pair<int, QString>> Items = TMirevoObjectLoadObjectCommand::FileDroppingItems(*C, Mask);
+    ASSERT_EQ(Items.size(), 7u);
+    EXPECT_EQ(Items[0].second, QStringLiteral("Replace image first.png"));
+    EXPECT_EQ(Items[3].second, QStringLiteral(" -   ...mask1 alpha-image "));
+    EXPECT_EQ(Items[6].first, 7);
+
+    T->FDropFiles = {Mask};
+    ASSERT_TRUE(T->GuardedDragOver(Mark.center() - QPoint(40, 0), TCustomSpurControl::tdsDragEnter));
+    ASSERT_TRUE(T->GuardedDragOver(Mark.center(), TCustomSpurControl::tdsDragMove));
+    EXPECT_TRUE(T->TheHint.startsWith(QStringLiteral("Change mask of "))) << T->TheHint.toStdString();
+    ASSERT_NE(C->CommandInProgressObject(), nullptr);
+    EXPECT_EQ(C->CommandInProgressObject()->Action, cipaIsDropTarget);
+    // The user picks "Replace mask1" in the popup.
+    QString Picked;
+    QTimer Picker;
+    Picker.setInterval(20);
+    QObject::connect(&Picker, &QTimer::timeout, [&] {
+        auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* Item = Menu ? Menu->findChild<QAction*>(QStringLiteral("PopupMenu_FileDropping_MenuItem3")) : nullptr;
+        if (!Item) return;
+        Picker.stop();
+        Picked = Item->text();
+        Menu->setActiveAction(Item);
+        QTest::keyClick(Menu, Qt::Key_Return);
+    });
+    Picker.start();
+    T->GuardedDragDrop(Mark.center());
+    Picker.stop();
+    ExpectDragFinished();
+    EXPECT_EQ(Picked, QStringLiteral("Replace mask1 "));
+    EXPECT_EQ(C->GetImageFile(0), First);
+    EXPECT_EQ(C->GetImageFile(1), Mask);
+    EXPECT_EQ(C->CommandInProgressObject(), nullptr);
+    ASSERT_TRUE(Undo()->Undo(1));
+    ASSERT_EQ(Commands(0).size(), 1u);
+    EXPECT_EQ(Commands(0)[0]->GetImageFile(1), QString());
+
+    // An hour across the view: the command is a few pixels wide.
+    Control->MehrSpurProjektPtr()->SetProjektLength(36000000000LL);
+    Control->SetPositionBereich(0, 36000000000LL);
+    EXPECT_TRUE(Commands(0)[0]->Rect_DropTarget(T).isEmpty());
+}
+
+// A clip with video and audio dropped on a command: it streams both; dropped
+// again after the user switched its audio off, the audio stays off. An image
+// dropped on it then ends the streaming.
+TEST_F(MirevoDropFiles, ADroppedClipKeepsTheUsersStreamChoice) {
+    const QString Clip = DataRoot.filePath(QStringLiteral("av.webm"));
+    {
+        QProcess Encoder;
+        Encoder.start(QStringLiteral("gst-launch-1.0"),
+                      {QStringLiteral("-q"),
+                       QStringLiteral("videotestsrc"),
+                       QStringLiteral("num-buffers=25"),
+                       QStringLiteral("!"),
+                       QStringLiteral("video/x-raw,width=160,height=120,framerate=25/1"),
+                       QStringLiteral("!"),
+                       QStringLiteral("vp8enc"),
+                       QStringLiteral("!"),
+                       QStringLiteral("webmmux"),
+                       QStringLiteral("name=mux"),
+                       QStringLiteral("!"),
+                       QStringLiteral("filesink"),
+                       QStringLiteral("location=") + Clip,
+                       QStringLiteral("audiotestsrc"),
+                       QStringLiteral("num-buffers=40"),
+                       QStringLiteral("!"),
+                       QStringLiteral("audio/x-raw,channels=2"),
+                       QStringLiteral("!"),
+                       QStringLiteral("vorbisenc"),
+                       QStringLiteral("!"),
+                       QStringLiteral("mux.")});
+        ASSERT_TRUE(Encoder.waitForFinished(60000));
+        ASSERT_TRUE(QFile::exists(Clip));
+    }
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    DragAndDrop(T, {Clip}, 100);
+    ASSERT_EQ(Commands(0).size(), 1u);
+    TMirevoObjectLoadObjectCommand* C = Commands(0)[0];
+    EXPECT_TRUE(C->StreamVideo());
+    EXPECT_TRUE(C->StreamAudio());
+    EXPECT_TRUE(C->GetVideoPlayback(0));
+    C->SetStreamAudio(false);
+    const int Over = T->PositionToPixel(C->StartZeit(), false) + 10;
+    DragAndDrop(T, {Clip}, Over);
+    ASSERT_EQ(Commands(0).size(), 1u);
+    EXPECT_TRUE(C->StreamVideo());
+    EXPECT_FALSE(C->StreamAudio());
+    DragAndDrop(T, {Image(QStringLiteral("still.png"), Qt::red)}, Over);
+    EXPECT_FALSE(C->StreamVideo());
+    EXPECT_FALSE(C->GetVideoPlayback(0));
+    EXPECT_TRUE(C->StreamingMediaDataObject()->SourceName().isEmpty());
+}
+
+// A slide show running past the view scrolls it along: the last command
+// is in view after the drop.
+TEST_F(MirevoDropFiles, ALongSlideShowScrollsTheView) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    Control->SetPositionBereich(0, 100000000);  // 10 s
+    DragAndDrop(T, ThreeImages(), 100);
+    const std::vector<TMirevoObjectLoadObjectCommand*> C = Commands(0);
+    ASSERT_EQ(C.size(), 3u);
+    EXPECT_GT(Control->Position(), 0);
+    EXPECT_GE(C[2]->StartZeit(), Control->Position());
+    EXPECT_LE(C[2]->StartZeit(), Control->Position() + Control->Bereich());
 }
 
 }  // namespace

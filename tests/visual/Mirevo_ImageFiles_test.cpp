@@ -154,7 +154,7 @@ TEST_F(ImageFilesTest, TheWebDataFollowsTheCommandInForce) {
     reader.join();
     TMirevo_ObjectDevice::TWebData d = Manager->ObjectDevice(6)->ZEL_WEB_Server_GetData();
     EXPECT_TRUE(d.CommandInList);
-    EXPECT_EQ(d.Command_ID, c->CommandGUID());
+    EXPECT_EQ(d.Command_ID, QStringLiteral("D[6]"));
     EXPECT_EQ(d.Command_MediaType, QStringLiteral("[Image]"));
     EXPECT_EQ(d.Command_Comment, QStringLiteral("Hello"));
     Frame(5);

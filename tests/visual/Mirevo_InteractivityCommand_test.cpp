@@ -332,7 +332,8 @@ TEST_F(CaptureCommandTest, TheCommandInForceGivesTheCurrentRules) {
 }
 
 // Web clients are offered an object's open limits once per change of its
-// interactivity command in force, with the comment escaped.
+// interactivity command in force, with the comment escaped; the object's
+// web data holds them.
 TEST_F(CaptureCommandTest, TheOpenLimitsArePublishedOncePerChange) {
     auto* first = MakeCommand<TMirevoInteractivitySettingsCommand>(Commands, 4, 0, 10 * Sec);
     first->DataSetOfType(1)->SetLimit_Max(0, 1.0f);
@@ -361,9 +362,16 @@ TEST_F(CaptureCommandTest, TheOpenLimitsArePublishedOncePerChange) {
     EXPECT_EQ(published[0][1], QStringLiteral("<Command Type='IA_Object_A'><Channel='0' Limit_Min='0' "
                                               "Limit_Max='1'></Command>"));
     EXPECT_EQ(published[0][2], QStringLiteral("Fade &lt;in&gt; &amp; out"));
+    // The object's web data carries the same text through later frames, so
+    // the web server's poll of the objects keeps it.
+    Frame(7.0);
+    const TMirevo_ObjectDevice::TWebData web = Manager->ObjectDevice(4)->ZEL_WEB_Server_GetData();
+    EXPECT_EQ(web.Command_ID, QStringLiteral("D[4]"));
+    EXPECT_EQ(web.Command_Commands, published[0][1]);
     at(25.0);  // the next command, no open limits
     ASSERT_EQ(published.size(), 2u);
     EXPECT_EQ(published[1][1], QString());
+    EXPECT_EQ(Manager->ObjectDevice(4)->ZEL_WEB_Server_GetData().Command_Commands, QString());
     SetHTTPServerServices(saved);
     (void)second;
 }

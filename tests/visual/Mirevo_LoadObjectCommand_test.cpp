@@ -7,10 +7,14 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "project/SearchPath_Manager.h"
+#include "services/InstanceLinkServices.h"
 #include "support/TestSupport.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +292,59 @@ TEST_F(LoadObjectCommandTest, NewCommandsAndSettersKeepTheirRanges) {
 
 // A command away from every default comes back the same through both forms:
 // the binary records of the original and of each copy are equal byte for byte.
+// The command's streaming media know it and its id, also after the id
+// changes (the loop player finds its audio's command through them).
+TEST_F(LoadObjectCommandTest, TheStreamingMediaKnowTheirCommand) {
+    TMirevoObjectLoadObjectCommand c(&Source);
+    TQMX_StreamingMediaDataObject* d = c.StreamingMediaDataObject();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->OwningCommand(), static_cast<TCustomCommand*>(&c));
+    c.SetCommandGUID(c.CommandGUID() + 77, true);
+    EXPECT_EQ(d->CurrentlyAssigned_CommandGUID(), c.CommandGUID());
+}
+
+// On an identified instance-link client the file names read with a command
+// are looked up through the media search paths; elsewhere they stay.
+TEST_F(LoadObjectCommandTest, ALinkClientLooksItsFilesUp) {
+    const QString media = Root.filePath(QStringLiteral("media/"));
+    ASSERT_TRUE(QDir().mkpath(media));
+    for (const char* name : {"model.obj", "words.txt"}) {
+        QFile f(media + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("v 0 0 0\n");
+    }
+    // The server's names, not found here.
+    const QString serverModel = QStringLiteral("/nowhere/server/model.obj");
+    const QString serverText = QStringLiteral("/nowhere/server/words.txt");
+    auto& original = *MakeCommand<TMirevoObjectLoadObjectCommand>(Source, 1, 0, Sec);
+    original.SetThreeDeeModelFile(serverModel);
+    original.FSurfaceFont_TextSourceFileNameURL = serverText;
+    BinaryOf(original);
+
+    const bool ownSearch = GlobalSearchPathManager == nullptr;
+    if (ownSearch) CreateGlobalSearchPathManager();
+    const QString searchBefore = GlobalSearchPathManager->SearchPath();
+    GlobalSearchPathManager->SetSearchPath(media);
+    const TInstanceLinkServices linkBefore = InstanceLinkServices();
+    const auto restore = qScopeGuard([&] {
+        SetInstanceLinkServices(linkBefore);
+        GlobalSearchPathManager->SetSearchPath(searchBefore);
+        if (ownSearch) FreeGlobalSearchPathManager();
+    });
+    for (const bool identified : {false, true}) {
+        SCOPED_TRACE(identified);
+        TInstanceLinkServices link = linkBefore;
+        link.NETClientIsIdentified = [identified] { return identified; };
+        SetInstanceLinkServices(link);
+        auto& copy = *MakeCommand<TMirevoObjectLoadObjectCommand>(Target, identified ? 3 : 2, 0, Sec);
+        TQMXFileStream s(Root.filePath(QStringLiteral("record.bin")), fmOpenRead);
+        copy.BinaryReadData(s);
+        EXPECT_EQ(copy.ThreeDeeModelFile(), identified ? media + QStringLiteral("model.obj") : serverModel);
+        EXPECT_EQ(copy.FSurfaceFont_TextSourceFileNameURL,
+                  identified ? media + QStringLiteral("words.txt") : serverText);
+    }
+}
+
 TEST_F(LoadObjectCommandTest, AFullCommandRoundTripsThroughBothForms) {
     auto& original = *MakeCommand<TMirevoObjectLoadObjectCommand>(Source, 1, 0, Sec);
     FillEveryField(original);

@@ -40,6 +40,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -512,6 +513,157 @@ TEST_F(LoadObjectHandles, TheSetFollowsAChangeOfTheASCState) {
     Window->Modes()->Action_Modes_ASC_Single->setChecked(true);
 }
 
+// Dragging the start of a load-object command with the user marker shown
+// inside it, the marker is the fade-in boundary: a value command between
+// the fade-in area and the marker moves with the start, and the lit part of
+// the track reaches the marker. A hidden marker or one outside the command
+// counts for nothing.
+TEST_F(LoadObjectHandles, TheUserMarkerBoundsAStartDrag) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    TCustomCommand* V = T->CreateSubtrackCommand(&TMirevoObjectFadePositionCommand::Class(), 0, 12 * cHandleSec,
+                                                 cHandleSec, false, false, false, ivDefault, true);
+    ASSERT_NE(V, nullptr);
+    struct TCase {
+        const char* Name;
+        bool Visible;
+        int64_t Marker;
+        bool Follows;
+    };
+    const TCase Cases[] = {
+        {"hidden", false, 14 * cHandleSec, false},
+        {"inside", true, 14 * cHandleSec, true},
+        {"outside", true, 25 * cHandleSec, false},
+    };
+    TMouseIgnoringWindowDataset& Marker = Control->UserMarkerWindowDataset();
+    const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+    const auto Painted = [&] {
+        const int Count = T->PaintCount();
+        T->update();
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return T->PaintCount() > Count; }));
+        return T->grab().toImage();
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Marker.Window_Visible = C.Visible;
+        Marker.ShowPosition = C.Marker;
+        Lists()->ClearCommandsInProgress(nullptr, true);
+        Select(L);
+        const QImage Before = Painted();
+        ASSERT_TRUE(L->UpdateCommandsInProgressList(L, msmMoveStartZeit, true, true));
+        EXPECT_EQ(Lists()->IsCommandInProgress(V), C.Follows);
+        const QImage After = Painted();
+        const int X = T->PositionToPixel(14 * cHandleSec, false);
+        const QPoint Lit(X - 4, Row.Bottom + 6), Unlit(X + 4, Row.Bottom + 6);
+        EXPECT_EQ(After.pixel(Lit) != Before.pixel(Lit), C.Follows);
+        EXPECT_EQ(After.pixel(Unlit), Before.pixel(Unlit));
+    }
+    Marker.Window_Visible = false;
+    Lists()->ClearCommandsInProgress(nullptr, true);
+}
+
+// Other selected commands join a start drag by their place to its boundary
+// and only from the master's track or tracks selected like it.
+TEST_F(LoadObjectHandles, OtherSelectedCommandsJoinByPlaceAndTrack) {
+    ASSERT_TRUE(OpenProject(2));
+    struct TCase {
+        const char* Name;
+        bool OtherTrackSelected;
+        int Address;
+        int64_t Start, Length;  // s
+        bool LoadObject;
+        TCommandsInProgressAction Action;  // cipaNull: it does not join
+    };
+    const TCase Cases[] = {
+        {"before, same track", false, 0, 0, 5, true, cipaMoveCommand},
+        {"after, same track", false, 0, 25, 5, true, cipaNull},
+        {"over the boundary", false, 1, 5, 7, true, cipaMoveStartZeit},
+        {"track selected unlike the master's", true, 1, 0, 5, true, cipaNull},
+        {"a value command before the boundary", false, 1, 3, 1, false, cipaMoveCommand},
+        {"a value command on a track selected unlike", true, 1, 3, 1, false, cipaNull},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Track(1)->SetTrackSelected(C.OtherTrackSelected);
+        TMirevoObjectLoadObjectCommand* L = MakeCommand();
+        ASSERT_NE(L, nullptr);
+        TCustomCommand* Other = Track(C.Address)->CreateSubtrackCommand(
+            C.LoadObject ? &TMirevoObjectLoadObjectCommand::Class() : &TMirevoObjectFadePositionCommand::Class(),
+            C.Address, C.Start * cHandleSec, C.Length * cHandleSec, false, false, false, ivDefault, true);
+        ASSERT_NE(Other, nullptr);
+        if (auto* O = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Other)) {
+            O->SetASCTime_MoveStartZeit(cHandleSec);
+            O->SetASCTime_MoveDauer(cHandleSec);
+        }
+        Other->SetSelected(true);
+        Lists()->UpdateLists(true, false);
+        L->BuildCommandsInProgressList(L, msmMoveStartZeit, false);
+        ASSERT_EQ(Lists()->CommandsInProgressOwner(), L);
+        ASSERT_TRUE(Lists()->IsCommandInProgress(L));
+        const TCommandsInProgressObject* P = Other->CommandInProgressObject();
+        EXPECT_EQ(P ? P->Action : cipaNull, C.Action);
+        Lists()->ClearCommandsInProgress(nullptr, true);
+        Lists()->DeleteAllCommands(true);
+    }
+    Track(1)->SetTrackSelected(false);
+}
+
+// Moving the fade-in area's bound with the right key rebuilds the set of
+// commands that follow the edit: a value command the bound passes joins it.
+TEST_F(LoadObjectHandles, MovingAFadeAreaBoundRebuildsTheFollowingCommands) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    TCustomCommand* V =
+        T->CreateSubtrackCommand(&TMirevoObjectFadePositionCommand::Class(), 0, 11 * cHandleSec + cHandleSec / 2,
+                                 cHandleSec / 2, false, false, false, ivDefault, true);
+    ASSERT_NE(V, nullptr);
+    Select(L);
+    const QPoint From = L->HandleRects[1].center();
+    QTest::mousePress(T, Qt::RightButton, {}, From);
+    tlforms::PassProgramTime(tlforms::HoldMS);
+    QTest::mouseMove(T, QPoint(From.x() + 1, From.y()));
+    EXPECT_FALSE(Lists()->IsCommandInProgress(V));
+    const int To = T->PositionToPixel(13 * cHandleSec, false);
+    QTest::mouseMove(T, QPoint(To, From.y()));
+    EXPECT_GT(L->ASC_Position_MoveStartZeit(), V->GetMaxPosition());
+    // The set is built again at the next step of the drag.
+    QTest::mouseMove(T, QPoint(To + 1, From.y()));
+    EXPECT_TRUE(Lists()->IsCommandInProgress(V));
+    QTest::mouseRelease(T, Qt::RightButton, {}, T->MausPos);
+}
+
+// A command loaded on some heads only shows their numbers above its
+// preload; without a head list that part stays empty.
+TEST_F(LoadObjectHandles, TheHeadsOfACommandShowAboveItsPreload) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    L->SetPreloadTime(3 * cHandleSec);
+    const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+    const auto Picture = [&] {
+        Select(L);
+        return T->grab().toImage();
+    };
+    const QImage Without = Picture();
+    L->SetLoadOnHeadsString(QStringLiteral("1,2"));
+    const QImage With = Picture();
+    const int From = T->PositionToPixel(L->PossibleStartZeit() - 3 * cHandleSec, false) + 1;
+    const int To = T->PositionToPixel(L->PossibleStartZeit(), false);
+    ASSERT_GT(Row.Top, 12);
+    int Changed = 0, ChangedRight = 0;
+    for (int Y = 5; Y < Row.Top; ++Y) {
+        for (int X = From; X < To; ++X) Changed += With.pixel(X, Y) != Without.pixel(X, Y) ? 1 : 0;
+        for (int X = To + 20; X < To + 60; ++X) ChangedRight += With.pixel(X, Y) != Without.pixel(X, Y) ? 1 : 0;
+    }
+    EXPECT_GT(Changed, 5);
+    EXPECT_EQ(ChangedRight, 0);
+}
+
 // A command with streaming media: its media handles are drawn on the actual
 // command, the play-from handle moves the media's start point, the rate
 // handle its rate (upwards: faster), and the edit hints name each value.
@@ -764,6 +916,78 @@ TEST_F(LoadObjectHandles, TheBarShowsTheVideoFrames) {
     P = Picture();
     const TSubTrackRowGeometry Again = T->CalcCommandYPosVars(1, -1);
     EXPECT_NE(P.pixelColor(Start + 8, (Again.Top + Again.Bottom) / 2 + 4), Red);
+}
+
+// Zoomed in so far that one thumbnail covers less than a frame of the video
+// (25 frames a second), each frame is drawn where it begins, with the bar
+// showing between; zoomed out the thumbnails follow each other.
+TEST_F(LoadObjectHandles, TheVideoStripShowsEachFrameWhereItBegins) {
+    // A 25 fps clip for the frame time.
+    const QString Clip = DataRoot.filePath(QStringLiteral("frames.webm"));
+    {
+        QProcess Encoder;
+        Encoder.start(QStringLiteral("gst-launch-1.0"),
+                      {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=25"),
+                       QStringLiteral("!"), QStringLiteral("video/x-raw,width=160,height=120,framerate=25/1"),
+                       QStringLiteral("!"), QStringLiteral("vp8enc"), QStringLiteral("!"), QStringLiteral("webmmux"),
+                       QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + Clip});
+        ASSERT_TRUE(Encoder.waitForFinished(60000));
+        ASSERT_TRUE(QFile::exists(Clip));
+    }
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    TQMX_StreamingMediaDataObject* D = L->StreamingMediaDataObject();
+    D->SetSourceType(smstFileNameURL);
+    D->SetSourceName(Clip);
+    D->CheckForUpdate();
+    L->SetStreamVideo(true);
+    L->SetVideoPlayback(0, true);
+    ASSERT_NEAR(D->VideoSourceStreamInfos()->FFrameRate, 25.0, 0.01)
+        << "the clip was not probed: " << (D->MediaInformator() ? D->MediaInformator()->VideoStreamCount() : -1);
+    const int OffsetRow = TMirevostreamingMEDIAVideoOffsetCommand::Class().SubTrackNr();
+    T->SetSubTrackVisible(OffsetRow, false);
+    // Frames of 1:4 in red and blue by turns.
+    const int64_t FrameTime = 400 * cHandleMS / 10;
+    const QColor Red(230, 30, 30), Blue(30, 30, 230);
+    const TVideoServices Before = VideoServices();
+    const auto Restore = qScopeGuard([&] { SetVideoServices(Before); });
+    TVideoServices Video = Before;
+    Video.VideoThumbnail = [&](TCustomCommand*, int64_t Position) {
+        QImage Frame(20, 80, QImage::Format_RGB32);
+        Frame.fill((Position - L->PossibleStartZeit()) / FrameTime % 2 == 0 ? Red : Blue);
+        return Frame;
+    };
+    SetVideoServices(Video);
+    const TSubTrackRowGeometry Own = T->CalcCommandYPosVars(1, -1);
+    const int Y = (Own.Top + Own.Bottom) / 2 + 4;
+    const auto IsFrame = [](QColor C) { return C == QColor(230, 30, 30) || C == QColor(30, 30, 230); };
+
+    // Half a second across the view: a frame is about 90 pixels wide.
+    Control->SetPositionBereich(L->PossibleStartZeit() + 2 * cHandleSec, 5000 * cHandleMS / 10);
+    Select(L);
+    QImage P = T->grab().toImage();
+    int Begins = 0;
+    for (int k = 1; k < 12; ++k) {
+        const int64_t At = L->PossibleStartZeit() + 2 * cHandleSec + k * FrameTime;
+        const int X = T->PositionToPixel(At, false);
+        if (X < 10 || X + 10 >= T->width()) continue;
+        ++Begins;
+        // The frame from its first pixel, the bar before it.
+        EXPECT_EQ(P.pixelColor(X + 2, Y), k % 2 == 0 ? Red : Blue) << k;
+        EXPECT_FALSE(IsFrame(P.pixelColor(X - 3, Y))) << k;
+    }
+    EXPECT_GE(Begins, 4);
+
+    // Ten seconds across: one thumbnail after the other.
+    Control->SetPositionBereich(0, 30 * cHandleSec);
+    Select(L);
+    P = T->grab().toImage();
+    const int Start = T->PositionToPixel(L->PossibleStartZeit(), false);
+    int Covered = 0;
+    for (int X = Start + 2; X < Start + 200; ++X) Covered += IsFrame(P.pixelColor(X, Y)) ? 1 : 0;
+    EXPECT_GT(Covered, 150);
 }
 
 // Streamed audio shows its waveform in the bar from the waveform cache: the

@@ -804,6 +804,7 @@ public:
 
     // --- TMehrSpurControlSnapping ---
     int64_t UserMarkerPosition() override { return FUserMarkerWindow.ShowPosition; }
+    bool UserMarkerVisible() override { return FUserMarkerWindow.Window_Visible; }
     int ActualSpurControlIndex() override { return ActualSpurControl ? ActualSpurControl->TrackIndex() : -1; }
     int UsedCommandListCount(int TrackIndex) override;
     TCommandList* UsedCommandList(int TrackIndex, int Index) override;

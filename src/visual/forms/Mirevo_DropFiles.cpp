@@ -21,10 +21,15 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/CustomSpurControl_Services.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_ModifierLoadObjectCommand.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
+#include <QMenu>
 
 #include <algorithm>
 #include <exception>
@@ -37,8 +42,11 @@ QString MirevoDropLogSource(const TCustomSpurControl* Track) {
     return QStringLiteral("TMirevoObjectSpurControl(Address[%1])").arg(Track->Address());
 }
 
-// Image, streaming-media files: what a load-object command of this track shows.
-bool IsMirevoDropFile(const QString& File) { return IsImageFile(File) || IsStreamingMediaFile(File); }
+// Image, streaming-media, 3D-model and text files: what a load-object
+// command of this track shows.
+bool IsMirevoDropFile(const QString& File) {
+    return IsImageFile(File) || IsStreamingMediaFile(File) || Is3DModelFile(File) || IsTextFile(File);
+}
 
 struct TMirevoDropTimes {
     int FadeMS = 0;
@@ -84,8 +92,24 @@ struct TMirevoObjectSpurControl::TDropState {
     bool TracksReselected = false;
     bool Cancelled = false;
     bool Accept = false;
+    // A command was made the drop target of the drag (in progress).
+    bool DropTargetMarked = false;
     QString FirstFileName;
 };
+
+int TMirevoObjectSpurControl::FileDroppingChoice(TMirevoObjectLoadObjectCommand* Command, const QString& File) {
+    const std::vector<std::pair<int, QString>> Items =
+        TMirevoObjectLoadObjectCommand::FileDroppingItems(*Command, File);
+    if (Items.empty()) return 0;
+    QMenu Menu(window());
+    for (const auto& [Tag, Caption] : Items) {
+        QAction* Item = Menu.addAction(Caption);
+        Item->setObjectName(QStringLiteral("PopupMenu_FileDropping_MenuItem%1").arg(Tag));
+        Item->setData(Tag);
+    }
+    const QAction* Chosen = Menu.exec(QCursor::pos());
+    return Chosen ? Chosen->data().toInt() : 0;
+}
 
 int64_t TMirevoObjectSpurControl::DroppedCommandLength() {
     const TMirevoDropTimes T = MirevoDropTimes();
@@ -241,7 +265,7 @@ bool TMirevoObjectSpurControl::DragDropHandler(bool Dropping, const QPoint& Pos)
                     if (Track && Track->TrackSelected()) S.Tracks.push_back(Track);
                 }
                 {
-                    S.Position = PixelToPosition(Pos.x(), false);
+                    S.Position = DropPosition(Pos.x(), true);
                     for (S.FileIndex = 0; S.FileIndex < S.FileCount && !S.Cancelled; ++S.FileIndex) {
                         const QString& File = Files[S.FileIndex];
                         if (S.FileIndex == 0) S.FirstFileName = QFileInfo(File).fileName();
@@ -268,6 +292,7 @@ bool TMirevoObjectSpurControl::DragDropHandler(bool Dropping, const QPoint& Pos)
         }
     }
     if (Dropping) {
+        if (S.DropTargetMarked) M->ClearCommandsInProgress(nullptr, true);
         M->SetDragDropProcessing(false);
         M->SetDragDropDropping(false);
         FMSControl->SetDragDrop_Insert_Command(nullptr);
@@ -278,16 +303,118 @@ bool TMirevoObjectSpurControl::DragDropHandler(bool Dropping, const QPoint& Pos)
     return S.Accept;
 }
 
+int64_t TMirevoObjectSpurControl::DropPosition(int X, bool ExcludeInsertCommand) {
+    const int64_t P = PixelToPosition(X, false);
+    if (CallOr(SpurControlServices().GridActive, false))
+        return GlobalMediaManager ? GlobalMediaManager->GridPosition(P) : P;
+    TCommandListmanager* M = CommandListManager();
+    return M ? M->SnapPos(ExcludeInsertCommand ? FMSControl->DragDrop_Insert_Command() : nullptr, P, P,
+                          SamplesPerPixel(), false, false, 20)
+             : P;
+}
+
+bool TMirevoObjectSpurControl::InModifierBand(int Y) {
+    const int Nr = TMirevoModifierLoadObjectCommand::Class().SubTrackNr();
+    return Nr >= 0 && SubTrackVisible(Nr) && SubTrackY(Nr) < Y && Y < SubTrackBottom(Nr);
+}
+
+TMirevoModifierLoadObjectCommand* TMirevoObjectSpurControl::FindDropTargetModifier(int X) {
+    TCommandListmanager* M = CommandListManager();
+    TCommandList* List = M ? M->GetCommandList(TMirevoModifierLoadObjectCommand::Class(), Address(), false) : nullptr;
+    TCustomCommand* Insert = FMSControl->DragDrop_Insert_Command();
+    for (int i = List ? List->CommandCount() - 1 : -1; i >= 0; --i) {
+        auto* C = dynamic_cast<TMirevoModifierLoadObjectCommand*>(List->GetCommand(i));
+        if (!C || C == Insert || C->CommandDeleted()) continue;
+        if (PositionToPixel(C->StartZeit(), false) - 1 <= X && X <= PositionToPixel(C->EndZeit(), false) + 1) return C;
+    }
+    return nullptr;
+}
+
+// An image over the modifier band: it becomes the image of the modifier
+// command under the pointer, or of a new one the drag creates there.
+bool TMirevoObjectSpurControl::DropOntoModifierBand(TDropState& S, const QString& File) {
+    TCommandListmanager* M = CommandListManager();
+    TMirevoModifierLoadObjectCommand* Target = FindDropTargetModifier(S.Pos.x());
+    if (Target) {
+        if (!M->IsCommandInProgress(Target)) {
+            M->SetActualCommand(nullptr);
+            M->ClearCommandsInProgress(nullptr, true);
+            M->UnSelectAll(nullptr);
+            Target->SetSelected(true);
+            Target->Refresh();
+        }
+        int Index = -1;
+        if (TCommandList* L = Target->GetParentCommandList()) L->Find(Target, Index);
+        if (S.Dropping) {
+            S.UndoBeforeRecorded = true;
+            if (TUndo_Manager* U = FMSControl->MehrSpurProjektPtr()->UndoManager())
+                U->Merken(QStringLiteral("mirevo-track: Dropping(over) %1 file(s): ").arg(S.FileCount) +
+                              QFileInfo(File).fileName(),
+                          true, true, false);
+            Target->SetModifierImageFile(File);
+            Target->Reload(false);
+        } else {
+            SetTrackHint(QStringLiteral("Change image of ") + Target->ClassType().CommandName() +
+                         QStringLiteral("[%1]").arg(Index));
+        }
+        if (TCustomCommand* Insert = FMSControl->DragDrop_Insert_Command(); Insert && Insert != Target) {
+            DeleteInsertCommand();
+            S.SeveralFiles = false;
+        }
+    }
+    if (S.Dropping) {
+        if (auto* Insert = dynamic_cast<TMirevoModifierLoadObjectCommand*>(FMSControl->DragDrop_Insert_Command())) {
+            M->SetActualCommand(Insert);
+            Insert->SetSelected(true);
+            Insert->SetModifierImageFile(File);
+            Insert->Reload(false);
+        }
+        FMSControl->SetDragDrop_Insert_Command(nullptr);
+    } else if (!Target) {
+        auto* Insert = dynamic_cast<TMirevoModifierLoadObjectCommand*>(FMSControl->DragDrop_Insert_Command());
+        if (!Insert || Insert->Address() != Address()) {
+            DeleteInsertCommand();
+            M->UnSelectAll(nullptr);
+            Insert = dynamic_cast<TMirevoModifierLoadObjectCommand*>(
+                CreateSubtrackCommand(&TMirevoModifierLoadObjectCommand::Class(), Address(), S.Position,
+                                      DroppedCommandLength(), false, false, false, ivDefault, true));
+            FMSControl->SetDragDrop_Insert_Command(Insert);
+            if (Insert) Insert->SetDauer(DroppedCommandLength());
+        }
+        if (Insert) {
+            MoveInsertCommandToDropPosition(S);
+            SetTrackHint(QStringLiteral("Create ") + Insert->ClassType().CommandName() + QStringLiteral(" at ") +
+                         Services_PositionToTimeStr(Insert->StartZeit(), false));
+        }
+        M->UpdateLists(true, false);
+    }
+    S.Accept = true;
+    return true;
+}
+
 bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
     TCommandListmanager* M = CommandListManager();
     const QString FileName = QFileInfo(File).fileName();
     const bool Last = S.FileIndex == S.FileCount - 1;
+    if (S.CurrentTrack == this && InModifierBand(S.Pos.y()) && IsImageFile(File)) return DropOntoModifierBand(S, File);
     const bool SeveralDropped = S.Dropping && S.FileCount > 1;
     TMirevoObjectLoadObjectCommand* Target =
         SeveralDropped ? nullptr : FindDropTargetCommand(S.CurrentTrack, S.Pos.x());
 
     if (Target) {
-        // Onto an existing command: it shows the file from now on.
+        // Onto an existing command: it shows the file from now on; over its
+        // drop mark the user chooses the level the file goes to.
+        if (Target != FMSControl->DragDrop_Insert_Command() && !M->IsCommandInProgress(Target)) {
+            M->SetActualCommand(nullptr);
+            M->UnSelectAll(nullptr);
+            Target->SetSelected(true);
+            M->ClearCommandsInProgress(Target, true);
+            M->AddCommandInProgress(Target, cipaIsDropTarget, false);
+            S.SeveralFiles = false;
+            S.DropTargetMarked = true;
+            Target->Refresh();
+        }
+        const bool OverMark = Target->Rect_DropTarget(S.CurrentTrack).contains(S.Pos);
         int Index = -1;
         if (TCommandList* L = Target->GetParentCommandList()) L->Find(Target, Index);
         if (S.Dropping) {
@@ -296,7 +423,13 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
                 U->Merken(QStringLiteral("mirevo-track: Dropping(over) %1 file(s): ").arg(S.FileCount) + FileName, true,
                           true, false);
             S.SeveralFiles = false;
-            ApplyDroppedFile(S, Target, File);
+            if (OverMark)
+                Target->ApplyFileDropping(FileDroppingChoice(Target, File), File);
+            else
+                ApplyDroppedFile(S, Target, File);
+        } else if (OverMark) {
+            SetTrackHint(QStringLiteral("Change mask of ") + Target->ClassType().CommandName() +
+                         QStringLiteral(" %1").arg(Index));
         } else {
             SetTrackHint(QStringLiteral("Change image of ") + Target->ClassType().CommandName() +
                          QStringLiteral("[%1]").arg(Index));
@@ -348,6 +481,12 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
             S.CurrentTrack = S.Tracks[S.TrackIndex];
             S.Position = AnotherTrack ? Insert->GetMaxPosition() - int64_t(MirevoDropTimes().FadeMS) * cMirevoDropMS
                                       : Insert->GetMaxPosition() + TMirevoObjectLoadObjectCommand::MinPreloadTime;
+            // A long slide show keeps its next command in view.
+            if (!Last && S.FileCount > 1 && S.Position > FMSControl->Position() + FMSControl->Bereich()) {
+                FMSControl->MehrSpurProjektPtr()->CheckProjectLength(true);
+                FMSControl->SetPositionBereich(std::max<int64_t>(0, S.Position - FMSControl->Bereich() / 2),
+                                               FMSControl->Bereich());
+            }
             M->UpdateLists(true, false);
         }
         FMSControl->SetDragDrop_Insert_Command(nullptr);
@@ -387,8 +526,10 @@ void TMirevoObjectSpurControl::MoveInsertCommandToDropPosition(TDropState& S) {
     TCustomCommand* Insert = FMSControl->DragDrop_Insert_Command();
     if (!Insert || Insert->CommandDeleted()) return;
     TCommandList* List = Insert->GetParentCommandList();
+    if (S.FileIndex == 0) S.Position = DropPosition(S.Pos.x(), true);
     int64_t Start = S.Position;
-    const int64_t Gap = TMirevoObjectLoadObjectCommand::MinPreloadTime;
+    const int64_t Gap =
+        dynamic_cast<TMirevoObjectLoadObjectCommand*>(Insert) ? TMirevoObjectLoadObjectCommand::MinPreloadTime : 0;
     if (List) {
         TCustomCommand* Previous = nullptr;
         TCustomCommand* Next = nullptr;
@@ -412,9 +553,21 @@ void TMirevoObjectSpurControl::ApplyDroppedFile(TDropState& S, TMirevoObjectLoad
     if (!C) return;
     const bool Fit = S.SeveralFiles;
     if (Fit) S.PlannedDuration = DroppedCommandLength();
+    const int64_t Vertexes = C->CalcNumVertexes();
     try {
-        if (IsStreamingMediaFile(File)) {
+        if (Is3DModelFile(File)) {
+            C->FLayoutType = mrvlt3DModel;
+            C->SetThreeDeeModelFile(File);
+        } else if (IsTextFile(File)) {
+            C->FLayoutType = mrvltText;
+            C->FSurfaceFont_TextSourceFileNameURL = File;
+        } else if (IsStreamingMediaFile(File)) {
             if (TQMX_StreamingMediaDataObject* D = C->StreamingMediaDataObject()) {
+                // A command that already played a file keeps the user's
+                // choice of its audio and video where the new file has them.
+                const bool HadMedia = D->SourceType() == smstFileNameURL && !D->SourceName().isEmpty() &&
+                                      (C->StreamAudio() || C->StreamVideo());
+                const bool HadAudio = C->StreamAudio(), HadVideo = C->StreamVideo();
                 D->ResetData(true);
                 D->SetSourceType(smstFileNameURL);
                 D->SetSourceName(File);
@@ -422,8 +575,8 @@ void TMirevoObjectSpurControl::ApplyDroppedFile(TDropState& S, TMirevoObjectLoad
                 TQMX_MediaInformator* Info = D->MediaInformator();
                 const int Audio = Info ? Info->AudioStreamCount() : 0;
                 const int Video = Info ? Info->VideoStreamCount() : 0;
-                C->SetStreamAudio(Audio > 0);
-                C->SetStreamVideo(Video > 0);
+                C->SetStreamAudio(HadMedia && Audio > 0 ? HadAudio : Audio > 0);
+                C->SetStreamVideo(HadMedia && Video > 0 ? HadVideo : Video > 0);
                 if (!C->GetVideoPlayback(0) && !C->GetVideoPlayback(1) && !C->GetVideoPlayback(2))
                     C->SetVideoPlayback(0, C->StreamVideo());
                 const TMirevoDropTimes T = MirevoDropTimes();
@@ -439,10 +592,18 @@ void TMirevoObjectSpurControl::ApplyDroppedFile(TDropState& S, TMirevoObjectLoad
         } else {
             C->SetVideoPlayback(0, false);
             C->SetImageFile(0, File);
-            if (!C->GetVideoPlayback(1) && !C->GetVideoPlayback(2)) C->SetStreamVideo(false);
+            if (!C->GetVideoPlayback(1) && !C->GetVideoPlayback(2)) {
+                C->SetStreamVideo(false);
+                if (!C->StreamAudio())
+                    if (TQMX_StreamingMediaDataObject* D = C->StreamingMediaDataObject()) D->ResetData(true);
+            }
         }
         if (Fit) C->SetDauer(S.PlannedDuration);
+        C->CheckAndUpdateCommandParameters(C->StreamVideo(), Vertexes);
         C->CheckRecalcCalulatedPositions(true, false);
+        // A new command fades in and out with the colour fade pair.
+        if (S.Dropping && C == FMSControl->DragDrop_Insert_Command())
+            S.CurrentTrack->AutoCreateAdditionalCommands(C, false, false, nullptr, -1);
     } catch (const std::exception& E) {
         GlobalApplicationHintText(
             QStringLiteral("Dropped file not applied: ") + File + QStringLiteral(": ") + QString::fromUtf8(E.what()),

@@ -21,6 +21,7 @@
 
 class TFrame_MultiAudioSamplePeakDataViewer;
 class TMirevoObjectLoadObjectCommand;
+class TMirevoModifierLoadObjectCommand;
 class TMirevoObjectSetParametersCommand;
 
 class TMirevoObjectSpurControlClass : public TCustomSpurControlClass {
@@ -142,6 +143,15 @@ private:
     void ApplyDroppedFile(TDropState& S, TMirevoObjectLoadObjectCommand* C, const QString& File);
     void MoveInsertCommandToDropPosition(TDropState& S);
     void SpreadOverTracks(TDropState& S, int FileCount);
+    // The position a drop at pixel X lands on: on the grid when it is on,
+    // else snapped to command edges and markers within 20 pixels.
+    int64_t DropPosition(int X, bool ExcludeInsertCommand);
+    bool InModifierBand(int Y);
+    TMirevoModifierLoadObjectCommand* FindDropTargetModifier(int X);
+    bool DropOntoModifierBand(TDropState& S, const QString& File);
+    // The popup of a file dropped on a command's drop mark: the chosen
+    // item's tag, 0 for none.
+    int FileDroppingChoice(TMirevoObjectLoadObjectCommand* Command, const QString& File);
     void DeleteInsertCommand();
 };
 
