@@ -9,11 +9,14 @@
 #include "support/TestSupport.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -91,7 +94,7 @@ protected:
             L.CommandList->ClearRenderTargetView(target.RTVDescriptorHandle12, clear, 0, nullptr);
             const TGpuViewport viewport{0, 0, float(W), float(H), 0, 1};
             const TGpuRect scissor{0, 0, int32_t(W), int32_t(H)};
-            L.CommandList->RSSetViewports(1, &viewport);
+            L.SetViewport12(viewport);
             L.CommandList->RSSetScissorRects(1, &scissor);
             TQMX_Renderer_Surface* before = R.Actual_Backbuffer;
             R.Actual_Backbuffer = &surface;
@@ -582,4 +585,99 @@ TEST_F(SceneImageGpuTest, TheTechniquesPassesAreChosenForEveryHeadAndAPassTheObj
         }
     }
     EXPECT_EQ(log.CountContaining(failed), 1);
+}
+
+namespace {
+
+// A technique of two passes: the mesh draws the image into shader render
+// target 0, then a quad pass writes the inverted colours of what the pass
+// before drew into the head.
+const char* const cTwoPassEffect =
+    "#include \"TwoPass.hlsl\"\n"
+    "technique TwoPass\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Image();\n"
+    "pass Invert\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_InvertPassBefore();\n";
+const char* const cTwoPassShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Image(TObjectPixel In) : SV_Target { return ObjectTexture(Obj.iTexIndex_Image, In.Tex); }\n"
+    "TObjectPixel VS_Quad(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_InvertPassBefore(TObjectPixel In) : SV_Target {\n"
+    "    const float4 c = ObjectTexture(Obj.iTexIndex_RenderTarget_PassBefore, In.Tex);\n"
+    "    return float4(1.0 - c.rgb, 1.0);\n"
+    "}\n";
+
+}  // namespace
+
+TEST_F(SceneImageGpuTest, ATwoPassTechniqueDrawsIntoItsShaderRenderTargetAndTheSecondPassReadsIt) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    const QString effect = FDir.filePath(QStringLiteral("TwoPass.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cTwoPassEffect},
+                                     {FDir.filePath(QStringLiteral("TwoPass.hlsl")), cTwoPassShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 255, 0));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Green")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("TwoPass");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 16;
+    TQMX_D3D_Image* image = Image();
+    zeltest::LogCapture log;
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    // Slot 0 has the object's one render target, of the size asked for.
+    ASSERT_EQ(image->FShaderRendertarget_Texture.size(), 1u);
+    EXPECT_EQ(image->FShaderRendertarget_Index[0], 0);
+    EXPECT_EQ(image->FShaderRendertarget_Index[1], -1);
+    ASSERT_NE(image->FShaderRendertarget_Texture[0], nullptr);
+    EXPECT_EQ(image->FShaderRendertarget_Texture[0]->Texture12->GPUResource_Desc.Width, 16u);
+
+    // The mesh pass draws until the technique is compiled.
+    std::vector<uint8_t> p;
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(16, 16, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    EXPECT_EQ(drawn, 1);
+    // Green through the render target, inverted by the second pass.
+    const TSceneImagePixel c = sceneImagePixel(p, 16, 8, 8);
+    EXPECT_GT(c.R, 200);
+    EXPECT_LT(c.G, 60);
+    EXPECT_GT(c.B, 200);
+    const TQMX_D3D_ShaderPasses_RTs_DB_Array& table = image->FShaderPasses_RTs;
+    ASSERT_EQ(table.NumPasses, 2);
+    EXPECT_EQ(table.NumErrors, 0);
+    EXPECT_EQ(table.Passes[0].RendertargetTexture[0], image->FShaderRendertarget_Texture[0].get());
+    EXPECT_EQ(table.Passes[0].Formats.RendertargetFormat[0], 87);  // the technique's default B8G8R8A8
+    EXPECT_EQ(table.Passes[1].Formats.RendertargetFormat[0], 28);  // the head
+    EXPECT_EQ(log.CountContaining(image->BasicObjectName() +
+                                  QStringLiteral(".Draw: drawn through technique \"TwoPass\" (2 of 2 passes)")),
+              1);
+    image->UnloadObject(true);
 }
