@@ -681,3 +681,54 @@ TEST_F(SceneImageGpuTest, ATwoPassTechniqueDrawsIntoItsShaderRenderTargetAndTheS
               1);
     image->UnloadObject(true);
 }
+
+TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksAndAlpha) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) picture.setPixel(x, y, qRgb(255, x * 8, y * 16));
+    // Mask 1 keeps the left half, mask 2 the top half (transparent below).
+    QImage left(16, 16, QImage::Format_ARGB32), top(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            left.setPixel(x, y, x < 8 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+            top.setPixel(x, y, y < 8 ? qRgba(255, 255, 255, 255) : qRgba(255, 255, 255, 0));
+        }
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Ramp")), 1, 2.0f);
+    v.Image[1] = Bitmap(left, QStringLiteral("Left"));
+    v.Image[2] = Bitmap(top, QStringLiteral("Top"));
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    const uint32_t W = 64, H = 32;
+    int drawn = 0;
+    const std::vector<uint8_t> mesh = DrawObject(W, H, 0.75f, drawn, 0.25f);
+    ASSERT_EQ(drawn, 1);
+    ASSERT_FALSE(image->FTechniqueDrawLogged.load());
+
+    v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+    v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+    image->SetNext_Values(v);
+    EXPECT_FALSE(image->LoadObject());
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    std::vector<uint8_t> technique;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            technique = DrawObject(W, H, 0.75f, drawn, 0.25f);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    EXPECT_TRUE(sceneImageWritePng(technique, W, H, QStringLiteral("scene_object_default_technique")));
+    // Place, colours, alpha and both masks as the mesh pass drew them.
+    ASSERT_EQ(technique.size(), mesh.size());
+    int differing = 0;
+    for (size_t i = 0; i < mesh.size(); ++i) differing += std::abs(int(mesh[i]) - int(technique[i])) > 3 ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(sceneImagePixel(technique, W, 12, 6).R, 150);
+    EXPECT_LT(sceneImagePixel(technique, W, 52, 26).R, 80);
+}

@@ -82,10 +82,13 @@ float4 ObjectTexture(int Index, float2 Tex) {
     return ObjectTextures[Index].Sample(ObjectSampler, Tex);
 }
 
-// A mask level's brightness times its alpha (1 without a mask).
-float ObjectMaskCoverage(int Index, float2 Tex) {
+// Mask level 1 or 2's brightness times its alpha (1 without a mask). The
+// levels sit at their own numbers in the texture table; the table is
+// indexed by those, not by the constant buffer's entries (indexes read from
+// a constant buffer picked the first view on the CPU driver).
+float ObjectMaskCoverage(int Level, int Index, float2 Tex) {
     if (Index < 0) return 1.0;
-    const float4 m = ObjectTexture(Index, Tex);
+    const float4 m = Level == 1 ? ObjectTextures[1].Sample(ObjectSampler, Tex) : ObjectTextures[2].Sample(ObjectSampler, Tex);
     return dot(m.rgb, float3(0.299, 0.587, 0.114)) * m.a;
 }
 

@@ -7,8 +7,8 @@
 // blend adds it over the target with one minus its alpha)
 float4 PS_Default_Image(TObjectPixel In) : SV_Target {
     float4 c = ObjectTexture(Obj.iTexIndex_Image, In.Tex) * Obj.cObjColor;
-    c.a *= ObjectMaskCoverage(iTexIndex_Mask1, In.MaskTex);
-    c.a *= ObjectMaskCoverage(iTexIndex_Mask2, In.MaskTex);
+    c.a *= ObjectMaskCoverage(1, iTexIndex_Mask1, In.MaskTex);
+    c.a *= ObjectMaskCoverage(2, iTexIndex_Mask2, In.MaskTex);
     return float4(c.rgb * c.a, c.a);
 }
 
