@@ -126,41 +126,20 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
         std::lock_guard<std::mutex> guard(FShaderPasses_CS);
         T = FD3D12Obj_ShaderTechniqueSettings;
     }
-    const int32_t n = std::clamp(T.NumRTsUAVs, 0, int32_t(SRT_SlotCount_All));
-    // Slot table: the used slots in order get the render targets 0, 1, ...
-    std::array<int32_t, SRT_SlotCount_All> index;
-    index.fill(-1);
-    int32_t given = 0;
-    for (int slot = 0; slot < SRT_SlotCount_All; ++slot)
-        if (T.SRT_SlotsUsed[slot] > 0 && given < n) index[size_t(slot)] = given++;
-    // The common size: the values' size rule, then the technique's scale and size.
-    const TQMX_RendertargettextureData& D = FAssigned_Values.ShaderRendertargetData;
+    TQMX_ShaderRendertargetSizes sizes;
     const TGpuResourceDesc& back = R->FBackbuffer_RenderTargetTexture_Desc.Desc12;
-    int32_t w = int32_t(back.Width), h = int32_t(back.Height);
-    if (D.SizeType == rttstManual) {
-        w = D.SizeX;
-        h = D.SizeY;
-    } else if (D.SizeType == rttstOfImage && FImage_Width > 0 && FImage_Height > 0) {
-        w = FImage_Width;
-        h = FImage_Height;
-    } else if ((D.SizeType == rttstOfMask0 || D.SizeType == rttstOfMask1) &&
-               MaskTexture(D.SizeType == rttstOfMask0 ? 1 : 2)) {
-        const TGpuResourceDesc& m = MaskTexture(D.SizeType == rttstOfMask0 ? 1 : 2)->Texture12->GPUResource_Desc;
-        w = int32_t(m.Width);
-        h = int32_t(m.Height);
-    }
-    const auto scaled = [&](float Scale) {
-        if (Scale == 0.0f || Scale == 1.0f) return;
-        w = int32_t(std::trunc(w * Scale));
-        h = int32_t(std::trunc(h * Scale));
-    };
-    if (D.SizeType != rttstManual) scaled(D.Scale);
-    scaled(T.SRTs_Scale);
-    if (T.SRTs_Width > 0) w = T.SRTs_Width;
-    if (T.SRTs_Height > 0) h = T.SRTs_Height;
-    if (w <= 1) w = std::max(int32_t(back.Width), 1);
-    if (h <= 1) h = std::max(int32_t(back.Height), 1);
-    DXGI_FORMAT format = T.SRTs_Format != 0 ? T.SRTs_Format : D.Format != 0 ? DXGI_FORMAT(D.Format) : 28;
+    sizes.BackbufferWidth = int32_t(back.Width);
+    sizes.BackbufferHeight = int32_t(back.Height);
+    sizes.ImageWidth = FImage_Width;
+    sizes.ImageHeight = FImage_Height;
+    for (int l = 0; l < 2; ++l)
+        if (const TQMX_Renderer_Texture* mask = MaskTexture(l + 1)) {
+            sizes.MaskWidth[l] = int32_t(mask->Texture12->GPUResource_Desc.Width);
+            sizes.MaskHeight[l] = int32_t(mask->Texture12->GPUResource_Desc.Height);
+        }
+    const TQMX_ShaderRendertargetLayout layout =
+        QMX_ShaderRendertargetLayout(T, FAssigned_Values.ShaderRendertargetData, sizes);
+    const int32_t n = int32_t(layout.Targets.size());
 
     // Render targets beyond n go; a target whose description changed is made anew.
     while (int32_t(FShaderRendertarget_Texture.size()) > n) {
@@ -174,25 +153,8 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
     FShaderRendertarget_Texture.resize(size_t(n));
     FShaderRendertarget_Surface.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
-        int32_t tw = w, th = h;
-        DXGI_FORMAT tf = format;
-        // The configuration of the slot render target i serves.
-        int32_t slot = -1;
-        for (int s = 0; s < SRT_SlotCount_All && slot < 0; ++s)
-            if (index[size_t(s)] == i) slot = s;
-        if (slot >= 0 && slot < SRT_SlotCount_User && T.SRT_SlotsConfig[slot].IsSet) {
-            const TQMX_D3D12_Shader_SRT_SlotConfig& c = T.SRT_SlotsConfig[slot];
-            if (c.Format != 0) tf = c.Format;
-            if (c.Scale != 0.0f && c.Scale != 1.0f) {
-                tw = int32_t(std::trunc(tw * c.Scale));
-                th = int32_t(std::trunc(th * c.Scale));
-            }
-            if (c.Width > 0) tw = c.Width;
-            if (c.Height > 0) th = c.Height;
-        }
-        tw = std::max(tw, 1);
-        th = std::max(th, 1);
-        if (tf == 0) tf = 28;
+        const int32_t tw = layout.Targets[size_t(i)].Width, th = layout.Targets[size_t(i)].Height;
+        const DXGI_FORMAT tf = layout.Targets[size_t(i)].Format;
         auto& texture = FShaderRendertarget_Texture[size_t(i)];
         auto& surface = FShaderRendertarget_Surface[size_t(i)];
         if (texture && texture->Texture12) {
@@ -228,11 +190,11 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
         }
         ++FObjectTextureCountTotal_Created;
     }
-    FShaderRendertarget_Index = index;
-    FShaderRendertarget_Width = w;
-    FShaderRendertarget_Height = h;
-    FShaderRendertarget_Format = format;
-    FShaderRendertarget_AspectRatio = float(w) / float(std::max(h, 1));
+    FShaderRendertarget_Index = layout.Index;
+    FShaderRendertarget_Width = layout.Width;
+    FShaderRendertarget_Height = layout.Height;
+    FShaderRendertarget_Format = layout.Format;
+    FShaderRendertarget_AspectRatio = float(layout.Width) / float(std::max(layout.Height, 1));
 
     // The texture table: the first tile, the mask levels and the shader
     // masks at their stage numbers, then the other tiles, then the render

@@ -585,6 +585,8 @@ TEST_F(SceneImageGpuTest, TheTechniquesPassesAreChosenForEveryHeadAndAPassTheObj
         }
     }
     EXPECT_EQ(log.CountContaining(failed), 1);
+    // Each load logs once that its technique gave way to the mesh pass.
+    EXPECT_EQ(log.CountContaining(QStringLiteral("drawn with the built-in mesh pass")), 2);
 }
 
 namespace {
