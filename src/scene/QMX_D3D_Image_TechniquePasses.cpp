@@ -59,10 +59,11 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
     std::shared_ptr<TQMX_D3D12_Shader_Technique> technique;
     if (R && R->ShaderManager() && !V.ShaderFile.isEmpty() && !V.ShaderTechniqueToUse.isEmpty())
         technique = R->ShaderManager()->GetShaderTechnique(V.ShaderFile, V.ShaderTechniqueToUse, cTechniqueLookupWait);
-    // The object's user of the technique, bound by name (its render states
-    // follow the draws' descriptions).
+    // The image's user of the technique, bound by name (its render states
+    // follow the draws' descriptions; texts and models draw with their own
+    // passes).
     bool bound = false;
-    if (technique) {
+    if (technique && V.LayoutType == mrvltImage) {
         if (!FD3D12Obj_ShaderTechnique_Graphics)
             FD3D12Obj_ShaderTechnique_Graphics = std::make_unique<TQMX_D3D12_ShaderTechnique_UserObject_Impl>(
                 R->ShaderManager(), FBasicObjectName + QStringLiteral(".ShaderTechnique"),
@@ -87,7 +88,7 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
     }
     FTechniqueDrawLogged.store(false);
     FTechniqueFallbackLogged.store(false);
-    if (technique && !bound)
+    if (technique && V.LayoutType == mrvltImage && !bound)
         RendererLogOrHintText(FBasicObjectName + QStringLiteral(".LoadShaderTechnique: technique \"") +
                                   V.ShaderTechniqueToUse + QStringLiteral("\" not bound"),
                               true, false);
