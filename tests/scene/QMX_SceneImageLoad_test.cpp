@@ -733,4 +733,31 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksA
     EXPECT_EQ(differing, 0);
     EXPECT_GT(sceneImagePixel(technique, W, 12, 6).R, 150);
     EXPECT_LT(sceneImagePixel(technique, W, 52, 26).R, 80);
+
+    // A tiled picture (eight tiles of 16): each tile from its own place of
+    // the texture table, as the mesh pass draws it.
+    QImage ramp(56, 28, QImage::Format_ARGB32);
+    for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < 56; ++x) ramp.setPixel(x, y, qRgb(x * 4, 255 - y * 8, 128));
+    TQMX_D3D_ImageValues t = ValuesOf(Bitmap(ramp, QStringLiteral("TiledRamp")), 16, 2.0f);
+    std::vector<uint8_t> tiled[2];
+    for (int through = 0; through < 2; ++through) {
+        if (through) {
+            t.ShaderFile = v.ShaderFile;
+            t.ShaderTechniqueToUse = v.ShaderTechniqueToUse;
+        }
+        image->SetNext_Values(t);
+        EXPECT_FALSE(image->LoadObject());
+        ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+        ASSERT_EQ(image->Image_TexturesCount(), 8);
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                tiled[through] = DrawObject(112, 56, 1.0f, drawn);
+                return image->FTechniqueDrawLogged.load() == (through == 1);
+            },
+            60000));
+    }
+    int worst = 0;
+    for (size_t i = 0; i < tiled[0].size(); ++i) worst = std::max(worst, std::abs(int(tiled[0][i]) - int(tiled[1][i])));
+    EXPECT_LE(worst, 3);
 }
