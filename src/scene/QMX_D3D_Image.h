@@ -6,6 +6,7 @@
 // added by the loading sequence.
 
 #include "platform/gpu/ZelGpu.h"
+#include "renderer/core/QMX_D3D_Renderer_ObjectMatrixes.h"
 #include "renderer/core/QMX_Renderer_3DModel.h"
 #include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
@@ -22,6 +23,8 @@
 
 #include <QString>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -258,6 +261,52 @@ public:
     TQMX_PassTargetState FShaderPassState;
     QStringList FShaderPassesLogged;
 
+    // Drawing through the technique's passes (QMX_D3D_Image_TechniquePasses.cpp,
+    // render thread, inside the access area): every pass with its targets,
+    // the 22 root constants, the matrices, enhanced and lights buffers and
+    // the object's texture table. False when nothing was drawn this way (no
+    // technique, not compiled yet, a pass that cannot be bound): the
+    // built-in mesh pass draws then; the reason is logged once per load.
+    bool drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& World, const TD3DXMATRIX& View,
+                              const TD3DXMATRIX& Projection, const TMirevo_CompleteObjectDeviceStatus& Status,
+                              float Alpha);
+    // The object's shader render targets for its technique (the end of a
+    // load, object-loader thread): one texture per render target the
+    // technique declares, the slot table, and every texture's view in the
+    // object's texture table. Kept while their description stays.
+    void CreateShaderRendertargets();
+    void releaseShaderRendertargets();
+    // The object's texture table (indexes from the start of the textures'
+    // range of its shader-visible heap): 0 the first tile, 1 and 2 the mask
+    // levels, 3..9 the shader masks, then the other tiles, then the shader
+    // render targets; -1 where nothing is placed.
+    int32_t TextureTableIndexOfTile(int32_t Tile) const;
+    std::vector<int32_t> FTextureTable_Tiles;
+    int32_t FTextureTable_Mask[2] = {-1, -1};
+    std::vector<int32_t> FTextureTable_ShaderMasks;
+    // Slot 0..35 to shader render target (-1: none), and the render targets.
+    std::array<int32_t, SRT_SlotCount_All> FShaderRendertarget_Index = [] {
+        std::array<int32_t, SRT_SlotCount_All> a;
+        a.fill(-1);
+        return a;
+    }();
+    std::vector<std::unique_ptr<TQMX_Renderer_Texture>> FShaderRendertarget_Texture;
+    std::vector<std::unique_ptr<TQMX_Renderer_Surface>> FShaderRendertarget_Surface;
+    int32_t FShaderRendertarget_Width = 0, FShaderRendertarget_Height = 0;
+    DXGI_FORMAT FShaderRendertarget_Format = 0;
+    float FShaderRendertarget_AspectRatio = 1.0f;
+    // The root signature the technique's passes are built on (made with the
+    // object's GPU set) and the object's user of the technique (bound by
+    // the load).
+    TQMX_Renderer_D3D12_RootSignature FD3D12Obj_RootSignature_Technique;
+    zelgpu::TGpuDevice* FD3D12Obj_RootSignature_TechniqueDevice = nullptr;
+    std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl> FD3D12Obj_ShaderTechnique_Graphics;
+    QString FShaderTechniqueName;
+    std::atomic<bool> FTechniqueDrawLogged{false};
+    std::atomic<bool> FTechniqueFallbackLogged{false};
+    // The matrices of the last draw (the buffer at root parameter 1).
+    TQMX_Renderer_ConstantBuffer_Object_Matrixes FD3D12Obj_Matrixes{};
+
 private:
     void unloadStep(int Number, const QString& Text, const std::function<void()>& Work);
     // The load's content steps (QMX_D3D_Image_Load.cpp).
@@ -286,6 +335,10 @@ private:
     static bool loadIsVideo(const TQMX_D3D_ImageValues& V);
     void loadVideoTextureSizes(const TQMX_D3D_ImageValues& V);
     bool loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
+    // The built-in mesh pass of an image into the bound head (the kit's
+    // pipeline is bound).
+    bool drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
+                            const TD3DXMATRIX& World, float Alpha);
     // A text object's letters into the bound head (QMX_D3D_Image_Text.cpp).
     bool drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha,
                         const TMirevo_CompleteObjectDeviceStatus& Status);

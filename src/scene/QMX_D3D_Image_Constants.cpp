@@ -85,7 +85,9 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
         E.v2Tex0UsagePerPixelFactor[0] = 1.0f / float(FImage_TextureSizeX);
         E.v2Tex0UsagePerPixelFactor[1] = 1.0f / float(FImage_TextureSizeY);
     }
-    E.fShaderRendertarget_AspectRatio = 1.0f;
+    E.fShaderRendertarget_AspectRatio = FShaderRendertarget_AspectRatio;
+    E.fShaderRendertarget_Width = float(FShaderRendertarget_Width);
+    E.fShaderRendertarget_Height = float(FShaderRendertarget_Height);
     // The live clock of the frame (stream 0).
     TLiveClockStreamManager* streams = GlobalLiveClockStreamManager;
     if (TLiveClockStream* stream0 = streams ? streams->LiveClockStream(0) : nullptr) {
@@ -95,9 +97,9 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
         E.fLiveClockPositionS_Sin = float(std::sin(seconds));
         E.fLiveClockPositionS_Cos = float(std::cos(seconds));
     }
-    // Textures: the tile's view table holds the image and the mask levels.
-    E.iTexIndex_Mask1 = MaskTexture(1) ? 1 : -1;
-    E.iTexIndex_Mask2 = MaskTexture(2) ? 2 : -1;
+    // Textures: their places in the object's texture table.
+    E.iTexIndex_Mask1 = FTextureTable_Mask[0];
+    E.iTexIndex_Mask2 = FTextureTable_Mask[1];
     E.iTexIndex_Depth_Image = E.iTexIndex_Depth_Mask1 = E.iTexIndex_Depth_Mask2 = -1;
     E.iNumTextures = FNumTextures;
     const int32_t shaderMasks = int32_t(FShaderMask_Texture.size());
@@ -116,13 +118,18 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
         T.AddressU = P.TexAddressU[s];
         T.AddressV = P.TexAddressV[s];
         const TQMX_Renderer_Texture* texture = nullptr;
-        if (s == 0)
+        int32_t index = -1;
+        if (s == 0) {
             texture = FImage_Textures.empty() ? nullptr : FImage_Textures[0].get();
-        else if (s <= 2)
+            index = TextureTableIndexOfTile(0);
+        } else if (s <= 2) {
             texture = MaskTexture(s);
-        else if (s - 3 < shaderMasks)
+            index = FTextureTable_Mask[s - 1];
+        } else if (s - 3 < shaderMasks) {
             texture = FShaderMask_Texture[size_t(s - 3)].get();
-        T.SRVIndex = texture ? s : -1;
+            index = size_t(s - 3) < FTextureTable_ShaderMasks.size() ? FTextureTable_ShaderMasks[size_t(s - 3)] : -1;
+        }
+        T.SRVIndex = texture ? index : -1;
         T.AspectRatio = s <= 2                ? FUsed_AspectRatio[s]
                         : s - 3 < shaderMasks ? FAssigned_Values.ShaderMasks[size_t(s - 3)].ImageAspectRatio
                                               : 1.0f;
@@ -136,8 +143,14 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
     E.iObjectAddress = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
     E.iObjectState = 0;
     E.iNumLights = FObjectLights.FLights_Count;
+    // The shader render targets by slot (no unordered-access views).
     std::fill(std::begin(E.iTexIndex_SRT), std::end(E.iTexIndex_SRT), -1);
     std::fill(std::begin(E.iUAVIndex_SRT), std::end(E.iUAVIndex_SRT), -1);
+    for (int slot = 0; slot < 36; ++slot) {
+        const int32_t j = FShaderRendertarget_Index[size_t(slot)];
+        if (j >= 0 && size_t(j) < FShaderRendertarget_Texture.size() && FShaderRendertarget_Texture[size_t(j)])
+            E.iTexIndex_SRT[slot] = FShaderRendertarget_Texture[size_t(j)]->SRVData.SRVTexIndexCB;
+    }
 }
 
 HRESULT TQMX_D3D_Image::UploadEnhancedConstantBuffer() {

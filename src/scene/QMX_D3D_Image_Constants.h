@@ -8,6 +8,27 @@
 
 struct TMirevo_CompleteObjectDeviceStatus;
 
+// The root constants of a draw through the technique's passes (root
+// parameter 0, 22 values, pushed).
+struct TQMX_Renderer_ConstantBuffer_Object_RootSig {
+    int32_t iShaderPassNr = 0;
+    int32_t iTexIndex_Image = -1;
+    int32_t iTexIndex_RenderTarget_PassBefore = -1;
+    int32_t iTexIndex_RenderTargetDepth_PassBefore = -1;
+    int32_t iTexIndex_RenderTargetDepth_Slot[4] = {-1, -1, -1, -1};
+    int32_t iDXR_UAVIndex_Output = -1;
+    int32_t iDXR_UAVIndex_Depth = -1;
+    int32_t iDXR_UAVIndex_MV = -1;
+    uint32_t iRenderFrameNr = 0;
+    float cObjColor[4] = {1, 1, 1, 1};
+    // A viewport: top-left x, y, width, height, min and max depth.
+    float sViewport[6] = {0, 0, 0, 0, 0, 1};
+};
+static_assert(sizeof(TQMX_Renderer_ConstantBuffer_Object_RootSig) == 88);
+
+// Views of the object's texture table the technique's shaders see (t2..).
+constexpr uint32_t QMX_ImageObjectTechniqueTextures = 64;
+
 struct TQMX_Renderer_ConstantBuffer_Object_CameraData {
     float vWorldCameraPosition[4];
     float vWorldCameraViewDirection[4];

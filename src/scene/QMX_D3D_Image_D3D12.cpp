@@ -46,6 +46,38 @@ QString imageD3D12ExceptionText(std::exception_ptr E) {
     }
 }
 
+// The root signature of the technique's passes: the object's 22 root
+// constants (b0), its matrices, enhanced and lights buffers (b1..b3) and
+// its texture table (t2..) at the textures' offset of the objects' range,
+// with ten linear clamping samplers (s0..s9): the graphics layer binds no
+// sampler tables, so the samplers are fixed.
+HRESULT createTechniqueRootSignature(TQMX_D3D_Renderer& R, const QString& Name,
+                                     TQMX_Renderer_D3D12_RootSignature& Record) {
+    TGpuDescriptorRange textures;
+    textures.RangeType = TGpuDescriptorRangeType::Srv;
+    textures.NumDescriptors = QMX_ImageObjectTechniqueTextures;
+    textures.BaseShaderRegister = 2;
+    textures.OffsetInDescriptorsFromTableStart = uint32_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures);
+    std::vector<TGpuRootParameter> params(5);
+    params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
+    params[0].Num32BitValues = sizeof(TQMX_Renderer_ConstantBuffer_Object_RootSig) / 4;
+    for (uint32_t b = 1; b <= 3; ++b) {
+        params[b].ParameterType = TGpuRootParameterType::Cbv;
+        params[b].ShaderRegister = b;
+    }
+    params[4].ParameterType = TGpuRootParameterType::DescriptorTable;
+    params[4].NumDescriptorRanges = 1;
+    std::vector<TGpuStaticSamplerDesc> samplers(10);
+    for (uint32_t i = 0; i < samplers.size(); ++i) {
+        TGpuStaticSamplerDesc& s = samplers[i];
+        s.Filter = TGpuFilter::MinMagMipLinear;
+        s.AddressU = s.AddressV = s.AddressW = TGpuTextureAddressMode::Clamp;
+        s.ShaderRegister = i;
+    }
+    return R.D3D12_Create_RootSignature(Name + QStringLiteral(".RootSignature_Technique"), Record, {textures}, params,
+                                        samplers, GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
+}
+
 }  // namespace
 
 HRESULT TQMX_D3D_Image::D3D12_Initialize() {
@@ -162,6 +194,15 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
                                                        backBuffers, cImageCB_LightsSize, views, false),
               "FD3D12Obj_ConstantBuffer_Lights_GPU.Init()");
 
+        // The technique's root signature, once per device (without it the
+        // built-in mesh pass draws; the renderer logs why).
+        if (FD3D12Obj_RootSignature_Technique.IsNil() || FD3D12Obj_RootSignature_TechniqueDevice != device) {
+            FD3D12Obj_RootSignature_Technique.SetToNil(true);
+            FD3D12Obj_RootSignature_TechniqueDevice =
+                createTechniqueRootSignature(*R, FBasicObjectName, FD3D12Obj_RootSignature_Technique) >= 0 ? device
+                                                                                                           : nullptr;
+        }
+
         FD3D12Obj_ScissorRect = TGpuRect{0, 0, R->FMaxTextureSize, R->FMaxTextureSize};
         check(FD3D12Obj_CommandManager_Graphics->CommandList_BeginRecording(),
               "FD3D12Obj_CommandManager_Graphics.CommandList_BeginRecording()");
@@ -225,6 +266,7 @@ TQMX_Renderer_D3D12_DescriptorHeapSlave* TQMX_D3D_Image::D3D12_RangeAtFirstUse(T
 }
 
 void TQMX_D3D_Image::D3D12_DeInitialize() {
+    releaseShaderRendertargets();
     for (auto& slave : FD3D12Obj_DescriptorHeaps)
         if (slave) slave->SetToNil();
     FD3D12Obj_DescriptorHeaps_GPU[0].reset();
@@ -237,6 +279,8 @@ void TQMX_D3D_Image::D3D12_DeInitialize() {
 
 void TQMX_D3D_Image::D3D12_ReleaseObjects() {
     D3D12_DeInitialize();
+    FD3D12Obj_ShaderTechnique_Graphics.reset();
+    FD3D12Obj_RootSignature_Technique.SetToNil(true);
     FD3D12Obj_CommandManager_Graphics.reset();
     FD3D12Obj_CommandManager_Copy.reset();
     for (auto& slave : FD3D12Obj_DescriptorHeaps) slave.reset();

@@ -324,8 +324,44 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
             drawn = draw3DModelInHead(Kit, wvp, Alpha);
             if (drawn) ++Kit.DrawCount;
         }
-    } else if (PrepareDrawing() && FImage_Textures.size() == size_t(std::max(FImage_TexturesCount, 1)) &&
-               Kit.BindForDrawing(QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus))) {
+    } else if (PrepareDrawing() && FImage_Textures.size() == size_t(std::max(FImage_TexturesCount, 1))) {
+        // The enhanced constants (shader variables, material, stages) for
+        // the effect files' shaders, once a frame (the first head's draw) into
+        // the next entry of the ring; a failed write is logged once per load.
+        if (FIsFirstTimeDrawingInThisFrame.exchange(false)) {
+            FillEnhancedConstantBuffer(Status);
+            const HRESULT enhanced = UploadEnhancedConstantBuffer();
+            if (enhanced < 0 && !FEnhancedUploadFailureLogged.exchange(true))
+                RendererLogOrHintText(FBasicObjectName +
+                                          QStringLiteral(".Draw: the enhanced constants were not written (") +
+                                          DXResultToString(enhanced) + u')',
+                                      true, false);
+        }
+        // Through the technique's passes, else the built-in mesh pass.
+        if (drawThroughTechnique(Kit, World, Head.Actual_Camera_View_Matrix[0], Head.Actual_Camera_Projection_Matrix[0],
+                                 Status, Alpha))
+            drawn = true;
+        else if (Kit.BindForDrawing(QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus)))
+            drawn = drawMeshPassInHead(Kit, Head, World, Alpha);
+        if (drawn) {
+            ++Kit.DrawCount;
+            // The information block's statistics of the frame.
+            R->FFrameCounts.Triangles.fetch_add(int32_t(FImage_VertexListCount / 3), std::memory_order_relaxed);
+            R->FFrameCounts.Textures.fetch_add(int32_t(FImage_Textures.size()) + int32_t(MaskTexture(1) != nullptr) +
+                                                   int32_t(MaskTexture(2) != nullptr),
+                                               std::memory_order_relaxed);
+        }
+    }
+    if (drawn) R->FFrameCounts.Objects.fetch_add(1, std::memory_order_relaxed);
+    Leave_ObjectAccessArea();
+    return drawn;
+}
+
+bool TQMX_D3D_Image::drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
+                                        const TD3DXMATRIX& World, float Alpha) {
+    TGpuGraphicsCommandList* list = Kit.List();
+    TQMX_D3D_Renderer* R = Kit.Renderer();
+    {
         TQMX_D3D12_Renderer_CommandList* rendererList = R->FD3D12_CommandManager_Graphics->Renderer_CommandList();
         // The tiles and masks leave the state of their upload at their first
         // draw (a video's tile is its player's).
@@ -349,21 +385,6 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         constants.cColor[0] = constants.cColor[1] = constants.cColor[2] = 1.0f;
         constants.cColor[3] = std::clamp(Alpha, 0.0f, 1.0f);
         for (int l = 1; l <= 2; ++l) constants.iMaskUsed[l - 1] = MaskTexture(l) ? 1 : 0;
-        // The enhanced constants (shader variables, material, stages) for
-        // the effect files' shaders, once a frame (the first head's draw) into
-        // the next entry of the ring; a failed write is logged once per load.
-        if (FIsFirstTimeDrawingInThisFrame.exchange(false)) {
-            FillEnhancedConstantBuffer(Status);
-            const HRESULT enhanced = UploadEnhancedConstantBuffer();
-            if (enhanced < 0 && !FEnhancedUploadFailureLogged.exchange(true))
-                RendererLogOrHintText(FBasicObjectName +
-                                          QStringLiteral(".Draw: the enhanced constants were not written (") +
-                                          DXResultToString(enhanced) + u')',
-                                      true, false);
-        }
-        // The technique's passes are chosen for this head; the mesh pass
-        // draws until the technique's own passes are drawn.
-        calcShaderPassesRendertargets(*R);
         list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
         TGpuDescriptorHeap* heap = FTileViewHeap.get();
         list->SetDescriptorHeaps(1, &heap);
@@ -377,14 +398,6 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
             list->DrawIndexedInstanced(perTile, 1, uint32_t(n) * perTile, 0, 0);
             view.ptr += FTileViewIncrement * QMX_ImageObjectViewsPerTile;
         }
-        ++Kit.DrawCount;
-        drawn = true;
-        // The information block's statistics of the frame.
-        R->FFrameCounts.Triangles.fetch_add(int32_t(FImage_VertexListCount / 3), std::memory_order_relaxed);
-        R->FFrameCounts.Textures.fetch_add(
-            tiles + int32_t(MaskTexture(1) != nullptr) + int32_t(MaskTexture(2) != nullptr), std::memory_order_relaxed);
     }
-    if (drawn) R->FFrameCounts.Objects.fetch_add(1, std::memory_order_relaxed);
-    Leave_ObjectAccessArea();
-    return drawn;
+    return true;
 }

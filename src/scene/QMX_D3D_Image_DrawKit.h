@@ -84,6 +84,11 @@ public:
     zelgpu::TGpuCpuDescriptorHandle TargetView() const { return FTarget; }
     zelgpu::TGpuFormat TargetFormat() const { return FFormat; }
     const zelgpu::TGpuViewport& Viewport() const { return FViewport; }
+    // The bound head's depth buffer (its view null and its format unknown
+    // without one) and the target's sample description.
+    zelgpu::TGpuCpuDescriptorHandle DepthView() const { return FDepth; }
+    zelgpu::TGpuFormat DepthFormat() const { return FDepthFormat; }
+    const zelgpu::TGpuSampleDesc& Samples() const { return FSamples; }
     // 3D-model objects: binds the model pass (root constants of the model
     // shader, the texture table at t7, the material colours at t8 as a root
     // view, a linear sampler; made on first use for this device and format);

@@ -4,6 +4,7 @@
 #include "renderer/foundation/QMX_Renderer_Formats.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -324,4 +325,64 @@ HRESULT QMX_ChoosePassUAVs(const TQMX_D3D12_Shader_Technique_Settings& Technique
         UAVs.push_back(e);
     }
     return 0;
+}
+
+TQMX_ShaderRendertargetLayout QMX_ShaderRendertargetLayout(const TQMX_D3D12_Shader_Technique_Settings& T,
+                                                           const TQMX_RendertargettextureData& D,
+                                                           const TQMX_ShaderRendertargetSizes& Sizes) {
+    TQMX_ShaderRendertargetLayout L;
+    const int32_t n = std::clamp(T.NumRTsUAVs, 0, int32_t(SRT_SlotCount_All));
+    L.Index.fill(-1);
+    int32_t given = 0;
+    for (int slot = 0; slot < SRT_SlotCount_All; ++slot)
+        if (T.SRT_SlotsUsed[slot] > 0 && given < n) L.Index[size_t(slot)] = given++;
+    int32_t w = Sizes.BackbufferWidth, h = Sizes.BackbufferHeight;
+    if (D.SizeType == rttstManual) {
+        w = D.SizeX;
+        h = D.SizeY;
+    } else if (D.SizeType == rttstOfImage && Sizes.ImageWidth > 0 && Sizes.ImageHeight > 0) {
+        w = Sizes.ImageWidth;
+        h = Sizes.ImageHeight;
+    } else if (D.SizeType == rttstOfMask0 || D.SizeType == rttstOfMask1) {
+        const int l = D.SizeType == rttstOfMask0 ? 0 : 1;
+        if (Sizes.MaskWidth[l] > 0 && Sizes.MaskHeight[l] > 0) {
+            w = Sizes.MaskWidth[l];
+            h = Sizes.MaskHeight[l];
+        }
+    }
+    const auto scaled = [](int32_t& W, int32_t& H, float Scale) {
+        if (Scale == 0.0f || Scale == 1.0f) return;
+        W = int32_t(std::trunc(W * Scale));
+        H = int32_t(std::trunc(H * Scale));
+    };
+    if (D.SizeType != rttstManual) scaled(w, h, D.Scale);
+    scaled(w, h, T.SRTs_Scale);
+    if (T.SRTs_Width > 0) w = T.SRTs_Width;
+    if (T.SRTs_Height > 0) h = T.SRTs_Height;
+    if (w <= 1) w = std::max(Sizes.BackbufferWidth, 1);
+    if (h <= 1) h = std::max(Sizes.BackbufferHeight, 1);
+    L.Width = w;
+    L.Height = h;
+    L.Format = T.SRTs_Format != 0 ? T.SRTs_Format : D.Format != 0 ? DXGI_FORMAT(D.Format) : 28;
+    L.Targets.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        TQMX_ShaderRendertargetLayout::TTarget& t = L.Targets[size_t(i)];
+        t.Width = w;
+        t.Height = h;
+        t.Format = L.Format;
+        // The configuration of the slot target i serves (also with gaps
+        // among the used slots).
+        const auto slot = std::find(L.Index.begin(), L.Index.end(), i) - L.Index.begin();
+        if (slot < SRT_SlotCount_User && T.SRT_SlotsConfig[slot].IsSet) {
+            const TQMX_D3D12_Shader_SRT_SlotConfig& c = T.SRT_SlotsConfig[slot];
+            if (c.Format != 0) t.Format = c.Format;
+            scaled(t.Width, t.Height, c.Scale);
+            if (c.Width > 0) t.Width = c.Width;
+            if (c.Height > 0) t.Height = c.Height;
+        }
+        t.Width = std::max(t.Width, 1);
+        t.Height = std::max(t.Height, 1);
+        if (t.Format == 0) t.Format = 28;
+    }
+    return L;
 }

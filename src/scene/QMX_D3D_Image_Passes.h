@@ -6,6 +6,7 @@
 // their formats from.
 
 #include "renderer/foundation/QMX_Renderer_ImageRecords.h"
+#include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Types.h"
 
 #include <QString>
@@ -125,3 +126,30 @@ struct TQMX_PassUAV {
 HRESULT QMX_ChoosePassUAVs(const TQMX_D3D12_Shader_Technique_Settings& Technique, int32_t Pass,
                            const TQMX_PassTargetSources& Sources, TQMX_PassTargetState& State,
                            std::vector<TQMX_PassUAV>& UAVs);
+
+// The shader render targets a technique asks of an object: the slot table
+// (the used slots in order get the targets 0, 1, ...; -1 for the others),
+// the common size and format, and each target's own from its slot's
+// configuration. The common size follows the values' size rule (the back
+// buffer's, the image's, a mask level's or a manual one; its scale except
+// for manual sizes), then the technique's scale and size; sides of 1 or
+// less take the back buffer's.
+struct TQMX_ShaderRendertargetLayout {
+    struct TTarget {
+        int32_t Width = 1, Height = 1;
+        DXGI_FORMAT Format = 28;
+    };
+    std::array<int32_t, SRT_SlotCount_All> Index;
+    int32_t Width = 1, Height = 1;
+    DXGI_FORMAT Format = 28;
+    std::vector<TTarget> Targets;
+};
+struct TQMX_ShaderRendertargetSizes {
+    int32_t BackbufferWidth = 0, BackbufferHeight = 0;
+    int32_t ImageWidth = 0, ImageHeight = 0;
+    // Mask levels 1 and 2 (0 without a texture).
+    int32_t MaskWidth[2] = {0, 0}, MaskHeight[2] = {0, 0};
+};
+TQMX_ShaderRendertargetLayout QMX_ShaderRendertargetLayout(const TQMX_D3D12_Shader_Technique_Settings& Technique,
+                                                           const TQMX_RendertargettextureData& Data,
+                                                           const TQMX_ShaderRendertargetSizes& Sizes);

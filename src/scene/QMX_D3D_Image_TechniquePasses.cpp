@@ -1,16 +1,56 @@
-// The technique an image object's values name: its pass settings, taken at
-// the load, and the choice of every pass's render targets and depth buffer
-// for the head being drawn.
+// The technique an image object's values name: its pass settings and the
+// object's user of it, taken at the load, with the object's shader render
+// targets and texture table; the choice of every pass's render targets and
+// depth buffer for the head being drawn, and the draw through the passes.
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
 #include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
+#include "scene/QMX_Object_Drawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace zelgpu;
 
 namespace {
 
 // How long a load waits for the effect file's list.
 constexpr uint32_t cTechniqueLookupWait = 5000;
+
+// The format of a surface's resource (0 when it has none).
+DXGI_FORMAT techniqueSurfaceFormat(const TQMX_Renderer_Surface* Surface) {
+    return Surface && Surface->Surface12 ? DXGI_FORMAT(Surface->Surface12->GPUResource_Desc.Format) : DXGI_FORMAT(0);
+}
+
+bool techniqueSameSize(const TQMX_Renderer_Surface* A, const TQMX_Renderer_DepthStencilSurface* D) {
+    if (!A || !A->Surface12 || !D || !D->DepthSurface.Surface12) return false;
+    const TGpuResourceDesc& a = A->Surface12->GPUResource_Desc;
+    const TGpuResourceDesc& d = D->DepthSurface.Surface12->GPUResource_Desc;
+    return a.Width == d.Width && a.Height == d.Height && a.SampleDesc.Count == d.SampleDesc.Count;
+}
+
+// A depth buffer of another size or sample count than the pass's first
+// target cannot be bound with it: the pass draws without one.
+void techniqueDropForeignDepth(TQMX_PassTargetState& State) {
+    if (State.Depthbuffer && !techniqueSameSize(State.RT_Surface[0], State.Depthbuffer)) State.Depthbuffer = nullptr;
+}
+
+void techniqueToState(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List, TQMX_Renderer_Texture* T,
+                      TGpuResourceStates State) {
+    if (T && T->Texture12 && T->Texture12->GPUResource_State != State)
+        R.D3D12_ResourceBarrier(List, T->Texture12.get(), T->Texture12->GPUResource_State, State);
+}
+
+uint64_t techniqueAddress(const TQMX_Renderer_ConstantBuffer_GPU& B) {
+    return B.Index >= 0 && size_t(B.Index) < B.CBuffers.size() && B.CBuffers[size_t(B.Index)].IsNotNil()
+               ? B.BufferLocation_GPU()
+               : 0;
+}
 
 }  // namespace
 
@@ -19,40 +59,453 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
     std::shared_ptr<TQMX_D3D12_Shader_Technique> technique;
     if (R && R->ShaderManager() && !V.ShaderFile.isEmpty() && !V.ShaderTechniqueToUse.isEmpty())
         technique = R->ShaderManager()->GetShaderTechnique(V.ShaderFile, V.ShaderTechniqueToUse, cTechniqueLookupWait);
-    std::lock_guard<std::mutex> guard(FShaderPasses_CS);
-    FHasShaderTechnique = technique != nullptr;
-    FD3D12Obj_ShaderTechniqueSettings =
-        technique ? technique->Technique_Settings() : TQMX_D3D12_Shader_Technique_Settings{};
-    FShaderPasses_RTs = TQMX_D3D_ShaderPasses_RTs_DB_Array{};
-    FShaderPassState = TQMX_PassTargetState{};
-    FShaderPassesLogged.clear();
+    // The image's user of the technique, bound by name (its render states
+    // follow the draws' descriptions; texts and models draw with their own
+    // passes).
+    bool bound = false;
+    if (technique && V.LayoutType == mrvltImage) {
+        if (!FD3D12Obj_ShaderTechnique_Graphics)
+            FD3D12Obj_ShaderTechnique_Graphics = std::make_unique<TQMX_D3D12_ShaderTechnique_UserObject_Impl>(
+                R->ShaderManager(), FBasicObjectName + QStringLiteral(".ShaderTechnique"),
+                FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1);
+        TQMX_D3D12_ShaderTechnique_UserObject_Impl& user = *FD3D12Obj_ShaderTechnique_Graphics;
+        user.Acquire();
+        user.SetBaseRootSignature_Graphics(&FD3D12Obj_RootSignature_Technique);
+        bound = user.Init(V.ShaderFile, V.ShaderTechniqueToUse, nullptr, cTechniqueLookupWait);
+        user.Release();
+        // Compiled ahead of the first draw.
+        if (bound) R->ShaderManager()->ItemsToProcess_Add(technique);
+    }
+    {
+        std::lock_guard<std::mutex> guard(FShaderPasses_CS);
+        FHasShaderTechnique = technique != nullptr;
+        FD3D12Obj_ShaderTechniqueSettings =
+            technique ? technique->Technique_Settings() : TQMX_D3D12_Shader_Technique_Settings{};
+        FShaderPasses_RTs = TQMX_D3D_ShaderPasses_RTs_DB_Array{};
+        FShaderPassState = TQMX_PassTargetState{};
+        FShaderPassesLogged.clear();
+        FShaderTechniqueName = V.ShaderTechniqueToUse;
+    }
+    FTechniqueDrawLogged.store(false);
+    FTechniqueFallbackLogged.store(false);
+    if (technique && V.LayoutType == mrvltImage && !bound)
+        RendererLogOrHintText(FBasicObjectName + QStringLiteral(".LoadShaderTechnique: technique \"") +
+                                  V.ShaderTechniqueToUse + QStringLiteral("\" not bound"),
+                              true, false);
+    CreateShaderRendertargets();
 }
+
+int32_t TQMX_D3D_Image::TextureTableIndexOfTile(int32_t Tile) const {
+    return Tile >= 0 && size_t(Tile) < FTextureTable_Tiles.size() ? FTextureTable_Tiles[size_t(Tile)] : -1;
+}
+
+void TQMX_D3D_Image::releaseShaderRendertargets() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    for (auto& s : FShaderRendertarget_Surface) {
+        if (s && R && s->Surface12) R->ReleaseAndNil_Interface(s->Surface12);
+        s.reset();
+    }
+    for (auto& t : FShaderRendertarget_Texture) {
+        if (t && R && t->Texture12) R->ReleaseAndNil_Interface(t->Texture12);
+        t.reset();
+    }
+    FShaderRendertarget_Surface.clear();
+    FShaderRendertarget_Texture.clear();
+    FShaderRendertarget_Index.fill(-1);
+    FShaderRendertarget_Width = FShaderRendertarget_Height = 0;
+    FTextureTable_Tiles.clear();
+    FTextureTable_ShaderMasks.clear();
+    FTextureTable_Mask[0] = FTextureTable_Mask[1] = -1;
+}
+
+void TQMX_D3D_Image::CreateShaderRendertargets() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
+    if (!R || !R->FD3D12_Device) return;
+    TQMX_D3D12_Shader_Technique_Settings T;
+    {
+        std::lock_guard<std::mutex> guard(FShaderPasses_CS);
+        T = FD3D12Obj_ShaderTechniqueSettings;
+    }
+    TQMX_ShaderRendertargetSizes sizes;
+    const TGpuResourceDesc& back = R->FBackbuffer_RenderTargetTexture_Desc.Desc12;
+    sizes.BackbufferWidth = int32_t(back.Width);
+    sizes.BackbufferHeight = int32_t(back.Height);
+    sizes.ImageWidth = FImage_Width;
+    sizes.ImageHeight = FImage_Height;
+    for (int l = 0; l < 2; ++l)
+        if (const TQMX_Renderer_Texture* mask = MaskTexture(l + 1)) {
+            sizes.MaskWidth[l] = int32_t(mask->Texture12->GPUResource_Desc.Width);
+            sizes.MaskHeight[l] = int32_t(mask->Texture12->GPUResource_Desc.Height);
+        }
+    const TQMX_ShaderRendertargetLayout layout =
+        QMX_ShaderRendertargetLayout(T, FAssigned_Values.ShaderRendertargetData, sizes);
+    const int32_t n = int32_t(layout.Targets.size());
+
+    // Render targets beyond n go; a target whose description changed is made anew.
+    while (int32_t(FShaderRendertarget_Texture.size()) > n) {
+        if (FShaderRendertarget_Texture.back() && FShaderRendertarget_Texture.back()->Texture12)
+            R->ReleaseAndNil_Interface(FShaderRendertarget_Texture.back()->Texture12);
+        if (FShaderRendertarget_Surface.back() && FShaderRendertarget_Surface.back()->Surface12)
+            R->ReleaseAndNil_Interface(FShaderRendertarget_Surface.back()->Surface12);
+        FShaderRendertarget_Texture.pop_back();
+        FShaderRendertarget_Surface.pop_back();
+    }
+    FShaderRendertarget_Texture.resize(size_t(n));
+    FShaderRendertarget_Surface.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t tw = layout.Targets[size_t(i)].Width, th = layout.Targets[size_t(i)].Height;
+        const DXGI_FORMAT tf = layout.Targets[size_t(i)].Format;
+        auto& texture = FShaderRendertarget_Texture[size_t(i)];
+        auto& surface = FShaderRendertarget_Surface[size_t(i)];
+        if (texture && texture->Texture12) {
+            const TGpuResourceDesc& d = texture->Texture12->GPUResource_Desc;
+            if (int32_t(d.Width) != tw || int32_t(d.Height) != th || DXGI_FORMAT(d.Format) != tf) {
+                R->ReleaseAndNil_Interface(texture->Texture12);
+                if (surface && surface->Surface12) R->ReleaseAndNil_Interface(surface->Surface12);
+                texture.reset();
+                surface.reset();
+            }
+        }
+        if (texture && texture->Texture12) continue;
+        texture = std::make_unique<TQMX_Renderer_Texture>();
+        texture->Prepare();
+        TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(tf), uint32_t(tw), uint32_t(th), 1, 1,
+                                                        GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+        const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
+            FBasicObjectName + QStringLiteral(".SRT[") + QString::number(i) + u']', texture.get(), desc,
+            TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+            R->FD3D12_DescriptorHeap_CPU_RTV_RTs, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0,
+            false);
+        surface = std::make_unique<TQMX_Renderer_Surface>();
+        if (hr < 0 || !texture->Texture12 || !texture->Texture12->GPUResource ||
+            texture->RTVDescriptorHandle12.ptr == 0 || texture->GetSurfaceLevel(0, *surface) < 0) {
+            // Stays empty: the slot keeps its index and its passes fail.
+            RendererLogOrHintText(FBasicObjectName + QStringLiteral(".CreateShaderRendertargets: SRT[") +
+                                      QString::number(i) + QStringLiteral("] not made (") + DXResultToString(hr) + u')',
+                                  true, false);
+            if (texture->Texture12) R->ReleaseAndNil_Interface(texture->Texture12);
+            texture.reset();
+            surface.reset();
+            continue;
+        }
+        ++FObjectTextureCountTotal_Created;
+    }
+    FShaderRendertarget_Index = layout.Index;
+    FShaderRendertarget_Width = layout.Width;
+    FShaderRendertarget_Height = layout.Height;
+    FShaderRendertarget_Format = layout.Format;
+    FShaderRendertarget_AspectRatio = float(layout.Width) / float(std::max(layout.Height, 1));
+
+    // The texture table: the first tile, the mask levels and the shader
+    // masks at their stage numbers, then the other tiles, then the render
+    // targets.
+    FTextureTable_Tiles.assign(FImage_Textures.size(), -1);
+    FTextureTable_ShaderMasks.assign(FShaderMask_Texture.size(), -1);
+    FTextureTable_Mask[0] = FTextureTable_Mask[1] = -1;
+    if (!range || range->IsNil()) return;
+    const int32_t base = R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    const int32_t room = std::min(int32_t(QMX_ImageObjectTechniqueTextures), int32_t(range->NumDescriptors()) - base);
+    TGpuDevice* device = R->FD3D12_Device.get();
+    const auto place = [&](TQMX_Renderer_Texture* Texture, int32_t At) {
+        if (!Texture || !Texture->Texture12 || !Texture->Texture12->GPUResource || At < 0 || At >= room) return -1;
+        device->CreateShaderResourceView(Texture->Texture12->GPUResource.get(), nullptr,
+                                         range->DescriptorHandle(base + At));
+        return At;
+    };
+    if (!FImage_Textures.empty()) FTextureTable_Tiles[0] = place(FImage_Textures[0].get(), 0);
+    for (int l = 0; l < 2; ++l) FTextureTable_Mask[l] = place(FMaskTexture[l].get(), 1 + l);
+    for (size_t m = 0; m < FShaderMask_Texture.size() && m < 7; ++m)
+        FTextureTable_ShaderMasks[m] = place(FShaderMask_Texture[m].get(), 3 + int32_t(m));
+    int32_t next = 10;
+    for (size_t t = 1; t < FImage_Textures.size(); ++t)
+        FTextureTable_Tiles[t] = place(FImage_Textures[t].get(), next++);
+    for (auto& t : FShaderRendertarget_Texture) {
+        const int32_t at = place(t.get(), next++);
+        if (t) t->SRVData.SRVTexIndexCB = at;
+    }
+}
+
+namespace {
+
+// What a draw offers the passes: the object's render targets and the head.
+void techniqueSources(TQMX_D3D_Renderer& R, TQMX_PassTargetSources& S, const QString& Name,
+                      const std::vector<std::unique_ptr<TQMX_Renderer_Texture>>& Textures,
+                      const std::vector<std::unique_ptr<TQMX_Renderer_Surface>>& Surfaces,
+                      const std::array<int32_t, SRT_SlotCount_All>& Index, QStringList& Complaints) {
+    S.ObjectName = Name;
+    for (size_t i = 0; i < Textures.size(); ++i) {
+        const bool made = Textures[i] && Textures[i]->Texture12 && Surfaces[i];
+        S.SRT_Texture.push_back(made ? Textures[i].get() : nullptr);
+        S.SRT_Surface.push_back(made ? Surfaces[i].get() : nullptr);
+        S.SRT_SurfaceMultisampled.push_back(nullptr);
+    }
+    S.SRT_Index = Index;
+    S.FinalRendertarget = R.Actual_Backbuffer && R.Actual_Backbuffer->IsNotNil() ? R.Actual_Backbuffer : nullptr;
+    TQMX_Renderer_DepthStencilSurface* depth =
+        S.FinalRendertarget ? R.DepthbufferOfHeadTarget(S.FinalRendertarget) : nullptr;
+    S.FinalDepthbuffer = depth && depth->DepthSurface.Surface12 ? depth : nullptr;
+    S.CurrentViewportNr = R.FCurrentViewportNr;
+    S.FormatOf = techniqueSurfaceFormat;
+    S.Log = [&Complaints](const QString& Text) { Complaints << Text; };
+}
+
+}  // namespace
 
 HRESULT TQMX_D3D_Image::calcShaderPassesRendertargets(TQMX_D3D_Renderer& R) {
     std::lock_guard<std::mutex> guard(FShaderPasses_CS);
     if (!FHasShaderTechnique) return 0;
     QStringList complaints;
     TQMX_PassTargetSources S;
-    S.ObjectName = FBasicObjectName;
-    // The object's shader render targets and its levels' render targets are
-    // not made yet: the passes may write the head's target only.
-    S.FinalRendertarget = R.Actual_Backbuffer && R.Actual_Backbuffer->IsNotNil() ? R.Actual_Backbuffer : nullptr;
-    TQMX_Renderer_DepthStencilSurface* depth =
-        S.FinalRendertarget ? R.DepthbufferOfHeadTarget(S.FinalRendertarget) : nullptr;
-    S.FinalDepthbuffer = depth && depth->DepthSurface.Surface12 ? depth : nullptr;
-    S.CurrentViewportNr = R.FCurrentViewportNr;
-    S.FormatOf = [](const TQMX_Renderer_Surface* Surface) {
-        return Surface->Surface12 ? DXGI_FORMAT(Surface->Surface12->GPUResource_Desc.Format) : DXGI_FORMAT(0);
-    };
-    S.Log = [&complaints](const QString& Text) { complaints << Text; };
+    techniqueSources(R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
+                     FShaderRendertarget_Index, complaints);
     // The index tables start anew with every draw.
     FShaderPassState = TQMX_PassTargetState{};
     const HRESULT hr =
         QMX_CalcShaderPassesRendertargets(FD3D12Obj_ShaderTechniqueSettings, S, FShaderPassState, FShaderPasses_RTs);
+    // A depth buffer the pass's first target cannot take is left out of
+    // the pass's formats as the binding leaves it out.
+    for (TQMX_D3D_ShaderPass_RTs_DB& pass : FShaderPasses_RTs.Passes)
+        if (pass.Depthbuffer && !techniqueSameSize(pass.RendertargetSurface[0], pass.Depthbuffer)) {
+            pass.Depthbuffer = nullptr;
+            pass.Formats.DepthbufferFormat = 0;
+        }
     for (const QString& text : complaints)
         if (!FShaderPassesLogged.contains(text)) {
             FShaderPassesLogged << text;
             RendererLogOrHintText(text, true, false);
         }
     return hr;
+}
+
+bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& World,
+                                          const TD3DXMATRIX& View, const TD3DXMATRIX& Projection,
+                                          const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha) {
+    TQMX_D3D_Renderer* R = Kit.Renderer();
+    TGpuGraphicsCommandList* list = Kit.List();
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* user = FD3D12Obj_ShaderTechnique_Graphics.get();
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
+    const auto fallback = [&](const QString& Why) {
+        if (!FTechniqueFallbackLogged.exchange(true))
+            RendererLogOrHintText(FBasicObjectName + QStringLiteral(".Draw: technique \"") + FShaderTechniqueName +
+                                      QStringLiteral("\" ") + Why +
+                                      QStringLiteral(", drawn with the built-in mesh pass"),
+                                  true, false);
+        return false;
+    };
+    if (!R || !list) return false;
+    bool has = false;
+    {
+        std::lock_guard<std::mutex> guard(FShaderPasses_CS);
+        has = FHasShaderTechnique;
+    }
+    if (!has) return false;
+    if (!user || FD3D12Obj_RootSignature_Technique.IsNil() || !range || range->IsNil())
+        return fallback(QStringLiteral("has no user or root signature"));
+    if (FTextureTable_Tiles.size() != FImage_Textures.size() ||
+        std::any_of(FTextureTable_Tiles.begin(), FTextureTable_Tiles.end(), [](int32_t i) { return i < 0; }))
+        return fallback(QStringLiteral("finds no place for the tiles in the texture table"));
+
+    // The passes' targets for this head.
+    calcShaderPassesRendertargets(*R);
+    std::lock_guard<std::mutex> guard(FShaderPasses_CS);
+    const TQMX_D3D12_Shader_Technique_Settings& T = FD3D12Obj_ShaderTechniqueSettings;
+    if (FShaderPasses_RTs.NumErrors > 0) return fallback(QStringLiteral("has passes that cannot be bound"));
+
+    // The pipeline description of the draw (the set-parameters blend and
+    // the head's target and depth buffer) with the per-pass table.
+    user->Acquire();
+    {
+        TQMX_D3D12_ShaderTechnique_UserObject_BaseData& base = user->BaseData();
+        TGpuGraphicsPipelineStateDesc& g = base.StateDesc.Graphics;
+        g.InputLayout = InputLayout_3DMesh_Vertex_NTB.Desc();
+        g.PrimitiveTopologyType = TGpuPrimitiveTopologyType::Triangle;
+        g.CullMode = TGpuCullMode::None;
+        g.BlendState[0] = QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus);
+        g.NumRenderTargets = 1;
+        g.RTVFormats[0] = Kit.TargetFormat();
+        g.SampleDesc = Kit.Samples();
+        g.DSVFormat = Kit.DepthFormat();
+        g.DepthEnable = g.DepthWrite = Kit.DepthFormat() != GPU_FORMAT_UNKNOWN;
+        g.DepthFunc = TGpuComparisonFunc::LessEqual;
+        base.Passes_RTs_DB_Array = FShaderPasses_RTs;
+    }
+    user->Release();
+    if (!user->BeginUsage_IfValid_BaseData(&FD3D12Obj_RootSignature_Technique, 0, true))
+        return fallback(QStringLiteral("is not ready (compiling)"));
+
+    TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandList* rendererList = graphics->Renderer_CommandList();
+    // The object's textures wait for the shaders in the shader-resource state.
+    if (!FTilesInShaderState) {
+        for (auto& tile : FImage_Textures)
+            techniqueToState(*R, rendererList, tile.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        FTilesInShaderState = true;
+    }
+    for (auto& mask : FMaskTexture)
+        techniqueToState(*R, rendererList, mask.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+
+    // The matrices of the head; the lights buffer as the preparation left it.
+    QMX_FillConstantBuffer_Matrixes(FD3D12Obj_Matrixes, World, View, Projection);
+    FD3D12Obj_Buffer_Matrixes_GPU.UpdateData(&FD3D12Obj_Matrixes, sizeof(FD3D12Obj_Matrixes), true, true);
+    TQMX_Renderer_ConstantBuffer_Object_RootSig rc;
+    rc.iRenderFrameNr = uint32_t(R->FrameNr());
+    rc.iTexIndex_Image = TextureTableIndexOfTile(0);
+    rc.cObjColor[3] = std::clamp(Alpha, 0.0f, 1.0f);
+
+    TQMX_PassTargetSources S;
+    QStringList complaints;
+    techniqueSources(*R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
+                     FShaderRendertarget_Index, complaints);
+    TQMX_PassTargetState& state = FShaderPassState;
+    std::vector<bool> cleared(FShaderRendertarget_Texture.size(), false);
+    // The draw's viewport: the head's as the scene pass set it, else the
+    // whole final target.
+    TGpuViewport headViewport = Kit.Viewport();
+    if ((headViewport.Width <= 0 || headViewport.Height <= 0) && S.FinalRendertarget &&
+        S.FinalRendertarget->Surface12) {
+        const TGpuResourceDesc& d = S.FinalRendertarget->Surface12->GPUResource_Desc;
+        headViewport = TGpuViewport{0, 0, float(d.Width), float(d.Height), 0, 1};
+    }
+    const int32_t passes = std::max(user->GetRenderState_Pass_Count(), 1);
+    const int32_t tiles = int32_t(FImage_Textures.size());
+    const uint32_t perTile = uint32_t(FImage_VertexListCount / std::max(tiles, 1));
+    bool first = true, failed = false;
+    int32_t drawnPasses = 0;
+    for (int32_t p = 0; p < passes && !failed; ++p) {
+        const TQMX_D3D12_Shader_Technique_Pass_Settings pass = size_t(p) < T.ShaderPassSettings.size()
+                                                                   ? T.ShaderPassSettings[size_t(p)]
+                                                                   : TQMX_D3D12_Shader_Technique_Pass_Settings{};
+        // Shadow-map passes, and motion-vector passes without a buffer, are not taken up.
+        if (pass.IsShadowMapPass || pass.IsMotionVectorsPass) continue;
+        const HRESULT chosen = QMX_ChoosePassTargets(T, p, S, state, nullptr);
+        techniqueDropForeignDepth(state);
+        if (chosen == 0 && state.RT_Surface[0] && state.RT_Surface[0]->Surface12) {
+            // Render targets (the object's own cleared at their first pass of the draw).
+            TGpuCpuDescriptorHandle views[QMX_Shader_MaxRTs];
+            const int32_t n = std::clamp(state.NumRTs, 1, int32_t(QMX_Shader_MaxRTs));
+            for (int32_t k = 0; k < n; ++k) {
+                TQMX_Renderer_Surface* surface = state.RT_Surface[size_t(k)];
+                views[k] = surface ? surface->RTVDescriptorHandle12 : TGpuCpuDescriptorHandle{};
+                for (size_t j = 0; j < FShaderRendertarget_Surface.size(); ++j)
+                    if (surface && surface == FShaderRendertarget_Surface[j].get()) {
+                        techniqueToState(*R, rendererList, FShaderRendertarget_Texture[j].get(),
+                                         GPU_RESOURCE_STATE_RENDER_TARGET);
+                        if (!cleared[j]) {
+                            const float transparent[4] = {0, 0, 0, 0};
+                            list->ClearRenderTargetView(views[k], transparent, 0, nullptr);
+                            cleared[j] = true;
+                        }
+                    }
+            }
+            const TGpuCpuDescriptorHandle depth =
+                state.Depthbuffer ? state.Depthbuffer->DSVDescriptorHandle12 : TGpuCpuDescriptorHandle{};
+            list->OMSetRenderTargets(uint32_t(n), views, false, depth.ptr ? &depth : nullptr);
+            if (!user->Activate_Pass(graphics, p, 0)) {
+                failed = true;
+                break;
+            }
+            // The viewport: the head's for its target, else the target's size.
+            TGpuViewport viewport = headViewport;
+            if (state.RT_Surface[0] != S.FinalRendertarget) {
+                const TGpuResourceDesc& d = state.RT_Surface[0]->Surface12->GPUResource_Desc;
+                viewport = TGpuViewport{0, 0, float(d.Width), float(d.Height), 0, 1};
+            }
+            const TGpuRect scissor{int32_t(viewport.TopLeftX), int32_t(viewport.TopLeftY),
+                                   int32_t(viewport.TopLeftX + viewport.Width),
+                                   int32_t(viewport.TopLeftY + viewport.Height)};
+            rendererList->SetViewport12(viewport);
+            list->RSSetScissorRects(1, &scissor);
+            rc.sViewport[0] = viewport.TopLeftX;
+            rc.sViewport[1] = viewport.TopLeftY;
+            rc.sViewport[2] = viewport.Width;
+            rc.sViewport[3] = viewport.Height;
+            rc.sViewport[4] = viewport.MinDepth;
+            rc.sViewport[5] = viewport.MaxDepth;
+            // What the pass reads of its predecessor's targets.
+            if (!first) {
+                const TQMX_PassBeforeTexIndexes before = QMX_PassBeforeTexIndexes(T, p, S, state, rc.iTexIndex_Image);
+                rc.iTexIndex_RenderTarget_PassBefore = before.RenderTarget;
+                rc.iTexIndex_RenderTargetDepth_PassBefore = before.RenderTargetDepth;
+            }
+            // A target of the pass is not read by it: its place in the
+            // texture table shows the null view while the pass draws.
+            const int32_t base = R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+            const auto tableView = [&](bool Null) {
+                for (int32_t k = 0; k < n; ++k)
+                    for (size_t j = 0; j < FShaderRendertarget_Surface.size(); ++j) {
+                        TQMX_Renderer_Texture* t = FShaderRendertarget_Texture[j].get();
+                        if (state.RT_Surface[size_t(k)] != FShaderRendertarget_Surface[j].get() || !t ||
+                            t->SRVData.SRVTexIndexCB < 0)
+                            continue;
+                        if (Null)
+                            range->CopyDescriptorHandle(uint32_t(base + t->SRVData.SRVTexIndexCB),
+                                                        &R->FD3D12_NULL_SRVDescriptorHandle12_Tex2D, true);
+                        else
+                            R->FD3D12_Device->CreateShaderResourceView(
+                                t->Texture12->GPUResource.get(), nullptr,
+                                range->DescriptorHandle(base + t->SRVData.SRVTexIndexCB));
+                    }
+            };
+            tableView(true);
+            TGpuDescriptorHeap* heap = range->Heap().get();
+            list->SetDescriptorHeaps(1, &heap);
+            list->SetGraphicsRootConstantBufferView(1, techniqueAddress(FD3D12Obj_Buffer_Matrixes_GPU));
+            list->SetGraphicsRootConstantBufferView(2, techniqueAddress(FD3D12Obj_ConstantBuffer_Enhanced_GPU));
+            list->SetGraphicsRootConstantBufferView(3, techniqueAddress(FD3D12Obj_ConstantBuffer_Lights_GPU));
+            list->SetGraphicsRootDescriptorTable(4, range->DescriptorHandleGPU(0));
+            if (pass.Render3D) {
+                list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
+                list->IASetVertexBuffers(0, 1, &FVertexBufferView);
+                for (int32_t t = 0; t < tiles; ++t) {
+                    rc.iTexIndex_Image = TextureTableIndexOfTile(t);
+                    list->SetGraphicsRoot32BitConstants(0, sizeof(rc) / 4, &rc, 0);
+                    list->DrawInstanced(perTile, 1, uint32_t(t) * perTile, 0);
+                }
+                rc.iTexIndex_Image = TextureTableIndexOfTile(0);
+            } else {
+                list->SetGraphicsRoot32BitConstants(0, sizeof(rc) / 4, &rc, 0);
+                list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+                list->IASetVertexBuffers(0, 1, &R->FD3D12_VertexData_Quad_Object.VertexBufferView12);
+                list->DrawInstanced(4, 1, 0, 0);
+            }
+            ++drawnPasses;
+            tableView(false);
+            // The object's targets of the pass are read by the next ones.
+            for (int32_t k = 0; k < n; ++k)
+                for (size_t j = 0; j < FShaderRendertarget_Surface.size(); ++j)
+                    if (state.RT_Surface[size_t(k)] == FShaderRendertarget_Surface[j].get())
+                        techniqueToState(*R, rendererList, FShaderRendertarget_Texture[j].get(),
+                                         GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        } else if (chosen < 0) {
+            complaints << FBasicObjectName + QStringLiteral(".Draw: Failed to set Rendertarget for Pass[") +
+                              QString::number(p) + u']';
+            failed = drawnPasses == 0;
+        }
+        first = false;
+        ++rc.iShaderPassNr;
+    }
+    user->EndUsage();
+    // The head's target, viewport and the mesh pass's bindings again for
+    // the objects that follow.
+    const TGpuRect headScissor{int32_t(headViewport.TopLeftX), int32_t(headViewport.TopLeftY),
+                               int32_t(headViewport.TopLeftX + headViewport.Width),
+                               int32_t(headViewport.TopLeftY + headViewport.Height)};
+    if (headViewport.Width > 0 && headViewport.Height > 0) {
+        rendererList->SetViewport12(headViewport);
+        list->RSSetScissorRects(1, &headScissor);
+    }
+    Kit.Unbind();
+    for (const QString& text : complaints)
+        if (!FShaderPassesLogged.contains(text)) {
+            FShaderPassesLogged << text;
+            RendererLogOrHintText(text, true, false);
+        }
+    if (drawnPasses == 0) return fallback(QStringLiteral("drew no pass"));
+    if (!FTechniqueDrawLogged.exchange(true))
+        RendererLogOrHintText(FBasicObjectName + QStringLiteral(".Draw: drawn through technique \"") +
+                                  FShaderTechniqueName + QStringLiteral("\" (") + QString::number(drawnPasses) +
+                                  QStringLiteral(" of ") + QString::number(passes) + QStringLiteral(" passes)"),
+                              true, false);
+    return true;
 }

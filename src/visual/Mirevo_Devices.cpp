@@ -571,6 +571,10 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
                 bitmap->Height() > 0 ? float(bitmap->Width()) / float(bitmap->Height()) : 0.0f;
     }
     V.ImageWorldAspectRatio = Command->ImageWorldAspectRatio();
+    // The technique the object draws with, and its shader render targets.
+    V.ShaderFile = Command->ShaderFile();
+    V.ShaderTechniqueToUse = Command->FShaderTechniqueToUse;
+    V.ShaderRendertargetData = Command->FShaderRendertargetData;
     V.NumSubQuadersPerTextureX = std::max(Command->NumSubQuadratsPerTextureX(), 1);
     V.NumSubQuadersPerTextureY = std::max(Command->NumSubQuadratsPerTextureY(), 1);
     V.Appearance = TModifierImageSource(std::clamp(Command->ImageForm(), 0, int(ModifierImageSourceCount) - 1));

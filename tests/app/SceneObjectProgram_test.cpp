@@ -95,6 +95,12 @@ TEST_F(SceneObjectProgram, TheOutputShowsThePictureAtItsPlaceScaleAndAlpha) {
         auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
         ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
     }
+    // The image is drawn through the passes of its command's default
+    // technique (the built-in mesh pass only until that is compiled).
+    ASSERT_TRUE(
+        WaitForLine(*program, log, QStringLiteral(".Draw: drawn through technique \"Default_Image\" (1 of 1 passes)")))
+        << log.right(3000).toStdString();
+
     QImage screen;
     TSceneObjectFound found;
     QRect client;

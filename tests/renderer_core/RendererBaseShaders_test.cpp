@@ -1,6 +1,7 @@
 // The base effect files on the renderer's own device (validation layer on):
 // every technique of the three files compiles through the renderer-tools
-// library, "Default_Image" draws a textured quad into an offscreen target,
+// library, a user object of the textured quad technique draws into an
+// offscreen target,
 // the fixed passes switch from the built-in stand-ins to the effect files'
 // techniques once those are usable, and a technique that does not compile
 // leaves the others drawing while its pass keeps the stand-in.
@@ -90,7 +91,7 @@ protected:
     QTemporaryDir FShaderDir;
 };
 
-TEST_F(RendererBaseShadersTest, EveryBaseTechniqueCompilesAndDefaultImageDrawsATexturedQuad) {
+TEST_F(RendererBaseShadersTest, EveryBaseTechniqueCompilesAndAUserOfTheQuadTechniqueDrawsATexturedQuad) {
     zeltest::LogCapture log;
     MakeGpuRenderer();
     TQMX_D3D_Renderer& R = *Renderer;
@@ -115,8 +116,10 @@ TEST_F(RendererBaseShadersTest, EveryBaseTechniqueCompilesAndDefaultImageDrawsAT
         EXPECT_EQ(CompileResult(user), S_OK) << user->UserObjectName().toStdString();
     }
 
-    // "Default_Image" of the default file on the quad root signature draws
-    // the source's texels (point sampling) into the offscreen target.
+    // A user object of the internal file's textured quad on the quad root
+    // signature draws the source's texels (point sampling) into the
+    // offscreen target ("Default_Image" of the default file is drawn by the
+    // scene objects on their own root signature).
     FDefaultImage =
         std::make_unique<TQMX_D3D12_ShaderTechnique_UserObject_Impl>(R.ShaderManager(), QStringLiteral("DefaultImage"));
     FDefaultImage->BeginUsage();
@@ -125,8 +128,8 @@ TEST_F(RendererBaseShadersTest, EveryBaseTechniqueCompilesAndDefaultImageDrawsAT
     g.NumRenderTargets = 1;
     FDefaultImage->EndUsage();
     FDefaultImage->SetBaseRootSignature_Graphics(&R.FBaseRootSignatures->Quad);
-    ASSERT_TRUE(FDefaultImage->Init(R.FD3D12_BaseShaderTechniques_FileName_Graphics, QStringLiteral("Default_Image"),
-                                    nullptr, cInfiniteWaitingTime));
+    ASSERT_TRUE(FDefaultImage->Init(R.FD3D12_BaseShaderTechniques_FileName_Graphics_Internal,
+                                    QStringLiteral("Basic_2D_Quad_Blur"), nullptr, cInfiniteWaitingTime));
     TQMX_Renderer_Texture& source = FourColours();
     TQMX_Renderer_Texture& target = MakeTexture("Target", 8, 8, {}, true);
     {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,53 @@ TQMX_D3D12_Shader_Technique_Settings technique(std::vector<TQMX_D3D12_Shader_Tec
     t.NumPasses = int32_t(Passes.size());
     t.ShaderPassSettings = std::move(Passes);
     return t;
+}
+
+TEST(ImagePasses, ShaderRenderTargetsFollowTheSlotsSizeRuleAndSlotConfiguration) {
+    struct Case {
+        const char* Name;
+        std::vector<int> Slots;  // used slots
+        TQMX_RendertargettextureSizeType SizeType;
+        float Scale;                              // of the values' size rule
+        TQMX_D3D12_Shader_SRT_SlotConfig Config;  // of the first used slot
+        std::vector<std::array<int32_t, 2>> Sizes;
+        std::vector<std::pair<int, int>> SlotToTarget;
+    } cases[] = {
+        {"none", {}, rttstOfBackBuffer, 1.0f, {}, {}, {{0, -1}, {35, -1}}},
+        {"back buffer", {0}, rttstOfBackBuffer, 1.0f, {}, {{1920, 1080}}, {{0, 0}, {1, -1}}},
+        {"half scale", {0}, rttstOfBackBuffer, 1.0f, {true, 0, 0.5f, 0, 0}, {{960, 540}}, {{0, 0}}},
+        {"explicit width wins", {0}, rttstOfBackBuffer, 1.0f, {true, 0, 0.5f, 640, 0}, {{640, 540}}, {{0, 0}}},
+        {"values' scale", {0}, rttstOfBackBuffer, 0.25f, {}, {{480, 270}}, {{0, 0}}},
+        {"image size", {0}, rttstOfImage, 1.0f, {}, {{64, 48}}, {{0, 0}}},
+        {"manual ignores its scale", {0}, rttstManual, 0.5f, {}, {{100, 50}}, {{0, 0}}},
+        {"gaps", {2, 5}, rttstOfBackBuffer, 1.0f, {}, {{1920, 1080}, {1920, 1080}}, {{2, 0}, {5, 1}, {3, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQMX_D3D12_Shader_Technique_Settings T;
+        T.SRTs_Format = 0;
+        for (int slot : c.Slots) ++T.SRT_SlotsUsed[slot];
+        T.NumRTsUAVs = int32_t(c.Slots.size());
+        if (!c.Slots.empty()) T.SRT_SlotsConfig[c.Slots[0]] = c.Config;
+        TQMX_RendertargettextureData D;
+        D.SizeType = c.SizeType;
+        D.SizeX = 100;
+        D.SizeY = 50;
+        D.Scale = c.Scale;
+        TQMX_ShaderRendertargetSizes sizes;
+        sizes.BackbufferWidth = 1920;
+        sizes.BackbufferHeight = 1080;
+        sizes.ImageWidth = 64;
+        sizes.ImageHeight = 48;
+        const TQMX_ShaderRendertargetLayout L = QMX_ShaderRendertargetLayout(T, D, sizes);
+        ASSERT_EQ(L.Targets.size(), c.Sizes.size());
+        for (size_t i = 0; i < c.Sizes.size(); ++i) {
+            EXPECT_EQ(L.Targets[i].Width, c.Sizes[i][0]) << i;
+            EXPECT_EQ(L.Targets[i].Height, c.Sizes[i][1]) << i;
+            EXPECT_EQ(L.Targets[i].Format, 28) << i;  // neither technique nor values name one
+        }
+        for (const auto& [slot, target] : c.SlotToTarget) EXPECT_EQ(L.Index[size_t(slot)], target) << slot;
+    }
 }
 
 }  // namespace

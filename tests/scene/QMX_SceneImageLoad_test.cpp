@@ -9,11 +9,14 @@
 #include "support/TestSupport.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -91,7 +94,7 @@ protected:
             L.CommandList->ClearRenderTargetView(target.RTVDescriptorHandle12, clear, 0, nullptr);
             const TGpuViewport viewport{0, 0, float(W), float(H), 0, 1};
             const TGpuRect scissor{0, 0, int32_t(W), int32_t(H)};
-            L.CommandList->RSSetViewports(1, &viewport);
+            L.SetViewport12(viewport);
             L.CommandList->RSSetScissorRects(1, &scissor);
             TQMX_Renderer_Surface* before = R.Actual_Backbuffer;
             R.Actual_Backbuffer = &surface;
@@ -616,4 +619,179 @@ TEST_F(SceneImageGpuTest, TheTechniquesPassesAreChosenForEveryHeadAndAPassTheObj
         }
     }
     EXPECT_EQ(log.CountContaining(failed), 1);
+    // Each load logs once that its technique gave way to the mesh pass.
+    EXPECT_EQ(log.CountContaining(QStringLiteral("drawn with the built-in mesh pass")), 2);
+}
+
+namespace {
+
+// A technique of two passes: the mesh draws the image into shader render
+// target 0, then a quad pass writes the inverted colours of what the pass
+// before drew into the head.
+const char* const cTwoPassEffect =
+    "#include \"TwoPass.hlsl\"\n"
+    "technique TwoPass\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Image();\n"
+    "pass Invert\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_InvertPassBefore();\n";
+const char* const cTwoPassShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Image(TObjectPixel In) : SV_Target { return ObjectTexture(Obj.iTexIndex_Image, In.Tex); }\n"
+    "TObjectPixel VS_Quad(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_InvertPassBefore(TObjectPixel In) : SV_Target {\n"
+    "    const float4 c = ObjectTexture(Obj.iTexIndex_RenderTarget_PassBefore, In.Tex);\n"
+    "    return float4(1.0 - c.rgb, 1.0);\n"
+    "}\n";
+
+}  // namespace
+
+TEST_F(SceneImageGpuTest, ATwoPassTechniqueDrawsIntoItsShaderRenderTargetAndTheSecondPassReadsIt) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    const QString effect = FDir.filePath(QStringLiteral("TwoPass.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cTwoPassEffect},
+                                     {FDir.filePath(QStringLiteral("TwoPass.hlsl")), cTwoPassShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 255, 0));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Green")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("TwoPass");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 16;
+    TQMX_D3D_Image* image = Image();
+    zeltest::LogCapture log;
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    // Slot 0 has the object's one render target, of the size asked for.
+    ASSERT_EQ(image->FShaderRendertarget_Texture.size(), 1u);
+    EXPECT_EQ(image->FShaderRendertarget_Index[0], 0);
+    EXPECT_EQ(image->FShaderRendertarget_Index[1], -1);
+    ASSERT_NE(image->FShaderRendertarget_Texture[0], nullptr);
+    EXPECT_EQ(image->FShaderRendertarget_Texture[0]->Texture12->GPUResource_Desc.Width, 16u);
+
+    // The mesh pass draws until the technique is compiled.
+    std::vector<uint8_t> p;
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(16, 16, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    EXPECT_EQ(drawn, 1);
+    // Green through the render target, inverted by the second pass.
+    const TSceneImagePixel c = sceneImagePixel(p, 16, 8, 8);
+    EXPECT_GT(c.R, 200);
+    EXPECT_LT(c.G, 60);
+    EXPECT_GT(c.B, 200);
+    const TQMX_D3D_ShaderPasses_RTs_DB_Array& table = image->FShaderPasses_RTs;
+    ASSERT_EQ(table.NumPasses, 2);
+    EXPECT_EQ(table.NumErrors, 0);
+    EXPECT_EQ(table.Passes[0].RendertargetTexture[0], image->FShaderRendertarget_Texture[0].get());
+    EXPECT_EQ(table.Passes[0].Formats.RendertargetFormat[0], 87);  // the technique's default B8G8R8A8
+    EXPECT_EQ(table.Passes[1].Formats.RendertargetFormat[0], 28);  // the head
+    EXPECT_EQ(log.CountContaining(image->BasicObjectName() +
+                                  QStringLiteral(".Draw: drawn through technique \"TwoPass\" (2 of 2 passes)")),
+              1);
+    image->UnloadObject(true);
+}
+
+TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksAndAlpha) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) picture.setPixel(x, y, qRgb(255, x * 8, y * 16));
+    // Mask 1 keeps the left half, mask 2 the top half (transparent below).
+    QImage left(16, 16, QImage::Format_ARGB32), top(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            left.setPixel(x, y, x < 8 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+            top.setPixel(x, y, y < 8 ? qRgba(255, 255, 255, 255) : qRgba(255, 255, 255, 0));
+        }
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Ramp")), 1, 2.0f);
+    v.Image[1] = Bitmap(left, QStringLiteral("Left"));
+    v.Image[2] = Bitmap(top, QStringLiteral("Top"));
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    const uint32_t W = 64, H = 32;
+    int drawn = 0;
+    const std::vector<uint8_t> mesh = DrawObject(W, H, 0.75f, drawn, 0.25f);
+    ASSERT_EQ(drawn, 1);
+    ASSERT_FALSE(image->FTechniqueDrawLogged.load());
+
+    v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+    v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+    image->SetNext_Values(v);
+    EXPECT_FALSE(image->LoadObject());
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    std::vector<uint8_t> technique;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            technique = DrawObject(W, H, 0.75f, drawn, 0.25f);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    EXPECT_TRUE(sceneImageWritePng(technique, W, H, QStringLiteral("scene_object_default_technique")));
+    // Place, colours, alpha and both masks as the mesh pass drew them.
+    ASSERT_EQ(technique.size(), mesh.size());
+    int differing = 0;
+    for (size_t i = 0; i < mesh.size(); ++i) differing += std::abs(int(mesh[i]) - int(technique[i])) > 3 ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(sceneImagePixel(technique, W, 12, 6).R, 150);
+    EXPECT_LT(sceneImagePixel(technique, W, 52, 26).R, 80);
+
+    // A tiled picture (eight tiles of 16): each tile from its own place of
+    // the texture table, as the mesh pass draws it.
+    QImage ramp(56, 28, QImage::Format_ARGB32);
+    for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < 56; ++x) ramp.setPixel(x, y, qRgb(x * 4, 255 - y * 8, 128));
+    TQMX_D3D_ImageValues t = ValuesOf(Bitmap(ramp, QStringLiteral("TiledRamp")), 16, 2.0f);
+    std::vector<uint8_t> tiled[2];
+    for (int through = 0; through < 2; ++through) {
+        if (through) {
+            t.ShaderFile = v.ShaderFile;
+            t.ShaderTechniqueToUse = v.ShaderTechniqueToUse;
+        }
+        image->SetNext_Values(t);
+        EXPECT_FALSE(image->LoadObject());
+        ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+        ASSERT_EQ(image->Image_TexturesCount(), 8);
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                tiled[through] = DrawObject(112, 56, 1.0f, drawn);
+                return image->FTechniqueDrawLogged.load() == (through == 1);
+            },
+            60000));
+    }
+    int worst = 0;
+    for (size_t i = 0; i < tiled[0].size(); ++i) worst = std::max(worst, std::abs(int(tiled[0][i]) - int(tiled[1][i])));
+    EXPECT_LE(worst, 3);
 }

@@ -1,23 +1,19 @@
-// The default techniques of scene objects: images on the 2D quad and 3D
-// objects. Root constants at b0; the object's matrices at b1; the
-// object's textures from t2 with a sampler at s0.
-#include "mirevo_Basics.hlsli"
+// The default techniques of scene objects, on the objects' root signature
+// (mirevo_Objects.hlsli).
+#include "mirevo_Objects.hlsli"
 
-Texture2D ImageTexture : register(t2);
-SamplerState ImageSampler : register(s0);
-
-// --- an image: its texture on the quad, weighted by cColor
-float4 PS_Default_Image(TPixel2D In) : SV_Target {
-    return ImageTexture.Sample(ImageSampler, FlippedTex(In.Tex)) * Basics.cColor;
+// --- an image: its tile weighted by the object's colour and by each mask
+// level's brightness times its alpha, written premultiplied (the default
+// blend adds it over the target with one minus its alpha)
+float4 PS_Default_Image(TObjectPixel In) : SV_Target {
+    float4 c = ObjectTexture(Obj.iTexIndex_Image, In.Tex) * Obj.cObjColor;
+    c.a *= ObjectMaskCoverage(1, iTexIndex_Mask1, In.MaskTex);
+    c.a *= ObjectMaskCoverage(2, iTexIndex_Mask2, In.MaskTex);
+    return float4(c.rgb * c.a, c.a);
 }
 
-// --- a 3D object: its first texture, lit from the viewer
-cbuffer TObjectMatrixes : register(b1) {
-    float4x4 mWorld;
-    float4x4 mView;
-    float4x4 mProjection;
-};
-struct TObjectVertex {
+// --- a 3D object (52-byte vertices): its first texture, lit from the viewer
+struct TObjectVertexN {
     float3 Pos : POSITION;
     float3 Normal : NORMAL;
     float2 Tex0 : TEXCOORD0;
@@ -25,22 +21,17 @@ struct TObjectVertex {
     float2 Tex2 : TEXCOORD2;
     int Material : MATERIAL_INDEX;
 };
-struct TObjectPixel {
-    float4 Pos : SV_Position;
-    float3 Normal : NORMAL;
-    float2 Tex : TEXCOORD0;
-};
-TObjectPixel VS_Object(TObjectVertex In) {
+TObjectPixel VS_Object(TObjectVertexN In) {
     TObjectPixel Out;
-    const float4 world = mul(float4(In.Pos, 1.0), mWorld);
-    Out.Pos = mul(mul(world, mView), mProjection);
+    Out.Pos = mul(float4(In.Pos, 1.0), mWorldViewProj);
     Out.Normal = normalize(mul(In.Normal, (float3x3)mWorld));
     Out.Tex = In.Tex0;
+    Out.MaskTex = In.Tex1;
     return Out;
 }
 float4 PS_Object(TObjectPixel In) : SV_Target {
     const float light = saturate(abs(In.Normal.z) * 0.75 + 0.25);
-    float4 c = ImageTexture.Sample(ImageSampler, In.Tex) * Basics.cColor;
+    float4 c = ObjectTexture(Obj.iTexIndex_Image, In.Tex) * Obj.cObjColor;
     c.rgb *= light;
     return c;
 }
