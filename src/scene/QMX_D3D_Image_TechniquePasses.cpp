@@ -456,11 +456,12 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
             list->SetGraphicsRootDescriptorTable(4, range->DescriptorHandleGPU(0));
             if (pass.Render3D) {
                 list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
-                list->IASetVertexBuffers(0, 1, &FVertexBufferView);
+                list->IASetVertexBuffers(0, 1, &FObjectTriangleListVertexBuffer.VertexBuffer.VertexBufferView12);
+                list->IASetIndexBuffer(&FObjectTriangleListVertexBuffer.IndexBuffer.IndexBufferView12);
                 for (int32_t t = 0; t < tiles; ++t) {
                     rc.iTexIndex_Image = TextureTableIndexOfTile(t);
                     list->SetGraphicsRoot32BitConstants(0, sizeof(rc) / 4, &rc, 0);
-                    list->DrawInstanced(perTile, 1, uint32_t(t) * perTile, 0);
+                    list->DrawIndexedInstanced(perTile, 1, uint32_t(t) * perTile, 0, 0);
                 }
                 rc.iTexIndex_Image = TextureTableIndexOfTile(0);
             } else {
