@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -26,7 +27,14 @@ TFakeBridgeState& fakeState() {
     return state;
 }
 
+// The render thread calls in while the test reads the record.
+std::mutex& fakeCallsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 void fakeCall(const std::string& Text) {
+    std::lock_guard guard(fakeCallsLock());
     fakeState().Calls += Text;
     fakeState().Calls += ';';
 }
@@ -40,8 +48,15 @@ void fakeMatrix(ZEL_OpenVR_Matrix* M, float Base) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) const char* FakeBridge_Calls() { return fakeState().Calls.c_str(); }
+// A copy of the record, valid on the calling thread until its next call.
+__attribute__((visibility("default"))) const char* FakeBridge_Calls() {
+    static thread_local std::string copy;
+    std::lock_guard guard(fakeCallsLock());
+    copy = fakeState().Calls;
+    return copy.c_str();
+}
 __attribute__((visibility("default"))) void FakeBridge_Reset(bool InitResult, uint32_t InitError) {
+    std::lock_guard guard(fakeCallsLock());
     fakeState() = TFakeBridgeState();
     fakeState().InitResult = InitResult;
     fakeState().InitError = InitError;
