@@ -1,8 +1,9 @@
 // The program on a virtual X server with a fresh data root draws its frames
 // through the scene pass and the composition: the viewports of the one head
 // are adjusted, the head's texture is cleared and composed into the output
-// window's swap chain, which shows the head's clear colour (the background,
-// black); the screen is saved to screenshots/scene_pass.png.
+// window's swap chain through the base effect file's composition technique,
+// and the window shows the head's clear colour (the background, black); the
+// screen is saved to screenshots/scene_pass.png.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -26,6 +27,12 @@ TEST_F(ScenePassProgram, TheOutputWindowShowsTheHeadsClearColourThroughTheCompos
     EXPECT_FALSE(log.contains(QStringLiteral("RendererScene exception")));
     EXPECT_FALSE(log.contains(QStringLiteral("Init_BackbufferTexture_Data() Exception")));
     EXPECT_FALSE(log.contains(QStringLiteral("RenderScene.GetActualBackbuffer failed")));
+    // Once the base effect files are compiled the composition draws with
+    // their technique.
+    EXPECT_TRUE(WaitForLine(
+        *program, log,
+        QStringLiteral("Base shader technique Basic_BackbufferTexture: drawing with the effect file's technique")))
+        << log.toStdString();
     // A few composed frames later the screen shows them.
     QImage screen;
     int cleared = 0, other = 0;
