@@ -141,14 +141,20 @@ float2 PS_MotionVectors(TMotionPixel In) : SV_Target { return In.Motion * 0.5; }
 // with the freeze picture by cColor.r, the text layer over it by its alpha
 // when iMode is not 0 (its slot repeats the picture otherwise), faded out
 // by cColor.a. The three are one range of the root signature (t0: picture,
-// t1: text layer, t2: freeze picture), so one array here.
+// t1: text layer, t2: freeze picture), so one array here. The picture is
+// as large as the head's rectangle sViewportRect: its texel under the
+// pixel is read directly (what point sampling at its centre gives, at a
+// fraction of the cost on a software rasteriser); the others only when
+// they show.
 Texture2D BackbufferTextures[3] : register(t0);
 float4 PS_BackbufferTexture(TPixel2D In) : SV_Target {
-    const float4 scene = BackbufferTextures[0].Sample(PointBorder, In.Tex);
-    const float4 layer2 = BackbufferTextures[1].Sample(PointBorder, In.Tex);
-    const float4 frozen = BackbufferTextures[2].Sample(PointBorder, In.Tex);
-    float4 c = lerp(scene, frozen, Basics.cColor.r);
-    if (Basics.iMode != 0) c.rgb = lerp(c.rgb, layer2.rgb, layer2.a);
+    const int2 texel = int2(In.Pos.xy - Basics.sViewportRect.xy);
+    float4 c = BackbufferTextures[0].Load(int3(texel, 0));
+    if (Basics.cColor.r > 0.0) c = lerp(c, BackbufferTextures[2].Sample(PointBorder, In.Tex), Basics.cColor.r);
+    if (Basics.iMode != 0) {
+        const float4 layer2 = BackbufferTextures[1].Sample(PointBorder, In.Tex);
+        c.rgb = lerp(c.rgb, layer2.rgb, layer2.a);
+    }
     c.rgb *= Basics.cColor.a;
     c.a = 1.0;
     return c;
