@@ -5,7 +5,8 @@
 // 2 x 1 preset with a top-aligned head and outlines), multisampled heads
 // agree with plain ones, and the head grid and letterbox rules hold. The
 // drawing tests run twice: with the built-in passes (no shader compiler),
-// and with the base effect files' techniques once they draw.
+// and with the base effect files' techniques once they draw; a composition
+// technique that does not compile leaves the textured quad composing.
 
 #include "RendererCoreFixture.h"
 #include "support/TestEvents.h"
@@ -17,7 +18,11 @@
 #include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -41,7 +46,9 @@ protected:
         FStatus.S.Background_Color = TD3DCOLORVALUE{0.0f, 0.0f, 1.0f, 1.0f};
         TQMX_RendererEnvironment env = Environment(false);
         env.CreatePresetManagers = true;
-        if (FWaitForBaseTechniques) Path_Shaders = zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders");
+        if (FWaitForBaseTechniques)
+            Path_Shaders =
+                FShaderFolder.isEmpty() ? zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders") : FShaderFolder;
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, env);
         Renderer->FD3D12_EnableValidation = true;
         Renderer->FD3D12_MSAA_SampleCount_Wanted = Samples;
@@ -74,7 +81,8 @@ protected:
     }
     bool BaseTechniquesDraw() const {
         const TQMX_D3D_Renderer& R = *Renderer;
-        return R.FBaseTechnique_BackbufferRendertarget && R.FBaseTechnique_BackbufferRendertarget->EffectInUse() &&
+        return (!FCompositionDraws ||
+                (R.FBaseTechnique_BackbufferRendertarget && R.FBaseTechnique_BackbufferRendertarget->EffectInUse())) &&
                R.FBaseTechnique_Quad_Blur && R.FBaseTechnique_Quad_Blur->EffectInUse() &&
                (!Outline || (R.FBaseTechnique_2D && R.FBaseTechnique_2D->EffectInUse()));
     }
@@ -176,6 +184,10 @@ protected:
     QString FShadersBefore;
     bool FToolsLoaded = false;
     bool FWaitForBaseTechniques = false;
+    // The base effect files from another folder; the composition technique
+    // is among those that draw.
+    QString FShaderFolder;
+    bool FCompositionDraws = true;
     bool SolidRed = false;
     bool Outline = false;
 };
@@ -356,6 +368,46 @@ TEST_F(SceneComposeTest, TheRenderedPresetTakesTheCurrentPresetOnUpdate) {
     EXPECT_EQ(manager->CurrentPreset_Rendered()->GetAdaptersCount(), 3);
     EXPECT_EQ(manager->CurrentPreset_Rendered()->GetViewportAdjustment(2), vaRightBottom);
     EXPECT_TRUE(Renderer->NeedsAdjustGlobalViewPort());
+}
+
+TEST_F(SceneComposeTest, ACompositionTechniqueThatDoesNotCompileLeavesTheTexturedQuadComposingAndTheOthersDrawing) {
+    // The internal file's composition technique names a pixel shader that
+    // does not exist.
+    QTemporaryDir dir;
+    const QDir built(zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders"));
+    for (const QString& name : built.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(built.filePath(name), dir.filePath(name)));
+    {
+        QFile file(dir.filePath(QStringLiteral("mirevo_BaseShaders.zelfx")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        ASSERT_TRUE(text.contains(QStringLiteral("PS_BackbufferTexture()")));
+        text.replace(QStringLiteral("PS_BackbufferTexture()"), QStringLiteral("PS_BackbufferMissing()"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    UseBaseTechniques();
+    FShaderFolder = dir.path();
+    FCompositionDraws = false;
+    SolidRed = true;
+    Outline = true;
+    MakeSceneRenderer(QSize(64, 48), 1);
+    const QImage picture = RunFrames();
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* broken =
+        Renderer->FD3D12_ShaderTechnique_BackbufferRendertarget_Effect.get();
+    ASSERT_NE(broken, nullptr);
+    const IQMX_D3D12_Shader_Technique technique = broken->ShaderTechnique();
+    ASSERT_NE(technique, nullptr);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return technique->Technique_CompilationResult() != E_PENDING; }, 30000));
+    EXPECT_TRUE(Failed(technique->Technique_CompilationResult()));
+    EXPECT_FALSE(Renderer->FBaseTechnique_BackbufferRendertarget->EffectInUse());
+    // The handler's quad and the outline drew with the effect files, and
+    // the textured quad composed them.
+    ASSERT_EQ(picture.size(), QSize(64, 48));
+    EXPECT_TRUE(Near(picture.pixel(32, 24), 255, 0, 0)) << Hex(picture.pixel(32, 24));
+    for (const QPoint p : {QPoint(32, 0), QPoint(0, 24), QPoint(63, 24), QPoint(32, 47)})
+        EXPECT_TRUE(Near(picture.pixel(p), 255, 255, 255)) << p.x() << "," << p.y() << " " << Hex(picture.pixel(p));
 }
 
 TEST(SceneHeadViewports, TheHeadGridFollowsRowsWindowAndAspect) {
