@@ -9,7 +9,7 @@
 // Scene pass: the same 1,000 quads drawn by a render-scene handler into the
 // head's texture of a renderer on its own device, through the scene pass and
 // the composition into the 1920 x 1080 frame target (no read-back), each
-// frame waited for.
+// frame waited for, with the base effect files' techniques once they draw.
 //
 // Image objects: 1,000 scene image objects (one quad each, each with its
 // one texture of the same 64 x 64 picture, loaded beforehand) in the same
@@ -21,7 +21,8 @@
 // compute pass (recorded, executed and waited for each time) against a plain
 // C++ loop doing the same conversion on the CPU.
 //
-//   renderer_quads_bench [frames]
+//   renderer_quads_bench [frames [scene]]
+// ("scene" runs the scene pass alone, for profiling.)
 // The last lines print "ratio quads = ...", "ratio scene_pass = ...",
 // "ratio image_objects = ..." and "ratio rgb_to_yuv = ...".
 
@@ -30,7 +31,9 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
 #include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
 #include "renderer/foundation/shaders/Quad_VS.spv.h"
@@ -44,12 +47,16 @@
 
 #include <vulkan/vulkan.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -69,6 +76,12 @@ constexpr uint32_t cTex = 64;
 
 double Seconds(std::chrono::steady_clock::time_point Since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+}
+
+double Median(std::vector<double> Values) {
+    if (Values.empty()) return 0;
+    std::sort(Values.begin(), Values.end());
+    return Values[Values.size() / 2];
 }
 
 std::vector<uint8_t> SourcePixels(uint32_t W, uint32_t H) {
@@ -212,85 +225,93 @@ double RendererQuadsFps(TRendererSetup& S, int Frames) {
 // ---------------------------------------------------------------------------
 // The scene pass and the composition of the renderer core
 
-double ScenePassQuadsFps(int Frames) {
-    ApplicationFormClosed.store(false);
-    TMirevo_CompleteGlobalDeviceStatus status;
-    std::memset(static_cast<void*>(&status), 0, sizeof status);
-    status.S.Background_Color = TD3DCOLORVALUE{0, 0, 0, 1};
-    TQMX_RendererEnvironment environment;
-    environment.CreatePresetManagers = false;
-    auto renderer = std::make_unique<TQMX_D3D_Renderer>(&status, std::move(environment));
-    TQMX_D3D_Renderer& R = *renderer;
-    // The records read the frame number as in the program (a target is
-    // cleared once per frame).
-    const TRendererServices servicesBefore = RendererServices();
-    TRendererServices services = servicesBefore;
-    services.RendererState = [&R] {
-        TRendererLogState state;
-        state.RenderFrameNr = R.FrameNr();
-        return state;
-    };
-    SetRendererServices(services);
-    R.FRenderWindowClientSize = [] { return QSize(int(cWidth), int(cHeight)); };
-    R.UseOwnDeviceBackend();
-    double fps = 0;
-    if (R.Renderer_Initialize() && R.FFrameTarget) {
+// The folder of this program's build ("<build>/src" holds the renderer-tools
+// library and "ZEL Shaders").
+QString BuildSourceFolder() {
+    char path[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return QString();
+    QString exe = QString::fromLocal8Bit(path, int(n));
+    exe.truncate(exe.lastIndexOf(u'/'));
+    return exe + QStringLiteral("/../src");
+}
+
+// A renderer on its own device drawing the quads through the scene pass and
+// the composition with the base effect files' techniques, as the program
+// does (the built-in passes when the renderer-tools library is missing).
+class TScenePassBench {
+public:
+    bool Init() {
+        ApplicationFormClosed.store(false);
+        std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
+        FStatus.S.Background_Color = TD3DCOLORVALUE{0, 0, 0, 1};
+        TQMX_RendererEnvironment environment;
+        environment.CreatePresetManagers = false;
+        FRenderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, std::move(environment));
+        TQMX_D3D_Renderer& R = *FRenderer;
+        // The records read the frame number as in the program (a target is
+        // cleared once per frame).
+        FServicesBefore = RendererServices();
+        TRendererServices services = FServicesBefore;
+        services.RendererState = [&R] {
+            TRendererLogState state;
+            state.RenderFrameNr = R.FrameNr();
+            return state;
+        };
+        SetRendererServices(services);
+        QString text;
+        FTools = ZEL_Renderer_Tools_Dll_LoadFrom(BuildSourceFolder(), text);
+        if (FTools) Path_Shaders = BuildSourceFolder() + QStringLiteral("/ZEL Shaders");
+        R.FRenderWindowClientSize = [] { return QSize(int(cWidth), int(cHeight)); };
+        R.UseOwnDeviceBackend();
+        if (!R.Renderer_Initialize() || !R.FFrameTarget) {
+            std::fprintf(stderr, "scene pass: the renderer did not initialise\n");
+            return false;
+        }
         // The bench draws the frames itself, not the render thread.
         R.SetRenderer_TimerEnabled(false);
         R.WaitForIdleEvent(2000, false);
         const std::vector<uint8_t> pixels = SourcePixels(cTex, cTex);
-        TQMX_Renderer_Texture source;
-        source.Prepare();
+        FSource.Prepare();
         TGpuResourceDesc d = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, cTex, cTex, 1, 1, 0);
-        R.D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Bench"), &source, d, {}, TGpuHeapType::Default,
+        R.D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Bench"), &FSource, d, {}, TGpuHeapType::Default,
                                                R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
                                                GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy,
                                                pixels.data(), pixels.size(), uint64_t(cTex) * 4);
-        R.EvRenderScene = [&R, &source](void*) {
-            TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
-            TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
-            auto* target = static_cast<TQMX_Renderer_Surface*>(list->ActiveRenderTargets[0]);
-            auto* depth = static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface);
-            TQMX_D3D12_ShaderTechnique_UserObject* t = R.FD3D12_ShaderTechnique_Quad_Blur;
-            if (!t || !t->BeginUsage_IfValid(target, depth, nullptr, 0, true)) return;
-            t->Activate_Pass(graphics, 0, 0);
-            R.D3D12_ResourceBarrier(list, source.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-            TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-            const int32_t i = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
-            range->CopyDescriptorHandle(uint32_t(i), &source.SRVData.SRVDescriptorHandle12, false);
-            TGpuDescriptorHeap* heap = range->Heap().get();
-            list->CommandList->SetDescriptorHeaps(1, &heap);
-            list->CommandList->SetGraphicsRootDescriptorTable(1, range->DescriptorHandleGPU(i));
-            TQMX_Renderer_ConstantBuffer_Basics cb;
-            for (float& c : cb.cColor) c = 1.0f;
-            list->CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
-            list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-            list->CommandList->IASetVertexBuffers(0, 1, &R.FD3D12_VertexData_Quad.VertexBufferView12);
-            const TGpuViewport head = list->LastSetViewport12;
-            const float w = head.Width / cCols, h = head.Height / cRows;
-            for (uint32_t q = 0; q < cCols * cRows; ++q) {
-                list->SetViewport12(
-                    {head.TopLeftX + float(q % cCols) * w, head.TopLeftY + float(q / cCols) * h, w, h, 0, 1});
-                list->CommandList->DrawInstanced(4, 1, 0, 0);
-            }
-            t->EndUsage();
-        };
-        auto frame = [&R] {
-            R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
-            TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
-            R.D3D12_CommandManager_EnterBeginRecording(graphics, true);
-            R.FFrameCurrent = R.FFrameTarget;
-            R.RenderScene_AllHeads();
-            R.D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
-            std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
-            R.LeaveCriticalSection_Rendering();
-        };
-        frame();
+        R.EvRenderScene = [this](void*) { DrawQuads(); };
+        Frame();
+        // Drawn with the effect files once their techniques are in use.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (FTools && !BaseTechniques() && std::chrono::steady_clock::now() < deadline) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    ~TScenePassBench() {
+        if (FRenderer) {
+            FRenderer->EvRenderScene = nullptr;
+            FSource.Release();
+        }
+        FRenderer.reset();
+        SetRendererServices(FServicesBefore);
+        if (FTools) ZEL_Renderer_Tools_Dll_Unload();
+        ApplicationFormClosed.store(true);
+    }
+    bool BaseTechniques() const {
+        const TQMX_D3D_Renderer& R = *FRenderer;
+        return R.FBaseTechnique_Quad_Blur && R.FBaseTechnique_Quad_Blur->EffectInUse() &&
+               R.FBaseTechnique_BackbufferRendertarget && R.FBaseTechnique_BackbufferRendertarget->EffectInUse();
+    }
+    double Fps(int Frames) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Frames; ++i) frame();
-        fps = Frames / Seconds(start);
-        // The frames really drew: one frame read back, its bottom-right
-        // pixel is the texture's bottom-right texel.
+        for (int i = 0; i < Frames; ++i) Frame();
+        return Frames / Seconds(start);
+    }
+    // One frame read back: its bottom-right pixel is the texture's
+    // bottom-right texel.
+    bool Drawn() {
+        TQMX_D3D_Renderer& R = *FRenderer;
         R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
         if (Succeeded(R.DeviceFrameBegin())) {
             R.RenderScene_AllHeads();
@@ -299,20 +320,58 @@ double ScenePassQuadsFps(int Frames) {
         R.LeaveCriticalSection_Rendering();
         const QImage picture = R.PresentedPicture();
         const QRgb px = picture.isNull() ? 0 : picture.pixel(int(cWidth) - 2, int(cHeight) - 2);
-        if (qRed(px) < 200 || qGreen(px) < 200) {
-            std::fprintf(stderr, "scene pass quads: nothing was drawn\n");
-            fps = 0;
-        }
-        R.EvRenderScene = nullptr;
-        source.Release();
-    } else {
-        std::fprintf(stderr, "scene pass: the renderer did not initialise\n");
+        return qRed(px) >= 200 && qGreen(px) >= 200;
     }
-    renderer.reset();
-    SetRendererServices(servicesBefore);
-    ApplicationFormClosed.store(true);
-    return fps;
-}
+
+private:
+    void DrawQuads() {
+        TQMX_D3D_Renderer& R = *FRenderer;
+        TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+        TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
+        auto* target = static_cast<TQMX_Renderer_Surface*>(list->ActiveRenderTargets[0]);
+        auto* depth = static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface);
+        TQMX_D3D12_ShaderTechnique_UserObject* t = R.FD3D12_ShaderTechnique_Quad_Blur;
+        if (!t || !t->BeginUsage_IfValid(target, depth, nullptr, 0, true)) return;
+        t->Activate_Pass(graphics, 0, 0);
+        R.D3D12_ResourceBarrier(list, FSource.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
+        const int32_t i = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+        range->CopyDescriptorHandle(uint32_t(i), &FSource.SRVData.SRVDescriptorHandle12, false);
+        TGpuDescriptorHeap* heap = range->Heap().get();
+        list->CommandList->SetDescriptorHeaps(1, &heap);
+        list->CommandList->SetGraphicsRootDescriptorTable(1, range->DescriptorHandleGPU(i));
+        TQMX_Renderer_ConstantBuffer_Basics cb;
+        for (float& c : cb.cColor) c = 1.0f;
+        list->CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
+        list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+        list->CommandList->IASetVertexBuffers(0, 1, &R.FD3D12_VertexData_Quad.VertexBufferView12);
+        const TGpuViewport head = list->LastSetViewport12;
+        const float w = head.Width / cCols, h = head.Height / cRows;
+        for (uint32_t q = 0; q < cCols * cRows; ++q) {
+            list->SetViewport12(
+                {head.TopLeftX + float(q % cCols) * w, head.TopLeftY + float(q / cCols) * h, w, h, 0, 1});
+            list->CommandList->DrawInstanced(4, 1, 0, 0);
+        }
+        t->EndUsage();
+    }
+    void Frame() {
+        TQMX_D3D_Renderer& R = *FRenderer;
+        R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
+        TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+        R.D3D12_CommandManager_EnterBeginRecording(graphics, true);
+        R.FFrameCurrent = R.FFrameTarget;
+        R.RenderScene_AllHeads();
+        R.D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
+        std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
+        R.LeaveCriticalSection_Rendering();
+    }
+
+    TMirevo_CompleteGlobalDeviceStatus FStatus;
+    std::unique_ptr<TQMX_D3D_Renderer> FRenderer;
+    TRendererServices FServicesBefore;
+    TQMX_Renderer_Texture FSource;
+    bool FTools = false;
+};
 
 // ---------------------------------------------------------------------------
 // Scene image objects through preparation and drawing
@@ -494,7 +553,11 @@ struct TVk {
         }                                                             \
     } while (0)
 
-double VulkanQuadsFps(int Frames) {
+// Rounds of Frames frames; Between runs before each round (the scene pass's
+// round, so both see the machine's load alike). The median round's rate;
+// each round's in RoundFps.
+double VulkanQuadsFps(int Frames, int Rounds = 1, const std::function<void()>& Between = {},
+                      std::vector<double>* RoundFps = nullptr) {
     TVk vk;
     VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
     app.apiVersion = VK_API_VERSION_1_3;
@@ -765,9 +828,15 @@ double VulkanQuadsFps(int Frames) {
         submit();
     };
     frame();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < Frames; ++i) frame();
-    const double fps = Frames / Seconds(start);
+    std::vector<double> rounds;
+    for (int r = 0; r < Rounds; ++r) {
+        if (Between) Between();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Frames; ++i) frame();
+        rounds.push_back(Frames / Seconds(start));
+    }
+    if (RoundFps) *RoundFps = rounds;
+    const double fps = Median(rounds);
 
     vkDeviceWaitIdle(dev);
     vkDestroyFence(dev, fence, nullptr);
@@ -859,6 +928,16 @@ double CpuYuvMegapixels(int Runs) {
 
 int Main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    // The scene pass and the minimal program take turns in rounds.
+    constexpr int cRounds = 7;
+    // "scene" as the second argument runs the scene pass alone (profiling).
+    if (argc > 2 && std::strcmp(argv[2], "scene") == 0) {
+        TScenePassBench scene;
+        if (!scene.Init()) return 1;
+        std::printf("scene pass          %.2f frames/s (%s)\n", scene.Fps(frames),
+                    scene.BaseTechniques() ? "base effect files" : "built-in passes");
+        return 0;
+    }
     double rendererFps = 0, yuvGpu = 0;
     {
         TRendererSetup setup;
@@ -872,13 +951,35 @@ int Main(int argc, char** argv) {
         setup.Passes.Release();
         setup.R.FD3D12_VertexData_Quad.Release();
     }
-    const double sceneFps = ScenePassQuadsFps(frames);
+    std::vector<double> sceneRounds, vulkanRounds;
+    bool sceneDrawn = false, sceneBase = false;
+    double vulkanFps = 0;
+    {
+        TScenePassBench scene;
+        if (scene.Init()) {
+            sceneBase = scene.BaseTechniques();
+            vulkanFps = VulkanQuadsFps(
+                frames, cRounds, [&] { sceneRounds.push_back(scene.Fps(frames)); }, &vulkanRounds);
+            sceneDrawn = scene.Drawn();
+            if (!sceneDrawn) std::fprintf(stderr, "scene pass quads: nothing was drawn\n");
+        }
+    }
+    std::vector<double> sceneRatios;
+    for (size_t r = 0; r < sceneRounds.size() && r < vulkanRounds.size(); ++r)
+        if (vulkanRounds[r] > 0) sceneRatios.push_back(sceneDrawn ? sceneRounds[r] / vulkanRounds[r] : 0.0);
+    const double sceneFps = sceneDrawn ? Median(sceneRounds) : 0;
     const double objectsFps = ImageObjectsFps(frames);
-    const double vulkanFps = VulkanQuadsFps(frames);
     const double yuvCpu = CpuYuvMegapixels(frames);
     std::printf("quads renderer      %.2f frames/s (1000 textured quads, 1920x1080)\n", rendererFps);
-    std::printf("quads vulkan        %.2f frames/s (same quads, minimal Vulkan program)\n", vulkanFps);
-    std::printf("scene pass          %.2f frames/s (same quads through scene pass and composition)\n", sceneFps);
+    std::printf("quads vulkan        %.2f frames/s (same quads, minimal Vulkan program, median of %d rounds)\n",
+                vulkanFps, cRounds);
+    std::printf(
+        "scene pass          %.2f frames/s (same quads through scene pass and composition, %s, median of %d "
+        "rounds taking turns with the minimal program)\n",
+        sceneFps, sceneBase ? "base effect files" : "built-in passes", cRounds);
+    std::printf("scene pass rounds   ratio");
+    for (double r : sceneRatios) std::printf(" %.2f", r);
+    std::printf("\n");
     std::printf(
         "image objects       %.2f frames/s (%d of 1000 image objects loaded, prepared and drawn through the "
         "scene pass)\n",
@@ -886,7 +987,7 @@ int Main(int argc, char** argv) {
     std::printf("rgb_to_yuv gpu      %.1f Mpixel/s (1920x1080 to NV12, waited)\n", yuvGpu);
     std::printf("rgb_to_yuv cpu      %.1f Mpixel/s (plain C++ loop)\n", yuvCpu);
     std::printf("ratio quads = %.2f\n", vulkanFps > 0 ? rendererFps / vulkanFps : 0.0);
-    std::printf("ratio scene_pass = %.2f\n", vulkanFps > 0 ? sceneFps / vulkanFps : 0.0);
+    std::printf("ratio scene_pass = %.2f\n", Median(sceneRatios));
     std::printf("ratio image_objects = %.2f\n", vulkanFps > 0 ? objectsFps / vulkanFps : 0.0);
     std::printf("ratio rgb_to_yuv = %.2f\n", yuvCpu > 0 ? yuvGpu / yuvCpu : 0.0);
     return 0;

@@ -2,6 +2,9 @@
 # Renderer foundation on the machine's Vulkan driver (lavapipe here):
 #   - 1,000 textured quads at 1920x1080 through the renderer against a minimal
 #     Vulkan program drawing the same quads (frames per second, ratio);
+#   - the same quads through the scene pass and the composition (base effect
+#     files' techniques), taking turns with the minimal program in seven
+#     rounds: the median of the rounds' ratios, each round's printed;
 #   - RGB-to-YUV (NV12) of a 1920x1080 image by the compute pass against a
 #     plain C++ loop (megapixels per second, ratio).
 #

@@ -1,13 +1,15 @@
 // The program on a virtual X server with a fresh data root draws its frames
 // through the scene pass and the composition: the viewports of the one head
 // are adjusted, the head's texture is cleared and composed into the output
-// window's swap chain, which shows the head's clear colour (the background,
-// black); the screen is saved to screenshots/scene_pass.png.
+// window's swap chain through the base effect file's composition technique,
+// and the window shows the head's clear colour (the background, black); the
+// screen is saved to screenshots/scene_pass.png.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QStandardPaths>
 
 namespace {
@@ -18,6 +20,20 @@ TEST_F(ScenePassProgram, TheOutputWindowShowsTheHeadsClearColourThroughTheCompos
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    // The program's Vulkan instance runs with the validation layer, which
+    // writes what it reports (its start included) into a file of the test.
+    const QString validationLog = FHome.filePath(QStringLiteral("validation.log"));
+    {
+        QFile settings(FHome.filePath(QStringLiteral("vk_layer_settings.txt")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(("khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
+                        "khronos_validation.report_flags = info,warn,error\n"
+                        "khronos_validation.log_filename = " +
+                        validationLog.toStdString() + "\n")
+                           .c_str());
+    }
+    FEnvironment.insert(QStringLiteral("VK_LAYER_SETTINGS_PATH"), FHome.path());
+    FEnvironment.insert(QStringLiteral("VK_INSTANCE_LAYERS"), QStringLiteral("VK_LAYER_KHRONOS_validation"));
     auto program = Start({});
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
@@ -26,6 +42,12 @@ TEST_F(ScenePassProgram, TheOutputWindowShowsTheHeadsClearColourThroughTheCompos
     EXPECT_FALSE(log.contains(QStringLiteral("RendererScene exception")));
     EXPECT_FALSE(log.contains(QStringLiteral("Init_BackbufferTexture_Data() Exception")));
     EXPECT_FALSE(log.contains(QStringLiteral("RenderScene.GetActualBackbuffer failed")));
+    // Once the base effect files are compiled the composition draws with
+    // their technique.
+    EXPECT_TRUE(WaitForLine(
+        *program, log,
+        QStringLiteral("Base shader technique Basic_BackbufferTexture: drawing with the effect file's technique")))
+        << log.toStdString();
     // A few composed frames later the screen shows them.
     QImage screen;
     int cleared = 0, other = 0;
@@ -43,6 +65,11 @@ TEST_F(ScenePassProgram, TheOutputWindowShowsTheHeadsClearColourThroughTheCompos
     ASSERT_FALSE(screen.isNull());
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("scene_pass"))));
     Terminate(*program);
+    QFile reported(validationLog);
+    const QString messages = reported.open(QIODevice::ReadOnly) ? QString::fromUtf8(reported.readAll()) : QString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Khronos Validation Layer Active"))) << messages.toStdString();
+    EXPECT_FALSE(messages.contains(QStringLiteral("Validation Error"))) << messages.left(4000).toStdString();
+    EXPECT_FALSE(messages.contains(QStringLiteral("Validation Warning"))) << messages.left(4000).toStdString();
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // textured quad into each head's texture, the composition puts the heads
 // into the read-back frame with their letterbox borders (one head, and a
 // 2 x 1 preset with a top-aligned head and outlines), multisampled heads
-// agree with plain ones, and the head grid and letterbox rules hold.
+// agree with plain ones, and the head grid and letterbox rules hold. The
+// drawing tests run twice: with the built-in passes (no shader compiler),
+// and with the base effect files' techniques once they draw; a composition
+// technique that does not compile leaves the textured quad composing.
 
 #include "RendererCoreFixture.h"
 #include "support/TestEvents.h"
@@ -12,8 +15,14 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "multihead/QMX_MultiheadPreset.h"
+#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -37,6 +46,9 @@ protected:
         FStatus.S.Background_Color = TD3DCOLORVALUE{0.0f, 0.0f, 1.0f, 1.0f};
         TQMX_RendererEnvironment env = Environment(false);
         env.CreatePresetManagers = true;
+        if (FWaitForBaseTechniques)
+            Path_Shaders =
+                FShaderFolder.isEmpty() ? zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders") : FShaderFolder;
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, env);
         Renderer->FD3D12_EnableValidation = true;
         Renderer->FD3D12_MSAA_SampleCount_Wanted = Samples;
@@ -55,6 +67,24 @@ protected:
         RendererTest::SetUp();
         FPresetsBefore = Path_Presets_Multihead;
         Path_Presets_Multihead = FPresets.path() + u'/';
+        FShadersBefore = Path_Shaders;
+    }
+    // The renderer-tools library compiles the base effect files built
+    // beside the program; the frames wait until the composition, the
+    // textured quad and (with Outline) the outline draw with them.
+    void UseBaseTechniques() {
+        QString text;
+        ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), text))
+            << text.toStdString();
+        FToolsLoaded = true;
+        FWaitForBaseTechniques = true;
+    }
+    bool BaseTechniquesDraw() const {
+        const TQMX_D3D_Renderer& R = *Renderer;
+        return (!FCompositionDraws ||
+                (R.FBaseTechnique_BackbufferRendertarget && R.FBaseTechnique_BackbufferRendertarget->EffectInUse())) &&
+               R.FBaseTechnique_Quad_Blur && R.FBaseTechnique_Quad_Blur->EffectInUse() &&
+               (!Outline || (R.FBaseTechnique_2D && R.FBaseTechnique_2D->EffectInUse()));
     }
     // Stops the frames, then frees the handler's texture and the renderer.
     void FreeRenderer() {
@@ -69,6 +99,8 @@ protected:
         FreeRenderer();
         RendererTest::TearDown();
         Path_Presets_Multihead = FPresetsBefore;
+        Path_Shaders = FShadersBefore;
+        if (FToolsLoaded) ZEL_Renderer_Tools_Dll_Unload();
         std::lock_guard<std::mutex> guard(FMessages->Lock);
         for (const std::string& m : FMessages->Texts) ADD_FAILURE() << "validation: " << m;
     }
@@ -126,8 +158,10 @@ protected:
         if (!Renderer->RendererInitialized()) {
             EXPECT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
         }
+        if (FWaitForBaseTechniques) EXPECT_TRUE(zeltest::WaitUntil([&] { return BaseTechniquesDraw(); }, 60000));
         const uint64_t frame = Renderer->FrameNr();
         EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 3; }));
+        if (FWaitForBaseTechniques) EXPECT_TRUE(BaseTechniquesDraw());
         return Renderer->PresentedPicture();
     }
 
@@ -147,11 +181,36 @@ protected:
     std::atomic<int> FTechniqueRefused{0};
     QTemporaryDir FPresets;
     QString FPresetsBefore;
+    QString FShadersBefore;
+    bool FToolsLoaded = false;
+    bool FWaitForBaseTechniques = false;
+    // The base effect files from another folder; the composition technique
+    // is among those that draw.
+    QString FShaderFolder;
+    bool FCompositionDraws = true;
     bool SolidRed = false;
     bool Outline = false;
 };
 
-TEST_F(SceneComposeTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorders) {
+// Drawn with the built-in passes (false) or the base effect files (true).
+class SceneComposeDrawTest : public SceneComposeTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        SceneComposeTest::SetUp();
+        if (GetParam()) UseBaseTechniques();
+    }
+    QString Shot(const char* Name) const {
+        return zeltest::screenshotPath(QString::fromLatin1(Name) +
+                                       (GetParam() ? QStringLiteral("_base") : QStringLiteral("_builtin")));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Techniques, SceneComposeDrawTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& Info) {
+                             return Info.param ? std::string("BaseEffectFiles") : std::string("BuiltinPasses");
+                         });
+
+TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorders) {
     MakeSceneRenderer(QSize(80, 48), 1);
     // A 4:3 screen in an 80 x 48 back buffer: the head is 64 wide at x 8.
     Renderer->FAutoCalcAspectRatio.store(false);
@@ -174,7 +233,7 @@ TEST_F(SceneComposeTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorders) {
     EXPECT_TRUE(Near(picture.pixel(9, 46), 255, 255, 0)) << Hex(picture.pixel(9, 46));
     EXPECT_TRUE(Near(picture.pixel(70, 46), 255, 255, 255)) << Hex(picture.pixel(70, 46));
     EXPECT_EQ(FTechniqueRefused.load(), 0);
-    picture.save(zeltest::screenshotPath(QStringLiteral("scene_one_head")));
+    picture.save(Shot("scene_one_head"));
     // A second initialisation (device kept, base quads made again) composes
     // the same picture.
     ASSERT_TRUE(Renderer->Renderer_Initialize());
@@ -190,7 +249,7 @@ TEST_F(SceneComposeTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorders) {
     EXPECT_TRUE(Near(noProject.pixel(1, 1), 255, 0, 0)) << Hex(noProject.pixel(1, 1));
 }
 
-TEST_F(SceneComposeTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsOutline) {
+TEST_P(SceneComposeDrawTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsOutline) {
     MakeSceneRenderer(QSize(160, 80), 1);
     SolidRed = true;
     Outline = true;
@@ -238,10 +297,10 @@ TEST_F(SceneComposeTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsOutli
     for (const auto& e : expected)
         EXPECT_TRUE(Near(picture.pixel(e.At), e.R, e.G, e.B))
             << e.At.x() << "," << e.At.y() << " " << Hex(picture.pixel(e.At));
-    picture.save(zeltest::screenshotPath(QStringLiteral("scene_two_heads")));
+    picture.save(Shot("scene_two_heads"));
 }
 
-TEST_F(SceneComposeTest, MultisampledHeadsAgreeWithPlainOnes) {
+TEST_P(SceneComposeDrawTest, MultisampledHeadsAgreeWithPlainOnes) {
     // The resolve takes a target drawn in this frame: the records read the
     // frame number through the renderer's services, as in the program.
     const TRendererServices before = RendererServices();
@@ -309,6 +368,46 @@ TEST_F(SceneComposeTest, TheRenderedPresetTakesTheCurrentPresetOnUpdate) {
     EXPECT_EQ(manager->CurrentPreset_Rendered()->GetAdaptersCount(), 3);
     EXPECT_EQ(manager->CurrentPreset_Rendered()->GetViewportAdjustment(2), vaRightBottom);
     EXPECT_TRUE(Renderer->NeedsAdjustGlobalViewPort());
+}
+
+TEST_F(SceneComposeTest, ACompositionTechniqueThatDoesNotCompileLeavesTheTexturedQuadComposingAndTheOthersDrawing) {
+    // The internal file's composition technique names a pixel shader that
+    // does not exist.
+    QTemporaryDir dir;
+    const QDir built(zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders"));
+    for (const QString& name : built.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(built.filePath(name), dir.filePath(name)));
+    {
+        QFile file(dir.filePath(QStringLiteral("mirevo_BaseShaders.zelfx")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        ASSERT_TRUE(text.contains(QStringLiteral("PS_BackbufferTexture()")));
+        text.replace(QStringLiteral("PS_BackbufferTexture()"), QStringLiteral("PS_BackbufferMissing()"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    UseBaseTechniques();
+    FShaderFolder = dir.path();
+    FCompositionDraws = false;
+    SolidRed = true;
+    Outline = true;
+    MakeSceneRenderer(QSize(64, 48), 1);
+    const QImage picture = RunFrames();
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* broken =
+        Renderer->FD3D12_ShaderTechnique_BackbufferRendertarget_Effect.get();
+    ASSERT_NE(broken, nullptr);
+    const IQMX_D3D12_Shader_Technique technique = broken->ShaderTechnique();
+    ASSERT_NE(technique, nullptr);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return technique->Technique_CompilationResult() != E_PENDING; }, 30000));
+    EXPECT_TRUE(Failed(technique->Technique_CompilationResult()));
+    EXPECT_FALSE(Renderer->FBaseTechnique_BackbufferRendertarget->EffectInUse());
+    // The handler's quad and the outline drew with the effect files, and
+    // the textured quad composed them.
+    ASSERT_EQ(picture.size(), QSize(64, 48));
+    EXPECT_TRUE(Near(picture.pixel(32, 24), 255, 0, 0)) << Hex(picture.pixel(32, 24));
+    for (const QPoint p : {QPoint(32, 0), QPoint(0, 24), QPoint(63, 24), QPoint(32, 47)})
+        EXPECT_TRUE(Near(picture.pixel(p), 255, 255, 255)) << p.x() << "," << p.y() << " " << Hex(picture.pixel(p));
 }
 
 TEST(SceneHeadViewports, TheHeadGridFollowsRowsWindowAndAspect) {

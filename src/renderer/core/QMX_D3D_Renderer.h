@@ -915,6 +915,12 @@ public:
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_MSAAResolve;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_RGB_to_YUV;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_MipmapGenerator;
+    // The composition's technique (picture, text layer and freeze frame in
+    // one draw) and the outline's: the effect file's once usable, without
+    // stand-in (their passes fall back to the quad techniques until then).
+    TBaseShaderUser FD3D12_ShaderTechnique_BackbufferRendertarget_Effect;
+    std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_BackbufferRendertarget;
+    std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_2D;
     std::unique_ptr<TQMX_Renderer_BuiltinPasses> FBaseShaderStandIns;
     std::unique_ptr<TQMX_BaseRootSignatures> FBaseRootSignatures;
     // --- per-head viewports, back-buffer render-target textures, scene pass
@@ -990,7 +996,7 @@ public:
     int32_t FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = 2;
     int32_t ViewportOffsetPixels = 0;
     // The composition technique and its root signature come with the base
-    // effect files; until then the built-in textured quad composes.
+    // effect files; until the technique draws the textured quad composes.
     TQMX_D3D12_ShaderTechnique_UserObject* FD3D12_ShaderTechnique_BackbufferRendertarget = nullptr;
     TQMX_Renderer_D3D12_RootSignature* FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering = nullptr;
     // The built-in passes made for this device when nothing else supplied

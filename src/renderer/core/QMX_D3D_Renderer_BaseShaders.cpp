@@ -30,6 +30,9 @@ void baseShadersLog(const QString& Text) { RendererLogOrHintText(Text, true, fal
 
 constexpr auto cBaseTechniqueRetry = std::chrono::milliseconds(100);
 
+// Input layout allowed; no hull, domain and geometry shader access.
+constexpr uint32_t cBaseRootFlagsNoHDG = 29;
+
 // The renderer's 2D quad (52-byte vertices) as the stand-in quad shaders
 // read it: the position and the first texture coordinates.
 const TGpuInputElementDesc cStandInQuadElements[] = {
@@ -58,10 +61,10 @@ TGpuRootParameter baseTable() {
     return p;
 }
 
-TGpuDescriptorRange baseTextures(uint32_t Register) {
+TGpuDescriptorRange baseTextures(uint32_t Register, uint32_t Count = 1) {
     TGpuDescriptorRange r;
     r.RangeType = TGpuDescriptorRangeType::Srv;
-    r.NumDescriptors = 1;
+    r.NumDescriptors = Count;
     r.BaseShaderRegister = Register;
     return r;
 }
@@ -102,13 +105,22 @@ HRESULT TQMX_BaseRootSignatures::Create(TQMX_D3D_Renderer_Foundation& Renderer) 
     hr = Renderer.D3D12_Create_RootSignature(QStringLiteral("FD3D12_RootSignature_2D"), TwoD, {}, {baseConstants(14)},
                                              {}, flags);
     if (Failed(hr)) return hr;
-    return Renderer.D3D12_Create_RootSignature(QStringLiteral("FD3D12_RootSignature_VideoSourceRenderer"),
-                                               VideoSourceRenderer, {baseTextures(0)}, {baseConstants(16), baseTable()},
-                                               {pointBorder()}, flags);
+    hr = Renderer.D3D12_Create_RootSignature(QStringLiteral("FD3D12_RootSignature_VideoSourceRenderer"),
+                                             VideoSourceRenderer, {baseTextures(0)}, {baseConstants(16), baseTable()},
+                                             {pointBorder()}, flags);
+    if (Failed(hr)) return hr;
+    hr = Renderer.D3D12_Create_RootSignature(QStringLiteral("FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering"),
+                                             Backbuffer_RenderTarget_Rendering, {baseTextures(0, 3)},
+                                             {baseConstants(14), baseTable()}, {pointBorder()}, cBaseRootFlagsNoHDG);
+    DXCheckResult(hr, false, false,
+                  QStringLiteral("D3D12_Create_RootSignature(FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering)"));
+    return hr;
 }
 
 void TQMX_BaseRootSignatures::Release() {
-    for (TQMX_Renderer_D3D12_RootSignature* r : {&Quad, &Objects_Quad, &TwoD, &VideoSourceRenderer}) r->SetToNil(false);
+    for (TQMX_Renderer_D3D12_RootSignature* r :
+         {&Quad, &Objects_Quad, &TwoD, &VideoSourceRenderer, &Backbuffer_RenderTarget_Rendering})
+        r->SetToNil(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -276,6 +288,9 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
          "Basic_Object", nullptr, lObject, tri, false, true, 3, true},
         {&FD3D12_ShaderTechnique_ObjectDraw_MotionVectors, "FD3D12_ShaderTechnique_ObjectDraw_MotionVectors", fInternal,
          "Basic_Object_MotionVectors", nullptr, lMotion, tri, false, false, 0, true},
+        // The composition into the frame's target.
+        {&FD3D12_ShaderTechnique_BackbufferRendertarget_Effect, "FD3D12_ShaderTechnique_BackbufferRendertarget",
+         fInternal, "Basic_BackbufferTexture", &rs.Backbuffer_RenderTarget_Rendering, l2D, tri, true, true, 0, false},
     };
     const TGpuFormat content = FD3D12_TextureFormat_BackbufferTexture > 0
                                    ? TGpuFormat(FD3D12_TextureFormat_BackbufferTexture)
@@ -385,6 +400,20 @@ HRESULT TQMX_D3D_Renderer::D3D12_BaseShaderTechniques_Init() {
             *p.Base = std::make_unique<TQMX_Renderer_BaseTechnique>(p.Effect, p.StandIn, QString::fromLatin1(p.Name));
         *p.Field = p.Base->get();
     }
+    // The composition and the outline have no stand-in of their own: while
+    // their techniques do not draw, the passes take the quad techniques.
+    if (!FBaseTechnique_BackbufferRendertarget ||
+        FBaseTechnique_BackbufferRendertarget->Effect() != FD3D12_ShaderTechnique_BackbufferRendertarget_Effect.get())
+        FBaseTechnique_BackbufferRendertarget =
+            std::make_unique<TQMX_Renderer_BaseTechnique>(FD3D12_ShaderTechnique_BackbufferRendertarget_Effect.get(),
+                                                          nullptr, QStringLiteral("Basic_BackbufferTexture"));
+    if (!FBaseTechnique_2D || FBaseTechnique_2D->Effect() != FD3D12_ShaderTechnique_2D.get())
+        FBaseTechnique_2D = std::make_unique<TQMX_Renderer_BaseTechnique>(FD3D12_ShaderTechnique_2D.get(), nullptr,
+                                                                          QStringLiteral("Basic_2D_ViewportRect"));
+    const bool composition = FBaseRootSignatures->Backbuffer_RenderTarget_Rendering.IsNotNil();
+    FD3D12_ShaderTechnique_BackbufferRendertarget = composition ? FBaseTechnique_BackbufferRendertarget.get() : nullptr;
+    FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering =
+        composition ? &FBaseRootSignatures->Backbuffer_RenderTarget_Rendering : nullptr;
     return hr;
 }
 
@@ -394,16 +423,20 @@ void TQMX_D3D_Renderer::D3D12_BaseShaderTechniques_Release() {
           &FD3D12_ShaderTechnique_Compute_MSAAResolve, &FD3D12_ShaderTechnique_Compute_RGB_to_YUV,
           &FD3D12_ShaderTechnique_Compute_MipmapGenerator})
         *f = nullptr;
+    FD3D12_ShaderTechnique_BackbufferRendertarget = nullptr;
+    FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering = nullptr;
     for (auto* b : {&FBaseTechnique_Quad_UnTextured, &FBaseTechnique_Quad_Blur, &FBaseTechnique_Compute_MSAAResolve,
-                    &FBaseTechnique_Compute_RGB_to_YUV, &FBaseTechnique_Compute_MipmapGenerator})
+                    &FBaseTechnique_Compute_RGB_to_YUV, &FBaseTechnique_Compute_MipmapGenerator,
+                    &FBaseTechnique_BackbufferRendertarget, &FBaseTechnique_2D})
         b->reset();
-    for (auto* u : {&FD3D12_ShaderTechnique_Quad_UnTextured_Effect, &FD3D12_ShaderTechnique_Quad_Blur_Effect,
-                    &FD3D12_ShaderTechnique_Object_Quad_Blur, &FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect,
-                    &FD3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect,
-                    &FD3D12_ShaderTechnique_Compute_MipmapGenerator_Effect, &FD3D12_ShaderTechnique_2D,
-                    &FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex, &FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex,
-                    &FD3D12_ShaderTechnique_BTColorManagement, &FD3D12_ShaderTechnique_VideoSourceRenderer,
-                    &FD3D12_ShaderTechnique_ObjectDraw_Default, &FD3D12_ShaderTechnique_ObjectDraw_MotionVectors})
+    for (auto* u :
+         {&FD3D12_ShaderTechnique_Quad_UnTextured_Effect, &FD3D12_ShaderTechnique_Quad_Blur_Effect,
+          &FD3D12_ShaderTechnique_Object_Quad_Blur, &FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect,
+          &FD3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect, &FD3D12_ShaderTechnique_Compute_MipmapGenerator_Effect,
+          &FD3D12_ShaderTechnique_2D, &FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
+          &FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, &FD3D12_ShaderTechnique_BTColorManagement,
+          &FD3D12_ShaderTechnique_VideoSourceRenderer, &FD3D12_ShaderTechnique_ObjectDraw_Default,
+          &FD3D12_ShaderTechnique_ObjectDraw_MotionVectors, &FD3D12_ShaderTechnique_BackbufferRendertarget_Effect})
         u->reset();
     // The device goes: what the shader manager built for it (on these root
     // signatures among others) goes first, as the reset would drop it next.

@@ -30,13 +30,16 @@ extern const QString QMX_BaseShaderTechnique_Graphics;  // "Default_Image"
 
 // The root signatures of the base techniques that the GPU layer takes as
 // designed (root constants, the first texture of the table at t2 or t0, a
-// point sampler with a transparent border). The tables hold one view: the
-// passes copy the texture they draw into the first slot.
+// point sampler with a transparent border). The quads' tables hold one
+// view: the passes copy the texture they draw into the first slot.
 struct TQMX_BaseRootSignatures {
     TQMX_Renderer_D3D12_RootSignature Quad;                 // k(14, b0); SRV(t2); s0
     TQMX_Renderer_D3D12_RootSignature Objects_Quad;         // k(22, b0); SRV(t2); s0
     TQMX_Renderer_D3D12_RootSignature TwoD;                 // k(14, b0)
     TQMX_Renderer_D3D12_RootSignature VideoSourceRenderer;  // k(16, b0); SRV(t0); s0
+    // The composition: k(14, b0); SRV(t0..t2: picture, text layer, freeze
+    // frame); s0.
+    TQMX_Renderer_D3D12_RootSignature Backbuffer_RenderTarget_Rendering;
     HRESULT Create(TQMX_D3D_Renderer_Foundation& Renderer);
     void Release();
 };

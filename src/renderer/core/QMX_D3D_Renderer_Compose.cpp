@@ -2,10 +2,10 @@
 // A multisampled head is resolved, motion blur blends the new picture into
 // the head's history, the freeze frame is captured, and one draw composes
 // the head's picture into its rectangle of the frame's target with the
-// black factor of a black head or the blend-out. Until the base effect
-// files bring the composition technique (picture, text layer and freeze
-// frame in one draw), the built-in textured quad composes the picture.
-// DrawViewPortRect draws a head's outline.
+// black factor of a black head or the blend-out: the base effect file's
+// composition technique (picture, text layer and freeze frame in one draw)
+// once it draws, the textured quad until then. DrawViewPortRect draws a
+// head's outline (the 2D technique's line strip, else four edge quads).
 
 #include "foundation/Global_Log.h"
 #include "multihead/QMX_MultiheadPreset.h"
@@ -121,33 +121,40 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
         SetRendertargetAndDepthStencilBuffer(Actual_Backbuffer, nullptr, QStringLiteral(">Screen<"), graphics);
     if (Failed(bound)) return bound;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-    const bool baseTechnique =
-        FD3D12_ShaderTechnique_BackbufferRendertarget && FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering;
-    TQMX_D3D12_ShaderTechnique_UserObject* t =
-        baseTechnique ? FD3D12_ShaderTechnique_BackbufferRendertarget : FD3D12_ShaderTechnique_Quad_Blur;
-    const int32_t descriptors = baseTechnique ? 3 : 1;
     const int32_t index = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index;
-    if (!t || !range || index < 0 || uint32_t(index + descriptors) > range->NumDescriptors()) return E_FAIL;
-    if (!t->BeginUsage_IfValid(Actual_Backbuffer, nullptr,
-                               baseTechnique ? FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering : nullptr, 0,
-                               true))
-        return QMX_E_TECHNIQUE_NOT_READY;
+    if (!range || index < 0) return E_FAIL;
+    // The composition technique once it draws, else the textured quad.
+    TQMX_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_BackbufferRendertarget;
+    const bool baseTechnique = t && FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering &&
+                               uint32_t(index + 3) <= range->NumDescriptors() &&
+                               t->BeginUsage_IfValid(Actual_Backbuffer, nullptr,
+                                                     FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering, 0, true);
+    if (!baseTechnique) {
+        t = FD3D12_ShaderTechnique_Quad_Blur;
+        if (!t || uint32_t(index + 1) > range->NumDescriptors()) return E_FAIL;
+        if (!t->BeginUsage_IfValid(Actual_Backbuffer, nullptr, nullptr, 0, true)) return QMX_E_TECHNIQUE_NOT_READY;
+    }
+    const int32_t descriptors = baseTechnique ? 3 : 1;
+    const bool layer2 = FDraw_RenderTargetTextureLayer2 && FBackbuffer_RenderTargetTextureLayer2.IsNotNil();
     TComposeTechniqueUse use{t};
     if (!t->Activate_Pass(graphics, 0, 0)) return QMX_E_TECHNIQUE_NOT_READY;
     list->CommandList->RSSetScissorRects(1, &FD3D12_ScissorRect);
     D3D12_ResourceBarrier(list, used->Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     range->CopyDescriptorHandle(uint32_t(index), &used->SRVData.SRVDescriptorHandle12, false);
     if (baseTechnique) {
-        // The text layer and the freeze frame follow the picture.
-        if (FBackbuffer_RenderTargetTextureLayer2.IsNotNil()) {
+        // The text layer (when something was drawn into it this frame) and
+        // the freeze frame follow the picture. The freeze screen is composed
+        // over the whole frame (freeze factor 0 here). An unused slot
+        // repeats the picture: with a null view in this array the software
+        // driver read every slot of it as empty.
+        const TGpuCpuDescriptorHandle* picture = &used->SRVData.SRVDescriptorHandle12;
+        if (layer2)
             D3D12_ResourceBarrier(list, FBackbuffer_RenderTargetTextureLayer2.Texture12.get(), 0,
                                   GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-            range->CopyDescriptorHandle(uint32_t(index + 1),
-                                        &FBackbuffer_RenderTargetTextureLayer2.SRVData.SRVDescriptorHandle12, false);
-        } else {
-            range->CopyDescriptorHandle(uint32_t(index + 1), &FD3D12_NULL_SRVDescriptorHandle12_Tex2D, false);
-        }
-        range->CopyDescriptorHandle(uint32_t(index + 2), &FD3D12_NULL_SRVDescriptorHandle12_Tex2D, false);
+        range->CopyDescriptorHandle(
+            uint32_t(index + 1),
+            layer2 ? &FBackbuffer_RenderTargetTextureLayer2.SRVData.SRVDescriptorHandle12 : picture, false);
+        range->CopyDescriptorHandle(uint32_t(index + 2), picture, false);
     }
     FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = index + descriptors;
     TGpuDescriptorHeap* heap = range->Heap().get();
@@ -158,9 +165,11 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
         TQMX_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
         cb.iTexIndex = 0;
         cb.bFlipImage = 0;
+        cb.iMode = baseTechnique && layer2 ? 1 : 0;
         cb.sViewport = e.RenderTargetViewport.Viewport12;
         if (baseTechnique) {
-            // Freeze factor in red, 1 - black factor in alpha.
+            // Freeze factor in red, 1 - black factor in alpha; iMode: the
+            // text layer is laid over.
             cb.cColor[0] = freeze;
             cb.cColor[1] = 0;
             cb.cColor[2] = 0;
@@ -174,6 +183,8 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     }
     e.RenderTargetViewport.SetViewport12(*list);
     list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+    // The composition's quad is in pixels of the head's rectangle; the
+    // textured quad's in clip space.
     const TQMX_Renderer_VertexBuffer& quad = baseTechnique ? e.RenderTargetVertexBuffer : FD3D12_VertexData_Quad;
     list->CommandList->IASetVertexBuffers(0, 1, &quad.VertexBufferView12);
     list->CommandList->DrawInstanced(uint32_t(quad.nElements), 1, 0, 0);
@@ -241,19 +252,35 @@ void TQMX_D3D_Renderer::DrawViewPortRect(float WhiteFactor, float AlphaFactor) {
     if (!target) return;
     const TGpuViewport active = list->LastSetViewport12;
     const float color[4] = {WhiteFactor, WhiteFactor, WhiteFactor, AlphaFactor};
-    // The untextured quad fills the four one-pixel edges of the outline
-    // inside the active viewport.
-    TQMX_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Quad_UnTextured;
-    if (!t || !t->BeginUsage_IfValid(target, depth, nullptr, 0, true)) return;
-    TComposeTechniqueUse use{t};
-    if (!t->Activate_Pass(graphics, 0, 0)) return;
-    {
+    const auto setConstants = [&] {
         std::lock_guard<std::mutex> guard(FD3D12_ConstantBuffer_Basics_Lock);
         TQMX_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
         cb.sViewport = active;
         std::copy(std::begin(color), std::end(color), cb.cColor);
         list->CommandList->SetGraphicsRoot32BitConstants(0, cComposeBasicsValues, &cb, 0);
+    };
+    // The 2D technique draws the head's five outline vertices as a line
+    // strip (in pixels of the active viewport).
+    TQMX_D3D12_ShaderTechnique_UserObject* line = FBaseTechnique_2D.get();
+    const TQMX_Renderer_VertexBuffer& outlines = FD3D12_VertexData_ViewPortRectVertexes;
+    if (line && outlines.IsNotNil() && outlines.nElements >= (i + 1) * 5 &&
+        line->BeginUsage_IfValid(target, depth, nullptr, 0, true)) {
+        TComposeTechniqueUse use{line};
+        if (!line->Activate_Pass(graphics, 0, 0)) return;
+        setConstants();
+        list->CommandList->RSSetScissorRects(1, &FD3D12_ScissorRect);
+        list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::LineStrip);
+        list->CommandList->IASetVertexBuffers(0, 1, &outlines.VertexBufferView12);
+        list->CommandList->DrawInstanced(5, 1, uint32_t(i * 5), 0);
+        return;
     }
+    // Until then the untextured quad fills the four one-pixel edges of the
+    // outline inside the active viewport.
+    TQMX_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Quad_UnTextured;
+    if (!t || !t->BeginUsage_IfValid(target, depth, nullptr, 0, true)) return;
+    TComposeTechniqueUse use{t};
+    if (!t->Activate_Pass(graphics, 0, 0)) return;
+    setConstants();
     const std::array<TQMX_Renderer_Vertex2D, 5>& outline = FViewPortRectVertexes[size_t(i)];
     const float left = active.TopLeftX + outline[1].x - 0.5f, top = active.TopLeftY + outline[1].y - 0.5f;
     const float right = active.TopLeftX + outline[3].x + 0.5f, bottom = active.TopLeftY + outline[3].y + 0.5f;

@@ -271,14 +271,17 @@ bool TQMX_D3D_Renderer::RenderScene() {
                             QStringLiteral("BlackScreen.RenderTo[") + Actual_Backbuffer->DebugName + u']');
                 }
                 if (bt && FBackbuffer_RenderTargetSurfaceLayer2.IsNotNil(true, false)) {
-                    // The texts of the overlay go into layer 2. A layer
-                    // nothing was drawn into since its last clear is still
-                    // clear (it is cleared when it is made).
+                    // The texts of the overlay go into layer 2, which the
+                    // composition lays over the picture by its alpha: it is
+                    // the background colour, transparent. A layer nothing
+                    // was drawn into since its last clear is still clear
+                    // (it is cleared when it is made).
                     if (!Failed(SetRendertargetAndDepthStencilBuffer(&FBackbuffer_RenderTargetSurfaceLayer2, nullptr,
                                                                      QStringLiteral("Infos"), graphics))) {
                         if (FScene_Layer2Drawn)
-                            D3D12_ClearRendertargetRect(&FBackbuffer_RenderTargetSurfaceLayer2, color, nullptr,
-                                                        graphics, false);
+                            D3D12_ClearRendertargetRect(&FBackbuffer_RenderTargetSurfaceLayer2,
+                                                        D3DCOLORVALUE{bg.r, bg.g, bg.b, 0.0f}, nullptr, graphics,
+                                                        false);
                         FScene_Layer2Drawn = false;
                         FBackbuffer_RenderTargetViewport_Layer2.SetViewport12(*list);
                     }

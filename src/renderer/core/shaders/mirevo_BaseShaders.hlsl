@@ -15,6 +15,17 @@ float4 PS_Quad_Blur(TPixel2D In) : SV_Target {
     return QuadTexture.Sample(PointBorder, FlippedTex(In.Tex)) * Basics.cColor;
 }
 
+// --- 2D vertices in pixels of the viewport sViewportRect, from its top
+// left corner (the composition's quad, the viewport outlines)
+TPixel2D VS_2D_Pixels(TVertex2D In) {
+    TPixel2D Out;
+    const float2 size = max(Basics.sViewportRect.zw, float2(1.0, 1.0));
+    Out.Pos = float4(In.Pos.x / size.x * 2.0 - 1.0, 1.0 - In.Pos.y / size.y * 2.0, In.Pos.z, 1.0);
+    Out.Color = In.Color;
+    Out.Tex = In.Tex0;
+    return Out;
+}
+
 // --- viewport outlines: the vertex colour scaled by cColor
 float4 PS_2D_ViewportRect(TPixel2D In) : SV_Target { return In.Color * Basics.cColor; }
 
@@ -126,18 +137,24 @@ TMotionPixel VS_MotionVectors(TObjectVertexMV In) {
 }
 float2 PS_MotionVectors(TMotionPixel In) : SV_Target { return In.Motion * 0.5; }
 
-// --- the composition into the back buffer: the head's texture (t0) over
-// the text layer (t1), crossed with the freeze picture (t2) by cColor.r,
-// faded out by cColor.a.
-Texture2D UsedTexture : register(t0);
-Texture2D Layer2Texture : register(t1);
-Texture2D FreezeTexture : register(t2);
+// --- the composition into the back buffer: the head's texture crossed
+// with the freeze picture by cColor.r, the text layer over it by its alpha
+// when iMode is not 0 (its slot repeats the picture otherwise), faded out
+// by cColor.a. The three are one range of the root signature (t0: picture,
+// t1: text layer, t2: freeze picture), so one array here. The picture is
+// as large as the head's rectangle sViewportRect: its texel under the
+// pixel is read directly (what point sampling at its centre gives, at a
+// fraction of the cost on a software rasteriser); the others only when
+// they show.
+Texture2D BackbufferTextures[3] : register(t0);
 float4 PS_BackbufferTexture(TPixel2D In) : SV_Target {
-    const float4 scene = UsedTexture.Sample(PointBorder, In.Tex);
-    const float4 frozen = FreezeTexture.Sample(PointBorder, In.Tex);
-    const float4 layer2 = Layer2Texture.Sample(PointBorder, In.Tex);
-    float4 c = lerp(scene, frozen, Basics.cColor.r);
-    c.rgb = lerp(c.rgb, layer2.rgb, layer2.a);
+    const int2 texel = int2(In.Pos.xy - Basics.sViewportRect.xy);
+    float4 c = BackbufferTextures[0].Load(int3(texel, 0));
+    if (Basics.cColor.r > 0.0) c = lerp(c, BackbufferTextures[2].Sample(PointBorder, In.Tex), Basics.cColor.r);
+    if (Basics.iMode != 0) {
+        const float4 layer2 = BackbufferTextures[1].Sample(PointBorder, In.Tex);
+        c.rgb = lerp(c.rgb, layer2.rgb, layer2.a);
+    }
     c.rgb *= Basics.cColor.a;
     c.a = 1.0;
     return c;
