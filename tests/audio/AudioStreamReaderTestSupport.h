@@ -5,6 +5,7 @@
 
 #include "audio/AudioStreamReader.h"
 #include "foundation/Global_FileTypes.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 
 #include <QByteArray>
@@ -13,10 +14,13 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "media/MediaTestPipeline.h"
@@ -120,5 +124,34 @@ inline FAudioWaveFormatExtensible FloatFormat(int Rate, int Channels) {
     f.Format.nAvgBytesPerSec = f.Format.nBlockAlign * uint32_t(Rate);
     return f;
 }
+
+// Another thread holding the commands exclusively, as an edit or an open
+// does, from Hold() until Release() or the end of the scope.
+class THeldCommands {
+public:
+    THeldCommands() = default;
+    THeldCommands(const THeldCommands&) = delete;
+    THeldCommands& operator=(const THeldCommands&) = delete;
+    ~THeldCommands() { Release(); }
+    // Starts the holder and answers once it holds the commands.
+    bool Hold() {
+        FThread = std::thread([this] {
+            GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, uint32_t(-1));
+            FHeld = true;
+            while (!FRelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, true, {}, uint32_t(-1));
+        });
+        for (int i = 0; i < 10000 && !FHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return FHeld.load();
+    }
+    void Release() {
+        FRelease = true;
+        if (FThread.joinable()) FThread.join();
+    }
+
+private:
+    std::atomic<bool> FHeld{false}, FRelease{false};
+    std::thread FThread;
+};
 
 }  // namespace readertest

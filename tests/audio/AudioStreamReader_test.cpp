@@ -153,17 +153,10 @@ TEST_F(AudioStreamReaderTest, RefusedCommandAccessMixesNothingAndSaysSo) {
     ASSERT_TRUE(WaitLoaded(r));
     std::vector<TSample64> b;
     ASSERT_GT(Mix(r, 2 * cRdSec, 2 * cRdSec + cRdSec / 10, b), 0);  // decoded and mixed once
-    std::atomic<bool> held{false}, release{false};
-    std::thread editor([&] {
-        GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, uint32_t(-1));
-        held = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, true, {}, uint32_t(-1));
-    });
-    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    readertest::THeldCommands editor;
+    ASSERT_TRUE(editor.Hold());
     EXPECT_EQ(Mix(r, 2 * cRdSec, 2 * cRdSec + cRdSec / 10, b), 0);
-    release = true;
-    editor.join();
+    editor.Release();
     for (const auto& f : b) ASSERT_EQ(f.F[0], 0.0);
     EXPECT_TRUE(r.LastReadSamplesAndMixIntoBufferFailed(0));
     EXPECT_EQ(log.CountContaining("Command access refused, nothing mixed"), 1);

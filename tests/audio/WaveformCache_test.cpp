@@ -147,22 +147,15 @@ TEST_F(WaveformCacheTest, BuildWaitsWhileTheCommandsAreHeld) {
     zeltest::LogCapture log;
     // Loud from the start, so the first piece refused is not silent anyway.
     ASSERT_TRUE(readertest::WriteStepWav(Source, 48000, 4.0, 0.0, {0.5, 0.5}));
-    std::atomic<bool> held{false}, release{false};
-    std::thread editor([&] {
-        GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, uint32_t(-1));
-        held = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, true, {}, uint32_t(-1));
-    });
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return held.load(); }, 10000));
+    readertest::THeldCommands editor;
+    ASSERT_TRUE(editor.Hold());
     TQMX_AudioGraphicDataStreamReader* r = nullptr;
     auto m = std::make_unique<TQMX_AudioGraphicDataStreamReaderManager>();
     ASSERT_TRUE(m->AddOrUpdateAudioGraphicDataStream(r, Source, nullptr, 0));
     r->ForceCreateAudioGraphicData(false);
     const bool refused =
         zeltest::WaitUntil([&] { return log.CountContaining("Command access refused, nothing mixed") > 0; }, 30000);
-    release = true;
-    editor.join();
+    editor.Release();
     ASSERT_TRUE(refused);
     ASSERT_TRUE(m->WaitIdle(60000));
     ASSERT_TRUE(r->DataAvailable());
@@ -177,14 +170,8 @@ TEST_F(WaveformCacheTest, BuildWaitsWhileTheCommandsAreHeld) {
 // build; the reader is freed once the build has let go of it, not under it.
 TEST_F(WaveformCacheTest, ALastUserLeavingDuringTheBuildStopsItAndTheReaderIsFreedAfterIt) {
     zeltest::LogCapture log;
-    std::atomic<bool> held{false}, release{false};
-    std::thread editor([&] {
-        GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, uint32_t(-1));
-        held = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, true, {}, uint32_t(-1));
-    });
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return held.load(); }, 10000));
+    readertest::THeldCommands editor;
+    ASSERT_TRUE(editor.Hold());
     auto m = std::make_unique<TQMX_AudioGraphicDataStreamReaderManager>();
     TQMX_AudioGraphicDataStreamReader* r = nullptr;
     ASSERT_TRUE(m->AddOrUpdateAudioGraphicDataStream(r, Source, nullptr, 0));
@@ -196,8 +183,7 @@ TEST_F(WaveformCacheTest, ALastUserLeavingDuringTheBuildStopsItAndTheReaderIsFre
     EXPECT_EQ(r, nullptr);
     EXPECT_EQ(m->StreamCount(), 0);
     const bool idle = m->WaitIdle(60000);
-    release = true;
-    editor.join();
+    editor.Release();
     ASSERT_TRUE(waiting);
     EXPECT_TRUE(idle);
     EXPECT_EQ(log.CountContaining("FINISHED(True)"), 0);

@@ -303,6 +303,22 @@ bool TMirevoObjectSpurControl::DragDropHandler(bool Dropping, const QPoint& Pos)
     return S.Accept;
 }
 
+// The command a drag over this track inserts: the one under way when it is
+// of that class on this track, else a new one at Position (Made set).
+template <class TCommand>
+TCommand* TMirevoObjectSpurControl::InsertCommandOfDrop(int64_t Position, bool& Made) {
+    auto* Insert = dynamic_cast<TCommand*>(FMSControl->DragDrop_Insert_Command());
+    Made = false;
+    if (Insert && Insert->Address() == Address()) return Insert;
+    DeleteInsertCommand();
+    if (TCommandListmanager* M = CommandListManager()) M->UnSelectAll(nullptr);
+    Insert = dynamic_cast<TCommand*>(CreateSubtrackCommand(
+        &TCommand::Class(), Address(), Position, DroppedCommandLength(), false, false, false, ivDefault, true));
+    FMSControl->SetDragDrop_Insert_Command(Insert);
+    Made = true;
+    return Insert;
+}
+
 int64_t TMirevoObjectSpurControl::DropPosition(int X, bool ExcludeInsertCommand) {
     const int64_t P = PixelToPosition(X, false);
     if (CallOr(SpurControlServices().GridActive, false))
@@ -371,16 +387,9 @@ bool TMirevoObjectSpurControl::DropOntoModifierBand(TDropState& S, const QString
         }
         FMSControl->SetDragDrop_Insert_Command(nullptr);
     } else if (!Target) {
-        auto* Insert = dynamic_cast<TMirevoModifierLoadObjectCommand*>(FMSControl->DragDrop_Insert_Command());
-        if (!Insert || Insert->Address() != Address()) {
-            DeleteInsertCommand();
-            M->UnSelectAll(nullptr);
-            Insert = dynamic_cast<TMirevoModifierLoadObjectCommand*>(
-                CreateSubtrackCommand(&TMirevoModifierLoadObjectCommand::Class(), Address(), S.Position,
-                                      DroppedCommandLength(), false, false, false, ivDefault, true));
-            FMSControl->SetDragDrop_Insert_Command(Insert);
-            if (Insert) Insert->SetDauer(DroppedCommandLength());
-        }
+        bool made = false;
+        auto* Insert = InsertCommandOfDrop<TMirevoModifierLoadObjectCommand>(S.Position, made);
+        if (Insert && made) Insert->SetDauer(DroppedCommandLength());
         if (Insert) {
             MoveInsertCommandToDropPosition(S);
             SetTrackHint(QStringLiteral("Create ") + Insert->ClassType().CommandName() + QStringLiteral(" at ") +
@@ -502,15 +511,8 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
     }
 
     // Dragging over free space: the insert command follows the pointer.
-    auto* Insert = dynamic_cast<TMirevoObjectLoadObjectCommand*>(FMSControl->DragDrop_Insert_Command());
-    if (!Insert || Insert->Address() != Address()) {
-        DeleteInsertCommand();
-        M->UnSelectAll(nullptr);
-        Insert = dynamic_cast<TMirevoObjectLoadObjectCommand*>(
-            CreateSubtrackCommand(&TMirevoObjectLoadObjectCommand::Class(), Address(), S.Position,
-                                  DroppedCommandLength(), false, false, false, ivDefault, true));
-        FMSControl->SetDragDrop_Insert_Command(Insert);
-    }
+    bool made = false;
+    auto* Insert = InsertCommandOfDrop<TMirevoObjectLoadObjectCommand>(S.Position, made);
     if (Insert) {
         MoveInsertCommandToDropPosition(S);
         SetTrackHint(QStringLiteral("Create ") + Insert->ClassType().CommandName() + QStringLiteral(" with image: ") +

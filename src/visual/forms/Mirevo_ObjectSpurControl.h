@@ -153,6 +153,8 @@ private:
     // item's tag, 0 for none.
     int FileDroppingChoice(TMirevoObjectLoadObjectCommand* Command, const QString& File);
     void DeleteInsertCommand();
+    template <class TCommand>
+    TCommand* InsertCommandOfDrop(int64_t Position, bool& Made);
 };
 
 // The main pass's update of the object tracks' header frames (every visible
