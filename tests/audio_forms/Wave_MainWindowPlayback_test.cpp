@@ -30,6 +30,7 @@
 #include "timeline_forms/TimelineFixture.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -37,6 +38,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -255,7 +258,10 @@ TEST_F(WaveMainWindowPlayback, DamagedCurvesOfAnOpenAreShownOnceAfterIt) {
     SetStorageServices(storage);
     const auto noStorage = qScopeGuard([] { SetStorageServices({}); });
 
+    QElapsedTimer opening;
+    opening.start();
     ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
+    std::printf("open with five damaged curves: %lld ms\n", static_cast<long long>(opening.elapsed()));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     TCommandList* points = Window->ActiveMehrSpurControl()->MehrSpurProjektPtr()->CommandListManager()->GetCommandList(
         TWaveVolumeCommand::Class(), 0, false);

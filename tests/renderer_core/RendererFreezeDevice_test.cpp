@@ -171,15 +171,13 @@ TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAn
     zeltest::LogCapture log;
     MakeDeviceRenderer();
     // What the program fills in: the command paths report losses here.
+    // The render thread calls these until the renderer is gone: they keep
+    // the renderer they were made for.
     TRendererServices services = RendererServices();
-    services.CheckForSetDeviceRemoved = [this](int32_t Result, const QString& Infos) {
-        TQMX_D3D_Renderer* r = Renderer.get();
-        return r && r->CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(Result, Infos);
+    services.CheckForSetDeviceRemoved = [r = Renderer.get()](int32_t Result, const QString& Infos) {
+        return r->CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(Result, Infos);
     };
-    services.DeviceRemoved = [this] {
-        TQMX_D3D_Renderer* r = Renderer.get();
-        return r && r->DeviceRemovedError();
-    };
+    services.DeviceRemoved = [r = Renderer.get()] { return r->DeviceRemovedError(); };
     SetRendererServices(services);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));

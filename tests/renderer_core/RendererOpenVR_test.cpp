@@ -124,9 +124,12 @@ TEST_F(RendererOpenVRTest, EachFrameSubmitsBothHeadsEyeImagesHoldingTheirPicture
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return countOf(FFake.Calls(), "SubmitEyes ") >= 4; })) << FFake.Calls();
     ASSERT_TRUE(Renderer->FZEL_OpenVR_Manager->Active());
-    EXPECT_EQ(Renderer->FPresentResult, S_OK);
     Renderer->SetRenderer_TimerEnabled(false);
     ASSERT_TRUE(Renderer->WaitForIdleEvent(2000, false));
+    // Read once the render thread stands.
+    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+    EXPECT_EQ(Renderer->FPresentResult, S_OK);
+    Renderer->LeaveCriticalSection_Rendering();
 
     // Two heads, each with an eye image of its texture's size in the frame's
     // format; the stand-in saw those two images, left then right.

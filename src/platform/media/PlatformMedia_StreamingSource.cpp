@@ -64,6 +64,11 @@ bool sourceIsRgb(int Format) {
            Format == TQMX_mirevoStreamingSourceFilter::D3DFMT_A2R10G10B10;
 }
 
+// The element's state, published with release order when the element is
+// made (its threads reach it through GStreamer's own locks, which the
+// thread sanitizer does not see).
+TSourceState* sourceState(ZelStreamingSource* F) { return __atomic_load_n(&F->State, __ATOMIC_ACQUIRE); }
+
 int sourceBitsOf(int Format) {
     if (Format == TQMX_mirevoStreamingSourceFilter::D3DFMT_R8G8B8) return 24;
     if (Format == TQMX_mirevoStreamingSourceFilter::D3DFMT_YUY2) return 16;
@@ -151,7 +156,7 @@ void sourcePadLoop(gpointer Data) {
         gst_pad_pause_task(Pad);
         return;
     }
-    TSourceState* S = F->State;
+    TSourceState* S = sourceState(F);
     const auto finish = [&] { gst_object_unref(F); };
     std::unique_lock Lock(S->Lock);
     const int Index = Pad == S->Pins[0].Pad ? 0 : 1;
@@ -245,7 +250,7 @@ void sourcePadLoop(gpointer Data) {
 
 gboolean sourceActivateMode(GstPad* Pad, GstObject* Parent, GstPadMode Mode, gboolean Active) {
     if (Mode != GST_PAD_MODE_PUSH) return FALSE;
-    TSourceState* S = zelSourceOf(Parent)->State;
+    TSourceState* S = sourceState(zelSourceOf(Parent));
     TSourcePin& P = S->Pins[Pad == S->Pins[0].Pad ? 0 : 1];
     if (Active) {
         {
@@ -272,7 +277,7 @@ gboolean sourceActivateMode(GstPad* Pad, GstObject* Parent, GstPadMode Mode, gbo
 }
 
 GstStateChangeReturn zelSourceChangeState(GstElement* Element, GstStateChange Transition) {
-    TSourceState* S = zelSourceOf(Element)->State;
+    TSourceState* S = sourceState(zelSourceOf(Element));
     if (Transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
         std::lock_guard Lock(S->Lock);
         S->LastResult = S_OK;
@@ -296,7 +301,7 @@ GstStateChangeReturn zelSourceChangeState(GstElement* Element, GstStateChange Tr
 }
 
 void zelSourceFinalize(GObject* Object) {
-    TSourceState* S = zelSourceOf(Object)->State;
+    TSourceState* S = sourceState(zelSourceOf(Object));
     for (TSourcePin& P : S->Pins) sourceDropOffered(P);
     delete S;
     G_OBJECT_CLASS(zelSourceParentClass)->finalize(Object);
@@ -326,11 +331,12 @@ GType zelSourceType() {
             sizeof(ZelStreamingSource),
             [](GTypeInstance* Instance, gpointer Class) {
                 ZelStreamingSource* F = zelSourceOf(Instance);
-                F->State = new TSourceState;
+                // The pads' threads take the state with acquire order and
+                // read the pins under its lock: they are handed over through
+                // GStreamer's own locks, which the thread sanitizer does not
+                // see.
+                __atomic_store_n(&F->State, new TSourceState, __ATOMIC_RELEASE);
                 auto* E = GST_ELEMENT_CLASS(Class);
-                // The pads' threads read the pins under the state's lock
-                // (the hand-over through GStreamer's own locks is not seen
-                // by the thread sanitizer).
                 GstPad* Pads[2];
                 for (int i = 0; i < 2; ++i) {
                     const char* Name = i == 0 ? "Out0" : "Out1";
@@ -348,7 +354,7 @@ GType zelSourceType() {
     return Type;
 }
 
-TSourceState* sourceStateOf(void* Element) { return Element ? zelSourceOf(Element)->State : nullptr; }
+TSourceState* sourceStateOf(void* Element) { return Element ? sourceState(zelSourceOf(Element)) : nullptr; }
 
 }  // namespace
 
