@@ -66,8 +66,8 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
         d.Phi = std::min(L->S.Phi * cLightPi / 180.0f, cLightPi);
         d.Theta = std::min(L->S.Theta * cLightPi / 180.0f, d.Phi);
         slot.LightCastsShadows = L->S.CastsShadows;
-        // The light list carries no shadow switches of its own.
-        slot.ObjectCastsShadows = slot.ObjectReceivesShadows = false;
+        slot.ObjectCastsShadows = UsedLights.ObjectCastsShadows[entry];
+        slot.ObjectReceivesShadows = UsedLights.ObjectReceivesShadows[entry];
         std::memcpy(slot.ShaderLightVariable, L->S.ShaderlightVar, sizeof L->S.ShaderlightVar);
         slot.ShadowMapTexLevel = -1;
 

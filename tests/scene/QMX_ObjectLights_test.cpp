@@ -1,6 +1,7 @@
 // The lights of a scene object: slots from the light list (invalid
 // addresses leave no gap), the device values' fix-ups, the shadow matrices
-// and the lights constant buffer's entries.
+// and the lights constant buffer's entries; the object's shadow switches per
+// listed light and the user world scaling of light and object.
 #include "scene/QMX_D3D_Image_Lights.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,68 @@ TEST_F(ObjectLightsTest, PointLightCubeMatricesAndBoundLights) {
     // Up vectors stay unit directions.
     for (const TD3DXVECTOR3& up : lights.FLight[1].LightWorldUpVector) EXPECT_NEAR(D3D_Vec3Length(up), 1, 1e-5);
     EXPECT_NEAR(lights.FLight[1].LightWorldUpVector[0].z, -1, 1e-5);
+}
+
+TEST_F(ObjectLightsTest, ShadowSwitchesFollowTheirListEntry) {
+    Light(3, ltSpot).S.CastsShadows = true;
+    Light(5, ltPoint);
+    // The invalid entry leaves no slot: entry 2's switches go to slot 1.
+    TQMX_LightsArray list = List({3, -1, 5});
+    const bool casts[] = {false, true, true}, receives[] = {true, true, false};
+    for (int k = 0; k < 3; ++k) {
+        list.ObjectCastsShadows[k] = casts[k];
+        list.ObjectReceivesShadows[k] = receives[k];
+    }
+    TQMX_ObjectLights lights;
+    lights.PrepareLights(list, 0, false, Env());
+    TQMX_LightsBufferData buffer{};
+    ASSERT_EQ(lights.FillLightsBuffer(buffer), 2);
+    struct {
+        bool LightCasts, ObjectCasts, ObjectReceives;
+    } const expected[] = {{true, false, true}, {false, true, false}};
+    for (int n = 0; n < 2; ++n) {
+        const TQMX_D3D_Light& slot = lights.FLight[n];
+        EXPECT_EQ(slot.LightCastsShadows, expected[n].LightCasts) << n;
+        EXPECT_EQ(slot.ObjectCastsShadows, expected[n].ObjectCasts) << n;
+        EXPECT_EQ(slot.ObjectReceivesShadows, expected[n].ObjectReceives) << n;
+        // Booleans of the buffer: all bits set for true.
+        EXPECT_EQ(At<int32_t>(buffer, n, B::CastsShadows), expected[n].LightCasts ? -1 : 0) << n;
+        EXPECT_EQ(At<int32_t>(buffer, n, B::ReceivesShadows), expected[n].ObjectReceives ? -1 : 0) << n;
+    }
+}
+
+TEST_F(ObjectLightsTest, UserWorldScalingScalesTheRangeAndTheUnboundPosition) {
+    // The light's range by the scaling of the light's address, an unbound
+    // light's position by the lit object's own; a bound light follows its
+    // object's (already scaled) world matrix instead.
+    struct Case {
+        float LightScaling, OwnScaling;
+        bool Bound;
+        float Range;
+        TD3DXVECTOR3 Position;
+    } const cases[] = {
+        {1.0f, 1.0f, false, 10.0f, {1, 2, 3}},
+        {2.0f, 1.0f, false, 20.0f, {1, 2, 3}},
+        {1.0f, 0.5f, false, 10.0f, {0.5f, 1, 1.5f}},
+        {3.0f, 0.5f, true, 30.0f, {3, 6, 9}},
+    };
+    for (const Case& c : cases) {
+        TMirevo_CompleteLightDeviceStatus& L = Light(4, ltPoint);
+        FScaling = {{4, c.LightScaling}, {9, c.OwnScaling}};
+        FWorld.clear();
+        if (c.Bound) {
+            L.S.ConnectedToObject_Nr = 8;
+            FWorld[8] = D3D_MatrixScaling(3, 3, 3);
+        }
+        TQMX_ObjectLights lights;
+        lights.PrepareLights(List({4}), 9, false, Env());
+        const TD3DLIGHT& d = lights.FLight[0].LightDataD3D;
+        EXPECT_FLOAT_EQ(d.Range, c.Range) << c.LightScaling << " " << c.OwnScaling;
+        EXPECT_FLOAT_EQ(d.Position.x, c.Position.x) << c.LightScaling << " " << c.OwnScaling;
+        EXPECT_FLOAT_EQ(d.Position.y, c.Position.y);
+        EXPECT_FLOAT_EQ(d.Position.z, c.Position.z);
+        EXPECT_FLOAT_EQ(L.Actual_LightPosition.z, c.Position.z);
+    }
 }
 
 TEST_F(ObjectLightsTest, ObjectsOfOneFrameShareTheLightsOnSeveralThreads) {
