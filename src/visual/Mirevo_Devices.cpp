@@ -822,6 +822,27 @@ void TMirevo_ObjectDevice::BindModifiersAndLights(TQMX_D3D_Image& Image) {
             for (int c = 0; c < 4; ++c) World.m[r][c] = w(c, r);
         return true;
     };
+    L.LightEnabled = [deviceAt](int Address) {
+        TMirevo_ObjectDevice* d = deviceAt(Address);
+        return d && d->Light() && d->Light()->Enabled();
+    };
+    // The lit object is inside its own access area already; another one is
+    // looked at only when it can be entered at once.
+    L.LightObject = [deviceAt, own = Address()](int Address, TQMX_LightObject& Object) {
+        TMirevo_ObjectDevice* d = deviceAt(Address);
+        TQMX_Object_Drawer* drawer = d ? d->ObjectDrawer() : nullptr;
+        TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+        Object = TQMX_LightObject{nullptr, drawer};
+        if (!image) return true;
+        if (Address == own) {
+            Object.Technique = image->GraphicsTechnique();
+            return true;
+        }
+        if (!image->Enter_ObjectAccessArea(0)) return false;
+        Object.Technique = image->GraphicsTechnique();
+        image->Leave_ObjectAccessArea();
+        return true;
+    };
     L.UserWorldScaling = [deviceAt](int Address) {
         TMirevo_ObjectDevice* d = deviceAt(Address);
         return d ? d->UserWorldScaling() : 1.0f;

@@ -1,15 +1,18 @@
 // The lights of a scene object: slots from the light list (invalid
 // addresses leave no gap), the device values' fix-ups, the shadow matrices
 // and the lights constant buffer's entries; the object's shadow switches per
-// listed light and the user world scaling of light and object.
+// listed light and the user world scaling of light and object; the choice
+// of the shadow-map technique.
 #include "scene/QMX_D3D_Image_Lights.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <numbers>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,12 @@ protected:
             W = FWorld[a];
             return true;
         };
+        env.LightEnabled = [this](int a) { return !FDisabled.count(a); };
+        env.LightObject = [this](int a, TQMX_LightObject& O) {
+            if (FBusy.count(a)) return false;
+            O = FObjects.count(a) ? FObjects[a] : TQMX_LightObject{};
+            return true;
+        };
         env.LightDevicesLock = &FLock;
         env.TotalLights = &FTotal;
         return env;
@@ -63,6 +72,8 @@ protected:
     std::map<int, TMirevo_CompleteLightDeviceStatus> FLights;
     std::map<int, float> FScaling;
     std::map<int, TD3DXMATRIX> FWorld;
+    std::set<int> FDisabled, FBusy;
+    std::map<int, TQMX_LightObject> FObjects;
     std::mutex FLock;
     std::atomic<int32_t> FTotal{0};
 };
@@ -248,6 +259,62 @@ TEST_F(ObjectLightsTest, UserWorldScalingScalesTheRangeAndTheUnboundPosition) {
         EXPECT_FLOAT_EQ(d.Position.y, c.Position.y);
         EXPECT_FLOAT_EQ(d.Position.z, c.Position.z);
         EXPECT_FLOAT_EQ(L.Actual_LightPosition.z, c.Position.z);
+    }
+}
+
+TEST_F(ObjectLightsTest, TheShadowMapTechniqueIsTheFirstSwitchedOnLightsAndIsKept) {
+    // Stand-ins for techniques and drawers: only their identity counts.
+    static char tags[8];
+    const auto technique = [](int i) {
+        return reinterpret_cast<const TQMX_D3D12_ShaderTechnique_UserObject*>(&tags[i]);
+    };
+    const auto drawer = [](int i) { return reinterpret_cast<TQMX_Object_Drawer*>(&tags[i]); };
+    for (int a : {3, 5, 6, 7}) Light(a, ltSpot);
+    FDisabled = {3};
+    FObjects[3] = {technique(0), drawer(0)};
+    FObjects[5] = {nullptr, drawer(1)};
+    FObjects[6] = {technique(2), drawer(2)};
+    FObjects[7] = {technique(3), drawer(3)};
+    // 300 is outside, 4 has no light device.
+    const TQMX_LightsArray list = List({300, 4, 3, 5, 6, 7});
+    TQMX_ObjectLights lights;
+    struct Step {
+        const char* What;
+        std::function<void()> Change;
+        bool ResetOnly;
+        int Technique;  // tag of the chosen one (-1: none)
+        int Drawer;
+        bool Modified;
+    } const steps[] = {
+        {"first frame: 3 is off, 5 has none", [] {}, false, 2, 2, true},
+        {"kept, not chosen again", [] {}, false, 2, 2, false},
+        {"an earlier light switched on", [this] { FDisabled.clear(); }, false, 2, 2, false},
+        {"its object busy: kept", [this] { FBusy = {6}; }, false, 2, 2, false},
+        {"its object's technique released: chosen anew",
+         [this, technique] {
+             FBusy.clear();
+             FObjects[6].Technique = technique(4);
+         },
+         false, 0, 0, true},
+        {"reset only", [] {}, true, 0, 0, false},
+        {"unloaded, then prepared", [&lights] { lights.ReleaseShadowMaps(); }, false, 0, 0, true},
+    };
+    for (const Step& step : steps) {
+        step.Change();
+        lights.PrepareLights(list, 9, step.ResetOnly, Env());
+        EXPECT_EQ(lights.FLights_ShadowMapShaderTechnique, step.Technique < 0 ? nullptr : technique(step.Technique))
+            << step.What;
+        EXPECT_EQ(lights.FLights_ShadowMap_ObjectDrawer, step.Drawer < 0 ? nullptr : drawer(step.Drawer)) << step.What;
+        EXPECT_EQ(lights.FLights_Modified, step.Modified) << step.What;
+    }
+    // Each lit slot holds its object's technique, whether its light is on or not.
+    const TQMX_D3D12_ShaderTechnique_UserObject* expected[] = {technique(0), nullptr, technique(4), technique(3)};
+    ASSERT_EQ(lights.FLights_Count, 4);
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(lights.FLight[n].ShadowMap_ShaderTechnique, expected[n]) << n;
+    lights.ReleaseShadowMaps();
+    for (const TQMX_D3D_Light& slot : lights.FLight) {
+        EXPECT_EQ(slot.ShadowMap_ShaderTechnique, nullptr);
+        EXPECT_EQ(slot.ShadowMapTexLevel, 15);
     }
 }
 
