@@ -20,6 +20,7 @@
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/InstanceLinkServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualTrackServices.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
@@ -366,4 +367,21 @@ void TMirevoObjectLoadObjectCommand::CheckDeltaX_MoveDauer(int64_t& DeltaX) {
     if (CallOr(CommandListmanagerServices().SingleModeActive, false)) return;
     if (FPossibleDauer + DeltaX - FPossibleASCTime_MoveDauer <= FPossibleASCTime_MoveStartZeit + 1)
         DeltaX = FPossibleASCTime_MoveStartZeit - (FPossibleDauer - FPossibleASCTime_MoveDauer) + 1;
+}
+
+void TMirevoObjectLoadObjectCommand::MoveStartZeitAndFitDauer(int64_t Delta) {
+    const int64_t startBefore = FPossibleStartZeit;
+    TMirevoCustomLoadObjectCommand::MoveStartZeitAndFitDauer(Delta);
+    CheckForAdjustments_After_StartZeitAndFitDauer(FPossibleStartZeit - startBefore);
+}
+
+// Only a file or URL source with an audio or a video stream has a play-from
+// position that means something on the timeline.
+void TMirevoObjectLoadObjectCommand::CheckForAdjustments_After_StartZeitAndFitDauer(int64_t Delta) {
+    TQMX_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+    if (Delta == 0 || !media || !CallOr(MainWindowServices().AdjustStreamingMediaPlayfromPosition, false)) return;
+    if (media->SourceType() != smstFileNameURL || media->SourceName().isEmpty()) return;
+    if (!media->StreamAudio() && !media->StreamVideo()) return;
+    // Truncated toward zero, as the rate scales the moved time.
+    media->SetPlayFromPos(media->PlayFromPos() + int64_t(double(Delta) * media->PlaybackRate()));
 }
