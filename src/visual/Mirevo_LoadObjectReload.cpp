@@ -31,6 +31,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -82,7 +83,12 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, boo
         return;
     }
     bool changed = false;
-    if (!CommandDeleted()) {
+    // The files are bound under the command lists' shared access, which the
+    // frame preparation reads them under; without it nothing is bound, but
+    // the object device is still marked.
+    std::optional<TCommandAccess> access;
+    if (!CommandDeleted() && owner) access.emplace(owner, false);
+    if (!CommandDeleted() && (!access || access->Granted())) {
         try {
             // The linked server is searched for media and pictures that a
             // local head shows.
@@ -131,10 +137,12 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, boo
                 if (fileChanged(FShaderFile, FShaderFile_FileInfos)) changed = true;
             }
         } catch (const std::exception& e) {
+            access.reset();
             reloadLog(Address(), "Reload", QString::fromUtf8(e.what()));
             return;
         }
     }
+    access.reset();
     ForceUpdateToDevice(ReloadObject || changed, -1);
     TMirevoManager* manager = GlobalMirevoManager.load();
     TMirevo_ObjectDevice* device = manager ? manager->ObjectDevice(Address()) : nullptr;
