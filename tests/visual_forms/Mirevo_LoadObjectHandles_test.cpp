@@ -439,6 +439,14 @@ TEST_F(LoadObjectHandles, AStartMoveShiftsThePlayFromPosition) {
     Lm->UpdateLists(true, false);
     EXPECT_EQ(L->PossibleStartZeit(), Start + 2 * cHandleSec);
     EXPECT_EQ(M->PlayFromPos(), 22 * cHandleSec);
+
+    // Dragging the start handle with the mouse.
+    Select(L);
+    const int64_t DragFrom = L->PossibleStartZeit(), PlayFrom = M->PlayFromPos();
+    Drag(Qt::LeftButton, L->HandleRects[0].center(), 15);
+    ASSERT_GT(L->PossibleStartZeit(), DragFrom);
+    EXPECT_EQ(L->EndZeit(), End);
+    EXPECT_EQ(M->PlayFromPos() - PlayFrom, L->PossibleStartZeit() - DragFrom);
 }
 
 // The bar shows one thumbnail per image level, Z image and shader mask
