@@ -863,6 +863,44 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnly
     R.EvObjectSelection = nullptr;
 }
 
+// The frame follows an object drawn through its technique's passes as it
+// follows the built-in pass.
+TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesAnObjectDrawnThroughItsTechnique) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 2.0f);
+    v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+    v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1);
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_D3D_Renderer& R = *Renderer;
+    R.ShowObjectStatusInformations.store(true);
+    R.EvObjectSelection = [](int32_t Address) { return Address == 8 ? 1 : 0; };
+    const uint32_t W = 64, H = 32;
+    int drawn = 0;
+    std::vector<uint8_t> p;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(W, H, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    R.EvObjectSelection = nullptr;
+    EXPECT_EQ(drawn, 1);
+    EXPECT_NEAR(sceneImagePixel(p, W, 16, 16).R, 128, 2);
+    EXPECT_NEAR(sceneImagePixel(p, W, 32, 23).G, 128, 2);
+    EXPECT_EQ(sceneImagePixel(p, W, 20, 12).R, 0);
+    EXPECT_GT(sceneImagePixel(p, W, 20, 12).B, 240);
+}
+
 TEST(SelectionHighlight, TheCoveredRectangleIsClippedToTheHeadAndNeedsAVertexInFrontOfTheCamera) {
     // Orthographic: clip x and y as given, w 1 (or the vertex's z when a
     // perspective divide is asked for).
