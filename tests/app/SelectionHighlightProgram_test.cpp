@@ -98,12 +98,13 @@ TEST_F(SelectionHighlightProgram, SelectingTheObjectTrackFramesItsPictureInTheOu
             for (int x = screen.width() * 6 / 10; x < screen.width(); x += 2)
                 redPixels += qRed(screen.pixel(x, y)) > 200 && qGreen(screen.pixel(x, y)) < 60 ? 1 : 0;
         return symbol.x() >= 0 && redPixels > 50;
-    })) << "symbol at " << symbol.x() << "," << symbol.y();
+    })) << "symbol at "
+        << symbol.x() << "," << symbol.y();
     EXPECT_LT(selectionFramePixels(screen), 10);
 
     // A click on the header (below its thumbnail) selects the track.
-    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(symbol.x() + 60), QString::number(symbol.y() + 180),
-                         QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(symbol.x() + 60),
+                         QString::number(symbol.y() + 180), QStringLiteral("click"), QStringLiteral("1")}));
     int frame = 0;
     const bool framed = zeltest::WaitUntil([&] {
         screen = Screen();
