@@ -226,7 +226,7 @@ bool TForm_WaveEditor::PlayWave() {
         FPlayer = std::make_unique<TWaveplayer>();
         FPlayer->FillWaveDataBlockProc = [this](TWaveplayer*, void* WaveData, int WaveDataSize, int& neueSamples,
                                                 int& neueBytes, bool&) {
-            TWaveDatei* playing = HandedOver(FPlayDatei);
+            TWaveDatei* playing = FPlayDatei.load();
             if (!playing) return;
             const int64_t align = std::max<int64_t>(1, playing->Bytes_per_Sample());
             const int64_t pos = FPlayPos.load();
@@ -247,7 +247,7 @@ bool TForm_WaveEditor::PlayWave() {
     FPlayPos.store(area ? std::min(control->MarkedSampleStart(), control->MarkedSampleStop()) : 0);
     FPlayEnd.store(area ? std::max(control->MarkedSampleStart(), control->MarkedSampleStop())
                         : doc->WaveDateiSamples());
-    HandOver(FPlayDatei, doc);
+    FPlayDatei.store(doc);
     if (!FPlayer->Initialize(TWaveplayer::cWaveMapper, doc->Channels(), int(doc->SampleRate()))) {
         GlobalApplicationHintText(QStringLiteral("Wave editor: the output refused ") + doc->WaveDateiName(), true);
         FPlayDatei.store(nullptr);
@@ -281,13 +281,13 @@ bool TForm_WaveEditor::RecordWave() {
     }
     doc->OpenFiles(QFileInfo(name).absoluteFilePath());
     FRecordDatei = std::move(doc);
-    HandOver(FRecordTarget, FRecordDatei.get());
+    FRecordTarget.store(FRecordDatei.get());
     FRecordedFrames.store(0);
     FRecordWriteFailed.store(false);
     if (!FRecorder) {
         FRecorder = std::make_unique<TWaveRecorder>();
         FRecorder->FlushWaveDataBlockProc = [this](TWaveRecorder*, void* WaveData, int32_t& WaveDataSize) {
-            TWaveDatei* target = HandedOver(FRecordTarget);
+            TWaveDatei* target = FRecordTarget.load();
             if (!target || FRecordWriteFailed.load()) return;
             const int64_t align = std::max<int64_t>(1, target->Bytes_per_Sample());
             const int64_t frames = WaveDataSize / align;

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class QAction;
 class QMenu;
@@ -106,16 +105,4 @@ private:
     std::atomic<TWaveDatei*> FRecordTarget{nullptr};
     std::atomic<int64_t> FRecordedFrames{0};
     std::atomic<bool> FRecordWriteFailed{false};
-    // The documents reach the data threads through this lock (their blocks
-    // are asked for by the sound device's thread, which hands nothing over
-    // that a thread checker sees).
-    std::mutex FHandOverLock;
-    void HandOver(std::atomic<TWaveDatei*>& Slot, TWaveDatei* Doc) {
-        std::lock_guard guard(FHandOverLock);
-        Slot.store(Doc);
-    }
-    TWaveDatei* HandedOver(const std::atomic<TWaveDatei*>& Slot) {
-        std::lock_guard guard(FHandOverLock);
-        return Slot.load();
-    }
 };
