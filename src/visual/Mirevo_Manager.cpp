@@ -364,13 +364,7 @@ void TMirevoManager::ObjectDeviceSelectionChanged(TCustom_Device* Device) {
 }
 
 void TMirevoManager::Reset_Actuals(bool OnlyCommandrelated) {
-    // The render thread reads the devices' status records within its frames
-    // (the background colour at the frame's begin): they are reset between
-    // frames.
-    const bool locked = FRenderer && FRenderer->EnterCriticalSection_Rendering(5000);
-    if (FRenderer && !locked) ManagerLog(QStringLiteral("Reset_Actuals: the frame did not end within 5 s"));
     TGlobalDevice_Manager::Instance().Reset_Actuals(OnlyCommandrelated);
-    if (locked) FRenderer->LeaveCriticalSection_Rendering();
 }
 
 void TMirevoManager::Reset_NeedsDisplayStates() { TGlobalDevice_Manager::Instance().Reset_NeedsDisplayStates(); }
