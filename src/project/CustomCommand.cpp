@@ -555,8 +555,6 @@ void TCustomCommand::UpdateConnections() {}
 
 void TCustomCommand::CheckConnections(int) {}
 
-void TCustomCommand::CheckForAdjustments_After_StartZeitAndFitDauer(int64_t) {}
-
 // ---------------------------------------------------------------------------
 // Text form
 // ---------------------------------------------------------------------------
