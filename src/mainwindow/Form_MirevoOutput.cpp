@@ -502,11 +502,7 @@ void TFormMirevoOutput::ProcessDroppedFiles(const QStringList& FileNames, const 
 // ---------------------------------------------------------------------------
 
 void TFormMirevoOutput::paintEvent(QPaintEvent*) {
-    if (CallOr(RendererServices().PresentsIntoOutputWindow, false)) {
-        // An exposed window shows its swap chain's next image only.
-        CallIfSet(RendererServices().RedrawStandingPicture);
-        return;
-    }
+    if (CallOr(RendererServices().PresentsIntoOutputWindow, false)) return;
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     if (!screenDeviceReady()) return;
