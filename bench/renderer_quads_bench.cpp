@@ -236,6 +236,19 @@ QString BuildSourceFolder() {
     return exe + QStringLiteral("/../src");
 }
 
+// One frame of the scene pass as the render thread draws it, on the
+// bench's own thread.
+void quadsBenchSceneFrame(TQMX_D3D_Renderer& R) {
+    R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    R.D3D12_CommandManager_EnterBeginRecording(graphics, true);
+    R.FFrameCurrent = R.FFrameTarget;
+    R.RenderScene_AllHeads();
+    R.D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
+    std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
+    R.LeaveCriticalSection_Rendering();
+}
+
 // A renderer on its own device drawing the quads through the scene pass and
 // the composition with the base effect files' techniques, as the program
 // does (the built-in passes when the renderer-tools library is missing).
@@ -354,17 +367,7 @@ private:
         }
         t->EndUsage();
     }
-    void Frame() {
-        TQMX_D3D_Renderer& R = *FRenderer;
-        R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
-        TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
-        R.D3D12_CommandManager_EnterBeginRecording(graphics, true);
-        R.FFrameCurrent = R.FFrameTarget;
-        R.RenderScene_AllHeads();
-        R.D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
-        std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
-        R.LeaveCriticalSection_Rendering();
-    }
+    void Frame() { quadsBenchSceneFrame(*FRenderer); }
 
     TMirevo_CompleteGlobalDeviceStatus FStatus;
     std::unique_ptr<TQMX_D3D_Renderer> FRenderer;
@@ -473,16 +476,7 @@ double ImageObjectsFps(int Frames) {
             for (auto& d : drawers)
                 if (d->DrawInHead(kit, 0, 1.0f)) ++drawn;
         };
-        auto frame = [&R] {
-            R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
-            TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
-            R.D3D12_CommandManager_EnterBeginRecording(graphics, true);
-            R.FFrameCurrent = R.FFrameTarget;
-            R.RenderScene_AllHeads();
-            R.D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
-            std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
-            R.LeaveCriticalSection_Rendering();
-        };
+        auto frame = [&R] { quadsBenchSceneFrame(R); };
         frame();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < Frames; ++i) frame();
