@@ -383,6 +383,37 @@ void InstallScreenEntries() {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->MI_MaximizedClick();
     };
     screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
+    screen.ToggleMultiheadMode = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->Toggle_MultiheadMode();
+    };
+    screen.OpenMultiheadPresetsManager = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->OpenMultiheadPresetsManagerDialog();
+    };
+    // The soft-edge corrections of the Screen menu are the output window's.
+    screen.AdjustSoftedge = [](TSoftedgeAdjustment Adjustment) {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        if (!output) return;
+        switch (Adjustment) {
+            case TSoftedgeAdjustment::MasksDefault:
+                output->MI_SoftedgeMasks_DefaultBrightnessClick();
+                break;
+            case TSoftedgeAdjustment::MasksBrighter:
+                output->MI_SoftedgeMasks_BrighterClick();
+                break;
+            case TSoftedgeAdjustment::MasksDarker:
+                output->MI_SoftedgeMasks_DarkerClick();
+                break;
+            case TSoftedgeAdjustment::CenterDefault:
+                output->MI_Softedge_NonoverlappedareatodefaultbrightnessClick();
+                break;
+            case TSoftedgeAdjustment::CenterBrighter:
+                output->MI_Softedge_NonoverlappedareabrighterClick();
+                break;
+            case TSoftedgeAdjustment::CenterDarker:
+                output->MI_Softedge_NonoverlappedareadarkerClick();
+                break;
+        }
+    };
     // Multi-head: the preset manager's lock and heads to show, the warp
     // manager's global screen warp.
     screen.LockPresets = [] {

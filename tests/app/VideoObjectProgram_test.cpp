@@ -33,6 +33,14 @@ protected:
         ASSERT_TRUE(second->waitForFinished(kProgramTimeoutMs));
         EXPECT_EQ(second->exitCode(), 0);
     }
+    // What the program logged so far, its last lines (for a failure).
+    static std::string ProgramLogTail(QProcess& Program, QString& Log) {
+        Log += QString::fromUtf8(Program.readAllStandardError());
+        QStringList lines = Log.split(QLatin1Char('\n'));
+        lines.removeIf([](const QString& Line) { return Line.contains(QStringLiteral("filters [")); });
+        return "\n--- program log (end, without the filter scan) ---\n" +
+               lines.join(QLatin1Char('\n')).right(8000).toStdString();
+    }
     // The mean grey of the output window's area (top right in the standard
     // arrangement) where it shows a grey picture; -1 without one.
     static double OutputGrey(const QImage& Screen) {
@@ -79,7 +87,9 @@ protected:
         Grey = OutputGrey(Screen);
         return Grey < 0 ? -1 : int(std::lround(Grey / (8.0 * 255.0 / 219.0)));
     }
-    // Waits until the output shows frame Frame.
+    // Waits until the output shows frame Frame. On a fresh data root the
+    // graph way waits for the first start's filter scan, which a loaded
+    // machine makes long: the wait allows for it.
     bool WaitForFrame(int Frame, QImage& Screen, double& Grey) { return WaitForFrames(Frame, Frame, Screen, Grey); }
     bool WaitForFrames(int From, int To, QImage& Screen, double& Grey) {
         return zeltest::WaitUntil(
@@ -87,7 +97,7 @@ protected:
                 const int shown = ShownFrame(Screen, Grey);
                 return shown >= From && shown <= To;
             },
-            20000);
+            kProgramTimeoutMs);
     }
 };
 
@@ -106,10 +116,11 @@ TEST_P(VideoObjectProgram, TheOutputShowsTheFrameOfThePlayPosition) {
         << log.toStdString();
     QImage screen;
     double grey = -1;
+    const auto tail = [&] { return ProgramLogTail(*program, log); };
     // Forward, then backward.
     for (const int frame : {10, 20, 5}) {
         HandOver({QStringLiteral(".GOTO_TIME=00:00:10.%1").arg(frame * 40, 3, 10, QLatin1Char('0'))});
-        EXPECT_TRUE(WaitForFrame(frame, screen, grey)) << "frame " << frame << ": grey " << grey;
+        EXPECT_TRUE(WaitForFrame(frame, screen, grey)) << "frame " << frame << ": grey " << grey << tail();
         if (frame == 20)
             EXPECT_TRUE(screen.save(
                 zeltest::screenshotPath(Reader() ? QStringLiteral("video_reader") : QStringLiteral("video"))));
@@ -120,7 +131,7 @@ TEST_P(VideoObjectProgram, TheOutputShowsTheFrameOfThePlayPosition) {
     // counted over at least the wait; a loaded machine only lowers it).
     HandOver({QStringLiteral(".SPEED_SET=0.1")});
     HandOver({QStringLiteral(".START")});
-    ASSERT_TRUE(WaitForFrames(6, 24, screen, grey)) << "grey " << grey;
+    ASSERT_TRUE(WaitForFrames(6, 24, screen, grey)) << "grey " << grey << tail();
     const int first = ShownFrame(screen, grey);
     QElapsedTimer apart;
     apart.start();
@@ -173,11 +184,12 @@ TEST_P(VideoObjectProgram, ThePlayerOfTheNextCommandShowsNoFrameOfTheEarlierClip
         << log.toStdString();
     QImage screen;
     double grey = -1;
+    const auto tail = [&] { return ProgramLogTail(*program, log); };
     HandOver({QStringLiteral(".GOTO_TIME=00:00:10.200")});
-    ASSERT_TRUE(WaitForFrame(5, screen, grey)) << "grey " << grey;
+    ASSERT_TRUE(WaitForFrame(5, screen, grey)) << "grey " << grey << tail();
     HandOver({QStringLiteral(".GOTO_TIME=00:00:12.080")});
-    ASSERT_TRUE(WaitForFrames(14, 26, screen, grey)) << "grey " << grey;
-    EXPECT_TRUE(WaitForFrame(16, screen, grey)) << "grey " << grey;
+    ASSERT_TRUE(WaitForFrames(14, 26, screen, grey)) << "grey " << grey << tail();
+    EXPECT_TRUE(WaitForFrame(16, screen, grey)) << "grey " << grey << tail();
     QList<int> after;
     for (int i = 0; i < 10; ++i) {
         zeltest::RunEventsFor(100);

@@ -138,7 +138,11 @@ TEST_F(VisualOutputControlProgram, FullScreenBlackScreenAndScreenshotsThroughThe
         screen = Screen();
         if (windowed.isEmpty() || screen.isNull() || before.isNull()) return false;
         Count(screen, windowed.adjusted(4, 4, -4, -4), red, black, other);
-        return red > 20 && screen.copy(windowed) == before.copy(windowed);
+        // The image at full strength in the middle (not a frame on its way
+        // in), the same in two screens one after the other.
+        const QColor middle = QColor::fromRgb(screen.pixel(windowed.center()));
+        return red > 20 && middle.red() > 247 && middle.green() < 8 && middle.blue() < 8 &&
+               screen.copy(windowed) == before.copy(windowed);
     })) << red
         << " red";
 

@@ -94,12 +94,19 @@ TEST_F(WebServerChannels, LiveChannelsCarryTheMainWindowAndControlTrackValues) {
         if (params.contains(QStringLiteral("channel")))
             values[params.value("channel").toString()] = params.value("message").toString();
     });
-    // The server starts with the program's idle passes; until then connect again.
+    // The server starts with the program's idle passes; until then connect
+    // again (also after a handshake left unanswered for a while).
+    QElapsedTimer attempt;
     ASSERT_TRUE(zeltest::WaitUntil(
         [&] {
             readLog();
-            if (socket.state() == QAbstractSocket::UnconnectedState)
+            if (socket.state() != QAbstractSocket::UnconnectedState &&
+                socket.state() != QAbstractSocket::ConnectedState && attempt.isValid() && attempt.elapsed() > 10000)
+                socket.abort();
+            if (socket.state() == QAbstractSocket::UnconnectedState) {
+                attempt.start();
                 socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+            }
             return socket.state() == QAbstractSocket::ConnectedState;
         },
         apptest::kProgramTimeoutMs))
