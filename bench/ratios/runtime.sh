@@ -154,9 +154,11 @@ wait_for_log "Opening project OK [$project"
 grep -qF "reading 50000 commands...OK" "$home/log" || { echo "the 50,000 commands were not all read" >&2; exit 1; }
 wait_for_filter_scan
 # The renderer draws at the display's rate for 5 s after the last status
-# change (opening the project pauses the transport), then at its stopped-mode
-# rate: the idle figures are those of the show waiting after that.
-sleep 6
+# change (opening the project pauses the transport), then three more frames
+# at its stopped-mode rate (1 a second) while the picture settles; after that
+# an unchanged picture is drawn again every 10 s only. The idle figures are
+# those of the show waiting after that.
+sleep 9
 measure "idle program" yes
 stop_program
 

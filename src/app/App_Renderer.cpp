@@ -5,11 +5,16 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainPass_Services.h"
 #include "multihead/QMX_MultiheadPreset.h"
+#include "project/CommandList_Manager.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/Undo_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
 #include "renderer/core/QMX_D3D_Renderer_Settings.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
@@ -35,6 +40,27 @@ std::unique_ptr<TQMX_D3D_Renderer> g_renderer;
 std::unique_ptr<TGlobal_VideoObjectsManager> g_videoObjects;
 
 TQMX_D3D_Renderer* liveRenderer() { return GlobalRenderer.load(); }
+
+// The main thread's part of the key of the standing picture: the project,
+// its command lists' change tags, its edits, the play position and what a
+// person does in the program's windows.
+uint64_t MainThreadPictureTag() {
+    uint64_t key = 0;
+    if (!GlobalMediaManager) return key;
+    TMehrSpurProjekt* project = GlobalMediaManager->MehrSpurProjekt();
+    key = QMX_MixPictureKey(key, uint64_t(reinterpret_cast<uintptr_t>(project)));
+    key = QMX_MixPictureKey(key, uint64_t(GlobalMediaManager->PlayPosition()));
+    if (TCommandListmanager* commands = GlobalMediaManager->CommandListManager()) {
+        key = QMX_MixPictureKey(key, uint64_t(commands->LastChangedTag()));
+        key = QMX_MixPictureKey(key, uint64_t(commands->CommandParametersLastChangedTag()));
+        key = QMX_MixPictureKey(key, uint64_t(commands->CommandInProgressLastChangedTag()));
+    }
+    if (TUndo_Manager* undo = project ? project->UndoManager() : nullptr)
+        key = QMX_MixPictureKey(key, uint64_t(undo->ChangedTag()));
+    // Settings and dialogs change the picture through many ways; each comes
+    // with the keyboard or the mouse.
+    return QMX_MixPictureKey(key, UserInputEventCount());
+}
 
 // The renderer's adapter enumeration and fullscreen mode list.
 // The renderer draws full-screen (it has a device and its output is in a
@@ -475,6 +501,9 @@ void InstallRendererServices() {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r && r->DeviceReadyForFrames() && r->PresentsIntoWindow();
     };
+    renderer.RedrawStandingPicture = [] {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SlowSpeedRendering_Break();
+    };
     renderer.NullSRVDescriptorTex2D = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r ? r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D : zelgpu::TGpuCpuDescriptorHandle{};
@@ -523,6 +552,7 @@ void InstallRendererServices() {
         if (!r) return;
         r->CheckRenderWindowSize();
         r->IdleAction(GlobalGetTickCount());
+        r->FMainThreadPictureTag.store(MainThreadPictureTag());
         // A new offscreen picture is painted by the output window.
         static uint64_t shownFrame = 0;
         const uint64_t frame = r->FrameNr();

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <cxxabi.h>
+#include <atomic>
 
 #include <cstdlib>
 #include <memory>
@@ -227,6 +228,25 @@ bool TZELApplication::CatchEventHandlerExceptions(const std::function<bool()>& H
     return false;
 }
 
+namespace {
+std::atomic<uint64_t> g_userInputEvents{0};
+}  // namespace
+
+uint64_t UserInputEventCount() { return g_userInputEvents.load(std::memory_order_relaxed); }
+
 bool TZELApplication::notify(QObject* Receiver, QEvent* Event) {
+    switch (Event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            g_userInputEvents.fetch_add(1, std::memory_order_relaxed);
+            break;
+        default:
+            break;
+    }
     return CatchEventHandlerExceptions([&] { return QApplication::notify(Receiver, Event); });
 }

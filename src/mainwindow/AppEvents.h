@@ -105,6 +105,11 @@ TAppEvents* AppEvents();
 // The class name of an exception, readable.
 QString ExceptionClassName(const std::exception& E);
 
+// How many keyboard and mouse events the application object has handed out
+// (each step of their way counts): anything a person does in the program's
+// windows moves it, so the standing output picture is drawn again.
+uint64_t UserInputEventCount();
+
 // The program's application object: an exception thrown by an event handler
 // ends that event, is handed to the application events (or logged while
 // there are none) and the program goes on.

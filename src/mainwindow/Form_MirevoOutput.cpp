@@ -502,7 +502,11 @@ void TFormMirevoOutput::ProcessDroppedFiles(const QStringList& FileNames, const 
 // ---------------------------------------------------------------------------
 
 void TFormMirevoOutput::paintEvent(QPaintEvent*) {
-    if (CallOr(RendererServices().PresentsIntoOutputWindow, false)) return;
+    if (CallOr(RendererServices().PresentsIntoOutputWindow, false)) {
+        // An exposed window shows its swap chain's next image only.
+        CallIfSet(RendererServices().RedrawStandingPicture);
+        return;
+    }
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     if (!screenDeviceReady()) return;

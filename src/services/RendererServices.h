@@ -41,6 +41,9 @@ struct TRendererServices {
     // The renderer presents into the output window's own X window through
     // its swap chain; the window then paints nothing itself (unset: false).
     std::function<bool()> PresentsIntoOutputWindow;
+    // The output window was exposed: a standing picture is drawn again
+    // (unset: nothing).
+    std::function<void()> RedrawStandingPicture;
     // Initialise again, with the reason for the log (unset: nothing).
     std::function<void(const QString& Reason)> ForceReInitialize;
     // The description of the current full-screen mode (unset: empty), its

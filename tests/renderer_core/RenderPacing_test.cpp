@@ -1,5 +1,6 @@
 // The render thread's pacing rules on a test clock: the stopped-mode
-// throttle, the frame statistics and the frame-rate limit.
+// throttle and its standing picture, the frame statistics and the
+// frame-rate limit.
 
 #include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
 
@@ -101,6 +102,44 @@ TEST(RenderPacing, AMovingPictureEndsTheThrottleTwoSecondsAfterItLastStoodStill)
     EXPECT_FALSE(QMX_StoppedModeThrottle(in, slow, [&](uint32_t) { return waited = true; }));
     EXPECT_EQ(slow, 0);
     EXPECT_FALSE(waited);
+}
+
+TEST(RenderPacing, AThrottledPassDrawsOnlyWhenTheStandingPictureMayHaveChanged) {
+    // A picture drawn at 100 s with key 7, settled three frames ago.
+    const auto settled = [] {
+        TQMX_StoppedFrameInput in;
+        in.Throttled = true;
+        in.InputsKey = 7;
+        in.FrameDrawn = true;
+        in.DrawnInputsKey = 7;
+        in.FramesSinceChange = cStoppedPictureSettleFrames;
+        in.LastDrawnMS = 100000;
+        in.NowMS = 101000;
+        return in;
+    };
+    struct Case {
+        const char* Name;
+        void (*Change)(TQMX_StoppedFrameInput&);
+        bool Due;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](TQMX_StoppedFrameInput&) {}, false},
+        {"nine seconds later", [](TQMX_StoppedFrameInput& In) { In.NowMS = 109999; }, false},
+        {"not throttled (broken, playing, grace)", [](TQMX_StoppedFrameInput& In) { In.Throttled = false; }, true},
+        {"an input changed", [](TQMX_StoppedFrameInput& In) { In.InputsKey = 8; }, true},
+        {"the picture moves on its own", [](TQMX_StoppedFrameInput& In) { In.PictureMovesOnItsOwn = true; }, true},
+        {"nothing drawn since shown again", [](TQMX_StoppedFrameInput& In) { In.FrameDrawn = false; }, true},
+        {"still settling after a change",
+         [](TQMX_StoppedFrameInput& In) { In.FramesSinceChange = cStoppedPictureSettleFrames - 1; }, true},
+        {"refresh after ten seconds",
+         [](TQMX_StoppedFrameInput& In) { In.NowMS = In.LastDrawnMS + cStoppedPictureRefreshMS; }, true},
+        {"clock went back", [](TQMX_StoppedFrameInput& In) { In.NowMS = In.LastDrawnMS - 1; }, true},
+    };
+    for (const Case& c : cases) {
+        TQMX_StoppedFrameInput in = settled();
+        c.Change(in);
+        EXPECT_EQ(QMX_StoppedFrameIsDue(in), c.Due) << c.Name;
+    }
 }
 
 TEST(RenderPacing, FrameStatisticsKeepTheirFloorsAveragesAndTwoSecondExtremes) {

@@ -200,6 +200,63 @@ TEST_F(RendererTest, AStoppedTransportThrottlesTheRenderThreadAndABreakReleasesI
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->TimeForSlowSpeedRendering.load() == 0; }));
 }
 
+TEST_F(RendererTest, AStandingPictureIsDrawnAgainOnlyWhenItsInputsChange) {
+    std::atomic<bool> drawsObjects{false};
+    SceneHook = [&drawsObjects] {
+        if (drawsObjects.load()) GlobalRenderer.load()->FFrameCounts.Objects.fetch_add(1);
+    };
+    MakeRunningRenderer();
+    Renderer->SetStoppedModeFPS(20);
+    FTransport.Moving.store(false);
+    FTransport.Status.store(msStopped);
+    FTransport.LastStatusChangedMS.store(FClock.Clock().NowMS() - 10000);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->TimeForSlowSpeedRendering.load() != 0; }));
+    // The frames after the change settle, then the picture stands.
+    size_t frames = Scenes();
+    for (int settling = 0; settling < 100; ++settling) {
+        zeltest::RunEventsFor(200);
+        if (Scenes() == frames) break;
+        frames = Scenes();
+    }
+    zeltest::RunEventsFor(300);
+    EXPECT_EQ(Scenes(), frames) << "an unchanged picture was drawn again";
+
+    // What feeds the picture changed (an edit, the play position): drawn.
+    Renderer->FMainThreadPictureTag.fetch_add(1);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Scenes() > frames; }));
+    // A break draws at once, as before.
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        const size_t before = Scenes();
+        zeltest::RunEventsFor(300);
+        return Scenes() == before;
+    }));
+    frames = Scenes();
+    Renderer->SlowSpeedRendering_Break();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Scenes() > frames; }));
+    // An unchanged picture is drawn again after ten seconds.
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        const size_t before = Scenes();
+        zeltest::RunEventsFor(300);
+        return Scenes() == before;
+    }));
+    frames = Scenes();
+    FClock.AdvanceMS(cStoppedPictureRefreshMS);
+    FTransport.LastStatusChangedMS.store(FClock.Clock().NowMS() - 10000);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Scenes() > frames; }));
+    // The information texts change with every frame: drawn at the stopped
+    // rate.
+    Renderer->SetInfoMode(true);
+    frames = Scenes();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Scenes() > frames + 5; }));
+    Renderer->SetInfoMode(false);
+    // So does a picture with objects: they may follow the live clock or
+    // wait for a video frame on its way.
+    drawsObjects.store(true);
+    frames = Scenes();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Scenes() > frames + 5; }));
+    Renderer.reset();
+}
+
 TEST_F(RendererTest, BlockingRenderingReportsBlockedOnlyOnceTheFrameInFlightHasEnded) {
     std::atomic<bool> holdFrame{true}, inFrame{false};
     SceneHook = [&] {

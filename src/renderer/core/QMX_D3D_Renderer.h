@@ -356,6 +356,11 @@ public:
     std::atomic<bool> FAllowedTo_Initialize{false};
     std::atomic<int32_t> FRenderer_Initializing{0};
     std::atomic<int32_t> FGlobal_InitializationsCount{0};
+    // What the main thread knows feeds the picture (the project's command
+    // lists and edits, its play position, the user's input), folded into one
+    // key by the main pass: a standing picture is drawn again when it
+    // changes.
+    std::atomic<uint64_t> FMainThreadPictureTag{0};
     std::atomic<bool> FRenderingBlocked{false};
     std::atomic<bool> EnumerationMode{false};
     bool FFullscreen = false;

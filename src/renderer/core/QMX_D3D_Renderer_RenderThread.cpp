@@ -6,6 +6,10 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 
+#include "services/MainWindowServices.h"
+
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +33,12 @@ bool QMX_StoppedModeThrottle(const TQMX_StoppedModeInput& In, int64_t& TimeForSl
         return false;
     }
     return true;
+}
+
+bool QMX_StoppedFrameIsDue(const TQMX_StoppedFrameInput& In) {
+    return !In.Throttled || In.PictureMovesOnItsOwn || !In.FrameDrawn || In.InputsKey != In.DrawnInputsKey ||
+           In.FramesSinceChange < cStoppedPictureSettleFrames ||
+           In.NowMS - In.LastDrawnMS >= cStoppedPictureRefreshMS || In.NowMS < In.LastDrawnMS;
 }
 
 bool QMX_TransportStandsForThrottle(TMediaStatus Status, bool SceneLoadingOrBusy) {
@@ -171,11 +181,68 @@ void TQMX_D3D_RenderTimerThread::OnePass() {
     R->TimeForSlowSpeedRendering.store(slow);
     if (idle) R->RendererIsIdle_Event.Set();
 
+    bool changed = true;
+    if (!StoppedFrameIsDue(idle, updatedAndWaiting, changed)) {
+        // The standing picture stays as it was drawn.
+        FRenderTimerIsInactive_Event.Set();
+        R->FAdapterReadyEvent.Set();
+        R->RendereringBlocked_Event.Set();
+        return;
+    }
+    const uint64_t key = PictureInputsKey();
+    const uint64_t frameBefore = R->FrameNr();
     DrawFrame();
+    FStoppedFrameDrawn = R->FrameNr() != frameBefore && !R->NeedsToInitialize();
+    if (FStoppedFrameDrawn) FLastFrameDrewObjects = R->FFrameCounts.Objects.load() > 0;
+    FDrawnInputsKey = key;
+    FLastDrawnMS = in.NowMS;
+    FFramesSinceChange = changed ? 0 : std::min(FFramesSinceChange + 1, cStoppedPictureSettleFrames);
+}
+
+uint64_t TQMX_D3D_RenderTimerThread::PictureInputsKey() const {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    uint64_t key = QMX_MixPictureKey(0, uint64_t(R->GlobalInitializationsCount()));
+    key = QMX_MixPictureKey(key, uint64_t(R->FUsed_SwapChains.load()));
+    key = QMX_MixPictureKey(key, R->FMainThreadPictureTag.load());
+    key = QMX_MixPictureKey(key, uint64_t(R->FBlendOutScreen.load()));
+    const int64_t nowMS = R->FEnvironment.Clock.NowMS();
+    const TMainWindowServices& mainWindow = MainWindowServices();
+    const QString volume = mainWindow.OnScreenVolumeText ? mainWindow.OnScreenVolumeText(nowMS) : QString();
+    key = QMX_MixPictureKey(key, qHash(volume));
+    key = QMX_MixPictureKey(key, uint64_t(mainWindow.OnScreenSpeedShown && mainWindow.OnScreenSpeedShown(nowMS)));
+    return key;
+}
+
+bool TQMX_D3D_RenderTimerThread::StoppedFrameIsDue(bool Throttled, bool UpdatedAndWaiting, bool& Changed) {
+    Changed = true;
+    if (!Throttled) return true;
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TQMX_StoppedFrameInput in;
+    in.Throttled = true;
+    const int64_t nowMS = R->FEnvironment.Clock.NowMS();
+    const TMainWindowServices& mainWindow = MainWindowServices();
+    in.PictureMovesOnItsOwn =
+        // Drawn objects may follow the live clock (shaders, model
+        // animations) or wait for a video frame still on its way.
+        FLastFrameDrewObjects || UpdatedAndWaiting || R->InfoMode() || R->GetVideoPlaybackActive() > 0 ||
+        FLastFrameTookVideo || R->FAnyObjectLoadingOrBusy_Cached.load() || R->FFreezeScreenInProgress.load() ||
+        R->FFreezeScreenRequested.load() || R->FBlendOutScreenToggled.load() || R->FBlendStartTime.load() != 0 ||
+        R->FLogoFadeFactor.load() >= 0 || (mainWindow.OnScreenSpeedShown && mainWindow.OnScreenSpeedShown(nowMS)) ||
+        (mainWindow.OnScreenVolumeText && !mainWindow.OnScreenVolumeText(nowMS).isEmpty());
+    in.InputsKey = PictureInputsKey();
+    in.FrameDrawn = FStoppedFrameDrawn;
+    in.DrawnInputsKey = FDrawnInputsKey;
+    in.NowMS = nowMS;
+    in.LastDrawnMS = FLastDrawnMS;
+    in.FramesSinceChange = FFramesSinceChange;
+    Changed = in.PictureMovesOnItsOwn || !in.FrameDrawn || in.InputsKey != in.DrawnInputsKey;
+    return QMX_StoppedFrameIsDue(in);
 }
 
 void TQMX_D3D_RenderTimerThread::IdleOrBlocked(bool Blocked) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    // Shown again or unblocked, the picture is drawn afresh.
+    FStoppedFrameDrawn = false;
     FinishRenderFrame();
     R->RendererIsIdle_Event.Set();
     FRenderTimerIsInactive_Event.Set();
@@ -240,7 +307,7 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
                 if (IVideoObjectsManager* videos = R->VideoObjectsManager()) {
                     try {
                         uint32_t videoWait = 0;
-                        videos->RenderNewVideoFrames(videoWait, false);
+                        FLastFrameTookVideo = videos->RenderNewVideoFrames(videoWait, false);
                     } catch (...) {
                         renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.RenderNewVideoFrames exception: ") +
                                         ExceptionText(std::current_exception()));

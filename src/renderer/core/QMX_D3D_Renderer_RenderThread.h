@@ -45,6 +45,34 @@ bool QMX_TransportStandsForThrottle(TMediaStatus Status, bool SceneLoadingOrBusy
 bool QMX_StoppedModeThrottle(const TQMX_StoppedModeInput& In, int64_t& TimeForSlowSpeedRendering,
                              const std::function<bool(uint32_t WaitingTimeMS)>& WaitForBreak);
 
+// Whether a throttled pass draws its frame. A standing picture whose inputs
+// did not change since the last drawn frame is not drawn again: the swap
+// chain and the offscreen picture keep showing it. Its inputs are looked at
+// at the stopped-mode rate; a picture that may move on by itself (drawn
+// objects, information texts, video, fades, objects still busy, frames
+// handed to a waiting caller) is drawn at that rate as before. After a change a few frames more
+// are drawn at that rate (what a change starts, such as a video frame after
+// a jump, arrives a little later), and an unchanged picture is drawn again
+// at the latest cStoppedPictureRefreshMS after the last.
+constexpr int64_t cStoppedPictureRefreshMS = 10000;
+constexpr int32_t cStoppedPictureSettleFrames = 3;
+struct TQMX_StoppedFrameInput {
+    bool Throttled = false;  // the stopped-mode wait ran out unbroken
+    bool PictureMovesOnItsOwn = false;
+    uint64_t InputsKey = 0;         // what feeds the picture, now
+    bool FrameDrawn = false;        // a frame was drawn and shown since the window was last hidden or blocked
+    int32_t FramesSinceChange = 0;  // frames drawn since the last one with changed inputs
+    uint64_t DrawnInputsKey = 0;
+    int64_t NowMS = 0;
+    int64_t LastDrawnMS = 0;
+};
+bool QMX_StoppedFrameIsDue(const TQMX_StoppedFrameInput& In);
+
+// Mixes Value into a picture-inputs key.
+inline uint64_t QMX_MixPictureKey(uint64_t Key, uint64_t Value) {
+    return (Key ^ (Value + 0x9E3779B97F4A7C15ull + (Key << 6) + (Key >> 2))) * 0xFF51AFD7ED558CCDull;
+}
+
 // The frame statistics of the renderer, in microseconds of the
 // high-performance timer.
 struct TQMX_RenderFrameStatistics {
@@ -102,6 +130,8 @@ private:
     void Execute();
     void OnePass();
     void IdleOrBlocked(bool Blocked);
+    bool StoppedFrameIsDue(bool Throttled, bool UpdatedAndWaiting, bool& Changed);
+    uint64_t PictureInputsKey() const;
     void DrawFrame();
     void PresentAndStatistics();
     void CheckPriority();
@@ -116,6 +146,14 @@ private:
     bool FrameFinishedSignalled = true;
     bool Presented = false;
     bool WaitedForUpdate = false;
+    // The last frame drawn in this visible, unblocked stretch: its inputs
+    // and its time (master-clock ms); whether it took new video frames.
+    bool FStoppedFrameDrawn = false;
+    uint64_t FDrawnInputsKey = 0;
+    int64_t FLastDrawnMS = 0;
+    bool FLastFrameTookVideo = false;
+    bool FLastFrameDrewObjects = true;
+    int32_t FFramesSinceChange = 0;
     std::atomic<std::thread::id> FThreadID{};
     std::thread FThread;
 };
