@@ -166,6 +166,13 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
     s.ActiveCameraToInitialPosition = [] {
         if (TMirevoManager* m = outputControlManager()) m->ActiveCameraToInitialPosition();
     };
+    // The camera of a scene device (the track header's, the active one) at
+    // its initial position and direction; answered also while the output is off.
+    s.SceneDeviceCameraHasInitialStatus = [](int Address) {
+        TMirevoManager* m = outputControlManager();
+        TMirevo_SceneDevice* d = m ? m->SceneDevice(Address) : nullptr;
+        return d && d->CameraHasInitialStatus();
+    };
     s.ActiveCameraToShowPosition = [] {
         if (TMirevoManager* m = outputControlManager()) m->ActiveCameraToShowPosition();
     };

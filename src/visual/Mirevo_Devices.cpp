@@ -21,6 +21,7 @@
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
 #include <algorithm>
+#include <cstring>
 
 // --- TMirevo_ValueDevice ---------------------------------------------------------------
 
@@ -226,12 +227,15 @@ void TMirevo_SceneDevice::Update_Device(int64_t Position) {
             s.Targets = s.Defaults;
             s.Command = nullptr;
         }
+    if (freeCamera && FWasSwitchingToFreeCameraMode.exchange(false)) FStatusChanged.store(true);
+    NoteCameraStatus();
     NeedsUpdate_Device.store(false);
 }
 
 void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
     if (!FreeCameraMode()) {
         TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
+        NoteCameraStatus();
         return;
     }
     for (TDeviceValueSlot& s : FSlots) {
@@ -240,6 +244,28 @@ void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
         s.Targets = s.Defaults;
         s.Command = nullptr;
     }
+}
+
+void TMirevo_SceneDevice::CameraToInitialPosition() {
+    TGlobalDevice_Manager& devices = TGlobalDevice_Manager::Instance();
+    devices.Enter_CS_Actuals();
+    FFreeCameraMode.store(true);
+    FWasSwitchingToFreeCameraMode.store(true);
+    TMirevo_ValueDevice::Reset_Actuals(false);
+    NoteCameraStatus();
+    devices.Leave_CS_Actuals();
+}
+
+void TMirevo_SceneDevice::NoteCameraStatus() {
+    // Compared as stored: -0 is not 0, a camera faded back to the defaults is
+    // at its initial position again.
+    bool initial = true;
+    for (const TDeviceValueSlot& s : FSlots)
+        if (isCameraClass(*s.Class) &&
+            (s.Values.size() != s.Defaults.size() ||
+             std::memcmp(s.Values.data(), s.Defaults.data(), s.Values.size() * sizeof(float)) != 0))
+            initial = false;
+    FCameraHasInitialStatus.store(initial);
 }
 
 TMirevo_LightDevice::TMirevo_LightDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,

@@ -144,12 +144,25 @@ public:
     // The camera follows the mouse instead of its commands.
     bool FreeCameraMode() const { return FFreeCameraMode.load(); }
     void SetFreeCameraMode(bool Value) { FFreeCameraMode.store(Value); }
+    // The scene's defaults, the camera in free mode from there on (main
+    // thread; the manager counts the free camera). Takes the actuals' lock.
+    void CameraToInitialPosition();
+    // The camera's position and direction are the defaults, bit for bit (as
+    // of the last update or reset; any thread).
+    bool CameraHasInitialStatus() const { return FCameraHasInitialStatus.load(); }
     void Reset_Actuals(bool OnlyCommandrelated) override;
     using TCustom_Device::Reset_Actuals;
     void Update_Device(int64_t Position) override;
 
 private:
+    // Called by whoever wrote the camera's values.
+    void NoteCameraStatus();
+
     std::atomic<bool> FFreeCameraMode{false};
+    // Set by the move to the initial position: the next update reports the
+    // camera changed (the frame's end may have cleared the flag meanwhile).
+    std::atomic<bool> FWasSwitchingToFreeCameraMode{false};
+    std::atomic<bool> FCameraHasInitialStatus{true};
     // The switch as the last update saw it.
     std::atomic<bool> FEnabledSeen{false};
 };

@@ -432,8 +432,11 @@ void TMirevoManager::ActiveCameraToFreeCameraMode() {
 
 void TMirevoManager::ActiveCameraToInitialPosition() {
     if (!Enabled()) return;
-    SetSceneDeviceFreeCameraMode(Mirevo_ActiveSceneDevice(), true);
+    // Free first, so that a camera coming from its commands is counted once.
+    TMirevo_SceneDevice* active = Mirevo_ActiveSceneDevice();
+    SetSceneDeviceFreeCameraMode(active, true);
     // The user's steering is undone: the camera stands where it began.
+    if (active) active->CameraToInitialPosition();
     if (FRenderer) FRenderer->Reset_AllInputControllers();
     IncCameraModeChangedTag();
 }

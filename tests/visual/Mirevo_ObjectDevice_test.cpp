@@ -98,6 +98,50 @@ TEST_F(ObjectDeviceValuesTest, RelatedDevicesOfTheAddressFollowTheirCommands) {
     Manager->FinishFrame();
 }
 
+// The camera's initial status: the defaults before any command, lost when a
+// command moves the camera, back after the move to the initial position,
+// kept in free mode through frames and resets; synchronised again, a camera
+// its commands bring back to the defaults has it, a turned one has not.
+TEST_F(ObjectDeviceValuesTest, TheCameraHasItsInitialStatusAtTheDefaultsOnly) {
+    MakeManager(0);
+    Manager->ObjectDevice(7)->SetEnabled(true);
+    Add<TMirevoObjectLoadObjectCommand>(7, 0, 100, {});
+    Add<TMirevoSceneCameraFadePositionCommand>(7, 0, 10, {0.0f, 1.0f, -4.0f});
+    Add<TMirevoSceneCameraFadePositionCommand>(7, 20, 10, {0.0f, 0.0f, MirevoDefaultCameraZ});
+    Add<TMirevoSceneCameraFadeRotationCommand>(7, 40, 10, {0.0f, 30.0f, 0.0f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    TMirevo_SceneDevice* scene = Manager->SceneDevice(7);
+
+    EXPECT_TRUE(scene->CameraHasInitialStatus());
+    Frame(5);
+    EXPECT_FALSE(scene->CameraHasInitialStatus()) << "moved by its command";
+
+    scene->CameraToInitialPosition();
+    EXPECT_TRUE(scene->FreeCameraMode());
+    EXPECT_TRUE(scene->CameraHasInitialStatus());
+    EXPECT_EQ(scene->Values(TMirevoSceneCameraFadePositionCommand::Class()),
+              (std::vector<float>{0.0f, 0.0f, MirevoDefaultCameraZ}));
+    // The next update reports the camera changed, though a frame's end
+    // came between.
+    scene->Reset_Status(false);
+    Manager->PrepareFrame(6 * Sec);
+    EXPECT_TRUE(scene->StatusChanged());
+    Manager->FinishFrame();
+    // Free: its commands do not move it, a reset leaves it.
+    Frame(8);
+    Manager->Reset_Actuals(false);
+    EXPECT_TRUE(scene->CameraHasInitialStatus());
+
+    scene->SetFreeCameraMode(false);
+    Frame(8);
+    EXPECT_FALSE(scene->CameraHasInitialStatus());
+    Frame(35);
+    EXPECT_TRUE(scene->CameraHasInitialStatus()) << "faded back to the defaults";
+    Frame(45);
+    EXPECT_FALSE(scene->CameraHasInitialStatus()) << "turned by its command";
+}
+
 // With several helpers every device of 300 used addresses updates once per
 // frame, although the object update, the device basics and the camera
 // reach the same devices from several threads.

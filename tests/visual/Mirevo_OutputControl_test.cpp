@@ -301,6 +301,20 @@ TEST_F(OutputControlTest, CamerasCountTheirFreeModeAndComeBackUnderCommandContro
     Manager->Cameras_EnableAll();
     EXPECT_EQ(Manager->CamerasInFreeMode(), 0);
     EXPECT_EQ(Manager->Mirevo_ActiveSceneDevice(), Manager->SceneDevice(5));
+
+    // To the initial position: free, counted once, the controllers at rest.
+    TMirevo_SceneDevice* scene = Manager->SceneDevice(5);
+    Manager->D3DRenderer()->Init_InputController(2, 10.0f, 100.0f, 50000, 100, 0);
+    ASSERT_EQ(Manager->D3DRenderer()->InputController(2).VDestination, 10.0f);
+    Manager->ActiveCameraToInitialPosition();
+    EXPECT_TRUE(scene->FreeCameraMode());
+    EXPECT_TRUE(scene->CameraHasInitialStatus());
+    EXPECT_EQ(Manager->CamerasInFreeMode(), 1);
+    EXPECT_EQ(Manager->D3DRenderer()->InputController(2).VDestination, 0.0f);
+    Manager->ActiveCameraToInitialPosition();
+    EXPECT_EQ(Manager->CamerasInFreeMode(), 1);
+    Manager->ActiveCameraToShowPosition();
+    EXPECT_EQ(Manager->CamerasInFreeMode(), 0);
 }
 
 // A project's screen rectangle is read back as it was; an empty or inverted
