@@ -583,6 +583,12 @@ void InstallMainWindowServices() {
     services.Scroll_Locator = [] {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->View()) window->View()->Scroll_Locator();
     };
+    services.AdjustStreamingMediaPlayfromPosition = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        TOutputToggleActions* toggles = window ? window->OutputToggleActions() : nullptr;
+        return toggles && toggles->Action_Modes_smPlayfromPosition_StayStationary &&
+               toggles->Action_Modes_smPlayfromPosition_StayStationary->isChecked();
+    };
     services.ShowGlobalSettings = [](const QString& Page) {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };

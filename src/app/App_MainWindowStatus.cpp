@@ -3,16 +3,19 @@
 #include "audio/WaveMixer.h"
 #include "audio/WaveformCache.h"
 #include "control/QMX_RemoteCommands_Manager.h"
+#include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/Form_Info.h"
 #include "mainwindow/FileNotFound_DLG.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "network/Frame_ZELLANClient.h"
 #include "network/ZEL_LANConnectionManager.h"
 #include "project/CommandList_Manager.h"
@@ -20,6 +23,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -28,6 +32,7 @@
 #include <QLabel>
 
 #include <atomic>
+#include <exception>
 
 namespace {
 
@@ -124,6 +129,27 @@ TMehrSpurProjekt* projectOfCommand(TCustomCommand* Command) {
     return manager ? dynamic_cast<TMehrSpurProjekt*>(manager->MehrSpurProjekt()) : nullptr;
 }
 
+// The codec scan's check of one command: a load-object command whose media
+// streams audio or video from a named source is probed again; its stream
+// configuration changed when the media no longer equals a copy taken before.
+TCodecCheckResult checkUsedCodecsOfCommand(TCustomCommand* Command) {
+    auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
+    TQMX_StreamingMediaDataObject* media = load ? load->StreamingMediaDataObject() : nullptr;
+    if (!media || (!media->StreamAudio() && !media->StreamVideo()) || media->SourceName().isEmpty())
+        return TCodecCheckResult::NotChecked;
+    TQMX_StreamingMediaDataObject before(media);
+    if (TQMX_MediaInformator* informator = media->MediaInformator()) informator->SetNeedsUpdateData(true);
+    try {
+        media->CheckForUpdate();
+    } catch (const std::exception& e) {
+        GlobalApplicationHintText(QStringLiteral("Checking used codecs of ") + media->SourceName() +
+                                      QStringLiteral(" exception: ") + QString::fromUtf8(e.what()),
+                                  true);
+    }
+    return media->SameDataAs(&before, false, true, true, true) ? TCodecCheckResult::Unchanged
+                                                               : TCodecCheckResult::Changed;
+}
+
 void installMediaSources() {
     TStreamingMediaServices media = StreamingMediaServices();
     // The media informator asks again until the answer is a file or a
@@ -156,6 +182,10 @@ void installMediaSources() {
         return GlobalVideoObjectsManager ? GlobalVideoObjectsManager->SleepTime_VideoLoaderSerializer() : -1;
     };
     SetStreamingMediaServices(media);
+
+    TMainWindowScreenServices screen = MainWindowScreenServices();
+    screen.CheckUsedCodecs = &checkUsedCodecsOfCommand;
+    SetMainWindowScreenServices(screen);
 
     TFileNotFoundDLGServices dialog = FileNotFoundDLGServices();
     dialog.ResetOutputCursor = [] {

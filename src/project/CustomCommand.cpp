@@ -555,6 +555,8 @@ void TCustomCommand::UpdateConnections() {}
 
 void TCustomCommand::CheckConnections(int) {}
 
+void TCustomCommand::CheckForAdjustments_After_StartZeitAndFitDauer(int64_t) {}
+
 // ---------------------------------------------------------------------------
 // Text form
 // ---------------------------------------------------------------------------

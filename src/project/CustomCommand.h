@@ -459,6 +459,9 @@ public:
     virtual bool MoveDauer(int64_t Delta);
     // Moves the start and keeps the requested end.
     virtual void MoveStartZeitAndFitDauer(int64_t Delta);
+    // After the start moved by Delta with the end kept: classes with inner
+    // positions (a media play-from position) adjust them. Nothing here.
+    virtual void CheckForAdjustments_After_StartZeitAndFitDauer(int64_t Delta);
     // The requested start and duration become the effective ones; true when
     // that changed one of them.
     bool FitPositionsToPossiblePositions();

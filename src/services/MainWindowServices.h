@@ -86,6 +86,10 @@ struct TMainWindowServices {
     // The main pass rate (updates a second) as its gauge shows it (unset:
     // empty, the information block has no "UPS:" item).
     std::function<QString()> MainPassRateText;
+    // The action "Load-object: Adjust streamingMEDIA Playfrom-position" is
+    // checked: a load-object command whose start moves shifts its media's
+    // play-from position with it (unset: false, the play-from stays).
+    std::function<bool()> AdjustStreamingMediaPlayfromPosition;
     // Shows a temporary hint in the main window's status area; any thread
     // (unset: nothing shown).
     std::function<void(const QString& Text)> SetTempHint;

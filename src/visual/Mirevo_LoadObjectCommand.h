@@ -274,6 +274,12 @@ public:
     // least one unit after the fade-in area (not in single mode).
     void CheckDeltaX_MoveStartZeit(int64_t& DeltaX) override;
     void CheckDeltaX_MoveDauer(int64_t& DeltaX) override;
+    // A start move that keeps the end; with the main window's play-from
+    // adjustment on, the media's play-from position follows the actual
+    // change of the start (times the playback rate), so the media stays
+    // where it was on the timeline.
+    void MoveStartZeitAndFitDauer(int64_t Delta) override;
+    void CheckForAdjustments_After_StartZeitAndFitDauer(int64_t Delta) override;
 
     // --- the image grid (Mirevo_LoadObjectGrid.cpp) ------------------------------------
     // The image is drawn as square texture tiles of the level's texture size

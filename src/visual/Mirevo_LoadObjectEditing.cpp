@@ -885,7 +885,9 @@ void TMirevoObjectLoadObjectCommand::CommandScaler_ScaleExecute() {
             if (Check) {
                 Scaler->Scaler_CheckPositionForCommand(this, NewStart, D->Init_StartPos, Moved, 0, -1, -1);
             } else if (Apply) {
+                const int64_t StartBefore = PossibleStartZeit();
                 Setze_StartZeit(NewStart);
+                CheckForAdjustments_After_StartZeitAndFitDauer(PossibleStartZeit() - StartBefore);
             }
         }
         if (Scaler->Scaler_ScaleStartZeitOnly()) return;

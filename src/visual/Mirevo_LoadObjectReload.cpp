@@ -20,6 +20,7 @@
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/InstanceLinkServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualTrackServices.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -81,7 +83,12 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, boo
         return;
     }
     bool changed = false;
-    if (!CommandDeleted()) {
+    // The files are bound under the command lists' shared access, which the
+    // frame preparation reads them under; without it nothing is bound, but
+    // the object device is still marked.
+    std::optional<TCommandAccess> access;
+    if (!CommandDeleted() && owner) access.emplace(owner, false);
+    if (!CommandDeleted() && (!access || access->Granted())) {
         try {
             // The linked server is searched for media and pictures that a
             // local head shows.
@@ -130,10 +137,12 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, boo
                 if (fileChanged(FShaderFile, FShaderFile_FileInfos)) changed = true;
             }
         } catch (const std::exception& e) {
+            access.reset();
             reloadLog(Address(), "Reload", QString::fromUtf8(e.what()));
             return;
         }
     }
+    access.reset();
     ForceUpdateToDevice(ReloadObject || changed, -1);
     TMirevoManager* manager = GlobalMirevoManager.load();
     TMirevo_ObjectDevice* device = manager ? manager->ObjectDevice(Address()) : nullptr;
@@ -366,4 +375,21 @@ void TMirevoObjectLoadObjectCommand::CheckDeltaX_MoveDauer(int64_t& DeltaX) {
     if (CallOr(CommandListmanagerServices().SingleModeActive, false)) return;
     if (FPossibleDauer + DeltaX - FPossibleASCTime_MoveDauer <= FPossibleASCTime_MoveStartZeit + 1)
         DeltaX = FPossibleASCTime_MoveStartZeit - (FPossibleDauer - FPossibleASCTime_MoveDauer) + 1;
+}
+
+void TMirevoObjectLoadObjectCommand::MoveStartZeitAndFitDauer(int64_t Delta) {
+    const int64_t startBefore = FPossibleStartZeit;
+    TMirevoCustomLoadObjectCommand::MoveStartZeitAndFitDauer(Delta);
+    CheckForAdjustments_After_StartZeitAndFitDauer(FPossibleStartZeit - startBefore);
+}
+
+// Only a file or URL source with an audio or a video stream has a play-from
+// position that means something on the timeline.
+void TMirevoObjectLoadObjectCommand::CheckForAdjustments_After_StartZeitAndFitDauer(int64_t Delta) {
+    TQMX_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+    if (Delta == 0 || !media || !CallOr(MainWindowServices().AdjustStreamingMediaPlayfromPosition, false)) return;
+    if (media->SourceType() != smstFileNameURL || media->SourceName().isEmpty()) return;
+    if (!media->StreamAudio() && !media->StreamVideo()) return;
+    // Truncated toward zero, as the rate scales the moved time.
+    media->SetPlayFromPos(media->PlayFromPos() + int64_t(double(Delta) * media->PlaybackRate()));
 }

@@ -16,11 +16,17 @@
 #include "foundation/forms/Form_Info.h"
 #include "mainwindow/FileNotFound_DLG.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "platform/media/PlatformMedia.h"
+#include "project/CommandList_Manager.h"
+#include "project/MehrSpurProjekt.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -29,8 +35,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <functional>
@@ -68,6 +76,7 @@ protected:
         SetStreamingMediaServices({});
         SetFileNotFoundDLGServices({});
         SetMainWindowShutdownServices({});
+        SetMainWindowScreenServices({});
     }
     // One full run of the status pass (its gate is measured on the master clock).
     void RunPass() { Window->IdleAction(nullptr, GlobalGetTickCount() + 1000); }
@@ -246,6 +255,67 @@ TEST_F(MainWindowStatusWiring, MissingMediaFileIsAskedForOnce) {
         EXPECT_EQ(asked, 1) << c.Name;
         EXPECT_EQ(informator.SourceName(), c.Expected) << c.Name;
     }
+}
+
+// Writes a one-second VP8 clip of that size; false without the encoder.
+bool WriteClip(const QString& Path, int Width, int Height) {
+    QProcess encoder;
+    encoder.start(
+        QStringLiteral("gst-launch-1.0"),
+        {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=25"), QStringLiteral("!"),
+         QStringLiteral("video/x-raw,width=%1,height=%2,framerate=25/1").arg(Width).arg(Height), QStringLiteral("!"),
+         QStringLiteral("vp8enc"), QStringLiteral("!"), QStringLiteral("webmmux"), QStringLiteral("!"),
+         QStringLiteral("filesink"), QStringLiteral("location=") + Path});
+    return encoder.waitForFinished(30000) && encoder.exitCode() == 0 && QFile::exists(Path);
+}
+
+// The codec scan's check of one command, under the command lists' shared
+// access as the scan holds it: a load-object command that streams a file is
+// probed again and reads Changed while the probe finds another stream
+// configuration than the command held, Unchanged when it finds the same;
+// without a source or a chosen stream the command is not checked.
+TEST_F(MainWindowStatusWiring, CodecScanProbesTheMediaOfLoadObjectCommands) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
+        GTEST_SKIP() << "gst-launch-1.0 is not installed";
+    if (!DShow::InitPlatformMedia()) GTEST_SKIP() << "no media library";
+    const QString clip = DataRoot.filePath(QStringLiteral("scan.webm"));
+    ASSERT_TRUE(WriteClip(clip, 160, 120));
+    const auto& check = MainWindowScreenServices().CheckUsedCodecs;
+    ASSERT_TRUE(check);
+
+    TMehrSpurProjekt project(nullptr);
+    TCommandListmanager* M = project.CommandListManager();
+    auto add = [M](const QString& Source, bool Video) {
+        TCommandAccess access(M, true);
+        auto* command = new TMirevoObjectLoadObjectCommand(M);
+        command->SetAddress(3);
+        command->SetDauer(40000000);
+        command->GetParentCommandList();
+        command->StreamingMediaDataObject()->SetSourceName(Source);
+        command->SetStreamVideo(Video);
+        return command;
+    };
+    TMirevoObjectLoadObjectCommand* played = add(clip, true);
+    TMirevoObjectLoadObjectCommand* noSource = add(QString(), true);
+    TMirevoObjectLoadObjectCommand* noStream = add(clip, false);
+    auto width = [played] {
+        const TQMX_MediaStreamInfos* video = played->StreamingMediaDataObject()->VideoSourceStreamInfos();
+        return video ? video->FVideoRight : -1;
+    };
+    TCommandAccess access(M, false);
+    ASSERT_TRUE(access.Granted());
+    check(played);
+    ASSERT_EQ(width(), 160) << "the clip was not probed";
+    EXPECT_EQ(check(played), TCodecCheckResult::Unchanged);
+    EXPECT_EQ(check(noSource), TCodecCheckResult::NotChecked);
+    EXPECT_EQ(check(noStream), TCodecCheckResult::NotChecked);
+
+    // The same file name now holds a clip of another size.
+    ASSERT_TRUE(QFile::remove(clip));
+    ASSERT_TRUE(WriteClip(clip, 320, 240));
+    EXPECT_EQ(check(played), TCodecCheckResult::Changed);
+    EXPECT_EQ(width(), 320);
+    EXPECT_EQ(check(played), TCodecCheckResult::Unchanged);
 }
 
 }  // namespace

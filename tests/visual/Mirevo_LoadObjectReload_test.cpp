@@ -163,6 +163,44 @@ TEST_F(LoadObjectReloadTest, MissingModelAndShaderFilesAreSearchedWithTheCallers
     EXPECT_TRUE(asked.empty());
 }
 
+// The files are searched and bound under the command lists' shared access;
+// when the access is refused nothing is bound, but the object device is
+// still marked.
+TEST_F(LoadObjectReloadTest, FilesAreBoundUnderTheCommandListsSharedAccess) {
+    int heldWhenAsked = -1;
+    GlobalImageDateiManager.load()->OnFileNotFound = [&](QString&, bool, bool) {
+        heldWhenAsked = Commands.SharedHeld.load();
+        return false;
+    };
+    auto* c = MakeCommand<TMirevoObjectLoadObjectCommand>(Commands, 4, 0, 10 * Sec);
+    c->FLayoutType = mrvlt3DModel;
+    c->SetThreeDeeModelFile(Root.filePath(QStringLiteral("gone/model.obj")));
+    c->Reload(false, false, true);
+    EXPECT_EQ(heldWhenAsked, 1);
+    EXPECT_EQ(Commands.SharedHeld.load(), 0);
+
+    TMirevoObjectLoadObjectCommand* p = Load(6, 0, 10, QString());
+    Commands.ResolveLists();
+    p->CheckRecalcCalulatedPositions(true, true);
+    StartManager();
+    Manager->SetPlayPosition(5 * Sec);
+    TMirevo_ObjectDevice& device = *Manager->ObjectDevice(6);
+    Commands.RefuseAccess.store(true);
+    const auto allow = qScopeGuard([this] { Commands.RefuseAccess.store(false); });
+    p->SetImageFile(0, Picture(QStringLiteral("refused.png")));
+    device.NeedsUpdate_Object.store(false);
+    heldWhenAsked = -1;
+    c->Reload(false, false, true);
+    p->Reload(false, false, true);
+    EXPECT_EQ(heldWhenAsked, -1);
+    EXPECT_EQ(p->GetImage(0), nullptr);
+    EXPECT_TRUE(device.NeedsUpdate_Object.load());
+
+    Commands.RefuseAccess.store(false);
+    p->Reload(false, false, true);
+    EXPECT_NE(p->GetImage(0), nullptr);
+}
+
 // The command holds the thumbnail worker's reader of its video while it
 // streams a file source, gives it back when the source goes, and its
 // streaming thumbnail is the video's first frame once the worker has it.

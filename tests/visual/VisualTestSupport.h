@@ -6,6 +6,7 @@
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_Manager.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +23,18 @@ public:
         std::lock_guard lock(FListsCS);
         return TTestCommandListmanager::GetCommandList(ACommandClass, AAddress, CreateIt);
     }
+    // The command access: how deep shared access is held now, and whether
+    // it is refused.
+    bool Enter_CS_CommandListManager(bool Exclusive, uint32_t) override {
+        if (RefuseAccess.load()) return false;
+        if (!Exclusive) ++SharedHeld;
+        return true;
+    }
+    void Leave_CS_CommandListManager(bool Exclusive) override {
+        if (!Exclusive) --SharedHeld;
+    }
+    std::atomic<int> SharedHeld{0};
+    std::atomic<bool> RefuseAccess{false};
 
 private:
     std::mutex FListsCS;

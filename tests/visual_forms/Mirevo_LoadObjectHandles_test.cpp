@@ -17,6 +17,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
+#include "mainwindow/OutputToggleActions.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
@@ -26,6 +27,7 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
+#include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -355,6 +357,96 @@ TEST_F(LoadObjectHandles, TheScalerMovesPreloadAndFadeAreas) {
     EXPECT_EQ(L->ASCTime_MoveStartZeit(), FadeIn);
     EXPECT_EQ(L->EndZeit(), End + 10 * cHandleSec);
     EXPECT_EQ(L->ASCTime_MoveDauer(), 8 * cHandleSec);
+}
+
+// With the main window's "Load-object: Adjust streamingMEDIA Playfrom-position"
+// checked, a start move that keeps the end shifts the media's play-from
+// position by the start's actual move times the playback rate, so the media
+// stays put on the timeline; unchecked, or without a file source that
+// streams, the play-from position stays. The scaler's start move does the
+// same.
+TEST_F(LoadObjectHandles, AStartMoveShiftsThePlayFromPosition) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    TQMX_StreamingMediaDataObject* M = L->StreamingMediaDataObject();
+    ASSERT_NE(M, nullptr);
+    // The entry as the program fills it from the window's action.
+    QAction* Adjust = Window->OutputToggleActions()->Action_Modes_smPlayfromPosition_StayStationary;
+    ASSERT_NE(Adjust, nullptr);
+    const TMainWindowServices Before = MainWindowServices();
+    const auto Restore = qScopeGuard([&] { SetMainWindowServices(Before); });
+    TMainWindowServices S = Before;
+    S.AdjustStreamingMediaPlayfromPosition = [Adjust] { return Adjust->isChecked(); };
+    SetMainWindowServices(S);
+
+    const QString Clip = DataRoot.filePath(QStringLiteral("clip.mp4"));
+    const int64_t Start = L->PossibleStartZeit(), Dauer = L->PossibleDauer();
+    ASSERT_EQ(Start, 10 * cHandleSec);
+    struct TCase {
+        const char* Name;
+        bool Checked;
+        bool HasSource;
+        bool Audio, Video;
+        double Rate;
+        int64_t Delta;
+        int64_t PlayFromChange;
+    };
+    const TCase Cases[] = {
+        {"audio, later at rate 1", true, true, true, false, 1.0, 2 * cHandleSec, 2 * cHandleSec},
+        {"video, later at rate 0.5", true, true, false, true, 0.5, 2 * cHandleSec, cHandleSec},
+        {"earlier at rate 2", true, true, true, false, 2.0, -3 * cHandleSec, -6 * cHandleSec},
+        // The start stops at 0: only its actual move counts.
+        {"beyond the timeline's start", true, true, true, false, 1.0, -15 * cHandleSec, -10 * cHandleSec},
+        {"a third of a unit truncated", true, true, true, false, 1.0 / 3.0, 2, 0},
+        {"action unchecked", false, true, true, false, 1.0, 2 * cHandleSec, 0},
+        {"no source", true, false, true, false, 1.0, 2 * cHandleSec, 0},
+        {"no stream chosen", true, true, false, false, 1.0, 2 * cHandleSec, 0},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        L->Setze_StartZeit(Start);
+        L->Setze_Dauer(Dauer);
+        M->SetSourceName(C.HasSource ? Clip : QString());
+        M->SetStreamAudio(C.Audio);
+        M->SetStreamVideo(C.Video);
+        M->SetPlaybackRate(C.Rate);
+        M->SetPlayFromPos(20 * cHandleSec);
+        Adjust->setChecked(C.Checked);
+        const int64_t End = L->EndZeit();
+        L->MoveStartZeitAndFitDauer(C.Delta);
+        EXPECT_EQ(L->EndZeit(), End);
+        EXPECT_EQ(M->PlayFromPos() - 20 * cHandleSec, C.PlayFromChange);
+    }
+
+    // The scaler moving only the start by 2 s.
+    L->Setze_StartZeit(Start);
+    L->Setze_Dauer(Dauer);
+    M->SetSourceName(Clip);
+    M->SetStreamAudio(true);
+    M->SetPlaybackRate(1.0);
+    M->SetPlayFromPos(20 * cHandleSec);
+    Adjust->setChecked(true);
+    TCommandListmanager* Lm = Lists();
+    const int64_t End = L->EndZeit();
+    Lm->ClearCommandsInProgress(L, true);
+    Lm->AddCommandInProgress(L, cipaMoveStartZeit, false);
+    Lm->Scaler_Init(smScaleAll, true, false);
+    Lm->Scaler_SetData(Start, End, true, Start + 2 * cHandleSec, End);
+    Lm->SetScaler_Action(saScale);
+    L->CommandScaler_Scale(false);
+    Lm->ClearCommandsInProgress(nullptr, true);
+    Lm->UpdateLists(true, false);
+    EXPECT_EQ(L->PossibleStartZeit(), Start + 2 * cHandleSec);
+    EXPECT_EQ(M->PlayFromPos(), 22 * cHandleSec);
+
+    // Dragging the start handle with the mouse.
+    Select(L);
+    const int64_t DragFrom = L->PossibleStartZeit(), PlayFrom = M->PlayFromPos();
+    Drag(Qt::LeftButton, L->HandleRects[0].center(), 15);
+    ASSERT_GT(L->PossibleStartZeit(), DragFrom);
+    EXPECT_EQ(L->EndZeit(), End);
+    EXPECT_EQ(M->PlayFromPos() - PlayFrom, L->PossibleStartZeit() - DragFrom);
 }
 
 // The bar shows one thumbnail per image level, Z image and shader mask
