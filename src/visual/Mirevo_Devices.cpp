@@ -650,6 +650,39 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     if (reload) image->Force_UpdateObject(uint64_t(std::max<int64_t>(load->StartZeitMinusPreload(), 0)), true, false);
 }
 
+TQMX_SetParametersStatus MirevoResolvedSetParametersStatus(const TMirevoObjectSetParametersCommand* Command,
+                                                           int Address) {
+    TQMX_SetParametersStatus P = Command ? Command->SetParametersStatus : MirevoDefaultSetParametersStatus();
+    const auto absolute = [Address](int32_t Offset) {
+        const int a = Address + Offset;
+        return a >= 0 && a < MirevoDeviceAddressCount ? a : -1;
+    };
+    P.UsedModifiers.ModifiersCount = std::clamp<int32_t>(P.UsedModifiers.ModifiersCount, 0, QMX_MaxModifiers);
+    for (int i = 0; i < P.UsedModifiers.ModifiersCount; ++i) {
+        auto& m = P.UsedModifiers.Modifiers[i];
+        m.Nr = absolute(m.Device);
+        // The image's modifier steps read the absolute address.
+        m.Device = m.Nr;
+    }
+    P.UsedLights.LightsCount = std::clamp<int32_t>(P.UsedLights.LightsCount, 0, QMX_MaxLights);
+    for (int k = 0; k < QMX_MaxLights; ++k) {
+        const bool listed = k < P.UsedLights.LightsCount;
+        if (listed) P.UsedLights.Lights[k] = absolute(P.UsedLights.Lights[k]);
+        // The command keeps the object's shadow switches per listed light.
+        const bool switches = Command && listed && k < QMX_MaxObjectLights;
+        P.UsedLights.ObjectCastsShadows[k] = switches && Command->LightCastsShadows[size_t(k)];
+        P.UsedLights.ObjectReceivesShadows[k] = switches && Command->LightReceivesShadows[size_t(k)];
+    }
+    return P;
+}
+
+float MirevoUserWorldScaling(bool ActuallyMultihead, const TQMX_MultiAdapterPresentationConfiguration_Preset* Preset,
+                             int32_t Rendertarget_RelativeDevice) {
+    return ActuallyMultihead && Preset && Preset->FEnable_UserWorldScaling && Rendertarget_RelativeDevice == 0
+               ? Preset->FUserWorldScaling
+               : 1.0f;
+}
+
 void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
     TQMX_Object_Drawer* drawer = FObjectDrawer.get();
     if (!drawer || !FObjectStatus || !FSceneStatus) return;
@@ -659,6 +692,7 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
     TD3DXMATRIX& W = FObjectStatus->Actual_WorldMatrix;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) W.m[r][c] = world(c, r);
+    FObjectStatus->Actual_UserWorldScaling = UserWorldScaling();
     // The camera of the used scene, into this object's own scene record.
     TMirevo_SceneDevice* scene = FScene;
     const int used = UsedSceneAddress();
@@ -685,25 +719,15 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
     // The modifiers and lights the object's set-parameters command lists,
     // with the addresses resolved, then the image's modifier and light steps.
     {
-        TQMX_SetParametersStatus& P = FObjectStatus->S.SetParametersStatus;
         auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
-        P = parameters ? parameters->SetParametersStatus : MirevoDefaultSetParametersStatus();
-        const auto absolute = [this](int32_t Offset) {
-            const int a = Address() + Offset;
-            return a >= 0 && a < MirevoDeviceAddressCount ? a : -1;
-        };
-        P.UsedModifiers.ModifiersCount = std::clamp<int32_t>(P.UsedModifiers.ModifiersCount, 0, QMX_MaxModifiers);
+        TQMX_SetParametersStatus& P = FObjectStatus->S.SetParametersStatus;
+        P = MirevoResolvedSetParametersStatus(parameters, Address());
         for (int i = 0; i < P.UsedModifiers.ModifiersCount; ++i) {
-            auto& m = P.UsedModifiers.Modifiers[i];
-            m.Nr = absolute(m.Device);
-            // The image's modifier steps read the absolute address.
-            m.Device = m.Nr;
-            TMirevo_ObjectDevice* other = m.Nr >= 0 && FContext ? FContext->ContextObjectDevice(m.Nr) : nullptr;
+            const int a = P.UsedModifiers.Modifiers[i].Nr;
+            TMirevo_ObjectDevice* other = a >= 0 && FContext ? FContext->ContextObjectDevice(a) : nullptr;
             if (other && other->Modifier() && other->Modifier()->ModifierStatusChanged())
                 FObjectStatus->Actual_ModifiersStatusChanged[i] = true;
         }
-        P.UsedLights.LightsCount = std::clamp<int32_t>(P.UsedLights.LightsCount, 0, QMX_MaxLights);
-        for (int k = 0; k < P.UsedLights.LightsCount; ++k) P.UsedLights.Lights[k] = absolute(P.UsedLights.Lights[k]);
     }
     // The autoscroller's fade parameters and the 50 shader variables, as
     // the scene object's draw reads them.
@@ -797,6 +821,31 @@ void TMirevo_ObjectDevice::BindModifiersAndLights(TQMX_D3D_Image& Image) {
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) World.m[r][c] = w(c, r);
         return true;
+    };
+    L.LightEnabled = [deviceAt](int Address) {
+        TMirevo_ObjectDevice* d = deviceAt(Address);
+        return d && d->Light() && d->Light()->Enabled();
+    };
+    // The lit object is inside its own access area already; another one is
+    // looked at only when it can be entered at once.
+    L.LightObject = [deviceAt, own = Address()](int Address, TQMX_LightObject& Object) {
+        TMirevo_ObjectDevice* d = deviceAt(Address);
+        TQMX_Object_Drawer* drawer = d ? d->ObjectDrawer() : nullptr;
+        TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+        Object = TQMX_LightObject{nullptr, drawer};
+        if (!image) return true;
+        if (Address == own) {
+            Object.Technique = image->GraphicsTechnique();
+            return true;
+        }
+        if (!image->Enter_ObjectAccessArea(0)) return false;
+        Object.Technique = image->GraphicsTechnique();
+        image->Leave_ObjectAccessArea();
+        return true;
+    };
+    L.UserWorldScaling = [deviceAt](int Address) {
+        TMirevo_ObjectDevice* d = deviceAt(Address);
+        return d ? d->UserWorldScaling() : 1.0f;
     };
     L.LightDevicesLock = &MirevoLightDevicesLock;
     // A slot's pass is shared with the render-prepare helpers when the
@@ -959,6 +1008,24 @@ bool TMirevo_ObjectDevice::Update_WorldMatrix(int64_t Position) {
         QMatrix4x4 world = basic;
         world.scale(value(TMirevoObjectFadeScaleCommand::Class(), 0), value(TMirevoObjectFadeScaleCommand::Class(), 1),
                     value(TMirevoObjectFadeScaleCommand::Class(), 2));
+        // The operator's world scaling of a multi-head output, after the
+        // object's own matrix (objects connected to this one build on the
+        // unscaled one).
+        TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
+        const auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
+        const float scaling =
+            renderer ? MirevoUserWorldScaling(
+                           renderer->ActuallyUsingMultiheadMode(),
+                           renderer->AdapterConfigurator() ? renderer->AdapterConfigurator()->CurrentPreset_Rendered()
+                                                           : nullptr,
+                           parameters ? parameters->SetParametersStatus.Rendertarget_RelativeDevice : 0)
+                     : 1.0f;
+        if (scaling != 1.0f) {
+            QMatrix4x4 user;
+            user.scale(scaling);
+            world = user * world;
+        }
+        FUserWorldScaling.store(scaling);
         std::lock_guard lock(FWorldMatrix_CS);
         if (world != FWorldMatrix) changed = true;
         FWorldMatrix_Basic = basic;

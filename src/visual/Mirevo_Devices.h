@@ -54,6 +54,19 @@ public:
 // The values an object device hands its image object for a load-object
 // command (nil values for none).
 void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& Values);
+class TMirevoObjectSetParametersCommand;
+class TQMX_MultiAdapterPresentationConfiguration_Preset;
+// The set-parameters record an object at Address draws with: the command's
+// (the defaults without one), its light list's addresses made absolute (-1
+// outside the bank) with the command's shadow switches per listed light,
+// and the modifier list's addresses made absolute.
+TQMX_SetParametersStatus MirevoResolvedSetParametersStatus(const TMirevoObjectSetParametersCommand* Command,
+                                                           int Address);
+// The user world scaling of an object: the rendered preset's, when the
+// output actually runs multi-head, the preset switches it on and the object
+// draws into the output itself (no render target of another object); else 1.
+float MirevoUserWorldScaling(bool ActuallyMultihead, const TQMX_MultiAdapterPresentationConfiguration_Preset* Preset,
+                             int32_t Rendertarget_RelativeDevice);
 
 // The values of one command class as a device holds them.
 struct TDeviceValueSlot {
@@ -299,8 +312,11 @@ public:
     // device when SearchRekursive. A cycle of connected scenes ends at the
     // device already inside the step, also when forced.
     void Update_Scene(int64_t Position, bool SearchRekursive, bool ForcedEnter);
+    // The world matrix, the user world scaling applied after it.
     QMatrix4x4 WorldMatrix() const;
     bool WorldMatrixChanged() const { return FWorldMatrixChanged.load(); }
+    // The user world scaling of this frame's world matrix (1 when none).
+    float UserWorldScaling() const { return FUserWorldScaling.load(); }
     int UsedSceneAddress() const { return FUsedSceneAddress.load(); }
     int SceneUpdateCount() const { return FSceneUpdates.load(); }
 
@@ -355,6 +371,7 @@ private:
     QMatrix4x4 FWorldMatrix_Basic;
     QMatrix4x4 FWorldMatrix;
     std::atomic<bool> FWorldMatrixChanged{false};
+    std::atomic<float> FUserWorldScaling{1.0f};
     std::atomic<int> FUsedSceneAddress{-1};
     std::atomic<int> FSceneUpdates{0};
 

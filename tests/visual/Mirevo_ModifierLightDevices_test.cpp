@@ -4,8 +4,13 @@
 // offset, position, scale and rotation its fades; the light's colour,
 // position, direction and parameters follow its fades, its type, shadows and
 // connection its mode command (the connection resolved to an absolute
-// address, -1 outside the devices).
+// address, -1 outside the devices). An object draws with its set-parameters
+// record resolved (absolute light and modifier addresses, the shadow
+// switches per listed light) and, on a multi-head output, the preset's user
+// world scaling.
 #include "visual/VisualTestSupport.h"
+
+#include "multihead/QMX_MultiheadPreset.h"
 
 #include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
@@ -96,6 +101,69 @@ TEST_F(ModifierLightDevicesTest, TheLightStatusFollowsItsCommandsAndResolvesItsC
     EXPECT_EQ(S.LightType, ltDirectional);
     EXPECT_FALSE(S.CastsShadows);
     EXPECT_EQ(S.ConnectedToObject_Nr, -1);
+}
+
+TEST_F(ModifierLightDevicesTest, TheObjectsLightListIsResolvedWithItsShadowSwitches) {
+    TTestCommandListmanager list;
+    auto* command = MakeCommand<TMirevoObjectSetParametersCommand>(list, 10, 0, 0);
+    TQMX_LightsArray& L = command->SetParametersStatus.UsedLights;
+    // Relative addresses: the own one's light, +5, beyond the bank, below it.
+    const int32_t offsets[] = {0, 5, 290, -11};
+    L.LightsCount = 4;
+    for (int k = 0; k < 4; ++k) L.Lights[k] = offsets[k];
+    // Switches left in the record stay out: the command's own ones count.
+    L.ObjectCastsShadows[0] = L.ObjectReceivesShadows[1] = true;
+    command->LightCastsShadows = {false, true, false, true, true, true, true, true};
+    command->LightReceivesShadows = {true, true, false, false, true, true, true, true};
+    command->SetParametersStatus.UsedModifiers.ModifiersCount = 1;
+    command->SetParametersStatus.UsedModifiers.Modifiers[0] = {-3, -1};
+
+    const TQMX_SetParametersStatus P = MirevoResolvedSetParametersStatus(command, 10);
+    struct {
+        int32_t Address;
+        bool Casts, Receives;
+    } const expected[QMX_MaxLights] = {{10, false, true}, {15, true, true}, {-1, false, false}, {-1, true, false}};
+    ASSERT_EQ(P.UsedLights.LightsCount, 4);
+    for (int k = 0; k < QMX_MaxLights; ++k) {
+        // Entries past the count keep their address and cast nothing.
+        if (k < 4) EXPECT_EQ(P.UsedLights.Lights[k], expected[k].Address) << k;
+        EXPECT_EQ(P.UsedLights.ObjectCastsShadows[k], expected[k].Casts) << k;
+        EXPECT_EQ(P.UsedLights.ObjectReceivesShadows[k], expected[k].Receives) << k;
+    }
+    EXPECT_EQ(P.UsedModifiers.Modifiers[0].Device, 7);
+    EXPECT_EQ(P.UsedModifiers.Modifiers[0].Nr, 7);
+
+    // Without a command: no lights and no switches.
+    const TQMX_SetParametersStatus D = MirevoResolvedSetParametersStatus(nullptr, 10);
+    EXPECT_EQ(D.UsedLights.LightsCount, 0);
+    for (int k = 0; k < QMX_MaxLights; ++k)
+        EXPECT_FALSE(D.UsedLights.ObjectCastsShadows[k] || D.UsedLights.ObjectReceivesShadows[k]) << k;
+}
+
+TEST_F(ModifierLightDevicesTest, UserWorldScalingOnlyOnAMultiheadOutputAndNotIntoRenderTargets) {
+    TQMX_MultiAdapterPresentationConfiguration_Preset preset(nullptr);
+    preset.FUserWorldScaling = 2.5f;
+    struct Case {
+        bool Multihead, PresetGiven, Enabled;
+        int32_t RendertargetRelative;
+        float Expected;
+    } const cases[] = {
+        {true, true, true, 0, 2.5f},  {false, true, true, 0, 1.0f}, {true, false, true, 0, 1.0f},
+        {true, true, false, 0, 1.0f}, {true, true, true, 3, 1.0f},  {true, true, true, -1, 1.0f},
+    };
+    for (const Case& c : cases) {
+        preset.FEnable_UserWorldScaling = c.Enabled;
+        EXPECT_EQ(MirevoUserWorldScaling(c.Multihead, c.PresetGiven ? &preset : nullptr, c.RendertargetRelative),
+                  c.Expected)
+            << c.Multihead << c.PresetGiven << c.Enabled << c.RendertargetRelative;
+    }
+    // Without a renderer (no output) every object is unscaled.
+    MakeManager(0);
+    Add<TMirevoObjectFadePositionCommand>(4, 0, 10, {1.0f, 0.0f, 0.0f});
+    Ready();
+    Frame(20);
+    EXPECT_EQ(Manager->ObjectDevice(4)->UserWorldScaling(), 1.0f);
+    EXPECT_EQ(Manager->ObjectDevice(4)->WorldMatrix().map(QVector3D()), QVector3D(1, 0, 0));
 }
 
 }  // namespace
