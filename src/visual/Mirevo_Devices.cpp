@@ -304,6 +304,14 @@ void TMirevo_LightDevice::Update_Device(int64_t Position) {
     NeedsUpdate_Device.store(false);
 }
 
+namespace {
+// Position 0, 0, scale 1, 1, rotation 0: a mask slot bound to no device.
+const TMirevo_MaskCoordsDeviceStatus& mirevoDefaultMaskCoordsStatus() {
+    static const TMirevo_MaskCoordsDeviceStatus S{false, {0.0f, 0.0f}, {1.0f, 1.0f}, 0.0f};
+    return S;
+}
+}  // namespace
+
 TMirevo_MaskCoordsDevice::TMirevo_MaskCoordsDevice(IMirevoDeviceContext* Context, int AAddress,
                                                    TDevice_CustomSettings* Settings,
                                                    std::atomic<int32_t>* ParamsPrepared,
@@ -311,17 +319,42 @@ TMirevo_MaskCoordsDevice::TMirevo_MaskCoordsDevice(IMirevoDeviceContext* Context
     : TMirevo_ValueDevice(TMirevo_MaskCoordsDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
                           {&TMirevoMaskCoordsFadePositionCommand::Class(), &TMirevoMaskCoordsFadeScaleCommand::Class(),
                            &TMirevoMaskCoordsFadeRotationCommand::Class(), &TMirevoObjectFadeMasksCommand::Class()}),
-      FStatusChangedMarker(StatusChangedMarker) {}
+      FStatusChangedMarker(StatusChangedMarker) {
+    Status = mirevoDefaultMaskCoordsStatus();
+}
 
 void TMirevo_MaskCoordsDevice::SetEnabled(bool Value) {
     TCustom_Device::SetEnabled(Value);
     NeedsUpdate_Device.store(Value);
 }
 
+void TMirevo_MaskCoordsDevice::StatusFromValues() {
+    Status.Pos = {Value(TMirevoMaskCoordsFadePositionCommand::Class(), 0),
+                  Value(TMirevoMaskCoordsFadePositionCommand::Class(), 1)};
+    Status.Scale = {Value(TMirevoMaskCoordsFadeScaleCommand::Class(), 0),
+                    Value(TMirevoMaskCoordsFadeScaleCommand::Class(), 1)};
+    Status.Rotation = Value(TMirevoMaskCoordsFadeRotationCommand::Class(), 0);
+}
+
 void TMirevo_MaskCoordsDevice::Update_Device(int64_t Position) {
     if (UpdateDeviceCalledForThisFrame()) return;
-    if (EvaluateSlots(Position) && FStatusChangedMarker) FStatusChangedMarker->store(true);
+    const bool changed = EvaluateSlots(Position);
+    if (changed && FStatusChangedMarker) FStatusChangedMarker->store(true);
+    StatusFromValues();
+    if (changed) Status.StatusChanged_MaskCoordsDevice = true;
     NeedsUpdate_Device.store(false);
+}
+
+void TMirevo_MaskCoordsDevice::Reset_Actuals(bool OnlyCommandrelated) {
+    TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
+    const bool changed = Status.StatusChanged_MaskCoordsDevice;
+    Status = mirevoDefaultMaskCoordsStatus();
+    Status.StatusChanged_MaskCoordsDevice = changed;
+}
+
+void TMirevo_MaskCoordsDevice::Reset_Status(bool Full) {
+    TMirevo_ValueDevice::Reset_Status(Full);
+    Status.StatusChanged_MaskCoordsDevice = false;
 }
 
 namespace {
@@ -487,7 +520,11 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     else if (Update_DeviceBasics_Prepared.fetch_add(1) + 1 > 1)
         return FDrawFlag.load();
     std::lock_guard lock(FUpdate_Object_CS);
-    if (!FContext || !FContext->DeviceCommandListManager()) return false;
+    if (!FContext || !FContext->DeviceCommandListManager()) {
+        // The project's commands are gone with it.
+        FActual_SetParametersCommand.store(nullptr);
+        return false;
+    }
     FObjectUpdates.fetch_add(1);
     TCustomCommand* load = LoadCommandInForce(TMirevoObjectLoadObjectCommand::Class(), Position);
     if (!LoadsOnAVisibleHead(load)) load = nullptr;
@@ -650,6 +687,12 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     if (reload) image->Force_UpdateObject(uint64_t(std::max<int64_t>(load->StartZeitMinusPreload(), 0)), true, false);
 }
 
+int32_t MirevoMaskCoordsAddress(int32_t Offset, int Address) {
+    if (Offset == MirevoNoConnection) return MirevoNoConnection;
+    const int64_t a = int64_t(Address) + Offset;
+    return a >= 0 && a < MirevoDeviceAddressCount ? int32_t(a) : -1;
+}
+
 TQMX_SetParametersStatus MirevoResolvedSetParametersStatus(const TMirevoObjectSetParametersCommand* Command,
                                                            int Address) {
     TQMX_SetParametersStatus P = Command ? Command->SetParametersStatus : MirevoDefaultSetParametersStatus();
@@ -657,6 +700,8 @@ TQMX_SetParametersStatus MirevoResolvedSetParametersStatus(const TMirevoObjectSe
         const int a = Address + Offset;
         return a >= 0 && a < MirevoDeviceAddressCount ? a : -1;
     };
+    for (int i = 0; i < QMX_MaskSlots; ++i)
+        P.UsedMaskCoords_Nr[i] = MirevoMaskCoordsAddress(P.UsedMaskCoords[i], Address);
     P.UsedModifiers.ModifiersCount = std::clamp<int32_t>(P.UsedModifiers.ModifiersCount, 0, QMX_MaxModifiers);
     for (int i = 0; i < P.UsedModifiers.ModifiersCount; ++i) {
         auto& m = P.UsedModifiers.Modifiers[i];
@@ -722,6 +767,8 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
         auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
         TQMX_SetParametersStatus& P = FObjectStatus->S.SetParametersStatus;
         P = MirevoResolvedSetParametersStatus(parameters, Address());
+        std::copy(std::begin(FMaskCoordsSlots), std::end(FMaskCoordsSlots),
+                  std::begin(FObjectStatus->Actual_MaskCoordsDeviceStatus));
         for (int i = 0; i < P.UsedModifiers.ModifiersCount; ++i) {
             const int a = P.UsedModifiers.Modifiers[i].Nr;
             TMirevo_ObjectDevice* other = a >= 0 && FContext ? FContext->ContextObjectDevice(a) : nullptr;
@@ -923,7 +970,42 @@ void TMirevo_ObjectDevice::Update_DeviceBasics(int64_t Position) {
 void TMirevo_ObjectDevice::Update_Device(int64_t Position) {
     if (UpdateDeviceCalledForThisFrame()) return;
     if (FScene) FScene->Update_Device(Position);
+    UpdateMaskCoordsSlots();
     NeedsUpdate_Device.store(false);
+}
+
+const TMirevo_MaskCoordsDeviceStatus& TMirevo_ObjectDevice::MaskCoordsSlot(int Slot) const {
+    return Slot >= 0 && Slot < QMX_MaskSlots ? FMaskCoordsSlots[Slot] : mirevoDefaultMaskCoordsStatus();
+}
+
+void TMirevo_ObjectDevice::UpdateMaskCoordsSlots() {
+    // The devices of the frame have been updated (the device basics of every
+    // used address run before this step), so their flags are this frame's.
+    // Without a project the slots keep their values.
+    if (!FContext || !FContext->DeviceCommandListManager()) return;
+    auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
+    const TQMX_SetParametersStatus& P =
+        parameters ? parameters->SetParametersStatus : MirevoDefaultSetParametersStatus();
+    const bool ownChanged = FMaskCoords && FMaskCoords->Status.StatusChanged_MaskCoordsDevice;
+    for (int i = 0; i < QMX_MaskSlots; ++i) {
+        const int a = MirevoMaskCoordsAddress(P.UsedMaskCoords[i], Address());
+        TMirevo_ObjectDevice* other = a >= 0 && FContext ? FContext->ContextObjectDevice(a) : nullptr;
+        const TMirevo_MaskCoordsDeviceStatus* source =
+            other && other->MaskCoords() ? &other->MaskCoords()->Status : &mirevoDefaultMaskCoordsStatus();
+        TMirevo_MaskCoordsDeviceStatus& slot = FMaskCoordsSlots[i];
+        const bool differs = slot.Pos.u != source->Pos.u || slot.Pos.v != source->Pos.v ||
+                             slot.Scale.u != source->Scale.u || slot.Scale.v != source->Scale.v ||
+                             slot.Rotation != source->Rotation;
+        if (source->StatusChanged_MaskCoordsDevice || slot.StatusChanged_MaskCoordsDevice ||
+            FMaskCoordsSlotSource[i] != source || differs) {
+            FMaskCoordsSlotSource[i] = source;
+            slot = *source;
+            slot.StatusChanged_MaskCoordsDevice = true;
+        }
+        // Levels whose texture coordinates the program computes itself
+        // follow the own address's masks too.
+        if (ownChanged && i < 2 && P.TexCoordOp[i] == 0) slot.StatusChanged_MaskCoordsDevice = true;
+    }
 }
 
 void TMirevo_ObjectDevice::Reset_Status(bool Full) {
@@ -932,6 +1014,13 @@ void TMirevo_ObjectDevice::Reset_Status(bool Full) {
     if (FModifier) FModifier->Reset_Status(Full);
     if (FLight) FLight->Reset_Status(Full);
     if (FMaskCoords) FMaskCoords->Reset_Status(Full);
+    // The change flags of the device step hold for one frame.
+    for (TMirevo_MaskCoordsDeviceStatus& slot : FMaskCoordsSlots) slot.StatusChanged_MaskCoordsDevice = false;
+    if (FObjectStatus) {
+        for (bool& changed : FObjectStatus->Actual_ModifiersStatusChanged) changed = false;
+        for (TMirevo_MaskCoordsDeviceStatus& slot : FObjectStatus->Actual_MaskCoordsDeviceStatus)
+            slot.StatusChanged_MaskCoordsDevice = false;
+    }
     ResetFrameCounter();
     Update_DeviceBasics_Prepared.store(0);
     Update_Basics_Prepared.store(0);
@@ -947,6 +1036,9 @@ void TMirevo_ObjectDevice::Reset_Status(bool Full) {
 void TMirevo_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
     if (OnlyCommandrelated) FActual_LoadObjectCommand.store(nullptr);
+    // The next object update finds the set-parameters command again (it may
+    // belong to a project that is being closed).
+    FActual_SetParametersCommand.store(nullptr);
     FActual_DrawingIndex.store(-1);
     FDrawFlag.store(false);
     if (FMaskCoords) FMaskCoords->Reset_Actuals(OnlyCommandrelated);
