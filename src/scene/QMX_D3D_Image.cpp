@@ -200,6 +200,8 @@ void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
                 FImage_NumTrianglesX = FImage_NumTrianglesY = 0;
                 FImage_TriangleListCount = FImage_VertexListCount = FImage_ModelVertexListSize = 0;
             });
+            unloadStep(16, QStringLiteral("]).Release_ShaderlightShadowmaps exception: "),
+                       [this] { FObjectLights.ReleaseShadowMaps(); });
             unloadStep(17, QStringLiteral("]).Release_TextData exception: "), [this] {
                 std::lock_guard<std::mutex> guard(FSurfaceFont_TextData_CS);
                 FSurfaceFont_TextData.clear();

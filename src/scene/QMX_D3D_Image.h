@@ -141,6 +141,11 @@ public:
     // The drawer's light list into the light slots and, where the GPU set
     // exists, into the lights constant buffer; answers the light count.
     int32_t PrepareLights(bool ResetOnly);
+    // The graphics technique the object draws with (null before its first
+    // technique draw and after the unload); read inside the access area.
+    const TQMX_D3D12_ShaderTechnique_UserObject* GraphicsTechnique() const {
+        return FD3D12Obj_ShaderTechnique_Graphics.get();
+    }
     // The drawer's modifiers over the mesh (image objects compute, others
     // only settle their change flags); answers whether a position target
     // was recomputed.

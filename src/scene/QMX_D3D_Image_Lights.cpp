@@ -2,6 +2,7 @@
 
 #include "scene/QMX_D3D_Object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -35,6 +36,7 @@ void putLightBool(uint8_t* Entry, int Offset, bool Value) { putLightValue<int32_
 void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_t OwnAddress, bool ResetOnly,
                                       const TQMX_LightsEnvironment& Env) {
     FLights_Count = 0;
+    FLights_Modified = false;
     if (OwnAddress < 0) return;
     const auto scalingOf = [&](int Address) { return Env.UserWorldScaling ? Env.UserWorldScaling(Address) : 1.0f; };
     // Entries beyond the eighth are ignored.
@@ -45,6 +47,8 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
         TMirevo_CompleteLightDeviceStatus* L = Env.LightDevice(a);
         if (!L) continue;
         TQMX_D3D_Light& slot = FLight[FLights_Count++];
+        TQMX_LightObject object;
+        slot.ShadowMap_ShaderTechnique = Env.LightObject && Env.LightObject(a, object) ? object.Technique : nullptr;
         TD3DLIGHT& d = slot.LightDataD3D;
         d.Type = L->S.LightType == ltSpot ? 2 : L->S.LightType == ltDirectional ? 3 : 1;
         d.Diffuse = L->S.DiffuseColor;
@@ -66,8 +70,8 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
         d.Phi = std::min(L->S.Phi * cLightPi / 180.0f, cLightPi);
         d.Theta = std::min(L->S.Theta * cLightPi / 180.0f, d.Phi);
         slot.LightCastsShadows = L->S.CastsShadows;
-        // The light list carries no shadow switches of its own.
-        slot.ObjectCastsShadows = slot.ObjectReceivesShadows = false;
+        slot.ObjectCastsShadows = UsedLights.ObjectCastsShadows[entry];
+        slot.ObjectReceivesShadows = UsedLights.ObjectReceivesShadows[entry];
         std::memcpy(slot.ShaderLightVariable, L->S.ShaderlightVar, sizeof L->S.ShaderlightVar);
         slot.ShadowMapTexLevel = -1;
 
@@ -128,8 +132,52 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
                 break;
         }
     }
-    for (int n = FLights_Count; n < cQMX_ObjectLightSlots; ++n) FLight[n].LightDataD3D.Type = 0;
+    for (int n = FLights_Count; n < cQMX_ObjectLightSlots; ++n) {
+        FLight[n].LightDataD3D.Type = 0;
+        FLight[n].ShadowMap_ShaderTechnique = nullptr;
+    }
     if (Env.TotalLights) Env.TotalLights->fetch_add(FLights_Count);
+    if (!ResetOnly) chooseShadowMapTechnique(UsedLights, Env);
+}
+
+void TQMX_ObjectLights::chooseShadowMapTechnique(const TQMX_LightsArray& UsedLights,
+                                                 const TQMX_LightsEnvironment& Env) {
+    if (!Env.LightObject) return;
+    // A kept technique whose object released it (unloaded or reloaded) is
+    // given up: the pointer would outlive it.
+    if (FLights_ShadowMapShaderTechnique) {
+        TQMX_LightObject object;
+        if (!Env.LightObject(FLights_ShadowMap_Address, object) || object.Technique == FLights_ShadowMapShaderTechnique)
+            return;
+        FLights_ShadowMapShaderTechnique = nullptr;
+        FLights_ShadowMap_ObjectDrawer = nullptr;
+        FLights_ShadowMap_Address = -1;
+    }
+    const int listed = std::min<int>(UsedLights.LightsCount, cQMX_ObjectLightSlots);
+    for (int entry = 0; entry < listed; ++entry) {
+        const int a = UsedLights.Lights[entry];
+        if (a < 0 || a >= cQMX_ObjectAddressCount || !Env.LightDevice || !Env.LightDevice(a)) continue;
+        if (Env.LightEnabled && !Env.LightEnabled(a)) continue;
+        TQMX_LightObject object;
+        if (!Env.LightObject(a, object) || !object.Technique) continue;
+        FLights_ShadowMapShaderTechnique = object.Technique;
+        FLights_ShadowMap_ObjectDrawer = object.Drawer;
+        FLights_ShadowMap_Address = a;
+        FLights_Modified = true;
+        return;
+    }
+}
+
+void TQMX_ObjectLights::ReleaseShadowMaps() {
+    for (TQMX_D3D_Light& slot : FLight) {
+        slot.ShadowMap_ShaderTechnique = nullptr;
+        // No texture level holds a shadow map.
+        slot.ShadowMapTexLevel = 15;
+    }
+    FLights_ShadowMapShaderTechnique = nullptr;
+    FLights_ShadowMap_ObjectDrawer = nullptr;
+    FLights_ShadowMap_Address = -1;
+    FLights_Modified = false;
 }
 
 int32_t TQMX_ObjectLights::FillLightsBuffer(TQMX_LightsBufferData& Buffer) const {

@@ -22,6 +22,9 @@ struct TD3DLIGHT {
     float Range = 0, Falloff = 0, Attenuation0 = 0, Attenuation1 = 0, Attenuation2 = 0, Theta = 0, Phi = 0;
 };
 
+class TQMX_D3D12_ShaderTechnique_UserObject;
+class TQMX_Object_Drawer;
+
 struct TQMX_D3D_Light {
     TD3DLIGHT LightDataD3D;
     TD3DXMATRIX LightWorldViewProjectionMatrix[6];
@@ -29,6 +32,15 @@ struct TQMX_D3D_Light {
     bool LightCastsShadows = false, ObjectCastsShadows = false, ObjectReceivesShadows = false;
     float ShaderLightVariable[21] = {};
     int32_t ShadowMapTexLevel = -1;
+    // The graphics technique of the light's object (the object at the
+    // light's address), which draws the light's shadow map.
+    const TQMX_D3D12_ShaderTechnique_UserObject* ShadowMap_ShaderTechnique = nullptr;
+};
+
+// The object at a light's address, as the lights of another object see it.
+struct TQMX_LightObject {
+    const TQMX_D3D12_ShaderTechnique_UserObject* Technique = nullptr;
+    TQMX_Object_Drawer* Drawer = nullptr;
 };
 
 constexpr int cQMX_ObjectLightSlots = 8;
@@ -47,6 +59,11 @@ struct TQMX_LightsEnvironment {
     std::function<float(int Address)> UserWorldScaling;
     // The world matrix of the object device at an address (false: none).
     std::function<bool(int Address, TD3DXMATRIX& World)> ObjectWorldMatrix;
+    // Whether the light device at an address is switched on (unset: on).
+    std::function<bool(int Address)> LightEnabled;
+    // The object at an address with its graphics technique and drawer;
+    // false when it could not be looked at now (busy), which changes nothing.
+    std::function<bool(int Address, TQMX_LightObject& Object)> LightObject;
     // Guards what the objects write into the light devices (the attenuation
     // fix-up and the actual position, direction and matrix): objects of one
     // frame prepare on several render-prepare workers at once.
@@ -67,9 +84,22 @@ public:
     // Writes the lit slots into the buffer's entries 0.. and answers the
     // light count the enhanced constants carry (iNumLights).
     int32_t FillLightsBuffer(TQMX_LightsBufferData& Buffer) const;
+    // The object is unloaded: no light keeps a shadow-map technique.
+    void ReleaseShadowMaps();
 
     TQMX_D3D_Light FLight[cQMX_ObjectLightSlots];
     int32_t FLights_Count = 0;
+    // The shadow-map technique: that of the first listed light that is on
+    // and whose object has one, chosen once and kept until the unload (or
+    // until that object no longer has it: its technique was released).
+    const TQMX_D3D12_ShaderTechnique_UserObject* FLights_ShadowMapShaderTechnique = nullptr;
+    TQMX_Object_Drawer* FLights_ShadowMap_ObjectDrawer = nullptr;
+    int32_t FLights_ShadowMap_Address = -1;
+    // True in the frame the shadow-map technique was chosen.
+    bool FLights_Modified = false;
+
+private:
+    void chooseShadowMapTechnique(const TQMX_LightsArray& UsedLights, const TQMX_LightsEnvironment& Env);
 };
 
 // Byte offsets inside one lights-buffer entry.

@@ -362,7 +362,8 @@ void TQMX_ImageModifiers::RestoreTargetCoords(int TargetIndex, TQMX_ModifierMesh
 
 bool TQMX_ImageModifiers::BeginFrame(const TQMX_ModifiersArray& UsedModifiers, bool ForceAll,
                                      const TQMX_ModifiersEnvironment& Env,
-                                     const TMirevo_CompleteObjectDeviceStatus* ObjectStatus) {
+                                     const TMirevo_CompleteObjectDeviceStatus* ObjectStatus,
+                                     const std::array<bool, 3>& LevelTextures) {
     for (int t = 0; t < cQMX_ModifierTargetIndexes; ++t)
         FUpdated_Target[t] = FNeedsToUpdateTarget[t] = FIsModificatedTarget[t] = false;
     FVertexData_Modified = false;
@@ -383,10 +384,17 @@ bool TQMX_ImageModifiers::BeginFrame(const TQMX_ModifiersArray& UsedModifiers, b
         // the slot was computed with, counts as a change too: the object's
         // list or the device's image changed without a status change.
         const void* served = loaded ? server->Assigned_ModifierImage() : nullptr;
+        // A texture-coordinate target of level L (three targets per level
+        // after the seven position targets) follows that level's mask
+        // coordinates.
+        const int32_t target = device->S.Target;
+        const int level = target >= mitTex0U && target <= mitTex2UV ? (target - mitTex0U) / 3 : -1;
+        const bool newMaskCoords = level >= 0 && LevelTextures[size_t(level)] && ObjectStatus &&
+                                   ObjectStatus->Actual_MaskCoordsDeviceStatus[level].StatusChanged_MaskCoordsDevice;
         const bool recompute = ForceAll || (ObjectStatus && ObjectStatus->Actual_ModifiersStatusChanged[i]) ||
                                loaded != d.ModifierObjectLoaded_Last ||
                                d.SourceBitmap_Last != d.SourceBitmap.Identity || served != d.SourceBitmap.Identity ||
-                               address != d.ModifierAddress_Last;
+                               address != d.ModifierAddress_Last || newMaskCoords;
         if (MarkTargetFlags(device->S.Target, FNeedsToUpdateTarget, recompute)) {
             d.ModifierAddress_Last = address;
             d.ModifierObjectLoaded_Last = loaded;

@@ -10,6 +10,7 @@
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -126,9 +127,13 @@ public:
     // The start of a prepared frame: clears the frame's target flags, marks
     // the targets the listed modifiers write and those to recompute
     // (ForceAll: every one; else a changed device status, a changed image or
-    // its loaded state). Answers whether a position target is recomputed.
+    // its loaded state, or new mask coordinates of the texture level a
+    // texture-coordinate target writes, when that level has a texture:
+    // LevelTextures, level 0 the image's, 1 and 2 the masks). Answers whether
+    // a position target is recomputed.
     bool BeginFrame(const TQMX_ModifiersArray& UsedModifiers, bool ForceAll, const TQMX_ModifiersEnvironment& Env,
-                    const TMirevo_CompleteObjectDeviceStatus* ObjectStatus);
+                    const TMirevo_CompleteObjectDeviceStatus* ObjectStatus,
+                    const std::array<bool, 3>& LevelTextures = {});
     // One prepared frame: the data sets of the modifiers the object lists
     // (image objects only), their passes over the mesh, and the restoring of
     // components no modifier writes any longer. ObjectStatus may be null.

@@ -5,6 +5,7 @@
 #include "scene/QMX_Object_Drawer.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 int32_t TQMX_D3D_Image::PrepareLights(bool ResetOnly) {
@@ -30,7 +31,9 @@ bool TQMX_D3D_Image::PrepareModifierData(TQMX_ModifierMesh& Mesh, bool ForceAll)
         FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Used_Object_Status : nullptr;
     if (!status) return false;
     const TQMX_ModifiersArray& used = status->S.SetParametersStatus.UsedModifiers;
-    const bool positions = FObjectModifiers.BeginFrame(used, ForceAll, FModifiersEnvironment, status);
+    const std::array<bool, 3> levelTextures = {FImage_TexturesCount > 0, MaskTexture(1) != nullptr,
+                                               MaskTexture(2) != nullptr};
+    const bool positions = FObjectModifiers.BeginFrame(used, ForceAll, FModifiersEnvironment, status, levelTextures);
     FObjectModifiers.PrepareModifierData(used, FAssigned_ObjectDrawer->Address(),
                                          FAssigned_Values.LayoutType == mrvltImage, Mesh, FModifiersEnvironment,
                                          status);

@@ -330,6 +330,14 @@ void TMirevo_LightDevice::Update_Device(int64_t Position) {
     NeedsUpdate_Device.store(false);
 }
 
+namespace {
+// Position 0, 0, scale 1, 1, rotation 0: a mask slot bound to no device.
+const TMirevo_MaskCoordsDeviceStatus& mirevoDefaultMaskCoordsStatus() {
+    static const TMirevo_MaskCoordsDeviceStatus S{false, {0.0f, 0.0f}, {1.0f, 1.0f}, 0.0f};
+    return S;
+}
+}  // namespace
+
 TMirevo_MaskCoordsDevice::TMirevo_MaskCoordsDevice(IMirevoDeviceContext* Context, int AAddress,
                                                    TDevice_CustomSettings* Settings,
                                                    std::atomic<int32_t>* ParamsPrepared,
@@ -337,17 +345,42 @@ TMirevo_MaskCoordsDevice::TMirevo_MaskCoordsDevice(IMirevoDeviceContext* Context
     : TMirevo_ValueDevice(TMirevo_MaskCoordsDevice_ClassRef, Context, AAddress, Settings, ParamsPrepared,
                           {&TMirevoMaskCoordsFadePositionCommand::Class(), &TMirevoMaskCoordsFadeScaleCommand::Class(),
                            &TMirevoMaskCoordsFadeRotationCommand::Class(), &TMirevoObjectFadeMasksCommand::Class()}),
-      FStatusChangedMarker(StatusChangedMarker) {}
+      FStatusChangedMarker(StatusChangedMarker) {
+    Status = mirevoDefaultMaskCoordsStatus();
+}
 
 void TMirevo_MaskCoordsDevice::SetEnabled(bool Value) {
     TCustom_Device::SetEnabled(Value);
     NeedsUpdate_Device.store(Value);
 }
 
+void TMirevo_MaskCoordsDevice::StatusFromValues() {
+    Status.Pos = {Value(TMirevoMaskCoordsFadePositionCommand::Class(), 0),
+                  Value(TMirevoMaskCoordsFadePositionCommand::Class(), 1)};
+    Status.Scale = {Value(TMirevoMaskCoordsFadeScaleCommand::Class(), 0),
+                    Value(TMirevoMaskCoordsFadeScaleCommand::Class(), 1)};
+    Status.Rotation = Value(TMirevoMaskCoordsFadeRotationCommand::Class(), 0);
+}
+
 void TMirevo_MaskCoordsDevice::Update_Device(int64_t Position) {
     if (UpdateDeviceCalledForThisFrame()) return;
-    if (EvaluateSlots(Position) && FStatusChangedMarker) FStatusChangedMarker->store(true);
+    const bool changed = EvaluateSlots(Position);
+    if (changed && FStatusChangedMarker) FStatusChangedMarker->store(true);
+    StatusFromValues();
+    if (changed) Status.StatusChanged_MaskCoordsDevice = true;
     NeedsUpdate_Device.store(false);
+}
+
+void TMirevo_MaskCoordsDevice::Reset_Actuals(bool OnlyCommandrelated) {
+    TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
+    const bool changed = Status.StatusChanged_MaskCoordsDevice;
+    Status = mirevoDefaultMaskCoordsStatus();
+    Status.StatusChanged_MaskCoordsDevice = changed;
+}
+
+void TMirevo_MaskCoordsDevice::Reset_Status(bool Full) {
+    TMirevo_ValueDevice::Reset_Status(Full);
+    Status.StatusChanged_MaskCoordsDevice = false;
 }
 
 namespace {
@@ -513,7 +546,11 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     else if (Update_DeviceBasics_Prepared.fetch_add(1) + 1 > 1)
         return FDrawFlag.load();
     std::lock_guard lock(FUpdate_Object_CS);
-    if (!FContext || !FContext->DeviceCommandListManager()) return false;
+    if (!FContext || !FContext->DeviceCommandListManager()) {
+        // The project's commands are gone with it.
+        FActual_SetParametersCommand.store(nullptr);
+        return false;
+    }
     FObjectUpdates.fetch_add(1);
     TCustomCommand* load = LoadCommandInForce(TMirevoObjectLoadObjectCommand::Class(), Position);
     if (!LoadsOnAVisibleHead(load)) load = nullptr;
@@ -676,6 +713,47 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     if (reload) image->Force_UpdateObject(uint64_t(std::max<int64_t>(load->StartZeitMinusPreload(), 0)), true, false);
 }
 
+int32_t MirevoMaskCoordsAddress(int32_t Offset, int Address) {
+    if (Offset == MirevoNoConnection) return MirevoNoConnection;
+    const int64_t a = int64_t(Address) + Offset;
+    return a >= 0 && a < MirevoDeviceAddressCount ? int32_t(a) : -1;
+}
+
+TQMX_SetParametersStatus MirevoResolvedSetParametersStatus(const TMirevoObjectSetParametersCommand* Command,
+                                                           int Address) {
+    TQMX_SetParametersStatus P = Command ? Command->SetParametersStatus : MirevoDefaultSetParametersStatus();
+    const auto absolute = [Address](int32_t Offset) {
+        const int a = Address + Offset;
+        return a >= 0 && a < MirevoDeviceAddressCount ? a : -1;
+    };
+    for (int i = 0; i < QMX_MaskSlots; ++i)
+        P.UsedMaskCoords_Nr[i] = MirevoMaskCoordsAddress(P.UsedMaskCoords[i], Address);
+    P.UsedModifiers.ModifiersCount = std::clamp<int32_t>(P.UsedModifiers.ModifiersCount, 0, QMX_MaxModifiers);
+    for (int i = 0; i < P.UsedModifiers.ModifiersCount; ++i) {
+        auto& m = P.UsedModifiers.Modifiers[i];
+        m.Nr = absolute(m.Device);
+        // The image's modifier steps read the absolute address.
+        m.Device = m.Nr;
+    }
+    P.UsedLights.LightsCount = std::clamp<int32_t>(P.UsedLights.LightsCount, 0, QMX_MaxLights);
+    for (int k = 0; k < QMX_MaxLights; ++k) {
+        const bool listed = k < P.UsedLights.LightsCount;
+        if (listed) P.UsedLights.Lights[k] = absolute(P.UsedLights.Lights[k]);
+        // The command keeps the object's shadow switches per listed light.
+        const bool switches = Command && listed && k < QMX_MaxObjectLights;
+        P.UsedLights.ObjectCastsShadows[k] = switches && Command->LightCastsShadows[size_t(k)];
+        P.UsedLights.ObjectReceivesShadows[k] = switches && Command->LightReceivesShadows[size_t(k)];
+    }
+    return P;
+}
+
+float MirevoUserWorldScaling(bool ActuallyMultihead, const TQMX_MultiAdapterPresentationConfiguration_Preset* Preset,
+                             int32_t Rendertarget_RelativeDevice) {
+    return ActuallyMultihead && Preset && Preset->FEnable_UserWorldScaling && Rendertarget_RelativeDevice == 0
+               ? Preset->FUserWorldScaling
+               : 1.0f;
+}
+
 void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
     TQMX_Object_Drawer* drawer = FObjectDrawer.get();
     if (!drawer || !FObjectStatus || !FSceneStatus) return;
@@ -685,6 +763,7 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
     TD3DXMATRIX& W = FObjectStatus->Actual_WorldMatrix;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) W.m[r][c] = world(c, r);
+    FObjectStatus->Actual_UserWorldScaling = UserWorldScaling();
     // The camera of the used scene, into this object's own scene record.
     TMirevo_SceneDevice* scene = FScene;
     const int used = UsedSceneAddress();
@@ -711,25 +790,17 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
     // The modifiers and lights the object's set-parameters command lists,
     // with the addresses resolved, then the image's modifier and light steps.
     {
-        TQMX_SetParametersStatus& P = FObjectStatus->S.SetParametersStatus;
         auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
-        P = parameters ? parameters->SetParametersStatus : MirevoDefaultSetParametersStatus();
-        const auto absolute = [this](int32_t Offset) {
-            const int a = Address() + Offset;
-            return a >= 0 && a < MirevoDeviceAddressCount ? a : -1;
-        };
-        P.UsedModifiers.ModifiersCount = std::clamp<int32_t>(P.UsedModifiers.ModifiersCount, 0, QMX_MaxModifiers);
+        TQMX_SetParametersStatus& P = FObjectStatus->S.SetParametersStatus;
+        P = MirevoResolvedSetParametersStatus(parameters, Address());
+        std::copy(std::begin(FMaskCoordsSlots), std::end(FMaskCoordsSlots),
+                  std::begin(FObjectStatus->Actual_MaskCoordsDeviceStatus));
         for (int i = 0; i < P.UsedModifiers.ModifiersCount; ++i) {
-            auto& m = P.UsedModifiers.Modifiers[i];
-            m.Nr = absolute(m.Device);
-            // The image's modifier steps read the absolute address.
-            m.Device = m.Nr;
-            TMirevo_ObjectDevice* other = m.Nr >= 0 && FContext ? FContext->ContextObjectDevice(m.Nr) : nullptr;
+            const int a = P.UsedModifiers.Modifiers[i].Nr;
+            TMirevo_ObjectDevice* other = a >= 0 && FContext ? FContext->ContextObjectDevice(a) : nullptr;
             if (other && other->Modifier() && other->Modifier()->ModifierStatusChanged())
                 FObjectStatus->Actual_ModifiersStatusChanged[i] = true;
         }
-        P.UsedLights.LightsCount = std::clamp<int32_t>(P.UsedLights.LightsCount, 0, QMX_MaxLights);
-        for (int k = 0; k < P.UsedLights.LightsCount; ++k) P.UsedLights.Lights[k] = absolute(P.UsedLights.Lights[k]);
     }
     // The autoscroller's fade parameters and the 50 shader variables, as
     // the scene object's draw reads them.
@@ -824,6 +895,31 @@ void TMirevo_ObjectDevice::BindModifiersAndLights(TQMX_D3D_Image& Image) {
             for (int c = 0; c < 4; ++c) World.m[r][c] = w(c, r);
         return true;
     };
+    L.LightEnabled = [deviceAt](int Address) {
+        TMirevo_ObjectDevice* d = deviceAt(Address);
+        return d && d->Light() && d->Light()->Enabled();
+    };
+    // The lit object is inside its own access area already; another one is
+    // looked at only when it can be entered at once.
+    L.LightObject = [deviceAt, own = Address()](int Address, TQMX_LightObject& Object) {
+        TMirevo_ObjectDevice* d = deviceAt(Address);
+        TQMX_Object_Drawer* drawer = d ? d->ObjectDrawer() : nullptr;
+        TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+        Object = TQMX_LightObject{nullptr, drawer};
+        if (!image) return true;
+        if (Address == own) {
+            Object.Technique = image->GraphicsTechnique();
+            return true;
+        }
+        if (!image->Enter_ObjectAccessArea(0)) return false;
+        Object.Technique = image->GraphicsTechnique();
+        image->Leave_ObjectAccessArea();
+        return true;
+    };
+    L.UserWorldScaling = [deviceAt](int Address) {
+        TMirevo_ObjectDevice* d = deviceAt(Address);
+        return d ? d->UserWorldScaling() : 1.0f;
+    };
     L.LightDevicesLock = &MirevoLightDevicesLock;
     // A slot's pass is shared with the render-prepare helpers when the
     // mesh has more triangles than helpers are used.
@@ -900,7 +996,42 @@ void TMirevo_ObjectDevice::Update_DeviceBasics(int64_t Position) {
 void TMirevo_ObjectDevice::Update_Device(int64_t Position) {
     if (UpdateDeviceCalledForThisFrame()) return;
     if (FScene) FScene->Update_Device(Position);
+    UpdateMaskCoordsSlots();
     NeedsUpdate_Device.store(false);
+}
+
+const TMirevo_MaskCoordsDeviceStatus& TMirevo_ObjectDevice::MaskCoordsSlot(int Slot) const {
+    return Slot >= 0 && Slot < QMX_MaskSlots ? FMaskCoordsSlots[Slot] : mirevoDefaultMaskCoordsStatus();
+}
+
+void TMirevo_ObjectDevice::UpdateMaskCoordsSlots() {
+    // The devices of the frame have been updated (the device basics of every
+    // used address run before this step), so their flags are this frame's.
+    // Without a project the slots keep their values.
+    if (!FContext || !FContext->DeviceCommandListManager()) return;
+    auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
+    const TQMX_SetParametersStatus& P =
+        parameters ? parameters->SetParametersStatus : MirevoDefaultSetParametersStatus();
+    const bool ownChanged = FMaskCoords && FMaskCoords->Status.StatusChanged_MaskCoordsDevice;
+    for (int i = 0; i < QMX_MaskSlots; ++i) {
+        const int a = MirevoMaskCoordsAddress(P.UsedMaskCoords[i], Address());
+        TMirevo_ObjectDevice* other = a >= 0 && FContext ? FContext->ContextObjectDevice(a) : nullptr;
+        const TMirevo_MaskCoordsDeviceStatus* source =
+            other && other->MaskCoords() ? &other->MaskCoords()->Status : &mirevoDefaultMaskCoordsStatus();
+        TMirevo_MaskCoordsDeviceStatus& slot = FMaskCoordsSlots[i];
+        const bool differs = slot.Pos.u != source->Pos.u || slot.Pos.v != source->Pos.v ||
+                             slot.Scale.u != source->Scale.u || slot.Scale.v != source->Scale.v ||
+                             slot.Rotation != source->Rotation;
+        if (source->StatusChanged_MaskCoordsDevice || slot.StatusChanged_MaskCoordsDevice ||
+            FMaskCoordsSlotSource[i] != source || differs) {
+            FMaskCoordsSlotSource[i] = source;
+            slot = *source;
+            slot.StatusChanged_MaskCoordsDevice = true;
+        }
+        // Levels whose texture coordinates the program computes itself
+        // follow the own address's masks too.
+        if (ownChanged && i < 2 && P.TexCoordOp[i] == 0) slot.StatusChanged_MaskCoordsDevice = true;
+    }
 }
 
 void TMirevo_ObjectDevice::Reset_Status(bool Full) {
@@ -909,6 +1040,13 @@ void TMirevo_ObjectDevice::Reset_Status(bool Full) {
     if (FModifier) FModifier->Reset_Status(Full);
     if (FLight) FLight->Reset_Status(Full);
     if (FMaskCoords) FMaskCoords->Reset_Status(Full);
+    // The change flags of the device step hold for one frame.
+    for (TMirevo_MaskCoordsDeviceStatus& slot : FMaskCoordsSlots) slot.StatusChanged_MaskCoordsDevice = false;
+    if (FObjectStatus) {
+        for (bool& changed : FObjectStatus->Actual_ModifiersStatusChanged) changed = false;
+        for (TMirevo_MaskCoordsDeviceStatus& slot : FObjectStatus->Actual_MaskCoordsDeviceStatus)
+            slot.StatusChanged_MaskCoordsDevice = false;
+    }
     ResetFrameCounter();
     Update_DeviceBasics_Prepared.store(0);
     Update_Basics_Prepared.store(0);
@@ -924,6 +1062,9 @@ void TMirevo_ObjectDevice::Reset_Status(bool Full) {
 void TMirevo_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
     if (OnlyCommandrelated) FActual_LoadObjectCommand.store(nullptr);
+    // The next object update finds the set-parameters command again (it may
+    // belong to a project that is being closed).
+    FActual_SetParametersCommand.store(nullptr);
     FActual_DrawingIndex.store(-1);
     FDrawFlag.store(false);
     if (FMaskCoords) FMaskCoords->Reset_Actuals(OnlyCommandrelated);
@@ -985,6 +1126,24 @@ bool TMirevo_ObjectDevice::Update_WorldMatrix(int64_t Position) {
         QMatrix4x4 world = basic;
         world.scale(value(TMirevoObjectFadeScaleCommand::Class(), 0), value(TMirevoObjectFadeScaleCommand::Class(), 1),
                     value(TMirevoObjectFadeScaleCommand::Class(), 2));
+        // The operator's world scaling of a multi-head output, after the
+        // object's own matrix (objects connected to this one build on the
+        // unscaled one).
+        TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
+        const auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
+        const float scaling =
+            renderer ? MirevoUserWorldScaling(
+                           renderer->ActuallyUsingMultiheadMode(),
+                           renderer->AdapterConfigurator() ? renderer->AdapterConfigurator()->CurrentPreset_Rendered()
+                                                           : nullptr,
+                           parameters ? parameters->SetParametersStatus.Rendertarget_RelativeDevice : 0)
+                     : 1.0f;
+        if (scaling != 1.0f) {
+            QMatrix4x4 user;
+            user.scale(scaling);
+            world = user * world;
+        }
+        FUserWorldScaling.store(scaling);
         std::lock_guard lock(FWorldMatrix_CS);
         if (world != FWorldMatrix) changed = true;
         FWorldMatrix_Basic = basic;

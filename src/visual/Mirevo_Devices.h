@@ -54,6 +54,22 @@ public:
 // The values an object device hands its image object for a load-object
 // command (nil values for none).
 void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& Values);
+class TMirevoObjectSetParametersCommand;
+class TQMX_MultiAdapterPresentationConfiguration_Preset;
+// The set-parameters record an object at Address draws with: the command's
+// (the defaults without one), its light list's addresses made absolute (-1
+// outside the bank) with the command's shadow switches per listed light,
+// and the modifier list's and mask slots' addresses made absolute.
+// The absolute address of a mask-coordinates offset: MirevoNoConnection
+// stays, else Address + Offset, -1 outside the bank.
+int32_t MirevoMaskCoordsAddress(int32_t Offset, int Address);
+TQMX_SetParametersStatus MirevoResolvedSetParametersStatus(const TMirevoObjectSetParametersCommand* Command,
+                                                           int Address);
+// The user world scaling of an object: the rendered preset's, when the
+// output actually runs multi-head, the preset switches it on and the object
+// draws into the output itself (no render target of another object); else 1.
+float MirevoUserWorldScaling(bool ActuallyMultihead, const TQMX_MultiAdapterPresentationConfiguration_Preset* Preset,
+                             int32_t Rendertarget_RelativeDevice);
 
 // The values of one command class as a device holds them.
 struct TDeviceValueSlot {
@@ -185,9 +201,18 @@ public:
     TMirevo_MaskCoordsDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
                              std::atomic<int32_t>* ParamsPrepared, std::atomic<bool>* StatusChangedMarker);
     void SetEnabled(bool Value) override;
+    // Evaluates the mask classes; Status takes position, scale and rotation
+    // and is marked changed when a value changed in this update.
     void Update_Device(int64_t Position) override;
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    using TCustom_Device::Reset_Actuals;
+    void Reset_Status(bool Full) override;
+    // The mask coordinates as the objects using the device read them (their
+    // device step, after the device updates of the frame).
+    TMirevo_MaskCoordsDeviceStatus Status{};
 
 private:
+    void StatusFromValues();
     std::atomic<bool>* FStatusChangedMarker;
 };
 
@@ -312,8 +337,11 @@ public:
     // device when SearchRekursive. A cycle of connected scenes ends at the
     // device already inside the step, also when forced.
     void Update_Scene(int64_t Position, bool SearchRekursive, bool ForcedEnter);
+    // The world matrix, the user world scaling applied after it.
     QMatrix4x4 WorldMatrix() const;
     bool WorldMatrixChanged() const { return FWorldMatrixChanged.load(); }
+    // The user world scaling of this frame's world matrix (1 when none).
+    float UserWorldScaling() const { return FUserWorldScaling.load(); }
     int UsedSceneAddress() const { return FUsedSceneAddress.load(); }
     int SceneUpdateCount() const { return FSceneUpdates.load(); }
 
@@ -336,6 +364,13 @@ public:
     // Frees drawer and image (before the renderer goes).
     void FreeObjectDrawer();
     TMirevo_SceneDevice* Scene() const { return FScene; }
+    TMirevo_MaskCoordsDevice* MaskCoords() const { return FMaskCoords; }
+    // Mask slot i of this frame (the device step): the coordinates of the
+    // mask-coordinates device the set-parameters record names for it (the
+    // defaults without one), marked changed when the device or the values
+    // changed, the slot was bound to another one, or the own address's
+    // device changed and level i (0, 1) computes its coordinates itself.
+    const TMirevo_MaskCoordsDeviceStatus& MaskCoordsSlot(int Slot) const;
     TMirevo_ModifierDevice* Modifier() const { return FModifier; }
     TMirevo_LightDevice* Light() const { return FLight; }
 
@@ -346,6 +381,11 @@ private:
     // The object set-parameters command of the frame (the object update).
     std::atomic<TCustomCommand*> FActual_SetParametersCommand{nullptr};
     void UpdateShaderVariables(int64_t Position, TCustomCommand* LoadObjectCommand);
+    void UpdateMaskCoordsSlots();
+    // The mask slots and the status each was copied from (the device step
+    // writes them, PrepareObjectDrawer hands them to the scene object).
+    TMirevo_MaskCoordsDeviceStatus FMaskCoordsSlots[QMX_MaskSlots]{};
+    const TMirevo_MaskCoordsDeviceStatus* FMaskCoordsSlotSource[QMX_MaskSlots]{};
     float FShaderVariables[QMX_ShaderVarCount][4]{};
     std::unique_ptr<TQMX_Object_Drawer> FObjectDrawer;
     std::unique_ptr<TMirevo_CompleteObjectDeviceStatus> FObjectStatus;
@@ -368,6 +408,7 @@ private:
     QMatrix4x4 FWorldMatrix_Basic;
     QMatrix4x4 FWorldMatrix;
     std::atomic<bool> FWorldMatrixChanged{false};
+    std::atomic<float> FUserWorldScaling{1.0f};
     std::atomic<int> FUsedSceneAddress{-1};
     std::atomic<int> FSceneUpdates{0};
 

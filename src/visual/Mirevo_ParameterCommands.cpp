@@ -168,7 +168,10 @@ const TQMX_SetParametersStatus& MirevoDefaultSetParametersStatus() {
         S.UsedLights.FlatLights = false;
         S.UsedLights.InvertNormalVectors = false;
         S.UsedLights.LightsCount = 0;
-        for (int k = 0; k < QMX_MaxLights; ++k) S.UsedLights.Lights[k] = 0;
+        for (int k = 0; k < QMX_MaxLights; ++k) {
+            S.UsedLights.Lights[k] = 0;
+            S.UsedLights.ObjectCastsShadows[k] = S.UsedLights.ObjectReceivesShadows[k] = false;
+        }
         S.Rendertarget_RelativeDevice = 0;
         S.Rendertarget_RelativeDevice_Nr = -1;
         S.Rendertarget_TextureLevel = 0;

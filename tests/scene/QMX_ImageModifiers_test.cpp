@@ -1,7 +1,8 @@
 // Modifiers of an image mesh: sampling with its addressing modes and
 // bilinear weights, the pass's rules on a 4 x 4 grid of sub-quads against
 // hand-computed positions, the slots' set-up and the restoring of
-// components no modifier writes any longer.
+// components no modifier writes any longer; new mask coordinates recompute
+// the texture-coordinate targets of their level.
 #include "scene/QMX_D3D_Image_Modifiers.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +378,45 @@ TEST_F(ImageModifiersTest, AFrameComputesListedModifiersAndRestoresWhatNoneWrite
     m.BeginFrame(used, true, env, &status);
     m.PrepareModifierData(used, 3, false, FMesh, env, &status);
     EXPECT_EQ(V(7, 1).z, 5);
+}
+
+TEST_F(ImageModifiersTest, NewMaskCoordinatesRecomputeTheTargetsOfTheirLevelWhenItHasATexture) {
+    TMirevo_CompleteModifierDeviceStatus device;
+    std::memset(static_cast<void*>(&device), 0, sizeof device);
+    TQMX_ModifiersEnvironment env;
+    env.ModifierDevice = [&](int Address) { return Address == 4 ? &device : nullptr; };
+    TQMX_ModifiersArray used{};
+    used.ModifiersCount = 1;
+    used.Modifiers[0].Device = 4;
+    struct Case {
+        TModifierImageTarget Target;
+        std::array<bool, 3> Textures;
+        int ChangedSlot;  // mask slot marked changed (-1: none)
+        bool Recomputed;
+    } const cases[] = {
+        {mitTex0U, {true, false, false}, 0, true}, {mitTex0UV, {false, true, true}, 0, false},
+        {mitTex1UV, {true, true, false}, 1, true}, {mitTex1V, {true, true, true}, 0, false},
+        {mitTex2V, {true, false, true}, 2, true},  {mitTex2U, {true, true, false}, 2, false},
+        {mitPosXYZ, {true, true, true}, 0, false}, {mitTex0V, {true, true, true}, -1, false},
+        {mitTex1U, {true, true, true}, 3, false},
+    };
+    for (const Case& c : cases) {
+        device.S.Target = c.Target;
+        TMirevo_CompleteObjectDeviceStatus status;
+        std::memset(static_cast<void*>(&status), 0, sizeof status);
+        TQMX_ImageModifiers m;
+        m.BeginFrame(used, true, env, &status, c.Textures);
+        if (c.ChangedSlot >= 0)
+            status.Actual_MaskCoordsDeviceStatus[c.ChangedSlot].StatusChanged_MaskCoordsDevice = true;
+        m.BeginFrame(used, false, env, &status, c.Textures);
+        bool any = false;
+        for (bool flag : m.FNeedsToUpdateTarget) any = any || flag;
+        EXPECT_EQ(any, c.Recomputed) << int(c.Target) << " slot " << c.ChangedSlot;
+        // The target is still one the modifier writes.
+        bool marked = false;
+        for (bool flag : m.FIsModificatedTarget) marked = marked || flag;
+        EXPECT_TRUE(marked) << int(c.Target);
+    }
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // The lights of a scene object: slots from the light list (invalid
 // addresses leave no gap), the device values' fix-ups, the shadow matrices
-// and the lights constant buffer's entries.
+// and the lights constant buffer's entries; the object's shadow switches per
+// listed light and the user world scaling of light and object; the choice
+// of the shadow-map technique.
 #include "scene/QMX_D3D_Image_Lights.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <numbers>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -44,6 +48,12 @@ protected:
             W = FWorld[a];
             return true;
         };
+        env.LightEnabled = [this](int a) { return !FDisabled.count(a); };
+        env.LightObject = [this](int a, TQMX_LightObject& O) {
+            if (FBusy.count(a)) return false;
+            O = FObjects.count(a) ? FObjects[a] : TQMX_LightObject{};
+            return true;
+        };
         env.LightDevicesLock = &FLock;
         env.TotalLights = &FTotal;
         return env;
@@ -62,6 +72,8 @@ protected:
     std::map<int, TMirevo_CompleteLightDeviceStatus> FLights;
     std::map<int, float> FScaling;
     std::map<int, TD3DXMATRIX> FWorld;
+    std::set<int> FDisabled, FBusy;
+    std::map<int, TQMX_LightObject> FObjects;
     std::mutex FLock;
     std::atomic<int32_t> FTotal{0};
 };
@@ -186,6 +198,124 @@ TEST_F(ObjectLightsTest, PointLightCubeMatricesAndBoundLights) {
     // Up vectors stay unit directions.
     for (const TD3DXVECTOR3& up : lights.FLight[1].LightWorldUpVector) EXPECT_NEAR(D3D_Vec3Length(up), 1, 1e-5);
     EXPECT_NEAR(lights.FLight[1].LightWorldUpVector[0].z, -1, 1e-5);
+}
+
+TEST_F(ObjectLightsTest, ShadowSwitchesFollowTheirListEntry) {
+    Light(3, ltSpot).S.CastsShadows = true;
+    Light(5, ltPoint);
+    // The invalid entry leaves no slot: entry 2's switches go to slot 1.
+    TQMX_LightsArray list = List({3, -1, 5});
+    const bool casts[] = {false, true, true}, receives[] = {true, true, false};
+    for (int k = 0; k < 3; ++k) {
+        list.ObjectCastsShadows[k] = casts[k];
+        list.ObjectReceivesShadows[k] = receives[k];
+    }
+    TQMX_ObjectLights lights;
+    lights.PrepareLights(list, 0, false, Env());
+    TQMX_LightsBufferData buffer{};
+    ASSERT_EQ(lights.FillLightsBuffer(buffer), 2);
+    struct {
+        bool LightCasts, ObjectCasts, ObjectReceives;
+    } const expected[] = {{true, false, true}, {false, true, false}};
+    for (int n = 0; n < 2; ++n) {
+        const TQMX_D3D_Light& slot = lights.FLight[n];
+        EXPECT_EQ(slot.LightCastsShadows, expected[n].LightCasts) << n;
+        EXPECT_EQ(slot.ObjectCastsShadows, expected[n].ObjectCasts) << n;
+        EXPECT_EQ(slot.ObjectReceivesShadows, expected[n].ObjectReceives) << n;
+        // Booleans of the buffer: all bits set for true.
+        EXPECT_EQ(At<int32_t>(buffer, n, B::CastsShadows), expected[n].LightCasts ? -1 : 0) << n;
+        EXPECT_EQ(At<int32_t>(buffer, n, B::ReceivesShadows), expected[n].ObjectReceives ? -1 : 0) << n;
+    }
+}
+
+TEST_F(ObjectLightsTest, UserWorldScalingScalesTheRangeAndTheUnboundPosition) {
+    // The light's range by the scaling of the light's address, an unbound
+    // light's position by the lit object's own; a bound light follows its
+    // object's (already scaled) world matrix instead.
+    struct Case {
+        float LightScaling, OwnScaling;
+        bool Bound;
+        float Range;
+        TD3DXVECTOR3 Position;
+    } const cases[] = {
+        {1.0f, 1.0f, false, 10.0f, {1, 2, 3}},
+        {2.0f, 1.0f, false, 20.0f, {1, 2, 3}},
+        {1.0f, 0.5f, false, 10.0f, {0.5f, 1, 1.5f}},
+        {3.0f, 0.5f, true, 30.0f, {3, 6, 9}},
+    };
+    for (const Case& c : cases) {
+        TMirevo_CompleteLightDeviceStatus& L = Light(4, ltPoint);
+        FScaling = {{4, c.LightScaling}, {9, c.OwnScaling}};
+        FWorld.clear();
+        if (c.Bound) {
+            L.S.ConnectedToObject_Nr = 8;
+            FWorld[8] = D3D_MatrixScaling(3, 3, 3);
+        }
+        TQMX_ObjectLights lights;
+        lights.PrepareLights(List({4}), 9, false, Env());
+        const TD3DLIGHT& d = lights.FLight[0].LightDataD3D;
+        EXPECT_FLOAT_EQ(d.Range, c.Range) << c.LightScaling << " " << c.OwnScaling;
+        EXPECT_FLOAT_EQ(d.Position.x, c.Position.x) << c.LightScaling << " " << c.OwnScaling;
+        EXPECT_FLOAT_EQ(d.Position.y, c.Position.y);
+        EXPECT_FLOAT_EQ(d.Position.z, c.Position.z);
+        EXPECT_FLOAT_EQ(L.Actual_LightPosition.z, c.Position.z);
+    }
+}
+
+TEST_F(ObjectLightsTest, TheShadowMapTechniqueIsTheFirstSwitchedOnLightsAndIsKept) {
+    // Stand-ins for techniques and drawers: only their identity counts.
+    static char tags[8];
+    const auto technique = [](int i) {
+        return reinterpret_cast<const TQMX_D3D12_ShaderTechnique_UserObject*>(&tags[i]);
+    };
+    const auto drawer = [](int i) { return reinterpret_cast<TQMX_Object_Drawer*>(&tags[i]); };
+    for (int a : {3, 5, 6, 7}) Light(a, ltSpot);
+    FDisabled = {3};
+    FObjects[3] = {technique(0), drawer(0)};
+    FObjects[5] = {nullptr, drawer(1)};
+    FObjects[6] = {technique(2), drawer(2)};
+    FObjects[7] = {technique(3), drawer(3)};
+    // 300 is outside, 4 has no light device.
+    const TQMX_LightsArray list = List({300, 4, 3, 5, 6, 7});
+    TQMX_ObjectLights lights;
+    struct Step {
+        const char* What;
+        std::function<void()> Change;
+        bool ResetOnly;
+        int Technique;  // tag of the chosen one (-1: none)
+        int Drawer;
+        bool Modified;
+    } const steps[] = {
+        {"first frame: 3 is off, 5 has none", [] {}, false, 2, 2, true},
+        {"kept, not chosen again", [] {}, false, 2, 2, false},
+        {"an earlier light switched on", [this] { FDisabled.clear(); }, false, 2, 2, false},
+        {"its object busy: kept", [this] { FBusy = {6}; }, false, 2, 2, false},
+        {"its object's technique released: chosen anew",
+         [this, technique] {
+             FBusy.clear();
+             FObjects[6].Technique = technique(4);
+         },
+         false, 0, 0, true},
+        {"reset only", [] {}, true, 0, 0, false},
+        {"unloaded, then prepared", [&lights] { lights.ReleaseShadowMaps(); }, false, 0, 0, true},
+    };
+    for (const Step& step : steps) {
+        step.Change();
+        lights.PrepareLights(list, 9, step.ResetOnly, Env());
+        EXPECT_EQ(lights.FLights_ShadowMapShaderTechnique, step.Technique < 0 ? nullptr : technique(step.Technique))
+            << step.What;
+        EXPECT_EQ(lights.FLights_ShadowMap_ObjectDrawer, step.Drawer < 0 ? nullptr : drawer(step.Drawer)) << step.What;
+        EXPECT_EQ(lights.FLights_Modified, step.Modified) << step.What;
+    }
+    // Each lit slot holds its object's technique, whether its light is on or not.
+    const TQMX_D3D12_ShaderTechnique_UserObject* expected[] = {technique(0), nullptr, technique(4), technique(3)};
+    ASSERT_EQ(lights.FLights_Count, 4);
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(lights.FLight[n].ShadowMap_ShaderTechnique, expected[n]) << n;
+    lights.ReleaseShadowMaps();
+    for (const TQMX_D3D_Light& slot : lights.FLight) {
+        EXPECT_EQ(slot.ShadowMap_ShaderTechnique, nullptr);
+        EXPECT_EQ(slot.ShadowMapTexLevel, 15);
+    }
 }
 
 TEST_F(ObjectLightsTest, ObjectsOfOneFrameShareTheLightsOnSeveralThreads) {

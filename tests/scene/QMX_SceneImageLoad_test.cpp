@@ -718,6 +718,78 @@ TEST_F(SceneImageGpuTest, ATwoPassTechniqueDrawsIntoItsShaderRenderTargetAndTheS
     image->UnloadObject(true);
 }
 
+namespace {
+
+// A shadow-map pass (red) before the colour pass, which shows which pass
+// number it runs as: green for 0, blue for any other.
+const char* const cShadowPassEffect =
+    "#include \"ShadowPass.hlsl\"\n"
+    "technique ShadowThenColour\n"
+    "pass Shadow\n"
+    "ZEL_Pass_Shadowmap\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Red();\n"
+    "pass Colour\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_PassNumber();\n";
+const char* const cShadowPassShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Red(TObjectPixel In) : SV_Target { return float4(1.0, 0.0, 0.0, 1.0); }\n"
+    "float4 PS_PassNumber(TObjectPixel In) : SV_Target {\n"
+    "    return Obj.iShaderPassNr == 0 ? float4(0.0, 1.0, 0.0, 1.0) : float4(0.0, 0.0, 1.0, 1.0);\n"
+    "}\n";
+
+}  // namespace
+
+// No shadow map is drawn: a technique's shadow-map pass is left out and the
+// colour pass runs as the first one.
+TEST_F(SceneImageGpuTest, AShadowMapPassIsLeftOutAndTheColourPassRunsAsPassZero) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    const QString effect = FDir.filePath(QStringLiteral("ShadowPass.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cShadowPassEffect},
+                                     {FDir.filePath(QStringLiteral("ShadowPass.hlsl")), cShadowPassShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("ShadowThenColour");
+    TQMX_D3D_Image* image = Image();
+    zeltest::LogCapture log;
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    std::vector<uint8_t> p;
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(16, 16, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    EXPECT_EQ(drawn, 1);
+    const TSceneImagePixel c = sceneImagePixel(p, 16, 8, 8);
+    EXPECT_LT(c.R, 60);
+    EXPECT_GT(c.G, 200);
+    EXPECT_LT(c.B, 60);
+    EXPECT_EQ(
+        log.CountContaining(image->BasicObjectName() +
+                            QStringLiteral(".Draw: drawn through technique \"ShadowThenColour\" (1 of 2 passes)")),
+        1);
+    image->UnloadObject(true);
+}
+
 TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksAndAlpha) {
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))

@@ -365,6 +365,9 @@ TEST_F(SceneObjectsTest, UnloadingRunsEveryStepAndItsBookkeepingEvenWhenAStepFai
     image->FObjectLoaded.store(true);
     image->SetSurfaceFont_TextData(QStringLiteral("text"));
     image->FForcedObjectID.store(QMX_NextObjectID());
+    // A chosen shadow-map technique (only its identity is kept).
+    image->FObjectLights.FLights_ShadowMapShaderTechnique =
+        reinterpret_cast<const TQMX_D3D12_ShaderTechnique_UserObject*>(&stats);
     std::vector<int> steps;
     image->FUnloadStepHook = [&steps](int Step) {
         steps.push_back(Step);
@@ -373,8 +376,9 @@ TEST_F(SceneObjectsTest, UnloadingRunsEveryStepAndItsBookkeepingEvenWhenAStepFai
     image->UnloadObject(false);
     EXPECT_FALSE(image->FObjectLoaded.load());
     EXPECT_EQ(image->FForcedObjectID.load(), image->FActualObjectID.load());
-    EXPECT_EQ(steps, (std::vector<int>{3, 10, 17, 18, 20, 21}));
+    EXPECT_EQ(steps, (std::vector<int>{3, 10, 16, 17, 18, 20, 21}));
     EXPECT_EQ(image->GetSurfaceFont_TextData(), QString());
+    EXPECT_EQ(image->FObjectLights.FLights_ShadowMapShaderTechnique, nullptr);
     EXPECT_EQ(image->Assigned_Values().Statistics_Pointer, nullptr);
     EXPECT_TRUE(log.Contains(QStringLiteral(
         "TQMX_D3D_Image.UnLoadObject(Address[12]).SetAssigned_Values(Image_Nil_Values) exception: step three failed")));

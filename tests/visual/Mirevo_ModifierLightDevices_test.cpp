@@ -4,8 +4,14 @@
 // offset, position, scale and rotation its fades; the light's colour,
 // position, direction and parameters follow its fades, its type, shadows and
 // connection its mode command (the connection resolved to an absolute
-// address, -1 outside the devices).
+// address, -1 outside the devices). An object draws with its set-parameters
+// record resolved (absolute light and modifier addresses, the shadow
+// switches per listed light) and, on a multi-head output, the preset's user
+// world scaling. Its mask slots follow the mask-coordinates devices they
+// name and are marked changed for the frame in which those change.
 #include "visual/VisualTestSupport.h"
+
+#include "multihead/QMX_MultiheadPreset.h"
 
 #include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
@@ -96,6 +102,141 @@ TEST_F(ModifierLightDevicesTest, TheLightStatusFollowsItsCommandsAndResolvesItsC
     EXPECT_EQ(S.LightType, ltDirectional);
     EXPECT_FALSE(S.CastsShadows);
     EXPECT_EQ(S.ConnectedToObject_Nr, -1);
+}
+
+TEST_F(ModifierLightDevicesTest, TheObjectsLightListIsResolvedWithItsShadowSwitches) {
+    TTestCommandListmanager list;
+    auto* command = MakeCommand<TMirevoObjectSetParametersCommand>(list, 10, 0, 0);
+    TQMX_LightsArray& L = command->SetParametersStatus.UsedLights;
+    // Relative addresses: the own one's light, +5, beyond the bank, below it.
+    const int32_t offsets[] = {0, 5, 290, -11};
+    L.LightsCount = 4;
+    for (int k = 0; k < 4; ++k) L.Lights[k] = offsets[k];
+    // Switches left in the record stay out: the command's own ones count.
+    L.ObjectCastsShadows[0] = L.ObjectReceivesShadows[1] = true;
+    command->LightCastsShadows = {false, true, false, true, true, true, true, true};
+    command->LightReceivesShadows = {true, true, false, false, true, true, true, true};
+    command->SetParametersStatus.UsedModifiers.ModifiersCount = 1;
+    command->SetParametersStatus.UsedModifiers.Modifiers[0] = {-3, -1};
+
+    const TQMX_SetParametersStatus P = MirevoResolvedSetParametersStatus(command, 10);
+    struct {
+        int32_t Address;
+        bool Casts, Receives;
+    } const expected[QMX_MaxLights] = {{10, false, true}, {15, true, true}, {-1, false, false}, {-1, true, false}};
+    ASSERT_EQ(P.UsedLights.LightsCount, 4);
+    for (int k = 0; k < QMX_MaxLights; ++k) {
+        // Entries past the count keep their address and cast nothing.
+        if (k < 4) EXPECT_EQ(P.UsedLights.Lights[k], expected[k].Address) << k;
+        EXPECT_EQ(P.UsedLights.ObjectCastsShadows[k], expected[k].Casts) << k;
+        EXPECT_EQ(P.UsedLights.ObjectReceivesShadows[k], expected[k].Receives) << k;
+    }
+    EXPECT_EQ(P.UsedModifiers.Modifiers[0].Device, 7);
+    EXPECT_EQ(P.UsedModifiers.Modifiers[0].Nr, 7);
+
+    // Without a command: no lights and no switches.
+    const TQMX_SetParametersStatus D = MirevoResolvedSetParametersStatus(nullptr, 10);
+    EXPECT_EQ(D.UsedLights.LightsCount, 0);
+    for (int k = 0; k < QMX_MaxLights; ++k)
+        EXPECT_FALSE(D.UsedLights.ObjectCastsShadows[k] || D.UsedLights.ObjectReceivesShadows[k]) << k;
+}
+
+TEST_F(ModifierLightDevicesTest, UserWorldScalingOnlyOnAMultiheadOutputAndNotIntoRenderTargets) {
+    TQMX_MultiAdapterPresentationConfiguration_Preset preset(nullptr);
+    preset.FUserWorldScaling = 2.5f;
+    struct Case {
+        bool Multihead, PresetGiven, Enabled;
+        int32_t RendertargetRelative;
+        float Expected;
+    } const cases[] = {
+        {true, true, true, 0, 2.5f},  {false, true, true, 0, 1.0f}, {true, false, true, 0, 1.0f},
+        {true, true, false, 0, 1.0f}, {true, true, true, 3, 1.0f},  {true, true, true, -1, 1.0f},
+    };
+    for (const Case& c : cases) {
+        preset.FEnable_UserWorldScaling = c.Enabled;
+        EXPECT_EQ(MirevoUserWorldScaling(c.Multihead, c.PresetGiven ? &preset : nullptr, c.RendertargetRelative),
+                  c.Expected)
+            << c.Multihead << c.PresetGiven << c.Enabled << c.RendertargetRelative;
+    }
+    // Without a renderer (no output) every object is unscaled.
+    MakeManager(0);
+    Add<TMirevoObjectFadePositionCommand>(4, 0, 10, {1.0f, 0.0f, 0.0f});
+    Ready();
+    Frame(20);
+    EXPECT_EQ(Manager->ObjectDevice(4)->UserWorldScaling(), 1.0f);
+    EXPECT_EQ(Manager->ObjectDevice(4)->WorldMatrix().map(QVector3D()), QVector3D(1, 0, 0));
+}
+
+TEST_F(ModifierLightDevicesTest, MaskSlotsAreMarkedChangedInTheFramesTheirCoordinatesChange) {
+    MakeManager(2);
+    Add<TMirevoObjectLoadObjectCommand>(10, 0, 100, {});
+    // Slot 0 uses the device at 15, slot 1 the own one, slot 2 none.
+    auto* bound = Add<TMirevoObjectSetParametersCommand>(10, 0, 0, {});
+    bound->SetParametersStatus.UsedMaskCoords[0] = 5;
+    bound->SetParametersStatus.UsedMaskCoords[1] = 0;
+    bound->SetParametersStatus.UsedMaskCoords[2] = MirevoNoConnection;
+    // From 50 s slot 0 is bound to no device.
+    auto* unbound = Add<TMirevoObjectSetParametersCommand>(10, 50, 0, {});
+    unbound->SetParametersStatus = bound->SetParametersStatus;
+    unbound->SetParametersStatus.UsedMaskCoords[0] = MirevoNoConnection;
+    Add<TMirevoMaskCoordsFadePositionCommand>(15, 10, 10, {0.5f, 0.25f});
+    Add<TMirevoMaskCoordsFadeRotationCommand>(10, 30, 10, {45.0f});
+    // Object 12 uses the device at 15 too, but its level 0 lets the GPU
+    // compute the coordinates: its own masks leave slot 0 alone.
+    Add<TMirevoObjectLoadObjectCommand>(12, 0, 100, {});
+    auto* gpu = Add<TMirevoObjectSetParametersCommand>(12, 0, 0, {});
+    gpu->SetParametersStatus.UsedMaskCoords[0] = 3;
+    gpu->SetParametersStatus.TexCoordOp[0] = 1;
+    Add<TMirevoMaskCoordsFadeRotationCommand>(12, 30, 10, {45.0f});
+    Ready();
+
+    const TMirevo_ObjectDevice* object = Manager->ObjectDevice(10);
+    struct Step {
+        double Sec;
+        bool Changed[3];
+    } const steps[] = {
+        {5, {true, true, true}},      // the first frame copies every slot
+        {6, {false, false, false}},   // nothing moves
+        {15, {true, false, false}},   // the device at 15 fades
+        {21, {true, false, false}},   // ... to its end value
+        {22, {false, false, false}},  //
+        {35, {true, true, false}},    // the own device: slots 0 and 1 compute their coordinates
+        {45, {true, true, false}},    // (the rotation reaches its end)
+        {46, {false, false, false}},  //
+        {55, {true, false, false}},   // slot 0 rebound to the defaults, once
+        {56, {false, false, false}},
+    };
+    for (const Step& step : steps) {
+        Manager->PrepareFrame(int64_t(step.Sec * Sec));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(object->MaskCoordsSlot(i).StatusChanged_MaskCoordsDevice, step.Changed[i])
+                << step.Sec << " s, slot " << i;
+        if (step.Sec == 15) {
+            EXPECT_FLOAT_EQ(object->MaskCoordsSlot(0).Pos.u, 0.25f);
+            EXPECT_FLOAT_EQ(object->MaskCoordsSlot(0).Pos.v, 0.125f);
+            EXPECT_FLOAT_EQ(object->MaskCoordsSlot(2).Scale.u, 1.0f);
+        }
+        if (step.Sec == 35) {
+            EXPECT_FALSE(Manager->ObjectDevice(12)->MaskCoordsSlot(0).StatusChanged_MaskCoordsDevice);
+            EXPECT_TRUE(Manager->ObjectDevice(12)->MaskCoordsSlot(1).StatusChanged_MaskCoordsDevice);
+        }
+        if (step.Sec == 46) EXPECT_FLOAT_EQ(object->MaskCoordsSlot(1).Rotation, 45.0f);
+        if (step.Sec == 55) EXPECT_FLOAT_EQ(object->MaskCoordsSlot(0).Pos.u, 0.0f);
+        Manager->FinishFrame();
+        // The marks hold for one frame.
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(object->MaskCoordsSlot(i).StatusChanged_MaskCoordsDevice);
+    }
+}
+
+TEST_F(ModifierLightDevicesTest, MaskCoordinateOffsetsResolveToTheBankOrNone) {
+    EXPECT_EQ(MirevoMaskCoordsAddress(MirevoNoConnection, 10), MirevoNoConnection);
+    EXPECT_EQ(MirevoMaskCoordsAddress(0, 10), 10);
+    EXPECT_EQ(MirevoMaskCoordsAddress(289, 10), 299);
+    EXPECT_EQ(MirevoMaskCoordsAddress(290, 10), -1);
+    EXPECT_EQ(MirevoMaskCoordsAddress(-11, 10), -1);
+    const TQMX_SetParametersStatus P = MirevoResolvedSetParametersStatus(nullptr, 10);
+    // The defaults: slot 1 uses the own address, the others none.
+    for (int i = 0; i < QMX_MaskSlots; ++i) EXPECT_EQ(P.UsedMaskCoords_Nr[i], i == 1 ? 10 : MirevoNoConnection) << i;
 }
 
 }  // namespace

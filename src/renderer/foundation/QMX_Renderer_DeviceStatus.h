@@ -199,6 +199,9 @@ struct TQMX_LightsArray {
     bool InvertNormalVectors;
     int32_t LightsCount;
     int32_t Lights[QMX_MaxLights];  // light device addresses
+    // Per entry: the object casts and receives the light's shadows.
+    bool ObjectCastsShadows[QMX_MaxLights];
+    bool ObjectReceivesShadows[QMX_MaxLights];
 };
 
 struct TQMX_SetParametersStatus {
