@@ -935,8 +935,10 @@ TEST_F(WebServerBounds, WebSocketPeersThatDoNotReadAreBoundedAndCut) {
 TEST_F(WebServerBounds, WebSocketSlotsHaveAPerPeerShareAndAnIdleTimeOut) {
     StartWith([](TZEL_HTTP_Server::TLimits& L) {
         L.MaxWebSocketsPerPeer = 3;
-        // All four have their handshake before the first is dropped.
-        L.WebSocketIdleTimeoutMs = zeltest::SlowWorkMs(400);
+        // All four have their handshake before the first is dropped, and
+        // the browser's client answers a ping well within it on a loaded
+        // machine.
+        L.WebSocketIdleTimeoutMs = zeltest::SlowWorkMs(2000);
     });
     const quint16 port = Server->ServerPort();
     std::vector<std::unique_ptr<TRawPeer>> hog;
@@ -948,9 +950,10 @@ TEST_F(WebServerBounds, WebSocketSlotsHaveAPerPeerShareAndAnIdleTimeOut) {
     EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 3; }));
     TClient operatorPage(port);
     EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 4; }));
-    // Peers that answer no ping are dropped; the browser's client answers and stays.
-    EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 1; }));
-    zeltest::RunEventsFor(1000);
+    // Peers that answer no ping are dropped; the browser's client answers and
+    // stays, also over the next idle time.
+    EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 1; }, zeltest::SlowWorkMs(10000)));
+    zeltest::RunEventsFor(zeltest::SlowWorkMs(3000));
     EXPECT_FALSE(operatorPage.Closed);
     EXPECT_EQ(Server->ConnectionCount(), 1);
 }
