@@ -104,6 +104,8 @@ public:
     int64_t PingTimeMS() const { return FPingTimeMS; }
     double PCClockSpeedrateMeasurement() const { return FSpeedrate; }
     bool ScreenReady() const { return FIsScreenReady; }
+    // The client has reported its screen's state at least once.
+    bool ScreenReportArrived() const { return FIsScreenReadyClientMessageTimeOut != 0; }
     QString ReceivedClientComputerName() const { return FReceivedClientComputerName; }
     QString ReceivedClientComputerHOSTIP() const { return FReceivedClientComputerHOSTIP; }
     // The row's information text (client messages, status infos, uploads).

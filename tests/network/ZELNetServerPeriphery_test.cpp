@@ -227,10 +227,17 @@ TEST_F(NetServerPeriphery, TheProgramsClientFreezesAndItsReadyReportReachesTheSe
     };
     ASSERT_TRUE(Both([&] { return Client->Identified() && LinkServer->ClientsIdentified() == 1; }, 15000));
     // The client's first ready report arrives before the freeze.
-    Both([] { return false; }, 500);
+    ASSERT_TRUE(Both(
+        [&] {
+            std::lock_guard<std::recursive_mutex> Lock(LinkServer->Clients().Lock());
+            TZELLANServerClientsListItem* Entry = LinkServer->Clients().Item(0);
+            return Entry && Entry->ScreenReportArrived();
+        },
+        15000));
     LinkServer->BeginFreezeScreen(0, 500);
     EXPECT_TRUE(Both([&] { return Frozen; }, 5000));
-    EXPECT_TRUE(LinkServer->AnyClientScreenBusy());
+    // Its busy report follows whatever ready report was still on its way.
+    EXPECT_TRUE(Both([&] { return LinkServer->AnyClientScreenBusy(); }, 4000));
     Busy = false;
     EXPECT_TRUE(Both([&] { return !LinkServer->AnyClientScreenBusy(); }, 4000));
     LinkServer->EndFreezeScreen(500);
