@@ -18,6 +18,7 @@
 #include "network/forms/NETClient_Extension.h"
 #include "platform/PlatformSystemClock.h"
 #include "project/MehrSpurProjekt.h"
+#include "project/Undo_Manager.h"
 #include "project/OpenProjects.h"
 #include "project/SearchPath_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
@@ -222,6 +223,13 @@ void CreateNETClient() {
     search.NETClientDownloadFolder = [] { return Path_ClientProjects; };
     search.ReceiveFileFromServer = [](QString& FileName, int, bool, bool DefaultResult) {
         return Form_ZEL_NETClient ? Form_ZEL_NETClient->RequestMissingFile(FileName, DefaultResult) : DefaultResult;
+    };
+    // While the server's edit steps are replayed, a file found here is not
+    // checked against the server again.
+    search.IsReplayingServerSteps = [] {
+        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+        TUndo_Manager* undo = project ? project->UndoManager() : nullptr;
+        return undo && undo->NETEdit_Execute_Rekursion();
     };
     SetSearchPathManagerServices(search);
 
