@@ -113,8 +113,8 @@ inline std::vector<int16_t> ReadAll(TWaveDatei& Doc, int64_t Start = 0, int64_t 
 inline bool HaveSox() { return !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty(); }
 
 // Runs sox with Arguments; true when it ended with 0. Spawned without
-// QProcess: its child runs in the test's address space before the exec, and
-// the thread sanitizer lost sight of the calling thread from there on.
+// QProcess: after a run through it the thread sanitizer lost sight of the
+// calling thread for the rest of the test.
 inline bool RunSox(const QStringList& Arguments, QString* Output = nullptr) {
     int out[2];
     if (pipe(out) != 0) return false;
