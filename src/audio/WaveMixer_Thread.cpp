@@ -107,6 +107,9 @@ TWaveMixer::~TWaveMixer() {
     TWaveMixer* self = this;
     if (GlobalWaveMixer.load() == this) WriteGlobalSettings();
     StopThread();
+    // A player's thread reads the other players (its tool preparation reads
+    // player A's ring): every thread has ended before the first is freed.
+    for (auto& p : FWavePlayer) p->StopThread();
     for (auto& p : FWavePlayer) p.reset();
     FAudioStreamReaderManager.reset();
     GlobalWaveMixer.compare_exchange_strong(self, nullptr);

@@ -77,12 +77,17 @@ TXAudio2WavePlayer::~TXAudio2WavePlayer() {
     if (FInitialized.load()) DeInitialize(-1);
     SetDeviceInUse(nullptr);
     if (FParentXAudio2Manager) FParentXAudio2Manager->WavePlayerList_Remove(this);
+    StopThread();
+}
+
+void TXAudio2WavePlayer::StopThread() {
     FTerminated.store(true);
+    if (!FThread.joinable()) return;
     while (!FExecuteFinished_Event.IsSet()) {
         FBufferNeedsPreparationNotifyEvent.Set();
         FExecuteFinished_Event.Wait(100);
     }
-    if (FThread.joinable()) FThread.join();
+    FThread.join();
 }
 
 void TXAudio2WavePlayer::HintOutput(const QString& Text, const QString& InfoCategory, bool ForceUpdateApplication) {

@@ -81,6 +81,10 @@ public:
     bool Initialize(int AWavePlayerNr, const QString& _DevNAME, int _DevID, int _Channels, int _SampleRate);
     void DeInitialize(int UsedByWavePlayerNr);
     void DeviceReleasing(TXAudio2Device* Device) override;
+    // Ends the worker thread for good (the destructor does it when no one did
+    // before): an owner of several players stops all their threads before it
+    // frees any, as the fill of one player reads the others.
+    void StopThread();
     bool VoiceRunning() const override { return FSourceVoiceIsPlaying.load(); }
     void HintOutput(const QString& Text, const QString& InfoCategory = QString(), bool ForceUpdateApplication = false);
 

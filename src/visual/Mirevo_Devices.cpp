@@ -179,9 +179,9 @@ void TMirevo_GlobalDevice::Reset_Actuals(bool OnlyCommandrelated) {
 
 void TMirevo_GlobalDevice::StatusFromValues() {
     const std::vector<float>& rgb = FSlots[0].Values;
-    Status.S.Background_Color = {rgb[0], rgb[1], rgb[2], FSlots[1].Values[0]};
-    Status.S.DrawBackBufferTextureToBackBuffer_BlurFactor = FSlots[2].Values[0];
-    Status.S.StatusChanged_GlobalDevice = true;
+    // The render thread reads these at its frame's begin, also while the
+    // devices are reset on the main thread.
+    QMX_PublishGlobalDeviceValues(Status, {{rgb[0], rgb[1], rgb[2], FSlots[1].Values[0]}, FSlots[2].Values[0]});
 }
 
 TMirevo_SceneDevice::TMirevo_SceneDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,

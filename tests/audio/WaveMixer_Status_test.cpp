@@ -2,7 +2,9 @@
 // the synchronisation steps of the players.
 
 #include "WaveMixerTestSupport.h"
+#include "services/VisualOutputServices.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -134,6 +136,42 @@ TEST_F(WaveMixerStatus, PositionFollowsTheTransportClockWithinOneBlock) {
     Manager->SetStatus(msStopped);
     EXPECT_EQ(Mixer->Status_Set(), msStopped);
     ExpectInStep("stopped");
+}
+
+// A second player on the same output is preparing its tools when the mixer
+// ends: no player is freed while another player's thread still runs in the
+// mixer (the preparation reads the first player's buffer size).
+TEST_F(WaveMixerStatus, EndingTheMixerStopsEveryPlayerBeforeFreeingOne) {
+    Mixer->SetDevNAMEForWavePlayerNr(1, Mixer->DevNAMEForWavePlayerNr(0));
+    Mixer->SetDevIDForWavePlayerNr(1, Mixer->DevIDForWavePlayerNr(0));
+    Mixer->SetVolumeFactorForWavePlayerNr(1, 1.0);
+    ASSERT_TRUE(Mixer->CheckInitialize());
+    ASSERT_TRUE(Mixer->WavePlayer(1)->Initialized());
+    ASSERT_TRUE(GlobalFinishedInitialization.load());
+
+    // The object peak sets are asked for in the middle of the preparation:
+    // there player B's own thread is held until the mixer ends.
+    TWavePeakDataSet objectSet;
+    std::atomic<bool> preparing{false};
+    TWaveMixer* mixer = Mixer;
+    const std::thread::id testThread = std::this_thread::get_id();
+    const TVisualOutputServices saved = VisualOutputServices();
+    TVisualOutputServices services = saved;
+    services.ObjectPeakDataSet = [&](int, int Player) -> TWavePeakDataSet* {
+        if (Player != 1 || std::this_thread::get_id() == testThread) return nullptr;
+        if (!preparing.exchange(true))
+            while (!mixer->Terminated()) Sleep(1);
+        return &objectSet;
+    };
+    SetVisualOutputServices(services);
+    Mixer->WavePlayer(1)->SetStatus(msPaused);
+    for (int i = 0; i < 3000 && !preparing.load(); ++i) Sleep(10);
+    EXPECT_TRUE(preparing.load()) << "player B did not prepare its buffers";
+
+    Owned.reset();
+    Manager = nullptr;
+    Mixer = nullptr;
+    SetVisualOutputServices(saved);
 }
 
 TEST_F(WaveMixerStatus, PositionWritesAreLimited) {

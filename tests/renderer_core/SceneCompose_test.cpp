@@ -302,12 +302,15 @@ TEST_P(SceneComposeDrawTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsO
 
 TEST_P(SceneComposeDrawTest, MultisampledHeadsAgreeWithPlainOnes) {
     // The resolve takes a target drawn in this frame: the records read the
-    // frame number through the renderer's services, as in the program.
+    // frame number through the renderer's services, as in the program. The
+    // shader manager's thread logs through them too, also while this test
+    // frees its renderer: the renderer is found as the program finds it.
     const TRendererServices before = RendererServices();
     TRendererServices services = before;
-    services.RendererState = [this] {
+    services.RendererState = [] {
         TRendererLogState state;
-        state.RenderFrameNr = Renderer ? Renderer->FrameNr() : 0;
+        TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+        state.RenderFrameNr = renderer ? renderer->FrameNr() : 0;
         return state;
     };
     SetRendererServices(services);

@@ -9,6 +9,9 @@
 #include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_ParameterCommands.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace visualtest;
@@ -102,6 +105,46 @@ TEST_F(GlobalDeviceTest, ADisabledDeviceShowsDefaultsAndKeepsTheCaptureList) {
     EXPECT_FLOAT_EQ(Global().Status.S.Background_Color.g, 0.5f);
     EXPECT_FLOAT_EQ(Global().Status.S.DrawBackBufferTextureToBackBuffer_BlurFactor, 0.4f);
     EXPECT_NE(Capture->CurrentCommandList(), first->CaptureInputCommandList());
+}
+
+// The devices' reset on the main thread while the render thread begins its
+// frames: every read gives the values of one write, the command's or the
+// defaults, never a mix.
+TEST_F(GlobalDeviceTest, TheFrameReadsWholeValuesWhileTheDevicesAreReset) {
+    Add<TMirevoGlobalFadeBackgroundColorCommand>(0, 0, 0, {0.25f, 0.5f, 0.75f});
+    Add<TMirevoGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand>(0, 0, 0, {0.4f});
+    Start();
+    Frame(5.0);
+    const TMirevo_CompleteGlobalDeviceStatus& status = Global().Status;
+    const TQMX_GlobalDeviceValues set = QMX_GlobalDeviceValues(status);
+    ASSERT_FLOAT_EQ(set.Background_Color.g, 0.5f);
+    ASSERT_FLOAT_EQ(set.DrawBackBufferTextureToBackBuffer_BlurFactor, 0.4f);
+
+    const auto same = [](const TQMX_GlobalDeviceValues& A, const TQMX_GlobalDeviceValues& B) {
+        return A.Background_Color.r == B.Background_Color.r && A.Background_Color.g == B.Background_Color.g &&
+               A.Background_Color.b == B.Background_Color.b && A.Background_Color.a == B.Background_Color.a &&
+               A.DrawBackBufferTextureToBackBuffer_BlurFactor == B.DrawBackBufferTextureToBackBuffer_BlurFactor;
+    };
+    Manager->Reset_Actuals(true);
+    const TQMX_GlobalDeviceValues defaults = QMX_GlobalDeviceValues(status);
+    ASSERT_FLOAT_EQ(defaults.Background_Color.g, 0.0f);
+    ASSERT_FLOAT_EQ(defaults.DrawBackBufferTextureToBackBuffer_BlurFactor, 0.0f);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> mixed{0};
+    std::thread frames([&] {
+        while (!done.load()) {
+            const TQMX_GlobalDeviceValues v = QMX_GlobalDeviceValues(status);
+            if (!same(v, set) && !same(v, defaults)) mixed.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        Frame(5.0);
+        Manager->Reset_Actuals(true);
+    }
+    done.store(true);
+    frames.join();
+    EXPECT_EQ(mixed.load(), 0);
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     }
     // Step 4: motion blur while the global device's blur factor is set (its
     // default is 0, no blur).
-    const float blur = FGlobal_Status ? FGlobal_Status->S.DrawBackBufferTextureToBackBuffer_BlurFactor : 0.0f;
+    const float blur =
+        FGlobal_Status ? QMX_GlobalDeviceValues(*FGlobal_Status).DrawBackBufferTextureToBackBuffer_BlurFactor : 0.0f;
     if (blur != 0.0f && e.MotionBlurSurface.IsNotNil(true, false)) {
         DrawTextureBlended(&e.MotionBlurSurface, blur, &e.RenderTargetTexture, false,
                            QStringLiteral("MotionBlur: ") + e.DebugName);

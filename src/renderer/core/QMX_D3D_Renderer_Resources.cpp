@@ -98,7 +98,8 @@ HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
     barrier.StateAfter = GPU_RESOURCE_STATE_RENDER_TARGET;
     list->ResourceBarrier(1, &barrier);
     FFrameTargetState = GPU_RESOURCE_STATE_RENDER_TARGET;
-    const TD3DCOLORVALUE c = FGlobal_Status ? FGlobal_Status->S.Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
+    const TD3DCOLORVALUE c =
+        FGlobal_Status ? QMX_GlobalDeviceValues(*FGlobal_Status).Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
     const float color[4] = {c.r, c.g, c.b, 1.0f};
     list->ClearRenderTargetView(view, color, 0, nullptr);
     return S_OK;

@@ -208,7 +208,8 @@ bool TQMX_D3D_Renderer::RenderScene() {
             // target is cleared in the head's device rectangle.
             const TQMX_Renderer_Viewport* scene = at(FViewPortBackBufferTexture);
             const TQMX_Renderer_Viewport* device = at(FViewPortDev);
-            const TD3DCOLORVALUE bg = FGlobal_Status ? FGlobal_Status->S.Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
+            const TD3DCOLORVALUE bg =
+                FGlobal_Status ? QMX_GlobalDeviceValues(*FGlobal_Status).Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
             const D3DCOLORVALUE color{bg.r, bg.g, bg.b, 1.0f};
             TGpuRect rect{0, 0, 0, 0};
             const TGpuRect* pRect = nullptr;

@@ -8,6 +8,7 @@
 #include "renderer/foundation/QMX_Renderer_Math.h"
 #include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
 
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 
@@ -33,7 +34,61 @@ struct TMirevo_GlobalDeviceStatus {
 };
 struct TMirevo_CompleteGlobalDeviceStatus {
     TMirevo_GlobalDeviceStatus S;
+    // The background colour and the blur factor are written by the device
+    // (on the frame's thread, or on the main thread when the devices are
+    // reset) while the render thread may read them outside the frame's
+    // preparation: both sides go through QMX_PublishGlobalDeviceValues and
+    // QMX_GlobalDeviceValues. Odd while a writer is at work.
+    uint32_t ValuesVersion;
 };
+
+// What a frame takes of the global device.
+struct TQMX_GlobalDeviceValues {
+    TD3DCOLORVALUE Background_Color;
+    float DrawBackBufferTextureToBackBuffer_BlurFactor;
+};
+
+// Writes the values as one: a reader never sees a colour of two writes. The
+// few accesses are sequentially consistent, so the version brackets them.
+inline void QMX_PublishGlobalDeviceValues(TMirevo_CompleteGlobalDeviceStatus& Status,
+                                          const TQMX_GlobalDeviceValues& Values) {
+    std::atomic_ref<uint32_t> version(Status.ValuesVersion);
+    uint32_t v = version.load();
+    // One writer at a time; a second one waits the few stores of the first.
+    for (;;) {
+        if (v & 1u)
+            v = version.load();
+        else if (version.compare_exchange_weak(v, v + 1))
+            break;
+    }
+    TMirevo_GlobalDeviceStatus& S = Status.S;
+    std::atomic_ref<float>(S.Background_Color.r).store(Values.Background_Color.r);
+    std::atomic_ref<float>(S.Background_Color.g).store(Values.Background_Color.g);
+    std::atomic_ref<float>(S.Background_Color.b).store(Values.Background_Color.b);
+    std::atomic_ref<float>(S.Background_Color.a).store(Values.Background_Color.a);
+    std::atomic_ref<float>(S.DrawBackBufferTextureToBackBuffer_BlurFactor)
+        .store(Values.DrawBackBufferTextureToBackBuffer_BlurFactor);
+    std::atomic_ref<bool>(S.StatusChanged_GlobalDevice).store(true);
+    version.store(v + 2);
+}
+
+// The last values written as one, from any thread.
+inline TQMX_GlobalDeviceValues QMX_GlobalDeviceValues(const TMirevo_CompleteGlobalDeviceStatus& Status) {
+    auto& S = const_cast<TMirevo_GlobalDeviceStatus&>(Status.S);
+    std::atomic_ref<uint32_t> version(const_cast<uint32_t&>(Status.ValuesVersion));
+    TQMX_GlobalDeviceValues values;
+    for (;;) {
+        const uint32_t before = version.load();
+        if (before & 1u) continue;
+        values.Background_Color.r = std::atomic_ref<float>(S.Background_Color.r).load();
+        values.Background_Color.g = std::atomic_ref<float>(S.Background_Color.g).load();
+        values.Background_Color.b = std::atomic_ref<float>(S.Background_Color.b).load();
+        values.Background_Color.a = std::atomic_ref<float>(S.Background_Color.a).load();
+        values.DrawBackBufferTextureToBackBuffer_BlurFactor =
+            std::atomic_ref<float>(S.DrawBackBufferTextureToBackBuffer_BlurFactor).load();
+        if (version.load() == before) return values;
+    }
+}
 
 struct TCameraStatus {
     TD3DXVECTOR3 Pos;
