@@ -636,6 +636,101 @@ TEST_F(LoadObjectHandles, MovingAFadeAreaBoundRebuildsTheFollowingCommands) {
     QTest::mouseRelease(T, Qt::RightButton, {}, T->MausPos);
 }
 
+// "ASC: Off" chosen while the fade-in area's start is scaled: what the drag
+// did so far becomes an undo step of its own and the rest of it the next one
+// (both named after the edit); the command scales on alone from where it
+// stands, its colour fade stays where the first part took it. Undo and redo
+// go through both states.
+TEST_F(LoadObjectHandles, AnASCChangeDuringAScaleDragSplitsItsUndoSteps) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    const std::vector<TCustomCommand*> Fades = Of(TMirevoObjectFadeColorRGBCommand::Class());
+    ASSERT_EQ(Fades.size(), 2u);
+    TCustomCommand* FadeIn = Fades[0];
+    const QByteArray Before = Snapshot();
+    Select(L);
+    // The places of the command, its fade areas and its fade pair.
+    const auto Places = [&] {
+        return std::vector<int64_t>{L->PossibleStartZeit(),        L->EndZeit(),
+                                    L->ASCTime_MoveStartZeit(),    L->ASCTime_MoveDauer(),
+                                    FadeIn->PossibleStartZeit(),   FadeIn->PossibleDauer(),
+                                    Fades[1]->PossibleStartZeit(), Fades[1]->PossibleDauer()};
+    };
+    const std::vector<int64_t> Start = Places();
+    const int Steps = Undo()->UndoCount();
+    const QString Edit = QString::fromLatin1(MehrSpurModusNames[msmMirevoObjectLoadObject_Scale_FadeInArea_Start]);
+
+    const QPoint From = L->HandleRects[0].center();
+    QTest::mousePress(T, Qt::LeftButton, {}, From);
+    tlforms::PassProgramTime(tlforms::HoldMS);
+    ASSERT_EQ(T->GetMehrSpurModus(), msmMirevoObjectLoadObject_Scale_FadeInArea_Start);
+    ASSERT_TRUE(Lists()->IsCommandInProgress(FadeIn));
+    QTest::mouseMove(T, QPoint(From.x() - 1, From.y()));
+    QTest::mouseMove(T, QPoint(From.x() - 20, From.y()));
+    const std::vector<int64_t> Middle = Places();
+    ASSERT_LT(L->PossibleStartZeit(), Start[0]);
+    ASSERT_LT(FadeIn->PossibleStartZeit(), Start[4]);
+
+    // The main pass sees the new state.
+    Window->Modes()->Action_Modes_ASC_Off->setChecked(true);
+    const auto Restore = qScopeGuard([this] { Window->Modes()->Action_Modes_ASC_Single->setChecked(true); });
+    Lists()->IdleAction(GlobalGetTickCount());
+    EXPECT_EQ(Lists()->CommandsInProgressCount(), 0);
+    EXPECT_EQ(Undo()->UndoCount(), Steps + 1);
+    EXPECT_EQ(Places(), Middle);
+
+    const int MiddleX = T->PositionToPixel(L->PossibleStartZeit(), false);
+    QTest::mouseMove(T, QPoint(T->MausPos.x() - 10, From.y()));
+    EXPECT_NEAR(MiddleX - T->PositionToPixel(L->PossibleStartZeit(), false), 10, 1);
+    EXPECT_EQ(L->ASC_Position_MoveStartZeit(), Start[0] + Start[2]);
+    EXPECT_EQ(FadeIn->PossibleStartZeit(), Middle[4]);
+    EXPECT_EQ(FadeIn->PossibleDauer(), Middle[5]);
+    QTest::mouseRelease(T, Qt::LeftButton, {}, T->MausPos);
+    EXPECT_EQ(T->GetMehrSpurModus(), msmIdle);
+    const std::vector<int64_t> End = Places();
+    const QByteArray After = Snapshot();
+
+    EXPECT_EQ(Undo()->UndoCount(), Steps + 2);
+    const std::vector<TUndoMenuItem> Items = Undo()->PopupMenu_Undo_Items();
+    ASSERT_GE(Items.size(), 2u);
+    EXPECT_TRUE(Items[0].Caption.contains(Edit)) << Items[0].Caption.toStdString();
+    EXPECT_TRUE(Items[1].Caption.contains(Edit)) << Items[1].Caption.toStdString();
+    ASSERT_TRUE(Undo()->Undo(1));
+    EXPECT_EQ(Places(), Middle);
+    ASSERT_TRUE(Undo()->Undo(1));
+    EXPECT_EQ(Snapshot(), Before);
+    ASSERT_TRUE(Undo()->Redo(1));
+    EXPECT_EQ(Places(), Middle);
+    ASSERT_TRUE(Undo()->Redo(1));
+    EXPECT_EQ(Places(), End);
+    EXPECT_EQ(Snapshot(), After);
+}
+
+// Commands on addresses without a track get their tracks, and one more
+// below the last, without hiding the timeline on the way.
+TEST_F(LoadObjectHandles, CommandsOnAddressesWithoutATrackGetTheirTracks) {
+    ASSERT_TRUE(OpenProject());
+    TCustomCommand* C = Track()->CreateSubtrackCommand(&TMirevoObjectFadePositionCommand::Class(), 0, 12 * cHandleSec,
+                                                       cHandleSec, false, false, false, ivDefault, true);
+    ASSERT_NE(C, nullptr);
+    {
+        TCommandAccess Access(Lists(), true);
+        C->Setze_Address(3);
+    }
+    Lists()->UnSelectAll(nullptr);
+    C->SetSelected(true);
+    Lists()->UpdateLists(true, false);
+    ASSERT_FALSE(Control->ExistsTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, 3));
+    Lists()->AutoCreateAndEnableTracks(true, false);
+    for (int Address = 0; Address <= 4; ++Address)
+        EXPECT_TRUE(Control->ExistsTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, Address)) << Address;
+    EXPECT_FALSE(Control->ExistsTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, 5));
+    EXPECT_TRUE(Control->isVisible());
+    EXPECT_TRUE(Control->updatesEnabled());
+}
+
 // A command loaded on some heads only shows their numbers above its
 // preload; without a head list that part stays empty.
 TEST_F(LoadObjectHandles, TheHeadsOfACommandShowAboveItsPreload) {
