@@ -24,22 +24,19 @@ void TMehrSpurControlInProgressOf::SetMerkeUndoVersion(bool Value, bool IfMerkeT
     FControl.SetMerkeUndoVersion(Value, IfMerkeThenSetSelectedCommandWasEdited);
 }
 
-bool TMehrSpurControlInProgressOf::SelectedCommandWasEdited() {
-    return FControl.UndoMerkerSelectedCommand_WasEdited();
-}
+bool TMehrSpurControlInProgressOf::SelectedCommandWasEdited() { return FControl.UndoMerkerSelectedCommand_WasEdited(); }
 
 void TMehrSpurControlInProgressOf::ResetSelectedCommandWasEdited() { FControl.ResetUndoMerkerSelectedCommand(false); }
 
 TBaseCustomSpurControl* TMehrSpurControlInProgressOf::ActualSpurControl() { return FControl.ActualSpurControl; }
 
 TBaseCustomSpurControl* TMehrSpurControlInProgressOf::TrackOfClassAndAddress(const TClassRef& SpurClass, int Address,
-                                                                            bool CreateIfNotExist) {
+                                                                             bool CreateIfNotExist) {
     const TCustomSpurControlClass* Class = RegisteredClassOfRef(SpurClass);
     return Class ? FControl.TrackOfClassAndAddress(Class, Address, CreateIfNotExist) : nullptr;
 }
 
-int TMehrSpurControlInProgressOf::AddTrack(int Nr, const TClassRef& SpurControlClass, bool ScrollIn,
-                                           bool EnableTrack) {
+int TMehrSpurControlInProgressOf::AddTrack(int Nr, const TClassRef& SpurControlClass, bool ScrollIn, bool EnableTrack) {
     const TCustomSpurControlClass* Class = RegisteredClassOfRef(SpurControlClass);
     TCustomSpurControl* Track = Class ? FControl.AddTrack(Nr, Class, ScrollIn, EnableTrack) : nullptr;
     return Track ? Track->Address() : -1;
