@@ -25,6 +25,8 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "renderer/shaders/QMX_D3D12_Shader_File.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/VideoServices.h"
 #include "timeline/CustomSubTrack_Command.h"
@@ -47,7 +49,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -729,6 +733,86 @@ TEST_F(LoadObjectHandles, CommandsOnAddressesWithoutATrackGetTheirTracks) {
     EXPECT_FALSE(Control->ExistsTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, 5));
     EXPECT_TRUE(Control->isVisible());
     EXPECT_TRUE(Control->updatesEnabled());
+}
+
+// The bar names the state of its effect as the shader manager knows it: a
+// technique that does not parse or a missing file in red, a file the
+// manager is busy with in yellow (the paint asks without waiting and goes
+// on), a good technique, or a file the manager has not loaded, not at all.
+// The picture goes to screenshots/load_object_shader_state.png.
+TEST_F(LoadObjectHandles, TheBarNamesTheStateOfItsShader) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    const QString Effect = DataRoot.filePath(QStringLiteral("state.zelfx"));
+    const QString Unloaded = DataRoot.filePath(QStringLiteral("unloaded.zelfx"));
+    for (const QString& Name : {Effect, Unloaded}) {
+        QFile F(Name);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        // "Bad" has no pass, which the parser reports as an error.
+        F.write("technique Good\npass P\ntechnique Bad\nZEL_ShaderCullMode: Back\n");
+    }
+    TQMX_D3D12_Shader_Manager Shaders;
+    ASSERT_EQ(GlobalShaderManager, &Shaders);
+    const std::shared_ptr<TQMX_D3D12_Shader_File> File = Shaders.GetShaderFile(Effect, false);
+    ASSERT_TRUE(File);
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    // Red and yellow pixels in the bar's first 120 pixels, above its handles.
+    const auto Colours = [&](int& Red, int& Yellow) {
+        Select(L);
+        const QImage Picture = T->grab().toImage();
+        const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+        const int X0 = T->PositionToPixel(L->PossibleStartZeit(), false);
+        Red = Yellow = 0;
+        for (int Y = Row.Top; Y < Row.Top + 16; ++Y)
+            for (int X = X0; X < X0 + 120; ++X) {
+                const QColor C = QColor::fromRgb(Picture.pixel(X, Y));
+                Red += C.red() > 200 && C.green() < 60 && C.blue() < 60 ? 1 : 0;
+                Yellow += C.red() > 200 && C.green() > 200 && C.blue() < 80 ? 1 : 0;
+            }
+        return Picture;
+    };
+    struct TCase {
+        const char* Name;
+        QString File;
+        QString Technique;
+        bool Busy;
+        bool Red, Yellow;
+    };
+    const TCase Cases[] = {
+        {"a good technique", Effect, QStringLiteral("Good"), false, false, false},
+        {"a technique that does not parse", Effect, QStringLiteral("Bad"), false, true, false},
+        {"a missing file", DataRoot.filePath(QStringLiteral("missing.zelfx")), QStringLiteral("Good"), false, true,
+         false},
+        {"a file not loaded yet", Unloaded, QStringLiteral("Bad"), false, false, false},
+        {"the file is busy", Effect, QStringLiteral("Bad"), true, false, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        L->SetShaderFile(C.File);
+        L->FShaderTechniqueToUse = C.Technique;
+        // Another thread holds the file while the track paints.
+        std::atomic<bool> Held{false}, Done{false};
+        std::thread Holder;
+        if (C.Busy) {
+            Holder = std::thread([&] {
+                File->Enter_Write(cInfiniteWaitingTime);
+                Held = true;
+                while (!Done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                File->Leave_Write();
+            });
+            while (!Held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        int Red = 0, Yellow = 0;
+        const QImage Picture = Colours(Red, Yellow);
+        Done = true;
+        if (Holder.joinable()) Holder.join();
+        EXPECT_EQ(Red > 10, C.Red) << Red;
+        EXPECT_EQ(Yellow > 10, C.Yellow) << Yellow;
+        if (C.Red) EXPECT_TRUE(Picture.save(zeltest::screenshotPath(QStringLiteral("load_object_shader_state"))));
+    }
+    // The file's state is not loaded by the paint.
+    EXPECT_EQ(Shaders.GetShaderFilesCount(), 1);
 }
 
 // A command loaded on some heads only shows their numbers above its
