@@ -712,6 +712,40 @@ TEST_F(LoadObjectHandles, AnASCChangeDuringAScaleDragSplitsItsUndoSteps) {
     EXPECT_EQ(Snapshot(), After);
 }
 
+// The right key on the start edge scales the command over the selection:
+// its colour fade pair is scaled with it, and undo and redo go through both
+// states.
+TEST_F(LoadObjectHandles, ScalingFromTheStartEdgeTakesTheFadePairAlong) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    const std::vector<TCustomCommand*> Fades = Of(TMirevoObjectFadeColorRGBCommand::Class());
+    ASSERT_EQ(Fades.size(), 2u);
+    const QByteArray Before = Snapshot();
+    Select(L);
+    const int64_t Start = L->PossibleStartZeit(), End = L->EndZeit();
+    const int64_t FadeInLength = Fades[0]->PossibleDauer();
+    const QRect Body = L->HandleRects[0].united(L->HandleRects[3]);
+    const QPoint From(T->PositionToPixel(Start, false) + 1, (Body.top() + Body.bottom()) / 2 - 20);
+    QTest::mousePress(T, Qt::RightButton, {}, From);
+    tlforms::PassProgramTime(tlforms::HoldMS);
+    ASSERT_EQ(T->GetMehrSpurModus(), msmScaleCommand);
+    QTest::mouseMove(T, QPoint(T->MausPos.x() - 1, From.y()));
+    QTest::mouseMove(T, QPoint(T->MausPos.x() - 40, From.y()));
+    QTest::mouseRelease(T, Qt::RightButton, {}, T->MausPos);
+    EXPECT_LT(L->PossibleStartZeit(), Start);
+    EXPECT_EQ(L->EndZeit(), End);
+    EXPECT_EQ(Fades[0]->PossibleStartZeit(), L->PossibleStartZeit());
+    EXPECT_GT(Fades[0]->PossibleDauer(), FadeInLength);
+    EXPECT_EQ(Fades[1]->PossibleStartZeit() + Fades[1]->PossibleDauer(), End);
+    const QByteArray After = Snapshot();
+    ASSERT_TRUE(Undo()->Undo(1));
+    EXPECT_EQ(Snapshot(), Before);
+    ASSERT_TRUE(Undo()->Redo(1));
+    EXPECT_EQ(Snapshot(), After);
+}
+
 // Commands on addresses without a track get their tracks, and one more
 // below the last, without hiding the timeline on the way.
 TEST_F(LoadObjectHandles, CommandsOnAddressesWithoutATrackGetTheirTracks) {
