@@ -3,7 +3,9 @@
 // left key stretches the area with the commands in it (the colour fade pair
 // follows); undo and redo give the commands back byte for byte. Snapping
 // offers the command's fade-area bounds, preload start and audio fades, and
-// the scaler moves the command with its preload and fade areas.
+// the scaler moves the command with its preload and fade areas. An ASC
+// change during a drag splits its undo steps; the bar names the state of its
+// shader.
 #include "app/App_EditModes.h"
 #include "mainwindow/MainWindowTestFixture.h"
 #include "support/TestEvents.h"
@@ -640,76 +642,95 @@ TEST_F(LoadObjectHandles, MovingAFadeAreaBoundRebuildsTheFollowingCommands) {
     QTest::mouseRelease(T, Qt::RightButton, {}, T->MausPos);
 }
 
-// "ASC: Off" chosen while the fade-in area's start is scaled: what the drag
-// did so far becomes an undo step of its own and the rest of it the next one
-// (both named after the edit); the command scales on alone from where it
-// stands, its colour fade stays where the first part took it. Undo and redo
-// go through both states.
+// Another ASC state chosen while the fade-in area's start is scaled: what the
+// drag did so far becomes an undo step of its own and the rest of it the next
+// one (both named after the edit), and the drag scales on from where it
+// stands. With "ASC: Off" the command goes on alone and its colour fade stays
+// where the first part took it; with "ASC: On" the fade goes on with it.
+// Undo and redo go through both states.
 TEST_F(LoadObjectHandles, AnASCChangeDuringAScaleDragSplitsItsUndoSteps) {
     ASSERT_TRUE(OpenProject());
     TMirevoObjectSpurControl* T = Track();
-    TMirevoObjectLoadObjectCommand* L = MakeCommand();
-    ASSERT_NE(L, nullptr);
-    const std::vector<TCustomCommand*> Fades = Of(TMirevoObjectFadeColorRGBCommand::Class());
-    ASSERT_EQ(Fades.size(), 2u);
-    TCustomCommand* FadeIn = Fades[0];
-    const QByteArray Before = Snapshot();
-    Select(L);
-    // The places of the command, its fade areas and its fade pair.
-    const auto Places = [&] {
-        return std::vector<int64_t>{L->PossibleStartZeit(),        L->EndZeit(),
-                                    L->ASCTime_MoveStartZeit(),    L->ASCTime_MoveDauer(),
-                                    FadeIn->PossibleStartZeit(),   FadeIn->PossibleDauer(),
-                                    Fades[1]->PossibleStartZeit(), Fades[1]->PossibleDauer()};
+    struct TCase {
+        const char* Name;
+        QAction* TMainWindowModes::*Action;
+        bool FadeFollows;
     };
-    const std::vector<int64_t> Start = Places();
-    const int Steps = Undo()->UndoCount();
-    const QString Edit = QString::fromLatin1(MehrSpurModusNames[msmMirevoObjectLoadObject_Scale_FadeInArea_Start]);
-
-    const QPoint From = L->HandleRects[0].center();
-    QTest::mousePress(T, Qt::LeftButton, {}, From);
-    tlforms::PassProgramTime(tlforms::HoldMS);
-    ASSERT_EQ(T->GetMehrSpurModus(), msmMirevoObjectLoadObject_Scale_FadeInArea_Start);
-    ASSERT_TRUE(Lists()->IsCommandInProgress(FadeIn));
-    QTest::mouseMove(T, QPoint(From.x() - 1, From.y()));
-    QTest::mouseMove(T, QPoint(From.x() - 20, From.y()));
-    const std::vector<int64_t> Middle = Places();
-    ASSERT_LT(L->PossibleStartZeit(), Start[0]);
-    ASSERT_LT(FadeIn->PossibleStartZeit(), Start[4]);
-
-    // The main pass sees the new state.
-    Window->Modes()->Action_Modes_ASC_Off->setChecked(true);
+    const TCase Cases[] = {
+        {"off", &TMainWindowModes::Action_Modes_ASC_Off, false},
+        {"on", &TMainWindowModes::Action_Modes_ASC_On, true},
+    };
     const auto Restore = qScopeGuard([this] { Window->Modes()->Action_Modes_ASC_Single->setChecked(true); });
-    Lists()->IdleAction(GlobalGetTickCount());
-    EXPECT_EQ(Lists()->CommandsInProgressCount(), 0);
-    EXPECT_EQ(Undo()->UndoCount(), Steps + 1);
-    EXPECT_EQ(Places(), Middle);
+    const QString Edit = QString::fromLatin1(MehrSpurModusNames[msmMirevoObjectLoadObject_Scale_FadeInArea_Start]);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Window->Modes()->Action_Modes_ASC_Single->setChecked(true);
+        TMirevoObjectLoadObjectCommand* L = MakeCommand();
+        ASSERT_NE(L, nullptr);
+        const std::vector<TCustomCommand*> Fades = Of(TMirevoObjectFadeColorRGBCommand::Class());
+        ASSERT_EQ(Fades.size(), 2u);
+        TCustomCommand* FadeIn = Fades[0];
+        const QByteArray Before = Snapshot();
+        Select(L);
+        // The places of the command, its fade areas and its fade pair.
+        const auto Places = [&] {
+            return std::vector<int64_t>{L->PossibleStartZeit(),        L->EndZeit(),
+                                        L->ASCTime_MoveStartZeit(),    L->ASCTime_MoveDauer(),
+                                        FadeIn->PossibleStartZeit(),   FadeIn->PossibleDauer(),
+                                        Fades[1]->PossibleStartZeit(), Fades[1]->PossibleDauer()};
+        };
+        const std::vector<int64_t> Start = Places();
+        const int Steps = Undo()->UndoCount();
 
-    const int MiddleX = T->PositionToPixel(L->PossibleStartZeit(), false);
-    QTest::mouseMove(T, QPoint(T->MausPos.x() - 10, From.y()));
-    EXPECT_NEAR(MiddleX - T->PositionToPixel(L->PossibleStartZeit(), false), 10, 1);
-    EXPECT_EQ(L->ASC_Position_MoveStartZeit(), Start[0] + Start[2]);
-    EXPECT_EQ(FadeIn->PossibleStartZeit(), Middle[4]);
-    EXPECT_EQ(FadeIn->PossibleDauer(), Middle[5]);
-    QTest::mouseRelease(T, Qt::LeftButton, {}, T->MausPos);
-    EXPECT_EQ(T->GetMehrSpurModus(), msmIdle);
-    const std::vector<int64_t> End = Places();
-    const QByteArray After = Snapshot();
+        const QPoint From = L->HandleRects[0].center();
+        QTest::mousePress(T, Qt::LeftButton, {}, From);
+        tlforms::PassProgramTime(tlforms::HoldMS);
+        ASSERT_EQ(T->GetMehrSpurModus(), msmMirevoObjectLoadObject_Scale_FadeInArea_Start);
+        ASSERT_TRUE(Lists()->IsCommandInProgress(FadeIn));
+        QTest::mouseMove(T, QPoint(From.x() - 1, From.y()));
+        QTest::mouseMove(T, QPoint(From.x() - 20, From.y()));
+        const std::vector<int64_t> Middle = Places();
+        ASSERT_LT(L->PossibleStartZeit(), Start[0]);
+        ASSERT_LT(FadeIn->PossibleStartZeit(), Start[4]);
 
-    EXPECT_EQ(Undo()->UndoCount(), Steps + 2);
-    const std::vector<TUndoMenuItem> Items = Undo()->PopupMenu_Undo_Items();
-    ASSERT_GE(Items.size(), 2u);
-    EXPECT_TRUE(Items[0].Caption.contains(Edit)) << Items[0].Caption.toStdString();
-    EXPECT_TRUE(Items[1].Caption.contains(Edit)) << Items[1].Caption.toStdString();
-    ASSERT_TRUE(Undo()->Undo(1));
-    EXPECT_EQ(Places(), Middle);
-    ASSERT_TRUE(Undo()->Undo(1));
-    EXPECT_EQ(Snapshot(), Before);
-    ASSERT_TRUE(Undo()->Redo(1));
-    EXPECT_EQ(Places(), Middle);
-    ASSERT_TRUE(Undo()->Redo(1));
-    EXPECT_EQ(Places(), End);
-    EXPECT_EQ(Snapshot(), After);
+        // The main pass sees the new state.
+        (Window->Modes()->*C.Action)->setChecked(true);
+        Lists()->IdleAction(GlobalGetTickCount());
+        EXPECT_EQ(Lists()->IsCommandInProgress(FadeIn), C.FadeFollows);
+        EXPECT_EQ(Undo()->UndoCount(), Steps + 1);
+        EXPECT_EQ(Places(), Middle);
+
+        const int MiddleX = T->PositionToPixel(L->PossibleStartZeit(), false);
+        QTest::mouseMove(T, QPoint(T->MausPos.x() - 10, From.y()));
+        EXPECT_NEAR(MiddleX - T->PositionToPixel(L->PossibleStartZeit(), false), 10, 1);
+        EXPECT_EQ(L->ASC_Position_MoveStartZeit(), Start[0] + Start[2]);
+        if (C.FadeFollows) {
+            EXPECT_EQ(FadeIn->PossibleStartZeit(), L->PossibleStartZeit());
+        } else {
+            EXPECT_EQ(FadeIn->PossibleStartZeit(), Middle[4]);
+            EXPECT_EQ(FadeIn->PossibleDauer(), Middle[5]);
+        }
+        QTest::mouseRelease(T, Qt::LeftButton, {}, T->MausPos);
+        EXPECT_EQ(T->GetMehrSpurModus(), msmIdle);
+        const std::vector<int64_t> End = Places();
+        const QByteArray After = Snapshot();
+
+        EXPECT_EQ(Undo()->UndoCount(), Steps + 2);
+        const std::vector<TUndoMenuItem> Items = Undo()->PopupMenu_Undo_Items();
+        ASSERT_GE(Items.size(), 2u);
+        EXPECT_TRUE(Items[0].Caption.contains(Edit)) << Items[0].Caption.toStdString();
+        EXPECT_TRUE(Items[1].Caption.contains(Edit)) << Items[1].Caption.toStdString();
+        ASSERT_TRUE(Undo()->Undo(1));
+        EXPECT_EQ(Places(), Middle);
+        ASSERT_TRUE(Undo()->Undo(1));
+        EXPECT_EQ(Snapshot(), Before);
+        ASSERT_TRUE(Undo()->Redo(1));
+        EXPECT_EQ(Places(), Middle);
+        ASSERT_TRUE(Undo()->Redo(1));
+        EXPECT_EQ(Places(), End);
+        EXPECT_EQ(Snapshot(), After);
+        Lists()->DeleteAllCommands(true);
+    }
 }
 
 // The right key on the start edge scales the command over the selection:
