@@ -217,12 +217,12 @@ void MirevoPaintLoadOnHeads(const TMirevoObjectLoadObjectCommand& L, QPainter& G
 // while it or the file is busy (asked without waiting, so the paint never
 // stands still for the compile thread), "Shader error!!!" for an effect that
 // does not compile or a file that is missing. Without a shader manager (no
-// renderer) nothing is known and nothing is written.
-void PaintShaderState(QPainter& G, const QString& ShaderFile, const QString& Technique, const QRect& R) {
+// renderer) nothing is known and nothing is written. True for "locked".
+bool PaintShaderState(QPainter& G, const QString& ShaderFile, const QString& Technique, const QRect& R) {
     TQMX_D3D12_Shader_Manager* Shaders = GlobalShaderManager;
-    if (!Shaders || ShaderFile.isEmpty() || R.width() <= 0 || R.height() <= 0) return;
+    if (!Shaders || ShaderFile.isEmpty() || R.width() <= 0 || R.height() <= 0) return false;
     const HRESULT State = Shaders->TryCheckForShaderFileHasCompileError(ShaderFile, Technique);
-    if (State != S_FALSE && !Failed(State)) return;
+    if (State != S_FALSE && !Failed(State)) return false;
     G.save();
     QFont F = G.font();
     F.setPointSize(10);
@@ -232,6 +232,7 @@ void PaintShaderState(QPainter& G, const QString& ShaderFile, const QString& Tec
     G.drawText(R, Qt::AlignLeft | Qt::AlignTop,
                State == S_FALSE ? QStringLiteral("Shader locked") : QStringLiteral("Shader error!!!"));
     G.restore();
+    return State == S_FALSE;
 }
 
 }  // namespace
@@ -349,9 +350,13 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
                        InfoText.join(QStringLiteral("  ")).replace(QLatin1Char('\n'), QStringLiteral("  ")));
             G.setClipping(false);
         }
-        if (V.LengthPixel > 5)
-            PaintShaderState(G, FShaderFile, FShaderTechniqueToUse,
-                             QRect(QPoint(V.StartPixel, Top), QPoint(V.EndPixel - 1, Bottom)));
+        // A busy shader is asked again at the next idle pass's repaint.
+        if (V.LengthPixel > 5 && PaintShaderState(G, FShaderFile, FShaderTechniqueToUse,
+                                                  QRect(QPoint(V.StartPixel, Top), QPoint(V.EndPixel - 1, Bottom))))
+            if (auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager()))
+                if (TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl())
+                    Tracks->ForceInvalidateInIdleAction_TracksOfClassAndAddress(TMirevoObjectSpurControl_ClassRef,
+                                                                                Address());
         if (V.LengthPixel > 5) PaintStreamingMediaMarks(Track, G, Top, Bottom, Top);
         // The comment colour and the comment above the bar.
         if (V.StartPixel < V.EndPixel && Top > 6) {

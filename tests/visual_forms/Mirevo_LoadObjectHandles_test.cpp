@@ -792,8 +792,9 @@ TEST_F(LoadObjectHandles, CommandsOnAddressesWithoutATrackGetTheirTracks) {
 
 // The bar names the state of its effect as the shader manager knows it: a
 // technique that does not parse or a missing file in red, a file the
-// manager is busy with in yellow (the paint asks without waiting and goes
-// on), a good technique, or a file the manager has not loaded, not at all.
+// manager is busy with in yellow (the paint asks without waiting, goes on
+// and has the track repainted at the next idle pass), a good technique, or a
+// file the manager has not loaded, not at all.
 // The picture goes to screenshots/load_object_shader_state.png.
 TEST_F(LoadObjectHandles, TheBarNamesTheStateOfItsShader) {
     ASSERT_TRUE(OpenProject());
@@ -864,6 +865,8 @@ TEST_F(LoadObjectHandles, TheBarNamesTheStateOfItsShader) {
         if (Holder.joinable()) Holder.join();
         EXPECT_EQ(Red > 10, C.Red) << Red;
         EXPECT_EQ(Yellow > 10, C.Yellow) << Yellow;
+        // A busy file is asked again when the idle pass repaints the track.
+        if (C.Busy) EXPECT_TRUE(T->NeedsInvalidateTrack());
         if (C.Red) EXPECT_TRUE(Picture.save(zeltest::screenshotPath(QStringLiteral("load_object_shader_state"))));
     }
     // The file's state is not loaded by the paint.
