@@ -617,7 +617,8 @@ TEST_F(LoadObjectHandles, OtherSelectedCommandsJoinByPlaceAndTrack) {
 }
 
 // Moving the fade-in area's bound with the right key rebuilds the set of
-// commands that follow the edit: a value command the bound passes joins it.
+// commands that follow the edit: a value command the bound passes joins it,
+// and the drag stays one undo step.
 TEST_F(LoadObjectHandles, MovingAFadeAreaBoundRebuildsTheFollowingCommands) {
     ASSERT_TRUE(OpenProject());
     TMirevoObjectSpurControl* T = Track();
@@ -628,6 +629,7 @@ TEST_F(LoadObjectHandles, MovingAFadeAreaBoundRebuildsTheFollowingCommands) {
                                  cHandleSec / 2, false, false, false, ivDefault, true);
     ASSERT_NE(V, nullptr);
     Select(L);
+    const int64_t FadeIn = L->ASCTime_MoveStartZeit();
     const QPoint From = L->HandleRects[1].center();
     QTest::mousePress(T, Qt::RightButton, {}, From);
     tlforms::PassProgramTime(tlforms::HoldMS);
@@ -640,6 +642,11 @@ TEST_F(LoadObjectHandles, MovingAFadeAreaBoundRebuildsTheFollowingCommands) {
     QTest::mouseMove(T, QPoint(To + 1, From.y()));
     EXPECT_TRUE(Lists()->IsCommandInProgress(V));
     QTest::mouseRelease(T, Qt::RightButton, {}, T->MausPos);
+    // The rebuilds during the drag keep its step before: one undo gives the
+    // fade-in area of before the drag back.
+    ASSERT_GT(L->ASCTime_MoveStartZeit(), FadeIn);
+    ASSERT_TRUE(Undo()->Undo(1));
+    EXPECT_EQ(L->ASCTime_MoveStartZeit(), FadeIn);
 }
 
 // Another ASC state chosen while the fade-in area's start is scaled: what the
