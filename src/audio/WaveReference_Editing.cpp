@@ -113,15 +113,9 @@ bool WaveRefIsWaveTrack(TBaseCustomSpurControl* SpurControl) {
 bool WaveRefXFine() { return CallOr(CommandListmanagerServices().XFineModeActive, false); }
 bool WaveRefSingleMode() { return CallOr(CommandListmanagerServices().SingleModeActive, false); }
 
-// Shift held on the track being edited (without a multitrack control that
-// names it: at the last mouse event on a wave reference).
-bool WaveRefShiftHeld(TCommandListmanager* Manager) {
-    TMehrSpurControlInProgress* Control = WaveRefInProgressControl(Manager);
-    TBaseCustomSpurControl* Track = Control ? Control->ActualSpurControl() : nullptr;
-    if (TMouseEditSpurControl* T = Track ? Track->MouseEditTrack() : nullptr)
-        return (T->MausKeys & WaveRefKeyShift) != 0;
-    return WaveRefASC().ShiftHeld;
-}
+// Shift as it was when the edit started (the last mouse event on a wave
+// reference while no edit ran): letting it go during the drag changes nothing.
+bool WaveRefShiftHeld(TCommandListmanager* /*Manager*/) { return WaveRefASC().ShiftHeld; }
 
 TWaveRefASCFlags WaveRefReadFlags(bool ShiftHeld) {
     const int Mode = CallOr(WaveReferenceEditServices().ASCMode, 0);

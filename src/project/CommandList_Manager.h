@@ -143,6 +143,10 @@ public:
     virtual bool MehrSpurModusOnHold() = 0;
     // The running mouse edit is stored as one undo step when it ends.
     virtual void SetMerkeUndoVersion(bool Value, bool IfMerkeThenSetSelectedCommandWasEdited) = 0;
+    // The running edit changed the selected command since its last undo
+    // step; the reset starts the memo anew and keeps the command remembered.
+    virtual bool SelectedCommandWasEdited() { return false; }
+    virtual void ResetSelectedCommandWasEdited() {}
     // The current track (null: none).
     virtual TBaseCustomSpurControl* ActualSpurControl() = 0;
     // The track of exactly that class and address; with CreateIfNotExist and

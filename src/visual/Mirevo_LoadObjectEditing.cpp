@@ -72,6 +72,16 @@ bool mirevoIsFadeAreaScaleMode(TMehrSpurmodus Mode) {
            Mode <= msmMirevoObjectLoadObject_Scale_FadeoutArea_End;
 }
 
+bool mirevoIsScaleMode(TMehrSpurmodus Mode) { return Mode == msmScaleCommand || mirevoIsFadeAreaScaleMode(Mode); }
+
+// The scaler's area as it stands becomes its initial area: commands that
+// take their scale data anew (from their present places) scale on from
+// there instead of jumping back to the mapping of the first area.
+void mirevoRestartScalerHere(TCommandListmanager& Manager) {
+    const TScalerData Data = Manager.Scaler_Data();
+    Manager.Scaler_SetData(Data.Scaler_AreaStart, Data.Scaler_AreaEnd, Data.Scaler_MoveAreaStart, -1, -1);
+}
+
 // Mouse keys as the tracks report them.
 constexpr int cMirevoKeyLeft = 1;
 constexpr int cMirevoKeyRight = 2;
@@ -122,6 +132,9 @@ struct TMirevoASCRebuildState {
     bool HasLast = false;
     TMehrSpurmodus LastMode = msmIdle;
     TMirevoASCState LastState;
+    // The manager's change tags at the last rebuild.
+    int LastChangedTag = -1;
+    int LastInProgressChangedTag = -1;
 };
 TMirevoASCRebuildState g_mirevoASCRebuild;
 
@@ -744,7 +757,7 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
 }
 
 bool TMirevoObjectLoadObjectCommand::UpdateCommandsInProgressList(TCustomCommand* BaseCommand, TMehrSpurmodus Mode,
-                                                                  bool /*UndoMerken*/, bool Forced) {
+                                                                  bool UndoMerken, bool Forced) {
     TMirevoASCRebuildState& R = g_mirevoASCRebuild;
     auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager());
     if (R.Busy || !Manager) return false;
@@ -760,21 +773,55 @@ bool TMirevoObjectLoadObjectCommand::UpdateCommandsInProgressList(TCustomCommand
                 TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl();
                 TMehrSpurControlInProgress* Control = Tracks ? Tracks->InProgressControl() : nullptr;
                 if (Mode == msmIdle && Control) Mode = Control->MehrSpurModus();
-                const bool Changed = !R.HasLast || Mode != R.LastMode || !mirevoSameASCState(State, R.LastState);
-                if (Forced || Changed || R.NeedsRebuild) {
-                    // No undo step here: the edit takes its own where it
-                    // starts and ends.
+                const bool Differs = !R.HasLast || Mode != R.LastMode || !mirevoSameASCState(State, R.LastState);
+                if (Forced || Differs || R.NeedsRebuild) {
+                    const auto Remember = qScopeGuard([&] {
+                        R.HasLast = true;
+                        R.LastMode = Mode;
+                        R.LastState = State;
+                        R.NeedsRebuild = false;
+                        R.LastChangedTag = Manager->LastChangedTag();
+                        R.LastInProgressChangedTag = Manager->CommandInProgressLastChangedTag();
+                        FLastASCState = State;
+                        FASCStateRead = true;
+                    });
+                    const QString UndoText =
+                        QString::fromUtf8(MehrSpurModusNames[std::clamp(int(Mode), 0, MehrSpurModusCount - 1)]);
+                    const auto UndoStep = [&](bool IsBeforeAction) {
+                        if (Manager->OnUndoMerken) Manager->OnUndoMerken(UndoText, IsBeforeAction, true, false);
+                    };
+                    bool Changed = !R.HasLast || Manager->LastChangedTag() != R.LastChangedTag ||
+                                   Manager->CommandInProgressLastChangedTag() != R.LastInProgressChangedTag ||
+                                   State.Single != R.LastState.Single || State.On != R.LastState.On;
+                    // The edit changed the command and its mode or the ASC
+                    // state changes now: what it did so far becomes an undo
+                    // step of its own (the state after it) ...
+                    if (UndoMerken && Control && Control->SelectedCommandWasEdited() && Differs && R.HasLast) {
+                        Changed = true;
+                        UndoStep(false);
+                        Control->ResetSelectedCommandWasEdited();
+                    }
+                    // ... and the rest of it starts the next one. Changes not
+                    // stored yet keep the step before them as it is (a second
+                    // step before would take its place).
+                    const bool StepBefore = Changed && !(Control && Control->SelectedCommandWasEdited());
                     const bool MacroLoading = GlobalMediaManager && GlobalMediaManager->IsMacroLoading.load();
+                    const bool Scaling = Manager->Scaler_Active() && mirevoIsScaleMode(Mode) &&
+                                         Manager->CommandsInProgressOwner() == this;
                     if (State.Off || MacroLoading) {
-                        Manager->ClearCommandsInProgress(nullptr, true);
+                        // A scaling edit goes on with this command alone (its
+                        // scaler stays).
+                        Manager->ClearCommandsInProgress(Scaling ? this : nullptr, true);
+                        if (Scaling) mirevoRestartScalerHere(*Manager);
+                        if (StepBefore) UndoStep(true);
                     } else if (Mode != msmIdle) {
                         BuildCommandsInProgressList(this, Mode, false);
+                        // A scaling edit goes on from where its area stands:
+                        // the commands it now takes start from their places.
+                        if (Scaling) mirevoRestartScalerHere(*Manager);
                         Built = true;
+                        if (StepBefore) UndoStep(true);
                     }
-                    R.HasLast = true;
-                    R.LastMode = Mode;
-                    R.LastState = State;
-                    R.NeedsRebuild = false;
                 }
             }
         }

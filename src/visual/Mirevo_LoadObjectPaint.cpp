@@ -20,6 +20,7 @@
 #include "project/CommandList_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/VideoServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -212,6 +213,28 @@ void MirevoPaintLoadOnHeads(const TMirevoObjectLoadObjectCommand& L, QPainter& G
     G.restore();
 }
 
+// What the shader manager knows of the command's effect: "Shader locked"
+// while it or the file is busy (asked without waiting, so the paint never
+// stands still for the compile thread), "Shader error!!!" for an effect that
+// does not compile or a file that is missing. Without a shader manager (no
+// renderer) nothing is known and nothing is written. True for "locked".
+bool PaintShaderState(QPainter& G, const QString& ShaderFile, const QString& Technique, const QRect& R) {
+    TQMX_D3D12_Shader_Manager* Shaders = GlobalShaderManager;
+    if (!Shaders || ShaderFile.isEmpty() || R.width() <= 0 || R.height() <= 0) return false;
+    const HRESULT State = Shaders->TryCheckForShaderFileHasCompileError(ShaderFile, Technique);
+    if (State != S_FALSE && !Failed(State)) return false;
+    G.save();
+    QFont F = G.font();
+    F.setPointSize(10);
+    G.setFont(F);
+    G.setPen(State == S_FALSE ? QColor(Qt::yellow) : QColor(Qt::red));
+    G.setClipRect(R, Qt::IntersectClip);
+    G.drawText(R, Qt::AlignLeft | Qt::AlignTop,
+               State == S_FALSE ? QStringLiteral("Shader locked") : QStringLiteral("Shader error!!!"));
+    G.restore();
+    return State == S_FALSE;
+}
+
 }  // namespace
 
 void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpurControl* Track, int Ebene,
@@ -327,6 +350,13 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
                        InfoText.join(QStringLiteral("  ")).replace(QLatin1Char('\n'), QStringLiteral("  ")));
             G.setClipping(false);
         }
+        // A busy shader is asked again at the next idle pass's repaint.
+        if (V.LengthPixel > 5 && PaintShaderState(G, FShaderFile, FShaderTechniqueToUse,
+                                                  QRect(QPoint(V.StartPixel, Top), QPoint(V.EndPixel - 1, Bottom))))
+            if (auto* Manager = dynamic_cast<TCommandListmanager*>(ParentCommandListManager()))
+                if (TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl())
+                    Tracks->ForceInvalidateInIdleAction_TracksOfClassAndAddress(TMirevoObjectSpurControl_ClassRef,
+                                                                                Address());
         if (V.LengthPixel > 5) PaintStreamingMediaMarks(Track, G, Top, Bottom, Top);
         // The comment colour and the comment above the bar.
         if (V.StartPixel < V.EndPixel && Top > 6) {

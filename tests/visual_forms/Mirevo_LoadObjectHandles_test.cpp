@@ -3,7 +3,9 @@
 // left key stretches the area with the commands in it (the colour fade pair
 // follows); undo and redo give the commands back byte for byte. Snapping
 // offers the command's fade-area bounds, preload start and audio fades, and
-// the scaler moves the command with its preload and fade areas.
+// the scaler moves the command with its preload and fade areas. An ASC
+// change during a drag splits its undo steps; the bar names the state of its
+// shader.
 #include "app/App_EditModes.h"
 #include "mainwindow/MainWindowTestFixture.h"
 #include "support/TestEvents.h"
@@ -26,6 +28,8 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "renderer/shaders/QMX_D3D12_Shader_File.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
@@ -49,7 +53,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -703,7 +709,8 @@ TEST_F(LoadObjectHandles, OtherSelectedCommandsJoinByPlaceAndTrack) {
 }
 
 // Moving the fade-in area's bound with the right key rebuilds the set of
-// commands that follow the edit: a value command the bound passes joins it.
+// commands that follow the edit: a value command the bound passes joins it,
+// and the drag stays one undo step.
 TEST_F(LoadObjectHandles, MovingAFadeAreaBoundRebuildsTheFollowingCommands) {
     ASSERT_TRUE(OpenProject());
     TMirevoObjectSpurControl* T = Track();
@@ -714,6 +721,7 @@ TEST_F(LoadObjectHandles, MovingAFadeAreaBoundRebuildsTheFollowingCommands) {
                                  cHandleSec / 2, false, false, false, ivDefault, true);
     ASSERT_NE(V, nullptr);
     Select(L);
+    const int64_t FadeIn = L->ASCTime_MoveStartZeit();
     const QPoint From = L->HandleRects[1].center();
     QTest::mousePress(T, Qt::RightButton, {}, From);
     tlforms::PassProgramTime(tlforms::HoldMS);
@@ -726,6 +734,242 @@ TEST_F(LoadObjectHandles, MovingAFadeAreaBoundRebuildsTheFollowingCommands) {
     QTest::mouseMove(T, QPoint(To + 1, From.y()));
     EXPECT_TRUE(Lists()->IsCommandInProgress(V));
     QTest::mouseRelease(T, Qt::RightButton, {}, T->MausPos);
+    // The rebuilds during the drag keep its step before: one undo gives the
+    // fade-in area of before the drag back.
+    ASSERT_GT(L->ASCTime_MoveStartZeit(), FadeIn);
+    ASSERT_TRUE(Undo()->Undo(1));
+    EXPECT_EQ(L->ASCTime_MoveStartZeit(), FadeIn);
+}
+
+// Another ASC state chosen while the fade-in area's start is scaled: what the
+// drag did so far becomes an undo step of its own and the rest of it the next
+// one (both named after the edit), and the drag scales on from where it
+// stands. With "ASC: Off" the command goes on alone and its colour fade stays
+// where the first part took it; with "ASC: On" the fade goes on with it.
+// Undo and redo go through both states.
+TEST_F(LoadObjectHandles, AnASCChangeDuringAScaleDragSplitsItsUndoSteps) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    struct TCase {
+        const char* Name;
+        QAction* TMainWindowModes::*Action;
+        bool FadeFollows;
+    };
+    const TCase Cases[] = {
+        {"off", &TMainWindowModes::Action_Modes_ASC_Off, false},
+        {"on", &TMainWindowModes::Action_Modes_ASC_On, true},
+    };
+    const auto Restore = qScopeGuard([this] { Window->Modes()->Action_Modes_ASC_Single->setChecked(true); });
+    const QString Edit = QString::fromLatin1(MehrSpurModusNames[msmMirevoObjectLoadObject_Scale_FadeInArea_Start]);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Window->Modes()->Action_Modes_ASC_Single->setChecked(true);
+        TMirevoObjectLoadObjectCommand* L = MakeCommand();
+        ASSERT_NE(L, nullptr);
+        const std::vector<TCustomCommand*> Fades = Of(TMirevoObjectFadeColorRGBCommand::Class());
+        ASSERT_EQ(Fades.size(), 2u);
+        TCustomCommand* FadeIn = Fades[0];
+        const QByteArray Before = Snapshot();
+        Select(L);
+        // The places of the command, its fade areas and its fade pair.
+        const auto Places = [&] {
+            return std::vector<int64_t>{L->PossibleStartZeit(),        L->EndZeit(),
+                                        L->ASCTime_MoveStartZeit(),    L->ASCTime_MoveDauer(),
+                                        FadeIn->PossibleStartZeit(),   FadeIn->PossibleDauer(),
+                                        Fades[1]->PossibleStartZeit(), Fades[1]->PossibleDauer()};
+        };
+        const std::vector<int64_t> Start = Places();
+        const int Steps = Undo()->UndoCount();
+
+        const QPoint From = L->HandleRects[0].center();
+        QTest::mousePress(T, Qt::LeftButton, {}, From);
+        tlforms::PassProgramTime(tlforms::HoldMS);
+        ASSERT_EQ(T->GetMehrSpurModus(), msmMirevoObjectLoadObject_Scale_FadeInArea_Start);
+        ASSERT_TRUE(Lists()->IsCommandInProgress(FadeIn));
+        QTest::mouseMove(T, QPoint(From.x() - 1, From.y()));
+        QTest::mouseMove(T, QPoint(From.x() - 20, From.y()));
+        const std::vector<int64_t> Middle = Places();
+        ASSERT_LT(L->PossibleStartZeit(), Start[0]);
+        ASSERT_LT(FadeIn->PossibleStartZeit(), Start[4]);
+
+        // The main pass sees the new state.
+        (Window->Modes()->*C.Action)->setChecked(true);
+        Lists()->IdleAction(GlobalGetTickCount());
+        EXPECT_EQ(Lists()->IsCommandInProgress(FadeIn), C.FadeFollows);
+        EXPECT_EQ(Undo()->UndoCount(), Steps + 1);
+        EXPECT_EQ(Places(), Middle);
+
+        const int MiddleX = T->PositionToPixel(L->PossibleStartZeit(), false);
+        QTest::mouseMove(T, QPoint(T->MausPos.x() - 10, From.y()));
+        EXPECT_NEAR(MiddleX - T->PositionToPixel(L->PossibleStartZeit(), false), 10, 1);
+        EXPECT_EQ(L->ASC_Position_MoveStartZeit(), Start[0] + Start[2]);
+        if (C.FadeFollows) {
+            EXPECT_EQ(FadeIn->PossibleStartZeit(), L->PossibleStartZeit());
+        } else {
+            EXPECT_EQ(FadeIn->PossibleStartZeit(), Middle[4]);
+            EXPECT_EQ(FadeIn->PossibleDauer(), Middle[5]);
+        }
+        QTest::mouseRelease(T, Qt::LeftButton, {}, T->MausPos);
+        EXPECT_EQ(T->GetMehrSpurModus(), msmIdle);
+        const std::vector<int64_t> End = Places();
+        const QByteArray After = Snapshot();
+
+        EXPECT_EQ(Undo()->UndoCount(), Steps + 2);
+        const std::vector<TUndoMenuItem> Items = Undo()->PopupMenu_Undo_Items();
+        ASSERT_GE(Items.size(), 2u);
+        EXPECT_TRUE(Items[0].Caption.contains(Edit)) << Items[0].Caption.toStdString();
+        EXPECT_TRUE(Items[1].Caption.contains(Edit)) << Items[1].Caption.toStdString();
+        ASSERT_TRUE(Undo()->Undo(1));
+        EXPECT_EQ(Places(), Middle);
+        ASSERT_TRUE(Undo()->Undo(1));
+        EXPECT_EQ(Snapshot(), Before);
+        ASSERT_TRUE(Undo()->Redo(1));
+        EXPECT_EQ(Places(), Middle);
+        ASSERT_TRUE(Undo()->Redo(1));
+        EXPECT_EQ(Places(), End);
+        EXPECT_EQ(Snapshot(), After);
+        Lists()->DeleteAllCommands(true);
+    }
+}
+
+// The right key on the start edge scales the command over the selection:
+// its colour fade pair is scaled with it, and undo and redo go through both
+// states.
+TEST_F(LoadObjectHandles, ScalingFromTheStartEdgeTakesTheFadePairAlong) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    const std::vector<TCustomCommand*> Fades = Of(TMirevoObjectFadeColorRGBCommand::Class());
+    ASSERT_EQ(Fades.size(), 2u);
+    const QByteArray Before = Snapshot();
+    Select(L);
+    const int64_t Start = L->PossibleStartZeit(), End = L->EndZeit();
+    const int64_t FadeInLength = Fades[0]->PossibleDauer();
+    const QRect Body = L->HandleRects[0].united(L->HandleRects[3]);
+    const QPoint From(T->PositionToPixel(Start, false) + 1, (Body.top() + Body.bottom()) / 2 - 20);
+    QTest::mousePress(T, Qt::RightButton, {}, From);
+    tlforms::PassProgramTime(tlforms::HoldMS);
+    ASSERT_EQ(T->GetMehrSpurModus(), msmScaleCommand);
+    QTest::mouseMove(T, QPoint(T->MausPos.x() - 1, From.y()));
+    QTest::mouseMove(T, QPoint(T->MausPos.x() - 40, From.y()));
+    QTest::mouseRelease(T, Qt::RightButton, {}, T->MausPos);
+    EXPECT_LT(L->PossibleStartZeit(), Start);
+    EXPECT_EQ(L->EndZeit(), End);
+    EXPECT_EQ(Fades[0]->PossibleStartZeit(), L->PossibleStartZeit());
+    EXPECT_GT(Fades[0]->PossibleDauer(), FadeInLength);
+    EXPECT_EQ(Fades[1]->PossibleStartZeit() + Fades[1]->PossibleDauer(), End);
+    const QByteArray After = Snapshot();
+    ASSERT_TRUE(Undo()->Undo(1));
+    EXPECT_EQ(Snapshot(), Before);
+    ASSERT_TRUE(Undo()->Redo(1));
+    EXPECT_EQ(Snapshot(), After);
+}
+
+// Commands on addresses without a track get their tracks, and one more
+// below the last, without hiding the timeline on the way.
+TEST_F(LoadObjectHandles, CommandsOnAddressesWithoutATrackGetTheirTracks) {
+    ASSERT_TRUE(OpenProject());
+    TCustomCommand* C = Track()->CreateSubtrackCommand(&TMirevoObjectFadePositionCommand::Class(), 0, 12 * cHandleSec,
+                                                       cHandleSec, false, false, false, ivDefault, true);
+    ASSERT_NE(C, nullptr);
+    {
+        TCommandAccess Access(Lists(), true);
+        C->Setze_Address(3);
+    }
+    Lists()->UnSelectAll(nullptr);
+    C->SetSelected(true);
+    Lists()->UpdateLists(true, false);
+    ASSERT_FALSE(Control->ExistsTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, 3));
+    Lists()->AutoCreateAndEnableTracks(true, false);
+    for (int Address = 0; Address <= 4; ++Address)
+        EXPECT_TRUE(Control->ExistsTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, Address)) << Address;
+    EXPECT_FALSE(Control->ExistsTrackOfClassAndAddress(TMirevoObjectSpurControl_ClassRef, 5));
+    EXPECT_TRUE(Control->isVisible());
+    EXPECT_TRUE(Control->updatesEnabled());
+}
+
+// The bar names the state of its effect as the shader manager knows it: a
+// technique that does not parse or a missing file in red, a file the
+// manager is busy with in yellow (the paint asks without waiting, goes on
+// and has the track repainted at the next idle pass), a good technique, or a
+// file the manager has not loaded, not at all.
+// The picture goes to screenshots/load_object_shader_state.png.
+TEST_F(LoadObjectHandles, TheBarNamesTheStateOfItsShader) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    const QString Effect = DataRoot.filePath(QStringLiteral("state.zelfx"));
+    const QString Unloaded = DataRoot.filePath(QStringLiteral("unloaded.zelfx"));
+    for (const QString& Name : {Effect, Unloaded}) {
+        QFile F(Name);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        // "Bad" has no pass, which the parser reports as an error.
+        F.write("technique Good\npass P\ntechnique Bad\nZEL_ShaderCullMode: Back\n");
+    }
+    TQMX_D3D12_Shader_Manager Shaders;
+    ASSERT_EQ(GlobalShaderManager, &Shaders);
+    const std::shared_ptr<TQMX_D3D12_Shader_File> File = Shaders.GetShaderFile(Effect, false);
+    ASSERT_TRUE(File);
+    TMirevoObjectLoadObjectCommand* L = MakeCommand();
+    ASSERT_NE(L, nullptr);
+    // Red and yellow pixels in the bar's first 120 pixels, above its handles.
+    const auto Colours = [&](int& Red, int& Yellow) {
+        Select(L);
+        const QImage Picture = T->grab().toImage();
+        const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(1, -1);
+        const int X0 = T->PositionToPixel(L->PossibleStartZeit(), false);
+        Red = Yellow = 0;
+        for (int Y = Row.Top; Y < Row.Top + 16; ++Y)
+            for (int X = X0; X < X0 + 120; ++X) {
+                const QColor C = QColor::fromRgb(Picture.pixel(X, Y));
+                Red += C.red() > 200 && C.green() < 60 && C.blue() < 60 ? 1 : 0;
+                Yellow += C.red() > 200 && C.green() > 200 && C.blue() < 80 ? 1 : 0;
+            }
+        return Picture;
+    };
+    struct TCase {
+        const char* Name;
+        QString File;
+        QString Technique;
+        bool Busy;
+        bool Red, Yellow;
+    };
+    const TCase Cases[] = {
+        {"a good technique", Effect, QStringLiteral("Good"), false, false, false},
+        {"a technique that does not parse", Effect, QStringLiteral("Bad"), false, true, false},
+        {"a missing file", DataRoot.filePath(QStringLiteral("missing.zelfx")), QStringLiteral("Good"), false, true,
+         false},
+        {"a file not loaded yet", Unloaded, QStringLiteral("Bad"), false, false, false},
+        {"the file is busy", Effect, QStringLiteral("Bad"), true, false, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        L->SetShaderFile(C.File);
+        L->FShaderTechniqueToUse = C.Technique;
+        // Another thread holds the file while the track paints.
+        std::atomic<bool> Held{false}, Done{false};
+        std::thread Holder;
+        if (C.Busy) {
+            Holder = std::thread([&] {
+                File->Enter_Write(cInfiniteWaitingTime);
+                Held = true;
+                while (!Done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                File->Leave_Write();
+            });
+            while (!Held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        int Red = 0, Yellow = 0;
+        const QImage Picture = Colours(Red, Yellow);
+        Done = true;
+        if (Holder.joinable()) Holder.join();
+        EXPECT_EQ(Red > 10, C.Red) << Red;
+        EXPECT_EQ(Yellow > 10, C.Yellow) << Yellow;
+        // A busy file is asked again when the idle pass repaints the track.
+        if (C.Busy) EXPECT_TRUE(T->NeedsInvalidateTrack());
+        if (C.Red) EXPECT_TRUE(Picture.save(zeltest::screenshotPath(QStringLiteral("load_object_shader_state"))));
+    }
+    // The file's state is not loaded by the paint.
+    EXPECT_EQ(Shaders.GetShaderFilesCount(), 1);
 }
 
 // A command loaded on some heads only shows their numbers above its

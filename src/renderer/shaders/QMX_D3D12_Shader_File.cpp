@@ -157,9 +157,9 @@ bool TQMX_D3D12_Shader_File::CheckForFileChanged() {
     return true;
 }
 
-HRESULT TQMX_D3D12_Shader_File::CheckForShaderFileHasCompileError(const QString& TechniqueName) {
+HRESULT TQMX_D3D12_Shader_File::CheckForShaderFileHasCompileError(const QString& TechniqueName, uint32_t WaitingTime) {
     if (TechniqueName.isEmpty()) return E_INVALIDARG;
-    if (!FItemsCS.Enter(cInfiniteWaitingTime)) return S_FALSE;
+    if (!FItemsCS.Enter(WaitingTime)) return S_FALSE;
     HRESULT result = S_OK;
     for (const auto& [name, object] : FShaderFileTechniquesList) {
         if (!object || !object->ShaderTechnique || name.compare(TechniqueName, Qt::CaseInsensitive) != 0) continue;

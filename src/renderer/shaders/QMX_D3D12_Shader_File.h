@@ -62,7 +62,9 @@ public:
     // E_INVALIDARG for an empty name; the first technique of that name
     // (without case) that failed or carries parser errors gives its result
     // (E_UNEXPECTED for one that compiled), else S_OK.
-    HRESULT CheckForShaderFileHasCompileError(const QString& TechniqueName);
+    // S_FALSE when the file's lock is not had within WaitingTime ms.
+    HRESULT CheckForShaderFileHasCompileError(const QString& TechniqueName,
+                                              uint32_t WaitingTime = cInfiniteWaitingTime);
     // The technique named exactly TechniqueName; null (and a log line) when
     // there is none or the read lock is not obtained within WaitingTime.
     IQMX_D3D12_Shader_Technique GetShaderTechnique(const QString& TechniqueName, uint32_t WaitingTime);

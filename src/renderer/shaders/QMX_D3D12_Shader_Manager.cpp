@@ -226,6 +226,21 @@ HRESULT TQMX_D3D12_Shader_Manager::CheckForShaderFileHasCompileError(const QStri
     return result;
 }
 
+HRESULT TQMX_D3D12_Shader_Manager::TryCheckForShaderFileHasCompileError(const QString& FileName,
+                                                                        const QString& TechniqueName) {
+    if (FileName.isEmpty()) return E_NOINTERFACE;
+    const QString name = resolveShaderFileName(FileName);
+    if (!IsEffectShaderFile(name) || !GlobalFileExists(name)) return E_INVALIDARG;
+    if (!Lock(0)) return S_FALSE;
+    std::shared_ptr<TQMX_D3D12_Shader_File> file;
+    {
+        auto unlock = qScopeGuard([this] { Unlock(); });
+        const auto entry = FShaderFilesList.find(shaderFileKey(name));
+        if (entry != FShaderFilesList.end() && entry->second.Object) file = entry->second.Object->ShaderFile_I;
+    }
+    return file ? file->CheckForShaderFileHasCompileError(TechniqueName, 0) : S_OK;
+}
+
 bool TQMX_D3D12_Shader_Manager::ItemsToProcess_Add(const IQMX_D3D12_Shader_Manager_ProcessItem& Item,
                                                    TQMX_ManualResetEvent* Event) {
     if (FItemsProcessingBlocked || !Item || Item->FIsAddedToItemsToProcess) return false;

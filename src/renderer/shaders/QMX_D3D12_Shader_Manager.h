@@ -128,6 +128,10 @@ public:
     // E_NOINTERFACE for an empty name or an unknown file, E_INVALIDARG for a
     // name that is no existing effect file, else the file's answer.
     HRESULT CheckForShaderFileHasCompileError(const QString& FileName, const QString& TechniqueName);
+    // The same answer without waiting and without loading anything (for a
+    // paint): S_FALSE while the file list or the file is locked, S_OK for a
+    // file that is not loaded yet (nothing is known of it).
+    HRESULT TryCheckForShaderFileHasCompileError(const QString& FileName, const QString& TechniqueName);
 
     // Queues an item; false while processing is blocked, for null and for
     // an item already queued.

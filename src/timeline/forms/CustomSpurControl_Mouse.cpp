@@ -329,6 +329,8 @@ TMehrSpurmodus TCustomSpurControl::CalcActualCommandMehrSpurModus() {
         FEditUndoTaken = true;
         EditChangedCommandValues = false;
         FEditFingerprint = CommandsFingerprint(M);
+        // The control's memo counts the changes from this step on.
+        FMSControl->SetMerkeUndoVersion(false, true);
         if (TUndo_Manager* Undo = FMSControl->MehrSpurProjektPtr()->UndoManager())
             Undo->Merken(ModeName(GetMehrSpurModus()), true, true, false);
     }
@@ -349,6 +351,7 @@ TMehrSpurmodus TCustomSpurControl::PasteClipboardAtMausPos() {
     TCommandListmanager* M = CommandListManager();
     FEditUndoTaken = true;
     FEditFingerprint = CommandsFingerprint(M);
+    FMSControl->SetMerkeUndoVersion(false, true);
     if (TUndo_Manager* Undo = P->UndoManager()) Undo->Merken(ModeName(msmMoveCommand), true, true, false);
     SetMehrSpurModus(msmMoveCommand);
     SetDefaultCursor(CursorMoveCommand);
@@ -547,6 +550,7 @@ void TCustomSpurControl::FinishCommandEdit(bool Cancel) {
     }
     FEditUndoTaken = false;
     EditChangedCommandValues = false;
+    FMSControl->SetMerkeUndoVersion(false, true);
     if (TCommandListmanager* M = CommandListManager()) M->ClearCommandsInProgress(nullptr, false);
     SetMehrSpurModus(msmIdle);
     MausMoved = false;

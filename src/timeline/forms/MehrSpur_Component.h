@@ -525,6 +525,31 @@ struct TFindTrackData {
 
 // --- the multitrack control ---------------------------------------------------------
 
+// What mouse editing asks of a multitrack control (its mode and hold, the
+// undo memo of the edited command, its tracks), answered from the control's
+// own members (MehrSpur_InProgress.cpp).
+class TMehrSpurControlInProgressOf final : public TMehrSpurControlInProgress {
+public:
+    explicit TMehrSpurControlInProgressOf(TMehrSpurControl& Control) : FControl(Control) {}
+
+    TMehrSpurmodus MehrSpurModus() override;
+    bool MehrSpurModusOnHold() override;
+    void SetMerkeUndoVersion(bool Value, bool IfMerkeThenSetSelectedCommandWasEdited) override;
+    bool SelectedCommandWasEdited() override;
+    void ResetSelectedCommandWasEdited() override;
+    TBaseCustomSpurControl* ActualSpurControl() override;
+    // Only registered track classes have tracks.
+    TBaseCustomSpurControl* TrackOfClassAndAddress(const TClassRef& SpurClass, int Address,
+                                                   bool CreateIfNotExist) override;
+    int AddTrack(int Nr, const TClassRef& SpurControlClass, bool ScrollIn, bool EnableTrack) override;
+    bool Visible() override;
+    void SetVisible(bool Value) override;
+    void RelayoutTracks() override;
+
+private:
+    TMehrSpurControl& FControl;
+};
+
 class TMehrSpurControl : public QWidget,
                          public IProjektMehrSpurControl,
                          public IMehrSpurControl,
@@ -723,6 +748,8 @@ public:
 
     // --- TBaseCustomMehrSpurControl ---
     TMehrSpurControlSnapping* SnappingControl() override { return this; }
+    TMehrSpurControlInProgress* InProgressControl() override { return &FInProgress; }
+    bool UndoMerkerSelectedCommand_WasEdited() const { return FUndoMerkerSelectedCommand_WasEdited; }
     // What the command-list manager's selection operations (select, delete,
     // cut, paste) ask of the control.
     TMehrSpurControlSelection* SelectionControl() override { return this; }
@@ -835,6 +862,8 @@ private:
     void ScrollStepInIdleAction();
     void Log(const QString& Text, bool AddToLog) const;
 
+    // Before the project: commands reach it while the project is freed.
+    TMehrSpurControlInProgressOf FInProgress{*this};
     std::unique_ptr<TMehrSpurProjekt> FMehrSpurProjekt;
     std::unique_ptr<TProjektSettingsClass> FProjektSettings;
     std::vector<TSpurPanel*> FSpurPanelsList;
