@@ -4,6 +4,7 @@
 // handed to the server. A wrong password gets nothing, a raw client asking
 // for other files gets BREAK answers, a disabled server's port refuses.
 #include "app/ProgramProcessFixture.h"
+#include "network/NetTestSupport.h"
 #include "support/TestEvents.h"
 
 #include <QDir>
@@ -129,14 +130,6 @@ protected:
         F.write(Text.toUtf8());
     }
     // Two consecutive free ports.
-    static quint16 FreePortPair() {
-        for (quint16 P = 48100; P < 48900; P += 2) {
-            QTcpServer A, B;
-            if (A.listen(QHostAddress::LocalHost, P) && B.listen(QHostAddress::LocalHost, quint16(P + 1))) return P;
-        }
-        return 0;
-    }
-
     // The accuracy reports the server logged since Offset, in ms.
     struct TReport {
         qsizetype At;
@@ -178,7 +171,7 @@ protected:
 };
 
 TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
-    const quint16 Port = FreePortPair();
+    const quint16 Port = nettest::FreePortPair();
     ASSERT_NE(Port, 0);
     // The server's show: a project whose wave track plays a generated file.
     const QString Wave = FHome.filePath(QStringLiteral("media/tone.wav"));

@@ -3,6 +3,7 @@
 // while shown; the undo manager's steps and state and the freeze commands
 // reach the server's clients.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "network/NetTestSupport.h"
 
 #include "app/App_NETServer.h"
 #include "app/App_TCPIPWindows.h"
@@ -104,10 +105,8 @@ TEST_F(LinkPeripheryWiring, TheTCPIPWindowsAreListedAndRunWhileShown) {
 
 // A client that identifies by hand at the program's server.
 TEST_F(LinkPeripheryWiring, UndoStepsUndoStateAndFreezeReachTheServersClients) {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = nettest::FreePortPair();
+    ASSERT_NE(port, 0);
     ZELNetWriteLinkPassword(cZELLANServerSection, {});
     GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("ListenAddress"), QString());
     GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("Port"), QString::number(port));

@@ -3,6 +3,7 @@
 // fetches the server's project, and a command moved on the server and the
 // undo of that move leave the client's commands where the server's are.
 #include "app/ProgramProcessFixture.h"
+#include "network/NetTestSupport.h"
 
 #include "app/App_NETServer.h"
 #include "app/App_ProjectLifecycle.h"
@@ -195,12 +196,10 @@ TEST_F(NETEditingClientProgram, AMovedCommandAndItsUndoReachTheClientsProject) {
     ASSERT_EQ(original, (std::map<int, int64_t>{{1, 1 * cNetEditSec}, {2, 4 * cNetEditSec}}));
 
     // The server with NET editing on, on a free port, with a link password.
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    // It listens on the port and the next one (its streaming port): both
+    // must be free.
+    const quint16 port = nettest::FreePortPair();
+    ASSERT_NE(port, 0);
     ZELNetWriteLinkPassword(cZELLANServerSection, cNetEditPassword);
     // Listening on every address: a client on the listen address itself is
     // the server's own machine, which takes no edits.

@@ -4,6 +4,8 @@
 #include "network/SimpleTCPSockets.h"
 #include "support/TestEvents.h"
 
+#include <QTcpServer>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -38,6 +40,17 @@ inline quint16 FreePort() {
     const quint16 P = BoundPort(S);
     ::close(S);
     return P;
+}
+
+// A port that nobody listens on right now, nor on the next one, on any
+// address (the link server's main and streaming ports); 0 if none is found.
+inline quint16 FreePortPair() {
+    for (int Attempt = 0; Attempt < 50; ++Attempt) {
+        QTcpServer First, Next;
+        if (!First.listen(QHostAddress::Any, 0) || First.serverPort() == 65535) continue;
+        if (Next.listen(QHostAddress::Any, quint16(First.serverPort() + 1))) return First.serverPort();
+    }
+    return 0;
 }
 
 // A listening server on a free port of 127.0.0.1 (all interfaces). Another
