@@ -96,6 +96,11 @@ QImage MirevoFileThumbnail(const QString& File, int Size = 256);
 QImage FittedThumbnail(QImage Picture, int Size);
 
 // One item of what a load-object command's bar shows.
+// The shader file and technique are the renderer's own default graphics
+// effect (an empty name counts as the default; the file is compared by its
+// name, wherever it lies).
+bool MirevoIsDefaultShaderRendering(const QString& ShaderFile, const QString& Technique);
+
 struct TMirevoInfoItem {
     QString Label;
     QString File;

@@ -19,6 +19,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
@@ -504,6 +505,13 @@ void TMirevoObjectLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSpur
     }
 }
 
+bool MirevoIsDefaultShaderRendering(const QString& ShaderFile, const QString& Technique) {
+    // The renderer's own graphics effect, wherever the command names it from.
+    static const QString DefaultName = QFileInfo(QMX_BaseShaderFileNames(QString()).Graphics).fileName();
+    return (ShaderFile.isEmpty() || QFileInfo(ShaderFile).fileName().compare(DefaultName, Qt::CaseInsensitive) == 0) &&
+           (Technique.isEmpty() || Technique == QMX_BaseShaderTechnique_Graphics);
+}
+
 std::vector<TMirevoInfoItem> TMirevoObjectLoadObjectCommand::InfoItems() const {
     std::vector<TMirevoInfoItem> Items;
     TQMX_StreamingMediaDataObject* Media = FStreamingMediaDataObject.get();
@@ -530,6 +538,8 @@ std::vector<TMirevoInfoItem> TMirevoObjectLoadObjectCommand::InfoItems() const {
         }
     }
     if (!FZImageFile.isEmpty()) Items.push_back({QStringLiteral("Z: "), FZImageFile, true});
+    if (!MirevoIsDefaultShaderRendering(FShaderFile, FShaderTechniqueToUse))
+        Items.push_back({QStringLiteral("FX: ") + FShaderTechniqueToUse, {}, false});
     for (size_t i = 0; i < FShaderMasks.size(); ++i) {
         const TMirevoObjectLoadObject_ShaderMask_ImageData& M = FShaderMasks[i];
         if (!M.Image && M.ImageInfos.RGBFileName.isEmpty() && !M.VideoPlayback && !M.RenderTarget) continue;

@@ -510,6 +510,22 @@ TEST_F(LoadObjectHandles, TheBarShowsEveryImageItem) {
     L->FLayoutType = mrvlt3DModel;
     L->SetThreeDeeModelFile(QStringLiteral("/models/stage.x"));
     EXPECT_EQ(L->InfoTypeLabel(), QStringLiteral("3D-Model: /models/stage.x"));
+
+    // A technique of its own is named (as text: it takes no item place);
+    // the renderer's default graphics effect, from wherever, is not.
+    const auto Labels = [L] {
+        QStringList Texts;
+        for (const TMirevoInfoItem& I : L->InfoItems()) Texts << I.Label + (I.Counts ? QString() : QStringLiteral("*"));
+        return Texts.join(QLatin1Char('|'));
+    };
+    L->SetShaderFile(QStringLiteral("/shaders/mirevo__Default.v01.zelfx"));
+    L->FShaderTechniqueToUse = QStringLiteral("Default_Image");
+    EXPECT_EQ(Labels(), QStringLiteral("I: |M[1]: |Z: |M[3]: "));
+    L->FShaderTechniqueToUse = QStringLiteral("Ripples");
+    EXPECT_EQ(Labels(), QStringLiteral("I: |M[1]: |Z: |FX: Ripples*|M[3]: "));
+    L->SetShaderFile(QStringLiteral("/shaders/water.zelfx"));
+    L->FShaderTechniqueToUse = QStringLiteral("Default_Image");
+    EXPECT_EQ(Labels(), QStringLiteral("I: |M[1]: |Z: |FX: Default_Image*|M[3]: "));
 }
 
 // The inner fade-area handles stretch only the area: the audio fade-in

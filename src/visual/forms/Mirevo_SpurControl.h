@@ -133,7 +133,3 @@ void PaintFilmStripPlaceholder(QPainter& Canvas, const QImage* Bitmap, QRect& R,
 
 // The display name of a load-object command's multi-head visibility.
 QString MirevoMultiheadVisibilityName(int32_t Visibility);
-// The shader file and technique are the renderer's own default graphics
-// effect (an empty name counts as the default; the file is compared by its
-// name, wherever it lies).
-bool MirevoIsDefaultShaderRendering(const QString& ShaderFile, const QString& Technique);

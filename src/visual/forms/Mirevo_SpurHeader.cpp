@@ -26,7 +26,6 @@
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/MainWindowServices.h"
@@ -219,13 +218,6 @@ QString MirevoMultiheadVisibilityName(int32_t Visibility) {
     static const char* const Names[] = {"Both eyes (All heads)", "Left eye",         "Right eye",
                                         "Direct: Both eyes",     "Direct: Left eye", "Direct: Right eye"};
     return Visibility >= 0 && Visibility < 6 ? QLatin1String(Names[Visibility]) : QString::number(Visibility);
-}
-
-bool MirevoIsDefaultShaderRendering(const QString& ShaderFile, const QString& Technique) {
-    // The renderer's own graphics effect, wherever the command names it from.
-    static const QString DefaultName = QFileInfo(QMX_BaseShaderFileNames(QString()).Graphics).fileName();
-    return (ShaderFile.isEmpty() || QFileInfo(ShaderFile).fileName().compare(DefaultName, Qt::CaseInsensitive) == 0) &&
-           (Technique.isEmpty() || Technique == QMX_BaseShaderTechnique_Graphics);
 }
 
 // --- film strip --------------------------------------------------------------------------
