@@ -339,6 +339,11 @@ private:
     // pipeline is bound).
     bool drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
                             const TD3DXMATRIX& World, float Alpha);
+    // The selection highlight over the drawn image: a frame around the
+    // pixels the mesh covers, drawn with the renderer's untextured quad
+    // technique while the object status display is on and the object's
+    // device is selected or picked.
+    void drawSelectionHighlight(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj);
     // A text object's letters into the bound head (QMX_D3D_Image_Text.cpp).
     bool drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha,
                         const TMirevo_CompleteObjectDeviceStatus& Status);

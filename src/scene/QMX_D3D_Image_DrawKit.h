@@ -39,6 +39,26 @@ static_assert(sizeof(TQMX_ImageObjectConstants) == 96);
 // one colour) stand for their first-source twins.
 zelgpu::TGpuRenderTargetBlendDesc QMX_ImageObjectBlendDesc(const TQMX_SetParametersStatus& P);
 
+struct TQMX_3DMesh_Vertex_NTB;
+
+// The selection highlight's pulse at the frame's start time: the brightness
+// with its second value, and the intensity of the frame drawn around the
+// object. The visual output manager's selected object device pulses; any
+// other highlighted object holds still (brighter while a light is shown).
+struct TQMX_SelectionHighlightPulse {
+    float Brightness = 0;
+    float Second = 0;
+    float Factor = 0;
+};
+TQMX_SelectionHighlightPulse QMX_SelectionHighlightPulse(bool ActuallySelected, bool LightHighlighted,
+                                                         int64_t FrameBeginMS);
+
+// The pixel rectangle (left, top, right, bottom) that Count vertices cover
+// through the row-vector WorldViewProj in Viewport, clipped to it; false when
+// no vertex lies in front of the camera or the rectangle is empty.
+bool QMX_ProjectedPixelRect(const TQMX_3DMesh_Vertex_NTB* Vertices, size_t Count, const TD3DXMATRIX& WorldViewProj,
+                            const zelgpu::TGpuViewport& Viewport, float Rect[4]);
+
 // The root constants of a 3D-model object's draw (the model shader's 96 bytes).
 struct TQMX_ModelObjectConstants {
     // The row-vector world-view-projection, row after row.

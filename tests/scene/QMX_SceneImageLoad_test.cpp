@@ -2,7 +2,8 @@
 // prepared bitmap (tiles, mesh, GPU set) and unloads it when its values go;
 // a load draws into a head at its place, scale and alpha, a tiled image
 // shows no seam; outdated values abort a load with its report line, and a
-// failed content step fails the load instead of leaving it half-built.
+// failed content step fails the load instead of leaving it half-built; a
+// selected or picked object is framed by the selection highlight.
 #include "renderer_core/RendererGpuFixture.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -794,4 +795,150 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksA
     int worst = 0;
     for (size_t i = 0; i < tiled[0].size(); ++i) worst = std::max(worst, std::abs(int(tiled[0][i]) - int(tiled[1][i])));
     EXPECT_LE(worst, 3);
+}
+
+// The selection highlight: a frame two pixels wide inside the pixels the
+// image covers, in the pulse's intensity, over the object's own draw; only
+// while the object status display is on and the object's device is selected
+// or picked.
+TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnlyWhileTheStatusDisplayIsOn) {
+    MakeScene();
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 2.0f));
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    // Half size in the middle of a 64 x 32 head: x 16..48, y 8..24.
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1);
+    TQMX_D3D_Renderer& R = *Renderer;
+    int32_t selection = 0;
+    R.EvObjectSelection = [&selection](int32_t Address) { return Address == 8 ? selection : 0; };
+    struct Case {
+        const char* Name;
+        bool Show;
+        int32_t Selection;
+        int32_t Picked;
+        int64_t FrameBeginMS;
+        int Frame;  // the frame's grey level, -1: no frame
+    } cases[] = {
+        {"status display off", false, 2, 8, 0, -1},
+        {"not selected", true, 0, -1, 0, -1},
+        {"another object picked", true, 0, 9, 0, -1},
+        {"selected device, pulse at its middle", true, 2, -1, 0, 191},
+        {"selected device, pulse at its top", true, 2, -1, 785, 255},
+        {"track selected", true, 1, -1, 0, 128},
+        {"picked", true, 0, 8, 0, 128},
+    };
+    const uint32_t W = 64, H = 32;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        R.ShowObjectStatusInformations.store(c.Show);
+        selection = c.Selection;
+        R.SetPickActualAddress(c.Picked);
+        R.FStatistics.RenderTime_FrameBegin.store(c.FrameBeginMS * 1000);
+        int drawn = 0;
+        const std::vector<uint8_t> p = DrawObject(W, H, 1.0f, drawn);
+        EXPECT_EQ(drawn, 1);
+        // Each edge at its outer and inner pixel.
+        for (const auto& [x, y] : {std::pair{16u, 16u}, std::pair{17u, 16u}, std::pair{47u, 16u}, std::pair{46u, 16u},
+                                   std::pair{32u, 8u}, std::pair{32u, 9u}, std::pair{32u, 23u}, std::pair{32u, 22u}}) {
+            const TSceneImagePixel e = sceneImagePixel(p, W, x, y);
+            if (c.Frame < 0) {
+                EXPECT_EQ(e.R, 0) << x << "," << y;
+                EXPECT_GT(e.B, 240) << x << "," << y;
+            } else {
+                EXPECT_NEAR(e.R, c.Frame, 2) << x << "," << y;
+                EXPECT_NEAR(e.G, c.Frame, 2) << x << "," << y;
+                EXPECT_NEAR(e.B, c.Frame, 2) << x << "," << y;
+            }
+        }
+        // Inside and outside the frame the picture and the clear colour stay.
+        const TSceneImagePixel inside = sceneImagePixel(p, W, 20, 12), outside = sceneImagePixel(p, W, 14, 16);
+        EXPECT_EQ(inside.R, 0);
+        EXPECT_GT(inside.B, 240);
+        EXPECT_EQ(outside.R + outside.G + outside.B, 0);
+        if (c.Show && c.Selection == 2 && c.FrameBeginMS == 0)
+            EXPECT_TRUE(sceneImageWritePng(p, W, H, QStringLiteral("scene_object_selected")));
+    }
+    R.EvObjectSelection = nullptr;
+}
+
+// The frame follows an object drawn through its technique's passes as it
+// follows the built-in pass.
+TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesAnObjectDrawnThroughItsTechnique) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 2.0f);
+    v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+    v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1);
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_D3D_Renderer& R = *Renderer;
+    R.ShowObjectStatusInformations.store(true);
+    R.EvObjectSelection = [](int32_t Address) { return Address == 8 ? 1 : 0; };
+    const uint32_t W = 64, H = 32;
+    int drawn = 0;
+    std::vector<uint8_t> p;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(W, H, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    R.EvObjectSelection = nullptr;
+    EXPECT_EQ(drawn, 1);
+    EXPECT_NEAR(sceneImagePixel(p, W, 16, 16).R, 128, 2);
+    EXPECT_NEAR(sceneImagePixel(p, W, 32, 23).G, 128, 2);
+    EXPECT_EQ(sceneImagePixel(p, W, 20, 12).R, 0);
+    EXPECT_GT(sceneImagePixel(p, W, 20, 12).B, 240);
+}
+
+TEST(SelectionHighlight, TheCoveredRectangleIsClippedToTheHeadAndNeedsAVertexInFrontOfTheCamera) {
+    // Orthographic: clip x and y as given, w 1 (or the vertex's z when a
+    // perspective divide is asked for).
+    TD3DXMATRIX ortho = D3D_MatrixIdentity();
+    TD3DXMATRIX divide = D3D_MatrixIdentity();
+    divide.m[2][3] = 1;
+    divide.m[3][3] = 0;
+    const TGpuViewport head{10, 0, 100, 50, 0, 1};
+    const auto vertex = [](float X, float Y, float Z) {
+        TQMX_3DMesh_Vertex_NTB v{};
+        v.x = X;
+        v.y = Y;
+        v.z = Z;
+        return v;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<TQMX_3DMesh_Vertex_NTB> Vertices;
+        const TD3DXMATRIX* M;
+        bool Covered;
+        float Rect[4];
+    } cases[] = {
+        {"inside", {vertex(-0.5f, 0.5f, 1), vertex(0.5f, -0.5f, 1)}, &ortho, true, {35, 13, 85, 38}},
+        {"beyond the head's right and top", {vertex(0, 0, 1), vertex(3, 3, 1)}, &ortho, true, {60, 0, 110, 25}},
+        {"entirely beside the head", {vertex(2, 0, 1), vertex(3, 0.5f, 1)}, &ortho, false, {}},
+        {"behind the camera", {vertex(0, 0, -1), vertex(0.5f, 0.5f, -2)}, &divide, false, {}},
+        {"one corner behind the camera is left out",
+         {vertex(0.5f, 0.5f, 2), vertex(-0.5f, -0.5f, 1), vertex(9, 9, -1)},
+         &divide,
+         true,
+         {35, 19, 73, 38}},
+        {"no vertices", {}, &ortho, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        float rect[4] = {-1, -1, -1, -1};
+        ASSERT_EQ(QMX_ProjectedPixelRect(c.Vertices.data(), c.Vertices.size(), *c.M, head, rect), c.Covered);
+        if (c.Covered)
+            for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(rect[i], c.Rect[i]) << i;
+    }
 }
