@@ -9,9 +9,12 @@
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <functional>
 
 namespace {
 
@@ -47,6 +50,23 @@ int selectionFramePixels(const QImage& Screen) {
 
 class SelectionHighlightProgram : public apptest::VirtualScreenTest {
 protected:
+    // Waits (the program's time-out, events running) until the screen shows
+    // what Condition looks for. The screen is read at most every 100 ms: a
+    // loaded machine's renderer needs the CPU more than this loop does.
+    bool WaitForScreen(QImage& Screenshot, const std::function<bool(const QImage&)>& Condition) const {
+        QElapsedTimer sinceRead;
+        bool read = false;
+        return zeltest::WaitUntil(
+            [&] {
+                if (read && sinceRead.elapsed() < 100) return false;
+                read = true;
+                sinceRead.restart();
+                Screenshot = Screen();
+                return !Screenshot.isNull() && Condition(Screenshot);
+            },
+            kProgramTimeoutMs);
+    }
+
     bool XDoTool(const QStringList& Arguments) const {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -89,26 +109,26 @@ TEST_F(SelectionHighlightProgram, SelectingTheObjectTrackFramesItsPictureInTheOu
     // The picture shows, unframed, and the track's header with it.
     QImage screen;
     QPoint symbol;
-    ASSERT_TRUE(zeltest::WaitUntil([&] {
-        screen = Screen();
-        if (screen.isNull()) return false;
-        symbol = selectionTrackSymbol(screen);
-        int redPixels = 0;
-        for (int y = 0; y < screen.height(); y += 2)
-            for (int x = screen.width() * 6 / 10; x < screen.width(); x += 2)
-                redPixels += qRed(screen.pixel(x, y)) > 200 && qGreen(screen.pixel(x, y)) < 60 ? 1 : 0;
-        return symbol.x() >= 0 && redPixels > 50;
-    })) << "symbol at "
-        << symbol.x() << "," << symbol.y();
+    ASSERT_TRUE(WaitForScreen(screen,
+                              [&](const QImage& Now) {
+                                  symbol = selectionTrackSymbol(Now);
+                                  int redPixels = 0;
+                                  for (int y = 0; y < Now.height(); y += 2)
+                                      for (int x = Now.width() * 6 / 10; x < Now.width(); x += 2)
+                                          redPixels +=
+                                              qRed(Now.pixel(x, y)) > 200 && qGreen(Now.pixel(x, y)) < 60 ? 1 : 0;
+                                  return symbol.x() >= 0 && redPixels > 50;
+                              }))
+        << "symbol at " << symbol.x() << "," << symbol.y();
     EXPECT_LT(selectionFramePixels(screen), 10);
 
-    // A click on the header (below its thumbnail) selects the track.
+    // A click on the header (below its thumbnail) selects the track; the
+    // output shows the frame once the renderer has drawn a frame since.
     ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(symbol.x() + 60),
                          QString::number(symbol.y() + 180), QStringLiteral("click"), QStringLiteral("1")}));
     int frame = 0;
-    const bool framed = zeltest::WaitUntil([&] {
-        screen = Screen();
-        frame = screen.isNull() ? 0 : selectionFramePixels(screen);
+    const bool framed = WaitForScreen(screen, [&](const QImage& Now) {
+        frame = selectionFramePixels(Now);
         return frame > 40;
     });
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("selection_highlight"))));
