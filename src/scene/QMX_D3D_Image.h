@@ -276,6 +276,8 @@ public:
     // object's texture table. Kept while their description stays.
     void CreateShaderRendertargets();
     void releaseShaderRendertargets();
+    void releaseShaderDepthbuffer(std::unique_ptr<TQMX_Renderer_DepthStencilSurface>& Depthbuffer);
+    void createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_Settings& Technique);
     // The object's texture table (indexes from the start of the textures'
     // range of its shader-visible heap): 0 the first tile, 1 and 2 the mask
     // levels, 3..9 the shader masks, then the other tiles, then the shader
@@ -292,6 +294,10 @@ public:
     }();
     std::vector<std::unique_ptr<TQMX_Renderer_Texture>> FShaderRendertarget_Texture;
     std::vector<std::unique_ptr<TQMX_Renderer_Surface>> FShaderRendertarget_Surface;
+    // The depth buffers the technique's passes draw into (common size, the
+    // renderer's depth format), and the buffer of each kept depth slot.
+    std::vector<std::unique_ptr<TQMX_Renderer_DepthStencilSurface>> FShaderRendertarget_Depthbuffer;
+    std::array<int32_t, 2> FShaderRendertarget_SourceIndexSlot_DB{-1, -1};
     int32_t FShaderRendertarget_Width = 0, FShaderRendertarget_Height = 0;
     DXGI_FORMAT FShaderRendertarget_Format = 0;
     float FShaderRendertarget_AspectRatio = 1.0f;

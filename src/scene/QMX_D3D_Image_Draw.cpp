@@ -118,6 +118,15 @@ TGpuRenderTargetBlendDesc QMX_ImageObjectBlendDesc(const TQMX_SetParametersStatu
     return d;
 }
 
+void QMX_ImageObjectDepthState(const TQMX_SetParametersStatus& P, TGpuGraphicsPipelineStateDesc& G) {
+    using C = TGpuComparisonFunc;
+    static const C compare[] = {C::Never,     C::Always,       C::Less,  C::Greater,
+                                C::LessEqual, C::GreaterEqual, C::Equal, C::NotEqual};
+    G.DepthEnable = P.DepthTestEnabled;
+    G.DepthWrite = P.DepthTestEnabled && !P.ZBufferReadOnly;
+    G.DepthFunc = P.DepthFunc >= 0 && size_t(P.DepthFunc) < std::size(compare) ? compare[P.DepthFunc] : C::Always;
+}
+
 TQMX_ImageObjectDrawKit::~TQMX_ImageObjectDrawKit() { Release(FRenderer); }
 
 void TQMX_ImageObjectDrawKit::Release(TQMX_D3D_Renderer* Renderer) {

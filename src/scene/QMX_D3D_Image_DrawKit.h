@@ -39,6 +39,12 @@ static_assert(sizeof(TQMX_ImageObjectConstants) == 96);
 // one colour) stand for their first-source twins.
 zelgpu::TGpuRenderTargetBlendDesc QMX_ImageObjectBlendDesc(const TQMX_SetParametersStatus& P);
 
+// The depth test of a technique's draw from the set-parameters record:
+// enabled with DepthTestEnabled, written unless the buffer is read-only, the
+// comparison by the editor's list (never, always, less, greater, less or
+// equal, greater or equal, equal, not equal; always for an unknown index).
+void QMX_ImageObjectDepthState(const TQMX_SetParametersStatus& P, zelgpu::TGpuGraphicsPipelineStateDesc& G);
+
 struct TQMX_3DMesh_Vertex_NTB;
 
 // The selection highlight's pulse at the frame's start time: the brightness

@@ -111,11 +111,73 @@ void TQMX_D3D_Image::releaseShaderRendertargets() {
     }
     FShaderRendertarget_Surface.clear();
     FShaderRendertarget_Texture.clear();
+    for (auto& d : FShaderRendertarget_Depthbuffer) releaseShaderDepthbuffer(d);
+    FShaderRendertarget_Depthbuffer.clear();
+    FShaderRendertarget_SourceIndexSlot_DB = {-1, -1};
     FShaderRendertarget_Index.fill(-1);
     FShaderRendertarget_Width = FShaderRendertarget_Height = 0;
     FTextureTable_Tiles.clear();
     FTextureTable_ShaderMasks.clear();
     FTextureTable_Mask[0] = FTextureTable_Mask[1] = -1;
+}
+
+void TQMX_D3D_Image::releaseShaderDepthbuffer(std::unique_ptr<TQMX_Renderer_DepthStencilSurface>& Depthbuffer) {
+    if (!Depthbuffer) return;
+    // The GPU may still draw with it: its resource goes through the
+    // renderer's release queue.
+    if (FAssigned_Renderer && Depthbuffer->DepthSurface.Surface12)
+        FAssigned_Renderer->ReleaseAndNil_Interface(Depthbuffer->DepthSurface.Surface12);
+    Depthbuffer.reset();
+}
+
+void TQMX_D3D_Image::createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_Settings& Technique) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const TQMX_ShaderDepthbufferSlots depthSlots = QMX_ShaderDepthbufferSlots(Technique);
+    const int32_t m = depthSlots.Count;
+    while (int32_t(FShaderRendertarget_Depthbuffer.size()) > m) {
+        releaseShaderDepthbuffer(FShaderRendertarget_Depthbuffer.back());
+        FShaderRendertarget_Depthbuffer.pop_back();
+    }
+    FShaderRendertarget_Depthbuffer.resize(size_t(m));
+    FShaderRendertarget_SourceIndexSlot_DB = depthSlots.SourceIndexSlot;
+    if (m == 0) return;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* views = D3D12_RangeAtFirstUse(dhsCPU_DSV);
+    const TGpuFormat format =
+        TGpuFormat(R->FD3D12_TextureFormat_DepthBuffer != 0 ? R->FD3D12_TextureFormat_DepthBuffer : 40);
+    const uint32_t w = uint32_t(std::max(FShaderRendertarget_Width, 1));
+    const uint32_t h = uint32_t(std::max(FShaderRendertarget_Height, 1));
+    for (int32_t i = 0; i < m; ++i) {
+        auto& depth = FShaderRendertarget_Depthbuffer[size_t(i)];
+        // A buffer stays while its size, format and samples do.
+        if (depth && depth->DepthSurface.Surface12 && depth->DepthSurface.Surface12->GPUResource) {
+            const TGpuResourceDesc& d = depth->DepthSurface.Surface12->GPUResource_Desc;
+            if (d.Width != w || d.Height != h || d.Format != format || d.SampleDesc.Count != 1)
+                releaseShaderDepthbuffer(depth);
+        }
+        const QString name = FBasicObjectName + QStringLiteral(".SRT_Depthbuffer[") + QString::number(i) + u']';
+        HRESULT hr = S_OK;
+        if (!depth) {
+            depth = std::make_unique<TQMX_Renderer_DepthStencilSurface>();
+            TQMX_Renderer_SurfaceDesc sd;
+            sd.Desc12 = TGpuResourceDesc::Tex2D(format, w, h, 1, 1, GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+            hr = R->D3D12_CreateSurface(name, depth->DepthSurface, sd);
+        }
+        // The view again at every load: the object's range may be a new one.
+        const bool made = !Failed(hr) && depth->DepthSurface.Surface12 && depth->DepthSurface.Surface12->GPUResource &&
+                          views && depth->CheckSetDescriptorHandle_DSV(views, true);
+        if (!made) {
+            // Stays empty: its passes draw without a depth buffer.
+            RendererLogOrHintText(FBasicObjectName + QStringLiteral(".CreateShaderRendertargets: SRT_Depthbuffer[") +
+                                      QString::number(i) + QStringLiteral("] not made (") +
+                                      DXResultToString(Failed(hr) ? hr : E_OUTOFMEMORY) + u')',
+                                  true, false);
+            releaseShaderDepthbuffer(depth);
+            continue;
+        }
+        depth->DSViewDesc12.Format = format;
+        R->FD3D12_Device->CreateDepthStencilView(depth->DepthSurface.Surface12->GPUResource.get(), &depth->DSViewDesc12,
+                                                 depth->DSVDescriptorHandle12);
+    }
 }
 
 void TQMX_D3D_Image::CreateShaderRendertargets() {
@@ -196,6 +258,7 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
     FShaderRendertarget_Height = layout.Height;
     FShaderRendertarget_Format = layout.Format;
     FShaderRendertarget_AspectRatio = float(layout.Width) / float(std::max(layout.Height, 1));
+    createShaderDepthbuffers(T);
 
     // The texture table: the first tile, the mask levels and the shader
     // masks at their stage numbers, then the other tiles, then the render
@@ -232,8 +295,14 @@ namespace {
 void techniqueSources(TQMX_D3D_Renderer& R, TQMX_PassTargetSources& S, const QString& Name,
                       const std::vector<std::unique_ptr<TQMX_Renderer_Texture>>& Textures,
                       const std::vector<std::unique_ptr<TQMX_Renderer_Surface>>& Surfaces,
-                      const std::array<int32_t, SRT_SlotCount_All>& Index, QStringList& Complaints) {
+                      const std::array<int32_t, SRT_SlotCount_All>& Index,
+                      const std::vector<std::unique_ptr<TQMX_Renderer_DepthStencilSurface>>& Depthbuffers,
+                      const std::array<int32_t, 2>& DepthSlots, QStringList& Complaints) {
     S.ObjectName = Name;
+    // A depth buffer that could not be made stands for none.
+    for (const auto& d : Depthbuffers)
+        S.SRT_Depthbuffer.push_back(d && d->DepthSurface.Surface12 && d->DSVDescriptorHandle12.ptr ? d.get() : nullptr);
+    S.SRT_SourceIndexSlot_DB = DepthSlots;
     for (size_t i = 0; i < Textures.size(); ++i) {
         const bool made = Textures[i] && Textures[i]->Texture12 && Surfaces[i];
         S.SRT_Texture.push_back(made ? Textures[i].get() : nullptr);
@@ -258,7 +327,8 @@ HRESULT TQMX_D3D_Image::calcShaderPassesRendertargets(TQMX_D3D_Renderer& R) {
     QStringList complaints;
     TQMX_PassTargetSources S;
     techniqueSources(R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
-                     FShaderRendertarget_Index, complaints);
+                     FShaderRendertarget_Index, FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB,
+                     complaints);
     // The index tables start anew with every draw.
     FShaderPassState = TQMX_PassTargetState{};
     const HRESULT hr =
@@ -326,8 +396,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
         g.RTVFormats[0] = Kit.TargetFormat();
         g.SampleDesc = Kit.Samples();
         g.DSVFormat = Kit.DepthFormat();
-        g.DepthEnable = g.DepthWrite = Kit.DepthFormat() != GPU_FORMAT_UNKNOWN;
-        g.DepthFunc = TGpuComparisonFunc::LessEqual;
+        QMX_ImageObjectDepthState(Status.S.SetParametersStatus, g);
         base.Passes_RTs_DB_Array = FShaderPasses_RTs;
     }
     user->Release();
@@ -356,9 +425,11 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
     TQMX_PassTargetSources S;
     QStringList complaints;
     techniqueSources(*R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
-                     FShaderRendertarget_Index, complaints);
+                     FShaderRendertarget_Index, FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB,
+                     complaints);
     TQMX_PassTargetState& state = FShaderPassState;
     std::vector<bool> cleared(FShaderRendertarget_Texture.size(), false);
+    std::vector<bool> depthCleared(FShaderRendertarget_Depthbuffer.size(), false);
     // The draw's viewport: the head's as the scene pass set it, else the
     // whole final target.
     TGpuViewport headViewport = Kit.Viewport();
@@ -400,7 +471,24 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
             }
             const TGpuCpuDescriptorHandle depth =
                 state.Depthbuffer ? state.Depthbuffer->DSVDescriptorHandle12 : TGpuCpuDescriptorHandle{};
+            // The object's own depth buffers: cleared at their first pass of the draw.
+            for (size_t j = 0; j < FShaderRendertarget_Depthbuffer.size(); ++j)
+                if (depth.ptr && state.Depthbuffer == FShaderRendertarget_Depthbuffer[j].get()) {
+                    TQMX_Renderer_D3D12_Resource* d = state.Depthbuffer->DepthSurface.Surface12.get();
+                    if (d->GPUResource_State != GPU_RESOURCE_STATE_DEPTH_WRITE)
+                        R->D3D12_ResourceBarrier(rendererList, d, d->GPUResource_State, GPU_RESOURCE_STATE_DEPTH_WRITE);
+                    if (!depthCleared[j]) {
+                        list->ClearDepthStencilView(depth, GPU_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+                        depthCleared[j] = true;
+                    }
+                }
             list->OMSetRenderTargets(uint32_t(n), views, false, depth.ptr ? &depth : nullptr);
+            // The set-parameters record may ask for the head's depth buffer
+            // cleared before the object's first pass.
+            const TQMX_SetParametersStatus& sp = Status.S.SetParametersStatus;
+            if (first && sp.ZBufferClearbefore && S.FinalDepthbuffer && depth.ptr &&
+                state.Depthbuffer == S.FinalDepthbuffer)
+                list->ClearDepthStencilView(depth, GPU_CLEAR_FLAG_DEPTH, sp.ZBufferClearValue, 0, 0, nullptr);
             if (!user->Activate_Pass(graphics, p, 0)) {
                 failed = true;
                 break;

@@ -416,3 +416,61 @@ TEST(ImagePasses, UAVsFromTheirCodes) {
         QStringLiteral("Obj.Draw.Check_SetCurrentPass_RTs_UAVs(P:0, UAV#0) error: SRT_Index[5] out of range (=-1)")));
     EXPECT_TRUE(uavs.empty());
 }
+
+namespace {
+
+TQMX_D3D12_Shader_Technique_Pass_Settings depthPass(bool Render3D, bool DepthOff, int32_t Slot) {
+    TQMX_D3D12_Shader_Technique_Pass_Settings p = pass3D({0});
+    p.Render3D = Render3D;
+    p.DepthBufferOFF = DepthOff;
+    p.KeepDepthBufferTexAtSlot = Slot;
+    return p;
+}
+
+}  // namespace
+
+TEST(ImagePasses, DepthBuffersOfTheShaderRenderTargets) {
+    struct TCase {
+        const char* Name;
+        std::vector<TQMX_D3D12_Shader_Technique_Pass_Settings> Passes;
+        int32_t NumBasic, Slot0, Slot1, Count;
+    };
+    const TCase cases[] = {
+        {"no passes", {}, 0, -1, -1, 0},
+        {"the last pass draws into the head's", {depthPass(true, false, 0)}, 0, -1, -1, 0},
+        {"2D and depth-less passes have none",
+         {depthPass(false, false, -1), depthPass(true, true, -1), depthPass(true, false, -1)},
+         0,
+         -1,
+         -1,
+         0},
+        {"one per 3D pass",
+         {depthPass(true, false, -1), depthPass(true, false, -1), depthPass(false, false, -1)},
+         2,
+         -1,
+         -1,
+         2},
+        {"kept slots follow the passes' own, in the order they appear",
+         {depthPass(true, false, 1), depthPass(true, false, 0), depthPass(false, false, -1)},
+         2,
+         3,
+         2,
+         4},
+        {"a slot kept twice is one buffer",
+         {depthPass(true, false, 0), depthPass(true, false, 0), depthPass(true, false, 7), depthPass(false, false, 1)},
+         3,
+         3,
+         -1,
+         4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TQMX_ShaderDepthbufferSlots d = QMX_ShaderDepthbufferSlots(technique(c.Passes));
+        EXPECT_EQ(d.NumBasic, c.NumBasic);
+        EXPECT_EQ(d.SourceIndexSlot[0], c.Slot0);
+        EXPECT_EQ(d.SourceIndexSlot[1], c.Slot1);
+        EXPECT_EQ(d.Count, c.Count);
+        // Every slot's buffer exists.
+        for (int32_t s : d.SourceIndexSlot) EXPECT_LT(s, d.Count);
+    }
+}

@@ -719,6 +719,145 @@ TEST_F(SceneImageGpuTest, ATwoPassTechniqueDrawsIntoItsShaderRenderTargetAndTheS
     image->UnloadObject(true);
 }
 
+namespace {
+
+// A technique whose first two 3D passes share the object's depth buffer:
+// the mesh draws green into shader render target 0, then a red quad behind
+// it (depth 0.99) over the whole target; the last pass shows the target.
+const char* const cDepthEffect =
+    "#include \"Depth.hlsl\"\n"
+    "technique Depth\n"
+    "pass Near\n"
+    "ZEL_Pass_3D\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Green();\n"
+    "pass Far\n"
+    "ZEL_Pass_3D\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "VertexShader = compile vs_5_1 VS_Far();\n"
+    "PixelShader = compile ps_5_1 PS_Red();\n"
+    "pass Show\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_PassBefore();\n";
+const char* const cDepthShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Green(TObjectPixel In) : SV_Target { return float4(0.0, 1.0, 0.0, 1.0); }\n"
+    "float4 PS_Red(TObjectPixel In) : SV_Target { return float4(1.0, 0.0, 0.0, 1.0); }\n"
+    "TObjectPixel VS_Far(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy * 8.0, 0.99, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "TObjectPixel VS_Quad(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_PassBefore(TObjectPixel In) : SV_Target {\n"
+    "    return ObjectTexture(Obj.iTexIndex_RenderTarget_PassBefore, In.Tex);\n"
+    "}\n";
+
+}  // namespace
+
+// The 3D passes of a technique draw with the object's own depth buffer
+// (one per 3D pass before the last, of the render targets' size), cleared
+// at its first pass of each draw, and with the depth test of the
+// set-parameters record: the quad behind the image is hidden where the
+// image is only while the test compares.
+TEST_F(SceneImageGpuTest, TheShaderRenderTargetsDepthBufferHidesWhatLiesBehindAsTheSetParametersAsk) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    const QString effect = FDir.filePath(QStringLiteral("Depth.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cDepthEffect},
+                                     {FDir.filePath(QStringLiteral("Depth.hlsl")), cDepthShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("Depth");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 32;
+    // The image covers the middle half of the target.
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1.0f);
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    ASSERT_EQ(image->FShaderRendertarget_Depthbuffer.size(), 2u);
+    for (const auto& d : image->FShaderRendertarget_Depthbuffer) {
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->DepthSurface.Surface12, nullptr);
+        EXPECT_EQ(d->DepthSurface.Surface12->GPUResource_Desc.Width, 32u);
+        EXPECT_EQ(d->DepthSurface.Surface12->GPUResource_Desc.Height, 32u);
+    }
+
+    struct TCase {
+        const char* Name;
+        bool DepthTest;
+        bool ReadOnly;
+        int32_t DepthFunc;
+        bool ImageShows;
+    };
+    const TCase cases[] = {
+        {"less or equal", true, false, 4, true},
+        {"always", true, false, 1, false},
+        {"no depth test", false, false, 4, false},
+        // Nothing written: the quad behind passes the cleared buffer.
+        {"read-only", true, true, 4, false},
+        // A second draw clears the buffer again before its first pass.
+        {"less or equal again", true, false, 4, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
+        sp = sceneImageDefaultBlend();
+        sp.DepthTestEnabled = c.DepthTest;
+        sp.ZBufferReadOnly = c.ReadOnly;
+        sp.DepthFunc = c.DepthFunc;
+        // Red in the corner: the technique drew (the mesh pass that stands
+        // in while a pipeline compiles has no red).
+        std::vector<uint8_t> p;
+        int drawn = 0;
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                p = DrawObject(32, 32, 1.0f, drawn);
+                return sceneImagePixel(p, 32, 2, 2).R > 200;
+            },
+            60000));
+        const TSceneImagePixel centre = sceneImagePixel(p, 32, 16, 16);
+        if (c.ImageShows) {
+            EXPECT_LT(centre.R, 60);
+            EXPECT_GT(centre.G, 200);
+        } else {
+            EXPECT_GT(centre.R, 200);
+            EXPECT_LT(centre.G, 60);
+        }
+        if (c.ImageShows) EXPECT_TRUE(sceneImageWritePng(p, 32, 32, QStringLiteral("scene_object_srt_depth")));
+    }
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].Formats.DepthbufferFormat, 40);  // D32_FLOAT
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].Depthbuffer, image->FShaderRendertarget_Depthbuffer[0].get());
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[1].Depthbuffer, image->FShaderRendertarget_Depthbuffer[0].get());
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[2].Depthbuffer, nullptr);  // the head has none here
+    image->UnloadObject(true);
+    EXPECT_TRUE(image->FShaderRendertarget_Depthbuffer.empty());
+}
+
 TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksAndAlpha) {
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))

@@ -584,7 +584,16 @@ struct TGpuRenderTargetBlendDesc {
 };
 
 enum class TGpuCullMode : int32_t { None = 1, Front = 2, Back = 3 };
-enum class TGpuComparisonFunc : int32_t { Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, Always = 8 };
+enum class TGpuComparisonFunc : int32_t {
+    Never = 1,
+    Less = 2,
+    Equal = 3,
+    LessEqual = 4,
+    Greater = 5,
+    NotEqual = 6,
+    GreaterEqual = 7,
+    Always = 8
+};
 enum class TGpuPrimitiveTopologyType : int32_t { Point = 1, Line = 2, Triangle = 3 };
 enum class TGpuPrimitiveTopology : int32_t {
     Undefined = 0,

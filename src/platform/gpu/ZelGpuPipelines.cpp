@@ -117,6 +117,10 @@ VkCompareOp CompareOf(TGpuComparisonFunc F) {
             return VK_COMPARE_OP_LESS_OR_EQUAL;
         case TGpuComparisonFunc::Greater:
             return VK_COMPARE_OP_GREATER;
+        case TGpuComparisonFunc::NotEqual:
+            return VK_COMPARE_OP_NOT_EQUAL;
+        case TGpuComparisonFunc::GreaterEqual:
+            return VK_COMPARE_OP_GREATER_OR_EQUAL;
         default:
             return VK_COMPARE_OP_ALWAYS;
     }
