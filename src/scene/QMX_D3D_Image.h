@@ -277,6 +277,9 @@ public:
     void CreateShaderRendertargets();
     void releaseShaderRendertargets();
     void releaseShaderDepthbuffer(std::unique_ptr<TQMX_Renderer_DepthStencilSurface>& Depthbuffer);
+    void releaseShaderMultisampled(std::unique_ptr<TQMX_Renderer_Surface>& Surface);
+    // The twin of render target I (made, kept or released as Wanted says).
+    void createShaderMultisampled(int32_t I, bool Wanted);
     void createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_Settings& Technique);
     // The object's texture table (indexes from the start of the textures'
     // range of its shader-visible heap): 0 the first tile, 1 and 2 the mask
@@ -294,6 +297,10 @@ public:
     }();
     std::vector<std::unique_ptr<TQMX_Renderer_Texture>> FShaderRendertarget_Texture;
     std::vector<std::unique_ptr<TQMX_Renderer_Surface>> FShaderRendertarget_Surface;
+    // The multisampled twins of the render targets while the technique asks
+    // for MSAA and the renderer's multisampling is in use (3D passes draw
+    // into them; the next pass reads them resolved into their partners).
+    std::vector<std::unique_ptr<TQMX_Renderer_Surface>> FShaderRendertarget_SurfaceMultisampled;
     // The depth buffers the technique's passes draw into (common size, the
     // renderer's depth format), and the buffer of each kept depth slot.
     std::vector<std::unique_ptr<TQMX_Renderer_DepthStencilSurface>> FShaderRendertarget_Depthbuffer;

@@ -111,6 +111,8 @@ void TQMX_D3D_Image::releaseShaderRendertargets() {
     }
     FShaderRendertarget_Surface.clear();
     FShaderRendertarget_Texture.clear();
+    for (auto& m : FShaderRendertarget_SurfaceMultisampled) releaseShaderMultisampled(m);
+    FShaderRendertarget_SurfaceMultisampled.clear();
     for (auto& d : FShaderRendertarget_Depthbuffer) releaseShaderDepthbuffer(d);
     FShaderRendertarget_Depthbuffer.clear();
     FShaderRendertarget_SourceIndexSlot_DB = {-1, -1};
@@ -128,6 +130,62 @@ void TQMX_D3D_Image::releaseShaderDepthbuffer(std::unique_ptr<TQMX_Renderer_Dept
     if (FAssigned_Renderer && Depthbuffer->DepthSurface.Surface12)
         FAssigned_Renderer->ReleaseAndNil_Interface(Depthbuffer->DepthSurface.Surface12);
     Depthbuffer.reset();
+}
+
+void TQMX_D3D_Image::releaseShaderMultisampled(std::unique_ptr<TQMX_Renderer_Surface>& Surface) {
+    if (!Surface) return;
+    if (Surface->NoMSAASurfacePtr) Surface->NoMSAASurfacePtr->MSAASurfacePtr = nullptr;
+    if (FAssigned_Renderer && Surface->Surface12) FAssigned_Renderer->ReleaseAndNil_Interface(Surface->Surface12);
+    Surface.reset();
+}
+
+void TQMX_D3D_Image::createShaderMultisampled(int32_t I, bool Wanted) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (int32_t(FShaderRendertarget_SurfaceMultisampled.size()) <= I)
+        FShaderRendertarget_SurfaceMultisampled.resize(size_t(I) + 1);
+    auto& twin = FShaderRendertarget_SurfaceMultisampled[size_t(I)];
+    TQMX_Renderer_Surface* plain = FShaderRendertarget_Surface[size_t(I)].get();
+    const TGpuResourceDesc* single =
+        plain && plain->Surface12 && plain->Surface12->GPUResource ? &plain->Surface12->GPUResource_Desc : nullptr;
+    if (!Wanted || !single) {
+        releaseShaderMultisampled(twin);
+        return;
+    }
+    TQMX_Renderer_SurfaceDesc sd;
+    sd.Desc12 = TGpuResourceDesc::Tex2D(single->Format, uint32_t(single->Width), single->Height, 1, 1,
+                                        GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    sd.Desc12.SampleDesc = R->FDXGI_SampleDesc_MSAA;
+    // A twin of another size, format or sample count is made anew.
+    if (twin && twin->Surface12 && twin->Surface12->GPUResource) {
+        const TGpuResourceDesc& d = twin->Surface12->GPUResource_Desc;
+        if (d.Width != sd.Desc12.Width || d.Height != sd.Desc12.Height || d.Format != sd.Desc12.Format ||
+            d.SampleDesc.Count != sd.Desc12.SampleDesc.Count || d.SampleDesc.Quality != sd.Desc12.SampleDesc.Quality)
+            releaseShaderMultisampled(twin);
+    }
+    HRESULT hr = S_OK;
+    if (!twin) {
+        twin = std::make_unique<TQMX_Renderer_Surface>();
+        hr = R->D3D12_CreateSurface(FBasicObjectName + QStringLiteral("SRT_MSAA[") + QString::number(I) + u']', *twin,
+                                    sd);
+        twin->RTViewDesc12.Format = sd.Desc12.Format;
+        twin->RTViewDesc12.ViewDimension = TGpuViewDimension::Texture2DMS;
+    }
+    // The view again at every load: the object's range may be a new one.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* views = D3D12_RangeAtFirstUse(dhsCPU_RTV_RTs);
+    if (Failed(hr) || !twin->Surface12 || !twin->Surface12->GPUResource || !views ||
+        !twin->CheckSetDescriptorHandle_RTV(views, true)) {
+        // Stays empty: its passes draw into the single-sampled target.
+        RendererLogOrHintText(FBasicObjectName + QStringLiteral(".CreateShaderRendertargets: SRT_MSAA[") +
+                                  QString::number(I) + QStringLiteral("] not made (") +
+                                  DXResultToString(Failed(hr) ? hr : E_OUTOFMEMORY) + u')',
+                              true, false);
+        releaseShaderMultisampled(twin);
+        return;
+    }
+    TGpuRenderTargetViewDesc rtv = twin->RTViewDesc12;
+    R->FD3D12_Device->CreateRenderTargetView(twin->Surface12->GPUResource.get(), &rtv, twin->RTVDescriptorHandle12);
+    twin->NoMSAASurfacePtr = plain;
+    plain->MSAASurfacePtr = twin.get();
 }
 
 void TQMX_D3D_Image::createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_Settings& Technique) {
@@ -204,7 +262,12 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
         QMX_ShaderRendertargetLayout(T, FAssigned_Values.ShaderRendertargetData, sizes);
     const int32_t n = int32_t(layout.Targets.size());
 
-    // Render targets beyond n go; a target whose description changed is made anew.
+    // Render targets beyond n go (their twins first: they point at them); a
+    // target whose description changed is made anew.
+    while (int32_t(FShaderRendertarget_SurfaceMultisampled.size()) > n) {
+        releaseShaderMultisampled(FShaderRendertarget_SurfaceMultisampled.back());
+        FShaderRendertarget_SurfaceMultisampled.pop_back();
+    }
     while (int32_t(FShaderRendertarget_Texture.size()) > n) {
         if (FShaderRendertarget_Texture.back() && FShaderRendertarget_Texture.back()->Texture12)
             R->ReleaseAndNil_Interface(FShaderRendertarget_Texture.back()->Texture12);
@@ -215,6 +278,11 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
     }
     FShaderRendertarget_Texture.resize(size_t(n));
     FShaderRendertarget_Surface.resize(size_t(n));
+    FShaderRendertarget_SurfaceMultisampled.resize(size_t(n));
+    // Multisampled twins: the technique asks for MSAA, the project controls
+    // the anti-aliasing and the renderer's multisampling is in use.
+    const bool msaa = T.AntiAliasingMode == amt_MSAA && R->FAntialiasingProjectControlled.load() &&
+                      R->FD3D12_MSAA_SampleCount_Used > 1 && R->FDXGI_SampleDesc_MSAA.Count > 1;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t tw = layout.Targets[size_t(i)].Width, th = layout.Targets[size_t(i)].Height;
         const DXGI_FORMAT tf = layout.Targets[size_t(i)].Format;
@@ -223,13 +291,18 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
         if (texture && texture->Texture12) {
             const TGpuResourceDesc& d = texture->Texture12->GPUResource_Desc;
             if (int32_t(d.Width) != tw || int32_t(d.Height) != th || DXGI_FORMAT(d.Format) != tf) {
+                releaseShaderMultisampled(FShaderRendertarget_SurfaceMultisampled[size_t(i)]);
                 R->ReleaseAndNil_Interface(texture->Texture12);
                 if (surface && surface->Surface12) R->ReleaseAndNil_Interface(surface->Surface12);
                 texture.reset();
                 surface.reset();
             }
         }
-        if (texture && texture->Texture12) continue;
+        if (texture && texture->Texture12) {
+            createShaderMultisampled(i, msaa);
+            continue;
+        }
+        releaseShaderMultisampled(FShaderRendertarget_SurfaceMultisampled[size_t(i)]);
         texture = std::make_unique<TQMX_Renderer_Texture>();
         texture->Prepare();
         TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(tf), uint32_t(tw), uint32_t(th), 1, 1,
@@ -252,6 +325,7 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
             continue;
         }
         ++FObjectTextureCountTotal_Created;
+        createShaderMultisampled(i, msaa);
     }
     FShaderRendertarget_Index = layout.Index;
     FShaderRendertarget_Width = layout.Width;
@@ -295,6 +369,7 @@ namespace {
 void techniqueSources(TQMX_D3D_Renderer& R, TQMX_PassTargetSources& S, const QString& Name,
                       const std::vector<std::unique_ptr<TQMX_Renderer_Texture>>& Textures,
                       const std::vector<std::unique_ptr<TQMX_Renderer_Surface>>& Surfaces,
+                      const std::vector<std::unique_ptr<TQMX_Renderer_Surface>>& Multisampled,
                       const std::array<int32_t, SRT_SlotCount_All>& Index,
                       const std::vector<std::unique_ptr<TQMX_Renderer_DepthStencilSurface>>& Depthbuffers,
                       const std::array<int32_t, 2>& DepthSlots, QStringList& Complaints) {
@@ -307,7 +382,9 @@ void techniqueSources(TQMX_D3D_Renderer& R, TQMX_PassTargetSources& S, const QSt
         const bool made = Textures[i] && Textures[i]->Texture12 && Surfaces[i];
         S.SRT_Texture.push_back(made ? Textures[i].get() : nullptr);
         S.SRT_Surface.push_back(made ? Surfaces[i].get() : nullptr);
-        S.SRT_SurfaceMultisampled.push_back(nullptr);
+        const TQMX_Renderer_Surface* twin = i < Multisampled.size() ? Multisampled[i].get() : nullptr;
+        S.SRT_SurfaceMultisampled.push_back(
+            made && twin && twin->Surface12 && twin->RTVDescriptorHandle12.ptr ? Multisampled[i].get() : nullptr);
     }
     S.SRT_Index = Index;
     S.FinalRendertarget = R.Actual_Backbuffer && R.Actual_Backbuffer->IsNotNil() ? R.Actual_Backbuffer : nullptr;
@@ -327,8 +404,8 @@ HRESULT TQMX_D3D_Image::calcShaderPassesRendertargets(TQMX_D3D_Renderer& R) {
     QStringList complaints;
     TQMX_PassTargetSources S;
     techniqueSources(R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
-                     FShaderRendertarget_Index, FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB,
-                     complaints);
+                     FShaderRendertarget_SurfaceMultisampled, FShaderRendertarget_Index,
+                     FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB, complaints);
     // The index tables start anew with every draw.
     FShaderPassState = TQMX_PassTargetState{};
     const HRESULT hr =
@@ -425,11 +502,15 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
     TQMX_PassTargetSources S;
     QStringList complaints;
     techniqueSources(*R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
-                     FShaderRendertarget_Index, FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB,
-                     complaints);
+                     FShaderRendertarget_SurfaceMultisampled, FShaderRendertarget_Index,
+                     FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB, complaints);
     TQMX_PassTargetState& state = FShaderPassState;
     std::vector<bool> cleared(FShaderRendertarget_Texture.size(), false);
     std::vector<bool> depthCleared(FShaderRendertarget_Depthbuffer.size(), false);
+    // The multisampled twins: cleared at their first pass of the draw, drawn
+    // into and not resolved yet.
+    std::vector<bool> twinCleared(FShaderRendertarget_SurfaceMultisampled.size(), false);
+    std::vector<bool> twinDrawn(FShaderRendertarget_SurfaceMultisampled.size(), false);
     // The draw's viewport: the head's as the scene pass set it, else the
     // whole final target.
     TGpuViewport headViewport = Kit.Viewport();
@@ -447,6 +528,16 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
         const TQMX_D3D12_Shader_Technique_Pass_Settings pass = size_t(p) < T.ShaderPassSettings.size()
                                                                    ? T.ShaderPassSettings[size_t(p)]
                                                                    : TQMX_D3D12_Shader_Technique_Pass_Settings{};
+        // What the preceding pass drew multisampled is read resolved.
+        for (const TQMX_PassResolve& r : QMX_PrecedingPassResolves(T, p, S))
+            for (size_t j = 0; j < FShaderRendertarget_SurfaceMultisampled.size(); ++j)
+                if (r.Multisampled == FShaderRendertarget_SurfaceMultisampled[j].get() && twinDrawn[j]) {
+                    R->D3D12_ResolveMSAAResource(rendererList, r.Resolved->Surface12.get(),
+                                                 r.Multisampled->Surface12.get());
+                    techniqueToState(*R, rendererList, FShaderRendertarget_Texture[j].get(),
+                                     GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+                    twinDrawn[j] = false;
+                }
         // Shadow-map passes, and motion-vector passes without a buffer, are not taken up.
         if (pass.IsShadowMapPass || pass.IsMotionVectorsPass) continue;
         const HRESULT chosen = QMX_ChoosePassTargets(T, p, S, state, nullptr);
@@ -467,6 +558,19 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                             list->ClearRenderTargetView(views[k], transparent, 0, nullptr);
                             cleared[j] = true;
                         }
+                    }
+                for (size_t j = 0; j < FShaderRendertarget_SurfaceMultisampled.size(); ++j)
+                    if (surface && surface == FShaderRendertarget_SurfaceMultisampled[j].get()) {
+                        TQMX_Renderer_D3D12_Resource* twin = surface->Surface12.get();
+                        if (twin->GPUResource_State != GPU_RESOURCE_STATE_RENDER_TARGET)
+                            R->D3D12_ResourceBarrier(rendererList, twin, twin->GPUResource_State,
+                                                     GPU_RESOURCE_STATE_RENDER_TARGET);
+                        if (!twinCleared[j]) {
+                            const float transparent[4] = {0, 0, 0, 0};
+                            list->ClearRenderTargetView(views[k], transparent, 0, nullptr);
+                            twinCleared[j] = true;
+                        }
+                        twinDrawn[j] = true;
                     }
             }
             const TGpuCpuDescriptorHandle depth =

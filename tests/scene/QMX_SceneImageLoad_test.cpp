@@ -858,6 +858,120 @@ TEST_F(SceneImageGpuTest, TheShaderRenderTargetsDepthBufferHidesWhatLiesBehindAs
     EXPECT_TRUE(image->FShaderRendertarget_Depthbuffer.empty());
 }
 
+namespace {
+
+// A multisampled technique: its 3D pass draws the image in green into
+// shader render target 0, the last pass shows that target.
+const char* const cMsaaEffect =
+    "#include \"Msaa.hlsl\"\n"
+    "technique Msaa\n"
+    "ZEL_ShaderAntiAliasing: MSAA\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Green();\n"
+    "pass Show\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_PassBefore();\n";
+const char* const cMsaaShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Green(TObjectPixel In) : SV_Target { return float4(0.0, 1.0, 0.0, 1.0); }\n"
+    "TObjectPixel VS_Quad(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_PassBefore(TObjectPixel In) : SV_Target {\n"
+    "    return ObjectTexture(Obj.iTexIndex_RenderTarget_PassBefore, In.Tex);\n"
+    "}\n";
+
+}  // namespace
+
+// While the renderer multisamples, a technique asking for MSAA draws its 3D
+// passes into multisampled twins of its shader render targets, and the next
+// pass reads them resolved: the edges of the turned image get the mixed
+// colours of their partly covered pixels, which the plain target has not.
+TEST_F(SceneImageGpuTest, AMultisampledTechniqueDrawsIntoTwinsOfItsRenderTargetsAndTheNextPassReadsThemResolved) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    const QString effect = FDir.filePath(QStringLiteral("Msaa.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cMsaaEffect},
+                                     {FDir.filePath(QStringLiteral("Msaa.hlsl")), cMsaaShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 255, 0));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Green")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("Msaa");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 32;
+    FObjectStatus.Actual_WorldMatrix =
+        D3D_MatrixMultiply(D3D_MatrixRotationZ(0.5f), D3D_MatrixScaling(0.5f, 0.5f, 1.0f));
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    TQMX_D3D_Image* image = Image();
+    TQMX_D3D_Renderer& R = *Renderer;
+    const TGpuSampleDesc plainSamples = R.FDXGI_SampleDesc_MSAA;
+    const int32_t plainCount = R.FD3D12_MSAA_SampleCount_Used;
+    int mixed[2] = {0, 0};
+    for (int multisampled = 0; multisampled < 2; ++multisampled) {
+        SCOPED_TRACE(multisampled ? "multisampled" : "plain");
+        R.FD3D12_MSAA_SampleCount_Used = multisampled ? 4 : plainCount;
+        R.FDXGI_SampleDesc_MSAA = multisampled ? TGpuSampleDesc{4, 0} : plainSamples;
+        // Loaded anew: the render targets follow the renderer's setting of the load.
+        if (multisampled) image->UnloadObject(true);
+        image->SetNext_Values(v);
+        ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+        ASSERT_EQ(image->FShaderRendertarget_SurfaceMultisampled.size(), 1u);
+        const TQMX_Renderer_Surface* twin = image->FShaderRendertarget_SurfaceMultisampled[0].get();
+        if (multisampled) {
+            ASSERT_NE(twin, nullptr);
+            EXPECT_EQ(twin->Surface12->GPUResource_Desc.SampleDesc.Count, 4u);
+            EXPECT_EQ(twin->NoMSAASurfacePtr, image->FShaderRendertarget_Surface[0].get());
+            EXPECT_EQ(image->FShaderRendertarget_Surface[0]->MSAASurfacePtr, twin);
+        } else {
+            EXPECT_EQ(twin, nullptr);
+        }
+        std::vector<uint8_t> p;
+        int drawn = 0;
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                p = DrawObject(32, 32, 1.0f, drawn);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000));
+        // The table's first pass names the twin, without a texture of its own.
+        EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].RendertargetSurface[0],
+                  multisampled ? twin : image->FShaderRendertarget_Surface[0].get());
+        const TSceneImagePixel centre = sceneImagePixel(p, 32, 16, 16);
+        EXPECT_GT(centre.G, 200);
+        EXPECT_LT(centre.R, 60);
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x) {
+                const int g = sceneImagePixel(p, 32, x, y).G;
+                mixed[multisampled] += g > 30 && g < 225 ? 1 : 0;
+            }
+        if (multisampled) EXPECT_TRUE(sceneImageWritePng(p, 32, 32, QStringLiteral("scene_object_srt_msaa")));
+    }
+    EXPECT_EQ(mixed[0], 0);
+    EXPECT_GT(mixed[1], 10);
+    image->UnloadObject(true);
+    EXPECT_TRUE(image->FShaderRendertarget_SurfaceMultisampled.empty());
+    R.FD3D12_MSAA_SampleCount_Used = plainCount;
+    R.FDXGI_SampleDesc_MSAA = plainSamples;
+}
+
 TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksAndAlpha) {
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
