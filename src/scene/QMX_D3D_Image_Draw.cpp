@@ -151,6 +151,7 @@ void TQMX_ImageObjectDrawKit::Release(TQMX_D3D_Renderer* Renderer) {
 bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
     FList = nullptr;
     FBound = false;
+    FStateChanged = false;
     FBoundPipeline = nullptr;
     DrawCount = 0;
     TGpuDevice* device = R.FD3D12_Device.get();
@@ -216,12 +217,13 @@ bool TQMX_ImageObjectDrawKit::BindForDrawing(const TGpuRenderTargetBlendDesc& Bl
     }
     TGpuPipelineState* pipeline = found->second.get();
     if (!pipeline) return false;
-    if (!FBound) {
-        FList->OMSetRenderTargets(1, &FTarget, false, FDepth.ptr ? &FDepth : nullptr);
+    if (!FBound || FStateChanged) {
+        if (!FBound) FList->OMSetRenderTargets(1, &FTarget, false, FDepth.ptr ? &FDepth : nullptr);
         FList->SetGraphicsRootSignature(FRootSignature.get());
         FList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
         FBoundPipeline = nullptr;
         FBound = true;
+        FStateChanged = false;
     }
     if (FBoundPipeline != pipeline) {
         FList->SetPipelineState(pipeline);
@@ -479,9 +481,14 @@ void TQMX_D3D_Image::drawSelectionHighlight(TQMX_ImageObjectDrawKit& Kit, const 
     TQMX_D3D12_Renderer_CommandList* rendererList = graphics ? graphics->Renderer_CommandList() : nullptr;
     TGpuGraphicsCommandList* list = rendererList ? rendererList->CommandList.get() : nullptr;
     if (!quad || !list || R->FD3D12_VertexData_Quad.IsNil()) return;
-    // Over the head's picture without its depth buffer: the frame is never hidden.
-    if (!quad->BeginUsage_IfValid(target, nullptr, nullptr, 0, true)) return;
-    list->OMSetRenderTargets(1, &target->RTVDescriptorHandle12, false, nullptr);
+    // Over the head's picture, never hidden: the quad pass neither tests nor
+    // writes depth. While the mesh pass's binding of the head (with its depth
+    // buffer) is current it stays, so the list's rendering of the head goes on.
+    const bool keepTargets = Kit.TargetsBound();
+    TQMX_Renderer_DepthStencilSurface* depth =
+        keepTargets && Kit.DepthView().ptr ? R->DepthbufferOfHeadTarget(target) : nullptr;
+    if (!quad->BeginUsage_IfValid(target, depth, nullptr, 0, true)) return;
+    if (!keepTargets) list->OMSetRenderTargets(1, &target->RTVDescriptorHandle12, false, nullptr);
     if (quad->Activate_Pass(graphics, 0, 0)) {
         const TQMX_SelectionHighlightPulse pulse =
             QMX_SelectionHighlightPulse(selection == 2, false, R->FStatistics.RenderTime_FrameBegin.load() / 1000);
@@ -509,6 +516,9 @@ void TQMX_D3D_Image::drawSelectionHighlight(TQMX_ImageObjectDrawKit& Kit, const 
         rendererList->SetViewport12(head);
     }
     quad->EndUsage();
-    // The next object binds its own pass again.
-    Kit.Unbind();
+    // The next object sets its own pass again.
+    if (keepTargets)
+        Kit.StateChanged();
+    else
+        Kit.Unbind();
 }

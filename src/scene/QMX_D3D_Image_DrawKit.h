@@ -105,6 +105,13 @@ public:
     // Another pipeline was set on the list (a text object's letters): the
     // next image binds the mesh pass again.
     void Unbind() { FBound = false; }
+    // The head's target and depth buffer as the mesh pass bound them are
+    // still the list's (a frame drawn over the object kept them bound).
+    bool TargetsBound() const { return FBound; }
+    // Another pipeline and root signature were set while the head's target
+    // stayed bound: the next image sets its own again without binding the
+    // target anew (which would end the list's rendering of the head).
+    void StateChanged() { FStateChanged = true; }
     // The bound head's target, its format and the scene viewport the pass
     // set before the objects draw.
     zelgpu::TGpuCpuDescriptorHandle TargetView() const { return FTarget; }
@@ -140,5 +147,6 @@ private:
     zelgpu::TGpuCpuDescriptorHandle FTarget{};
     zelgpu::TGpuViewport FViewport{};
     bool FBound = false;
+    bool FStateChanged = false;
     bool FFailureLogged = false;
 };

@@ -76,8 +76,10 @@ protected:
     TQMX_D3D_Image* Image() const { return FDrawer->ScreenImage(); }
     // Draws the loaded object into a cleared W x H target as the scene pass
     // does and reads it back (R, G, B, A bytes).
+    // Times draws of the object into the head with one kit (each after the
+    // one before, as objects follow each other).
     std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, float Alpha, int& Drawn, float Clear = 0,
-                                    bool NewFrame = true) {
+                                    bool NewFrame = true, int Times = 1) {
         TQMX_D3D_Renderer& R = *Renderer;
         R.FAspectRatio_Screen_Corrected = float(W) / float(H);
         R.FViewPortScalingFactor = 1.0f;
@@ -99,7 +101,9 @@ protected:
             L.CommandList->RSSetScissorRects(1, &scissor);
             TQMX_Renderer_Surface* before = R.Actual_Backbuffer;
             R.Actual_Backbuffer = &surface;
-            if (kit.BeginHead(R) && FDrawer->DrawInHead(kit, 0, Alpha)) Drawn = kit.DrawCount;
+            if (kit.BeginHead(R))
+                for (int i = 0; i < Times; ++i)
+                    if (FDrawer->DrawInHead(kit, 0, Alpha)) Drawn = kit.DrawCount;
             R.Actual_Backbuffer = before;
             R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         });
@@ -1113,6 +1117,18 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnly
         if (c.Show && c.Selection == 2 && c.FrameBeginMS == 0)
             EXPECT_TRUE(sceneImageWritePng(p, W, H, QStringLiteral("scene_object_selected")));
     }
+    // A framed object and the one after it in the same head: the next draws
+    // with its own pass again over the frame (the picture covers the frame
+    // of the first; the second frames it anew).
+    R.ShowObjectStatusInformations.store(true);
+    selection = 1;
+    R.SetPickActualAddress(-1);
+    int drawn = 0;
+    const std::vector<uint8_t> twice = DrawObject(W, H, 1.0f, drawn, 0, true, 2);
+    EXPECT_EQ(drawn, 2);
+    EXPECT_NEAR(sceneImagePixel(twice, W, 16, 16).R, 128, 2);
+    EXPECT_GT(sceneImagePixel(twice, W, 20, 12).B, 240);
+    R.ShowObjectStatusInformations.store(false);
     R.EvObjectSelection = nullptr;
 }
 
