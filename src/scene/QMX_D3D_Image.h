@@ -317,6 +317,8 @@ public:
     QString FShaderTechniqueName;
     std::atomic<bool> FTechniqueDrawLogged{false};
     std::atomic<bool> FTechniqueFallbackLogged{false};
+    // A texture stage scaled by 0 was reported (once per load).
+    std::atomic<bool> FTexMatrixFailureLogged{false};
     // The matrices of the last draw (the buffer at root parameter 1).
     TQMX_Renderer_ConstantBuffer_Object_Matrixes FD3D12Obj_Matrixes{};
 

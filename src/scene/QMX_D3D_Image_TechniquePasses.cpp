@@ -88,6 +88,7 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
     }
     FTechniqueDrawLogged.store(false);
     FTechniqueFallbackLogged.store(false);
+    FTexMatrixFailureLogged.store(false);
     if (technique && V.LayoutType == mrvltImage && !bound)
         RendererLogOrHintText(FBasicObjectName + QStringLiteral(".LoadShaderTechnique: technique \"") +
                                   V.ShaderTechniqueToUse + QStringLiteral("\" not bound"),

@@ -22,6 +22,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -527,6 +528,9 @@ TEST_F(SceneImageGpuTest, TheShaderVariablesAndTheStagesReachTheEnhancedConstant
     mask.fill(QColor(255, 255, 255));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 2.0f);
     v.Image[2] = Bitmap(mask, QStringLiteral("White"));
+    // Square shader render targets.
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 16;
     TQMX_D3D_Image* image = Image();
     image->SetNext_Values(v);
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
@@ -534,6 +538,14 @@ TEST_F(SceneImageGpuTest, TheShaderVariablesAndTheStagesReachTheEnhancedConstant
     FObjectStatus.S.SetParametersStatus.TexAddressU[2] = 3;
     FObjectStatus.S.SetParametersStatus.TexCoordOp[1] = 4;
     FObjectStatus.S.FadeParametersStatus.SpecularPower = -2;
+    for (TMirevo_MaskConfiguration& m : FObjectStatus.S.FadeParametersStatus.MaskConfig)
+        m.Scaling[0] = m.Scaling[1] = 1;
+    // Stage 1 follows a mask-coordinate device (moved by 0.1, scaled by 2);
+    // the others none.
+    for (int32_t& nr : FObjectStatus.S.SetParametersStatus.UsedMaskCoords_Nr) nr = -1;
+    FObjectStatus.S.SetParametersStatus.UsedMaskCoords_Nr[1] = 3;
+    FObjectStatus.Actual_MaskCoordsDeviceStatus[1].Pos = {0.1f, 0.0f};
+    FObjectStatus.Actual_MaskCoordsDeviceStatus[1].Scale = {2.0f, 2.0f};
     for (int n = 0; n < 50; ++n)
         for (int c = 0; c < 4; ++c) FObjectStatus.S.ShaderFadeParameterStatus.ShaderVariable[n][c] = float(n * 4 + c);
     int drawn = 0;
@@ -561,6 +573,25 @@ TEST_F(SceneImageGpuTest, TheShaderVariablesAndTheStagesReachTheEnhancedConstant
     EXPECT_EQ(E.sTexCfg[2].AddressU, 3);
     EXPECT_EQ(E.sTexCfg[5].SRVIndex, -1);
     EXPECT_EQ(E.fSpecularPower, 0.0f);
+    // The 2:1 image fills its stage; fitted to the square render targets'
+    // aspect the stage keeps the middle half of v: v' = 2v - 0.5.
+    const auto apply = [](const float(&M)[16], float U, float V) {
+        return std::pair{U * M[0] + V * M[4] + M[12], U * M[1] + V * M[5] + M[13]};
+    };
+    for (const auto& [u, v] : {std::pair{0.0f, 0.25f}, std::pair{1.0f, 0.75f}, std::pair{0.3f, 0.5f}}) {
+        const auto [u0, v0] = apply(E.sTexCfg[0].mTexCoords, u, v);
+        EXPECT_NEAR(u0, u, 1e-5);
+        EXPECT_NEAR(v0, v, 1e-5);
+        const auto [u1, v1] = apply(E.sTexCfg[0].mTexCoordsSRT, u, v);
+        EXPECT_NEAR(u1, u, 1e-5);
+        EXPECT_NEAR(v1, 2 * v - 0.5f, 1e-5);
+    }
+    // The square stage 1 against the 2:1 image, scaled and moved by its device.
+    for (const auto& [u, v, wu, wv] : {std::tuple{0.5f, 0.5f, 0.45f, 0.5f}, std::tuple{1.0f, 1.0f, 0.95f, 0.75f}}) {
+        const auto [u1, v1] = apply(E.sTexCfg[1].mTexCoords, u, v);
+        EXPECT_NEAR(u1, wu, 1e-5);
+        EXPECT_NEAR(v1, wv, 1e-5);
+    }
     // What the shaders read: the ring's current entry holds the same bytes.
     void* mapped = nullptr;
     ASSERT_GE(image->FD3D12Obj_ConstantBuffer_Enhanced_GPU.Map(&mapped), 0);
