@@ -127,6 +127,14 @@ void QMX_ImageObjectDepthState(const TQMX_SetParametersStatus& P, TGpuGraphicsPi
     G.DepthFunc = P.DepthFunc >= 0 && size_t(P.DepthFunc) < std::size(compare) ? compare[P.DepthFunc] : C::Always;
 }
 
+void QMX_ImageObjectRasterState(const TQMX_SetParametersStatus& P, TGpuGraphicsPipelineStateDesc& G) {
+    G.FrontCounterClockwise = P.FrontCounterClockwise;
+    // Smooth wireframes and points draw as plain wireframes (no line
+    // smoothing here; point lists would need a point size from the shaders).
+    G.FillMode = P.DrawFillMode == dfmSolid ? TGpuFillMode::Solid : TGpuFillMode::Wireframe;
+    G.PrimitiveTopologyType = TGpuPrimitiveTopologyType::Triangle;
+}
+
 TQMX_ImageObjectDrawKit::~TQMX_ImageObjectDrawKit() { Release(FRenderer); }
 
 void TQMX_ImageObjectDrawKit::Release(TQMX_D3D_Renderer* Renderer) {

@@ -45,6 +45,10 @@ zelgpu::TGpuRenderTargetBlendDesc QMX_ImageObjectBlendDesc(const TQMX_SetParamet
 // equal, greater or equal, equal, not equal; always for an unknown index).
 void QMX_ImageObjectDepthState(const TQMX_SetParametersStatus& P, zelgpu::TGpuGraphicsPipelineStateDesc& G);
 
+// The rasterizer of a technique's draw from the set-parameters record: the
+// winding that faces the viewer and the fill (solid, else wireframe).
+void QMX_ImageObjectRasterState(const TQMX_SetParametersStatus& P, zelgpu::TGpuGraphicsPipelineStateDesc& G);
+
 struct TQMX_3DMesh_Vertex_NTB;
 
 // The selection highlight's pulse at the frame's start time: the brightness

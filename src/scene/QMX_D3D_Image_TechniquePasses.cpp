@@ -475,6 +475,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
         g.SampleDesc = Kit.Samples();
         g.DSVFormat = Kit.DepthFormat();
         QMX_ImageObjectDepthState(Status.S.SetParametersStatus, g);
+        QMX_ImageObjectRasterState(Status.S.SetParametersStatus, g);
         base.Passes_RTs_DB_Array = FShaderPasses_RTs;
     }
     user->Release();

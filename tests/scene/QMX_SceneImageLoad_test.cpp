@@ -1007,6 +1007,97 @@ TEST_F(SceneImageGpuTest, AMultisampledTechniqueDrawsIntoTwinsOfItsRenderTargets
     R.FDXGI_SampleDesc_MSAA = plainSamples;
 }
 
+namespace {
+
+// One 3D pass into the head, back faces culled.
+const char* const cRasterEffect =
+    "#include \"Raster.hlsl\"\n"
+    "technique Raster\n"
+    "ZEL_ShaderCullMode: Back\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Green();\n";
+const char* const cRasterShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Green(TObjectPixel In) : SV_Target { return float4(0.0, 1.0, 0.0, 1.0); }\n";
+
+}  // namespace
+
+// The set-parameters record's winding decides which side of the image faces
+// the viewer (the back is culled), its fill mode whether the triangles are
+// filled or only their edges drawn.
+TEST_F(SceneImageGpuTest, TheSetParametersWindingAndFillModeReachTheTechniquesPasses) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    const QString effect = FDir.filePath(QStringLiteral("Raster.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cRasterEffect},
+                                     {FDir.filePath(QStringLiteral("Raster.hlsl")), cRasterShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("Raster");
+    // The image covers x and y 8..24 of the 32 x 32 head.
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1.0f);
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    struct TCase {
+        const char* Name;
+        bool CounterClockwise;
+        TDrawFillMode Fill;
+        int MinGreen, MaxGreen;  // green pixels of the 256 the image covers
+    };
+    // The image's triangles face the viewer with the counter-clockwise
+    // winding on this device layer; the other winding shows their backs,
+    // which are culled.
+    const TCase cases[] = {
+        {"solid, counter-clockwise front", true, dfmSolid, 250, 256},
+        {"solid, clockwise front: the back is seen and culled", false, dfmSolid, 0, 0},
+        {"wireframe: the edges only", true, dfmWireframe, 20, 120},
+        {"smooth wireframe draws as wireframe", true, dfmWireframeSmooth, 20, 120},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
+        sp = sceneImageDefaultBlend();
+        sp.FrontCounterClockwise = c.CounterClockwise;
+        sp.DrawFillMode = c.Fill;
+        // The technique's pass draws no blue (the mesh pass standing in
+        // while a pipeline compiles does).
+        std::vector<uint8_t> p;
+        int drawn = 0, green = 0, blue = 0;
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                p = DrawObject(32, 32, 1.0f, drawn);
+                green = blue = 0;
+                for (uint32_t y = 8; y < 24; ++y)
+                    for (uint32_t x = 8; x < 24; ++x) {
+                        const TSceneImagePixel px = sceneImagePixel(p, 32, x, y);
+                        green += px.G > 200 ? 1 : 0;
+                        blue += px.B > 200 ? 1 : 0;
+                    }
+                return image->FTechniqueDrawLogged.load() && blue == 0;
+            },
+            60000));
+        EXPECT_GE(green, c.MinGreen);
+        EXPECT_LE(green, c.MaxGreen);
+        if (c.Fill == dfmWireframe)
+            EXPECT_TRUE(sceneImageWritePng(p, 32, 32, QStringLiteral("scene_object_wireframe")));
+    }
+    image->UnloadObject(true);
+}
+
 TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksAndAlpha) {
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
