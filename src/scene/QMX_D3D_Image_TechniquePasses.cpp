@@ -102,6 +102,9 @@ int32_t TQMX_D3D_Image::TextureTableIndexOfTile(int32_t Tile) const {
 
 void TQMX_D3D_Image::releaseShaderRendertargets() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    // The twins first: they point at the surfaces.
+    for (auto& m : FShaderRendertarget_SurfaceMultisampled) releaseShaderMultisampled(m);
+    FShaderRendertarget_SurfaceMultisampled.clear();
     for (auto& s : FShaderRendertarget_Surface) {
         if (s && R && s->Surface12) R->ReleaseAndNil_Interface(s->Surface12);
         s.reset();
@@ -112,8 +115,6 @@ void TQMX_D3D_Image::releaseShaderRendertargets() {
     }
     FShaderRendertarget_Surface.clear();
     FShaderRendertarget_Texture.clear();
-    for (auto& m : FShaderRendertarget_SurfaceMultisampled) releaseShaderMultisampled(m);
-    FShaderRendertarget_SurfaceMultisampled.clear();
     for (auto& d : FShaderRendertarget_Depthbuffer) releaseShaderDepthbuffer(d);
     FShaderRendertarget_Depthbuffer.clear();
     FShaderRendertarget_SourceIndexSlot_DB = {-1, -1};
