@@ -24,7 +24,10 @@
 //   renderer_quads_bench [frames [scene]]
 // ("scene" runs the scene pass alone, for profiling.)
 // The last lines print "ratio quads = ...", "ratio scene_pass = ...",
-// "ratio image_objects = ..." and "ratio rgb_to_yuv = ...".
+// "ratio image_objects = ...", "ratio rgb_to_yuv = ..." and the selection
+// highlight's "ratio highlight_one = ..." and "ratio highlight_all = ..."
+// (image-object frames with one and with every object selected against the
+// same frames with the object status display off, measured in turns).
 
 #include "BenchPrograms.h"
 #include "foundation/Global_DataFolders.h"
@@ -380,6 +383,9 @@ private:
 // Scene image objects through preparation and drawing
 
 int LoadedImageObjects = 0;
+// Image-object frames with the selection highlight: status display off, the
+// objects of address 0 selected, every object selected.
+double HighlightFps[3] = {0, 0, 0};
 
 double ImageObjectsFps(int Frames) {
     ApplicationFormClosed.store(false);
@@ -481,6 +487,33 @@ double ImageObjectsFps(int Frames) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < Frames; ++i) frame();
         fps = Frames / Seconds(start);
+        // The selection highlight: the same frames with the object status
+        // display off, then on with the objects of address 0 selected and
+        // with every object selected, in rounds that
+        // take turns so that the machine's load falls on all alike.
+        {
+            int selected = 0;
+            R.EvObjectSelection = [&selected](int32_t Address) { return Address < selected ? 1 : 0; };
+            std::vector<double> off, one, all;
+            const auto timed = [&](int Selected, std::vector<double>& Rounds) {
+                R.ShowObjectStatusInformations.store(Selected >= 0);
+                selected = Selected;
+                frame();
+                const auto t = std::chrono::steady_clock::now();
+                for (int i = 0; i < Frames; ++i) frame();
+                Rounds.push_back(Frames / Seconds(t));
+            };
+            for (int r = 0; r < 5; ++r) {
+                timed(-1, off);
+                timed(1, one);
+                timed(cObjects, all);
+            }
+            R.ShowObjectStatusInformations.store(false);
+            R.EvObjectSelection = nullptr;
+            HighlightFps[0] = Median(off);
+            HighlightFps[1] = Median(one);
+            HighlightFps[2] = Median(all);
+        }
         // The frames really drew the loaded objects: the first cell's
         // bottom-right pixel shows the picture's bottom-right texel.
         R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
@@ -978,12 +1011,18 @@ int Main(int argc, char** argv) {
         "image objects       %.2f frames/s (%d of 1000 image objects loaded, prepared and drawn through the "
         "scene pass)\n",
         objectsFps, LoadedImageObjects);
+    std::printf(
+        "highlight           %.2f / %.2f / %.2f frames/s (image objects, status display off / "
+        "address 0 / all %d selected, median of 5 rounds taking turns)\n",
+        HighlightFps[0], HighlightFps[1], HighlightFps[2], LoadedImageObjects);
     std::printf("rgb_to_yuv gpu      %.1f Mpixel/s (1920x1080 to NV12, waited)\n", yuvGpu);
     std::printf("rgb_to_yuv cpu      %.1f Mpixel/s (plain C++ loop)\n", yuvCpu);
     std::printf("ratio quads = %.2f\n", vulkanFps > 0 ? rendererFps / vulkanFps : 0.0);
     std::printf("ratio scene_pass = %.2f\n", Median(sceneRatios));
     std::printf("ratio image_objects = %.2f\n", vulkanFps > 0 ? objectsFps / vulkanFps : 0.0);
     std::printf("ratio rgb_to_yuv = %.2f\n", yuvCpu > 0 ? yuvGpu / yuvCpu : 0.0);
+    std::printf("ratio highlight_one = %.2f\n", HighlightFps[0] > 0 ? HighlightFps[1] / HighlightFps[0] : 0.0);
+    std::printf("ratio highlight_all = %.2f\n", HighlightFps[0] > 0 ? HighlightFps[2] / HighlightFps[0] : 0.0);
     return 0;
 }
 

@@ -5,6 +5,9 @@
 #   - the same quads through the scene pass and the composition (base effect
 #     files' techniques), taking turns with the minimal program in seven
 #     rounds: the median of the rounds' ratios, each round's printed;
+#   - the selection highlight: image-object frames with one address and with
+#     every object selected against the same frames with the object status
+#     display off, taking turns in five rounds (ratios of the medians);
 #   - RGB-to-YUV (NV12) of a 1920x1080 image by the compute pass against a
 #     plain C++ loop (megapixels per second, ratio).
 #

@@ -340,7 +340,7 @@ void InstallRendererServices() {
                Form == static_cast<const TFormZELBaseClass*>(TFormMirevoOutput::Instance());
     };
     renderer.SetEditingUnlocked = [](bool Value) {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->FEditingUnlocked.store(Value);
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->ShowObjectStatusInformations.store(Value);
     };
     renderer.RendererHintText = [](const QString& Text) { RendererHintText(Text); };
     // The headset bridge: active only with a started OpenVR runtime; the

@@ -281,6 +281,11 @@ public:
     // object's texture table. Kept while their description stays.
     void CreateShaderRendertargets();
     void releaseShaderRendertargets();
+    void releaseShaderDepthbuffer(std::unique_ptr<TQMX_Renderer_DepthStencilSurface>& Depthbuffer);
+    void releaseShaderMultisampled(std::unique_ptr<TQMX_Renderer_Surface>& Surface);
+    // The twin of render target I (made, kept or released as Wanted says).
+    void createShaderMultisampled(int32_t I, bool Wanted);
+    void createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_Settings& Technique);
     // The object's texture table (indexes from the start of the textures'
     // range of its shader-visible heap): 0 the first tile, 1 and 2 the mask
     // levels, 3..9 the shader masks, then the other tiles, then the shader
@@ -297,6 +302,14 @@ public:
     }();
     std::vector<std::unique_ptr<TQMX_Renderer_Texture>> FShaderRendertarget_Texture;
     std::vector<std::unique_ptr<TQMX_Renderer_Surface>> FShaderRendertarget_Surface;
+    // The multisampled twins of the render targets while the technique asks
+    // for MSAA and the renderer's multisampling is in use (3D passes draw
+    // into them; the next pass reads them resolved into their partners).
+    std::vector<std::unique_ptr<TQMX_Renderer_Surface>> FShaderRendertarget_SurfaceMultisampled;
+    // The depth buffers the technique's passes draw into (common size, the
+    // renderer's depth format), and the buffer of each kept depth slot.
+    std::vector<std::unique_ptr<TQMX_Renderer_DepthStencilSurface>> FShaderRendertarget_Depthbuffer;
+    std::array<int32_t, 2> FShaderRendertarget_SourceIndexSlot_DB{-1, -1};
     int32_t FShaderRendertarget_Width = 0, FShaderRendertarget_Height = 0;
     DXGI_FORMAT FShaderRendertarget_Format = 0;
     float FShaderRendertarget_AspectRatio = 1.0f;
@@ -309,6 +322,8 @@ public:
     QString FShaderTechniqueName;
     std::atomic<bool> FTechniqueDrawLogged{false};
     std::atomic<bool> FTechniqueFallbackLogged{false};
+    // A texture stage scaled by 0 was reported (once per load).
+    std::atomic<bool> FTexMatrixFailureLogged{false};
     // The matrices of the last draw (the buffer at root parameter 1).
     TQMX_Renderer_ConstantBuffer_Object_Matrixes FD3D12Obj_Matrixes{};
 
@@ -344,6 +359,11 @@ private:
     // pipeline is bound).
     bool drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
                             const TD3DXMATRIX& World, float Alpha);
+    // The selection highlight over the drawn image: a frame around the
+    // pixels the mesh covers, drawn with the renderer's untextured quad
+    // technique while the object status display is on and the object's
+    // device is selected or picked.
+    void drawSelectionHighlight(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj);
     // A text object's letters into the bound head (QMX_D3D_Image_Text.cpp).
     bool drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha,
                         const TMirevo_CompleteObjectDeviceStatus& Status);

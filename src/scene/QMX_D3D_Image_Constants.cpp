@@ -5,12 +5,14 @@
 #include "scene/QMX_D3D_Image_Constants.h"
 
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "timeline/LiveClock_Streams.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -33,7 +35,55 @@ void colour(float (&C)[4], const TD3DCOLORVALUE& V) {
 // sphere map) as the shaders number it.
 int32_t texCoordGen(int32_t TexCoordOp) { return TexCoordOp >= 2 && TexCoordOp <= 4 ? TexCoordOp - 1 : 0; }
 
+// Row-vector 4x4 products: A first, then B.
+using TTexMatrix = std::array<float, 16>;
+TTexMatrix texMatrixProduct(const TTexMatrix& A, const TTexMatrix& B) {
+    TTexMatrix r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) r[size_t(i * 4 + j)] += A[size_t(i * 4 + k)] * B[size_t(k * 4 + j)];
+    return r;
+}
+TTexMatrix texMatrixTranslation(float X, float Y) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, X, Y, 0, 1}; }
+TTexMatrix texMatrixScaling(float X, float Y) { return {X, 0, 0, 0, 0, Y, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+TTexMatrix texMatrixRotationZ(float A) {
+    const float c = std::cos(A), s = std::sin(A);
+    return {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
+
+// The aspect limits of a ratio: (ratio, 1) when wide, else (1, 1 / ratio).
+void aspectLimits(float Ratio, float& X, float& Y) {
+    if (!(Ratio > 0)) Ratio = 1;
+    X = Ratio > 1 ? Ratio : 1;
+    Y = Ratio > 1 ? 1 : 1 / Ratio;
+}
+
 }  // namespace
+
+void QMX_FitAspectFactors(float& X, float& Y, float LimitX, float LimitY, float AspectRatio) {
+    aspectLimits(AspectRatio, X, Y);
+    if (X > LimitX) {
+        Y = Y * LimitX / X;
+        X = LimitX;
+    } else if (Y > LimitY) {
+        X = X * LimitY / Y;
+        Y = LimitY;
+    }
+}
+
+bool QMX_TextureTransformMatrix(float (&M)[16], float Rotation, float OffsetX, float OffsetY, float InvScaleX,
+                                float InvScaleY, float ScaleX, float ScaleY) {
+    identity(M);
+    if (InvScaleX == 0 || InvScaleY == 0) return false;
+    TTexMatrix m = texMatrixTranslation(-0.5f, -0.5f);
+    m = texMatrixProduct(m, texMatrixScaling(ScaleX, ScaleY));
+    m = texMatrixProduct(m, texMatrixTranslation(-OffsetX, OffsetY));
+    m = texMatrixProduct(m, texMatrixRotationZ(Rotation));
+    m = texMatrixProduct(m, texMatrixScaling(1 / InvScaleX, 1 / InvScaleY));
+    m = texMatrixProduct(m, texMatrixTranslation(0.5f, 0.5f));
+    std::copy(m.begin(), m.end(), std::begin(M));
+    return true;
+}
 
 void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDeviceStatus& Status) {
     TQMX_Renderer_ConstantBuffer_Object_Enhanced& E = FD3D12Obj_ConstantBuffer_Enhanced;
@@ -103,6 +153,13 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
     E.iTexIndex_Depth_Image = E.iTexIndex_Depth_Mask1 = E.iTexIndex_Depth_Mask2 = -1;
     E.iNumTextures = FNumTextures;
     const int32_t shaderMasks = int32_t(FShaderMask_Texture.size());
+    // The stages' matrices fit their textures to the image's aspect (the
+    // masks' 1:1 factors) and to the shader render targets' aspect.
+    float mask1To1X = 1, mask1To1Y = 1, imageX = 1, imageY = 1, srtX = 1, srtY = 1;
+    aspectLimits(FUsed_AspectRatio[0], mask1To1X, mask1To1Y);
+    aspectLimits(FUsed_AspectRatio[0], imageX, imageY);
+    aspectLimits(FShaderRendertarget_AspectRatio, srtX, srtY);
+    bool matrixFailed = false;
     for (int s = 0; s < 10; ++s) {
         TQMX_Renderer_ConstantBuffer_Object_TexCfg& T = E.sTexCfg[s];
         identity(T.mTexCoords);
@@ -137,7 +194,35 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
             texture && texture->Texture12 ? uint32_t(texture->Texture12->GPUResource_Desc.Format) : 0u;
         // R8 typeless, unorm, uint, snorm, sint.
         T.OneChannel = format >= 60 && format <= 64 ? 1 : 0;
+        // Stages past the object's shader masks keep the identity.
+        if (s > 2 && s - 3 >= shaderMasks) continue;
+        float x1, y1, x2, y2;
+        QMX_FitAspectFactors(x1, y1, mask1To1X, mask1To1Y, T.AspectRatio);
+        QMX_FitAspectFactors(x2, y2, srtX, srtY, T.AspectRatio);
+        float offsetX = M.Position[0], offsetY = M.Position[1], degrees = M.Rotation;
+        float scaleX = M.Scaling[0], scaleY = M.Scaling[1];
+        // A mask-coordinate device moves, scales and turns the stage too.
+        if (P.UsedMaskCoords_Nr[s] >= 0) {
+            const TMirevo_MaskCoordsDeviceStatus& D = Status.Actual_MaskCoordsDeviceStatus[s];
+            offsetX += D.Pos.u;
+            offsetY += D.Pos.v;
+            degrees += D.Rotation;
+            scaleX *= D.Scale.u;
+            scaleY *= D.Scale.v;
+        }
+        const float angle = float(-double(degrees) * 0.017453292519943295);
+        const bool made =
+            QMX_TextureTransformMatrix(T.mTexCoords, angle, offsetX, offsetY, x1 * scaleX, y1 * scaleY, imageX,
+                                       imageY) &&
+            QMX_TextureTransformMatrix(T.mTexCoordsSRT, angle, offsetX, offsetY, x2 * scaleX, y2 * scaleY, srtX, srtY);
+        matrixFailed = matrixFailed || !made;
     }
+    // A stage scaled to nothing keeps the identity; said once per load.
+    if (matrixFailed && !FTexMatrixFailureLogged.exchange(true))
+        RendererLogOrHintText(
+            FBasicObjectName + QStringLiteral(".FillEnhancedConstantBuffer: a texture stage is scaled by 0, its "
+                                              "texture-coordinate matrices stay the identity"),
+            true, false);
     // The shader variables of the shader fade commands.
     std::memcpy(E.SV, S.ShaderFadeParameterStatus.ShaderVariable, sizeof(E.SV));
     E.iObjectAddress = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;

@@ -106,3 +106,16 @@ struct TQMX_Renderer_ConstantBuffer_Object_Enhanced {
 static_assert(sizeof(TQMX_Renderer_ConstantBuffer_Object_Enhanced) == 4912);
 static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Object_Enhanced, SV) % 16 == 0);
 static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Object_Enhanced, sTexCfg) % 16 == 0);
+
+// The factors that fit a texture of AspectRatio into the limits (LimitX,
+// LimitY): (ratio, 1) for a wide texture, else (1, 1 / ratio), lowered
+// proportionally where they exceed a limit. A ratio of 0 or less counts as 1.
+void QMX_FitAspectFactors(float& X, float& Y, float LimitX, float LimitY, float AspectRatio);
+
+// A texture stage's texture-coordinate matrix (row by row, row vectors):
+// about the texture's centre, scaled by (ScaleX, ScaleY), moved by
+// (-OffsetX, OffsetY), turned by Rotation (radians) and scaled by
+// (1 / InvScaleX, 1 / InvScaleY). False, with the identity, when an inverse
+// scale is 0.
+bool QMX_TextureTransformMatrix(float (&M)[16], float Rotation, float OffsetX, float OffsetY, float InvScaleX,
+                                float InvScaleY, float ScaleX, float ScaleY);

@@ -14,6 +14,7 @@
 #include "scene/shaders/Model3D_VS.spv.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 using namespace zelgpu;
@@ -117,6 +118,23 @@ TGpuRenderTargetBlendDesc QMX_ImageObjectBlendDesc(const TQMX_SetParametersStatu
     return d;
 }
 
+void QMX_ImageObjectDepthState(const TQMX_SetParametersStatus& P, TGpuGraphicsPipelineStateDesc& G) {
+    using C = TGpuComparisonFunc;
+    static const C compare[] = {C::Never,     C::Always,       C::Less,  C::Greater,
+                                C::LessEqual, C::GreaterEqual, C::Equal, C::NotEqual};
+    G.DepthEnable = P.DepthTestEnabled;
+    G.DepthWrite = P.DepthTestEnabled && !P.ZBufferReadOnly;
+    G.DepthFunc = P.DepthFunc >= 0 && size_t(P.DepthFunc) < std::size(compare) ? compare[P.DepthFunc] : C::Always;
+}
+
+void QMX_ImageObjectRasterState(const TQMX_SetParametersStatus& P, TGpuGraphicsPipelineStateDesc& G) {
+    G.FrontCounterClockwise = P.FrontCounterClockwise;
+    // Smooth wireframes and points draw as plain wireframes (no line
+    // smoothing here; point lists would need a point size from the shaders).
+    G.FillMode = P.DrawFillMode == dfmSolid ? TGpuFillMode::Solid : TGpuFillMode::Wireframe;
+    G.PrimitiveTopologyType = TGpuPrimitiveTopologyType::Triangle;
+}
+
 TQMX_ImageObjectDrawKit::~TQMX_ImageObjectDrawKit() { Release(FRenderer); }
 
 void TQMX_ImageObjectDrawKit::Release(TQMX_D3D_Renderer* Renderer) {
@@ -141,6 +159,7 @@ void TQMX_ImageObjectDrawKit::Release(TQMX_D3D_Renderer* Renderer) {
 bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
     FList = nullptr;
     FBound = false;
+    FStateChanged = false;
     FBoundPipeline = nullptr;
     DrawCount = 0;
     TGpuDevice* device = R.FD3D12_Device.get();
@@ -206,12 +225,13 @@ bool TQMX_ImageObjectDrawKit::BindForDrawing(const TGpuRenderTargetBlendDesc& Bl
     }
     TGpuPipelineState* pipeline = found->second.get();
     if (!pipeline) return false;
-    if (!FBound) {
-        FList->OMSetRenderTargets(1, &FTarget, false, FDepth.ptr ? &FDepth : nullptr);
+    if (!FBound || FStateChanged) {
+        if (!FBound) FList->OMSetRenderTargets(1, &FTarget, false, FDepth.ptr ? &FDepth : nullptr);
         FList->SetGraphicsRootSignature(FRootSignature.get());
         FList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
         FBoundPipeline = nullptr;
         FBound = true;
+        FStateChanged = false;
     }
     if (FBoundPipeline != pipeline) {
         FList->SetPipelineState(pipeline);
@@ -344,6 +364,9 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         else if (Kit.BindForDrawing(QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus)))
             drawn = drawMeshPassInHead(Kit, Head, World, Alpha);
         if (drawn) {
+            drawSelectionHighlight(Kit,
+                                   D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
+                                                      D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World)));
             ++Kit.DrawCount;
             // The information block's statistics of the frame.
             R->FFrameCounts.Triangles.fetch_add(int32_t(FImage_VertexListCount / 3), std::memory_order_relaxed);
@@ -400,4 +423,110 @@ bool TQMX_D3D_Image::drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX
         }
     }
     return true;
+}
+
+TQMX_SelectionHighlightPulse QMX_SelectionHighlightPulse(bool ActuallySelected, bool LightHighlighted,
+                                                         int64_t FrameBeginMS) {
+    TQMX_SelectionHighlightPulse p;
+    if (ActuallySelected) {
+        p.Brightness = float((std::sin(double(FrameBeginMS) / 500.0) + 1.0) / 2.0);
+        p.Second = p.Brightness;
+        p.Factor = (p.Brightness + 1.0f) / 2.0f;
+    } else {
+        p.Brightness = 0.75f;
+        p.Second = 0.25f;
+        p.Factor = LightHighlighted ? 1.0f : 0.5f;
+    }
+    return p;
+}
+
+bool QMX_ProjectedPixelRect(const TQMX_3DMesh_Vertex_NTB* Vertices, size_t Count, const TD3DXMATRIX& WorldViewProj,
+                            const TGpuViewport& Viewport, float Rect[4]) {
+    const TD3DXMATRIX& m = WorldViewProj;
+    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (size_t i = 0; Vertices && i < Count; ++i) {
+        const TQMX_3DMesh_Vertex_NTB& v = Vertices[i];
+        const float w = v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + m.m[3][3];
+        // Behind the camera: no place on the screen.
+        if (!(w > 1e-6f)) continue;
+        const float x = (v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0]) / w;
+        const float y = (v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1]) / w;
+        const float px = Viewport.TopLeftX + (x + 1.0f) * 0.5f * Viewport.Width;
+        const float py = Viewport.TopLeftY + (1.0f - y) * 0.5f * Viewport.Height;
+        left = std::min(left, px);
+        right = std::max(right, px);
+        top = std::min(top, py);
+        bottom = std::max(bottom, py);
+    }
+    if (!(left <= right) || !(top <= bottom)) return false;
+    Rect[0] = std::max(std::floor(left + 0.5f), Viewport.TopLeftX);
+    Rect[1] = std::max(std::floor(top + 0.5f), Viewport.TopLeftY);
+    Rect[2] = std::min(std::floor(right + 0.5f), Viewport.TopLeftX + Viewport.Width);
+    Rect[3] = std::min(std::floor(bottom + 0.5f), Viewport.TopLeftY + Viewport.Height);
+    return Rect[2] > Rect[0] && Rect[3] > Rect[1];
+}
+
+void TQMX_D3D_Image::drawSelectionHighlight(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj) {
+    TQMX_D3D_Renderer* R = Kit.Renderer();
+    if (!R || !R->ShowObjectStatusInformations.load()) return;
+    TQMX_Renderer_Surface* target = R->Actual_Backbuffer;
+    if (!target || target->IsNil() || !target->Surface12) return;
+    const int32_t address = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
+    if (address < 0) return;
+    const int32_t selection = R->EvObjectSelection ? R->EvObjectSelection(address) : 0;
+    if (selection <= 0 && R->PickActualAddress() != address) return;
+    TGpuViewport head = Kit.Viewport();
+    if (head.Width <= 0 || head.Height <= 0) {
+        const TGpuResourceDesc& d = target->Surface12->GPUResource_Desc;
+        head = TGpuViewport{0, 0, float(d.Width), float(d.Height), 0, 1};
+    }
+    float rect[4];
+    if (FMesh.Triangles.empty() ||
+        !QMX_ProjectedPixelRect(FMesh.Triangles.front().data(), FMesh.Triangles.size() * 3, WorldViewProj, head, rect))
+        return;
+    TQMX_D3D12_ShaderTechnique_UserObject* quad = R->FD3D12_ShaderTechnique_Quad_UnTextured;
+    TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandList* rendererList = graphics ? graphics->Renderer_CommandList() : nullptr;
+    TGpuGraphicsCommandList* list = rendererList ? rendererList->CommandList.get() : nullptr;
+    if (!quad || !list || R->FD3D12_VertexData_Quad.IsNil()) return;
+    // Over the head's picture, never hidden: the quad pass neither tests nor
+    // writes depth. While the mesh pass's binding of the head (with its depth
+    // buffer) is current it stays, so the list's rendering of the head goes on.
+    const bool keepTargets = Kit.TargetsBound();
+    TQMX_Renderer_DepthStencilSurface* depth =
+        keepTargets && Kit.DepthView().ptr ? R->DepthbufferOfHeadTarget(target) : nullptr;
+    if (!quad->BeginUsage_IfValid(target, depth, nullptr, 0, true)) return;
+    if (!keepTargets) list->OMSetRenderTargets(1, &target->RTVDescriptorHandle12, false, nullptr);
+    if (quad->Activate_Pass(graphics, 0, 0)) {
+        const TQMX_SelectionHighlightPulse pulse =
+            QMX_SelectionHighlightPulse(selection == 2, false, R->FStatistics.RenderTime_FrameBegin.load() / 1000);
+        TQMX_Renderer_ConstantBuffer_Basics cb;
+        cb.cColor[0] = cb.cColor[1] = cb.cColor[2] = pulse.Factor;
+        cb.cColor[3] = 1.0f;
+        cb.sViewport = head;
+        list->SetGraphicsRoot32BitConstants(0, sizeof(cb) / 4, &cb, 0);
+        const TGpuRect scissor{int32_t(head.TopLeftX), int32_t(head.TopLeftY), int32_t(head.TopLeftX + head.Width),
+                               int32_t(head.TopLeftY + head.Height)};
+        list->RSSetScissorRects(1, &scissor);
+        list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+        list->IASetVertexBuffers(0, 1, &R->FD3D12_VertexData_Quad.VertexBufferView12);
+        // Two pixels inside the covered rectangle, each edge its own quad.
+        const float l = rect[0], t = rect[1], r = rect[2], b = rect[3];
+        const float tw = std::min(2.0f, r - l), th = std::min(2.0f, b - t);
+        const TGpuViewport edges[4] = {{l, t, r - l, th, 0, 1},
+                                       {l, b - th, r - l, th, 0, 1},
+                                       {l, t, tw, b - t, 0, 1},
+                                       {r - tw, t, tw, b - t, 0, 1}};
+        for (const TGpuViewport& edge : edges) {
+            rendererList->SetViewport12(edge);
+            list->DrawInstanced(uint32_t(R->FD3D12_VertexData_Quad.nElements), 1, 0, 0);
+        }
+        rendererList->SetViewport12(head);
+    }
+    quad->EndUsage();
+    // The next object sets its own pass again.
+    if (keepTargets)
+        Kit.StateChanged();
+    else
+        Kit.Unbind();
 }

@@ -39,6 +39,36 @@ static_assert(sizeof(TQMX_ImageObjectConstants) == 96);
 // one colour) stand for their first-source twins.
 zelgpu::TGpuRenderTargetBlendDesc QMX_ImageObjectBlendDesc(const TQMX_SetParametersStatus& P);
 
+// The depth test of a technique's draw from the set-parameters record:
+// enabled with DepthTestEnabled, written unless the buffer is read-only, the
+// comparison by the editor's list (never, always, less, greater, less or
+// equal, greater or equal, equal, not equal; always for an unknown index).
+void QMX_ImageObjectDepthState(const TQMX_SetParametersStatus& P, zelgpu::TGpuGraphicsPipelineStateDesc& G);
+
+// The rasterizer of a technique's draw from the set-parameters record: the
+// winding that faces the viewer and the fill (solid, else wireframe).
+void QMX_ImageObjectRasterState(const TQMX_SetParametersStatus& P, zelgpu::TGpuGraphicsPipelineStateDesc& G);
+
+struct TQMX_3DMesh_Vertex_NTB;
+
+// The selection highlight's pulse at the frame's start time: the brightness
+// with its second value, and the intensity of the frame drawn around the
+// object. The visual output manager's selected object device pulses; any
+// other highlighted object holds still (brighter while a light is shown).
+struct TQMX_SelectionHighlightPulse {
+    float Brightness = 0;
+    float Second = 0;
+    float Factor = 0;
+};
+TQMX_SelectionHighlightPulse QMX_SelectionHighlightPulse(bool ActuallySelected, bool LightHighlighted,
+                                                         int64_t FrameBeginMS);
+
+// The pixel rectangle (left, top, right, bottom) that Count vertices cover
+// through the row-vector WorldViewProj in Viewport, clipped to it; false when
+// no vertex lies in front of the camera or the rectangle is empty.
+bool QMX_ProjectedPixelRect(const TQMX_3DMesh_Vertex_NTB* Vertices, size_t Count, const TD3DXMATRIX& WorldViewProj,
+                            const zelgpu::TGpuViewport& Viewport, float Rect[4]);
+
 // The root constants of a 3D-model object's draw (the model shader's 96 bytes).
 struct TQMX_ModelObjectConstants {
     // The row-vector world-view-projection, row after row.
@@ -79,6 +109,13 @@ public:
     // Another pipeline was set on the list (a text object's letters): the
     // next image binds the mesh pass again.
     void Unbind() { FBound = false; }
+    // The head's target and depth buffer as the mesh pass bound them are
+    // still the list's (a frame drawn over the object kept them bound).
+    bool TargetsBound() const { return FBound; }
+    // Another pipeline and root signature were set while the head's target
+    // stayed bound: the next image sets its own again without binding the
+    // target anew (which would end the list's rendering of the head).
+    void StateChanged() { FStateChanged = true; }
     // The bound head's target, its format and the scene viewport the pass
     // set before the objects draw.
     zelgpu::TGpuCpuDescriptorHandle TargetView() const { return FTarget; }
@@ -114,5 +151,6 @@ private:
     zelgpu::TGpuCpuDescriptorHandle FTarget{};
     zelgpu::TGpuViewport FViewport{};
     bool FBound = false;
+    bool FStateChanged = false;
     bool FFailureLogged = false;
 };

@@ -386,3 +386,21 @@ TQMX_ShaderRendertargetLayout QMX_ShaderRendertargetLayout(const TQMX_D3D12_Shad
     }
     return L;
 }
+
+TQMX_ShaderDepthbufferSlots QMX_ShaderDepthbufferSlots(const TQMX_D3D12_Shader_Technique_Settings& Technique) {
+    TQMX_ShaderDepthbufferSlots d;
+    const int32_t passes = std::min<int32_t>(Technique.NumPasses, int32_t(Technique.ShaderPassSettings.size()));
+    for (int32_t i = 0; i + 1 < passes; ++i) {
+        const TQMX_D3D12_Shader_Technique_Pass_Settings& P = Technique.ShaderPassSettings[size_t(i)];
+        if (P.Render3D && !P.DepthBufferOFF) ++d.NumBasic;
+    }
+    // A slot kept by several passes is one buffer: every index stays below
+    // the count.
+    int32_t next = d.NumBasic;
+    for (int32_t i = 0; i + 1 < passes; ++i) {
+        const int32_t s = Technique.ShaderPassSettings[size_t(i)].KeepDepthBufferTexAtSlot;
+        if ((s == 0 || s == 1) && d.SourceIndexSlot[size_t(s)] < 0) d.SourceIndexSlot[size_t(s)] = next++;
+    }
+    d.Count = next;
+    return d;
+}

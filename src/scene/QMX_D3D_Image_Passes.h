@@ -153,3 +153,15 @@ struct TQMX_ShaderRendertargetSizes {
 TQMX_ShaderRendertargetLayout QMX_ShaderRendertargetLayout(const TQMX_D3D12_Shader_Technique_Settings& Technique,
                                                            const TQMX_RendertargettextureData& Data,
                                                            const TQMX_ShaderRendertargetSizes& Sizes);
+
+// The depth buffers a technique's passes draw into (the last pass draws
+// into the head's): one for each 3D pass with a depth buffer, then one for
+// each depth slot (0 or 1) a pass keeps its depth buffer at, in the order
+// the slots first appear. SourceIndexSlot gives each slot's buffer, -1 for
+// a slot no pass keeps.
+struct TQMX_ShaderDepthbufferSlots {
+    int32_t NumBasic = 0;
+    std::array<int32_t, 2> SourceIndexSlot{-1, -1};
+    int32_t Count = 0;
+};
+TQMX_ShaderDepthbufferSlots QMX_ShaderDepthbufferSlots(const TQMX_D3D12_Shader_Technique_Settings& Technique);

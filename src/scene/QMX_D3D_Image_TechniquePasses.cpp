@@ -88,6 +88,7 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
     }
     FTechniqueDrawLogged.store(false);
     FTechniqueFallbackLogged.store(false);
+    FTexMatrixFailureLogged.store(false);
     if (technique && V.LayoutType == mrvltImage && !bound)
         RendererLogOrHintText(FBasicObjectName + QStringLiteral(".LoadShaderTechnique: technique \"") +
                                   V.ShaderTechniqueToUse + QStringLiteral("\" not bound"),
@@ -101,6 +102,9 @@ int32_t TQMX_D3D_Image::TextureTableIndexOfTile(int32_t Tile) const {
 
 void TQMX_D3D_Image::releaseShaderRendertargets() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    // The twins first: they point at the surfaces.
+    for (auto& m : FShaderRendertarget_SurfaceMultisampled) releaseShaderMultisampled(m);
+    FShaderRendertarget_SurfaceMultisampled.clear();
     for (auto& s : FShaderRendertarget_Surface) {
         if (s && R && s->Surface12) R->ReleaseAndNil_Interface(s->Surface12);
         s.reset();
@@ -111,11 +115,129 @@ void TQMX_D3D_Image::releaseShaderRendertargets() {
     }
     FShaderRendertarget_Surface.clear();
     FShaderRendertarget_Texture.clear();
+    for (auto& d : FShaderRendertarget_Depthbuffer) releaseShaderDepthbuffer(d);
+    FShaderRendertarget_Depthbuffer.clear();
+    FShaderRendertarget_SourceIndexSlot_DB = {-1, -1};
     FShaderRendertarget_Index.fill(-1);
     FShaderRendertarget_Width = FShaderRendertarget_Height = 0;
     FTextureTable_Tiles.clear();
     FTextureTable_ShaderMasks.clear();
     FTextureTable_Mask[0] = FTextureTable_Mask[1] = -1;
+}
+
+void TQMX_D3D_Image::releaseShaderDepthbuffer(std::unique_ptr<TQMX_Renderer_DepthStencilSurface>& Depthbuffer) {
+    if (!Depthbuffer) return;
+    // The GPU may still draw with it: its resource goes through the
+    // renderer's release queue.
+    if (FAssigned_Renderer && Depthbuffer->DepthSurface.Surface12)
+        FAssigned_Renderer->ReleaseAndNil_Interface(Depthbuffer->DepthSurface.Surface12);
+    Depthbuffer.reset();
+}
+
+void TQMX_D3D_Image::releaseShaderMultisampled(std::unique_ptr<TQMX_Renderer_Surface>& Surface) {
+    if (!Surface) return;
+    if (Surface->NoMSAASurfacePtr) Surface->NoMSAASurfacePtr->MSAASurfacePtr = nullptr;
+    if (FAssigned_Renderer && Surface->Surface12) FAssigned_Renderer->ReleaseAndNil_Interface(Surface->Surface12);
+    Surface.reset();
+}
+
+void TQMX_D3D_Image::createShaderMultisampled(int32_t I, bool Wanted) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (int32_t(FShaderRendertarget_SurfaceMultisampled.size()) <= I)
+        FShaderRendertarget_SurfaceMultisampled.resize(size_t(I) + 1);
+    auto& twin = FShaderRendertarget_SurfaceMultisampled[size_t(I)];
+    TQMX_Renderer_Surface* plain = FShaderRendertarget_Surface[size_t(I)].get();
+    const TGpuResourceDesc* single =
+        plain && plain->Surface12 && plain->Surface12->GPUResource ? &plain->Surface12->GPUResource_Desc : nullptr;
+    if (!Wanted || !single) {
+        releaseShaderMultisampled(twin);
+        return;
+    }
+    TQMX_Renderer_SurfaceDesc sd;
+    sd.Desc12 = TGpuResourceDesc::Tex2D(single->Format, uint32_t(single->Width), single->Height, 1, 1,
+                                        GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    sd.Desc12.SampleDesc = R->FDXGI_SampleDesc_MSAA;
+    // A twin of another size, format or sample count is made anew.
+    if (twin && twin->Surface12 && twin->Surface12->GPUResource) {
+        const TGpuResourceDesc& d = twin->Surface12->GPUResource_Desc;
+        if (d.Width != sd.Desc12.Width || d.Height != sd.Desc12.Height || d.Format != sd.Desc12.Format ||
+            d.SampleDesc.Count != sd.Desc12.SampleDesc.Count || d.SampleDesc.Quality != sd.Desc12.SampleDesc.Quality)
+            releaseShaderMultisampled(twin);
+    }
+    HRESULT hr = S_OK;
+    if (!twin) {
+        twin = std::make_unique<TQMX_Renderer_Surface>();
+        hr = R->D3D12_CreateSurface(FBasicObjectName + QStringLiteral("SRT_MSAA[") + QString::number(I) + u']', *twin,
+                                    sd);
+        twin->RTViewDesc12.Format = sd.Desc12.Format;
+        twin->RTViewDesc12.ViewDimension = TGpuViewDimension::Texture2DMS;
+    }
+    // The view again at every load: the object's range may be a new one.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* views = D3D12_RangeAtFirstUse(dhsCPU_RTV_RTs);
+    if (Failed(hr) || !twin->Surface12 || !twin->Surface12->GPUResource || !views ||
+        !twin->CheckSetDescriptorHandle_RTV(views, true)) {
+        // Stays empty: its passes draw into the single-sampled target.
+        RendererLogOrHintText(FBasicObjectName + QStringLiteral(".CreateShaderRendertargets: SRT_MSAA[") +
+                                  QString::number(I) + QStringLiteral("] not made (") +
+                                  DXResultToString(Failed(hr) ? hr : E_OUTOFMEMORY) + u')',
+                              true, false);
+        releaseShaderMultisampled(twin);
+        return;
+    }
+    TGpuRenderTargetViewDesc rtv = twin->RTViewDesc12;
+    R->FD3D12_Device->CreateRenderTargetView(twin->Surface12->GPUResource.get(), &rtv, twin->RTVDescriptorHandle12);
+    twin->NoMSAASurfacePtr = plain;
+    plain->MSAASurfacePtr = twin.get();
+}
+
+void TQMX_D3D_Image::createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_Settings& Technique) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const TQMX_ShaderDepthbufferSlots depthSlots = QMX_ShaderDepthbufferSlots(Technique);
+    const int32_t m = depthSlots.Count;
+    while (int32_t(FShaderRendertarget_Depthbuffer.size()) > m) {
+        releaseShaderDepthbuffer(FShaderRendertarget_Depthbuffer.back());
+        FShaderRendertarget_Depthbuffer.pop_back();
+    }
+    FShaderRendertarget_Depthbuffer.resize(size_t(m));
+    FShaderRendertarget_SourceIndexSlot_DB = depthSlots.SourceIndexSlot;
+    if (m == 0) return;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* views = D3D12_RangeAtFirstUse(dhsCPU_DSV);
+    const TGpuFormat format =
+        TGpuFormat(R->FD3D12_TextureFormat_DepthBuffer != 0 ? R->FD3D12_TextureFormat_DepthBuffer : 40);
+    const uint32_t w = uint32_t(std::max(FShaderRendertarget_Width, 1));
+    const uint32_t h = uint32_t(std::max(FShaderRendertarget_Height, 1));
+    for (int32_t i = 0; i < m; ++i) {
+        auto& depth = FShaderRendertarget_Depthbuffer[size_t(i)];
+        // A buffer stays while its size, format and samples do.
+        if (depth && depth->DepthSurface.Surface12 && depth->DepthSurface.Surface12->GPUResource) {
+            const TGpuResourceDesc& d = depth->DepthSurface.Surface12->GPUResource_Desc;
+            if (d.Width != w || d.Height != h || d.Format != format || d.SampleDesc.Count != 1)
+                releaseShaderDepthbuffer(depth);
+        }
+        const QString name = FBasicObjectName + QStringLiteral(".SRT_Depthbuffer[") + QString::number(i) + u']';
+        HRESULT hr = S_OK;
+        if (!depth) {
+            depth = std::make_unique<TQMX_Renderer_DepthStencilSurface>();
+            TQMX_Renderer_SurfaceDesc sd;
+            sd.Desc12 = TGpuResourceDesc::Tex2D(format, w, h, 1, 1, GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+            hr = R->D3D12_CreateSurface(name, depth->DepthSurface, sd);
+        }
+        // The view again at every load: the object's range may be a new one.
+        const bool made = !Failed(hr) && depth->DepthSurface.Surface12 && depth->DepthSurface.Surface12->GPUResource &&
+                          views && depth->CheckSetDescriptorHandle_DSV(views, true);
+        if (!made) {
+            // Stays empty: its passes draw without a depth buffer.
+            RendererLogOrHintText(FBasicObjectName + QStringLiteral(".CreateShaderRendertargets: SRT_Depthbuffer[") +
+                                      QString::number(i) + QStringLiteral("] not made (") +
+                                      DXResultToString(Failed(hr) ? hr : E_OUTOFMEMORY) + u')',
+                                  true, false);
+            releaseShaderDepthbuffer(depth);
+            continue;
+        }
+        depth->DSViewDesc12.Format = format;
+        R->FD3D12_Device->CreateDepthStencilView(depth->DepthSurface.Surface12->GPUResource.get(), &depth->DSViewDesc12,
+                                                 depth->DSVDescriptorHandle12);
+    }
 }
 
 void TQMX_D3D_Image::CreateShaderRendertargets() {
@@ -142,7 +264,12 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
         QMX_ShaderRendertargetLayout(T, FAssigned_Values.ShaderRendertargetData, sizes);
     const int32_t n = int32_t(layout.Targets.size());
 
-    // Render targets beyond n go; a target whose description changed is made anew.
+    // Render targets beyond n go (their twins first: they point at them); a
+    // target whose description changed is made anew.
+    while (int32_t(FShaderRendertarget_SurfaceMultisampled.size()) > n) {
+        releaseShaderMultisampled(FShaderRendertarget_SurfaceMultisampled.back());
+        FShaderRendertarget_SurfaceMultisampled.pop_back();
+    }
     while (int32_t(FShaderRendertarget_Texture.size()) > n) {
         if (FShaderRendertarget_Texture.back() && FShaderRendertarget_Texture.back()->Texture12)
             R->ReleaseAndNil_Interface(FShaderRendertarget_Texture.back()->Texture12);
@@ -153,6 +280,11 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
     }
     FShaderRendertarget_Texture.resize(size_t(n));
     FShaderRendertarget_Surface.resize(size_t(n));
+    FShaderRendertarget_SurfaceMultisampled.resize(size_t(n));
+    // Multisampled twins: the technique asks for MSAA, the project controls
+    // the anti-aliasing and the renderer's multisampling is in use.
+    const bool msaa = T.AntiAliasingMode == amt_MSAA && R->FAntialiasingProjectControlled.load() &&
+                      R->FD3D12_MSAA_SampleCount_Used > 1 && R->FDXGI_SampleDesc_MSAA.Count > 1;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t tw = layout.Targets[size_t(i)].Width, th = layout.Targets[size_t(i)].Height;
         const DXGI_FORMAT tf = layout.Targets[size_t(i)].Format;
@@ -161,13 +293,18 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
         if (texture && texture->Texture12) {
             const TGpuResourceDesc& d = texture->Texture12->GPUResource_Desc;
             if (int32_t(d.Width) != tw || int32_t(d.Height) != th || DXGI_FORMAT(d.Format) != tf) {
+                releaseShaderMultisampled(FShaderRendertarget_SurfaceMultisampled[size_t(i)]);
                 R->ReleaseAndNil_Interface(texture->Texture12);
                 if (surface && surface->Surface12) R->ReleaseAndNil_Interface(surface->Surface12);
                 texture.reset();
                 surface.reset();
             }
         }
-        if (texture && texture->Texture12) continue;
+        if (texture && texture->Texture12) {
+            createShaderMultisampled(i, msaa);
+            continue;
+        }
+        releaseShaderMultisampled(FShaderRendertarget_SurfaceMultisampled[size_t(i)]);
         texture = std::make_unique<TQMX_Renderer_Texture>();
         texture->Prepare();
         TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(tf), uint32_t(tw), uint32_t(th), 1, 1,
@@ -190,12 +327,14 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
             continue;
         }
         ++FObjectTextureCountTotal_Created;
+        createShaderMultisampled(i, msaa);
     }
     FShaderRendertarget_Index = layout.Index;
     FShaderRendertarget_Width = layout.Width;
     FShaderRendertarget_Height = layout.Height;
     FShaderRendertarget_Format = layout.Format;
     FShaderRendertarget_AspectRatio = float(layout.Width) / float(std::max(layout.Height, 1));
+    createShaderDepthbuffers(T);
 
     // The texture table: the first tile, the mask levels and the shader
     // masks at their stage numbers, then the other tiles, then the render
@@ -232,13 +371,22 @@ namespace {
 void techniqueSources(TQMX_D3D_Renderer& R, TQMX_PassTargetSources& S, const QString& Name,
                       const std::vector<std::unique_ptr<TQMX_Renderer_Texture>>& Textures,
                       const std::vector<std::unique_ptr<TQMX_Renderer_Surface>>& Surfaces,
-                      const std::array<int32_t, SRT_SlotCount_All>& Index, QStringList& Complaints) {
+                      const std::vector<std::unique_ptr<TQMX_Renderer_Surface>>& Multisampled,
+                      const std::array<int32_t, SRT_SlotCount_All>& Index,
+                      const std::vector<std::unique_ptr<TQMX_Renderer_DepthStencilSurface>>& Depthbuffers,
+                      const std::array<int32_t, 2>& DepthSlots, QStringList& Complaints) {
     S.ObjectName = Name;
+    // A depth buffer that could not be made stands for none.
+    for (const auto& d : Depthbuffers)
+        S.SRT_Depthbuffer.push_back(d && d->DepthSurface.Surface12 && d->DSVDescriptorHandle12.ptr ? d.get() : nullptr);
+    S.SRT_SourceIndexSlot_DB = DepthSlots;
     for (size_t i = 0; i < Textures.size(); ++i) {
         const bool made = Textures[i] && Textures[i]->Texture12 && Surfaces[i];
         S.SRT_Texture.push_back(made ? Textures[i].get() : nullptr);
         S.SRT_Surface.push_back(made ? Surfaces[i].get() : nullptr);
-        S.SRT_SurfaceMultisampled.push_back(nullptr);
+        const TQMX_Renderer_Surface* twin = i < Multisampled.size() ? Multisampled[i].get() : nullptr;
+        S.SRT_SurfaceMultisampled.push_back(
+            made && twin && twin->Surface12 && twin->RTVDescriptorHandle12.ptr ? Multisampled[i].get() : nullptr);
     }
     S.SRT_Index = Index;
     S.FinalRendertarget = R.Actual_Backbuffer && R.Actual_Backbuffer->IsNotNil() ? R.Actual_Backbuffer : nullptr;
@@ -258,7 +406,8 @@ HRESULT TQMX_D3D_Image::calcShaderPassesRendertargets(TQMX_D3D_Renderer& R) {
     QStringList complaints;
     TQMX_PassTargetSources S;
     techniqueSources(R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
-                     FShaderRendertarget_Index, complaints);
+                     FShaderRendertarget_SurfaceMultisampled, FShaderRendertarget_Index,
+                     FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB, complaints);
     // The index tables start anew with every draw.
     FShaderPassState = TQMX_PassTargetState{};
     const HRESULT hr =
@@ -326,8 +475,8 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
         g.RTVFormats[0] = Kit.TargetFormat();
         g.SampleDesc = Kit.Samples();
         g.DSVFormat = Kit.DepthFormat();
-        g.DepthEnable = g.DepthWrite = Kit.DepthFormat() != GPU_FORMAT_UNKNOWN;
-        g.DepthFunc = TGpuComparisonFunc::LessEqual;
+        QMX_ImageObjectDepthState(Status.S.SetParametersStatus, g);
+        QMX_ImageObjectRasterState(Status.S.SetParametersStatus, g);
         base.Passes_RTs_DB_Array = FShaderPasses_RTs;
     }
     user->Release();
@@ -356,9 +505,15 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
     TQMX_PassTargetSources S;
     QStringList complaints;
     techniqueSources(*R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
-                     FShaderRendertarget_Index, complaints);
+                     FShaderRendertarget_SurfaceMultisampled, FShaderRendertarget_Index,
+                     FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB, complaints);
     TQMX_PassTargetState& state = FShaderPassState;
     std::vector<bool> cleared(FShaderRendertarget_Texture.size(), false);
+    std::vector<bool> depthCleared(FShaderRendertarget_Depthbuffer.size(), false);
+    // The multisampled twins: cleared at their first pass of the draw, drawn
+    // into and not resolved yet.
+    std::vector<bool> twinCleared(FShaderRendertarget_SurfaceMultisampled.size(), false);
+    std::vector<bool> twinDrawn(FShaderRendertarget_SurfaceMultisampled.size(), false);
     // The draw's viewport: the head's as the scene pass set it, else the
     // whole final target.
     TGpuViewport headViewport = Kit.Viewport();
@@ -376,6 +531,16 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
         const TQMX_D3D12_Shader_Technique_Pass_Settings pass = size_t(p) < T.ShaderPassSettings.size()
                                                                    ? T.ShaderPassSettings[size_t(p)]
                                                                    : TQMX_D3D12_Shader_Technique_Pass_Settings{};
+        // What the preceding pass drew multisampled is read resolved.
+        for (const TQMX_PassResolve& r : QMX_PrecedingPassResolves(T, p, S))
+            for (size_t j = 0; j < FShaderRendertarget_SurfaceMultisampled.size(); ++j)
+                if (r.Multisampled == FShaderRendertarget_SurfaceMultisampled[j].get() && twinDrawn[j]) {
+                    R->D3D12_ResolveMSAAResource(rendererList, r.Resolved->Surface12.get(),
+                                                 r.Multisampled->Surface12.get());
+                    techniqueToState(*R, rendererList, FShaderRendertarget_Texture[j].get(),
+                                     GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+                    twinDrawn[j] = false;
+                }
         // Shadow-map passes, and motion-vector passes without a buffer, are not taken up.
         if (pass.IsShadowMapPass || pass.IsMotionVectorsPass) continue;
         const HRESULT chosen = QMX_ChoosePassTargets(T, p, S, state, nullptr);
@@ -397,10 +562,40 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                             cleared[j] = true;
                         }
                     }
+                for (size_t j = 0; j < FShaderRendertarget_SurfaceMultisampled.size(); ++j)
+                    if (surface && surface == FShaderRendertarget_SurfaceMultisampled[j].get()) {
+                        TQMX_Renderer_D3D12_Resource* twin = surface->Surface12.get();
+                        if (twin->GPUResource_State != GPU_RESOURCE_STATE_RENDER_TARGET)
+                            R->D3D12_ResourceBarrier(rendererList, twin, twin->GPUResource_State,
+                                                     GPU_RESOURCE_STATE_RENDER_TARGET);
+                        if (!twinCleared[j]) {
+                            const float transparent[4] = {0, 0, 0, 0};
+                            list->ClearRenderTargetView(views[k], transparent, 0, nullptr);
+                            twinCleared[j] = true;
+                        }
+                        twinDrawn[j] = true;
+                    }
             }
             const TGpuCpuDescriptorHandle depth =
                 state.Depthbuffer ? state.Depthbuffer->DSVDescriptorHandle12 : TGpuCpuDescriptorHandle{};
+            // The object's own depth buffers: cleared at their first pass of the draw.
+            for (size_t j = 0; j < FShaderRendertarget_Depthbuffer.size(); ++j)
+                if (depth.ptr && state.Depthbuffer == FShaderRendertarget_Depthbuffer[j].get()) {
+                    TQMX_Renderer_D3D12_Resource* d = state.Depthbuffer->DepthSurface.Surface12.get();
+                    if (d->GPUResource_State != GPU_RESOURCE_STATE_DEPTH_WRITE)
+                        R->D3D12_ResourceBarrier(rendererList, d, d->GPUResource_State, GPU_RESOURCE_STATE_DEPTH_WRITE);
+                    if (!depthCleared[j]) {
+                        list->ClearDepthStencilView(depth, GPU_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+                        depthCleared[j] = true;
+                    }
+                }
             list->OMSetRenderTargets(uint32_t(n), views, false, depth.ptr ? &depth : nullptr);
+            // The set-parameters record may ask for the head's depth buffer
+            // cleared before the object's first pass.
+            const TQMX_SetParametersStatus& sp = Status.S.SetParametersStatus;
+            if (first && sp.ZBufferClearbefore && S.FinalDepthbuffer && depth.ptr &&
+                state.Depthbuffer == S.FinalDepthbuffer)
+                list->ClearDepthStencilView(depth, GPU_CLEAR_FLAG_DEPTH, sp.ZBufferClearValue, 0, 0, nullptr);
             if (!user->Activate_Pass(graphics, p, 0)) {
                 failed = true;
                 break;

@@ -275,6 +275,12 @@ void TMirevoManager::BindRenderer() {
     FRenderer->EvRenderShadowMaps = [this](void* Sender) { DoRenderShadowMaps(Sender); };
     FRenderer->EvRenderScene = [this](void* Sender) { DoRenderScene(Sender); };
     FRenderer->EvFinishedRendering = [this](void* Sender) { DoFinishedRendering(Sender); };
+    FRenderer->EvObjectSelection = [this](int32_t Address) -> int32_t {
+        const TMirevo_ObjectDevice* d = ObjectDevice(Address);
+        if (!d) return 0;
+        if (FActually_Selected_ObjectDevice.load() == d) return 2;
+        return d->Selected() ? 1 : 0;
+    };
     ApplyIniSettingsToRenderer();
 }
 

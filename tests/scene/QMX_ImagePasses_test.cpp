@@ -416,3 +416,121 @@ TEST(ImagePasses, UAVsFromTheirCodes) {
         QStringLiteral("Obj.Draw.Check_SetCurrentPass_RTs_UAVs(P:0, UAV#0) error: SRT_Index[5] out of range (=-1)")));
     EXPECT_TRUE(uavs.empty());
 }
+
+namespace {
+
+TQMX_D3D12_Shader_Technique_Pass_Settings depthPass(bool Render3D, bool DepthOff, int32_t Slot) {
+    TQMX_D3D12_Shader_Technique_Pass_Settings p = pass3D({0});
+    p.Render3D = Render3D;
+    p.DepthBufferOFF = DepthOff;
+    p.KeepDepthBufferTexAtSlot = Slot;
+    return p;
+}
+
+}  // namespace
+
+TEST(ImagePasses, DepthBuffersOfTheShaderRenderTargets) {
+    struct TCase {
+        const char* Name;
+        std::vector<TQMX_D3D12_Shader_Technique_Pass_Settings> Passes;
+        int32_t NumBasic, Slot0, Slot1, Count;
+    };
+    const TCase cases[] = {
+        {"no passes", {}, 0, -1, -1, 0},
+        {"the last pass draws into the head's", {depthPass(true, false, 0)}, 0, -1, -1, 0},
+        {"2D and depth-less passes have none",
+         {depthPass(false, false, -1), depthPass(true, true, -1), depthPass(true, false, -1)},
+         0,
+         -1,
+         -1,
+         0},
+        {"one per 3D pass",
+         {depthPass(true, false, -1), depthPass(true, false, -1), depthPass(false, false, -1)},
+         2,
+         -1,
+         -1,
+         2},
+        {"kept slots follow the passes' own, in the order they appear",
+         {depthPass(true, false, 1), depthPass(true, false, 0), depthPass(false, false, -1)},
+         2,
+         3,
+         2,
+         4},
+        {"a slot kept twice is one buffer",
+         {depthPass(true, false, 0), depthPass(true, false, 0), depthPass(true, false, 7), depthPass(false, false, 1)},
+         3,
+         3,
+         -1,
+         4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TQMX_ShaderDepthbufferSlots d = QMX_ShaderDepthbufferSlots(technique(c.Passes));
+        EXPECT_EQ(d.NumBasic, c.NumBasic);
+        EXPECT_EQ(d.SourceIndexSlot[0], c.Slot0);
+        EXPECT_EQ(d.SourceIndexSlot[1], c.Slot1);
+        EXPECT_EQ(d.Count, c.Count);
+        // Every slot's buffer exists.
+        for (int32_t s : d.SourceIndexSlot) EXPECT_LT(s, d.Count);
+    }
+}
+
+// The texture stages' aspect fitting and their texture-coordinate matrices.
+#include "scene/QMX_D3D_Image_Constants.h"
+
+#include <cmath>
+
+TEST(ImageTextureMatrices, AspectFactorsFitTheirLimits) {
+    struct TCase {
+        float LimitX, LimitY, Aspect, X, Y;
+    };
+    const TCase cases[] = {
+        {2, 1, 2, 2, 1},        // the image's own aspect: unchanged
+        {1, 1, 2, 1, 0.5f},     // wide into square: x at its limit
+        {1, 1, 0.5f, 0.5f, 1},  // high into square: y at its limit
+        {4, 1, 2, 2, 1},        // within the limits
+        {16, 9, 1, 1, 1},       // square
+        {1, 1, 0, 1, 1},        // no aspect: square
+        {1.5f, 1, 3, 1.5f, 0.5f},
+    };
+    for (const TCase& c : cases) {
+        float x = -1, y = -1;
+        QMX_FitAspectFactors(x, y, c.LimitX, c.LimitY, c.Aspect);
+        EXPECT_FLOAT_EQ(x, c.X) << c.LimitX << " " << c.LimitY << " " << c.Aspect;
+        EXPECT_FLOAT_EQ(y, c.Y) << c.LimitX << " " << c.LimitY << " " << c.Aspect;
+    }
+}
+
+TEST(ImageTextureMatrices, TheMatrixTurnsAndMovesAboutTheTexturesCentre) {
+    const auto apply = [](const float(&M)[16], float U, float V) {
+        return std::pair{U * M[0] + V * M[4] + M[12], U * M[1] + V * M[5] + M[13]};
+    };
+    const float quarter = float(M_PI / 2);
+    struct TCase {
+        const char* Name;
+        float Rotation, OffsetX, OffsetY, InvX, InvY, ScaleX, ScaleY;
+        float U, V, WantU, WantV;
+    };
+    const TCase cases[] = {
+        {"identity", 0, 0, 0, 1, 1, 1, 1, 0.2f, 0.7f, 0.2f, 0.7f},
+        {"centre stays under any turn", 1.0f, 0, 0, 1, 1, 1, 1, 0.5f, 0.5f, 0.5f, 0.5f},
+        // Row vectors through the standard z rotation: (x, y) -> (x cos - y sin, x sin + y cos).
+        {"quarter turn", quarter, 0, 0, 1, 1, 1, 1, 1.0f, 0.5f, 0.5f, 1.0f},
+        {"moved: x against, y along", 0, 0.1f, 0.2f, 1, 1, 1, 1, 0.5f, 0.5f, 0.4f, 0.7f},
+        {"inverse scale 2 shows twice the texture", 0, 0, 0, 2, 2, 1, 1, 1.0f, 0.0f, 0.75f, 0.25f},
+        {"scale before the turn", 0, 0, 0, 1, 1, 2, 1, 0.75f, 0.5f, 1.0f, 0.5f},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        float m[16];
+        ASSERT_TRUE(
+            QMX_TextureTransformMatrix(m, c.Rotation, c.OffsetX, c.OffsetY, c.InvX, c.InvY, c.ScaleX, c.ScaleY));
+        const auto [u, v] = apply(m, c.U, c.V);
+        EXPECT_NEAR(u, c.WantU, 1e-5);
+        EXPECT_NEAR(v, c.WantV, 1e-5);
+    }
+    // An inverse scale of 0 has no matrix: the identity.
+    float m[16];
+    EXPECT_FALSE(QMX_TextureTransformMatrix(m, 0.3f, 0.1f, 0.1f, 0, 1, 1, 1));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f);
+}

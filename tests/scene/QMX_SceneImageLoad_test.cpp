@@ -2,7 +2,8 @@
 // prepared bitmap (tiles, mesh, GPU set) and unloads it when its values go;
 // a load draws into a head at its place, scale and alpha, a tiled image
 // shows no seam; outdated values abort a load with its report line, and a
-// failed content step fails the load instead of leaving it half-built.
+// failed content step fails the load instead of leaving it half-built; a
+// selected or picked object is framed by the selection highlight.
 #include "renderer_core/RendererGpuFixture.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -21,6 +22,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -75,8 +77,10 @@ protected:
     TQMX_D3D_Image* Image() const { return FDrawer->ScreenImage(); }
     // Draws the loaded object into a cleared W x H target as the scene pass
     // does and reads it back (R, G, B, A bytes).
+    // Times draws of the object into the head with one kit (each after the
+    // one before, as objects follow each other).
     std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, float Alpha, int& Drawn, float Clear = 0,
-                                    bool NewFrame = true) {
+                                    bool NewFrame = true, int Times = 1) {
         TQMX_D3D_Renderer& R = *Renderer;
         R.FAspectRatio_Screen_Corrected = float(W) / float(H);
         R.FViewPortScalingFactor = 1.0f;
@@ -98,7 +102,9 @@ protected:
             L.CommandList->RSSetScissorRects(1, &scissor);
             TQMX_Renderer_Surface* before = R.Actual_Backbuffer;
             R.Actual_Backbuffer = &surface;
-            if (kit.BeginHead(R) && FDrawer->DrawInHead(kit, 0, Alpha)) Drawn = kit.DrawCount;
+            if (kit.BeginHead(R))
+                for (int i = 0; i < Times; ++i)
+                    if (FDrawer->DrawInHead(kit, 0, Alpha)) Drawn = kit.DrawCount;
             R.Actual_Backbuffer = before;
             R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         });
@@ -522,6 +528,9 @@ TEST_F(SceneImageGpuTest, TheShaderVariablesAndTheStagesReachTheEnhancedConstant
     mask.fill(QColor(255, 255, 255));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 2.0f);
     v.Image[2] = Bitmap(mask, QStringLiteral("White"));
+    // Square shader render targets.
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 16;
     TQMX_D3D_Image* image = Image();
     image->SetNext_Values(v);
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
@@ -529,6 +538,14 @@ TEST_F(SceneImageGpuTest, TheShaderVariablesAndTheStagesReachTheEnhancedConstant
     FObjectStatus.S.SetParametersStatus.TexAddressU[2] = 3;
     FObjectStatus.S.SetParametersStatus.TexCoordOp[1] = 4;
     FObjectStatus.S.FadeParametersStatus.SpecularPower = -2;
+    for (TMirevo_MaskConfiguration& m : FObjectStatus.S.FadeParametersStatus.MaskConfig)
+        m.Scaling[0] = m.Scaling[1] = 1;
+    // Stage 1 follows a mask-coordinate device (moved by 0.1, scaled by 2);
+    // the others none.
+    for (int32_t& nr : FObjectStatus.S.SetParametersStatus.UsedMaskCoords_Nr) nr = -1;
+    FObjectStatus.S.SetParametersStatus.UsedMaskCoords_Nr[1] = 3;
+    FObjectStatus.Actual_MaskCoordsDeviceStatus[1].Pos = {0.1f, 0.0f};
+    FObjectStatus.Actual_MaskCoordsDeviceStatus[1].Scale = {2.0f, 2.0f};
     for (int n = 0; n < 50; ++n)
         for (int c = 0; c < 4; ++c) FObjectStatus.S.ShaderFadeParameterStatus.ShaderVariable[n][c] = float(n * 4 + c);
     int drawn = 0;
@@ -556,6 +573,25 @@ TEST_F(SceneImageGpuTest, TheShaderVariablesAndTheStagesReachTheEnhancedConstant
     EXPECT_EQ(E.sTexCfg[2].AddressU, 3);
     EXPECT_EQ(E.sTexCfg[5].SRVIndex, -1);
     EXPECT_EQ(E.fSpecularPower, 0.0f);
+    // The 2:1 image fills its stage; fitted to the square render targets'
+    // aspect the stage keeps the middle half of v: v' = 2v - 0.5.
+    const auto apply = [](const float(&M)[16], float U, float V) {
+        return std::pair{U * M[0] + V * M[4] + M[12], U * M[1] + V * M[5] + M[13]};
+    };
+    for (const auto& [u, v] : {std::pair{0.0f, 0.25f}, std::pair{1.0f, 0.75f}, std::pair{0.3f, 0.5f}}) {
+        const auto [u0, v0] = apply(E.sTexCfg[0].mTexCoords, u, v);
+        EXPECT_NEAR(u0, u, 1e-5);
+        EXPECT_NEAR(v0, v, 1e-5);
+        const auto [u1, v1] = apply(E.sTexCfg[0].mTexCoordsSRT, u, v);
+        EXPECT_NEAR(u1, u, 1e-5);
+        EXPECT_NEAR(v1, 2 * v - 0.5f, 1e-5);
+    }
+    // The square stage 1 against the 2:1 image, scaled and moved by its device.
+    for (const auto& [u, v, wu, wv] : {std::tuple{0.5f, 0.5f, 0.45f, 0.5f}, std::tuple{1.0f, 1.0f, 0.95f, 0.75f}}) {
+        const auto [u1, v1] = apply(E.sTexCfg[1].mTexCoords, u, v);
+        EXPECT_NEAR(u1, wu, 1e-5);
+        EXPECT_NEAR(v1, wv, 1e-5);
+    }
     // What the shaders read: the ring's current entry holds the same bytes.
     void* mapped = nullptr;
     ASSERT_GE(image->FD3D12Obj_ConstantBuffer_Enhanced_GPU.Map(&mapped), 0);
@@ -790,6 +826,350 @@ TEST_F(SceneImageGpuTest, AShadowMapPassIsLeftOutAndTheColourPassRunsAsPassZero)
     image->UnloadObject(true);
 }
 
+namespace {
+
+// A technique whose first two 3D passes share the object's depth buffer:
+// the mesh draws green into shader render target 0, then a red quad behind
+// it (depth 0.99) over the whole target; the last pass shows the target.
+const char* const cDepthEffect =
+    "#include \"Depth.hlsl\"\n"
+    "technique Depth\n"
+    "pass Near\n"
+    "ZEL_Pass_3D\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Green();\n"
+    "pass Far\n"
+    "ZEL_Pass_3D\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "VertexShader = compile vs_5_1 VS_Far();\n"
+    "PixelShader = compile ps_5_1 PS_Red();\n"
+    "pass Show\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_PassBefore();\n";
+const char* const cDepthShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Green(TObjectPixel In) : SV_Target { return float4(0.0, 1.0, 0.0, 1.0); }\n"
+    "float4 PS_Red(TObjectPixel In) : SV_Target { return float4(1.0, 0.0, 0.0, 1.0); }\n"
+    "TObjectPixel VS_Far(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy * 8.0, 0.99, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "TObjectPixel VS_Quad(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_PassBefore(TObjectPixel In) : SV_Target {\n"
+    "    return ObjectTexture(Obj.iTexIndex_RenderTarget_PassBefore, In.Tex);\n"
+    "}\n";
+
+}  // namespace
+
+// The 3D passes of a technique draw with the object's own depth buffer
+// (one per 3D pass before the last, of the render targets' size), cleared
+// at its first pass of each draw, and with the depth test of the
+// set-parameters record: the quad behind the image is hidden where the
+// image is only while the test compares.
+TEST_F(SceneImageGpuTest, TheShaderRenderTargetsDepthBufferHidesWhatLiesBehindAsTheSetParametersAsk) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    const QString effect = FDir.filePath(QStringLiteral("Depth.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cDepthEffect},
+                                     {FDir.filePath(QStringLiteral("Depth.hlsl")), cDepthShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("Depth");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 32;
+    // The image covers the middle half of the target.
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1.0f);
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    ASSERT_EQ(image->FShaderRendertarget_Depthbuffer.size(), 2u);
+    for (const auto& d : image->FShaderRendertarget_Depthbuffer) {
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->DepthSurface.Surface12, nullptr);
+        EXPECT_EQ(d->DepthSurface.Surface12->GPUResource_Desc.Width, 32u);
+        EXPECT_EQ(d->DepthSurface.Surface12->GPUResource_Desc.Height, 32u);
+    }
+
+    struct TCase {
+        const char* Name;
+        bool DepthTest;
+        bool ReadOnly;
+        int32_t DepthFunc;
+        bool ImageShows;
+    };
+    const TCase cases[] = {
+        {"less or equal", true, false, 4, true},
+        {"always", true, false, 1, false},
+        {"no depth test", false, false, 4, false},
+        // Nothing written: the quad behind passes the cleared buffer.
+        {"read-only", true, true, 4, false},
+        // A second draw clears the buffer again before its first pass.
+        {"less or equal again", true, false, 4, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
+        sp = sceneImageDefaultBlend();
+        sp.DepthTestEnabled = c.DepthTest;
+        sp.ZBufferReadOnly = c.ReadOnly;
+        sp.DepthFunc = c.DepthFunc;
+        // Red in the corner: the technique drew (the mesh pass that stands
+        // in while a pipeline compiles has no red).
+        std::vector<uint8_t> p;
+        int drawn = 0;
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                p = DrawObject(32, 32, 1.0f, drawn);
+                return sceneImagePixel(p, 32, 2, 2).R > 200;
+            },
+            60000));
+        const TSceneImagePixel centre = sceneImagePixel(p, 32, 16, 16);
+        if (c.ImageShows) {
+            EXPECT_LT(centre.R, 60);
+            EXPECT_GT(centre.G, 200);
+        } else {
+            EXPECT_GT(centre.R, 200);
+            EXPECT_LT(centre.G, 60);
+        }
+        if (c.ImageShows) EXPECT_TRUE(sceneImageWritePng(p, 32, 32, QStringLiteral("scene_object_srt_depth")));
+    }
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].Formats.DepthbufferFormat, 40);  // D32_FLOAT
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].Depthbuffer, image->FShaderRendertarget_Depthbuffer[0].get());
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[1].Depthbuffer, image->FShaderRendertarget_Depthbuffer[0].get());
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[2].Depthbuffer, nullptr);  // the head has none here
+    image->UnloadObject(true);
+    EXPECT_TRUE(image->FShaderRendertarget_Depthbuffer.empty());
+}
+
+namespace {
+
+// A multisampled technique: its 3D pass draws the image in green into
+// shader render target 0, the last pass shows that target.
+const char* const cMsaaEffect =
+    "#include \"Msaa.hlsl\"\n"
+    "technique Msaa\n"
+    "ZEL_ShaderAntiAliasing: MSAA\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Green();\n"
+    "pass Show\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_PassBefore();\n";
+const char* const cMsaaShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Green(TObjectPixel In) : SV_Target { return float4(0.0, 1.0, 0.0, 1.0); }\n"
+    "TObjectPixel VS_Quad(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_PassBefore(TObjectPixel In) : SV_Target {\n"
+    "    return ObjectTexture(Obj.iTexIndex_RenderTarget_PassBefore, In.Tex);\n"
+    "}\n";
+
+}  // namespace
+
+// While the renderer multisamples, a technique asking for MSAA draws its 3D
+// passes into multisampled twins of its shader render targets, and the next
+// pass reads them resolved: the edges of the turned image get the mixed
+// colours of their partly covered pixels, which the plain target has not.
+TEST_F(SceneImageGpuTest, AMultisampledTechniqueDrawsIntoTwinsOfItsRenderTargetsAndTheNextPassReadsThemResolved) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    const QString effect = FDir.filePath(QStringLiteral("Msaa.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cMsaaEffect},
+                                     {FDir.filePath(QStringLiteral("Msaa.hlsl")), cMsaaShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 255, 0));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Green")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("Msaa");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 32;
+    FObjectStatus.Actual_WorldMatrix =
+        D3D_MatrixMultiply(D3D_MatrixRotationZ(0.5f), D3D_MatrixScaling(0.5f, 0.5f, 1.0f));
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    TQMX_D3D_Image* image = Image();
+    TQMX_D3D_Renderer& R = *Renderer;
+    const TGpuSampleDesc plainSamples = R.FDXGI_SampleDesc_MSAA;
+    const int32_t plainCount = R.FD3D12_MSAA_SampleCount_Used;
+    int mixed[2] = {0, 0};
+    for (int multisampled = 0; multisampled < 2; ++multisampled) {
+        SCOPED_TRACE(multisampled ? "multisampled" : "plain");
+        R.FD3D12_MSAA_SampleCount_Used = multisampled ? 4 : plainCount;
+        R.FDXGI_SampleDesc_MSAA = multisampled ? TGpuSampleDesc{4, 0} : plainSamples;
+        // Loaded anew: the render targets follow the renderer's setting of the load.
+        if (multisampled) image->UnloadObject(true);
+        image->SetNext_Values(v);
+        ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+        ASSERT_EQ(image->FShaderRendertarget_SurfaceMultisampled.size(), 1u);
+        const TQMX_Renderer_Surface* twin = image->FShaderRendertarget_SurfaceMultisampled[0].get();
+        if (multisampled) {
+            ASSERT_NE(twin, nullptr);
+            EXPECT_EQ(twin->Surface12->GPUResource_Desc.SampleDesc.Count, 4u);
+            EXPECT_EQ(twin->NoMSAASurfacePtr, image->FShaderRendertarget_Surface[0].get());
+            EXPECT_EQ(image->FShaderRendertarget_Surface[0]->MSAASurfacePtr, twin);
+        } else {
+            EXPECT_EQ(twin, nullptr);
+        }
+        std::vector<uint8_t> p;
+        int drawn = 0;
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                p = DrawObject(32, 32, 1.0f, drawn);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000));
+        // The table's first pass names the twin, without a texture of its own.
+        EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].RendertargetSurface[0],
+                  multisampled ? twin : image->FShaderRendertarget_Surface[0].get());
+        const TSceneImagePixel centre = sceneImagePixel(p, 32, 16, 16);
+        EXPECT_GT(centre.G, 200);
+        EXPECT_LT(centre.R, 60);
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x) {
+                const int g = sceneImagePixel(p, 32, x, y).G;
+                mixed[multisampled] += g > 30 && g < 225 ? 1 : 0;
+            }
+        if (multisampled) EXPECT_TRUE(sceneImageWritePng(p, 32, 32, QStringLiteral("scene_object_srt_msaa")));
+    }
+    EXPECT_EQ(mixed[0], 0);
+    EXPECT_GT(mixed[1], 10);
+    image->UnloadObject(true);
+    EXPECT_TRUE(image->FShaderRendertarget_SurfaceMultisampled.empty());
+    R.FD3D12_MSAA_SampleCount_Used = plainCount;
+    R.FDXGI_SampleDesc_MSAA = plainSamples;
+}
+
+namespace {
+
+// One 3D pass into the head, back faces culled.
+const char* const cRasterEffect =
+    "#include \"Raster.hlsl\"\n"
+    "technique Raster\n"
+    "ZEL_ShaderCullMode: Back\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Green();\n";
+const char* const cRasterShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Green(TObjectPixel In) : SV_Target { return float4(0.0, 1.0, 0.0, 1.0); }\n";
+
+}  // namespace
+
+// The set-parameters record's winding decides which side of the image faces
+// the viewer (the back is culled), its fill mode whether the triangles are
+// filled or only their edges drawn.
+TEST_F(SceneImageGpuTest, TheSetParametersWindingAndFillModeReachTheTechniquesPasses) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    const QString effect = FDir.filePath(QStringLiteral("Raster.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cRasterEffect},
+                                     {FDir.filePath(QStringLiteral("Raster.hlsl")), cRasterShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("Raster");
+    // The image covers x and y 8..24 of the 32 x 32 head.
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1.0f);
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    struct TCase {
+        const char* Name;
+        bool CounterClockwise;
+        TDrawFillMode Fill;
+        int MinGreen, MaxGreen;  // green pixels of the 256 the image covers
+    };
+    // The image's triangles face the viewer with the counter-clockwise
+    // winding on this device layer; the other winding shows their backs,
+    // which are culled.
+    const TCase cases[] = {
+        {"solid, counter-clockwise front", true, dfmSolid, 250, 256},
+        {"solid, clockwise front: the back is seen and culled", false, dfmSolid, 0, 0},
+        {"wireframe: the edges only", true, dfmWireframe, 20, 120},
+        {"smooth wireframe draws as wireframe", true, dfmWireframeSmooth, 20, 120},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
+        sp = sceneImageDefaultBlend();
+        sp.FrontCounterClockwise = c.CounterClockwise;
+        sp.DrawFillMode = c.Fill;
+        // The technique's pass draws no blue (the mesh pass standing in
+        // while a pipeline compiles does).
+        std::vector<uint8_t> p;
+        int drawn = 0, green = 0, blue = 0;
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                p = DrawObject(32, 32, 1.0f, drawn);
+                green = blue = 0;
+                for (uint32_t y = 8; y < 24; ++y)
+                    for (uint32_t x = 8; x < 24; ++x) {
+                        const TSceneImagePixel px = sceneImagePixel(p, 32, x, y);
+                        green += px.G > 200 ? 1 : 0;
+                        blue += px.B > 200 ? 1 : 0;
+                    }
+                return image->FTechniqueDrawLogged.load() && blue == 0;
+            },
+            60000));
+        EXPECT_GE(green, c.MinGreen);
+        EXPECT_LE(green, c.MaxGreen);
+        if (c.Fill == dfmWireframe)
+            EXPECT_TRUE(sceneImageWritePng(p, 32, 32, QStringLiteral("scene_object_wireframe")));
+    }
+    image->UnloadObject(true);
+}
+
 TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksAndAlpha) {
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
@@ -866,4 +1246,162 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksA
     int worst = 0;
     for (size_t i = 0; i < tiled[0].size(); ++i) worst = std::max(worst, std::abs(int(tiled[0][i]) - int(tiled[1][i])));
     EXPECT_LE(worst, 3);
+}
+
+// The selection highlight: a frame two pixels wide inside the pixels the
+// image covers, in the pulse's intensity, over the object's own draw; only
+// while the object status display is on and the object's device is selected
+// or picked.
+TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnlyWhileTheStatusDisplayIsOn) {
+    MakeScene();
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 2.0f));
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    // Half size in the middle of a 64 x 32 head: x 16..48, y 8..24.
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1);
+    TQMX_D3D_Renderer& R = *Renderer;
+    int32_t selection = 0;
+    R.EvObjectSelection = [&selection](int32_t Address) { return Address == 8 ? selection : 0; };
+    struct Case {
+        const char* Name;
+        bool Show;
+        int32_t Selection;
+        int32_t Picked;
+        int64_t FrameBeginMS;
+        int Frame;  // the frame's grey level, -1: no frame
+    } cases[] = {
+        {"status display off", false, 2, 8, 0, -1},
+        {"not selected", true, 0, -1, 0, -1},
+        {"another object picked", true, 0, 9, 0, -1},
+        {"selected device, pulse at its middle", true, 2, -1, 0, 191},
+        {"selected device, pulse at its top", true, 2, -1, 785, 255},
+        {"track selected", true, 1, -1, 0, 128},
+        {"picked", true, 0, 8, 0, 128},
+    };
+    const uint32_t W = 64, H = 32;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        R.ShowObjectStatusInformations.store(c.Show);
+        selection = c.Selection;
+        R.SetPickActualAddress(c.Picked);
+        R.FStatistics.RenderTime_FrameBegin.store(c.FrameBeginMS * 1000);
+        int drawn = 0;
+        const std::vector<uint8_t> p = DrawObject(W, H, 1.0f, drawn);
+        EXPECT_EQ(drawn, 1);
+        // Each edge at its outer and inner pixel.
+        for (const auto& [x, y] : {std::pair{16u, 16u}, std::pair{17u, 16u}, std::pair{47u, 16u}, std::pair{46u, 16u},
+                                   std::pair{32u, 8u}, std::pair{32u, 9u}, std::pair{32u, 23u}, std::pair{32u, 22u}}) {
+            const TSceneImagePixel e = sceneImagePixel(p, W, x, y);
+            if (c.Frame < 0) {
+                EXPECT_EQ(e.R, 0) << x << "," << y;
+                EXPECT_GT(e.B, 240) << x << "," << y;
+            } else {
+                EXPECT_NEAR(e.R, c.Frame, 2) << x << "," << y;
+                EXPECT_NEAR(e.G, c.Frame, 2) << x << "," << y;
+                EXPECT_NEAR(e.B, c.Frame, 2) << x << "," << y;
+            }
+        }
+        // Inside and outside the frame the picture and the clear colour stay.
+        const TSceneImagePixel inside = sceneImagePixel(p, W, 20, 12), outside = sceneImagePixel(p, W, 14, 16);
+        EXPECT_EQ(inside.R, 0);
+        EXPECT_GT(inside.B, 240);
+        EXPECT_EQ(outside.R + outside.G + outside.B, 0);
+        if (c.Show && c.Selection == 2 && c.FrameBeginMS == 0)
+            EXPECT_TRUE(sceneImageWritePng(p, W, H, QStringLiteral("scene_object_selected")));
+    }
+    // A framed object and the one after it in the same head: the next draws
+    // with its own pass again over the frame (the picture covers the frame
+    // of the first; the second frames it anew).
+    R.ShowObjectStatusInformations.store(true);
+    selection = 1;
+    R.SetPickActualAddress(-1);
+    int drawn = 0;
+    const std::vector<uint8_t> twice = DrawObject(W, H, 1.0f, drawn, 0, true, 2);
+    EXPECT_EQ(drawn, 2);
+    EXPECT_NEAR(sceneImagePixel(twice, W, 16, 16).R, 128, 2);
+    EXPECT_GT(sceneImagePixel(twice, W, 20, 12).B, 240);
+    R.ShowObjectStatusInformations.store(false);
+    R.EvObjectSelection = nullptr;
+}
+
+// The frame follows an object drawn through its technique's passes as it
+// follows the built-in pass.
+TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesAnObjectDrawnThroughItsTechnique) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 2.0f);
+    v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+    v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1);
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_D3D_Renderer& R = *Renderer;
+    R.ShowObjectStatusInformations.store(true);
+    R.EvObjectSelection = [](int32_t Address) { return Address == 8 ? 1 : 0; };
+    const uint32_t W = 64, H = 32;
+    int drawn = 0;
+    std::vector<uint8_t> p;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(W, H, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    R.EvObjectSelection = nullptr;
+    EXPECT_EQ(drawn, 1);
+    EXPECT_NEAR(sceneImagePixel(p, W, 16, 16).R, 128, 2);
+    EXPECT_NEAR(sceneImagePixel(p, W, 32, 23).G, 128, 2);
+    EXPECT_EQ(sceneImagePixel(p, W, 20, 12).R, 0);
+    EXPECT_GT(sceneImagePixel(p, W, 20, 12).B, 240);
+}
+
+TEST(SelectionHighlight, TheCoveredRectangleIsClippedToTheHeadAndNeedsAVertexInFrontOfTheCamera) {
+    // Orthographic: clip x and y as given, w 1 (or the vertex's z when a
+    // perspective divide is asked for).
+    TD3DXMATRIX ortho = D3D_MatrixIdentity();
+    TD3DXMATRIX divide = D3D_MatrixIdentity();
+    divide.m[2][3] = 1;
+    divide.m[3][3] = 0;
+    const TGpuViewport head{10, 0, 100, 50, 0, 1};
+    const auto vertex = [](float X, float Y, float Z) {
+        TQMX_3DMesh_Vertex_NTB v{};
+        v.x = X;
+        v.y = Y;
+        v.z = Z;
+        return v;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<TQMX_3DMesh_Vertex_NTB> Vertices;
+        const TD3DXMATRIX* M;
+        bool Covered;
+        float Rect[4];
+    } cases[] = {
+        {"inside", {vertex(-0.5f, 0.5f, 1), vertex(0.5f, -0.5f, 1)}, &ortho, true, {35, 13, 85, 38}},
+        {"beyond the head's right and top", {vertex(0, 0, 1), vertex(3, 3, 1)}, &ortho, true, {60, 0, 110, 25}},
+        {"entirely beside the head", {vertex(2, 0, 1), vertex(3, 0.5f, 1)}, &ortho, false, {}},
+        {"behind the camera", {vertex(0, 0, -1), vertex(0.5f, 0.5f, -2)}, &divide, false, {}},
+        {"one corner behind the camera is left out",
+         {vertex(0.5f, 0.5f, 2), vertex(-0.5f, -0.5f, 1), vertex(9, 9, -1)},
+         &divide,
+         true,
+         {35, 19, 73, 38}},
+        {"no vertices", {}, &ortho, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        float rect[4] = {-1, -1, -1, -1};
+        ASSERT_EQ(QMX_ProjectedPixelRect(c.Vertices.data(), c.Vertices.size(), *c.M, head, rect), c.Covered);
+        if (c.Covered)
+            for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(rect[i], c.Rect[i]) << i;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/Global_IniFile.h"
 #include "project/Datei_SectionItem.h"
+#include "services/RendererServices.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,14 @@ protected:
             Presentation = V;
         };
         SetEditModeServices(S);
+        TRendererServices R;
+        R.SetEditingUnlocked = [this](bool V) { StatusDisplay = V; };
+        SetRendererServices(R);
         T.Control->OnSpurBearbeitungsModusChanged = [this](QObject*) { ++Changed; };
     }
     void TearDown() override {
         SetEditModeServices(TEditModeServices());
+        SetRendererServices({});
         SetInstanceLinkServices({});
     }
 
@@ -64,6 +69,8 @@ protected:
     int Changed = 0;
     int PresentationCalls = 0;
     bool Presentation = false;
+    // The renderer's object status display (on while editing is unlocked).
+    std::optional<bool> StatusDisplay;
 };
 
 TEST_F(EditModes, PasswordIsStoredAsSaltedHashAndGuardsUnlocking) {
@@ -71,6 +78,7 @@ TEST_F(EditModes, PasswordIsStoredAsSaltedHashAndGuardsUnlocking) {
     EXPECT_TRUE(IsPasswordHash(Stored()));
     EXPECT_FALSE(Stored().contains("secret"));
     EXPECT_TRUE(Presentation);
+    EXPECT_EQ(StatusDisplay, false);
 
     // Wrong answer and Cancel: still locked, the event fires each time.
     Answers = {QString("Secret"), std::nullopt};
@@ -84,6 +92,7 @@ TEST_F(EditModes, PasswordIsStoredAsSaltedHashAndGuardsUnlocking) {
     Set(SBM_Normal);
     EXPECT_EQ(Mode(), SBM_Normal);
     EXPECT_FALSE(Presentation);
+    EXPECT_EQ(StatusDisplay, true);
 }
 
 TEST_F(EditModes, LockWithoutPasswordAndCancelledLockQuery) {

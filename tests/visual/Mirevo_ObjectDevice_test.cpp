@@ -1,5 +1,7 @@
 #include "VisualTestSupport.h"
 
+#include "renderer/core/QMX_D3D_Renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -258,3 +260,29 @@ TEST_F(ObjectDeviceValuesTest, ShaderFadeValueChannelsAddOrMultiplyTheirVariable
 }
 
 }  // namespace
+
+// The renderer asks the manager how the object device of an address is
+// selected (for the selection highlight): the manager's selected device, a
+// device whose track is selected as well, or none.
+TEST_F(ObjectDeviceValuesTest, TheRendererLearnsWhichObjectDevicesAreSelected) {
+    TMirevoManagerEnvironment environment;
+    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+    environment.HelperThreads = 0;
+    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
+        return std::make_unique<TQMX_D3D_Renderer>(Status, TQMX_RendererEnvironment{});
+    };
+    Manager = std::make_unique<TMirevoManager>(environment);
+    TQMX_D3D_Renderer* R = Manager->D3DRenderer();
+    ASSERT_TRUE(R && R->EvObjectSelection);
+    const auto answers = [&] {
+        return std::vector<int32_t>{R->EvObjectSelection(4), R->EvObjectSelection(5), R->EvObjectSelection(6),
+                                    R->EvObjectSelection(-1), R->EvObjectSelection(300)};
+    };
+    EXPECT_EQ(answers(), (std::vector<int32_t>{0, 0, 0, 0, 0}));
+    Manager->ObjectDevice(4)->SetSelected(true);
+    EXPECT_EQ(answers(), (std::vector<int32_t>{2, 0, 0, 0, 0}));
+    Manager->ObjectDevice(5)->SetSelected(true);
+    EXPECT_EQ(answers(), (std::vector<int32_t>{1, 2, 0, 0, 0}));
+    Manager->ObjectDevice(5)->SetSelected(false);
+    EXPECT_EQ(answers(), (std::vector<int32_t>{1, 0, 0, 0, 0}));
+}

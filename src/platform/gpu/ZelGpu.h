@@ -584,7 +584,17 @@ struct TGpuRenderTargetBlendDesc {
 };
 
 enum class TGpuCullMode : int32_t { None = 1, Front = 2, Back = 3 };
-enum class TGpuComparisonFunc : int32_t { Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, Always = 8 };
+enum class TGpuFillMode : int32_t { Wireframe = 2, Solid = 3 };
+enum class TGpuComparisonFunc : int32_t {
+    Never = 1,
+    Less = 2,
+    Equal = 3,
+    LessEqual = 4,
+    Greater = 5,
+    NotEqual = 6,
+    GreaterEqual = 7,
+    Always = 8
+};
 enum class TGpuPrimitiveTopologyType : int32_t { Point = 1, Line = 2, Triangle = 3 };
 enum class TGpuPrimitiveTopology : int32_t {
     Undefined = 0,
@@ -620,6 +630,10 @@ struct TGpuGraphicsPipelineStateDesc {
     TGpuShaderBytecode PS;
     TGpuRenderTargetBlendDesc BlendState[8];
     TGpuCullMode CullMode = TGpuCullMode::None;
+    // Wireframe draws the triangles' edges (solid on devices without it).
+    TGpuFillMode FillMode = TGpuFillMode::Solid;
+    // Counter-clockwise triangles face the viewer (else clockwise ones).
+    bool FrontCounterClockwise = false;
     bool DepthEnable = false;
     bool DepthWrite = false;
     TGpuComparisonFunc DepthFunc = TGpuComparisonFunc::Less;

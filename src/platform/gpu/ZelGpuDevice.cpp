@@ -600,7 +600,9 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     base.shaderStorageImageWriteWithoutFormat = supported.features.shaderStorageImageWriteWithoutFormat;
     base.samplerAnisotropy = supported.features.samplerAnisotropy;
     base.textureCompressionBC = supported.features.textureCompressionBC;
+    base.fillModeNonSolid = supported.features.fillModeNonSolid;
     core->SamplerAnisotropy = supported.features.samplerAnisotropy;
+    core->FillModeNonSolid = supported.features.fillModeNonSolid;
     core->BlockCompression = supported.features.textureCompressionBC;
     dci.pEnabledFeatures = &base;
     VkPhysicalDeviceRobustness2FeaturesEXT robustOn{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};

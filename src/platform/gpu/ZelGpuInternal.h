@@ -58,6 +58,7 @@ struct TGpuDeviceCore {
     // Anisotropic filtering of samplers, and sampling of block-compressed
     // (BC1 to BC7) images.
     bool SamplerAnisotropy = false;
+    bool FillModeNonSolid = false;
     bool BlockCompression = false;
     TGpuDebugMessageCallback DebugMessage;
 

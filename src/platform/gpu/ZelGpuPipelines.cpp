@@ -117,6 +117,10 @@ VkCompareOp CompareOf(TGpuComparisonFunc F) {
             return VK_COMPARE_OP_LESS_OR_EQUAL;
         case TGpuComparisonFunc::Greater:
             return VK_COMPARE_OP_GREATER;
+        case TGpuComparisonFunc::NotEqual:
+            return VK_COMPARE_OP_NOT_EQUAL;
+        case TGpuComparisonFunc::GreaterEqual:
+            return VK_COMPARE_OP_GREATER_OR_EQUAL;
         default:
             return VK_COMPARE_OP_ALWAYS;
     }
@@ -623,13 +627,15 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     viewport.viewportCount = 1;
     viewport.scissorCount = 1;
     VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-    raster.polygonMode = VK_POLYGON_MODE_FILL;
+    raster.polygonMode = Desc.FillMode == TGpuFillMode::Wireframe && FCore->FillModeNonSolid ? VK_POLYGON_MODE_LINE
+                                                                                             : VK_POLYGON_MODE_FILL;
     raster.cullMode = Desc.CullMode == TGpuCullMode::Front  ? VK_CULL_MODE_FRONT_BIT
                       : Desc.CullMode == TGpuCullMode::Back ? VK_CULL_MODE_BACK_BIT
                                                             : VK_CULL_MODE_NONE;
     // Clockwise triangles face the viewer, as in the design's pipeline; the
-    // flipped viewport (below) turns them counter-clockwise on the target.
-    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    // flipped viewport (below) turns them counter-clockwise on the target
+    // (and the counter-clockwise front of a description clockwise).
+    raster.frontFace = Desc.FrontCounterClockwise ? VK_FRONT_FACE_CLOCKWISE : VK_FRONT_FACE_COUNTER_CLOCKWISE;
     raster.lineWidth = 1.0f;
     VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
     multisample.rasterizationSamples = VkSampleCountFlagBits(std::max<uint32_t>(1, Desc.SampleDesc.Count));

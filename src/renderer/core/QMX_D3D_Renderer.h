@@ -384,7 +384,13 @@ public:
     std::atomic<bool> FWFG_WaitForGPU{false};
     int32_t FRenderSleepTime_MaxWFG = -1;
     std::atomic<int32_t> FPickActualAddress{-1};
-    std::atomic<bool> FEditingUnlocked{false};
+    // The object status display (the selection highlight) is shown: set
+    // by the track edit mode while editing is unlocked.
+    std::atomic<bool> ShowObjectStatusInformations{false};
+    // How the object device of an address is selected (render thread): 0 not,
+    // 1 its track is selected, 2 it is the visual output manager's selected
+    // object device (unset: 0).
+    std::function<int32_t(int32_t Address)> EvObjectSelection;
     bool FRenderAPI_IsD3D9 = false;
     bool FRenderAPI_IsD3D12 = true;
     std::atomic<int32_t> FUsed_SwapChains{0};

@@ -650,6 +650,8 @@ QByteArray TQMX_D3D12_Shader_StateDesc::KeyBytes(bool WithShaderCode) const {
             stateKeyAppend(b, blend.RenderTargetWriteMask);
         }
         stateKeyAppend(b, g.CullMode);
+        stateKeyAppend(b, g.FillMode);
+        stateKeyAppend(b, g.FrontCounterClockwise);
         stateKeyAppend(b, g.DepthEnable);
         stateKeyAppend(b, g.DepthWrite);
         stateKeyAppend(b, g.DepthFunc);

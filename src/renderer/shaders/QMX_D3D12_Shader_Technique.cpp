@@ -851,6 +851,11 @@ void TQMX_D3D12_Shader_Technique::describeRenderState(TQMX_Renderer_D3D12_Render
                 g.RTVFormats[0] = user.Graphics.RTVFormats[0];
                 g.DSVFormat = user.Graphics.DSVFormat;
                 g.SampleDesc = user.Graphics.SampleDesc;
+                // The final target the pass is bound to decides its samples
+                // (the user's description may carry a multisampled first pass's).
+                const TQMX_Renderer_Surface* finalTarget = table ? table->RendertargetSurface[0] : nullptr;
+                if (finalTarget && finalTarget->IsNotNil(true, false))
+                    g.SampleDesc = finalTarget->Surface12->GPUResource->GetDesc().SampleDesc;
             } else {
                 if (FTechnique_Settings.SRTs_Format != 0)
                     g.RTVFormats[0] = TGpuFormat(FTechnique_Settings.SRTs_Format);
