@@ -82,9 +82,8 @@ void mwEntriesUpdateThemeColors() {
         explorer->update();
     }
     Caclulate_TrackImages();
-    mwEntriesForEachControl(window, [](TMehrSpurControl* control) {
-        control->Invalidate_Tracks(true, true, nullptr, false);
-    });
+    mwEntriesForEachControl(window,
+                            [](TMehrSpurControl* control) { control->Invalidate_Tracks(true, true, nullptr, false); });
 }
 
 // What the style switch hides and gives back.

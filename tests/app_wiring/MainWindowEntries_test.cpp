@@ -9,6 +9,7 @@
 #include "app/App_MainWindowEntries.h"
 
 #include "mainwindow/MainWindowTestFixture.h"
+#include "support/TestSupport.h"
 
 #include "control/RemoteCommands_Services.h"
 #include "foundation/Global_StartupManager.h"
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -169,6 +171,15 @@ TEST_F(MainWindowEntries, BusyPanelShowsTheCheckProgress) {
     EXPECT_EQ(area->ProgressBar_ProgramBUSY_Progress->maximum(), 10);
     EXPECT_EQ(area->ProgressBar_ProgramBUSY_Progress->value(), 4);
     EXPECT_EQ(area->Label_ProgramBUSY->text(), QStringLiteral("6"));
+    // The bar is drawn filled to 40 %: its left end differs from its right.
+    QCoreApplication::processEvents();
+    const QImage busy = area->Panel_ProgramBUSY->grab().toImage();
+    ASSERT_FALSE(busy.isNull());
+    EXPECT_TRUE(busy.save(zeltest::screenshotPath(QStringLiteral("MainWindowEntries_BusyPanel"))));
+    const QRect bar = area->ProgressBar_ProgramBUSY_Progress->geometry();
+    const QPoint filled(bar.left() + bar.width() / 10, bar.center().y());
+    const QPoint empty(bar.right() - bar.width() / 10, bar.center().y());
+    EXPECT_NE(busy.pixel(filled * busy.devicePixelRatio()), busy.pixel(empty * busy.devicePixelRatio()));
     s.ProgramBUSY_Show(false);
     EXPECT_FALSE(area->Panel_ProgramBUSY->isVisible());
 }
@@ -301,7 +312,8 @@ TEST_F(MainWindowEntries, PowerOffAsksTheLoginManager) {
     login->moveToThread(&thread);
     thread.start();
     const auto join = qScopeGuard([&] {
-        QMetaObject::invokeMethod(login, [login] { login->deleteLater(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            login, [login] { login->deleteLater(); }, Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     });
