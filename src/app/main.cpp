@@ -14,6 +14,7 @@
 #include "app/App_Interactivity.h"
 #include "app/App_LanAdapter.h"
 #include "app/App_MainWindow.h"
+#include "app/App_MainWindowEntries.h"
 #include "app/App_MainWindowStatus.h"
 #include "app/App_Media.h"
 #include "app/App_NETClient.h"
@@ -118,6 +119,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     InstallNETServer();
     InstallTCPIPWindows();
     InstallEditModeServices(&MainWindow);
+    InstallMainWindowEntries(&MainWindow);
     InstallSubTrackServices();
     InstallCoreServices(&MainWindow);
     InstallProjectLifecycle();

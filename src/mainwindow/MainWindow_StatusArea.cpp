@@ -19,8 +19,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -170,6 +172,28 @@ TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QW
     infos->addWidget(StatusBar_Infos, 1);
     row->addWidget(Panel_Infos, 1);
 
+    Panel_ProgramBUSY = new QWidget(this);
+    Panel_ProgramBUSY->setObjectName(QStringLiteral("Panel_ProgramBUSY"));
+    auto* busy = new QHBoxLayout(Panel_ProgramBUSY);
+    busy->setContentsMargins(0, 0, 0, 0);
+    Label_ProgramBUSY = new QLabel(Panel_ProgramBUSY);
+    Label_ProgramBUSY->setObjectName(QStringLiteral("Label_ProgramBUSY"));
+    busy->addWidget(Label_ProgramBUSY);
+    ProgressBar_ProgramBUSY_Progress = new QProgressBar(Panel_ProgramBUSY);
+    ProgressBar_ProgramBUSY_Progress->setObjectName(QStringLiteral("ProgressBar_ProgramBUSY_Progress"));
+    ProgressBar_ProgramBUSY_Progress->setTextVisible(false);
+    ProgressBar_ProgramBUSY_Progress->setFixedWidth(100);
+    busy->addWidget(ProgressBar_ProgramBUSY_Progress);
+    // The moving bar only says that work goes on.
+    ProgressBar_ProgramBUSY_Marquee = new QProgressBar(Panel_ProgramBUSY);
+    ProgressBar_ProgramBUSY_Marquee->setObjectName(QStringLiteral("ProgressBar_ProgramBUSY_Marquee"));
+    ProgressBar_ProgramBUSY_Marquee->setTextVisible(false);
+    ProgressBar_ProgramBUSY_Marquee->setRange(0, 0);
+    ProgressBar_ProgramBUSY_Marquee->setFixedWidth(60);
+    busy->addWidget(ProgressBar_ProgramBUSY_Marquee);
+    Panel_ProgramBUSY->hide();
+    row->addWidget(Panel_ProgramBUSY);
+
     // Only what the user does moves the transport.
     SchiebeRegler_Speed->OnValueChanged = [this](QObject*, bool ByMouse) {
         if (!ByMouse) return;
@@ -191,6 +215,24 @@ TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QW
     });
     connect(MouseUpDownEdit_ZeitAnzeige, &QLineEdit::returnPressed, this,
             [this] { LocatorTextEntered(MouseUpDownEdit_ZeitAnzeige->text()); });
+}
+
+void TMainWindowStatusArea::ProgramBUSY_Show(bool Visible) {
+    if (Visible) {
+        ProgressBar_ProgramBUSY_Progress->setValue(0);
+        Label_ProgramBUSY->clear();
+    }
+    Panel_ProgramBUSY->setVisible(Visible);
+}
+
+void TMainWindowStatusArea::ProgramBUSY_SetMax(int Max) {
+    ProgressBar_ProgramBUSY_Progress->setRange(0, std::max(Max, 0));
+}
+
+void TMainWindowStatusArea::ProgramBUSY_SetProgress(int Position, const QString& Label) {
+    ProgressBar_ProgramBUSY_Progress->setValue(
+        std::clamp(Position, ProgressBar_ProgramBUSY_Progress->minimum(), ProgressBar_ProgramBUSY_Progress->maximum()));
+    Label_ProgramBUSY->setText(Label);
 }
 
 bool TMainWindowStatusArea::eventFilter(QObject* Watched, QEvent* Event) {

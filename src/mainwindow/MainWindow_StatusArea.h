@@ -15,6 +15,7 @@ class QComboBox;
 class TSystemVolumeSlider;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class TMainWindowTransport;
 class TSchiebeRegler;
 
@@ -47,6 +48,12 @@ public:
     // action (the volume and speed displays are the status pass's).
     void IdleRefresh();
 
+    // The busy panel of a long check over the commands: shown or hidden,
+    // the maximum of its bar, the position and the label (what is left).
+    void ProgramBUSY_Show(bool Visible);
+    void ProgramBUSY_SetMax(int Max);
+    void ProgramBUSY_SetProgress(int Position, const QString& Label);
+
     // The user typed an area start (Start) or end; KeepLength moves the
     // whole area.
     void AreaTextEntered(bool Start, const QString& Text, bool KeepLength);
@@ -62,6 +69,10 @@ public:
     // The system mixer's volume beside the playback volume.
     TSystemVolumeSlider* SystemVolumeSlider() const { return FSystemVolume; }
     QLabel* StatusBar_Infos = nullptr;
+    QWidget* Panel_ProgramBUSY = nullptr;  // hidden while nothing runs
+    QLabel* Label_ProgramBUSY = nullptr;
+    QProgressBar* ProgressBar_ProgramBUSY_Progress = nullptr;
+    QProgressBar* ProgressBar_ProgramBUSY_Marquee = nullptr;
     QLabel* Label_Playback = nullptr;  // the caption of the playback panel
     QLabel* Label_Speed = nullptr;
     TSchiebeRegler* SchiebeRegler_Speed = nullptr;

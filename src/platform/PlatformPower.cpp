@@ -22,6 +22,33 @@ QDBusConnection powerWatchBus() { return QDBusConnection(kPowerConnectionName); 
 
 }  // namespace
 
+bool RequestSystemPowerOff(QString* Error) {
+    const auto fail = [Error](const QString& Reason) {
+        if (Error) *Error = Reason;
+        return false;
+    };
+    const QString address = TPowerSuspendWatch::SystemBusAddress();
+    if (address.isEmpty()) return fail(QStringLiteral("no system bus"));
+    // A connection of its own for the one call, made from the address as it
+    // is now.
+    const QString name = QStringLiteral("mirevo-power-off");
+    bool done = false;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+        if (!bus.isConnected()) {
+            QDBusConnection::disconnectFromBus(name);
+            return fail(QStringLiteral("no system bus"));
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(kLoginService, kLoginPath, kLoginManager, "PowerOff");
+        call << false;
+        const QDBusMessage reply = bus.call(call, QDBus::Block, kLoginCallTimeoutMS);
+        done = reply.type() == QDBusMessage::ReplyMessage;
+        if (!done && Error) *Error = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return done;
+}
+
 TPowerSuspendWatch::TPowerSuspendWatch(QObject* Parent) : QObject(Parent) {}
 
 TPowerSuspendWatch::~TPowerSuspendWatch() {

@@ -14,6 +14,12 @@
 #include <QObject>
 #include <QString>
 
+// Asks the login manager on the system bus to power the machine off (its
+// PowerOff method, not interactive: the system's policy decides whether this
+// user may). Nothing else is run. False, with the reason in Error when given,
+// when there is no system bus or the login manager refused or did not answer.
+bool RequestSystemPowerOff(QString* Error = nullptr);
+
 class TPowerSuspendWatch : public QObject {
     Q_OBJECT
 

@@ -120,6 +120,7 @@ public:
     bool HasFinished_Initialization() const { return FInitialized; }
     bool ThreadRunning() const { return FThreadRunning; }
     bool PresentationMode() const { return FPresentationMode; }
+    void SetPresentationMode(bool Value) { FPresentationMode = Value; }
 
     // Queues the main pass into the main thread (at most one pending).
     void QueueIdleAction(bool Forced);

@@ -1,0 +1,20 @@
+#pragma once
+// What the main window does for the layers below it:
+//   - its colours: re-applied after a style switch and, while the platform's
+//     standard style is on, when the desktop's colours change; around the
+//     switch the output and tools windows are hidden and the shadows off;
+//   - the busy panel of the command lists' long checks;
+//   - the timeline's redraw request and its Escape (leave the Quick-Edit
+//     hold, or go back to the normal edit mode);
+//   - the transport's presentation mode while the timeline is locked;
+//   - the explorer's file cache written at the ordered shutdown;
+//   - the remote commands that open a curve file or power the system off.
+
+#include <functional>
+
+class TFormMehrspurEditor;
+
+// Registers those entries. Window answers the main window while it exists
+// (null before and after: every entry does nothing). Called once after
+// InstallMainWindow.
+void InstallMainWindowEntries(std::function<TFormMehrspurEditor*()> Window);
