@@ -38,8 +38,7 @@ int64_t videoDurationOf(TQMX_StreamingMediaDataObject& Media) {
 
 // The colour fade at the command's address that is in force at Position.
 TCustomCommand* colourFadeAt(TCommandListmanager& Manager, int Address, int64_t Position) {
-    return Manager.LastCommandOfClassAndAddressAtPosition(TMirevoObjectFadeColorRGBCommand::Class(), Address,
-                                                          Position);
+    return Manager.LastCommandOfClassAndAddressAtPosition(TMirevoObjectFadeColorRGBCommand::Class(), Address, Position);
 }
 
 // The blend's overlap: the colour fade at the command's end, else the
@@ -96,8 +95,8 @@ std::optional<TMediaLocatorCommand> mediaLocatorCommand(TMehrSpurControl* Contro
     // The moving-commands calculation starts afresh for this operation.
     MirevoResetCommandsInProgressState();
     TMediaLocatorCommand result;
-    result.Values = {c->PossibleStartZeit(), c->PossibleDauer(), media->PlayFromPos(), media->PlayToPos(),
-                     media->PlaybackRate(), videoDurationOf(*media)};
+    result.Values = {c->PossibleStartZeit(), c->PossibleDauer(),    media->PlayFromPos(),
+                     media->PlayToPos(),     media->PlaybackRate(), videoDurationOf(*media)};
     result.FadeOut = c->Audio_FadeOutTime();
     result.FadeLength = blendLength(*manager, *c);
     TMediaLocatorActions& a = result.Actions;
@@ -129,9 +128,9 @@ std::optional<TMediaLocatorCommand> mediaLocatorCommand(TMehrSpurControl* Contro
             return false;
         }
         const int64_t overlap = std::max<int64_t>(FadeIn, 0);
-        auto* n = asMediaLoadObject(track->CreateSubtrackCommand(&TMirevoObjectLoadObjectCommand::Class(),
-                                                                 track->Address(), Start, overlap, false, false, true,
-                                                                 ivEditor, true));
+        auto* n =
+            asMediaLoadObject(track->CreateSubtrackCommand(&TMirevoObjectLoadObjectCommand::Class(), track->Address(),
+                                                           Start, overlap, false, false, true, ivEditor, true));
         if (!n) return false;
         manager->ClearCommandsInProgress(n, true);
         moveWithItsCommands(*manager, *n, msmMoveDauer, End - n->EndZeit());
