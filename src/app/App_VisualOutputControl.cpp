@@ -129,7 +129,15 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
     // The output window's options, stored with the manager's settings.
     s.StayOnTop = [] { return outputOption(&TMirevoManagerIniValues::StayOnTop); };
     s.SetStayOnTop = [](bool Value) { setOutputOption("StayOnTop", Value); };
-    s.KeepAspectRatio = [] { return outputOption(&TMirevoManagerIniValues::KeepAspectRatioInWindowMode); };
+    // Kept only while the picture's ratio is the window's to follow: no
+    // back buffer of its own size, no multi-head output, no ratio taken
+    // from the window itself.
+    s.KeepAspectRatio = [] {
+        TQMX_D3D_Renderer* r = outputControlRenderer();
+        return outputOption(&TMirevoManagerIniValues::KeepAspectRatioInWindowMode) &&
+               !(r && (r->GetUseIndependantBackbufferSize() || r->ActuallyUsingMultiheadMode() ||
+                       r->FAutoCalcAspectRatio.load()));
+    };
     s.SetKeepAspectRatio = [](bool Value) { setOutputOption("KeepAspectRatioInWindowMode", Value); };
     s.NoBordersIfWindowed = [] { return outputOption(&TMirevoManagerIniValues::NoBordersIfWindowed); };
     s.SetNoBordersIfWindowed = [](bool Value) { setOutputOption("NoBordersIfWindowed", Value); };
