@@ -3,11 +3,13 @@
 // viewport sizes come from its last viewport adjustment, the frame-rate
 // gauge's figures only while the output is on and the device ready, the typed
 // ID string, a postponed re-initialisation that never comes earlier, the kept
-// aspect ratio and the window rectangles moved through the renderer's entry.
+// aspect ratio, the output window's borders option and the window rectangles
+// moved through the renderer's entry.
 #include "app/App_Renderer.h"
 #include "app/App_VisualOutputControl.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
+#include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainPass_Services.h"
 #include "project/CommandModelFixture.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
@@ -156,7 +158,14 @@ TEST_F(OutputRendererEntries, TheManagersEntriesReachItsRenderer) {
     Manager->SetEnabled(false);
 }
 
-TEST_F(OutputRendererEntries, WindowRectanglesGoThroughTheRenderersMonitorCheck) {
+TEST_F(OutputRendererEntries, TheWindowEntriesReachTheOutputWindowAndTheRenderersMonitorCheck) {
+    TFormMirevoOutput output;
+    ASSERT_EQ(TFormMirevoOutput::Instance(), &output);
+    for (const bool value : {true, false}) {
+        VisualOutputServices().SetOutputNoBordersIfMaximized(value);
+        EXPECT_EQ(output.NoBordersIfMaximized(), value);
+    }
+
     EXPECT_EQ(ApplyWindowRectHook(QRect(10, 10, 300, 200)), QRect(10, 10, 300, 200)) << "renderer entry unset";
     TRendererServices renderer = SavedRenderer;
     renderer.MoveRectOffRenderedMonitor = [](QRect& Rect) { Rect.translate(1920, 0); };
