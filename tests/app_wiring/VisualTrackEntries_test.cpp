@@ -2,7 +2,8 @@
 // from the load-object command's context menu of a project with two object
 // tracks: the streaming-media items follow the command's range, play from
 // the locator takes the media time under it (keeping the command, cutting
-// its front), a split continues the media on the other object track; and the
+// its front), a split continues the media on the other object track (one
+// undo step takes the new command away); and the
 // older projects' conversions and the edit marker reach the commands.
 #include "mainwindow/MainWindowTestFixture.h"
 
@@ -16,6 +17,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
+#include "project/Undo_Manager.h"
 #include "services/VisualTrackServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
@@ -149,6 +151,9 @@ TEST_F(VisualTrackEntriesWiring, TheMediaItemsPlayFromAndSplitAtTheLocator) {
     EXPECT_EQ(continued[0]->EndZeit(), 20 * cEntriesSec);
     EXPECT_EQ(continued[0]->StreamingMediaDataObject()->PlayFromPos(), 15 * cEntriesSec);
     EXPECT_TRUE(continued[0]->StreamVideo());
+    // One undo step removes the new command again.
+    ASSERT_TRUE(Control->MehrSpurProjektPtr()->UndoManager()->Undo(1));
+    EXPECT_TRUE(LoadObjectsAt(1).empty());
 }
 
 TEST_F(VisualTrackEntriesWiring, ConversionsMenuFactsAndTheEditMarkerReachTheCommands) {
