@@ -493,6 +493,20 @@ void InstallRendererServices() {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r ? r->PresentedPicture() : QImage();
     };
+    // The viewports' sizes as the render thread set them last, and the
+    // texel inset the output warps widen their grid by.
+    renderer.GetCurrent_ViewportSize = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->Current_ViewportSize() : QSize();
+    };
+    renderer.BackBufferViewportSize = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? r->BackBufferTextureViewportSize() : QSize();
+    };
+    renderer.ViewportOffsetPixels = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? int(r->ViewportOffsetPixels) : 0;
+    };
     renderer.MaxTextureSize = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r && r->FD3D12_Device ? int(r->MaxTextureSize()) : 0;

@@ -2,6 +2,7 @@
 
 #include "app/App_Renderer.h"
 #include "app/App_VisualOutputControl.h"
+#include "app/App_VisualTrackEntries.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
@@ -310,6 +311,7 @@ void InstallVisualTrackServices() {
         auto* c = dynamic_cast<TMirevoCustomLoadObjectCommand*>(Command);
         return c && c->CheckForReload_MissedInUpdateCommands_Mode_OFF();
     };
+    FillVisualTrackCommandEntries(s);
     SetVisualTrackServices(s);
     // A load-object command rebuilds the commands that move with it; other
     // commands go to whoever answered before.

@@ -5,8 +5,10 @@
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/OutputToggleActions.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "visual/Mirevo_Manager.h"
 
@@ -70,6 +72,44 @@ void rebuildOutputMenu(QMenu* Menu, const TMirevoMenuModel& Model, void (TMirevo
     fillOutputMenu(Menu, Model.Entries, Click);
 }
 
+TQMX_D3D_Renderer* outputControlRenderer() {
+    TMirevoManager* m = outputControlManager();
+    return m ? m->D3DRenderer() : nullptr;
+}
+
+// The ratio the output window keeps in window mode: the current multi-head
+// preset's resulting ratio in multi-head mode, else the screen's.
+double keptOutputAspectRatio() {
+    TQMX_D3D_Renderer* r = outputControlRenderer();
+    if (!r) return 0;
+    if (r->FUseMultiheadMode.load()) {
+        auto* presets = r->AdapterConfigurator();
+        if (auto* preset = presets ? presets->CurrentPreset() : nullptr) {
+            preset->ObjectCS_Enter();
+            const double ratio = preset->FAspectratio_Resulting;
+            preset->ObjectCS_Leave();
+            return ratio;
+        }
+    }
+    return r->FAspectRatio_Screen.load();
+}
+
+// The frame-rate gauge's figures while the output is on and the device is
+// ready.
+std::optional<TRendererFrameStats> outputFrameStats() {
+    TMirevoManager* m = outputControlManager();
+    TQMX_D3D_Renderer* r = m ? m->D3DRenderer() : nullptr;
+    if (!r || !m->Enabled() || !r->DeviceReadyForFrames()) return std::nullopt;
+    TRendererFrameStats stats;
+    stats.DisplayRefresh = r->CurrentDisplayMode().RefreshRate;
+    stats.MinFPS = r->RenderMinFPS();
+    stats.AverageFPS = r->RenderAverageFPS();
+    stats.MaxFPS = r->RenderMaxFPS();
+    stats.MaxNumObjectsBusy = r->FCollectorMaxNumObjectsBusy.load();
+    stats.MaxNumObjectsOutOfSync = r->FCollectorMaxNumObjectsOutOfSync.load();
+    return stats;
+}
+
 void fillFullscreenResolutions(QMenu* Menu) {
     TMirevoManager* m = outputControlManager();
     if (!m || !Menu) return;
@@ -89,13 +129,50 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
     // The output window's options, stored with the manager's settings.
     s.StayOnTop = [] { return outputOption(&TMirevoManagerIniValues::StayOnTop); };
     s.SetStayOnTop = [](bool Value) { setOutputOption("StayOnTop", Value); };
-    s.KeepAspectRatio = [] { return outputOption(&TMirevoManagerIniValues::KeepAspectRatioInWindowMode); };
+    // Kept only while the picture's ratio is the window's to follow: no
+    // back buffer of its own size, no multi-head output, no ratio taken
+    // from the window itself.
+    s.KeepAspectRatio = [] {
+        TQMX_D3D_Renderer* r = outputControlRenderer();
+        return outputOption(&TMirevoManagerIniValues::KeepAspectRatioInWindowMode) &&
+               !(r && (r->GetUseIndependantBackbufferSize() || r->ActuallyUsingMultiheadMode() ||
+                       r->FAutoCalcAspectRatio.load()));
+    };
     s.SetKeepAspectRatio = [](bool Value) { setOutputOption("KeepAspectRatioInWindowMode", Value); };
     s.NoBordersIfWindowed = [] { return outputOption(&TMirevoManagerIniValues::NoBordersIfWindowed); };
     s.SetNoBordersIfWindowed = [](bool Value) { setOutputOption("NoBordersIfWindowed", Value); };
     s.NoBordersIfMaximized = [] { return outputOption(&TMirevoManagerIniValues::NoBordersIfMaximized); };
     s.SetNoBordersIfMaximized = [](bool Value) { setOutputOption("NoBordersIfMaximized", Value); };
     s.DisplayPlayStatus = [] { return outputOption(&TMirevoManagerIniValues::Display_PlayStatus); };
+    // The output window takes the option over itself (its maximised
+    // bounds include the frame then).
+    s.SetOutputNoBordersIfMaximized = [](bool Value) {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->SetNoBordersIfMaximized(Value);
+    };
+    s.AspectRatio = &keptOutputAspectRatio;
+    // Restored and shown windows keep off the monitors the full-screen
+    // output covers.
+    s.WindowRect = [](const QRect& Rect) {
+        QRect moved = Rect;
+        CallIfSet(RendererServices().MoveRectOffRenderedMonitor, moved);
+        return moved;
+    };
+    // The renderer's side of the output: the typed ID string, a postponed
+    // re-initialisation (a window layout was just saved), the frame rates.
+    s.SetCommandParameterString = [](const QString& Text) {
+        if (TQMX_D3D_Renderer* r = outputControlRenderer()) r->SetCommandParameterString(Text);
+    };
+    s.DelayRendererReinitialization = [](int64_t NotBeforeMS) {
+        TQMX_D3D_Renderer* r = outputControlRenderer();
+        if (!r) return;
+        int64_t current = r->NextTimeAllowedToInitialize.load();
+        while (current < NotBeforeMS && !r->NextTimeAllowedToInitialize.compare_exchange_weak(current, NotBeforeMS)) {
+        }
+    };
+    s.RendererFrameStats = &outputFrameStats;
+    s.ResetRendererCollectorCounts = [] {
+        if (TQMX_D3D_Renderer* r = outputControlRenderer()) r->CollectorMaxNumObjectsReset();
+    };
     // The cursor stays while mouse hiding is off.
     s.MouseHidingDelay = [] {
         TMirevoManager* m = outputControlManager();

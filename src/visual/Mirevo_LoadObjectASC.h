@@ -23,3 +23,9 @@ TMirevoASCBoundaries& MirevoASCBoundaries();
 // edit's boundary when that lies strictly inside C; with MarkerOnly only
 // while the edit's marker lies strictly inside C.
 std::pair<int64_t, int64_t> MirevoASCBoundariesOf(const TMirevoObjectLoadObjectCommand& C, bool MarkerOnly);
+
+// The next mouse-edit pass of a load-object command builds the commands
+// that follow its edit again.
+void MirevoSetCommandsInProgressListNeedsUpdate();
+// Forgets what the last build saw, so that the next one is built afresh.
+void MirevoResetCommandsInProgressState();

@@ -450,6 +450,13 @@ void TMirevoObjectLoadObjectCommand::Setze_ASCTime_MoveDauer(int64_t Value) {
     SetASCTime_MoveDauer(Value);
 }
 
+void MirevoSetCommandsInProgressListNeedsUpdate() { g_mirevoASCRebuild.NeedsRebuild = true; }
+
+void MirevoResetCommandsInProgressState() {
+    g_mirevoASCRebuild.HasLast = false;
+    g_mirevoASCRebuild.NeedsRebuild = true;
+}
+
 TMirevoASCBoundaries& MirevoASCBoundaries() {
     static TMirevoASCBoundaries B;
     return B;

@@ -31,6 +31,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -336,6 +337,8 @@ public:
     uint64_t FrameNr() { return std::atomic_ref<uint64_t>(RenderFrameNr).load(); }
     int32_t GlobalInitializationsCount() const { return FGlobal_InitializationsCount.load(); }
     float RenderAverageFPS() const { return FRenderAverageFPS.load(); }
+    float RenderMinFPS() const { return FRenderMinFPS.load(); }
+    float RenderMaxFPS() const { return FRenderMaxFPS.load(); }
     bool AnyObjectLoadingOrBusy_Cached() const { return FAnyObjectLoadingOrBusy_Cached.load(); }
     TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* AdapterConfigurator() const {
         return FAdapterConfigurator.get();
@@ -414,6 +417,8 @@ public:
     // Frame state and statistics (written by the render thread).
     TQMX_RenderFrameStatistics FStatistics;
     std::atomic<float> FRenderAverageFPS{0};
+    std::atomic<float> FRenderMinFPS{0};
+    std::atomic<float> FRenderMaxFPS{0};
     int64_t TimeToWaitForNextFrame = -1;
     int64_t FOldPlayPosition = 0;
     int64_t FActualPlayPosition = 0;
@@ -939,7 +944,12 @@ public:
     QSize Current_BackbufferSize() const {
         return QSize(FBackBufferViewportRect.Right, FBackBufferViewportRect.Bottom);
     }
-    QSize Current_ViewportSize() const { return FUsedViewPortSize; }
+    // The used size of the first head, and the size of its back-buffer
+    // texture viewport; any thread (0 x 0 before the first viewports).
+    QSize Current_ViewportSize() const { return unpackViewportSize(FUsedViewPortSizePacked.load()); }
+    QSize BackBufferTextureViewportSize() const {
+        return unpackViewportSize(FBackBufferTextureViewportSizePacked.load());
+    }
     bool Init_BackbufferTexture_Data(HRESULT& Result);
     void Release_BackbufferTexture_Data(int32_t Index);
     // The frame backend's scene pass: the viewports are adjusted when asked
@@ -984,6 +994,15 @@ public:
     TQMX_ViewportRect FBackBufferViewportRect;
     TQMX_ViewportRect FBackBufferTextureTargetRect;
     QSize FUsedViewPortSize;
+    // Width in the low, height in the high 32 bits, for other threads.
+    static uint64_t packViewportSize(int32_t Width, int32_t Height) {
+        return uint64_t(uint32_t(std::max(Width, 0))) | (uint64_t(uint32_t(std::max(Height, 0))) << 32);
+    }
+    static QSize unpackViewportSize(uint64_t Packed) {
+        return QSize(int(uint32_t(Packed & 0xFFFFFFFFu)), int(uint32_t(Packed >> 32)));
+    }
+    std::atomic<uint64_t> FUsedViewPortSizePacked{0};
+    std::atomic<uint64_t> FBackBufferTextureViewportSizePacked{0};
     float FViewPortScalingFactor = 1.0f;
     bool FRenderBorders = false;
     float FAspectRatio_BackBuffer = 16.0f / 9.0f;

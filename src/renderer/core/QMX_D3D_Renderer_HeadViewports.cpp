@@ -258,6 +258,9 @@ HRESULT TQMX_D3D_Renderer::AdjustGlobalViewPort() {
         FViewPortBackBufferTextureDLSS = FViewPortBackBufferTexture;
         FBackBufferTextureTargetRect = TQMX_ViewportRect{0, 0, FViewPortBackBufferTexture[0].GetWidth(),
                                                          FViewPortBackBufferTexture[0].GetHeight()};
+        FUsedViewPortSizePacked.store(packViewportSize(FUsedViewPortSize.width(), FUsedViewPortSize.height()));
+        FBackBufferTextureViewportSizePacked.store(
+            packViewportSize(FViewPortBackBufferTexture[0].GetWidth(), FViewPortBackBufferTexture[0].GetHeight()));
 
         // Scaling and aspect texts.
         const float screen = FAspectRatio_Screen.load(), world = FAspectRatio_World.load();

@@ -367,6 +367,8 @@ void TQMX_D3D_RenderTimerThread::PresentAndStatistics() {
     R->FAdapterReadyEvent.Set();
     QMX_UpdateFrameStatistics(S);
     R->FRenderAverageFPS.store(S.RenderAverageFPS);
+    R->FRenderMinFPS.store(S.RenderMinFPS);
+    R->FRenderMaxFPS.store(S.RenderMaxFPS);
     const int64_t target = QMX_FrameRateLimitTarget(S.RenderTime_FrameBegin, R->FRenderFPS_LimitEnabled.load(),
                                                     R->RenderFPS_LimitIntervall(), WaitedForUpdate);
     R->TimeToWaitForNextFrame = target;
