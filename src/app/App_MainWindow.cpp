@@ -2,6 +2,7 @@
 
 #include "app/App_OpenFilesPoll.h"
 
+#include "app/App_LanAdapter.h"
 #include "app/App_NETClient.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_Renderer.h"
@@ -316,6 +317,7 @@ void InstallLayoutAndShutdownEntries() {
         FreeMediaManager();
     };
     shutdown.ReleaseRemoteCommandsManager = &FreeRemoteCommandsManager;
+    shutdown.ReleaseNETAdapterManager = &FreeLanAdapterManager;
     SetMainWindowShutdownServices(shutdown);
 }
 

@@ -1,5 +1,9 @@
 #include "app/App_NETClient.h"
 
+#include "services/VisualOutputServices.h"
+
+#include "foundation/forms/Progress_Dlg.h"
+
 #include "app/App_MainWindow.h"
 #include "app/App_Media.h"
 #include "app/App_Renderer.h"
@@ -213,6 +217,15 @@ void CreateNETClient() {
         }
     };
     SetZELNetClientServices(client);
+
+    // An identified client whose output really runs full-screen keeps the
+    // progress window away from the show.
+    TProgressDialogServices progress = ProgressDialogServices();
+    progress.KeepHiddenForInstanceLink = [] {
+        return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified() &&
+               CallOr(VisualOutputServices().FullScreen, false);
+    };
+    SetProgressDialogServices(progress);
 
     // The search paths look for the server's files in the download folder; a
     // file they miss is checked against the server without waiting for it.
