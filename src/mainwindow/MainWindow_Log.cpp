@@ -185,28 +185,19 @@ void TSys_Infos_Thread::UpdateFPS() {
     TQMXSingleValueInformator* value = gauge->GetValueInformator(0);
     if (!value) return;
     const QString text = QString::asprintf("%.2f", stats->AverageFPS);
-    const int64_t maximum = std::llround(stats->DisplayRefresh * 100.0);
-    const int64_t minimum = std::llround(stats->MinFPS * 100.0);
-    const QString hint = QStringLiteral("FPS: ") + text + QStringLiteral(" (Min: ") +
-                         QString::asprintf("%.2f", stats->MinFPS) + QStringLiteral(" Max: ") +
-                         QString::asprintf("%.2f", stats->MaxFPS) + QLatin1Char(')');
-    CallIfSet(VisualOutputServices().ResetRendererCollectorCounts);
-    // A reading as before leaves the gauge as it is painted (a waiting show
-    // draws the same figures again and again).
-    const bool same = value->MaxValue() == maximum && value->MaxValue2() == 10 &&
-                      value->Value2() == stats->MaxNumObjectsBusy && value->Value3() == stats->MaxNumObjectsOutOfSync &&
-                      value->Value() == minimum && value->ValueStr() == text;
-    {
-        std::lock_guard<std::mutex> guard(FTextLock);
-        if (same && FHintFPS == hint) return;
-        FHintFPS = hint;
-    }
-    value->SetMaxValue(maximum);
+    value->SetMaxValue(std::llround(stats->DisplayRefresh * 100.0));
     value->SetMaxValue2(10);
     value->SetValue2(stats->MaxNumObjectsBusy);
     value->SetValue3(stats->MaxNumObjectsOutOfSync);
-    value->SetValue(minimum);
+    value->SetValue(std::llround(stats->MinFPS * 100.0));
     value->SetValueStr(text);
+    CallIfSet(VisualOutputServices().ResetRendererCollectorCounts);
+    {
+        std::lock_guard<std::mutex> guard(FTextLock);
+        FHintFPS = QStringLiteral("FPS: ") + text + QStringLiteral(" (Min: ") +
+                   QString::asprintf("%.2f", stats->MinFPS) + QStringLiteral(" Max: ") +
+                   QString::asprintf("%.2f", stats->MaxFPS) + QLatin1Char(')');
+    }
     gauge->SetNeedsRedraw(true);
 }
 
