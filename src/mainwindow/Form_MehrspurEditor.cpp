@@ -647,6 +647,11 @@ void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     // A project marked dirty off the main thread asks for the title here.
     TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
     if (project && project->CommandListManager()->NeedsDisplayTitel.exchange(false)) DisplayTitel(this);
+    FStatusArea->ShowTempHint();
+    // The displays, check marks and enabled states follow the program's
+    // state in the status pass's runs (every 200 ms), not on every pass:
+    // between two runs nothing here would change.
+    if (!FStatusPass->Due(IdleTime)) return;
     FOutputToggles->UpdateChecked();
     FStatusArea->IdleRefresh();
     FToolPanels->IdleRefresh();

@@ -19,6 +19,7 @@
 #include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Types.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -343,6 +344,11 @@ private:
     bool ProjectActionAllowed() const;
 
     TMainProcessingPass FPass;
+    // The sheet last asked about in MehrSpurControlOfSheet, its control and
+    // the change counter of the objects below the sheet at that time.
+    mutable QPointer<QWidget> FControlSheet;
+    mutable QPointer<TMehrSpurControl> FSheetControl;
+    mutable uint64_t FControlSheetGeneration = 0;
     TKeyDispatcher* FKeyDispatcher = nullptr;
     TOutputToggleActions* FOutputToggles = nullptr;
     TMainWindowTransport* FTransport = nullptr;

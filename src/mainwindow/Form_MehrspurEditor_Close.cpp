@@ -455,8 +455,18 @@ void TFormMehrspurEditor::UpdateApplicationActionStates() {
     offer(Action_Project_Export_AudioVideoFile, bool(exports.ExportAudioVideo));
     offer(Action_Project_Export_CopyProject, bool(exports.CopyProject));
     offer(Action_Project_ShowProjectInExplorer, bool(services.ExplorerOpenLocation));
-    Action_Help_WebSite->setEnabled(IsWebPageUrl(WebSite_URL));
-    Action_Help_OnlineDocumentation->setEnabled(IsWebPageUrl(OnlineDocumentation_URL));
+    // The addresses are parsed again only when they changed.
+    const auto webPage = [](const QString& Url, QString& Last, bool& LastResult) {
+        if (Url != Last || Last.isNull()) {
+            Last = Url.isNull() ? QStringLiteral("") : Url;
+            LastResult = IsWebPageUrl(Url);
+        }
+        return LastResult;
+    };
+    static QString lastWebSite, lastDocumentation;
+    static bool webSiteOk = false, documentationOk = false;
+    Action_Help_WebSite->setEnabled(webPage(WebSite_URL, lastWebSite, webSiteOk));
+    Action_Help_OnlineDocumentation->setEnabled(webPage(OnlineDocumentation_URL, lastDocumentation, documentationOk));
 }
 
 namespace {

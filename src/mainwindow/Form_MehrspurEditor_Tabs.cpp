@@ -9,6 +9,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/MainWindow_TreeWatch.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/AudioServices.h"
@@ -43,10 +44,18 @@ void MoveTransportToLocator(TMehrSpurControl* Control) {
 
 TMehrSpurControl* TFormMehrspurEditor::MehrSpurControlOfSheet(QWidget* Sheet) const {
     if (!Sheet) return nullptr;
+    // Asked several times a pass: the sheet's children are searched again
+    // only once objects came below it or went.
+    const uint64_t generation = ObjectTreeGeneration(Sheet);
+    if (FControlSheet == Sheet && FControlSheetGeneration == generation) return FSheetControl.data();
+    TMehrSpurControl* found = nullptr;
     const QList<QWidget*> children = Sheet->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (auto it = children.crbegin(); it != children.crend(); ++it)
-        if (auto* control = dynamic_cast<TMehrSpurControl*>(*it)) return control;
-    return nullptr;
+    for (auto it = children.crbegin(); it != children.crend() && !found; ++it)
+        found = dynamic_cast<TMehrSpurControl*>(*it);
+    FControlSheet = Sheet;
+    FSheetControl = found;
+    FControlSheetGeneration = generation;
+    return found;
 }
 
 TMehrSpurControl* TFormMehrspurEditor::ActiveMehrSpurControl() {

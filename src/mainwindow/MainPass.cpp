@@ -441,7 +441,9 @@ void TMainProcessingPass::HousekeepingGroup() {
         const auto paint = [](TQMXMultiValueInformator* Gauge, const QString& Hint) {
             if (!Gauge || !Gauge->isVisible() || !Gauge->NeedsRedraw()) return;
             Gauge->SetNeedsRedraw(false);
-            if (!Hint.isEmpty()) Gauge->setToolTip(Hint);
+            // A tool tip set again sends its change event even when it reads
+            // as before.
+            if (!Hint.isEmpty() && Gauge->toolTip() != Hint) Gauge->setToolTip(Hint);
             Gauge->repaint();
         };
         paint(GaugeFPS.data(), FCPU_Infos_Thread ? FCPU_Infos_Thread->HintFPS() : QString());

@@ -465,6 +465,9 @@ void ApplyWindowMenuChecks(const QHash<QString, QMenu*>& Menus) {
     QMenu* windows = Menus.value(QStringLiteral("MI_Main_Windows"));
     if (!windows) return;
     const auto windowOf = [](const QAction* Item) -> QWidget* {
+        // Most entries carry no "Tag": their own property names are asked
+        // first, a look-up by name walks the class's properties as well.
+        if (!Item->dynamicPropertyNames().contains(QByteArrayLiteral("Tag"))) return nullptr;
         auto* widget = qobject_cast<QWidget*>(Item->property("Tag").value<QObject*>());
         return widget && widget->isWindow() ? widget : nullptr;
     };
@@ -620,10 +623,19 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
         if (!object) continue;
         if (rereadProviders && entry.Rule) entry.ProviderMissing = ProviderMissing(object);
         if (entry.Rule) {
+            // Most entries are actions: set directly, without asking the
+            // object's class again on every run.
             if (*entry.Rule == R::Hidden) {
-                SetVisible(object, false);
+                if (entry.Action)
+                    entry.Action->setVisible(false);
+                else
+                    SetVisible(object, false);
             } else {
-                SetEnabled(object, MainWindowActionRuleHolds(*entry.Rule, S) && !entry.ProviderMissing);
+                const bool enabled = MainWindowActionRuleHolds(*entry.Rule, S) && !entry.ProviderMissing;
+                if (entry.Action)
+                    entry.Action->setEnabled(enabled);
+                else
+                    SetEnabled(object, enabled);
                 if (entry.ShowAlways) SetVisible(object, true);
             }
         }

@@ -112,9 +112,13 @@ QString TMainWindowStatusPass::Time(int64_t Position) const {
 
 int64_t TMainWindowStatusPass::Now() const { return Clock ? Clock() : GlobalGetTickCount(); }
 
-bool TMainWindowStatusPass::Run(int64_t IdleTime) {
+bool TMainWindowStatusPass::Due(int64_t IdleTime) const {
     if (ApplicationIsShuttingDown.load() || ApplicationFormClosed.load() || FRunning) return false;
-    if (IdleTime - FNextIdleAction < cStatusRunInterval) return false;
+    return IdleTime - FNextIdleAction >= cStatusRunInterval;
+}
+
+bool TMainWindowStatusPass::Run(int64_t IdleTime) {
+    if (!Due(IdleTime)) return false;
     FRunning = true;
     try {
         TrayIconStep();

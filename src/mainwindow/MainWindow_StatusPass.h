@@ -181,6 +181,8 @@ public:
     // tray.
     QSystemTrayIcon* TrayIcon1() const { return FTrayIcon1; }
     int64_t NextIdleAction() const { return FNextIdleAction; }
+    // Whether Run with IdleTime would make a run (its interval has passed).
+    bool Due(int64_t IdleTime) const;
     // Searches of the tree below ActionRoot for a display by name, and walks
     // of it for the action states, so far.
     int NamedSearches() const { return FNamedSearches; }

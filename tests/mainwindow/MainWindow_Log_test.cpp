@@ -8,6 +8,7 @@
 #include "foundation/forms/QMX_Components.h"
 #include "mainwindow/MainPass.h"
 #include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestEvents.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -127,6 +129,32 @@ TEST(SysInfos, PassRateFirstSinceClockStartThenPerCycle) {
         EXPECT_TRUE(thread.HintUPS().startsWith(QStringLiteral("UPS (Updates/second): 2000")));
     }
     ApplicationFormClosed = false;
+}
+
+// The frame-rate gauge draws a history: every cycle adds a point and the
+// graph moves on, also while the figures stay the same.
+TEST(SysInfos, FrameRateGraphMovesOnEveryCycle) {
+    ApplicationFormClosed = true;  // the thread's own cycles rest
+    const auto saved = VisualOutputServices();
+    const auto restore = qScopeGuard([&saved] {
+        SetVisualOutputServices(saved);
+        ApplicationFormClosed = false;
+    });
+    TVisualOutputServices services = saved;
+    services.RendererFrameStats = [] { return std::optional<TRendererFrameStats>(TRendererFrameStats{60, 1, 1, 1}); };
+    SetVisualOutputServices(services);
+    TMainProcessingPass pass;
+    pass.TickSource = [] { return int64_t(2000); };
+    TQMXMultiValueInformator gauge(nullptr);
+    gauge.SetNumValues(1);
+    pass.GaugeFPS = &gauge;
+    TSys_Infos_Thread thread(&pass);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        gauge.SetNeedsRedraw(false);
+        thread.Cycle();
+        EXPECT_TRUE(gauge.NeedsRedraw()) << "cycle " << cycle;
+    }
+    EXPECT_EQ(thread.HintFPS(), QStringLiteral("FPS: 1.00 (Min: 1.00 Max: 1.00)"));
 }
 
 // Nobody sees the gauges while none is shown: the thread sleeps instead of
