@@ -21,6 +21,14 @@ int main(int argc, char** argv) {
     // Nothing a test plays may sound; tests that check the output pick the
     // disk driver themselves.
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
+    // Without a session bus address the D-Bus client library (SDL and the
+    // desktop integration use it) forks to start a bus of its own; a fork of
+    // a process with many threads can stop in the child on a lock another
+    // thread held (seen under AddressSanitizer: the program's start-up hung).
+    // An address that leads nowhere fails at once; a test that wants a bus
+    // sets its own.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zel-tests-have-no-session-bus");
     // Whatever a test keeps per user (settings, registry, caches, logs) goes
     // to a folder of this process, never into the real user's data folder,
     // so parallel test processes cannot see or delete each other's files.
