@@ -284,8 +284,15 @@ void TQMX_Object_Drawer::UpdateAutoscrollerClock() {
 bool TQMX_Object_Drawer::PrepareDrawing() {
     UpdateAutoscrollerClock();
     const int64_t first = ObjectFirstDrawAtRenderFrameNr.load();
-    if (first < 0 || (FAssigned_Renderer && int64_t(FAssigned_Renderer->FrameNr()) >= first))
-        return FScreenImage && FScreenImage->PrepareDrawing();
+    if (FScreenImage && (first < 0 || (FAssigned_Renderer && int64_t(FAssigned_Renderer->FrameNr()) >= first))) {
+        // The loader holds the object exclusively while it loads: then the
+        // object is not ready for this frame (the draw skips it as well).
+        if (FScreenImage->Enter_ObjectAccessArea(0)) {
+            const bool ready = FScreenImage->PrepareDrawing();
+            FScreenImage->Leave_ObjectAccessArea();
+            return ready;
+        }
+    }
     if (FScreenImage) FScreenImage->FPreparedForDrawing.store(false);
     return false;
 }
