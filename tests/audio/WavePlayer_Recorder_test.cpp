@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -123,17 +124,19 @@ TEST(WaveRecorderSettings, BuffersLimitsAndDevices) {
 TEST_F(WaveUnitsOnDisk, PlayerPlaysItsBlocksSampleExactAndStopsWhenTheFillRunsDry) {
     const std::vector<int16_t> frames = RampFrames(44100 + 123);
     TWaveplayer p;
-    size_t given = 0;
-    int fills = 0;
+    // Filled on the player's data thread once the device runs.
+    std::atomic<size_t> given{0};
+    std::atomic<int> fills{0};
     p.FillWaveDataBlockProc = [&](TWaveplayer*, void* Data, int Size, int& Samples, int& Bytes, bool&) {
         ++fills;
-        const size_t n = std::min<size_t>(size_t(Size) / 4, frames.size() / 2 - given);
-        std::memcpy(Data, frames.data() + given * 2, n * 4);
-        given += n;
+        const size_t at = given.load();
+        const size_t n = std::min<size_t>(size_t(Size) / 4, frames.size() / 2 - at);
+        std::memcpy(Data, frames.data() + at * 2, n * 4);
+        given.store(at + n);
         Samples = int(n);
         Bytes = int(n * 4);
     };
-    int stops = 0;
+    std::atomic<int> stops{0};
     p.OnStopPlaying = [&](TWaveplayer* Sender) {
         ++stops;
         Sender->SetStatus(msStopped);
@@ -142,10 +145,12 @@ TEST_F(WaveUnitsOnDisk, PlayerPlaysItsBlocksSampleExactAndStopsWhenTheFillRunsDr
     ASSERT_TRUE(p.Initialize(TWaveplayer::cWaveMapper, 2, 44100));
     p.SetStatus(msPlaying);
     ASSERT_EQ(p.Status(), msPlaying);
-    EXPECT_EQ(fills, 3);  // primed: one fill per block before the device runs
+    // Primed: one fill per block before the device runs (which may have
+    // handed a block back for the next fill already).
+    EXPECT_GE(fills.load(), 3);
     EXPECT_EQ(p.MinBlocksInQueue(), 3);
     ASSERT_TRUE(zeltest::WaitUntil([&] { return stops > 0; }, 10000));
-    EXPECT_EQ(given, frames.size() / 2);
+    EXPECT_EQ(given.load(), frames.size() / 2);
     p.SetStatus(msClosed);  // closing the device finishes the file
 
     QFile out(Dir.filePath("out.raw"));
