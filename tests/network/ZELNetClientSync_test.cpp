@@ -192,7 +192,9 @@ TEST_F(NetClient, MasterClockFollowsTheServersClock) {
     Wall.start();
     SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
         true, [&Wall] { return int64_t(double(Wall.nsecsElapsed()) * 1.05); }, 1000000000));
-    const auto Restore = qScopeGuard([] {
+    const auto Restore = qScopeGuard([this] {
+        // The transport's clock thread reads the timer: it ends first.
+        Manager.reset();
         SetGlobalHighPerformanceTimer(nullptr);
         CreateGlobalHighPerformanceTimer();
     });
