@@ -144,26 +144,32 @@ protected:
         }
         return R;
     }
-    // Waits for Count reports after the log position Since (past three
-    // settling ones) and answers the median of their |error|.
-    double Settled(const std::function<void()>& Drain, QString& Log, qsizetype Since, int Count) {
-        std::vector<int> E;
+    // Waits until the last Count reports after the log position Since (past
+    // three settling ones) have a median |error| below Bound ms, and answers
+    // that median (of the last Count when the wait ends unsettled; 1e9
+    // without Count reports). A client that follows gets there, however
+    // late a loaded machine lets it start; one that does not stays seconds
+    // off.
+    double Settled(const std::function<void()>& Drain, QString& Log, qsizetype Since, int Count, int Bound = 500) {
+        double Median = 1e9;
         zeltest::WaitUntil(
             [&] {
                 Drain();
-                E.clear();
+                std::vector<int> E;
                 int Seen = 0;
                 for (const TReport& R : Reports(Log)) {
                     if (R.At < Since || R.RoundTrip > 40) continue;
                     // The first reports may still describe the state before.
                     if (++Seen > 3) E.push_back(std::abs(R.Ms));
                 }
-                return int(E.size()) >= Count;
+                if (int(E.size()) < Count) return false;
+                std::vector<int> Last(E.end() - Count, E.end());
+                std::sort(Last.begin(), Last.end());
+                Median = Last[Last.size() / 2];
+                return Median < Bound;
             },
             60000);
-        if (int(E.size()) < Count) return 1e9;
-        std::sort(E.begin(), E.end());
-        return E[E.size() / 2];
+        return Median;
     }
 
     QTemporaryDir FClientHome;
@@ -276,7 +282,8 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
     HandToServer(QStringLiteral(".GOTO_TIME=00:00:30.000"), Drain);
     const double JumpErr = Settled(Drain, ServerLog, Since, 6);
     std::printf(
-        "linked instances, client position error |ms| (median): after start %.0f, at rate 1.5 %.0f, after a jump "
+        "linked instances, client position error |ms| once settled (median of 6): after start %.0f, at rate 1.5 %.0f, "
+        "after a jump "
         "%.0f\n",
         StartErr, RateErr, JumpErr);
     // The client follows (one that does not is seconds off, one that lost
