@@ -126,10 +126,15 @@ TEST_F(SelectionHighlightProgram, SelectingTheObjectTrackFramesItsPictureInTheOu
     // output shows the frame once the renderer has drawn a frame since.
     ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(symbol.x() + 60),
                          QString::number(symbol.y() + 180), QStringLiteral("click"), QStringLiteral("1")}));
+    // The click may bring the main window over the output window (no
+    // window manager here): the output is raised again while waiting.
     int frame = 0;
     const bool framed = WaitForScreen(screen, [&](const QImage& Now) {
         frame = selectionFramePixels(Now);
-        return frame > 40;
+        if (frame > 40) return true;
+        XDoTool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Screen$"),
+                 QStringLiteral("windowraise")});
+        return false;
     });
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("selection_highlight"))));
     EXPECT_TRUE(framed) << frame << " frame pixels";
