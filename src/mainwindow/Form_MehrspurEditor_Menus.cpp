@@ -42,7 +42,9 @@ const TMainWindowMenusServices& MainWindowMenusServices() { return TServiceSlot<
 
 namespace {
 
-const char* const kMenuFormProperty = "ZEL_MenuForm";
+// The form a Windows-menu entry stands for: also what the action states
+// read to check the entries of the windows that show.
+const char* const kMenuFormProperty = "Tag";
 const char* const kWindowSubMenuProperty = "ZEL_WindowSubMenu";
 const char* const kMenuSourceProperty = "ZEL_MenuSource";
 
@@ -857,6 +859,9 @@ void TMainWindowMenus::Update_WindowSubMenus() {
                                                 : form->windowTitle().replace(QLatin1Char('&'), QString());
         auto* sub = new QMenu(caption, windows);
         sub->menuAction()->setProperty(kWindowSubMenuProperty, true);
+        QAction* entry = sub->menuAction();
+        entry->setProperty(kMenuFormProperty, QVariant::fromValue<QObject*>(form));
+        connect(form, &QObject::destroyed, entry, [entry] { entry->setProperty(kMenuFormProperty, QVariant()); });
         const auto add = [this, sub, form](const QString& Text, void (TMainWindowMenus::*Handler)(QAction*)) {
             QAction* item = sub->addAction(Text);
             item->setProperty(kMenuFormProperty, QVariant::fromValue<QObject*>(form));

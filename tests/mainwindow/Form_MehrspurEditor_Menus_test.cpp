@@ -15,6 +15,7 @@
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
+#include "mainwindow/MainWindow_ActionStates.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
@@ -504,6 +505,16 @@ TEST_F(MainWindowMenusTest, CaptionBarMenusAreFilledOnceAndWindowsFollowTheForms
         const QStringList captions = CaptionsOf(windows);
         EXPECT_TRUE(captions.contains(QStringLiteral("Late window")));
         EXPECT_EQ(captions.count(QStringLiteral("Multitrack Editor")), 1);
+        // The action states check the entry of a window that shows.
+        QAction* lateEntry = nullptr;
+        for (QAction* item : Window->MI_Main_Windows->actions())
+            if (item->text() == QStringLiteral("Late window")) lateEntry = item;
+        ASSERT_NE(lateEntry, nullptr);
+        ApplyMainWindowActionStates(Window.get(), TMainWindowStates{});
+        EXPECT_FALSE(lateEntry->isChecked());
+        late.show();
+        ApplyMainWindowActionStates(Window.get(), TMainWindowStates{});
+        EXPECT_TRUE(lateEntry->isChecked());
         GlobalFormList->removeAll(&late);
     }
     // The items of a window that went no longer name it.
