@@ -378,43 +378,30 @@ void InstallEditEntries() {
 // itself.
 void InstallScreenEntries() {
     TMainWindowScreenServices screen = MainWindowScreenServices();
-    screen.ToggleBlackScreen = [] {
-        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->MI_BlendoutClick();
+    // An operation of the output window, when there is one.
+    using TOutputCall = void (TFormMirevoOutput::*)();
+    const auto onOutput = [](TOutputCall Call) {
+        return [Call] {
+            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) (output->*Call)();
+        };
     };
-    screen.ToggleOutputMaximized = [] {
-        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->MI_MaximizedClick();
-    };
+    screen.ToggleBlackScreen = onOutput(&TFormMirevoOutput::MI_BlendoutClick);
+    screen.ToggleOutputMaximized = onOutput(&TFormMirevoOutput::MI_MaximizedClick);
     screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
-    screen.ToggleMultiheadMode = [] {
-        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->Toggle_MultiheadMode();
-    };
-    screen.OpenMultiheadPresetsManager = [] {
-        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->OpenMultiheadPresetsManagerDialog();
-    };
+    screen.ToggleMultiheadMode = onOutput(&TFormMirevoOutput::Toggle_MultiheadMode);
+    screen.OpenMultiheadPresetsManager = onOutput(&TFormMirevoOutput::OpenMultiheadPresetsManagerDialog);
     // The soft-edge corrections of the Screen menu are the output window's.
     screen.AdjustSoftedge = [](TSoftedgeAdjustment Adjustment) {
+        static constexpr TOutputCall Calls[] = {
+            &TFormMirevoOutput::MI_SoftedgeMasks_DefaultBrightnessClick,
+            &TFormMirevoOutput::MI_SoftedgeMasks_BrighterClick,
+            &TFormMirevoOutput::MI_SoftedgeMasks_DarkerClick,
+            &TFormMirevoOutput::MI_Softedge_NonoverlappedareatodefaultbrightnessClick,
+            &TFormMirevoOutput::MI_Softedge_NonoverlappedareabrighterClick,
+            &TFormMirevoOutput::MI_Softedge_NonoverlappedareadarkerClick};
+        const auto index = size_t(Adjustment);
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-        if (!output) return;
-        switch (Adjustment) {
-            case TSoftedgeAdjustment::MasksDefault:
-                output->MI_SoftedgeMasks_DefaultBrightnessClick();
-                break;
-            case TSoftedgeAdjustment::MasksBrighter:
-                output->MI_SoftedgeMasks_BrighterClick();
-                break;
-            case TSoftedgeAdjustment::MasksDarker:
-                output->MI_SoftedgeMasks_DarkerClick();
-                break;
-            case TSoftedgeAdjustment::CenterDefault:
-                output->MI_Softedge_NonoverlappedareatodefaultbrightnessClick();
-                break;
-            case TSoftedgeAdjustment::CenterBrighter:
-                output->MI_Softedge_NonoverlappedareabrighterClick();
-                break;
-            case TSoftedgeAdjustment::CenterDarker:
-                output->MI_Softedge_NonoverlappedareadarkerClick();
-                break;
-        }
+        if (output && index < std::size(Calls)) (output->*Calls[index])();
     };
     // Multi-head: the preset manager's lock and heads to show, the warp
     // manager's global screen warp.

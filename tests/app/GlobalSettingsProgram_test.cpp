@@ -42,17 +42,6 @@ QList<QRect> globalSettingsMenuTitles(const QImage& Screen, const QRect& Bar) {
 
 class GlobalSettingsProgram : public apptest::VirtualScreenTest {
 protected:
-    bool XDoTool(const QStringList& Arguments, QString* Output = nullptr) const {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), FDisplay);
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), Arguments);
-        const bool ok = tool.waitForFinished(kProgramTimeoutMs) && tool.exitCode() == 0;
-        if (Output) *Output = QString::fromUtf8(tool.readAllStandardOutput());
-        return ok;
-    }
-
     static void Pause(QProcess& Program, int Ms) {
         QDeadlineTimer deadline(Ms);
         while (!deadline.hasExpired()) {

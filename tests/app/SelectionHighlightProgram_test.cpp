@@ -66,15 +66,6 @@ protected:
             },
             kProgramTimeoutMs);
     }
-
-    bool XDoTool(const QStringList& Arguments) const {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), FDisplay);
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), Arguments);
-        return tool.waitForFinished(kProgramTimeoutMs) && tool.exitCode() == 0;
-    }
 };
 
 TEST_F(SelectionHighlightProgram, SelectingTheObjectTrackFramesItsPictureInTheOutput) {

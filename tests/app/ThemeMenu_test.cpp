@@ -60,15 +60,6 @@ QList<QRect> themeMenuTitles(const QImage& Screen, const QRect& Bar) {
 
 class ThemeMenu : public apptest::VirtualScreenTest {
 protected:
-    bool XDoTool(const QStringList& Arguments) const {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), FDisplay);
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), Arguments);
-        return tool.waitForFinished(kProgramTimeoutMs) && tool.exitCode() == 0;
-    }
-
     // Waits until the screen shows at least Pixels of the theme's locator
     // colour; the last screen is kept in Shown.
     // Reads what the program logs meanwhile, so that it never blocks on a

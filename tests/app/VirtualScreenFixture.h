@@ -70,6 +70,18 @@ protected:
 
     QImage Screen() const { return ReadFrameBuffer(FFrameBuffers + QStringLiteral("/Xvfb_screen0")); }
 
+    // Runs xdotool on this test's X server; Output takes what it printed.
+    bool XDoTool(const QStringList& Arguments, QString* Output = nullptr) const {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), FDisplay);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), Arguments);
+        const bool ok = tool.waitForFinished(kProgramTimeoutMs) && tool.exitCode() == 0;
+        if (Output) *Output = QString::fromUtf8(tool.readAllStandardOutput());
+        return ok;
+    }
+
     QProcess FServer;
     QString FFrameBuffers;
     QString FDisplay;

@@ -28,16 +28,6 @@ protected:
         ASSERT_TRUE(second->waitForFinished(kProgramTimeoutMs));
         EXPECT_EQ(second->exitCode(), 0);
     }
-    bool XDoTool(const QStringList& Arguments, QString* Output = nullptr) const {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), FDisplay);
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), Arguments);
-        const bool ok = tool.waitForFinished(kProgramTimeoutMs) && tool.exitCode() == 0;
-        if (Output) *Output = QString::fromUtf8(tool.readAllStandardOutput());
-        return ok;
-    }
     // The id and bounds of the visible window named Name.
     QRect WindowNamed(const QString& Name, QString* Id = nullptr) const {
         QString ids;
