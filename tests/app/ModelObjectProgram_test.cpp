@@ -110,9 +110,14 @@ TEST_F(ModelObjectProgram, TheOutputShowsTheTexturedCube) {
             found = modelObjectLit(screen, client.intersected(screen.rect()).adjusted(2, 2, -2, -2));
             // Until the output has faded in, the texels are darker.
             if (found.Count < 400) return false;
+            // Faded in when every quadrant of the front face is at strength.
             const int side = found.Bottom - found.Top + 1;
-            const QColor white = QColor::fromRgb(screen.pixel(found.Left + 3 * side / 4, found.Top + 3 * side / 4));
-            return white.red() > 150 && white.green() > 150 && white.blue() > 150;
+            const auto at = [&](int FX, int FY) {
+                return QColor::fromRgb(screen.pixel(found.Left + FX * side / 4, found.Top + FY * side / 4));
+            };
+            const QColor white = at(3, 3), red = at(1, 1), green = at(3, 1), blue = at(1, 3);
+            return white.red() > 150 && white.green() > 150 && white.blue() > 150 && red.red() > 150 &&
+                   green.green() > 150 && blue.blue() > 150;
         },
         kProgramTimeoutMs);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("model_object"))));
