@@ -12,6 +12,7 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -333,6 +334,47 @@ TEST_F(Renderer3DModelMaterials, ConstantRecordsMapTexturesAndFlags) {
     EXPECT_EQ(m.MaterialImage(0)->Image().pixelColor(0, 0), QColor(0, 128, 255));
     EXPECT_TRUE(LogLines().contains(m.HintOutName() +
                                     QStringLiteral(".MaterialImage[0]: Loading from embedded file-stream: *0")));
+}
+
+// Names are UTF-8 throughout: the file's path, its node and material names
+// and the texture file a material names.
+TEST_F(Renderer3DModel, NonAsciiPathsAndNamesArriveIntact) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString dir = root.filePath(QString::fromUtf8("Modelle \xC3\xA4"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const auto copyAs = [&](const char* Fixture, const QString& Name, QList<std::pair<QByteArray, QByteArray>> Edits) {
+        QFile in(modelFixture(Fixture));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        for (const auto& [from, to] : Edits) bytes.replace(from, to);
+        QFile out(dir + u'/' + Name);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return out.fileName();
+    };
+    const QByteArray surface =
+                         "Fl\xC3\xA4"
+                         "che",
+                     shiny = "Gl\xC3\xA4nzend", texture = "Textur_\xC3\xBC.ppm";
+    const QString gltf = copyAs("embedded_texture.gltf", QString::fromUtf8("W\xC3\xBCrfel.gltf"),
+                                {{"\"Quad\"", "\"" + surface + "\""}, {"\"Embedded\"", "\"" + shiny + "\""}});
+    {
+        TQMX_Renderer_3DModel m(QStringLiteral("Names"));
+        ASSERT_EQ(m.Load(gltf), S_OK);
+        EXPECT_NE(findNode(m.RootNode(), QString::fromUtf8(surface)), nullptr);
+        EXPECT_EQ(m.Materials()[0].MaterialName, QString::fromUtf8(shiny));
+        EXPECT_TRUE(m.HintOutName().contains(gltf)) << m.HintOutName().toStdString();
+    }
+    copyAs("cube_texture.ppm", QString::fromUtf8(texture), {});
+    copyAs("textured_cube.mtl", QStringLiteral("textured_cube.mtl"), {{"cube_texture.ppm", texture}});
+    const QString obj = copyAs("textured_cube.obj", QString::fromUtf8("W\xC3\xBCrfel.obj"), {});
+    TQMX_Renderer_3DModel m(QStringLiteral("Names"));
+    ASSERT_EQ(m.Load(obj), S_OK);
+    ASSERT_EQ(m.TextureFiles().size(), 1);
+    EXPECT_TRUE(m.TextureFiles()[0].endsWith(QString::fromUtf8(texture))) << m.TextureFiles()[0].toStdString();
+    ASSERT_NE(m.MaterialImage(0), nullptr);
+    EXPECT_TRUE(m.MaterialImage(0)->Loaded()) << LogLines().join(u'\n').toStdString();
 }
 
 TEST_F(Renderer3DModel, ADamagedModelGivesALoggedFailure) {
