@@ -14,6 +14,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -135,6 +138,44 @@ TEST_F(Renderer3DModel, TheSkinnedStripHasItsBonesWeightsAndNodeMatrices) {
         EXPECT_EQ(w.Weight[2] + w.Weight[3], 0.0f);
     }
     EXPECT_TRUE(m.NodePoses().empty()) << "skinned models have no node poses";
+}
+
+// Two meshes skinned to the same bones (the strip drawn twice, with two
+// materials so that the importer keeps them apart): one bone entry per name,
+// and the second mesh's weights name the same bone indexes.
+TEST_F(Renderer3DModel, MeshesWhoseBonesShareANameShareTheBoneEntry) {
+    QFile in(modelFixture("skinned_strip.gltf"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QJsonObject doc = QJsonDocument::fromJson(in.readAll()).object();
+    QJsonObject mesh = doc[QStringLiteral("meshes")].toArray()[0].toObject();
+    QJsonObject first = mesh[QStringLiteral("primitives")].toArray()[0].toObject();
+    QJsonObject second = first;
+    first[QStringLiteral("material")] = 0;
+    second[QStringLiteral("material")] = 1;
+    mesh[QStringLiteral("primitives")] = QJsonArray{first, second};
+    doc[QStringLiteral("meshes")] = QJsonArray{mesh};
+    doc[QStringLiteral("materials")] = QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("A")}},
+                                                  QJsonObject{{QStringLiteral("name"), QStringLiteral("B")}}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile f(dir.filePath(QStringLiteral("two_strips.gltf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(doc).toJson());
+    f.close();
+
+    TQMX_Renderer_3DModel m(QStringLiteral("Twice"));
+    ASSERT_EQ(m.Load(f.fileName()), S_OK);
+    ASSERT_EQ(m.Meshes().size(), 2u);
+    ASSERT_EQ(m.VertexDataCount_Used(), 12u);
+    EXPECT_EQ(m.BonesCount(), 4u) << "counted per mesh";
+    EXPECT_EQ(m.BonesUsed(), 2) << "one entry per name";
+    for (uint32_t v = 0; v < 6; ++v) {
+        SCOPED_TRACE(v);
+        for (int s = 0; s < 4; ++s) {
+            EXPECT_EQ(m.VertexWeights()[v + 6].Weight[s], m.VertexWeights()[v].Weight[s]);
+            EXPECT_EQ(m.VertexBonesIndexes()[v + 6].BonesArrayIndex[s], m.VertexBonesIndexes()[v].BonesArrayIndex[s]);
+        }
+    }
 }
 
 TEST_F(Renderer3DModel, AModelWithoutBonesGivesEachMeshNodeAPoseIndex) {
@@ -334,6 +375,29 @@ TEST_F(Renderer3DModelMaterials, ConstantRecordsMapTexturesAndFlags) {
     EXPECT_EQ(m.MaterialImage(0)->Image().pixelColor(0, 0), QColor(0, 128, 255));
     EXPECT_TRUE(LogLines().contains(m.HintOutName() +
                                     QStringLiteral(".MaterialImage[0]: Loading from embedded file-stream: *0")));
+}
+
+// A mesh of lines among triangles: its vertices stay in the block, it gets
+// no indexes, and the log names its primitive type and the dropped indexes.
+TEST_F(Renderer3DModel, ALineMeshKeepsItsVerticesAndGetsNoIndexes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile f(dir.filePath(QStringLiteral("quad_and_line.obj")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 3 0 0\nf 1 2 3 4\nl 5 6\n");
+    f.close();
+    TQMX_Renderer_3DModel m(QStringLiteral("Lines"));
+    ASSERT_EQ(m.Load(f.fileName()), S_OK);
+    EXPECT_EQ(m.VertexDataCount_Used(), 6u);
+    EXPECT_EQ(m.IndexDataCount_Total(), 8u);
+    EXPECT_EQ(m.IndexDataCount_Used(), 6u);
+    for (uint32_t k = 0; k < m.IndexDataCount_Used(); ++k)
+        EXPECT_LT(m.VertexPositions()[m.IndexDataPtr_Initial()[k]].x, 1.5f) << "only the quad is indexed";
+    const QString log = LogLines().join(u'\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("Primitivetype(s): LINE -> Mesh with 2 vertices ignored")))
+        << log.toStdString();
+    EXPECT_TRUE(
+        log.contains(m.HintOutName() + QStringLiteral(": Ignored 2 Vertice-Indexes with wrong PrimitiveType(s)")));
 }
 
 // Names are UTF-8 throughout: the file's path, its node and material names
