@@ -441,6 +441,35 @@ TEST_F(Renderer3DModel, NonAsciiPathsAndNamesArriveIntact) {
     EXPECT_TRUE(m.MaterialImage(0)->Loaded()) << LogLines().join(u'\n').toStdString();
 }
 
+// Embedded raw texels (b, g, r, a bytes, as the importer keeps them) make an
+// image of the texture's own width and height; a reference "*N" names the
+// embedded texture N, and one that names none is refused.
+TEST_F(Renderer3DModel, MaterialImagesOfEmbeddedTexelsAndReferences) {
+    TQMX_Renderer_3DModel m(QStringLiteral("Texels"));
+    ASSERT_EQ(m.Load(modelFixture("embedded_texture.gltf")), S_OK);
+    const uint8_t texels[3 * 2 * 4] = {0,   128, 255, 255, 255, 0, 0, 255, 0,  255, 0,  255,
+                                       255, 255, 255, 255, 0,   0, 0, 255, 10, 20,  30, 128};
+    auto& embedded = const_cast<TQMX_Render_3DModel_TextureData&>(m.EmbeddedTextures()[0]);
+    const TQMX_Render_3DModel_TextureData saved = embedded;
+    embedded.Width = 3;
+    embedded.Height = 2;
+    embedded.pcData = texels;
+    zeltest::LogCapture::Clear();
+    TQMX_Render_3DModel_MaterialImage raw(&m, 0, QStringLiteral("*0"));
+    ASSERT_TRUE(raw.Load());
+    EXPECT_EQ(raw.Image().size(), QSize(3, 2));
+    EXPECT_EQ(raw.Image().pixelColor(0, 0), QColor(255, 128, 0));
+    EXPECT_EQ(raw.Image().pixelColor(1, 0), QColor(0, 0, 255));
+    EXPECT_EQ(raw.Image().pixelColor(2, 1), QColor(30, 20, 10, 128));
+    EXPECT_TRUE(LogLines().contains(m.HintOutName() +
+                                    QStringLiteral(".MaterialImage[0]: Loading from embedded pixels-memory: *0")));
+    embedded = saved;
+    for (const char* bad : {"*x", "*7", "*-1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(TQMX_Render_3DModel_MaterialImage(&m, 0, QLatin1String(bad)), std::runtime_error);
+    }
+}
+
 TEST_F(Renderer3DModel, ADamagedModelGivesALoggedFailure) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
