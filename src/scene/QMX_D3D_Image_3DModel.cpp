@@ -105,11 +105,11 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
         // The model's material records (the shader takes the diffuse colour,
         // where a file's base colour arrives too); without materials one
         // record of white.
-        TQMX_Renderer_ConstantBuffer_3DModelMaterialArray materials(1);
+        TQMX_Renderer_ConstantBuffer_MaterialArray materials(1);
         materials[0].SetToDefault();
         int32_t materialCount = 0;
         if (model.PrepareD3DMaterialsConstantbufferData(materialCount, materials) < 0 || materials.empty()) {
-            materials.assign(1, TQMX_Renderer_ConstantBuffer_3DModelMaterial{});
+            materials.assign(1, TQMX_Renderer_ConstantBuffer_Material{});
             materials[0].SetToDefault();
             materials[0].cMaterial_Color[mdsDiffuse] = TD3DCOLORVALUE{1, 1, 1, 1};
         }
@@ -118,8 +118,8 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
         result =
             DXCheckResult(R->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
                               FModelMaterialColours.DebugName, &FModelMaterialColours,
-                              int32_t(materials.size() * sizeof(TQMX_Renderer_ConstantBuffer_3DModelMaterial)),
-                              int32_t(sizeof(TQMX_Renderer_ConstantBuffer_3DModelMaterial)), materials.data(),
+                              int32_t(materials.size() * sizeof(TQMX_Renderer_ConstantBuffer_Material)),
+                              int32_t(sizeof(TQMX_Renderer_ConstantBuffer_Material)), materials.data(),
                               zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, false, nullptr, true, 0, true),
                           false, true, QStringLiteral("FModelMaterials"));
         F3DModel_Object_AnimationChanged = 2;

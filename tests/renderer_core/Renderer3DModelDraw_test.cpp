@@ -88,7 +88,7 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
     ASSERT_EQ(model.PrepareD3DTextureArray(textures, FGpuRange.get(), &textureCount), S_OK);
     ASSERT_EQ(textureCount, 1u);
     ASSERT_EQ(textures.size(), 1u);
-    TQMX_Renderer_ConstantBuffer_3DModelMaterialArray materials(1);
+    TQMX_Renderer_ConstantBuffer_MaterialArray materials(1);
     int32_t materialCount = 0;
     ASSERT_EQ(model.PrepareD3DMaterialsConstantbufferData(materialCount, materials), S_OK);
     EXPECT_EQ(materials[0].iMaterial_TexIndex[mdsDiffuse], textures[0]->SRVData.SRVTexIndexCB);

@@ -355,14 +355,14 @@ TEST_F(Renderer3DModelMaterials, PropertiesAreReadWithTheirStoredSize) {
 TEST_F(Renderer3DModelMaterials, ConstantRecordsMapTexturesAndFlags) {
     TQMX_Renderer_3DModel m(QStringLiteral("Mat"));
     ASSERT_EQ(m.Load(modelFixture("embedded_texture.gltf")), S_OK);
-    TQMX_Renderer_ConstantBuffer_3DModelMaterialArray records;
+    TQMX_Renderer_ConstantBuffer_MaterialArray records;
     int32_t count = -1;
     EXPECT_EQ(m.PrepareD3DMaterialsConstantbufferData(count, records), E_FAIL) << "the caller's array is empty";
     records.resize(1);
     records[0].SetToDefault();
     ASSERT_EQ(m.PrepareD3DMaterialsConstantbufferData(count, records), S_OK);
     ASSERT_EQ(count, 1);
-    const TQMX_Renderer_ConstantBuffer_3DModelMaterial& r = records[0];
+    const TQMX_Renderer_ConstantBuffer_Material& r = records[0];
     EXPECT_EQ(r.fMaterial_PBR_METALLICROUGHNESS_METALLIC_FACTOR, 0.0f) << "the glTF factor key has another name";
     // Without a renderer no texture has a table index: every reference is -1.
     for (int k = 0; k < mdsCount; ++k) EXPECT_EQ(r.iMaterial_TexIndex[k], -1) << k;
