@@ -102,23 +102,26 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
             FModelTextureRange->CopyDescriptorHandle(0, &R->FD3D12_NULL_SRVDescriptorHandle12_Tex2D, false);
             LoadingInfo += QStringLiteral(" (no texture: material colours)");
         }
-        // One colour per material: its diffuse colour (a file's base colour
-        // arrives there too); white without materials.
-        std::vector<TD3DCOLORVALUE> colours;
-        for (const TQMX_Render_3DModel_Material& m : model.Materials()) {
-            TD3DCOLORVALUE c = m.MaterialData[mdsDiffuse].Color;
-            c.a = 1.0f;
-            colours.push_back(c);
+        // The model's material records (the shader takes the diffuse colour,
+        // where a file's base colour arrives too); without materials one
+        // record of white.
+        TQMX_Renderer_ConstantBuffer_MaterialArray materials(1);
+        materials[0].SetToDefault();
+        int32_t materialCount = 0;
+        if (model.PrepareD3DMaterialsConstantbufferData(materialCount, materials) < 0 || materials.empty()) {
+            materials.assign(1, TQMX_Renderer_ConstantBuffer_Material{});
+            materials[0].SetToDefault();
+            materials[0].cMaterial_Color[mdsDiffuse] = TD3DCOLORVALUE{1, 1, 1, 1};
         }
-        if (colours.empty()) colours.push_back(TD3DCOLORVALUE{1, 1, 1, 1});
-        FModelMaterialCount = uint32_t(colours.size());
-        FModelMaterialColours.DebugName = FBasicObjectName + QStringLiteral(".ModelMaterialColours");
-        result = DXCheckResult(
-            R->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-                FModelMaterialColours.DebugName, &FModelMaterialColours,
-                int32_t(colours.size() * sizeof(TD3DCOLORVALUE)), int32_t(sizeof(TD3DCOLORVALUE)), colours.data(),
-                zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, false, nullptr, true, 0, true),
-            false, true, QStringLiteral("FModelMaterialColours"));
+        FModelMaterialCount = uint32_t(materials.size());
+        FModelMaterialColours.DebugName = FBasicObjectName + QStringLiteral(".ModelMaterials");
+        result =
+            DXCheckResult(R->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+                              FModelMaterialColours.DebugName, &FModelMaterialColours,
+                              int32_t(materials.size() * sizeof(TQMX_Renderer_ConstantBuffer_Material)),
+                              int32_t(sizeof(TQMX_Renderer_ConstantBuffer_Material)), materials.data(),
+                              zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, false, nullptr, true, 0, true),
+                          false, true, QStringLiteral("FModelMaterials"));
         F3DModel_Object_AnimationChanged = 2;
         FModelDeformPending = false;
         FModelFirstFrameSinceLoad = true;

@@ -495,7 +495,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
         techniqueToState(*R, rendererList, mask.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 
     // The matrices of the head; the lights buffer as the preparation left it.
-    QMX_FillConstantBuffer_Matrixes(FD3D12Obj_Matrixes, World, View, Projection);
+    R->UpdateConstantBuffer_Matrixes(FD3D12Obj_Matrixes, World, View, Projection);
     FD3D12Obj_Buffer_Matrixes_GPU.UpdateData(&FD3D12Obj_Matrixes, sizeof(FD3D12Obj_Matrixes), true, true);
     TQMX_Renderer_ConstantBuffer_Object_RootSig rc;
     rc.iRenderFrameNr = uint32_t(R->FrameNr());

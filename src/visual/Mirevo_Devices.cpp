@@ -227,9 +227,86 @@ void TMirevo_SceneDevice::Update_Device(int64_t Position) {
             s.Targets = s.Defaults;
             s.Command = nullptr;
         }
-    if (freeCamera && FWasSwitchingToFreeCameraMode.exchange(false)) FStatusChanged.store(true);
+    if (freeCamera) {
+        const bool switched = FWasSwitchingToFreeCameraMode.exchange(false);
+        if (switched) FStatusChanged.store(true);
+        if (FContext && FContext->ContextActiveSceneDevice() == this) SteerFreeCamera(switched);
+    }
     NoteCameraStatus();
     NeedsUpdate_Device.store(false);
+}
+
+namespace {
+constexpr float cSceneDegToRad = 0.017453292519943295f;
+constexpr float cSceneRadToDeg = 57.29577951308232f;
+
+TD3DXMATRIX sceneTransposed(const TD3DXMATRIX& M) {
+    TD3DXMATRIX t;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) t.m[r][c] = M.m[c][r];
+    return t;
+}
+}  // namespace
+
+TD3DXMATRIX MirevoCameraRotationMatrix(float RotationX, float RotationY, float RotationZ) {
+    const TD3DXMATRIX rx = D3D_MatrixRotationX(-RotationX * cSceneDegToRad);
+    const TD3DXMATRIX ry = D3D_MatrixRotationY(-RotationY * cSceneDegToRad);
+    const TD3DXMATRIX rz = D3D_MatrixRotationZ(RotationZ * cSceneDegToRad);
+    return D3D_MatrixMultiply(rx, D3D_MatrixMultiply(ry, rz));
+}
+
+bool MirevoCameraRotationOfMatrix(const TD3DXMATRIX& M, const float (&Previous)[3], float (&Rotation)[3]) {
+    // M is Rz(z) Ry(-y) Rx(-x) in ordinary terms; its transposed one is
+    // Rx(x) Ry(y) Rz(-z), the order the angles are taken from.
+    float x = Previous[0] * cSceneDegToRad, y = Previous[1] * cSceneDegToRad, z = -Previous[2] * cSceneDegToRad;
+    if (!MatrixToEulerAngles(x, y, z, sceneTransposed(M))) return false;
+    Rotation[0] = x * cSceneRadToDeg;
+    Rotation[1] = y * cSceneRadToDeg;
+    Rotation[2] = -z * cSceneRadToDeg;
+    return true;
+}
+
+void TMirevo_SceneDevice::SteerFreeCamera(bool Restart) {
+    TDeviceValueSlot* pos = Slot(TMirevoSceneCameraFadePositionCommand::Class());
+    TDeviceValueSlot* rot = Slot(TMirevoSceneCameraFadeRotationCommand::Class());
+    if (!pos || !rot || pos->Values.size() < 3 || rot->Values.size() < 3) return;
+    std::vector<float>& P = pos->Values;
+    std::vector<float>& R = rot->Values;
+    // The camera the scene was last drawn with is where the user starts.
+    if (FIsFirstTimeSwitchingToFreeCameraMode.exchange(false) || Restart) {
+        FCamera_InputRotationMatrix = MirevoCameraRotationMatrix(R[0], R[1], R[2]);
+        FStatusChanged.store(true);
+    }
+    TQMX_D3D_Renderer* renderer = FContext->ContextRenderer();
+    if (!renderer) return;
+    const int32_t step = FContext->ContextFrameIntervalMS();
+    float move[3], turn[3];
+    for (int i = 0; i < 3; ++i) {
+        move[i] = renderer->Update_InputController(i, step);
+        turn[i] = renderer->Update_InputController(3 + i, step) * cSceneDegToRad;
+    }
+    // Moving: along the camera's own axes (z is where it looks).
+    if (move[0] != 0 || move[1] != 0 || move[2] != 0) {
+        const TD3DXVECTOR3 d =
+            D3D_Vec3TransformAffine(D3D_Vector3(move[0], move[1], move[2]), FCamera_InputRotationMatrix);
+        P[0] += d.x;
+        P[1] += d.y;
+        P[2] += d.z;
+        FStatusChanged.store(true);
+    }
+    // Turning: yaw by the x input, pitch by the y input, roll by the z
+    // input, about the camera's own axes, before its previous turn.
+    if (turn[0] != 0 || turn[1] != 0 || turn[2] != 0) {
+        FStatusChanged.store(true);
+        const TD3DXMATRIX yawPitchRoll =
+            D3D_MatrixMultiply(D3D_MatrixRotationY(-turn[0]),
+                               D3D_MatrixMultiply(D3D_MatrixRotationX(-turn[1]), D3D_MatrixRotationZ(turn[2])));
+        FCamera_InputRotationMatrix = D3D_MatrixMultiply(FCamera_InputRotationMatrix, yawPitchRoll);
+        const float previous[3] = {R[0], R[1], R[2]};
+        float angles[3];
+        if (MirevoCameraRotationOfMatrix(FCamera_InputRotationMatrix, previous, angles))
+            for (int i = 0; i < 3; ++i) R[size_t(i)] = angles[i];
+    }
 }
 
 void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
@@ -250,6 +327,7 @@ void TMirevo_SceneDevice::CameraToInitialPosition() {
     TGlobalDevice_Manager& devices = TGlobalDevice_Manager::Instance();
     devices.Enter_CS_Actuals();
     FFreeCameraMode.store(true);
+    FIsFirstTimeSwitchingToFreeCameraMode.store(false);
     FWasSwitchingToFreeCameraMode.store(true);
     TMirevo_ValueDevice::Reset_Actuals(false);
     NoteCameraStatus();
@@ -775,11 +853,8 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
         const auto& par = TMirevoSceneFadeParametersCommand::Class();
         TMirevo_SceneDeviceStatus& S = FSceneStatus->S;
         S.Camera.Camera.Pos = TD3DXVECTOR3{scene->Value(pos, 0), scene->Value(pos, 1), scene->Value(pos, 2)};
-        constexpr float degToRad = 0.017453292519943295f;
-        const TD3DXMATRIX rx = D3D_MatrixRotationX(-scene->Value(rot, 0) * degToRad);
-        const TD3DXMATRIX ry = D3D_MatrixRotationY(-scene->Value(rot, 1) * degToRad);
-        const TD3DXMATRIX rz = D3D_MatrixRotationZ(scene->Value(rot, 2) * degToRad);
-        S.Camera.Camera_Matrix = D3D_MatrixMultiply(rx, D3D_MatrixMultiply(ry, rz));
+        S.Camera.Camera_Matrix =
+            MirevoCameraRotationMatrix(scene->Value(rot, 0), scene->Value(rot, 1), scene->Value(rot, 2));
         S.FadeParametersStatus.ViewingAngle = scene->Value(par, 0);
         S.FadeParametersStatus.NearPlane = scene->Value(par, 1);
         S.FadeParametersStatus.FarPlane = scene->Value(par, 2);

@@ -40,6 +40,12 @@ public:
     // The renderer the object devices' scene objects load and draw on (none:
     // no scene objects are made).
     virtual TQMX_D3D_Renderer* ContextRenderer() { return nullptr; }
+    // The scene whose camera the user steers in free mode (none: no scene
+    // follows the input controllers).
+    virtual class TMirevo_SceneDevice* ContextActiveSceneDevice() { return nullptr; }
+    // Milliseconds from the previous frame's begin to this one's (0 on the
+    // first frame): the step the free camera's controllers advance by.
+    virtual int32_t ContextFrameIntervalMS() { return 0; }
     // The render-prepare helpers a frame's work is shared with (none: the
     // calling thread does it all).
     virtual class TQMX_RenderPrepareHelperThreadManager* ContextRenderPrepareHelpers() { return nullptr; }
@@ -70,6 +76,13 @@ TQMX_SetParametersStatus MirevoResolvedSetParametersStatus(const TMirevoObjectSe
 // draws into the output itself (no render target of another object); else 1.
 float MirevoUserWorldScaling(bool ActuallyMultihead, const TQMX_MultiAdapterPresentationConfiguration_Preset* Preset,
                              int32_t Rendertarget_RelativeDevice);
+// The turn of a scene's camera from its rotation values (degrees about X, Y
+// and Z), as its objects view the scene: a row vector in camera space meets
+// it to point the same way in the world.
+TD3DXMATRIX MirevoCameraRotationMatrix(float RotationX, float RotationY, float RotationZ);
+// The rotation values of such a turn (Previous: the values it came from,
+// which pick among equal answers); false when it has none.
+bool MirevoCameraRotationOfMatrix(const TD3DXMATRIX& M, const float (&Previous)[3], float (&Rotation)[3]);
 
 // The values of one command class as a device holds them.
 struct TDeviceValueSlot {
@@ -159,7 +172,11 @@ public:
     void SetEnabled(bool Value) override;
     // The camera follows the mouse instead of its commands.
     bool FreeCameraMode() const { return FFreeCameraMode.load(); }
-    void SetFreeCameraMode(bool Value) { FFreeCameraMode.store(Value); }
+    // Switching it on takes over the camera the scene was last drawn with on
+    // the next update of the active scene.
+    void SetFreeCameraMode(bool Value) {
+        if (FFreeCameraMode.exchange(Value) != Value && Value) FIsFirstTimeSwitchingToFreeCameraMode.store(true);
+    }
     // The scene's defaults, the camera in free mode from there on (main
     // thread; the manager counts the free camera). Takes the actuals' lock.
     void CameraToInitialPosition();
@@ -173,8 +190,16 @@ public:
 private:
     // Called by whoever wrote the camera's values.
     void NoteCameraStatus();
+    // The active scene in free mode: moves and turns the camera by this
+    // frame's steps of the renderer's input controllers. Restart: the turn
+    // is taken from the camera's rotation again.
+    void SteerFreeCamera(bool Restart);
 
     std::atomic<bool> FFreeCameraMode{false};
+    std::atomic<bool> FIsFirstTimeSwitchingToFreeCameraMode{false};
+    // The free camera's turn as the controllers built it (row vectors, in
+    // the form of MirevoCameraRotationMatrix); the rotation values follow it.
+    TD3DXMATRIX FCamera_InputRotationMatrix = D3D_MatrixIdentity();
     // Set by the move to the initial position: the next update reports the
     // camera changed (the frame's end may have cleared the flag meanwhile).
     std::atomic<bool> FWasSwitchingToFreeCameraMode{false};

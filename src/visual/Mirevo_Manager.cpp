@@ -22,6 +22,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <exception>
 
@@ -640,6 +642,15 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
     timer.start();
     const auto lap = [&timer] { return double(timer.nsecsElapsed()) / 1.0e6; };
     FRenderHelperThreadManager->ResetInfo_NumThreadLoops();
+    {
+        const int64_t now = FEnvironment.FrameClockMS ? FEnvironment.FrameClockMS()
+                                                      : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                            std::chrono::steady_clock::now().time_since_epoch())
+                                                            .count();
+        const int64_t interval = FLastFrameBeginMS < 0 ? 0 : std::clamp<int64_t>(now - FLastFrameBeginMS, 0, INT32_MAX);
+        FLastFrameBeginMS = now;
+        FFrameIntervalMS.store(int32_t(interval));
+    }
     CalculateUsedDevicesList(false);
     const bool multithreaded = UseMultithreading();
     {

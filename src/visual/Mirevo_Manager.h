@@ -46,6 +46,9 @@ struct TMirevoManagerEnvironment {
     std::function<TCustomCommandListmanager*()> CommandListManager;
     // Render-prepare helper threads (negative: the cores less one).
     int HelperThreads = -1;
+    // Milliseconds of a steady clock the frame intervals are measured on
+    // (unset: the system's).
+    std::function<int64_t()> FrameClockMS;
 };
 
 class TMirevoManager final : public IMirevoManager, public IMirevoDeviceContext {
@@ -82,6 +85,8 @@ public:
     TCustomCommandListmanager* DeviceCommandListManager() override;
     TMirevo_ObjectDevice* ContextObjectDevice(int Address) override { return ObjectDevice(Address); }
     TQMX_D3D_Renderer* ContextRenderer() override { return FRenderer.get(); }
+    TMirevo_SceneDevice* ContextActiveSceneDevice() override { return FActiveSceneDevice.load(); }
+    int32_t ContextFrameIntervalMS() override { return FFrameIntervalMS.load(); }
     TQMX_RenderPrepareHelperThreadManager* ContextRenderPrepareHelpers() override {
         return FRenderHelperThreadManager.get();
     }
@@ -295,6 +300,9 @@ private:
     std::array<std::unique_ptr<TMirevo_ModifierDevice>, MirevoDeviceAddressCount> FModifierDevices;
     std::array<std::unique_ptr<TMirevo_LightDevice>, MirevoDeviceAddressCount> FLightDevices;
     std::atomic<TMirevo_SceneDevice*> FActiveSceneDevice{nullptr};
+    // The begin of the previous frame (-1: none yet) and the time since.
+    int64_t FLastFrameBeginMS = -1;
+    std::atomic<int32_t> FFrameIntervalMS{0};
     std::atomic<TMirevo_ObjectDevice*> FActually_Selected_ObjectDevice{nullptr};
     std::atomic<int> FCameraModeChangedTag{0};
 

@@ -1,10 +1,16 @@
 // The free camera's keys in the output window reach the renderer's input
-// controllers through the entries the program fills.
+// controllers through the entries the program fills, and through them the
+// active scene's camera.
 #include "app/App_RendererInputControllers.h"
+#include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
+#include "project/CommandModelFixture.h"
 #include "renderer_core/RendererCoreFixture.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
+#include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_Manager.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -48,6 +54,70 @@ TEST_F(OutputWindowCameraKeys, KeysSetAndClearTheTargetSpeedsOfTheRenderersContr
     // The left button's release brings every controller to rest.
     CallIfSet(RendererServices().ResetAllInputControllers);
     EXPECT_EQ(Renderer->InputController(5).VDestination, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// From the key to the camera: the output window's Up key sets the forward
+// controller of the visual output's renderer, and each frame the active
+// scene in free-camera mode moves its camera by the controller's step over
+// the frame interval (Up: 10 units/s, reached over 50 s).
+TEST(FreeCameraKeys, TheUpKeyMovesTheActiveFreeCameraForward) {
+    const bool formClosedBefore = ApplicationFormClosed.load();
+    ApplicationFormClosed = false;
+    const TRendererServices savedRenderer = RendererServices();
+    const TVisualOutputServices savedVisual = VisualOutputServices();
+    cmdtest::TTestCommandListmanager commands;
+    int64_t clock = 0;
+    TMirevoManagerEnvironment environment;
+    environment.CommandListManager = [&commands] { return static_cast<TCustomCommandListmanager*>(&commands); };
+    environment.HelperThreads = 0;
+    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
+        return std::make_unique<TQMX_D3D_Renderer>(Status, TQMX_RendererEnvironment{});
+    };
+    environment.FrameClockMS = [&clock] { return clock; };
+    auto manager = std::make_unique<TMirevoManager>(environment);
+    const auto restore = qScopeGuard([&] {
+        SetRendererServices(savedRenderer);
+        SetVisualOutputServices(savedVisual);
+        manager.reset();
+        ApplicationFormClosed = formClosedBefore;
+    });
+    TRendererServices renderer = savedRenderer;
+    FillRendererInputControllerEntries(renderer);
+    SetRendererServices(renderer);
+    TVisualOutputServices visual = savedVisual;
+    visual.UserCameraControlActive = [] { return true; };
+    SetVisualOutputServices(visual);
+
+    manager->ObjectDevice(3)->SetEnabled(true);
+    cmdtest::MakeCommand<TMirevoObjectLoadObjectCommand>(commands, 3, 0, 100 * cmdtest::Sec);
+    commands.ResolveLists();
+    for (TCustomCommand* C : commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    TMirevo_SceneDevice* scene = manager->SceneDevice(3);
+    manager->SetMirevo_ActiveSceneDevice(scene);
+    scene->SetFreeCameraMode(true);
+    const auto frame = [&](int64_t StepMS) {
+        clock += StepMS;
+        manager->PrepareFrame(5 * cmdtest::Sec);
+        manager->FinishFrame();
+    };
+    frame(0);
+    const auto& position = TMirevoSceneCameraFadePositionCommand::Class();
+
+    TFormMirevoOutput window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::keyPress(&window, Qt::Key_Up);
+    frame(1000);
+    // 1 s of 50: the speed is 10 / 50 units/s, and the camera looks along +z.
+    EXPECT_NEAR(scene->Value(position, 2), MirevoDefaultCameraZ + 0.2f, 1e-5);
+    EXPECT_EQ(scene->Value(position, 0), 0.0f);
+    QTest::keyRelease(&window, Qt::Key_Up);
+    frame(1000);
+    EXPECT_NEAR(scene->Value(position, 2), MirevoDefaultCameraZ + 0.2f, 1e-5) << "stopped within 100 ms";
 }
 
 }  // namespace

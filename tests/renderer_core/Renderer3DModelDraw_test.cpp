@@ -88,7 +88,7 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
     ASSERT_EQ(model.PrepareD3DTextureArray(textures, FGpuRange.get(), &textureCount), S_OK);
     ASSERT_EQ(textureCount, 1u);
     ASSERT_EQ(textures.size(), 1u);
-    TQMX_Renderer_ConstantBuffer_3DModelMaterialArray materials(1);
+    TQMX_Renderer_ConstantBuffer_MaterialArray materials(1);
     int32_t materialCount = 0;
     ASSERT_EQ(model.PrepareD3DMaterialsConstantbufferData(materialCount, materials), S_OK);
     EXPECT_EQ(materials[0].iMaterial_TexIndex[mdsDiffuse], textures[0]->SRVData.SRVTexIndexCB);
@@ -96,7 +96,8 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
     EXPECT_EQ(materials[0].iMaterial_TexIndex[mdsSpecular], -1);
 
     // Pipeline: root constants (transformation and colour), the texture table
-    // at t7, the material colours at t8 (white) and a point sampler.
+    // at t7, the model's material records at t8 (the cube's diffuse colour is
+    // white) and a point sampler.
     std::string errors;
     const std::vector<uint32_t> vs = compileModelShader("VS_Draw", "vs_6_0", errors);
     ASSERT_FALSE(vs.empty()) << errors;
@@ -115,11 +116,11 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
     params[1].pDescriptorRanges = &range;
     params[2].ParameterType = TGpuRootParameterType::Srv;
     params[2].ShaderRegister = 8;
-    const float white[4] = {1, 1, 1, 1};
     TQMX_Renderer_VertexBuffer colours;
-    ASSERT_EQ(R.D3D12_CreateOrUpdate_VertexBuffer_WaitFor(QStringLiteral("Colours"), &colours, 16, 16, white,
-                                                          GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, false,
-                                                          nullptr, true, 0, true),
+    ASSERT_EQ(materials.size(), 1u);
+    ASSERT_EQ(R.D3D12_CreateOrUpdate_VertexBuffer_WaitFor(QStringLiteral("Materials"), &colours, 552, 552,
+                                                          materials.data(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
+                                                          nullptr, false, nullptr, true, 0, true),
               S_OK);
     TGpuStaticSamplerDesc sampler;
     sampler.Filter = TGpuFilter::MinMagMipPoint;

@@ -12,7 +12,11 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -134,6 +138,44 @@ TEST_F(Renderer3DModel, TheSkinnedStripHasItsBonesWeightsAndNodeMatrices) {
         EXPECT_EQ(w.Weight[2] + w.Weight[3], 0.0f);
     }
     EXPECT_TRUE(m.NodePoses().empty()) << "skinned models have no node poses";
+}
+
+// Two meshes skinned to the same bones (the strip drawn twice, with two
+// materials so that the importer keeps them apart): one bone entry per name,
+// and the second mesh's weights name the same bone indexes.
+TEST_F(Renderer3DModel, MeshesWhoseBonesShareANameShareTheBoneEntry) {
+    QFile in(modelFixture("skinned_strip.gltf"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QJsonObject doc = QJsonDocument::fromJson(in.readAll()).object();
+    QJsonObject mesh = doc[QStringLiteral("meshes")].toArray()[0].toObject();
+    QJsonObject first = mesh[QStringLiteral("primitives")].toArray()[0].toObject();
+    QJsonObject second = first;
+    first[QStringLiteral("material")] = 0;
+    second[QStringLiteral("material")] = 1;
+    mesh[QStringLiteral("primitives")] = QJsonArray{first, second};
+    doc[QStringLiteral("meshes")] = QJsonArray{mesh};
+    doc[QStringLiteral("materials")] = QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("A")}},
+                                                  QJsonObject{{QStringLiteral("name"), QStringLiteral("B")}}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile f(dir.filePath(QStringLiteral("two_strips.gltf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(doc).toJson());
+    f.close();
+
+    TQMX_Renderer_3DModel m(QStringLiteral("Twice"));
+    ASSERT_EQ(m.Load(f.fileName()), S_OK);
+    ASSERT_EQ(m.Meshes().size(), 2u);
+    ASSERT_EQ(m.VertexDataCount_Used(), 12u);
+    EXPECT_EQ(m.BonesCount(), 4u) << "counted per mesh";
+    EXPECT_EQ(m.BonesUsed(), 2) << "one entry per name";
+    for (uint32_t v = 0; v < 6; ++v) {
+        SCOPED_TRACE(v);
+        for (int s = 0; s < 4; ++s) {
+            EXPECT_EQ(m.VertexWeights()[v + 6].Weight[s], m.VertexWeights()[v].Weight[s]);
+            EXPECT_EQ(m.VertexBonesIndexes()[v + 6].BonesArrayIndex[s], m.VertexBonesIndexes()[v].BonesArrayIndex[s]);
+        }
+    }
 }
 
 TEST_F(Renderer3DModel, AModelWithoutBonesGivesEachMeshNodeAPoseIndex) {
@@ -313,14 +355,14 @@ TEST_F(Renderer3DModelMaterials, PropertiesAreReadWithTheirStoredSize) {
 TEST_F(Renderer3DModelMaterials, ConstantRecordsMapTexturesAndFlags) {
     TQMX_Renderer_3DModel m(QStringLiteral("Mat"));
     ASSERT_EQ(m.Load(modelFixture("embedded_texture.gltf")), S_OK);
-    TQMX_Renderer_ConstantBuffer_3DModelMaterialArray records;
+    TQMX_Renderer_ConstantBuffer_MaterialArray records;
     int32_t count = -1;
     EXPECT_EQ(m.PrepareD3DMaterialsConstantbufferData(count, records), E_FAIL) << "the caller's array is empty";
     records.resize(1);
     records[0].SetToDefault();
     ASSERT_EQ(m.PrepareD3DMaterialsConstantbufferData(count, records), S_OK);
     ASSERT_EQ(count, 1);
-    const TQMX_Renderer_ConstantBuffer_3DModelMaterial& r = records[0];
+    const TQMX_Renderer_ConstantBuffer_Material& r = records[0];
     EXPECT_EQ(r.fMaterial_PBR_METALLICROUGHNESS_METALLIC_FACTOR, 0.0f) << "the glTF factor key has another name";
     // Without a renderer no texture has a table index: every reference is -1.
     for (int k = 0; k < mdsCount; ++k) EXPECT_EQ(r.iMaterial_TexIndex[k], -1) << k;
@@ -333,6 +375,99 @@ TEST_F(Renderer3DModelMaterials, ConstantRecordsMapTexturesAndFlags) {
     EXPECT_EQ(m.MaterialImage(0)->Image().pixelColor(0, 0), QColor(0, 128, 255));
     EXPECT_TRUE(LogLines().contains(m.HintOutName() +
                                     QStringLiteral(".MaterialImage[0]: Loading from embedded file-stream: *0")));
+}
+
+// A mesh of lines among triangles: its vertices stay in the block, it gets
+// no indexes, and the log names its primitive type and the dropped indexes.
+TEST_F(Renderer3DModel, ALineMeshKeepsItsVerticesAndGetsNoIndexes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile f(dir.filePath(QStringLiteral("quad_and_line.obj")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 3 0 0\nf 1 2 3 4\nl 5 6\n");
+    f.close();
+    TQMX_Renderer_3DModel m(QStringLiteral("Lines"));
+    ASSERT_EQ(m.Load(f.fileName()), S_OK);
+    EXPECT_EQ(m.VertexDataCount_Used(), 6u);
+    EXPECT_EQ(m.IndexDataCount_Total(), 8u);
+    EXPECT_EQ(m.IndexDataCount_Used(), 6u);
+    for (uint32_t k = 0; k < m.IndexDataCount_Used(); ++k)
+        EXPECT_LT(m.VertexPositions()[m.IndexDataPtr_Initial()[k]].x, 1.5f) << "only the quad is indexed";
+    const QString log = LogLines().join(u'\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("Primitivetype(s): LINE -> Mesh with 2 vertices ignored")))
+        << log.toStdString();
+    EXPECT_TRUE(
+        log.contains(m.HintOutName() + QStringLiteral(": Ignored 2 Vertice-Indexes with wrong PrimitiveType(s)")));
+}
+
+// Names are UTF-8 throughout: the file's path, its node and material names
+// and the texture file a material names.
+TEST_F(Renderer3DModel, NonAsciiPathsAndNamesArriveIntact) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString dir = root.filePath(QString::fromUtf8("Modelle \xC3\xA4"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const auto copyAs = [&](const char* Fixture, const QString& Name, QList<std::pair<QByteArray, QByteArray>> Edits) {
+        QFile in(modelFixture(Fixture));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        for (const auto& [from, to] : Edits) bytes.replace(from, to);
+        QFile out(dir + u'/' + Name);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return out.fileName();
+    };
+    const QByteArray surface =
+                         "Fl\xC3\xA4"
+                         "che",
+                     shiny = "Gl\xC3\xA4nzend", texture = "Textur_\xC3\xBC.ppm";
+    const QString gltf = copyAs("embedded_texture.gltf", QString::fromUtf8("W\xC3\xBCrfel.gltf"),
+                                {{"\"Quad\"", "\"" + surface + "\""}, {"\"Embedded\"", "\"" + shiny + "\""}});
+    {
+        TQMX_Renderer_3DModel m(QStringLiteral("Names"));
+        ASSERT_EQ(m.Load(gltf), S_OK);
+        EXPECT_NE(findNode(m.RootNode(), QString::fromUtf8(surface)), nullptr);
+        EXPECT_EQ(m.Materials()[0].MaterialName, QString::fromUtf8(shiny));
+        EXPECT_TRUE(m.HintOutName().contains(gltf)) << m.HintOutName().toStdString();
+    }
+    copyAs("cube_texture.ppm", QString::fromUtf8(texture), {});
+    copyAs("textured_cube.mtl", QStringLiteral("textured_cube.mtl"), {{"cube_texture.ppm", texture}});
+    const QString obj = copyAs("textured_cube.obj", QString::fromUtf8("W\xC3\xBCrfel.obj"), {});
+    TQMX_Renderer_3DModel m(QStringLiteral("Names"));
+    ASSERT_EQ(m.Load(obj), S_OK);
+    ASSERT_EQ(m.TextureFiles().size(), 1);
+    EXPECT_TRUE(m.TextureFiles()[0].endsWith(QString::fromUtf8(texture))) << m.TextureFiles()[0].toStdString();
+    ASSERT_NE(m.MaterialImage(0), nullptr);
+    EXPECT_TRUE(m.MaterialImage(0)->Loaded()) << LogLines().join(u'\n').toStdString();
+}
+
+// Embedded raw texels (b, g, r, a bytes, as the importer keeps them) make an
+// image of the texture's own width and height; a reference "*N" names the
+// embedded texture N, and one that names none is refused.
+TEST_F(Renderer3DModel, MaterialImagesOfEmbeddedTexelsAndReferences) {
+    TQMX_Renderer_3DModel m(QStringLiteral("Texels"));
+    ASSERT_EQ(m.Load(modelFixture("embedded_texture.gltf")), S_OK);
+    const uint8_t texels[3 * 2 * 4] = {0,   128, 255, 255, 255, 0, 0, 255, 0,  255, 0,  255,
+                                       255, 255, 255, 255, 0,   0, 0, 255, 10, 20,  30, 128};
+    auto& embedded = const_cast<TQMX_Render_3DModel_TextureData&>(m.EmbeddedTextures()[0]);
+    const TQMX_Render_3DModel_TextureData saved = embedded;
+    embedded.Width = 3;
+    embedded.Height = 2;
+    embedded.pcData = texels;
+    zeltest::LogCapture::Clear();
+    TQMX_Render_3DModel_MaterialImage raw(&m, 0, QStringLiteral("*0"));
+    ASSERT_TRUE(raw.Load());
+    EXPECT_EQ(raw.Image().size(), QSize(3, 2));
+    EXPECT_EQ(raw.Image().pixelColor(0, 0), QColor(255, 128, 0));
+    EXPECT_EQ(raw.Image().pixelColor(1, 0), QColor(0, 0, 255));
+    EXPECT_EQ(raw.Image().pixelColor(2, 1), QColor(30, 20, 10, 128));
+    EXPECT_TRUE(LogLines().contains(m.HintOutName() +
+                                    QStringLiteral(".MaterialImage[0]: Loading from embedded pixels-memory: *0")));
+    embedded = saved;
+    for (const char* bad : {"*x", "*7", "*-1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(TQMX_Render_3DModel_MaterialImage(&m, 0, QLatin1String(bad)), std::runtime_error);
+    }
 }
 
 TEST_F(Renderer3DModel, ADamagedModelGivesALoggedFailure) {

@@ -214,9 +214,13 @@ TEST(RendererRecords, SmallRecords) {
     TQMX_Renderer_ConstantBuffer_Material m;
     std::memset(static_cast<void*>(&m), 0x5A, sizeof m);
     m.SetToDefault();
-    for (int32_t i : m.TexIndex) EXPECT_EQ(i, -1);
-    for (const auto& c : m.Colors) EXPECT_EQ(c.r + c.g + c.b + c.a, 0.0f);
-    for (float f : m.OffsetsAndFactors) EXPECT_EQ(f, 0.0f);
+    for (int32_t i : m.iMaterial_TexIndex) EXPECT_EQ(i, -1);
+    EXPECT_EQ(m.iMaterial_PBR_METALLICROUGHNESS_BASE_COLOR_TEXTURE, -1);
+    EXPECT_EQ(m.iMaterial_PBR_METALLICROUGHNESS_METALLICROUGHNESS_TEXTURE, -1);
+    for (const auto& c : m.cMaterial_Color) EXPECT_EQ(c.r + c.g + c.b + c.a, 0.0f);
+    for (float f : m.fMaterial_Offset) EXPECT_EQ(f, 0.0f);
+    EXPECT_EQ(m.fMaterial_REFRACTI, 0.0f);
+    EXPECT_EQ(m.bMaterial_TWOSIDED, 0);
 
     TQMX_RendertargettextureData a, b;
     EXPECT_EQ(a.SizeType, rttstOfBackBuffer);

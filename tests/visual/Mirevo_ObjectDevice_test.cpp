@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <set>
 
 #include <vector>
@@ -285,4 +287,108 @@ TEST_F(ObjectDeviceValuesTest, TheRendererLearnsWhichObjectDevicesAreSelected) {
     EXPECT_EQ(answers(), (std::vector<int32_t>{1, 2, 0, 0, 0}));
     Manager->ObjectDevice(5)->SetSelected(false);
     EXPECT_EQ(answers(), (std::vector<int32_t>{1, 0, 0, 0, 0}));
+}
+
+namespace {
+
+// A direction (0, 0, 1) of the camera as its objects view the scene.
+TD3DXVECTOR3 cameraLooksAlong(const std::vector<float>& Rotation) {
+    return D3D_Vec3TransformAffine(D3D_Vector3(0, 0, 1),
+                                   MirevoCameraRotationMatrix(Rotation[0], Rotation[1], Rotation[2]));
+}
+
+}  // namespace
+
+// Rotation values and the camera's turn convert both ways, also where the
+// camera looks straight down and where it is yawed a quarter turn (where
+// the X and Z turns meet; single floats lose a little near there).
+TEST(SceneCameraRotation, RotationValuesRebuildTheirTurn) {
+    for (const auto& r :
+         {std::array<float, 3>{0, 0, 0}, std::array<float, 3>{10, 100, -20}, std::array<float, 3>{-35, 250, 170},
+          std::array<float, 3>{90, 30, 5}, std::array<float, 3>{10, 90, 5}}) {
+        SCOPED_TRACE(testing::Message() << r[0] << " " << r[1] << " " << r[2]);
+        const TD3DXMATRIX m = MirevoCameraRotationMatrix(r[0], r[1], r[2]);
+        float back[3];
+        ASSERT_TRUE(MirevoCameraRotationOfMatrix(m, {r[0], r[1], r[2]}, back));
+        const TD3DXMATRIX again = MirevoCameraRotationMatrix(back[0], back[1], back[2]);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_NEAR(again.m[i][j], m.m[i][j], 1e-3) << i << "," << j;
+    }
+}
+
+// The active scene in free mode moves and turns its camera each frame by
+// the steps of the renderer's input controllers over the frame interval,
+// starting from the camera its commands gave it; a scene that is not the
+// active one leaves the controllers alone.
+TEST_F(ObjectDeviceValuesTest, TheActiveFreeCameraFollowsTheInputControllers) {
+    int64_t clock = 0;
+    TMirevoManagerEnvironment environment;
+    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+    environment.HelperThreads = 0;
+    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
+        return std::make_unique<TQMX_D3D_Renderer>(Status, TQMX_RendererEnvironment{});
+    };
+    environment.FrameClockMS = [&clock] { return clock; };
+    Manager = std::make_unique<TMirevoManager>(environment);
+    TQMX_D3D_Renderer* R = Manager->D3DRenderer();
+    ASSERT_TRUE(R);
+    for (int a : {7, 8}) {
+        Manager->ObjectDevice(a)->SetEnabled(true);
+        Add<TMirevoObjectLoadObjectCommand>(a, 0, 100, {});
+        // Looking along +x.
+        Add<TMirevoSceneCameraFadeRotationCommand>(a, 0, 0, {0.0f, 90.0f, 0.0f});
+    }
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    TMirevo_SceneDevice* scene = Manager->SceneDevice(7);
+    TMirevo_SceneDevice* other = Manager->SceneDevice(8);
+    const auto& posClass = TMirevoSceneCameraFadePositionCommand::Class();
+    const auto& rotClass = TMirevoSceneCameraFadeRotationCommand::Class();
+    // The renderer's controllers: position x, y, z, then rotation x, y, z.
+    constexpr int positionZ = 2, rotationX = 3, rotationY = 4;
+    const auto frame = [&](int64_t StepMS) {
+        clock += StepMS;
+        Frame(1);
+    };
+    frame(0);
+    Manager->SetMirevo_ActiveSceneDevice(scene);
+    scene->SetFreeCameraMode(true);
+    other->SetFreeCameraMode(true);
+
+    // Forward at 10 units/s, reached at once: half a second moves 5 along +x.
+    R->Init_InputController(positionZ, 10, 100, 0, 0, 0);
+    frame(500);
+    const std::vector<float> moved = scene->Values(posClass);
+    EXPECT_NEAR(moved[0], 5.0f, 1e-4);
+    EXPECT_NEAR(moved[1], 0.0f, 1e-4);
+    EXPECT_NEAR(moved[2], MirevoDefaultCameraZ, 1e-4);
+    EXPECT_EQ(other->Values(posClass), (std::vector<float>{0.0f, 0.0f, MirevoDefaultCameraZ}))
+        << "only the active scene is steered";
+
+    // Stopped, then a yaw of 20 degrees/s for half a second.
+    R->Init_InputController(positionZ, 0);
+    R->Init_InputController(rotationX, 20, 100, 0, 0, 0);
+    frame(500);
+    EXPECT_NEAR(scene->Values(posClass)[0], 5.0f, 1e-4);
+    const std::vector<float> turned = scene->Values(rotClass);
+    EXPECT_NEAR(turned[0], 0.0f, 1e-3);
+    EXPECT_NEAR(turned[1], 100.0f, 1e-3);
+    EXPECT_NEAR(turned[2], 0.0f, 1e-3);
+
+    // A pitch of 10 degrees about the camera's own x axis, from looking along
+    // +x: the rotation values point the camera 10 degrees below +x.
+    R->Init_InputController(rotationX, 0);
+    frame(500);
+    R->Init_InputController(rotationY, 20, 100, 0, 0, 0);
+    frame(500);
+    R->Init_InputController(rotationY, 0);
+    frame(500);
+    const TD3DXVECTOR3 d = cameraLooksAlong(scene->Values(rotClass));
+    const float c = std::cos(10.0f * 0.017453292f), s = std::sin(10.0f * 0.017453292f);
+    const float c100 = std::cos(100.0f * 0.017453292f), s100 = std::sin(100.0f * 0.017453292f);
+    // Looking along (sin 100, 0, cos 100), then 10 degrees down.
+    EXPECT_NEAR(d.x, s100 * c, 1e-4);
+    EXPECT_NEAR(d.y, -s, 1e-4);
+    EXPECT_NEAR(d.z, c100 * c, 1e-4);
+    EXPECT_FALSE(scene->CameraHasInitialStatus());
 }

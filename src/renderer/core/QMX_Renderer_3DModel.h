@@ -271,57 +271,7 @@ struct TQMX_Render_3DModel_Material {
     void Reset();
 };
 
-// The 552-byte material constant record as the model's shaders read it
-// (a structured buffer of one record per material).
-struct TQMX_Renderer_ConstantBuffer_3DModelMaterial {
-    TD3DCOLORVALUE cMaterial_Color[11];     // Ambient ... Normals
-    TD3DCOLORVALUE cMaterial_PBR_Color[6];  // BaseColor ... AmbientOcclusion
-    TD3DCOLORVALUE cMaterial_GLTF_PBRSPECULARGLOSSINESS;
-    TD3DCOLORVALUE cMaterial_PBR_METALLICROUGHNESS_BASE_COLOR_FACTOR;
-    int32_t iMaterial_TexIndex[mdsCount];  // data-set order
-    float fMaterial_Offset[mdsCount];      // data-set order
-    float fMaterial_PBR_METALLICROUGHNESS_METALLIC_FACTOR;
-    float fMaterial_PBR_METALLICROUGHNESS_ROUGHNESS_FACTOR;
-    int32_t iMaterial_PBR_METALLICROUGHNESS_BASE_COLOR_TEXTURE;
-    int32_t iMaterial_PBR_METALLICROUGHNESS_METALLICROUGHNESS_TEXTURE;
-    float fMaterial_GLTF_PBRSPECULARGLOSSINESS_GLOSSINESS_FACTOR;
-    int32_t iMaterial_GLTF_ALPHAMODE;
-    float fMaterial_GLTF_ALPHACUTOFF;
-    int32_t iMaterial_GLTF_TEXTURE_TEXCOORD_BASE;
-    int32_t iMaterial_GLTF_MAPPINGNAME_BASE;
-    int32_t iMaterial_GLTF_MAPPINGID_BASE;
-    int32_t iMaterial_GLTF_MAPPINGFILTER_MAG_BASE;
-    int32_t iMaterial_GLTF_MAPPINGFILTER_MIN_BASE;
-    float fMaterial_GLTF_SCALE_BASE;
-    float fMaterial_GLTF_STRENGTH_BASE;
-    int32_t bMaterial_GLTF_UNLIT;
-    int32_t bMaterial_TWOSIDED;
-    int32_t bMaterial_ENABLE_WIREFRAME;
-    int32_t iMaterial_SHADING_MODEL;
-    int32_t iMaterial_BLEND_FUNC;
-    float fMaterial_OPACITY;
-    float fMaterial_BUMPSCALING;
-    float fMaterial_SHININESS;
-    float fMaterial_REFLECTIVITY;
-    float fMaterial_SHININESS_STRENGTH;
-    float fMaterial_REFRACTI;
-    int32_t Dummy1, Dummy2, Dummy3;
-
-    // Everything 0, every texture index -1.
-    void SetToDefault();
-};
-static_assert(sizeof(TQMX_Renderer_ConstantBuffer_3DModelMaterial) == 552);
-static_assert(offsetof(TQMX_Renderer_ConstantBuffer_3DModelMaterial, cMaterial_PBR_Color) == 176);
-static_assert(offsetof(TQMX_Renderer_ConstantBuffer_3DModelMaterial, cMaterial_GLTF_PBRSPECULARGLOSSINESS) == 272);
-static_assert(offsetof(TQMX_Renderer_ConstantBuffer_3DModelMaterial, iMaterial_TexIndex) == 304);
-static_assert(offsetof(TQMX_Renderer_ConstantBuffer_3DModelMaterial, fMaterial_Offset) == 372);
-static_assert(offsetof(TQMX_Renderer_ConstantBuffer_3DModelMaterial, fMaterial_PBR_METALLICROUGHNESS_METALLIC_FACTOR) ==
-              440);
-static_assert(offsetof(TQMX_Renderer_ConstantBuffer_3DModelMaterial, iMaterial_GLTF_TEXTURE_TEXCOORD_BASE) == 468);
-static_assert(offsetof(TQMX_Renderer_ConstantBuffer_3DModelMaterial, bMaterial_GLTF_UNLIT) == 496);
-static_assert(offsetof(TQMX_Renderer_ConstantBuffer_3DModelMaterial, iMaterial_SHADING_MODEL) == 508);
-static_assert(offsetof(TQMX_Renderer_ConstantBuffer_3DModelMaterial, Dummy1) == 540);
-using TQMX_Renderer_ConstantBuffer_3DModelMaterialArray = std::vector<TQMX_Renderer_ConstantBuffer_3DModelMaterial>;
+static_assert(mdsCount == QMX_MaterialDataSetCount);
 
 // The picture of one texture file of a model: an external file beside the
 // model, an embedded compressed file or embedded raw texels. Decoded by Load.
@@ -384,7 +334,7 @@ public:
                                    TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_GPU_SRV,
                                    uint32_t* TexturesCountPtr);
     HRESULT PrepareD3DMaterialsConstantbufferData(int32_t& NumMaterials,
-                                                  TQMX_Renderer_ConstantBuffer_3DModelMaterialArray& MaterialArray);
+                                                  TQMX_Renderer_ConstantBuffer_MaterialArray& MaterialArray);
 
     // The animation time of animation AnimationIndex at TimeInSeconds (0
     // without such an animation, and for an animation of no duration).

@@ -128,13 +128,6 @@ void TQMX_Render_3DModel_Material::Reset() {
     for (int i = 0; i < mdsCount; ++i) MaterialData[i].DataSetName = QString::fromLatin1(kModelDataSets[i].Name);
 }
 
-void TQMX_Renderer_ConstantBuffer_3DModelMaterial::SetToDefault() {
-    std::memset(static_cast<void*>(this), 0, sizeof *this);
-    for (int32_t& i : iMaterial_TexIndex) i = -1;
-    iMaterial_PBR_METALLICROUGHNESS_BASE_COLOR_TEXTURE = -1;
-    iMaterial_PBR_METALLICROUGHNESS_METALLICROUGHNESS_TEXTURE = -1;
-}
-
 // ---------------------------------------------------------------------------
 // Reading the materials
 
@@ -495,7 +488,7 @@ HRESULT TQMX_Renderer_3DModel::PrepareD3DTextureArray(
 }
 
 HRESULT TQMX_Renderer_3DModel::PrepareD3DMaterialsConstantbufferData(
-    int32_t& NumMaterials, TQMX_Renderer_ConstantBuffer_3DModelMaterialArray& MaterialArray) {
+    int32_t& NumMaterials, TQMX_Renderer_ConstantBuffer_MaterialArray& MaterialArray) {
     if (MaterialArray.empty()) return E_FAIL;
     NumMaterials = int32_t(F3DModel_MaterialsArray.size());
     if (MaterialArray.size() != F3DModel_MaterialsArray.size()) MaterialArray.resize(F3DModel_MaterialsArray.size());
@@ -506,7 +499,7 @@ HRESULT TQMX_Renderer_3DModel::PrepareD3DMaterialsConstantbufferData(
     auto flag = [](int32_t V) { return V != 0 ? -1 : 0; };
     for (size_t i = 0; i < F3DModel_MaterialsArray.size(); ++i) {
         const TQMX_Render_3DModel_Material& M = F3DModel_MaterialsArray[i];
-        TQMX_Renderer_ConstantBuffer_3DModelMaterial& C = MaterialArray[i];
+        TQMX_Renderer_ConstantBuffer_Material& C = MaterialArray[i];
         for (int k = 0; k < 11; ++k) C.cMaterial_Color[k] = M.MaterialData[k].Color;
         for (int k = 0; k < 6; ++k) C.cMaterial_PBR_Color[k] = M.MaterialData[11 + k].Color;
         C.cMaterial_GLTF_PBRSPECULARGLOSSINESS = M.Material_GLTF_PBRSPECULARGLOSSINESS;

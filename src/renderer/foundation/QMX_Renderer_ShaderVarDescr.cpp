@@ -68,7 +68,9 @@ QString TQMX_ShaderVarDescriptionsOfTechnique::GetItemsErrors() const {
 
 void TQMX_Renderer_ConstantBuffer_Material::SetToDefault() {
     std::memset(static_cast<void*>(this), 0, sizeof *this);
-    for (int32_t& i : TexIndex) i = -1;
+    for (int32_t& i : iMaterial_TexIndex) i = -1;
+    iMaterial_PBR_METALLICROUGHNESS_BASE_COLOR_TEXTURE = -1;
+    iMaterial_PBR_METALLICROUGHNESS_METALLICROUGHNESS_TEXTURE = -1;
 }
 
 bool TQMX_RendertargettextureData::Compare(const TQMX_RendertargettextureData& D1,

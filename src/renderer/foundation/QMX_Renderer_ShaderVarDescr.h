@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -65,39 +66,61 @@ struct TQMX_Renderer_DXGI_Format_Config {
     int32_t WantedToUsed() { return Used = Wanted; }
 };
 
-// The material constant buffer as the shaders read it (552 bytes).
+// The 552-byte material constant record as the shaders read it (one record
+// per material of a 3D model). Its seventeen data sets, in this order:
+// Ambient, Diffuse, Specular, Emissive, Shininess, Opacity, Displacement,
+// Lightmap, Reflection, Height, Normals, then the PBR ones BaseColor,
+// NormalCamera, EmissionColor, Metalness, DiffuseRoughness, AmbientOcclusion.
+constexpr int QMX_MaterialDataSetCount = 17;
 struct TQMX_Renderer_ConstantBuffer_Material {
-    // Texture indexes, -1 = no texture.
-    enum TTexIndex {
-        iMaterial_TexIndex_Ambient,
-        iMaterial_TexIndex_Diffuse,
-        iMaterial_TexIndex_Specular,
-        iMaterial_TexIndex_SpecularPower,
-        iMaterial_TexIndex_Emissive,
-        iMaterial_TexIndex_Normal,
-        iMaterial_TexIndex_Height,
-        iMaterial_TexIndex_Opacity,
-        iMaterial_TexIndex_Displacement,
-        iMaterial_TexIndex_Lightmap,
-        iMaterial_TexIndex_Reflection,
-        iMaterial_PBR_TexIndex_BaseColor,
-        iMaterial_PBR_TexIndex_NormalCamera,
-        iMaterial_PBR_TexIndex_EmissionColor,
-        iMaterial_PBR_TexIndex_Metalness,
-        iMaterial_PBR_TexIndex_DiffuseRoughness,
-        iMaterial_PBR_TexIndex_AmbientOcclusion,
-        iMaterial_PBR_METALLICROUGHNESS_BASE_COLOR_TEXTURE,
-        iMaterial_PBR_METALLICROUGHNESS_METALLICROUGHNESS_TEXTURE,
-        TexIndexCount
-    };
-    TD3DCOLORVALUE Colors[8];         // ambient, diffuse, specular, emissive, ... (128 bytes)
-    int32_t TexIndex[TexIndexCount];  // 76 bytes
-    float OffsetsAndFactors[87];      // 348 bytes
+    TD3DCOLORVALUE cMaterial_Color[11];     // Ambient ... Normals
+    TD3DCOLORVALUE cMaterial_PBR_Color[6];  // BaseColor ... AmbientOcclusion
+    TD3DCOLORVALUE cMaterial_GLTF_PBRSPECULARGLOSSINESS;
+    TD3DCOLORVALUE cMaterial_PBR_METALLICROUGHNESS_BASE_COLOR_FACTOR;
+    int32_t iMaterial_TexIndex[QMX_MaterialDataSetCount];  // data-set order
+    float fMaterial_Offset[QMX_MaterialDataSetCount];      // data-set order
+    float fMaterial_PBR_METALLICROUGHNESS_METALLIC_FACTOR;
+    float fMaterial_PBR_METALLICROUGHNESS_ROUGHNESS_FACTOR;
+    int32_t iMaterial_PBR_METALLICROUGHNESS_BASE_COLOR_TEXTURE;
+    int32_t iMaterial_PBR_METALLICROUGHNESS_METALLICROUGHNESS_TEXTURE;
+    float fMaterial_GLTF_PBRSPECULARGLOSSINESS_GLOSSINESS_FACTOR;
+    int32_t iMaterial_GLTF_ALPHAMODE;
+    float fMaterial_GLTF_ALPHACUTOFF;
+    int32_t iMaterial_GLTF_TEXTURE_TEXCOORD_BASE;
+    int32_t iMaterial_GLTF_MAPPINGNAME_BASE;
+    int32_t iMaterial_GLTF_MAPPINGID_BASE;
+    int32_t iMaterial_GLTF_MAPPINGFILTER_MAG_BASE;
+    int32_t iMaterial_GLTF_MAPPINGFILTER_MIN_BASE;
+    float fMaterial_GLTF_SCALE_BASE;
+    float fMaterial_GLTF_STRENGTH_BASE;
+    int32_t bMaterial_GLTF_UNLIT;
+    int32_t bMaterial_TWOSIDED;
+    int32_t bMaterial_ENABLE_WIREFRAME;
+    int32_t iMaterial_SHADING_MODEL;
+    int32_t iMaterial_BLEND_FUNC;
+    float fMaterial_OPACITY;
+    float fMaterial_BUMPSCALING;
+    float fMaterial_SHININESS;
+    float fMaterial_REFLECTIVITY;
+    float fMaterial_SHININESS_STRENGTH;
+    float fMaterial_REFRACTI;
+    int32_t Dummy1, Dummy2, Dummy3;
 
-    // Everything 0, every texture index -1.
+    // Everything 0, every texture index (the data sets' and the two glTF
+    // ones) -1.
     void SetToDefault();
 };
 static_assert(sizeof(TQMX_Renderer_ConstantBuffer_Material) == 552);
+static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Material, cMaterial_PBR_Color) == 176);
+static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Material, cMaterial_GLTF_PBRSPECULARGLOSSINESS) == 272);
+static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Material, iMaterial_TexIndex) == 304);
+static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Material, fMaterial_Offset) == 372);
+static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Material, fMaterial_PBR_METALLICROUGHNESS_METALLIC_FACTOR) == 440);
+static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Material, iMaterial_GLTF_TEXTURE_TEXCOORD_BASE) == 468);
+static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Material, bMaterial_GLTF_UNLIT) == 496);
+static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Material, iMaterial_SHADING_MODEL) == 508);
+static_assert(offsetof(TQMX_Renderer_ConstantBuffer_Material, Dummy1) == 540);
+using TQMX_Renderer_ConstantBuffer_MaterialArray = std::vector<TQMX_Renderer_ConstantBuffer_Material>;
 
 enum TQMX_RendertargettextureSizeType : int32_t {
     rttstManual,

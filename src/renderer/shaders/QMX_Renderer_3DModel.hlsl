@@ -10,8 +10,9 @@
 //
 // Graphics: VS_Draw / PS_Draw draw the 76-byte vertices, their
 // transformation and colour in the root constants. Each vertex takes the
-// colour of its material (t8, one float4 per material); a model with a
-// texture (t7, flag in the constants) multiplies it with its texel.
+// diffuse colour of its material (t8, the model's 552-byte material records,
+// opaque); a model with a texture (t7, flag in the constants) multiplies it
+// with its texel.
 
 struct TModelComponent {
     float4 Value;  // x, y, z; w unused
@@ -98,7 +99,11 @@ void CS_NodeMeshing(uint3 Id : SV_DispatchThreadID) {
 // --- drawing
 
 Texture2D ModelTexture : register(t7);
-StructuredBuffer<float4> ModelMaterialColours : register(t8);
+// The material records, read as bytes: 552 bytes each, which no
+// structured-buffer layout rule of float4 members keeps.
+ByteAddressBuffer ModelMaterials : register(t8);
+static const uint cModelMaterialStride = 552;
+static const uint cModelMaterialDiffuseOffset = 16;  // cMaterial_Color[Diffuse]
 SamplerState ModelSampler : register(s0);
 
 struct TModelVSIn {
@@ -132,7 +137,10 @@ TModelVSOut VS_Draw(TModelVSIn In) {
 float4 PS_Draw(TModelVSOut In) : SV_Target {
     float4 c = float4(1.0, 1.0, 1.0, 1.0);
     if (ModelConstants.NumMaterials > 0)
-        c = ModelMaterialColours[uint(clamp(In.Material, 0, int(ModelConstants.NumMaterials) - 1))];
+        c = float4(asfloat(ModelMaterials.Load3(
+                       uint(clamp(In.Material, 0, int(ModelConstants.NumMaterials) - 1)) * cModelMaterialStride +
+                       cModelMaterialDiffuseOffset)),
+                   1.0);
     if (ModelConstants.Textured != 0) c *= ModelTexture.Sample(ModelSampler, In.Tex);
     return c * ModelConstants.cColor;
 }
