@@ -179,11 +179,16 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
         RendererLogOrHintText(Report, true, false);
         // 9. Per-level preparations.
         FUsed_ImageWorldAspectRatio = V.ImageWorldAspectRatio;
-        for (int l = 0; l < 3; ++l) FUsed_AspectRatio[l] = V.ImageAspectRatio[size_t(l)];
+        for (int l = 0; l < 3; ++l) {
+            FUsed_AspectRatio[l] = V.ImageAspectRatio[size_t(l)];
+            FImageOrMaskTextureRTMotionBlurFormat[size_t(l)] = V.RenderTarget_MotionBlurTextureFormat[size_t(l)];
+            FImageOrMaskTextureRTDepthBufferFormat[size_t(l)] = V.RenderTarget_DepthBufferFormat[size_t(l)];
+        }
         // 10. Visual content: the image layout with a bitmap at level 0 (the
         // other sources and layouts are not loaded here).
         const bool video = loadIsVideo(V);
-        const bool visual = (V.LayoutType == mrvltImage && V.Image[0] != nullptr) || video;
+        const bool rendertarget = loadIsRendertarget(V);
+        const bool visual = (V.LayoutType == mrvltImage && V.Image[0] != nullptr) || video || rendertarget;
         if (visual) {
             FLayoutType = V.LayoutType;
             // A failed content step fails the load: nothing is drawn half-built.
@@ -305,6 +310,9 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
             line(QStringLiteral("  Stage[0]: Video[") + QString::number(FImage_Width) + u'x' +
                  QString::number(FImage_Height) + QStringLiteral("] ") +
                  GetFileNameOnly(V.StreamingMediaDataObject_PTR->SourceName()));
+        } else if (result && rendertarget) {
+            line(QStringLiteral("  Stage[0]: Rendertarget[") + QString::number(FImage_TextureSizeX) + u'x' +
+                 QString::number(FImage_TextureSizeY) + u']');
         } else if (result && visual) {
             const TQMX_Bitmap* bitmap = V.Image[0];
             line(QStringLiteral("  Stage[0]: Image[") + QString::number(bitmap->Width()) + u'x' +
@@ -345,6 +353,10 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
 void TQMX_D3D_Image::loadTextureSizes(const TQMX_D3D_ImageValues& V) {
     if (loadIsVideo(V)) {
         loadVideoTextureSizes(V);
+        return;
+    }
+    if (loadIsRendertarget(V)) {
+        loadRendertargetTextureSizes(V);
         return;
     }
     TQMX_Bitmap* bitmap = V.Image[0];
@@ -424,6 +436,8 @@ void TQMX_D3D_Image::loadReleaseContent() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     // The player stops drawing before its texture goes.
     stopVideoPlayers();
+    // The levels' render-target views go with their textures.
+    releaseLevelRendertargets(-1);
     for (auto& t : FImage_Textures) {
         if (!t) continue;
         if (R && t->Texture12) R->ReleaseAndNil_Interface(t->Texture12);
@@ -440,6 +454,7 @@ void TQMX_D3D_Image::loadReleaseContent() {
 
 bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     if (loadIsVideo(V)) return loadVideoLevel0(V, Aborted);
+    if (loadIsRendertarget(V)) return loadRendertargetLevel0(V, Aborted);
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     TQMX_Bitmap* bitmap = V.Image[0];
     TGpuDevice* device = R->FD3D12_Device.get();

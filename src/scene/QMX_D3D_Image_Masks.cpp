@@ -94,13 +94,20 @@ void TQMX_D3D_Image::releaseMaskTextures() {
 void TQMX_D3D_Image::loadMaskLevels(TQMX_D3D_ImageValues& V, bool& Aborted) {
     for (int l = 1; l <= 2; ++l) {
         std::unique_ptr<TQMX_Renderer_Texture>& mask = FMaskTexture[size_t(l - 1)];
+        releaseLevelRendertargets(l);
         if (mask && mask->Texture12 && FAssigned_Renderer) FAssigned_Renderer->ReleaseAndNil_Interface(mask->Texture12);
         mask.reset();
         // A level after a failed one is not loaded.
         if (Aborted) continue;
-        // Video and render-target masks are not made: the level stays empty.
+        // Video masks are not made: the level stays empty. A render-target
+        // mask is a texture of its own size that the passes draw into.
         const QString name = QStringLiteral(".MT[0:") + QString::number(l) + u']';
-        mask = loadMaskTexture(V.Image[size_t(l)], V.ImageDirect[size_t(l)], name, Aborted);
+        if (V.RenderTarget[size_t(l)] && !V.VideoPlayback[size_t(l)]) {
+            mask = loadMaskRendertarget(V, l);
+            if (mask && !createLevelRendertarget(V, l)) mask.reset();
+        } else {
+            mask = loadMaskTexture(V.Image[size_t(l)], V.ImageDirect[size_t(l)], name, Aborted);
+        }
         if (!mask) continue;
         const TGpuResourceDesc& d = mask->Texture12->GPUResource_Desc;
         if (FUsed_AspectRatio[l] == 0 && d.Height > 0) FUsed_AspectRatio[l] = float(d.Width) / float(d.Height);
