@@ -72,9 +72,11 @@ public:
     // Copies under the values lock (tests, the object device).
     TQMX_D3D_ImageValues Next_Values();
     TQMX_D3D_ImageValues Assigned_Values();
-    // Back-buffer sized render targets need re-creating (none are created
-    // yet, so never).
-    bool Check_NeedsToReCreateRTsOfBackbufferSize() { return false; }
+    // Render targets sized after the back buffer need re-creating: the
+    // renderer's screen size is not the one of the last load
+    // (QMX_D3D_Image_LevelTargets.cpp).
+    bool Check_NeedsToReCreateRTsOfBackbufferSize();
+    QSize FUsedRendertargetSize_OfBackbuffer;
     // Any prepared bitmap of aValues was reloaded; with the reset every mark
     // is cleared.
     bool AnyImageReloaded(const TQMX_D3D_ImageValues& aValues, bool ResetReloadedState);

@@ -96,8 +96,8 @@ void TQMX_D3D_Image::loadRendertargetTextureSizes(const TQMX_D3D_ImageValues& V)
     }
     bool ofBackbuffer = true;
     int32_t defW = 1920, defH = 1080;
-    if (TMirevo_GlobalDeviceSettings* device = CallOr(VisualOutputServices().GlobalDeviceSettings,
-                                                      static_cast<TMirevo_GlobalDeviceSettings*>(nullptr))) {
+    if (TMirevo_GlobalDeviceSettings* device =
+            CallOr(VisualOutputServices().GlobalDeviceSettings, static_cast<TMirevo_GlobalDeviceSettings*>(nullptr))) {
         ofBackbuffer = device->FDEF_RendertargetSize_OfBackbuffer;
         defW = device->FDEF_RendertargetSize_Width;
         defH = device->FDEF_RendertargetSize_Height;
@@ -194,8 +194,7 @@ bool TQMX_D3D_Image::loadRendertargetLevel0(TQMX_D3D_ImageValues& V, bool& Abort
     return FMesh.T == FImage_TriangleListCount;
 }
 
-std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskRendertarget(const TQMX_D3D_ImageValues& V,
-                                                                            int Level) {
+std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskRendertarget(const TQMX_D3D_ImageValues& V, int Level) {
     const size_t l = size_t(Level);
     // A square of the square size rounded down to a power of two; the
     // level-0 size when asked for; else the level's own width and height;
@@ -249,9 +248,8 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
     // 1. The surface over the texture's first mip level.
     auto surface = std::make_unique<TQMX_Renderer_Surface>();
     if (texture->GetSurfaceLevel(0, *surface) < 0 || !surface->Surface12 || surface->RTVDescriptorHandle12.ptr == 0) {
-        RendererLogOrHintText(FBasicObjectName + QStringLiteral(".RTSurface[") + eyeLevel +
-                                  QStringLiteral("] not made"),
-                              true, false);
+        RendererLogOrHintText(
+            FBasicObjectName + QStringLiteral(".RTSurface[") + eyeLevel + QStringLiteral("] not made"), true, false);
         return false;
     }
     surface->DebugName = FBasicObjectName + QStringLiteral(".RTSurface[") + eyeLevel + u']';
@@ -318,9 +316,9 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
                                                      &depth->DSViewDesc12, depth->DSVDescriptorHandle12);
             FImageOrMaskTextureRTDepthBuffer[l] = std::move(depth);
         } else {
-            RendererLogOrHintText(name + QStringLiteral(" not made (") +
-                                      DXResultToString(Failed(hr) ? hr : E_OUTOFMEMORY) + u')',
-                                  true, false);
+            RendererLogOrHintText(
+                name + QStringLiteral(" not made (") + DXResultToString(Failed(hr) ? hr : E_OUTOFMEMORY) + u')', true,
+                false);
             if (depth->DepthSurface.Surface12) R->ReleaseAndNil_Interface(depth->DepthSurface.Surface12);
         }
     }
@@ -426,8 +424,8 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
         levelTargetToState(R, list, surface->Surface12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         // 5. The anti-aliasing the target was made with is not the renderer's.
         if (reload) {
-            RendererLogOrHintText(FBasicObjectName + QStringLiteral(".Draw: Force reloading(RT[") +
-                                      QString::number(l) + QStringLiteral("] antialiasing <> global setting)"),
+            RendererLogOrHintText(FBasicObjectName + QStringLiteral(".Draw: Force reloading(RT[") + QString::number(l) +
+                                      QStringLiteral("] antialiasing <> global setting)"),
                                   true, false);
             Force_UpdateObject(0, true, false);
             return false;
@@ -451,8 +449,8 @@ void TQMX_D3D_Image::levelTargetsMipmaps(TQMX_D3D_Renderer& R) {
         const uint64_t changed = std::max(stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared);
         // Once for every change of the frame (after the upkeep and after
         // the object's own passes drew into it).
-        if (changed != frame || FLevelMipsBuilt[size_t(l)] == std::make_pair(stamps->RenderFrameNr_SetAsRT,
-                                                                              stamps->RenderFrameNr_Cleared))
+        if (changed != frame ||
+            FLevelMipsBuilt[size_t(l)] == std::make_pair(stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared))
             continue;
         if (!range) range = D3D12_RangeAtFirstUse(dhsGPU_CBV_SRV_UAV_MipmapGenerator);
         if (!range) return;
@@ -503,8 +501,8 @@ void TQMX_D3D_Image::levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_Pas
             if (d && State.Depthbuffer == d.get() && d->DepthSurface.Surface12) {
                 levelTargetToState(R, list, d->DepthSurface.Surface12.get(), GPU_RESOURCE_STATE_DEPTH_WRITE);
                 if (d->DepthSurface.Surface12->RenderFrameNr_Cleared != frame || frame == 0) {
-                    list->CommandList->ClearDepthStencilView(d->DSVDescriptorHandle12, GPU_CLEAR_FLAG_DEPTH, 1.0f, 0,
-                                                             0, nullptr);
+                    list->CommandList->ClearDepthStencilView(d->DSVDescriptorHandle12, GPU_CLEAR_FLAG_DEPTH, 1.0f, 0, 0,
+                                                             nullptr);
                     d->DepthSurface.Surface12->RenderFrameNr_Cleared = frame;
                 }
                 levelTargetStampSet(&d->DepthSurface, frame);
@@ -531,4 +529,22 @@ bool TQMX_D3D_Image::levelTargetsBeforeDraw(TQMX_ImageObjectDrawKit& Kit,
     }
     Kit.Unbind();
     return kept;
+}
+
+bool TQMX_D3D_Image::Check_NeedsToReCreateRTsOfBackbufferSize() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (!R || FUsedRendertargetSize_OfBackbuffer == R->FResultingScreen_Size) return false;
+    std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+    const TQMX_D3D_ImageValues& V = FAssigned_Values;
+    if (V.RenderTarget[0]) {
+        bool ofBackbuffer = true;
+        if (TMirevo_GlobalDeviceSettings* device = CallOr(VisualOutputServices().GlobalDeviceSettings,
+                                                          static_cast<TMirevo_GlobalDeviceSettings*>(nullptr)))
+            ofBackbuffer = device->FDEF_RendertargetSize_OfBackbuffer;
+        if (V.ImageRenderTarget_BackbufferSize || (V.ImageRenderTarget_DefaultSize && ofBackbuffer) ||
+            (V.RenderTarget[1] && V.MaskRenderTargetHasImageTexSize[0]) ||
+            (V.RenderTarget[2] && V.MaskRenderTargetHasImageTexSize[1]))
+            return true;
+    }
+    return V.ShaderRendertargetData.SizeType == rttstOfBackBuffer && !FShaderRendertarget_Texture.empty();
 }

@@ -3,9 +3,8 @@
 // values, the load report and the statistics; the level-0 tiles (uploaded
 // from the prepared bitmap block by block on the loader's copy list), the
 // image mesh and its vertex buffer; a video at level 0 is one render target
-// its player draws into (QMX_D3D_Image_Video.cpp). Mask levels, shader
-// masks, render targets, text and 3D models are not loaded here yet: values
-// that ask only for them count as no visual content.
+// its player draws into (QMX_D3D_Image_Video.cpp), a render target at level 0
+// one texture the technique's passes draw into (QMX_D3D_Image_LevelTargets.cpp).
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -179,6 +178,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
         RendererLogOrHintText(Report, true, false);
         // 9. Per-level preparations.
         FUsed_ImageWorldAspectRatio = V.ImageWorldAspectRatio;
+        FUsedRendertargetSize_OfBackbuffer = R->FResultingScreen_Size;
         for (int l = 0; l < 3; ++l) {
             FUsed_AspectRatio[l] = V.ImageAspectRatio[size_t(l)];
             FImageOrMaskTextureRTMotionBlurFormat[size_t(l)] = V.RenderTarget_MotionBlurTextureFormat[size_t(l)];

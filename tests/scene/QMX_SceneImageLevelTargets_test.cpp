@@ -236,8 +236,9 @@ TEST(LevelTargets, TheLevel0SizeFollowsTheValuesAndTheBackBuffer) {
 
 // Without a technique the mesh pass shows the target as the upkeep left it:
 // cleared with the draw's colour even while clearing is off, and cleared
-// again when that colour changes. A render-target mask takes the image's
-// size when asked for; the unload releases the targets.
+// again when that colour changes. A target of the back buffer's size asks
+// for a reload when the screen's size changes; a render-target mask takes
+// the image's size when asked for; the unload releases the targets.
 TEST_F(LevelTargetsGpuTest, TheTargetIsClearedWithTheDrawsColourBeforeTheObjectsFirstDrawOfTheFrame) {
     TQMX_D3D_ImageValues v = TargetValues();
     v.TextureFormat[0] = 28;
@@ -269,6 +270,17 @@ TEST_F(LevelTargetsGpuTest, TheTargetIsClearedWithTheDrawsColourBeforeTheObjects
     c = levelTargetPixel(p, 16, 8, 8);
     EXPECT_LT(c.G, 40);
     EXPECT_GT(c.B, 200);
+
+    // A screen of another size: a manual size stays, the back buffer's is made anew.
+    const QSize screen = Renderer->FResultingScreen_Size;
+    Renderer->FResultingScreen_Size = screen + QSize(8, 8);
+    EXPECT_FALSE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
+    TQMX_D3D_ImageValues ofBackbuffer = v;
+    ofBackbuffer.ImageRenderTarget_BackbufferSize = true;
+    image->SetAssigned_Values(ofBackbuffer);
+    EXPECT_TRUE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
+    Renderer->FResultingScreen_Size = screen;
+    EXPECT_FALSE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
 
     v.RenderTarget[1] = true;
     v.MaskRenderTargetHasImageTexSize[0] = true;
