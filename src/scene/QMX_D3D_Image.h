@@ -374,15 +374,15 @@ public:
     static void RendertargetLevel0Size(const TQMX_D3D_ImageValues& V, int32_t BackbufferWidth, int32_t BackbufferHeight,
                                        bool DefaultOfBackbuffer, int32_t DefaultWidth, int32_t DefaultHeight,
                                        int32_t& Width, int32_t& Height);
-    // Frame of the last upkeep, and levels whose twin a pass of the current
-    // draw drew into.
+    // Frame of the last upkeep.
     uint64_t FLevelTargetsUpkeepFrameNr = 0;
     // The mip chains of the levels' targets after the changes of the
     // frame (built once for each change: after the upkeep, after the
     // object's own passes); the stamps (set, cleared) they were built for.
     void levelTargetsMipmaps(TQMX_D3D_Renderer& R);
     std::array<std::pair<uint64_t, uint64_t>, 3> FLevelMipsBuilt{};
-    std::array<bool, 3> FLevelTwinDrawn{};
+    // Levels whose twin the load tried and failed to make.
+    std::array<bool, 3> FLevelTwinNotMade{};
 
 private:
     void unloadStep(int Number, const QString& Text, const std::function<void()>& Work);

@@ -286,6 +286,7 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
                                       eyeLevel + QStringLiteral("] not made"),
                                   true, false);
             if (made->Surface12) R->ReleaseAndNil_Interface(made->Surface12);
+            FLevelTwinNotMade[l] = true;
         }
     }
 
@@ -339,6 +340,7 @@ void TQMX_D3D_Image::releaseLevelRendertargets(int Level) {
         // The surface shares its resource with the level's texture, which
         // the texture's owner releases.
         FImageOrMaskTextureRTSurface[i].reset();
+        FLevelTwinNotMade[i] = false;
         auto& depth = FImageOrMaskTextureRTDepthBuffer[i];
         if (depth && R && depth->DepthSurface.Surface12) R->ReleaseAndNil_Interface(depth->DepthSurface.Surface12);
         depth.reset();
@@ -415,7 +417,9 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
         } else {
             // 4. A single-sampled target (the upscaling type is not offered
             // here, so it asks for no reload).
-            reload = controlled && FAssigned_Values.RenderTarget_AntiAliasingType[i] == amt_MSAA && msaaInUse;
+            // A twin the load could not make is not asked for again.
+            reload = controlled && FAssigned_Values.RenderTarget_AntiAliasingType[i] == amt_MSAA && msaaInUse &&
+                     !FLevelTwinNotMade[i];
             if (LevelTargetNeedsClear(res, clearEnabled, colour, frame)) {
                 R.D3D12_ClearRendertargetRect(surface, colour, nullptr, graphics, true);
                 levelTargetStampCleared(surface, colour, frame);
