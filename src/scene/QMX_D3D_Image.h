@@ -333,19 +333,26 @@ public:
     // Per eye and level (index e * 3 + l; eye 1 is not made): the level's
     // render-target surface over its texture (tile 0, the mask texture),
     // its multisampled twin (the upkeep resolves it when it was drawn into
-    // in the frame) and its depth buffer. Made by the load, released with
-    // the level's texture.
+    // in the frame), its motion-blur accumulation (with the copy of it the
+    // blend reads and the blend's two views) and its depth buffer. Made by
+    // the load, released with the level's texture.
     std::array<std::unique_ptr<TQMX_Renderer_Surface>, 6> FImageOrMaskTextureRTSurface;
     std::array<std::unique_ptr<TQMX_Renderer_Surface>, 6> FImageOrMaskTextureRTSurfaceMultiSampled;
+    std::array<std::unique_ptr<TQMX_Renderer_Texture>, 6> FImageOrMaskTextureRTMotionBlurTexture;
+    std::array<std::unique_ptr<TQMX_Renderer_Surface>, 6> FImageOrMaskTextureRTMotionBlurSurface;
+    std::array<std::unique_ptr<TQMX_Renderer_Texture>, 3> FLevelBlurHistory;
+    std::array<zelgpu::TGpuDescriptorHeapPtr, 3> FLevelBlurViews;
+    std::array<zelgpu::TGpuPipelineStatePtr, 3> FLevelBlurPipeline;
+    zelgpu::TGpuRootSignaturePtr FLevelBlurRootSignature;
     std::array<std::unique_ptr<TQMX_Renderer_DepthStencilSurface>, 6> FImageOrMaskTextureRTDepthBuffer;
     std::array<DXGI_FORMAT, 3> FImageOrMaskTextureRTMotionBlurFormat{};
     std::array<DXGI_FORMAT, 3> FImageOrMaskTextureRTDepthBufferFormat{};
     // The texture of level 0..2 (tile 0, the mask textures), and the one the
-    // level is read from (the same: no motion-blur accumulation is made).
+    // level is read from (its motion-blur accumulation while it has one).
     TQMX_Renderer_Texture* LevelTexture(int Level) const;
     TQMX_Renderer_Texture* UsedLevelTexture(int Level) const;
     // The render-target set of a level whose texture exists (load): surface,
-    // twin and depth buffer (its first clear is the upkeep's). False when the
+    // twin, motion blur and depth buffer (its first clear is the upkeep's). False when the
     // surface could not be had (logged).
     bool createLevelRendertarget(const TQMX_D3D_ImageValues& V, int Level);
     // Releases what createLevelRendertarget made (all levels for -1).
@@ -354,7 +361,7 @@ public:
     void levelTargetSources(TQMX_PassTargetSources& S) const;
     // The upkeep of the level targets before the object's first draw of a
     // frame: clear colour, stale clears, resolves, anti-aliasing checks,
-    // then the mip chains of the targets changed in this
+    // the motion-blur blend, then the mip chains of the targets changed in this
     // frame. False when the object asked for its reload (the draw ends).
     bool levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_CompleteObjectDeviceStatus& Status);
     // The upkeep in a head's draw: the kit binds its pipeline, target and
@@ -365,6 +372,17 @@ public:
     // showing the null view; after the pass, read by the next ones (and
     // their mip chains built).
     void levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_PassTargetState& State, bool Before);
+    // Blends Source into the accumulation: Source weighted by one minus
+    // BlurFactor, what the accumulation held by BlurFactor. E_FAIL without
+    // a source resource or device, E_ABORT when the blend cannot be drawn;
+    // else the binding's failure or 0.
+    HRESULT BlendIntoMotionBlurSurface(TQMX_D3D_Renderer& R, int Level, float BlurFactor, TQMX_Renderer_Texture& Source,
+                                       bool ClearFirst, const QString& InfoText);
+    // The weight of the new content in the blend.
+    static float MotionBlurBlendFactor(float BlurFactor) { return 1.0f - BlurFactor; }
+    // The accumulations' views in the object's texture table (after the
+    // technique's table is filled).
+    void placeLevelBlurViews();
     // The clear rule of a level target's resource.
     static bool LevelTargetNeedsClear(const TQMX_Renderer_D3D12_Resource& Resource, bool ClearEnabled,
                                       const D3DCOLORVALUE& Colour, uint64_t FrameNr);

@@ -2,18 +2,22 @@
 // values' render-target size (its mesh as for a video), mask levels 1 and 2
 // as textures of their own size; each with its render-target surface, a
 // multisampled twin while the renderer multisamples and the level asks for
-// MSAA, and a depth buffer when the values give its format. The technique's passes draw into them through the level
+// MSAA, a motion-blur accumulation and a depth buffer when the values give
+// their formats. The technique's passes draw into them through the level
 // codes of their render-target lists. Before the object's first draw of a
 // frame the upkeep clears what is stale, resolves twins drawn in the frame,
-// checks the anti-aliasing the targets were made with and builds the mip
-// chains of the targets changed in the frame (again after the object's own
-// passes drew into them, so the chain shows what they drew).
+// checks the anti-aliasing the targets were made with, blends each level
+// into its accumulation (which the level is then read from) and builds the
+// mip chains of the targets changed in the frame (again after the object's
+// own passes drew into them, so the chain shows what they drew).
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
+#include "scene/shaders/LevelBlur_PS.spv.h"
+#include "scene/shaders/LevelBlur_VS.spv.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 
@@ -172,6 +176,8 @@ bool TQMX_D3D_Image::loadRendertargetLevel0(TQMX_D3D_ImageValues& V, bool& Abort
     writeTileViews(0);
     FTilesInShaderState = true;
     if (!createLevelRendertarget(V, 0)) return false;
+    // The mesh pass reads the level's accumulation while it has one.
+    writeTileViews(0);
     // The mesh of the one texture: the whole target.
     const int32_t NX = std::max(V.NumSubQuadersPerTextureX, 1), NY = std::max(V.NumSubQuadersPerTextureY, 1);
     TQMX_ImageMeshContext C;
@@ -234,7 +240,27 @@ TQMX_Renderer_Texture* TQMX_D3D_Image::LevelTexture(int Level) const {
     return MaskTexture(Level);
 }
 
-TQMX_Renderer_Texture* TQMX_D3D_Image::UsedLevelTexture(int Level) const { return LevelTexture(Level); }
+TQMX_Renderer_Texture* TQMX_D3D_Image::UsedLevelTexture(int Level) const {
+    if (Level < 0 || Level > 2) return nullptr;
+    TQMX_Renderer_Texture* blur = FImageOrMaskTextureRTMotionBlurTexture[size_t(Level)].get();
+    if (blur && blur->Texture12 && blur->Texture12->GPUResource) return blur;
+    return LevelTexture(Level);
+}
+
+void TQMX_D3D_Image::placeLevelBlurViews() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
+    if (!R || !R->FD3D12_Device || !range || range->IsNil()) return;
+    const int32_t base = R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    for (int l = 0; l < 3; ++l) {
+        TQMX_Renderer_Texture* used = UsedLevelTexture(l);
+        const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
+        if (!used || used == LevelTexture(l) || at < 0) continue;
+        R->FD3D12_Device->CreateShaderResourceView(used->Texture12->GPUResource.get(), nullptr,
+                                                   range->DescriptorHandle(base + at));
+        used->SRVData.SRVTexIndexCB = at;
+    }
+}
 
 bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int Level) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
@@ -293,8 +319,54 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
     // 3. The first clear is the upkeep's: a target never cleared is cleared
     // before the object's first draw.
 
-    // 4. Motion blur is not made: the renderer's blur pass draws without the
-    // blend that would mix a frame into the accumulation.
+    // 4. Motion blur: the accumulation, the copy of it the blend reads, and
+    // the blend's views (the level's texture, the copy).
+    const DXGI_FORMAT blurFormat = FImageOrMaskTextureRTMotionBlurFormat[l];
+    if (blurFormat != 0) {
+        const QString name =
+            Level == 0 ? QStringLiteral(".MBT[0:0]") : QStringLiteral(".RTMBlurT[0:") + QString::number(Level) + u']';
+        const auto make = [&](const QString& Name, uint32_t Flags) {
+            auto t = std::make_unique<TQMX_Renderer_Texture>();
+            t->Prepare();
+            TGpuResourceDesc desc =
+                TGpuResourceDesc::Tex2D(TGpuFormat(blurFormat), uint32_t(single.Width), single.Height, 1, 1, Flags);
+            const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
+                FBasicObjectName + Name, t.get(), desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
+                R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+                (Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) ? R->FD3D12_DescriptorHeap_CPU_RTV_RTs : nullptr,
+                GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
+            if (Failed(hr) || !t->Texture12 || !t->Texture12->GPUResource) {
+                if (t->Texture12) R->ReleaseAndNil_Interface(t->Texture12);
+                t.reset();
+            }
+            return t;
+        };
+        auto blur = make(name, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+        auto history = make(name + QStringLiteral(".History"), 0);
+        auto blurSurface = std::make_unique<TQMX_Renderer_Surface>();
+        TGpuDescriptorHeapPtr views;
+        TGpuDescriptorHeapDesc heap;
+        heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
+        heap.NumDescriptors = 2;
+        heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
+        if (blur && history && blur->RTVDescriptorHandle12.ptr && blur->GetSurfaceLevel(0, *blurSurface) >= 0 &&
+            R->FD3D12_Device->CreateDescriptorHeap(heap, views) >= 0 && views) {
+            FObjectTextureCountTotal_Created += 2;
+            TGpuCpuDescriptorHandle view = views->GetCPUDescriptorHandleForHeapStart();
+            R->FD3D12_Device->CreateShaderResourceView(texture->Texture12->GPUResource.get(), nullptr, view);
+            view.ptr += R->FD3D12_Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
+            R->FD3D12_Device->CreateShaderResourceView(history->Texture12->GPUResource.get(), nullptr, view);
+            blurSurface->DebugName = FBasicObjectName + name;
+            FImageOrMaskTextureRTMotionBlurTexture[l] = std::move(blur);
+            FImageOrMaskTextureRTMotionBlurSurface[l] = std::move(blurSurface);
+            FLevelBlurHistory[l] = std::move(history);
+            FLevelBlurViews[l] = std::move(views);
+        } else {
+            RendererLogOrHintText(FBasicObjectName + name + QStringLiteral(" not made"), true, false);
+            for (auto* t : {&blur, &history})
+                if (*t && (*t)->Texture12) R->ReleaseAndNil_Interface((*t)->Texture12);
+        }
+    }
 
     // 5. Depth buffer (a level of the upscaling type has none here).
     const DXGI_FORMAT depthFormat = FImageOrMaskTextureRTDepthBufferFormat[l];
@@ -341,6 +413,17 @@ void TQMX_D3D_Image::releaseLevelRendertargets(int Level) {
         // the texture's owner releases.
         FImageOrMaskTextureRTSurface[i].reset();
         FLevelTwinNotMade[i] = false;
+        FImageOrMaskTextureRTMotionBlurSurface[i].reset();
+        for (auto* t : {&FImageOrMaskTextureRTMotionBlurTexture[i], &FLevelBlurHistory[i]}) {
+            if (*t && R && (*t)->Texture12) R->ReleaseAndNil_Interface((*t)->Texture12);
+            t->reset();
+        }
+        if (R) {
+            R->ReleaseAndNil_Interface(FLevelBlurViews[i]);
+            R->ReleaseAndNil_Interface(FLevelBlurPipeline[i]);
+        }
+        FLevelBlurViews[i].reset();
+        FLevelBlurPipeline[i].reset();
         auto& depth = FImageOrMaskTextureRTDepthBuffer[i];
         if (depth && R && depth->DepthSurface.Surface12) R->ReleaseAndNil_Interface(depth->DepthSurface.Surface12);
         depth.reset();
@@ -434,6 +517,20 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
             Force_UpdateObject(0, true, false);
             return false;
         }
+        // 6. Motion blur: the level is read from its accumulation (cleared
+        // before its first blend).
+        TQMX_Renderer_Surface* blurSurface = FImageOrMaskTextureRTMotionBlurSurface[i].get();
+        if (blurSurface && blurSurface->Surface12) {
+            if (blurSurface->Surface12->RenderFrameNr_Cleared == 0) {
+                R.D3D12_ClearRendertargetRect(blurSurface, colour, nullptr, graphics, true);
+                levelTargetStampCleared(blurSurface, colour, frame);
+            }
+            BlendIntoMotionBlurSurface(R, l, Status.S.DrawRenderTarget_BlurFactor, *LevelTexture(l), false,
+                                       l == 0 ? QStringLiteral("MB[0]") : QStringLiteral("MB[%1]").arg(l));
+            R.AddTextToInfoString(R.STR_Rendertargets_Blurred,
+                                  QString::number(FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1) +
+                                      u'.' + QString::number(l) + u' ');
+        }
     }
     levelTargetsMipmaps(R);
     return true;
@@ -447,8 +544,9 @@ void TQMX_D3D_Image::levelTargetsMipmaps(TQMX_D3D_Renderer& R) {
         if (!t || !t->Texture12 || !t->Texture12->GPUResource || t->UAVData_Mip.Count() <= 1) continue;
         TQMX_Renderer_D3D12_Resource& r = *t->Texture12;
         if (!(r.GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET)) continue;
-        // The level's own surface carries the stamps.
-        TQMX_Renderer_Surface* s = FImageOrMaskTextureRTSurface[size_t(l)].get();
+        // The surface over the texture carries the stamps.
+        TQMX_Renderer_Surface* s = t == LevelTexture(l) ? FImageOrMaskTextureRTSurface[size_t(l)].get()
+                                                        : FImageOrMaskTextureRTMotionBlurSurface[size_t(l)].get();
         const TQMX_Renderer_D3D12_Resource* stamps = s && s->Surface12 ? s->Surface12.get() : &r;
         const uint64_t changed = std::max(stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared);
         // Once for every change of the frame (after the upkeep and after
@@ -488,8 +586,9 @@ void TQMX_D3D_Image::levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_Pas
         if (Before) {
             levelTargetToState(R, list, surface->Surface12.get(), GPU_RESOURCE_STATE_RENDER_TARGET);
             levelTargetStampSet(surface, frame);
-            // The pass does not read what it writes.
-            if (range && at >= 0)
+            // The pass does not read what it writes (a level read from its
+            // accumulation keeps that view).
+            if (range && at >= 0 && texture == UsedLevelTexture(l))
                 range->CopyDescriptorHandle(uint32_t(base + at), &R.FD3D12_NULL_SRVDescriptorHandle12_Tex2D, true);
         } else {
             levelTargetToState(R, list, surface->Surface12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
@@ -551,4 +650,91 @@ bool TQMX_D3D_Image::Check_NeedsToReCreateRTsOfBackbufferSize() {
             return true;
     }
     return V.ShaderRendertargetData.SizeType == rttstOfBackBuffer && !FShaderRendertarget_Texture.empty();
+}
+
+HRESULT TQMX_D3D_Image::BlendIntoMotionBlurSurface(TQMX_D3D_Renderer& R, int Level, float BlurFactor,
+                                                   TQMX_Renderer_Texture& Source, bool ClearFirst,
+                                                   const QString& InfoText) {
+    if (!Source.Texture12 || !Source.Texture12->GPUResource || !R.FD3D12_Device || R.FRenderAPI != rAPI_Direct3D12)
+        return E_FAIL;
+    const size_t l = size_t(Level);
+    TQMX_Renderer_Surface* blurSurface =
+        Level >= 0 && Level < 3 ? FImageOrMaskTextureRTMotionBlurSurface[l].get() : nullptr;
+    TQMX_Renderer_Texture* history = blurSurface ? FLevelBlurHistory[l].get() : nullptr;
+    if (!blurSurface || !blurSurface->Surface12 || !history || !FLevelBlurViews[l]) return E_FAIL;
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandList* list = graphics ? graphics->Renderer_CommandList() : nullptr;
+    if (!list) return E_FAIL;
+    TGpuDevice* device = R.FD3D12_Device.get();
+    TQMX_Renderer_D3D12_Resource& blur = *blurSurface->Surface12;
+    // The blend: one root signature for the object, one pipeline per level
+    // (its accumulation's format).
+    if (!FLevelBlurRootSignature) {
+        TGpuDescriptorRange views[2];
+        for (uint32_t i = 0; i < 2; ++i) {
+            views[i].RangeType = TGpuDescriptorRangeType::Srv;
+            views[i].NumDescriptors = 1;
+            views[i].BaseShaderRegister = i;
+        }
+        TGpuRootParameter params[2];
+        params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
+        params[0].Num32BitValues = sizeof(TQMX_ImageObjectConstants) / 4;
+        params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
+        params[1].NumDescriptorRanges = 2;
+        params[1].pDescriptorRanges = views;
+        TGpuRootSignatureDesc rs;
+        rs.NumParameters = 2;
+        rs.pParameters = params;
+        if (device->CreateRootSignature(rs, FLevelBlurRootSignature) < 0) FLevelBlurRootSignature.reset();
+    }
+    if (FLevelBlurRootSignature && !FLevelBlurPipeline[l]) {
+        TGpuGraphicsPipelineStateDesc p;
+        p.pRootSignature = FLevelBlurRootSignature.get();
+        p.VS = TGpuShaderBytecode{QMX_SPV_LevelBlur_VS, sizeof(QMX_SPV_LevelBlur_VS)};
+        p.PS = TGpuShaderBytecode{QMX_SPV_LevelBlur_PS, sizeof(QMX_SPV_LevelBlur_PS)};
+        p.PrimitiveTopologyType = TGpuPrimitiveTopologyType::Triangle;
+        p.NumRenderTargets = 1;
+        p.RTVFormats[0] = blur.GPUResource_Desc.Format;
+        if (device->CreateGraphicsPipelineState(p, FLevelBlurPipeline[l]) < 0) FLevelBlurPipeline[l].reset();
+    }
+    if (!FLevelBlurRootSignature || !FLevelBlurPipeline[l]) {
+        RendererLogOrHintText(
+            FBasicObjectName + u'.' + InfoText + QStringLiteral(": the motion-blur pass could not be made"), true,
+            false);
+        return E_ABORT;
+    }
+    if (ClearFirst) {
+        const D3DCOLORVALUE none{0, 0, 0, 0};
+        R.D3D12_ClearRendertargetRect(blurSurface, none, nullptr, graphics, true);
+    }
+    // What the accumulation held so far is read from its copy.
+    levelTargetToState(R, list, &blur, GPU_RESOURCE_STATE_COPY_SOURCE);
+    levelTargetToState(R, list, history->Texture12.get(), GPU_RESOURCE_STATE_COPY_DEST);
+    list->CommandList->CopyResource(history->Texture12->GPUResource.get(), blur.GPUResource.get());
+    levelTargetToState(R, list, history->Texture12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    levelTargetToState(R, list, Source.Texture12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    const HRESULT bound =
+        R.SetRendertargetAndDepthStencilBuffer(blurSurface, nullptr, FBasicObjectName + u'.' + InfoText, graphics);
+    if (Failed(bound)) return bound;
+    levelTargetStampSet(blurSurface, R.FrameNr());
+    TGpuGraphicsCommandList* cl = list->CommandList.get();
+    cl->SetGraphicsRootSignature(FLevelBlurRootSignature.get());
+    cl->SetPipelineState(FLevelBlurPipeline[l].get());
+    TGpuDescriptorHeap* heap = FLevelBlurViews[l].get();
+    cl->SetDescriptorHeaps(1, &heap);
+    cl->SetGraphicsRootDescriptorTable(1, FLevelBlurViews[l]->GetGPUDescriptorHandleForHeapStart());
+    // The weight of the new content in all four components.
+    TQMX_ImageObjectConstants constants{};
+    const float b = MotionBlurBlendFactor(BlurFactor);
+    for (float& c : constants.cColor) c = b;
+    cl->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
+    const TGpuViewport viewport{0, 0, float(blur.GPUResource_Desc.Width), float(blur.GPUResource_Desc.Height), 0, 1};
+    const TGpuRect scissor{0, 0, int32_t(blur.GPUResource_Desc.Width), int32_t(blur.GPUResource_Desc.Height)};
+    list->SetViewport12(viewport);
+    cl->RSSetScissorRects(1, &scissor);
+    cl->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
+    cl->DrawInstanced(3, 1, 0, 0);
+    levelTargetToState(R, list, &blur, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    list->ResetActiveRendertargets();
+    return 0;
 }

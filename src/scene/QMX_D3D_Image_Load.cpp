@@ -304,7 +304,11 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                 result = false;
             }
         }
-        if (result) loadShaderTechnique(V);
+        if (result) {
+            loadShaderTechnique(V);
+            // Levels read from their motion-blur accumulation.
+            placeLevelBlurViews();
+        }
         // 16. Summary lines.
         if (result && video) {
             line(QStringLiteral("  Stage[0]: Video[") + QString::number(FImage_Width) + u'x' +

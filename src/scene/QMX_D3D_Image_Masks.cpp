@@ -148,13 +148,15 @@ void TQMX_D3D_Image::writeTileViews(int32_t N) {
     TGpuDevice* device = FAssigned_Renderer ? FAssigned_Renderer->FD3D12_Device.get() : nullptr;
     if (!device || !FTileViewHeap || N < 0 || size_t(N) >= FImage_Textures.size() || !FImage_Textures[size_t(N)])
         return;
-    TGpuResource* tile = FImage_Textures[size_t(N)]->Texture12->GPUResource.get();
+    // A level read from its motion-blur accumulation shows that.
+    TQMX_Renderer_Texture* used = N == 0 ? UsedLevelTexture(0) : FImage_Textures[size_t(N)].get();
+    TGpuResource* tile = used->Texture12->GPUResource.get();
     TGpuCpuDescriptorHandle view = FTileViewHeap->GetCPUDescriptorHandleForHeapStart();
     view.ptr += size_t(N) * QMX_ImageObjectViewsPerTile * FTileViewIncrement;
     device->CreateShaderResourceView(tile, nullptr, view);
     for (int l = 1; l <= 2; ++l) {
         view.ptr += FTileViewIncrement;
-        TQMX_Renderer_Texture* mask = MaskTexture(l);
+        TQMX_Renderer_Texture* mask = UsedLevelTexture(l);
         device->CreateShaderResourceView(mask ? mask->Texture12->GPUResource.get() : tile, nullptr, view);
     }
 }

@@ -296,6 +296,42 @@ TEST_F(LevelTargetsGpuTest, TheTargetIsClearedWithTheDrawsColourBeforeTheObjects
     EXPECT_EQ(image->FImageOrMaskTextureRTDepthBuffer[0], nullptr);
 }
 
+// With a motion-blur format the image shows its accumulation: a frame's
+// target weighted by one minus the blur factor over what it held (cleared
+// with the target's first colour).
+TEST_F(LevelTargetsGpuTest, AMotionBlurTargetShowsTheBlendOfEachFrameIntoItsAccumulation) {
+    TQMX_D3D_ImageValues v = TargetValues();
+    v.TextureFormat[0] = 28;
+    v.RenderTarget_MotionBlurTextureFormat[0] = 28;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    ASSERT_NE(image->FImageOrMaskTextureRTMotionBlurTexture[0], nullptr);
+    EXPECT_EQ(image->UsedLevelTexture(0), image->FImageOrMaskTextureRTMotionBlurTexture[0].get());
+    FObjectStatus.S.SetParametersStatus.ClearRendertargetEnabled = true;
+    FObjectStatus.S.DrawRenderTarget_BlurFactor = 0.75f;
+    FObjectStatus.S.DrawRenderTarget_Color = TD3DCOLORVALUE{0, 1, 0, 1};
+    int drawn = 0;
+    std::vector<uint8_t> p = DrawFrame(drawn);
+    EXPECT_EQ(drawn, 1);
+    TLevelTargetPixel c = levelTargetPixel(p, 16, 8, 8);
+    EXPECT_GT(c.G, 250);
+    // The target turns blue: a quarter of it over three quarters of green.
+    FObjectStatus.S.DrawRenderTarget_Color = TD3DCOLORVALUE{0, 0, 1, 1};
+    p = DrawFrame(drawn);
+    c = levelTargetPixel(p, 16, 8, 8);
+    EXPECT_NEAR(c.G, 191, 3);
+    EXPECT_NEAR(c.B, 64, 3);
+    p = DrawFrame(drawn);
+    EXPECT_TRUE(levelTargetWritePng(p, 16, 16, QStringLiteral("scene_object_level_target_motion_blur")));
+    c = levelTargetPixel(p, 16, 8, 8);
+    EXPECT_NEAR(c.G, 143, 3);
+    EXPECT_NEAR(c.B, 112, 3);
+    EXPECT_TRUE(Renderer->STR_Rendertargets_Blurred.contains(QStringLiteral("8.0")));
+    image->UnloadObject(true);
+    EXPECT_EQ(image->FImageOrMaskTextureRTMotionBlurTexture[0], nullptr);
+}
+
 TEST_F(LevelTargetsGpuTest, ATechniqueDrawsIntoTheImagesOwnTargetTheNextPassShowsItAndItsMipChainFollows) {
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
