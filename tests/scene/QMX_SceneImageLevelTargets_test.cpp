@@ -296,6 +296,72 @@ TEST_F(LevelTargetsGpuTest, TheTargetIsClearedWithTheDrawsColourBeforeTheObjects
     EXPECT_EQ(image->FImageOrMaskTextureRTDepthBuffer[0], nullptr);
 }
 
+// While the renderer multisamples, a level asking for MSAA gets a twin; a
+// twin drawn into in the frame is resolved into the level before the object
+// draws, one not drawn into is cleared with it. A change of the renderer's
+// multisampling asks for the object's reload and ends its draw, whether the
+// level has a twin or should have one.
+TEST_F(LevelTargetsGpuTest, AMultisampledLevelIsResolvedWhenDrawnAndReloadsWhenTheMultisamplingChanges) {
+    TQMX_D3D_Renderer& R = *Renderer;
+    const auto multisample = [&R](uint32_t Count) {
+        R.FD3D12_MSAA_SampleCount_Used = int32_t(Count);
+        R.FDXGI_SampleDesc_MSAA = TGpuSampleDesc{Count, 0};
+    };
+    multisample(4);
+    TQMX_D3D_ImageValues v = TargetValues();
+    v.TextureFormat[0] = 28;
+    v.RenderTarget_AntiAliasingType[0] = amt_MSAA;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_Renderer_Surface* twin = image->FImageOrMaskTextureRTSurfaceMultiSampled[0].get();
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->Surface12->GPUResource_Desc.SampleDesc.Count, 4u);
+    EXPECT_EQ(twin->NoMSAASurfacePtr, image->FImageOrMaskTextureRTSurface[0].get());
+
+    // Another drawer fills the twin with red in the coming frame.
+    RecordGraphics([&](TQMX_D3D12_Renderer_CommandList&) {
+        R.D3D12_ClearRendertargetRect(twin, D3DCOLORVALUE{1, 0, 0, 1}, nullptr, R.FD3D12_CommandManager_Graphics, true);
+    });
+    twin->Surface12->RenderFrameNr_SetAsRT = R.FrameNr() + 1;
+    FObjectStatus.S.DrawRenderTarget_Color = TD3DCOLORVALUE{0, 1, 0, 1};
+    int drawn = 0;
+    std::vector<uint8_t> p = DrawFrame(drawn);
+    EXPECT_EQ(drawn, 1);
+    TLevelTargetPixel c = levelTargetPixel(p, 16, 8, 8);
+    EXPECT_GT(c.R, 250);
+    EXPECT_LT(c.G, 5);
+    // Not drawn into: cleared, twin and level, with the draw's colour.
+    p = DrawFrame(drawn);
+    c = levelTargetPixel(p, 16, 8, 8);
+    EXPECT_LT(c.R, 5);
+    EXPECT_GT(c.G, 250);
+
+    zeltest::LogCapture log;
+    for (const uint32_t count : {1u, 4u}) {
+        SCOPED_TRACE(count);
+        // With the twin made: a renderer that no longer multisamples; then
+        // the other way round: a level without twin while the renderer
+        // multisamples again.
+        multisample(count);
+        log.Clear();
+        DrawFrame(drawn);
+        EXPECT_EQ(drawn, 0);
+        EXPECT_EQ(log.CountContaining(image->BasicObjectName() +
+                                      QStringLiteral(".Draw: Force reloading(RT[0] antialiasing <> global setting)")),
+                  1);
+        EXPECT_TRUE(image->Can_UpdateObject(false));
+        image->LoadObject();  // unloads first
+        ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+        EXPECT_EQ(image->FImageOrMaskTextureRTSurfaceMultiSampled[0] != nullptr, count > 1);
+        DrawFrame(drawn);
+        EXPECT_EQ(drawn, 1) << "made for the renderer's setting";
+        multisample(4);
+    }
+    multisample(1);
+    image->UnloadObject(true);
+}
+
 // With a motion-blur format the image shows its accumulation: a frame's
 // target weighted by one minus the blur factor over what it held (cleared
 // with the target's first colour).
