@@ -600,6 +600,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 state.Depthbuffer == S.FinalDepthbuffer)
                 list->ClearDepthStencilView(depth, GPU_CLEAR_FLAG_DEPTH, sp.ZBufferClearValue, 0, 0, nullptr);
             if (!user->Activate_Pass(graphics, p, 0)) {
+                levelTargetsAroundPass(*R, state, false);
                 failed = true;
                 break;
             }
