@@ -415,7 +415,8 @@ TEST_F(LevelTargetsGpuTest, ATechniqueDrawsIntoTheImagesOwnTargetTheNextPassShow
                             FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
     TQMX_D3D_ImageValues v = TargetValues();
     v.TextureFormat[0] = 28;
-    v.ImageMipmapCount[0] = 0;  // the whole chain
+    v.ImageMipmapCount[0] = 0;                 // the whole chain
+    v.RenderTarget_DepthBufferFormat[0] = 40;  // the 3D pass into the target takes the level's depth buffer
     v.ShaderFile = effect;
     v.ShaderTechniqueToUse = QStringLiteral("OwnTarget");
     v.ShaderRendertargetData.SizeType = rttstManual;
@@ -443,6 +444,8 @@ TEST_F(LevelTargetsGpuTest, ATechniqueDrawsIntoTheImagesOwnTargetTheNextPassShow
     EXPECT_TRUE(levelTargetWritePng(p, 16, 16, QStringLiteral("scene_object_level_target")));
     EXPECT_EQ(image->FShaderPasses_RTs.NumErrors, 0);
     EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].RendertargetSurface[0], image->FImageOrMaskTextureRTSurface[0].get());
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].Depthbuffer, image->FImageOrMaskTextureRTDepthBuffer[0].get());
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].Formats.DepthbufferFormat, 40);
     // The image fills the head.
     const TLevelTargetPixel left = levelTargetPixel(p, 16, 3, 8), right = levelTargetPixel(p, 16, 12, 8);
     EXPECT_GT(left.R, 200);
