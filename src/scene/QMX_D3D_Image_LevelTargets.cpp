@@ -636,20 +636,25 @@ bool TQMX_D3D_Image::levelTargetsBeforeDraw(TQMX_ImageObjectDrawKit& Kit,
 
 bool TQMX_D3D_Image::Check_NeedsToReCreateRTsOfBackbufferSize() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
-    if (!R || FUsedRendertargetSize_OfBackbuffer == R->FResultingScreen_Size) return false;
-    std::lock_guard<std::recursive_mutex> guard(FValues_CS);
-    const TQMX_D3D_ImageValues& V = FAssigned_Values;
-    if (V.RenderTarget[0]) {
-        bool ofBackbuffer = true;
-        if (TMirevo_GlobalDeviceSettings* device = CallOr(VisualOutputServices().GlobalDeviceSettings,
-                                                          static_cast<TMirevo_GlobalDeviceSettings*>(nullptr)))
-            ofBackbuffer = device->FDEF_RendertargetSize_OfBackbuffer;
-        if (V.ImageRenderTarget_BackbufferSize || (V.ImageRenderTarget_DefaultSize && ofBackbuffer) ||
-            (V.RenderTarget[1] && V.MaskRenderTargetHasImageTexSize[0]) ||
-            (V.RenderTarget[2] && V.MaskRenderTargetHasImageTexSize[1]))
-            return true;
+    if (!R) return false;
+    bool follows = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+        const TQMX_D3D_ImageValues& V = FAssigned_Values;
+        if (V.RenderTarget[0]) {
+            bool ofBackbuffer = true;
+            if (TMirevo_GlobalDeviceSettings* device = CallOr(VisualOutputServices().GlobalDeviceSettings,
+                                                              static_cast<TMirevo_GlobalDeviceSettings*>(nullptr)))
+                ofBackbuffer = device->FDEF_RendertargetSize_OfBackbuffer;
+            follows = V.ImageRenderTarget_BackbufferSize || (V.ImageRenderTarget_DefaultSize && ofBackbuffer) ||
+                      (V.RenderTarget[1] && V.MaskRenderTargetHasImageTexSize[0]) ||
+                      (V.RenderTarget[2] && V.MaskRenderTargetHasImageTexSize[1]);
+        }
+        follows =
+            follows || (V.ShaderRendertargetData.SizeType == rttstOfBackBuffer && !FShaderRendertarget_Texture.empty());
     }
-    return V.ShaderRendertargetData.SizeType == rttstOfBackBuffer && !FShaderRendertarget_Texture.empty();
+    // The screen's size is read only for objects whose targets follow it.
+    return follows && FUsedRendertargetSize_OfBackbuffer != R->FResultingScreen_Size;
 }
 
 HRESULT TQMX_D3D_Image::BlendIntoMotionBlurSurface(TQMX_D3D_Renderer& R, int Level, float BlurFactor,
