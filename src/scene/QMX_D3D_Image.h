@@ -72,9 +72,11 @@ public:
     // Copies under the values lock (tests, the object device).
     TQMX_D3D_ImageValues Next_Values();
     TQMX_D3D_ImageValues Assigned_Values();
-    // Back-buffer sized render targets need re-creating (none are created
-    // yet, so never).
-    bool Check_NeedsToReCreateRTsOfBackbufferSize() { return false; }
+    // Render targets sized after the back buffer need re-creating: the
+    // renderer's screen size is not the one of the last load
+    // (QMX_D3D_Image_LevelTargets.cpp).
+    bool Check_NeedsToReCreateRTsOfBackbufferSize();
+    QSize FUsedRendertargetSize_OfBackbuffer;
     // Any prepared bitmap of aValues was reloaded; with the reset every mark
     // is cleared.
     bool AnyImageReloaded(const TQMX_D3D_ImageValues& aValues, bool ResetReloadedState);
@@ -327,6 +329,79 @@ public:
     // The matrices of the last draw (the buffer at root parameter 1).
     TQMX_Renderer_ConstantBuffer_Object_Matrixes FD3D12Obj_Matrixes{};
 
+    // --- render-target levels (QMX_D3D_Image_LevelTargets.cpp) -----------------------------
+    // Per eye and level (index e * 3 + l; eye 1 is not made): the level's
+    // render-target surface over its texture (tile 0, the mask texture),
+    // its multisampled twin (the upkeep resolves it when it was drawn into
+    // in the frame), its motion-blur accumulation (with the copy of it the
+    // blend reads and the blend's two views) and its depth buffer. Made by
+    // the load, released with the level's texture.
+    std::array<std::unique_ptr<TQMX_Renderer_Surface>, 6> FImageOrMaskTextureRTSurface;
+    std::array<std::unique_ptr<TQMX_Renderer_Surface>, 6> FImageOrMaskTextureRTSurfaceMultiSampled;
+    std::array<std::unique_ptr<TQMX_Renderer_Texture>, 6> FImageOrMaskTextureRTMotionBlurTexture;
+    std::array<std::unique_ptr<TQMX_Renderer_Surface>, 6> FImageOrMaskTextureRTMotionBlurSurface;
+    std::array<std::unique_ptr<TQMX_Renderer_Texture>, 3> FLevelBlurHistory;
+    std::array<zelgpu::TGpuDescriptorHeapPtr, 3> FLevelBlurViews;
+    std::array<zelgpu::TGpuPipelineStatePtr, 3> FLevelBlurPipeline;
+    zelgpu::TGpuRootSignaturePtr FLevelBlurRootSignature;
+    std::array<std::unique_ptr<TQMX_Renderer_DepthStencilSurface>, 6> FImageOrMaskTextureRTDepthBuffer;
+    std::array<DXGI_FORMAT, 3> FImageOrMaskTextureRTMotionBlurFormat{};
+    std::array<DXGI_FORMAT, 3> FImageOrMaskTextureRTDepthBufferFormat{};
+    // The texture of level 0..2 (tile 0, the mask textures), and the one the
+    // level is read from (its motion-blur accumulation while it has one).
+    TQMX_Renderer_Texture* LevelTexture(int Level) const;
+    TQMX_Renderer_Texture* UsedLevelTexture(int Level) const;
+    // The render-target set of a level whose texture exists (load): surface,
+    // twin, motion blur and depth buffer (its first clear is the upkeep's). False when the
+    // surface could not be had (logged).
+    bool createLevelRendertarget(const TQMX_D3D_ImageValues& V, int Level);
+    // Releases what createLevelRendertarget made (all levels for -1).
+    void releaseLevelRendertargets(int Level);
+    // What the passes may draw into of the levels.
+    void levelTargetSources(TQMX_PassTargetSources& S) const;
+    // The upkeep of the level targets before the object's first draw of a
+    // frame: clear colour, stale clears, resolves, anti-aliasing checks,
+    // the motion-blur blend, then the mip chains of the targets changed in this
+    // frame. False when the object asked for its reload (the draw ends).
+    bool levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_CompleteObjectDeviceStatus& Status);
+    // The upkeep in a head's draw: the kit binds its pipeline, target and
+    // viewport again afterwards.
+    bool levelTargetsBeforeDraw(TQMX_ImageObjectDrawKit& Kit, const TMirevo_CompleteObjectDeviceStatus& Status);
+    // A pass's level targets: Before into the render-target state and
+    // stamped as set in this frame, their place in the texture table
+    // showing the null view; after the pass, read by the next ones (and
+    // their mip chains built).
+    void levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_PassTargetState& State, bool Before);
+    // Blends Source into the accumulation: Source weighted by one minus
+    // BlurFactor, what the accumulation held by BlurFactor. E_FAIL without
+    // a source resource or device, E_ABORT when the blend cannot be drawn;
+    // else the binding's failure or 0.
+    HRESULT BlendIntoMotionBlurSurface(TQMX_D3D_Renderer& R, int Level, float BlurFactor, TQMX_Renderer_Texture& Source,
+                                       bool ClearFirst, const QString& InfoText);
+    // The weight of the new content in the blend.
+    static float MotionBlurBlendFactor(float BlurFactor) { return 1.0f - BlurFactor; }
+    // The accumulations' views in the object's texture table (after the
+    // technique's table is filled).
+    void placeLevelBlurViews();
+    // The clear rule of a level target's resource.
+    static bool LevelTargetNeedsClear(const TQMX_Renderer_D3D12_Resource& Resource, bool ClearEnabled,
+                                      const D3DCOLORVALUE& Colour, uint64_t FrameNr);
+    // The render target's texture size at level 0 from the values and the
+    // back buffer (the default size: the device settings' back-buffer flag
+    // and default width and height).
+    static void RendertargetLevel0Size(const TQMX_D3D_ImageValues& V, int32_t BackbufferWidth, int32_t BackbufferHeight,
+                                       bool DefaultOfBackbuffer, int32_t DefaultWidth, int32_t DefaultHeight,
+                                       int32_t& Width, int32_t& Height);
+    // Frame of the last upkeep.
+    uint64_t FLevelTargetsUpkeepFrameNr = 0;
+    // The mip chains of the levels' targets after the changes of the
+    // frame (built once for each change: after the upkeep, after the
+    // object's own passes); the stamps (set, cleared) they were built for.
+    void levelTargetsMipmaps(TQMX_D3D_Renderer& R);
+    std::array<std::pair<uint64_t, uint64_t>, 3> FLevelMipsBuilt{};
+    // Levels whose twin the load tried and failed to make.
+    std::array<bool, 3> FLevelTwinNotMade{};
+
 private:
     void unloadStep(int Number, const QString& Text, const std::function<void()>& Work);
     // The load's content steps (QMX_D3D_Image_Load.cpp).
@@ -355,6 +430,14 @@ private:
     static bool loadIsVideo(const TQMX_D3D_ImageValues& V);
     void loadVideoTextureSizes(const TQMX_D3D_ImageValues& V);
     bool loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
+    // A render target at level 0 (QMX_D3D_Image_LevelTargets.cpp): one
+    // texture of the values' render-target size that passes draw into.
+    static bool loadIsRendertarget(const TQMX_D3D_ImageValues& V);
+    void loadRendertargetTextureSizes(const TQMX_D3D_ImageValues& V);
+    bool loadRendertargetLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
+    std::unique_ptr<TQMX_Renderer_Texture> makeLevelTexture(const TQMX_D3D_ImageValues& V, int Level, int32_t Width,
+                                                            int32_t Height, const QString& Name);
+    std::unique_ptr<TQMX_Renderer_Texture> loadMaskRendertarget(const TQMX_D3D_ImageValues& V, int Level);
     // The built-in mesh pass of an image into the bound head (the kit's
     // pipeline is bound).
     bool drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,

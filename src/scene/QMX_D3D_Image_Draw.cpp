@@ -357,6 +357,12 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
                                           DXResultToString(enhanced) + u')',
                                       true, false);
         }
+        // The levels' own render targets before the object's first draw of
+        // the frame; a reload it asks for ends the draw.
+        if (FIsFirstTimeDrawingInThisFrameForEye[0].exchange(false) && !levelTargetsBeforeDraw(Kit, Status)) {
+            Leave_ObjectAccessArea();
+            return false;
+        }
         // Through the technique's passes, else the built-in mesh pass.
         if (drawThroughTechnique(Kit, World, Head.Actual_Camera_View_Matrix[0], Head.Actual_Camera_Projection_Matrix[0],
                                  Status, Alpha))

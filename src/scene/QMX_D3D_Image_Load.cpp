@@ -3,9 +3,8 @@
 // values, the load report and the statistics; the level-0 tiles (uploaded
 // from the prepared bitmap block by block on the loader's copy list), the
 // image mesh and its vertex buffer; a video at level 0 is one render target
-// its player draws into (QMX_D3D_Image_Video.cpp). Mask levels, shader
-// masks, render targets, text and 3D models are not loaded here yet: values
-// that ask only for them count as no visual content.
+// its player draws into (QMX_D3D_Image_Video.cpp), a render target at level 0
+// one texture the technique's passes draw into (QMX_D3D_Image_LevelTargets.cpp).
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -179,11 +178,20 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
         RendererLogOrHintText(Report, true, false);
         // 9. Per-level preparations.
         FUsed_ImageWorldAspectRatio = V.ImageWorldAspectRatio;
-        for (int l = 0; l < 3; ++l) FUsed_AspectRatio[l] = V.ImageAspectRatio[size_t(l)];
+        // The screen's size for targets that follow it (level targets, a
+        // technique's render targets).
+        if (V.RenderTarget[0] || !V.ShaderTechniqueToUse.isEmpty())
+            FUsedRendertargetSize_OfBackbuffer = R->FResultingScreen_Size;
+        for (int l = 0; l < 3; ++l) {
+            FUsed_AspectRatio[l] = V.ImageAspectRatio[size_t(l)];
+            FImageOrMaskTextureRTMotionBlurFormat[size_t(l)] = V.RenderTarget_MotionBlurTextureFormat[size_t(l)];
+            FImageOrMaskTextureRTDepthBufferFormat[size_t(l)] = V.RenderTarget_DepthBufferFormat[size_t(l)];
+        }
         // 10. Visual content: the image layout with a bitmap at level 0 (the
         // other sources and layouts are not loaded here).
         const bool video = loadIsVideo(V);
-        const bool visual = (V.LayoutType == mrvltImage && V.Image[0] != nullptr) || video;
+        const bool rendertarget = loadIsRendertarget(V);
+        const bool visual = (V.LayoutType == mrvltImage && V.Image[0] != nullptr) || video || rendertarget;
         if (visual) {
             FLayoutType = V.LayoutType;
             // A failed content step fails the load: nothing is drawn half-built.
@@ -299,12 +307,19 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                 result = false;
             }
         }
-        if (result) loadShaderTechnique(V);
+        if (result) {
+            loadShaderTechnique(V);
+            // Levels read from their motion-blur accumulation.
+            placeLevelBlurViews();
+        }
         // 16. Summary lines.
         if (result && video) {
             line(QStringLiteral("  Stage[0]: Video[") + QString::number(FImage_Width) + u'x' +
                  QString::number(FImage_Height) + QStringLiteral("] ") +
                  GetFileNameOnly(V.StreamingMediaDataObject_PTR->SourceName()));
+        } else if (result && rendertarget) {
+            line(QStringLiteral("  Stage[0]: Rendertarget[") + QString::number(FImage_TextureSizeX) + u'x' +
+                 QString::number(FImage_TextureSizeY) + u']');
         } else if (result && visual) {
             const TQMX_Bitmap* bitmap = V.Image[0];
             line(QStringLiteral("  Stage[0]: Image[") + QString::number(bitmap->Width()) + u'x' +
@@ -345,6 +360,10 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
 void TQMX_D3D_Image::loadTextureSizes(const TQMX_D3D_ImageValues& V) {
     if (loadIsVideo(V)) {
         loadVideoTextureSizes(V);
+        return;
+    }
+    if (loadIsRendertarget(V)) {
+        loadRendertargetTextureSizes(V);
         return;
     }
     TQMX_Bitmap* bitmap = V.Image[0];
@@ -424,6 +443,8 @@ void TQMX_D3D_Image::loadReleaseContent() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     // The player stops drawing before its texture goes.
     stopVideoPlayers();
+    // The levels' render-target views go with their textures.
+    releaseLevelRendertargets(-1);
     for (auto& t : FImage_Textures) {
         if (!t) continue;
         if (R && t->Texture12) R->ReleaseAndNil_Interface(t->Texture12);
@@ -440,6 +461,7 @@ void TQMX_D3D_Image::loadReleaseContent() {
 
 bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     if (loadIsVideo(V)) return loadVideoLevel0(V, Aborted);
+    if (loadIsRendertarget(V)) return loadRendertargetLevel0(V, Aborted);
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     TQMX_Bitmap* bitmap = V.Image[0];
     TGpuDevice* device = R->FD3D12_Device.get();

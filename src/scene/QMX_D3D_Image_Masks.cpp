@@ -94,13 +94,20 @@ void TQMX_D3D_Image::releaseMaskTextures() {
 void TQMX_D3D_Image::loadMaskLevels(TQMX_D3D_ImageValues& V, bool& Aborted) {
     for (int l = 1; l <= 2; ++l) {
         std::unique_ptr<TQMX_Renderer_Texture>& mask = FMaskTexture[size_t(l - 1)];
+        releaseLevelRendertargets(l);
         if (mask && mask->Texture12 && FAssigned_Renderer) FAssigned_Renderer->ReleaseAndNil_Interface(mask->Texture12);
         mask.reset();
         // A level after a failed one is not loaded.
         if (Aborted) continue;
-        // Video and render-target masks are not made: the level stays empty.
+        // Video masks are not made: the level stays empty. A render-target
+        // mask is a texture of its own size that the passes draw into.
         const QString name = QStringLiteral(".MT[0:") + QString::number(l) + u']';
-        mask = loadMaskTexture(V.Image[size_t(l)], V.ImageDirect[size_t(l)], name, Aborted);
+        if (V.RenderTarget[size_t(l)] && !V.VideoPlayback[size_t(l)]) {
+            mask = loadMaskRendertarget(V, l);
+            if (mask && !createLevelRendertarget(V, l)) mask.reset();
+        } else {
+            mask = loadMaskTexture(V.Image[size_t(l)], V.ImageDirect[size_t(l)], name, Aborted);
+        }
         if (!mask) continue;
         const TGpuResourceDesc& d = mask->Texture12->GPUResource_Desc;
         if (FUsed_AspectRatio[l] == 0 && d.Height > 0) FUsed_AspectRatio[l] = float(d.Width) / float(d.Height);
@@ -141,13 +148,15 @@ void TQMX_D3D_Image::writeTileViews(int32_t N) {
     TGpuDevice* device = FAssigned_Renderer ? FAssigned_Renderer->FD3D12_Device.get() : nullptr;
     if (!device || !FTileViewHeap || N < 0 || size_t(N) >= FImage_Textures.size() || !FImage_Textures[size_t(N)])
         return;
-    TGpuResource* tile = FImage_Textures[size_t(N)]->Texture12->GPUResource.get();
+    // A level read from its motion-blur accumulation shows that.
+    TQMX_Renderer_Texture* used = N == 0 ? UsedLevelTexture(0) : FImage_Textures[size_t(N)].get();
+    TGpuResource* tile = used->Texture12->GPUResource.get();
     TGpuCpuDescriptorHandle view = FTileViewHeap->GetCPUDescriptorHandleForHeapStart();
     view.ptr += size_t(N) * QMX_ImageObjectViewsPerTile * FTileViewIncrement;
     device->CreateShaderResourceView(tile, nullptr, view);
     for (int l = 1; l <= 2; ++l) {
         view.ptr += FTileViewIncrement;
-        TQMX_Renderer_Texture* mask = MaskTexture(l);
+        TQMX_Renderer_Texture* mask = UsedLevelTexture(l);
         device->CreateShaderResourceView(mask ? mask->Texture12->GPUResource.get() : tile, nullptr, view);
     }
 }

@@ -408,6 +408,7 @@ HRESULT TQMX_D3D_Image::calcShaderPassesRendertargets(TQMX_D3D_Renderer& R) {
     techniqueSources(R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
                      FShaderRendertarget_SurfaceMultisampled, FShaderRendertarget_Index,
                      FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB, complaints);
+    levelTargetSources(S);
     // The index tables start anew with every draw.
     FShaderPassState = TQMX_PassTargetState{};
     const HRESULT hr =
@@ -507,6 +508,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
     techniqueSources(*R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
                      FShaderRendertarget_SurfaceMultisampled, FShaderRendertarget_Index,
                      FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB, complaints);
+    levelTargetSources(S);
     TQMX_PassTargetState& state = FShaderPassState;
     std::vector<bool> cleared(FShaderRendertarget_Texture.size(), false);
     std::vector<bool> depthCleared(FShaderRendertarget_Depthbuffer.size(), false);
@@ -546,6 +548,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
         const HRESULT chosen = QMX_ChoosePassTargets(T, p, S, state, nullptr);
         techniqueDropForeignDepth(state);
         if (chosen == 0 && state.RT_Surface[0] && state.RT_Surface[0]->Surface12) {
+            levelTargetsAroundPass(*R, state, true);
             // Render targets (the object's own cleared at their first pass of the draw).
             TGpuCpuDescriptorHandle views[QMX_Shader_MaxRTs];
             const int32_t n = std::clamp(state.NumRTs, 1, int32_t(QMX_Shader_MaxRTs));
@@ -597,6 +600,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 state.Depthbuffer == S.FinalDepthbuffer)
                 list->ClearDepthStencilView(depth, GPU_CLEAR_FLAG_DEPTH, sp.ZBufferClearValue, 0, 0, nullptr);
             if (!user->Activate_Pass(graphics, p, 0)) {
+                levelTargetsAroundPass(*R, state, false);
                 failed = true;
                 break;
             }
@@ -667,6 +671,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
             }
             ++drawnPasses;
             tableView(false);
+            levelTargetsAroundPass(*R, state, false);
             // The object's targets of the pass are read by the next ones.
             for (int32_t k = 0; k < n; ++k)
                 for (size_t j = 0; j < FShaderRendertarget_Surface.size(); ++j)

@@ -723,6 +723,29 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
     for (int l = 0; l < 3; ++l) V.VideoPlayback[size_t(l)] = Command->GetVideoPlayback(l);
     if (Command->StreamVideo() && (V.VideoPlayback[0] || V.VideoPlayback[1] || V.VideoPlayback[2]))
         V.StreamingMediaDataObject_PTR = Command->StreamingMediaDataObject();
+    // Render-target levels (not while the level plays video): their format
+    // (0: B8G8R8A8), sizes, mip levels, anti-aliasing type, motion-blur and
+    // depth formats; level 0's manual size is its texture width and height.
+    const auto& levels = Command->ImageData();
+    for (size_t l = 0; l < 3; ++l) {
+        const TMirevoObjectLoadObject_ImageLevelData& d = levels[l];
+        V.RenderTarget[l] = d.RenderTarget && !V.VideoPlayback[l];
+        if (!V.RenderTarget[l]) continue;
+        V.TextureFormat[l] = d.RenderTarget_TextureFormat != 0 ? DXGI_FORMAT(d.RenderTarget_TextureFormat) : 87;
+        V.ImageTextureSizeX[l] = d.ImageTextureSizeX;
+        V.ImageTextureSizeY[l] = d.ImageTextureSizeY;
+        V.ImageMipmapCount[l] = d.ImageMipmapCount;
+        V.RenderTarget_AntiAliasingType[l] = std::clamp(d.RenderTarget_AntialiasingType, 0, 2);
+        V.RenderTarget_MotionBlurTextureFormat[l] = DXGI_FORMAT(d.RenderTarget_MotionBlurTextureFormat);
+        V.RenderTarget_DepthBufferFormat[l] = DXGI_FORMAT(d.RenderTarget_DepthBufferFormat);
+        if (V.ImageAspectRatio[l] == 0) V.ImageAspectRatio[l] = d.ImageAspectRatio != 0 ? d.ImageAspectRatio : 1.0f;
+    }
+    V.ImageRendertargetNonSquare_Width = levels[0].ImageTextureSizeX;
+    V.ImageRendertargetNonSquare_Height = levels[0].ImageTextureSizeY;
+    V.ImageRenderTarget_DefaultSize = levels[0].RenderTarget_DefaultSize;
+    V.ImageRenderTarget_BackbufferSize = levels[0].RenderTarget_BackbufferSize;
+    for (int l = 1; l <= 2; ++l)
+        V.MaskRenderTargetHasImageTexSize[size_t(l - 1)] = Command->GetMaskRenderTargetHasImageTexSize(l);
     // A text object's font, text and layout; a model object's file and options.
     V.SurfaceFontType = TQMX_SurfaceFontType(std::clamp(Command->FSurfaceFontType, 0, 1));
     V.SurfaceFontScalingType = Command->FSurfaceFontScalingType;

@@ -10,6 +10,7 @@
 #include "project/SearchPath_Manager.h"
 #include "services/InstanceLinkServices.h"
 #include "support/TestSupport.h"
+#include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include <QDir>
@@ -437,3 +438,40 @@ TEST_F(LoadObjectCommandTest, OlderFilesAreConverted) {
 }
 
 }  // namespace
+
+// A command's render-target levels reach the scene object's values with
+// their format (0: B8G8R8A8), sizes, anti-aliasing type and formats.
+TEST_F(LoadObjectCommandTest, RenderTargetLevelsReachTheImageValues) {
+    TMirevoObjectLoadObjectCommand c(&Source);
+    TMirevoObjectLoadObject_ImageLevelData* l0 = c.Level(0);
+    l0->RenderTarget = true;
+    l0->ImageTextureSizeX = 320;
+    l0->ImageTextureSizeY = 200;
+    l0->ImageMipmapCount = 0;
+    l0->RenderTarget_DefaultSize = false;
+    l0->RenderTarget_BackbufferSize = true;
+    l0->RenderTarget_AntialiasingType = 1;
+    l0->RenderTarget_MotionBlurTextureFormat = 28;
+    l0->RenderTarget_DepthBufferFormat = 40;
+    TMirevoObjectLoadObject_ImageLevelData* l2 = c.Level(2);
+    l2->RenderTarget = true;
+    l2->RenderTarget_TextureFormat = 28;
+    c.SetMaskRenderTargetHasImageTexSize(2, true);
+    TQMX_D3D_ImageValues v;
+    MirevoImageValuesOfCommand(&c, v);
+    EXPECT_TRUE(v.RenderTarget[0]);
+    EXPECT_EQ(v.TextureFormat[0], 87);
+    EXPECT_EQ(v.ImageRendertargetNonSquare_Width, 320);
+    EXPECT_EQ(v.ImageRendertargetNonSquare_Height, 200);
+    EXPECT_FALSE(v.ImageRenderTarget_DefaultSize);
+    EXPECT_TRUE(v.ImageRenderTarget_BackbufferSize);
+    EXPECT_EQ(v.ImageMipmapCount[0], 0);
+    EXPECT_EQ(v.RenderTarget_AntiAliasingType[0], 1);
+    EXPECT_EQ(v.RenderTarget_MotionBlurTextureFormat[0], 28);
+    EXPECT_EQ(v.RenderTarget_DepthBufferFormat[0], 40);
+    EXPECT_FALSE(v.RenderTarget[1]);
+    EXPECT_TRUE(v.RenderTarget[2]);
+    EXPECT_EQ(v.TextureFormat[2], 28);
+    EXPECT_FALSE(v.MaskRenderTargetHasImageTexSize[0]);
+    EXPECT_TRUE(v.MaskRenderTargetHasImageTexSize[1]);
+}

@@ -1,11 +1,12 @@
-# The scene objects' built-in shaders (the image object's mesh pass): HLSL
+# The scene objects' built-in shaders (the image object's mesh pass, the
+# motion-blur blend of its render-target levels): HLSL
 # compiled to SPIR-V at build time by glslang, each into a header holding its
 # words (scene/shaders/<name>.spv.h, array QMX_SPV_<name>), with the same
 # register mapping as the renderer foundation's shaders.
 set(_zel_scene_shader_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(_zel_scene_shader_out "${CMAKE_CURRENT_BINARY_DIR}/generated_shaders")
 set(_zel_scene_shader_headers "")
-foreach(_entry ImageObject_VS:vert ImageObject_PS:frag)
+foreach(_entry ImageObject_VS:vert ImageObject_PS:frag LevelBlur_VS:vert LevelBlur_PS:frag)
   string(REPLACE ":" ";" _parts "${_entry}")
   list(GET _parts 0 _name)
   list(GET _parts 1 _stage)

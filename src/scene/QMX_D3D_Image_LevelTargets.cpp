@@ -1,0 +1,745 @@
+// Texture levels that are render targets: level 0 as one texture of the
+// values' render-target size (its mesh as for a video), mask levels 1 and 2
+// as textures of their own size; each with its render-target surface, a
+// multisampled twin while the renderer multisamples and the level asks for
+// MSAA, a motion-blur accumulation and a depth buffer when the values give
+// their formats. The technique's passes draw into them through the level
+// codes of their render-target lists. Before the object's first draw of a
+// frame the upkeep clears what is stale, resolves twins drawn in the frame,
+// checks the anti-aliasing the targets were made with, blends each level
+// into its accumulation (which the level is then read from) and builds the
+// mip chains of the targets changed in the frame (again after the object's
+// own passes drew into them, so the chain shows what they drew).
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
+#include "scene/QMX_Object_Drawer.h"
+#include "scene/shaders/LevelBlur_PS.spv.h"
+#include "scene/shaders/LevelBlur_VS.spv.h"
+#include "services/VisualOutputServices.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+using namespace zelgpu;
+
+namespace {
+
+constexpr DXGI_FORMAT cLevelTargetDefaultFormat = 87;  // B8G8R8A8_UNORM
+
+void levelTargetStampSet(TQMX_Renderer_Surface* S, uint64_t Frame) {
+    if (S && S->Surface12) S->Surface12->RenderFrameNr_SetAsRT = Frame;
+}
+
+void levelTargetStampCleared(TQMX_Renderer_Surface* S, const D3DCOLORVALUE& Colour, uint64_t Frame) {
+    if (!S || !S->Surface12) return;
+    S->Surface12->RenderFrameNr_Cleared = Frame;
+    S->Surface12->ColorValue_Cleared = Colour;
+}
+
+void levelTargetToState(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List, TQMX_Renderer_D3D12_Resource* Res,
+                        TGpuResourceStates State) {
+    if (Res && Res->GPUResource && Res->GPUResource_State != State)
+        R.D3D12_ResourceBarrier(List, Res, Res->GPUResource_State, State);
+}
+
+bool levelTargetSameColour(const D3DCOLORVALUE& A, const D3DCOLORVALUE& B) {
+    return std::memcmp(&A, &B, sizeof(D3DCOLORVALUE)) == 0;
+}
+
+}  // namespace
+
+// --- load ------------------------------------------------------------------------------------
+
+bool TQMX_D3D_Image::loadIsRendertarget(const TQMX_D3D_ImageValues& V) {
+    return V.LayoutType == mrvltImage && V.RenderTarget[0] && !V.VideoPlayback[0];
+}
+
+void TQMX_D3D_Image::RendertargetLevel0Size(const TQMX_D3D_ImageValues& V, int32_t BackbufferWidth,
+                                            int32_t BackbufferHeight, bool DefaultOfBackbuffer, int32_t DefaultWidth,
+                                            int32_t DefaultHeight, int32_t& Width, int32_t& Height) {
+    Width = Height = 0;
+    if (V.ImageRenderTarget_DefaultSize) {
+        if (DefaultOfBackbuffer) {
+            const double ratio = V.ImageWorldAspectRatio > 0 ? V.ImageWorldAspectRatio : 1.0;
+            Width = BackbufferWidth;
+            Height = int32_t(std::lround(ratio >= 1.0 ? Width / ratio : Width * ratio));
+            if (Height > 0 && BackbufferHeight > Height) {
+                const double scale = double(BackbufferHeight) / Height;
+                Width = int32_t(std::trunc(Width * scale));
+                Height = int32_t(std::trunc(Height * scale));
+            }
+        } else {
+            Width = DefaultWidth;
+            Height = DefaultHeight;
+        }
+    } else if (V.ImageRenderTarget_BackbufferSize) {
+        Width = BackbufferWidth;
+        Height = BackbufferHeight;
+    } else {
+        Width = V.ImageRendertargetNonSquare_Width;
+        Height = V.ImageRendertargetNonSquare_Height;
+    }
+    Width = std::max(Width, 1);
+    Height = std::max(Height, 1);
+}
+
+void TQMX_D3D_Image::loadRendertargetTextureSizes(const TQMX_D3D_ImageValues& V) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    FImage_TileBorder = 0;
+    int32_t backW = 1, backH = 1;
+    if (R) {
+        const TGpuResourceDesc& back = R->FBackbuffer_RenderTargetTexture_Desc.Desc12;
+        backW = int32_t(back.Width);
+        backH = int32_t(back.Height);
+    }
+    bool ofBackbuffer = true;
+    int32_t defW = 1920, defH = 1080;
+    if (TMirevo_GlobalDeviceSettings* device =
+            CallOr(VisualOutputServices().GlobalDeviceSettings, static_cast<TMirevo_GlobalDeviceSettings*>(nullptr))) {
+        ofBackbuffer = device->FDEF_RendertargetSize_OfBackbuffer;
+        defW = device->FDEF_RendertargetSize_Width;
+        defH = device->FDEF_RendertargetSize_Height;
+    }
+    int32_t W = 1, H = 1;
+    RendertargetLevel0Size(V, backW, backH, ofBackbuffer, defW, defH, W, H);
+    FImage_TextureSizeX = FImage_TextureUsedSizeX = W;
+    FImage_TextureSizeY = FImage_TextureUsedSizeY = H;
+    if (R && (W > R->FMaxTextureSize || H > R->FMaxTextureSize))
+        throw std::runtime_error("render-target size " + std::to_string(W) + "x" + std::to_string(H) +
+                                 " above the device's limit");
+    FImage_NumTexturesX = FImage_NumTexturesY = 1;
+    FImage_TexturesCount = 1;
+    FImage_Width = W;
+    FImage_Height = H;
+}
+
+std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeLevelTexture(const TQMX_D3D_ImageValues& V, int Level,
+                                                                        int32_t Width, int32_t Height,
+                                                                        const QString& Name) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const DXGI_FORMAT format =
+        V.TextureFormat[size_t(Level)] != 0 ? V.TextureFormat[size_t(Level)] : cLevelTargetDefaultFormat;
+    // 0 asks for the whole chain; a chain is built by the mip generator,
+    // which writes each level through its own unordered-access view.
+    const int32_t mips = std::max(V.ImageMipmapCount[size_t(Level)], 0);
+    uint32_t flags = GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+    if (mips != 1) flags |= GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    auto texture = std::make_unique<TQMX_Renderer_Texture>();
+    texture->Prepare();
+    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(format), uint32_t(std::max(Width, 1)),
+                                                    uint32_t(std::max(Height, 1)), 1, uint16_t(mips), flags);
+    const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
+        FBasicObjectName + Name, texture.get(), desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
+        R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, R->FD3D12_DescriptorHeap_CPU_RTV_RTs,
+        GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
+    if (Failed(hr) || !texture->Texture12 || !texture->Texture12->GPUResource ||
+        texture->RTVDescriptorHandle12.ptr == 0) {
+        RendererLogOrHintText(FBasicObjectName + QStringLiteral(".CreateObjectTexture(") + Name +
+                                  QStringLiteral(") render target not made (") +
+                                  DXResultToString(Failed(hr) ? hr : E_OUTOFMEMORY) + u')',
+                              true, false);
+        if (texture->Texture12) R->ReleaseAndNil_Interface(texture->Texture12);
+        return nullptr;
+    }
+    ++FObjectTextureCountTotal_Created;
+    return texture;
+}
+
+bool TQMX_D3D_Image::loadRendertargetLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TGpuDevice* device = R->FD3D12_Device.get();
+    if (!device) return false;
+    if (!R->RendererInitialized() || loadOutdated()) {
+        Aborted = true;
+        return false;
+    }
+    double SX = 1, SY = 1;
+    loadMeshScale(V, SX, SY);
+    TGpuDescriptorHeapDesc heap;
+    heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
+    heap.NumDescriptors = QMX_ImageObjectViewsPerTile;
+    heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
+    DXCheckResult(device->CreateDescriptorHeap(heap, FTileViewHeap), false, true,
+                  FBasicObjectName + QStringLiteral(".TileViews.CreateDescriptorHeap()"));
+    FTileViewIncrement = device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
+    if (FLoadStepHook) FLoadStepHook("RendertargetTexture");
+    auto tile = makeLevelTexture(V, 0, FImage_TextureSizeX, FImage_TextureSizeY, QStringLiteral(".T[0:0]"));
+    if (!tile) return false;
+    FImage_Textures.clear();
+    FImage_Textures.push_back(std::move(tile));
+    writeTileViews(0);
+    FTilesInShaderState = true;
+    if (!createLevelRendertarget(V, 0)) return false;
+    // The mesh pass reads the level's accumulation while it has one.
+    writeTileViews(0);
+    // The mesh of the one texture: the whole target.
+    const int32_t NX = std::max(V.NumSubQuadersPerTextureX, 1), NY = std::max(V.NumSubQuadersPerTextureY, 1);
+    TQMX_ImageMeshContext C;
+    C.W = FImage_Width;
+    C.H = FImage_Height;
+    C.BU = C.BV = 0;
+    C.SX = SX;
+    C.SY = SY;
+    C.Appearance = V.Appearance;
+    C.X0 = C.Y0 = 0;
+    C.SW = double(FImage_Width) / NX;
+    C.SH = double(FImage_Height) / NY;
+    C.DU = 1.0 / NX;
+    C.DV = 1.0 / NY;
+    C.L = 0;
+    FMesh.T = 0;
+    for (int32_t row = 0; row < NY; ++row)
+        for (int32_t column = 0; column < NX; ++column) FMesh.AddSubQuadTriangles(C, column, row);
+    for (bool& b : FNeedsToCalcTextureCoords) b = true;
+    return FMesh.T == FImage_TriangleListCount;
+}
+
+std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskRendertarget(const TQMX_D3D_ImageValues& V, int Level) {
+    const size_t l = size_t(Level);
+    // A square of the square size rounded down to a power of two; the
+    // level-0 size when asked for; else the level's own width and height;
+    // else (no square size) the level-0 texture size.
+    int32_t w = 0, h = 0;
+    const int32_t square = V.ImageTextureSize_Square[l];
+    if (square > 1) {
+        int32_t p = 1;
+        while (p * 2 <= square) p *= 2;
+        w = h = p;
+    }
+    if (V.MaskRenderTargetHasImageTexSize[l - 1]) {
+        const bool level0Target = V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0];
+        w = level0Target ? FImage_TextureSizeX : FImage_Width;
+        h = level0Target ? FImage_TextureSizeY : FImage_Height;
+    } else if (V.ImageTextureSizeX[l] > 0 && V.ImageTextureSizeY[l] > 0 && w <= 1 && h <= 1) {
+        w = V.ImageTextureSizeX[l];
+        h = V.ImageTextureSizeY[l];
+    }
+    if (square <= 1 && w <= 1 && h <= 1) {
+        w = FImage_TextureSizeX;
+        h = FImage_TextureSizeY;
+    }
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (FAssigned_Renderer && (w > FAssigned_Renderer->FMaxTextureSize || h > FAssigned_Renderer->FMaxTextureSize)) {
+        RendererLogOrHintText(FBasicObjectName + QStringLiteral(".MT[0:") + QString::number(Level) +
+                                  QStringLiteral("] render-target size above the device's limit"),
+                              true, false);
+        return nullptr;
+    }
+    return makeLevelTexture(V, Level, w, h, QStringLiteral(".MT[0:") + QString::number(Level) + u']');
+}
+
+TQMX_Renderer_Texture* TQMX_D3D_Image::LevelTexture(int Level) const {
+    if (Level == 0) return FImage_Textures.empty() ? nullptr : FImage_Textures[0].get();
+    return MaskTexture(Level);
+}
+
+TQMX_Renderer_Texture* TQMX_D3D_Image::UsedLevelTexture(int Level) const {
+    if (Level < 0 || Level > 2) return nullptr;
+    TQMX_Renderer_Texture* blur = FImageOrMaskTextureRTMotionBlurTexture[size_t(Level)].get();
+    if (blur && blur->Texture12 && blur->Texture12->GPUResource) return blur;
+    return LevelTexture(Level);
+}
+
+void TQMX_D3D_Image::placeLevelBlurViews() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
+    if (!R || !R->FD3D12_Device || !range || range->IsNil()) return;
+    const int32_t base = R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    for (int l = 0; l < 3; ++l) {
+        TQMX_Renderer_Texture* used = UsedLevelTexture(l);
+        const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
+        if (!used || used == LevelTexture(l) || at < 0) continue;
+        R->FD3D12_Device->CreateShaderResourceView(used->Texture12->GPUResource.get(), nullptr,
+                                                   range->DescriptorHandle(base + at));
+        used->SRVData.SRVTexIndexCB = at;
+    }
+}
+
+bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int Level) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const size_t l = size_t(Level);
+    releaseLevelRendertargets(Level);
+    TQMX_Renderer_Texture* texture = LevelTexture(Level);
+    if (!R || !texture || !texture->Texture12 || !texture->Texture12->GPUResource) return false;
+    const TGpuResourceDesc single = texture->Texture12->GPUResource_Desc;
+    const QString eyeLevel = QStringLiteral("0,") + QString::number(Level);
+
+    // 1. The surface over the texture's first mip level.
+    auto surface = std::make_unique<TQMX_Renderer_Surface>();
+    if (texture->GetSurfaceLevel(0, *surface) < 0 || !surface->Surface12 || surface->RTVDescriptorHandle12.ptr == 0) {
+        RendererLogOrHintText(
+            FBasicObjectName + QStringLiteral(".RTSurface[") + eyeLevel + QStringLiteral("] not made"), true, false);
+        return false;
+    }
+    surface->DebugName = FBasicObjectName + QStringLiteral(".RTSurface[") + eyeLevel + u']';
+    TQMX_Renderer_Surface* plain = surface.get();
+    FImageOrMaskTextureRTSurface[l] = std::move(surface);
+
+    // 2. The multisampled twin.
+    TQMX_Renderer_Surface* twin = nullptr;
+    if (R->FAntialiasingProjectControlled.load() && R->FD3D12_MSAA_SampleCount_Used > 1 &&
+        R->FDXGI_SampleDesc_MSAA.Count > 1 && V.RenderTarget_AntiAliasingType[l] == amt_MSAA) {
+        auto made = std::make_unique<TQMX_Renderer_Surface>();
+        TQMX_Renderer_SurfaceDesc sd;
+        sd.Desc12 = TGpuResourceDesc::Tex2D(single.Format, uint32_t(single.Width), single.Height, 1, 1,
+                                            GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+        sd.Desc12.SampleDesc = R->FDXGI_SampleDesc_MSAA;
+        const HRESULT hr = R->D3D12_CreateSurface(
+            FBasicObjectName + QStringLiteral("FImageOrMaskTextureRTSurfaceMultiSampled[") + eyeLevel + u']', *made,
+            sd);
+        made->RTViewDesc12.Format = sd.Desc12.Format;
+        made->RTViewDesc12.ViewDimension = TGpuViewDimension::Texture2DMS;
+        TQMX_Renderer_D3D12_DescriptorHeapSlave* views = D3D12_RangeAtFirstUse(dhsCPU_RTV_RTs);
+        if (!Failed(hr) && made->Surface12 && made->Surface12->GPUResource && views &&
+            made->CheckSetDescriptorHandle_RTV(views, true)) {
+            TGpuRenderTargetViewDesc rtv = made->RTViewDesc12;
+            R->FD3D12_Device->CreateRenderTargetView(made->Surface12->GPUResource.get(), &rtv,
+                                                     made->RTVDescriptorHandle12);
+            made->NoMSAASurfacePtr = plain;
+            plain->MSAASurfacePtr = made.get();
+            twin = made.get();
+            FImageOrMaskTextureRTSurfaceMultiSampled[l] = std::move(made);
+        } else {
+            // The level draws single-sampled then.
+            RendererLogOrHintText(FBasicObjectName + QStringLiteral("FImageOrMaskTextureRTSurfaceMultiSampled[") +
+                                      eyeLevel + QStringLiteral("] not made"),
+                                  true, false);
+            if (made->Surface12) R->ReleaseAndNil_Interface(made->Surface12);
+            FLevelTwinNotMade[l] = true;
+        }
+    }
+
+    // 3. The first clear is the upkeep's: a target never cleared is cleared
+    // before the object's first draw.
+
+    // 4. Motion blur: the accumulation, the copy of it the blend reads, and
+    // the blend's views (the level's texture, the copy).
+    const DXGI_FORMAT blurFormat = FImageOrMaskTextureRTMotionBlurFormat[l];
+    if (blurFormat != 0) {
+        const QString name =
+            Level == 0 ? QStringLiteral(".MBT[0:0]") : QStringLiteral(".RTMBlurT[0:") + QString::number(Level) + u']';
+        const auto make = [&](const QString& Name, uint32_t Flags) {
+            auto t = std::make_unique<TQMX_Renderer_Texture>();
+            t->Prepare();
+            TGpuResourceDesc desc =
+                TGpuResourceDesc::Tex2D(TGpuFormat(blurFormat), uint32_t(single.Width), single.Height, 1, 1, Flags);
+            const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
+                FBasicObjectName + Name, t.get(), desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
+                R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+                (Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) ? R->FD3D12_DescriptorHeap_CPU_RTV_RTs : nullptr,
+                GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
+            if (Failed(hr) || !t->Texture12 || !t->Texture12->GPUResource) {
+                if (t->Texture12) R->ReleaseAndNil_Interface(t->Texture12);
+                t.reset();
+            }
+            return t;
+        };
+        auto blur = make(name, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+        auto history = make(name + QStringLiteral(".History"), 0);
+        auto blurSurface = std::make_unique<TQMX_Renderer_Surface>();
+        TGpuDescriptorHeapPtr views;
+        TGpuDescriptorHeapDesc heap;
+        heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
+        heap.NumDescriptors = 2;
+        heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
+        if (blur && history && blur->RTVDescriptorHandle12.ptr && blur->GetSurfaceLevel(0, *blurSurface) >= 0 &&
+            R->FD3D12_Device->CreateDescriptorHeap(heap, views) >= 0 && views) {
+            FObjectTextureCountTotal_Created += 2;
+            TGpuCpuDescriptorHandle view = views->GetCPUDescriptorHandleForHeapStart();
+            R->FD3D12_Device->CreateShaderResourceView(texture->Texture12->GPUResource.get(), nullptr, view);
+            view.ptr += R->FD3D12_Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
+            R->FD3D12_Device->CreateShaderResourceView(history->Texture12->GPUResource.get(), nullptr, view);
+            blurSurface->DebugName = FBasicObjectName + name;
+            FImageOrMaskTextureRTMotionBlurTexture[l] = std::move(blur);
+            FImageOrMaskTextureRTMotionBlurSurface[l] = std::move(blurSurface);
+            FLevelBlurHistory[l] = std::move(history);
+            FLevelBlurViews[l] = std::move(views);
+        } else {
+            RendererLogOrHintText(FBasicObjectName + name + QStringLiteral(" not made"), true, false);
+            for (auto* t : {&blur, &history})
+                if (*t && (*t)->Texture12) R->ReleaseAndNil_Interface((*t)->Texture12);
+        }
+    }
+
+    // 5. Depth buffer (a level of the upscaling type has none here).
+    const DXGI_FORMAT depthFormat = FImageOrMaskTextureRTDepthBufferFormat[l];
+    if (depthFormat != 0 && V.RenderTarget_AntiAliasingType[l] != amt_DLSS) {
+        auto depth = std::make_unique<TQMX_Renderer_DepthStencilSurface>();
+        TQMX_Renderer_SurfaceDesc sd;
+        sd.Desc12 = TGpuResourceDesc::Tex2D(TGpuFormat(depthFormat), uint32_t(single.Width), single.Height, 1, 1,
+                                            GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+        if (twin) sd.Desc12.SampleDesc = twin->Surface12->GPUResource_Desc.SampleDesc;
+        const QString name = FBasicObjectName +
+                             (Level == 0 ? QStringLiteral(".RTDepthBufferSurface[")
+                                         : QStringLiteral(".ImageOrMaskTextureRTDepthBufferSurface[")) +
+                             eyeLevel + u']';
+        const HRESULT hr = R->D3D12_CreateSurface(name, depth->DepthSurface, sd);
+        TQMX_Renderer_D3D12_DescriptorHeapSlave* views = D3D12_RangeAtFirstUse(dhsCPU_DSV);
+        if (!Failed(hr) && depth->DepthSurface.Surface12 && depth->DepthSurface.Surface12->GPUResource && views &&
+            depth->CheckSetDescriptorHandle_DSV(views, true)) {
+            depth->DSViewDesc12.Format = TGpuFormat(depthFormat);
+            R->FD3D12_Device->CreateDepthStencilView(depth->DepthSurface.Surface12->GPUResource.get(),
+                                                     &depth->DSViewDesc12, depth->DSVDescriptorHandle12);
+            FImageOrMaskTextureRTDepthBuffer[l] = std::move(depth);
+        } else {
+            RendererLogOrHintText(
+                name + QStringLiteral(" not made (") + DXResultToString(Failed(hr) ? hr : E_OUTOFMEMORY) + u')', true,
+                false);
+            if (depth->DepthSurface.Surface12) R->ReleaseAndNil_Interface(depth->DepthSurface.Surface12);
+        }
+    }
+    return true;
+}
+
+void TQMX_D3D_Image::releaseLevelRendertargets(int Level) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    for (int l = 0; l < 3; ++l) {
+        if (Level >= 0 && l != Level) continue;
+        const size_t i = size_t(l);
+        auto& twin = FImageOrMaskTextureRTSurfaceMultiSampled[i];
+        if (twin) {
+            if (twin->NoMSAASurfacePtr) twin->NoMSAASurfacePtr->MSAASurfacePtr = nullptr;
+            if (R && twin->Surface12) R->ReleaseAndNil_Interface(twin->Surface12);
+            twin.reset();
+        }
+        // The surface shares its resource with the level's texture, which
+        // the texture's owner releases.
+        FImageOrMaskTextureRTSurface[i].reset();
+        FLevelTwinNotMade[i] = false;
+        FImageOrMaskTextureRTMotionBlurSurface[i].reset();
+        for (auto* t : {&FImageOrMaskTextureRTMotionBlurTexture[i], &FLevelBlurHistory[i]}) {
+            if (*t && R && (*t)->Texture12) R->ReleaseAndNil_Interface((*t)->Texture12);
+            t->reset();
+        }
+        if (R) {
+            R->ReleaseAndNil_Interface(FLevelBlurViews[i]);
+            R->ReleaseAndNil_Interface(FLevelBlurPipeline[i]);
+        }
+        FLevelBlurViews[i].reset();
+        FLevelBlurPipeline[i].reset();
+        auto& depth = FImageOrMaskTextureRTDepthBuffer[i];
+        if (depth && R && depth->DepthSurface.Surface12) R->ReleaseAndNil_Interface(depth->DepthSurface.Surface12);
+        depth.reset();
+    }
+}
+
+// --- draw ------------------------------------------------------------------------------------
+
+void TQMX_D3D_Image::levelTargetSources(TQMX_PassTargetSources& S) const {
+    for (size_t l = 0; l < 3; ++l) {
+        TQMX_Renderer_Surface* s = FImageOrMaskTextureRTSurface[l].get();
+        S.LevelRTSurface[l] = s && s->Surface12 && s->Surface12->GPUResource ? s : nullptr;
+        TQMX_Renderer_DepthStencilSurface* d = FImageOrMaskTextureRTDepthBuffer[l].get();
+        S.LevelRTDepthbuffer[l] = d && d->DepthSurface.Surface12 && d->DSVDescriptorHandle12.ptr ? d : nullptr;
+    }
+    S.UsedLevelTexture[0] = UsedLevelTexture(1);
+    S.UsedLevelTexture[1] = UsedLevelTexture(2);
+}
+
+bool TQMX_D3D_Image::LevelTargetNeedsClear(const TQMX_Renderer_D3D12_Resource& Resource, bool ClearEnabled,
+                                           const D3DCOLORVALUE& Colour, uint64_t FrameNr) {
+    if (Resource.RenderFrameNr_Cleared == 0) return true;
+    if (ClearEnabled && Resource.RenderFrameNr_SetAsRT >= Resource.RenderFrameNr_Cleared &&
+        Resource.RenderFrameNr_SetAsRT < FrameNr)
+        return true;
+    return !levelTargetSameColour(Resource.ColorValue_Cleared, Colour);
+}
+
+bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_CompleteObjectDeviceStatus& Status) {
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandList* list = graphics ? graphics->Renderer_CommandList() : nullptr;
+    if (!list) return true;
+    const uint64_t frame = R.FrameNr();
+    const bool controlled = R.FAntialiasingProjectControlled.load();
+    // A target made multisampled or not by its load: the load makes the
+    // twin while the renderer multisamples with this sample description.
+    const bool msaaInUse = R.FD3D12_MSAA_SampleCount_Used > 1 && R.FDXGI_SampleDesc_MSAA.Count > 1;
+    FLevelTargetsUpkeepFrameNr = frame;
+    for (int l = 0; l < 3; ++l) {
+        const size_t i = size_t(l);
+        TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[i].get();
+        // 1.
+        if (!surface || !surface->Surface12 || !surface->Surface12->GPUResource) continue;
+        // 2. The clear colour.
+        D3DCOLORVALUE colour{0, 0, 0, 0};
+        bool clearEnabled = true;
+        if (l == 0) {
+            const TD3DCOLORVALUE& c = Status.S.DrawRenderTarget_Color;
+            colour = D3DCOLORVALUE{c.r, c.g, c.b, c.a};
+            clearEnabled = Status.S.SetParametersStatus.ClearRendertargetEnabled;
+        }
+        TQMX_Renderer_D3D12_Resource& res = *surface->Surface12;
+        res.ColorValue_ToClearWith = colour;
+        res.ClearingDisabled = !clearEnabled;
+        bool reload = false;
+        TQMX_Renderer_Surface* twin = FImageOrMaskTextureRTSurfaceMultiSampled[i].get();
+        if (twin && twin->Surface12 && twin->Surface12->GPUResource) {
+            // 3. A multisampled target.
+            const TGpuSampleDesc& d = twin->Surface12->GPUResource_Desc.SampleDesc;
+            reload = !controlled || !msaaInUse || d.Count != R.FDXGI_SampleDesc_MSAA.Count ||
+                     d.Quality != R.FDXGI_SampleDesc_MSAA.Quality;
+            TQMX_Renderer_D3D12_Resource& tres = *twin->Surface12;
+            tres.ColorValue_ToClearWith = colour;
+            tres.ClearingDisabled = !clearEnabled;
+            if (tres.RenderFrameNr_SetAsRT == frame) {
+                R.D3D12_ResolveMSAASurface(list, surface, twin);
+                levelTargetStampSet(surface, frame);
+            } else if (LevelTargetNeedsClear(tres, clearEnabled, colour, frame)) {
+                R.D3D12_ClearRendertargetRect(twin, colour, nullptr, graphics, true);
+                levelTargetStampCleared(twin, colour, frame);
+                R.D3D12_ClearRendertargetRect(surface, colour, nullptr, graphics, true);
+                levelTargetStampCleared(surface, colour, frame);
+            }
+        } else {
+            // 4. A single-sampled target (the upscaling type is not offered
+            // here, so it asks for no reload).
+            // A twin the load could not make is not asked for again.
+            reload = controlled && FAssigned_Values.RenderTarget_AntiAliasingType[i] == amt_MSAA && msaaInUse &&
+                     !FLevelTwinNotMade[i];
+            if (LevelTargetNeedsClear(res, clearEnabled, colour, frame)) {
+                R.D3D12_ClearRendertargetRect(surface, colour, nullptr, graphics, true);
+                levelTargetStampCleared(surface, colour, frame);
+            }
+        }
+        levelTargetToState(R, list, surface->Surface12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        // 5. The anti-aliasing the target was made with is not the renderer's.
+        if (reload) {
+            RendererLogOrHintText(FBasicObjectName + QStringLiteral(".Draw: Force reloading(RT[") + QString::number(l) +
+                                      QStringLiteral("] antialiasing <> global setting)"),
+                                  true, false);
+            Force_UpdateObject(0, true, false);
+            return false;
+        }
+        // 6. Motion blur: the level is read from its accumulation (cleared
+        // before its first blend).
+        TQMX_Renderer_Surface* blurSurface = FImageOrMaskTextureRTMotionBlurSurface[i].get();
+        if (blurSurface && blurSurface->Surface12) {
+            if (blurSurface->Surface12->RenderFrameNr_Cleared == 0) {
+                R.D3D12_ClearRendertargetRect(blurSurface, colour, nullptr, graphics, true);
+                levelTargetStampCleared(blurSurface, colour, frame);
+            }
+            BlendIntoMotionBlurSurface(R, l, Status.S.DrawRenderTarget_BlurFactor, *LevelTexture(l), false,
+                                       l == 0 ? QStringLiteral("MB[0]") : QStringLiteral("MB[%1]").arg(l));
+            R.AddTextToInfoString(R.STR_Rendertargets_Blurred,
+                                  QString::number(FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1) +
+                                      u'.' + QString::number(l) + u' ');
+        }
+    }
+    levelTargetsMipmaps(R);
+    return true;
+}
+
+void TQMX_D3D_Image::levelTargetsMipmaps(TQMX_D3D_Renderer& R) {
+    const uint64_t frame = R.FrameNr();
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = nullptr;
+    for (int l = 0; l < 3; ++l) {
+        TQMX_Renderer_Texture* t = UsedLevelTexture(l);
+        if (!t || !t->Texture12 || !t->Texture12->GPUResource || t->UAVData_Mip.Count() <= 1) continue;
+        TQMX_Renderer_D3D12_Resource& r = *t->Texture12;
+        if (!(r.GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET)) continue;
+        // The surface over the texture carries the stamps.
+        TQMX_Renderer_Surface* s = t == LevelTexture(l) ? FImageOrMaskTextureRTSurface[size_t(l)].get()
+                                                        : FImageOrMaskTextureRTMotionBlurSurface[size_t(l)].get();
+        const TQMX_Renderer_D3D12_Resource* stamps = s && s->Surface12 ? s->Surface12.get() : &r;
+        const uint64_t changed = std::max(stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared);
+        // Once for every change of the frame (after the upkeep and after
+        // the object's own passes drew into it).
+        if (changed != frame ||
+            FLevelMipsBuilt[size_t(l)] == std::make_pair(stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared))
+            continue;
+        if (!range) range = D3D12_RangeAtFirstUse(dhsGPU_CBV_SRV_UAV_MipmapGenerator);
+        if (!range) return;
+        const HRESULT hr = R.D3D12_Mipmaps_Generate(*t, R.FD3D12_CommandManager_Graphics, range, true,
+                                                    FBasicObjectName + QStringLiteral(": D3D12_Mipmaps_Generate(RT[") +
+                                                        QString::number(l) + QStringLiteral("])"),
+                                                    0);
+        if (hr == S_OK) {
+            FLevelMipsBuilt[size_t(l)] = {stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared};
+            TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
+            levelTargetToState(R, list, &r, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        }
+    }
+}
+
+void TQMX_D3D_Image::levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_PassTargetState& State, bool Before) {
+    TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
+    const int32_t base = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    const uint64_t frame = R.FrameNr();
+    const int32_t n = std::clamp(State.NumRTs, 0, int32_t(QMX_Shader_MaxRTs));
+    for (int l = 0; l < 3; ++l) {
+        TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[size_t(l)].get();
+        if (!surface || !surface->Surface12) continue;
+        bool target = false;
+        for (int32_t k = 0; k < n; ++k) target = target || State.RT_Surface[size_t(k)] == surface;
+        if (!target) continue;
+        // The place of the level in the texture table: tile 0, the masks.
+        const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
+        TQMX_Renderer_Texture* texture = LevelTexture(l);
+        if (Before) {
+            levelTargetToState(R, list, surface->Surface12.get(), GPU_RESOURCE_STATE_RENDER_TARGET);
+            levelTargetStampSet(surface, frame);
+            // The pass does not read what it writes (a level read from its
+            // accumulation keeps that view).
+            if (range && at >= 0 && texture == UsedLevelTexture(l))
+                range->CopyDescriptorHandle(uint32_t(base + at), &R.FD3D12_NULL_SRVDescriptorHandle12_Tex2D, true);
+        } else {
+            levelTargetToState(R, list, surface->Surface12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+            if (range && at >= 0 && texture && texture->Texture12 && texture == UsedLevelTexture(l))
+                R.FD3D12_Device->CreateShaderResourceView(texture->Texture12->GPUResource.get(), nullptr,
+                                                          range->DescriptorHandle(base + at));
+        }
+    }
+    // The level's depth buffer: in the write state, cleared at its first
+    // pass of the frame.
+    if (Before && State.Depthbuffer)
+        for (auto& d : FImageOrMaskTextureRTDepthBuffer)
+            if (d && State.Depthbuffer == d.get() && d->DepthSurface.Surface12) {
+                levelTargetToState(R, list, d->DepthSurface.Surface12.get(), GPU_RESOURCE_STATE_DEPTH_WRITE);
+                if (d->DepthSurface.Surface12->RenderFrameNr_Cleared != frame || frame == 0) {
+                    list->CommandList->ClearDepthStencilView(d->DSVDescriptorHandle12, GPU_CLEAR_FLAG_DEPTH, 1.0f, 0, 0,
+                                                             nullptr);
+                    d->DepthSurface.Surface12->RenderFrameNr_Cleared = frame;
+                }
+                levelTargetStampSet(&d->DepthSurface, frame);
+            }
+    if (!Before) levelTargetsMipmaps(R);
+}
+
+bool TQMX_D3D_Image::levelTargetsBeforeDraw(TQMX_ImageObjectDrawKit& Kit,
+                                            const TMirevo_CompleteObjectDeviceStatus& Status) {
+    TQMX_D3D_Renderer* R = Kit.Renderer();
+    if (!R || std::none_of(FImageOrMaskTextureRTSurface.begin(), FImageOrMaskTextureRTSurface.end(),
+                           [](const auto& S) { return S != nullptr; }))
+        return true;
+    const bool kept = levelTargetsUpkeep(*R, Status);
+    // The clears, the blend and the mip generator bound targets, pipelines
+    // and heaps of their own.
+    TQMX_D3D12_Renderer_CommandList* list = R->FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    const TGpuViewport& v = Kit.Viewport();
+    if (v.Width > 0 && v.Height > 0) {
+        list->SetViewport12(v);
+        const TGpuRect scissor{int32_t(v.TopLeftX), int32_t(v.TopLeftY), int32_t(v.TopLeftX + v.Width),
+                               int32_t(v.TopLeftY + v.Height)};
+        list->CommandList->RSSetScissorRects(1, &scissor);
+    }
+    Kit.Unbind();
+    return kept;
+}
+
+bool TQMX_D3D_Image::Check_NeedsToReCreateRTsOfBackbufferSize() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (!R) return false;
+    bool follows = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+        const TQMX_D3D_ImageValues& V = FAssigned_Values;
+        if (V.RenderTarget[0]) {
+            bool ofBackbuffer = true;
+            if (TMirevo_GlobalDeviceSettings* device = CallOr(VisualOutputServices().GlobalDeviceSettings,
+                                                              static_cast<TMirevo_GlobalDeviceSettings*>(nullptr)))
+                ofBackbuffer = device->FDEF_RendertargetSize_OfBackbuffer;
+            follows = V.ImageRenderTarget_BackbufferSize || (V.ImageRenderTarget_DefaultSize && ofBackbuffer) ||
+                      (V.RenderTarget[1] && V.MaskRenderTargetHasImageTexSize[0]) ||
+                      (V.RenderTarget[2] && V.MaskRenderTargetHasImageTexSize[1]);
+        }
+        follows =
+            follows || (V.ShaderRendertargetData.SizeType == rttstOfBackBuffer && !FShaderRendertarget_Texture.empty());
+    }
+    // The screen's size is read only for objects whose targets follow it.
+    return follows && FUsedRendertargetSize_OfBackbuffer != R->FResultingScreen_Size;
+}
+
+HRESULT TQMX_D3D_Image::BlendIntoMotionBlurSurface(TQMX_D3D_Renderer& R, int Level, float BlurFactor,
+                                                   TQMX_Renderer_Texture& Source, bool ClearFirst,
+                                                   const QString& InfoText) {
+    if (!Source.Texture12 || !Source.Texture12->GPUResource || !R.FD3D12_Device || R.FRenderAPI != rAPI_Direct3D12)
+        return E_FAIL;
+    const size_t l = size_t(Level);
+    TQMX_Renderer_Surface* blurSurface =
+        Level >= 0 && Level < 3 ? FImageOrMaskTextureRTMotionBlurSurface[l].get() : nullptr;
+    TQMX_Renderer_Texture* history = blurSurface ? FLevelBlurHistory[l].get() : nullptr;
+    if (!blurSurface || !blurSurface->Surface12 || !history || !FLevelBlurViews[l]) return E_FAIL;
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandList* list = graphics ? graphics->Renderer_CommandList() : nullptr;
+    if (!list) return E_FAIL;
+    TGpuDevice* device = R.FD3D12_Device.get();
+    TQMX_Renderer_D3D12_Resource& blur = *blurSurface->Surface12;
+    // The blend: one root signature for the object, one pipeline per level
+    // (its accumulation's format).
+    if (!FLevelBlurRootSignature) {
+        TGpuDescriptorRange views[2];
+        for (uint32_t i = 0; i < 2; ++i) {
+            views[i].RangeType = TGpuDescriptorRangeType::Srv;
+            views[i].NumDescriptors = 1;
+            views[i].BaseShaderRegister = i;
+        }
+        TGpuRootParameter params[2];
+        params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
+        params[0].Num32BitValues = sizeof(TQMX_ImageObjectConstants) / 4;
+        params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
+        params[1].NumDescriptorRanges = 2;
+        params[1].pDescriptorRanges = views;
+        TGpuRootSignatureDesc rs;
+        rs.NumParameters = 2;
+        rs.pParameters = params;
+        if (device->CreateRootSignature(rs, FLevelBlurRootSignature) < 0) FLevelBlurRootSignature.reset();
+    }
+    if (FLevelBlurRootSignature && !FLevelBlurPipeline[l]) {
+        TGpuGraphicsPipelineStateDesc p;
+        p.pRootSignature = FLevelBlurRootSignature.get();
+        p.VS = TGpuShaderBytecode{QMX_SPV_LevelBlur_VS, sizeof(QMX_SPV_LevelBlur_VS)};
+        p.PS = TGpuShaderBytecode{QMX_SPV_LevelBlur_PS, sizeof(QMX_SPV_LevelBlur_PS)};
+        p.PrimitiveTopologyType = TGpuPrimitiveTopologyType::Triangle;
+        p.NumRenderTargets = 1;
+        p.RTVFormats[0] = blur.GPUResource_Desc.Format;
+        if (device->CreateGraphicsPipelineState(p, FLevelBlurPipeline[l]) < 0) FLevelBlurPipeline[l].reset();
+    }
+    if (!FLevelBlurRootSignature || !FLevelBlurPipeline[l]) {
+        RendererLogOrHintText(
+            FBasicObjectName + u'.' + InfoText + QStringLiteral(": the motion-blur pass could not be made"), true,
+            false);
+        return E_ABORT;
+    }
+    if (ClearFirst) {
+        const D3DCOLORVALUE none{0, 0, 0, 0};
+        R.D3D12_ClearRendertargetRect(blurSurface, none, nullptr, graphics, true);
+    }
+    // What the accumulation held so far is read from its copy.
+    levelTargetToState(R, list, &blur, GPU_RESOURCE_STATE_COPY_SOURCE);
+    levelTargetToState(R, list, history->Texture12.get(), GPU_RESOURCE_STATE_COPY_DEST);
+    list->CommandList->CopyResource(history->Texture12->GPUResource.get(), blur.GPUResource.get());
+    levelTargetToState(R, list, history->Texture12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    levelTargetToState(R, list, Source.Texture12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    const HRESULT bound =
+        R.SetRendertargetAndDepthStencilBuffer(blurSurface, nullptr, FBasicObjectName + u'.' + InfoText, graphics);
+    if (Failed(bound)) return bound;
+    levelTargetStampSet(blurSurface, R.FrameNr());
+    TGpuGraphicsCommandList* cl = list->CommandList.get();
+    cl->SetGraphicsRootSignature(FLevelBlurRootSignature.get());
+    cl->SetPipelineState(FLevelBlurPipeline[l].get());
+    TGpuDescriptorHeap* heap = FLevelBlurViews[l].get();
+    cl->SetDescriptorHeaps(1, &heap);
+    cl->SetGraphicsRootDescriptorTable(1, FLevelBlurViews[l]->GetGPUDescriptorHandleForHeapStart());
+    // The weight of the new content in all four components.
+    TQMX_ImageObjectConstants constants{};
+    const float b = MotionBlurBlendFactor(BlurFactor);
+    for (float& c : constants.cColor) c = b;
+    cl->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
+    const TGpuViewport viewport{0, 0, float(blur.GPUResource_Desc.Width), float(blur.GPUResource_Desc.Height), 0, 1};
+    const TGpuRect scissor{0, 0, int32_t(blur.GPUResource_Desc.Width), int32_t(blur.GPUResource_Desc.Height)};
+    list->SetViewport12(viewport);
+    cl->RSSetScissorRects(1, &scissor);
+    cl->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
+    cl->DrawInstanced(3, 1, 0, 0);
+    levelTargetToState(R, list, &blur, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    list->ResetActiveRendertargets();
+    return 0;
+}

@@ -1,0 +1,468 @@
+// Texture levels that are render targets: their size, the clear rule of the
+// upkeep, the clears before the object's first draw of a frame, a technique
+// drawing into the image's own target while its next pass shows it, and the
+// mip chain built from what was drawn.
+#include "renderer_core/RendererGpuFixture.h"
+#include "support/TestEvents.h"
+#include "support/TestLog.h"
+#include "support/TestSupport.h"
+
+#include "foundation/Global_DataFolders.h"
+#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
+#include "scene/QMX_Object_Drawer.h"
+
+#include <QFile>
+#include <QImage>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+namespace {
+
+using namespace zelgpu;
+
+struct TLevelTargetPixel {
+    int R, G, B;
+};
+TLevelTargetPixel levelTargetPixel(const std::vector<uint8_t>& P, uint32_t W, uint32_t X, uint32_t Y) {
+    const size_t i = (size_t(Y) * W + X) * 4;
+    return {P[i], P[i + 1], P[i + 2]};
+}
+
+bool levelTargetWritePng(const std::vector<uint8_t>& P, uint32_t W, uint32_t H, const QString& Name) {
+    QImage picture(int(W), int(H), QImage::Format_RGBA8888);
+    for (uint32_t y = 0; y < H; ++y) std::memcpy(picture.scanLine(int(y)), P.data() + size_t(y) * W * 4, size_t(W) * 4);
+    return picture.save(zeltest::screenshotPath(Name), "PNG");
+}
+
+class LevelTargetsGpuTest : public rendertest::RendererGpuTest {
+protected:
+    void SetUp() override {
+        RendererGpuTest::SetUp();
+        InitGlobals();
+        CreateGlobalTextureCache();
+        MakeGpuRenderer();
+        GlobalRenderer.store(Renderer.get());
+        FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
+        FSceneStatus.S.Camera.Camera.Pos = {0, 0, -2.0053904f};
+        FSceneStatus.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
+        FSceneStatus.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
+        FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 8, &FObjectStatus, &FSceneStatus);
+    }
+    void TearDown() override {
+        FDrawer.reset();
+        GlobalRenderer.store(nullptr);
+        FreeGlobalTextureCache();
+        rendertest::RendererGpuTest::TearDown();
+    }
+    // A 16 x 16 render target at level 0 of an image of world aspect 1.
+    static TQMX_D3D_ImageValues TargetValues() {
+        TQMX_D3D_ImageValues v = EmptyImageValues;
+        v.RenderTarget[0] = true;
+        v.ImageRendertargetNonSquare_Width = v.ImageRendertargetNonSquare_Height = 16;
+        v.ImageAspectRatio[0] = 1.0f;
+        v.ImageWorldAspectRatio = 1.0f;
+        v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+        return v;
+    }
+    TQMX_D3D_Image* Image() const { return FDrawer->ScreenImage(); }
+    // One frame: the object drawn into a cleared 16 x 16 head, read back.
+    std::vector<uint8_t> DrawFrame(int& Drawn) {
+        TQMX_D3D_Renderer& R = *Renderer;
+        ++R.RenderFrameNr;
+        R.FAspectRatio_Screen_Corrected = 1.0f;
+        R.FViewPortScalingFactor = 1.0f;
+        FDrawer->DrawObject.store(true);
+        FDrawer->ObjectFirstDrawAtRenderFrameNr.store(-1);
+        FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
+        FDrawer->PreparePerFrameData();
+        TQMX_Renderer_Texture& target = MakeTexture("Head", 16, 16, {}, true);
+        TQMX_Renderer_Surface& surface = SurfaceOf(target);
+        TQMX_ImageObjectDrawKit kit;
+        Drawn = 0;
+        RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
+            R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_RENDER_TARGET);
+            const float clear[4] = {0, 0, 0, 1};
+            L.CommandList->ClearRenderTargetView(target.RTVDescriptorHandle12, clear, 0, nullptr);
+            L.SetViewport12(TGpuViewport{0, 0, 16, 16, 0, 1});
+            const TGpuRect scissor{0, 0, 16, 16};
+            L.CommandList->RSSetScissorRects(1, &scissor);
+            TQMX_Renderer_Surface* before = R.Actual_Backbuffer;
+            R.Actual_Backbuffer = &surface;
+            if (kit.BeginHead(R) && FDrawer->DrawInHead(kit, 0, 1.0f)) Drawn = kit.DrawCount;
+            R.Actual_Backbuffer = before;
+            R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        });
+        kit.Release(&R);
+        return ReadBack(target);
+    }
+    // The RGBA bytes of one mip level of a texture.
+    std::vector<uint8_t> ReadBackMip(TQMX_Renderer_Texture& T, uint32_t Mip) {
+        TQMX_D3D_Renderer& R = *Renderer;
+        TQMX_Renderer_D3D12_Resource& r = *T.Texture12;
+        const TGpuResourceDesc desc = r.GPUResource->GetDesc();
+        TGpuPlacedSubresourceFootprint fp;
+        uint32_t rows = 0;
+        uint64_t rowBytes = 0, total = 0;
+        R.FD3D12_Device->GetCopyableFootprints(desc, Mip, 1, 0, &fp, &rows, &rowBytes, &total);
+        TGpuResourcePtr buffer;
+        TGpuHeapProperties heap;
+        heap.Type = TGpuHeapType::Readback;
+        EXPECT_EQ(R.FD3D12_Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(total),
+                                                           GPU_RESOURCE_STATE_COPY_DEST, nullptr, buffer),
+                  S_OK);
+        RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
+            R.D3D12_ResourceBarrier(&L, &r, 0, GPU_RESOURCE_STATE_COPY_SOURCE);
+            TGpuTextureCopyLocation dst, src;
+            dst.pResource = buffer.get();
+            dst.Type = TGpuTextureCopyType::PlacedFootprint;
+            dst.PlacedFootprint = fp;
+            src.pResource = r.GPUResource.get();
+            src.SubresourceIndex = Mip;
+            L.CommandList->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+            R.D3D12_ResourceBarrier(&L, &r, 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        });
+        std::vector<uint8_t> out;
+        void* mapped = nullptr;
+        EXPECT_EQ(buffer->Map(0, nullptr, &mapped), S_OK);
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint8_t* row = static_cast<const uint8_t*>(mapped) + fp.Offset + uint64_t(y) * fp.Footprint.RowPitch;
+            out.insert(out.end(), row, row + rowBytes);
+        }
+        buffer->Unmap(0, nullptr);
+        return out;
+    }
+
+    QTemporaryDir FDir;
+    TMirevo_CompleteObjectDeviceStatus FObjectStatus{};
+    TMirevo_CompleteSceneDeviceStatus FSceneStatus{};
+    std::unique_ptr<TQMX_Object_Drawer> FDrawer;
+};
+
+// Pass 0 fills the image's own target with the mesh stretched over it (left
+// half red, right half blue); pass 1 draws the mesh into the head with the
+// image's texture, that target.
+const char* const cOwnTargetEffect =
+    "#include \"OwnTarget.hlsl\"\n"
+    "technique OwnTarget\n"
+    "pass Fill\n"
+    "ZEL_Pass_SetRT: SRT_SlotIndex_ImageRT\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_Halves();\n"
+    "pass Show\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Image();\n";
+const char* const cOwnTargetShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "TObjectPixel VS_Quad(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy * 2.0, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_Halves(TObjectPixel In) : SV_Target {\n"
+    "    return In.Pos.x < 8.0 ? float4(1, 0, 0, 1) : float4(0, 0, 1, 1);\n"
+    "}\n"
+    "float4 PS_Image(TObjectPixel In) : SV_Target { return ObjectTexture(Obj.iTexIndex_Image, In.Tex); }\n";
+
+}  // namespace
+
+TEST(LevelTargets, TheClearRuleClearsWhatIsStaleOrOfAnotherColourOnly) {
+    const D3DCOLORVALUE green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    struct TCase {
+        const char* Name;
+        uint64_t Cleared, SetAsRT;
+        D3DCOLORVALUE ClearedWith;
+        bool Enabled;
+        D3DCOLORVALUE Colour;
+        bool Needs;
+    };
+    // The current frame is 10.
+    const TCase cases[] = {
+        {"never cleared", 0, 0, green, false, green, true},
+        {"drawn in an earlier frame, clearing on", 5, 7, green, true, green, true},
+        {"drawn in an earlier frame, clearing off: content kept", 5, 7, green, false, green, false},
+        {"drawn in this frame", 5, 10, green, true, green, false},
+        {"cleared after its last drawing", 8, 7, green, true, green, false},
+        {"the clear colour changed, clearing off: cleared once", 8, 7, green, false, blue, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQMX_Renderer_D3D12_Resource r;
+        r.RenderFrameNr_Cleared = c.Cleared;
+        r.RenderFrameNr_SetAsRT = c.SetAsRT;
+        r.ColorValue_Cleared = c.ClearedWith;
+        EXPECT_EQ(TQMX_D3D_Image::LevelTargetNeedsClear(r, c.Enabled, c.Colour, 10), c.Needs);
+    }
+}
+
+TEST(LevelTargets, TheLevel0SizeFollowsTheValuesAndTheBackBuffer) {
+    struct TCase {
+        const char* Name;
+        bool Default, Backbuffer, DefaultOfBackbuffer;
+        float WorldAspect;
+        int32_t W, H;
+    };
+    const TCase cases[] = {
+        // 1920 x 960 for the world's 2:1, raised to the back buffer's height.
+        {"default of the back buffer, wide", true, false, true, 2.0f, 2160, 1080},
+        {"default of the back buffer, tall", true, false, true, 0.5f, 2160, 1080},
+        {"default size of the settings", true, false, false, 2.0f, 1280, 720},
+        {"the back buffer's size", false, true, false, 2.0f, 1920, 1080},
+        {"a manual size", false, false, false, 2.0f, 300, 200},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQMX_D3D_ImageValues v = EmptyImageValues;
+        v.RenderTarget[0] = true;
+        v.ImageRenderTarget_DefaultSize = c.Default;
+        v.ImageRenderTarget_BackbufferSize = c.Backbuffer;
+        v.ImageRendertargetNonSquare_Width = 300;
+        v.ImageRendertargetNonSquare_Height = 200;
+        v.ImageWorldAspectRatio = c.WorldAspect;
+        int32_t w = 0, h = 0;
+        TQMX_D3D_Image::RendertargetLevel0Size(v, 1920, 1080, c.DefaultOfBackbuffer, 1280, 720, w, h);
+        EXPECT_EQ(w, c.W);
+        EXPECT_EQ(h, c.H);
+    }
+}
+
+// Without a technique the mesh pass shows the target as the upkeep left it:
+// cleared with the draw's colour even while clearing is off, and cleared
+// again when that colour changes. A target of the back buffer's size asks
+// for a reload when the screen's size changes; a render-target mask takes
+// the image's size when asked for; the unload releases the targets.
+TEST_F(LevelTargetsGpuTest, TheTargetIsClearedWithTheDrawsColourBeforeTheObjectsFirstDrawOfTheFrame) {
+    TQMX_D3D_ImageValues v = TargetValues();
+    v.TextureFormat[0] = 28;
+    v.RenderTarget_DepthBufferFormat[0] = 40;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    EXPECT_TRUE(image->LastLoadReport().contains(QStringLiteral("Stage[0]: Rendertarget[16x16]")));
+    ASSERT_NE(image->FImageOrMaskTextureRTSurface[0], nullptr);
+    EXPECT_NE(image->FImageOrMaskTextureRTDepthBuffer[0], nullptr);
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurfaceMultiSampled[0], nullptr) << "the renderer does not multisample";
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[1], nullptr);
+
+    FObjectStatus.S.SetParametersStatus.ClearRendertargetEnabled = false;
+    FObjectStatus.S.DrawRenderTarget_Color = TD3DCOLORVALUE{0, 1, 0, 1};
+    int drawn = 0;
+    std::vector<uint8_t> p = DrawFrame(drawn);
+    EXPECT_EQ(drawn, 1);
+    TLevelTargetPixel c = levelTargetPixel(p, 16, 8, 8);
+    EXPECT_LT(c.R, 40);
+    EXPECT_GT(c.G, 200);
+    const uint64_t cleared = image->FImageOrMaskTextureRTSurface[0]->RenderFrameNr_Cleared();
+    EXPECT_EQ(cleared, Renderer->FrameNr());
+    // Nothing changed: not cleared again.
+    DrawFrame(drawn);
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[0]->RenderFrameNr_Cleared(), cleared);
+    FObjectStatus.S.DrawRenderTarget_Color = TD3DCOLORVALUE{0, 0, 1, 1};
+    p = DrawFrame(drawn);
+    c = levelTargetPixel(p, 16, 8, 8);
+    EXPECT_LT(c.G, 40);
+    EXPECT_GT(c.B, 200);
+
+    // A screen of another size: a manual size stays, the back buffer's is made anew.
+    const QSize screen = Renderer->FResultingScreen_Size;
+    Renderer->FResultingScreen_Size = screen + QSize(8, 8);
+    EXPECT_FALSE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
+    TQMX_D3D_ImageValues ofBackbuffer = v;
+    ofBackbuffer.ImageRenderTarget_BackbufferSize = true;
+    image->SetAssigned_Values(ofBackbuffer);
+    EXPECT_TRUE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
+    Renderer->FResultingScreen_Size = screen;
+    EXPECT_FALSE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
+
+    v.RenderTarget[1] = true;
+    v.MaskRenderTargetHasImageTexSize[0] = true;
+    v.ImageTextureSize_Square[1] = 64;
+    image->SetNext_Values(v);
+    image->LoadObject();  // unloads first
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    ASSERT_NE(image->MaskTexture(1), nullptr);
+    EXPECT_EQ(image->MaskTexture(1)->Texture12->GPUResource_Desc.Width, 16u);
+    EXPECT_NE(image->FImageOrMaskTextureRTSurface[1], nullptr);
+    image->UnloadObject(true);
+    for (const auto& s : image->FImageOrMaskTextureRTSurface) EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(image->FImageOrMaskTextureRTDepthBuffer[0], nullptr);
+}
+
+// While the renderer multisamples, a level asking for MSAA gets a twin; a
+// twin drawn into in the frame is resolved into the level before the object
+// draws, one not drawn into is cleared with it. A change of the renderer's
+// multisampling asks for the object's reload and ends its draw, whether the
+// level has a twin or should have one.
+TEST_F(LevelTargetsGpuTest, AMultisampledLevelIsResolvedWhenDrawnAndReloadsWhenTheMultisamplingChanges) {
+    TQMX_D3D_Renderer& R = *Renderer;
+    const auto multisample = [&R](uint32_t Count) {
+        R.FD3D12_MSAA_SampleCount_Used = int32_t(Count);
+        R.FDXGI_SampleDesc_MSAA = TGpuSampleDesc{Count, 0};
+    };
+    multisample(4);
+    TQMX_D3D_ImageValues v = TargetValues();
+    v.TextureFormat[0] = 28;
+    v.RenderTarget_AntiAliasingType[0] = amt_MSAA;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_Renderer_Surface* twin = image->FImageOrMaskTextureRTSurfaceMultiSampled[0].get();
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->Surface12->GPUResource_Desc.SampleDesc.Count, 4u);
+    EXPECT_EQ(twin->NoMSAASurfacePtr, image->FImageOrMaskTextureRTSurface[0].get());
+
+    // Another drawer fills the twin with red in the coming frame.
+    RecordGraphics([&](TQMX_D3D12_Renderer_CommandList&) {
+        R.D3D12_ClearRendertargetRect(twin, D3DCOLORVALUE{1, 0, 0, 1}, nullptr, R.FD3D12_CommandManager_Graphics, true);
+    });
+    twin->Surface12->RenderFrameNr_SetAsRT = R.FrameNr() + 1;
+    FObjectStatus.S.DrawRenderTarget_Color = TD3DCOLORVALUE{0, 1, 0, 1};
+    int drawn = 0;
+    std::vector<uint8_t> p = DrawFrame(drawn);
+    EXPECT_EQ(drawn, 1);
+    TLevelTargetPixel c = levelTargetPixel(p, 16, 8, 8);
+    EXPECT_GT(c.R, 250);
+    EXPECT_LT(c.G, 5);
+    // Not drawn into: cleared, twin and level, with the draw's colour.
+    p = DrawFrame(drawn);
+    c = levelTargetPixel(p, 16, 8, 8);
+    EXPECT_LT(c.R, 5);
+    EXPECT_GT(c.G, 250);
+
+    zeltest::LogCapture log;
+    for (const uint32_t count : {1u, 4u}) {
+        SCOPED_TRACE(count);
+        // With the twin made: a renderer that no longer multisamples; then
+        // the other way round: a level without twin while the renderer
+        // multisamples again.
+        multisample(count);
+        log.Clear();
+        DrawFrame(drawn);
+        EXPECT_EQ(drawn, 0);
+        EXPECT_EQ(log.CountContaining(image->BasicObjectName() +
+                                      QStringLiteral(".Draw: Force reloading(RT[0] antialiasing <> global setting)")),
+                  1);
+        EXPECT_TRUE(image->Can_UpdateObject(false));
+        image->LoadObject();  // unloads first
+        ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+        EXPECT_EQ(image->FImageOrMaskTextureRTSurfaceMultiSampled[0] != nullptr, count > 1);
+        DrawFrame(drawn);
+        EXPECT_EQ(drawn, 1) << "made for the renderer's setting";
+        multisample(4);
+    }
+    multisample(1);
+    image->UnloadObject(true);
+}
+
+// With a motion-blur format the image shows its accumulation: a frame's
+// target weighted by one minus the blur factor over what it held (cleared
+// with the target's first colour).
+TEST_F(LevelTargetsGpuTest, AMotionBlurTargetShowsTheBlendOfEachFrameIntoItsAccumulation) {
+    TQMX_D3D_ImageValues v = TargetValues();
+    v.TextureFormat[0] = 28;
+    v.RenderTarget_MotionBlurTextureFormat[0] = 28;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    ASSERT_NE(image->FImageOrMaskTextureRTMotionBlurTexture[0], nullptr);
+    EXPECT_EQ(image->UsedLevelTexture(0), image->FImageOrMaskTextureRTMotionBlurTexture[0].get());
+    FObjectStatus.S.SetParametersStatus.ClearRendertargetEnabled = true;
+    FObjectStatus.S.DrawRenderTarget_BlurFactor = 0.75f;
+    FObjectStatus.S.DrawRenderTarget_Color = TD3DCOLORVALUE{0, 1, 0, 1};
+    int drawn = 0;
+    std::vector<uint8_t> p = DrawFrame(drawn);
+    EXPECT_EQ(drawn, 1);
+    TLevelTargetPixel c = levelTargetPixel(p, 16, 8, 8);
+    EXPECT_GT(c.G, 250);
+    // The target turns blue: a quarter of it over three quarters of green.
+    FObjectStatus.S.DrawRenderTarget_Color = TD3DCOLORVALUE{0, 0, 1, 1};
+    p = DrawFrame(drawn);
+    c = levelTargetPixel(p, 16, 8, 8);
+    EXPECT_NEAR(c.G, 191, 3);
+    EXPECT_NEAR(c.B, 64, 3);
+    p = DrawFrame(drawn);
+    EXPECT_TRUE(levelTargetWritePng(p, 16, 16, QStringLiteral("scene_object_level_target_motion_blur")));
+    c = levelTargetPixel(p, 16, 8, 8);
+    EXPECT_NEAR(c.G, 143, 3);
+    EXPECT_NEAR(c.B, 112, 3);
+    EXPECT_TRUE(Renderer->STR_Rendertargets_Blurred.contains(QStringLiteral("8.0")));
+    image->UnloadObject(true);
+    EXPECT_EQ(image->FImageOrMaskTextureRTMotionBlurTexture[0], nullptr);
+}
+
+TEST_F(LevelTargetsGpuTest, ATechniqueDrawsIntoTheImagesOwnTargetTheNextPassShowsItAndItsMipChainFollows) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    const QString effect = FDir.filePath(QStringLiteral("OwnTarget.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cOwnTargetEffect},
+                                     {FDir.filePath(QStringLiteral("OwnTarget.hlsl")), cOwnTargetShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    TQMX_D3D_ImageValues v = TargetValues();
+    v.TextureFormat[0] = 28;
+    v.ImageMipmapCount[0] = 0;                 // the whole chain
+    v.RenderTarget_DepthBufferFormat[0] = 40;  // the 3D pass into the target takes the level's depth buffer
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("OwnTarget");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 16;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_Renderer_Texture* level0 = image->LevelTexture(0);
+    ASSERT_NE(level0, nullptr);
+    ASSERT_EQ(level0->Texture12->GPUResource_Desc.MipLevels, 5);
+    FObjectStatus.S.SetParametersStatus.ClearRendertargetEnabled = true;
+
+    std::vector<uint8_t> p;
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawFrame(drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    // A frame after the first through the technique: the upkeep cleared the
+    // target drawn last frame, the passes drew it again.
+    p = DrawFrame(drawn);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_TRUE(levelTargetWritePng(p, 16, 16, QStringLiteral("scene_object_level_target")));
+    EXPECT_EQ(image->FShaderPasses_RTs.NumErrors, 0);
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].RendertargetSurface[0], image->FImageOrMaskTextureRTSurface[0].get());
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].Depthbuffer, image->FImageOrMaskTextureRTDepthBuffer[0].get());
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].Formats.DepthbufferFormat, 40);
+    // The image fills the head.
+    const TLevelTargetPixel left = levelTargetPixel(p, 16, 3, 8), right = levelTargetPixel(p, 16, 12, 8);
+    EXPECT_GT(left.R, 200);
+    EXPECT_LT(left.B, 40);
+    EXPECT_LT(right.R, 40);
+    EXPECT_GT(right.B, 200);
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[0]->RenderFrameNr_SetAsRT(), Renderer->FrameNr());
+
+    // Mip 2 (4 x 4) keeps the halves; the last level (1 x 1) is their mean.
+    const std::vector<uint8_t> mip2 = ReadBackMip(*level0, 2);
+    ASSERT_EQ(mip2.size(), 4u * 4u * 4u);
+    EXPECT_GT(levelTargetPixel(mip2, 4, 0, 1).R, 200);
+    EXPECT_GT(levelTargetPixel(mip2, 4, 3, 2).B, 200);
+    EXPECT_LT(levelTargetPixel(mip2, 4, 3, 2).R, 40);
+    const std::vector<uint8_t> mip4 = ReadBackMip(*level0, 4);
+    ASSERT_EQ(mip4.size(), 4u);
+    EXPECT_NEAR(mip4[0], 128, 3);
+    EXPECT_NEAR(mip4[2], 128, 3);
+    image->UnloadObject(true);
+}
