@@ -307,8 +307,13 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
         releaseShaderMultisampled(FShaderRendertarget_SurfaceMultisampled[size_t(i)]);
         texture = std::make_unique<TQMX_Renderer_Texture>();
         texture->Prepare();
-        TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(tf), uint32_t(tw), uint32_t(th), 1, 1,
-                                                        GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+        // Passes may write the target as an unordered-access view where the
+        // device can write its format so.
+        TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(
+            TGpuFormat(tf), uint32_t(tw), uint32_t(th), 1, 1,
+            GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET |
+                (R->FD3D12_Device->SupportsUnorderedAccess(TGpuFormat(tf)) ? GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS
+                                                                           : GPU_RESOURCE_FLAG_NONE));
         const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
             FBasicObjectName + QStringLiteral(".SRT[") + QString::number(i) + u']', texture.get(), desc,
             TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
@@ -522,6 +527,16 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
         const TGpuResourceDesc& d = S.FinalRendertarget->Surface12->GPUResource_Desc;
         headViewport = TGpuViewport{0, 0, float(d.Width), float(d.Height), 0, 1};
     }
+    // The draw's samplers, and the places of the passes' unordered-access views.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* samplers = DescriptorHeap(dhsGPU_SAMPLER);
+    if (samplers && !samplers->IsNil())
+        QMX_WriteImageObjectSamplers(*R->FD3D12_Device, *samplers, Status.S.SetParametersStatus,
+                                     Status.S.FadeParametersStatus);
+    const int32_t uavBase = R->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    const uint32_t uavRoom = uint32_t(std::clamp<int64_t>(
+        std::min<int64_t>(R->FD3D12_MaxUAVs,
+                          int64_t(R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures) - uavBase),
+        0, int64_t(R->FD3D12_MaxUAVs)));
     const int32_t passes = std::max(user->GetRenderState_Pass_Count(), 1);
     const int32_t tiles = int32_t(FImage_Textures.size());
     const uint32_t perTile = uint32_t(FImage_VertexListCount / std::max(tiles, 1));
@@ -543,8 +558,11 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 }
         // Shadow-map passes, and motion-vector passes without a buffer, are not taken up.
         if (pass.IsShadowMapPass || pass.IsMotionVectorsPass) continue;
-        const HRESULT chosen = QMX_ChoosePassTargets(T, p, S, state, nullptr);
+        HRESULT chosen = QMX_ChoosePassTargets(T, p, S, state, nullptr);
         techniqueDropForeignDepth(state);
+        // The unordered-access views the pass writes.
+        std::vector<TQMX_PassUAV> uavs;
+        if (chosen == 0 && pass.NumUAVs > 0) chosen = QMX_ChoosePassUAVs(T, p, S, state, uavs);
         if (chosen == 0 && state.RT_Surface[0] && state.RT_Surface[0]->Surface12) {
             // Render targets (the object's own cleared at their first pass of the draw).
             TGpuCpuDescriptorHandle views[QMX_Shader_MaxRTs];
@@ -643,8 +661,12 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                     }
             };
             tableView(true);
-            TGpuDescriptorHeap* heap = range->Heap().get();
-            list->SetDescriptorHeaps(1, &heap);
+            const std::vector<size_t> uavsBound = QMX_BeginPassUAVs(*R, rendererList, uavs, FShaderRendertarget_Texture,
+                                                                    *range, uavBase, uavRoom, cleared);
+            TGpuDescriptorHeap* heaps[2] = {range->Heap().get(),
+                                            samplers && !samplers->IsNil() ? samplers->Heap().get() : nullptr};
+            list->SetDescriptorHeaps(heaps[1] ? 2 : 1, heaps);
+            if (heaps[1]) list->SetGraphicsRootDescriptorTable(5, samplers->DescriptorHandleGPU(0));
             list->SetGraphicsRootConstantBufferView(1, techniqueAddress(FD3D12Obj_Buffer_Matrixes_GPU));
             list->SetGraphicsRootConstantBufferView(2, techniqueAddress(FD3D12Obj_ConstantBuffer_Enhanced_GPU));
             list->SetGraphicsRootConstantBufferView(3, techniqueAddress(FD3D12Obj_ConstantBuffer_Lights_GPU));
@@ -666,6 +688,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 list->DrawInstanced(4, 1, 0, 0);
             }
             ++drawnPasses;
+            QMX_EndPassUAVs(*R, rendererList, FShaderRendertarget_Texture, *range, uavBase, uavsBound);
             tableView(false);
             // The object's targets of the pass are read by the next ones.
             for (int32_t k = 0; k < n; ++k)
