@@ -22,6 +22,9 @@ struct TMirevo_FadeParametersStatus;
 struct TQMX_PassUAV;
 struct TQMX_Renderer_Texture;
 struct TQMX_D3D12_Renderer_CommandList;
+struct TQMX_Renderer_DepthStencilSurface;
+class TQMX_Renderer_D3D12_Resource;
+class QString;
 
 // Views of one tile's draw (root parameter 1): the tile, mask levels 1 and 2
 // (a level without texture repeats the tile's view; its flag stays 0).
@@ -91,6 +94,22 @@ std::vector<size_t> QMX_BeginPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_
 void QMX_EndPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List,
                      const std::vector<std::unique_ptr<TQMX_Renderer_Texture>>& Textures,
                      TQMX_Renderer_D3D12_DescriptorHeapSlave& Range, int32_t Base, const std::vector<size_t>& Bound);
+
+// What shaders read of a shader depth buffer: its DepthTexture, a float copy
+// (the objects' samplers filter linearly, which depth formats need not
+// allow), refreshed after each pass that drew into the buffer through
+// Staging, a buffer of the copy's footprint (depth images copy only into
+// buffers). Kept while the size stays; S_FALSE (no copy) for depth formats
+// other than D32 and for multisampled buffers.
+HRESULT QMX_MakeShaderDepthTexture(TQMX_D3D_Renderer& R, const QString& Name, TQMX_Renderer_DepthStencilSurface& Depth,
+                                   std::shared_ptr<TQMX_Renderer_D3D12_Resource>& Staging);
+void QMX_ReleaseShaderDepthTexture(TQMX_D3D_Renderer* R, TQMX_Renderer_DepthStencilSurface& Depth,
+                                   std::shared_ptr<TQMX_Renderer_D3D12_Resource>& Staging);
+// After a pass drew into Depth: the copy takes the buffer's depth and is
+// left in the shader-resource state (the buffer in the copy-source state;
+// its next pass brings it back to depth writing).
+void QMX_CopyShaderDepthTexture(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List,
+                                TQMX_Renderer_DepthStencilSurface& Depth, TQMX_Renderer_D3D12_Resource* Staging);
 
 struct TQMX_3DMesh_Vertex_NTB;
 

@@ -123,3 +123,89 @@ void QMX_EndPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List
             R.D3D12_ResourceBarrier(List, res, res->GPUResource_State, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     }
 }
+
+HRESULT QMX_MakeShaderDepthTexture(TQMX_D3D_Renderer& R, const QString& Name, TQMX_Renderer_DepthStencilSurface& Depth,
+                                   IQMX_Renderer_D3D12_Resource& Staging) {
+    TGpuDevice* device = R.FD3D12_Device.get();
+    TQMX_Renderer_D3D12_Resource* d = Depth.DepthSurface.Surface12.get();
+    if (!device || !d || !d->GPUResource) return E_FAIL;
+    const TGpuResourceDesc& dd = d->GPUResource_Desc;
+    // Other depth formats keep no copy (their passes read none).
+    if (dd.Format != GPU_FORMAT_D32_FLOAT || dd.SampleDesc.Count > 1) return S_FALSE;
+    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R32_FLOAT, dd.Width, dd.Height);
+    if (Depth.DepthTexture && Depth.DepthTexture->Texture12 && Depth.DepthTexture->Texture12->GPUResource && Staging &&
+        Staging->GPUResource) {
+        const TGpuResourceDesc& t = Depth.DepthTexture->Texture12->GPUResource_Desc;
+        if (t.Width == desc.Width && t.Height == desc.Height) return S_OK;
+    }
+    QMX_ReleaseShaderDepthTexture(&R, Depth, Staging);
+    auto* texture = new TQMX_Renderer_Texture();
+    Depth.DepthTexture = texture;
+    texture->Prepare();
+    HRESULT hr =
+        R.D3D12_CreateOrUpdate_Texture(Name + QStringLiteral(".Texture"), texture, desc, TGpuShaderResourceViewDesc{},
+                                       TGpuHeapType::Default, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                       GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
+    uint64_t bytes = 0;
+    device->GetCopyableFootprints(desc, 0, 1, 0, nullptr, nullptr, nullptr, &bytes);
+    if (hr >= 0 && texture->Texture12 && texture->Texture12->GPUResource && bytes > 0) {
+        Staging = std::make_shared<TQMX_Renderer_D3D12_Resource>();
+        Staging->DebugName_GPU = Name + QStringLiteral(".Copy.GPU");
+        Staging->GPUResource_Desc = TGpuResourceDesc::Buffer(bytes);
+        Staging->GPUResource_Size = bytes;
+        hr = device->CreateCommittedResource(TGpuHeapProperties{}, 0, Staging->GPUResource_Desc,
+                                             GPU_RESOURCE_STATE_COPY_DEST, nullptr, Staging->GPUResource);
+        Staging->GPUResource_State = GPU_RESOURCE_STATE_COPY_DEST;
+        if (hr >= 0 && Staging->GPUResource) Staging->GPUResource->SetName(Staging->DebugName_GPU.toStdString());
+    }
+    if (hr < 0 || !Staging || !Staging->GPUResource) {
+        QMX_ReleaseShaderDepthTexture(&R, Depth, Staging);
+        return hr < 0 ? hr : E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+void QMX_ReleaseShaderDepthTexture(TQMX_D3D_Renderer* R, TQMX_Renderer_DepthStencilSurface& Depth,
+                                   IQMX_Renderer_D3D12_Resource& Staging) {
+    // The GPU may still copy into them: their resources go through the
+    // renderer's release queue.
+    if (Depth.DepthTexture) {
+        if (R && Depth.DepthTexture->Texture12) R->ReleaseAndNil_Interface(Depth.DepthTexture->Texture12);
+        delete Depth.DepthTexture;
+        Depth.DepthTexture = nullptr;
+    }
+    if (R && Staging) R->ReleaseAndNil_Interface(Staging);
+    Staging.reset();
+}
+
+void QMX_CopyShaderDepthTexture(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List,
+                                TQMX_Renderer_DepthStencilSurface& Depth, TQMX_Renderer_D3D12_Resource* Staging) {
+    TGpuGraphicsCommandList* list = List ? List->CommandList.get() : nullptr;
+    TQMX_Renderer_D3D12_Resource* d = Depth.DepthSurface.Surface12.get();
+    TQMX_Renderer_D3D12_Resource* t = Depth.DepthTexture ? Depth.DepthTexture->Texture12.get() : nullptr;
+    if (!list || !R.FD3D12_Device || !d || !d->GPUResource || !t || !t->GPUResource || !Staging ||
+        !Staging->GPUResource)
+        return;
+    const auto to = [&](TQMX_Renderer_D3D12_Resource* Res, TGpuResourceStates State) {
+        if (Res->GPUResource_State != State) R.D3D12_ResourceBarrier(List, Res, Res->GPUResource_State, State);
+    };
+    // Depth images copy into buffers only: the depth goes through the
+    // staging buffer into the copy's float texels.
+    TGpuPlacedSubresourceFootprint fp;
+    R.FD3D12_Device->GetCopyableFootprints(t->GPUResource_Desc, 0, 1, 0, &fp, nullptr, nullptr, nullptr);
+    to(d, GPU_RESOURCE_STATE_COPY_SOURCE);
+    to(Staging, GPU_RESOURCE_STATE_COPY_DEST);
+    TGpuTextureCopyLocation image, buffer;
+    image.pResource = d->GPUResource.get();
+    buffer.pResource = Staging->GPUResource.get();
+    buffer.Type = TGpuTextureCopyType::PlacedFootprint;
+    buffer.PlacedFootprint = fp;
+    buffer.PlacedFootprint.Footprint.Format = GPU_FORMAT_D32_FLOAT;
+    list->CopyTextureRegion(&buffer, 0, 0, 0, &image, nullptr);
+    to(Staging, GPU_RESOURCE_STATE_COPY_SOURCE);
+    to(t, GPU_RESOURCE_STATE_COPY_DEST);
+    image.pResource = t->GPUResource.get();
+    buffer.PlacedFootprint = fp;
+    list->CopyTextureRegion(&image, 0, 0, 0, &buffer, nullptr);
+    to(t, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+}

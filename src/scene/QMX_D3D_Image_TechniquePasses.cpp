@@ -117,6 +117,9 @@ void TQMX_D3D_Image::releaseShaderRendertargets() {
     FShaderRendertarget_Texture.clear();
     for (auto& d : FShaderRendertarget_Depthbuffer) releaseShaderDepthbuffer(d);
     FShaderRendertarget_Depthbuffer.clear();
+    for (auto& c : FShaderRendertarget_DepthCopy)
+        if (c && R) R->ReleaseAndNil_Interface(c);
+    FShaderRendertarget_DepthCopy.clear();
     FShaderRendertarget_SourceIndexSlot_DB = {-1, -1};
     FShaderRendertarget_Index.fill(-1);
     FShaderRendertarget_Width = FShaderRendertarget_Height = 0;
@@ -131,6 +134,8 @@ void TQMX_D3D_Image::releaseShaderDepthbuffer(std::unique_ptr<TQMX_Renderer_Dept
     // renderer's release queue.
     if (FAssigned_Renderer && Depthbuffer->DepthSurface.Surface12)
         FAssigned_Renderer->ReleaseAndNil_Interface(Depthbuffer->DepthSurface.Surface12);
+    if (FAssigned_Renderer && Depthbuffer->DepthTexture && Depthbuffer->DepthTexture->Texture12)
+        FAssigned_Renderer->ReleaseAndNil_Interface(Depthbuffer->DepthTexture->Texture12);
     Depthbuffer.reset();
 }
 
@@ -199,6 +204,11 @@ void TQMX_D3D_Image::createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_
         FShaderRendertarget_Depthbuffer.pop_back();
     }
     FShaderRendertarget_Depthbuffer.resize(size_t(m));
+    while (int32_t(FShaderRendertarget_DepthCopy.size()) > m) {
+        if (FShaderRendertarget_DepthCopy.back()) R->ReleaseAndNil_Interface(FShaderRendertarget_DepthCopy.back());
+        FShaderRendertarget_DepthCopy.pop_back();
+    }
+    FShaderRendertarget_DepthCopy.resize(size_t(m));
     FShaderRendertarget_SourceIndexSlot_DB = depthSlots.SourceIndexSlot;
     if (m == 0) return;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* views = D3D12_RangeAtFirstUse(dhsCPU_DSV);
@@ -237,6 +247,11 @@ void TQMX_D3D_Image::createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_
         depth->DSViewDesc12.Format = format;
         R->FD3D12_Device->CreateDepthStencilView(depth->DepthSurface.Surface12->GPUResource.get(), &depth->DSViewDesc12,
                                                  depth->DSVDescriptorHandle12);
+        // What later passes read of it (without it they read none).
+        if (QMX_MakeShaderDepthTexture(*R, name, *depth, FShaderRendertarget_DepthCopy[size_t(i)]) < 0)
+            RendererLogOrHintText(FBasicObjectName + QStringLiteral(".CreateShaderRendertargets: SRT_Depthbuffer[") +
+                                      QString::number(i) + QStringLiteral("] has no texture for the shaders"),
+                                  true, false);
     }
 }
 
@@ -368,6 +383,9 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
         const int32_t at = place(t.get(), next++);
         if (t) t->SRVData.SRVTexIndexCB = at;
     }
+    // Then the depth buffers' copies.
+    for (auto& d : FShaderRendertarget_Depthbuffer)
+        if (d && d->DepthTexture) d->DepthTexture->SRVData.SRVTexIndexCB = place(d->DepthTexture, next++);
 }
 
 namespace {
@@ -558,6 +576,10 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 }
         // Shadow-map passes, and motion-vector passes without a buffer, are not taken up.
         if (pass.IsShadowMapPass || pass.IsMotionVectorsPass) continue;
+        // The depth buffer the preceding pass drew, kept at the slot it asks for.
+        int32_t depthSlot = -1, depthSlotIndex = -1;
+        if (QMX_PrecedingPassDepthSlot(T, p, S, state, depthSlot, depthSlotIndex) && depthSlot >= 0 && depthSlot < 4)
+            rc.iTexIndex_RenderTargetDepth_Slot[depthSlot] = depthSlotIndex;
         HRESULT chosen = QMX_ChoosePassTargets(T, p, S, state, nullptr);
         techniqueDropForeignDepth(state);
         // The unordered-access views the pass writes.
@@ -689,6 +711,12 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
             }
             ++drawnPasses;
             QMX_EndPassUAVs(*R, rendererList, FShaderRendertarget_Texture, *range, uavBase, uavsBound);
+            // The object's depth buffer the pass drew into: its copy for the passes that read it.
+            for (size_t j = 0; j < FShaderRendertarget_Depthbuffer.size(); ++j)
+                if (depth.ptr && state.Depthbuffer == FShaderRendertarget_Depthbuffer[j].get() &&
+                    j < FShaderRendertarget_DepthCopy.size())
+                    QMX_CopyShaderDepthTexture(*R, rendererList, *state.Depthbuffer,
+                                               FShaderRendertarget_DepthCopy[j].get());
             tableView(false);
             // The object's targets of the pass are read by the next ones.
             for (int32_t k = 0; k < n; ++k)

@@ -1432,6 +1432,101 @@ TEST_F(SceneImageGpuTest, APassWritesAShaderRenderTargetAsUnorderedAccessViewAnd
     image->UnloadObject(true);
 }
 
+namespace {
+
+// The mesh pass keeps its depth buffer at depth slot 0; the quad pass after
+// it shows that depth pixel for pixel over the whole head (red: as the pass
+// before's, green: through slot 0).
+const char* const cDepthReadEffect =
+    "#include \"DepthRead.hlsl\"\n"
+    "technique DepthRead\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "ZEL_Pass_KeepDepthBufferAtSlot: 0\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Green();\n"
+    "pass Show\n"
+    "VertexShader = compile vs_5_1 VS_Whole();\n"
+    "PixelShader = compile ps_5_1 PS_Depth();\n";
+const char* const cDepthReadShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Green(TObjectPixel In) : SV_Target { return float4(0.0, 1.0, 0.0, 1.0); }\n"
+    "TObjectPixel VS_Whole(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy * 8.0, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_Depth(TObjectPixel In) : SV_Target {\n"
+    "    const float2 tex = In.Pos.xy / Obj.sViewportRect.zw;\n"
+    "    const float before = ObjectTexture(Obj.iTexIndex_RenderTargetDepth_PassBefore, tex).r;\n"
+    "    const float slot = ObjectTexture(Obj.iTexIndex_RenderTargetDepth_Slot.x, tex).r;\n"
+    "    return float4(before, slot, 0.0, 1.0);\n"
+    "}\n";
+
+}  // namespace
+
+// A pass reads the depth buffer the pass before drew into, as the pass
+// before's depth and through the depth slot it was kept at: the image's
+// depth where it lies, the cleared depth (1) around it.
+TEST_F(SceneImageGpuTest, APassReadsTheDepthBufferThePassBeforeDrewIntoAsTexture) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    const QString effect = FDir.filePath(QStringLiteral("DepthRead.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cDepthReadEffect},
+                                     {FDir.filePath(QStringLiteral("DepthRead.hlsl")), cDepthReadShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("DepthRead");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 32;
+    // The image covers the middle half of the target.
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1.0f);
+    TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
+    sp = sceneImageDefaultBlend();
+    sp.DepthTestEnabled = true;
+    sp.DepthFunc = 4;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    ASSERT_FALSE(image->FShaderRendertarget_Depthbuffer.empty());
+    ASSERT_NE(image->FShaderRendertarget_Depthbuffer[0], nullptr);
+    // The shaders read a float copy of the depth buffer.
+    ASSERT_NE(image->FShaderRendertarget_Depthbuffer[0]->DepthTexture, nullptr);
+    EXPECT_GE(image->FShaderRendertarget_Depthbuffer[0]->SRVTexIndexCB(), 0);
+    std::vector<uint8_t> p;
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(32, 32, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    EXPECT_TRUE(sceneImageWritePng(p, 32, 32, QStringLiteral("scene_object_depth_read")));
+    // The image plane lies at about 0.95 of the depth range.
+    const TSceneImagePixel centre = sceneImagePixel(p, 32, 16, 16), corner = sceneImagePixel(p, 32, 2, 2);
+    EXPECT_GT(centre.R, 150);
+    EXPECT_LT(centre.R, 252);
+    EXPECT_EQ(centre.G, centre.R);
+    EXPECT_EQ(corner.R, 255);
+    EXPECT_EQ(corner.G, 255);
+    image->UnloadObject(true);
+}
+
 TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksAndAlpha) {
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
