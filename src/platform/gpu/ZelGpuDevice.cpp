@@ -592,7 +592,7 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
         enabled.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
         core->Presentation = true;
     }
-    // Storage images are written without a declared format; null
+    // Storage images are written and read without a declared format; null
     // descriptors fill table slots that hold no view.
     VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     VkPhysicalDeviceRobustness2FeaturesEXT robust{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
@@ -612,6 +612,7 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     core->SamplerFilterMinmax = supported12.samplerFilterMinmax;
     VkPhysicalDeviceFeatures base{};
     base.shaderStorageImageWriteWithoutFormat = supported.features.shaderStorageImageWriteWithoutFormat;
+    base.shaderStorageImageReadWithoutFormat = supported.features.shaderStorageImageReadWithoutFormat;
     base.samplerAnisotropy = supported.features.samplerAnisotropy;
     base.textureCompressionBC = supported.features.textureCompressionBC;
     base.fillModeNonSolid = supported.features.fillModeNonSolid;
