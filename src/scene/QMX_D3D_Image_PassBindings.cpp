@@ -100,6 +100,8 @@ std::vector<size_t> QMX_BeginPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_
                 R.D3D12_ResourceBarrier(List, res, res->GPUResource_State, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
             R.FD3D12_Device->CreateUnorderedAccessView(res->GPUResource.get(), nullptr,
                                                        Range.DescriptorHandle(Base + int32_t(j)));
+            // Drawn into in this frame (for its mip-maps and its readers).
+            t->SetRenderFrameNr_SetAsRT();
             bound.push_back(j);
         }
     return bound;
