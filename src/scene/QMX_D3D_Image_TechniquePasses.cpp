@@ -248,9 +248,13 @@ void TQMX_D3D_Image::createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_
         R->FD3D12_Device->CreateDepthStencilView(depth->DepthSurface.Surface12->GPUResource.get(), &depth->DSViewDesc12,
                                                  depth->DSVDescriptorHandle12);
         // What later passes read of it (without it they read none).
-        if (QMX_MakeShaderDepthTexture(*R, name, *depth, FShaderRendertarget_DepthCopy[size_t(i)]) < 0)
+        const HRESULT readable = QMX_MakeShaderDepthTexture(*R, name, *depth, FShaderRendertarget_DepthCopy[size_t(i)]);
+        if (readable != S_OK)
             RendererLogOrHintText(FBasicObjectName + QStringLiteral(".CreateShaderRendertargets: SRT_Depthbuffer[") +
-                                      QString::number(i) + QStringLiteral("] has no texture for the shaders"),
+                                      QString::number(i) + QStringLiteral("] has no texture for the shaders (") +
+                                      (readable < 0 ? DXResultToString(readable)
+                                                    : QStringLiteral("depth format ") + DXGI_FormatName(format)) +
+                                      u')',
                                   true, false);
     }
 }

@@ -1524,6 +1524,22 @@ TEST_F(SceneImageGpuTest, APassReadsTheDepthBufferThePassBeforeDrewIntoAsTexture
     EXPECT_EQ(centre.G, centre.R);
     EXPECT_EQ(corner.R, 255);
     EXPECT_EQ(corner.G, 255);
+
+    // Depth buffers with a stencil keep no copy: said at the load, and the
+    // passes read no depth.
+    zeltest::LogCapture log;
+    const DXGI_FORMAT depthFormat = Renderer->FD3D12_TextureFormat_DepthBuffer;
+    Renderer->FD3D12_TextureFormat_DepthBuffer = 45;
+    v.ShaderRendertargetData.SizeX = 24;
+    image->SetNext_Values(v);
+    EXPECT_FALSE(image->LoadObject());
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    Renderer->FD3D12_TextureFormat_DepthBuffer = depthFormat;
+    ASSERT_NE(image->FShaderRendertarget_Depthbuffer[0], nullptr);
+    EXPECT_EQ(image->FShaderRendertarget_Depthbuffer[0]->DepthTexture, nullptr);
+    EXPECT_LT(image->FShaderRendertarget_Depthbuffer[0]->SRVTexIndexCB(), 0);
+    EXPECT_GE(log.CountContaining(QStringLiteral("SRT_Depthbuffer[0] has no texture for the shaders (depth format")), 1)
+        << log.Texts().join(u'\n').toStdString();
     image->UnloadObject(true);
 }
 
