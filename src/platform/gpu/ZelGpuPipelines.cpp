@@ -184,6 +184,8 @@ HRESULT MakeShaderModule(TGpuDeviceCore& Core, const TGpuShaderBytecode& Code, V
 // Samplers of sampler heaps
 
 VkSampler TGpuDeviceCore::SamplerOf(const TGpuSamplerDesc& D) {
+    // The description's bytes are its key: it has no padding.
+    static_assert(sizeof(TGpuSamplerDesc) == 13 * 4);
     const std::string key(reinterpret_cast<const char*>(&D), sizeof(D));
     std::lock_guard<std::mutex> guard(SamplerLock);
     auto it = SamplersByDesc.find(key);
@@ -596,9 +598,15 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
             info.anisotropyEnable = VK_TRUE;
             info.maxAnisotropy = std::min(float(sd.MaxAnisotropy), limits.maxSamplerAnisotropy);
         }
-        info.addressModeU = AddressModeOf(sd.AddressU);
-        info.addressModeV = AddressModeOf(sd.AddressV);
-        info.addressModeW = AddressModeOf(sd.AddressW);
+        // Mirror-once where the device has it, else mirrored repeating.
+        const auto address = [this](TGpuTextureAddressMode M) {
+            return M == TGpuTextureAddressMode::MirrorOnce && !FCore->MirrorClampToEdge
+                       ? VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT
+                       : AddressModeOf(M);
+        };
+        info.addressModeU = address(sd.AddressU);
+        info.addressModeV = address(sd.AddressV);
+        info.addressModeW = address(sd.AddressW);
         info.mipLodBias = sd.MipLODBias;
         info.minLod = sd.MinLOD;
         info.maxLod = sd.MaxLOD;
