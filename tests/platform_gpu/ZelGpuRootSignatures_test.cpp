@@ -249,3 +249,30 @@ TEST_F(GpuTest, SamplersFromDescriptionsAreSharedByEqualDescriptions) {
     EXPECT_EQ(rs->BindingDescriptorCount(0, GPU_BINDING_SHIFT_SAMPLER), 10u);
     EXPECT_EQ(rs->BindingDescriptorCount(0, GPU_BINDING_SHIFT_UAV), 36u);
 }
+
+// Descriptions that keep changing (a fading LOD bias) stop making samplers
+// once the layer's room for them is used up: later ones take a made sampler
+// of the same filter and addressing.
+TEST_F(GpuTest, SamplersBeyondTheRoomTakeAMadeOneOfTheSameFilterAndAddressing) {
+    TGpuDescriptorHeapDesc hd;
+    hd.Type = TGpuDescriptorHeapType::Sampler;
+    hd.NumDescriptors = 1;
+    TGpuDescriptorHeapPtr heap;
+    ASSERT_EQ(Device->CreateDescriptorHeap(hd, heap), GPU_S_OK);
+    const TGpuCpuDescriptorHandle slot = heap->GetCPUDescriptorHandleForHeapStart();
+    TGpuSamplerDesc d;
+    d.Filter = TGpuFilter::MinMagMipPoint;
+    for (int i = 0; i < 4100; ++i) {
+        d.MipLODBias = float(i) / 1024.0f;
+        Device->CreateSampler(&d, slot);
+        ASSERT_EQ(reinterpret_cast<const TGpuDescriptorSlot*>(slot.ptr)->Kind, TGpuDescriptorKind::Sampler) << i;
+    }
+    const size_t made = Device->SamplerCount();
+    EXPECT_LE(made, 4000u);
+    EXPECT_GT(made, 100u);
+    // A new description of another filter still finds a sampler.
+    d.Filter = TGpuFilter::MinMagMipLinear;
+    Device->CreateSampler(&d, slot);
+    EXPECT_NE(reinterpret_cast<const TGpuDescriptorSlot*>(slot.ptr)->Sampler, 0u);
+    EXPECT_LE(Device->SamplerCount(), made);
+}
