@@ -311,6 +311,9 @@ public:
     // The depth buffers the technique's passes draw into (common size, the
     // renderer's depth format), and the buffer of each kept depth slot.
     std::vector<std::unique_ptr<TQMX_Renderer_DepthStencilSurface>> FShaderRendertarget_Depthbuffer;
+    // By depth buffer: the buffer its shader-readable copy is made through
+    // (QMX_MakeShaderDepthTexture).
+    std::vector<std::shared_ptr<TQMX_Renderer_D3D12_Resource>> FShaderRendertarget_DepthCopy;
     std::array<int32_t, 2> FShaderRendertarget_SourceIndexSlot_DB{-1, -1};
     int32_t FShaderRendertarget_Width = 0, FShaderRendertarget_Height = 0;
     DXGI_FORMAT FShaderRendertarget_Format = 0;

@@ -6,6 +6,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 
 #include <algorithm>
@@ -47,18 +48,26 @@ QString imageD3D12ExceptionText(std::exception_ptr E) {
 }
 
 // The root signature of the technique's passes: the object's 22 root
-// constants (b0), its matrices, enhanced and lights buffers (b1..b3) and
-// its texture table (t2..) at the textures' offset of the objects' range,
-// with ten linear clamping samplers (s0..s9): the graphics layer binds no
-// sampler tables, so the samplers are fixed.
+// constants (b0), its matrices, enhanced and lights buffers (b1..b3), its
+// table of the shader render targets' unordered-access views (u0..) and
+// textures (t2..) at the renderer's offsets of the objects' range, and the
+// table of its ten samplers (s0..s9) in the objects' sampler range.
 HRESULT createTechniqueRootSignature(TQMX_D3D_Renderer& R, const QString& Name,
                                      TQMX_Renderer_D3D12_RootSignature& Record) {
-    TGpuDescriptorRange textures;
-    textures.RangeType = TGpuDescriptorRangeType::Srv;
-    textures.NumDescriptors = QMX_ImageObjectTechniqueTextures;
-    textures.BaseShaderRegister = 2;
-    textures.OffsetInDescriptorsFromTableStart = uint32_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures);
-    std::vector<TGpuRootParameter> params(5);
+    std::vector<TGpuDescriptorRange> ranges(3);
+    ranges[0].RangeType = TGpuDescriptorRangeType::Uav;
+    ranges[0].NumDescriptors = R.FD3D12_MaxUAVs;
+    ranges[0].BaseShaderRegister = 0;
+    ranges[0].OffsetInDescriptorsFromTableStart =
+        uint32_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets);
+    ranges[1].RangeType = TGpuDescriptorRangeType::Srv;
+    ranges[1].NumDescriptors = QMX_ImageObjectTechniqueTextures;
+    ranges[1].BaseShaderRegister = 2;
+    ranges[1].OffsetInDescriptorsFromTableStart = uint32_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures);
+    ranges[2].RangeType = TGpuDescriptorRangeType::Sampler;
+    ranges[2].NumDescriptors = QMX_ImageObjectSamplers;
+    ranges[2].OffsetInDescriptorsFromTableStart = 0;
+    std::vector<TGpuRootParameter> params(6);
     params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
     params[0].Num32BitValues = sizeof(TQMX_Renderer_ConstantBuffer_Object_RootSig) / 4;
     for (uint32_t b = 1; b <= 3; ++b) {
@@ -66,16 +75,11 @@ HRESULT createTechniqueRootSignature(TQMX_D3D_Renderer& R, const QString& Name,
         params[b].ShaderRegister = b;
     }
     params[4].ParameterType = TGpuRootParameterType::DescriptorTable;
-    params[4].NumDescriptorRanges = 1;
-    std::vector<TGpuStaticSamplerDesc> samplers(10);
-    for (uint32_t i = 0; i < samplers.size(); ++i) {
-        TGpuStaticSamplerDesc& s = samplers[i];
-        s.Filter = TGpuFilter::MinMagMipLinear;
-        s.AddressU = s.AddressV = s.AddressW = TGpuTextureAddressMode::Clamp;
-        s.ShaderRegister = i;
-    }
-    return R.D3D12_Create_RootSignature(Name + QStringLiteral(".RootSignature_Technique"), Record, {textures}, params,
-                                        samplers, GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
+    params[4].NumDescriptorRanges = 2;
+    params[5].ParameterType = TGpuRootParameterType::DescriptorTable;
+    params[5].NumDescriptorRanges = 1;
+    return R.D3D12_Create_RootSignature(Name + QStringLiteral(".RootSignature_Technique"), Record, ranges, params, {},
+                                        GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
 }
 
 }  // namespace

@@ -129,9 +129,11 @@ void QMX_ImageObjectDepthState(const TQMX_SetParametersStatus& P, TGpuGraphicsPi
 
 void QMX_ImageObjectRasterState(const TQMX_SetParametersStatus& P, TGpuGraphicsPipelineStateDesc& G) {
     G.FrontCounterClockwise = P.FrontCounterClockwise;
-    // Smooth wireframes and points draw as plain wireframes (no line
-    // smoothing here; point lists would need a point size from the shaders).
-    G.FillMode = P.DrawFillMode == dfmSolid ? TGpuFillMode::Solid : TGpuFillMode::Wireframe;
+    // Smooth wireframes draw as plain ones (no line smoothing here); points
+    // are the triangles' corners, one pixel each.
+    G.FillMode = P.DrawFillMode == dfmSolid   ? TGpuFillMode::Solid
+                 : P.DrawFillMode == dfmPoint ? TGpuFillMode::Point
+                                              : TGpuFillMode::Wireframe;
     G.PrimitiveTopologyType = TGpuPrimitiveTopologyType::Triangle;
 }
 

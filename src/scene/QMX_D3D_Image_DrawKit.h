@@ -11,9 +11,20 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 
 class TQMX_D3D_Renderer;
+class TQMX_Renderer_D3D12_DescriptorHeapSlave;
 struct TQMX_SetParametersStatus;
+struct TMirevo_MaskConfiguration;
+struct TMirevo_FadeParametersStatus;
+struct TQMX_PassUAV;
+struct TQMX_Renderer_Texture;
+struct TQMX_D3D12_Renderer_CommandList;
+struct TQMX_Renderer_DepthStencilSurface;
+class TQMX_Renderer_D3D12_Resource;
+class QString;
 
 // Views of one tile's draw (root parameter 1): the tile, mask levels 1 and 2
 // (a level without texture repeats the tile's view; its flag stays 0).
@@ -46,8 +57,59 @@ zelgpu::TGpuRenderTargetBlendDesc QMX_ImageObjectBlendDesc(const TQMX_SetParamet
 void QMX_ImageObjectDepthState(const TQMX_SetParametersStatus& P, zelgpu::TGpuGraphicsPipelineStateDesc& G);
 
 // The rasterizer of a technique's draw from the set-parameters record: the
-// winding that faces the viewer and the fill (solid, else wireframe).
+// winding that faces the viewer and the fill (solid, wireframe, or the
+// triangles' corners as points).
 void QMX_ImageObjectRasterState(const TQMX_SetParametersStatus& P, zelgpu::TGpuGraphicsPipelineStateDesc& G);
+
+// The samplers of a technique's draw (s0..s9, one per texture stage).
+constexpr int32_t QMX_ImageObjectSamplers = 10;
+// The sampler of texture stage Stage from the set-parameters record (the
+// editor's lists of filters, address modes U and V and comparisons; W
+// clamps; the anisotropy as it stands, at most 16) and the stage's mask
+// configuration: the border colour clamped to 0..1, the mip LOD bias to
+// -16..15.99, a maximum LOD of 0 or less not above the minimum gives the
+// whole range, else the minimum is clamped to 0 and the maximum to the
+// minimum and above. Indexes outside a list take linear filtering,
+// clamping, or the comparison "never"; values that are no numbers count 0.
+zelgpu::TGpuSamplerDesc QMX_ImageObjectSamplerDesc(const TQMX_SetParametersStatus& P,
+                                                   const TMirevo_MaskConfiguration& M, int Stage);
+// Writes the ten samplers of a draw into the first slots of Range (the
+// objects' shader-visible sampler range).
+void QMX_WriteImageObjectSamplers(zelgpu::TGpuDevice& Device, TQMX_Renderer_D3D12_DescriptorHeapSlave& Range,
+                                  const TQMX_SetParametersStatus& P, const TMirevo_FadeParametersStatus& F);
+
+// The object's shader render targets a pass writes as unordered-access
+// views (the pass's UAV choice; targets made without unordered access are
+// left out): cleared at their first use of the draw (Cleared, by array
+// index), brought to the unordered-access state, their views placed at
+// Base + their array index of Range (at most MaxUAVs). Gives the array
+// indexes bound; after the pass's draw QMX_EndPassUAVs puts views of
+// nothing back at their places and brings them to the shader-resource
+// state for the passes that read them.
+std::vector<size_t> QMX_BeginPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List,
+                                      const std::vector<TQMX_PassUAV>& UAVs,
+                                      const std::vector<std::unique_ptr<TQMX_Renderer_Texture>>& Textures,
+                                      TQMX_Renderer_D3D12_DescriptorHeapSlave& Range, int32_t Base, uint32_t MaxUAVs,
+                                      std::vector<bool>& Cleared);
+void QMX_EndPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List,
+                     const std::vector<std::unique_ptr<TQMX_Renderer_Texture>>& Textures,
+                     TQMX_Renderer_D3D12_DescriptorHeapSlave& Range, int32_t Base, const std::vector<size_t>& Bound);
+
+// What shaders read of a shader depth buffer: its DepthTexture, a float copy
+// (the objects' samplers filter linearly, which depth formats need not
+// allow), refreshed after each pass that drew into the buffer through
+// Staging, a buffer of the copy's footprint (depth images copy only into
+// buffers). Kept while the size stays; S_FALSE (no copy) for depth formats
+// other than D32 and for multisampled buffers.
+HRESULT QMX_MakeShaderDepthTexture(TQMX_D3D_Renderer& R, const QString& Name, TQMX_Renderer_DepthStencilSurface& Depth,
+                                   std::shared_ptr<TQMX_Renderer_D3D12_Resource>& Staging);
+void QMX_ReleaseShaderDepthTexture(TQMX_D3D_Renderer* R, TQMX_Renderer_DepthStencilSurface& Depth,
+                                   std::shared_ptr<TQMX_Renderer_D3D12_Resource>& Staging);
+// After a pass drew into Depth: the copy takes the buffer's depth and is
+// left in the shader-resource state (the buffer in the copy-source state;
+// its next pass brings it back to depth writing).
+void QMX_CopyShaderDepthTexture(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List,
+                                TQMX_Renderer_DepthStencilSurface& Depth, TQMX_Renderer_D3D12_Resource* Staging);
 
 struct TQMX_3DMesh_Vertex_NTB;
 

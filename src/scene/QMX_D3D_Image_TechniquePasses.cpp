@@ -117,6 +117,9 @@ void TQMX_D3D_Image::releaseShaderRendertargets() {
     FShaderRendertarget_Texture.clear();
     for (auto& d : FShaderRendertarget_Depthbuffer) releaseShaderDepthbuffer(d);
     FShaderRendertarget_Depthbuffer.clear();
+    for (auto& c : FShaderRendertarget_DepthCopy)
+        if (c && R) R->ReleaseAndNil_Interface(c);
+    FShaderRendertarget_DepthCopy.clear();
     FShaderRendertarget_SourceIndexSlot_DB = {-1, -1};
     FShaderRendertarget_Index.fill(-1);
     FShaderRendertarget_Width = FShaderRendertarget_Height = 0;
@@ -131,6 +134,8 @@ void TQMX_D3D_Image::releaseShaderDepthbuffer(std::unique_ptr<TQMX_Renderer_Dept
     // renderer's release queue.
     if (FAssigned_Renderer && Depthbuffer->DepthSurface.Surface12)
         FAssigned_Renderer->ReleaseAndNil_Interface(Depthbuffer->DepthSurface.Surface12);
+    if (FAssigned_Renderer && Depthbuffer->DepthTexture && Depthbuffer->DepthTexture->Texture12)
+        FAssigned_Renderer->ReleaseAndNil_Interface(Depthbuffer->DepthTexture->Texture12);
     Depthbuffer.reset();
 }
 
@@ -199,6 +204,11 @@ void TQMX_D3D_Image::createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_
         FShaderRendertarget_Depthbuffer.pop_back();
     }
     FShaderRendertarget_Depthbuffer.resize(size_t(m));
+    while (int32_t(FShaderRendertarget_DepthCopy.size()) > m) {
+        if (FShaderRendertarget_DepthCopy.back()) R->ReleaseAndNil_Interface(FShaderRendertarget_DepthCopy.back());
+        FShaderRendertarget_DepthCopy.pop_back();
+    }
+    FShaderRendertarget_DepthCopy.resize(size_t(m));
     FShaderRendertarget_SourceIndexSlot_DB = depthSlots.SourceIndexSlot;
     if (m == 0) return;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* views = D3D12_RangeAtFirstUse(dhsCPU_DSV);
@@ -237,6 +247,15 @@ void TQMX_D3D_Image::createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_
         depth->DSViewDesc12.Format = format;
         R->FD3D12_Device->CreateDepthStencilView(depth->DepthSurface.Surface12->GPUResource.get(), &depth->DSViewDesc12,
                                                  depth->DSVDescriptorHandle12);
+        // What later passes read of it (without it they read none).
+        const HRESULT readable = QMX_MakeShaderDepthTexture(*R, name, *depth, FShaderRendertarget_DepthCopy[size_t(i)]);
+        if (readable != S_OK)
+            RendererLogOrHintText(FBasicObjectName + QStringLiteral(".CreateShaderRendertargets: SRT_Depthbuffer[") +
+                                      QString::number(i) + QStringLiteral("] has no texture for the shaders (") +
+                                      (readable < 0 ? DXResultToString(readable)
+                                                    : QStringLiteral("depth format ") + DXGI_FormatName(format)) +
+                                      u')',
+                                  true, false);
     }
 }
 
@@ -307,8 +326,13 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
         releaseShaderMultisampled(FShaderRendertarget_SurfaceMultisampled[size_t(i)]);
         texture = std::make_unique<TQMX_Renderer_Texture>();
         texture->Prepare();
-        TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(tf), uint32_t(tw), uint32_t(th), 1, 1,
-                                                        GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+        // Passes may write the target as an unordered-access view where the
+        // device can write its format so.
+        TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(
+            TGpuFormat(tf), uint32_t(tw), uint32_t(th), 1, 1,
+            GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET |
+                (R->FD3D12_Device->SupportsUnorderedAccess(TGpuFormat(tf)) ? GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS
+                                                                           : GPU_RESOURCE_FLAG_NONE));
         const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
             FBasicObjectName + QStringLiteral(".SRT[") + QString::number(i) + u']', texture.get(), desc,
             TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
@@ -363,6 +387,9 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
         const int32_t at = place(t.get(), next++);
         if (t) t->SRVData.SRVTexIndexCB = at;
     }
+    // Then the depth buffers' copies.
+    for (auto& d : FShaderRendertarget_Depthbuffer)
+        if (d && d->DepthTexture) d->DepthTexture->SRVData.SRVTexIndexCB = place(d->DepthTexture, next++);
 }
 
 namespace {
@@ -524,6 +551,16 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
         const TGpuResourceDesc& d = S.FinalRendertarget->Surface12->GPUResource_Desc;
         headViewport = TGpuViewport{0, 0, float(d.Width), float(d.Height), 0, 1};
     }
+    // The draw's samplers, and the places of the passes' unordered-access views.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* samplers = DescriptorHeap(dhsGPU_SAMPLER);
+    if (samplers && !samplers->IsNil())
+        QMX_WriteImageObjectSamplers(*R->FD3D12_Device, *samplers, Status.S.SetParametersStatus,
+                                     Status.S.FadeParametersStatus);
+    const int32_t uavBase = R->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    const uint32_t uavRoom = uint32_t(std::clamp<int64_t>(
+        std::min<int64_t>(R->FD3D12_MaxUAVs,
+                          int64_t(R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures) - uavBase),
+        0, int64_t(R->FD3D12_MaxUAVs)));
     const int32_t passes = std::max(user->GetRenderState_Pass_Count(), 1);
     const int32_t tiles = int32_t(FImage_Textures.size());
     const uint32_t perTile = uint32_t(FImage_VertexListCount / std::max(tiles, 1));
@@ -545,8 +582,15 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 }
         // Shadow-map passes, and motion-vector passes without a buffer, are not taken up.
         if (pass.IsShadowMapPass || pass.IsMotionVectorsPass) continue;
-        const HRESULT chosen = QMX_ChoosePassTargets(T, p, S, state, nullptr);
+        // The depth buffer the preceding pass drew, kept at the slot it asks for.
+        int32_t depthSlot = -1, depthSlotIndex = -1;
+        if (QMX_PrecedingPassDepthSlot(T, p, S, state, depthSlot, depthSlotIndex) && depthSlot >= 0 && depthSlot < 4)
+            rc.iTexIndex_RenderTargetDepth_Slot[depthSlot] = depthSlotIndex;
+        HRESULT chosen = QMX_ChoosePassTargets(T, p, S, state, nullptr);
         techniqueDropForeignDepth(state);
+        // The unordered-access views the pass writes.
+        std::vector<TQMX_PassUAV> uavs;
+        if (chosen == 0 && pass.NumUAVs > 0) chosen = QMX_ChoosePassUAVs(T, p, S, state, uavs);
         if (chosen == 0 && state.RT_Surface[0] && state.RT_Surface[0]->Surface12) {
             levelTargetsAroundPass(*R, state, true);
             // Render targets (the object's own cleared at their first pass of the draw).
@@ -647,8 +691,12 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                     }
             };
             tableView(true);
-            TGpuDescriptorHeap* heap = range->Heap().get();
-            list->SetDescriptorHeaps(1, &heap);
+            const std::vector<size_t> uavsBound = QMX_BeginPassUAVs(*R, rendererList, uavs, FShaderRendertarget_Texture,
+                                                                    *range, uavBase, uavRoom, cleared);
+            TGpuDescriptorHeap* heaps[2] = {range->Heap().get(),
+                                            samplers && !samplers->IsNil() ? samplers->Heap().get() : nullptr};
+            list->SetDescriptorHeaps(heaps[1] ? 2 : 1, heaps);
+            if (heaps[1]) list->SetGraphicsRootDescriptorTable(5, samplers->DescriptorHandleGPU(0));
             list->SetGraphicsRootConstantBufferView(1, techniqueAddress(FD3D12Obj_Buffer_Matrixes_GPU));
             list->SetGraphicsRootConstantBufferView(2, techniqueAddress(FD3D12Obj_ConstantBuffer_Enhanced_GPU));
             list->SetGraphicsRootConstantBufferView(3, techniqueAddress(FD3D12Obj_ConstantBuffer_Lights_GPU));
@@ -670,6 +718,13 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 list->DrawInstanced(4, 1, 0, 0);
             }
             ++drawnPasses;
+            QMX_EndPassUAVs(*R, rendererList, FShaderRendertarget_Texture, *range, uavBase, uavsBound);
+            // The object's depth buffer the pass drew into: its copy for the passes that read it.
+            for (size_t j = 0; j < FShaderRendertarget_Depthbuffer.size(); ++j)
+                if (depth.ptr && state.Depthbuffer == FShaderRendertarget_Depthbuffer[j].get() &&
+                    j < FShaderRendertarget_DepthCopy.size())
+                    QMX_CopyShaderDepthTexture(*R, rendererList, *state.Depthbuffer,
+                                               FShaderRendertarget_DepthCopy[j].get());
             tableView(false);
             levelTargetsAroundPass(*R, state, false);
             // The object's targets of the pass are read by the next ones.

@@ -192,3 +192,87 @@ TEST_F(GpuTest, RootSignaturesBeyondTheLimitsAreRefused) {
         EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
     }
 }
+
+// Samplers of sampler heaps: one Vulkan sampler per distinct description
+// (filters, addressing, border colours and LOD ranges of every kind the
+// objects' samplers take), the slot holding it copied between heaps like
+// other descriptors, and a layout with a table of ten samplers.
+TEST_F(GpuTest, SamplersFromDescriptionsAreSharedByEqualDescriptions) {
+    TGpuDescriptorHeapDesc hd;
+    hd.Type = TGpuDescriptorHeapType::Sampler;
+    hd.NumDescriptors = 16;
+    TGpuDescriptorHeapPtr cpu, gpu;
+    ASSERT_EQ(Device->CreateDescriptorHeap(hd, cpu), GPU_S_OK);
+    hd.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
+    ASSERT_EQ(Device->CreateDescriptorHeap(hd, gpu), GPU_S_OK);
+    const uint32_t step = Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::Sampler);
+    const auto at = [&](const TGpuDescriptorHeapPtr& H, uint32_t I) {
+        return TGpuCpuDescriptorHandle{H->GetCPUDescriptorHandleForHeapStart().ptr + size_t(I) * step};
+    };
+    std::vector<TGpuSamplerDesc> descs(8);
+    descs[1].Filter = TGpuFilter::MinMagMipPoint;
+    descs[2].AddressU = TGpuTextureAddressMode::Wrap;
+    descs[3].AddressV = TGpuTextureAddressMode::MirrorOnce;
+    descs[4].AddressU = descs[4].AddressV = TGpuTextureAddressMode::Border;
+    descs[4].BorderColor[0] = 0.25f;  // not one of the fixed colours
+    descs[4].BorderColor[3] = 1.0f;
+    descs[5].Filter = TGpuFilter(0x155);  // minimum reduction, anisotropic
+    descs[5].MaxAnisotropy = 8;
+    descs[6].Filter = TGpuFilter(0x180);  // maximum reduction, point
+    descs[7].MinLOD = descs[7].MaxLOD = 5.0f;
+    descs[7].MipLODBias = -16.0f;
+    for (uint32_t i = 0; i < descs.size(); ++i) Device->CreateSampler(&descs[i], at(cpu, i));
+    EXPECT_EQ(Device->SamplerCount(), descs.size());
+    // The same descriptions again make no new sampler.
+    for (uint32_t i = 0; i < descs.size(); ++i) Device->CreateSampler(&descs[i], at(cpu, 8 + i));
+    EXPECT_EQ(Device->SamplerCount(), descs.size());
+    Device->CopyDescriptorsSimple(uint32_t(descs.size()), at(gpu, 0), at(cpu, 0), TGpuDescriptorHeapType::Sampler);
+    for (uint32_t i = 0; i < descs.size(); ++i) {
+        const auto* a = reinterpret_cast<const TGpuDescriptorSlot*>(at(gpu, i).ptr);
+        const auto* b = reinterpret_cast<const TGpuDescriptorSlot*>(at(cpu, 8 + i).ptr);
+        EXPECT_EQ(a->Kind, TGpuDescriptorKind::Sampler) << i;
+        EXPECT_NE(a->Sampler, 0u) << i;
+        EXPECT_EQ(a->Sampler, b->Sampler) << i;
+        if (i > 0) EXPECT_NE(a->Sampler, reinterpret_cast<const TGpuDescriptorSlot*>(at(gpu, 0).ptr)->Sampler) << i;
+    }
+    // A layout whose samplers are a table.
+    std::vector<TGpuDescriptorRange> textures = {Range(TGpuDescriptorRangeType::Srv, 4, 0),
+                                                 Range(TGpuDescriptorRangeType::Uav, 36, 0)};
+    std::vector<TGpuDescriptorRange> samplers = {Range(TGpuDescriptorRangeType::Sampler, 10, 0)};
+    std::vector<TGpuRootParameter> params = {Constants(22), Table(textures), Table(samplers)};
+    TGpuRootSignatureDesc rd;
+    rd.NumParameters = uint32_t(params.size());
+    rd.pParameters = params.data();
+    TGpuRootSignaturePtr rs;
+    std::string why;
+    ASSERT_EQ(Device->CreateRootSignature(rd, rs, &why), GPU_S_OK) << why;
+    EXPECT_EQ(rs->BindingDescriptorCount(0, GPU_BINDING_SHIFT_SAMPLER), 10u);
+    EXPECT_EQ(rs->BindingDescriptorCount(0, GPU_BINDING_SHIFT_UAV), 36u);
+}
+
+// Descriptions that keep changing (a fading LOD bias) stop making samplers
+// once the layer's room for them is used up: later ones take a made sampler
+// of the same filter and addressing.
+TEST_F(GpuTest, SamplersBeyondTheRoomTakeAMadeOneOfTheSameFilterAndAddressing) {
+    TGpuDescriptorHeapDesc hd;
+    hd.Type = TGpuDescriptorHeapType::Sampler;
+    hd.NumDescriptors = 1;
+    TGpuDescriptorHeapPtr heap;
+    ASSERT_EQ(Device->CreateDescriptorHeap(hd, heap), GPU_S_OK);
+    const TGpuCpuDescriptorHandle slot = heap->GetCPUDescriptorHandleForHeapStart();
+    TGpuSamplerDesc d;
+    d.Filter = TGpuFilter::MinMagMipPoint;
+    for (int i = 0; i < 4100; ++i) {
+        d.MipLODBias = float(i) / 1024.0f;
+        Device->CreateSampler(&d, slot);
+        ASSERT_EQ(reinterpret_cast<const TGpuDescriptorSlot*>(slot.ptr)->Kind, TGpuDescriptorKind::Sampler) << i;
+    }
+    const size_t made = Device->SamplerCount();
+    EXPECT_LE(made, 4000u);
+    EXPECT_GT(made, 100u);
+    // A new description of another filter still finds a sampler.
+    d.Filter = TGpuFilter::MinMagMipLinear;
+    Device->CreateSampler(&d, slot);
+    EXPECT_NE(reinterpret_cast<const TGpuDescriptorSlot*>(slot.ptr)->Sampler, 0u);
+    EXPECT_LE(Device->SamplerCount(), made);
+}

@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <tuple>
@@ -363,6 +364,15 @@ TQMX_SetParametersStatus sceneImageDefaultBlend() {
     P.BS_RT_BlendSourceFunc_RGB = P.BS_RT_BlendSourceFunc_Alpha = 1;
     P.BS_RT_BlendDestFunc_RGB = P.BS_RT_BlendDestFunc_Alpha = 5;
     P.BS_RT_BlendOp_RGB = P.BS_RT_BlendOp_Alpha = 0;
+    // Texture stages filtered linearly and clamped, as the mesh pass samples
+    // (the program starts with anisotropic filtering, which the CPU driver
+    // does not sample exactly as linear filtering).
+    for (int i = 0; i < QMX_TextureSlots; ++i) {
+        P.TexComparisonFunc[i] = 1;
+        P.TexFilter[i] = 7;
+        P.MaxAnisotropy[i] = 16;
+        P.TexAddressU[i] = P.TexAddressV[i] = 2;
+    }
     return P;
 }
 
@@ -1138,6 +1148,7 @@ TEST_F(SceneImageGpuTest, TheSetParametersWindingAndFillModeReachTheTechniquesPa
         {"solid, clockwise front: the back is seen and culled", false, dfmSolid, 0, 0},
         {"wireframe: the edges only", true, dfmWireframe, 20, 120},
         {"smooth wireframe draws as wireframe", true, dfmWireframeSmooth, 20, 120},
+        {"points: the triangles' corners only", true, dfmPoint, 1, 8},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1166,7 +1177,369 @@ TEST_F(SceneImageGpuTest, TheSetParametersWindingAndFillModeReachTheTechniquesPa
         EXPECT_LE(green, c.MaxGreen);
         if (c.Fill == dfmWireframe)
             EXPECT_TRUE(sceneImageWritePng(p, 32, 32, QStringLiteral("scene_object_wireframe")));
+        if (c.Fill == dfmPoint) EXPECT_TRUE(sceneImageWritePng(p, 32, 32, QStringLiteral("scene_object_points")));
     }
+    image->UnloadObject(true);
+}
+
+// The samplers of the texture stages from the set-parameters record and the
+// stage's mask configuration.
+TEST(SceneImageSamplers, TheStagesListsAndMaskConfigurationMakeTheSamplerDescription) {
+    TQMX_SetParametersStatus P = sceneImageDefaultBlend();
+    TMirevo_MaskConfiguration M{};
+    struct TCase {
+        const char* Name;
+        int32_t Filter, AddressU, Compare, Anisotropy;
+        float Bias, MinLod, MaxLod, Border;
+        int32_t EFilter;
+        TGpuTextureAddressMode EAddressU;
+        TGpuComparisonFunc ECompare;
+        uint32_t EAnisotropy;
+        float EBias, EMinLod, EMaxLod, EBorder;
+    };
+    constexpr float big = 3.402823466e38f;
+    const float nan = std::nanf("");
+    const TCase cases[] = {
+        {"point, wrap, never; no LOD limits", 0, 0, 0, 1, 0, 0, 0, 0.5f, 0x0, TGpuTextureAddressMode::Wrap,
+         TGpuComparisonFunc::Never, 1, 0, 0, big, 0.5f},
+        {"anisotropic, mirror once, always", 8, 4, 1, 16, 0, 0, 0, 0, 0x55, TGpuTextureAddressMode::MirrorOnce,
+         TGpuComparisonFunc::Always, 16, 0, 0, big, 0},
+        {"first minimum filter; maximum LOD below the minimum", 9, 3, 7, 4, 0, 5, 2, 0, 0x100,
+         TGpuTextureAddressMode::Border, TGpuComparisonFunc::NotEqual, 4, 0, 5, 5, 0},
+        {"maximum anisotropic; bias and border clamped", 26, 2, 4, 40, -20, 1, 3, 2, 0x1D5,
+         TGpuTextureAddressMode::Clamp, TGpuComparisonFunc::LessEqual, 16, -16, 1, 3, 1},
+        {"bias above the range, negative minimum", 7, 1, 2, 0, 20, -4, 2, -1, 0x15, TGpuTextureAddressMode::Mirror,
+         TGpuComparisonFunc::Less, 0, 15.99f, 0, 2, 0},
+        {"indexes outside the lists, values that are no numbers", 27, 5, 8, -3, nan, nan, nan, nan, 0x15,
+         TGpuTextureAddressMode::Clamp, TGpuComparisonFunc::Never, 0, 0, 0, big, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        P.TexFilter[3] = c.Filter;
+        P.TexAddressU[3] = c.AddressU;
+        P.TexAddressV[3] = 1;
+        P.TexComparisonFunc[3] = c.Compare;
+        P.MaxAnisotropy[3] = c.Anisotropy;
+        M.MipLODBias = c.Bias;
+        M.MinLOD = c.MinLod;
+        M.MaxLOD = c.MaxLod;
+        for (float& b : M.BorderColor) b = c.Border;
+        const TGpuSamplerDesc d = QMX_ImageObjectSamplerDesc(P, M, 3);
+        EXPECT_EQ(int32_t(d.Filter), c.EFilter);
+        EXPECT_EQ(d.AddressU, c.EAddressU);
+        EXPECT_EQ(d.AddressV, TGpuTextureAddressMode::Mirror);
+        EXPECT_EQ(d.AddressW, TGpuTextureAddressMode::Clamp);
+        EXPECT_EQ(d.ComparisonFunc, c.ECompare);
+        EXPECT_EQ(d.MaxAnisotropy, c.EAnisotropy);
+        EXPECT_FLOAT_EQ(d.MipLODBias, c.EBias);
+        EXPECT_FLOAT_EQ(d.MinLOD, c.EMinLod);
+        EXPECT_FLOAT_EQ(d.MaxLOD, c.EMaxLod);
+        for (float b : d.BorderColor) EXPECT_FLOAT_EQ(b, c.EBorder);
+    }
+}
+
+namespace {
+
+// One 3D pass sampling the image at twice its width (u 0..2): the right half
+// shows what the stage's addressing makes of coordinates beyond the picture.
+const char* const cSamplerEffect =
+    "#include \"Sampler.hlsl\"\n"
+    "technique Sampler\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Twice();\n";
+const char* const cSamplerShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Twice(TObjectPixel In) : SV_Target {\n"
+    "    return float4(ObjectTexture(Obj.iTexIndex_Image, In.Tex * float2(2.0, 1.0)).rgb, 1.0);\n"
+    "}\n";
+
+// Two quad passes: the first writes red into shader render target 1 as an
+// unordered-access view (its own target 0 gets nothing), the second shows
+// render target 1 (texture table place 11: after the ten stages and target 0).
+const char* const cUAVEffect =
+    "#include \"UAV.hlsl\"\n"
+    "technique UAV\n"
+    "pass Write\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "ZEL_Pass_SetUAV: 1\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_WriteUAV();\n"
+    "pass Show\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_ShowTarget1();\n";
+const char* const cUAVShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "RWTexture2D<float4> PassUAVs[2] : register(u0);\n"
+    "TObjectPixel VS_Quad(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_WriteUAV(TObjectPixel In) : SV_Target {\n"
+    "    PassUAVs[1][uint2(In.Pos.xy)] = float4(1.0, 0.0, 0.0, 1.0);\n"
+    "    return float4(0.0, 0.0, 0.0, 0.0);\n"
+    "}\n"
+    "float4 PS_ShowTarget1(TObjectPixel In) : SV_Target { return ObjectTexture(11, In.Tex); }\n";
+
+}  // namespace
+
+// The stage's filter and addressing reach the technique's sampler: point
+// filtering shows only the picture's two colours, linear filtering blends
+// them at their edge; beyond the picture wrapping repeats it, clamping
+// stretches its last column and the border shows the mask configuration's
+// border colour.
+TEST_F(SceneImageGpuTest, TheStagesFilterAndAddressingReachTheTechniquesSampler) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    const QString effect = FDir.filePath(QStringLiteral("Sampler.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cSamplerEffect},
+                                     {FDir.filePath(QStringLiteral("Sampler.hlsl")), cSamplerShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    // Left half black, right half white.
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) picture.setPixel(x, y, x < 8 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Halves")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("Sampler");
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    struct TCase {
+        const char* Name;
+        int32_t Filter, Address;
+        bool Blended;              // grey pixels where the halves meet
+        int RightBlack, RightRed;  // of the right half's 2048 pixels
+    };
+    // A 64 x 64 head: two pixels per texel across, four down.
+    const uint32_t W = 64;
+    const TCase cases[] = {
+        {"point, clamp: the white column stretched", 0, 2, false, 0, 0},
+        {"linear, clamp: grey where the halves meet", 7, 2, true, 0, 0},
+        {"point, wrap: the picture again", 0, 0, false, 1024, 0},
+        {"point, border: the border colour", 0, 3, false, 0, 2048},
+    };
+    FObjectStatus.S.FadeParametersStatus.MaskConfig[0].BorderColor[0] = 1.0f;
+    FObjectStatus.S.FadeParametersStatus.MaskConfig[0].BorderColor[3] = 1.0f;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
+        sp = sceneImageDefaultBlend();
+        sp.TexFilter[0] = c.Filter;
+        sp.TexAddressU[0] = sp.TexAddressV[0] = c.Address;
+        std::vector<uint8_t> p;
+        int drawn = 0;
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                p = DrawObject(W, W, 1.0f, drawn);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000));
+        int grey = 0, rightBlack = 0, rightRed = 0;
+        for (uint32_t y = 0; y < W; ++y)
+            for (uint32_t x = 0; x < W; ++x) {
+                const TSceneImagePixel px = sceneImagePixel(p, W, x, y);
+                grey += px.G > 40 && px.G < 215 ? 1 : 0;
+                if (x >= W / 2) {
+                    rightBlack += px.R < 40 && px.G < 40 ? 1 : 0;
+                    rightRed += px.R > 215 && px.G < 40 ? 1 : 0;
+                }
+            }
+        if (c.Blended)
+            EXPECT_GE(grey, 64);
+        else
+            EXPECT_EQ(grey, 0);
+        EXPECT_NEAR(rightBlack, c.RightBlack, 128);
+        EXPECT_NEAR(rightRed, c.RightRed, 128);
+        if (c.Address == 3) EXPECT_TRUE(sceneImageWritePng(p, W, W, QStringLiteral("scene_object_sampler_border")));
+    }
+    image->UnloadObject(true);
+}
+
+// A pass writes a shader render target as an unordered-access view; the
+// next pass reads what it wrote.
+TEST_F(SceneImageGpuTest, APassWritesAShaderRenderTargetAsUnorderedAccessViewAndTheNextPassReadsIt) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    const QString effect = FDir.filePath(QStringLiteral("UAV.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cUAVEffect},
+                                     {FDir.filePath(QStringLiteral("UAV.hlsl")), cUAVShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("UAV");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 16;
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    ASSERT_EQ(image->FShaderRendertarget_Texture.size(), 2u);
+    ASSERT_NE(image->FShaderRendertarget_Texture[1], nullptr);
+    EXPECT_TRUE(image->FShaderRendertarget_Texture[1]->Texture12->GPUResource_Desc.Flags &
+                GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+    std::vector<uint8_t> p;
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(16, 16, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    EXPECT_TRUE(sceneImageWritePng(p, 16, 16, QStringLiteral("scene_object_uav")));
+    // The object's quad covers the middle of the head: red there (what the
+    // first pass wrote), the head's black around it.
+    int red = 0, black = 0;
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x) {
+            const TSceneImagePixel px = sceneImagePixel(p, 16, x, y);
+            const bool inside = x >= 4 && x < 12 && y >= 4 && y < 12;
+            red += inside && px.R > 215 && px.G < 40 && px.B < 40 ? 1 : 0;
+            black += !inside && px.R < 40 && px.G < 40 && px.B < 40 ? 1 : 0;
+        }
+    EXPECT_EQ(red, 64);
+    EXPECT_EQ(black, 256 - 64);
+    // The target's place of unordered-access views holds a view of nothing
+    // again after the pass.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV);
+    const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(
+        range->DescriptorHandle(Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets + 1)
+            .ptr);
+    EXPECT_EQ(slot->Resource, nullptr);
+    image->UnloadObject(true);
+}
+
+namespace {
+
+// The mesh pass keeps its depth buffer at depth slot 0; the quad pass after
+// it shows that depth pixel for pixel over the whole head (red: as the pass
+// before's, green: through slot 0).
+const char* const cDepthReadEffect =
+    "#include \"DepthRead.hlsl\"\n"
+    "technique DepthRead\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "ZEL_Pass_KeepDepthBufferAtSlot: 0\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Green();\n"
+    "pass Show\n"
+    "VertexShader = compile vs_5_1 VS_Whole();\n"
+    "PixelShader = compile ps_5_1 PS_Depth();\n";
+const char* const cDepthReadShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Green(TObjectPixel In) : SV_Target { return float4(0.0, 1.0, 0.0, 1.0); }\n"
+    "TObjectPixel VS_Whole(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy * 8.0, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_Depth(TObjectPixel In) : SV_Target {\n"
+    "    const float2 tex = In.Pos.xy / Obj.sViewportRect.zw;\n"
+    "    const float before = ObjectTexture(Obj.iTexIndex_RenderTargetDepth_PassBefore, tex).r;\n"
+    "    const float slot = ObjectTexture(Obj.iTexIndex_RenderTargetDepth_Slot.x, tex).r;\n"
+    "    return float4(before, slot, 0.0, 1.0);\n"
+    "}\n";
+
+}  // namespace
+
+// A pass reads the depth buffer the pass before drew into, as the pass
+// before's depth and through the depth slot it was kept at: the image's
+// depth where it lies, the cleared depth (1) around it.
+TEST_F(SceneImageGpuTest, APassReadsTheDepthBufferThePassBeforeDrewIntoAsTexture) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    const QString effect = FDir.filePath(QStringLiteral("DepthRead.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cDepthReadEffect},
+                                     {FDir.filePath(QStringLiteral("DepthRead.hlsl")), cDepthReadShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("DepthRead");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 32;
+    // The image covers the middle half of the target.
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1.0f);
+    TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
+    sp = sceneImageDefaultBlend();
+    sp.DepthTestEnabled = true;
+    sp.DepthFunc = 4;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    ASSERT_FALSE(image->FShaderRendertarget_Depthbuffer.empty());
+    ASSERT_NE(image->FShaderRendertarget_Depthbuffer[0], nullptr);
+    // The shaders read a float copy of the depth buffer.
+    ASSERT_NE(image->FShaderRendertarget_Depthbuffer[0]->DepthTexture, nullptr);
+    EXPECT_GE(image->FShaderRendertarget_Depthbuffer[0]->SRVTexIndexCB(), 0);
+    std::vector<uint8_t> p;
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(32, 32, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    EXPECT_TRUE(sceneImageWritePng(p, 32, 32, QStringLiteral("scene_object_depth_read")));
+    // The image plane lies at about 0.95 of the depth range.
+    const TSceneImagePixel centre = sceneImagePixel(p, 32, 16, 16), corner = sceneImagePixel(p, 32, 2, 2);
+    EXPECT_GT(centre.R, 150);
+    EXPECT_LT(centre.R, 252);
+    EXPECT_EQ(centre.G, centre.R);
+    EXPECT_EQ(corner.R, 255);
+    EXPECT_EQ(corner.G, 255);
+
+    // Depth buffers with a stencil keep no copy: said at the load, and the
+    // passes read no depth.
+    zeltest::LogCapture log;
+    const DXGI_FORMAT depthFormat = Renderer->FD3D12_TextureFormat_DepthBuffer;
+    Renderer->FD3D12_TextureFormat_DepthBuffer = 45;
+    v.ShaderRendertargetData.SizeX = 24;
+    image->SetNext_Values(v);
+    EXPECT_FALSE(image->LoadObject());
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    Renderer->FD3D12_TextureFormat_DepthBuffer = depthFormat;
+    ASSERT_NE(image->FShaderRendertarget_Depthbuffer[0], nullptr);
+    EXPECT_EQ(image->FShaderRendertarget_Depthbuffer[0]->DepthTexture, nullptr);
+    EXPECT_LT(image->FShaderRendertarget_Depthbuffer[0]->SRVTexIndexCB(), 0);
+    EXPECT_GE(log.CountContaining(QStringLiteral("SRT_Depthbuffer[0] has no texture for the shaders (depth format")), 1)
+        << log.Texts().join(u'\n').toStdString();
     image->UnloadObject(true);
 }
 

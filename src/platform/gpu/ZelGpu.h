@@ -483,13 +483,17 @@ struct TGpuRootParameter {
     TGpuShaderVisibility ShaderVisibility = TGpuShaderVisibility::All;
 };
 
+// Numbered as Direct3D 12 numbers its filters; any of its numbers is taken
+// apart by bits: mip 0x1, magnification 0x4, minification 0x10 linear,
+// 0x40 anisotropic, and the reduction in 0x180 (0x80 comparison, 0x100
+// minimum, 0x180 maximum).
 enum class TGpuFilter : int32_t {
     MinMagMipPoint = 0,
     MinMagLinearMipPoint = 0x14,
     MinMagMipLinear = 0x15,
     Anisotropic = 0x55  // linear with MaxAnisotropy where the device filters anisotropically
 };
-enum class TGpuTextureAddressMode : int32_t { Wrap = 1, Mirror = 2, Clamp = 3, Border = 4 };
+enum class TGpuTextureAddressMode : int32_t { Wrap = 1, Mirror = 2, Clamp = 3, Border = 4, MirrorOnce = 5 };
 
 struct TGpuStaticSamplerDesc {
     TGpuFilter Filter = TGpuFilter::MinMagMipLinear;
@@ -584,7 +588,9 @@ struct TGpuRenderTargetBlendDesc {
 };
 
 enum class TGpuCullMode : int32_t { None = 1, Front = 2, Back = 3 };
-enum class TGpuFillMode : int32_t { Wireframe = 2, Solid = 3 };
+// Point draws the triangles' corners as points of one pixel (this layer's
+// own value; solid on devices without wireframes).
+enum class TGpuFillMode : int32_t { Point = 1, Wireframe = 2, Solid = 3 };
 enum class TGpuComparisonFunc : int32_t {
     Never = 1,
     Less = 2,
@@ -595,6 +601,22 @@ enum class TGpuComparisonFunc : int32_t {
     GreaterEqual = 7,
     Always = 8
 };
+// A sampler of a sampler heap's slot (TGpuDevice::CreateSampler). Border
+// colours other than transparent black, opaque black and opaque white need
+// the device's custom border colours (else the nearest of the three).
+struct TGpuSamplerDesc {
+    TGpuFilter Filter = TGpuFilter::MinMagMipLinear;
+    TGpuTextureAddressMode AddressU = TGpuTextureAddressMode::Clamp;
+    TGpuTextureAddressMode AddressV = TGpuTextureAddressMode::Clamp;
+    TGpuTextureAddressMode AddressW = TGpuTextureAddressMode::Clamp;
+    float MipLODBias = 0;
+    uint32_t MaxAnisotropy = 16;
+    TGpuComparisonFunc ComparisonFunc = TGpuComparisonFunc::Never;
+    float BorderColor[4] = {0, 0, 0, 0};
+    float MinLOD = 0;
+    float MaxLOD = 3.402823466e38f;
+};
+
 enum class TGpuPrimitiveTopologyType : int32_t { Point = 1, Line = 2, Triangle = 3 };
 enum class TGpuPrimitiveTopology : int32_t {
     Undefined = 0,
@@ -1058,6 +1080,17 @@ public:
                                    TGpuCpuDescriptorHandle Dest);
     // Nothing is written when the address names no live buffer.
     void CreateConstantBufferView(const TGpuConstantBufferViewDesc* Desc, TGpuCpuDescriptorHandle Dest);
+    // A sampler into a slot of a sampler heap. Samplers of equal
+    // descriptions are one Vulkan sampler, kept while the device lives; once
+    // the device's room for samplers is used up, a new description takes the
+    // made sampler of the same filter and addressing (or the first made).
+    void CreateSampler(const TGpuSamplerDesc* Desc, TGpuCpuDescriptorHandle Dest);
+    // Distinct samplers made so far by CreateSampler.
+    size_t SamplerCount() const;
+    // Whether shaders may sample Format with linear filtering, and whether
+    // images of it can be unordered-access views (storage images).
+    bool SupportsLinearFiltering(TGpuFormat Format) const;
+    bool SupportsUnorderedAccess(TGpuFormat Format) const;
     // The buffer behind a GPU address and the offset into it; null when none.
     TGpuResource* ResourceOfAddress(uint64_t Address, uint64_t* Offset) const;
     void CreateRenderTargetView(TGpuResource* Resource, const TGpuRenderTargetViewDesc* Desc,
@@ -1110,6 +1143,7 @@ struct TGpuDescriptorSlot {
     uint32_t SliceCount = 1;
     uint64_t Offset = 0;  // constant-buffer views: the window of the buffer
     uint64_t Size = 0;
+    uint64_t Sampler = 0;  // samplers: the device's sampler
 };
 
 // ---------------------------------------------------------------------------

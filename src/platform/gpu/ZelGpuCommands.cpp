@@ -253,14 +253,15 @@ void TGpuResource::Unmap(uint32_t, const TGpuRange*) {
     vkFlushMappedMemoryRanges(FImpl->Core->Device, 1, &range);
 }
 
-VkImageView TGpuResource::TImpl::ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice, uint32_t MipCount) {
+VkImageView TGpuResource::TImpl::ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice, uint32_t MipCount,
+                                         bool ReadDepth) {
     if (!Image) return VK_NULL_HANDLE;
     if (Format == GPU_FORMAT_UNKNOWN) Format = Desc.Format;
     const uint32_t mips = std::max<uint32_t>(1, Desc.MipLevels);
     if (Mip >= mips) return VK_NULL_HANDLE;
     MipCount = std::clamp<uint32_t>(MipCount, 1, mips - Mip);
-    const uint64_t key =
-        (uint64_t(uint32_t(Format)) << 40) | (uint64_t(MipCount) << 28) | (uint64_t(Mip) << 16) | Slice;
+    const uint64_t key = (uint64_t(ReadDepth) << 63) | (uint64_t(uint32_t(Format)) << 40) | (uint64_t(MipCount) << 28) |
+                         (uint64_t(Mip) << 16) | Slice;
     std::lock_guard<std::mutex> guard(ViewLock);
     auto it = Views.find(key);
     if (it != Views.end()) return it->second;
@@ -268,7 +269,10 @@ VkImageView TGpuResource::TImpl::ViewFor(TGpuFormat Format, uint32_t Mip, uint32
     info.image = Image;
     info.viewType = VK_IMAGE_VIEW_TYPE_2D;
     info.format = ToVkFormat(Format);
-    info.subresourceRange = {AspectOf(Format), Mip, MipCount, Slice, 1};
+    const VkImageAspectFlags aspect = AspectOf(Format);
+    info.subresourceRange = {
+        ReadDepth && (aspect & VK_IMAGE_ASPECT_DEPTH_BIT) ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : aspect, Mip,
+        MipCount, Slice, 1};
     VkImageView view = VK_NULL_HANDLE;
     if (vkCreateImageView(Core->Device, &info, nullptr, &view) != VK_SUCCESS) return VK_NULL_HANDLE;
     Views[key] = view;

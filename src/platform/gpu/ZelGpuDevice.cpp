@@ -125,6 +125,7 @@ HRESULT VkResultToHResult(VkResult R) {
 TGpuDeviceCore::~TGpuDeviceCore() {
     if (Device) {
         vkDeviceWaitIdle(Device);
+        for (auto& s : SamplerList) vkDestroySampler(Device, s.second, nullptr);
         if (UtilityFence) vkDestroyFence(Device, UtilityFence, nullptr);
         if (UtilityPool) vkDestroyCommandPool(Device, UtilityPool, nullptr);
         vkDestroyDevice(Device, nullptr);
@@ -579,8 +580,9 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, nullptr);
     std::vector<VkExtensionProperties> exts(extCount);
     vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, exts.data());
-    bool hasPush = false, hasRobustness2 = false, hasSwapchain = false;
+    bool hasPush = false, hasRobustness2 = false, hasSwapchain = false, hasCustomBorder = false;
     for (const auto& e : exts) {
+        if (std::strcmp(e.extensionName, VK_EXT_CUSTOM_BORDER_COLOR_EXTENSION_NAME) == 0) hasCustomBorder = true;
         if (std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0) hasSwapchain = true;
         if (std::strcmp(e.extensionName, pushDescriptor) == 0) hasPush = true;
         if (std::strcmp(e.extensionName, robustness2) == 0) hasRobustness2 = true;
@@ -590,17 +592,32 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
         enabled.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
         core->Presentation = true;
     }
-    // Storage images are written without a declared format; null
+    // Storage images are written and read without a declared format; null
     // descriptors fill table slots that hold no view.
     VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     VkPhysicalDeviceRobustness2FeaturesEXT robust{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
-    if (hasRobustness2) supported.pNext = &robust;
+    VkPhysicalDeviceVulkan12Features supported12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    VkPhysicalDeviceCustomBorderColorFeaturesEXT border{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_FEATURES_EXT};
+    supported.pNext = &supported12;
+    if (hasRobustness2) supported12.pNext = &robust;
+    if (hasCustomBorder) {
+        border.pNext = supported12.pNext;
+        supported12.pNext = &border;
+    }
     vkGetPhysicalDeviceFeatures2(core->Physical, &supported);
+    f12.samplerMirrorClampToEdge = supported12.samplerMirrorClampToEdge;
+    f12.samplerFilterMinmax = supported12.samplerFilterMinmax;
+    core->MirrorClampToEdge = supported12.samplerMirrorClampToEdge;
+    core->SamplerFilterMinmax = supported12.samplerFilterMinmax;
     VkPhysicalDeviceFeatures base{};
     base.shaderStorageImageWriteWithoutFormat = supported.features.shaderStorageImageWriteWithoutFormat;
+    base.shaderStorageImageReadWithoutFormat = supported.features.shaderStorageImageReadWithoutFormat;
     base.samplerAnisotropy = supported.features.samplerAnisotropy;
     base.textureCompressionBC = supported.features.textureCompressionBC;
     base.fillModeNonSolid = supported.features.fillModeNonSolid;
+    base.fragmentStoresAndAtomics = supported.features.fragmentStoresAndAtomics;
+    core->FragmentStores = supported.features.fragmentStoresAndAtomics;
     core->SamplerAnisotropy = supported.features.samplerAnisotropy;
     core->FillModeNonSolid = supported.features.fillModeNonSolid;
     core->BlockCompression = supported.features.textureCompressionBC;
@@ -612,6 +629,22 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
         robustOn.pNext = const_cast<void*>(dci.pNext);
         dci.pNext = &robustOn;
         core->NullDescriptors = true;
+    }
+    VkPhysicalDeviceCustomBorderColorFeaturesEXT borderOn{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_FEATURES_EXT};
+    if (hasCustomBorder && border.customBorderColors && border.customBorderColorWithoutFormat) {
+        enabled.push_back(VK_EXT_CUSTOM_BORDER_COLOR_EXTENSION_NAME);
+        borderOn.customBorderColors = VK_TRUE;
+        borderOn.customBorderColorWithoutFormat = VK_TRUE;
+        borderOn.pNext = const_cast<void*>(dci.pNext);
+        dci.pNext = &borderOn;
+        VkPhysicalDeviceCustomBorderColorPropertiesEXT borderProps{
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_PROPERTIES_EXT};
+        VkPhysicalDeviceProperties2 props{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+        props.pNext = &borderProps;
+        vkGetPhysicalDeviceProperties2(core->Physical, &props);
+        core->CustomBorderColors = true;
+        core->MaxCustomBorderColorSamplers = borderProps.maxCustomBorderColorSamplers;
     }
     dci.enabledExtensionCount = uint32_t(enabled.size());
     dci.ppEnabledExtensionNames = enabled.data();

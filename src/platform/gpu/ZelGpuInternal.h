@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace zelgpu {
@@ -60,6 +61,23 @@ struct TGpuDeviceCore {
     bool SamplerAnisotropy = false;
     bool FillModeNonSolid = false;
     bool BlockCompression = false;
+    // Sampler features: mirror-once addressing, minimum and maximum
+    // reductions, border colours of any value (and how many such samplers
+    // the device allows).
+    bool MirrorClampToEdge = false;
+    bool SamplerFilterMinmax = false;
+    bool CustomBorderColors = false;
+    uint32_t MaxCustomBorderColorSamplers = 0;
+    // Pixel shaders may write unordered-access views.
+    bool FragmentStores = false;
+    // The samplers of CreateSampler by the bytes of their description, in
+    // the order they were made.
+    mutable std::mutex SamplerLock;
+    std::map<std::string, VkSampler> SamplersByDesc;
+    std::vector<std::pair<TGpuSamplerDesc, VkSampler>> SamplerList;
+    uint32_t CustomBorderSamplers = 0;
+    // The sampler of a description (made on first use); null when none can be made.
+    VkSampler SamplerOf(const TGpuSamplerDesc& Desc);
     TGpuDebugMessageCallback DebugMessage;
 
     uint32_t FamilyGraphics = 0, FamilyCompute = 0, FamilyTransfer = 0;
@@ -124,7 +142,9 @@ struct TGpuResource::TImpl {
     std::atomic<bool> LayoutUndefined{false};
     std::mutex ViewLock;
     std::map<uint64_t, VkImageView> Views;
-    VkImageView ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice, uint32_t MipCount = 1);
+    // ReadDepth: a view of the depth aspect alone (what shaders read of a
+    // depth-stencil image).
+    VkImageView ViewFor(TGpuFormat Format, uint32_t Mip, uint32_t Slice, uint32_t MipCount = 1, bool ReadDepth = false);
 };
 
 struct TGpuCommandAllocator::TImpl {

@@ -34,6 +34,8 @@ VkSamplerAddressMode AddressModeOf(TGpuTextureAddressMode M) {
             return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
         case TGpuTextureAddressMode::Border:
             return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
+        case TGpuTextureAddressMode::MirrorOnce:
+            return VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE;
         default:
             return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     }
@@ -177,6 +179,122 @@ HRESULT MakeShaderModule(TGpuDeviceCore& Core, const TGpuShaderBytecode& Code, V
 
 // ---------------------------------------------------------------------------
 // Root signatures
+
+// ---------------------------------------------------------------------------
+// Samplers of sampler heaps
+
+VkSampler TGpuDeviceCore::SamplerOf(const TGpuSamplerDesc& D) {
+    // The description's bytes are its key: it has no padding.
+    static_assert(sizeof(TGpuSamplerDesc) == 13 * 4);
+    const std::string key(reinterpret_cast<const char*>(&D), sizeof(D));
+    std::lock_guard<std::mutex> guard(SamplerLock);
+    auto it = SamplersByDesc.find(key);
+    if (it != SamplersByDesc.end()) return it->second;
+    // Room for samplers: half of what the device allows (root signatures'
+    // static samplers and other users keep the rest).
+    const size_t room = std::min<size_t>(Properties.limits.maxSamplerAllocationCount / 2, 4000);
+    if (SamplerList.size() >= room) {
+        for (const auto& s : SamplerList)
+            if (s.first.Filter == D.Filter && s.first.AddressU == D.AddressU && s.first.AddressV == D.AddressV &&
+                s.first.AddressW == D.AddressW)
+                return s.second;
+        return SamplerList.empty() ? VK_NULL_HANDLE : SamplerList.front().second;
+    }
+    const uint32_t f = uint32_t(D.Filter);
+    VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+    info.minFilter = (f & 0x10) ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+    info.magFilter = (f & 0x4) ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+    info.mipmapMode = (f & 0x1) ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    if ((f & 0x40) && SamplerAnisotropy && D.MaxAnisotropy > 1) {
+        info.minFilter = info.magFilter = VK_FILTER_LINEAR;
+        info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
+        info.anisotropyEnable = VK_TRUE;
+        info.maxAnisotropy = std::min(float(D.MaxAnisotropy), Properties.limits.maxSamplerAnisotropy);
+    }
+    const auto address = [this](TGpuTextureAddressMode M) {
+        return M == TGpuTextureAddressMode::MirrorOnce && !MirrorClampToEdge ? VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT
+                                                                             : AddressModeOf(M);
+    };
+    info.addressModeU = address(D.AddressU);
+    info.addressModeV = address(D.AddressV);
+    info.addressModeW = address(D.AddressW);
+    info.mipLodBias =
+        std::clamp(D.MipLODBias, -Properties.limits.maxSamplerLodBias, Properties.limits.maxSamplerLodBias);
+    info.minLod = std::max(D.MinLOD, 0.0f);
+    info.maxLod = std::max(D.MaxLOD, info.minLod);
+    const uint32_t reduction = (f >> 7) & 3;
+    if (reduction == 1) {
+        info.compareEnable = VK_TRUE;
+        info.compareOp = CompareOf(D.ComparisonFunc);
+    }
+    VkSamplerReductionModeCreateInfo minmax{VK_STRUCTURE_TYPE_SAMPLER_REDUCTION_MODE_CREATE_INFO};
+    if (reduction >= 2 && SamplerFilterMinmax) {
+        minmax.reductionMode = reduction == 2 ? VK_SAMPLER_REDUCTION_MODE_MIN : VK_SAMPLER_REDUCTION_MODE_MAX;
+        minmax.pNext = info.pNext;
+        info.pNext = &minmax;
+    }
+    // Border colours: the three fixed ones, others where the device has
+    // custom ones (else the nearest fixed one).
+    const float* c = D.BorderColor;
+    const bool black = c[0] == 0 && c[1] == 0 && c[2] == 0;
+    const bool white = c[0] == 1 && c[1] == 1 && c[2] == 1;
+    VkSamplerCustomBorderColorCreateInfoEXT custom{VK_STRUCTURE_TYPE_SAMPLER_CUSTOM_BORDER_COLOR_CREATE_INFO_EXT};
+    bool usesCustom = false;
+    if (black && c[3] == 0) {
+        info.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+    } else if (black && c[3] == 1) {
+        info.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK;
+    } else if (white && c[3] == 1) {
+        info.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
+    } else if (CustomBorderColors && CustomBorderSamplers < MaxCustomBorderColorSamplers) {
+        info.borderColor = VK_BORDER_COLOR_FLOAT_CUSTOM_EXT;
+        for (int i = 0; i < 4; ++i) custom.customBorderColor.float32[i] = c[i];
+        custom.format = VK_FORMAT_UNDEFINED;
+        custom.pNext = info.pNext;
+        info.pNext = &custom;
+        usesCustom = true;
+    } else {
+        info.borderColor = c[3] < 0.5f                 ? VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK
+                           : c[0] + c[1] + c[2] < 1.5f ? VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK
+                                                       : VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
+    }
+    VkSampler sampler = VK_NULL_HANDLE;
+    if (vkCreateSampler(Device, &info, nullptr, &sampler) != VK_SUCCESS) return VK_NULL_HANDLE;
+    if (usesCustom) ++CustomBorderSamplers;
+    SamplersByDesc.emplace(key, sampler);
+    SamplerList.emplace_back(D, sampler);
+    return sampler;
+}
+
+void TGpuDevice::CreateSampler(const TGpuSamplerDesc* Desc, TGpuCpuDescriptorHandle Dest) {
+    auto* s = reinterpret_cast<TGpuDescriptorSlot*>(Dest.ptr);
+    if (!s) return;
+    *s = TGpuDescriptorSlot{};
+    const VkSampler sampler = FCore->SamplerOf(Desc ? *Desc : TGpuSamplerDesc{});
+    s->Kind = sampler ? TGpuDescriptorKind::Sampler : TGpuDescriptorKind::Null;
+    s->Sampler = uint64_t(sampler);
+}
+
+size_t TGpuDevice::SamplerCount() const {
+    std::lock_guard<std::mutex> guard(FCore->SamplerLock);
+    return FCore->SamplerList.size();
+}
+
+bool TGpuDevice::SupportsLinearFiltering(TGpuFormat Format) const {
+    const VkFormat vk = ToVkFormat(Format);
+    if (vk == VK_FORMAT_UNDEFINED) return false;
+    VkFormatProperties p{};
+    vkGetPhysicalDeviceFormatProperties(FCore->Physical, vk, &p);
+    return (p.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT) != 0;
+}
+
+bool TGpuDevice::SupportsUnorderedAccess(TGpuFormat Format) const {
+    const VkFormat vk = ToVkFormat(Format);
+    if (vk == VK_FORMAT_UNDEFINED) return false;
+    VkFormatProperties p{};
+    vkGetPhysicalDeviceFormatProperties(FCore->Physical, vk, &p);
+    return (p.optimalTilingFeatures & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT) != 0;
+}
 
 TGpuRootSignature::~TGpuRootSignature() {
     if (!FImpl) return;
@@ -480,9 +598,15 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
             info.anisotropyEnable = VK_TRUE;
             info.maxAnisotropy = std::min(float(sd.MaxAnisotropy), limits.maxSamplerAnisotropy);
         }
-        info.addressModeU = AddressModeOf(sd.AddressU);
-        info.addressModeV = AddressModeOf(sd.AddressV);
-        info.addressModeW = AddressModeOf(sd.AddressW);
+        // Mirror-once where the device has it, else mirrored repeating.
+        const auto address = [this](TGpuTextureAddressMode M) {
+            return M == TGpuTextureAddressMode::MirrorOnce && !FCore->MirrorClampToEdge
+                       ? VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT
+                       : AddressModeOf(M);
+        };
+        info.addressModeU = address(sd.AddressU);
+        info.addressModeV = address(sd.AddressV);
+        info.addressModeW = address(sd.AddressW);
         info.mipLodBias = sd.MipLODBias;
         info.minLod = sd.MinLOD;
         info.maxLod = sd.MaxLOD;
@@ -627,8 +751,10 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     viewport.viewportCount = 1;
     viewport.scissorCount = 1;
     VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-    raster.polygonMode = Desc.FillMode == TGpuFillMode::Wireframe && FCore->FillModeNonSolid ? VK_POLYGON_MODE_LINE
-                                                                                             : VK_POLYGON_MODE_FILL;
+    raster.polygonMode = !FCore->FillModeNonSolid                   ? VK_POLYGON_MODE_FILL
+                         : Desc.FillMode == TGpuFillMode::Wireframe ? VK_POLYGON_MODE_LINE
+                         : Desc.FillMode == TGpuFillMode::Point     ? VK_POLYGON_MODE_POINT
+                                                                    : VK_POLYGON_MODE_FILL;
     raster.cullMode = Desc.CullMode == TGpuCullMode::Front  ? VK_CULL_MODE_FRONT_BIT
                       : Desc.CullMode == TGpuCullMode::Back ? VK_CULL_MODE_BACK_BIT
                                                             : VK_CULL_MODE_NONE;
@@ -921,7 +1047,24 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
             for (uint32_t k = 0; k < range.Count; ++k) {
                 const uint64_t handle = it->second + uint64_t(range.OffsetInTable + k) * sizeof(TGpuDescriptorSlot);
                 const TGpuDescriptorSlot* slot = SlotOfGpuHandle(L, handle, nullptr);
-                if (range.Kind == TBindingKind::Sampler || images.size() == images.capacity()) continue;
+                if (images.size() == images.capacity()) continue;
+                if (range.Kind == TBindingKind::Sampler) {
+                    // A slot without a sampler reads with the default one
+                    // (linear, clamped).
+                    VkSampler sampler = slot && slot->Kind == TGpuDescriptorKind::Sampler
+                                            ? VkSampler(slot->Sampler)
+                                            : L.Core->SamplerOf(TGpuSamplerDesc{});
+                    if (!sampler) continue;
+                    images.push_back({sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
+                    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+                    w.dstBinding = range.Binding;
+                    w.dstArrayElement = k;
+                    w.descriptorCount = 1;
+                    w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+                    w.pImageInfo = &images.back();
+                    addWrite(range.Set, w);
+                    continue;
+                }
                 if (range.Kind == TBindingKind::UniformBuffer) {
                     if (slot && slot->Resource && slot->Resource->Impl()->Buffer)
                         addBuffer(range.Set, range.Binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
@@ -934,7 +1077,7 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
                 if (slot && slot->Resource && slot->Resource->Impl()->Image) {
                     TGpuResource::TImpl& res = *slot->Resource->Impl();
                     const uint32_t mipCount = storage ? 1 : (slot->MipCount == 0xFFFFFFFFu ? 64 : slot->MipCount);
-                    view = res.ViewFor(slot->Format, slot->Mip, slot->FirstSlice, mipCount);
+                    view = res.ViewFor(slot->Format, slot->Mip, slot->FirstSlice, mipCount, !storage);
                     layout = LayoutOfState(res.RecordedState);
                 }
                 // Empty and null slots read as zero where the device allows it.

@@ -1,7 +1,10 @@
 // What the scene objects' effect files see of an object's draw: the 22 root
 // constants (root parameter 0, pushed), the object's matrices at b1, the
 // head of its enhanced constants at b2, its textures from t2 (indexed by
-// the constants) and its samplers from s0.
+// the constants), its samplers from s0 (one per texture stage, as the
+// set-parameters record describes them) and the unordered-access views of
+// its shader render targets from u0 (by render target; only those a pass
+// names in its UAV list hold a view while it draws).
 #ifndef MIREVO_OBJECTS_HLSLI
 #define MIREVO_OBJECTS_HLSLI
 

@@ -1,0 +1,213 @@
+// What a technique's pass binds beside its targets: the samplers of the
+// draw, one per texture stage, from the set-parameters record's filter,
+// addressing, comparison and anisotropy and the stage's mask configuration
+// (border colour, LOD bias and range); and the shader render targets the
+// pass writes as unordered-access views.
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
+#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
+#include "scene/QMX_D3D_Image_Passes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+using namespace zelgpu;
+
+namespace {
+
+constexpr float cSamplerLargestFloat = 3.402823466e38f;
+
+float samplerFinite(float V) { return std::isfinite(V) ? V : 0.0f; }
+
+}  // namespace
+
+TGpuSamplerDesc QMX_ImageObjectSamplerDesc(const TQMX_SetParametersStatus& P, const TMirevo_MaskConfiguration& M,
+                                           int Stage) {
+    // The editor's lists: the standard, minimum and maximum filters (each
+    // ending with its anisotropic one), the address modes and comparisons.
+    static const int32_t filters[] = {0,     1,     4,     5,     16,    17,    20,    21,    85,
+                                      0x100, 0x101, 0x104, 0x105, 0x110, 0x111, 0x114, 0x115, 0x155,
+                                      0x180, 0x181, 0x184, 0x185, 0x190, 0x191, 0x194, 0x195, 0x1D5};
+    using C = TGpuComparisonFunc;
+    static const C compare[] = {C::Never,     C::Always,       C::Less,  C::Greater,
+                                C::LessEqual, C::GreaterEqual, C::Equal, C::NotEqual};
+    const auto address = [](int32_t Index) {
+        return Index >= 0 && Index <= 4 ? TGpuTextureAddressMode(Index + 1) : TGpuTextureAddressMode::Clamp;
+    };
+    TGpuSamplerDesc d;
+    if (Stage < 0 || Stage >= QMX_TextureSlots) return d;
+    const int32_t f = P.TexFilter[Stage];
+    d.Filter = f >= 0 && size_t(f) < std::size(filters) ? TGpuFilter(filters[f]) : TGpuFilter::MinMagMipLinear;
+    const int32_t c = P.TexComparisonFunc[Stage];
+    d.ComparisonFunc = c >= 0 && size_t(c) < std::size(compare) ? compare[c] : C::Never;
+    d.MaxAnisotropy = uint32_t(std::clamp(P.MaxAnisotropy[Stage], 0, 16));
+    d.AddressU = address(P.TexAddressU[Stage]);
+    d.AddressV = address(P.TexAddressV[Stage]);
+    d.AddressW = TGpuTextureAddressMode::Clamp;
+    for (int i = 0; i < 4; ++i) d.BorderColor[i] = std::clamp(samplerFinite(M.BorderColor[i]), 0.0f, 1.0f);
+    d.MipLODBias = std::clamp(samplerFinite(M.MipLODBias), -16.0f, 15.99f);
+    const float minLod = samplerFinite(M.MinLOD), maxLod = samplerFinite(M.MaxLOD);
+    if (maxLod <= 0.0f && maxLod <= minLod) {
+        d.MinLOD = 0.0f;
+        d.MaxLOD = cSamplerLargestFloat;
+    } else {
+        d.MinLOD = std::clamp(minLod, 0.0f, cSamplerLargestFloat);
+        d.MaxLOD = std::clamp(maxLod, d.MinLOD, cSamplerLargestFloat);
+    }
+    return d;
+}
+
+void QMX_WriteImageObjectSamplers(TGpuDevice& Device, TQMX_Renderer_D3D12_DescriptorHeapSlave& Range,
+                                  const TQMX_SetParametersStatus& P, const TMirevo_FadeParametersStatus& F) {
+    // The objects share the sampler range: each draw writes its own, and
+    // the device keeps one sampler per distinct description, so only a
+    // changed description makes a new one.
+    const int32_t n = std::min<int32_t>(QMX_ImageObjectSamplers, int32_t(Range.NumDescriptors()));
+    for (int32_t i = 0; i < n; ++i) {
+        const TGpuSamplerDesc d = QMX_ImageObjectSamplerDesc(P, F.MaskConfig[i], i);
+        Device.CreateSampler(&d, Range.DescriptorHandle(i));
+    }
+}
+
+std::vector<size_t> QMX_BeginPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List,
+                                      const std::vector<TQMX_PassUAV>& UAVs,
+                                      const std::vector<std::unique_ptr<TQMX_Renderer_Texture>>& Textures,
+                                      TQMX_Renderer_D3D12_DescriptorHeapSlave& Range, int32_t Base, uint32_t MaxUAVs,
+                                      std::vector<bool>& Cleared) {
+    std::vector<size_t> bound;
+    TGpuGraphicsCommandList* list = List ? List->CommandList.get() : nullptr;
+    if (!list || !R.FD3D12_Device) return bound;
+    for (const TQMX_PassUAV& u : UAVs)
+        for (size_t j = 0; j < Textures.size() && j < MaxUAVs; ++j) {
+            TQMX_Renderer_Texture* t = Textures[j].get();
+            if (!t || u.Texture != t || !t->Texture12 || !t->Texture12->GPUResource ||
+                !(t->Texture12->GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) ||
+                std::find(bound.begin(), bound.end(), j) != bound.end())
+                continue;
+            TQMX_Renderer_D3D12_Resource* res = t->Texture12.get();
+            // Cleared at its first use of the draw, as render targets are
+            // (through its render-target view, in that state).
+            if (j < Cleared.size() && !Cleared[j] && t->RTVDescriptorHandle12.ptr) {
+                if (res->GPUResource_State != GPU_RESOURCE_STATE_RENDER_TARGET)
+                    R.D3D12_ResourceBarrier(List, res, res->GPUResource_State, GPU_RESOURCE_STATE_RENDER_TARGET);
+                const float transparent[4] = {0, 0, 0, 0};
+                list->ClearRenderTargetView(t->RTVDescriptorHandle12, transparent, 0, nullptr);
+                Cleared[j] = true;
+            }
+            if (res->GPUResource_State != GPU_RESOURCE_STATE_UNORDERED_ACCESS)
+                R.D3D12_ResourceBarrier(List, res, res->GPUResource_State, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+            R.FD3D12_Device->CreateUnorderedAccessView(res->GPUResource.get(), nullptr,
+                                                       Range.DescriptorHandle(Base + int32_t(j)));
+            // Drawn into in this frame (for its mip-maps and its readers).
+            t->SetRenderFrameNr_SetAsRT();
+            bound.push_back(j);
+        }
+    return bound;
+}
+
+void QMX_EndPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List,
+                     const std::vector<std::unique_ptr<TQMX_Renderer_Texture>>& Textures,
+                     TQMX_Renderer_D3D12_DescriptorHeapSlave& Range, int32_t Base, const std::vector<size_t>& Bound) {
+    if (!R.FD3D12_Device) return;
+    for (size_t j : Bound) {
+        // A view of nothing again: a storage view is only valid while its
+        // image is in the unordered-access state.
+        R.FD3D12_Device->CreateUnorderedAccessView(nullptr, nullptr, Range.DescriptorHandle(Base + int32_t(j)));
+        TQMX_Renderer_Texture* t = j < Textures.size() ? Textures[j].get() : nullptr;
+        if (!t || !t->Texture12) continue;
+        TQMX_Renderer_D3D12_Resource* res = t->Texture12.get();
+        TQMX_Renderer_D3D12_Resource* const one[] = {res};
+        R.D3D12_UAVBarrier(List, one, 1, 1);
+        // Read by the passes that follow.
+        if (res->GPUResource_State != GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE)
+            R.D3D12_ResourceBarrier(List, res, res->GPUResource_State, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    }
+}
+
+HRESULT QMX_MakeShaderDepthTexture(TQMX_D3D_Renderer& R, const QString& Name, TQMX_Renderer_DepthStencilSurface& Depth,
+                                   IQMX_Renderer_D3D12_Resource& Staging) {
+    TGpuDevice* device = R.FD3D12_Device.get();
+    TQMX_Renderer_D3D12_Resource* d = Depth.DepthSurface.Surface12.get();
+    if (!device || !d || !d->GPUResource) return E_FAIL;
+    const TGpuResourceDesc& dd = d->GPUResource_Desc;
+    // Other depth formats keep no copy (their passes read none).
+    if (dd.Format != GPU_FORMAT_D32_FLOAT || dd.SampleDesc.Count > 1) return S_FALSE;
+    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R32_FLOAT, dd.Width, dd.Height);
+    if (Depth.DepthTexture && Depth.DepthTexture->Texture12 && Depth.DepthTexture->Texture12->GPUResource && Staging &&
+        Staging->GPUResource) {
+        const TGpuResourceDesc& t = Depth.DepthTexture->Texture12->GPUResource_Desc;
+        if (t.Width == desc.Width && t.Height == desc.Height) return S_OK;
+    }
+    QMX_ReleaseShaderDepthTexture(&R, Depth, Staging);
+    auto* texture = new TQMX_Renderer_Texture();
+    Depth.DepthTexture = texture;
+    texture->Prepare();
+    HRESULT hr =
+        R.D3D12_CreateOrUpdate_Texture(Name + QStringLiteral(".Texture"), texture, desc, TGpuShaderResourceViewDesc{},
+                                       TGpuHeapType::Default, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                       GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
+    uint64_t bytes = 0;
+    device->GetCopyableFootprints(desc, 0, 1, 0, nullptr, nullptr, nullptr, &bytes);
+    if (hr >= 0 && texture->Texture12 && texture->Texture12->GPUResource && bytes > 0) {
+        Staging = std::make_shared<TQMX_Renderer_D3D12_Resource>();
+        Staging->DebugName_GPU = Name + QStringLiteral(".Copy.GPU");
+        Staging->GPUResource_Desc = TGpuResourceDesc::Buffer(bytes);
+        Staging->GPUResource_Size = bytes;
+        hr = device->CreateCommittedResource(TGpuHeapProperties{}, 0, Staging->GPUResource_Desc,
+                                             GPU_RESOURCE_STATE_COPY_DEST, nullptr, Staging->GPUResource);
+        Staging->GPUResource_State = GPU_RESOURCE_STATE_COPY_DEST;
+        if (hr >= 0 && Staging->GPUResource) Staging->GPUResource->SetName(Staging->DebugName_GPU.toStdString());
+    }
+    if (hr < 0 || !Staging || !Staging->GPUResource) {
+        QMX_ReleaseShaderDepthTexture(&R, Depth, Staging);
+        return hr < 0 ? hr : E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+void QMX_ReleaseShaderDepthTexture(TQMX_D3D_Renderer* R, TQMX_Renderer_DepthStencilSurface& Depth,
+                                   IQMX_Renderer_D3D12_Resource& Staging) {
+    // The GPU may still copy into them: their resources go through the
+    // renderer's release queue.
+    if (Depth.DepthTexture) {
+        if (R && Depth.DepthTexture->Texture12) R->ReleaseAndNil_Interface(Depth.DepthTexture->Texture12);
+        delete Depth.DepthTexture;
+        Depth.DepthTexture = nullptr;
+    }
+    if (R && Staging) R->ReleaseAndNil_Interface(Staging);
+    Staging.reset();
+}
+
+void QMX_CopyShaderDepthTexture(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List,
+                                TQMX_Renderer_DepthStencilSurface& Depth, TQMX_Renderer_D3D12_Resource* Staging) {
+    TGpuGraphicsCommandList* list = List ? List->CommandList.get() : nullptr;
+    TQMX_Renderer_D3D12_Resource* d = Depth.DepthSurface.Surface12.get();
+    TQMX_Renderer_D3D12_Resource* t = Depth.DepthTexture ? Depth.DepthTexture->Texture12.get() : nullptr;
+    if (!list || !R.FD3D12_Device || !d || !d->GPUResource || !t || !t->GPUResource || !Staging ||
+        !Staging->GPUResource)
+        return;
+    const auto to = [&](TQMX_Renderer_D3D12_Resource* Res, TGpuResourceStates State) {
+        if (Res->GPUResource_State != State) R.D3D12_ResourceBarrier(List, Res, Res->GPUResource_State, State);
+    };
+    // Depth images copy into buffers only: the depth goes through the
+    // staging buffer into the copy's float texels.
+    TGpuPlacedSubresourceFootprint fp;
+    R.FD3D12_Device->GetCopyableFootprints(t->GPUResource_Desc, 0, 1, 0, &fp, nullptr, nullptr, nullptr);
+    to(d, GPU_RESOURCE_STATE_COPY_SOURCE);
+    to(Staging, GPU_RESOURCE_STATE_COPY_DEST);
+    TGpuTextureCopyLocation image, buffer;
+    image.pResource = d->GPUResource.get();
+    buffer.pResource = Staging->GPUResource.get();
+    buffer.Type = TGpuTextureCopyType::PlacedFootprint;
+    buffer.PlacedFootprint = fp;
+    buffer.PlacedFootprint.Footprint.Format = GPU_FORMAT_D32_FLOAT;
+    list->CopyTextureRegion(&buffer, 0, 0, 0, &image, nullptr);
+    to(Staging, GPU_RESOURCE_STATE_COPY_SOURCE);
+    to(t, GPU_RESOURCE_STATE_COPY_DEST);
+    image.pResource = t->GPUResource.get();
+    buffer.PlacedFootprint = fp;
+    list->CopyTextureRegion(&image, 0, 0, 0, &buffer, nullptr);
+    to(t, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+}
