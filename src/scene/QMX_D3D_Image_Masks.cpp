@@ -5,10 +5,10 @@
 // flag of a load only ever goes from clear to set.
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/core/QMX_TexImage.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
-#include "scene/QMX_TexImage.h"
 
 #include <QScopeGuard>
 

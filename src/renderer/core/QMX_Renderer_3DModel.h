@@ -12,6 +12,7 @@
 // transpose of the importer's; the root node is mirrored in Z into the
 // renderer's left-handed system.
 
+#include "renderer/core/QMX_TexImage.h"
 #include "renderer/foundation/QMX_Renderer_BufferRecords.h"
 #include "renderer/foundation/QMX_Renderer_ImageRecords.h"
 #include "renderer/foundation/QMX_Renderer_Math.h"
@@ -280,23 +281,19 @@ public:
     // Throws std::runtime_error for a malformed embedded reference ("*x").
     TQMX_Render_3DModel_MaterialImage(TQMX_Renderer_3DModel* Assigned3DModel, int32_t MaterialIndex,
                                       const QString& FileName);
-    bool Load();
-    void Unload() { FImage = QImage(); }
-    bool Loaded() const { return !FImage.isNull(); }
-    const QImage& Image() const { return FImage; }
+    bool Load() { return FImage && Succeeded(FImage->Load()); }
+    void Unload() { FImage.reset(); }
+    bool Loaded() const { return FImage && FImage->Loaded(); }
+    // The decoded pixels (null when not loaded).
+    QImage Image() const { return FImage ? FImage->Image() : QImage(); }
+    TQMX_TexImage* TexImage() const { return FImage.get(); }
 
     TQMX_Renderer_3DModel* FAssigned3DModel;
     int32_t FMaterialIndex;  // position in the model's texture file list
     QString FFileName;
 
 private:
-    enum TSource { srcFile, srcEmbeddedFile, srcEmbeddedTexels };
-    TSource FSource = srcFile;
-    QString FPath;
-    const uint8_t* FData = nullptr;
-    uint32_t FWidth = 0;
-    uint32_t FHeight = 0;
-    QImage FImage;
+    std::unique_ptr<TQMX_TexImage> FImage;
 };
 
 // ---------------------------------------------------------------------------

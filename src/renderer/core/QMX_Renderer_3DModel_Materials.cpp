@@ -11,9 +11,7 @@
 #include <assimp/scene.h>
 #include <assimp/texture.h>
 
-#include <QBuffer>
 #include <QDir>
-#include <QImageReader>
 
 #include <cstring>
 #include <stdexcept>
@@ -375,54 +373,20 @@ TQMX_Render_3DModel_MaterialImage::TQMX_Render_3DModel_MaterialImage(TQMX_Render
                     QStringLiteral("'%1' names no embedded texture").arg(FileName).toUtf8().toStdString());
         }
         const TQMX_Render_3DModel_TextureData& t = embedded[size_t(E)];
-        FData = static_cast<const uint8_t*>(t.pcData);
-        FWidth = t.Width;
-        FHeight = t.Height;
         if (t.Height != 0) {
             model.Log(P + QStringLiteral(".MaterialImage[") + i +
                       QStringLiteral("]: Loading from embedded pixels-memory: ") + FileName);
-            FSource = srcEmbeddedTexels;
+            FImage = TQMX_TexImage::CreateFromAssimpMemoryPtr(t.pcData, t.Width, t.Height, t.achFormatHint, FileName);
         } else {
-            FSource = srcEmbeddedFile;
+            FImage = TQMX_TexImage::CreateFromMemoryStream(t.pcData, t.Width, FileName);
         }
     } else {
         model.Log(P + QStringLiteral(".MaterialImage[") + i + QStringLiteral("]: Loading from external file: ") +
                   FileName);
-        FSource = srcFile;
         QString name = FileName;
         name.replace(u'\\', u'/');
-        FPath = QDir::isAbsolutePath(name) ? name : model.FFilePath + name;
+        FImage = std::make_unique<TQMX_TexImage>(QDir::isAbsolutePath(name) ? name : model.FFilePath + name);
     }
-}
-
-bool TQMX_Render_3DModel_MaterialImage::Load() {
-    if (Loaded()) return true;
-    switch (FSource) {
-        case srcFile: {
-            QImageReader reader(FPath);
-            FImage = reader.read();
-            break;
-        }
-        case srcEmbeddedFile: {
-            if (!FData) return false;
-            QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(FData), qsizetype(FWidth));
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::ReadOnly);
-            QImageReader reader(&buffer);
-            FImage = reader.read();
-            break;
-        }
-        case srcEmbeddedTexels: {
-            // aiTexel: b, g, r, a bytes.
-            if (!FData || FWidth == 0 || FHeight == 0 || FWidth > 16384 || FHeight > 16384) return false;
-            QImage image(int(FWidth), int(FHeight), QImage::Format_ARGB32);
-            for (uint32_t y = 0; y < FHeight; ++y)
-                std::memcpy(image.scanLine(int(y)), FData + size_t(y) * FWidth * 4, size_t(FWidth) * 4);
-            FImage = image;
-            break;
-        }
-    }
-    return Loaded();
 }
 
 bool TQMX_Renderer_3DModel::MaterialRAMTexture_Load(int32_t i) {
@@ -452,17 +416,13 @@ void TQMX_Renderer_3DModel::LoadMaterialTextures() {
         TQMX_Renderer_Texture& texture = *F3DModel_D3DTexturesArray.back();
         texture.Prepare();
         if (!MaterialRAMTexture_Load(int32_t(j)) || !gpu || range->IsNil()) continue;
-        const QImage image =
-            F3DModel_D3DTexturesArrayImagesList[j].Image->Image().convertToFormat(QImage::Format_RGBA8888);
-        TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, uint64_t(image.width()),
-                                                        uint32_t(image.height()), 1, 1, 0);
-        const QString name = FDebugName + QStringLiteral("[F3DModel_D3DTexturesArray[") + QString::number(j) + "]]";
+        // A failure leaves this texture empty; the other textures still load.
         try {
-            DXCheckResult(FRenderer->D3D12_CreateOrUpdate_Texture_WaitFor(
-                              name, &texture, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, range, nullptr,
-                              GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, image.constBits(),
-                              uint64_t(image.sizeInBytes()), uint64_t(image.bytesPerLine())),
-                          false, false, FHintOutName + QStringLiteral(".Load.Texture[") + QString::number(j) + "]");
+            TQMX_TexImage* image = F3DModel_D3DTexturesArrayImagesList[j].Image->TexImage();
+            const HRESULT hr = image->ReadToD3DTexture(*FRenderer, texture, range, 1);
+            if (Failed(hr))
+                Log(FHintOutName + QStringLiteral(".Load.Texture[") + QString::number(j) +
+                    "] error: " + DXResultToString(hr));
         } catch (const std::exception& E) {
             Log(FHintOutName + QStringLiteral(".Load.Texture[") + QString::number(j) +
                 "] exception: " + QString::fromUtf8(E.what()));

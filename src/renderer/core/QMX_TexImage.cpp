@@ -1,8 +1,8 @@
-#include "scene/QMX_TexImage.h"
+#include "renderer/core/QMX_TexImage.h"
 
 #include "foundation/Global_Helpers.h"
 #include "project/SearchPath_Manager.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -138,7 +138,7 @@ std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromAssimpMemoryPtr(const vo
     }
     if (Data && ImageWidth > 0 && ImageHeight > 0)
         t->FSource_FromMemory = QImage(static_cast<const uchar*>(Data), int(ImageWidth), int(ImageHeight),
-                                       qsizetype(ImageWidth) * 4, QImage::Format_RGBA8888)
+                                       qsizetype(ImageWidth) * 4, QImage::Format_ARGB32)
                                     .copy();
     return t;
 }
@@ -161,7 +161,7 @@ std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromResource(const QString& 
     return t;
 }
 
-std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromD3DTexture(TQMX_D3D_Renderer& Renderer,
+std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromD3DTexture(TQMX_D3D_Renderer_Foundation& Renderer,
                                                                    TQMX_Renderer_Texture& Texture) {
     auto t = std::make_unique<TQMX_TexImage>();
     if (!Texture.Texture12 || !Texture.Texture12->GPUResource || !Renderer.FD3D12_Device) {
@@ -312,7 +312,7 @@ void TQMX_TexImage::Unload() {
     FLoaded = false;
 }
 
-HRESULT TQMX_TexImage::ReadToD3DTexture(TQMX_D3D_Renderer& Renderer, TQMX_Renderer_Texture& Texture,
+HRESULT TQMX_TexImage::ReadToD3DTexture(TQMX_D3D_Renderer_Foundation& Renderer, TQMX_Renderer_Texture& Texture,
                                         TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
                                         int32_t NumMipmaps) {
     Texture.SetToNil(true);

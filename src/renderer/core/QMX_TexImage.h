@@ -1,7 +1,7 @@
 #pragma once
 // The texture image loader: one image source (a file, found through the
 // media search paths when it has moved; a compressed image file in memory;
-// raw RGBA pixels of a model; a Qt resource; a renderer texture read back
+// raw texels of a model; a Qt resource; a renderer texture read back
 // from the GPU) turned into CPU pixels with a DXGI format, uploaded into a
 // renderer texture (with its mip chain), and written to PNG, JPEG or DDS.
 //
@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-class TQMX_D3D_Renderer;
+class TQMX_D3D_Renderer_Foundation;
 struct TQMX_Renderer_Texture;
 class TQMX_Renderer_D3D12_DescriptorHeapSlave;
 
@@ -47,8 +47,9 @@ public:
     // FileName relative to BasePath when it does not exist by itself: the
     // name below BasePath, else its bare name there, else the search paths.
     TQMX_TexImage(const QString& BasePath, const QString& FileName);
-    // Raw RGBA pixels (4 bytes each, rows packed); an empty format text is
-    // not supported (logged; no source).
+    // A model's raw texels (4 bytes each in the importer's b, g, r, a
+    // order, rows packed); an empty format text is not supported (logged;
+    // no source).
     static std::unique_ptr<TQMX_TexImage> CreateFromAssimpMemoryPtr(const void* Data, uint32_t ImageWidth,
                                                                     uint32_t ImageHeight,
                                                                     const QString& ImageAssimpFormatStr,
@@ -61,7 +62,7 @@ public:
     static std::unique_ptr<TQMX_TexImage> CreateFromResource(const QString& ResourceName);
     // The texture's first level read back from the GPU and loaded at once
     // (R8G8B8A8 and B8G8R8A8 textures; the result is in LastResult()).
-    static std::unique_ptr<TQMX_TexImage> CreateFromD3DTexture(TQMX_D3D_Renderer& Renderer,
+    static std::unique_ptr<TQMX_TexImage> CreateFromD3DTexture(TQMX_D3D_Renderer_Foundation& Renderer,
                                                                TQMX_Renderer_Texture& Texture);
 
     // Decodes the source: S_OK when loaded (or already loaded), E_FAIL
@@ -69,7 +70,7 @@ public:
     HRESULT Load();
     // Creates Texture from the pixels (NumMipmaps levels, 0: the full
     // chain), uploads them and generates the smaller levels.
-    HRESULT ReadToD3DTexture(TQMX_D3D_Renderer& Renderer, TQMX_Renderer_Texture& Texture,
+    HRESULT ReadToD3DTexture(TQMX_D3D_Renderer_Foundation& Renderer, TQMX_Renderer_Texture& Texture,
                              TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV, int32_t NumMipmaps);
     // Writes the pixels as PNG, JPEG or DDS by the file's extension; any
     // other extension fails with E_UNEXPECTED before the file is touched.
