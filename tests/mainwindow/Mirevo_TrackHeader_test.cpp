@@ -11,14 +11,20 @@
 #include "audio/forms/AudioSamplePeakDataViewer.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
+#include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
+#include "project/Undo_Manager.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Types.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
@@ -36,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -159,8 +166,10 @@ TEST_F(MirevoTrackHeader, ObjectAtThePlayPositionIsShown) {
     EXPECT_EQ(S.Thumbnails, 1);
     ASSERT_FALSE(S.Icons.empty());
     EXPECT_EQ(S.Icons.front(), 385);
-    EXPECT_TRUE(S.Lines.contains(QStringLiteral("I: red.png"))) << S.Lines.join('|').toStdString();
-    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nImage: red.png")));
+    // The caption is the long description over two lines, the hint the short.
+    EXPECT_TRUE(S.Lines.contains(QStringLiteral("I: ") + File)) << S.Lines.join('|').toStdString();
+    EXPECT_TRUE(S.Lines.contains(QStringLiteral(" (32x32)"))) << S.Lines.join('|').toStdString();
+    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nImage: red.png (32x32)")));
     // The thumbnail box below the icon row: x 3, y 22 + 16 - 1.
     const int W = T->SubTrackInfoSectionXPos - 4;
     const QRgb Middle = Header.pixel(3 + (W - 2) / 2, 37 + (W - 2) / 2);
@@ -205,6 +214,148 @@ TEST_F(MirevoTrackHeader, ObjectAtThePlayPositionIsShown) {
     EXPECT_TRUE(T->LastHeaderPaint().Lines.contains(QStringLiteral("I: No image ")))
         << T->LastHeaderPaint().Lines.join('|').toStdString();
     EXPECT_EQ(T->LastHeaderPaint().Thumbnails, 0);
+}
+
+// The lines, hint items and icons of each kind of image level beside the
+// image at level 0: render targets (the image's size, a size step with
+// anti-aliasing and formats, the screen's size, the settings' default
+// size), audio alone with its film strip, video from a capture device on
+// two levels (the capture icon only once a film strip was drawn) and video
+// with audio on the live clock. The load-object subtrack's hint names the
+// images the object shows.
+TEST_F(MirevoTrackHeader, InfoLinesOfEachKindOfLevel) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    TMirevoManagerEnvironment Environment;
+    Environment.HelperThreads = 0;
+    auto Manager = std::make_unique<TMirevoManager>(Environment);
+    ASSERT_NE(Manager->GlobalDeviceSettings(), nullptr);
+    QImage Red(32, 32, QImage::Format_RGB32);
+    Red.fill(Qt::red);
+    const QString File = DataRoot.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(Red.save(File));
+    const QString Clip = DataRoot.filePath(QStringLiteral("clip.webm"));
+    using TLevel = TMirevoObjectLoadObject_ImageLevelData;
+    const auto NoImage = [](TMirevoObjectLoadObjectCommand& C) {
+        C.SetImageFile(0, QString());
+        C.Reload(true, false, false, false);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TMirevoObjectLoadObjectCommand&)> Setup;
+        QString Line;  // a line that starts so
+        QString Hint;  // an item of the hint
+        std::vector<int> Icons;
+        int FilmStrips = 0;
+    };
+    const TCase Cases[] = {
+        {"mask render target of the image's size",
+         [](TMirevoObjectLoadObjectCommand& C) {
+             C.Level(1)->RenderTarget = true;
+             C.SetMaskRenderTargetHasImageTexSize(1, true);
+         },
+         QStringLiteral("M[1]: RT Imagesize"),
+         QStringLiteral("\nM[1]: RT Imagesize"),
+         {385, 386, 390}},
+        {"mask render target of a size step, anti-aliased, with formats",
+         [](TMirevoObjectLoadObjectCommand& C) {
+             TLevel* L = C.Level(2);
+             L->RenderTarget = true;
+             L->ImageTextureSizeX = 0;
+             L->ImageTextureSize_Index = 8;
+             L->RenderTarget_AntialiasingType = amt_MSAA;
+             L->RenderTarget_TextureFormat = 28;
+             L->RenderTarget_DepthBufferFormat = 40;
+         },
+         QStringLiteral("M[2]: RT[MSAA] 256x256 @DXGI_FORMAT_R8G8B8A8_UNORM +DB@DXGI_FORMAT_D32_FLOAT"),
+         QStringLiteral("\nM[2]: RT[MSAA] 256x256"),
+         {385, 387, 390}},
+        {"render target of the screen's size",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             NoImage(C);
+             C.Level(0)->RenderTarget = true;
+             C.Level(0)->RenderTarget_BackbufferSize = true;
+         },
+         QStringLiteral("I: RT  Screensize["),
+         QStringLiteral("\nI: RT  Screensize["),
+         {385, 390}},
+        {"render target of the settings' default size",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             NoImage(C);
+             C.Level(0)->RenderTarget = true;
+             Manager->GlobalDeviceSettings()->SetDEF_RendertargetSize_OfBackbuffer(false);
+         },
+         QStringLiteral("I: RT  Def.GSSize[1920x1080]"),
+         QStringLiteral("\nI: RT  Def.GSSize[1920x1080]"),
+         {385, 390}},
+        {"audio alone",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             C.StreamingMediaDataObject()->SetSourceName(Clip);
+             C.SetStreamAudio(true);
+         },
+         QStringLiteral("A: clip.webm"),
+         QStringLiteral("\nAudio: ") + Clip,
+         {395, 385},
+         1},
+        {"video from a capture device on two levels",
+         [](TMirevoObjectLoadObjectCommand& C) {
+             C.StreamingMediaDataObject()->SetSourceType(smstCaptureDevice);
+             C.SetVideoPlayback(1, true);
+             C.SetVideoPlayback(2, true);
+             C.SetStreamVideo(true);
+         },
+         QStringLiteral("M[1]: C.V "),
+         QStringLiteral("\nMask[2]: C.V "),
+         {385, 386, 396, 387, 402, 396},
+         1},
+        {"video with audio on the live clock",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             C.StreamingMediaDataObject()->SetSourceName(Clip);
+             C.StreamingMediaDataObject()->FUseLiveClock = true;
+             C.SetVideoPlayback(1, true);
+             C.SetStreamVideo(true);
+             C.SetStreamAudio(true);
+         },
+         QStringLiteral("M[1]: L.AV clip.webm"),
+         QStringLiteral("\nMask[1]: L.AV ") + Clip,
+         {385, 386, 403, 397},
+         1},
+    };
+    TUndo_Manager* Undo = Control->MehrSpurProjektPtr()->UndoManager();
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TMirevoObjectLoadObjectCommand* C = Drop(T, File, 100);
+        ASSERT_NE(C, nullptr);
+        GlobalMediaManager->SetPlayPosition(C->StartZeit() + (C->EndZeit() - C->StartZeit()) / 2);
+        Case.Setup(*C);
+        PaintHeader(T);
+        const TMirevoObjectSpurControl::THeaderPaintStats& S = T->LastHeaderPaint();
+        const QString Lines = S.Lines.join(QLatin1Char('|'));
+        EXPECT_TRUE(
+            std::any_of(S.Lines.begin(), S.Lines.end(), [&](const QString& L) { return L.startsWith(Case.Line); }))
+            << Case.Line.toStdString() << " in " << Lines.toStdString();
+        EXPECT_TRUE(T->HeaderPanelHintText.contains(Case.Hint))
+            << Case.Hint.toStdString() << " in " << T->HeaderPanelHintText.toStdString();
+        EXPECT_EQ(S.Icons, Case.Icons);
+        EXPECT_EQ(S.FilmStrips, Case.FilmStrips);
+        Manager->GlobalDeviceSettings()->SetDEF_RendertargetSize_OfBackbuffer(true);
+        ASSERT_TRUE(Undo->Undo(1));
+        ASSERT_EQ(T->LoadObjectCommandAtLocator(), nullptr);
+    }
+
+    // Over the load-object subtrack: the files and the images of the
+    // command in force.
+    TMirevoObjectLoadObjectCommand* C = Drop(T, File, 100);
+    ASSERT_NE(C, nullptr);
+    const int64_t Middle = C->StartZeit() + (C->EndZeit() - C->StartZeit()) / 2;
+    GlobalMediaManager->SetPlayPosition(Middle);
+    Manager->CalculateUsedDevicesList(true);
+    Manager->PrepareFrame(Middle);
+    QString Hint;
+    T->HeaderPanel_SubtrackArea_GetHint(Hint, &TMirevoObjectLoadObjectCommand::Class(), 0, 1, 200, 10, {});
+    EXPECT_TRUE(Hint.contains(QStringLiteral("\r\n - Stage[0] Image: ") + File)) << Hint.toStdString();
+    EXPECT_TRUE(Hint.contains(QStringLiteral("\r\n - Image: red.png (32x32)"))) << Hint.toStdString();
+    Manager.reset();
 }
 
 // Hovering over a subtrack: the current values of the object's device (the
