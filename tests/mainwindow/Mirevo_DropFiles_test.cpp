@@ -6,10 +6,12 @@
 // that stops a long drop and leaves the project consistent.
 #include "mainwindow/MainWindowTestFixture.h"
 #include "support/TestEvents.h"
+#include "support/TestLog.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/ZEL_MessageBox.h"
+#include "foundation/forms/Progress_Dlg.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
@@ -28,13 +30,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -203,12 +209,26 @@ TEST_F(MirevoDropFiles, ThreeImagesOnASelectedTrackAreOneUndoStep) {
     T->SetTrackSelected(true);
     const QStringList Files = ThreeImages();
     const int X = 100;
+    // The shell's drag: the files as a text/uri-list.
+    QMimeData Data;
+    QList<QUrl> Urls;
+    for (const QString& F : Files) Urls << QUrl::fromLocalFile(F);
+    Data.setUrls(Urls);
+    ASSERT_TRUE(Data.hasFormat(QStringLiteral("text/uri-list")));
+    const QPoint At(X, T->height() / 2);
     // Dragging over free space: an insert command follows the pointer.
-    T->FDropFiles = Files;
-    ASSERT_TRUE(T->GuardedDragOver(QPoint(X, T->height() / 2), TCustomSpurControl::tdsDragEnter));
+    QDragEnterEvent Enter(At - QPoint(20, 0), Qt::CopyAction | Qt::LinkAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(T, &Enter);
+    ASSERT_TRUE(Enter.isAccepted());
+    QDragMoveEvent Move(At, Qt::CopyAction | Qt::LinkAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(T, &Move);
+    ASSERT_TRUE(Move.isAccepted());
     ASSERT_NE(Control->DragDrop_Insert_Command(), nullptr);
+    EXPECT_EQ(Control->DragDrop_Insert_Command()->StartZeit(), T->PixelToPosition(X, false));
     EXPECT_TRUE(T->TheHint.contains(QStringLiteral(" with image: one.png\r\n at "))) << T->TheHint.toStdString();
-    T->GuardedDragDrop(QPoint(X, T->height() / 2));
+    QDropEvent Drop(QPointF(At), Qt::CopyAction | Qt::LinkAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(T, &Drop);
+    EXPECT_TRUE(Drop.isAccepted());
     ExpectDragFinished();
 
     const std::vector<TMirevoObjectLoadObjectCommand*> C = Commands(0);
@@ -236,6 +256,33 @@ TEST_F(MirevoDropFiles, ThreeImagesOnASelectedTrackAreOneUndoStep) {
         EXPECT_EQ(Again[i]->StartZeit(), Starts[i]) << i;
         EXPECT_EQ(Again[i]->GetImageFile(0), Files[i]) << i;
     }
+}
+
+// Files dropped on the output window reach the main window with the screen
+// point of the drop; over an object track they are that track's drop
+// without a drag before it: three commands, one undo step. Over no track
+// nothing is made.
+TEST_F(MirevoDropFiles, FilesHandedOnByTheOutputWindow) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    const QStringList Files = ThreeImages();
+    const int Steps = Undo()->UndoCount();
+    Window->ProcessDroppedFiles(Files, Window->mapToGlobal(QPoint(-50, -50)));
+    EXPECT_TRUE(Commands(0).empty());
+    EXPECT_EQ(Undo()->UndoCount(), Steps);
+
+    const QPoint At(T->PositionToPixel(int64_t(20000000), false), T->height() / 2);
+    Window->ProcessDroppedFiles(Files, T->mapToGlobal(At));
+    ExpectDragFinished();
+    const std::vector<TMirevoObjectLoadObjectCommand*> C = Commands(0);
+    ASSERT_EQ(C.size(), 3u);
+    EXPECT_EQ(C[0]->StartZeit(), T->PixelToPosition(At.x(), false));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(C[i]->GetImageFile(0), Files[i]) << i;
+    ASSERT_TRUE(Undo()->Undo(1));
+    EXPECT_TRUE(Commands(0).empty());
+    ASSERT_TRUE(Undo()->Redo(1));
+    EXPECT_EQ(Commands(0).size(), 3u);
 }
 
 // Three images dropped on an unselected track after the drag made its
@@ -312,39 +359,78 @@ TEST_F(MirevoDropFiles, DropOntoACommandChangesItsImage) {
     const int Steps = Undo()->UndoCount();
     QDir(DataRoot.path()).mkdir(QStringLiteral("folder.png"));
     const QPoint Free(T->PositionToPixel(Start + 300000000, false), T->height() / 2);
-    T->FDropFiles = {DataRoot.filePath(QStringLiteral("missing.png")), DataRoot.filePath(QStringLiteral("folder.png"))};
+    const QString Missing = DataRoot.filePath(QStringLiteral("missing.png"));
+    const QString Folder = DataRoot.filePath(QStringLiteral("folder.png"));
+    T->FDropFiles = {Missing, Folder};
+    zeltest::LogCapture Log;
     EXPECT_FALSE(T->GuardedDragOver(Free, TCustomSpurControl::tdsDragEnter));
     T->GuardedDragDrop(Free);
     ExpectDragFinished();
     EXPECT_EQ(Commands(0).size(), 1u);
     EXPECT_EQ(Undo()->UndoCount(), Steps);
+    // Each skipped name is said once in the log.
+    EXPECT_EQ(Log.CountContaining(QStringLiteral("Dropped file skipped (no regular file): ") + Missing), 1);
+    EXPECT_EQ(Log.CountContaining(QStringLiteral("Dropped file skipped (no regular file): ") + Folder), 1);
 }
 
 // Escape during a drop of several files asks; Yes stops after the current
-// file, and what was inserted so far is one undo step.
+// file, any other answer (No, the box timing out) lets the drop go on. What
+// was inserted is one undo step either way, the progress window is gone
+// and redo brings the same commands again.
 TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
-    ASSERT_TRUE(OpenProject(1));
-    TMirevoObjectSpurControl* T = Track(0);
-    T->SetTrackSelected(true);
-    QStringList Files = ThreeImages();
-    Files << Image(QStringLiteral("four.png"), Qt::white) << Image(QStringLiteral("five.png"), Qt::black);
-    QString Asked;
-    TMehrSpurProjektServices P = MehrSpurProjektServices();
-    // Escape is down once the second command is there.
-    P.EscapePressed = [this] { return Commands(0).size() >= 2; };
-    SetMehrSpurProjektServices(P);
-    TCommandListmanagerServices L = CommandListmanagerServices();
-    L.MessageBoxWithTimeOut = [&Asked](const QString& Text, const QString& Caption, int, int TimeOut) {
-        Asked = Caption + QLatin1Char('|') + Text + QLatin1Char('|') + QString::number(TimeOut);
-        return int(mrYes);
+    struct TCase {
+        int Answer;
+        size_t Commands;
     };
-    SetCommandListmanagerServices(L);
-    DragAndDrop(T, Files, 100);
-    EXPECT_EQ(Asked, QStringLiteral("You pressed ESC...|Abort insertion of images?|20000"));
-    ExpectDragFinished();
-    ASSERT_EQ(Commands(0).size(), 2u);
-    ASSERT_TRUE(Undo()->Undo(1));
-    EXPECT_TRUE(Commands(0).empty());
+    const TCase Cases[] = {{int(mrYes), 2u}, {int(mrNo), 5u}, {0, 5u}};
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Answer);
+        ASSERT_TRUE(OpenProject(1, QStringLiteral("escape%1").arg(Case.Answer)));
+        TMirevoObjectSpurControl* T = Track(0);
+        T->SetTrackSelected(true);
+        QStringList Files = ThreeImages();
+        Files << Image(QStringLiteral("four.png"), Qt::white) << Image(QStringLiteral("five.png"), Qt::black);
+        QString Asked;
+        int Questions = 0;
+        // The stand-ins below go before the project closes.
+        const auto Restore = qScopeGuard([this] {
+            SetMehrSpurProjektServices(FProjektServicesBefore);
+            SetCommandListmanagerServices(FListServicesBefore);
+        });
+        TMehrSpurProjektServices P = MehrSpurProjektServices();
+        // Escape is down once the second command is there.
+        bool Escape = true;
+        P.EscapePressed = [&] {
+            if (Commands(0).size() < 2 || !Escape) return false;
+            Escape = false;
+            return true;
+        };
+        SetMehrSpurProjektServices(P);
+        TCommandListmanagerServices L = CommandListmanagerServices();
+        L.MessageBoxWithTimeOut = [&](const QString& Text, const QString& Caption, int, int TimeOut) {
+            Asked = Caption + QLatin1Char('|') + Text + QLatin1Char('|') + QString::number(TimeOut);
+            ++Questions;
+            return Case.Answer;
+        };
+        SetCommandListmanagerServices(L);
+        DragAndDrop(T, Files, 100);
+        EXPECT_EQ(Asked, QStringLiteral("You pressed ESC...|Abort insertion of images?|20000"));
+        EXPECT_EQ(Questions, 1);
+        ExpectDragFinished();
+        if (GlobalProgressDialog) EXPECT_FALSE(GlobalProgressDialog->Showing());
+        std::vector<int64_t> Starts;
+        for (TMirevoObjectLoadObjectCommand* C : Commands(0)) Starts.push_back(C->StartZeit());
+        ASSERT_EQ(Starts.size(), Case.Commands);
+        ASSERT_TRUE(Undo()->Undo(1));
+        EXPECT_TRUE(Commands(0).empty());
+        ASSERT_TRUE(Undo()->Redo(1));
+        std::vector<int64_t> Again;
+        for (TMirevoObjectLoadObjectCommand* C : Commands(0)) Again.push_back(C->StartZeit());
+        EXPECT_EQ(Again, Starts);
+        SetMehrSpurProjektServices(FProjektServicesBefore);
+        SetCommandListmanagerServices(FListServicesBefore);
+        Window->Project_Close();
+    }
 }
 
 // Each kind of file makes the load-object command that shows it, with the
