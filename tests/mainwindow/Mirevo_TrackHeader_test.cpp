@@ -57,6 +57,7 @@ protected:
             RegisterMirevoCommandClasses();
             RegisterCommandClasses();
             RegisterMirevoObjectTrack();
+            RegisterMirevoGlobalTrack();
         }
         MainWindowFixture::SetUp();
         TProjectServices P = ProjectServices();
@@ -89,18 +90,25 @@ protected:
         Path_Temp = FPathTempBefore;
     }
 
-    TMirevoObjectSpurControl* OpenProject() {
+    // A project of one object track (address 0), after the global track
+    // when WithGlobalTrack.
+    TMirevoObjectSpurControl* OpenProject(bool WithGlobalTrack = false) {
         const QString FileName = DataRoot.filePath(QStringLiteral("header.ZEL_Project_mirevo_zuzezuvo"));
         TSectionItemDatei File;
         File.SetDateiName(FileName);
         EXPECT_TRUE(File.PrepareWriting());
         File.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
                          QStringLiteral("6.00"));
-        File.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-        File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
-                         QStringLiteral("TMirevoObjectSpurControl"));
-        File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), QStringLiteral("0"));
-        File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Height"), QStringLiteral("220"));
+        File.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"),
+                         WithGlobalTrack ? QStringLiteral("2") : QStringLiteral("1"));
+        const int Index = WithGlobalTrack ? 1 : 0;
+        if (WithGlobalTrack)
+            File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
+                             QStringLiteral("TMirevoGlobalSpurControl"));
+        const QString Section = QStringLiteral("TrackInfos_%1").arg(Index);
+        File.WriteString(Section, QStringLiteral("Type"), QStringLiteral("TMirevoObjectSpurControl"));
+        File.WriteString(Section, QStringLiteral("Address"), QStringLiteral("0"));
+        File.WriteString(Section, QStringLiteral("Height"), QStringLiteral("220"));
         EXPECT_TRUE(File.ResetMode());
         if (!Window->Sheet_Open(FileName, true)) return nullptr;
         Control = Window->ActiveMehrSpurControl();
@@ -108,7 +116,7 @@ protected:
         Control->SetSpurBearbeitungsModus(SBM_Normal);
         Window->resize(1200, 800);
         Window->show();
-        auto* T = dynamic_cast<TMirevoObjectSpurControl*>(Control->GetTrackCtrl(0));
+        auto* T = dynamic_cast<TMirevoObjectSpurControl*>(Control->GetTrackCtrl(Index));
         EXPECT_TRUE(zeltest::WaitUntil([T] { return T && T->width() > 400; }));
         Control->SetPositionBereich(0, 600000000);
         return T;
@@ -355,6 +363,116 @@ TEST_F(MirevoTrackHeader, InfoLinesOfEachKindOfLevel) {
     T->HeaderPanel_SubtrackArea_GetHint(Hint, &TMirevoObjectLoadObjectCommand::Class(), 0, 1, 200, 10, {});
     EXPECT_TRUE(Hint.contains(QStringLiteral("\r\n - Stage[0] Image: ") + File)) << Hint.toStdString();
     EXPECT_TRUE(Hint.contains(QStringLiteral("\r\n - Image: red.png (32x32)"))) << Hint.toStdString();
+    Manager.reset();
+}
+
+// Images at all three levels in a header too low for three full boxes:
+// the boxes shrink to the content's height divided by three and follow one
+// another, red, green and blue.
+TEST_F(MirevoTrackHeader, ThumbnailsShrinkToFitTheHeader) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    QStringList Files;
+    for (const auto& [Name, Color] : {std::pair{"red.png", QColor(Qt::red)}, std::pair{"green.png", QColor(Qt::green)},
+                                      std::pair{"blue.png", QColor(Qt::blue)}}) {
+        QImage I(32, 32, QImage::Format_RGB32);
+        I.fill(Color);
+        Files << DataRoot.filePath(QString::fromLatin1(Name));
+        ASSERT_TRUE(I.save(Files.back()));
+    }
+    T->SetSpurHeight(220);
+    Control->UpdateTracks();
+    ASSERT_TRUE(zeltest::WaitUntil([T] { return T->HeaderPanel->height() < 300; }));
+    TMirevoObjectLoadObjectCommand* C = Drop(T, Files[0], 100);
+    ASSERT_NE(C, nullptr);
+    C->SetImageFile(1, Files[1]);
+    C->SetImageFile(2, Files[2]);
+    C->Reload(true, false, false, false);
+    ASSERT_NE(C->GetImage(2), nullptr);
+    GlobalMediaManager->SetPlayPosition(C->StartZeit() + (C->EndZeit() - C->StartZeit()) / 2);
+    const QImage Header = PaintHeader(T);
+    ASSERT_EQ(T->LastHeaderPaint().Thumbnails, 3);
+    EXPECT_EQ(T->LastHeaderPaint().Icons, (std::vector<int>{385, 386, 387}));
+    const int Content = T->HeaderPanel->height() - 22;
+    const int Full = T->SubTrackInfoSectionXPos - 4;
+    ASSERT_LT(Content, 3 * Full) << "the header is high enough for full boxes";
+    const int W = Content / 3;
+    const QColor Expected[] = {Qt::red, Qt::green, Qt::blue};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        // Box k: x 3, y 22 + 16 - 1 + k * W, W - 2 pixels square.
+        const int Top = 37 + k * W;
+        const QColor Inside = Header.pixelColor(3 + (W - 2) / 2, Top + (W - 2) / 2);
+        EXPECT_GT(Inside.red() * (k == 0) + Inside.green() * (k == 1) + Inside.blue() * (k == 2), 200)
+            << Inside.name().toStdString();
+        EXPECT_LT(Inside.red() * (k != 0) + Inside.green() * (k != 1) + Inside.blue() * (k != 2), 120)
+            << Inside.name().toStdString();
+        // The box ends W - 2 pixels below its top: the next one's colour
+        // (or the background) begins.
+        if (k < 2) EXPECT_NE(Header.pixelColor(3 + (W - 2) / 2, Top + W - 1), Expected[k]);
+    }
+}
+
+// The header's background: the selected one for a selected track and for
+// the object selected in the output, whose track row is the actual track's
+// and whose header says "[Actual track]". The global track's header hint and
+// its subtrack hints: disabled output, disabled global device, the values.
+TEST_F(MirevoTrackHeader, BackgroundTypesAndTheGlobalTrack) {
+    TMirevoObjectSpurControl* T = OpenProject(true);
+    ASSERT_NE(T, nullptr);
+    auto* G = dynamic_cast<TMirevoGlobalSpurControl*>(Control->GetTrackCtrl(0));
+    ASSERT_NE(G, nullptr);
+    TMirevoManagerEnvironment Environment;
+    Environment.HelperThreads = 0;
+    auto Manager = std::make_unique<TMirevoManager>(Environment);
+    TMirevo_ObjectDevice* Dev = Manager->ObjectDevice(0);
+    ASSERT_NE(Dev, nullptr);
+    ASSERT_EQ(T->TrackDevice(), Dev);
+
+    // The left part of the header (below the frames, left of the subtracks).
+    const QPoint Left(T->SubTrackInfoSectionXPos / 2, T->HeaderPanel->height() - 4);
+    T->SetTrackSelected(false);
+    EXPECT_EQ(T->CalcHeaderPanelBackgroundType(), bktNormal);
+    const QColor Normal = PaintHeader(T).pixelColor(Left);
+    // Selected, while the output's selection is elsewhere.
+    T->SetTrackSelected(true);
+    Manager->SetActually_Selected_ObjectDevice(nullptr);
+    EXPECT_EQ(T->CalcHeaderPanelBackgroundType(), bktSelected);
+    const QColor Selected = PaintHeader(T).pixelColor(Left);
+    EXPECT_NE(Normal, Selected);
+    EXPECT_FALSE(T->LastHeaderPaint().Lines.contains(QStringLiteral("[Actual track]")));
+    T->SetTrackSelected(false);
+    Manager->SetActually_Selected_ObjectDevice(Dev);
+    EXPECT_EQ(T->CalcHeaderPanelBackgroundType(), bktActualTrack);
+    EXPECT_EQ(PaintHeader(T).pixelColor(Left), Selected);
+    EXPECT_TRUE(T->LastHeaderPaint().Lines.contains(QStringLiteral("[Actual track]")))
+        << T->LastHeaderPaint().Lines.join('|').toStdString();
+    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\n[Actual track]")));
+    Manager->SetActually_Selected_ObjectDevice(nullptr);
+
+    G->HeaderPanel->grab();
+    EXPECT_EQ(G->HeaderPanelHintText, QStringLiteral("mirevo Global-track"));
+    const TCustomCommandClass* Classes[] = {&TMirevoGlobalFadeBackgroundColorCommand::Class(),
+                                            &TMirevoGlobalFadeBackgroundAlphaCommand::Class()};
+    const auto HintOf = [&](const TCustomCommandClass* C) {
+        QString Hint = QStringLiteral("base");
+        G->HeaderPanel_SubtrackArea_GetHint(Hint, C, 0, 1, 200, 10, {});
+        return Hint;
+    };
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(false);
+    ASSERT_FALSE(Manager->GetSettings().Enabled);
+    for (const TCustomCommandClass* C : Classes) EXPECT_EQ(HintOf(C), QStringLiteral("base\r\nScreen is disabled"));
+    Manager->SetEnabled(true);
+    ASSERT_TRUE(Manager->GetSettings().Enabled);
+    TMirevo_GlobalDevice* Global = Manager->GetMirevo_GlobalDevice(0);
+    ASSERT_NE(Global, nullptr);
+    Global->SetEnabled(false);
+    for (const TCustomCommandClass* C : Classes)
+        EXPECT_EQ(HintOf(C), QStringLiteral("base\r\nGlobal-device is disabled"));
+    Global->SetEnabled(true);
+    EXPECT_EQ(HintOf(Classes[0]), QStringLiteral("base\r\n - R: 0.0\r\n - G: 0.0\r\n - B: 0.0"));
+    EXPECT_EQ(HintOf(Classes[1]), QStringLiteral("base\r\n - A: 0.0"));
     Manager.reset();
 }
 
