@@ -11,6 +11,7 @@
 #include "audio/forms/AudioSamplePeakDataViewer.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandClassRegistry.h"
@@ -22,6 +23,7 @@
 #include "renderer/shaders/QMX_D3D12_Shader_Types.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/MainWindowServices.h"
+#include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
@@ -38,11 +40,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -602,6 +606,71 @@ TEST_F(MirevoTrackHeader, LevelMetersStackBelowTheTrackControls) {
     InUse = false;
     UpdateMirevoTrackHeaderFrames(Control, 0);
     EXPECT_FALSE(Meters->isVisibleTo(T->HeaderPanel));
+    PaintHeader(T);
+    EXPECT_EQ(T->HeaderPanel_TextY, 22 + 16);
+}
+
+// The player controls while the scene object has a loop player: shown below
+// the track controls (the header's contents move below them), the rate
+// and position edits and the space key act on the player, a double click
+// sets the rate back to 1; without the player they go again.
+TEST_F(MirevoTrackHeader, PlayerControlsActOnTheObjectsPlayer) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    const TVideoServices Before = VideoServices();
+    const auto Restore = qScopeGuard([&] { SetVideoServices(Before); });
+    std::optional<TAVPlayerStatus> Status = TAVPlayerStatus{};
+    Status->PlaybackRate = 1.5;
+    QStringList Calls;
+    TVideoServices V = Before;
+    V.AVPlayerStatus = [&](int Address) { return Address == 0 ? Status : std::nullopt; };
+    V.SetAVPlayerWantedPlaying = [&](int A, bool Playing) {
+        Calls << QStringLiteral("wanted %1 %2").arg(A).arg(Playing);
+    };
+    V.SetAVPlayerRate = [&](int A, double Rate) { Calls << QStringLiteral("rate %1 %2").arg(A).arg(Rate); };
+    V.SetAVPlayerPosition = [&](int A, int64_t P) { Calls << QStringLiteral("position %1 %2").arg(A).arg(P); };
+    V.TriggerPauseForPlayerAtAddress = [&](int A, int64_t, int, bool) { Calls << QStringLiteral("pause %1").arg(A); };
+    SetVideoServices(V);
+
+    UpdateMirevoTrackHeaderFrames(Control, 0);
+    TFrame_AVPlayerControls* P = T->FAVPlayerControls;
+    ASSERT_TRUE(P->isVisibleTo(T->HeaderPanel));
+    EXPECT_EQ(P->geometry().top(), T->FTrack_Controls->geometry().bottom() + 1);
+    EXPECT_EQ(P->MouseUpDownEdit_Playbackrate->text(), QStringLiteral("1.5"));
+    PaintHeader(T);
+    EXPECT_EQ(T->HeaderPanel_TextY, P->geometry().bottom() + 6 + 16);
+
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    TMouseUpDownEdit* Rate = P->MouseUpDownEdit_Playbackrate;
+    Rate->setFocus();
+    ASSERT_TRUE(zeltest::WaitUntil([Rate] { return Rate->hasFocus(); }));
+    Rate->setText(QStringLiteral("2.5"));
+    T->PlaybackRateChanged();
+    Rate->setText(QStringLiteral("fast"));
+    T->PlaybackRateChanged();
+    QTest::mouseDClick(Rate, Qt::LeftButton);
+    EXPECT_EQ(Rate->text(), QStringLiteral("1.0"));
+    EXPECT_EQ(Calls, (QStringList{QStringLiteral("rate 0 2.5"), QStringLiteral("rate 0 1")}));
+
+    Calls.clear();
+    TMouseUpDownEdit* Pos = P->MouseUpDownEdit_PlayPosition;
+    // Entering the position edit pauses a playing player.
+    Status->WantedPlaying = true;
+    Pos->setFocus();
+    ASSERT_TRUE(zeltest::WaitUntil([Pos] { return Pos->hasFocus(); }));
+    // The space key toggles; a typed time goes to the paused player.
+    QTest::keyClick(Pos, Qt::Key_Space);
+    Status->WantedPlaying = false;
+    Pos->setText(QStringLiteral("00:00:02.000"));
+    T->PlayPositionChanged();
+    EXPECT_EQ(Calls, (QStringList{QStringLiteral("pause 0"), QStringLiteral("wanted 0 0"),
+                                  QStringLiteral("position 0 %1")
+                                      .arg(GlobalMediaManager->TimeStrToPosition(QStringLiteral("00:00:02.000")))}));
+
+    Status.reset();
+    UpdateMirevoTrackHeaderFrames(Control, 0);
+    EXPECT_FALSE(P->isVisibleTo(T->HeaderPanel));
     PaintHeader(T);
     EXPECT_EQ(T->HeaderPanel_TextY, 22 + 16);
 }
