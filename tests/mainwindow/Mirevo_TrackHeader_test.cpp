@@ -40,7 +40,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QListWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -673,6 +675,44 @@ TEST_F(MirevoTrackHeader, PlayerControlsActOnTheObjectsPlayer) {
     EXPECT_FALSE(P->isVisibleTo(T->HeaderPanel));
     PaintHeader(T);
     EXPECT_EQ(T->HeaderPanel_TextY, 22 + 16);
+}
+
+// The subtracks button opens the selector with one entry per subtrack
+// group of the track, checked where the group shows; checking an entry
+// shows its group.
+TEST_F(MirevoTrackHeader, SubtracksButtonSelectsTheGroups) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    TSubTrackSettings* S = T->SubTrackSettings();
+    ASSERT_GE(S->SubTrackGroupCount(), 2);
+    int Hidden = -1;
+    QStringList Expected;
+    for (int i = 0; i < S->SubTrackGroupCount(); ++i) {
+        const bool Visible = T->GetSubTrackGroupVisible(i);
+        if (!Visible && Hidden < 0) Hidden = i;
+        Expected << S->SubtrackGroup(i)->GroupName + (Visible ? QStringLiteral("+") : QStringLiteral("-"));
+    }
+    ASSERT_GE(Hidden, 0);
+    QStringList Entries;
+    QTimer::singleShot(0, [&] {
+        TFormSubtrackSelector* F = SubtrackSelector();
+        ASSERT_NE(F, nullptr);
+        QListWidget* List = F->scCheckListBox_Subtracks;
+        for (int i = 0; i < List->count(); ++i) {
+            QListWidgetItem* It = List->item(i);
+            Entries << It->text() + (It->checkState() == Qt::Checked ? QStringLiteral("+") : QStringLiteral("-"));
+            if (It->data(Qt::UserRole).toInt() == Hidden) {
+                It->setCheckState(Qt::Checked);
+                It->setSelected(true);
+            }
+        }
+        F->FListItemClickEvent(List);
+        F->close();
+    });
+    T->FTrack_Controls->scGPThemedGlyphButton_Subtracks->click();
+    EXPECT_EQ(Entries, Expected);
+    EXPECT_TRUE(T->GetSubTrackGroupVisible(Hidden));
+    FreeSubtrackSelector();
 }
 
 // The shader-value channels are captioned with their mode and the variable
