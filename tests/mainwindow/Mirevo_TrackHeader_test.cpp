@@ -38,9 +38,9 @@
 
 #include <QDir>
 #include <QImage>
+#include <QListWidget>
 #include <QPainter>
 #include <QScopeGuard>
-#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -249,6 +249,8 @@ TEST_F(MirevoTrackHeader, InfoLinesOfEachKindOfLevel) {
     const QString File = DataRoot.filePath(QStringLiteral("red.png"));
     ASSERT_TRUE(Red.save(File));
     const QString Clip = DataRoot.filePath(QStringLiteral("clip.webm"));
+    // A file the header never reads (it does not exist).
+    const QString Direct = DataRoot.filePath(QStringLiteral("direct.png"));
     using TLevel = TMirevoObjectLoadObject_ImageLevelData;
     const auto NoImage = [](TMirevoObjectLoadObjectCommand& C) {
         C.SetImageFile(0, QString());
@@ -261,6 +263,7 @@ TEST_F(MirevoTrackHeader, InfoLinesOfEachKindOfLevel) {
         QString Hint;  // an item of the hint
         std::vector<int> Icons;
         int FilmStrips = 0;
+        int Thumbnails = 1;
     };
     const TCase Cases[] = {
         {"mask render target of the image's size",
@@ -292,7 +295,9 @@ TEST_F(MirevoTrackHeader, InfoLinesOfEachKindOfLevel) {
          },
          QStringLiteral("I: RT  Screensize["),
          QStringLiteral("\nI: RT  Screensize["),
-         {385, 390}},
+         {385, 390},
+         0,
+         0},
         {"render target of the settings' default size",
          [&](TMirevoObjectLoadObjectCommand& C) {
              NoImage(C);
@@ -301,7 +306,9 @@ TEST_F(MirevoTrackHeader, InfoLinesOfEachKindOfLevel) {
          },
          QStringLiteral("I: RT  Def.GSSize[1920x1080]"),
          QStringLiteral("\nI: RT  Def.GSSize[1920x1080]"),
-         {385, 390}},
+         {385, 390},
+         0,
+         0},
         {"audio alone",
          [&](TMirevoObjectLoadObjectCommand& C) {
              C.StreamingMediaDataObject()->SetSourceName(Clip);
@@ -334,6 +341,18 @@ TEST_F(MirevoTrackHeader, InfoLinesOfEachKindOfLevel) {
          QStringLiteral("\nMask[1]: L.AV ") + Clip,
          {385, 386, 403, 397},
          1},
+        {"a level with only the thumbnail the command made of its file",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             QImage Green(64, 64, QImage::Format_ARGB32);
+             Green.fill(Qt::green);
+             C.Level(1)->ImageInfos.RGBFileName = Direct;
+             C.Level(1)->ImageDirect_CachedThumbnail = Green;
+         },
+         QStringLiteral("M[1]: direct.png"),
+         QStringLiteral("\nMask[1]: ") + Direct,
+         {385, 386},
+         0,
+         2},
     };
     TUndo_Manager* Undo = Control->MehrSpurProjektPtr()->UndoManager();
     for (const TCase& Case : Cases) {
@@ -352,6 +371,7 @@ TEST_F(MirevoTrackHeader, InfoLinesOfEachKindOfLevel) {
             << Case.Hint.toStdString() << " in " << T->HeaderPanelHintText.toStdString();
         EXPECT_EQ(S.Icons, Case.Icons);
         EXPECT_EQ(S.FilmStrips, Case.FilmStrips);
+        EXPECT_EQ(S.Thumbnails, Case.Thumbnails);
         Manager->GlobalDeviceSettings()->SetDEF_RendertargetSize_OfBackbuffer(true);
         ASSERT_TRUE(Undo->Undo(1));
         ASSERT_EQ(T->LoadObjectCommandAtLocator(), nullptr);

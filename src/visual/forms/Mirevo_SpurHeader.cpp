@@ -152,19 +152,32 @@ QImage mirevoHeaderIcon(int Index) {
 
 QString mirevoHeaderNumber(float Value) { return FloatToStrShort(Value, 7); }
 
-// The thumbnail the file-information cache holds for a file (none when it
-// made none yet; the header never makes one itself).
-bool drawCachedMirevoThumbnail(QPainter& G, const QString& File, QRect& Box) {
-    if (!GlobalCachedFilesWithThumbs || File.isEmpty()) return false;
-    TCachedFileInfosWithThumbRef E = GlobalCachedFilesWithThumbs->GetFileInfosWithThumb(File, false, false);
-    if (!E || E->ThumbnailIndex() < 0) return false;
-    const int W = std::max(1, E->Width());
-    const int H = std::max(1, E->Height());
-    if (W >= H)
-        Box.setHeight(std::max(1, Box.width() * H / W));
-    else
-        Box.setWidth(std::max(1, Box.height() * W / H));
-    return E->DrawThumb(G, Box, QColor(), QColor(), 0);
+// The thumbnail the file-information cache holds for a file, else the one
+// the command made of it when it bound the file (Own; none when neither
+// has one: the header never makes one itself). Drawn into Box keeping its
+// aspect ratio; Box is left as drawn.
+bool drawCachedMirevoThumbnail(QPainter& G, const QString& File, QRect& Box, const QImage* Own = nullptr) {
+    const auto Fit = [&Box](int W, int H) {
+        W = std::max(1, W);
+        H = std::max(1, H);
+        if (W >= H)
+            Box.setHeight(std::max(1, Box.width() * H / W));
+        else
+            Box.setWidth(std::max(1, Box.height() * W / H));
+    };
+    if (GlobalCachedFilesWithThumbs && !File.isEmpty()) {
+        TCachedFileInfosWithThumbRef E = GlobalCachedFilesWithThumbs->GetFileInfosWithThumb(File, false, false);
+        if (E && E->ThumbnailIndex() >= 0) {
+            const QRect Original = Box;
+            Fit(E->Width(), E->Height());
+            if (E->DrawThumb(G, Box, QColor(), QColor(), 0)) return true;
+            Box = Original;
+        }
+    }
+    if (!Own || Own->isNull()) return false;
+    Fit(Own->width(), Own->height());
+    G.drawImage(Box, *Own);
+    return true;
 }
 
 TMirevoManager* mirevoHeaderManager() { return GlobalMirevoManager.load(); }
@@ -605,10 +618,10 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
             Caption(Text);
             return true;
         };
-        const auto ThumbCached = [&](const QString& File, const QString& Text) {
+        const auto ThumbCached = [&](const QString& File, const QString& Text, const QImage* Own = nullptr) {
             if (Content.height() < 17) return false;
             QRect Box(3, ThumbY - 1, W - 2, W - 2);
-            if (!drawCachedMirevoThumbnail(G, File, Box)) return false;
+            if (!drawCachedMirevoThumbnail(G, File, Box, Own)) return false;
             ThumbY += Box.height() + 1;
             ++Stats.Thumbnails;
             Caption(Text);
@@ -713,7 +726,8 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
                 };
                 const auto Cached = [&] {
                     const QString Size = CachedSize();
-                    if (!ThumbCached(File, Prefix + Name + (k == 0 ? QStringLiteral("\n") : QString()) + Size))
+                    if (!ThumbCached(File, Prefix + Name + (k == 0 ? QStringLiteral("\n") : QString()) + Size,
+                                     &D.ImageDirect_CachedThumbnail))
                         return false;
                     AddHint(HintPrefix + File + Size);
                     Icon(g_mirevoHeaderIcons.ImageLevel + k);
@@ -792,7 +806,8 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
                     const QString Text = mirevoImageDescr(Mask->Image, true);
                     ThumbImage(mirevoDocumentThumbnail(Mask->Image), Label + Text);
                     AddHint(HintLabel + Text);
-                } else if (ThumbCached(Mask->ImageInfos.RGBFileName, Label + Name)) {
+                } else if (ThumbCached(Mask->ImageInfos.RGBFileName, Label + Name,
+                                       &Mask->ImageDirect_CachedThumbnail)) {
                     AddHint(HintLabel + Mask->ImageInfos.RGBFileName);
                 } else if (Mask->VideoPlayback) {
                     const QString Kind = Audio ? QStringLiteral("AV") : QStringLiteral("V");
