@@ -373,6 +373,27 @@ TEST_F(MirevoDropFiles, DropOntoACommandChangesItsImage) {
     EXPECT_EQ(Log.CountContaining(QStringLiteral("Dropped file skipped (no regular file): ") + Folder), 1);
 }
 
+// A locked project takes no drop, by drag nor handed on by the output
+// window: no command, no undo step, the drag not accepted.
+TEST_F(MirevoDropFiles, ALockedProjectTakesNoDrop) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    Control->SetSpurBearbeitungsModus_Locked();
+    ASSERT_EQ(Control->SpurBearbeitungsModus(), SBM_Locked);
+    const QStringList Files = ThreeImages();
+    const int Steps = Undo()->UndoCount();
+    const QPoint At(100, T->height() / 2);
+    T->FDropFiles = Files;
+    EXPECT_FALSE(T->GuardedDragOver(At, TCustomSpurControl::tdsDragEnter));
+    EXPECT_EQ(Control->DragDrop_Insert_Command(), nullptr);
+    T->GuardedDragDrop(At);
+    Window->ProcessDroppedFiles(Files, T->mapToGlobal(At));
+    ExpectDragFinished();
+    EXPECT_TRUE(Commands(0).empty());
+    EXPECT_EQ(Undo()->UndoCount(), Steps);
+}
+
 // Escape during a drop of several files asks; Yes stops after the current
 // file, any other answer (No, the box timing out) lets the drop go on. What
 // was inserted is one undo step either way, the progress window is gone
