@@ -44,6 +44,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <vector>
 
 namespace {
@@ -354,14 +356,17 @@ TEST_F(MirevoDropFiles, DropOntoACommandChangesItsImage) {
     ASSERT_EQ(Commands(0).size(), 1u);
     EXPECT_EQ(Commands(0)[0]->GetImageFile(0), DataRoot.filePath(QStringLiteral("first.png")));
 
-    // Names that are no regular file (missing, a folder) are not taken and
-    // make nothing.
+    // Names that are no regular file (missing, a folder, a pipe) are not
+    // taken and make nothing.
     const int Steps = Undo()->UndoCount();
     QDir(DataRoot.path()).mkdir(QStringLiteral("folder.png"));
     const QPoint Free(T->PositionToPixel(Start + 300000000, false), T->height() / 2);
     const QString Missing = DataRoot.filePath(QStringLiteral("missing.png"));
     const QString Folder = DataRoot.filePath(QStringLiteral("folder.png"));
-    T->FDropFiles = {Missing, Folder};
+    // A pipe would block whoever reads it.
+    const QString Pipe = DataRoot.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Pipe).constData(), 0600), 0);
+    T->FDropFiles = {Missing, Folder, Pipe};
     zeltest::LogCapture Log;
     EXPECT_FALSE(T->GuardedDragOver(Free, TCustomSpurControl::tdsDragEnter));
     T->GuardedDragDrop(Free);
@@ -371,6 +376,7 @@ TEST_F(MirevoDropFiles, DropOntoACommandChangesItsImage) {
     // Each skipped name is said once in the log.
     EXPECT_EQ(Log.CountContaining(QStringLiteral("Dropped file skipped (no regular file): ") + Missing), 1);
     EXPECT_EQ(Log.CountContaining(QStringLiteral("Dropped file skipped (no regular file): ") + Folder), 1);
+    EXPECT_EQ(Log.CountContaining(QStringLiteral("Dropped file skipped (no regular file): ") + Pipe), 1);
 }
 
 // A locked project takes no drop, by drag nor handed on by the output
