@@ -737,11 +737,13 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
                     // Level 0's long description is split over lines.
                     const QString Long = mirevoImageDescr(Image, false, k == 0 ? QStringLiteral("\n") : QString());
                     // A document not prepared yet: the cached thumbnail.
-                    if (!ThumbImage(mirevoDocumentThumbnail(Image), Prefix + Long) && !ThumbCached(File, Prefix + Long))
+                    if (!ThumbImage(mirevoDocumentThumbnail(Image), Prefix + Long) &&
+                        !ThumbCached(File, Prefix + Long, &D.ImageDirect_CachedThumbnail))
                         Caption(Prefix + Long);
                     AddHint(HintPrefix + mirevoImageDescr(Image, true));
                     Icon(g_mirevoHeaderIcons.ImageLevel + k);
                 } else if (!D.VideoPlayback && !D.RenderTarget && !File.isEmpty() && Cached()) {
+                    // Drawn from the cached thumbnail, with caption, hint and icon.
                 } else if (D.VideoPlayback) {
                     QString Kind;
                     if (Media && Media->SourceType() == smstCaptureDevice)
