@@ -767,6 +767,55 @@ TEST_F(MirevoTrackHeader, ShaderChannelCaptions) {
     EXPECT_TRUE(S->SubTrackChannelCaption(Sub, 1).startsWith(QStringLiteral(" + [1]: ")));
 }
 
+// Over the subtrack of each value class: the values of the device of the
+// address that the class drives (scene, light, mask coordinates, modifier
+// or the object), here the renderer's defaults.
+TEST_F(MirevoTrackHeader, SubtrackHintsOfTheValueClasses) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    TMirevoManagerEnvironment Environment;
+    Environment.HelperThreads = 0;
+    auto Manager = std::make_unique<TMirevoManager>(Environment);
+    Manager->CalculateUsedDevicesList(true);
+    Manager->PrepareFrame(0);
+    struct TCase {
+        const TCustomCommandClass* Class;
+        const char* Items;
+    };
+    const TCase Cases[] = {
+        {&TMirevoSceneCameraFadePositionCommand::Class(), "\r\n - Position (X/Y/Z): 0.0 / 0.0 / -2.0053904"},
+        {&TMirevoSceneCameraFadeRotationCommand::Class(), "\r\n - Rotation (X/Y/Z): 0.0 / 0.0 / 0.0"},
+        {&TMirevoSceneFadeParametersCommand::Class(),
+         "\r\n - ViewingAngle: 28.0\r\n - NearPlane: 0.1\r\n - FarPlane: 100.0"},
+        {&TMirevoLightFadeColorCommand::Class(), "\r\n - Diffuse-color (R/G/B/A): 0.0 / 0.0 / 0.0"},
+        {&TMirevoLightFadePositionCommand::Class(), "\r\n - Position (X/Y/Z): 0.0 / 0.0 / 0.0"},
+        {&TMirevoLightFadeRotationCommand::Class(), "\r\n - Direction (X/Y/Z): 0.0 / 0.0 / 0.0"},
+        {&TMirevoMaskCoordsFadePositionCommand::Class(), "\r\n - Position (X/Y): 0.0 / 0.0"},
+        {&TMirevoMaskCoordsFadeRotationCommand::Class(), "\r\n - Rotation: 0.0"},
+        {&TMirevoMaskCoordsFadeScaleCommand::Class(), "\r\n - Scaling: (X/Y): 1.0 / 1.0"},
+        {&TMirevoModifierFadeEffectFactorCommand::Class(), "\r\n - Factor: 0.0"},
+        {&TMirevoModifierFadeEffectOffsetCommand::Class(), "\r\n - Offset: 0.0"},
+        {&TMirevoModifierFadePositionCommand::Class(), "\r\n - (X/Y): 0.0 / 0.0"},
+        {&TMirevoModifierFadeScaleCommand::Class(), "\r\n - (X/Y): 1.0 / 1.0"},
+        {&TMirevoModifierFadeRotationCommand::Class(), "\r\n - Rotation: 0.0"},
+        {&TMirevoObjectFadeColorACommand::Class(), "\r\n - Alpha: 0.0"},
+        {&TMirevoObjectFadePositionCommand::Class(), "\r\n - (X/Y/Z): 0.0 / 0.0 / 0.0"},
+        {&TMirevoObjectFadeScaleCommand::Class(), "\r\n - (X/Y/Z): 1.0 / 1.0 / 1.0"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Class->ClassName().toStdString());
+        QString Hint;
+        T->HeaderPanel_SubtrackArea_GetHint(Hint, C.Class, 0, 1, 200, 10, {});
+        EXPECT_EQ(Hint, QString::fromLatin1(C.Items));
+    }
+    // No load-object command in force.
+    QString Hint;
+    T->HeaderPanel_SubtrackArea_GetHint(Hint, &TMirevoObjectLoadObjectCommand::Class(), 0, 1, 200, 10, {});
+    EXPECT_EQ(Hint, QStringLiteral("\r\nNo active ") + TMirevoObjectLoadObjectCommand::Class().CommandName() +
+                        QStringLiteral(" command at locator-position"));
+    Manager.reset();
+}
+
 // The detailed hints of the parameter classes over their subtracks.
 TEST_F(MirevoTrackHeader, SubtrackHintsOfTheParameterClasses) {
     TMirevoObjectSpurControl* T = OpenProject();
