@@ -476,6 +476,27 @@ TEST_F(MirevoTrackHeader, BackgroundTypesAndTheGlobalTrack) {
     EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\n[Actual track]")));
     Manager->SetActually_Selected_ObjectDevice(nullptr);
 
+    // The camera's status lines.
+    TMirevo_SceneDevice* Scene = Manager->SceneDevice(0);
+    ASSERT_NE(Scene, nullptr);
+    const auto StatusLines = [&] {
+        PaintHeader(T);
+        QStringList Status;
+        for (const QString& L : T->LastHeaderPaint().Lines)
+            if (L.startsWith(QLatin1Char('['))) Status << L;
+        return Status;
+    };
+    Manager->SetMirevo_ActiveSceneDevice(Manager->SceneDevice(1));
+    EXPECT_TRUE(StatusLines().isEmpty());
+    Manager->SetMirevo_ActiveSceneDevice(Scene);
+    EXPECT_EQ(StatusLines(), QStringList{QStringLiteral("[Actual camera]")});
+    Scene->SetFreeCameraMode(true);
+    EXPECT_EQ(StatusLines(), (QStringList{QStringLiteral("[Actual camera]"), QStringLiteral("[Free camera]")}));
+    Manager->SetUserCameraControlActive(true);
+    EXPECT_EQ(StatusLines(), QStringList{QStringLiteral("[User-Controlled-Camera]")});
+    Manager->SetUserCameraControlActive(false);
+    Scene->SetFreeCameraMode(false);
+
     G->HeaderPanel->grab();
     EXPECT_EQ(G->HeaderPanelHintText, QStringLiteral("mirevo Global-track"));
     const TCustomCommandClass* Classes[] = {&TMirevoGlobalFadeBackgroundColorCommand::Class(),
