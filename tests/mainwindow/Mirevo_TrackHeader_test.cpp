@@ -249,6 +249,7 @@ TEST_F(MirevoTrackHeader, InfoLinesOfEachKindOfLevel) {
     const QString File = DataRoot.filePath(QStringLiteral("red.png"));
     ASSERT_TRUE(Red.save(File));
     const QString Clip = DataRoot.filePath(QStringLiteral("clip.webm"));
+    const QString Words = DataRoot.filePath(QStringLiteral("words.txt"));
     // A file the header never reads (it does not exist).
     const QString Direct = DataRoot.filePath(QStringLiteral("direct.png"));
     using TLevel = TMirevoObjectLoadObject_ImageLevelData;
@@ -341,6 +342,33 @@ TEST_F(MirevoTrackHeader, InfoLinesOfEachKindOfLevel) {
          QStringLiteral("\nMask[1]: L.AV ") + Clip,
          {385, 386, 403, 397},
          1},
+        {"a 3D model",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             C.FLayoutType = mrvlt3DModel;
+             C.SetThreeDeeModelFile(DataRoot.filePath(QStringLiteral("model.obj")));
+         },
+         QStringLiteral("3D-Model: model.obj"),
+         QStringLiteral("\n3D-Model: model.obj"),
+         {399, 385}},
+        {"a flat text from a file",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             C.FLayoutType = mrvltText;
+             C.FSurfaceFontType = sft2DTexture;
+             C.FSurfaceFont_TextSourceFileNameURL = Words;
+         },
+         QStringLiteral("2D-Text: URL=") + Words,
+         QStringLiteral("\n2D-Text: URL=") + Words,
+         {401, 385}},
+        {"a text of its own as a mesh",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             C.FLayoutType = mrvltText;
+             C.FSurfaceFontType = sft3DMesh;
+             C.FSurfaceFont_TextSourceFileNameURL.clear();
+             C.FSurfaceFont_Text = QStringLiteral("Hello wonderful world");
+         },
+         QStringLiteral("3D-Text: Hello wond.."),
+         QStringLiteral("\n3D-Text: Hello wond.."),
+         {401, 385}},
         {"a level with only the thumbnail the command made of its file",
          [&](TMirevoObjectLoadObjectCommand& C) {
              QImage Green(64, 64, QImage::Format_ARGB32);
