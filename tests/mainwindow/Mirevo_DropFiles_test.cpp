@@ -696,6 +696,54 @@ TEST_F(MirevoDropFiles, ADroppedClipKeepsTheUsersStreamChoice) {
     EXPECT_TRUE(C->StreamingMediaDataObject()->SourceName().isEmpty());
 }
 
+// Videos dropped with other files last as long as the video (at most the
+// settings' maximum, never less than the default length); a video dropped
+// alone keeps the default length.
+TEST_F(MirevoDropFiles, DroppedVideosFitTheirLength) {
+    const auto Encode = [this](const QString& Name, int Frames) {
+        const QString Path = DataRoot.filePath(Name);
+        QProcess Encoder;
+        Encoder.start(
+            QStringLiteral("gst-launch-1.0"),
+            {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=%1").arg(Frames),
+             QStringLiteral("!"), QStringLiteral("video/x-raw,width=64,height=48,framerate=10/1"), QStringLiteral("!"),
+             QStringLiteral("vp8enc"), QStringLiteral("deadline=1"), QStringLiteral("!"), QStringLiteral("webmmux"),
+             QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + Path});
+        EXPECT_TRUE(Encoder.waitForFinished(60000));
+        EXPECT_TRUE(QFile::exists(Path)) << Name.toStdString();
+        return Path;
+    };
+    const QString Long = Encode(QStringLiteral("long.webm"), 80);    // 8 s
+    const QString Short = Encode(QStringLiteral("short.webm"), 10);  // 1 s
+    const int64_t L0 = (2 * 1000 + 3000) * cDropTestMS;
+    const int64_t Second = 1000 * cDropTestMS;
+    struct TCase {
+        QStringList Files;
+        int64_t MaxMS;
+        int64_t Length;  // of the first command
+    };
+    const TCase Cases[] = {
+        {{Long, Short}, 60000, 8 * Second},  // the video's length
+        {{Long, Short}, 6000, 6 * Second},   // the settings' maximum
+        {{Short, Long}, 60000, L0},          // never below the default
+        {{Long}, 60000, L0},                 // alone: the default
+    };
+    int Nr = 0;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Nr);
+        ASSERT_TRUE(OpenProject(1, QStringLiteral("fit%1").arg(Nr++)));
+        GlobalMediaManager->GlobalSettings.ACC_FitCommandLengthToVideo = true;
+        GlobalMediaManager->GlobalSettings.ACC_FitCommandLengthToVideo_MaxLength = Case.MaxMS;
+        Track(0)->SetTrackSelected(true);
+        DragAndDrop(Track(0), Case.Files, 100);
+        const std::vector<TMirevoObjectLoadObjectCommand*> C = Commands(0);
+        ASSERT_EQ(C.size(), size_t(Case.Files.size()));
+        EXPECT_TRUE(C[0]->StreamVideo());
+        EXPECT_NEAR(double(C[0]->Dauer()), double(Case.Length), double(Second) / 5);
+        Window->Project_Close();
+    }
+}
+
 // A slide show running past the view scrolls it along: the last command
 // is in view after the drop.
 TEST_F(MirevoDropFiles, ALongSlideShowScrollsTheView) {
