@@ -287,6 +287,25 @@ TEST_F(MirevoDropFiles, FilesHandedOnByTheOutputWindow) {
     EXPECT_EQ(Commands(0).size(), 3u);
 }
 
+// A drag that leaves the tracks takes its insert command with it: nothing
+// is left and no undo step is made.
+TEST_F(MirevoDropFiles, LeavingTheTrackRemovesTheInsertCommand) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    const int Steps = Undo()->UndoCount();
+    T->FDropFiles = ThreeImages();
+    ASSERT_TRUE(T->GuardedDragOver(QPoint(100, T->height() / 2), TCustomSpurControl::tdsDragEnter));
+    ASSERT_TRUE(T->GuardedDragOver(QPoint(160, T->height() / 2), TCustomSpurControl::tdsDragMove));
+    ASSERT_NE(Control->DragDrop_Insert_Command(), nullptr);
+    EXPECT_EQ(Commands(0).size(), 1u);
+    // Left to no track.
+    EXPECT_FALSE(T->GuardedDragOver(QPoint(0, 0), TCustomSpurControl::tdsDragLeave, QPoint(-1, -1)));
+    ExpectDragFinished();
+    EXPECT_TRUE(Commands(0).empty());
+    EXPECT_TRUE(CommandsOf(TMirevoObjectFadeColorRGBCommand::Class(), 0).empty());
+    EXPECT_EQ(Undo()->UndoCount(), Steps);
+}
+
 // Three images dropped on an unselected track after the drag made its
 // insert command: the slide show is spread over n object tracks (new ones
 // appended where the project has too few), each next image starting one
