@@ -306,6 +306,32 @@ TEST_F(MirevoDropFiles, LeavingTheTrackRemovesTheInsertCommand) {
     EXPECT_EQ(Undo()->UndoCount(), Steps);
 }
 
+// The drag moves on to the next object track: the insert command goes
+// with it, and the drop there leaves one command on that track only.
+TEST_F(MirevoDropFiles, TheInsertCommandFollowsToAnotherTrack) {
+    ASSERT_TRUE(OpenProject(2));
+    TMirevoObjectSpurControl* First = Track(0);
+    TMirevoObjectSpurControl* Second = Track(1);
+    const QStringList Files = {Image(QStringLiteral("one.png"), Qt::red)};
+    First->FDropFiles = Files;
+    ASSERT_TRUE(First->GuardedDragOver(QPoint(100, First->height() / 2), TCustomSpurControl::tdsDragEnter));
+    ASSERT_EQ(Commands(0).size(), 1u);
+    // On to the second track (the first one's leave over another track of
+    // its kind keeps the drag going).
+    const QPoint Over(120, Second->height() / 2);
+    Second->FDropFiles = Files;
+    ASSERT_TRUE(Second->GuardedDragOver(Over, TCustomSpurControl::tdsDragEnter));
+    ASSERT_NE(Control->DragDrop_Insert_Command(), nullptr);
+    EXPECT_EQ(Control->DragDrop_Insert_Command()->Address(), 1);
+    EXPECT_TRUE(Commands(0).empty());
+    Second->GuardedDragDrop(Over);
+    ExpectDragFinished();
+    EXPECT_TRUE(Commands(0).empty());
+    ASSERT_EQ(Commands(1).size(), 1u);
+    EXPECT_EQ(Commands(1)[0]->GetImageFile(0), Files[0]);
+    EXPECT_EQ(Commands(1)[0]->StartZeit(), Second->PixelToPosition(Over.x(), false));
+}
+
 // Three images dropped on an unselected track after the drag made its
 // insert command: the slide show is spread over n object tracks (new ones
 // appended where the project has too few), each next image starting one
