@@ -199,6 +199,13 @@ TEST_F(MirevoTrackHeader, ObjectAtThePlayPositionIsShown) {
     PaintHeader(T);
     EXPECT_TRUE(T->LastHeaderPaint().Lines.isEmpty());
     EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nImage: red.png")));
+    // Comments: the command's comment alone, also in the hint.
+    C->SetComment(QStringLiteral("Cue 12"));
+    FMode = 2;
+    PaintHeader(T);
+    EXPECT_EQ(T->LastHeaderPaint().Lines, QStringList{QStringLiteral("Cue 12")});
+    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nCue 12")));
+    FMode = 0;
 
     // The main pass: the locator's place inside the command.
     UpdateMirevoTrackHeaderFrames(Control, GlobalMediaManager->PlayPosition());
