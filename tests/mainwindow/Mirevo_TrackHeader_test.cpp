@@ -43,6 +43,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -745,6 +746,23 @@ TEST_F(MirevoTrackHeader, PlayerControlsActOnTheObjectsPlayer) {
     EXPECT_EQ(Calls, (QStringList{QStringLiteral("pause 0"), QStringLiteral("wanted 0 0"),
                                   QStringLiteral("position 0 %1")
                                       .arg(GlobalMediaManager->TimeStrToPosition(QStringLiteral("00:00:02.000")))}));
+
+    // The start/stop button: down plays, up pauses, only a change is sent.
+    Calls.clear();
+    QToolButton* Play = P->scGPThemedGlyphButton_Play;
+    ASSERT_TRUE(Play->isCheckable());
+    QCursor::setPos(Play->mapToGlobal(Play->rect().center()));
+    Play->setChecked(false);
+    QTest::mouseClick(Play, Qt::LeftButton);
+    Status->WantedPlaying = true;
+    QTest::mouseClick(Play, Qt::LeftButton);
+    Status->WantedPlaying = true;
+    Play->setChecked(false);
+    QTest::mouseClick(Play, Qt::LeftButton);
+    // A click while the pointer is elsewhere (the keyboard's) does nothing.
+    QCursor::setPos(Play->mapToGlobal(QPoint(-30, -30)));
+    Play->click();
+    EXPECT_EQ(Calls, (QStringList{QStringLiteral("wanted 0 1"), QStringLiteral("wanted 0 0")}));
 
     Status.reset();
     UpdateMirevoTrackHeaderFrames(Control, 0);

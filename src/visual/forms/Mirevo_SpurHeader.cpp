@@ -1190,7 +1190,11 @@ void TMirevoObjectSpurControl::ApplySubtrackSelectorClick(QObject* Sender) {
 void TMirevoObjectSpurControl::PlayButtonClick() {
     QToolButton* B = FAVPlayerControls->scGPThemedGlyphButton_Play;
     if (!B->rect().contains(B->mapFromGlobal(QCursor::pos())) && !B->underMouse()) return;
-    CallIfSet(VideoServices().SetAVPlayerWantedPlaying, Address(), B->isChecked());
+    // Playing while the button is down, else paused; only a change is sent.
+    const std::optional<TAVPlayerStatus> S =
+        CallOr(VideoServices().AVPlayerStatus, std::optional<TAVPlayerStatus>(), Address());
+    if (S && S->WantedPlaying != B->isChecked())
+        CallIfSet(VideoServices().SetAVPlayerWantedPlaying, Address(), B->isChecked());
 }
 
 void TMirevoObjectSpurControl::PlayPositionEnter() {
