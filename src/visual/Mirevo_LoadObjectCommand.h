@@ -216,6 +216,8 @@ public:
     float ImageWorldAspectRatio() const { return FImageWorldAspectRatio; }
     void SetImageWorldAspectRatio(float Value);
     QString ZImageFile() const { return FZImageFile; }
+    // The shared document of the Z image (null: none bound).
+    TImageDatei* ZImage() const { return FZImage; }
     void SetZImageFile(const QString& Value);
     QString ThreeDeeModelFile() const { return FThreeDeeModelFile; }
     void SetThreeDeeModelFile(const QString& Value);

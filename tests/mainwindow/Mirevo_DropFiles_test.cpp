@@ -6,10 +6,12 @@
 // that stops a long drop and leaves the project consistent.
 #include "mainwindow/MainWindowTestFixture.h"
 #include "support/TestEvents.h"
+#include "support/TestLog.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/ZEL_MessageBox.h"
+#include "foundation/forms/Progress_Dlg.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
@@ -28,15 +30,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -203,12 +211,26 @@ TEST_F(MirevoDropFiles, ThreeImagesOnASelectedTrackAreOneUndoStep) {
     T->SetTrackSelected(true);
     const QStringList Files = ThreeImages();
     const int X = 100;
+    // The shell's drag: the files as a text/uri-list.
+    QMimeData Data;
+    QList<QUrl> Urls;
+    for (const QString& F : Files) Urls << QUrl::fromLocalFile(F);
+    Data.setUrls(Urls);
+    ASSERT_TRUE(Data.hasFormat(QStringLiteral("text/uri-list")));
+    const QPoint At(X, T->height() / 2);
     // Dragging over free space: an insert command follows the pointer.
-    T->FDropFiles = Files;
-    ASSERT_TRUE(T->GuardedDragOver(QPoint(X, T->height() / 2), TCustomSpurControl::tdsDragEnter));
+    QDragEnterEvent Enter(At - QPoint(20, 0), Qt::CopyAction | Qt::LinkAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(T, &Enter);
+    ASSERT_TRUE(Enter.isAccepted());
+    QDragMoveEvent Move(At, Qt::CopyAction | Qt::LinkAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(T, &Move);
+    ASSERT_TRUE(Move.isAccepted());
     ASSERT_NE(Control->DragDrop_Insert_Command(), nullptr);
+    EXPECT_EQ(Control->DragDrop_Insert_Command()->StartZeit(), T->PixelToPosition(X, false));
     EXPECT_TRUE(T->TheHint.contains(QStringLiteral(" with image: one.png\r\n at "))) << T->TheHint.toStdString();
-    T->GuardedDragDrop(QPoint(X, T->height() / 2));
+    QDropEvent Drop(QPointF(At), Qt::CopyAction | Qt::LinkAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(T, &Drop);
+    EXPECT_TRUE(Drop.isAccepted());
     ExpectDragFinished();
 
     const std::vector<TMirevoObjectLoadObjectCommand*> C = Commands(0);
@@ -236,6 +258,78 @@ TEST_F(MirevoDropFiles, ThreeImagesOnASelectedTrackAreOneUndoStep) {
         EXPECT_EQ(Again[i]->StartZeit(), Starts[i]) << i;
         EXPECT_EQ(Again[i]->GetImageFile(0), Files[i]) << i;
     }
+}
+
+// Files dropped on the output window reach the main window with the screen
+// point of the drop; over an object track they are that track's drop
+// without a drag before it: three commands, one undo step. Over no track
+// nothing is made.
+TEST_F(MirevoDropFiles, FilesHandedOnByTheOutputWindow) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    T->SetTrackSelected(true);
+    const QStringList Files = ThreeImages();
+    const int Steps = Undo()->UndoCount();
+    Window->ProcessDroppedFiles(Files, Window->mapToGlobal(QPoint(-50, -50)));
+    EXPECT_TRUE(Commands(0).empty());
+    EXPECT_EQ(Undo()->UndoCount(), Steps);
+
+    const QPoint At(T->PositionToPixel(int64_t(20000000), false), T->height() / 2);
+    Window->ProcessDroppedFiles(Files, T->mapToGlobal(At));
+    ExpectDragFinished();
+    const std::vector<TMirevoObjectLoadObjectCommand*> C = Commands(0);
+    ASSERT_EQ(C.size(), 3u);
+    EXPECT_EQ(C[0]->StartZeit(), T->PixelToPosition(At.x(), false));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(C[i]->GetImageFile(0), Files[i]) << i;
+    ASSERT_TRUE(Undo()->Undo(1));
+    EXPECT_TRUE(Commands(0).empty());
+    ASSERT_TRUE(Undo()->Redo(1));
+    EXPECT_EQ(Commands(0).size(), 3u);
+}
+
+// A drag that leaves the tracks takes its insert command with it: nothing
+// is left and no undo step is made.
+TEST_F(MirevoDropFiles, LeavingTheTrackRemovesTheInsertCommand) {
+    ASSERT_TRUE(OpenProject(1));
+    TMirevoObjectSpurControl* T = Track(0);
+    const int Steps = Undo()->UndoCount();
+    T->FDropFiles = ThreeImages();
+    ASSERT_TRUE(T->GuardedDragOver(QPoint(100, T->height() / 2), TCustomSpurControl::tdsDragEnter));
+    ASSERT_TRUE(T->GuardedDragOver(QPoint(160, T->height() / 2), TCustomSpurControl::tdsDragMove));
+    ASSERT_NE(Control->DragDrop_Insert_Command(), nullptr);
+    EXPECT_EQ(Commands(0).size(), 1u);
+    // Left to no track.
+    EXPECT_FALSE(T->GuardedDragOver(QPoint(0, 0), TCustomSpurControl::tdsDragLeave, QPoint(-1, -1)));
+    ExpectDragFinished();
+    EXPECT_TRUE(Commands(0).empty());
+    EXPECT_TRUE(CommandsOf(TMirevoObjectFadeColorRGBCommand::Class(), 0).empty());
+    EXPECT_EQ(Undo()->UndoCount(), Steps);
+}
+
+// The drag moves on to the next object track: the insert command goes
+// with it, and the drop there leaves one command on that track only.
+TEST_F(MirevoDropFiles, TheInsertCommandFollowsToAnotherTrack) {
+    ASSERT_TRUE(OpenProject(2));
+    TMirevoObjectSpurControl* First = Track(0);
+    TMirevoObjectSpurControl* Second = Track(1);
+    const QStringList Files = {Image(QStringLiteral("one.png"), Qt::red)};
+    First->FDropFiles = Files;
+    ASSERT_TRUE(First->GuardedDragOver(QPoint(100, First->height() / 2), TCustomSpurControl::tdsDragEnter));
+    ASSERT_EQ(Commands(0).size(), 1u);
+    // On to the second track (the first one's leave over another track of
+    // its kind keeps the drag going).
+    const QPoint Over(120, Second->height() / 2);
+    Second->FDropFiles = Files;
+    ASSERT_TRUE(Second->GuardedDragOver(Over, TCustomSpurControl::tdsDragEnter));
+    ASSERT_NE(Control->DragDrop_Insert_Command(), nullptr);
+    EXPECT_EQ(Control->DragDrop_Insert_Command()->Address(), 1);
+    EXPECT_TRUE(Commands(0).empty());
+    Second->GuardedDragDrop(Over);
+    ExpectDragFinished();
+    EXPECT_TRUE(Commands(0).empty());
+    ASSERT_EQ(Commands(1).size(), 1u);
+    EXPECT_EQ(Commands(1)[0]->GetImageFile(0), Files[0]);
+    EXPECT_EQ(Commands(1)[0]->StartZeit(), Second->PixelToPosition(Over.x(), false));
 }
 
 // Three images dropped on an unselected track after the drag made its
@@ -307,44 +401,108 @@ TEST_F(MirevoDropFiles, DropOntoACommandChangesItsImage) {
     ASSERT_EQ(Commands(0).size(), 1u);
     EXPECT_EQ(Commands(0)[0]->GetImageFile(0), DataRoot.filePath(QStringLiteral("first.png")));
 
-    // Names that are no regular file (missing, a folder) are not taken and
-    // make nothing.
+    // Names that are no regular file (missing, a folder, a pipe) are not
+    // taken and make nothing.
     const int Steps = Undo()->UndoCount();
     QDir(DataRoot.path()).mkdir(QStringLiteral("folder.png"));
     const QPoint Free(T->PositionToPixel(Start + 300000000, false), T->height() / 2);
-    T->FDropFiles = {DataRoot.filePath(QStringLiteral("missing.png")), DataRoot.filePath(QStringLiteral("folder.png"))};
+    const QString Missing = DataRoot.filePath(QStringLiteral("missing.png"));
+    const QString Folder = DataRoot.filePath(QStringLiteral("folder.png"));
+    // A pipe would block whoever reads it.
+    const QString Pipe = DataRoot.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Pipe).constData(), 0600), 0);
+    T->FDropFiles = {Missing, Folder, Pipe};
+    zeltest::LogCapture Log;
     EXPECT_FALSE(T->GuardedDragOver(Free, TCustomSpurControl::tdsDragEnter));
     T->GuardedDragDrop(Free);
     ExpectDragFinished();
     EXPECT_EQ(Commands(0).size(), 1u);
     EXPECT_EQ(Undo()->UndoCount(), Steps);
+    // Each skipped name is said once in the log.
+    EXPECT_EQ(Log.CountContaining(QStringLiteral("Dropped file skipped (no regular file): ") + Missing), 1);
+    EXPECT_EQ(Log.CountContaining(QStringLiteral("Dropped file skipped (no regular file): ") + Folder), 1);
+    EXPECT_EQ(Log.CountContaining(QStringLiteral("Dropped file skipped (no regular file): ") + Pipe), 1);
 }
 
-// Escape during a drop of several files asks; Yes stops after the current
-// file, and what was inserted so far is one undo step.
-TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
+// A locked project takes no drop, by drag nor handed on by the output
+// window: no command, no undo step, the drag not accepted.
+TEST_F(MirevoDropFiles, ALockedProjectTakesNoDrop) {
     ASSERT_TRUE(OpenProject(1));
     TMirevoObjectSpurControl* T = Track(0);
     T->SetTrackSelected(true);
-    QStringList Files = ThreeImages();
-    Files << Image(QStringLiteral("four.png"), Qt::white) << Image(QStringLiteral("five.png"), Qt::black);
-    QString Asked;
-    TMehrSpurProjektServices P = MehrSpurProjektServices();
-    // Escape is down once the second command is there.
-    P.EscapePressed = [this] { return Commands(0).size() >= 2; };
-    SetMehrSpurProjektServices(P);
-    TCommandListmanagerServices L = CommandListmanagerServices();
-    L.MessageBoxWithTimeOut = [&Asked](const QString& Text, const QString& Caption, int, int TimeOut) {
-        Asked = Caption + QLatin1Char('|') + Text + QLatin1Char('|') + QString::number(TimeOut);
-        return int(mrYes);
-    };
-    SetCommandListmanagerServices(L);
-    DragAndDrop(T, Files, 100);
-    EXPECT_EQ(Asked, QStringLiteral("You pressed ESC...|Abort insertion of images?|20000"));
+    Control->SetSpurBearbeitungsModus_Locked();
+    ASSERT_EQ(Control->SpurBearbeitungsModus(), SBM_Locked);
+    const QStringList Files = ThreeImages();
+    const int Steps = Undo()->UndoCount();
+    const QPoint At(100, T->height() / 2);
+    T->FDropFiles = Files;
+    EXPECT_FALSE(T->GuardedDragOver(At, TCustomSpurControl::tdsDragEnter));
+    EXPECT_EQ(Control->DragDrop_Insert_Command(), nullptr);
+    T->GuardedDragDrop(At);
+    Window->ProcessDroppedFiles(Files, T->mapToGlobal(At));
     ExpectDragFinished();
-    ASSERT_EQ(Commands(0).size(), 2u);
-    ASSERT_TRUE(Undo()->Undo(1));
     EXPECT_TRUE(Commands(0).empty());
+    EXPECT_EQ(Undo()->UndoCount(), Steps);
+}
+
+// Escape during a drop of several files asks; Yes stops after the current
+// file, any other answer (No, the box timing out) lets the drop go on. What
+// was inserted is one undo step either way, the progress window is gone
+// and redo brings the same commands again.
+TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
+    struct TCase {
+        int Answer;
+        size_t Commands;
+    };
+    const TCase Cases[] = {{int(mrYes), 2u}, {int(mrNo), 5u}, {0, 5u}};
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Answer);
+        ASSERT_TRUE(OpenProject(1, QStringLiteral("escape%1").arg(Case.Answer)));
+        TMirevoObjectSpurControl* T = Track(0);
+        T->SetTrackSelected(true);
+        QStringList Files = ThreeImages();
+        Files << Image(QStringLiteral("four.png"), Qt::white) << Image(QStringLiteral("five.png"), Qt::black);
+        QString Asked;
+        int Questions = 0;
+        // The stand-ins below go before the project closes.
+        const auto Restore = qScopeGuard([this] {
+            SetMehrSpurProjektServices(FProjektServicesBefore);
+            SetCommandListmanagerServices(FListServicesBefore);
+        });
+        TMehrSpurProjektServices P = MehrSpurProjektServices();
+        // Escape is down once the second command is there.
+        bool Escape = true;
+        P.EscapePressed = [&] {
+            if (Commands(0).size() < 2 || !Escape) return false;
+            Escape = false;
+            return true;
+        };
+        SetMehrSpurProjektServices(P);
+        TCommandListmanagerServices L = CommandListmanagerServices();
+        L.MessageBoxWithTimeOut = [&](const QString& Text, const QString& Caption, int, int TimeOut) {
+            Asked = Caption + QLatin1Char('|') + Text + QLatin1Char('|') + QString::number(TimeOut);
+            ++Questions;
+            return Case.Answer;
+        };
+        SetCommandListmanagerServices(L);
+        DragAndDrop(T, Files, 100);
+        EXPECT_EQ(Asked, QStringLiteral("You pressed ESC...|Abort insertion of images?|20000"));
+        EXPECT_EQ(Questions, 1);
+        ExpectDragFinished();
+        if (GlobalProgressDialog) EXPECT_FALSE(GlobalProgressDialog->Showing());
+        std::vector<int64_t> Starts;
+        for (TMirevoObjectLoadObjectCommand* C : Commands(0)) Starts.push_back(C->StartZeit());
+        ASSERT_EQ(Starts.size(), Case.Commands);
+        ASSERT_TRUE(Undo()->Undo(1));
+        EXPECT_TRUE(Commands(0).empty());
+        ASSERT_TRUE(Undo()->Redo(1));
+        std::vector<int64_t> Again;
+        for (TMirevoObjectLoadObjectCommand* C : Commands(0)) Again.push_back(C->StartZeit());
+        EXPECT_EQ(Again, Starts);
+        SetMehrSpurProjektServices(FProjektServicesBefore);
+        SetCommandListmanagerServices(FListServicesBefore);
+        Window->Project_Close();
+    }
 }
 
 // Each kind of file makes the load-object command that shows it, with the
@@ -581,6 +739,54 @@ TEST_F(MirevoDropFiles, ADroppedClipKeepsTheUsersStreamChoice) {
     EXPECT_FALSE(C->StreamVideo());
     EXPECT_FALSE(C->GetVideoPlayback(0));
     EXPECT_TRUE(C->StreamingMediaDataObject()->SourceName().isEmpty());
+}
+
+// Videos dropped with other files last as long as the video (at most the
+// settings' maximum, never less than the default length); a video dropped
+// alone keeps the default length.
+TEST_F(MirevoDropFiles, DroppedVideosFitTheirLength) {
+    const auto Encode = [this](const QString& Name, int Frames) {
+        const QString Path = DataRoot.filePath(Name);
+        QProcess Encoder;
+        Encoder.start(
+            QStringLiteral("gst-launch-1.0"),
+            {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=%1").arg(Frames),
+             QStringLiteral("!"), QStringLiteral("video/x-raw,width=64,height=48,framerate=10/1"), QStringLiteral("!"),
+             QStringLiteral("vp8enc"), QStringLiteral("deadline=1"), QStringLiteral("!"), QStringLiteral("webmmux"),
+             QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + Path});
+        EXPECT_TRUE(Encoder.waitForFinished(60000));
+        EXPECT_TRUE(QFile::exists(Path)) << Name.toStdString();
+        return Path;
+    };
+    const QString Long = Encode(QStringLiteral("long.webm"), 80);    // 8 s
+    const QString Short = Encode(QStringLiteral("short.webm"), 10);  // 1 s
+    const int64_t L0 = (2 * 1000 + 3000) * cDropTestMS;
+    const int64_t Second = 1000 * cDropTestMS;
+    struct TCase {
+        QStringList Files;
+        int64_t MaxMS;
+        int64_t Length;  // of the first command
+    };
+    const TCase Cases[] = {
+        {{Long, Short}, 60000, 8 * Second},  // the video's length
+        {{Long, Short}, 6000, 6 * Second},   // the settings' maximum
+        {{Short, Long}, 60000, L0},          // never below the default
+        {{Long}, 60000, L0},                 // alone: the default
+    };
+    int Nr = 0;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Nr);
+        ASSERT_TRUE(OpenProject(1, QStringLiteral("fit%1").arg(Nr++)));
+        GlobalMediaManager->GlobalSettings.ACC_FitCommandLengthToVideo = true;
+        GlobalMediaManager->GlobalSettings.ACC_FitCommandLengthToVideo_MaxLength = Case.MaxMS;
+        Track(0)->SetTrackSelected(true);
+        DragAndDrop(Track(0), Case.Files, 100);
+        const std::vector<TMirevoObjectLoadObjectCommand*> C = Commands(0);
+        ASSERT_EQ(C.size(), size_t(Case.Files.size()));
+        EXPECT_TRUE(C[0]->StreamVideo());
+        EXPECT_NEAR(double(C[0]->Dauer()), double(Case.Length), double(Second) / 5);
+        Window->Project_Close();
+    }
 }
 
 // A slide show running past the view scrolls it along: the last command

@@ -11,14 +11,22 @@
 #include "audio/forms/AudioSamplePeakDataViewer.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
+#include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
+#include "project/Undo_Manager.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Types.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/MainWindowServices.h"
+#include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
@@ -30,12 +38,18 @@
 
 #include <QDir>
 #include <QImage>
+#include <QListWidget>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -50,6 +64,7 @@ protected:
             RegisterMirevoCommandClasses();
             RegisterCommandClasses();
             RegisterMirevoObjectTrack();
+            RegisterMirevoGlobalTrack();
         }
         MainWindowFixture::SetUp();
         TProjectServices P = ProjectServices();
@@ -82,18 +97,25 @@ protected:
         Path_Temp = FPathTempBefore;
     }
 
-    TMirevoObjectSpurControl* OpenProject() {
+    // A project of one object track (address 0), after the global track
+    // when WithGlobalTrack.
+    TMirevoObjectSpurControl* OpenProject(bool WithGlobalTrack = false) {
         const QString FileName = DataRoot.filePath(QStringLiteral("header.ZEL_Project_mirevo_zuzezuvo"));
         TSectionItemDatei File;
         File.SetDateiName(FileName);
         EXPECT_TRUE(File.PrepareWriting());
         File.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
                          QStringLiteral("6.00"));
-        File.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-        File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
-                         QStringLiteral("TMirevoObjectSpurControl"));
-        File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Address"), QStringLiteral("0"));
-        File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Height"), QStringLiteral("220"));
+        File.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"),
+                         WithGlobalTrack ? QStringLiteral("2") : QStringLiteral("1"));
+        const int Index = WithGlobalTrack ? 1 : 0;
+        if (WithGlobalTrack)
+            File.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
+                             QStringLiteral("TMirevoGlobalSpurControl"));
+        const QString Section = QStringLiteral("TrackInfos_%1").arg(Index);
+        File.WriteString(Section, QStringLiteral("Type"), QStringLiteral("TMirevoObjectSpurControl"));
+        File.WriteString(Section, QStringLiteral("Address"), QStringLiteral("0"));
+        File.WriteString(Section, QStringLiteral("Height"), QStringLiteral("220"));
         EXPECT_TRUE(File.ResetMode());
         if (!Window->Sheet_Open(FileName, true)) return nullptr;
         Control = Window->ActiveMehrSpurControl();
@@ -101,7 +123,7 @@ protected:
         Control->SetSpurBearbeitungsModus(SBM_Normal);
         Window->resize(1200, 800);
         Window->show();
-        auto* T = dynamic_cast<TMirevoObjectSpurControl*>(Control->GetTrackCtrl(0));
+        auto* T = dynamic_cast<TMirevoObjectSpurControl*>(Control->GetTrackCtrl(Index));
         EXPECT_TRUE(zeltest::WaitUntil([T] { return T && T->width() > 400; }));
         Control->SetPositionBereich(0, 600000000);
         return T;
@@ -159,8 +181,10 @@ TEST_F(MirevoTrackHeader, ObjectAtThePlayPositionIsShown) {
     EXPECT_EQ(S.Thumbnails, 1);
     ASSERT_FALSE(S.Icons.empty());
     EXPECT_EQ(S.Icons.front(), 385);
-    EXPECT_TRUE(S.Lines.contains(QStringLiteral("I: red.png"))) << S.Lines.join('|').toStdString();
-    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nImage: red.png")));
+    // The caption is the long description over two lines, the hint the short.
+    EXPECT_TRUE(S.Lines.contains(QStringLiteral("I: ") + File)) << S.Lines.join('|').toStdString();
+    EXPECT_TRUE(S.Lines.contains(QStringLiteral(" (32x32)"))) << S.Lines.join('|').toStdString();
+    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nImage: red.png (32x32)")));
     // The thumbnail box below the icon row: x 3, y 22 + 16 - 1.
     const int W = T->SubTrackInfoSectionXPos - 4;
     const QRgb Middle = Header.pixel(3 + (W - 2) / 2, 37 + (W - 2) / 2);
@@ -176,6 +200,13 @@ TEST_F(MirevoTrackHeader, ObjectAtThePlayPositionIsShown) {
     PaintHeader(T);
     EXPECT_TRUE(T->LastHeaderPaint().Lines.isEmpty());
     EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nImage: red.png")));
+    // Comments: the command's comment alone, also in the hint.
+    C->SetComment(QStringLiteral("Cue 12"));
+    FMode = 2;
+    PaintHeader(T);
+    EXPECT_EQ(T->LastHeaderPaint().Lines, QStringList{QStringLiteral("Cue 12")});
+    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nCue 12")));
+    FMode = 0;
 
     // The main pass: the locator's place inside the command.
     UpdateMirevoTrackHeaderFrames(Control, GlobalMediaManager->PlayPosition());
@@ -205,6 +236,327 @@ TEST_F(MirevoTrackHeader, ObjectAtThePlayPositionIsShown) {
     EXPECT_TRUE(T->LastHeaderPaint().Lines.contains(QStringLiteral("I: No image ")))
         << T->LastHeaderPaint().Lines.join('|').toStdString();
     EXPECT_EQ(T->LastHeaderPaint().Thumbnails, 0);
+}
+
+// The lines, hint items and icons of each kind of image level beside the
+// image at level 0: render targets (the image's size, a size step with
+// anti-aliasing and formats, the screen's size, the settings' default
+// size), audio alone with its film strip, video from a capture device on
+// two levels (the capture icon only once a film strip was drawn) and video
+// with audio on the live clock. The load-object subtrack's hint names the
+// images the object shows.
+TEST_F(MirevoTrackHeader, InfoLinesOfEachKindOfLevel) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    TMirevoManagerEnvironment Environment;
+    Environment.HelperThreads = 0;
+    auto Manager = std::make_unique<TMirevoManager>(Environment);
+    ASSERT_NE(Manager->GlobalDeviceSettings(), nullptr);
+    QImage Red(32, 32, QImage::Format_RGB32);
+    Red.fill(Qt::red);
+    const QString File = DataRoot.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(Red.save(File));
+    const QString Clip = DataRoot.filePath(QStringLiteral("clip.webm"));
+    const QString Words = DataRoot.filePath(QStringLiteral("words.txt"));
+    // A file the header never reads (it does not exist).
+    const QString Direct = DataRoot.filePath(QStringLiteral("direct.png"));
+    using TLevel = TMirevoObjectLoadObject_ImageLevelData;
+    const auto NoImage = [](TMirevoObjectLoadObjectCommand& C) {
+        C.SetImageFile(0, QString());
+        C.Reload(true, false, false, false);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TMirevoObjectLoadObjectCommand&)> Setup;
+        QString Line;  // a line that starts so
+        QString Hint;  // an item of the hint
+        std::vector<int> Icons;
+        int FilmStrips = 0;
+        int Thumbnails = 1;
+    };
+    const TCase Cases[] = {
+        {"mask render target of the image's size",
+         [](TMirevoObjectLoadObjectCommand& C) {
+             C.Level(1)->RenderTarget = true;
+             C.SetMaskRenderTargetHasImageTexSize(1, true);
+         },
+         QStringLiteral("M[1]: RT Imagesize"),
+         QStringLiteral("\nM[1]: RT Imagesize"),
+         {385, 386, 390}},
+        {"mask render target of a size step, anti-aliased, with formats",
+         [](TMirevoObjectLoadObjectCommand& C) {
+             TLevel* L = C.Level(2);
+             L->RenderTarget = true;
+             L->ImageTextureSizeX = 0;
+             L->ImageTextureSize_Index = 8;
+             L->RenderTarget_AntialiasingType = amt_MSAA;
+             L->RenderTarget_TextureFormat = 28;
+             L->RenderTarget_DepthBufferFormat = 40;
+         },
+         QStringLiteral("M[2]: RT[MSAA] 256x256 @DXGI_FORMAT_R8G8B8A8_UNORM +DB@DXGI_FORMAT_D32_FLOAT"),
+         QStringLiteral("\nM[2]: RT[MSAA] 256x256"),
+         {385, 387, 390}},
+        {"render target of the screen's size",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             NoImage(C);
+             C.Level(0)->RenderTarget = true;
+             C.Level(0)->RenderTarget_BackbufferSize = true;
+         },
+         QStringLiteral("I: RT  Screensize["),
+         QStringLiteral("\nI: RT  Screensize["),
+         {385, 390},
+         0,
+         0},
+        {"render target of the settings' default size",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             NoImage(C);
+             C.Level(0)->RenderTarget = true;
+             Manager->GlobalDeviceSettings()->SetDEF_RendertargetSize_OfBackbuffer(false);
+         },
+         QStringLiteral("I: RT  Def.GSSize[1920x1080]"),
+         QStringLiteral("\nI: RT  Def.GSSize[1920x1080]"),
+         {385, 390},
+         0,
+         0},
+        {"audio alone",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             C.StreamingMediaDataObject()->SetSourceName(Clip);
+             C.SetStreamAudio(true);
+         },
+         QStringLiteral("A: clip.webm"),
+         QStringLiteral("\nAudio: ") + Clip,
+         {395, 385},
+         1},
+        {"video from a capture device on two levels",
+         [](TMirevoObjectLoadObjectCommand& C) {
+             C.StreamingMediaDataObject()->SetSourceType(smstCaptureDevice);
+             C.SetVideoPlayback(1, true);
+             C.SetVideoPlayback(2, true);
+             C.SetStreamVideo(true);
+         },
+         QStringLiteral("M[1]: C.V "),
+         QStringLiteral("\nMask[2]: C.V "),
+         {385, 386, 396, 387, 402, 396},
+         1},
+        {"video with audio on the live clock",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             C.StreamingMediaDataObject()->SetSourceName(Clip);
+             C.StreamingMediaDataObject()->FUseLiveClock = true;
+             C.SetVideoPlayback(1, true);
+             C.SetStreamVideo(true);
+             C.SetStreamAudio(true);
+         },
+         QStringLiteral("M[1]: L.AV clip.webm"),
+         QStringLiteral("\nMask[1]: L.AV ") + Clip,
+         {385, 386, 403, 397},
+         1},
+        {"a 3D model",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             C.FLayoutType = mrvlt3DModel;
+             C.SetThreeDeeModelFile(DataRoot.filePath(QStringLiteral("model.obj")));
+         },
+         QStringLiteral("3D-Model: model.obj"),
+         QStringLiteral("\n3D-Model: model.obj"),
+         {399, 385}},
+        {"a flat text from a file",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             C.FLayoutType = mrvltText;
+             C.FSurfaceFontType = sft2DTexture;
+             C.FSurfaceFont_TextSourceFileNameURL = Words;
+         },
+         QStringLiteral("2D-Text: URL=") + Words,
+         QStringLiteral("\n2D-Text: URL=") + Words,
+         {401, 385}},
+        {"a text of its own as a mesh",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             C.FLayoutType = mrvltText;
+             C.FSurfaceFontType = sft3DMesh;
+             C.FSurfaceFont_TextSourceFileNameURL.clear();
+             C.FSurfaceFont_Text = QStringLiteral("Hello wonderful world");
+         },
+         QStringLiteral("3D-Text: Hello wond.."),
+         QStringLiteral("\n3D-Text: Hello wond.."),
+         {401, 385}},
+        {"a level with only the thumbnail the command made of its file",
+         [&](TMirevoObjectLoadObjectCommand& C) {
+             QImage Green(64, 64, QImage::Format_ARGB32);
+             Green.fill(Qt::green);
+             C.Level(1)->ImageInfos.RGBFileName = Direct;
+             C.Level(1)->ImageDirect_CachedThumbnail = Green;
+         },
+         QStringLiteral("M[1]: direct.png"),
+         QStringLiteral("\nMask[1]: ") + Direct,
+         {385, 386},
+         0,
+         2},
+    };
+    TUndo_Manager* Undo = Control->MehrSpurProjektPtr()->UndoManager();
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TMirevoObjectLoadObjectCommand* C = Drop(T, File, 100);
+        ASSERT_NE(C, nullptr);
+        GlobalMediaManager->SetPlayPosition(C->StartZeit() + (C->EndZeit() - C->StartZeit()) / 2);
+        Case.Setup(*C);
+        PaintHeader(T);
+        const TMirevoObjectSpurControl::THeaderPaintStats& S = T->LastHeaderPaint();
+        const QString Lines = S.Lines.join(QLatin1Char('|'));
+        EXPECT_TRUE(
+            std::any_of(S.Lines.begin(), S.Lines.end(), [&](const QString& L) { return L.startsWith(Case.Line); }))
+            << Case.Line.toStdString() << " in " << Lines.toStdString();
+        EXPECT_TRUE(T->HeaderPanelHintText.contains(Case.Hint))
+            << Case.Hint.toStdString() << " in " << T->HeaderPanelHintText.toStdString();
+        EXPECT_EQ(S.Icons, Case.Icons);
+        EXPECT_EQ(S.FilmStrips, Case.FilmStrips);
+        EXPECT_EQ(S.Thumbnails, Case.Thumbnails);
+        Manager->GlobalDeviceSettings()->SetDEF_RendertargetSize_OfBackbuffer(true);
+        ASSERT_TRUE(Undo->Undo(1));
+        ASSERT_EQ(T->LoadObjectCommandAtLocator(), nullptr);
+    }
+
+    // Over the load-object subtrack: the files and the images of the
+    // command in force.
+    TMirevoObjectLoadObjectCommand* C = Drop(T, File, 100);
+    ASSERT_NE(C, nullptr);
+    const int64_t Middle = C->StartZeit() + (C->EndZeit() - C->StartZeit()) / 2;
+    GlobalMediaManager->SetPlayPosition(Middle);
+    Manager->CalculateUsedDevicesList(true);
+    Manager->PrepareFrame(Middle);
+    QString Hint;
+    T->HeaderPanel_SubtrackArea_GetHint(Hint, &TMirevoObjectLoadObjectCommand::Class(), 0, 1, 200, 10, {});
+    EXPECT_TRUE(Hint.contains(QStringLiteral("\r\n - Stage[0] Image: ") + File)) << Hint.toStdString();
+    EXPECT_TRUE(Hint.contains(QStringLiteral("\r\n - Image: red.png (32x32)"))) << Hint.toStdString();
+    Manager.reset();
+}
+
+// Images at all three levels in a header too low for three full boxes:
+// the boxes shrink to the content's height divided by three and follow one
+// another, red, green and blue.
+TEST_F(MirevoTrackHeader, ThumbnailsShrinkToFitTheHeader) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    QStringList Files;
+    for (const auto& [Name, Color] : {std::pair{"red.png", QColor(Qt::red)}, std::pair{"green.png", QColor(Qt::green)},
+                                      std::pair{"blue.png", QColor(Qt::blue)}}) {
+        QImage I(32, 32, QImage::Format_RGB32);
+        I.fill(Color);
+        Files << DataRoot.filePath(QString::fromLatin1(Name));
+        ASSERT_TRUE(I.save(Files.back()));
+    }
+    T->SetSpurHeight(220);
+    Control->UpdateTracks();
+    ASSERT_TRUE(zeltest::WaitUntil([T] { return T->HeaderPanel->height() < 300; }));
+    TMirevoObjectLoadObjectCommand* C = Drop(T, Files[0], 100);
+    ASSERT_NE(C, nullptr);
+    C->SetImageFile(1, Files[1]);
+    C->SetImageFile(2, Files[2]);
+    C->Reload(true, false, false, false);
+    ASSERT_NE(C->GetImage(2), nullptr);
+    GlobalMediaManager->SetPlayPosition(C->StartZeit() + (C->EndZeit() - C->StartZeit()) / 2);
+    const QImage Header = PaintHeader(T);
+    ASSERT_EQ(T->LastHeaderPaint().Thumbnails, 3);
+    EXPECT_EQ(T->LastHeaderPaint().Icons, (std::vector<int>{385, 386, 387}));
+    const int Content = T->HeaderPanel->height() - 22;
+    const int Full = T->SubTrackInfoSectionXPos - 4;
+    ASSERT_LT(Content, 3 * Full) << "the header is high enough for full boxes";
+    const int W = Content / 3;
+    const QColor Expected[] = {Qt::red, Qt::green, Qt::blue};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        // Box k: x 3, y 22 + 16 - 1 + k * W, W - 2 pixels square.
+        const int Top = 37 + k * W;
+        const QColor Inside = Header.pixelColor(3 + (W - 2) / 2, Top + (W - 2) / 2);
+        EXPECT_GT(Inside.red() * (k == 0) + Inside.green() * (k == 1) + Inside.blue() * (k == 2), 200)
+            << Inside.name().toStdString();
+        EXPECT_LT(Inside.red() * (k != 0) + Inside.green() * (k != 1) + Inside.blue() * (k != 2), 120)
+            << Inside.name().toStdString();
+        // The box ends W - 2 pixels below its top: the next one's colour
+        // (or the background) begins.
+        if (k < 2) EXPECT_NE(Header.pixelColor(3 + (W - 2) / 2, Top + W - 1), Expected[k]);
+    }
+}
+
+// The header's background: the selected one for a selected track and for
+// the object selected in the output, whose track row is the actual track's
+// and whose header says "[Actual track]". The global track's header hint and
+// its subtrack hints: disabled output, disabled global device, the values.
+TEST_F(MirevoTrackHeader, BackgroundTypesAndTheGlobalTrack) {
+    TMirevoObjectSpurControl* T = OpenProject(true);
+    ASSERT_NE(T, nullptr);
+    auto* G = dynamic_cast<TMirevoGlobalSpurControl*>(Control->GetTrackCtrl(0));
+    ASSERT_NE(G, nullptr);
+    TMirevoManagerEnvironment Environment;
+    Environment.HelperThreads = 0;
+    auto Manager = std::make_unique<TMirevoManager>(Environment);
+    TMirevo_ObjectDevice* Dev = Manager->ObjectDevice(0);
+    ASSERT_NE(Dev, nullptr);
+    ASSERT_EQ(T->TrackDevice(), Dev);
+
+    // The left part of the header (below the frames, left of the subtracks).
+    const QPoint Left(T->SubTrackInfoSectionXPos / 2, T->HeaderPanel->height() - 4);
+    T->SetTrackSelected(false);
+    EXPECT_EQ(T->CalcHeaderPanelBackgroundType(), bktNormal);
+    const QColor Normal = PaintHeader(T).pixelColor(Left);
+    // Selected, while the output's selection is elsewhere.
+    T->SetTrackSelected(true);
+    Manager->SetActually_Selected_ObjectDevice(nullptr);
+    EXPECT_EQ(T->CalcHeaderPanelBackgroundType(), bktSelected);
+    const QColor Selected = PaintHeader(T).pixelColor(Left);
+    EXPECT_NE(Normal, Selected);
+    EXPECT_FALSE(T->LastHeaderPaint().Lines.contains(QStringLiteral("[Actual track]")));
+    T->SetTrackSelected(false);
+    Manager->SetActually_Selected_ObjectDevice(Dev);
+    EXPECT_EQ(T->CalcHeaderPanelBackgroundType(), bktActualTrack);
+    EXPECT_EQ(PaintHeader(T).pixelColor(Left), Selected);
+    EXPECT_TRUE(T->LastHeaderPaint().Lines.contains(QStringLiteral("[Actual track]")))
+        << T->LastHeaderPaint().Lines.join('|').toStdString();
+    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\n[Actual track]")));
+    Manager->SetActually_Selected_ObjectDevice(nullptr);
+
+    // The camera's status lines.
+    TMirevo_SceneDevice* Scene = Manager->SceneDevice(0);
+    ASSERT_NE(Scene, nullptr);
+    const auto StatusLines = [&] {
+        PaintHeader(T);
+        QStringList Status;
+        for (const QString& L : T->LastHeaderPaint().Lines)
+            if (L.startsWith(QLatin1Char('['))) Status << L;
+        return Status;
+    };
+    Manager->SetMirevo_ActiveSceneDevice(Manager->SceneDevice(1));
+    EXPECT_TRUE(StatusLines().isEmpty());
+    Manager->SetMirevo_ActiveSceneDevice(Scene);
+    EXPECT_EQ(StatusLines(), QStringList{QStringLiteral("[Actual camera]")});
+    Scene->SetFreeCameraMode(true);
+    EXPECT_EQ(StatusLines(), (QStringList{QStringLiteral("[Actual camera]"), QStringLiteral("[Free camera]")}));
+    Manager->SetUserCameraControlActive(true);
+    EXPECT_EQ(StatusLines(), QStringList{QStringLiteral("[User-Controlled-Camera]")});
+    Manager->SetUserCameraControlActive(false);
+    Scene->SetFreeCameraMode(false);
+
+    G->HeaderPanel->grab();
+    EXPECT_EQ(G->HeaderPanelHintText, QStringLiteral("mirevo Global-track"));
+    const TCustomCommandClass* Classes[] = {&TMirevoGlobalFadeBackgroundColorCommand::Class(),
+                                            &TMirevoGlobalFadeBackgroundAlphaCommand::Class()};
+    const auto HintOf = [&](const TCustomCommandClass* C) {
+        QString Hint = QStringLiteral("base");
+        G->HeaderPanel_SubtrackArea_GetHint(Hint, C, 0, 1, 200, 10, {});
+        return Hint;
+    };
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(false);
+    ASSERT_FALSE(Manager->GetSettings().Enabled);
+    for (const TCustomCommandClass* C : Classes) EXPECT_EQ(HintOf(C), QStringLiteral("base\r\nScreen is disabled"));
+    Manager->SetEnabled(true);
+    ASSERT_TRUE(Manager->GetSettings().Enabled);
+    TMirevo_GlobalDevice* Global = Manager->GetMirevo_GlobalDevice(0);
+    ASSERT_NE(Global, nullptr);
+    Global->SetEnabled(false);
+    for (const TCustomCommandClass* C : Classes)
+        EXPECT_EQ(HintOf(C), QStringLiteral("base\r\nGlobal-device is disabled"));
+    Global->SetEnabled(true);
+    EXPECT_EQ(HintOf(Classes[0]), QStringLiteral("base\r\n - R: 0.0\r\n - G: 0.0\r\n - B: 0.0"));
+    EXPECT_EQ(HintOf(Classes[1]), QStringLiteral("base\r\n - A: 0.0"));
+    Manager.reset();
 }
 
 // Hovering over a subtrack: the current values of the object's device (the
@@ -337,6 +689,126 @@ TEST_F(MirevoTrackHeader, LevelMetersStackBelowTheTrackControls) {
     EXPECT_EQ(T->HeaderPanel_TextY, 22 + 16);
 }
 
+// The player controls while the scene object has a loop player: shown below
+// the track controls (the header's contents move below them), the rate
+// and position edits and the space key act on the player, a double click
+// sets the rate back to 1; without the player they go again.
+TEST_F(MirevoTrackHeader, PlayerControlsActOnTheObjectsPlayer) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    const TVideoServices Before = VideoServices();
+    const auto Restore = qScopeGuard([&] { SetVideoServices(Before); });
+    std::optional<TAVPlayerStatus> Status = TAVPlayerStatus{};
+    Status->PlaybackRate = 1.5;
+    QStringList Calls;
+    TVideoServices V = Before;
+    V.AVPlayerStatus = [&](int Address) { return Address == 0 ? Status : std::nullopt; };
+    V.SetAVPlayerWantedPlaying = [&](int A, bool Playing) {
+        Calls << QStringLiteral("wanted %1 %2").arg(A).arg(Playing);
+    };
+    V.SetAVPlayerRate = [&](int A, double Rate) { Calls << QStringLiteral("rate %1 %2").arg(A).arg(Rate); };
+    V.SetAVPlayerPosition = [&](int A, int64_t P) { Calls << QStringLiteral("position %1 %2").arg(A).arg(P); };
+    V.TriggerPauseForPlayerAtAddress = [&](int A, int64_t, int, bool) { Calls << QStringLiteral("pause %1").arg(A); };
+    SetVideoServices(V);
+
+    UpdateMirevoTrackHeaderFrames(Control, 0);
+    TFrame_AVPlayerControls* P = T->FAVPlayerControls;
+    ASSERT_TRUE(P->isVisibleTo(T->HeaderPanel));
+    EXPECT_EQ(P->geometry().top(), T->FTrack_Controls->geometry().bottom() + 1);
+    EXPECT_EQ(P->MouseUpDownEdit_Playbackrate->text(), QStringLiteral("1.5"));
+    PaintHeader(T);
+    EXPECT_EQ(T->HeaderPanel_TextY, P->geometry().bottom() + 6 + 16);
+
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    TMouseUpDownEdit* Rate = P->MouseUpDownEdit_Playbackrate;
+    Rate->setFocus();
+    ASSERT_TRUE(zeltest::WaitUntil([Rate] { return Rate->hasFocus(); }));
+    Rate->setText(QStringLiteral("2.5"));
+    T->PlaybackRateChanged();
+    Rate->setText(QStringLiteral("fast"));
+    T->PlaybackRateChanged();
+    QTest::mouseDClick(Rate, Qt::LeftButton);
+    EXPECT_EQ(Rate->text(), QStringLiteral("1.0"));
+    EXPECT_EQ(Calls, (QStringList{QStringLiteral("rate 0 2.5"), QStringLiteral("rate 0 1")}));
+
+    Calls.clear();
+    TMouseUpDownEdit* Pos = P->MouseUpDownEdit_PlayPosition;
+    // Entering the position edit pauses a playing player.
+    Status->WantedPlaying = true;
+    Pos->setFocus();
+    ASSERT_TRUE(zeltest::WaitUntil([Pos] { return Pos->hasFocus(); }));
+    // The space key toggles; a typed time goes to the paused player.
+    QTest::keyClick(Pos, Qt::Key_Space);
+    Status->WantedPlaying = false;
+    Pos->setText(QStringLiteral("00:00:02.000"));
+    T->PlayPositionChanged();
+    EXPECT_EQ(Calls, (QStringList{QStringLiteral("pause 0"), QStringLiteral("wanted 0 0"),
+                                  QStringLiteral("position 0 %1")
+                                      .arg(GlobalMediaManager->TimeStrToPosition(QStringLiteral("00:00:02.000")))}));
+
+    // The start/stop button: down plays, up pauses, only a change is sent.
+    Calls.clear();
+    QToolButton* Play = P->scGPThemedGlyphButton_Play;
+    ASSERT_TRUE(Play->isCheckable());
+    QCursor::setPos(Play->mapToGlobal(Play->rect().center()));
+    Play->setChecked(false);
+    QTest::mouseClick(Play, Qt::LeftButton);
+    Status->WantedPlaying = true;
+    QTest::mouseClick(Play, Qt::LeftButton);
+    Status->WantedPlaying = true;
+    Play->setChecked(false);
+    QTest::mouseClick(Play, Qt::LeftButton);
+    // A click while the pointer is elsewhere (the keyboard's) does nothing.
+    QCursor::setPos(Play->mapToGlobal(QPoint(-30, -30)));
+    Play->click();
+    EXPECT_EQ(Calls, (QStringList{QStringLiteral("wanted 0 1"), QStringLiteral("wanted 0 0")}));
+
+    Status.reset();
+    UpdateMirevoTrackHeaderFrames(Control, 0);
+    EXPECT_FALSE(P->isVisibleTo(T->HeaderPanel));
+    PaintHeader(T);
+    EXPECT_EQ(T->HeaderPanel_TextY, 22 + 16);
+}
+
+// The subtracks button opens the selector with one entry per subtrack
+// group of the track, checked where the group shows; checking an entry
+// shows its group.
+TEST_F(MirevoTrackHeader, SubtracksButtonSelectsTheGroups) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    TSubTrackSettings* S = T->SubTrackSettings();
+    ASSERT_GE(S->SubTrackGroupCount(), 2);
+    int Hidden = -1;
+    QStringList Expected;
+    for (int i = 0; i < S->SubTrackGroupCount(); ++i) {
+        const bool Visible = T->GetSubTrackGroupVisible(i);
+        if (!Visible && Hidden < 0) Hidden = i;
+        Expected << S->SubtrackGroup(i)->GroupName + (Visible ? QStringLiteral("+") : QStringLiteral("-"));
+    }
+    ASSERT_GE(Hidden, 0);
+    QStringList Entries;
+    QTimer::singleShot(0, [&] {
+        TFormSubtrackSelector* F = SubtrackSelector();
+        ASSERT_NE(F, nullptr);
+        QListWidget* List = F->scCheckListBox_Subtracks;
+        for (int i = 0; i < List->count(); ++i) {
+            QListWidgetItem* It = List->item(i);
+            Entries << It->text() + (It->checkState() == Qt::Checked ? QStringLiteral("+") : QStringLiteral("-"));
+            if (It->data(Qt::UserRole).toInt() == Hidden) {
+                It->setCheckState(Qt::Checked);
+                It->setSelected(true);
+            }
+        }
+        F->FListItemClickEvent(List);
+        F->close();
+    });
+    T->FTrack_Controls->scGPThemedGlyphButton_Subtracks->click();
+    EXPECT_EQ(Entries, Expected);
+    EXPECT_TRUE(T->GetSubTrackGroupVisible(Hidden));
+    FreeSubtrackSelector();
+}
+
 // The shader-value channels are captioned with their mode and the variable
 // they drive; a channel assigned elsewhere names its variable.
 TEST_F(MirevoTrackHeader, ShaderChannelCaptions) {
@@ -367,6 +839,55 @@ TEST_F(MirevoTrackHeader, ShaderChannelCaptions) {
     GlobalMediaManager->SetPlayPosition(C->EndZeit() + 100000000);
     PaintHeader(T);
     EXPECT_TRUE(S->SubTrackChannelCaption(Sub, 1).startsWith(QStringLiteral(" + [1]: ")));
+}
+
+// Over the subtrack of each value class: the values of the device of the
+// address that the class drives (scene, light, mask coordinates, modifier
+// or the object), here the renderer's defaults.
+TEST_F(MirevoTrackHeader, SubtrackHintsOfTheValueClasses) {
+    TMirevoObjectSpurControl* T = OpenProject();
+    ASSERT_NE(T, nullptr);
+    TMirevoManagerEnvironment Environment;
+    Environment.HelperThreads = 0;
+    auto Manager = std::make_unique<TMirevoManager>(Environment);
+    Manager->CalculateUsedDevicesList(true);
+    Manager->PrepareFrame(0);
+    struct TCase {
+        const TCustomCommandClass* Class;
+        const char* Items;
+    };
+    const TCase Cases[] = {
+        {&TMirevoSceneCameraFadePositionCommand::Class(), "\r\n - Position (X/Y/Z): 0.0 / 0.0 / -2.0053904"},
+        {&TMirevoSceneCameraFadeRotationCommand::Class(), "\r\n - Rotation (X/Y/Z): 0.0 / 0.0 / 0.0"},
+        {&TMirevoSceneFadeParametersCommand::Class(),
+         "\r\n - ViewingAngle: 28.0\r\n - NearPlane: 0.1\r\n - FarPlane: 100.0"},
+        {&TMirevoLightFadeColorCommand::Class(), "\r\n - Diffuse-color (R/G/B/A): 0.0 / 0.0 / 0.0"},
+        {&TMirevoLightFadePositionCommand::Class(), "\r\n - Position (X/Y/Z): 0.0 / 0.0 / 0.0"},
+        {&TMirevoLightFadeRotationCommand::Class(), "\r\n - Direction (X/Y/Z): 0.0 / 0.0 / 0.0"},
+        {&TMirevoMaskCoordsFadePositionCommand::Class(), "\r\n - Position (X/Y): 0.0 / 0.0"},
+        {&TMirevoMaskCoordsFadeRotationCommand::Class(), "\r\n - Rotation: 0.0"},
+        {&TMirevoMaskCoordsFadeScaleCommand::Class(), "\r\n - Scaling: (X/Y): 1.0 / 1.0"},
+        {&TMirevoModifierFadeEffectFactorCommand::Class(), "\r\n - Factor: 0.0"},
+        {&TMirevoModifierFadeEffectOffsetCommand::Class(), "\r\n - Offset: 0.0"},
+        {&TMirevoModifierFadePositionCommand::Class(), "\r\n - (X/Y): 0.0 / 0.0"},
+        {&TMirevoModifierFadeScaleCommand::Class(), "\r\n - (X/Y): 1.0 / 1.0"},
+        {&TMirevoModifierFadeRotationCommand::Class(), "\r\n - Rotation: 0.0"},
+        {&TMirevoObjectFadeColorACommand::Class(), "\r\n - Alpha: 0.0"},
+        {&TMirevoObjectFadePositionCommand::Class(), "\r\n - (X/Y/Z): 0.0 / 0.0 / 0.0"},
+        {&TMirevoObjectFadeScaleCommand::Class(), "\r\n - (X/Y/Z): 1.0 / 1.0 / 1.0"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Class->ClassName().toStdString());
+        QString Hint;
+        T->HeaderPanel_SubtrackArea_GetHint(Hint, C.Class, 0, 1, 200, 10, {});
+        EXPECT_EQ(Hint, QString::fromLatin1(C.Items));
+    }
+    // No load-object command in force.
+    QString Hint;
+    T->HeaderPanel_SubtrackArea_GetHint(Hint, &TMirevoObjectLoadObjectCommand::Class(), 0, 1, 200, 10, {});
+    EXPECT_EQ(Hint, QStringLiteral("\r\nNo active ") + TMirevoObjectLoadObjectCommand::Class().CommandName() +
+                        QStringLiteral(" command at locator-position"));
+    Manager.reset();
 }
 
 // The detailed hints of the parameter classes over their subtracks.

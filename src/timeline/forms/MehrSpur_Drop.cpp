@@ -121,10 +121,13 @@ bool TCustomSpurControl::GuardedDragOver(const QPoint& Pos, TTrackDragState Stat
     TCustomCommand* insert = FMSControl->DragDrop_Insert_Command();
     if (track && insert && &track->SpurClass() != &insert->ClassType().SpurControlClass()) track = nullptr;
     if (track) return false;
-    // The drag left the tracks: what it inserted goes again.
+    // The drag left the tracks: what it inserted goes again. The command is
+    // freed inside the exclusive access: the list update that leaving an
+    // access runs must not meet it half destroyed.
     if (insert) {
+        TCommandAccess access(manager, true);
         FMSControl->SetDragDrop_Insert_Command(nullptr);
-        delete insert;
+        if (access.Granted()) delete insert;
     }
     if (!FMSControl->FActual_DragDropFileName.isEmpty()) DeleteDroppedSelection(*manager);
     FMSControl->FActual_DragDropFileName.clear();

@@ -12,6 +12,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/ZEL_Services.h"
+#include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/Progress_Dlg.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
@@ -30,6 +31,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -452,6 +454,9 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
     }
 
     if (S.Dropping) {
+        // The busy cursor while the file is applied.
+        PushScreenCursor(QCursor(Qt::WaitCursor));
+        const auto PopCursor = qScopeGuard([] { PopScreenCursor(); });
         if (S.FileIndex == 0) M->MultiSelect = true;
         if (S.FileCount > 1 && GlobalProgressDialog) {
             if (!S.ProgressShown) {

@@ -26,6 +26,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/foundation/QMX_Renderer_Formats.h"
 #include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/MainWindowServices.h"
@@ -33,6 +34,7 @@
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline/forms/MehrSpur_PaintResources.h"
 #include "visual/Mirevo_Devices.h"
@@ -150,19 +152,32 @@ QImage mirevoHeaderIcon(int Index) {
 
 QString mirevoHeaderNumber(float Value) { return FloatToStrShort(Value, 7); }
 
-// The thumbnail the file-information cache holds for a file (none when it
-// made none yet; the header never makes one itself).
-bool drawCachedMirevoThumbnail(QPainter& G, const QString& File, QRect& Box) {
-    if (!GlobalCachedFilesWithThumbs || File.isEmpty()) return false;
-    TCachedFileInfosWithThumbRef E = GlobalCachedFilesWithThumbs->GetFileInfosWithThumb(File, false, false);
-    if (!E || E->ThumbnailIndex() < 0) return false;
-    const int W = std::max(1, E->Width());
-    const int H = std::max(1, E->Height());
-    if (W >= H)
-        Box.setHeight(std::max(1, Box.width() * H / W));
-    else
-        Box.setWidth(std::max(1, Box.height() * W / H));
-    return E->DrawThumb(G, Box, QColor(), QColor(), 0);
+// The thumbnail the file-information cache holds for a file, else the one
+// the command made of it when it bound the file (Own; none when neither
+// has one: the header never makes one itself). Drawn into Box keeping its
+// aspect ratio; Box is left as drawn.
+bool drawCachedMirevoThumbnail(QPainter& G, const QString& File, QRect& Box, const QImage* Own = nullptr) {
+    const auto Fit = [&Box](int W, int H) {
+        W = std::max(1, W);
+        H = std::max(1, H);
+        if (W >= H)
+            Box.setHeight(std::max(1, Box.width() * H / W));
+        else
+            Box.setWidth(std::max(1, Box.height() * W / H));
+    };
+    if (GlobalCachedFilesWithThumbs && !File.isEmpty()) {
+        TCachedFileInfosWithThumbRef E = GlobalCachedFilesWithThumbs->GetFileInfosWithThumb(File, false, false);
+        if (E && E->ThumbnailIndex() >= 0) {
+            const QRect Original = Box;
+            Fit(E->Width(), E->Height());
+            if (E->DrawThumb(G, Box, QColor(), QColor(), 0)) return true;
+            Box = Original;
+        }
+    }
+    if (!Own || Own->isNull()) return false;
+    Fit(Own->width(), Own->height());
+    G.drawImage(Box, *Own);
+    return true;
 }
 
 TMirevoManager* mirevoHeaderManager() { return GlobalMirevoManager.load(); }
@@ -210,6 +225,73 @@ QImage mirevoDocumentThumbnail(TImageDatei* Document) {
     if (Cache.size() > 200) Cache.clear();
     Cache.insert(Document, {File, Generation, Picture});
     return Picture;
+}
+
+// The description of an image document's picture: short (file name and
+// size) or long (full name, size and size before scaling), its parts joined
+// by Breaker. Empty while the document holds no prepared picture.
+QString mirevoImageDescr(const TImageDatei* Document, bool Short, const QString& Breaker = QString()) {
+    const TQMX_Bitmap* Bitmap = Document ? Document->Image() : nullptr;
+    return Bitmap ? Bitmap->ImageDescr(Short, Breaker) : QString();
+}
+
+// The name of a render target's anti-aliasing type.
+QString mirevoAntialiasingTypeName(int32_t Type) {
+    switch (Type) {
+        case amt_None:
+            return QStringLiteral("None");
+        case amt_MSAA:
+            return QStringLiteral("MSAA");
+        case amt_DLSS:
+            return QStringLiteral("DLSS");
+    }
+    return QString::number(Type);
+}
+
+// "WxH" of an explicit texture size; where either side is unset, the size
+// of the texture size step on both sides.
+QString mirevoTextureSizeText(int32_t X, int32_t Y, int32_t SizeIndex) {
+    if (X < 1 || Y < 1) X = Y = MirevoTextureSizeOfIndex(SizeIndex);
+    return QStringLiteral("%1x%2").arg(X).arg(Y);
+}
+
+// The line of an image level that is a render target: its anti-aliasing
+// type, its size (the screen's, the default or its own) and its formats.
+QString mirevoRenderTargetText(const TMirevoObjectLoadObjectCommand& L, int Level, TMirevoManager* M) {
+    const TMirevoObjectLoadObject_ImageLevelData& D = L.ImageData()[size_t(Level)];
+    QString Text = Level == 0 ? QStringLiteral("I: RT ") : QStringLiteral("M[%1]: RT").arg(Level);
+    if (D.RenderTarget_AntialiasingType != 0)
+        Text += QStringLiteral("[") + mirevoAntialiasingTypeName(D.RenderTarget_AntialiasingType) + QStringLiteral("]");
+    const auto Viewport = [M] {
+        TQMX_D3D_Renderer* R = M ? M->D3DRenderer() : nullptr;
+        const QSize V = R ? R->Current_ViewportSize() : QSize(0, 0);
+        return QStringLiteral("%1x%2").arg(std::max(0, V.width())).arg(std::max(0, V.height()));
+    };
+    const QString Own =
+        QStringLiteral(" ") + mirevoTextureSizeText(D.ImageTextureSizeX, D.ImageTextureSizeY, D.ImageTextureSize_Index);
+    if (Level > 0) {
+        Text += L.GetMaskRenderTargetHasImageTexSize(Level) ? QStringLiteral(" Imagesize") : Own;
+    } else if (D.RenderTarget_BackbufferSize) {
+        Text += QStringLiteral(" Screensize[") + Viewport() + QStringLiteral("]");
+    } else if (D.RenderTarget_DefaultSize) {
+        static const TMirevo_GlobalDeviceSettings Fallback;
+        const TMirevo_GlobalDeviceSettings* G = M && M->GlobalDeviceSettings() ? M->GlobalDeviceSettings() : &Fallback;
+        if (G->FDEF_RendertargetSize_OfBackbuffer)
+            Text += QStringLiteral(" Def.BBSize[") + Viewport() + QStringLiteral("]");
+        else
+            Text += QStringLiteral(" Def.GSSize[%1x%2]")
+                        .arg(G->FDEF_RendertargetSize_Width)
+                        .arg(G->FDEF_RendertargetSize_Height);
+    } else {
+        Text += Own;
+    }
+    if (D.RenderTarget_TextureFormat != 0)
+        Text += QStringLiteral(" @") + DXGI_FormatName(DXGI_FORMAT(D.RenderTarget_TextureFormat));
+    if (D.RenderTarget_MotionBlurTextureFormat != 0)
+        Text += QStringLiteral(" +MB@") + DXGI_FormatName(DXGI_FORMAT(D.RenderTarget_MotionBlurTextureFormat));
+    if (D.RenderTarget_DepthBufferFormat != 0)
+        Text += QStringLiteral(" +DB@") + DXGI_FormatName(DXGI_FORMAT(D.RenderTarget_DepthBufferFormat));
+    return Text;
 }
 
 }  // namespace
@@ -536,10 +618,10 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
             Caption(Text);
             return true;
         };
-        const auto ThumbCached = [&](const QString& File, const QString& Text) {
+        const auto ThumbCached = [&](const QString& File, const QString& Text, const QImage* Own = nullptr) {
             if (Content.height() < 17) return false;
             QRect Box(3, ThumbY - 1, W - 2, W - 2);
-            if (!drawCachedMirevoThumbnail(G, File, Box)) return false;
+            if (!drawCachedMirevoThumbnail(G, File, Box, Own)) return false;
             ThumbY += Box.height() + 1;
             ++Stats.Thumbnails;
             Caption(Text);
@@ -620,10 +702,14 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
             }
             const bool Audio = L->StreamAudio();
             const bool Video = L->StreamVideo();
+            TQMX_StreamingMediaDataObject* Media = L->StreamingMediaDataObject();
+            const QString SourceDescription = Media ? Media->SourceName_Description(true, false) : QString();
+            const QString SourceName = Media ? Media->SourceName() : QString();
             if (Audio && !Video) {
-                FilmStrip(nullptr, QStringLiteral("A: ") + QFileInfo(L->GetImageFile(0)).fileName());
-                AddHint(QStringLiteral("Audio: ") + L->GetImageFile(0));
+                FilmStrip(nullptr, QStringLiteral("A: ") + SourceDescription);
+                AddHint(QStringLiteral("Audio: ") + SourceName);
                 Icon(g_mirevoHeaderIcons.AudioOnly);
+                FilmStripDrawn = true;
             }
             for (int k = 0; k < 3; ++k) {
                 const QString Prefix = k == 0 ? QStringLiteral("I: ") : QStringLiteral("M[%1]: ").arg(k);
@@ -631,42 +717,57 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
                 const TMirevoObjectLoadObject_ImageLevelData& D = L->ImageData()[size_t(k)];
                 const QString File = L->GetImageFile(k);
                 const QString Name = QFileInfo(File).fileName();
-                if (TImageDatei* Image = L->GetImage(k)) {
-                    const QImage Pixels = mirevoDocumentThumbnail(Image);
-                    const TQMX_Bitmap* Bitmap = Image->Image();
-                    const QString Size =
-                        Bitmap ? QStringLiteral(" (%1x%2)").arg(Bitmap->Width()).arg(Bitmap->Height()) : QString();
+                const auto CachedSize = [&File] {
+                    TCachedFileInfosWithThumbRef E =
+                        GlobalCachedFilesWithThumbs
+                            ? GlobalCachedFilesWithThumbs->GetFileInfosWithThumb(File, false, false)
+                            : TCachedFileInfosWithThumbRef();
+                    return E ? QStringLiteral(" (%1x%2)").arg(E->Width()).arg(E->Height()) : QString();
+                };
+                const auto Cached = [&] {
+                    const QString Size = CachedSize();
+                    if (!ThumbCached(File, Prefix + Name + (k == 0 ? QStringLiteral("\n") : QString()) + Size,
+                                     &D.ImageDirect_CachedThumbnail))
+                        return false;
+                    AddHint(HintPrefix + File + Size);
+                    Icon(g_mirevoHeaderIcons.ImageLevel + k);
+                    return true;
+                };
+                if (TImageDatei* Image = L->GetImage(k); Image && Image->Image()) {
+                    // Level 0's long description is split over lines.
+                    const QString Long = mirevoImageDescr(Image, false, k == 0 ? QStringLiteral("\n") : QString());
                     // A document not prepared yet: the cached thumbnail.
-                    if (!ThumbImage(Pixels, Prefix + (k == 0 ? Name + QStringLiteral("\n") : Name) + Size))
-                        ThumbCached(File, Prefix + (k == 0 ? Name + QStringLiteral("\n") : Name));
-                    AddHint(HintPrefix + Name);
+                    if (!ThumbImage(mirevoDocumentThumbnail(Image), Prefix + Long) &&
+                        !ThumbCached(File, Prefix + Long, &D.ImageDirect_CachedThumbnail))
+                        Caption(Prefix + Long);
+                    AddHint(HintPrefix + mirevoImageDescr(Image, true));
                     Icon(g_mirevoHeaderIcons.ImageLevel + k);
-                } else if (!D.VideoPlayback && !D.RenderTarget && !File.isEmpty() &&
-                           ThumbCached(File, Prefix + (k == 0 ? Name + QStringLiteral("\n") : Name))) {
-                    AddHint(HintPrefix + File);
-                    Icon(g_mirevoHeaderIcons.ImageLevel + k);
-                } else if (D.VideoPlayback && Video) {
-                    const QString Kind = Audio ? QStringLiteral("AV") : QStringLiteral("V");
+                } else if (!D.VideoPlayback && !D.RenderTarget && !File.isEmpty() && Cached()) {
+                    // Drawn from the cached thumbnail, with caption, hint and icon.
+                } else if (D.VideoPlayback) {
+                    QString Kind;
+                    if (Media && Media->SourceType() == smstCaptureDevice)
+                        Kind = QStringLiteral("C.");
+                    else if (Media && Media->FUseLiveClock)
+                        Kind = QStringLiteral("L.");
+                    Kind += Audio ? QStringLiteral("AV") : QStringLiteral("V");
                     const bool StripBefore = FilmStripDrawn;
                     const QImage Frame = CallOr(VideoServices().VideoThumbnail, QImage(),
                                                 static_cast<TCustomCommand*>(L), GlobalMediaManager->PlayPosition());
-                    FilmStrip(Frame.isNull() ? nullptr : &Frame, Prefix + Kind + QStringLiteral(" ") + Name);
-                    AddHint(HintPrefix + Kind + QStringLiteral(" ") + File);
+                    FilmStrip(Frame.isNull() ? nullptr : &Frame,
+                              Prefix + Kind + QStringLiteral(" ") + SourceDescription);
+                    AddHint(HintPrefix + Kind + QStringLiteral(" ") + SourceName);
                     Icon(g_mirevoHeaderIcons.ImageLevel + k);
+                    if (Media && Media->SourceType() == smstCaptureDevice && StripBefore)
+                        Icon(g_mirevoHeaderIcons.CaptureDevice);
+                    else if (Media && Media->FUseLiveClock && !StripBefore)
+                        Icon(g_mirevoHeaderIcons.LiveClock);
                     if (Audio)
                         Icon(StripBefore ? g_mirevoHeaderIcons.Video : g_mirevoHeaderIcons.VideoWithAudio);
                     else
                         Icon(g_mirevoHeaderIcons.Video);
                 } else if (D.RenderTarget) {
-                    QString Text = k == 0 ? QStringLiteral("I: RT ") : QStringLiteral("M[%1]: RT").arg(k);
-                    if (k == 0 && D.RenderTarget_BackbufferSize) {
-                        TQMX_D3D_Renderer* R = M ? M->D3DRenderer() : nullptr;
-                        const QSize V = R ? R->Current_ViewportSize() : QSize();
-                        Text += QStringLiteral(" Screensize[%1x%2]").arg(V.width()).arg(V.height());
-                    } else {
-                        Text += QStringLiteral(" %1x%2").arg(D.ImageTextureSizeX).arg(D.ImageTextureSizeY);
-                    }
-                    AddLine(Text, false, true);
+                    AddLine(mirevoRenderTargetText(*L, k, M), false, true);
                     Icon(g_mirevoHeaderIcons.ImageLevel + k);
                     Icon(g_mirevoHeaderIcons.RenderTarget);
                 } else if (k == 0) {
@@ -678,7 +779,13 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
                         false, true);
                 Icon(g_mirevoHeaderIcons.ImageForm);
             }
-            if (!L->ZImageFile().isEmpty()) {
+            if (TImageDatei* Z = L->ZImage(); Z && Z->Image()) {
+                const QString Text = mirevoImageDescr(Z, true);
+                if (!ThumbImage(mirevoDocumentThumbnail(Z), QStringLiteral("Z: ") + Text))
+                    ThumbCached(L->ZImageFile(), QStringLiteral("Z: ") + Text);
+                AddHint(QStringLiteral("Z-image: ") + Text);
+                Icon(g_mirevoHeaderIcons.ZImage);
+            } else if (!L->ZImageFile().isEmpty()) {
                 const QString Name = QFileInfo(L->ZImageFile()).fileName();
                 if (ThumbCached(L->ZImageFile(), QStringLiteral("Z: ") + Name)) {
                     AddHint(QStringLiteral("Z-image: ") + Name);
@@ -697,23 +804,28 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
                 const QString Name = QFileInfo(Mask->ImageInfos.RGBFileName).fileName();
                 const QString Label = QStringLiteral("M[%1]: ").arg(j + 3);
                 const QString HintLabel = QStringLiteral("Mask[%1]: ").arg(j + 3);
-                if (Mask->Image) {
-                    ThumbImage(mirevoDocumentThumbnail(Mask->Image), Label + Name);
-                    AddHint(HintLabel + Name);
-                } else if (ThumbCached(Mask->ImageInfos.RGBFileName, Label + Name)) {
+                if (Mask->Image && Mask->Image->Image()) {
+                    const QString Text = mirevoImageDescr(Mask->Image, true);
+                    ThumbImage(mirevoDocumentThumbnail(Mask->Image), Label + Text);
+                    AddHint(HintLabel + Text);
+                } else if (ThumbCached(Mask->ImageInfos.RGBFileName, Label + Name,
+                                       &Mask->ImageDirect_CachedThumbnail)) {
                     AddHint(HintLabel + Mask->ImageInfos.RGBFileName);
                 } else if (Mask->VideoPlayback) {
-                    const QString Kind = L->StreamAudio() ? QStringLiteral("AV") : QStringLiteral("V");
-                    TQMX_StreamingMediaDataObject* Media = L->StreamingMediaDataObject();
-                    if (Mode == 1)
-                        Stats.Lines << Label + Kind + QStringLiteral(" ") +
-                                           (Media ? Media->SourceName_Description(true, false) : QString());
-                    AddHint(HintLabel + Kind + QStringLiteral(" ") + (Media ? Media->SourceName() : QString()));
+                    const QString Kind = Audio ? QStringLiteral("AV") : QStringLiteral("V");
+                    if (Mode == 1) Stats.Lines << Label + Kind + QStringLiteral(" ") + SourceDescription;
+                    AddHint(HintLabel + Kind + QStringLiteral(" ") + SourceName);
                 } else if (Mask->RenderTarget) {
-                    const QString Size =
-                        QStringLiteral("%1x%2").arg(Mask->ImageTextureSizeX).arg(Mask->ImageTextureSizeY);
-                    AddLine(Label + QStringLiteral("RT ") + Size, false, true);
-                    AddHint(HintLabel + QStringLiteral("RT ") + Size);
+                    // Masks have no format of their own: the one of the image
+                    // level of the same number, where there is one.
+                    QString Text =
+                        QStringLiteral("RT ") + mirevoTextureSizeText(Mask->ImageTextureSizeX, Mask->ImageTextureSizeY,
+                                                                      Mask->ImageTextureSize_Index);
+                    if (j < 3 && L->ImageData()[size_t(j)].RenderTarget_TextureFormat != 0)
+                        Text += QStringLiteral(" @") +
+                                DXGI_FormatName(DXGI_FORMAT(L->ImageData()[size_t(j)].RenderTarget_TextureFormat));
+                    AddLine(Label + Text, false, true);
+                    AddHint(HintLabel + Text);
                 }
                 Icon(g_mirevoHeaderIcons.ShaderMask + j);
             }
@@ -727,10 +839,12 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
                                                                                        : nullptr);
                     TImageDatei* Image = C ? C->ModifierImage() : nullptr;
                     if (!Image) continue;
-                    const QString Text = QStringLiteral("Modifier[%1] @Object[%2]: ").arg(i).arg(At) +
-                                         QFileInfo(C->ModifierImageFile()).fileName();
-                    ThumbImage(mirevoDocumentThumbnail(Image), Text);
-                    AddHint(Text);
+                    const QString Label = QStringLiteral("Modifier[%1] @Object[%2]: ").arg(i).arg(At);
+                    const QString Fallback = QFileInfo(C->ModifierImageFile()).fileName();
+                    const QString Long = Image->Image() ? mirevoImageDescr(Image, false) : Fallback;
+                    const QString Short = Image->Image() ? mirevoImageDescr(Image, true) : Fallback;
+                    ThumbImage(mirevoDocumentThumbnail(Image), Label + Long);
+                    AddHint(Label + Short);
                 }
             }
             if (P) {
@@ -848,6 +962,13 @@ void TMirevoObjectSpurControl::HeaderPanel_SubtrackArea_GetHint(QString& Hint, c
                 for (int j = 0; j < L->ShaderMaskCount(); ++j)
                     if (auto* Mask = L->GetShaderMasksPTR(j); Mask && !Mask->ImageInfos.RGBFileName.isEmpty())
                         Add(QStringLiteral(" - Shader mask Stage[%1] Image: ").arg(j) + Mask->ImageInfos.RGBFileName);
+                // The images the levels hold, where they hold one.
+                const auto Img = [&](const QString& Label, const TImageDatei* Image) {
+                    if (Image) Add(Label + QStringLiteral(": ") + mirevoImageDescr(Image, true));
+                };
+                Img(QStringLiteral(" - Image"), L->GetImage(0));
+                for (int k = 1; k < 3; ++k) Img(QStringLiteral(" - Mask %1").arg(k), L->GetImage(k));
+                Img(QStringLiteral(" - Z-image:"), L->ZImage());
             }
         } else if (Name == QLatin1String("TMirevoLightFadeParametersCommand")) {
             auto* Light = M->LightDevice(AAddress);
@@ -1069,7 +1190,11 @@ void TMirevoObjectSpurControl::ApplySubtrackSelectorClick(QObject* Sender) {
 void TMirevoObjectSpurControl::PlayButtonClick() {
     QToolButton* B = FAVPlayerControls->scGPThemedGlyphButton_Play;
     if (!B->rect().contains(B->mapFromGlobal(QCursor::pos())) && !B->underMouse()) return;
-    CallIfSet(VideoServices().SetAVPlayerWantedPlaying, Address(), B->isChecked());
+    // Playing while the button is down, else paused; only a change is sent.
+    const std::optional<TAVPlayerStatus> S =
+        CallOr(VideoServices().AVPlayerStatus, std::optional<TAVPlayerStatus>(), Address());
+    if (S && S->WantedPlaying != B->isChecked())
+        CallIfSet(VideoServices().SetAVPlayerWantedPlaying, Address(), B->isChecked());
 }
 
 void TMirevoObjectSpurControl::PlayPositionEnter() {
