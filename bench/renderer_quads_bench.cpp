@@ -15,14 +15,18 @@
 // one texture of the same 64 x 64 picture, loaded beforehand) in the same
 // 40 x 25 grid, prepared (world matrix, per-head camera) and drawn by a
 // render-scene handler through the scene pass and the composition, as the
-// visual output manager does, each frame waited for.
+// visual output manager does, each frame waited for; those the renderer's
+// view heap has no room for (it holds some 630 objects' ranges) are left
+// out. Seven rounds take turns with the minimal program's: the median of
+// the rounds' ratios, each round's printed.
 //
 // RGB-to-YUV: a 1920 x 1080 RGBA8 image converted to NV12 by the renderer's
 // compute pass (recorded, executed and waited for each time) against a plain
 // C++ loop doing the same conversion on the CPU.
 //
-//   renderer_quads_bench [frames [scene]]
-// ("scene" runs the scene pass alone, for profiling.)
+//   renderer_quads_bench [frames [scene|objects]]
+// ("scene" runs the scene pass alone, "objects" the image objects alone, for
+// profiling.)
 // The last lines print "ratio quads = ...", "ratio scene_pass = ...",
 // "ratio image_objects = ...", "ratio rgb_to_yuv = ..." and the selection
 // highlight's "ratio highlight_one = ..." and "ratio highlight_all = ..."
@@ -383,11 +387,15 @@ private:
 // Scene image objects through preparation and drawing
 
 int LoadedImageObjects = 0;
+// Each round's image-object rate and the minimal program's next to it.
+std::vector<double> ObjectRoundFps, ObjectVulkanRoundFps;
 // Image-object frames with the selection highlight: status display off, the
 // objects of address 0 selected, every object selected.
 double HighlightFps[3] = {0, 0, 0};
 
-double ImageObjectsFps(int Frames) {
+double VulkanQuadsFps(int Frames, int Rounds, const std::function<void()>& Between, std::vector<double>* RoundFps);
+
+double ImageObjectsFps(int Frames, int Rounds) {
     ApplicationFormClosed.store(false);
 
     QTemporaryDir root;
@@ -465,9 +473,29 @@ double ImageObjectsFps(int Frames) {
             }
             return n;
         };
-        const auto loadStart = std::chrono::steady_clock::now();
-        while ((loaded = loadedCount()) < cObjects && Seconds(loadStart) < 60)
+        // Until all are loaded, or no more loaded for three seconds.
+        auto progress = std::chrono::steady_clock::now();
+        for (int last = -1; (loaded = loadedCount()) < cObjects && Seconds(progress) < 3;) {
+            if (loaded != last) progress = std::chrono::steady_clock::now();
+            last = loaded;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // The renderer's view heap holds about 630 objects' ranges: the
+        // objects that did not load go, or the loader would try them again
+        // through every frame measured.
+        {
+            R.RendererRenderedNextFrame_Event.Set();
+            R.EnterCriticalSection_Complete();
+            std::erase_if(drawers, [](const std::unique_ptr<TQMX_Object_Drawer>& d) {
+                TQMX_D3D_Image* image = d->ScreenImage();
+                if (!image->Enter_ObjectAccessArea(0)) return true;
+                const bool ready = image->PrepareDrawing();
+                image->Leave_ObjectAccessArea();
+                return !ready;
+            });
+            R.LeaveCriticalSection_Complete();
+            loaded = int(drawers.size());
+        }
         TQMX_ImageObjectDrawKit kit;
         int drawn = 0;
         R.EvRenderScene = [&](void*) {
@@ -483,10 +511,18 @@ double ImageObjectsFps(int Frames) {
                 if (d->DrawInHead(kit, 0, 1.0f)) ++drawn;
         };
         auto frame = [&R] { quadsBenchSceneFrame(R); };
-        frame();
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Frames; ++i) frame();
-        fps = Frames / Seconds(start);
+        // The loaded objects draw from the second frame after their load on.
+        for (int i = 0; i < 3; ++i) frame();
+        // In rounds taking turns with the minimal program's.
+        VulkanQuadsFps(
+            Frames, Rounds,
+            [&] {
+                const auto start = std::chrono::steady_clock::now();
+                for (int i = 0; i < Frames; ++i) frame();
+                ObjectRoundFps.push_back(Frames / Seconds(start));
+            },
+            &ObjectVulkanRoundFps);
+        fps = Median(ObjectRoundFps);
         // The selection highlight: the same frames with the object status
         // display off, then on with the objects of address 0 selected and
         // with every object selected, in rounds that
@@ -527,6 +563,7 @@ double ImageObjectsFps(int Frames) {
         if (loaded == 0 || drawn != loaded || qRed(px) < 150 || qGreen(px) < 150) {
             std::fprintf(stderr, "image objects: %d loaded, %d drawn, corner pixel %08x\n", loaded, drawn, px);
             fps = 0;
+            ObjectRoundFps.clear();
         }
         // Each object's own GPU set takes descriptor ranges of the
         // renderer's heaps; the heaps hold that many objects.
@@ -583,8 +620,7 @@ struct TVk {
 // Rounds of Frames frames; Between runs before each round (the scene pass's
 // round, so both see the machine's load alike). The median round's rate;
 // each round's in RoundFps.
-double VulkanQuadsFps(int Frames, int Rounds = 1, const std::function<void()>& Between = {},
-                      std::vector<double>* RoundFps = nullptr) {
+double VulkanQuadsFps(int Frames, int Rounds, const std::function<void()>& Between, std::vector<double>* RoundFps) {
     TVk vk;
     VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
     app.apiVersion = VK_API_VERSION_1_3;
@@ -951,6 +987,20 @@ double CpuYuvMegapixels(int Runs) {
 
 #undef VKB_CHECK
 
+// Each round's ratio of the image objects to the minimal program.
+std::vector<double> ObjectRatios() {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < ObjectRoundFps.size() && r < ObjectVulkanRoundFps.size(); ++r)
+        if (ObjectVulkanRoundFps[r] > 0) ratios.push_back(ObjectRoundFps[r] / ObjectVulkanRoundFps[r]);
+    return ratios;
+}
+
+void PrintObjectRounds() {
+    std::printf("image objects rounds ratio");
+    for (double r : ObjectRatios()) std::printf(" %.2f", r);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -963,6 +1013,15 @@ int Main(int argc, char** argv) {
         if (!scene.Init()) return 1;
         std::printf("scene pass          %.2f frames/s (%s)\n", scene.Fps(frames),
                     scene.BaseTechniques() ? "base effect files" : "built-in passes");
+        return 0;
+    }
+    if (argc > 2 && std::strcmp(argv[2], "objects") == 0) {
+        const double fps = ImageObjectsFps(frames, cRounds);
+        std::printf("image objects       %.2f frames/s (%d loaded)\n", fps, LoadedImageObjects);
+        PrintObjectRounds();
+        std::printf("ratio image_objects = %.2f\n", Median(ObjectRatios()));
+        std::printf("ratio highlight_one = %.2f\n", HighlightFps[0] > 0 ? HighlightFps[1] / HighlightFps[0] : 0.0);
+        std::printf("ratio highlight_all = %.2f\n", HighlightFps[0] > 0 ? HighlightFps[2] / HighlightFps[0] : 0.0);
         return 0;
     }
     double rendererFps = 0, yuvGpu = 0;
@@ -995,7 +1054,7 @@ int Main(int argc, char** argv) {
     for (size_t r = 0; r < sceneRounds.size() && r < vulkanRounds.size(); ++r)
         if (vulkanRounds[r] > 0) sceneRatios.push_back(sceneDrawn ? sceneRounds[r] / vulkanRounds[r] : 0.0);
     const double sceneFps = sceneDrawn ? Median(sceneRounds) : 0;
-    const double objectsFps = ImageObjectsFps(frames);
+    const double objectsFps = ImageObjectsFps(frames, cRounds);
     const double yuvCpu = CpuYuvMegapixels(frames);
     std::printf("quads renderer      %.2f frames/s (1000 textured quads, 1920x1080)\n", rendererFps);
     std::printf("quads vulkan        %.2f frames/s (same quads, minimal Vulkan program, median of %d rounds)\n",
@@ -1009,8 +1068,9 @@ int Main(int argc, char** argv) {
     std::printf("\n");
     std::printf(
         "image objects       %.2f frames/s (%d of 1000 image objects loaded, prepared and drawn through the "
-        "scene pass)\n",
-        objectsFps, LoadedImageObjects);
+        "scene pass, median of %d rounds taking turns with the minimal program)\n",
+        objectsFps, LoadedImageObjects, cRounds);
+    PrintObjectRounds();
     std::printf(
         "highlight           %.2f / %.2f / %.2f frames/s (image objects, status display off / "
         "address 0 / all %d selected, median of 5 rounds taking turns)\n",
@@ -1019,7 +1079,7 @@ int Main(int argc, char** argv) {
     std::printf("rgb_to_yuv cpu      %.1f Mpixel/s (plain C++ loop)\n", yuvCpu);
     std::printf("ratio quads = %.2f\n", vulkanFps > 0 ? rendererFps / vulkanFps : 0.0);
     std::printf("ratio scene_pass = %.2f\n", Median(sceneRatios));
-    std::printf("ratio image_objects = %.2f\n", vulkanFps > 0 ? objectsFps / vulkanFps : 0.0);
+    std::printf("ratio image_objects = %.2f\n", Median(ObjectRatios()));
     std::printf("ratio rgb_to_yuv = %.2f\n", yuvCpu > 0 ? yuvGpu / yuvCpu : 0.0);
     std::printf("ratio highlight_one = %.2f\n", HighlightFps[0] > 0 ? HighlightFps[1] / HighlightFps[0] : 0.0);
     std::printf("ratio highlight_all = %.2f\n", HighlightFps[0] > 0 ? HighlightFps[2] / HighlightFps[0] : 0.0);

@@ -5,6 +5,8 @@
 #   - the same quads through the scene pass and the composition (base effect
 #     files' techniques), taking turns with the minimal program in seven
 #     rounds: the median of the rounds' ratios, each round's printed;
+#   - the image objects (as many of 1,000 as load) prepared and drawn through
+#     the scene pass, taking turns with the minimal program in seven rounds;
 #   - the selection highlight: image-object frames with one address and with
 #     every object selected against the same frames with the object status
 #     display off, taking turns in five rounds (ratios of the medians);

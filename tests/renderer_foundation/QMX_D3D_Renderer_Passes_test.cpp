@@ -160,3 +160,62 @@ TEST_F(RendererPassesTest, MipmapGenerationKeepsTheQuadsConstants) {
     EXPECT_EQ(R.FD3D12_ConstantBuffer_Basics.iMipLevel, 77) << "the loader's pass fills a record of its own";
     EXPECT_EQ(R.FD3D12_ConstantBuffer_Basics.sViewport.Width, 640.0f);
 }
+
+// Quads of one list, each with its own texture, weight and cell, and a quad
+// of another pass between them: every quad shows what was set for it, also
+// when only one of texture, constants or viewport changed from the quad
+// before (the list records only what changed).
+TEST_F(RendererPassesTest, QuadsOfOneListKeepTheirOwnTexturesWeightsAndCells) {
+    const auto solid = [](uint32_t Colour) {
+        return PassesImage(2, 2, [Colour](uint32_t, uint32_t) { return Colour; });
+    };
+    TQMX_Renderer_Texture& red = MakeTexture("Red", 2, 2, solid(0xFF0000FFu), GPU_RESOURCE_FLAG_NONE);
+    TQMX_Renderer_Texture& green = MakeTexture("Green", 2, 2, solid(0x00FF00FFu), GPU_RESOURCE_FLAG_NONE);
+    TQMX_Renderer_Texture& target = MakeTexture("Cells", 96, 16, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    TQMX_Renderer_Surface surface;
+    target.GetSurfaceLevel(0, surface);
+    QuadRange->CopyDescriptorHandle(0, &red.SRVData.SRVDescriptorHandle12, false);
+    QuadRange->CopyDescriptorHandle(1, &green.SRVData.SRVDescriptorHandle12, false);
+    // Texture (-1: the untextured pass in blue), weight; one 16-pixel cell each.
+    struct TCell {
+        int Texture;
+        float Weight;
+    };
+    const TCell cells[] = {{0, 1.0f}, {1, 1.0f}, {-1, 1.0f}, {1, 0.5f}, {0, 0.5f}, {0, 0.5f}};
+    Record([&](TQMX_D3D12_Renderer_CommandList& L) {
+        R.SetRendertargetAndDepthStencilBuffer(&surface, nullptr, QString(), &Graphics, true);
+        for (size_t i = 0; i < std::size(cells); ++i) {
+            TQMX_D3D12_ShaderTechnique_UserObject* t =
+                cells[i].Texture < 0 ? R.FD3D12_ShaderTechnique_Quad_UnTextured : R.FD3D12_ShaderTechnique_Quad_Blur;
+            ASSERT_TRUE(t->BeginUsage_IfValid(&surface, nullptr, nullptr, 0, true));
+            ASSERT_TRUE(t->Activate_Pass(&Graphics, 0, 0));
+            TGpuDescriptorHeap* heap = QuadRange->Heap().get();
+            L.CommandList->SetDescriptorHeaps(1, &heap);
+            if (cells[i].Texture >= 0)
+                L.CommandList->SetGraphicsRootDescriptorTable(1, QuadRange->DescriptorHandleGPU(cells[i].Texture));
+            TQMX_Renderer_ConstantBuffer_Basics cb;
+            for (float& c : cb.cColor) c = cells[i].Weight;
+            if (cells[i].Texture < 0) cb.cColor[0] = cb.cColor[1] = 0;
+            cb.cColor[3] = 1;
+            L.CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
+            L.CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+            L.CommandList->IASetVertexBuffers(0, 1, &R.FD3D12_VertexData_Quad.VertexBufferView12);
+            L.SetViewport12({float(i) * 16, 0, 16, 16, 0, 1});
+            L.CommandList->DrawInstanced(4, 1, 0, 0);
+            t->EndUsage();
+        }
+        L.ResetActiveRendertargets();
+    });
+    const std::vector<uint8_t> pixels = ReadBack(target);
+    ASSERT_EQ(pixels.size(), 96u * 16u * 4u);
+    QImage image(pixels.data(), 96, 16, 96 * 4, QImage::Format_RGBA8888);
+    image.copy().save(zeltest::screenshotPath(QStringLiteral("renderer_quads_of_one_list")));
+    const uint32_t expected[] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0x008000u, 0x800000u, 0x800000u};
+    for (size_t i = 0; i < std::size(cells); ++i)
+        for (int c = 0; c < 3; ++c) {
+            const int want = int((expected[i] >> (16 - 8 * c)) & 0xFF);
+            const QRgb px = image.pixel(int(i) * 16 + 8, 8);
+            const int got = c == 0 ? qRed(px) : c == 1 ? qGreen(px) : qBlue(px);
+            EXPECT_NEAR(got, want, 1) << "cell " << i << " channel " << c;
+        }
+}

@@ -211,6 +211,7 @@ struct TGpuRootSignature::TImpl {
 struct TGpuPipelineState::TImpl {
     std::shared_ptr<TGpuDeviceCore> Core;
     VkPipeline Pipeline = VK_NULL_HANDLE;
+    VkPipelineLayout Layout = VK_NULL_HANDLE;
     bool Compute = false;
     uint32_t NumRenderTargets = 0;
     bool HasDepth = false;
@@ -232,11 +233,24 @@ struct TGpuGraphicsCommandList::TImpl {
         uint8_t Constants[GPU_MAX_ROOT_CONSTANT_BYTES] = {};
         std::map<uint32_t, uint64_t> Tables;  // parameter -> GPU descriptor handle
         std::map<uint32_t, uint64_t> Views;   // parameter -> buffer address
-        bool Dirty = true;                    // changed since the last draw
+        bool Dirty = true;                    // tables or views changed since the last draw
+        bool ConstantsDirty = true;           // root constants changed since the last draw
+        // What the pushed set holds by binding and array element: a push
+        // writes only what differs (push descriptors are updated
+        // incrementally until a pipeline of another layout disturbs them).
+        struct TPushed {
+            uint32_t Binding = 0, Element = 0;
+            VkDescriptorType Type = VK_DESCRIPTOR_TYPE_MAX_ENUM;
+            uint64_t Object = 0;  // image view, buffer or sampler
+            uint64_t Offset = 0, Range = 0;
+            VkImageLayout Layout = VK_IMAGE_LAYOUT_UNDEFINED;
+        };
+        std::vector<TPushed> PushedSet;
     };
     TRootState Graphics, Compute;
     TGpuPipelineState* Pipeline = nullptr;
     VkPipeline BoundPipeline = VK_NULL_HANDLE;
+    VkPipelineLayout BoundLayout = VK_NULL_HANDLE;
     TGpuPrimitiveTopology Topology = TGpuPrimitiveTopology::TriangleList;
     std::vector<TGpuVertexBufferView> VertexBuffers;
     bool VertexBuffersDirty = true;
@@ -245,6 +259,25 @@ struct TGpuGraphicsCommandList::TImpl {
     TGpuDescriptorSlot DepthStencil;
     std::vector<TGpuRect> Scissors;
     bool RenderingOpen = false;
+    // Dynamic state as last recorded on the buffer (every graphics pipeline
+    // takes viewport, scissor and topology as dynamic state, so they hold
+    // across pipelines); a draw records only what differs.
+    bool ViewportRecorded = false, ScissorRecorded = false, TopologyRecorded = false;
+    VkViewport RecordedViewport{};
+    VkRect2D RecordedScissor{};
+    VkPrimitiveTopology RecordedTopology = VK_PRIMITIVE_TOPOLOGY_MAX_ENUM;
+    VkBuffer RecordedIndexBuffer = VK_NULL_HANDLE;
+    VkDeviceSize RecordedIndexOffset = 0;
+    VkIndexType RecordedIndexType = VK_INDEX_TYPE_MAX_ENUM;
+    // Reused by every draw's bindings (no allocation per draw).
+    std::vector<VkWriteDescriptorSet> ScratchWrites;
+    std::vector<uint32_t> ScratchWriteSets;
+    std::vector<VkDescriptorImageInfo> ScratchImages;
+    std::vector<VkDescriptorBufferInfo> ScratchBuffers;
+    std::vector<VkWriteDescriptorSet> ScratchOfSet;
+
+    void RecordViewport(const VkViewport& V);
+    void RecordScissor(const VkRect2D& R);
 
     // Ends an open rendering scope (before anything that is no draw).
     void CloseRendering();

@@ -687,6 +687,7 @@ HRESULT TGpuDevice::CreateComputePipelineState(const TGpuComputePipelineStateDes
     auto ps = std::shared_ptr<TGpuPipelineState>(new TGpuPipelineState());
     ps->FImpl = std::make_unique<TGpuPipelineState::TImpl>();
     ps->Impl()->Core = FCore;
+    ps->Impl()->Layout = info.layout;
     ps->Impl()->Compute = true;
     const VkResult r =
         vkCreateComputePipelines(FCore->Device, VK_NULL_HANDLE, 1, &info, nullptr, &ps->Impl()->Pipeline);
@@ -822,6 +823,7 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     auto ps = std::shared_ptr<TGpuPipelineState>(new TGpuPipelineState());
     ps->FImpl = std::make_unique<TGpuPipelineState::TImpl>();
     ps->Impl()->Core = FCore;
+    ps->Impl()->Layout = info.layout;
     ps->Impl()->NumRenderTargets = Desc.NumRenderTargets;
     ps->Impl()->HasDepth = hasDepth;
     const VkResult r =
@@ -861,6 +863,7 @@ void TGpuGraphicsCommandList::TImpl::ResetDrawState() {
     Compute = TRootState{};
     Pipeline = nullptr;
     BoundPipeline = VK_NULL_HANDLE;
+    BoundLayout = VK_NULL_HANDLE;
     Topology = TGpuPrimitiveTopology::TriangleList;
     VertexBuffers.clear();
     IndexBuffer = {};
@@ -868,6 +871,23 @@ void TGpuGraphicsCommandList::TImpl::ResetDrawState() {
     DepthStencil = {};
     Scissors.clear();
     RenderingOpen = false;
+    ViewportRecorded = ScissorRecorded = TopologyRecorded = false;
+    RecordedIndexBuffer = VK_NULL_HANDLE;
+    RecordedIndexType = VK_INDEX_TYPE_MAX_ENUM;
+}
+
+void TGpuGraphicsCommandList::TImpl::RecordViewport(const VkViewport& V) {
+    if (ViewportRecorded && std::memcmp(&V, &RecordedViewport, sizeof V) == 0) return;
+    vkCmdSetViewport(Buffer, 0, 1, &V);
+    RecordedViewport = V;
+    ViewportRecorded = true;
+}
+
+void TGpuGraphicsCommandList::TImpl::RecordScissor(const VkRect2D& R) {
+    if (ScissorRecorded && std::memcmp(&R, &RecordedScissor, sizeof R) == 0) return;
+    vkCmdSetScissor(Buffer, 0, 1, &R);
+    RecordedScissor = R;
+    ScissorRecorded = true;
 }
 
 void TGpuGraphicsCommandList::SetPipelineState(TGpuPipelineState* State) { FImpl->Pipeline = State; }
@@ -891,8 +911,10 @@ void StoreConstants(TGpuGraphicsCommandList::TImpl::TRootState& S, uint32_t Inde
     if (p.Type != TGpuRootParameterType::Constants32Bit) return;
     // Never past the parameter's own constants.
     if (uint64_t(Offset) + Num > p.PushSize / 4) return;
-    std::memcpy(S.Constants + p.PushOffset + Offset * 4, Data, size_t(Num) * 4);
-    S.Dirty = true;
+    uint8_t* to = S.Constants + p.PushOffset + Offset * 4;
+    if (std::memcmp(to, Data, size_t(Num) * 4) == 0) return;
+    std::memcpy(to, Data, size_t(Num) * 4);
+    S.ConstantsDirty = true;
 }
 
 }  // namespace
@@ -990,23 +1012,51 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
     auto& rs = *S.Root->Impl();
     const bool compute = Point == VK_PIPELINE_BIND_POINT_COMPUTE;
     const VkPipelineLayout layout = compute ? rs.LayoutCompute : rs.Layout;
-    if (rs.PushBytes) vkCmdPushConstants(L.Buffer, layout, VK_SHADER_STAGE_ALL, 0, rs.PushBytes, S.Constants);
-    if (!rs.HasBindings) return;
-    std::vector<VkWriteDescriptorSet> writes;
-    std::vector<uint32_t> writeSets;
-    std::vector<VkDescriptorImageInfo> images;
-    std::vector<VkDescriptorBufferInfo> buffers;
+    if (rs.PushBytes && (S.ConstantsDirty || compute))
+        vkCmdPushConstants(L.Buffer, layout, VK_SHADER_STAGE_ALL, 0, rs.PushBytes, S.Constants);
+    S.ConstantsDirty = false;
+    // Root constants held in uniform buffers are bindings too.
+    if (!rs.HasBindings || (!compute && !S.Dirty && !(rs.ConstantsInBuffer && rs.ConstantBytes))) return;
+    std::vector<VkWriteDescriptorSet>& writes = L.ScratchWrites;
+    std::vector<uint32_t>& writeSets = L.ScratchWriteSets;
+    std::vector<VkDescriptorImageInfo>& images = L.ScratchImages;
+    std::vector<VkDescriptorBufferInfo>& buffers = L.ScratchBuffers;
+    writes.clear();
+    writeSets.clear();
+    images.clear();
+    buffers.clear();
     // Never more than one entry per descriptor: the pointers stay valid.
-    images.reserve(rs.DescriptorCount);
-    buffers.reserve(rs.DescriptorCount);
+    const size_t cap = rs.DescriptorCount;
+    images.reserve(cap);
+    buffers.reserve(cap);
+    // A pushed set (set 0 alone) keeps what earlier pushes wrote: only
+    // descriptors that differ from it are written.
+    const bool incremental = !compute && rs.Pushed;
+    const auto unchanged = [&](uint32_t Binding, uint32_t Element, VkDescriptorType Type, uint64_t Object,
+                               uint64_t Offset, uint64_t Range, VkImageLayout Layout) {
+        if (!incremental) return false;
+        const TListImpl::TRootState::TPushed now{Binding, Element, Type, Object, Offset, Range, Layout};
+        for (TListImpl::TRootState::TPushed& p : S.PushedSet)
+            if (p.Binding == Binding && p.Element == Element) {
+                if (p.Type == Type && p.Object == Object && p.Offset == Offset && p.Range == Range &&
+                    p.Layout == Layout)
+                    return true;
+                p = now;
+                return false;
+            }
+        S.PushedSet.push_back(now);
+        return false;
+    };
     const auto addWrite = [&](uint32_t Set, VkWriteDescriptorSet W) {
         writes.push_back(W);
         writeSets.push_back(Set);
     };
     auto addBuffer = [&](uint32_t Set, uint32_t Binding, VkDescriptorType Type, VkBuffer B, uint64_t Offset,
                          uint64_t Size, uint32_t Element = 0) {
-        if (!B || buffers.size() == buffers.capacity()) return;
-        buffers.push_back({B, Offset, Size ? Size : VK_WHOLE_SIZE});
+        if (!B || buffers.size() == cap) return;
+        const uint64_t range = Size ? Size : VK_WHOLE_SIZE;
+        if (unchanged(Binding, Element, Type, uint64_t(B), Offset, range, VK_IMAGE_LAYOUT_UNDEFINED)) return;
+        buffers.push_back({B, Offset, range});
         VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
         w.dstBinding = Binding;
         w.dstArrayElement = Element;
@@ -1047,7 +1097,7 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
             for (uint32_t k = 0; k < range.Count; ++k) {
                 const uint64_t handle = it->second + uint64_t(range.OffsetInTable + k) * sizeof(TGpuDescriptorSlot);
                 const TGpuDescriptorSlot* slot = SlotOfGpuHandle(L, handle, nullptr);
-                if (images.size() == images.capacity()) continue;
+                if (images.size() == cap) continue;
                 if (range.Kind == TBindingKind::Sampler) {
                     // A slot without a sampler reads with the default one
                     // (linear, clamped).
@@ -1055,6 +1105,9 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
                                             ? VkSampler(slot->Sampler)
                                             : L.Core->SamplerOf(TGpuSamplerDesc{});
                     if (!sampler) continue;
+                    if (unchanged(range.Binding, k, VK_DESCRIPTOR_TYPE_SAMPLER, uint64_t(sampler), 0, 0,
+                                  VK_IMAGE_LAYOUT_UNDEFINED))
+                        continue;
                     images.push_back({sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
                     VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
                     w.dstBinding = range.Binding;
@@ -1082,17 +1135,23 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
                 }
                 // Empty and null slots read as zero where the device allows it.
                 if (!view && !L.Core->NullDescriptors) continue;
+                const VkDescriptorType type =
+                    storage ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+                if (unchanged(range.Binding, k, type, uint64_t(view), 0, 0, layout)) continue;
                 images.push_back({VK_NULL_HANDLE, view, layout});
                 VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
                 w.dstBinding = range.Binding;
                 w.dstArrayElement = k;
                 w.descriptorCount = 1;
-                w.descriptorType = storage ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+                w.descriptorType = type;
                 w.pImageInfo = &images.back();
                 addWrite(range.Set, w);
             }
     }
-    for (size_t i = 0; i < rs.StaticSamplerBindings.size() && images.size() < images.capacity(); ++i) {
+    for (size_t i = 0; i < rs.StaticSamplerBindings.size() && images.size() < cap; ++i) {
+        if (unchanged(rs.StaticSamplerBindings[i].second, 0, VK_DESCRIPTOR_TYPE_SAMPLER, uint64_t(rs.Samplers[i]), 0, 0,
+                      VK_IMAGE_LAYOUT_UNDEFINED))
+            continue;
         images.push_back({rs.Samplers[i], VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
         VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
         w.dstBinding = rs.StaticSamplerBindings[i].second;
@@ -1113,7 +1172,8 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
                                     ? L.Allocator->AllocateSet(compute ? rs.SetLayoutsCompute[set] : rs.SetLayouts[set])
                                     : VK_NULL_HANDLE;
         if (!vkSet) continue;
-        std::vector<VkWriteDescriptorSet> ofSet;
+        std::vector<VkWriteDescriptorSet>& ofSet = L.ScratchOfSet;
+        ofSet.clear();
         for (size_t i = 0; i < writes.size(); ++i)
             if (writeSets[i] == set) {
                 ofSet.push_back(writes[i]);
@@ -1169,13 +1229,7 @@ bool OpenRendering(TListImpl& L) {
     vkCmdBeginRendering(L.Buffer, &info);
     L.RenderingOpen = true;
     // Without a scissor the whole target is drawn on.
-    VkRect2D scissor{{0, 0}, {width, height}};
-    if (!L.Scissors.empty()) {
-        const TGpuRect& r = L.Scissors[0];
-        const int32_t x = std::max(0, r.left), y = std::max(0, r.top);
-        scissor = {{x, y}, {uint32_t(std::max(0, r.right - x)), uint32_t(std::max(0, r.bottom - y))}};
-    }
-    vkCmdSetScissor(L.Buffer, 0, 1, &scissor);
+    if (L.Scissors.empty()) L.RecordScissor({{0, 0}, {width, height}});
     return true;
 }
 
@@ -1184,7 +1238,15 @@ bool PrepareDraw(TListImpl& L) {
     if (!OpenRendering(L)) return false;
     // Bound state persists between draws of a list: only changes are recorded.
     VkPipeline p = L.Pipeline->Impl()->Pipeline;
-    if (p != L.BoundPipeline) vkCmdBindPipeline(L.Buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+    if (p != L.BoundPipeline) {
+        vkCmdBindPipeline(L.Buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+        // A pipeline of another layout may disturb the pushed set and constants.
+        if (L.Pipeline->Impl()->Layout != L.BoundLayout) {
+            L.Graphics.PushedSet.clear();
+            L.Graphics.Dirty = L.Graphics.ConstantsDirty = true;
+        }
+        L.BoundLayout = L.Pipeline->Impl()->Layout;
+    }
     L.BoundPipeline = p;
     // Y of clip space points up, as in the design's pipeline: the viewport
     // is flipped (a negative height) so that +1 is the top row.
@@ -1193,14 +1255,16 @@ bool PrepareDraw(TListImpl& L) {
         const TGpuViewport& g = L.Viewports[0];
         v = {g.TopLeftX, g.TopLeftY + g.Height, g.Width, -g.Height, g.MinDepth, g.MaxDepth};
     }
-    vkCmdSetViewport(L.Buffer, 0, 1, &v);
+    L.RecordViewport(v);
     if (!L.Scissors.empty()) {
         const TGpuRect& r = L.Scissors[0];
         const int32_t x = std::max(0, r.left), y = std::max(0, r.top);
-        VkRect2D s{{x, y}, {uint32_t(std::max(0, r.right - x)), uint32_t(std::max(0, r.bottom - y))}};
-        vkCmdSetScissor(L.Buffer, 0, 1, &s);
+        L.RecordScissor({{x, y}, {uint32_t(std::max(0, r.right - x)), uint32_t(std::max(0, r.bottom - y))}});
     }
-    vkCmdSetPrimitiveTopology(L.Buffer, TopologyOf(L.Topology));
+    const VkPrimitiveTopology topology = TopologyOf(L.Topology);
+    if (!L.TopologyRecorded || topology != L.RecordedTopology) vkCmdSetPrimitiveTopology(L.Buffer, topology);
+    L.RecordedTopology = topology;
+    L.TopologyRecorded = true;
     for (uint32_t i = 0; L.VertexBuffersDirty && i < L.VertexBuffers.size(); ++i) {
         uint64_t offset = 0;
         TGpuResource* r = BufferOfAddress(*L.Core, L.VertexBuffers[i].BufferLocation, &offset);
@@ -1212,7 +1276,7 @@ bool PrepareDraw(TListImpl& L) {
         vkCmdBindVertexBuffers2(L.Buffer, i, 1, &b, &o, &size, &stride);
     }
     L.VertexBuffersDirty = false;
-    if (L.Graphics.Dirty) PushBindings(L, L.Graphics, VK_PIPELINE_BIND_POINT_GRAPHICS);
+    if (L.Graphics.Dirty || L.Graphics.ConstantsDirty) PushBindings(L, L.Graphics, VK_PIPELINE_BIND_POINT_GRAPHICS);
     L.Graphics.Dirty = false;
     return true;
 }
@@ -1230,9 +1294,14 @@ void TGpuGraphicsCommandList::DrawIndexedInstanced(uint32_t IndexCount, uint32_t
     uint64_t offset = 0;
     TGpuResource* r = BufferOfAddress(*FImpl->Core, FImpl->IndexBuffer.BufferLocation, &offset);
     if (!r || !PrepareDraw(*FImpl)) return;
-    vkCmdBindIndexBuffer(
-        FImpl->Buffer, r->Impl()->Buffer, offset,
-        FImpl->IndexBuffer.Format == GPU_FORMAT_R16_UINT ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
+    TListImpl& L = *FImpl;
+    const VkBuffer buffer = r->Impl()->Buffer;
+    const VkIndexType type = L.IndexBuffer.Format == GPU_FORMAT_R16_UINT ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32;
+    if (buffer != L.RecordedIndexBuffer || offset != L.RecordedIndexOffset || type != L.RecordedIndexType)
+        vkCmdBindIndexBuffer(L.Buffer, buffer, offset, type);
+    L.RecordedIndexBuffer = buffer;
+    L.RecordedIndexOffset = offset;
+    L.RecordedIndexType = type;
     vkCmdDrawIndexed(FImpl->Buffer, IndexCount, InstanceCount, StartIndex, BaseVertex, StartInstance);
 }
 
