@@ -45,6 +45,36 @@ TEST_F(RendererTest, TheLoaderLoadsOneObjectPerPassInLoadOrder) {
     for (TestObject* o : {&a, &b, &c}) Renderer->Reference_Remove(o);
 }
 
+TEST_F(RendererTest, AFailingLoadIsTriedAgainAfterAPauseNotAtOnce) {
+    MakeRunningRenderer();
+    Renderer->SetRenderer_TimerEnabled(false);
+    std::vector<QString> order;
+    std::mutex lock;
+    TestObject a(QStringLiteral("a"), 1, 0, &order, &lock);
+    a.FailLoads.store(true);
+    Renderer->Reference_Add(&a);
+    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return order.size() >= 5;
+    }));
+    Renderer->Reference_Remove(&a);
+    // Every failed pass pauses 100 ms (the test clock's sleeps are short,
+    // so the attempts come quickly, but each one is asked to wait).
+    size_t attempts = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        attempts = order.size();
+    }
+    EXPECT_GE(FClock.AskedSleepMS.load(), int64_t(attempts - 1) * 100);
+    // Once the load succeeds the object stays loaded.
+    a.FailLoads.store(false);
+    Renderer->Reference_Add(&a);
+    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return a.FObjectLoaded.load(); }));
+    Renderer->Reference_Remove(&a);
+}
+
 TEST_F(RendererTest, LoadingWaitsForAHoldOffBeyondThirtyTwoBitsOfMilliseconds) {
     MakeRunningRenderer();
     std::vector<QString> order;

@@ -19,12 +19,16 @@ namespace rendertest {
 
 struct TestClock {
     std::atomic<int64_t> Micros{1000000000};
+    std::atomic<int64_t> AskedSleepMS{0};  // all sleeps asked for, in ms
     TQMX_RendererClock Clock() {
         TQMX_RendererClock c;
         c.NowMS = [this] { return Micros.load() / 1000; };
         c.NowMicros = [this] { return Micros.load(); };
         // Sleeps take real time (a pass never spins) but do not move the clock.
-        c.SleepMS = [](uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+        c.SleepMS = [this](uint32_t MS) {
+            AskedSleepMS.fetch_add(MS);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
         // A yield moves the clock by 1 ms and gives the processor away for a
         // moment, so a frame-rate limit never keeps a core busy in a test.
         c.YieldThread = [this] {
@@ -136,6 +140,7 @@ public:
             std::lock_guard<std::mutex> guard(*FLock);
             FLoadOrder->push_back(FID);
         }
+        if (FailLoads.load()) return false;
         FObjectLoaded.store(true);
         return true;
     }
@@ -147,6 +152,7 @@ public:
     bool Force_UpdateObject(uint64_t, bool, bool) override { return true; }
 
     std::atomic<bool> WantLoaded{true};
+    std::atomic<bool> FailLoads{false};
     std::atomic<int> Unloads{0};
 
 private:

@@ -148,10 +148,15 @@ void TQMX_D3D_ObjectLoaderThread::Pass(std::vector<TQMX_D3D_BaseObject*>& List) 
     FNumObjectsToLoad.store(int32_t(List.size()));
     if (!List.empty()) {
         std::stable_sort(List.begin(), List.end(), QMX_ObjectLoadsBefore);
+        bool loaded = false;
         for (TQMX_D3D_BaseObject* obj : List) {
             if (ApplicationIsShuttingDown.load() || Terminate_Signal.load()) break;
-            if (Load(obj)) break;
+            if ((loaded = Load(obj))) break;
         }
+        // Objects whose loads all failed are tried again, but not at once:
+        // a load that cannot succeed yet (no room in a heap, a file being
+        // written) would otherwise keep this thread busy for good.
+        if (!loaded && !Terminate_Signal.load()) R->FEnvironment.Clock.SleepMS(100);
     } else if (anyNeeds || scanStopped) {
         FNumObjectsToLoad.store(1);
         FEnabled_Event.Set();
