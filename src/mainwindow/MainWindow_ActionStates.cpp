@@ -583,16 +583,29 @@ void SetActionAvailable(QAction* Action, bool Available) {
     if (!Available || wasMissing || !rule || *rule == TActionRule::Hidden) Action->setEnabled(Available);
 }
 
+TMainWindowActionStates::~TMainWindowActionStates() { Disconnect(); }
+
+void TMainWindowActionStates::Disconnect() {
+    for (const QMetaObject::Connection& connection : FConnections) QObject::disconnect(connection);
+    FConnections.clear();
+}
+
 void TMainWindowActionStates::Gather(QObject* Root) {
+    Disconnect();
     FEntries.clear();
     FActions.clear();
     FMenus.clear();
     ++FWalks;
+    *FActionsChanged = true;
     for (QObject* object : Root->findChildren<QObject*>()) {
         const QString name = object->objectName();
         if (name.isEmpty()) continue;
         auto* action = qobject_cast<QAction*>(object);
-        if (action) FActions.insert(name, action);
+        if (action) {
+            FActions.insert(name, action);
+            FConnections.push_back(
+                QObject::connect(action, &QAction::changed, [changed = FActionsChanged] { *changed = true; }));
+        }
         if (auto* menu = qobject_cast<QMenu*>(object)) FMenus.insert(name, menu);
         TEntry entry;
         entry.Object = object;
@@ -618,9 +631,13 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
     }
     const bool rereadProviders = FProviderGeneration != actionStatesProviderGeneration;
     FProviderGeneration = actionStatesProviderGeneration;
+    // Nothing the rules read changed since their last run: the actions still
+    // show what they would set.
+    const bool rulesRun = rereadProviders || *FActionsChanged || !FLastStates || !(*FLastStates == S);
+    if (rulesRun) ++FRulePasses;
     for (TEntry& entry : FEntries) {
         QObject* object = entry.Object.data();
-        if (!object) continue;
+        if (!object || (!rulesRun && entry.Action)) continue;
         if (rereadProviders && entry.Rule) entry.ProviderMissing = ProviderMissing(object);
         if (entry.Rule) {
             // Most entries are actions: set directly, without asking the
@@ -644,6 +661,21 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
     const QHash<QString, QAction*>& actions = FActions;
     const QHash<QString, QMenu*>& menus = FMenus;
 
+    if (rulesRun) ApplyActionRules(actions, S);
+    ApplyUndoRule(actions, S);
+    ApplyModeVariants(actions, S);
+    ApplyWindowMenuChecks(menus);
+    // The actions the extensions added, by their own rules.
+    PollMainWindowExtensionActions(actions);
+    // What the rules set themselves is no change of their inputs; what the
+    // mode variants and the extensions set is read again on the next run.
+    if (rulesRun) {
+        FLastStates = S;
+        *FActionsChanged = false;
+    }
+}
+
+void TMainWindowActionStates::ApplyActionRules(const QHash<QString, QAction*>& actions, const TMainWindowStates& S) {
     // Copies of the transport actions without icon. (The names are made
     // once, not on every run.)
     static const QString transportNames[][2] = {
@@ -684,9 +716,6 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
         if (QAction* off = actions.value(QStringLiteral("Action_Modes_Grid_Off"))) SetChecked(grid, !off->isChecked());
     }
     ApplyGroupRule(actions, S);
-    ApplyUndoRule(actions, S);
-    ApplyModeVariants(actions, S);
-    ApplyWindowMenuChecks(menus);
 
     // Edit lock: unlock while the mode is not the unlocked one, lock while
     // not locked. "Lock: Playback only" carries the locked state; changing
@@ -707,8 +736,6 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
     }
     for (const char* name : {"Action_Global_Tools_Lock", "Action_Global_Tools_UnLock"})
         if (QAction* action = actions.value(QString::fromLatin1(name))) action->setEnabled(!action->isChecked());
-    // The actions the extensions added, by their own rules.
-    PollMainWindowExtensionActions(actions);
 }
 
 void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {

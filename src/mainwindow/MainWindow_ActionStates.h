@@ -16,10 +16,12 @@
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QHash>
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,6 +72,8 @@ struct TMainWindowStates {
     bool HasTransportProject = false;
     int UndoCount = 0;
     int RedoCount = 0;
+
+    bool operator==(const TMainWindowStates&) const = default;
 };
 
 enum class TActionRule {
@@ -115,12 +119,24 @@ using TMainWindowCheckedRule = bool (*)(const TMainWindowStates&);
 // ApplyMainWindowActionStates for a root the states are applied to again and
 // again: the objects that carry a rule are looked up once and looked up
 // again only after objects were added below the root or removed from it
-// (ObjectTreeGeneration), not on every run.
+// (ObjectTreeGeneration), not on every run. The rules of the actions run
+// again only when the states differ from the last run's, an action below the
+// root changed (its changed() signal: someone else set its enabled state or
+// check mark), the tree changed or a provider marker changed; the hints kept
+// by "Tag" markers, the Windows menu and the extensions' rules are looked at
+// on every run.
 class TMainWindowActionStates {
 public:
+    TMainWindowActionStates() = default;
+    TMainWindowActionStates(const TMainWindowActionStates&) = delete;
+    TMainWindowActionStates& operator=(const TMainWindowActionStates&) = delete;
+    ~TMainWindowActionStates();
+
     void Apply(QObject* Root, const TMainWindowStates& States);
     // How often the tree below the root was walked.
     int Walks() const { return FWalks; }
+    // How often the action rules ran.
+    int RulePasses() const { return FRulePasses; }
 
 private:
     struct TEntry {
@@ -132,11 +148,19 @@ private:
         bool ProviderMissing = false;  // SetActionAvailable's marker as last read
     };
     void Gather(QObject* Root);
+    void Disconnect();
+    // The rules that read only the states and the actions' own states.
+    void ApplyActionRules(const QHash<QString, QAction*>& Actions, const TMainWindowStates& States);
 
     QPointer<QObject> FRoot;
     uint64_t FGeneration = 0;
     uint64_t FProviderGeneration = 0;  // the provider markers' change count last read
     int FWalks = 0;
+    int FRulePasses = 0;
+    // The states of the last rule run; an action's changed() sets the flag.
+    std::optional<TMainWindowStates> FLastStates;
+    std::shared_ptr<bool> FActionsChanged = std::make_shared<bool>(true);
+    std::vector<QMetaObject::Connection> FConnections;
     std::vector<TEntry> FEntries;
     QHash<QString, QAction*> FActions;
     QHash<QString, QMenu*> FMenus;

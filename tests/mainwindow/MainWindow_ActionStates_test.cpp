@@ -298,6 +298,39 @@ TEST_F(ActionStates, KeptStatesFollowAProviderThatGoesAndComes) {
     EXPECT_EQ(states.Walks(), 1);
 }
 
+// The kept states run the action rules again only when the states differ or
+// an action changed in between: unchanged states on unchanged actions leave
+// them alone, and an action someone else set, or clicked, is set back.
+TEST_F(ActionStates, KeptStatesRunTheRulesOnlyAfterAChange) {
+    TMainWindowActionStates states;
+    TMainWindowStates s = Editable();
+    QAction* copy = A("Action_Edit_Copy");
+    QAction* stop = A("Action_Playback_Stop");
+    states.Apply(Root.get(), s);
+    states.Apply(Root.get(), s);
+    states.Apply(Root.get(), s);
+    EXPECT_EQ(states.RulePasses(), 1);
+    ASSERT_FALSE(copy->isEnabled());
+    ASSERT_TRUE(stop->isChecked());
+
+    copy->setEnabled(true);
+    states.Apply(Root.get(), s);
+    EXPECT_FALSE(copy->isEnabled());
+    stop->trigger();  // a click takes the check mark away
+    ASSERT_FALSE(stop->isChecked());
+    states.Apply(Root.get(), s);
+    EXPECT_TRUE(stop->isChecked());
+    EXPECT_TRUE(A("Action_Playback_Start_NoIcon")->isEnabled());
+    const int passes = states.RulePasses();
+    states.Apply(Root.get(), s);
+    EXPECT_EQ(states.RulePasses(), passes);
+
+    s.C = true;
+    states.Apply(Root.get(), s);
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_EQ(states.RulePasses(), passes + 1);
+}
+
 TEST_F(ActionStates, MenusWidgetsAndHiddenEntriesFollowTheirNames) {
     auto* menu = new QMenu(Root.get());
     menu->setObjectName(QStringLiteral("MI_Main_Project"));
