@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QAction;
@@ -119,15 +120,16 @@ using TMainWindowCheckedRule = bool (*)(const TMainWindowStates&);
 // ApplyMainWindowActionStates for a root the states are applied to again and
 // again: the objects that carry a rule are looked up once and looked up
 // again only after objects were added below the root or removed from it
-// (ObjectTreeGeneration), not on every run. The rules of the actions run
-// again only when the states differ from the last run's, an action below the
-// root changed (its changed() signal: someone else set its enabled state or
-// check mark), the tree changed or a provider marker changed; the hints kept
-// by "Tag" markers, the Windows menu and the extensions' rules are looked at
-// on every run.
+// (ObjectTreeGeneration), not on every run. The rules run again only when
+// the states differ from the last run's, the tree or a provider marker
+// changed, or an object the rules read changed since: an action (its
+// changed() signal: someone else set its enabled state or check mark, or a
+// marker property such as "Tag"), the Windows menu and its entries, or a
+// window they stand for (shown, hidden, minimised, docked). The extensions'
+// own rules are asked on every run.
 class TMainWindowActionStates {
 public:
-    TMainWindowActionStates() = default;
+    TMainWindowActionStates();
     TMainWindowActionStates(const TMainWindowActionStates&) = delete;
     TMainWindowActionStates& operator=(const TMainWindowActionStates&) = delete;
     ~TMainWindowActionStates();
@@ -147,8 +149,11 @@ private:
         TMainWindowCheckedRule Checked = nullptr;
         bool ProviderMissing = false;  // SetActionAvailable's marker as last read
     };
+    class TWatch;
     void Gather(QObject* Root);
     void Disconnect();
+    // Marks the states stale when Object changes in a way the rules read.
+    void Watch(QObject* Object);
     // The rules that read only the states and the actions' own states.
     void ApplyActionRules(const QHash<QString, QAction*>& Actions, const TMainWindowStates& States);
 
@@ -161,7 +166,11 @@ private:
     std::optional<TMainWindowStates> FLastStates;
     std::shared_ptr<bool> FActionsChanged = std::make_shared<bool>(true);
     std::vector<QMetaObject::Connection> FConnections;
+    std::unique_ptr<TWatch> FWatch;
+    // Keyed by address; an entry whose object died is watched anew.
+    std::unordered_map<QObject*, QPointer<QObject>> FWatched;
     std::vector<TEntry> FEntries;
+    std::vector<size_t> FOtherEntries;  // the entries that are no actions
     QHash<QString, QAction*> FActions;
     QHash<QString, QMenu*> FMenus;
 };

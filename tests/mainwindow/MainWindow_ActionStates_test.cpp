@@ -329,6 +329,21 @@ TEST_F(ActionStates, KeptStatesRunTheRulesOnlyAfterAChange) {
     states.Apply(Root.get(), s);
     EXPECT_TRUE(copy->isEnabled());
     EXPECT_EQ(states.RulePasses(), passes + 1);
+
+    // A "Tag" marker set to an impossible value asks for the hint again.
+    auto* insert = new QAction(Root.get());
+    insert->setObjectName(QStringLiteral("Action_Modes_InsertValuesMode"));
+    auto* variant = new QAction(Root.get());
+    variant->setObjectName(QStringLiteral("Action_Modes_InsertValuesMode_Default"));
+    variant->setToolTip(QStringLiteral("first"));
+    states.Apply(Root.get(), s);
+    EXPECT_TRUE(insert->toolTip().endsWith(QStringLiteral("first")));
+    variant->setToolTip(QStringLiteral("second"));
+    states.Apply(Root.get(), s);
+    EXPECT_TRUE(insert->toolTip().endsWith(QStringLiteral("first")));
+    insert->setProperty("Tag", -1);
+    states.Apply(Root.get(), s);
+    EXPECT_TRUE(insert->toolTip().endsWith(QStringLiteral("second")));
 }
 
 TEST_F(ActionStates, MenusWidgetsAndHiddenEntriesFollowTheirNames) {
@@ -467,7 +482,9 @@ TEST(ActionStateVariants, WindowsMenuEntriesFollowTheirWindows) {
     }
     QAction* plain = menu->addAction(QStringLiteral("No window"));
 
-    ApplyMainWindowActionStates(&root, TMainWindowStates{});
+    // Kept states: the checks follow the windows while the states stay.
+    TMainWindowActionStates states;
+    states.Apply(&root, TMainWindowStates{});
     EXPECT_FALSE(entry->isChecked());
     EXPECT_FALSE(cmd["Activate / Show [Tool]"]->isChecked());
     EXPECT_TRUE(cmd["Hide [Tool]"]->isChecked());
@@ -476,10 +493,25 @@ TEST(ActionStateVariants, WindowsMenuEntriesFollowTheirWindows) {
     EXPECT_FALSE(plain->isCheckable());
 
     tool.show();
-    ApplyMainWindowActionStates(&root, TMainWindowStates{});
+    states.Apply(&root, TMainWindowStates{});
     EXPECT_TRUE(entry->isChecked());
     EXPECT_TRUE(cmd["Activate / Show [Tool]"]->isChecked());
     EXPECT_FALSE(cmd["Hide [Tool]"]->isChecked());
+    tool.showMinimized();
+    states.Apply(&root, TMainWindowStates{});
+    EXPECT_FALSE(entry->isChecked());
+    EXPECT_TRUE(cmd["Hide [Tool]"]->isChecked());
+
+    // An entry added later, and one that is given its window later.
+    QWidget other;
+    QAction* late = menu->addAction(QStringLiteral("Other"));
+    late->setProperty("Tag", QVariant::fromValue<QObject*>(&other));
+    other.show();
+    states.Apply(&root, TMainWindowStates{});
+    EXPECT_TRUE(late->isChecked());
+    plain->setProperty("Tag", QVariant::fromValue<QObject*>(&other));
+    states.Apply(&root, TMainWindowStates{});
+    EXPECT_TRUE(plain->isChecked());
 }
 
 }  // namespace
