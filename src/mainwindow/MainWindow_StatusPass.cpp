@@ -814,7 +814,8 @@ TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool P
     S.I = GlobalFinishedInitialization.load();
     S.ClientEnabled = CallOr(InstanceLinkServices().NETClientIsEnabled, false);
     S.V = CallOr(VisualOutputServices().VisualOutputEnabled, false);
-    if (GlobalMehrspurProjektDateiManager) S.ClipboardFileExists = GlobalMehrspurProjektDateiManager->CanClear();
+    if (GlobalMehrspurProjektDateiManager)
+        S.ClipboardFileExists = GlobalMehrspurProjektDateiManager->CanClearCached(GlobalGetTickCount());
     TGlobalMediaManager* transport = GlobalMediaManager;
     if (transport) {
         S.Status = transport->Status();
