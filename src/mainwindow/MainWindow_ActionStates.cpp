@@ -626,6 +626,12 @@ TMainWindowActionStates::~TMainWindowActionStates() { Disconnect(); }
 
 void TMainWindowActionStates::Watch(QObject* Object) {
     if (!Object) return;
+    // Entries whose object died go once the map has doubled (menu entries
+    // made anew outside the root's tree would otherwise pile up).
+    if (FWatched.size() > 2 * FWatchedAfterSweep + 64) {
+        std::erase_if(FWatched, [](const auto& Entry) { return Entry.second.isNull(); });
+        FWatchedAfterSweep = FWatched.size();
+    }
     QPointer<QObject>& watched = FWatched[Object];
     if (watched) return;
     watched = Object;
@@ -638,6 +644,7 @@ void TMainWindowActionStates::Disconnect() {
     for (const auto& [address, object] : FWatched)
         if (object) object->removeEventFilter(FWatch.get());
     FWatched.clear();
+    FWatchedAfterSweep = 0;
 }
 
 void TMainWindowActionStates::Gather(QObject* Root) {

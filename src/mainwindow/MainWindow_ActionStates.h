@@ -169,6 +169,7 @@ private:
     std::unique_ptr<TWatch> FWatch;
     // Keyed by address; an entry whose object died is watched anew.
     std::unordered_map<QObject*, QPointer<QObject>> FWatched;
+    size_t FWatchedAfterSweep = 0;
     std::vector<TEntry> FEntries;
     std::vector<size_t> FOtherEntries;  // the entries that are no actions
     QHash<QString, QAction*> FActions;
