@@ -710,8 +710,9 @@ void TMainWindowStatusPass::BackgroundWorker(const std::optional<TMainWindowWork
             panel->setVisible(true);
         }
     } else {
+        // A label cleared again lays itself out and repaints: only once.
         if (panel) panel->setVisible(false);
-        if (label) label->clear();
+        if (label && !label->text().isEmpty()) label->clear();
         if (progress) progress->setValue(0);
     }
 }
