@@ -210,11 +210,11 @@ QString ExceptionClassName(const std::exception& E) {
     return QString::fromLatin1(Status == 0 && Demangled ? Demangled.get() : Raw);
 }
 
-bool TZELApplication::CatchEventHandlerExceptions(const std::function<bool()>& Handler) {
+void TZELApplication::ReportEventHandlerException(std::exception_ptr Exception) {
     QString ClassName;
     QString Message;
     try {
-        return Handler();
+        std::rethrow_exception(Exception);
     } catch (const std::exception& E) {
         ClassName = ExceptionClassName(E);
         Message = QString::fromLocal8Bit(E.what());
@@ -225,7 +225,6 @@ bool TZELApplication::CatchEventHandlerExceptions(const std::function<bool()>& H
         Events->ApplicationEventsException(ClassName, Message);
     else
         GlobalApplicationHintText(ClassName + QStringLiteral(" exception (") + Message + QStringLiteral(")"), true);
-    return false;
 }
 
 namespace {

@@ -118,6 +118,17 @@ public:
     using QApplication::QApplication;
     bool notify(QObject* Receiver, QEvent* Event) override;
     // Runs Handler; an exception it throws is handed on as above and the
-    // answer is false (not handled).
-    static bool CatchEventHandlerExceptions(const std::function<bool()>& Handler);
+    // answer is false (not handled). (A template: every event passes here,
+    // and a std::function would allocate for each.)
+    template <typename THandler>
+    static bool CatchEventHandlerExceptions(THandler&& Handler) {
+        try {
+            return Handler();
+        } catch (...) {
+            ReportEventHandlerException(std::current_exception());
+            return false;
+        }
+    }
+    // Hands the exception an event handler threw on as above.
+    static void ReportEventHandlerException(std::exception_ptr Exception);
 };

@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindow_TreeWatch.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHash>
 #include <QMenu>
 #include <QVariant>
@@ -461,9 +462,13 @@ void ApplyModeVariants(const QHash<QString, QAction*>& Actions, const TMainWindo
 
 // The Windows menu: an entry whose "Tag" holds a tool window is checked
 // while that window shows; its sub-entries by their command.
-void ApplyWindowMenuChecks(const QHash<QString, QMenu*>& Menus) {
+// Watch is handed every object whose change the checks would follow: the
+// menus, their entries and the windows.
+template <typename TWatch>
+void ApplyWindowMenuChecks(const QHash<QString, QMenu*>& Menus, TWatch Watch) {
     QMenu* windows = Menus.value(QStringLiteral("MI_Main_Windows"));
     if (!windows) return;
+    Watch(windows);
     const auto windowOf = [](const QAction* Item) -> QWidget* {
         // Most entries carry no "Tag": their own property names are asked
         // first, a look-up by name walks the class's properties as well.
@@ -473,13 +478,17 @@ void ApplyWindowMenuChecks(const QHash<QString, QMenu*>& Menus) {
     };
     const auto shows = [](const QWidget* W) { return W->isVisible() && !W->isMinimized(); };
     for (QAction* item : windows->actions()) {
+        Watch(item);
         if (item->isSeparator() || !item->isVisible()) continue;
         QWidget* window = windowOf(item);
         if (!window) continue;
+        Watch(window);
         SetChecked(item, shows(window));
         QMenu* sub = item->menu();
         if (!sub) continue;
+        Watch(sub);
         for (QAction* entry : sub->actions()) {
+            Watch(entry);
             if (entry->isSeparator() || windowOf(entry) != window) continue;
             const QString text = entry->text();
             if (text.startsWith(QLatin1String("Un-Dock ")))
@@ -583,16 +592,79 @@ void SetActionAvailable(QAction* Action, bool Available) {
     if (!Available || wasMissing || !rule || *rule == TActionRule::Hidden) Action->setEnabled(Available);
 }
 
+// Marks the kept states stale on every change of an object the rules read
+// apart from the states: a marker property ("Tag" and the like), a menu's
+// entries, a window shown, hidden, minimised, docked or undocked.
+class TMainWindowActionStates::TWatch : public QObject {
+public:
+    explicit TWatch(std::shared_ptr<bool> Changed) : FChanged(std::move(Changed)) {}
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        switch (Event->type()) {
+            case QEvent::DynamicPropertyChange:
+            case QEvent::ActionAdded:
+            case QEvent::ActionRemoved:
+            case QEvent::ActionChanged:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::WindowStateChange:
+            case QEvent::ParentChange:
+                *FChanged = true;
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::shared_ptr<bool> FChanged;
+};
+
+TMainWindowActionStates::TMainWindowActionStates() : FWatch(std::make_unique<TWatch>(FActionsChanged)) {}
+
+TMainWindowActionStates::~TMainWindowActionStates() { Disconnect(); }
+
+void TMainWindowActionStates::Watch(QObject* Object) {
+    if (!Object) return;
+    // Entries whose object died go once the map has doubled (menu entries
+    // made anew outside the root's tree would otherwise pile up).
+    if (FWatched.size() > 2 * FWatchedAfterSweep + 64) {
+        std::erase_if(FWatched, [](const auto& Entry) { return Entry.second.isNull(); });
+        FWatchedAfterSweep = FWatched.size();
+    }
+    QPointer<QObject>& watched = FWatched[Object];
+    if (watched) return;
+    watched = Object;
+    Object->installEventFilter(FWatch.get());
+}
+
+void TMainWindowActionStates::Disconnect() {
+    for (const QMetaObject::Connection& connection : FConnections) QObject::disconnect(connection);
+    FConnections.clear();
+    for (const auto& [address, object] : FWatched)
+        if (object) object->removeEventFilter(FWatch.get());
+    FWatched.clear();
+    FWatchedAfterSweep = 0;
+}
+
 void TMainWindowActionStates::Gather(QObject* Root) {
+    Disconnect();
     FEntries.clear();
+    FOtherEntries.clear();
     FActions.clear();
     FMenus.clear();
     ++FWalks;
+    *FActionsChanged = true;
     for (QObject* object : Root->findChildren<QObject*>()) {
         const QString name = object->objectName();
         if (name.isEmpty()) continue;
         auto* action = qobject_cast<QAction*>(object);
-        if (action) FActions.insert(name, action);
+        if (action) {
+            FActions.insert(name, action);
+            FConnections.push_back(
+                QObject::connect(action, &QAction::changed, [changed = FActionsChanged] { *changed = true; }));
+            Watch(action);
+        }
         if (auto* menu = qobject_cast<QMenu*>(object)) FMenus.insert(name, menu);
         TEntry entry;
         entry.Object = object;
@@ -603,7 +675,9 @@ void TMainWindowActionStates::Gather(QObject* Root) {
             entry.ShowAlways |= *entry.Rule == R::V && name.startsWith(QLatin1String("MI_mirevo_"));
         }
         if (action) entry.Checked = CheckedRuleOf(name);
-        if (entry.Rule || entry.Checked) FEntries.push_back(entry);
+        if (!entry.Rule && !entry.Checked) continue;
+        if (!action) FOtherEntries.push_back(FEntries.size());
+        FEntries.push_back(entry);
     }
 }
 
@@ -618,9 +692,13 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
     }
     const bool rereadProviders = FProviderGeneration != actionStatesProviderGeneration;
     FProviderGeneration = actionStatesProviderGeneration;
-    for (TEntry& entry : FEntries) {
+    // Nothing the rules read changed since their last run: the actions still
+    // show what they would set.
+    const bool rulesRun = rereadProviders || *FActionsChanged || !FLastStates || !(*FLastStates == S);
+    if (rulesRun) ++FRulePasses;
+    const auto apply = [&](TEntry& entry) {
         QObject* object = entry.Object.data();
-        if (!object) continue;
+        if (!object) return;
         if (rereadProviders && entry.Rule) entry.ProviderMissing = ProviderMissing(object);
         if (entry.Rule) {
             // Most entries are actions: set directly, without asking the
@@ -640,10 +718,33 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
             }
         }
         if (entry.Checked) SetChecked(entry.Action, entry.Checked(S));
+    };
+    if (rulesRun) {
+        for (TEntry& entry : FEntries) apply(entry);
+    } else {
+        // Menus and widgets are not watched: their rules run every time.
+        for (const size_t index : FOtherEntries) apply(FEntries[index]);
     }
     const QHash<QString, QAction*>& actions = FActions;
     const QHash<QString, QMenu*>& menus = FMenus;
 
+    if (rulesRun) {
+        ApplyActionRules(actions, S);
+        ApplyUndoRule(actions, S);
+        ApplyModeVariants(actions, S);
+        ApplyWindowMenuChecks(menus, [this](QObject* Object) { Watch(Object); });
+    }
+    // What the rules set themselves is no change of their inputs.
+    if (rulesRun) {
+        FLastStates = S;
+        *FActionsChanged = false;
+    }
+    // The actions the extensions added, by their own rules (they read the
+    // program, not the states); what they set is read again on the next run.
+    PollMainWindowExtensionActions(actions);
+}
+
+void TMainWindowActionStates::ApplyActionRules(const QHash<QString, QAction*>& actions, const TMainWindowStates& S) {
     // Copies of the transport actions without icon. (The names are made
     // once, not on every run.)
     static const QString transportNames[][2] = {
@@ -684,9 +785,6 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
         if (QAction* off = actions.value(QStringLiteral("Action_Modes_Grid_Off"))) SetChecked(grid, !off->isChecked());
     }
     ApplyGroupRule(actions, S);
-    ApplyUndoRule(actions, S);
-    ApplyModeVariants(actions, S);
-    ApplyWindowMenuChecks(menus);
 
     // Edit lock: unlock while the mode is not the unlocked one, lock while
     // not locked. "Lock: Playback only" carries the locked state; changing
@@ -707,8 +805,6 @@ void TMainWindowActionStates::Apply(QObject* Root, const TMainWindowStates& S) {
     }
     for (const char* name : {"Action_Global_Tools_Lock", "Action_Global_Tools_UnLock"})
         if (QAction* action = actions.value(QString::fromLatin1(name))) action->setEnabled(!action->isChecked());
-    // The actions the extensions added, by their own rules.
-    PollMainWindowExtensionActions(actions);
 }
 
 void ApplyMainWindowActionStates(QObject* Root, const TMainWindowStates& S) {

@@ -16,11 +16,14 @@
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QHash>
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QAction;
@@ -70,6 +73,8 @@ struct TMainWindowStates {
     bool HasTransportProject = false;
     int UndoCount = 0;
     int RedoCount = 0;
+
+    bool operator==(const TMainWindowStates&) const = default;
 };
 
 enum class TActionRule {
@@ -115,12 +120,25 @@ using TMainWindowCheckedRule = bool (*)(const TMainWindowStates&);
 // ApplyMainWindowActionStates for a root the states are applied to again and
 // again: the objects that carry a rule are looked up once and looked up
 // again only after objects were added below the root or removed from it
-// (ObjectTreeGeneration), not on every run.
+// (ObjectTreeGeneration), not on every run. The rules run again only when
+// the states differ from the last run's, the tree or a provider marker
+// changed, or an object the rules read changed since: an action (its
+// changed() signal: someone else set its enabled state or check mark, or a
+// marker property such as "Tag"), the Windows menu and its entries, or a
+// window they stand for (shown, hidden, minimised, docked). The extensions'
+// own rules are asked on every run.
 class TMainWindowActionStates {
 public:
+    TMainWindowActionStates();
+    TMainWindowActionStates(const TMainWindowActionStates&) = delete;
+    TMainWindowActionStates& operator=(const TMainWindowActionStates&) = delete;
+    ~TMainWindowActionStates();
+
     void Apply(QObject* Root, const TMainWindowStates& States);
     // How often the tree below the root was walked.
     int Walks() const { return FWalks; }
+    // How often the action rules ran.
+    int RulePasses() const { return FRulePasses; }
 
 private:
     struct TEntry {
@@ -131,13 +149,29 @@ private:
         TMainWindowCheckedRule Checked = nullptr;
         bool ProviderMissing = false;  // SetActionAvailable's marker as last read
     };
+    class TWatch;
     void Gather(QObject* Root);
+    void Disconnect();
+    // Marks the states stale when Object changes in a way the rules read.
+    void Watch(QObject* Object);
+    // The rules that read only the states and the actions' own states.
+    void ApplyActionRules(const QHash<QString, QAction*>& Actions, const TMainWindowStates& States);
 
     QPointer<QObject> FRoot;
     uint64_t FGeneration = 0;
     uint64_t FProviderGeneration = 0;  // the provider markers' change count last read
     int FWalks = 0;
+    int FRulePasses = 0;
+    // The states of the last rule run; an action's changed() sets the flag.
+    std::optional<TMainWindowStates> FLastStates;
+    std::shared_ptr<bool> FActionsChanged = std::make_shared<bool>(true);
+    std::vector<QMetaObject::Connection> FConnections;
+    std::unique_ptr<TWatch> FWatch;
+    // Keyed by address; an entry whose object died is watched anew.
+    std::unordered_map<QObject*, QPointer<QObject>> FWatched;
+    size_t FWatchedAfterSweep = 0;
     std::vector<TEntry> FEntries;
+    std::vector<size_t> FOtherEntries;  // the entries that are no actions
     QHash<QString, QAction*> FActions;
     QHash<QString, QMenu*> FMenus;
 };

@@ -710,8 +710,9 @@ void TMainWindowStatusPass::BackgroundWorker(const std::optional<TMainWindowWork
             panel->setVisible(true);
         }
     } else {
+        // A label cleared again lays itself out and repaints: only once.
         if (panel) panel->setVisible(false);
-        if (label) label->clear();
+        if (label && !label->text().isEmpty()) label->clear();
         if (progress) progress->setValue(0);
     }
 }
@@ -814,7 +815,8 @@ TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool P
     S.I = GlobalFinishedInitialization.load();
     S.ClientEnabled = CallOr(InstanceLinkServices().NETClientIsEnabled, false);
     S.V = CallOr(VisualOutputServices().VisualOutputEnabled, false);
-    if (GlobalMehrspurProjektDateiManager) S.ClipboardFileExists = GlobalMehrspurProjektDateiManager->CanClear();
+    if (GlobalMehrspurProjektDateiManager)
+        S.ClipboardFileExists = GlobalMehrspurProjektDateiManager->CanClearCached(GlobalGetTickCount());
     TGlobalMediaManager* transport = GlobalMediaManager;
     if (transport) {
         S.Status = transport->Status();

@@ -178,7 +178,19 @@ bool TGlobalMehrspurProjektDateiManager::IsProjectNameOpened(QString& DateiName)
 
 bool TGlobalMehrspurProjektDateiManager::CanClear() { return QFileInfo(ClipboardFileName).isFile(); }
 
+bool TGlobalMehrspurProjektDateiManager::CanClearCached(int64_t NowMS, int64_t MaxAgeMS) {
+    TClipboardLook& look = FClipboardLook;
+    if (!look.Valid || look.FileName != ClipboardFileName || NowMS - look.TimeMS >= MaxAgeMS || NowMS < look.TimeMS) {
+        look.Valid = true;
+        look.Exists = CanClear();
+        look.TimeMS = NowMS;
+        look.FileName = ClipboardFileName;
+    }
+    return look.Exists;
+}
+
 void TGlobalMehrspurProjektDateiManager::ClearClipboard() {
+    FClipboardLook.Valid = false;
     if (!CanClear()) return;
     TFileAccessCount FileAccess;
     QFile::remove(ClipboardFileName);
@@ -197,6 +209,7 @@ bool TGlobalMehrspurProjektDateiManager::CopySelectedCommandsToClipboard(TMehrSp
     CommandListLog(QStringLiteral("copying selected commands to clipboard..."), true);
     QDir().mkpath(QFileInfo(ClipboardFileName).absolutePath());
     const bool Result = MehrSpurProjekt->SaveMacro(ClipboardFileName);
+    FClipboardLook.Valid = false;
     CommandListLog(QStringLiteral("copying selected commands to clipboard...OK"), true);
     return Result;
 }

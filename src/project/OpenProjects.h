@@ -76,6 +76,11 @@ public:
     // --- the command clipboard ---
     void ClearClipboard();
     bool CanClear();
+    // CanClear for a caller that asks again and again (the status pass, on
+    // the master clock's NowMS): the file is looked at again after the
+    // clipboard was written or cleared here, after its name changed, or
+    // MaxAgeMS after the last look (another instance may have written it).
+    bool CanClearCached(int64_t NowMS, int64_t MaxAgeMS = 1000);
     bool CanCopy(TMehrSpurProjekt* MehrSpurProjekt);
     bool CanPaste(TMehrSpurProjekt* MehrSpurProjekt);
     bool CopySelectedCommandsToClipboard(TMehrSpurProjekt* MehrSpurProjekt);
@@ -92,6 +97,13 @@ private:
                                   bool SearchZELNETMode, bool& WasOpened);
 
     std::atomic<int32_t> Get_MehrSpurProjektDatei_Rekursion{0};
+    // CanClearCached's last look (main thread).
+    struct TClipboardLook {
+        bool Valid = false;
+        bool Exists = false;
+        int64_t TimeMS = 0;
+        QString FileName;
+    } FClipboardLook;
 };
 
 // The one list of the program; created and freed by the unit's start and end

@@ -33,6 +33,8 @@ const QString cLogSource = QStringLiteral("ZEL Global Media manager");
 // thread sleeps at most while the main thread times those passes.
 constexpr int cStandingPeriodMS = 100;
 constexpr int cParkedPeriodMS = 1000;
+// Set on the main thread while its standing tick runs the clock pass.
+thread_local bool standingTickOnThisThread = false;
 
 // Re-entry flags of the status and position setters: a request made from
 // inside a transition is dropped.
@@ -228,8 +230,10 @@ void TGlobalMediaManager::Execute() {
     MediaClockTimeMS.store(FClock->TickCountMS());
     FLastTime_UpdatePlayPosition.store(0);
     FLastTime_QueueIdleAction.store(0);
-    MediaClockThreadRunning.store(true);
+    // No pass is queued before the first one is allowed; whoever sees the
+    // thread running sees that reset done.
     FNeedsQueueIdleAction.store(false);
+    MediaClockThreadRunning.store(true);
 
     // Each pass sleeps to a deadline one period after the previous one, so
     // the ticks keep their period however long a pass takes. A loop that
@@ -276,13 +280,26 @@ int TGlobalMediaManager::ClockThreadPass() {
         FLastTime_UpdatePlayPosition.store(now);
         UpdatePlayPosition(true);
     }
-    QueueIdleAction(false);
-    return ClockThreadPeriodMS();
+    // While the main thread times the standing passes, the clock thread's
+    // own parked turns queue none of their own.
+    const int periodMS = ClockThreadPeriodMS();
+    if (standingTickOnThisThread || !FStandingPassesOnMainThread || periodMS != cStandingPeriodMS)
+        QueueIdleAction(false);
+    return periodMS;
 }
 
 void TGlobalMediaManager::StandingTick() {
     if (!MediaClockThreadRunning.load() || ClockThreadPeriodMS() != cStandingPeriodMS) return;
+    // Already on the main thread: the pass the tick is due runs right here
+    // instead of being posted to the next turn of the event loop, which
+    // would wake the loop a second time for each pass.
+    standingTickOnThisThread = true;
     ClockThreadPass();
+    standingTickOnThisThread = false;
+    if (!FStandingPassDue) return;
+    FStandingPassDue = false;
+    // Last: the pass may end the program and free this manager.
+    DoQueuedIdleAction();
 }
 
 int TGlobalMediaManager::ClockThreadPeriodMS() const {
@@ -306,6 +323,10 @@ void TGlobalMediaManager::QueueIdleAction(bool Forced) {
         return;
     bool expected = true;
     if (!FNeedsQueueIdleAction.compare_exchange_strong(expected, false)) return;
+    if (standingTickOnThisThread) {
+        FStandingPassDue = true;
+        return;
+    }
     QMetaObject::invokeMethod(
         FMainThreadContext.get(), [this] { DoQueuedIdleAction(); }, Qt::QueuedConnection);
 }

@@ -295,8 +295,10 @@ private:
     // 1 ms while the position moves or a pause ends at a set time, else
     // cStandingPeriodMS.
     int ClockThreadPeriodMS() const;
-    // The standing transport's pass, timed by the main thread.
+    // The standing transport's pass, timed by the main thread; the main
+    // pass it makes due runs at once (FStandingPassDue, main thread only).
     void StandingTick();
+    bool FStandingPassDue = false;
     void DoQueuedIdleAction();
     bool ApplyStatus(TMediaStatus V);
     void UpdatePlayPositionFromPCClock();

@@ -78,6 +78,22 @@ TEST_F(PJLinkWindow, ClientsAreAddedAndRemovedAtTheEndAndClientZeroStays) {
     EXPECT_EQ(window.PageControl_Adapters->count(), 2);
 }
 
+// Hidden, the window keeps its projector connected and polled; the page's
+// controls follow the socket only once the window shows.
+TEST_F(PJLinkWindow, AHiddenWindowPollsItsProjectorAndShowsItOnceItShows) {
+    TFormZELPJLinkClient window;
+    std::vector<std::unique_ptr<zeltest::PJLinkSimulator>> sims;
+    sims.push_back(std::make_unique<zeltest::PJLinkSimulator>());
+    ConnectAll(window, sims);
+    ASSERT_TRUE(Idle(window, [&] { return Settled(window, sims); }));
+    TFrame_ZEL_PJLinkClient* frame = window.Adapter(0);
+    const QString port = QString::number(sims[0]->Port());
+    EXPECT_NE(frame->Edit_Port->text(), port);
+    window.show();
+    window.IdleAction(nullptr, GlobalGetTickCount());
+    EXPECT_EQ(frame->Edit_Port->text(), port);
+}
+
 TEST_F(PJLinkWindow, RemoteCommandTextsReachTheListedConnectedClients) {
     std::vector<std::unique_ptr<zeltest::PJLinkSimulator>> sims;
     for (int i = 0; i < 3; ++i) sims.push_back(std::make_unique<zeltest::PJLinkSimulator>());

@@ -333,7 +333,12 @@ TEST_F(ScrollZoomBarTest, DoubleClickShowsEverythingAndInactiveBarIgnoresTheMous
 }
 
 TEST_F(ScrollZoomBarTest, IdleActionFollowsEnabledStateAndPointer) {
+    // Over the thumb row, but Qt has not seen the pointer come in: the bar
+    // does not ask where it is.
     QCursor::setPos(Bar.mapToGlobal(Mouse.Client(80, 5)));
+    Bar.IdleAction();
+    EXPECT_EQ(Bar.BarState(), szbsNormal);
+    Bar.setAttribute(Qt::WA_UnderMouse, true);  // the pointer came in
     Bar.IdleAction();
     EXPECT_EQ(Bar.BarState(), szbsHot);
     QCursor::setPos(Bar.mapToGlobal(Mouse.Client(80, 300)));

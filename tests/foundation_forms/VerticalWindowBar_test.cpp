@@ -226,6 +226,9 @@ TEST_F(VerticalWindowBarTest, IdleActionShowsTheBarState) {
     EXPECT_EQ(Bar.BarState(), szbsNormal);
     QCursor::setPos(Bar.mapToGlobal(QPoint(10, 10)));
     Bar.IdleAction();
+    EXPECT_EQ(Bar.BarState(), szbsNormal);  // Qt has not seen the pointer come in
+    Bar.setAttribute(Qt::WA_UnderMouse, true);
+    Bar.IdleAction();
     EXPECT_EQ(Bar.BarState(), szbsHot);
 }
 

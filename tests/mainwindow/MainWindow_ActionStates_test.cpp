@@ -298,6 +298,54 @@ TEST_F(ActionStates, KeptStatesFollowAProviderThatGoesAndComes) {
     EXPECT_EQ(states.Walks(), 1);
 }
 
+// The kept states run the action rules again only when the states differ or
+// an action changed in between: unchanged states on unchanged actions leave
+// them alone, and an action someone else set, or clicked, is set back.
+TEST_F(ActionStates, KeptStatesRunTheRulesOnlyAfterAChange) {
+    TMainWindowActionStates states;
+    TMainWindowStates s = Editable();
+    QAction* copy = A("Action_Edit_Copy");
+    QAction* stop = A("Action_Playback_Stop");
+    states.Apply(Root.get(), s);
+    states.Apply(Root.get(), s);
+    states.Apply(Root.get(), s);
+    EXPECT_EQ(states.RulePasses(), 1);
+    ASSERT_FALSE(copy->isEnabled());
+    ASSERT_TRUE(stop->isChecked());
+
+    copy->setEnabled(true);
+    states.Apply(Root.get(), s);
+    EXPECT_FALSE(copy->isEnabled());
+    stop->trigger();  // a click takes the check mark away
+    ASSERT_FALSE(stop->isChecked());
+    states.Apply(Root.get(), s);
+    EXPECT_TRUE(stop->isChecked());
+    EXPECT_TRUE(A("Action_Playback_Start_NoIcon")->isEnabled());
+    const int passes = states.RulePasses();
+    states.Apply(Root.get(), s);
+    EXPECT_EQ(states.RulePasses(), passes);
+
+    s.C = true;
+    states.Apply(Root.get(), s);
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_EQ(states.RulePasses(), passes + 1);
+
+    // A "Tag" marker set to an impossible value asks for the hint again.
+    auto* insert = new QAction(Root.get());
+    insert->setObjectName(QStringLiteral("Action_Modes_InsertValuesMode"));
+    auto* variant = new QAction(Root.get());
+    variant->setObjectName(QStringLiteral("Action_Modes_InsertValuesMode_Default"));
+    variant->setToolTip(QStringLiteral("first"));
+    states.Apply(Root.get(), s);
+    EXPECT_TRUE(insert->toolTip().endsWith(QStringLiteral("first")));
+    variant->setToolTip(QStringLiteral("second"));
+    states.Apply(Root.get(), s);
+    EXPECT_TRUE(insert->toolTip().endsWith(QStringLiteral("first")));
+    insert->setProperty("Tag", -1);
+    states.Apply(Root.get(), s);
+    EXPECT_TRUE(insert->toolTip().endsWith(QStringLiteral("second")));
+}
+
 TEST_F(ActionStates, MenusWidgetsAndHiddenEntriesFollowTheirNames) {
     auto* menu = new QMenu(Root.get());
     menu->setObjectName(QStringLiteral("MI_Main_Project"));
@@ -434,7 +482,9 @@ TEST(ActionStateVariants, WindowsMenuEntriesFollowTheirWindows) {
     }
     QAction* plain = menu->addAction(QStringLiteral("No window"));
 
-    ApplyMainWindowActionStates(&root, TMainWindowStates{});
+    // Kept states: the checks follow the windows while the states stay.
+    TMainWindowActionStates states;
+    states.Apply(&root, TMainWindowStates{});
     EXPECT_FALSE(entry->isChecked());
     EXPECT_FALSE(cmd["Activate / Show [Tool]"]->isChecked());
     EXPECT_TRUE(cmd["Hide [Tool]"]->isChecked());
@@ -443,10 +493,25 @@ TEST(ActionStateVariants, WindowsMenuEntriesFollowTheirWindows) {
     EXPECT_FALSE(plain->isCheckable());
 
     tool.show();
-    ApplyMainWindowActionStates(&root, TMainWindowStates{});
+    states.Apply(&root, TMainWindowStates{});
     EXPECT_TRUE(entry->isChecked());
     EXPECT_TRUE(cmd["Activate / Show [Tool]"]->isChecked());
     EXPECT_FALSE(cmd["Hide [Tool]"]->isChecked());
+    tool.showMinimized();
+    states.Apply(&root, TMainWindowStates{});
+    EXPECT_FALSE(entry->isChecked());
+    EXPECT_TRUE(cmd["Hide [Tool]"]->isChecked());
+
+    // An entry added later, and one that is given its window later.
+    QWidget other;
+    QAction* late = menu->addAction(QStringLiteral("Other"));
+    late->setProperty("Tag", QVariant::fromValue<QObject*>(&other));
+    other.show();
+    states.Apply(&root, TMainWindowStates{});
+    EXPECT_TRUE(late->isChecked());
+    plain->setProperty("Tag", QVariant::fromValue<QObject*>(&other));
+    states.Apply(&root, TMainWindowStates{});
+    EXPECT_TRUE(plain->isChecked());
 }
 
 }  // namespace

@@ -138,6 +138,7 @@ TEST_F(AdapterWindow, PagesFollowTheAdaptersAndTheListsShowTheTraffic) {
 TEST_F(AdapterWindow, TimecodeEditsAndPresetFrameWriteOnlyWhereTheyShould) {
     Window = std::make_unique<TFormZEL_LAN_Adapter_Manager>();
     TFormZEL_LAN_Adapter_Manager& w = *Window;
+    w.show();  // a hidden window brings its pages up to date only when it shows
     w.IdleAction(nullptr, 1000);
     TFrame_ZEL_LAN_Adapter_Device* f = w.Frame(0);
     TQMX_LAN_Adapter_Device* a = Manager->Adapter(0);
@@ -226,6 +227,7 @@ TEST_F(AdapterWindow, EditModePicksCommandsAndPagesKeepTheirColumnLayouts) {
     Manager->AddAdapter();
     Window = std::make_unique<TFormZEL_LAN_Adapter_Manager>();
     TFormZEL_LAN_Adapter_Manager& w = *Window;
+    w.show();  // a hidden window brings its pages up to date only when it shows
     w.IdleAction(nullptr, 1000);
     ASSERT_EQ(w.PageCount(), 2);
     TFrame_LAN_Adapter_InputsPreset* p = w.Frame(0)->Frame_LAN_Adapter_InputsPreset;
@@ -275,6 +277,23 @@ TEST_F(AdapterWindow, EditModePicksCommandsAndPagesKeepTheirColumnLayouts) {
         Window->Frame(1)->Frame_LAN_Adapter_InputsPreset->VirtualStringTree_InputsPreset->header()->sectionSize(1),
         211);
     Path_Configuration = previousConfiguration;
+}
+
+// A hidden window leaves its pages' lists as they are (the connection state
+// is kept current: the check boxes below, the timecode rules read them) and
+// brings them up to date on the first pass it shows.
+TEST_F(AdapterWindow, AHiddenWindowRefreshesItsPagesOnceItShows) {
+    Window = std::make_unique<TFormZEL_LAN_Adapter_Manager>();
+    TFormZEL_LAN_Adapter_Manager& w = *Window;
+    w.IdleAction(nullptr, 1000);
+    TFrame_LAN_Adapter_InputsPreset* p = w.Frame(0)->Frame_LAN_Adapter_InputsPreset;
+    p->CheckBox_EditInputs->click();
+    for (int i = 0; i < 3; ++i) p->AddInput();
+    w.IdleAction(nullptr, 1100);
+    EXPECT_EQ(p->VirtualStringTree_InputsPreset->topLevelItemCount(), 0);
+    w.show();
+    w.IdleAction(nullptr, 1200);
+    EXPECT_EQ(p->VirtualStringTree_InputsPreset->topLevelItemCount(), 3);
 }
 
 TEST_F(AdapterWindow, AConnectedAdapterShowsOnInItsPageAndTheCaption) {

@@ -188,6 +188,28 @@ TEST_F(ClipboardTest, CopyCutAndPasteWithUndo) {
     EXPECT_FALSE(List.CanPaste(&Tab.Projekt));
 }
 
+// The cached look follows this program's own copy and clear at once, and a
+// file another instance wrote or removed once its age is up.
+TEST_F(ClipboardTest, CachedLookFollowsOwnWritesAtOnceAndOthersAfterItsAge) {
+    TTab Tab;
+    TCustomCommand* A = Add(Tab, 0, 1 * Sec);
+    EXPECT_FALSE(List.CanClearCached(1000));
+    Select(Tab, {A});
+    ASSERT_TRUE(List.CopySelectedCommandsToClipboard(&Tab.Projekt));
+    EXPECT_TRUE(List.CanClearCached(1001));
+    List.ClearClipboard();
+    EXPECT_FALSE(List.CanClearCached(1002));
+
+    QFile other(ClipboardFileName);  // another instance copies
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    EXPECT_FALSE(List.CanClearCached(1500));
+    EXPECT_TRUE(List.CanClearCached(2002));
+    QFile::remove(ClipboardFileName);
+    EXPECT_TRUE(List.CanClearCached(2500));
+    EXPECT_FALSE(List.CanClearCached(3100));
+}
+
 TEST_F(ClipboardTest, AFailedPasteLeavesNoUndoStep) {
     TTab Tab;
     TCustomCommand* A = Add(Tab, 0, 1 * Sec);

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 
 #include <future>
+#include <thread>
+#include <vector>
 
 using namespace transporttest;
 
@@ -242,6 +244,30 @@ TEST_F(Transport, OneQueuedMainPassAtATime) {
     Clock->Advance(5);
     QCoreApplication::processEvents();
     EXPECT_EQ(MainPasses, 2);
+}
+
+// On the master clock a standing transport's passes are timed by the main
+// thread, which runs each at once; playing, the clock thread queues them.
+TEST_F(Transport, StandingPassesRunOnTheMainThreadAndPlayingOnesAreQueued) {
+    Owned.reset();
+    GlobalFinishedInitialization.store(false);
+    std::vector<std::thread::id> threads;
+    TGlobalMediaManagerServices services;
+    services.DoIdleActionSynchronized = [&threads](bool) { threads.push_back(std::this_thread::get_id()); };
+    SetGlobalMediaManagerServices(services);
+    Owned = std::make_unique<TGlobalMediaManager>(false, std::make_shared<TMasterMediaClock>());
+    Manager = Owned.get();
+    GlobalMediaManager = Manager;
+    ASSERT_TRUE(zeltest::WaitUntil([] { return MediaClockThreadRunning.load(); }));
+    Manager->AssignMehrSpurControl(&Tab);
+    Manager->SetSyncMode(SyncTo_PCClock);
+    Idle();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return threads.size() >= 3; }));
+    Manager->SetStatus(msPlaying);
+    const size_t standing = threads.size();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return threads.size() >= standing + 3; }));
+    Manager->SetStatus(msStopped);
+    for (const std::thread::id& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
 TEST_F(Transport, JumpsStoreAndResume) {

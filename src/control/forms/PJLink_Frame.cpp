@@ -304,6 +304,18 @@ void TFrame_ZEL_PJLinkClient::ShowPreset() {
     Frame_QMX_CommandsInputsPreset1->SetAssigned_CommandsInputsPreset(preset);
 }
 
+void TFrame_ZEL_PJLinkClient::ConnectionIdleAction(int64_t IdleTime) {
+    try {
+        if (!FInitialized) {
+            FInitialized = true;
+            LoadSettings();
+        }
+        FClient.IdleAction(IdleTime);
+    } catch (const std::exception& e) {
+        FClient.HintOutput(QStringLiteral(".IdleAction exception: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
 void TFrame_ZEL_PJLinkClient::IdleAction(QObject*, int64_t IdleTime) {
     try {
         if (!FInitialized) {

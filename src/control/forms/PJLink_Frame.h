@@ -47,6 +47,8 @@ public:
     QString Caption() const { return FCaption; }
 
     void IdleAction(QObject* Sender, int64_t IdleTime);
+    // The connection and polling of the page alone (its window is hidden).
+    void ConnectionIdleAction(int64_t IdleTime);
     void SendData(const QString& Data) { FClient.SendData(Data); }
     // Saves the settings; the window calls it when it closes.
     void FormWillBeClosed();

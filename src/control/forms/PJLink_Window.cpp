@@ -66,8 +66,16 @@ void TFormZELPJLinkClient::IdleAction(QObject* Sender, int64_t IdleTime) {
     try {
         TFormZELToolsWindow::IdleAction(Sender, IdleTime);
         if (ApplicationFormClosed.load() || FClosed) return;
-        for (TFrame_ZEL_PJLinkClient* frame : AdapterFrames)
-            if (frame) frame->IdleAction(Sender, IdleTime);
+        // Hidden or minimised, the pages keep their projectors' connections
+        // and polling going; their controls catch up once the window shows.
+        const bool shown = isVisible() && !isMinimized();
+        for (TFrame_ZEL_PJLinkClient* frame : AdapterFrames) {
+            if (!frame) continue;
+            if (shown)
+                frame->IdleAction(Sender, IdleTime);
+            else
+                frame->ConnectionIdleAction(IdleTime);
+        }
         if (IdleTime < NextCaptionUpdateTime) return;
         NextCaptionUpdateTime = IdleTime + 500;
         // A projector that named itself is shown by its name.

@@ -211,6 +211,9 @@ void TScrollZoomBar::IdleAction() {
             SetBarState(szbsDisabled);
             return;
         }
+        // The pointer is away (Qt tracks it coming and going): nothing to
+        // ask the window system for.
+        if (!ButtonDown && FBarState == szbsNormal && !underMouse()) return;
         const QPoint p = mapFromGlobal(QCursor::pos()) - ClientRect().topLeft();
         const bool inThumbRow = p.x() >= 0 && p.x() <= ClientWidth() && p.y() >= Balken.Top && p.y() <= Balken.Bottom;
         if (!ButtonDown && !inThumbRow)

@@ -121,6 +121,9 @@ void TVerticalWindowBar::IdleAction() {
             SetBarState(szbsDisabled);
             return;
         }
+        // The pointer is away (Qt tracks it coming and going): nothing to
+        // ask the window system for.
+        if (!FButtonHeld && FBarState == szbsNormal && !underMouse()) return;
         const bool pointerInColumn = rect().contains(mapFromGlobal(QCursor::pos()));
         if (!FButtonHeld && !pointerInColumn)
             SetBarState(szbsNormal);

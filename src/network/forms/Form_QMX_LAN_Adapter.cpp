@@ -238,9 +238,16 @@ void TFormZEL_LAN_Adapter_Manager::IdleAction(QObject* Sender, int64_t IdleTime)
             if (auto* f = qobject_cast<TFrame_ZEL_LAN_Adapter_Device*>(PageControl_Adapters->currentWidget()))
                 f->UpdateAllItems();
         }
+        // A hidden or minimised window keeps only the connection state of
+        // its pages current (the timecode rules read it); the rest of a
+        // page is brought up to date on the first pass it shows.
+        const bool shown = isVisible() && !isMinimized();
         for (int i = 0; i < PageCount(); ++i) {
             try {
-                NET_Adapter_Frames[size_t(i)]->IdleAction(Sender, IdleTime);
+                if (shown)
+                    NET_Adapter_Frames[size_t(i)]->IdleAction(Sender, IdleTime);
+                else
+                    NET_Adapter_Frames[size_t(i)]->StatusIdleAction();
             } catch (...) {
                 AdapterWindowLog(QStringLiteral("NET_Adapter_Frames[") + QString::number(i) +
                                  QStringLiteral("].IdleAction() exception:") + ExceptionText(std::current_exception()));

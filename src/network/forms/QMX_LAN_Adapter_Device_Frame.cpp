@@ -541,19 +541,24 @@ void TFrame_ZEL_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime
             Label_TimecodeInfos->setText(stamp() + QStringLiteral("off..."));
         }
 
-        // Connection status.
-        if (FMerkerLastSocketErrorCode == 0 && a->DisconnectedCausedByTimeout() && !FStatusTimedOutMarker) {
-            FStatusTimedOutMarker = true;
-            adapterFrameInsertTop(ComboBox_Adapter_Status, stamp() + QStringLiteral("Connection timed out!..."),
-                                  cAdapterStatusLines);
-        }
-        CheckBox_AdapterConnected->setChecked(a->Connected());
-        CheckBox_AdapterEnabled->setChecked(a->Active());
+        StatusIdleAction();
         Frame_LAN_Adapter_InputsPreset->IdleAction(Sender, IdleTime);
     } catch (...) {
         AdapterFrameLog(QStringLiteral("TFrame_ZEL_LAN_Adapter_Device.IdleAction exception: ") +
                         ExceptionText(std::current_exception()));
     }
+}
+
+void TFrame_ZEL_LAN_Adapter_Device::StatusIdleAction() {
+    TQMX_LAN_Adapter_Device* a = FAssigned_LAN_AdapterDevice;
+    if (!GlobalFinishedInitialization.load() || ApplicationFormClosed.load() || !a) return;
+    if (FMerkerLastSocketErrorCode == 0 && a->DisconnectedCausedByTimeout() && !FStatusTimedOutMarker) {
+        FStatusTimedOutMarker = true;
+        adapterFrameInsertTop(ComboBox_Adapter_Status,
+                              adapterFrameTime() + QStringLiteral(":  Connection timed out!..."), cAdapterStatusLines);
+    }
+    CheckBox_AdapterConnected->setChecked(a->Connected());
+    CheckBox_AdapterEnabled->setChecked(a->Active());
 }
 
 #include "moc_QMX_LAN_Adapter_Device_Frame.cpp"

@@ -31,6 +31,9 @@ public:
     TQMX_LAN_Adapter_Device* Assigned_LAN_AdapterDevice() const { return FAssigned_LAN_AdapterDevice; }
     void SetAssigned_LAN_AdapterDevice(TQMX_LAN_Adapter_Device* Value);
     void IdleAction(QObject* Sender, int64_t IdleTime);
+    // The connection state of the page alone (the check boxes the timecode
+    // rules read, the time-out line); also while its window is hidden.
+    void StatusIdleAction();
     void UpdateAllItems();
 
     // The adapter's event handlers (the adapter calls them on the main

@@ -17,7 +17,10 @@ constexpr QRgb MouseMarkerColor = 0x307F7F7Fu;
 }  // namespace
 
 void TMehrSpurControl::UpdateMarkerLines() {
-    UpdateMarkerLines(mapFromGlobal(QCursor::pos()), QGuiApplication::mouseButtons());
+    // With the pointer away from the control (Qt tracks it coming and going)
+    // the mouse line hides without asking the window system where it is.
+    const QPoint Mouse = underMouse() ? mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
+    UpdateMarkerLines(Mouse, QGuiApplication::mouseButtons());
 }
 
 void TMehrSpurControl::UpdateMarkerLines(const QPoint& MouseInControl, Qt::MouseButtons Buttons) {
