@@ -375,6 +375,20 @@ public:
     // showing the null view; after the pass, read by the next ones (and
     // their mip chains built).
     void levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_PassTargetState& State, bool Before);
+    // A pass's level targets written as unordered-access views (the pass's
+    // UAV choice; a level made without unordered access, or also a render
+    // target of the pass, is skipped): in the unordered-access state with a
+    // view of their first mip level at Base + LevelTargetUAVPlace of Range
+    // (unless a shader render target holds that place), stamped as set in
+    // this frame, their texture-table place showing the null view. Gives
+    // the levels bound; the end puts views of nothing there again and hands
+    // the levels to the next passes (their mip chains built).
+    std::vector<int> levelTargetUAVsBegin(TQMX_D3D_Renderer& R, const std::vector<TQMX_PassUAV>& UAVs,
+                                          const TQMX_PassTargetState& State, int32_t Base, uint32_t Room);
+    void levelTargetUAVsEnd(TQMX_D3D_Renderer& R, const std::vector<int>& Bound, int32_t Base, uint32_t Room);
+    // The place of level Level's unordered-access view among the Room
+    // places of the objects' UAV range: the last three, levels 0, 1, 2.
+    static int32_t LevelTargetUAVPlace(uint32_t Room, int Level) { return int32_t(Room) - 3 + Level; }
     // Blends Source into the accumulation: Source weighted by one minus
     // BlurFactor, what the accumulation held by BlurFactor. E_FAIL without
     // a source resource or device, E_ABORT when the blend cannot be drawn;

@@ -128,8 +128,11 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeLevelTexture(const TQ
     // 0 asks for the whole chain; a chain is built by the mip generator,
     // which writes each level through its own unordered-access view.
     const int32_t mips = std::max(V.ImageMipmapCount[size_t(Level)], 0);
+    // Passes may also write the target as unordered-access view where the
+    // device can write its format so.
     uint32_t flags = GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
-    if (mips != 1) flags |= GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    if (mips != 1 || R->FD3D12_Device->SupportsUnorderedAccess(TGpuFormat(format)))
+        flags |= GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
     auto texture = std::make_unique<TQMX_Renderer_Texture>();
     texture->Prepare();
     TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(format), uint32_t(std::max(Width, 1)),
@@ -611,6 +614,81 @@ void TQMX_D3D_Image::levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_Pas
                 levelTargetStampSet(&d->DepthSurface, frame);
             }
     if (!Before) levelTargetsMipmaps(R);
+}
+
+std::vector<int> TQMX_D3D_Image::levelTargetUAVsBegin(TQMX_D3D_Renderer& R, const std::vector<TQMX_PassUAV>& UAVs,
+                                                      const TQMX_PassTargetState& State, int32_t Base, uint32_t Room) {
+    std::vector<int> bound;
+    TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
+    if (!list || !range || range->IsNil() || !R.FD3D12_Device) return bound;
+    const int32_t table = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    const int32_t n = std::clamp(State.NumRTs, 0, int32_t(QMX_Shader_MaxRTs));
+    for (int l = 0; l < 3; ++l) {
+        TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[size_t(l)].get();
+        TQMX_Renderer_Texture* texture = LevelTexture(l);
+        if (!surface || !surface->Surface12 || !texture || !texture->Texture12 || !texture->Texture12->GPUResource ||
+            std::none_of(UAVs.begin(), UAVs.end(), [surface](const TQMX_PassUAV& U) { return U.Surface == surface; }))
+            continue;
+        bool target = false;
+        for (int32_t k = 0; k < n; ++k) target = target || State.RT_Surface[size_t(k)] == surface;
+        const int32_t place = LevelTargetUAVPlace(Room, l);
+        QString refused;
+        if (!(texture->Texture12->GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS))
+            refused = QStringLiteral("the device cannot write its format as unordered-access view");
+        else if (target)
+            refused = QStringLiteral("it is also a render target of the pass");
+        else if (place < 0 || size_t(place) < FShaderRendertarget_Texture.size())
+            refused = QStringLiteral("its place u") + QString::number(place) +
+                      QStringLiteral(" is taken by a shader render target");
+        if (!refused.isEmpty()) {
+            const QString text = FBasicObjectName + QStringLiteral(".Draw: RT[") + QString::number(l) +
+                                 QStringLiteral("] not bound as unordered-access view: ") + refused;
+            if (!FShaderPassesLogged.contains(text)) {
+                FShaderPassesLogged << text;
+                RendererLogOrHintText(text, true, false);
+            }
+            continue;
+        }
+        TQMX_Renderer_D3D12_Resource* res = texture->Texture12.get();
+        levelTargetToState(R, list, res, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+        TGpuUnorderedAccessViewDesc view;
+        view.Format = res->GPUResource_Desc.Format;
+        view.ViewDimension = TGpuViewDimension::Texture2D;
+        view.MipSlice = 0;
+        R.FD3D12_Device->CreateUnorderedAccessView(res->GPUResource.get(), &view,
+                                                   range->DescriptorHandle(Base + place));
+        levelTargetStampSet(surface, R.FrameNr());
+        // The pass does not read what it writes.
+        const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
+        if (at >= 0 && texture == UsedLevelTexture(l))
+            range->CopyDescriptorHandle(uint32_t(table + at), &R.FD3D12_NULL_SRVDescriptorHandle12_Tex2D, true);
+        bound.push_back(l);
+    }
+    return bound;
+}
+
+void TQMX_D3D_Image::levelTargetUAVsEnd(TQMX_D3D_Renderer& R, const std::vector<int>& Bound, int32_t Base,
+                                        uint32_t Room) {
+    if (Bound.empty()) return;
+    TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
+    if (!list || !range || !R.FD3D12_Device) return;
+    const int32_t table = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    for (int l : Bound) {
+        TQMX_Renderer_Texture* texture = LevelTexture(l);
+        R.FD3D12_Device->CreateUnorderedAccessView(nullptr, nullptr,
+                                                   range->DescriptorHandle(Base + LevelTargetUAVPlace(Room, l)));
+        if (!texture || !texture->Texture12) continue;
+        TQMX_Renderer_D3D12_Resource* const one[] = {texture->Texture12.get()};
+        R.D3D12_UAVBarrier(list, one, 1, 1);
+        levelTargetToState(R, list, texture->Texture12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
+        if (at >= 0 && texture == UsedLevelTexture(l))
+            R.FD3D12_Device->CreateShaderResourceView(texture->Texture12->GPUResource.get(), nullptr,
+                                                      range->DescriptorHandle(table + at));
+    }
+    levelTargetsMipmaps(R);
 }
 
 bool TQMX_D3D_Image::levelTargetsBeforeDraw(TQMX_ImageObjectDrawKit& Kit,

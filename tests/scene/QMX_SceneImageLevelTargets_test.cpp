@@ -466,3 +466,107 @@ TEST_F(LevelTargetsGpuTest, ATechniqueDrawsIntoTheImagesOwnTargetTheNextPassShow
     EXPECT_NEAR(mip4[2], 128, 3);
     image->UnloadObject(true);
 }
+
+namespace {
+
+// Pass 0 draws into shader render target 0 and writes the image's own
+// target as unordered-access view (left half green, right half red); pass 1
+// shows the image's texture, that target. The view is the level's place in
+// the objects' range of views (filled in by the test).
+const char* const cLevelUAVEffect =
+    "#include \"LevelUAV.hlsl\"\n"
+    "technique LevelUAV\n"
+    "pass Write\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "ZEL_Pass_2D\n"
+    "ZEL_Pass_SetAdditionalUAV: SRT_SlotIndex_ImageRT\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_WriteLevel();\n"
+    "pass Show\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Image();\n";
+const char* const cLevelUAVShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "RWTexture2D<float4> PassUAVs[%2] : register(u0);\n"
+    "TObjectPixel VS_Quad(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy * 2.0, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_WriteLevel(TObjectPixel In) : SV_Target {\n"
+    "    PassUAVs[%1][uint2(In.Pos.xy)] = In.Pos.x < 8.0 ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);\n"
+    "    return float4(0, 0, 0, 0);\n"
+    "}\n"
+    "float4 PS_Image(TObjectPixel In) : SV_Target { return ObjectTexture(Obj.iTexIndex_Image, In.Tex); }\n";
+
+}  // namespace
+
+TEST_F(LevelTargetsGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAndTheNextPassShowsIt) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    TQMX_D3D_Renderer& R = *Renderer;
+    const int32_t uavBase = R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    const uint32_t room = uint32_t(std::min<int64_t>(
+        R.FD3D12_MaxUAVs, int64_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures) - uavBase));
+    const int32_t place = TQMX_D3D_Image::LevelTargetUAVPlace(room, 0);
+    ASSERT_GT(place, 0);
+    const QString effect = FDir.filePath(QStringLiteral("LevelUAV.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, QString>{effect, QString::fromUtf8(cLevelUAVEffect)},
+                                     {FDir.filePath(QStringLiteral("LevelUAV.hlsl")),
+                                      QString::fromUtf8(cLevelUAVShaders).arg(place).arg(place + 1)}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    TQMX_D3D_ImageValues v = TargetValues();
+    v.TextureFormat[0] = 28;
+    v.ImageMipmapCount[0] = 1;
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("LevelUAV");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 16;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_Renderer_Texture* level0 = image->LevelTexture(0);
+    ASSERT_NE(level0, nullptr);
+    // One mip level, still writable as unordered-access view.
+    EXPECT_TRUE(level0->Texture12->GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+
+    std::vector<uint8_t> p;
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawFrame(drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    p = DrawFrame(drawn);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_TRUE(levelTargetWritePng(p, 16, 16, QStringLiteral("scene_object_level_target_uav")));
+    const TLevelTargetPixel left = levelTargetPixel(p, 16, 3, 8), right = levelTargetPixel(p, 16, 12, 8);
+    EXPECT_GT(left.G, 200);
+    EXPECT_LT(left.R, 40);
+    EXPECT_GT(right.R, 200);
+    EXPECT_LT(right.G, 40);
+    // The target itself holds what the pass wrote, and counts as drawn in the frame.
+    const std::vector<uint8_t> written = ReadBackMip(*level0, 0);
+    ASSERT_EQ(written.size(), 16u * 16u * 4u);
+    EXPECT_GT(levelTargetPixel(written, 16, 0, 0).G, 200);
+    EXPECT_GT(levelTargetPixel(written, 16, 15, 15).R, 200);
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[0]->RenderFrameNr_SetAsRT(), Renderer->FrameNr());
+    // A view of nothing at the level's place again after the pass.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV);
+    const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(range->DescriptorHandle(uavBase + place).ptr);
+    EXPECT_EQ(slot->Resource, nullptr);
+    image->UnloadObject(true);
+}
