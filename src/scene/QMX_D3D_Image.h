@@ -454,7 +454,26 @@ private:
     bool loadRendertargetLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
     std::unique_ptr<TQMX_Renderer_Texture> makeLevelTexture(const TQMX_D3D_ImageValues& V, int Level, int32_t Width,
                                                             int32_t Height, const QString& Name);
+    std::unique_ptr<TQMX_Renderer_Texture> makeTargetTexture(DXGI_FORMAT Format, int32_t MipLevels, int32_t Width,
+                                                             int32_t Height, const QString& Name);
     std::unique_ptr<TQMX_Renderer_Texture> loadMaskRendertarget(const TQMX_D3D_ImageValues& V, int Level);
+    // The size of a mask level's or shader mask's render-target or video
+    // texture: a square of the square size (rounded down to a power of
+    // two), level 0's size when asked for, the own width and height
+    // (OwnSizeFirst: also over a square), else without a square size level
+    // 0's texture size (a render target) or the stream's frame (a video).
+    void maskTargetSize(const TQMX_D3D_ImageValues& V, int32_t Square, int32_t SizeX, int32_t SizeY,
+                        bool HasImageTexSize, bool OwnSizeFirst, bool Video, int32_t& Width, int32_t& Height) const;
+    // A colour render target that the object's player draws its video
+    // frames into, waiting in the shader-resource state (null: not made,
+    // logged).
+    std::unique_ptr<TQMX_Renderer_Texture> makeVideoTexture(int32_t Width, int32_t Height, const QString& Name);
+    // The right and bottom of the values' video stream's frame (false
+    // without a stream).
+    static bool videoStreamFrame(const TQMX_D3D_ImageValues& V, int32_t& Right, int32_t& Bottom);
+    // The shader masks that are render targets get their first clear
+    // (transparent black) before the object's first draw.
+    void clearShaderMaskTargets(TQMX_D3D_Renderer& R);
     // The built-in mesh pass of an image into the bound head (the kit's
     // pipeline is bound).
     bool drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
@@ -469,8 +488,10 @@ private:
                         const TMirevo_CompleteObjectDeviceStatus& Status);
     // A 3D-model object's model into the bound head (QMX_D3D_Image_3DModel.cpp).
     bool draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha);
-    // Starts the player for the loaded video texture (the end of a load).
-    bool BindVideoPlayers(const TQMX_D3D_ImageValues& V, const zelgpu::TGpuResourcePtr& Texture);
+    // Starts the player for the loaded video texture (the end of a load);
+    // Key tells the player's destinations of one object apart (0: the
+    // first, which starts the player; others join the running player).
+    bool BindVideoPlayers(const TQMX_D3D_ImageValues& V, const zelgpu::TGpuResourcePtr& Texture, int Key = 0);
     // Stops the object's player (before its texture goes); never raises.
     void stopVideoPlayers();
 
@@ -493,6 +514,12 @@ private:
     // Eye 0's textures of mask levels 1 and 2.
     std::unique_ptr<TQMX_Renderer_Texture> FMaskTexture[2];
     std::vector<std::unique_ptr<TQMX_Renderer_Texture>> FShaderMask_Texture;
+    // Per shader mask: false while a render-target mask waits for its
+    // first clear.
+    std::vector<bool> FShaderMask_Surface_Cleared;
+    // The video textures of the load besides level 0's (mask levels,
+    // shader masks): they join level 0's player, or the first starts it.
+    std::vector<zelgpu::TGpuResourcePtr> FPendingVideoTextures;
     int32_t FNumTextures = 0;
     uint32_t FTileViewIncrement = 0;
     // The tiles wait in the copy state until their first draw.

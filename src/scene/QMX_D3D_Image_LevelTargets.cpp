@@ -122,12 +122,17 @@ void TQMX_D3D_Image::loadRendertargetTextureSizes(const TQMX_D3D_ImageValues& V)
 std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeLevelTexture(const TQMX_D3D_ImageValues& V, int Level,
                                                                         int32_t Width, int32_t Height,
                                                                         const QString& Name) {
+    return makeTargetTexture(V.TextureFormat[size_t(Level)], V.ImageMipmapCount[size_t(Level)], Width, Height, Name);
+}
+
+std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeTargetTexture(DXGI_FORMAT Format, int32_t MipLevels,
+                                                                         int32_t Width, int32_t Height,
+                                                                         const QString& Name) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
-    const DXGI_FORMAT format =
-        V.TextureFormat[size_t(Level)] != 0 ? V.TextureFormat[size_t(Level)] : cLevelTargetDefaultFormat;
+    const DXGI_FORMAT format = Format != 0 ? Format : cLevelTargetDefaultFormat;
     // 0 asks for the whole chain; a chain is built by the mip generator,
     // which writes each level through its own unordered-access view.
-    const int32_t mips = std::max(V.ImageMipmapCount[size_t(Level)], 0);
+    const int32_t mips = std::max(MipLevels, 0);
     // Passes may also write the target as unordered-access view where the
     // device can write its format so.
     uint32_t flags = GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
@@ -205,30 +210,9 @@ bool TQMX_D3D_Image::loadRendertargetLevel0(TQMX_D3D_ImageValues& V, bool& Abort
 
 std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskRendertarget(const TQMX_D3D_ImageValues& V, int Level) {
     const size_t l = size_t(Level);
-    // A square of the square size rounded down to a power of two; the
-    // level-0 size when asked for; else the level's own width and height;
-    // else (no square size) the level-0 texture size.
-    int32_t w = 0, h = 0;
-    const int32_t square = V.ImageTextureSize_Square[l];
-    if (square > 1) {
-        int32_t p = 1;
-        while (p * 2 <= square) p *= 2;
-        w = h = p;
-    }
-    if (V.MaskRenderTargetHasImageTexSize[l - 1]) {
-        const bool level0Target = V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0];
-        w = level0Target ? FImage_TextureSizeX : FImage_Width;
-        h = level0Target ? FImage_TextureSizeY : FImage_Height;
-    } else if (V.ImageTextureSizeX[l] > 0 && V.ImageTextureSizeY[l] > 0 && w <= 1 && h <= 1) {
-        w = V.ImageTextureSizeX[l];
-        h = V.ImageTextureSizeY[l];
-    }
-    if (square <= 1 && w <= 1 && h <= 1) {
-        w = FImage_TextureSizeX;
-        h = FImage_TextureSizeY;
-    }
-    w = std::max(w, 1);
-    h = std::max(h, 1);
+    int32_t w = 1, h = 1;
+    maskTargetSize(V, V.ImageTextureSize_Square[l], V.ImageTextureSizeX[l], V.ImageTextureSizeY[l],
+                   V.MaskRenderTargetHasImageTexSize[l - 1], false, false, w, h);
     if (FAssigned_Renderer && (w > FAssigned_Renderer->FMaxTextureSize || h > FAssigned_Renderer->FMaxTextureSize)) {
         RendererLogOrHintText(FBasicObjectName + QStringLiteral(".MT[0:") + QString::number(Level) +
                                   QStringLiteral("] render-target size above the device's limit"),
@@ -236,6 +220,57 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskRendertarget(cons
         return nullptr;
     }
     return makeLevelTexture(V, Level, w, h, QStringLiteral(".MT[0:") + QString::number(Level) + u']');
+}
+
+void TQMX_D3D_Image::maskTargetSize(const TQMX_D3D_ImageValues& V, int32_t Square, int32_t SizeX, int32_t SizeY,
+                                    bool HasImageTexSize, bool OwnSizeFirst, bool Video, int32_t& Width,
+                                    int32_t& Height) const {
+    int32_t w = 0, h = 0;
+    if (Square > 1) {
+        int32_t p = 1;
+        while (p * 2 <= Square) p *= 2;
+        w = h = p;
+    }
+    if (HasImageTexSize) {
+        const bool level0Target = V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0];
+        w = level0Target ? FImage_TextureSizeX : FImage_Width;
+        h = level0Target ? FImage_TextureSizeY : FImage_Height;
+    } else if (SizeX > 0 && SizeY > 0 && (OwnSizeFirst || (w <= 1 && h <= 1))) {
+        w = SizeX;
+        h = SizeY;
+    }
+    if (Square <= 1 && w <= 1 && h <= 1) {
+        int32_t right = 0, bottom = 0;
+        if (!Video) {
+            w = FImage_TextureSizeX;
+            h = FImage_TextureSizeY;
+        } else if (videoStreamFrame(V, right, bottom) && right > 0 && bottom > 0) {
+            w = right;
+            h = bottom;
+        }
+    }
+    Width = std::max(w, 1);
+    Height = std::max(h, 1);
+}
+
+void TQMX_D3D_Image::clearShaderMaskTargets(TQMX_D3D_Renderer& R) {
+    TQMX_D3D12_Renderer_CommandList* list =
+        R.FD3D12_CommandManager_Graphics ? R.FD3D12_CommandManager_Graphics->Renderer_CommandList() : nullptr;
+    if (!list) return;
+    for (size_t k = 0; k < FShaderMask_Surface_Cleared.size() && k < FShaderMask_Texture.size(); ++k) {
+        TQMX_Renderer_Texture* t = FShaderMask_Texture[k].get();
+        if (FShaderMask_Surface_Cleared[k] || !t || !t->Texture12 || !t->Texture12->GPUResource ||
+            !t->RTVDescriptorHandle12.ptr)
+            continue;
+        TQMX_Renderer_D3D12_Resource* res = t->Texture12.get();
+        levelTargetToState(R, list, res, GPU_RESOURCE_STATE_RENDER_TARGET);
+        const float transparent[4] = {0, 0, 0, 0};
+        list->CommandList->ClearRenderTargetView(t->RTVDescriptorHandle12, transparent, 0, nullptr);
+        res->RenderFrameNr_Cleared = R.FrameNr();
+        res->ColorValue_Cleared = D3DCOLORVALUE{0, 0, 0, 0};
+        levelTargetToState(R, list, res, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        FShaderMask_Surface_Cleared[k] = true;
+    }
 }
 
 TQMX_Renderer_Texture* TQMX_D3D_Image::LevelTexture(int Level) const {
@@ -694,8 +729,14 @@ void TQMX_D3D_Image::levelTargetUAVsEnd(TQMX_D3D_Renderer& R, const std::vector<
 bool TQMX_D3D_Image::levelTargetsBeforeDraw(TQMX_ImageObjectDrawKit& Kit,
                                             const TMirevo_CompleteObjectDeviceStatus& Status) {
     TQMX_D3D_Renderer* R = Kit.Renderer();
-    if (!R || std::none_of(FImageOrMaskTextureRTSurface.begin(), FImageOrMaskTextureRTSurface.end(),
-                           [](const auto& S) { return S != nullptr; }))
+    if (!R) return true;
+    if (std::find(FShaderMask_Surface_Cleared.begin(), FShaderMask_Surface_Cleared.end(), false) !=
+        FShaderMask_Surface_Cleared.end()) {
+        clearShaderMaskTargets(*R);
+        Kit.Unbind();
+    }
+    if (std::none_of(FImageOrMaskTextureRTSurface.begin(), FImageOrMaskTextureRTSurface.end(),
+                     [](const auto& S) { return S != nullptr; }))
         return true;
     const bool kept = levelTargetsUpkeep(*R, Status);
     // The clears, the blend and the mip generator bound targets, pipelines

@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -568,5 +569,54 @@ TEST_F(LevelTargetsGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAn
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV);
     const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(range->DescriptorHandle(uavBase + place).ptr);
     EXPECT_EQ(slot->Resource, nullptr);
+    image->UnloadObject(true);
+}
+
+// Shader masks that are render targets: textures of their own size (or,
+// without one, level 0's), cleared to transparent black before the object's
+// first draw, seen by the shaders after the three levels.
+TEST_F(LevelTargetsGpuTest, RenderTargetShaderMasksTakeTheirSizeAndAreClearedBeforeTheFirstDraw) {
+    TQMX_D3D_ImageValues v = TargetValues();
+    TQMX_ShaderMaskData own;
+    own.RenderTarget = true;
+    own.ImageTextureSizeX = 8;
+    own.ImageTextureSizeY = 4;
+    own.Format = 28;
+    TQMX_ShaderMaskData ofLevel0;
+    ofLevel0.RenderTarget = true;
+    TQMX_ShaderMaskData square;
+    square.RenderTarget = true;
+    square.ImageTextureSize_Square = 100;  // rounded down to 64
+    square.ImageTextureSizeX = 8;          // its own size wins over the square
+    square.ImageTextureSizeY = 2;
+    v.ShaderMasks = {own, ofLevel0, square};
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    ASSERT_EQ(image->ShaderMaskTextures().size(), 3u);
+    EXPECT_EQ(image->NumTextures(), 6);
+    const std::pair<uint32_t, uint32_t> sizes[] = {{8, 4}, {16, 16}, {8, 2}};
+    for (size_t k = 0; k < 3; ++k) {
+        TQMX_Renderer_Texture* t = image->ShaderMaskTextures()[k].get();
+        ASSERT_NE(t, nullptr) << k;
+        EXPECT_EQ(t->Texture12->GPUResource_Desc.Width, sizes[k].first) << k;
+        EXPECT_EQ(t->Texture12->GPUResource_Desc.Height, sizes[k].second) << k;
+        EXPECT_TRUE(t->Texture12->GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) << k;
+        EXPECT_NE(t->RTVDescriptorHandle12.ptr, 0u) << k;
+        EXPECT_EQ(t->RenderFrameNr_Cleared(), 0u) << k;
+    }
+    EXPECT_EQ(image->ShaderMaskTextures()[0]->Texture12->GPUResource_Desc.Format, 28);
+    int drawn = 0;
+    DrawFrame(drawn);
+    EXPECT_EQ(drawn, 1);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(image->ShaderMaskTextures()[k]->RenderFrameNr_Cleared(), Renderer->FrameNr()) << k;
+    const std::vector<uint8_t> texels = ReadBackMip(*image->ShaderMaskTextures()[0], 0);
+    ASSERT_EQ(texels.size(), 8u * 4u * 4u);
+    EXPECT_TRUE(std::all_of(texels.begin(), texels.end(), [](uint8_t B) { return B == 0; }));
+    // Cleared once: a later frame leaves them.
+    const uint64_t cleared = Renderer->FrameNr();
+    DrawFrame(drawn);
+    EXPECT_EQ(image->ShaderMaskTextures()[1]->RenderFrameNr_Cleared(), cleared);
     image->UnloadObject(true);
 }
