@@ -565,6 +565,12 @@ TEST_F(LevelTargetsGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAn
     EXPECT_GT(levelTargetPixel(written, 16, 0, 0).G, 200);
     EXPECT_GT(levelTargetPixel(written, 16, 15, 15).R, 200);
     EXPECT_EQ(image->FImageOrMaskTextureRTSurface[0]->RenderFrameNr_SetAsRT(), Renderer->FrameNr());
+    // The shaders find shader render target 0's view at its array index.
+    ASSERT_EQ(image->FShaderRendertarget_Texture.size(), 1u);
+    EXPECT_TRUE(image->FShaderRendertarget_Texture[0]->Texture12->GPUResource_Desc.Flags &
+                GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+    EXPECT_EQ(image->FD3D12Obj_ConstantBuffer_Enhanced.iUAVIndex_SRT[0], 0);
+    EXPECT_EQ(image->FD3D12Obj_ConstantBuffer_Enhanced.iUAVIndex_SRT[1], -1);
     // A view of nothing at the level's place again after the pass.
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV);
     const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(range->DescriptorHandle(uavBase + place).ptr);
