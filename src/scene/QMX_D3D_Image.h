@@ -333,7 +333,7 @@ public:
     TQMX_Renderer_ConstantBuffer_Object_Matrixes FD3D12Obj_Matrixes{};
 
     // --- render-target levels (QMX_D3D_Image_LevelTargets.cpp) -----------------------------
-    // Per eye and level (index e * 3 + l; eye 1 is not made): the level's
+    // Per eye and level (index e * 3 + l): the level's
     // render-target surface over its texture (tile 0, the mask texture),
     // its multisampled twin (the upkeep resolves it when it was drawn into
     // in the frame), its motion-blur accumulation (with the copy of it the
@@ -343,9 +343,9 @@ public:
     std::array<std::unique_ptr<TQMX_Renderer_Surface>, 6> FImageOrMaskTextureRTSurfaceMultiSampled;
     std::array<std::unique_ptr<TQMX_Renderer_Texture>, 6> FImageOrMaskTextureRTMotionBlurTexture;
     std::array<std::unique_ptr<TQMX_Renderer_Surface>, 6> FImageOrMaskTextureRTMotionBlurSurface;
-    std::array<std::unique_ptr<TQMX_Renderer_Texture>, 3> FLevelBlurHistory;
-    std::array<zelgpu::TGpuDescriptorHeapPtr, 3> FLevelBlurViews;
-    std::array<zelgpu::TGpuPipelineStatePtr, 3> FLevelBlurPipeline;
+    std::array<std::unique_ptr<TQMX_Renderer_Texture>, 6> FLevelBlurHistory;
+    std::array<zelgpu::TGpuDescriptorHeapPtr, 6> FLevelBlurViews;
+    std::array<zelgpu::TGpuPipelineStatePtr, 6> FLevelBlurPipeline;
     zelgpu::TGpuRootSignaturePtr FLevelBlurRootSignature;
     std::array<std::unique_ptr<TQMX_Renderer_DepthStencilSurface>, 6> FImageOrMaskTextureRTDepthBuffer;
     std::array<DXGI_FORMAT, 3> FImageOrMaskTextureRTMotionBlurFormat{};
@@ -415,9 +415,27 @@ public:
     // frame (built once for each change: after the upkeep, after the
     // object's own passes); the stamps (set, cleared) they were built for.
     void levelTargetsMipmaps(TQMX_D3D_Renderer& R);
-    std::array<std::pair<uint64_t, uint64_t>, 3> FLevelMipsBuilt{};
+    std::array<std::pair<uint64_t, uint64_t>, 6> FLevelMipsBuilt{};
     // Levels whose twin the load tried and failed to make.
-    std::array<bool, 3> FLevelTwinNotMade{};
+    std::array<bool, 6> FLevelTwinNotMade{};
+    // While the renderer's stereo output is active, the render-target
+    // levels have a texture and target set for the right eye too (eye 1:
+    // level 0's texture, the masks'). The draw of a head takes the eye of
+    // each level (the head's, swapped where the values ask; eye 0 where the
+    // level has no second eye) and shows it in the texture table.
+    std::array<std::unique_ptr<TQMX_Renderer_Texture>, 3> FLevelTextureEye1;
+    std::array<int, 3> FDrawEye{};
+    std::array<uint64_t, 6> FLevelUpkeepFrameNr{};
+    std::array<int, 3> FShownEye{};
+    size_t levelIndex(int Level) const { return size_t(FDrawEye[size_t(Level)]) * 3 + size_t(Level); }
+    bool stereoOutputActive() const;
+    // Before a head's draw: the eye of each level, and its textures in the
+    // texture table when they change.
+    void levelTargetsChooseEyes(TQMX_D3D_Renderer& R);
+    // Makes the right eye's texture and target set of a render-target level
+    // (after the left eye's) while the stereo output is active.
+    void createLevelRendertargetEye1(const TQMX_D3D_ImageValues& V, int Level);
+    void releaseLevelTargetSet(size_t Index);
 
 private:
     void unloadStep(int Number, const QString& Text, const std::function<void()>& Work);

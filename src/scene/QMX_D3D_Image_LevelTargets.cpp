@@ -10,6 +10,7 @@
 // into its accumulation (which the level is then read from) and builds the
 // mip chains of the targets changed in the frame (again after the object's
 // own passes drew into them, so the chain shows what they drew).
+#include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
@@ -184,6 +185,7 @@ bool TQMX_D3D_Image::loadRendertargetLevel0(TQMX_D3D_ImageValues& V, bool& Abort
     writeTileViews(0);
     FTilesInShaderState = true;
     if (!createLevelRendertarget(V, 0)) return false;
+    createLevelRendertargetEye1(V, 0);
     // The mesh pass reads the level's accumulation while it has one.
     writeTileViews(0);
     // The mesh of the one texture: the whole target.
@@ -274,13 +276,14 @@ void TQMX_D3D_Image::clearShaderMaskTargets(TQMX_D3D_Renderer& R) {
 }
 
 TQMX_Renderer_Texture* TQMX_D3D_Image::LevelTexture(int Level) const {
+    if (Level >= 0 && Level <= 2 && FDrawEye[size_t(Level)] == 1) return FLevelTextureEye1[size_t(Level)].get();
     if (Level == 0) return FImage_Textures.empty() ? nullptr : FImage_Textures[0].get();
     return MaskTexture(Level);
 }
 
 TQMX_Renderer_Texture* TQMX_D3D_Image::UsedLevelTexture(int Level) const {
     if (Level < 0 || Level > 2) return nullptr;
-    TQMX_Renderer_Texture* blur = FImageOrMaskTextureRTMotionBlurTexture[size_t(Level)].get();
+    TQMX_Renderer_Texture* blur = FImageOrMaskTextureRTMotionBlurTexture[levelIndex(Level)].get();
     if (blur && blur->Texture12 && blur->Texture12->GPUResource) return blur;
     return LevelTexture(Level);
 }
@@ -303,11 +306,13 @@ void TQMX_D3D_Image::placeLevelBlurViews() {
 bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int Level) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     const size_t l = size_t(Level);
-    releaseLevelRendertargets(Level);
+    const size_t i = levelIndex(Level);
+    releaseLevelTargetSet(i);
     TQMX_Renderer_Texture* texture = LevelTexture(Level);
     if (!R || !texture || !texture->Texture12 || !texture->Texture12->GPUResource) return false;
     const TGpuResourceDesc single = texture->Texture12->GPUResource_Desc;
-    const QString eyeLevel = QStringLiteral("0,") + QString::number(Level);
+    const QString eye = FDrawEye[l] ? QStringLiteral("-1") : QStringLiteral("0");
+    const QString eyeLevel = eye + u',' + QString::number(Level);
 
     // 1. The surface over the texture's first mip level.
     auto surface = std::make_unique<TQMX_Renderer_Surface>();
@@ -318,7 +323,7 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
     }
     surface->DebugName = FBasicObjectName + QStringLiteral(".RTSurface[") + eyeLevel + u']';
     TQMX_Renderer_Surface* plain = surface.get();
-    FImageOrMaskTextureRTSurface[l] = std::move(surface);
+    FImageOrMaskTextureRTSurface[i] = std::move(surface);
 
     // 2. The multisampled twin.
     TQMX_Renderer_Surface* twin = nullptr;
@@ -343,14 +348,14 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
             made->NoMSAASurfacePtr = plain;
             plain->MSAASurfacePtr = made.get();
             twin = made.get();
-            FImageOrMaskTextureRTSurfaceMultiSampled[l] = std::move(made);
+            FImageOrMaskTextureRTSurfaceMultiSampled[i] = std::move(made);
         } else {
             // The level draws single-sampled then.
             RendererLogOrHintText(FBasicObjectName + QStringLiteral("FImageOrMaskTextureRTSurfaceMultiSampled[") +
                                       eyeLevel + QStringLiteral("] not made"),
                                   true, false);
             if (made->Surface12) R->ReleaseAndNil_Interface(made->Surface12);
-            FLevelTwinNotMade[l] = true;
+            FLevelTwinNotMade[i] = true;
         }
     }
 
@@ -361,8 +366,8 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
     // the blend's views (the level's texture, the copy).
     const DXGI_FORMAT blurFormat = FImageOrMaskTextureRTMotionBlurFormat[l];
     if (blurFormat != 0) {
-        const QString name =
-            Level == 0 ? QStringLiteral(".MBT[0:0]") : QStringLiteral(".RTMBlurT[0:") + QString::number(Level) + u']';
+        const QString name = Level == 0 ? QStringLiteral(".MBT[") + eye + QStringLiteral(":0]")
+                                        : QStringLiteral(".RTMBlurT[") + eye + u':' + QString::number(Level) + u']';
         const auto make = [&](const QString& Name, uint32_t Flags) {
             auto t = std::make_unique<TQMX_Renderer_Texture>();
             t->Prepare();
@@ -395,10 +400,10 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
             view.ptr += R->FD3D12_Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
             R->FD3D12_Device->CreateShaderResourceView(history->Texture12->GPUResource.get(), nullptr, view);
             blurSurface->DebugName = FBasicObjectName + name;
-            FImageOrMaskTextureRTMotionBlurTexture[l] = std::move(blur);
-            FImageOrMaskTextureRTMotionBlurSurface[l] = std::move(blurSurface);
-            FLevelBlurHistory[l] = std::move(history);
-            FLevelBlurViews[l] = std::move(views);
+            FImageOrMaskTextureRTMotionBlurTexture[i] = std::move(blur);
+            FImageOrMaskTextureRTMotionBlurSurface[i] = std::move(blurSurface);
+            FLevelBlurHistory[i] = std::move(history);
+            FLevelBlurViews[i] = std::move(views);
         } else {
             RendererLogOrHintText(FBasicObjectName + name + QStringLiteral(" not made"), true, false);
             for (auto* t : {&blur, &history})
@@ -425,7 +430,7 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
             depth->DSViewDesc12.Format = TGpuFormat(depthFormat);
             R->FD3D12_Device->CreateDepthStencilView(depth->DepthSurface.Surface12->GPUResource.get(),
                                                      &depth->DSViewDesc12, depth->DSVDescriptorHandle12);
-            FImageOrMaskTextureRTDepthBuffer[l] = std::move(depth);
+            FImageOrMaskTextureRTDepthBuffer[i] = std::move(depth);
         } else {
             RendererLogOrHintText(
                 name + QStringLiteral(" not made (") + DXResultToString(Failed(hr) ? hr : E_OUTOFMEMORY) + u')', true,
@@ -440,41 +445,101 @@ void TQMX_D3D_Image::releaseLevelRendertargets(int Level) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     for (int l = 0; l < 3; ++l) {
         if (Level >= 0 && l != Level) continue;
-        const size_t i = size_t(l);
-        auto& twin = FImageOrMaskTextureRTSurfaceMultiSampled[i];
-        if (twin) {
-            if (twin->NoMSAASurfacePtr) twin->NoMSAASurfacePtr->MSAASurfacePtr = nullptr;
-            if (R && twin->Surface12) R->ReleaseAndNil_Interface(twin->Surface12);
-            twin.reset();
-        }
-        // The surface shares its resource with the level's texture, which
-        // the texture's owner releases.
-        FImageOrMaskTextureRTSurface[i].reset();
-        FLevelTwinNotMade[i] = false;
-        FImageOrMaskTextureRTMotionBlurSurface[i].reset();
-        for (auto* t : {&FImageOrMaskTextureRTMotionBlurTexture[i], &FLevelBlurHistory[i]}) {
-            if (*t && R && (*t)->Texture12) R->ReleaseAndNil_Interface((*t)->Texture12);
-            t->reset();
-        }
-        if (R) {
-            R->ReleaseAndNil_Interface(FLevelBlurViews[i]);
-            R->ReleaseAndNil_Interface(FLevelBlurPipeline[i]);
-        }
-        FLevelBlurViews[i].reset();
-        FLevelBlurPipeline[i].reset();
-        auto& depth = FImageOrMaskTextureRTDepthBuffer[i];
-        if (depth && R && depth->DepthSurface.Surface12) R->ReleaseAndNil_Interface(depth->DepthSurface.Surface12);
-        depth.reset();
+        releaseLevelTargetSet(size_t(l));
+        releaseLevelTargetSet(size_t(l) + 3);
+        auto& right = FLevelTextureEye1[size_t(l)];
+        if (right && R && right->Texture12) R->ReleaseAndNil_Interface(right->Texture12);
+        right.reset();
+        FDrawEye[size_t(l)] = FShownEye[size_t(l)] = 0;
     }
+}
+
+void TQMX_D3D_Image::releaseLevelTargetSet(size_t i) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    auto& twin = FImageOrMaskTextureRTSurfaceMultiSampled[i];
+    if (twin) {
+        if (twin->NoMSAASurfacePtr) twin->NoMSAASurfacePtr->MSAASurfacePtr = nullptr;
+        if (R && twin->Surface12) R->ReleaseAndNil_Interface(twin->Surface12);
+        twin.reset();
+    }
+    // The surface shares its resource with the level's texture, which
+    // the texture's owner releases.
+    FImageOrMaskTextureRTSurface[i].reset();
+    FLevelTwinNotMade[i] = false;
+    FLevelUpkeepFrameNr[i] = 0;
+    FImageOrMaskTextureRTMotionBlurSurface[i].reset();
+    for (auto* t : {&FImageOrMaskTextureRTMotionBlurTexture[i], &FLevelBlurHistory[i]}) {
+        if (*t && R && (*t)->Texture12) R->ReleaseAndNil_Interface((*t)->Texture12);
+        t->reset();
+    }
+    if (R) {
+        R->ReleaseAndNil_Interface(FLevelBlurViews[i]);
+        R->ReleaseAndNil_Interface(FLevelBlurPipeline[i]);
+    }
+    FLevelBlurViews[i].reset();
+    FLevelBlurPipeline[i].reset();
+    auto& depth = FImageOrMaskTextureRTDepthBuffer[i];
+    if (depth && R && depth->DepthSurface.Surface12) R->ReleaseAndNil_Interface(depth->DepthSurface.Surface12);
+    depth.reset();
+}
+
+bool TQMX_D3D_Image::stereoOutputActive() const {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+        R && R->AdapterConfigurator() ? R->AdapterConfigurator()->CurrentPreset_Rendered() : nullptr;
+    return preset && R->ActuallyUsingMultiheadMode() && preset->FStereo3D_Enable && preset->GetAdaptersCount() == 2;
+}
+
+void TQMX_D3D_Image::createLevelRendertargetEye1(const TQMX_D3D_ImageValues& V, int Level) {
+    const size_t l = size_t(Level);
+    if (!stereoOutputActive() || !FImageOrMaskTextureRTSurface[l] || !LevelTexture(Level)) return;
+    const TGpuResourceDesc& left = LevelTexture(Level)->Texture12->GPUResource_Desc;
+    FLevelTextureEye1[l] = makeLevelTexture(
+        V, Level, int32_t(left.Width), int32_t(left.Height),
+        (Level == 0 ? QStringLiteral(".T[-1:0]") : QStringLiteral(".MT[-1:") + QString::number(Level) + u']'));
+    if (!FLevelTextureEye1[l]) return;
+    FDrawEye[l] = 1;
+    const bool made = createLevelRendertarget(V, Level);
+    FDrawEye[l] = 0;
+    if (!made) {
+        TQMX_D3D_Renderer* R = FAssigned_Renderer;
+        if (R && FLevelTextureEye1[l]->Texture12) R->ReleaseAndNil_Interface(FLevelTextureEye1[l]->Texture12);
+        FLevelTextureEye1[l].reset();
+    }
+}
+
+void TQMX_D3D_Image::levelTargetsChooseEyes(TQMX_D3D_Renderer& R) {
+    bool changed = false;
+    for (int l = 0; l < 3; ++l) {
+        const size_t i = size_t(l);
+        int eye = (R.FStereo3D_EyeBoolIndex ? 1 : 0) ^ (FAssigned_Values.Stereo3DSwappedEyes[i] ? 1 : 0);
+        if (eye == 1 && !FImageOrMaskTextureRTSurface[i + 3]) eye = 0;
+        FDrawEye[i] = eye;
+        changed = changed || eye != FShownEye[i];
+    }
+    if (!changed) return;
+    // The texture table and the mesh pass's views show the eye's textures.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
+    const int32_t base = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    for (int l = 0; l < 3; ++l) {
+        FShownEye[size_t(l)] = FDrawEye[size_t(l)];
+        TQMX_Renderer_Texture* used = UsedLevelTexture(l);
+        const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
+        if (!used || !used->Texture12 || !used->Texture12->GPUResource || at < 0 || !range || range->IsNil()) continue;
+        R.FD3D12_Device->CreateShaderResourceView(used->Texture12->GPUResource.get(), nullptr,
+                                                  range->DescriptorHandle(base + at));
+        used->SRVData.SRVTexIndexCB = at;
+    }
+    writeTileViews(0);
 }
 
 // --- draw ------------------------------------------------------------------------------------
 
 void TQMX_D3D_Image::levelTargetSources(TQMX_PassTargetSources& S) const {
     for (size_t l = 0; l < 3; ++l) {
-        TQMX_Renderer_Surface* s = FImageOrMaskTextureRTSurface[l].get();
+        TQMX_Renderer_Surface* s = FImageOrMaskTextureRTSurface[levelIndex(int(l))].get();
         S.LevelRTSurface[l] = s && s->Surface12 && s->Surface12->GPUResource ? s : nullptr;
-        TQMX_Renderer_DepthStencilSurface* d = FImageOrMaskTextureRTDepthBuffer[l].get();
+        TQMX_Renderer_DepthStencilSurface* d = FImageOrMaskTextureRTDepthBuffer[levelIndex(int(l))].get();
         S.LevelRTDepthbuffer[l] = d && d->DepthSurface.Surface12 && d->DSVDescriptorHandle12.ptr ? d : nullptr;
     }
     S.UsedLevelTexture[0] = UsedLevelTexture(1);
@@ -501,10 +566,13 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
     const bool msaaInUse = R.FD3D12_MSAA_SampleCount_Used > 1 && R.FDXGI_SampleDesc_MSAA.Count > 1;
     FLevelTargetsUpkeepFrameNr = frame;
     for (int l = 0; l < 3; ++l) {
-        const size_t i = size_t(l);
+        const size_t i = levelIndex(l);
         TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[i].get();
-        // 1.
+        // 1. (A level without a second eye is kept up once a frame, by the
+        // first eye drawn.)
         if (!surface || !surface->Surface12 || !surface->Surface12->GPUResource) continue;
+        if (FLevelUpkeepFrameNr[i] == frame + 1) continue;
+        FLevelUpkeepFrameNr[i] = frame + 1;
         // 2. The clear colour.
         D3DCOLORVALUE colour{0, 0, 0, 0};
         bool clearEnabled = true;
@@ -539,7 +607,7 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
             // 4. A single-sampled target (the upscaling type is not offered
             // here, so it asks for no reload).
             // A twin the load could not make is not asked for again.
-            reload = controlled && FAssigned_Values.RenderTarget_AntiAliasingType[i] == amt_MSAA && msaaInUse &&
+            reload = controlled && FAssigned_Values.RenderTarget_AntiAliasingType[size_t(l)] == amt_MSAA && msaaInUse &&
                      !FLevelTwinNotMade[i];
             if (LevelTargetNeedsClear(res, clearEnabled, colour, frame)) {
                 R.D3D12_ClearRendertargetRect(surface, colour, nullptr, graphics, true);
@@ -583,14 +651,14 @@ void TQMX_D3D_Image::levelTargetsMipmaps(TQMX_D3D_Renderer& R) {
         TQMX_Renderer_D3D12_Resource& r = *t->Texture12;
         if (!(r.GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET)) continue;
         // The surface over the texture carries the stamps.
-        TQMX_Renderer_Surface* s = t == LevelTexture(l) ? FImageOrMaskTextureRTSurface[size_t(l)].get()
-                                                        : FImageOrMaskTextureRTMotionBlurSurface[size_t(l)].get();
+        TQMX_Renderer_Surface* s = t == LevelTexture(l) ? FImageOrMaskTextureRTSurface[levelIndex(l)].get()
+                                                        : FImageOrMaskTextureRTMotionBlurSurface[levelIndex(l)].get();
         const TQMX_Renderer_D3D12_Resource* stamps = s && s->Surface12 ? s->Surface12.get() : &r;
         const uint64_t changed = std::max(stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared);
         // Once for every change of the frame (after the upkeep and after
         // the object's own passes drew into it).
-        if (changed != frame ||
-            FLevelMipsBuilt[size_t(l)] == std::make_pair(stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared))
+        if (changed != frame || FLevelMipsBuilt[levelIndex(l)] ==
+                                    std::make_pair(stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared))
             continue;
         if (!range) range = D3D12_RangeAtFirstUse(dhsGPU_CBV_SRV_UAV_MipmapGenerator);
         if (!range) return;
@@ -599,7 +667,7 @@ void TQMX_D3D_Image::levelTargetsMipmaps(TQMX_D3D_Renderer& R) {
                                                         QString::number(l) + QStringLiteral("])"),
                                                     0);
         if (hr == S_OK) {
-            FLevelMipsBuilt[size_t(l)] = {stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared};
+            FLevelMipsBuilt[levelIndex(l)] = {stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared};
             TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
             levelTargetToState(R, list, &r, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         }
@@ -613,7 +681,7 @@ void TQMX_D3D_Image::levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_Pas
     const uint64_t frame = R.FrameNr();
     const int32_t n = std::clamp(State.NumRTs, 0, int32_t(QMX_Shader_MaxRTs));
     for (int l = 0; l < 3; ++l) {
-        TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[size_t(l)].get();
+        TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[levelIndex(l)].get();
         if (!surface || !surface->Surface12) continue;
         bool target = false;
         for (int32_t k = 0; k < n; ++k) target = target || State.RT_Surface[size_t(k)] == surface;
@@ -660,7 +728,7 @@ std::vector<int> TQMX_D3D_Image::levelTargetUAVsBegin(TQMX_D3D_Renderer& R, cons
     const int32_t table = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
     const int32_t n = std::clamp(State.NumRTs, 0, int32_t(QMX_Shader_MaxRTs));
     for (int l = 0; l < 3; ++l) {
-        TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[size_t(l)].get();
+        TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[levelIndex(l)].get();
         TQMX_Renderer_Texture* texture = LevelTexture(l);
         if (!surface || !surface->Surface12 || !texture || !texture->Texture12 || !texture->Texture12->GPUResource ||
             std::none_of(UAVs.begin(), UAVs.end(), [surface](const TQMX_PassUAV& U) { return U.Surface == surface; }))
@@ -781,7 +849,7 @@ HRESULT TQMX_D3D_Image::BlendIntoMotionBlurSurface(TQMX_D3D_Renderer& R, int Lev
                                                    const QString& InfoText) {
     if (!Source.Texture12 || !Source.Texture12->GPUResource || !R.FD3D12_Device || R.FRenderAPI != rAPI_Direct3D12)
         return E_FAIL;
-    const size_t l = size_t(Level);
+    const size_t l = Level >= 0 && Level < 3 ? levelIndex(Level) : 0;
     TQMX_Renderer_Surface* blurSurface =
         Level >= 0 && Level < 3 ? FImageOrMaskTextureRTMotionBlurSurface[l].get() : nullptr;
     TQMX_Renderer_Texture* history = blurSurface ? FLevelBlurHistory[l].get() : nullptr;

@@ -115,6 +115,7 @@ void TQMX_D3D_Image::loadMaskLevels(TQMX_D3D_ImageValues& V, bool& Aborted) {
         } else if (V.RenderTarget[size_t(l)]) {
             mask = loadMaskRendertarget(V, l);
             if (mask && !createLevelRendertarget(V, l)) mask.reset();
+            if (mask) createLevelRendertargetEye1(V, l);
         } else {
             mask = loadMaskTexture(V.Image[size_t(l)], V.ImageDirect[size_t(l)], name, Aborted);
         }

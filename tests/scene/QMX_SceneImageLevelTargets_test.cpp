@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "scene/QMX_D3D_Image.h"
@@ -46,7 +47,11 @@ protected:
         RendererGpuTest::SetUp();
         InitGlobals();
         CreateGlobalTextureCache();
-        MakeGpuRenderer();
+        if (WithPresetManagers()) {
+            FPresetsBefore = Path_Presets_Multihead;
+            Path_Presets_Multihead = FDir.path() + u'/';
+        }
+        MakeGpuRenderer(QString(), WithPresetManagers());
         GlobalRenderer.store(Renderer.get());
         FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, -2.0053904f};
@@ -59,7 +64,10 @@ protected:
         GlobalRenderer.store(nullptr);
         FreeGlobalTextureCache();
         rendertest::RendererGpuTest::TearDown();
+        if (WithPresetManagers()) Path_Presets_Multihead = FPresetsBefore;
     }
+    virtual bool WithPresetManagers() const { return false; }
+    QString FPresetsBefore;
     // A 16 x 16 render target at level 0 of an image of world aspect 1.
     static TQMX_D3D_ImageValues TargetValues() {
         TQMX_D3D_ImageValues v = EmptyImageValues;
@@ -625,4 +633,105 @@ TEST_F(LevelTargetsGpuTest, RenderTargetShaderMasksTakeTheirSizeAndAreClearedBef
     DrawFrame(drawn);
     EXPECT_EQ(image->ShaderMaskTextures()[1]->RenderFrameNr_Cleared(), cleared);
     image->UnloadObject(true);
+}
+
+// While the stereo output is active a render-target level gets a texture
+// and target set for the right eye too; a right-eye head's passes draw into
+// that eye's target, which the left eye's keeps apart from.
+class StereoLevelTargetsGpuTest : public LevelTargetsGpuTest {
+protected:
+    bool WithPresetManagers() const override { return true; }
+};
+
+TEST_F(StereoLevelTargetsGpuTest, TheRightEyesHeadDrawsIntoTheLevelsRightEyeTarget) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    ASSERT_NE(Renderer->AdapterConfigurator(), nullptr);
+    TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+        Renderer->AdapterConfigurator()->CurrentPreset_Rendered();
+    ASSERT_NE(preset, nullptr);
+    preset->SetAdaptersCount(2);
+    preset->SetEyeType(0, etStereo3DLeftEye);
+    preset->SetEyeType(1, etStereo3DRightEye);
+    preset->SetStereo3D_Enable(true);
+    Renderer->FUseMultiheadMode.store(true);
+    Renderer->FWindowedMultihead.store(true);
+    const auto mono = qScopeGuard([this] {
+        Renderer->FStereo3D_EyeBoolIndex = false;
+        Renderer->FUseMultiheadMode.store(false);
+        Renderer->FWindowedMultihead.store(false);
+    });
+    const QString effect = FDir.filePath(QStringLiteral("OwnTarget.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cOwnTargetEffect},
+                                     {FDir.filePath(QStringLiteral("OwnTarget.hlsl")), cOwnTargetShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    TQMX_D3D_ImageValues v = TargetValues();
+    v.TextureFormat[0] = 28;
+    v.ImageMipmapCount[0] = 1;
+    v.RenderTarget[1] = true;  // a mask level of its own size
+    v.ImageTextureSizeX[1] = v.ImageTextureSizeY[1] = 8;
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("OwnTarget");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 16;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    // Both eyes of both render-target levels, named by their eye.
+    for (int l = 0; l < 2; ++l) {
+        ASSERT_NE(image->FLevelTextureEye1[size_t(l)], nullptr) << l;
+        ASSERT_NE(image->FImageOrMaskTextureRTSurface[size_t(l)], nullptr) << l;
+        ASSERT_NE(image->FImageOrMaskTextureRTSurface[size_t(l) + 3], nullptr) << l;
+        EXPECT_TRUE(image->FImageOrMaskTextureRTSurface[size_t(l) + 3]->DebugName.endsWith(
+            QStringLiteral(".RTSurface[-1,%1]").arg(l)))
+            << image->FImageOrMaskTextureRTSurface[size_t(l) + 3]->DebugName.toStdString();
+        EXPECT_EQ(image->FLevelTextureEye1[size_t(l)]->Texture12->GPUResource_Desc.Width,
+                  image->LevelTexture(l)->Texture12->GPUResource_Desc.Width);
+    }
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[5], nullptr);
+
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            DrawFrame(drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    const uint64_t leftFrame = Renderer->FrameNr();
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[0]->RenderFrameNr_SetAsRT(), leftFrame);
+    // The left eye's target turns green; the right eye's head shows its own.
+    TQMX_Renderer_Surface& left = *image->FImageOrMaskTextureRTSurface[0];
+    RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
+        TQMX_Renderer_D3D12_Resource* r = left.Surface12.get();
+        Renderer->D3D12_ResourceBarrier(&L, r, r->GPUResource_State, GPU_RESOURCE_STATE_RENDER_TARGET);
+        const float green[4] = {0, 1, 0, 1};
+        L.CommandList->ClearRenderTargetView(left.RTVDescriptorHandle12, green, 0, nullptr);
+        Renderer->D3D12_ResourceBarrier(&L, r, r->GPUResource_State, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    });
+    Renderer->FStereo3D_EyeBoolIndex = true;
+    const std::vector<uint8_t> head = DrawFrame(drawn);
+    EXPECT_EQ(drawn, 1);
+    // The head shows the right eye's target (its place in the texture table).
+    EXPECT_GT(levelTargetPixel(head, 16, 3, 8).R, 200);
+    EXPECT_GT(levelTargetPixel(head, 16, 12, 8).B, 200);
+    EXPECT_LT(levelTargetPixel(head, 16, 3, 8).G, 40);
+    EXPECT_TRUE(levelTargetWritePng(head, 16, 16, QStringLiteral("scene_object_level_target_right_eye")));
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].RendertargetSurface[0], image->FImageOrMaskTextureRTSurface[3].get());
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[3]->RenderFrameNr_SetAsRT(), Renderer->FrameNr());
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[0]->RenderFrameNr_SetAsRT(), leftFrame);
+    const std::vector<uint8_t> right = ReadBackMip(*image->FLevelTextureEye1[0], 0);
+    ASSERT_EQ(right.size(), 16u * 16u * 4u);
+    EXPECT_GT(levelTargetPixel(right, 16, 3, 8).R, 200);
+    EXPECT_GT(levelTargetPixel(right, 16, 12, 8).B, 200);
+    image->UnloadObject(true);
+    EXPECT_EQ(image->FLevelTextureEye1[0], nullptr);
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[3], nullptr);
 }
