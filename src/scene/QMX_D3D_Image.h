@@ -333,7 +333,7 @@ public:
     TQMX_Renderer_ConstantBuffer_Object_Matrixes FD3D12Obj_Matrixes{};
 
     // --- render-target levels (QMX_D3D_Image_LevelTargets.cpp) -----------------------------
-    // Per eye and level (index e * 3 + l; eye 1 is not made): the level's
+    // Per eye and level (index e * 3 + l): the level's
     // render-target surface over its texture (tile 0, the mask texture),
     // its multisampled twin (the upkeep resolves it when it was drawn into
     // in the frame), its motion-blur accumulation (with the copy of it the
@@ -343,9 +343,9 @@ public:
     std::array<std::unique_ptr<TQMX_Renderer_Surface>, 6> FImageOrMaskTextureRTSurfaceMultiSampled;
     std::array<std::unique_ptr<TQMX_Renderer_Texture>, 6> FImageOrMaskTextureRTMotionBlurTexture;
     std::array<std::unique_ptr<TQMX_Renderer_Surface>, 6> FImageOrMaskTextureRTMotionBlurSurface;
-    std::array<std::unique_ptr<TQMX_Renderer_Texture>, 3> FLevelBlurHistory;
-    std::array<zelgpu::TGpuDescriptorHeapPtr, 3> FLevelBlurViews;
-    std::array<zelgpu::TGpuPipelineStatePtr, 3> FLevelBlurPipeline;
+    std::array<std::unique_ptr<TQMX_Renderer_Texture>, 6> FLevelBlurHistory;
+    std::array<zelgpu::TGpuDescriptorHeapPtr, 6> FLevelBlurViews;
+    std::array<zelgpu::TGpuPipelineStatePtr, 6> FLevelBlurPipeline;
     zelgpu::TGpuRootSignaturePtr FLevelBlurRootSignature;
     std::array<std::unique_ptr<TQMX_Renderer_DepthStencilSurface>, 6> FImageOrMaskTextureRTDepthBuffer;
     std::array<DXGI_FORMAT, 3> FImageOrMaskTextureRTMotionBlurFormat{};
@@ -375,6 +375,20 @@ public:
     // showing the null view; after the pass, read by the next ones (and
     // their mip chains built).
     void levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_PassTargetState& State, bool Before);
+    // A pass's level targets written as unordered-access views (the pass's
+    // UAV choice; a level made without unordered access, or also a render
+    // target of the pass, is skipped): in the unordered-access state with a
+    // view of their first mip level at Base + LevelTargetUAVPlace of Range
+    // (unless a shader render target holds that place), stamped as set in
+    // this frame, their texture-table place showing the null view. Gives
+    // the levels bound; the end puts views of nothing there again and hands
+    // the levels to the next passes (their mip chains built).
+    std::vector<int> levelTargetUAVsBegin(TQMX_D3D_Renderer& R, const std::vector<TQMX_PassUAV>& UAVs,
+                                          const TQMX_PassTargetState& State, int32_t Base, uint32_t Room);
+    void levelTargetUAVsEnd(TQMX_D3D_Renderer& R, const std::vector<int>& Bound, int32_t Base, uint32_t Room);
+    // The place of level Level's unordered-access view among the Room
+    // places of the objects' UAV range: the last three, levels 0, 1, 2.
+    static int32_t LevelTargetUAVPlace(uint32_t Room, int Level) { return int32_t(Room) - 3 + Level; }
     // Blends Source into the accumulation: Source weighted by one minus
     // BlurFactor, what the accumulation held by BlurFactor. E_FAIL without
     // a source resource or device, E_ABORT when the blend cannot be drawn;
@@ -401,9 +415,27 @@ public:
     // frame (built once for each change: after the upkeep, after the
     // object's own passes); the stamps (set, cleared) they were built for.
     void levelTargetsMipmaps(TQMX_D3D_Renderer& R);
-    std::array<std::pair<uint64_t, uint64_t>, 3> FLevelMipsBuilt{};
+    std::array<std::pair<uint64_t, uint64_t>, 6> FLevelMipsBuilt{};
     // Levels whose twin the load tried and failed to make.
-    std::array<bool, 3> FLevelTwinNotMade{};
+    std::array<bool, 6> FLevelTwinNotMade{};
+    // While the renderer's stereo output is active, the render-target
+    // levels have a texture and target set for the right eye too (eye 1:
+    // level 0's texture, the masks'). The draw of a head takes the eye of
+    // each level (the head's, swapped where the values ask; eye 0 where the
+    // level has no second eye) and shows it in the texture table.
+    std::array<std::unique_ptr<TQMX_Renderer_Texture>, 3> FLevelTextureEye1;
+    std::array<int, 3> FDrawEye{};
+    std::array<uint64_t, 6> FLevelUpkeepFrameNr{};
+    std::array<int, 3> FShownEye{};
+    size_t levelIndex(int Level) const { return size_t(FDrawEye[size_t(Level)]) * 3 + size_t(Level); }
+    bool stereoOutputActive() const;
+    // Before a head's draw: the eye of each level, and its textures in the
+    // texture table when they change.
+    void levelTargetsChooseEyes(TQMX_D3D_Renderer& R);
+    // Makes the right eye's texture and target set of a render-target level
+    // (after the left eye's) while the stereo output is active.
+    void createLevelRendertargetEye1(const TQMX_D3D_ImageValues& V, int Level);
+    void releaseLevelTargetSet(size_t Index);
 
 private:
     void unloadStep(int Number, const QString& Text, const std::function<void()>& Work);
@@ -440,7 +472,26 @@ private:
     bool loadRendertargetLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
     std::unique_ptr<TQMX_Renderer_Texture> makeLevelTexture(const TQMX_D3D_ImageValues& V, int Level, int32_t Width,
                                                             int32_t Height, const QString& Name);
+    std::unique_ptr<TQMX_Renderer_Texture> makeTargetTexture(DXGI_FORMAT Format, int32_t MipLevels, int32_t Width,
+                                                             int32_t Height, const QString& Name);
     std::unique_ptr<TQMX_Renderer_Texture> loadMaskRendertarget(const TQMX_D3D_ImageValues& V, int Level);
+    // The size of a mask level's or shader mask's render-target or video
+    // texture: a square of the square size (rounded down to a power of
+    // two), level 0's size when asked for, the own width and height
+    // (OwnSizeFirst: also over a square), else without a square size level
+    // 0's texture size (a render target) or the stream's frame (a video).
+    void maskTargetSize(const TQMX_D3D_ImageValues& V, int32_t Square, int32_t SizeX, int32_t SizeY,
+                        bool HasImageTexSize, bool OwnSizeFirst, bool Video, int32_t& Width, int32_t& Height) const;
+    // A colour render target that the object's player draws its video
+    // frames into, waiting in the shader-resource state (null: not made,
+    // logged).
+    std::unique_ptr<TQMX_Renderer_Texture> makeVideoTexture(int32_t Width, int32_t Height, const QString& Name);
+    // The right and bottom of the values' video stream's frame (false
+    // without a stream).
+    static bool videoStreamFrame(const TQMX_D3D_ImageValues& V, int32_t& Right, int32_t& Bottom);
+    // The shader masks that are render targets get their first clear
+    // (transparent black) before the object's first draw.
+    void clearShaderMaskTargets(TQMX_D3D_Renderer& R);
     // The built-in mesh pass of an image into the bound head (the kit's
     // pipeline is bound).
     bool drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
@@ -455,8 +506,10 @@ private:
                         const TMirevo_CompleteObjectDeviceStatus& Status);
     // A 3D-model object's model into the bound head (QMX_D3D_Image_3DModel.cpp).
     bool draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha);
-    // Starts the player for the loaded video texture (the end of a load).
-    bool BindVideoPlayers(const TQMX_D3D_ImageValues& V, const zelgpu::TGpuResourcePtr& Texture);
+    // Starts the player for the loaded video texture (the end of a load);
+    // Key tells the player's destinations of one object apart (0: the
+    // first, which starts the player; others join the running player).
+    bool BindVideoPlayers(const TQMX_D3D_ImageValues& V, const zelgpu::TGpuResourcePtr& Texture, int Key = 0);
     // Stops the object's player (before its texture goes); never raises.
     void stopVideoPlayers();
 
@@ -479,6 +532,12 @@ private:
     // Eye 0's textures of mask levels 1 and 2.
     std::unique_ptr<TQMX_Renderer_Texture> FMaskTexture[2];
     std::vector<std::unique_ptr<TQMX_Renderer_Texture>> FShaderMask_Texture;
+    // Per shader mask: false while a render-target mask waits for its
+    // first clear.
+    std::vector<bool> FShaderMask_Surface_Cleared;
+    // The video textures of the load besides level 0's (mask levels,
+    // shader masks): they join level 0's player, or the first starts it.
+    std::vector<zelgpu::TGpuResourcePtr> FPendingVideoTextures;
     int32_t FNumTextures = 0;
     uint32_t FTileViewIncrement = 0;
     // The tiles wait in the copy state until their first draw.

@@ -228,13 +228,18 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
     E.iObjectAddress = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
     E.iObjectState = 0;
     E.iNumLights = FObjectLights.FLights_Count;
-    // The shader render targets by slot (no unordered-access views).
+    // The shader render targets by slot: their place in the texture table
+    // and, where they can be written so, in the unordered-access views.
     std::fill(std::begin(E.iTexIndex_SRT), std::end(E.iTexIndex_SRT), -1);
     std::fill(std::begin(E.iUAVIndex_SRT), std::end(E.iUAVIndex_SRT), -1);
     for (int slot = 0; slot < 36; ++slot) {
         const int32_t j = FShaderRendertarget_Index[size_t(slot)];
-        if (j >= 0 && size_t(j) < FShaderRendertarget_Texture.size() && FShaderRendertarget_Texture[size_t(j)])
-            E.iTexIndex_SRT[slot] = FShaderRendertarget_Texture[size_t(j)]->SRVData.SRVTexIndexCB;
+        if (j < 0 || size_t(j) >= FShaderRendertarget_Texture.size() || !FShaderRendertarget_Texture[size_t(j)])
+            continue;
+        const TQMX_Renderer_Texture& t = *FShaderRendertarget_Texture[size_t(j)];
+        E.iTexIndex_SRT[slot] = t.SRVData.SRVTexIndexCB;
+        if (t.Texture12 && (t.Texture12->GPUResource_Desc.Flags & zelgpu::GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS))
+            E.iUAVIndex_SRT[slot] = j;
     }
 }
 

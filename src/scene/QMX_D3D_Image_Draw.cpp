@@ -359,9 +359,13 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
                                           DXResultToString(enhanced) + u')',
                                       true, false);
         }
-        // The levels' own render targets before the object's first draw of
-        // the frame; a reload it asks for ends the draw.
-        if (FIsFirstTimeDrawingInThisFrameForEye[0].exchange(false) && !levelTargetsBeforeDraw(Kit, Status)) {
+        // The levels' own render targets (of the head's eye) before the
+        // object's first draw of the frame for that eye; a reload it asks
+        // for ends the draw.
+        TQMX_D3D_Renderer* renderer = Kit.Renderer();
+        if (renderer) levelTargetsChooseEyes(*renderer);
+        const size_t eye = renderer && renderer->FStereo3D_EyeBoolIndex ? 1 : 0;
+        if (FIsFirstTimeDrawingInThisFrameForEye[eye].exchange(false) && !levelTargetsBeforeDraw(Kit, Status)) {
             Leave_ObjectAccessArea();
             return false;
         }

@@ -10,6 +10,7 @@
 // into its accumulation (which the level is then read from) and builds the
 // mip chains of the targets changed in the frame (again after the object's
 // own passes drew into them, so the chain shows what they drew).
+#include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
@@ -122,14 +123,22 @@ void TQMX_D3D_Image::loadRendertargetTextureSizes(const TQMX_D3D_ImageValues& V)
 std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeLevelTexture(const TQMX_D3D_ImageValues& V, int Level,
                                                                         int32_t Width, int32_t Height,
                                                                         const QString& Name) {
+    return makeTargetTexture(V.TextureFormat[size_t(Level)], V.ImageMipmapCount[size_t(Level)], Width, Height, Name);
+}
+
+std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeTargetTexture(DXGI_FORMAT Format, int32_t MipLevels,
+                                                                         int32_t Width, int32_t Height,
+                                                                         const QString& Name) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
-    const DXGI_FORMAT format =
-        V.TextureFormat[size_t(Level)] != 0 ? V.TextureFormat[size_t(Level)] : cLevelTargetDefaultFormat;
+    const DXGI_FORMAT format = Format != 0 ? Format : cLevelTargetDefaultFormat;
     // 0 asks for the whole chain; a chain is built by the mip generator,
     // which writes each level through its own unordered-access view.
-    const int32_t mips = std::max(V.ImageMipmapCount[size_t(Level)], 0);
+    const int32_t mips = std::max(MipLevels, 0);
+    // Passes may also write the target as unordered-access view where the
+    // device can write its format so.
     uint32_t flags = GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
-    if (mips != 1) flags |= GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    if (mips != 1 || R->FD3D12_Device->SupportsUnorderedAccess(TGpuFormat(format)))
+        flags |= GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
     auto texture = std::make_unique<TQMX_Renderer_Texture>();
     texture->Prepare();
     TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(format), uint32_t(std::max(Width, 1)),
@@ -176,6 +185,7 @@ bool TQMX_D3D_Image::loadRendertargetLevel0(TQMX_D3D_ImageValues& V, bool& Abort
     writeTileViews(0);
     FTilesInShaderState = true;
     if (!createLevelRendertarget(V, 0)) return false;
+    createLevelRendertargetEye1(V, 0);
     // The mesh pass reads the level's accumulation while it has one.
     writeTileViews(0);
     // The mesh of the one texture: the whole target.
@@ -202,30 +212,9 @@ bool TQMX_D3D_Image::loadRendertargetLevel0(TQMX_D3D_ImageValues& V, bool& Abort
 
 std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskRendertarget(const TQMX_D3D_ImageValues& V, int Level) {
     const size_t l = size_t(Level);
-    // A square of the square size rounded down to a power of two; the
-    // level-0 size when asked for; else the level's own width and height;
-    // else (no square size) the level-0 texture size.
-    int32_t w = 0, h = 0;
-    const int32_t square = V.ImageTextureSize_Square[l];
-    if (square > 1) {
-        int32_t p = 1;
-        while (p * 2 <= square) p *= 2;
-        w = h = p;
-    }
-    if (V.MaskRenderTargetHasImageTexSize[l - 1]) {
-        const bool level0Target = V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0];
-        w = level0Target ? FImage_TextureSizeX : FImage_Width;
-        h = level0Target ? FImage_TextureSizeY : FImage_Height;
-    } else if (V.ImageTextureSizeX[l] > 0 && V.ImageTextureSizeY[l] > 0 && w <= 1 && h <= 1) {
-        w = V.ImageTextureSizeX[l];
-        h = V.ImageTextureSizeY[l];
-    }
-    if (square <= 1 && w <= 1 && h <= 1) {
-        w = FImage_TextureSizeX;
-        h = FImage_TextureSizeY;
-    }
-    w = std::max(w, 1);
-    h = std::max(h, 1);
+    int32_t w = 1, h = 1;
+    maskTargetSize(V, V.ImageTextureSize_Square[l], V.ImageTextureSizeX[l], V.ImageTextureSizeY[l],
+                   V.MaskRenderTargetHasImageTexSize[l - 1], false, false, w, h);
     if (FAssigned_Renderer && (w > FAssigned_Renderer->FMaxTextureSize || h > FAssigned_Renderer->FMaxTextureSize)) {
         RendererLogOrHintText(FBasicObjectName + QStringLiteral(".MT[0:") + QString::number(Level) +
                                   QStringLiteral("] render-target size above the device's limit"),
@@ -235,14 +224,66 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskRendertarget(cons
     return makeLevelTexture(V, Level, w, h, QStringLiteral(".MT[0:") + QString::number(Level) + u']');
 }
 
+void TQMX_D3D_Image::maskTargetSize(const TQMX_D3D_ImageValues& V, int32_t Square, int32_t SizeX, int32_t SizeY,
+                                    bool HasImageTexSize, bool OwnSizeFirst, bool Video, int32_t& Width,
+                                    int32_t& Height) const {
+    int32_t w = 0, h = 0;
+    if (Square > 1) {
+        int32_t p = 1;
+        while (p * 2 <= Square) p *= 2;
+        w = h = p;
+    }
+    if (HasImageTexSize) {
+        const bool level0Target = V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0];
+        w = level0Target ? FImage_TextureSizeX : FImage_Width;
+        h = level0Target ? FImage_TextureSizeY : FImage_Height;
+    } else if (SizeX > 0 && SizeY > 0 && (OwnSizeFirst || (w <= 1 && h <= 1))) {
+        w = SizeX;
+        h = SizeY;
+    }
+    if (Square <= 1 && w <= 1 && h <= 1) {
+        int32_t right = 0, bottom = 0;
+        if (!Video) {
+            w = FImage_TextureSizeX;
+            h = FImage_TextureSizeY;
+        } else if (videoStreamFrame(V, right, bottom) && right > 0 && bottom > 0) {
+            w = right;
+            h = bottom;
+        }
+    }
+    Width = std::max(w, 1);
+    Height = std::max(h, 1);
+}
+
+void TQMX_D3D_Image::clearShaderMaskTargets(TQMX_D3D_Renderer& R) {
+    TQMX_D3D12_Renderer_CommandList* list =
+        R.FD3D12_CommandManager_Graphics ? R.FD3D12_CommandManager_Graphics->Renderer_CommandList() : nullptr;
+    if (!list) return;
+    for (size_t k = 0; k < FShaderMask_Surface_Cleared.size() && k < FShaderMask_Texture.size(); ++k) {
+        TQMX_Renderer_Texture* t = FShaderMask_Texture[k].get();
+        if (FShaderMask_Surface_Cleared[k] || !t || !t->Texture12 || !t->Texture12->GPUResource ||
+            !t->RTVDescriptorHandle12.ptr)
+            continue;
+        TQMX_Renderer_D3D12_Resource* res = t->Texture12.get();
+        levelTargetToState(R, list, res, GPU_RESOURCE_STATE_RENDER_TARGET);
+        const float transparent[4] = {0, 0, 0, 0};
+        list->CommandList->ClearRenderTargetView(t->RTVDescriptorHandle12, transparent, 0, nullptr);
+        res->RenderFrameNr_Cleared = R.FrameNr();
+        res->ColorValue_Cleared = D3DCOLORVALUE{0, 0, 0, 0};
+        levelTargetToState(R, list, res, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        FShaderMask_Surface_Cleared[k] = true;
+    }
+}
+
 TQMX_Renderer_Texture* TQMX_D3D_Image::LevelTexture(int Level) const {
+    if (Level >= 0 && Level <= 2 && FDrawEye[size_t(Level)] == 1) return FLevelTextureEye1[size_t(Level)].get();
     if (Level == 0) return FImage_Textures.empty() ? nullptr : FImage_Textures[0].get();
     return MaskTexture(Level);
 }
 
 TQMX_Renderer_Texture* TQMX_D3D_Image::UsedLevelTexture(int Level) const {
     if (Level < 0 || Level > 2) return nullptr;
-    TQMX_Renderer_Texture* blur = FImageOrMaskTextureRTMotionBlurTexture[size_t(Level)].get();
+    TQMX_Renderer_Texture* blur = FImageOrMaskTextureRTMotionBlurTexture[levelIndex(Level)].get();
     if (blur && blur->Texture12 && blur->Texture12->GPUResource) return blur;
     return LevelTexture(Level);
 }
@@ -265,11 +306,13 @@ void TQMX_D3D_Image::placeLevelBlurViews() {
 bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int Level) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     const size_t l = size_t(Level);
-    releaseLevelRendertargets(Level);
+    const size_t i = levelIndex(Level);
+    releaseLevelTargetSet(i);
     TQMX_Renderer_Texture* texture = LevelTexture(Level);
     if (!R || !texture || !texture->Texture12 || !texture->Texture12->GPUResource) return false;
     const TGpuResourceDesc single = texture->Texture12->GPUResource_Desc;
-    const QString eyeLevel = QStringLiteral("0,") + QString::number(Level);
+    const QString eye = FDrawEye[l] ? QStringLiteral("-1") : QStringLiteral("0");
+    const QString eyeLevel = eye + u',' + QString::number(Level);
 
     // 1. The surface over the texture's first mip level.
     auto surface = std::make_unique<TQMX_Renderer_Surface>();
@@ -280,7 +323,7 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
     }
     surface->DebugName = FBasicObjectName + QStringLiteral(".RTSurface[") + eyeLevel + u']';
     TQMX_Renderer_Surface* plain = surface.get();
-    FImageOrMaskTextureRTSurface[l] = std::move(surface);
+    FImageOrMaskTextureRTSurface[i] = std::move(surface);
 
     // 2. The multisampled twin.
     TQMX_Renderer_Surface* twin = nullptr;
@@ -305,14 +348,14 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
             made->NoMSAASurfacePtr = plain;
             plain->MSAASurfacePtr = made.get();
             twin = made.get();
-            FImageOrMaskTextureRTSurfaceMultiSampled[l] = std::move(made);
+            FImageOrMaskTextureRTSurfaceMultiSampled[i] = std::move(made);
         } else {
             // The level draws single-sampled then.
             RendererLogOrHintText(FBasicObjectName + QStringLiteral("FImageOrMaskTextureRTSurfaceMultiSampled[") +
                                       eyeLevel + QStringLiteral("] not made"),
                                   true, false);
             if (made->Surface12) R->ReleaseAndNil_Interface(made->Surface12);
-            FLevelTwinNotMade[l] = true;
+            FLevelTwinNotMade[i] = true;
         }
     }
 
@@ -323,8 +366,8 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
     // the blend's views (the level's texture, the copy).
     const DXGI_FORMAT blurFormat = FImageOrMaskTextureRTMotionBlurFormat[l];
     if (blurFormat != 0) {
-        const QString name =
-            Level == 0 ? QStringLiteral(".MBT[0:0]") : QStringLiteral(".RTMBlurT[0:") + QString::number(Level) + u']';
+        const QString name = Level == 0 ? QStringLiteral(".MBT[") + eye + QStringLiteral(":0]")
+                                        : QStringLiteral(".RTMBlurT[") + eye + u':' + QString::number(Level) + u']';
         const auto make = [&](const QString& Name, uint32_t Flags) {
             auto t = std::make_unique<TQMX_Renderer_Texture>();
             t->Prepare();
@@ -357,10 +400,10 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
             view.ptr += R->FD3D12_Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
             R->FD3D12_Device->CreateShaderResourceView(history->Texture12->GPUResource.get(), nullptr, view);
             blurSurface->DebugName = FBasicObjectName + name;
-            FImageOrMaskTextureRTMotionBlurTexture[l] = std::move(blur);
-            FImageOrMaskTextureRTMotionBlurSurface[l] = std::move(blurSurface);
-            FLevelBlurHistory[l] = std::move(history);
-            FLevelBlurViews[l] = std::move(views);
+            FImageOrMaskTextureRTMotionBlurTexture[i] = std::move(blur);
+            FImageOrMaskTextureRTMotionBlurSurface[i] = std::move(blurSurface);
+            FLevelBlurHistory[i] = std::move(history);
+            FLevelBlurViews[i] = std::move(views);
         } else {
             RendererLogOrHintText(FBasicObjectName + name + QStringLiteral(" not made"), true, false);
             for (auto* t : {&blur, &history})
@@ -387,7 +430,7 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
             depth->DSViewDesc12.Format = TGpuFormat(depthFormat);
             R->FD3D12_Device->CreateDepthStencilView(depth->DepthSurface.Surface12->GPUResource.get(),
                                                      &depth->DSViewDesc12, depth->DSVDescriptorHandle12);
-            FImageOrMaskTextureRTDepthBuffer[l] = std::move(depth);
+            FImageOrMaskTextureRTDepthBuffer[i] = std::move(depth);
         } else {
             RendererLogOrHintText(
                 name + QStringLiteral(" not made (") + DXResultToString(Failed(hr) ? hr : E_OUTOFMEMORY) + u')', true,
@@ -402,41 +445,101 @@ void TQMX_D3D_Image::releaseLevelRendertargets(int Level) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     for (int l = 0; l < 3; ++l) {
         if (Level >= 0 && l != Level) continue;
-        const size_t i = size_t(l);
-        auto& twin = FImageOrMaskTextureRTSurfaceMultiSampled[i];
-        if (twin) {
-            if (twin->NoMSAASurfacePtr) twin->NoMSAASurfacePtr->MSAASurfacePtr = nullptr;
-            if (R && twin->Surface12) R->ReleaseAndNil_Interface(twin->Surface12);
-            twin.reset();
-        }
-        // The surface shares its resource with the level's texture, which
-        // the texture's owner releases.
-        FImageOrMaskTextureRTSurface[i].reset();
-        FLevelTwinNotMade[i] = false;
-        FImageOrMaskTextureRTMotionBlurSurface[i].reset();
-        for (auto* t : {&FImageOrMaskTextureRTMotionBlurTexture[i], &FLevelBlurHistory[i]}) {
-            if (*t && R && (*t)->Texture12) R->ReleaseAndNil_Interface((*t)->Texture12);
-            t->reset();
-        }
-        if (R) {
-            R->ReleaseAndNil_Interface(FLevelBlurViews[i]);
-            R->ReleaseAndNil_Interface(FLevelBlurPipeline[i]);
-        }
-        FLevelBlurViews[i].reset();
-        FLevelBlurPipeline[i].reset();
-        auto& depth = FImageOrMaskTextureRTDepthBuffer[i];
-        if (depth && R && depth->DepthSurface.Surface12) R->ReleaseAndNil_Interface(depth->DepthSurface.Surface12);
-        depth.reset();
+        releaseLevelTargetSet(size_t(l));
+        releaseLevelTargetSet(size_t(l) + 3);
+        auto& right = FLevelTextureEye1[size_t(l)];
+        if (right && R && right->Texture12) R->ReleaseAndNil_Interface(right->Texture12);
+        right.reset();
+        FDrawEye[size_t(l)] = FShownEye[size_t(l)] = 0;
     }
+}
+
+void TQMX_D3D_Image::releaseLevelTargetSet(size_t i) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    auto& twin = FImageOrMaskTextureRTSurfaceMultiSampled[i];
+    if (twin) {
+        if (twin->NoMSAASurfacePtr) twin->NoMSAASurfacePtr->MSAASurfacePtr = nullptr;
+        if (R && twin->Surface12) R->ReleaseAndNil_Interface(twin->Surface12);
+        twin.reset();
+    }
+    // The surface shares its resource with the level's texture, which
+    // the texture's owner releases.
+    FImageOrMaskTextureRTSurface[i].reset();
+    FLevelTwinNotMade[i] = false;
+    FLevelUpkeepFrameNr[i] = 0;
+    FImageOrMaskTextureRTMotionBlurSurface[i].reset();
+    for (auto* t : {&FImageOrMaskTextureRTMotionBlurTexture[i], &FLevelBlurHistory[i]}) {
+        if (*t && R && (*t)->Texture12) R->ReleaseAndNil_Interface((*t)->Texture12);
+        t->reset();
+    }
+    if (R) {
+        R->ReleaseAndNil_Interface(FLevelBlurViews[i]);
+        R->ReleaseAndNil_Interface(FLevelBlurPipeline[i]);
+    }
+    FLevelBlurViews[i].reset();
+    FLevelBlurPipeline[i].reset();
+    auto& depth = FImageOrMaskTextureRTDepthBuffer[i];
+    if (depth && R && depth->DepthSurface.Surface12) R->ReleaseAndNil_Interface(depth->DepthSurface.Surface12);
+    depth.reset();
+}
+
+bool TQMX_D3D_Image::stereoOutputActive() const {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+        R && R->AdapterConfigurator() ? R->AdapterConfigurator()->CurrentPreset_Rendered() : nullptr;
+    return preset && R->ActuallyUsingMultiheadMode() && preset->FStereo3D_Enable && preset->GetAdaptersCount() == 2;
+}
+
+void TQMX_D3D_Image::createLevelRendertargetEye1(const TQMX_D3D_ImageValues& V, int Level) {
+    const size_t l = size_t(Level);
+    if (!stereoOutputActive() || !FImageOrMaskTextureRTSurface[l] || !LevelTexture(Level)) return;
+    const TGpuResourceDesc& left = LevelTexture(Level)->Texture12->GPUResource_Desc;
+    FLevelTextureEye1[l] = makeLevelTexture(
+        V, Level, int32_t(left.Width), int32_t(left.Height),
+        (Level == 0 ? QStringLiteral(".T[-1:0]") : QStringLiteral(".MT[-1:") + QString::number(Level) + u']'));
+    if (!FLevelTextureEye1[l]) return;
+    FDrawEye[l] = 1;
+    const bool made = createLevelRendertarget(V, Level);
+    FDrawEye[l] = 0;
+    if (!made) {
+        TQMX_D3D_Renderer* R = FAssigned_Renderer;
+        if (R && FLevelTextureEye1[l]->Texture12) R->ReleaseAndNil_Interface(FLevelTextureEye1[l]->Texture12);
+        FLevelTextureEye1[l].reset();
+    }
+}
+
+void TQMX_D3D_Image::levelTargetsChooseEyes(TQMX_D3D_Renderer& R) {
+    bool changed = false;
+    for (int l = 0; l < 3; ++l) {
+        const size_t i = size_t(l);
+        int eye = (R.FStereo3D_EyeBoolIndex ? 1 : 0) ^ (FAssigned_Values.Stereo3DSwappedEyes[i] ? 1 : 0);
+        if (eye == 1 && !FImageOrMaskTextureRTSurface[i + 3]) eye = 0;
+        FDrawEye[i] = eye;
+        changed = changed || eye != FShownEye[i];
+    }
+    if (!changed) return;
+    // The texture table and the mesh pass's views show the eye's textures.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
+    const int32_t base = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    for (int l = 0; l < 3; ++l) {
+        FShownEye[size_t(l)] = FDrawEye[size_t(l)];
+        TQMX_Renderer_Texture* used = UsedLevelTexture(l);
+        const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
+        if (!used || !used->Texture12 || !used->Texture12->GPUResource || at < 0 || !range || range->IsNil()) continue;
+        R.FD3D12_Device->CreateShaderResourceView(used->Texture12->GPUResource.get(), nullptr,
+                                                  range->DescriptorHandle(base + at));
+        used->SRVData.SRVTexIndexCB = at;
+    }
+    writeTileViews(0);
 }
 
 // --- draw ------------------------------------------------------------------------------------
 
 void TQMX_D3D_Image::levelTargetSources(TQMX_PassTargetSources& S) const {
     for (size_t l = 0; l < 3; ++l) {
-        TQMX_Renderer_Surface* s = FImageOrMaskTextureRTSurface[l].get();
+        TQMX_Renderer_Surface* s = FImageOrMaskTextureRTSurface[levelIndex(int(l))].get();
         S.LevelRTSurface[l] = s && s->Surface12 && s->Surface12->GPUResource ? s : nullptr;
-        TQMX_Renderer_DepthStencilSurface* d = FImageOrMaskTextureRTDepthBuffer[l].get();
+        TQMX_Renderer_DepthStencilSurface* d = FImageOrMaskTextureRTDepthBuffer[levelIndex(int(l))].get();
         S.LevelRTDepthbuffer[l] = d && d->DepthSurface.Surface12 && d->DSVDescriptorHandle12.ptr ? d : nullptr;
     }
     S.UsedLevelTexture[0] = UsedLevelTexture(1);
@@ -463,10 +566,13 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
     const bool msaaInUse = R.FD3D12_MSAA_SampleCount_Used > 1 && R.FDXGI_SampleDesc_MSAA.Count > 1;
     FLevelTargetsUpkeepFrameNr = frame;
     for (int l = 0; l < 3; ++l) {
-        const size_t i = size_t(l);
+        const size_t i = levelIndex(l);
         TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[i].get();
-        // 1.
+        // 1. (A level without a second eye is kept up once a frame, by the
+        // first eye drawn.)
         if (!surface || !surface->Surface12 || !surface->Surface12->GPUResource) continue;
+        if (FLevelUpkeepFrameNr[i] == frame + 1) continue;
+        FLevelUpkeepFrameNr[i] = frame + 1;
         // 2. The clear colour.
         D3DCOLORVALUE colour{0, 0, 0, 0};
         bool clearEnabled = true;
@@ -501,7 +607,7 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
             // 4. A single-sampled target (the upscaling type is not offered
             // here, so it asks for no reload).
             // A twin the load could not make is not asked for again.
-            reload = controlled && FAssigned_Values.RenderTarget_AntiAliasingType[i] == amt_MSAA && msaaInUse &&
+            reload = controlled && FAssigned_Values.RenderTarget_AntiAliasingType[size_t(l)] == amt_MSAA && msaaInUse &&
                      !FLevelTwinNotMade[i];
             if (LevelTargetNeedsClear(res, clearEnabled, colour, frame)) {
                 R.D3D12_ClearRendertargetRect(surface, colour, nullptr, graphics, true);
@@ -545,14 +651,14 @@ void TQMX_D3D_Image::levelTargetsMipmaps(TQMX_D3D_Renderer& R) {
         TQMX_Renderer_D3D12_Resource& r = *t->Texture12;
         if (!(r.GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET)) continue;
         // The surface over the texture carries the stamps.
-        TQMX_Renderer_Surface* s = t == LevelTexture(l) ? FImageOrMaskTextureRTSurface[size_t(l)].get()
-                                                        : FImageOrMaskTextureRTMotionBlurSurface[size_t(l)].get();
+        TQMX_Renderer_Surface* s = t == LevelTexture(l) ? FImageOrMaskTextureRTSurface[levelIndex(l)].get()
+                                                        : FImageOrMaskTextureRTMotionBlurSurface[levelIndex(l)].get();
         const TQMX_Renderer_D3D12_Resource* stamps = s && s->Surface12 ? s->Surface12.get() : &r;
         const uint64_t changed = std::max(stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared);
         // Once for every change of the frame (after the upkeep and after
         // the object's own passes drew into it).
-        if (changed != frame ||
-            FLevelMipsBuilt[size_t(l)] == std::make_pair(stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared))
+        if (changed != frame || FLevelMipsBuilt[levelIndex(l)] ==
+                                    std::make_pair(stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared))
             continue;
         if (!range) range = D3D12_RangeAtFirstUse(dhsGPU_CBV_SRV_UAV_MipmapGenerator);
         if (!range) return;
@@ -561,7 +667,7 @@ void TQMX_D3D_Image::levelTargetsMipmaps(TQMX_D3D_Renderer& R) {
                                                         QString::number(l) + QStringLiteral("])"),
                                                     0);
         if (hr == S_OK) {
-            FLevelMipsBuilt[size_t(l)] = {stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared};
+            FLevelMipsBuilt[levelIndex(l)] = {stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared};
             TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
             levelTargetToState(R, list, &r, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         }
@@ -575,7 +681,7 @@ void TQMX_D3D_Image::levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_Pas
     const uint64_t frame = R.FrameNr();
     const int32_t n = std::clamp(State.NumRTs, 0, int32_t(QMX_Shader_MaxRTs));
     for (int l = 0; l < 3; ++l) {
-        TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[size_t(l)].get();
+        TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[levelIndex(l)].get();
         if (!surface || !surface->Surface12) continue;
         bool target = false;
         for (int32_t k = 0; k < n; ++k) target = target || State.RT_Surface[size_t(k)] == surface;
@@ -613,11 +719,92 @@ void TQMX_D3D_Image::levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_Pas
     if (!Before) levelTargetsMipmaps(R);
 }
 
+std::vector<int> TQMX_D3D_Image::levelTargetUAVsBegin(TQMX_D3D_Renderer& R, const std::vector<TQMX_PassUAV>& UAVs,
+                                                      const TQMX_PassTargetState& State, int32_t Base, uint32_t Room) {
+    std::vector<int> bound;
+    TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
+    if (!list || !range || range->IsNil() || !R.FD3D12_Device) return bound;
+    const int32_t table = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    const int32_t n = std::clamp(State.NumRTs, 0, int32_t(QMX_Shader_MaxRTs));
+    for (int l = 0; l < 3; ++l) {
+        TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[levelIndex(l)].get();
+        TQMX_Renderer_Texture* texture = LevelTexture(l);
+        if (!surface || !surface->Surface12 || !texture || !texture->Texture12 || !texture->Texture12->GPUResource ||
+            std::none_of(UAVs.begin(), UAVs.end(), [surface](const TQMX_PassUAV& U) { return U.Surface == surface; }))
+            continue;
+        bool target = false;
+        for (int32_t k = 0; k < n; ++k) target = target || State.RT_Surface[size_t(k)] == surface;
+        const int32_t place = LevelTargetUAVPlace(Room, l);
+        QString refused;
+        if (!(texture->Texture12->GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS))
+            refused = QStringLiteral("the device cannot write its format as unordered-access view");
+        else if (target)
+            refused = QStringLiteral("it is also a render target of the pass");
+        else if (place < 0 || size_t(place) < FShaderRendertarget_Texture.size())
+            refused = QStringLiteral("its place u") + QString::number(place) +
+                      QStringLiteral(" is taken by a shader render target");
+        if (!refused.isEmpty()) {
+            const QString text = FBasicObjectName + QStringLiteral(".Draw: RT[") + QString::number(l) +
+                                 QStringLiteral("] not bound as unordered-access view: ") + refused;
+            if (!FShaderPassesLogged.contains(text)) {
+                FShaderPassesLogged << text;
+                RendererLogOrHintText(text, true, false);
+            }
+            continue;
+        }
+        TQMX_Renderer_D3D12_Resource* res = texture->Texture12.get();
+        levelTargetToState(R, list, res, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+        TGpuUnorderedAccessViewDesc view;
+        view.Format = res->GPUResource_Desc.Format;
+        view.ViewDimension = TGpuViewDimension::Texture2D;
+        view.MipSlice = 0;
+        R.FD3D12_Device->CreateUnorderedAccessView(res->GPUResource.get(), &view,
+                                                   range->DescriptorHandle(Base + place));
+        levelTargetStampSet(surface, R.FrameNr());
+        // The pass does not read what it writes.
+        const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
+        if (at >= 0 && texture == UsedLevelTexture(l))
+            range->CopyDescriptorHandle(uint32_t(table + at), &R.FD3D12_NULL_SRVDescriptorHandle12_Tex2D, true);
+        bound.push_back(l);
+    }
+    return bound;
+}
+
+void TQMX_D3D_Image::levelTargetUAVsEnd(TQMX_D3D_Renderer& R, const std::vector<int>& Bound, int32_t Base,
+                                        uint32_t Room) {
+    if (Bound.empty()) return;
+    TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
+    if (!list || !range || !R.FD3D12_Device) return;
+    const int32_t table = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    for (int l : Bound) {
+        TQMX_Renderer_Texture* texture = LevelTexture(l);
+        R.FD3D12_Device->CreateUnorderedAccessView(nullptr, nullptr,
+                                                   range->DescriptorHandle(Base + LevelTargetUAVPlace(Room, l)));
+        if (!texture || !texture->Texture12) continue;
+        TQMX_Renderer_D3D12_Resource* const one[] = {texture->Texture12.get()};
+        R.D3D12_UAVBarrier(list, one, 1, 1);
+        levelTargetToState(R, list, texture->Texture12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
+        if (at >= 0 && texture == UsedLevelTexture(l))
+            R.FD3D12_Device->CreateShaderResourceView(texture->Texture12->GPUResource.get(), nullptr,
+                                                      range->DescriptorHandle(table + at));
+    }
+    levelTargetsMipmaps(R);
+}
+
 bool TQMX_D3D_Image::levelTargetsBeforeDraw(TQMX_ImageObjectDrawKit& Kit,
                                             const TMirevo_CompleteObjectDeviceStatus& Status) {
     TQMX_D3D_Renderer* R = Kit.Renderer();
-    if (!R || std::none_of(FImageOrMaskTextureRTSurface.begin(), FImageOrMaskTextureRTSurface.end(),
-                           [](const auto& S) { return S != nullptr; }))
+    if (!R) return true;
+    if (std::find(FShaderMask_Surface_Cleared.begin(), FShaderMask_Surface_Cleared.end(), false) !=
+        FShaderMask_Surface_Cleared.end()) {
+        clearShaderMaskTargets(*R);
+        Kit.Unbind();
+    }
+    if (std::none_of(FImageOrMaskTextureRTSurface.begin(), FImageOrMaskTextureRTSurface.end(),
+                     [](const auto& S) { return S != nullptr; }))
         return true;
     const bool kept = levelTargetsUpkeep(*R, Status);
     // The clears, the blend and the mip generator bound targets, pipelines
@@ -662,7 +849,7 @@ HRESULT TQMX_D3D_Image::BlendIntoMotionBlurSurface(TQMX_D3D_Renderer& R, int Lev
                                                    const QString& InfoText) {
     if (!Source.Texture12 || !Source.Texture12->GPUResource || !R.FD3D12_Device || R.FRenderAPI != rAPI_Direct3D12)
         return E_FAIL;
-    const size_t l = size_t(Level);
+    const size_t l = Level >= 0 && Level < 3 ? levelIndex(Level) : 0;
     TQMX_Renderer_Surface* blurSurface =
         Level >= 0 && Level < 3 ? FImageOrMaskTextureRTMotionBlurSurface[l].get() : nullptr;
     TQMX_Renderer_Texture* history = blurSurface ? FLevelBlurHistory[l].get() : nullptr;

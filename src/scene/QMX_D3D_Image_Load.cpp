@@ -294,11 +294,20 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
         if (aborted) result = false;
         // 15. The video texture's player (a player that does not start leaves
         // the texture without frames; the load stands).
-        if (result && video) {
+        if (result && (video || !FPendingVideoTextures.empty())) {
             try {
-                if (!BindVideoPlayers(V, FImage_Textures.empty() || !FImage_Textures[0]->Texture12
-                                             ? TGpuResourcePtr()
-                                             : FImage_Textures[0]->Texture12->GPUResource))
+                // Level 0's texture first; the masks' join its player.
+                int key = 0;
+                bool started = true;
+                if (video)
+                    started = BindVideoPlayers(V,
+                                               FImage_Textures.empty() || !FImage_Textures[0]->Texture12
+                                                   ? TGpuResourcePtr()
+                                                   : FImage_Textures[0]->Texture12->GPUResource,
+                                               key++);
+                for (const TGpuResourcePtr& texture : FPendingVideoTextures)
+                    started = BindVideoPlayers(V, texture, key++) && started;
+                if (!started)
                     RendererLogOrHintText(who + QStringLiteral("]).StartAVPlayer[0]: no video player started"), true,
                                           false);
             } catch (...) {
@@ -307,6 +316,8 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                 result = false;
             }
         }
+        // The textures hold their resources; the list is only the load's.
+        FPendingVideoTextures.clear();
         if (result) {
             loadShaderTechnique(V);
             // Levels read from their motion-blur accumulation.

@@ -88,6 +88,8 @@ void TQMX_D3D_Image::releaseMaskTextures() {
     for (auto& mask : FMaskTexture) release(mask);
     for (auto& mask : FShaderMask_Texture) release(mask);
     FShaderMask_Texture.clear();
+    FShaderMask_Surface_Cleared.clear();
+    FPendingVideoTextures.clear();
     FNumTextures = 0;
 }
 
@@ -99,12 +101,21 @@ void TQMX_D3D_Image::loadMaskLevels(TQMX_D3D_ImageValues& V, bool& Aborted) {
         mask.reset();
         // A level after a failed one is not loaded.
         if (Aborted) continue;
-        // Video masks are not made: the level stays empty. A render-target
-        // mask is a texture of its own size that the passes draw into.
+        // A render-target mask is a texture of its own size that the passes
+        // draw into; a video mask one the object's player draws into.
         const QString name = QStringLiteral(".MT[0:") + QString::number(l) + u']';
-        if (V.RenderTarget[size_t(l)] && !V.VideoPlayback[size_t(l)]) {
+        if (V.VideoPlayback[size_t(l)]) {
+            if (!V.StreamingMediaDataObject_PTR) continue;
+            int32_t w = 1, h = 1;
+            maskTargetSize(V, V.ImageTextureSize_Square[size_t(l)], V.ImageTextureSizeX[size_t(l)],
+                           V.ImageTextureSizeY[size_t(l)], V.MaskRenderTargetHasImageTexSize[size_t(l - 1)], false,
+                           true, w, h);
+            mask = makeVideoTexture(w, h, name);
+            if (mask) FPendingVideoTextures.push_back(mask->Texture12->GPUResource);
+        } else if (V.RenderTarget[size_t(l)]) {
             mask = loadMaskRendertarget(V, l);
             if (mask && !createLevelRendertarget(V, l)) mask.reset();
+            if (mask) createLevelRendertargetEye1(V, l);
         } else {
             mask = loadMaskTexture(V.Image[size_t(l)], V.ImageDirect[size_t(l)], name, Aborted);
         }
@@ -122,10 +133,34 @@ void TQMX_D3D_Image::loadShaderMasks(TQMX_D3D_ImageValues& V, bool& Aborted) {
     const size_t M = V.ShaderMasks.size();
     FShaderMask_Texture.clear();
     FShaderMask_Texture.resize(M);
+    FShaderMask_Surface_Cleared.assign(M, true);
     FNumTextures = M > 0 ? int32_t(M) + 3 : MaskTexture(2) ? 3 : MaskTexture(1) ? 2 : FImage_TexturesCount > 0 ? 1 : 0;
     for (size_t k = 0; k < M; ++k) {
         TQMX_ShaderMaskData& data = V.ShaderMasks[k];
         const QString name = QStringLiteral(".SMT[0:") + QString::number(k) + u']';
+        // A render target (cleared before the object's first draw) or a
+        // video texture of the mask's size; else its bitmap or file.
+        const bool video = data.VideoPlayback && V.StreamingMediaDataObject_PTR;
+        if (data.RenderTarget || video) {
+            int32_t w = 1, h = 1;
+            maskTargetSize(V, data.ImageTextureSize_Square, data.ImageTextureSizeX, data.ImageTextureSizeY, false, true,
+                           video, w, h);
+            if (video) {
+                FShaderMask_Texture[k] = makeVideoTexture(w, h, name);
+                if (FShaderMask_Texture[k])
+                    FPendingVideoTextures.push_back(FShaderMask_Texture[k]->Texture12->GPUResource);
+            } else if (w > FAssigned_Renderer->FMaxTextureSize || h > FAssigned_Renderer->FMaxTextureSize) {
+                RendererLogOrHintText(
+                    FBasicObjectName + name + QStringLiteral(" render-target size above the device's limit"), true,
+                    false);
+            } else {
+                // One mip level: nothing builds a chain of a shader mask.
+                FShaderMask_Texture[k] = makeTargetTexture(data.Format, 1, w, h, name);
+                FShaderMask_Surface_Cleared[k] = !FShaderMask_Texture[k];
+            }
+            continue;
+        }
+        if (data.VideoPlayback) continue;
         FShaderMask_Texture[k] = loadMaskTexture(data.Image, data.ImageDirect, name, Aborted);
         const TQMX_Renderer_Texture* t = FShaderMask_Texture[k].get();
         if (t && data.ImageAspectRatio == 0 && t->Texture12->GPUResource_Desc.Height > 0) {

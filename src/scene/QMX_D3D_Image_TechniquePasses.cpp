@@ -693,6 +693,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
             tableView(true);
             const std::vector<size_t> uavsBound = QMX_BeginPassUAVs(*R, rendererList, uavs, FShaderRendertarget_Texture,
                                                                     *range, uavBase, uavRoom, cleared);
+            const std::vector<int> levelUAVs = levelTargetUAVsBegin(*R, uavs, state, uavBase, uavRoom);
             TGpuDescriptorHeap* heaps[2] = {range->Heap().get(),
                                             samplers && !samplers->IsNil() ? samplers->Heap().get() : nullptr};
             list->SetDescriptorHeaps(heaps[1] ? 2 : 1, heaps);
@@ -719,6 +720,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
             }
             ++drawnPasses;
             QMX_EndPassUAVs(*R, rendererList, FShaderRendertarget_Texture, *range, uavBase, uavsBound);
+            levelTargetUAVsEnd(*R, levelUAVs, uavBase, uavRoom);
             // The object's depth buffer the pass drew into: its copy for the passes that read it.
             for (size_t j = 0; j < FShaderRendertarget_Depthbuffer.size(); ++j)
                 if (depth.ptr && state.Depthbuffer == FShaderRendertarget_Depthbuffer[j].get() &&

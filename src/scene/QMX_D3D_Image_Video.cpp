@@ -99,20 +99,8 @@ bool TQMX_D3D_Image::loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
                   FBasicObjectName + QStringLiteral(".TileViews.CreateDescriptorHeap()"));
     FTileViewIncrement = device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
     if (FLoadStepHook) FLoadStepHook("VideoTexture");
-    // A colour render target, so the player's video shader converts the
-    // frames into it; it waits in the shader-resource state between frames.
-    auto tile = std::make_unique<TQMX_Renderer_Texture>();
-    tile->Prepare();
-    TGpuResourceDesc desc =
-        TGpuResourceDesc::Tex2D(GPU_FORMAT_B8G8R8A8_UNORM, uint32_t(FImage_TextureSizeX), uint32_t(FImage_TextureSizeY),
-                                1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
-    DXCheckResult(
-        R->D3D12_CreateOrUpdate_Texture(FBasicObjectName + QStringLiteral(".T[0:0]"), tile.get(), desc,
-                                        TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, nullptr, nullptr,
-                                        GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false),
-        false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
-    if (!tile->Texture12 || !tile->Texture12->GPUResource) return false;
-    ++FObjectTextureCountTotal_Created;
+    auto tile = makeVideoTexture(FImage_TextureSizeX, FImage_TextureSizeY, QStringLiteral(".T[0:0]"));
+    if (!tile) return false;
     FImage_Textures.clear();
     FImage_Textures.push_back(std::move(tile));
     writeTileViews(0);
@@ -139,7 +127,43 @@ bool TQMX_D3D_Image::loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     return FMesh.T == FImage_TriangleListCount;
 }
 
-bool TQMX_D3D_Image::BindVideoPlayers(const TQMX_D3D_ImageValues& V, const TGpuResourcePtr& Texture) {
+std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeVideoTexture(int32_t Width, int32_t Height,
+                                                                        const QString& Name) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (!R || !R->FD3D12_Device) return nullptr;
+    if (Width > R->FMaxTextureSize || Height > R->FMaxTextureSize) {
+        RendererLogOrHintText(FBasicObjectName + Name + QStringLiteral(" video texture size ") +
+                                  QString::number(Width) + u'x' + QString::number(Height) +
+                                  QStringLiteral(" above the device's limit"),
+                              true, false);
+        return nullptr;
+    }
+    // A colour render target, so the player's video shader converts the
+    // frames into it; it waits in the shader-resource state between frames.
+    auto texture = std::make_unique<TQMX_Renderer_Texture>();
+    texture->Prepare();
+    TGpuResourceDesc desc =
+        TGpuResourceDesc::Tex2D(GPU_FORMAT_B8G8R8A8_UNORM, uint32_t(std::max(Width, 1)), uint32_t(std::max(Height, 1)),
+                                1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    DXCheckResult(R->D3D12_CreateOrUpdate_Texture(
+                      FBasicObjectName + Name, texture.get(), desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
+                      nullptr, nullptr, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false),
+                  false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
+    if (!texture->Texture12 || !texture->Texture12->GPUResource) return nullptr;
+    ++FObjectTextureCountTotal_Created;
+    return texture;
+}
+
+bool TQMX_D3D_Image::videoStreamFrame(const TQMX_D3D_ImageValues& V, int32_t& Right, int32_t& Bottom) {
+    Right = Bottom = 0;
+    const TQMX_MediaStreamInfos* stream = imageVideoStreamInfos(V.StreamingMediaDataObject_PTR);
+    if (!stream) return false;
+    Right = stream->FVideoRight;
+    Bottom = stream->FVideoBottom;
+    return true;
+}
+
+bool TQMX_D3D_Image::BindVideoPlayers(const TQMX_D3D_ImageValues& V, const TGpuResourcePtr& Texture, int Key) {
     TQMX_StreamingMediaDataObject* obj = V.StreamingMediaDataObject_PTR;
     // 1. Without a media data object nothing happens.
     if (!obj) return true;
@@ -158,6 +182,11 @@ bool TQMX_D3D_Image::BindVideoPlayers(const TQMX_D3D_ImageValues& V, const TGpuR
     }
     IVideoObjectsManager* manager = FAssigned_Renderer ? FAssigned_Renderer->VideoObjectsManager() : nullptr;
     if (!manager) return false;
+    // A further texture of the load joins the running player (its key: the
+    // object's address and the texture's number, far below its size).
+    if (Key > 0 && FVideoOnTexture_Player)
+        return manager->AddVideoOnTextureDestination(
+            FVideoOnTexture_Player, uint64_t(reinterpret_cast<uintptr_t>(this)) + uint64_t(Key), Texture);
     const int address = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
     FVideoOnTexture_Player =
         manager->StartVideoOnTexturePlayer(obj, Texture, address, uint64_t(reinterpret_cast<uintptr_t>(this)));

@@ -156,6 +156,16 @@ public:
         (void)ExistingPlayer;
         return nullptr;
     }
+    // Scene objects (object-loader thread): one more texture that the
+    // running Player draws into, told apart from the object's others by
+    // SceneObject (false without a player).
+    virtual bool AddVideoOnTextureDestination(TQMX_VideoOnTexture_Player* Player, uint64_t SceneObject,
+                                              const std::shared_ptr<zelgpu::TGpuResource>& Texture) {
+        (void)Player;
+        (void)SceneObject;
+        (void)Texture;
+        return false;
+    }
     // Stops the player (it no longer draws into its textures) and keeps it
     // for reuse; Player becomes null, also when the stop fails.
     virtual bool StopVideoOnTexturePlayer(TQMX_VideoOnTexture_Player*& Player, bool ResetData) {

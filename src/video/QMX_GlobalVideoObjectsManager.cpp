@@ -114,6 +114,13 @@ TQMX_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
     return P;
 }
 
+bool TGlobal_VideoObjectsManager::AddVideoOnTextureDestination(TQMX_VideoOnTexture_Player* Player, uint64_t SceneObject,
+                                                               const std::shared_ptr<zelgpu::TGpuResource>& Texture) {
+    if (!Player || !Texture) return false;
+    Player->AddDestTexture(SceneObject, Texture);
+    return true;
+}
+
 bool TGlobal_VideoObjectsManager::StopVideoOnTexturePlayer(TQMX_VideoOnTexture_Player*& Player, bool ResetData) {
     if (!Player) return true;
     bool Result = true;

@@ -36,6 +36,8 @@ public:
         TQMX_StreamingMediaDataObject* UsedStreamingMediaObject, const zelgpu::TGpuResourcePtr& UsedTexture,
         int UsedAddress, uint64_t SceneObject, TQMX_VideoOnTexture_Player* ExistingPlayer = nullptr) override;
     // Stops the player and keeps it for reuse; Player becomes null.
+    bool AddVideoOnTextureDestination(TQMX_VideoOnTexture_Player* Player, uint64_t SceneObject,
+                                      const std::shared_ptr<zelgpu::TGpuResource>& Texture) override;
     bool StopVideoOnTexturePlayer(TQMX_VideoOnTexture_Player*& Player, bool ResetData) override;
     // ForceUnload and ForceRelease: every player gives up its graph (device
     // release); both false: graphs allowed again, players resynchronised.

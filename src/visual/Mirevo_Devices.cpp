@@ -721,7 +721,24 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
     V.Appearance = TModifierImageSource(std::clamp(Command->ImageForm(), 0, int(ModifierImageSourceCount) - 1));
     // A video level plays the command's media (its player starts with the load).
     for (int l = 0; l < 3; ++l) V.VideoPlayback[size_t(l)] = Command->GetVideoPlayback(l);
-    if (Command->StreamVideo() && (V.VideoPlayback[0] || V.VideoPlayback[1] || V.VideoPlayback[2]))
+    // The shader masks: a bitmap, a render target or a video of the mask's size.
+    bool videoMask = false;
+    for (const TMirevoObjectLoadObject_ShaderMask_ImageData& m : Command->ShaderMasks()) {
+        TQMX_ShaderMaskData d;
+        d.Image = m.Image ? m.Image->Image() : nullptr;
+        const int index = std::clamp(m.ImageTextureSize_Index, 0, cTextureSizeTableCount - 1);
+        d.ImageTextureSize_Square = TextureSizeTable()[size_t(index)].Size;
+        d.ImageTextureSizeX = m.ImageTextureSizeX;
+        d.ImageTextureSizeY = m.ImageTextureSizeY;
+        d.ImageMipmapCount = m.ImageMipmapCount;
+        d.ImageAspectRatio = m.ImageAspectRatio;
+        d.VideoPlayback = m.VideoPlayback;
+        d.RenderTarget = m.RenderTarget && !m.VideoPlayback;
+        d.Cubemap = m.Cubemap;
+        videoMask = videoMask || d.VideoPlayback;
+        V.ShaderMasks.push_back(d);
+    }
+    if (Command->StreamVideo() && (V.VideoPlayback[0] || V.VideoPlayback[1] || V.VideoPlayback[2] || videoMask))
         V.StreamingMediaDataObject_PTR = Command->StreamingMediaDataObject();
     // Render-target levels (not while the level plays video): their format
     // (0: B8G8R8A8), sizes, mip levels, anti-aliasing type, motion-blur and

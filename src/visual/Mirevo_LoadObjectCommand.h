@@ -192,6 +192,7 @@ public:
     int ShaderMaskCount() const { return int(FShaderMasks.size()); }
     void SetShaderMaskCount(int Value);
     TMirevoObjectLoadObject_ShaderMask_ImageData* GetShaderMasksPTR(int Index);
+    const std::vector<TMirevoObjectLoadObject_ShaderMask_ImageData>& ShaderMasks() const { return FShaderMasks; }
 
     // --- simple values ------------------------------------------------------------------
     int64_t PreloadTime() const { return FPossiblePreloadTime; }

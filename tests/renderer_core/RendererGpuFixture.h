@@ -24,12 +24,16 @@ class RendererGpuTest : public RendererTest {
 protected:
     // Base effect files are looked for in ShaderFolder (none beside the test
     // program): the build's "ZEL Shaders" unless a test names another.
-    void MakeGpuRenderer(const QString& ShaderFolder = QString()) {
+    // PresetManagers: with the multi-head preset managers (their files in
+    // the multi-head preset folder).
+    void MakeGpuRenderer(const QString& ShaderFolder = QString(), bool PresetManagers = false) {
         FSavedShaders = Path_Shaders;
         Path_Shaders = ShaderFolder.isEmpty() ? BuiltShaderFolder() : ShaderFolder;
         std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
         FStatus.S.Background_Color = TD3DCOLORVALUE{0.0f, 0.0f, 0.0f, 1.0f};
-        Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, Environment(false));
+        TQMX_RendererEnvironment environment = Environment(false);
+        environment.CreatePresetManagers = PresetManagers;
+        Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, environment);
         Renderer->FD3D12_EnableValidation = true;
         Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);

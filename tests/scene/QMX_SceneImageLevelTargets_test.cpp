@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "scene/QMX_D3D_Image.h"
@@ -19,6 +20,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -45,7 +47,11 @@ protected:
         RendererGpuTest::SetUp();
         InitGlobals();
         CreateGlobalTextureCache();
-        MakeGpuRenderer();
+        if (WithPresetManagers()) {
+            FPresetsBefore = Path_Presets_Multihead;
+            Path_Presets_Multihead = FDir.path() + u'/';
+        }
+        MakeGpuRenderer(QString(), WithPresetManagers());
         GlobalRenderer.store(Renderer.get());
         FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, -2.0053904f};
@@ -58,7 +64,10 @@ protected:
         GlobalRenderer.store(nullptr);
         FreeGlobalTextureCache();
         rendertest::RendererGpuTest::TearDown();
+        if (WithPresetManagers()) Path_Presets_Multihead = FPresetsBefore;
     }
+    virtual bool WithPresetManagers() const { return false; }
+    QString FPresetsBefore;
     // A 16 x 16 render target at level 0 of an image of world aspect 1.
     static TQMX_D3D_ImageValues TargetValues() {
         TQMX_D3D_ImageValues v = EmptyImageValues;
@@ -465,4 +474,264 @@ TEST_F(LevelTargetsGpuTest, ATechniqueDrawsIntoTheImagesOwnTargetTheNextPassShow
     EXPECT_NEAR(mip4[0], 128, 3);
     EXPECT_NEAR(mip4[2], 128, 3);
     image->UnloadObject(true);
+}
+
+namespace {
+
+// Pass 0 draws into shader render target 0 and writes the image's own
+// target as unordered-access view (left half green, right half red); pass 1
+// shows the image's texture, that target. The view is the level's place in
+// the objects' range of views (filled in by the test).
+const char* const cLevelUAVEffect =
+    "#include \"LevelUAV.hlsl\"\n"
+    "technique LevelUAV\n"
+    "pass Write\n"
+    "ZEL_Pass_SetRT: 0\n"
+    "ZEL_Pass_2D\n"
+    "ZEL_Pass_SetAdditionalUAV: SRT_SlotIndex_ImageRT\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_WriteLevel();\n"
+    "pass Show\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Image();\n";
+const char* const cLevelUAVShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "RWTexture2D<float4> PassUAVs[%2] : register(u0);\n"
+    "TObjectPixel VS_Quad(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy * 2.0, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_WriteLevel(TObjectPixel In) : SV_Target {\n"
+    "    PassUAVs[%1][uint2(In.Pos.xy)] = In.Pos.x < 8.0 ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);\n"
+    "    return float4(0, 0, 0, 0);\n"
+    "}\n"
+    "float4 PS_Image(TObjectPixel In) : SV_Target { return ObjectTexture(Obj.iTexIndex_Image, In.Tex); }\n";
+
+}  // namespace
+
+TEST_F(LevelTargetsGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAndTheNextPassShowsIt) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    TQMX_D3D_Renderer& R = *Renderer;
+    const int32_t uavBase = R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    const uint32_t room = uint32_t(std::min<int64_t>(
+        R.FD3D12_MaxUAVs, int64_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures) - uavBase));
+    const int32_t place = TQMX_D3D_Image::LevelTargetUAVPlace(room, 0);
+    ASSERT_GT(place, 0);
+    const QString effect = FDir.filePath(QStringLiteral("LevelUAV.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, QString>{effect, QString::fromUtf8(cLevelUAVEffect)},
+                                     {FDir.filePath(QStringLiteral("LevelUAV.hlsl")),
+                                      QString::fromUtf8(cLevelUAVShaders).arg(place).arg(place + 1)}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    TQMX_D3D_ImageValues v = TargetValues();
+    v.TextureFormat[0] = 28;
+    v.ImageMipmapCount[0] = 1;
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("LevelUAV");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 16;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_Renderer_Texture* level0 = image->LevelTexture(0);
+    ASSERT_NE(level0, nullptr);
+    // One mip level, still writable as unordered-access view.
+    EXPECT_TRUE(level0->Texture12->GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+
+    std::vector<uint8_t> p;
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawFrame(drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    p = DrawFrame(drawn);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_TRUE(levelTargetWritePng(p, 16, 16, QStringLiteral("scene_object_level_target_uav")));
+    const TLevelTargetPixel left = levelTargetPixel(p, 16, 3, 8), right = levelTargetPixel(p, 16, 12, 8);
+    EXPECT_GT(left.G, 200);
+    EXPECT_LT(left.R, 40);
+    EXPECT_GT(right.R, 200);
+    EXPECT_LT(right.G, 40);
+    // The target itself holds what the pass wrote, and counts as drawn in the frame.
+    const std::vector<uint8_t> written = ReadBackMip(*level0, 0);
+    ASSERT_EQ(written.size(), 16u * 16u * 4u);
+    EXPECT_GT(levelTargetPixel(written, 16, 0, 0).G, 200);
+    EXPECT_GT(levelTargetPixel(written, 16, 15, 15).R, 200);
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[0]->RenderFrameNr_SetAsRT(), Renderer->FrameNr());
+    // The shaders find shader render target 0's view at its array index.
+    ASSERT_EQ(image->FShaderRendertarget_Texture.size(), 1u);
+    EXPECT_TRUE(image->FShaderRendertarget_Texture[0]->Texture12->GPUResource_Desc.Flags &
+                GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+    EXPECT_EQ(image->FD3D12Obj_ConstantBuffer_Enhanced.iUAVIndex_SRT[0], 0);
+    EXPECT_EQ(image->FD3D12Obj_ConstantBuffer_Enhanced.iUAVIndex_SRT[1], -1);
+    // A view of nothing at the level's place again after the pass.
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV);
+    const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(range->DescriptorHandle(uavBase + place).ptr);
+    EXPECT_EQ(slot->Resource, nullptr);
+    image->UnloadObject(true);
+}
+
+// Shader masks that are render targets: textures of their own size (or,
+// without one, level 0's), cleared to transparent black before the object's
+// first draw, seen by the shaders after the three levels.
+TEST_F(LevelTargetsGpuTest, RenderTargetShaderMasksTakeTheirSizeAndAreClearedBeforeTheFirstDraw) {
+    TQMX_D3D_ImageValues v = TargetValues();
+    TQMX_ShaderMaskData own;
+    own.RenderTarget = true;
+    own.ImageTextureSizeX = 8;
+    own.ImageTextureSizeY = 4;
+    own.Format = 28;
+    TQMX_ShaderMaskData ofLevel0;
+    ofLevel0.RenderTarget = true;
+    TQMX_ShaderMaskData square;
+    square.RenderTarget = true;
+    square.ImageTextureSize_Square = 100;  // rounded down to 64
+    square.ImageTextureSizeX = 8;          // its own size wins over the square
+    square.ImageTextureSizeY = 2;
+    v.ShaderMasks = {own, ofLevel0, square};
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    ASSERT_EQ(image->ShaderMaskTextures().size(), 3u);
+    EXPECT_EQ(image->NumTextures(), 6);
+    const std::pair<uint32_t, uint32_t> sizes[] = {{8, 4}, {16, 16}, {8, 2}};
+    for (size_t k = 0; k < 3; ++k) {
+        TQMX_Renderer_Texture* t = image->ShaderMaskTextures()[k].get();
+        ASSERT_NE(t, nullptr) << k;
+        EXPECT_EQ(t->Texture12->GPUResource_Desc.Width, sizes[k].first) << k;
+        EXPECT_EQ(t->Texture12->GPUResource_Desc.Height, sizes[k].second) << k;
+        EXPECT_TRUE(t->Texture12->GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) << k;
+        EXPECT_NE(t->RTVDescriptorHandle12.ptr, 0u) << k;
+        EXPECT_EQ(t->RenderFrameNr_Cleared(), 0u) << k;
+    }
+    EXPECT_EQ(image->ShaderMaskTextures()[0]->Texture12->GPUResource_Desc.Format, 28);
+    int drawn = 0;
+    DrawFrame(drawn);
+    EXPECT_EQ(drawn, 1);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(image->ShaderMaskTextures()[k]->RenderFrameNr_Cleared(), Renderer->FrameNr()) << k;
+    const std::vector<uint8_t> texels = ReadBackMip(*image->ShaderMaskTextures()[0], 0);
+    ASSERT_EQ(texels.size(), 8u * 4u * 4u);
+    EXPECT_TRUE(std::all_of(texels.begin(), texels.end(), [](uint8_t B) { return B == 0; }));
+    // Cleared once: a later frame leaves them.
+    const uint64_t cleared = Renderer->FrameNr();
+    DrawFrame(drawn);
+    EXPECT_EQ(image->ShaderMaskTextures()[1]->RenderFrameNr_Cleared(), cleared);
+    image->UnloadObject(true);
+}
+
+// While the stereo output is active a render-target level gets a texture
+// and target set for the right eye too; a right-eye head's passes draw into
+// that eye's target, which the left eye's keeps apart from.
+class StereoLevelTargetsGpuTest : public LevelTargetsGpuTest {
+protected:
+    bool WithPresetManagers() const override { return true; }
+};
+
+TEST_F(StereoLevelTargetsGpuTest, TheRightEyesHeadDrawsIntoTheLevelsRightEyeTarget) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    ASSERT_NE(Renderer->AdapterConfigurator(), nullptr);
+    TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+        Renderer->AdapterConfigurator()->CurrentPreset_Rendered();
+    ASSERT_NE(preset, nullptr);
+    preset->SetAdaptersCount(2);
+    preset->SetEyeType(0, etStereo3DLeftEye);
+    preset->SetEyeType(1, etStereo3DRightEye);
+    preset->SetStereo3D_Enable(true);
+    Renderer->FUseMultiheadMode.store(true);
+    Renderer->FWindowedMultihead.store(true);
+    const auto mono = qScopeGuard([this] {
+        Renderer->FStereo3D_EyeBoolIndex = false;
+        Renderer->FUseMultiheadMode.store(false);
+        Renderer->FWindowedMultihead.store(false);
+    });
+    const QString effect = FDir.filePath(QStringLiteral("OwnTarget.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cOwnTargetEffect},
+                                     {FDir.filePath(QStringLiteral("OwnTarget.hlsl")), cOwnTargetShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    TQMX_D3D_ImageValues v = TargetValues();
+    v.TextureFormat[0] = 28;
+    v.ImageMipmapCount[0] = 1;
+    v.RenderTarget[1] = true;  // a mask level of its own size
+    v.ImageTextureSizeX[1] = v.ImageTextureSizeY[1] = 8;
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("OwnTarget");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 16;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    // Both eyes of both render-target levels, named by their eye.
+    for (int l = 0; l < 2; ++l) {
+        ASSERT_NE(image->FLevelTextureEye1[size_t(l)], nullptr) << l;
+        ASSERT_NE(image->FImageOrMaskTextureRTSurface[size_t(l)], nullptr) << l;
+        ASSERT_NE(image->FImageOrMaskTextureRTSurface[size_t(l) + 3], nullptr) << l;
+        EXPECT_TRUE(image->FImageOrMaskTextureRTSurface[size_t(l) + 3]->DebugName.endsWith(
+            QStringLiteral(".RTSurface[-1,%1]").arg(l)))
+            << image->FImageOrMaskTextureRTSurface[size_t(l) + 3]->DebugName.toStdString();
+        EXPECT_EQ(image->FLevelTextureEye1[size_t(l)]->Texture12->GPUResource_Desc.Width,
+                  image->LevelTexture(l)->Texture12->GPUResource_Desc.Width);
+    }
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[5], nullptr);
+
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            DrawFrame(drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    const uint64_t leftFrame = Renderer->FrameNr();
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[0]->RenderFrameNr_SetAsRT(), leftFrame);
+    // The left eye's target turns green; the right eye's head shows its own.
+    TQMX_Renderer_Surface& left = *image->FImageOrMaskTextureRTSurface[0];
+    RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
+        TQMX_Renderer_D3D12_Resource* r = left.Surface12.get();
+        Renderer->D3D12_ResourceBarrier(&L, r, r->GPUResource_State, GPU_RESOURCE_STATE_RENDER_TARGET);
+        const float green[4] = {0, 1, 0, 1};
+        L.CommandList->ClearRenderTargetView(left.RTVDescriptorHandle12, green, 0, nullptr);
+        Renderer->D3D12_ResourceBarrier(&L, r, r->GPUResource_State, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    });
+    Renderer->FStereo3D_EyeBoolIndex = true;
+    const std::vector<uint8_t> head = DrawFrame(drawn);
+    EXPECT_EQ(drawn, 1);
+    // The head shows the right eye's target (its place in the texture table).
+    EXPECT_GT(levelTargetPixel(head, 16, 3, 8).R, 200);
+    EXPECT_GT(levelTargetPixel(head, 16, 12, 8).B, 200);
+    EXPECT_LT(levelTargetPixel(head, 16, 3, 8).G, 40);
+    EXPECT_TRUE(levelTargetWritePng(head, 16, 16, QStringLiteral("scene_object_level_target_right_eye")));
+    EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].RendertargetSurface[0], image->FImageOrMaskTextureRTSurface[3].get());
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[3]->RenderFrameNr_SetAsRT(), Renderer->FrameNr());
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[0]->RenderFrameNr_SetAsRT(), leftFrame);
+    const std::vector<uint8_t> right = ReadBackMip(*image->FLevelTextureEye1[0], 0);
+    ASSERT_EQ(right.size(), 16u * 16u * 4u);
+    EXPECT_GT(levelTargetPixel(right, 16, 3, 8).R, 200);
+    EXPECT_GT(levelTargetPixel(right, 16, 12, 8).B, 200);
+    image->UnloadObject(true);
+    EXPECT_EQ(image->FLevelTextureEye1[0], nullptr);
+    EXPECT_EQ(image->FImageOrMaskTextureRTSurface[3], nullptr);
 }

@@ -181,6 +181,48 @@ TEST_F(SceneImageVideoGpuTest, TheLoadStartsThePlayerOnItsTextureAndTheHeadShows
     EXPECT_EQ(FVideos->UnusedPlayersCount(), 1);
 }
 
+// A video mask level and a video shader mask join level 0's player: each
+// its own texture (the stream's frame, the mask's own size) showing the
+// frame of the position.
+TEST_F(SceneImageVideoGpuTest, VideoMasksJoinTheObjectsPlayerAndShowTheFrameOfThePosition) {
+    zeltest::LogCapture log;
+    TQMX_D3D_Image* image = Image();
+    TQMX_D3D_ImageValues v = VideoValues();
+    v.VideoPlayback[1] = true;
+    v.ImageTextureSize_Square[1] = 1;
+    TQMX_ShaderMaskData mask;
+    mask.VideoPlayback = true;
+    mask.ImageTextureSizeX = 64;
+    mask.ImageTextureSizeY = 32;
+    v.ShaderMasks.push_back(mask);
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_Renderer_Texture* level1 = image->MaskTexture(1);
+    ASSERT_NE(level1, nullptr);
+    ASSERT_EQ(image->ShaderMaskTextures().size(), 1u);
+    TQMX_Renderer_Texture* shaderMask = image->ShaderMaskTextures()[0].get();
+    ASSERT_NE(shaderMask, nullptr);
+    EXPECT_EQ(level1->Texture12->GPUResource_Desc.Width, 160u);
+    EXPECT_EQ(level1->Texture12->GPUResource_Desc.Height, 120u);
+    EXPECT_EQ(shaderMask->Texture12->GPUResource_Desc.Width, 64u);
+    EXPECT_EQ(shaderMask->Texture12->GPUResource_Desc.Height, 32u);
+    EXPECT_EQ(image->NumTextures(), 4);
+    TQMX_VideoOnTexture_Player* player = image->VideoOnTexture_Player();
+    ASSERT_NE(player, nullptr) << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(FVideos->ActivePlayersCount(), 1);
+    EXPECT_EQ(player->DestTextureCount(), 3);
+    ASSERT_TRUE(player->WaitReadyAndLoaded(20000)) << log.Texts().join(u'\n').toStdString();
+    FPosition = int64_t(9) * 40 * cSceneVideoMs;
+    ASSERT_TRUE(RenderFrameAt(player, 9 * 40));
+    const std::vector<uint8_t> m = ReadBack(*level1), s = ReadBack(*shaderMask);
+    EXPECT_NEAR(sceneVideoFrameOf(m, 160, 80, 60), 9, 0.5);
+    EXPECT_NEAR(sceneVideoFrameOf(s, 64, 32, 16), 9, 0.5);
+    // The unload stops the player before the textures go.
+    image->Assign_Nil();
+    image->UnloadObject(true);
+    EXPECT_EQ(FVideos->ActivePlayersCount(), 0);
+}
+
 TEST_F(SceneImageVideoGpuTest, WithoutAVideoObjectsManagerTheVideoLoadsWithoutAPlayer) {
     zeltest::LogCapture log;
     Renderer->SetVideoObjectsManager(nullptr);

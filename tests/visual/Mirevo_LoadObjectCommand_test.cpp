@@ -475,3 +475,32 @@ TEST_F(LoadObjectCommandTest, RenderTargetLevelsReachTheImageValues) {
     EXPECT_FALSE(v.MaskRenderTargetHasImageTexSize[0]);
     EXPECT_TRUE(v.MaskRenderTargetHasImageTexSize[1]);
 }
+
+// The command's shader masks reach the values: their sizes, mip levels and
+// kind (a video mask is no render target).
+TEST_F(LoadObjectCommandTest, ShaderMasksReachTheImageValues) {
+    TMirevoObjectLoadObjectCommand c(&Source);
+    c.SetShaderMaskCount(2);
+    TMirevoObjectLoadObject_ShaderMask_ImageData* target = c.GetShaderMasksPTR(0);
+    ASSERT_NE(target, nullptr);
+    target->RenderTarget = true;
+    target->ImageTextureSizeX = 64;
+    target->ImageTextureSizeY = 32;
+    target->ImageMipmapCount = 3;
+    TMirevoObjectLoadObject_ShaderMask_ImageData* video = c.GetShaderMasksPTR(1);
+    ASSERT_NE(video, nullptr);
+    video->VideoPlayback = true;
+    video->RenderTarget = true;
+    TQMX_D3D_ImageValues v;
+    MirevoImageValuesOfCommand(&c, v);
+    ASSERT_EQ(v.ShaderMasks.size(), 2u);
+    EXPECT_TRUE(v.ShaderMasks[0].RenderTarget);
+    EXPECT_FALSE(v.ShaderMasks[0].VideoPlayback);
+    EXPECT_EQ(v.ShaderMasks[0].ImageTextureSizeX, 64);
+    EXPECT_EQ(v.ShaderMasks[0].ImageTextureSizeY, 32);
+    EXPECT_EQ(v.ShaderMasks[0].ImageMipmapCount, 3);
+    EXPECT_TRUE(v.ShaderMasks[1].VideoPlayback);
+    EXPECT_FALSE(v.ShaderMasks[1].RenderTarget);
+    // Without a streamed video there is no media object to play.
+    EXPECT_EQ(v.StreamingMediaDataObject_PTR, nullptr);
+}
