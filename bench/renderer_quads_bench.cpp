@@ -21,8 +21,9 @@
 // compute pass (recorded, executed and waited for each time) against a plain
 // C++ loop doing the same conversion on the CPU.
 //
-//   renderer_quads_bench [frames [scene]]
-// ("scene" runs the scene pass alone, for profiling.)
+//   renderer_quads_bench [frames [scene | scene_ratio]]
+// ("scene" runs the scene pass alone, for profiling; "scene_ratio" only its
+// rounds against the minimal program.)
 // The last lines print "ratio quads = ...", "ratio scene_pass = ...",
 // "ratio image_objects = ...", "ratio rgb_to_yuv = ..." and the selection
 // highlight's "ratio highlight_one = ..." and "ratio highlight_all = ..."
@@ -965,8 +966,11 @@ int Main(int argc, char** argv) {
                     scene.BaseTechniques() ? "base effect files" : "built-in passes");
         return 0;
     }
+    // "scene_ratio" runs the scene pass's rounds against the minimal program
+    // alone and prints their ratio.
+    const bool sceneRatioOnly = argc > 2 && std::strcmp(argv[2], "scene_ratio") == 0;
     double rendererFps = 0, yuvGpu = 0;
-    {
+    if (!sceneRatioOnly) {
         TRendererSetup setup;
         if (!setup.Init()) {
             std::fprintf(stderr, "no Vulkan device for the renderer\n");
@@ -995,6 +999,15 @@ int Main(int argc, char** argv) {
     for (size_t r = 0; r < sceneRounds.size() && r < vulkanRounds.size(); ++r)
         if (vulkanRounds[r] > 0) sceneRatios.push_back(sceneDrawn ? sceneRounds[r] / vulkanRounds[r] : 0.0);
     const double sceneFps = sceneDrawn ? Median(sceneRounds) : 0;
+    if (sceneRatioOnly) {
+        std::printf("quads vulkan        %.2f frames/s\n", vulkanFps);
+        std::printf("scene pass          %.2f frames/s (%s)\n", sceneFps,
+                    sceneBase ? "base effect files" : "built-in passes");
+        std::printf("scene pass rounds   ratio");
+        for (double r : sceneRatios) std::printf(" %.2f", r);
+        std::printf("\nratio scene_pass = %.2f\n", Median(sceneRatios));
+        return 0;
+    }
     const double objectsFps = ImageObjectsFps(frames);
     const double yuvCpu = CpuYuvMegapixels(frames);
     std::printf("quads renderer      %.2f frames/s (1000 textured quads, 1920x1080)\n", rendererFps);

@@ -225,6 +225,13 @@ struct TGpuGraphicsCommandList::TImpl {
     TGpuDescriptorSlot DepthStencil;
     std::vector<TGpuRect> Scissors;
     bool RenderingOpen = false;
+    // The dynamic state last recorded into the open rendering scope: a draw
+    // records only what changed (the software driver rebuilds its fragment
+    // state on every scissor or topology it is given).
+    bool ViewportKnown = false, ScissorKnown = false, TopologyKnown = false;
+    VkViewport RecordedViewport{};
+    VkRect2D RecordedScissor{};
+    VkPrimitiveTopology RecordedTopology = VK_PRIMITIVE_TOPOLOGY_MAX_ENUM;
 
     // Ends an open rendering scope (before anything that is no draw).
     void CloseRendering();

@@ -742,6 +742,7 @@ void TGpuGraphicsCommandList::TImpl::ResetDrawState() {
     DepthStencil = {};
     Scissors.clear();
     RenderingOpen = false;
+    ViewportKnown = ScissorKnown = TopologyKnown = false;
 }
 
 void TGpuGraphicsCommandList::SetPipelineState(TGpuPipelineState* State) { FImpl->Pipeline = State; }
@@ -1033,7 +1034,20 @@ bool OpenRendering(TListImpl& L) {
         scissor = {{x, y}, {uint32_t(std::max(0, r.right - x)), uint32_t(std::max(0, r.bottom - y))}};
     }
     vkCmdSetScissor(L.Buffer, 0, 1, &scissor);
+    L.RecordedScissor = scissor;
+    L.ScissorKnown = true;
+    L.ViewportKnown = L.TopologyKnown = false;
     return true;
+}
+
+bool sameVkViewport(const VkViewport& A, const VkViewport& B) {
+    return A.x == B.x && A.y == B.y && A.width == B.width && A.height == B.height && A.minDepth == B.minDepth &&
+           A.maxDepth == B.maxDepth;
+}
+
+bool sameVkRect(const VkRect2D& A, const VkRect2D& B) {
+    return A.offset.x == B.offset.x && A.offset.y == B.offset.y && A.extent.width == B.extent.width &&
+           A.extent.height == B.extent.height;
 }
 
 bool PrepareDraw(TListImpl& L) {
@@ -1041,7 +1055,10 @@ bool PrepareDraw(TListImpl& L) {
     if (!OpenRendering(L)) return false;
     // Bound state persists between draws of a list: only changes are recorded.
     VkPipeline p = L.Pipeline->Impl()->Pipeline;
-    if (p != L.BoundPipeline) vkCmdBindPipeline(L.Buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+    if (p != L.BoundPipeline) {
+        vkCmdBindPipeline(L.Buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+        L.ViewportKnown = L.ScissorKnown = L.TopologyKnown = false;
+    }
     L.BoundPipeline = p;
     // Y of clip space points up, as in the design's pipeline: the viewport
     // is flipped (a negative height) so that +1 is the top row.
@@ -1050,14 +1067,21 @@ bool PrepareDraw(TListImpl& L) {
         const TGpuViewport& g = L.Viewports[0];
         v = {g.TopLeftX, g.TopLeftY + g.Height, g.Width, -g.Height, g.MinDepth, g.MaxDepth};
     }
-    vkCmdSetViewport(L.Buffer, 0, 1, &v);
+    if (!L.ViewportKnown || !sameVkViewport(v, L.RecordedViewport)) vkCmdSetViewport(L.Buffer, 0, 1, &v);
+    L.RecordedViewport = v;
+    L.ViewportKnown = true;
     if (!L.Scissors.empty()) {
         const TGpuRect& r = L.Scissors[0];
         const int32_t x = std::max(0, r.left), y = std::max(0, r.top);
         VkRect2D s{{x, y}, {uint32_t(std::max(0, r.right - x)), uint32_t(std::max(0, r.bottom - y))}};
-        vkCmdSetScissor(L.Buffer, 0, 1, &s);
+        if (!L.ScissorKnown || !sameVkRect(s, L.RecordedScissor)) vkCmdSetScissor(L.Buffer, 0, 1, &s);
+        L.RecordedScissor = s;
+        L.ScissorKnown = true;
     }
-    vkCmdSetPrimitiveTopology(L.Buffer, TopologyOf(L.Topology));
+    const VkPrimitiveTopology topology = TopologyOf(L.Topology);
+    if (!L.TopologyKnown || topology != L.RecordedTopology) vkCmdSetPrimitiveTopology(L.Buffer, topology);
+    L.RecordedTopology = topology;
+    L.TopologyKnown = true;
     for (uint32_t i = 0; L.VertexBuffersDirty && i < L.VertexBuffers.size(); ++i) {
         uint64_t offset = 0;
         TGpuResource* r = BufferOfAddress(*L.Core, L.VertexBuffers[i].BufferLocation, &offset);
