@@ -24,9 +24,10 @@
 // compute pass (recorded, executed and waited for each time) against a plain
 // C++ loop doing the same conversion on the CPU.
 //
-//   renderer_quads_bench [frames [scene|objects]]
+//   renderer_quads_bench [frames [scene | scene_ratio | objects]]
 // ("scene" runs the scene pass alone, "objects" the image objects alone, for
-// profiling.)
+// profiling; "scene_ratio" only the scene pass's rounds against the minimal
+// program.)
 // The last lines print "ratio quads = ...", "ratio scene_pass = ...",
 // "ratio image_objects = ...", "ratio rgb_to_yuv = ..." and the selection
 // highlight's "ratio highlight_one = ..." and "ratio highlight_all = ..."
@@ -1024,8 +1025,11 @@ int Main(int argc, char** argv) {
         std::printf("ratio highlight_all = %.2f\n", HighlightFps[0] > 0 ? HighlightFps[2] / HighlightFps[0] : 0.0);
         return 0;
     }
+    // "scene_ratio" runs the scene pass's rounds against the minimal program
+    // alone and prints their ratio.
+    const bool sceneRatioOnly = argc > 2 && std::strcmp(argv[2], "scene_ratio") == 0;
     double rendererFps = 0, yuvGpu = 0;
-    {
+    if (!sceneRatioOnly) {
         TRendererSetup setup;
         if (!setup.Init()) {
             std::fprintf(stderr, "no Vulkan device for the renderer\n");
@@ -1054,6 +1058,15 @@ int Main(int argc, char** argv) {
     for (size_t r = 0; r < sceneRounds.size() && r < vulkanRounds.size(); ++r)
         if (vulkanRounds[r] > 0) sceneRatios.push_back(sceneDrawn ? sceneRounds[r] / vulkanRounds[r] : 0.0);
     const double sceneFps = sceneDrawn ? Median(sceneRounds) : 0;
+    if (sceneRatioOnly) {
+        std::printf("quads vulkan        %.2f frames/s\n", vulkanFps);
+        std::printf("scene pass          %.2f frames/s (%s)\n", sceneFps,
+                    sceneBase ? "base effect files" : "built-in passes");
+        std::printf("scene pass rounds   ratio");
+        for (double r : sceneRatios) std::printf(" %.2f", r);
+        std::printf("\nratio scene_pass = %.2f\n", Median(sceneRatios));
+        return 0;
+    }
     const double objectsFps = ImageObjectsFps(frames, cRounds);
     const double yuvCpu = CpuYuvMegapixels(frames);
     std::printf("quads renderer      %.2f frames/s (1000 textured quads, 1920x1080)\n", rendererFps);

@@ -87,6 +87,60 @@ TEST_F(RendererPassesTest, UntexturedQuadFillsWithTheBlendFactor) {
     EXPECT_EQ(R.D3D12_DrawQuadOnSurface(surface, 1.0f, false, false, QString()), E_FAIL);
 }
 
+// Draws of one pipeline in a row: each takes its own viewport, scissor and
+// topology, also where only one of them changed since the draw before.
+TEST_F(RendererPassesTest, DrawsInARowTakeEachViewportScissorAndTopology) {
+    TQMX_Renderer_Texture& target = MakeTexture("Cells", 16, 16, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    TQMX_Renderer_Surface surface;
+    target.GetSurfaceLevel(0, surface);
+    Record([&](TQMX_D3D12_Renderer_CommandList& L) {
+        const D3DCOLORVALUE black{0, 0, 0, 1};
+        R.ClearRendertargetAndDepthStencilBuffer(&surface, &Graphics, &black, nullptr, 1, nullptr);
+        ASSERT_EQ(R.SetRendertargetAndDepthStencilBuffer(&surface, nullptr, QString(), &Graphics), S_OK);
+        TQMX_D3D12_ShaderTechnique_UserObject* tech = R.FD3D12_ShaderTechnique_Quad_UnTextured;
+        ASSERT_TRUE(tech->BeginUsage_IfValid(&surface, nullptr, nullptr, 0, true));
+        ASSERT_TRUE(tech->Activate_Pass(&Graphics, 0, 0));
+        TQMX_Renderer_ConstantBuffer_Basics cb;
+        for (float& c : cb.cColor) c = 1.0f;
+        L.CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
+        L.CommandList->IASetVertexBuffers(0, 1, &R.FD3D12_VertexData_Quad.VertexBufferView12);
+        const auto draw = [&](TGpuViewport Viewport, TGpuRect Scissor, TGpuPrimitiveTopology Topology,
+                              uint32_t Vertices) {
+            L.SetViewport12(Viewport);
+            L.CommandList->RSSetScissorRects(1, &Scissor);
+            L.CommandList->IASetPrimitiveTopology(Topology);
+            L.CommandList->DrawInstanced(Vertices, 1, 0, 0);
+        };
+        const TGpuRect all{0, 0, 16, 16};
+        // Top left, then top right (only the viewport changes).
+        draw({0, 0, 8, 8, 0, 1}, all, TGpuPrimitiveTopology::TriangleStrip, 4);
+        draw({8, 0, 8, 8, 0, 1}, all, TGpuPrimitiveTopology::TriangleStrip, 4);
+        // The bottom half's viewport cut to its first four columns, then the
+        // same viewport again with only the scissor back to the whole target
+        // and the first triangle of the quad as a list (upper left half of
+        // the bottom right quarter).
+        draw({0, 8, 16, 8, 0, 1}, {0, 8, 4, 16}, TGpuPrimitiveTopology::TriangleStrip, 4);
+        draw({8, 8, 8, 8, 0, 1}, all, TGpuPrimitiveTopology::TriangleList, 3);
+        tech->EndUsage();
+        L.ResetActiveRendertargets();
+    });
+    const std::vector<uint8_t> pixels = ReadBack(target);
+    const auto red = [&](int X, int Y) { return int(pixels[size_t(Y * 16 + X) * 4]); };
+    const struct {
+        int X, Y, Red;
+        const char* What;
+    } cases[] = {
+        {2, 2, 255, "top left"},
+        {13, 2, 255, "top right"},
+        {1, 12, 255, "bottom left, inside the scissor"},
+        {6, 12, 0, "outside the scissor"},
+        {9, 9, 255, "the triangle's corner"},
+        {14, 14, 0, "beyond the triangle"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(red(c.X, c.Y), c.Red) << c.What;
+    surface.Release();
+}
+
 TEST_F(RendererPassesTest, RgbToYuvOfKnownColours) {
     // Two-pixel-wide blocks of red, white and black over two rows.
     const auto colour = [](uint32_t x, uint32_t) { return x < 2 ? 0xFF0000FFu : x < 4 ? 0xFFFFFFFFu : 0x000000FFu; };
