@@ -19,9 +19,12 @@ void TWavePeakDataSet::InitReset(bool Forced) {
     FData.PeakPosIn = 0;
     FData.PeakPosOut = 0;
     if (Forced) {
-        FPeakValues.clear();
-        FData.PEAK_BUFFERSIZE_Bytes = 0;
-        FData.PEAK_BUFFERSIZE_Samples = 0;
+        {
+            std::lock_guard<std::mutex> values(FValuesLock);
+            FPeakValues.clear();
+            FData.PEAK_BUFFERSIZE_Bytes = 0;
+            FData.PEAK_BUFFERSIZE_Samples = 0;
+        }
         std::memset(&FSettings, 0, sizeof(FSettings));
     }
     ZeroPeakSampleWorker();
@@ -47,6 +50,7 @@ void TWavePeakDataSet::PeakDataUpdateConfiguration(int BufferCount, int BufferSa
     FSettings.WaveFormat = WaveFormat;
     FSettings.Peak_Raster_Hz = static_cast<int>(PeakRaster_Hz);
     FSettings.Peak_SampleRaster = raster;
+    std::lock_guard<std::mutex> values(FValuesLock);
     if (static_cast<int>(FPeakValues.size()) != slotCount) FPeakValues.resize(static_cast<size_t>(slotCount));
     std::memset(FPeakValues.data(), 0, FPeakValues.size() * sizeof(TSample64));
     FData.PEAK_BUFFERSIZE_Bytes = bytes;
@@ -67,6 +71,7 @@ void TWavePeakDataSet::PeakDataToZero(float Factor_Start, float Factor_End) {
         InitReset(false);
         return;
     }
+    std::lock_guard<std::mutex> values(FValuesLock);
     const int slotCount = std::min(FData.PEAK_BUFFERSIZE_Samples, static_cast<int>(FPeakValues.size()));
     if (Factor_Start > 0 || Factor_End < 1) {
         const int a = slotCount - 1;
@@ -100,13 +105,17 @@ void TWavePeakDataSet::CheckProcessPeakSample(float GlobalMixerBufferOffsetFacto
     // Guard the far end as well: a factor outside 0..1 must not write outside the ring.
     pos = std::clamp(pos, 0, slotCount - 1);
     FData.PeakPosIn = pos;
-    FPeakValues[static_cast<size_t>(pos)] = FData.PeakSampleWorker;
+    {
+        std::lock_guard<std::mutex> values(FValuesLock);
+        FPeakValues[static_cast<size_t>(pos)] = FData.PeakSampleWorker;
+    }
     ZeroPeakSampleWorker();
 }
 
 TSample64 TWavePeakDataSet::PeakValues(int Index) const {
     TSample64 result;
     std::memset(&result, 0, sizeof(result));
+    std::lock_guard<std::mutex> values(FValuesLock);
     if (Index < 0 || Index >= static_cast<int>(FPeakValues.size()) || Index >= FData.PEAK_BUFFERSIZE_Samples)
         return result;
     return FPeakValues[static_cast<size_t>(Index)];

@@ -76,5 +76,9 @@ private:
     TWavePeakDataSettings FSettings{};
     TWavePeakData FData{};
     TPeakSample64Buffer FPeakValues;
+    // The slots and their count: the mixing threads write them while a
+    // track header reads them for its meter (without the set's lock, which
+    // a mixing pass holds for as long as it waits for its data).
+    mutable std::mutex FValuesLock;
     std::atomic<int> FInUseCounter{0};
 };

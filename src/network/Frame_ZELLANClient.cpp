@@ -1829,7 +1829,16 @@ void TFrame_ZELLANClient::FileSyncStep(int64_t T) {
             RequestFile(N);
             return;
         }
-        if (const auto& Search = ZELNetServices().SearchFile) Search(N);
+        if (const auto& Search = ZELNetServices().SearchFile) {
+            // In the link's mode the search hands the name back to this
+            // client to be checked against the server: queued again, it was
+            // checked again after each answer and the file sync never ended
+            // (nor did the replay of the server's edit steps, which waits
+            // for it).
+            FFileSyncSearchThread.store(std::this_thread::get_id());
+            const auto Searched = qScopeGuard([this] { FFileSyncSearchThread.store(std::thread::id()); });
+            Search(N);
+        }
         ClientFilesUpdate_CurrentFileName = N;
         SetDownloadInformationCaption(QStringLiteral("Requesting file infos: ") + N);
         FDownloadFileTransferTimeOut = T + cTransferTimeOutMS;
@@ -1879,6 +1888,8 @@ void TFrame_ZELLANClient::CollectUsedFiles() {
 
 bool TFrame_ZELLANClient::RequestMissingFile(const QString& FileName, bool DefaultResult) {
     if (FileName.isEmpty() || !FEnabled) return DefaultResult;
+    // Asked by the file-sync step's own search: the step checks it now.
+    if (FFileSyncSearchThread.load() == std::this_thread::get_id()) return DefaultResult;
     std::lock_guard<std::mutex> L(FCommandsFromOtherThreadsToSend_CS);
     FFilesToCheckFromOtherThreads.append(FileName);
     return DefaultResult;

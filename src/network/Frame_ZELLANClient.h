@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 class TSimpleTCPClient;
 class TZELNetMessageReader;
@@ -361,6 +362,9 @@ private:
     std::mutex FCommandsFromOtherThreadsToSend_CS;
     QStringList FCommandsFromOtherThreadsToSend;
     QStringList FFilesToCheckFromOtherThreads;  // same lock
+    // The thread whose file-sync step searches the name it checks: that
+    // search asks this client to check the name, which the step does.
+    std::atomic<std::thread::id> FFileSyncSearchThread{};
     std::recursive_mutex FSendCommandStr_CS;
     QString FSendCommandStr;
     // A message did not fit into the send queue (same lock).

@@ -109,7 +109,8 @@ void TQMX_Bitmap::CalcThumbRect(QRect& aRect, int32_t sWidth, int32_t sHeight, i
 
 QString TQMX_Bitmap::ImageDescr(bool ShortVersion, const QString& LineBreaker) const {
     QString result = (ShortVersion ? GetFileNameOnly(FProperties.RGBFileName) : FProperties.RGBFileName) + LineBreaker +
-                     QStringLiteral(" (") + QString::number(FWidth) + u'x' + QString::number(FHeight) + u')';
+                     QStringLiteral(" (") + QString::number(FWidth.load()) + u'x' + QString::number(FHeight.load()) +
+                     u')';
     if (FWidth < OriginalWidth() || FHeight < OriginalHeight())
         result += LineBreaker + QStringLiteral(" (Original: ") + QString::number(OriginalWidth()) + u'x' +
                   QString::number(OriginalHeight()) + u')';
@@ -326,7 +327,7 @@ void TQMX_Bitmap::AssignImage(const TQMX_BitmapProperties& InfosIn) {
         FStreamData.TotalHeight = image.height();
         FWidth = TotalWidth() - 2;
         FHeight = TotalHeight() - 2;
-        FStreamData.AspectRatio = double(FWidth) / double(std::max(1, FHeight));
+        FStreamData.AspectRatio = double(FWidth) / double(std::max(1, FHeight.load()));
         QImage alpha;
         if (!FProperties.AlphaFileName.isEmpty()) {
             if (!LoadSourceImage(alpha, FProperties.AlphaFileName, true)) {

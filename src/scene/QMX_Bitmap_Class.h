@@ -207,7 +207,8 @@ private:
     QString FTempBufferFileNameThumbnail;
     TQMX_BitmapStreamsData FStreamData;
     int32_t FThumbnailSize = 0;
-    int32_t FHeight = 0, FWidth = 0;
+    // Set by the loading thread; the track headers read them while painting.
+    std::atomic<int32_t> FHeight{0}, FWidth{0};
     std::atomic<bool> FReady{false};
     uint32_t FTag = 0;
     std::atomic<bool> FNeedsToReBuild{false};

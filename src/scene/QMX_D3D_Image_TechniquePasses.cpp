@@ -269,9 +269,11 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
         T = FD3D12Obj_ShaderTechniqueSettings;
     }
     TQMX_ShaderRendertargetSizes sizes;
-    const TGpuResourceDesc& back = R->FBackbuffer_RenderTargetTexture_Desc.Desc12;
-    sizes.BackbufferWidth = int32_t(back.Width);
-    sizes.BackbufferHeight = int32_t(back.Height);
+    // This runs on the object loader's thread; the render thread makes the
+    // heads' textures meanwhile.
+    const uint64_t back = R->FBackbuffer_RenderTargetTexture_Size.load();
+    sizes.BackbufferWidth = int32_t(back >> 32);
+    sizes.BackbufferHeight = int32_t(back & 0xFFFFFFFFu);
     sizes.ImageWidth = FImage_Width;
     sizes.ImageHeight = FImage_Height;
     for (int l = 0; l < 2; ++l)

@@ -137,24 +137,36 @@ TEST_F(ModifierObjectProgram, TheModifierImageLiftsTheLeftEdgeOfThePicture) {
     TModifierObjectFound found;
     QRect area;
     int leftTop = -1, rightTop = -1, leftBottom = -1, rightBottom = -1;
-    const bool deformed = zeltest::WaitUntil([&] {
-        screen = Screen();
-        if (screen.isNull()) return false;
-        int left = screen.width() - 1;
-        while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
-        area = QRect(left, 0, fullW, fullH).intersected(screen.rect());
-        found = modifierObjectRed(screen, area);
-        if (found.Count < 100) return false;
-        leftTop = modifierObjectTopRed(screen, area, found.Left + 1);
-        rightTop = modifierObjectTopRed(screen, area, found.Right - 1);
-        leftBottom = modifierObjectBottomRed(screen, area, found.Left + 1);
-        rightBottom = modifierObjectBottomRed(screen, area, found.Right - 1);
-        return rightTop - leftTop > lift / 2;
-    });
+    const bool deformed = zeltest::WaitUntil(
+        [&] {
+            screen = Screen();
+            if (screen.isNull()) return false;
+            int left = screen.width() - 1;
+            while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
+            area = QRect(left, 0, fullW, fullH).intersected(screen.rect());
+            found = modifierObjectRed(screen, area);
+            if (found.Count < 100) return false;
+            leftTop = modifierObjectTopRed(screen, area, found.Left + 1);
+            rightTop = modifierObjectTopRed(screen, area, found.Right - 1);
+            leftBottom = modifierObjectBottomRed(screen, area, found.Left + 1);
+            rightBottom = modifierObjectBottomRed(screen, area, found.Right - 1);
+            return rightTop - leftTop > lift / 2;
+        },
+        kProgramTimeoutMs);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("modifier_object"))));
     ASSERT_TRUE(deformed) << found.Count << " red pixels, left column " << leftTop << ".." << leftBottom
                           << ", right column " << rightTop << ".." << rightBottom << "\n"
                           << log.right(3000).toStdString();
+    SCOPED_TRACE(QStringLiteral("output at %1,%2, used %3,%4 %5x%6, red %7..%8")
+                     .arg(area.left())
+                     .arg(area.top())
+                     .arg(used.left())
+                     .arg(used.top())
+                     .arg(used.width())
+                     .arg(used.height())
+                     .arg(found.Left)
+                     .arg(found.Right)
+                     .toStdString());
     // Both corners of the left edge rise by the lift; the right edge keeps
     // the undeformed picture's rows (a quarter of the viewport's height
     // above and below its centre line).

@@ -51,20 +51,25 @@ int selectionFramePixels(const QImage& Screen) {
 class SelectionHighlightProgram : public apptest::VirtualScreenTest {
 protected:
     // Waits (the program's time-out, events running) until the screen shows
-    // what Condition looks for. The screen is read at most every 100 ms: a
-    // loaded machine's renderer needs the CPU more than this loop does.
-    bool WaitForScreen(QImage& Screenshot, const std::function<bool(const QImage&)>& Condition) const {
+    // what Condition looks for, or the program has ended. The screen is read
+    // at most every 100 ms: a loaded machine's renderer needs the CPU more
+    // than this loop does.
+    bool WaitForScreen(QImage& Screenshot, const QProcess& Program,
+                       const std::function<bool(const QImage&)>& Condition) const {
         QElapsedTimer sinceRead;
         bool read = false;
+        bool ended = false;
         return zeltest::WaitUntil(
-            [&] {
-                if (read && sinceRead.elapsed() < 100) return false;
-                read = true;
-                sinceRead.restart();
-                Screenshot = Screen();
-                return !Screenshot.isNull() && Condition(Screenshot);
-            },
-            kProgramTimeoutMs);
+                   [&] {
+                       if (Program.state() == QProcess::NotRunning) return ended = true;
+                       if (read && sinceRead.elapsed() < 100) return false;
+                       read = true;
+                       sinceRead.restart();
+                       Screenshot = Screen();
+                       return !Screenshot.isNull() && Condition(Screenshot);
+                   },
+                   kProgramTimeoutMs) &&
+               !ended;
     }
 };
 
@@ -100,7 +105,7 @@ TEST_F(SelectionHighlightProgram, SelectingTheObjectTrackFramesItsPictureInTheOu
     // The picture shows, unframed, and the track's header with it.
     QImage screen;
     QPoint symbol;
-    ASSERT_TRUE(WaitForScreen(screen,
+    ASSERT_TRUE(WaitForScreen(screen, *program,
                               [&](const QImage& Now) {
                                   symbol = selectionTrackSymbol(Now);
                                   int redPixels = 0;
@@ -110,7 +115,8 @@ TEST_F(SelectionHighlightProgram, SelectingTheObjectTrackFramesItsPictureInTheOu
                                               qRed(Now.pixel(x, y)) > 200 && qGreen(Now.pixel(x, y)) < 60 ? 1 : 0;
                                   return symbol.x() >= 0 && redPixels > 50;
                               }))
-        << "symbol at " << symbol.x() << "," << symbol.y();
+        << "symbol at " << symbol.x() << "," << symbol.y() << "\n"
+        << program->readAllStandardError().right(20000).toStdString();
     EXPECT_LT(selectionFramePixels(screen), 10);
 
     // A click on the header (below its thumbnail) selects the track; the
@@ -120,7 +126,7 @@ TEST_F(SelectionHighlightProgram, SelectingTheObjectTrackFramesItsPictureInTheOu
     // The click may bring the main window over the output window (no
     // window manager here): the output is raised again while waiting.
     int frame = 0;
-    const bool framed = WaitForScreen(screen, [&](const QImage& Now) {
+    const bool framed = WaitForScreen(screen, *program, [&](const QImage& Now) {
         frame = selectionFramePixels(Now);
         if (frame > 40) return true;
         XDoTool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Screen$"),
@@ -128,7 +134,7 @@ TEST_F(SelectionHighlightProgram, SelectingTheObjectTrackFramesItsPictureInTheOu
         return false;
     });
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("selection_highlight"))));
-    EXPECT_TRUE(framed) << frame << " frame pixels";
+    EXPECT_TRUE(framed) << frame << " frame pixels\n" << program->readAllStandardError().right(20000).toStdString();
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception"))) << log.right(3000).toStdString();

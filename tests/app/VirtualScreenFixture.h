@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <utility>
+
 namespace apptest {
 
 // The screen as the server's frame-buffer file holds it (X window dump
@@ -68,7 +70,22 @@ protected:
         return true;
     }
 
-    QImage Screen() const { return ReadFrameBuffer(FFrameBuffers + QStringLiteral("/Xvfb_screen0")); }
+    // What the screen shows now: a read that no drawing changed while it
+    // ran. The server writes a frame into the file while the test may be
+    // reading it, and such a torn read holds the old frame's upper rows and
+    // the new one's lower rows (a picture fading in looked cut off at its
+    // top). Two reads in a row that agree are whole; a screen that changes
+    // faster than it can be read twice gives its last read.
+    QImage Screen() const {
+        const QString file = FFrameBuffers + QStringLiteral("/Xvfb_screen0");
+        QImage last = ReadFrameBuffer(file);
+        for (int attempt = 0; attempt < 20 && !last.isNull(); ++attempt) {
+            QImage again = ReadFrameBuffer(file);
+            if (again == last) return again;
+            last = std::move(again);
+        }
+        return last;
+    }
 
     // Runs xdotool on this test's X server; Output takes what it printed.
     bool XDoTool(const QStringList& Arguments, QString* Output = nullptr) const {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -118,4 +121,25 @@ TEST_F(PeakSet, OutOfRangeReadsAreZero) {
         const TSample64 s = Set.PeakValues(index);
         for (double v : s.F) EXPECT_EQ(v, 0.0) << index;
     }
+}
+
+// A mixing thread stores slots under the set's lock while a track header
+// reads them for its meter without it; the slots and their reconfiguration
+// are safe for both (ThreadSanitizer runs see no race).
+TEST_F(PeakSet, SlotsAreReadWhileAMixingThreadStoresThem) {
+    std::atomic<bool> done{false};
+    std::thread mixer([&] {
+        for (int pass = 0; pass < 200; ++pass) {
+            Set.Lock();
+            for (int i = 0; i < 60; ++i) Store(0.25 + pass % 2, (float(i) + 0.5f) / 60.0f, 1.0f, 0, true);
+            if (pass % 50 == 49) Set.PeakDataUpdateConfiguration(3, 3 * 22050, Format(44100, 1 + pass % 2), true, 40);
+            Set.UnLock();
+        }
+        done.store(true);
+    });
+    double seen = 0;
+    while (!done.load())
+        for (int i = 0; i < 60; ++i) seen = std::max(seen, Set.PeakValues(i).F[0]);
+    mixer.join();
+    EXPECT_LE(seen, 1.25);
 }

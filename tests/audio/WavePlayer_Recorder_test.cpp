@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,12 @@ TEST_F(WaveUnitsOnDisk, PlayerPlaysItsBlocksSampleExactAndStopsWhenTheFillRunsDr
         Sender->SetStatus(msStopped);
     };
     p.SetBlockSizeMS(100);
+    // The disk device plays in real time: a sanitizer's fill thread on a
+    // loaded machine fell behind it (silence in the middle of the blocks).
+    // There it waits 40 ms per device buffer, slower than real time; what it
+    // plays is still compared sample by sample.
+    if (zeltest::kSanitizerBuild) setenv("SDL_DISKAUDIODELAY", "40", 1);
+    const auto realTime = qScopeGuard([] { unsetenv("SDL_DISKAUDIODELAY"); });
     ASSERT_TRUE(p.Initialize(TWaveplayer::cWaveMapper, 2, 44100));
     p.SetStatus(msPlaying);
     ASSERT_EQ(p.Status(), msPlaying);
@@ -149,7 +156,7 @@ TEST_F(WaveUnitsOnDisk, PlayerPlaysItsBlocksSampleExactAndStopsWhenTheFillRunsDr
     // handed a block back for the next fill already).
     EXPECT_GE(fills.load(), 3);
     EXPECT_EQ(p.MinBlocksInQueue(), 3);
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return stops > 0; }, 10000));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return stops > 0; }, zeltest::SlowWorkMs(10000)));
     EXPECT_EQ(given.load(), frames.size() / 2);
     p.SetStatus(msClosed);  // closing the device finishes the file
 

@@ -85,6 +85,36 @@ TEST_F(NetClient, FileCheckWalksTheCommandsAndFetchesWhatIsMissingOrOlder) {
     EXPECT_EQ(F.readAll(), QByteArray("RIFF"));
 }
 
+// The program's search, in the link's mode, hands each name it searched to
+// the client to be checked against the server; for the name the file check
+// itself searches that is the check under way, which ends once answered.
+TEST_F(NetClient, FileCheckEndsThoughItsSearchHandsTheNameBackToTheClient) {
+    TZELNetServices Net = ZELNetServices();
+    const auto Restore = qScopeGuard([Saved = ZELNetServices()] { SetZELNetServices(Saved); });
+    int Searches = 0;
+    Net.SearchFile = [&](QString& Name) {
+        ++Searches;
+        Client->RequestMissingFile(Name, true);
+    };
+    SetZELNetServices(Net);
+    const QString Media = QStringLiteral("D:\\Media\\b.wav");
+    AddFileCommand(*Tab.Project, 0, {Media});
+    Active = Tmp.path() + QStringLiteral("/show.ZEL_Project_mirevo_zuzezuvo");
+    // Not served: the server answers both with a break.
+    ConnectAndIdentify();
+    Server.Send(QStringLiteral("^ForceClientFilesUpdate") + cDeg);
+    ASSERT_TRUE(Run([&] { return Searches >= 2 && Client->FileSyncIsIdle(); }, 30000)) << Searches << " searches\n"
+                                                                                       << Server.Received.toStdString();
+    RunFor(2500);
+    EXPECT_TRUE(Client->FileSyncIsIdle());
+    EXPECT_EQ(Count(Server.Received, QStringLiteral("^RequestFileInfos=") + Media + cEnd), 1);
+    EXPECT_EQ(Count(Server.Received, QStringLiteral("^RequestFileInfos=") + Active + cEnd), 1);
+    // A name another search hands over is still checked.
+    Client->RequestMissingFile(QStringLiteral("D:\\Media\\c.wav"), true);
+    EXPECT_TRUE(
+        Run([&] { return Server.Received.contains(QStringLiteral("^RequestFileInfos=D:\\Media\\c.wav")); }, 10000));
+}
+
 TEST_F(NetClient, MissingUndoStepFileIsFetchedWithoutAskingForItsInformation) {
     ConnectAndIdentify();
     const QString Undo = QStringLiteral("D:\\Shows\\Undo\\show.u00012");

@@ -347,9 +347,12 @@ TEST_F(RendererOverlayHeadsTest, WindowedHeadsShowTheirIDsTheBlockUnderTheirHead
         EXPECT_NE(t.indexOf(QStringLiteral("\nObjects: 000  Triangles: 0.000.000")), -1) << t.toStdString();
         EXPECT_EQ(t.indexOf(QStringLiteral("nvAPI")), -1);
     }
-    EXPECT_TRUE(Renderer->NvAPI_InfoString.isEmpty());
-    EXPECT_FALSE(Renderer->UpdateTexMemInfos());
-    EXPECT_TRUE(Renderer->TexMemInfoDescr.isEmpty());
+    // The render thread writes these with each frame: read between frames.
+    WhilePaused([&] {
+        EXPECT_TRUE(Renderer->NvAPI_InfoString.isEmpty());
+        EXPECT_FALSE(Renderer->UpdateTexMemInfos());
+        EXPECT_TRUE(Renderer->TexMemInfoDescr.isEmpty());
+    });
     // The block's first line from (2, 0) of each head: head 1's starts at
     // x 82, and nothing of head 0's block reaches into head 1.
     EXPECT_TRUE(IsColor(picture.pixel(84, 3), 255, 255, 255)) << Hex(picture.pixel(84, 3));

@@ -153,15 +153,30 @@ protected:
     }
 
     // Initialises and waits until two frames of the current viewports were
-    // presented; the last picture.
+    // presented; the last picture. With the base techniques the frames
+    // start and end with the effect files drawing: an effect whose states
+    // are not to hand at once (seen under a sanitizer's slowness) draws
+    // with the built-in one for a moment and is tried again, and then the
+    // frames are waited for again.
     QImage RunFrames() {
         if (!Renderer->RendererInitialized()) {
             EXPECT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
         }
-        if (FWaitForBaseTechniques) EXPECT_TRUE(zeltest::WaitUntil([&] { return BaseTechniquesDraw(); }, 60000));
-        const uint64_t frame = Renderer->FrameNr();
-        EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 3; }));
-        if (FWaitForBaseTechniques) EXPECT_TRUE(BaseTechniquesDraw());
+        const auto framesPass = [&] {
+            const uint64_t frame = Renderer->FrameNr();
+            return zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 3; });
+        };
+        if (!FWaitForBaseTechniques) {
+            EXPECT_TRUE(framesPass());
+            return Renderer->PresentedPicture();
+        }
+        EXPECT_TRUE(zeltest::WaitUntil(
+            [&] {
+                if (!BaseTechniquesDraw()) return false;
+                EXPECT_TRUE(framesPass());
+                return BaseTechniquesDraw();
+            },
+            60000));
         return Renderer->PresentedPicture();
     }
 

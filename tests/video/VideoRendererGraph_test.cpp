@@ -347,12 +347,16 @@ TEST_F(VideoPlayerTest, TheReaderWaySkipsAFrameWithoutFreeBufferCountedAndLogged
     Source.Stride[0] = Source.RowBytes[0] = 160;
     Source.Rows[0] = 120;
     std::vector<DShow::TDSVideoFrame> Taken;
+    // The reader may hold every buffer for a moment (a loaded machine, a
+    // sanitizer): the first is waited for, the rest are those free then.
+    DShow::TDSVideoFrame First;
+    ASSERT_TRUE(WaitFor([&] { return R->CopyHostFrame(Source, 50, First) == S_OK; }, 10000));
+    Taken.push_back(First);
     for (int i = 0; i < 100; ++i) {
         DShow::TDSVideoFrame F;
         if (R->CopyHostFrame(Source, 50, F) != S_OK) break;
         Taken.push_back(F);
     }
-    ASSERT_FALSE(Taken.empty());
     Clock.Position = 400 * 10000;
     ASSERT_TRUE(WaitFor([&] { return P.ReaderFramesDropped() >= 1; }, 10000));
     EXPECT_GE(Log.CountContaining("Videoplayer[3, GID: 6].MF_SourceReader.OnReadSample(Seek:"), 1);

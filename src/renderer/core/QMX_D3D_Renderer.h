@@ -1015,6 +1015,9 @@ public:
     std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>> FBackbuffer_RenderTargetData;
     TQMX_ViewportRect FBackbuffer_RenderTargetTexture_Rect;
     TQMX_Renderer_SurfaceDesc FBackbuffer_RenderTargetTexture_Desc;
+    // Its width (high half) and height (low half) as the object loader reads
+    // them while the render thread makes the heads' textures anew.
+    std::atomic<uint64_t> FBackbuffer_RenderTargetTexture_Size{0};
     TQMX_Renderer_Texture FBackbuffer_RenderTargetTextureLayer2;
     TQMX_Renderer_Surface FBackbuffer_RenderTargetSurfaceLayer2;
     TQMX_Renderer_Viewport FBackbuffer_RenderTargetViewport_Layer2;

@@ -92,6 +92,9 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
             TGpuResourceDesc::Tex2D(format, uint64_t(std::max(1, used.GetWidth() + 2 * ViewportOffsetPixels)),
                                     uint32_t(std::max(1, used.GetHeight() + 2 * ViewportOffsetPixels)), 1, 1,
                                     GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+        FBackbuffer_RenderTargetTexture_Size.store(
+            (uint64_t(uint32_t(FBackbuffer_RenderTargetTexture_Desc.Desc12.Width)) << 32) |
+            uint64_t(FBackbuffer_RenderTargetTexture_Desc.Desc12.Height));
 
         const auto makeTarget = [&](const QString& Name, TQMX_Renderer_Texture& T, TQMX_Renderer_Surface& S,
                                     TGpuFormat Format, uint32_t W, uint32_t H) {
