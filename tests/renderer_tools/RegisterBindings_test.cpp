@@ -123,9 +123,10 @@ protected:
         ASSERT_EQ(MakePipeline(Source, Compute, pipeline, why), GPU_S_OK) << why;
 
         TGpuDescriptorHeapPtr heap, rtvHeap;
-        ASSERT_EQ(Device->CreateDescriptorHeap(
-                      {TGpuDescriptorHeapType::CbvSrvUav, kRangeSize, GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0}, heap),
-                  GPU_S_OK);
+        ASSERT_EQ(
+            Device->CreateDescriptorHeap(
+                {TGpuDescriptorHeapType::CbvSrvUav, kRangeSize, GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0}, heap),
+            GPU_S_OK);
         ASSERT_EQ(
             Device->CreateDescriptorHeap({TGpuDescriptorHeapType::Rtv, 1, GPU_DESCRIPTOR_HEAP_FLAG_NONE, 0}, rtvHeap),
             GPU_S_OK);
@@ -203,8 +204,7 @@ protected:
         ASSERT_EQ(readback->Map(0, nullptr, &mapped), GPU_S_OK);
         for (uint32_t i = 0; i < kRangeSize; ++i)
             std::memcpy(Pixels[i].data(),
-                        static_cast<const uint8_t*>(mapped) + fp.Offset + i * total + 2 * fp.Footprint.RowPitch + 4,
-                        4);
+                        static_cast<const uint8_t*>(mapped) + fp.Offset + i * total + 2 * fp.Footprint.RowPitch + 4, 4);
         readback->Unmap(0, nullptr);
     }
 
