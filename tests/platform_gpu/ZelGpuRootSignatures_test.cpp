@@ -61,9 +61,11 @@ struct TLayoutCase {
 
 // The renderer's layouts with the descriptor limits of both binding tiers
 // (unbounded ranges of at most 100 descriptors on tier 1):
-// each is made; those beyond one push set bind sets of their own, the 152
-// bytes of the soft-edge constants go to a uniform buffer, and an unbounded
-// range holds what the device's per-stage limits leave.
+// each is made; those beyond one push set, or with a range of several
+// read-write textures (each of its registers has a binding of its own as
+// well), bind sets of their own, the 152 bytes of the soft-edge constants go to a uniform
+// buffer, and an unbounded range holds what the device's per-stage limits
+// leave.
 TEST_F(GpuTest, TheRenderersRootSignaturesAreMade) {
     constexpr auto Srv = TGpuDescriptorRangeType::Srv;
     constexpr auto Uav = TGpuDescriptorRangeType::Uav;
@@ -94,7 +96,7 @@ TEST_F(GpuTest, TheRenderersRootSignaturesAreMade) {
              true},
             {"2D", {Constants(14)}, {}, false, false},
             {"Compute_MSAADepthResolve", {Table(msaa)}, {}, true, false},
-            {"Compute_RGB_to_YUV", {Constants(14), Table(yuv)}, {}, true, false},
+            {"Compute_RGB_to_YUV", {Constants(14), Table(yuv)}, {}, false, false},
             {"Compute_MipmapGenerator", {Constants(14), Table(mips)}, {}, false, false},
             {"Quad", {Constants(14), Table(quad)}, {pointBorder}, false, false},
             {"Objects_Quad", {Constants(22), Table(quad)}, {pointBorder}, false, false},
@@ -143,7 +145,8 @@ TEST_F(GpuTest, TheRenderersRootSignaturesAreMade) {
     const uint32_t textures = root->BindingDescriptorCount(0, GPU_BINDING_SHIFT_SRV);
     EXPECT_GE(textures, 64u);
     EXPECT_LE(textures, GPU_MAX_UNBOUNDED_DESCRIPTORS);
-    EXPECT_TRUE(root->DeclaresBinding(0, GPU_BINDING_SHIFT_SRV + 31)) << "t31: its own binding";
+    EXPECT_TRUE(root->DeclaresBinding(0, GPU_BINDING_SHIFT_SRV));
+    EXPECT_FALSE(root->DeclaresBinding(0, GPU_BINDING_SHIFT_SRV + 31)) << "t31 is reached only through the array";
     EXPECT_FALSE(root->DeclaresBinding(0, GPU_BINDING_SHIFT_UAV)) << "the array never reaches the next class";
     EXPECT_FALSE(root->DeclaresBinding(1, GPU_BINDING_SHIFT_SRV));
 
@@ -154,7 +157,9 @@ TEST_F(GpuTest, TheRenderersRootSignaturesAreMade) {
     desc.pParameters = objectParams.data();
     ASSERT_EQ(Device->CreateRootSignature(desc, root), GPU_S_OK);
     EXPECT_EQ(root->PushConstantBytes(), 88u) << "22 values fit the push constants";
-    EXPECT_TRUE(root->DeclaresBinding(1, GPU_BINDING_SHIFT_SRV + 3)) << "t3 of space 1";
+    EXPECT_TRUE(root->DeclaresBinding(1, GPU_BINDING_SHIFT_SRV + 1)) << "t1 of space 1";
+    EXPECT_EQ(root->BindingDescriptorCount(1, GPU_BINDING_SHIFT_SRV + 1), 3u);
+    EXPECT_FALSE(root->DeclaresBinding(1, GPU_BINDING_SHIFT_SRV + 3)) << "t3 only through the array from t1";
     EXPECT_FALSE(root->DeclaresBinding(1, GPU_BINDING_SHIFT_SRV + 4));
     EXPECT_GT(root->BindingDescriptorCount(0, GPU_BINDING_SHIFT_SRV + 2), 0u);
 }

@@ -586,6 +586,66 @@ TEST_F(LevelTargetsGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAn
     image->UnloadObject(true);
 }
 
+// The same pass with the target declared alone at its register: where the
+// objects' layout gives the register a binding of its own the pass writes
+// the target; where the device has no room for one the pass is refused with
+// a line naming the shader's resource, and nothing is drawn with it.
+TEST_F(LevelTargetsGpuTest, APassDeclaringItsTargetAloneAtItsRegisterDrawsOrIsRefusedWithTheReason) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    TQMX_D3D_Renderer& R = *Renderer;
+    const int32_t uavBase = R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    const uint32_t room = uint32_t(std::min<int64_t>(
+        R.FD3D12_MaxUAVs, int64_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures) - uavBase));
+    const int32_t place = TQMX_D3D_Image::LevelTargetUAVPlace(room, 0);
+    ASSERT_GT(place, 0);
+    QString shaders = QString::fromUtf8(cLevelUAVShaders).arg(place).arg(place + 1);
+    shaders.replace(QStringLiteral("RWTexture2D<float4> PassUAVs[%1] : register(u0);").arg(place + 1),
+                    QStringLiteral("RWTexture2D<float4> LevelUAV : register(u%1);").arg(place));
+    shaders.replace(QStringLiteral("PassUAVs[%1]").arg(place), QStringLiteral("LevelUAV"));
+    ASSERT_TRUE(shaders.contains(QStringLiteral("LevelUAV[uint2")));
+    const QString effect = FDir.filePath(QStringLiteral("LevelUAV.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, QString>{effect, QString::fromUtf8(cLevelUAVEffect)},
+                                     {FDir.filePath(QStringLiteral("LevelUAV.hlsl")), shaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    zeltest::LogCapture log;
+    TQMX_D3D_ImageValues v = TargetValues();
+    v.TextureFormat[0] = 28;
+    v.ImageMipmapCount[0] = 1;
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("LevelUAV");
+    v.ShaderRendertargetData.SizeType = rttstManual;
+    v.ShaderRendertargetData.SizeX = v.ShaderRendertargetData.SizeY = 16;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    std::vector<uint8_t> p;
+    int drawn = 0;
+    const QString refusal = QStringLiteral("\"LevelUAV\" (set 0, binding %1) is not in the root signature")
+                                .arg(zelgpu::GPU_BINDING_SHIFT_UAV + uint32_t(place));
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawFrame(drawn);
+            return image->FTechniqueDrawLogged.load() || zeltest::LogCapture::CountContaining(refusal) > 0;
+        },
+        60000))
+        << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    if (zeltest::LogCapture::CountContaining(refusal) == 0) {
+        p = DrawFrame(drawn);
+        EXPECT_GT(levelTargetPixel(p, 16, 3, 8).G, 200);
+        EXPECT_GT(levelTargetPixel(p, 16, 12, 8).R, 200);
+    }
+    image->UnloadObject(true);
+}
+
 // Shader masks that are render targets: textures of their own size (or,
 // without one, level 0's), cleared to transparent black before the object's
 // first draw, seen by the shaders after the three levels.

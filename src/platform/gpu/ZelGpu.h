@@ -1059,8 +1059,13 @@ public:
     // ErrorText when given.
     HRESULT CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuRootSignaturePtr& RootSignature,
                                 std::string* ErrorText = nullptr);
-    HRESULT CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateDesc& Desc, TGpuPipelineStatePtr& State);
-    HRESULT CreateComputePipelineState(const TGpuComputePipelineStateDesc& Desc, TGpuPipelineStatePtr& State);
+    // A shader using a descriptor the root signature does not hold (a
+    // binding missing, of another type or too small for its array) is
+    // refused, the reason in ErrorText when given.
+    HRESULT CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateDesc& Desc, TGpuPipelineStatePtr& State,
+                                        std::string* ErrorText = nullptr);
+    HRESULT CreateComputePipelineState(const TGpuComputePipelineStateDesc& Desc, TGpuPipelineStatePtr& State,
+                                       std::string* ErrorText = nullptr);
     // Whether the device builds ray-tracing acceleration structures.
     bool SupportsRaytracing() const;
     // Buffer sizes an acceleration-structure build needs; GPU_ERROR_UNSUPPORTED

@@ -179,6 +179,12 @@ struct TGpuRootSignature::TImpl {
         uint32_t Binding = 0;        // of the range's first register
         uint32_t Count = 0;          // one array element per register
         uint32_t OffsetInTable = 0;  // descriptors from the table's start
+        // Registers after the first that also have a binding of their own
+        // (one descriptor, the array's element written twice): a shader may
+        // declare a range of read-write textures as one array or its
+        // registers one by one. Other ranges keep their one binding (their
+        // elements written twice made the driver fail in multisampled draws).
+        uint32_t Aliases = 0;
     };
     struct TParam {
         TGpuRootParameterType Type = TGpuRootParameterType::DescriptorTable;
@@ -206,6 +212,8 @@ struct TGpuRootSignature::TImpl {
     bool ConstantsInBuffer = false;
     uint32_t DescriptorCount = 0;  // descriptors a draw writes at most
     bool HasBindings = false;
+    // The bindings of each set's layout, by binding number.
+    std::map<uint32_t, VkDescriptorSetLayoutBinding> Bindings[GPU_MAX_REGISTER_SPACES];
 };
 
 struct TGpuPipelineState::TImpl {

@@ -1,6 +1,8 @@
 // Root signatures, pipeline states and the drawing side of command lists.
 #include "platform/gpu/ZelGpuInternal.h"
 
+#include <spirv_cross/spirv_cross_c.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -175,6 +177,93 @@ HRESULT MakeShaderModule(TGpuDeviceCore& Core, const TGpuShaderBytecode& Code, V
     return Core.Check(vkCreateShaderModule(Core.Device, &info, nullptr, &Module));
 }
 
+// Whether every descriptor the shader's entry point uses is a binding of
+// the layout of the same type and with room for the shader's array; Why
+// says which one is not. A pipeline whose shader reaches past its layout
+// must never be made: drivers do not check it at draw time.
+bool ShaderBindingsFit(const TGpuRootSignature::TImpl& Root, const TGpuShaderBytecode& Code, const char* Stage,
+                       std::string& Why) {
+    spvc_context context = nullptr;
+    if (spvc_context_create(&context) != SPVC_SUCCESS) {
+        Why = std::string("the ") + Stage + " shader cannot be reflected";
+        return false;
+    }
+    spvc_parsed_ir ir = nullptr;
+    spvc_compiler compiler = nullptr;
+    spvc_set active = nullptr;
+    spvc_resources resources = nullptr;
+    const auto done = [&](bool Fit) {
+        spvc_context_destroy(context);
+        return Fit;
+    };
+    if (spvc_context_parse_spirv(context, static_cast<const SpvId*>(Code.pShaderBytecode), Code.BytecodeLength / 4,
+                                 &ir) != SPVC_SUCCESS ||
+        spvc_context_create_compiler(context, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) !=
+            SPVC_SUCCESS ||
+        spvc_compiler_get_active_interface_variables(compiler, &active) != SPVC_SUCCESS ||
+        spvc_compiler_create_shader_resources_for_active_variables(compiler, &resources, active) != SPVC_SUCCESS) {
+        Why =
+            std::string("the ") + Stage + " shader cannot be reflected: " + spvc_context_get_last_error_string(context);
+        return done(false);
+    }
+    struct TKind {
+        spvc_resource_type Resource;
+        VkDescriptorType Type;
+        const char* Name;
+    };
+    // Texel buffers and combined image samplers are never in a layout.
+    const TKind kinds[] = {
+        {SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, "constant buffer"},
+        {SPVC_RESOURCE_TYPE_STORAGE_BUFFER, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, "structured buffer"},
+        {SPVC_RESOURCE_TYPE_STORAGE_IMAGE, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, "read-write texture"},
+        {SPVC_RESOURCE_TYPE_SEPARATE_IMAGE, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, "texture"},
+        {SPVC_RESOURCE_TYPE_SEPARATE_SAMPLERS, VK_DESCRIPTOR_TYPE_SAMPLER, "sampler"},
+        {SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, "combined image sampler"},
+        {SPVC_RESOURCE_TYPE_ACCELERATION_STRUCTURE, VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR,
+         "acceleration structure"},
+    };
+    for (const TKind& kind : kinds) {
+        const spvc_reflected_resource* list = nullptr;
+        size_t listCount = 0;
+        if (spvc_resources_get_resource_list_for_type(resources, kind.Resource, &list, &listCount) != SPVC_SUCCESS)
+            continue;
+        for (size_t i = 0; i < listCount; ++i) {
+            const unsigned set = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationDescriptorSet);
+            const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
+            const spvc_type type = spvc_compiler_get_type_handle(compiler, list[i].type_id);
+            VkDescriptorType wanted = kind.Type;
+            if ((kind.Resource == SPVC_RESOURCE_TYPE_STORAGE_IMAGE ||
+                 kind.Resource == SPVC_RESOURCE_TYPE_SEPARATE_IMAGE) &&
+                spvc_type_get_image_dimension(type) == SpvDimBuffer)
+                wanted = kind.Resource == SPVC_RESOURCE_TYPE_STORAGE_IMAGE ? VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER
+                                                                           : VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+            // Descriptors the shader's declaration spans (a runtime array:
+            // at least one).
+            uint64_t elements = 1;
+            for (unsigned d = 0; d < spvc_type_get_num_array_dimensions(type); ++d)
+                if (spvc_type_array_dimension_is_literal(type, d))
+                    elements *= std::max<uint64_t>(1, spvc_type_get_array_dimension(type, d));
+            const std::string what = std::string("the ") + Stage + " shader's " + kind.Name + " \"" + list[i].name +
+                                     "\" (set " + std::to_string(set) + ", binding " + std::to_string(binding) + ")";
+            const auto it = set < GPU_MAX_REGISTER_SPACES ? Root.Bindings[set].find(binding) : Root.Bindings[0].end();
+            if (set >= GPU_MAX_REGISTER_SPACES || it == Root.Bindings[set].end()) {
+                Why = what + " is not in the root signature";
+                return done(false);
+            }
+            if (it->second.descriptorType != wanted) {
+                Why = what + " is of another type in the root signature";
+                return done(false);
+            }
+            if (elements > it->second.descriptorCount) {
+                Why = what + " spans " + std::to_string(elements) + " descriptors, the root signature holds " +
+                      std::to_string(it->second.descriptorCount) + " there";
+                return done(false);
+            }
+        }
+    }
+    return done(true);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -317,24 +406,15 @@ uint32_t TGpuRootSignature::ConstantOffset(uint32_t Index) const {
 }
 
 uint32_t TGpuRootSignature::BindingDescriptorCount(uint32_t Set, uint32_t Binding) const {
-    for (const auto& p : FImpl->Params) {
-        if (p.Type == TGpuRootParameterType::DescriptorTable) {
-            for (const auto& r : p.Ranges)
-                if (r.Set == Set && r.Binding == Binding) return r.Count;
-        } else if ((p.Type != TGpuRootParameterType::Constants32Bit || FImpl->ConstantsInBuffer) && p.Set == Set &&
-                   p.Binding == Binding) {
-            return 1;
-        }
-    }
-    for (const auto& b : FImpl->StaticSamplerBindings)
-        if (b.first == Set && b.second == Binding) return 1;
-    return 0;
+    if (Set >= GPU_MAX_REGISTER_SPACES) return 0;
+    const auto it = FImpl->Bindings[Set].find(Binding);
+    return it == FImpl->Bindings[Set].end() ? 0 : it->second.descriptorCount;
 }
 
 namespace {
 
-// The registers of a range that have bindings of their own: those up to the
-// end of its class (a longer array is reached through its first binding).
+// The registers of a range that may have bindings of their own: those up to
+// the end of its class (a longer array is reached through its first binding).
 uint32_t RegisterSpan(uint32_t Binding, uint32_t Count) {
     return std::min(Count, GPU_BINDING_SHIFT_SRV - Binding % GPU_BINDING_SHIFT_SRV);
 }
@@ -342,10 +422,6 @@ uint32_t RegisterSpan(uint32_t Binding, uint32_t Count) {
 }  // namespace
 
 bool TGpuRootSignature::DeclaresBinding(uint32_t Set, uint32_t Binding) const {
-    for (const auto& p : FImpl->Params)
-        for (const auto& r : p.Ranges)
-            if (r.Set == Set && Binding >= r.Binding && Binding - r.Binding < RegisterSpan(r.Binding, r.Count))
-                return true;
     return BindingDescriptorCount(Set, Binding) > 0;
 }
 
@@ -491,64 +567,87 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
     im.PushBytes = im.ConstantsInBuffer ? 0 : im.ConstantBytes;
 
     // What the layout holds besides the unbounded ranges, per class.
-    uint32_t counts[lcCount] = {};
-    const auto count = [&](VkDescriptorType T, uint32_t N) { counts[LimitClassOf(T)] += N; };
+    uint32_t fixedCounts[lcCount] = {};
+    const auto count = [](uint32_t* C, VkDescriptorType T, uint32_t N) { C[LimitClassOf(T)] += N; };
     for (const auto& p : im.Params) {
         if (p.Type == TGpuRootParameterType::Constants32Bit) {
-            if (im.ConstantsInBuffer) count(VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1);
+            if (im.ConstantsInBuffer) count(fixedCounts, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1);
         } else if (p.Type == TGpuRootParameterType::Cbv) {
-            count(VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1);
+            count(fixedCounts, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1);
         } else if (p.Type != TGpuRootParameterType::DescriptorTable) {
-            count(VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1);
+            count(fixedCounts, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1);
         }
-        for (const auto& r : p.Ranges) count(DescriptorTypeOf(r.Kind), r.Count);
+        for (const auto& r : p.Ranges) count(fixedCounts, DescriptorTypeOf(r.Kind), r.Count);
     }
-    count(VK_DESCRIPTOR_TYPE_SAMPLER, Desc.NumStaticSamplers);
+    count(fixedCounts, VK_DESCRIPTOR_TYPE_SAMPLER, Desc.NumStaticSamplers);
     // The pixel stage's render targets count as its resources too: room is
     // kept for as many as a pipeline may have.
     const uint32_t colorTargets = std::min(limits.maxColorAttachments, 8u);
-    const auto resources = [&] {
-        return counts[lcSampled] + counts[lcStorageImage] + counts[lcUniform] + counts[lcStorageBuffer];
+    const auto resources = [](const uint32_t* C) {
+        return C[lcSampled] + C[lcStorageImage] + C[lcUniform] + C[lcStorageBuffer];
     };
-    // Unbounded ranges share what the limits leave: each class's room
-    // among its unbounded ranges, the resources' room among all of them.
-    if (!unbounded.empty()) {
-        uint32_t perClass[lcCount] = {};
-        uint32_t resourceRanges = 0;
-        for (const TPending& u : unbounded) {
-            const int c = LimitClassOf(DescriptorTypeOf(im.Params[u.Param].Ranges[u.Range].Kind));
-            ++perClass[c];
-            if (c != lcSampler) ++resourceRanges;
+    // Fills Counts with the layout's descriptors per class, the unbounded
+    // ranges' share included, or says why the layout does not fit.
+    uint32_t counts[lcCount] = {};
+    const auto plan = [&]() -> std::string {
+        for (int c = 0; c < lcCount; ++c) counts[c] = fixedCounts[c];
+        // Unbounded ranges share what the limits leave: each class's room
+        // among its unbounded ranges, the resources' room among all of them.
+        if (!unbounded.empty()) {
+            uint32_t perClass[lcCount] = {};
+            uint32_t resourceRanges = 0;
+            for (const TPending& u : unbounded) {
+                const int c = LimitClassOf(DescriptorTypeOf(im.Params[u.Param].Ranges[u.Range].Kind));
+                ++perClass[c];
+                if (c != lcSampler) ++resourceRanges;
+            }
+            const uint32_t usedResources = resources(counts) + colorTargets;
+            const uint32_t resourceRoom =
+                limits.maxPerStageResources > usedResources ? limits.maxPerStageResources - usedResources : 0;
+            for (const TPending& u : unbounded) {
+                auto& r = im.Params[u.Param].Ranges[u.Range];
+                const int c = LimitClassOf(DescriptorTypeOf(r.Kind));
+                const uint32_t limit = LimitOf(limits, c);
+                uint32_t room = (limit > counts[c] ? limit - counts[c] : 0) / perClass[c];
+                if (c != lcSampler) room = std::min(room, resourceRoom / resourceRanges);
+                r.Count = std::min({room, Desc.MaxUnboundedDescriptors, GPU_MAX_UNBOUNDED_DESCRIPTORS});
+                if (r.Count == 0) return std::string("no room for an unbounded range of ") + LimitClassName(c);
+            }
+            for (const TPending& u : unbounded) {
+                const auto& r = im.Params[u.Param].Ranges[u.Range];
+                count(counts, DescriptorTypeOf(r.Kind), r.Count);
+            }
         }
-        const uint32_t usedResources = resources() + colorTargets;
-        const uint32_t resourceRoom =
-            limits.maxPerStageResources > usedResources ? limits.maxPerStageResources - usedResources : 0;
-        for (const TPending& u : unbounded) {
-            auto& r = im.Params[u.Param].Ranges[u.Range];
-            const int c = LimitClassOf(DescriptorTypeOf(r.Kind));
-            const uint32_t limit = LimitOf(limits, c);
-            uint32_t room = (limit > counts[c] ? limit - counts[c] : 0) / perClass[c];
-            if (c != lcSampler) room = std::min(room, resourceRoom / resourceRanges);
-            r.Count = std::min({room, Desc.MaxUnboundedDescriptors, GPU_MAX_UNBOUNDED_DESCRIPTORS});
-            if (r.Count == 0) return fail(std::string("no room for an unbounded range of ") + LimitClassName(c));
-        }
-        for (const TPending& u : unbounded) {
-            const auto& r = im.Params[u.Param].Ranges[u.Range];
-            count(DescriptorTypeOf(r.Kind), r.Count);
-        }
+        for (int c = 0; c < lcCount; ++c)
+            if (counts[c] > LimitOf(limits, c))
+                return std::to_string(counts[c]) + " " + LimitClassName(c) + ", the device allows " +
+                       std::to_string(LimitOf(limits, c));
+        if (resources(counts) + colorTargets > limits.maxPerStageResources)
+            return std::to_string(resources(counts)) + " resources, the device allows " +
+                   std::to_string(limits.maxPerStageResources - std::min(limits.maxPerStageResources, colorTargets)) +
+                   " per stage beside the render targets";
+        return {};
+    };
+    {
+        const std::string why = plan();
+        if (!why.empty()) return fail(why);
     }
-    for (int c = 0; c < lcCount; ++c)
-        if (counts[c] > LimitOf(limits, c))
-            return fail(std::to_string(counts[c]) + " " + LimitClassName(c) + ", the device allows " +
-                        std::to_string(LimitOf(limits, c)));
-    if (resources() + colorTargets > limits.maxPerStageResources)
-        return fail(std::to_string(resources()) + " resources, the device allows " +
-                    std::to_string(limits.maxPerStageResources - std::min(limits.maxPerStageResources, colorTargets)) +
-                    " per stage beside the render targets");
+    // The registers after the first of a range of read-write textures get
+    // bindings of their own (see TRange::Aliases) from the room the limits
+    // leave, range by range: what the layout holds otherwise stays as it is.
+    // A range without them is reached only as one array (a shader declaring
+    // its registers one by one is refused when its pipeline is made).
+    for (auto& p : im.Params)
+        for (auto& r : p.Ranges) {
+            const uint32_t n = r.Count ? RegisterSpan(r.Binding, r.Count) - 1 : 0;
+            const int c = LimitClassOf(DescriptorTypeOf(r.Kind));
+            if (!n || r.Kind != TBindingKind::StorageImage || counts[c] + n > LimitOf(limits, c)) continue;
+            if (c != lcSampler && resources(counts) + n + colorTargets > limits.maxPerStageResources) continue;
+            counts[c] += n;
+            r.Aliases = n;
+        }
 
-    // The bindings of each set: a binding holds Count registers from its
-    // first (up to the end of its class), and no two may overlap.
-    std::map<uint32_t, VkDescriptorSetLayoutBinding> bindings[GPU_MAX_REGISTER_SPACES];
+    auto& bindings = im.Bindings;
     auto addBinding = [&](uint32_t Set, uint32_t Binding, VkDescriptorType Type, uint32_t Count = 1) -> bool {
         for (const auto& b : bindings[Set])
             if (Binding < b.first + RegisterSpan(b.first, b.second.descriptorCount) &&
@@ -578,8 +677,16 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
                 if (!addBinding(param.Set, param.Binding, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER)) return fail(twice);
                 break;
             case TGpuRootParameterType::DescriptorTable:
-                for (const auto& r : param.Ranges)
+                for (const auto& r : param.Ranges) {
                     if (r.Count && !addBinding(r.Set, r.Binding, DescriptorTypeOf(r.Kind), r.Count)) return fail(twice);
+                    // The range's own registers: no other binding overlaps them.
+                    for (uint32_t k = 1; k <= r.Aliases; ++k) {
+                        VkDescriptorSetLayoutBinding b = bindings[r.Set][r.Binding];
+                        b.binding = r.Binding + k;
+                        b.descriptorCount = 1;
+                        bindings[r.Set][b.binding] = b;
+                    }
+                }
                 break;
         }
     }
@@ -632,7 +739,12 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
     }
     im.DescriptorCount = total;
     im.HasBindings = im.SetCount > 0;
-    im.Pushed = im.SetCount == 1 && FCore->PushDescriptorSet && total <= FCore->MaxPushDescriptors;
+    // Array elements that also have bindings of their own are bound as
+    // ordinary sets: pushed, the driver loses the writes into the array.
+    bool aliases = false;
+    for (const auto& p : im.Params)
+        for (const auto& r : p.Ranges) aliases = aliases || r.Aliases > 0;
+    im.Pushed = im.SetCount == 1 && FCore->PushDescriptorSet && total <= FCore->MaxPushDescriptors && !aliases;
     for (uint32_t set = 0; set < im.SetCount; ++set) {
         std::vector<VkDescriptorSetLayoutBinding> list;
         for (const auto& b : bindings[set]) list.push_back(b.second);
@@ -672,12 +784,19 @@ bool TGpuPipelineState::IsCompute() const { return FImpl && FImpl->Compute; }
 
 void TGpuPipelineState::ApplyName() { FImpl->Core->Name(VK_OBJECT_TYPE_PIPELINE, uint64_t(FImpl->Pipeline), FName); }
 
-HRESULT TGpuDevice::CreateComputePipelineState(const TGpuComputePipelineStateDesc& Desc, TGpuPipelineStatePtr& State) {
+HRESULT TGpuDevice::CreateComputePipelineState(const TGpuComputePipelineStateDesc& Desc, TGpuPipelineStatePtr& State,
+                                               std::string* ErrorText) {
     State.reset();
     if (!Desc.pRootSignature) return GPU_E_INVALIDARG;
     VkShaderModule module = VK_NULL_HANDLE;
     HRESULT hr = MakeShaderModule(*FCore, Desc.CS, module);
     if (GpuFailed(hr)) return hr;
+    std::string why;
+    if (!ShaderBindingsFit(*Desc.pRootSignature->Impl(), Desc.CS, "compute", why)) {
+        vkDestroyShaderModule(FCore->Device, module, nullptr);
+        if (ErrorText) *ErrorText = why;
+        return GPU_E_INVALIDARG;
+    }
     VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
     info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
     info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
@@ -697,8 +816,8 @@ HRESULT TGpuDevice::CreateComputePipelineState(const TGpuComputePipelineStateDes
     return GPU_S_OK;
 }
 
-HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateDesc& Desc,
-                                                TGpuPipelineStatePtr& State) {
+HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateDesc& Desc, TGpuPipelineStatePtr& State,
+                                                std::string* ErrorText) {
     State.reset();
     if (!Desc.pRootSignature || Desc.NumRenderTargets > 8) return GPU_E_INVALIDARG;
     VkShaderModule vs = VK_NULL_HANDLE, fs = VK_NULL_HANDLE;
@@ -710,6 +829,14 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
             vkDestroyShaderModule(FCore->Device, vs, nullptr);
             return hr;
         }
+    }
+    std::string why;
+    if (!ShaderBindingsFit(*Desc.pRootSignature->Impl(), Desc.VS, "vertex", why) ||
+        (fs && !ShaderBindingsFit(*Desc.pRootSignature->Impl(), Desc.PS, "pixel", why))) {
+        vkDestroyShaderModule(FCore->Device, vs, nullptr);
+        if (fs) vkDestroyShaderModule(FCore->Device, fs, nullptr);
+        if (ErrorText) *ErrorText = why;
+        return GPU_E_INVALIDARG;
     }
     VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
                                                  {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
@@ -1097,55 +1224,60 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
             for (uint32_t k = 0; k < range.Count; ++k) {
                 const uint64_t handle = it->second + uint64_t(range.OffsetInTable + k) * sizeof(TGpuDescriptorSlot);
                 const TGpuDescriptorSlot* slot = SlotOfGpuHandle(L, handle, nullptr);
-                if (images.size() == cap) continue;
-                if (range.Kind == TBindingKind::Sampler) {
-                    // A slot without a sampler reads with the default one
-                    // (linear, clamped).
-                    VkSampler sampler = slot && slot->Kind == TGpuDescriptorKind::Sampler
-                                            ? VkSampler(slot->Sampler)
-                                            : L.Core->SamplerOf(TGpuSamplerDesc{});
-                    if (!sampler) continue;
-                    if (unchanged(range.Binding, k, VK_DESCRIPTOR_TYPE_SAMPLER, uint64_t(sampler), 0, 0,
-                                  VK_IMAGE_LAYOUT_UNDEFINED))
+                // The element, and the register's binding of its own when it has one.
+                for (uint32_t pass = 0; pass < (k >= 1 && k <= range.Aliases ? 2u : 1u); ++pass) {
+                    const uint32_t binding = pass ? range.Binding + k : range.Binding;
+                    const uint32_t element = pass ? 0 : k;
+                    if (images.size() == cap) continue;
+                    if (range.Kind == TBindingKind::Sampler) {
+                        // A slot without a sampler reads with the default one
+                        // (linear, clamped).
+                        VkSampler sampler = slot && slot->Kind == TGpuDescriptorKind::Sampler
+                                                ? VkSampler(slot->Sampler)
+                                                : L.Core->SamplerOf(TGpuSamplerDesc{});
+                        if (!sampler) continue;
+                        if (unchanged(binding, element, VK_DESCRIPTOR_TYPE_SAMPLER, uint64_t(sampler), 0, 0,
+                                      VK_IMAGE_LAYOUT_UNDEFINED))
+                            continue;
+                        images.push_back({sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
+                        VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+                        w.dstBinding = binding;
+                        w.dstArrayElement = element;
+                        w.descriptorCount = 1;
+                        w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+                        w.pImageInfo = &images.back();
+                        addWrite(range.Set, w);
                         continue;
-                    images.push_back({sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
+                    }
+                    if (range.Kind == TBindingKind::UniformBuffer) {
+                        if (slot && slot->Resource && slot->Resource->Impl()->Buffer)
+                            addBuffer(range.Set, binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
+                                      slot->Resource->Impl()->Buffer, slot->Offset, slot->Size, element);
+                        continue;
+                    }
+                    const bool storage = range.Kind == TBindingKind::StorageImage;
+                    VkImageView view = VK_NULL_HANDLE;
+                    VkImageLayout layout = storage ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+                    if (slot && slot->Resource && slot->Resource->Impl()->Image) {
+                        TGpuResource::TImpl& res = *slot->Resource->Impl();
+                        const uint32_t mipCount = storage ? 1 : (slot->MipCount == 0xFFFFFFFFu ? 64 : slot->MipCount);
+                        view = res.ViewFor(slot->Format, slot->Mip, slot->FirstSlice, mipCount, !storage);
+                        layout = LayoutOfState(res.RecordedState);
+                    }
+                    // Empty and null slots read as zero where the device allows it.
+                    if (!view && !L.Core->NullDescriptors) continue;
+                    const VkDescriptorType type =
+                        storage ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+                    if (unchanged(binding, element, type, uint64_t(view), 0, 0, layout)) continue;
+                    images.push_back({VK_NULL_HANDLE, view, layout});
                     VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-                    w.dstBinding = range.Binding;
-                    w.dstArrayElement = k;
+                    w.dstBinding = binding;
+                    w.dstArrayElement = element;
                     w.descriptorCount = 1;
-                    w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+                    w.descriptorType = type;
                     w.pImageInfo = &images.back();
                     addWrite(range.Set, w);
-                    continue;
                 }
-                if (range.Kind == TBindingKind::UniformBuffer) {
-                    if (slot && slot->Resource && slot->Resource->Impl()->Buffer)
-                        addBuffer(range.Set, range.Binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER,
-                                  slot->Resource->Impl()->Buffer, slot->Offset, slot->Size, k);
-                    continue;
-                }
-                const bool storage = range.Kind == TBindingKind::StorageImage;
-                VkImageView view = VK_NULL_HANDLE;
-                VkImageLayout layout = storage ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-                if (slot && slot->Resource && slot->Resource->Impl()->Image) {
-                    TGpuResource::TImpl& res = *slot->Resource->Impl();
-                    const uint32_t mipCount = storage ? 1 : (slot->MipCount == 0xFFFFFFFFu ? 64 : slot->MipCount);
-                    view = res.ViewFor(slot->Format, slot->Mip, slot->FirstSlice, mipCount, !storage);
-                    layout = LayoutOfState(res.RecordedState);
-                }
-                // Empty and null slots read as zero where the device allows it.
-                if (!view && !L.Core->NullDescriptors) continue;
-                const VkDescriptorType type =
-                    storage ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-                if (unchanged(range.Binding, k, type, uint64_t(view), 0, 0, layout)) continue;
-                images.push_back({VK_NULL_HANDLE, view, layout});
-                VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-                w.dstBinding = range.Binding;
-                w.dstArrayElement = k;
-                w.descriptorCount = 1;
-                w.descriptorType = type;
-                w.pImageInfo = &images.back();
-                addWrite(range.Set, w);
             }
     }
     for (size_t i = 0; i < rs.StaticSamplerBindings.size() && images.size() < cap; ++i) {

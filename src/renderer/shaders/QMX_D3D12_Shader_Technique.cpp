@@ -1012,15 +1012,18 @@ HRESULT TQMX_D3D12_Shader_Technique::createRenderStates(const std::shared_ptr<ze
                 // Without a depth target the depth test has nothing to test.
                 if (g.DSVFormat == GPU_FORMAT_UNKNOWN) g.DepthEnable = false;
                 HRESULT hr = E_FAIL;
+                std::string refusal;
                 try {
-                    hr = Device->CreateGraphicsPipelineState(g, state->PipelineState);
+                    hr = Device->CreateGraphicsPipelineState(g, state->PipelineState, &refusal);
                 } catch (...) {
                     hr = E_FAIL;
                 }
                 state->Result_CreateRenderState = hr;
                 if (Failed(hr) || !state->PipelineState) {
                     state->PipelineState.reset();
-                    RendererHintText(t + QStringLiteral(" FAILED: ") + DXResultToString(hr), true);
+                    RendererHintText(t + QStringLiteral(" FAILED: ") +
+                                         (refusal.empty() ? DXResultToString(hr) : QString::fromStdString(refusal)),
+                                     true);
                 } else {
                     state->PipelineState->SetName((pipelineName + QStringLiteral(".Graphics")).toStdString());
                     state->FIsValid = true;
@@ -1053,15 +1056,18 @@ HRESULT TQMX_D3D12_Shader_Technique::createRenderStates(const std::shared_ptr<ze
                     continue;
                 }
                 HRESULT hr = E_FAIL;
+                std::string refusal;
                 try {
-                    hr = Device->CreateComputePipelineState(c, state->PipelineState);
+                    hr = Device->CreateComputePipelineState(c, state->PipelineState, &refusal);
                 } catch (...) {
                     hr = E_FAIL;
                 }
                 state->Result_CreateRenderState = hr;
                 if (Failed(hr) || !state->PipelineState) {
                     state->PipelineState.reset();
-                    RendererHintText(t + QStringLiteral(" FAILED: ") + DXResultToString(hr), true);
+                    RendererHintText(t + QStringLiteral(" FAILED: ") +
+                                         (refusal.empty() ? DXResultToString(hr) : QString::fromStdString(refusal)),
+                                     true);
                 } else {
                     state->PipelineState->SetName((pipelineName + QStringLiteral(".Compute")).toStdString());
                     state->FIsValid = true;
