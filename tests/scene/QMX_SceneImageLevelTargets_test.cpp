@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <atomic>
 
 #include <algorithm>
 #include <cstring>
@@ -82,7 +83,8 @@ protected:
     // One frame: the object drawn into a cleared 16 x 16 head, read back.
     std::vector<uint8_t> DrawFrame(int& Drawn) {
         TQMX_D3D_Renderer& R = *Renderer;
-        ++R.RenderFrameNr;
+        // The releaser thread reads the frame number while the test counts it.
+        std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
         R.FAspectRatio_Screen_Corrected = 1.0f;
         R.FViewPortScalingFactor = 1.0f;
         FDrawer->DrawObject.store(true);
