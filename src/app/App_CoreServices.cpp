@@ -60,10 +60,23 @@ QString coreResultText(int32_t Result) {
 
 void installTransportEntries() {
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();
-    media.InfoStr_CPUUsage = [] {
+    // The main window's system-information values (none while its thread
+    // is not running).
+    const auto infos = []() -> TSys_Infos_Thread* {
         TFormMehrspurEditor* window = coreWindow();
-        TSys_Infos_Thread* infos = window ? window->MainPass().CPU_Infos_Thread() : nullptr;
-        return infos ? infos->InfoStr_CPUUsage() : QString();
+        return window ? window->MainPass().CPU_Infos_Thread() : nullptr;
+    };
+    media.InfoStr_CPUUsage = [infos] {
+        TSys_Infos_Thread* t = infos();
+        return t ? t->InfoStr_CPUUsage() : QString();
+    };
+    media.InfoStr_HDUsage = [infos] {
+        TSys_Infos_Thread* t = infos();
+        return t ? t->InfoStr_HDUsage() : QString();
+    };
+    media.CPU_Total_Current = [infos] {
+        TSys_Infos_Thread* t = infos();
+        return t ? t->CPU_Total_Current() : 0;
     };
     // The transport jumped: the main pass takes the new position over (its
     // positions belong to the main thread; a jump set elsewhere is read by

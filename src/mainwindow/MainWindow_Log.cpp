@@ -11,7 +11,9 @@
 #include "services/VisualOutputServices.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -108,6 +110,33 @@ int PassRate(int PassCount, int PreviousCount, uint32_t NowMS, uint32_t Previous
     return int(std::lround(double(PassCount - PreviousCount) / seconds));
 }
 
+bool ParseProcStatCPUTimes(const QByteArray& Text, uint64_t& Busy, uint64_t& Total) {
+    for (const QByteArray& line : Text.split('\n')) {
+        if (!line.startsWith("cpu ")) continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // cpu user nice system idle iowait irq softirq steal ...
+        if (fields.size() < 5) return false;
+        uint64_t all = 0, idle = 0;
+        for (qsizetype i = 1; i < fields.size() && i <= 8; ++i) {
+            bool ok = false;
+            const uint64_t v = fields[i].toULongLong(&ok);
+            if (!ok) return false;
+            all += v;
+            if (i == 4 || i == 5) idle += v;
+        }
+        Total = all;
+        Busy = all - idle;
+        return true;
+    }
+    return false;
+}
+
+int CPULoadPercent(uint64_t PreviousBusy, uint64_t PreviousTotal, uint64_t Busy, uint64_t Total) {
+    if (Total <= PreviousTotal || Busy < PreviousBusy) return 0;
+    const double load = 100.0 * double(Busy - PreviousBusy) / double(Total - PreviousTotal);
+    return int(std::lround(std::clamp(load, 0.0, 100.0)));
+}
+
 // ---------------------------------------------------------------------------
 // System-information thread
 // ---------------------------------------------------------------------------
@@ -168,6 +197,16 @@ void TSys_Infos_Thread::Execute() {
 void TSys_Infos_Thread::Cycle() {
     UpdateFPS();
     UpdateUPS();
+    UpdateCPUTotal();
+}
+
+void TSys_Infos_Thread::UpdateCPUTotal() {
+    QFile stat(QStringLiteral("/proc/stat"));
+    uint64_t busy = 0, total = 0;
+    if (!stat.open(QIODevice::ReadOnly) || !ParseProcStatCPUTimes(stat.read(4096), busy, total)) return;
+    if (FPreviousTotal != 0) FCPUTotal.store(CPULoadPercent(FPreviousBusy, FPreviousTotal, busy, total));
+    FPreviousBusy = busy;
+    FPreviousTotal = total;
 }
 
 void TSys_Infos_Thread::UpdateFPS() {
@@ -263,4 +302,9 @@ QString TSys_Infos_Thread::UPSText() const {
 QString TSys_Infos_Thread::InfoStr_CPUUsage() const {
     std::lock_guard<std::mutex> guard(FTextLock);
     return FInfoStr_CPUUsage;
+}
+
+QString TSys_Infos_Thread::InfoStr_HDUsage() const {
+    std::lock_guard<std::mutex> guard(FTextLock);
+    return FInfoStr_HDUsage;
 }

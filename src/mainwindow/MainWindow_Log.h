@@ -11,6 +11,7 @@
 #include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -52,6 +53,14 @@ void UpdateStatusBarHint();
 // The pass-rate gauge's value: passes per second since the previous reading.
 int PassRate(int PassCount, int PreviousCount, uint32_t NowMS, uint32_t PreviousMS);
 
+// The processor times of the machine's summary line ("cpu ...") of a
+// /proc/stat text, in ticks: all of them and the busy part (all but idle
+// and I/O wait). False for a text without such a line.
+bool ParseProcStatCPUTimes(const QByteArray& Text, uint64_t& Busy, uint64_t& Total);
+// The total processor load in percent between two such readings (0 when no
+// time passed or the counters went back).
+int CPULoadPercent(uint64_t PreviousBusy, uint64_t PreviousTotal, uint64_t Busy, uint64_t Total);
+
 class TSys_Infos_Thread {
 public:
     // Starts the thread at once; Editor's pass count and gauges are read.
@@ -74,6 +83,11 @@ public:
     QString UPSText() const;
     // The error text of the last failed cycle.
     QString InfoStr_CPUUsage() const;
+    // The disk load text (the cycle measures no disk load: empty).
+    QString InfoStr_HDUsage() const;
+    // The machine's total processor load in percent over the last cycle (0
+    // before the second cycle or where /proc/stat cannot be read).
+    int CPU_Total_Current() const { return FCPUTotal.load(); }
 
     int NumHDs = 1;
 
@@ -81,6 +95,7 @@ private:
     void Execute();
     void UpdateFPS();
     void UpdateUPS();
+    void UpdateCPUTotal();
     bool SleepMS(int MS);
     bool WaitUntilGaugesShown();
 
@@ -92,6 +107,9 @@ private:
     QString FHintUPS;
     QString FUPSText;
     QString FInfoStr_CPUUsage;
+    QString FInfoStr_HDUsage;
+    uint64_t FPreviousBusy = 0, FPreviousTotal = 0;
+    std::atomic<int> FCPUTotal{0};
     std::mutex FWaitLock;
     std::condition_variable FWake;
     bool FTerminated = false;

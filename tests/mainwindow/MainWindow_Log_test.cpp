@@ -177,3 +177,23 @@ TEST(SysInfos, UpdatesOnlyWhileAGaugeIsShown) {
 }
 
 }  // namespace
+
+TEST(SysInfos, TotalProcessorLoadFromTwoProcStatReadings) {
+    uint64_t busy = 0, total = 0;
+    // user nice system idle iowait irq softirq steal (guest times are part
+    // of user and are not counted twice).
+    ASSERT_TRUE(ParseProcStatCPUTimes("intr 5\ncpu  100 20 30 800 50 0 0 0 7 0\ncpu0 1 2 3 4\n", busy, total));
+    EXPECT_EQ(total, 1000u);
+    EXPECT_EQ(busy, 150u);
+    EXPECT_FALSE(ParseProcStatCPUTimes("cpu0 1 2 3 4\n", busy, total));
+    EXPECT_FALSE(ParseProcStatCPUTimes("cpu  1 x 3 4\n", busy, total));
+    EXPECT_FALSE(ParseProcStatCPUTimes("", busy, total));
+    struct Case {
+        uint64_t PreviousBusy, PreviousTotal, Busy, Total;
+        int Percent;
+    };
+    for (const Case& c : {Case{150, 1000, 250, 1400, 25}, Case{150, 1000, 150, 1200, 0}, Case{0, 0, 400, 400, 100},
+                          Case{150, 1000, 150, 1000, 0}, Case{150, 1000, 100, 900, 0}})
+        EXPECT_EQ(CPULoadPercent(c.PreviousBusy, c.PreviousTotal, c.Busy, c.Total), c.Percent)
+            << c.PreviousBusy << "/" << c.PreviousTotal << " -> " << c.Busy << "/" << c.Total;
+}
