@@ -89,7 +89,14 @@ TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::AddOrForceUpdateStream(
     }
     FStreamsLock.Enter(uint32_t(-1));
     const auto it = FStreamList.find(key);
-    if (it != FStreamList.end() && it->second) {
+    // A reader serves the media data of the command it was made for. GUIDs
+    // are numbered per project: after a close and an open (or with another
+    // project's tab) the GUID may name another command, whose data the old
+    // reader never takes over (its own were forgotten with its command). It
+    // is replaced below instead of playing the old command's sound.
+    const bool otherCommand =
+        it != FStreamList.end() && it->second && it->second->AssignedStreamingMediaDataObject() != Media;
+    if (it != FStreamList.end() && it->second && !otherCommand) {
         TQMX_AudioStreamReader* r = it->second;
         r->SetVolumePoints(VolumePoints);
         r->FFadeInTime = FadeInTime;
@@ -108,6 +115,9 @@ TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::AddOrForceUpdateStream(
         return r;
     }
     FStreamsLock.Leave();
+    if (otherCommand)
+        Log("AudioStreamReaderManager.AddOrForceUpdateStream(CmdGUID[" + key +
+            "]): the listed reader plays another command's media, replaced");
     try {
         auto* r = new TQMX_AudioStreamReader(this, TrackType, Address, CommandGUID, Media, false, QString(), 0);
         r->SetVolumePoints(VolumePoints);

@@ -42,6 +42,8 @@ public:
 
     // The reader of a command, made or brought up to date; none when the
     // command has nothing to play (LoadIt false, no audio, shutting down).
+    // A listed reader of other media data than Media (the GUID now names
+    // another command) is replaced by a new one.
     TQMX_AudioStreamReader* AddOrForceUpdateStream(bool LoadIt, TQMX_AudioStreamTrackType TrackType, int Address,
                                                    int CommandGUID, TQMX_StreamingMediaDataObject* Media,
                                                    const TAudioVolumePointsFunc& VolumePoints, int64_t FadeInTime,

@@ -133,4 +133,49 @@ TEST_F(ReaderManagerTest, ForgottenMediaDataAreReadByNoReader) {
     EXPECT_TRUE(Eventually([&] { return m.StreamsToFreeCount() == 0; }));
 }
 
+// GUIDs are numbered per project: a project closed and opened again may give
+// a GUID to another command while the gone command's reader is still listed
+// (no pass has dropped it yet), as may another project's tab while the first
+// one's readers are listed. The new command gets a reader of its own media.
+TEST_F(ReaderManagerTest, AGUIDOfAnotherCommandGetsAReaderOfItsMedia) {
+    const auto fmt = readertest::FloatFormat(48000, 2);
+    auto levelOf = [&](TQMX_AudioStreamReader* R) {
+        std::vector<TSample64> block(480);
+        R->Request(0, cMgrSec, cMgrSec + cMgrSec / 100, fmt);
+        const int n = R->WaitFor(0, block.data(), 0, 1, fmt, 480, 1.0, GlobalGetTickCount() + 10000, nullptr, nullptr);
+        return n == 480 ? block[100].F[0] : -1.0;
+    };
+    for (const bool gone : {true, false}) {
+        SCOPED_TRACE(gone ? "the first command went" : "the first command is still there");
+        auto a = readertest::MediaFor(Dir.filePath("a.wav"), 0, 2 * cMgrSec);
+        auto b = readertest::MediaFor(Dir.filePath("b.wav"), 0, 2 * cMgrSec);
+        TQMX_AudioStreamReaderManager m(nullptr);
+        TQMX_AudioStreamReader* old = m.AddOrForceUpdateStream(true, astWave, 1, 3, a.get(), {}, 0, 0, 1);
+        ASSERT_TRUE(old);
+        old->GraphReadyEvent().Wait(30000);
+        ASSERT_TRUE(old->Loaded());
+        if (gone) {
+            m.ForgetMediaData(a.get());
+            a.reset();
+        }
+        TQMX_AudioStreamReader* r = m.AddOrForceUpdateStream(true, astWave, 0, 3, b.get(), {}, 0, 0, 2);
+        ASSERT_TRUE(r);
+        EXPECT_NE(r, old);
+        EXPECT_EQ(m.FindReader(3), r);
+        EXPECT_EQ(m.StreamCount(), 1);
+        EXPECT_EQ(r->AssignedStreamingMediaDataObject(), b.get());
+        EXPECT_EQ(r->Address(), 0);
+        r->GraphReadyEvent().Wait(30000);
+        ASSERT_TRUE(r->Loaded());
+        EXPECT_TRUE(r->OwnMediaData()->SourceName().endsWith("b.wav"));
+        EXPECT_NEAR(levelOf(r), 0.25, 1e-3);  // b's level, not a's 0.5
+        // The next pass keeps the new reader.
+        EXPECT_EQ(m.AddOrForceUpdateStream(true, astWave, 0, 3, b.get(), {}, 0, 0, 3), r);
+        m.ForgetMediaData(b.get());
+        if (a) m.ForgetMediaData(a.get());
+        m.UnloadAllStreams(true);
+        EXPECT_TRUE(Eventually([&] { return m.StreamsToFreeCount() == 0; }));
+    }
+}
+
 }  // namespace

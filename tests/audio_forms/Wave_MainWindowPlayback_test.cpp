@@ -173,11 +173,20 @@ TEST_F(WaveMainWindowPlayback, PlayActionPlaysTheReferencesOfASavedProject) {
 
     ASSERT_TRUE(Readers);
     Mixer->ForceStreamsUpdate(false);
-    for (TCustomCommand* c : {static_cast<TCustomCommand*>(burst), static_cast<TCustomCommand*>(tone)}) {
+    // The closed project's readers may still be listed under the GUIDs the
+    // open gave again: wait for the readers of these commands' media (looked
+    // at under the list's lock: a replaced reader is freed on another thread).
+    for (TWaveReferenceCommand* c : {burst, tone}) {
+        const auto readerOf = [&]() -> TQMX_AudioStreamReader* {
+            if (!Readers->LockStreams(int64_t(1000))) return nullptr;
+            TQMX_AudioStreamReader* r = Readers->FindReader(c->CommandGUID());
+            if (r && r->AssignedStreamingMediaDataObject() != c->StreamingMediaDataObject()) r = nullptr;
+            Readers->UnlockStreams();
+            return r;
+        };
         const int64_t until = GlobalGetTickCount() + 10000;
-        while (!Readers->FindReader(c->CommandGUID()) && GlobalGetTickCount() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        auto* r = Readers->FindReader(c->CommandGUID());
+        while (!readerOf() && GlobalGetTickCount() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        TQMX_AudioStreamReader* r = readerOf();
         ASSERT_TRUE(r) << log.Texts().join('\n').toStdString();
         r->GraphReadyEvent().Wait(30000);
         ASSERT_TRUE(r->Loaded());
