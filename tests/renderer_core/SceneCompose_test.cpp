@@ -301,6 +301,17 @@ TEST_P(SceneComposeDrawTest, ACopiedHeadReadsBackOpaqueAsTheDrawnCompositionDoes
     // The texel in the top left corner, not weighted by its alpha.
     if (GetParam()) EXPECT_TRUE(Near(copied.pixel(0, 0), 200, 40, 0)) << Hex(copied.pixel(0, 0));
     copied.save(Shot("scene_copied_head"));
+    // Information mode outlines the head over the copied picture.
+    EmptyTextLayer = false;
+    Renderer->SetRenderer_TimerEnabled(false);
+    Renderer->SetInfoMode(true);
+    Renderer->SetRenderer_TimerEnabled(true);
+    const QImage outlined = RunFrames();
+    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+    EXPECT_EQ(Renderer->OverlayOutline(), QRect(0, 0, 64, 48));
+    for (const QPoint p : {QPoint(0, 0), QPoint(63, 24), QPoint(32, 47)})
+        EXPECT_TRUE(Near(outlined.pixel(p), 255, 255, 255)) << p.x() << "," << p.y() << " " << Hex(outlined.pixel(p));
+    EXPECT_EQ(outlined.pixel(20, 20), copied.pixel(20, 20)) << Hex(outlined.pixel(20, 20));
 }
 
 TEST_P(SceneComposeDrawTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsOutline) {
