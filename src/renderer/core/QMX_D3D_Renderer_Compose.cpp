@@ -78,6 +78,7 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     const size_t i = size_t(std::max(0, FCurrentHead_Index));
     if (i >= FBackbuffer_RenderTargetData.size() || !FBackbuffer_RenderTargetData[i]) return E_UNEXPECTED;
     TBackbuffer_RenderTargetData& e = *FBackbuffer_RenderTargetData[i];
+    e.ComposedByCopy = false;
     TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
     if (!graphics || !graphics->CommandList()) return E_UNEXPECTED;
     TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
