@@ -18,7 +18,11 @@
 // visual output manager does, each frame waited for; those the renderer's
 // view heap has no room for (it holds some 630 objects' ranges) are left
 // out. Seven rounds take turns with the minimal program's: the median of
-// the rounds' ratios, each round's printed.
+// the rounds' ratios, each round's printed. For context, each round of the
+// minimal program also draws its 1,000 quads each with its own texture of
+// the same size and texels (one descriptor set bound per quad), and the
+// image objects' ratio to that is printed too: the software driver's cost
+// of a texture change per draw is in both.
 //
 // RGB-to-YUV: a 1920 x 1080 RGBA8 image converted to NV12 by the renderer's
 // compute pass (recorded, executed and waited for each time) against a plain
@@ -29,7 +33,8 @@
 // profiling; "scene_ratio" only the scene pass's rounds against the minimal
 // program.)
 // The last lines print "ratio quads = ...", "ratio scene_pass = ...",
-// "ratio image_objects = ...", "ratio rgb_to_yuv = ..." and the selection
+// "ratio image_objects = ...", "ratio image_objects_per_texture_reference =
+// ...", "ratio rgb_to_yuv = ..." and the selection
 // highlight's "ratio highlight_one = ..." and "ratio highlight_all = ..."
 // (image-object frames with one and with every object selected against the
 // same frames with the object status display off, measured in turns).
@@ -324,6 +329,12 @@ public:
         return R.FBaseTechnique_Quad_Blur && R.FBaseTechnique_Quad_Blur->EffectInUse() &&
                R.FBaseTechnique_BackbufferRendertarget && R.FBaseTechnique_BackbufferRendertarget->EffectInUse();
     }
+    // The head's picture was copied into the frame target, not drawn.
+    bool ComposedByCopy() const {
+        const TQMX_D3D_Renderer& R = *FRenderer;
+        return R.FBackbuffer_RenderTargetData.size() == 1 && R.FBackbuffer_RenderTargetData[0] &&
+               R.FBackbuffer_RenderTargetData[0]->ComposedByCopy;
+    }
     double Fps(int Frames) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < Frames; ++i) Frame();
@@ -394,7 +405,11 @@ std::vector<double> ObjectRoundFps, ObjectVulkanRoundFps;
 // objects of address 0 selected, every object selected.
 double HighlightFps[3] = {0, 0, 0};
 
-double VulkanQuadsFps(int Frames, int Rounds, const std::function<void()>& Between, std::vector<double>* RoundFps);
+double VulkanQuadsFps(int Frames, int Rounds, const std::function<void()>& Between, std::vector<double>* RoundFps,
+                      std::vector<double>* PerTextureRoundFps = nullptr);
+// Each round's rate of the minimal program drawing each quad with its own
+// texture, next to the image objects' rounds.
+std::vector<double> ObjectPerTextureRoundFps;
 
 double ImageObjectsFps(int Frames, int Rounds) {
     ApplicationFormClosed.store(false);
@@ -522,7 +537,7 @@ double ImageObjectsFps(int Frames, int Rounds) {
                 for (int i = 0; i < Frames; ++i) frame();
                 ObjectRoundFps.push_back(Frames / Seconds(start));
             },
-            &ObjectVulkanRoundFps);
+            &ObjectVulkanRoundFps, &ObjectPerTextureRoundFps);
         fps = Median(ObjectRoundFps);
         // The selection highlight: the same frames with the object status
         // display off, then on with the objects of address 0 selected and
@@ -620,8 +635,11 @@ struct TVk {
 
 // Rounds of Frames frames; Between runs before each round (the scene pass's
 // round, so both see the machine's load alike). The median round's rate;
-// each round's in RoundFps.
-double VulkanQuadsFps(int Frames, int Rounds, const std::function<void()>& Between, std::vector<double>* RoundFps) {
+// each round's in RoundFps. With PerTextureRoundFps each round also draws
+// the quads each with its own texture of the same size and texels (one
+// descriptor set bound per quad), as the image objects do, its rates there.
+double VulkanQuadsFps(int Frames, int Rounds, const std::function<void()>& Between, std::vector<double>* RoundFps,
+                      std::vector<double>* PerTextureRoundFps) {
     TVk vk;
     VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
     app.apiVersion = VK_API_VERSION_1_3;
@@ -723,9 +741,19 @@ double VulkanQuadsFps(int Frames, int Rounds, const std::function<void()>& Betwe
     pli.pPushConstantRanges = &pcr;
     VkPipelineLayout layout;
     vkCreatePipelineLayout(dev, &pli, nullptr, &layout);
-    VkDescriptorPoolSize ps[2] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1}, {VK_DESCRIPTOR_TYPE_SAMPLER, 1}};
+    // The per-quad textures: one image, view and set each.
+    const uint32_t ownTextures = PerTextureRoundFps ? cCols * cRows : 0;
+    std::vector<VkImage> ownImages(ownTextures);
+    std::vector<VkDeviceMemory> ownMems(ownTextures);
+    std::vector<VkImageView> ownViews(ownTextures);
+    std::vector<VkDescriptorSet> ownSets(ownTextures);
+    for (uint32_t t = 0; t < ownTextures; ++t)
+        image(cTex, cTex, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT, ownImages[t], ownMems[t],
+              ownViews[t]);
+    VkDescriptorPoolSize ps[2] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1 + ownTextures},
+                                  {VK_DESCRIPTOR_TYPE_SAMPLER, 1 + ownTextures}};
     VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
-    dpi.maxSets = 1;
+    dpi.maxSets = 1 + ownTextures;
     dpi.poolSizeCount = 2;
     dpi.pPoolSizes = ps;
     VkDescriptorPool pool;
@@ -736,19 +764,27 @@ double VulkanQuadsFps(int Frames, int Rounds, const std::function<void()>& Betwe
     dsa.pSetLayouts = &setLayout;
     VkDescriptorSet set;
     vkAllocateDescriptorSets(dev, &dsa, &set);
-    VkDescriptorImageInfo ii[2] = {{VK_NULL_HANDLE, texView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
-                                   {sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED}};
-    VkWriteDescriptorSet w[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
-    w[0].dstSet = w[1].dstSet = set;
-    w[0].dstBinding = 32;
-    w[0].descriptorCount = 1;
-    w[0].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-    w[0].pImageInfo = &ii[0];
-    w[1].dstBinding = 96;
-    w[1].descriptorCount = 1;
-    w[1].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
-    w[1].pImageInfo = &ii[1];
-    vkUpdateDescriptorSets(dev, 2, w, 0, nullptr);
+    const auto writeSet = [&](VkDescriptorSet Set, VkImageView View) {
+        VkDescriptorImageInfo ii[2] = {{VK_NULL_HANDLE, View, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+                                       {sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED}};
+        VkWriteDescriptorSet w[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET},
+                                     {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
+        w[0].dstSet = w[1].dstSet = Set;
+        w[0].dstBinding = 32;
+        w[0].descriptorCount = 1;
+        w[0].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+        w[0].pImageInfo = &ii[0];
+        w[1].dstBinding = 96;
+        w[1].descriptorCount = 1;
+        w[1].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+        w[1].pImageInfo = &ii[1];
+        vkUpdateDescriptorSets(dev, 2, w, 0, nullptr);
+    };
+    writeSet(set, texView);
+    for (uint32_t t = 0; t < ownTextures; ++t) {
+        VKB_CHECK(vkAllocateDescriptorSets(dev, &dsa, &ownSets[t]));
+        writeSet(ownSets[t], ownViews[t]);
+    }
 
     VkShaderModule vs, fs;
     VkShaderModuleCreateInfo smi{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
@@ -856,12 +892,17 @@ double VulkanQuadsFps(int Frames, int Rounds, const std::function<void()>& Betwe
     copy.imageExtent = {cTex, cTex, 1};
     vkCmdCopyBufferToImage(cmd, stage, texImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
     barrier(texImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    for (VkImage own : ownImages) {
+        barrier(own, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        vkCmdCopyBufferToImage(cmd, stage, own, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+        barrier(own, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    }
     barrier(rtImage, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     submit();
 
     float constants[14] = {};
     std::memcpy(&constants[4], std::array<float, 4>{1, 1, 1, 1}.data(), 16);
-    auto frame = [&] {
+    auto frame = [&](bool OwnTextures) {
         vkResetCommandBuffer(cmd, 0);
         vkBeginCommandBuffer(cmd, &cbi);
         VkRenderingAttachmentInfo att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
@@ -886,20 +927,28 @@ double VulkanQuadsFps(int Frames, int Rounds, const std::function<void()>& Betwe
         for (uint32_t q = 0; q < cCols * cRows; ++q) {
             VkViewport v{float(q % cCols) * qw, float(q / cCols) * qh + qh, qw, -qh, 0, 1};
             vkCmdSetViewport(cmd, 0, 1, &v);
+            if (OwnTextures)
+                vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &ownSets[q], 0, nullptr);
             vkCmdDraw(cmd, 4, 1, 0, 0);
         }
         vkCmdEndRendering(cmd);
         submit();
     };
-    frame();
-    std::vector<double> rounds;
+    frame(false);
+    if (ownTextures) frame(true);
+    std::vector<double> rounds, ownRounds;
     for (int r = 0; r < Rounds; ++r) {
         if (Between) Between();
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Frames; ++i) frame();
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Frames; ++i) frame(false);
         rounds.push_back(Frames / Seconds(start));
+        if (!ownTextures) continue;
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Frames; ++i) frame(true);
+        ownRounds.push_back(Frames / Seconds(start));
     }
     if (RoundFps) *RoundFps = rounds;
+    if (PerTextureRoundFps) *PerTextureRoundFps = ownRounds;
     const double fps = Median(rounds);
 
     vkDeviceWaitIdle(dev);
@@ -912,6 +961,11 @@ double VulkanQuadsFps(int Frames, int Rounds, const std::function<void()>& Betwe
     vkDestroyPipelineLayout(dev, layout, nullptr);
     vkDestroyDescriptorSetLayout(dev, setLayout, nullptr);
     vkDestroySampler(dev, sampler, nullptr);
+    for (uint32_t t = 0; t < ownTextures; ++t) {
+        vkDestroyImageView(dev, ownViews[t], nullptr);
+        vkDestroyImage(dev, ownImages[t], nullptr);
+        vkFreeMemory(dev, ownMems[t], nullptr);
+    }
     for (VkImageView v : {texView, rtView}) vkDestroyImageView(dev, v, nullptr);
     for (VkImage i : {texImage, rtImage}) vkDestroyImage(dev, i, nullptr);
     for (VkBuffer bb : {stage, vb}) vkDestroyBuffer(dev, bb, nullptr);
@@ -996,9 +1050,28 @@ std::vector<double> ObjectRatios() {
     return ratios;
 }
 
+// Each round's ratio of the image objects to the minimal program drawing
+// each quad with its own texture.
+std::vector<double> ObjectPerTextureRatios() {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < ObjectRoundFps.size() && r < ObjectPerTextureRoundFps.size(); ++r)
+        if (ObjectPerTextureRoundFps[r] > 0) ratios.push_back(ObjectRoundFps[r] / ObjectPerTextureRoundFps[r]);
+    return ratios;
+}
+
 void PrintObjectRounds() {
     std::printf("image objects rounds ratio");
     for (double r : ObjectRatios()) std::printf(" %.2f", r);
+    std::printf("\n");
+    // Context for the ratio above: how much of the gap the driver's cost of
+    // a texture change per draw makes.
+    std::printf(
+        "quads vulkan own textures %.2f frames/s (the minimal program's 1000 quads, each with its own "
+        "%ux%u texture, one descriptor set bound per quad; %.2f of its one-texture rate)\n",
+        Median(ObjectPerTextureRoundFps), cTex, cTex,
+        Median(ObjectVulkanRoundFps) > 0 ? Median(ObjectPerTextureRoundFps) / Median(ObjectVulkanRoundFps) : 0.0);
+    std::printf("image objects rounds per-texture reference ratio");
+    for (double r : ObjectPerTextureRatios()) std::printf(" %.2f", r);
     std::printf("\n");
 }
 
@@ -1021,6 +1094,7 @@ int Main(int argc, char** argv) {
         std::printf("image objects       %.2f frames/s (%d loaded)\n", fps, LoadedImageObjects);
         PrintObjectRounds();
         std::printf("ratio image_objects = %.2f\n", Median(ObjectRatios()));
+        std::printf("ratio image_objects_per_texture_reference = %.2f\n", Median(ObjectPerTextureRatios()));
         std::printf("ratio highlight_one = %.2f\n", HighlightFps[0] > 0 ? HighlightFps[1] / HighlightFps[0] : 0.0);
         std::printf("ratio highlight_all = %.2f\n", HighlightFps[0] > 0 ? HighlightFps[2] / HighlightFps[0] : 0.0);
         return 0;
@@ -1042,7 +1116,7 @@ int Main(int argc, char** argv) {
         setup.R.FD3D12_VertexData_Quad.Release();
     }
     std::vector<double> sceneRounds, vulkanRounds;
-    bool sceneDrawn = false, sceneBase = false;
+    bool sceneDrawn = false, sceneBase = false, sceneCopied = false;
     double vulkanFps = 0;
     {
         TScenePassBench scene;
@@ -1050,6 +1124,7 @@ int Main(int argc, char** argv) {
             sceneBase = scene.BaseTechniques();
             vulkanFps = VulkanQuadsFps(
                 frames, cRounds, [&] { sceneRounds.push_back(scene.Fps(frames)); }, &vulkanRounds);
+            sceneCopied = scene.ComposedByCopy();
             sceneDrawn = scene.Drawn();
             if (!sceneDrawn) std::fprintf(stderr, "scene pass quads: nothing was drawn\n");
         }
@@ -1060,8 +1135,8 @@ int Main(int argc, char** argv) {
     const double sceneFps = sceneDrawn ? Median(sceneRounds) : 0;
     if (sceneRatioOnly) {
         std::printf("quads vulkan        %.2f frames/s\n", vulkanFps);
-        std::printf("scene pass          %.2f frames/s (%s)\n", sceneFps,
-                    sceneBase ? "base effect files" : "built-in passes");
+        std::printf("scene pass          %.2f frames/s (%s, composed by %s)\n", sceneFps,
+                    sceneBase ? "base effect files" : "built-in passes", sceneCopied ? "copy" : "draw");
         std::printf("scene pass rounds   ratio");
         for (double r : sceneRatios) std::printf(" %.2f", r);
         std::printf("\nratio scene_pass = %.2f\n", Median(sceneRatios));
@@ -1073,9 +1148,9 @@ int Main(int argc, char** argv) {
     std::printf("quads vulkan        %.2f frames/s (same quads, minimal Vulkan program, median of %d rounds)\n",
                 vulkanFps, cRounds);
     std::printf(
-        "scene pass          %.2f frames/s (same quads through scene pass and composition, %s, median of %d "
-        "rounds taking turns with the minimal program)\n",
-        sceneFps, sceneBase ? "base effect files" : "built-in passes", cRounds);
+        "scene pass          %.2f frames/s (same quads through scene pass and composition, %s, composed by %s, "
+        "median of %d rounds taking turns with the minimal program)\n",
+        sceneFps, sceneBase ? "base effect files" : "built-in passes", sceneCopied ? "copy" : "draw", cRounds);
     std::printf("scene pass rounds   ratio");
     for (double r : sceneRatios) std::printf(" %.2f", r);
     std::printf("\n");
@@ -1093,6 +1168,7 @@ int Main(int argc, char** argv) {
     std::printf("ratio quads = %.2f\n", vulkanFps > 0 ? rendererFps / vulkanFps : 0.0);
     std::printf("ratio scene_pass = %.2f\n", Median(sceneRatios));
     std::printf("ratio image_objects = %.2f\n", Median(ObjectRatios()));
+    std::printf("ratio image_objects_per_texture_reference = %.2f\n", Median(ObjectPerTextureRatios()));
     std::printf("ratio rgb_to_yuv = %.2f\n", yuvCpu > 0 ? yuvGpu / yuvCpu : 0.0);
     std::printf("ratio highlight_one = %.2f\n", HighlightFps[0] > 0 ? HighlightFps[1] / HighlightFps[0] : 0.0);
     std::printf("ratio highlight_all = %.2f\n", HighlightFps[0] > 0 ? HighlightFps[2] / HighlightFps[0] : 0.0);

@@ -6,7 +6,9 @@
 #     files' techniques), taking turns with the minimal program in seven
 #     rounds: the median of the rounds' ratios, each round's printed;
 #   - the image objects (as many of 1,000 as load) prepared and drawn through
-#     the scene pass, taking turns with the minimal program in seven rounds;
+#     the scene pass, taking turns with the minimal program in seven rounds
+#     (for context also against the minimal program drawing each quad with
+#     its own texture: ratio image_objects_per_texture_reference);
 #   - the selection highlight: image-object frames with one address and with
 #     every object selected against the same frames with the object status
 #     display off, taking turns in five rounds (ratios of the medians);

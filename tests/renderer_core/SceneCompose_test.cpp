@@ -117,7 +117,9 @@ protected:
             FTexture->Prepare();
             const std::vector<uint8_t> pixels =
                 SolidRed ? std::vector<uint8_t>{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}
-                         : std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 0, 255, 255, 255, 255, 255};
+                : SemiTransparent
+                    ? std::vector<uint8_t>{200, 40, 0, 128, 0, 180, 60, 64, 90, 90, 10, 0, 250, 250, 250, 200}
+                    : std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 0, 255, 255, 255, 255, 255};
             TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, 2, 2, 1, 1, 0);
             ASSERT_GE(R->D3D12_CreateOrUpdate_Texture_WaitFor(
                           QStringLiteral("Default_Image"), FTexture.get(), desc, TGpuShaderResourceViewDesc{},
@@ -150,6 +152,8 @@ protected:
         list->CommandList->DrawInstanced(4, 1, 0, 0);
         t->EndUsage();
         if (Outline) R->DrawViewPortRect(1, 1);
+        // The text layer counts as drawn (it holds nothing: it is clear).
+        if (EmptyTextLayer) R->FDraw_RenderTargetTextureLayer2 = true;
     }
 
     // Initialises and waits until two frames of the current viewports were
@@ -204,7 +208,9 @@ protected:
     QString FShaderFolder;
     bool FCompositionDraws = true;
     bool SolidRed = false;
+    bool SemiTransparent = false;
     bool Outline = false;
+    bool EmptyTextLayer = false;
 };
 
 // Drawn with the built-in passes (false) or the base effect files (true).
@@ -256,12 +262,56 @@ TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorder
     EXPECT_TRUE(Near(again.pixel(70, 1), 0, 255, 0)) << Hex(again.pixel(70, 1));
     EXPECT_TRUE(Near(again.pixel(7, 24), 0, 0, 255)) << Hex(again.pixel(7, 24));
     // Without a current project the head takes the back buffer's aspect.
+    EXPECT_FALSE(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy);
     FTransport.ProjectOpen.store(false);
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage noProject = RunFrames();
     EXPECT_FALSE(Renderer->FRenderBorders);
     EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
     EXPECT_TRUE(Near(noProject.pixel(1, 1), 255, 0, 0)) << Hex(noProject.pixel(1, 1));
+    // A head covering the whole back buffer is copied into it once the
+    // composition technique would draw it unchanged.
+    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+}
+
+TEST_P(SceneComposeDrawTest, ACopiedHeadReadsBackOpaqueAsTheDrawnCompositionDoes) {
+    // A semi-transparent picture over the whole back buffer: the head's
+    // texture holds alpha below 1, which the copy leaves in the back buffer
+    // and the read-back drops. An empty text layer makes the composition
+    // draw the same picture.
+    SemiTransparent = true;
+    MakeSceneRenderer(QSize(64, 48), 1);
+    const QImage copied = RunFrames();
+    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
+    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+    EmptyTextLayer = true;
+    const QImage drawn = RunFrames();
+    EXPECT_FALSE(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy);
+    ASSERT_EQ(copied.size(), QSize(64, 48));
+    ASSERT_EQ(drawn.size(), copied.size());
+    int differing = 0, translucent = 0;
+    for (int y = 0; y < copied.height(); ++y)
+        for (int x = 0; x < copied.width(); ++x) {
+            const QRgb a = copied.pixel(x, y), b = drawn.pixel(x, y);
+            if (!Near(a, qRed(b), qGreen(b), qBlue(b), 1)) ++differing;
+            if (qAlpha(a) != 255 || qAlpha(b) != 255) ++translucent;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(translucent, 0);
+    // The texel in the top left corner, not weighted by its alpha.
+    if (GetParam()) EXPECT_TRUE(Near(copied.pixel(0, 0), 200, 40, 0)) << Hex(copied.pixel(0, 0));
+    copied.save(Shot("scene_copied_head"));
+    // Information mode outlines the head over the copied picture.
+    EmptyTextLayer = false;
+    Renderer->SetRenderer_TimerEnabled(false);
+    Renderer->SetInfoMode(true);
+    Renderer->SetRenderer_TimerEnabled(true);
+    const QImage outlined = RunFrames();
+    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+    EXPECT_EQ(Renderer->OverlayOutline(), QRect(0, 0, 64, 48));
+    for (const QPoint p : {QPoint(0, 0), QPoint(63, 24), QPoint(32, 47)})
+        EXPECT_TRUE(Near(outlined.pixel(p), 255, 255, 255)) << p.x() << "," << p.y() << " " << Hex(outlined.pixel(p));
+    EXPECT_EQ(outlined.pixel(20, 20), copied.pixel(20, 20)) << Hex(outlined.pixel(20, 20));
 }
 
 TEST_P(SceneComposeDrawTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsOutline) {

@@ -980,6 +980,11 @@ public:
     // The same resource for the same index while the swap chain lives.
     HRESULT GetBuffer(uint32_t Index, TGpuResourcePtr& Buffer);
     uint32_t GetCurrentBackBufferIndex() const;
+    // The window system shows the buffers opaque (their alpha is not
+    // composited with what lies behind the window).
+    bool PresentsOpaque() const;
+    // The buffers may be the destination of copies and transfer clears.
+    bool BuffersTakeCopies() const;
     // Shows the current buffer once the work already submitted to the
     // swap chain's queue has finished; SyncInterval 0 shows without waiting
     // for the display's refresh where the window system allows it.

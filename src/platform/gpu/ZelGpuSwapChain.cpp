@@ -50,6 +50,8 @@ struct TGpuSwapChain::TImpl {
     std::vector<TGpuResourcePtr> Buffers;
     uint32_t Current = 0;
     HRESULT AcquireResult = GPU_S_OK;
+    bool Opaque = false;
+    bool TransferDst = false;
 
     HRESULT Acquire() {
         TGpuDeviceCore& core = *Handle->Core;
@@ -69,6 +71,8 @@ struct TGpuSwapChain::TImpl {
 TGpuSwapChain::~TGpuSwapChain() = default;
 TGpuSwapChainDesc TGpuSwapChain::GetDesc() const { return FImpl->Desc; }
 uint32_t TGpuSwapChain::GetCurrentBackBufferIndex() const { return FImpl->Current; }
+bool TGpuSwapChain::PresentsOpaque() const { return FImpl->Opaque; }
+bool TGpuSwapChain::BuffersTakeCopies() const { return FImpl->TransferDst; }
 
 HRESULT TGpuSwapChain::GetBuffer(uint32_t Index, TGpuResourcePtr& Buffer) {
     Buffer.reset();
@@ -202,6 +206,8 @@ HRESULT TGpuDevice::CreateSwapChainForXcbWindow(TGpuCommandQueue* Queue, const T
     impl.Desc.Width = extent.width;
     impl.Desc.Height = extent.height;
     impl.Desc.BufferCount = n;
+    impl.Opaque = ci.compositeAlpha == VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+    impl.TransferDst = (usage & VK_IMAGE_USAGE_TRANSFER_DST_BIT) != 0;
     for (uint32_t i = 0; i < n; ++i) {
         VkSemaphoreCreateInfo sem{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
         VkSemaphore s = VK_NULL_HANDLE;

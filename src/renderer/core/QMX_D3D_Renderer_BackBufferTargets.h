@@ -53,6 +53,8 @@ struct TBackbuffer_RenderTargetData {
     TQMX_Renderer_Texture DLSS_ExposureTexture;
     TQMX_Renderer_Surface DLSS_ExposureSurface;
     uint64_t DLSS_RenderFrameNr_Last_EvaluateFeature = 0;
+    // The last composition copied the picture into the frame's target.
+    bool ComposedByCopy = false;
 
     // Releases every texture, surface and the quad.
     void ReleaseAll();

@@ -78,6 +78,7 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     const size_t i = size_t(std::max(0, FCurrentHead_Index));
     if (i >= FBackbuffer_RenderTargetData.size() || !FBackbuffer_RenderTargetData[i]) return E_UNEXPECTED;
     TBackbuffer_RenderTargetData& e = *FBackbuffer_RenderTargetData[i];
+    e.ComposedByCopy = false;
     TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
     if (!graphics || !graphics->CommandList()) return E_UNEXPECTED;
     TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
@@ -138,6 +139,27 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     const int32_t descriptors = baseTechnique ? 3 : 1;
     const bool layer2 = FDraw_RenderTargetTextureLayer2 && FBackbuffer_RenderTargetTextureLayer2.IsNotNil();
     TComposeTechniqueUse use{t};
+    e.ComposedByCopy = baseTechnique && ComposeByCopyGivesTheSamePicture(e, *used, freeze, black, layer2);
+    if (e.ComposedByCopy) {
+        // The composition would give the picture's colours unchanged: the
+        // picture is copied instead of drawn (on a software rasteriser a
+        // full-screen draw costs as much as the scene). The frame's target
+        // then holds the picture's alpha, which nothing shows or reads (an
+        // opaque presentation, an opaque read-back). The target stays bound
+        // in the head's viewport for what is drawn over the composition.
+        list->CommandList->RSSetScissorRects(1, &FD3D12_ScissorRect);
+        TQMX_Renderer_D3D12_Resource* frame = Actual_Backbuffer->Surface12.get();
+        D3D12_ResourceBarrier(list, used->Texture12.get(), 0, GPU_RESOURCE_STATE_COPY_SOURCE);
+        D3D12_ResourceBarrier(list, frame, 0, GPU_RESOURCE_STATE_COPY_DEST);
+        list->CommandList->CopyResource(frame->GPUResource.get(), used->Texture12->GPUResource.get());
+        D3D12_ResourceBarrier(list, frame, 0, GPU_RESOURCE_STATE_RENDER_TARGET);
+        D3D12_ResourceBarrier(list, used->Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        e.RenderTargetViewport.SetViewport12(*list);
+        t->EndUsage();
+        use.T = nullptr;
+        OpenVR_DrawEyeImage(e, black, used);
+        return result;
+    }
     if (!t->Activate_Pass(graphics, 0, 0)) return QMX_E_TECHNIQUE_NOT_READY;
     list->CommandList->RSSetScissorRects(1, &FD3D12_ScissorRect);
     D3D12_ResourceBarrier(list, used->Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
@@ -196,6 +218,30 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     use.T = nullptr;
     OpenVR_DrawEyeImage(e, black, used);
     return result;
+}
+
+bool TQMX_D3D_Renderer::ComposeByCopyGivesTheSamePicture(const TBackbuffer_RenderTargetData& Entry,
+                                                         const TQMX_Renderer_Texture& Picture, float FreezeFactor,
+                                                         float BlackFactor, bool Layer2) const {
+    // Nothing crosses, darkens or overlays the picture.
+    if (FreezeFactor != 0 || BlackFactor != 0 || Layer2) return false;
+    // The frame's freeze screen captures and blends the frame by its alpha.
+    if (FFreezeScreenRequested.load() || FFreezeScreenInProgress.load()) return false;
+    if (FZEL_OpenVR_Manager && FZEL_OpenVR_Manager->Active()) return false;
+    // The window shows the target opaque; offscreen frames are read back
+    // opaque.
+    if (FDXGI_SwapChain && (!FDXGI_SwapChain->PresentsOpaque() || !FDXGI_SwapChain->BuffersTakeCopies())) return false;
+    if (ViewportOffsetPixels != 0 || !Actual_Backbuffer || !Actual_Backbuffer->Surface12 || !Picture.Texture12)
+        return false;
+    const TGpuResourcePtr& target = Actual_Backbuffer->Surface12->GPUResource;
+    const TGpuResourcePtr& source = Picture.Texture12->GPUResource;
+    if (!target || !source || target == source) return false;
+    // The head's rectangle is the whole target, texel for pixel.
+    const TGpuResourceDesc t = target->GetDesc(), p = source->GetDesc();
+    const TGpuViewport& v = Entry.RenderTargetViewport.Viewport12;
+    return t.Format == p.Format && t.Width == p.Width && t.Height == p.Height && p.SampleDesc.Count <= 1 &&
+           p.MipLevels <= 1 && t.MipLevels <= 1 && p.DepthOrArraySize <= 1 && t.DepthOrArraySize <= 1 &&
+           v.TopLeftX == 0 && v.TopLeftY == 0 && v.Width == float(t.Width) && v.Height == float(t.Height);
 }
 
 HRESULT TQMX_D3D_Renderer::DrawTextureBlended(TQMX_Renderer_Surface* Dest, float Factor, TQMX_Renderer_Texture* Source,

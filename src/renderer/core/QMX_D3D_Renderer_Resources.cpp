@@ -1,7 +1,8 @@
 // The frame's render target, its clear and its read-back: every frame the
 // device backend clears the target to the background colour of the global
 // status and copies the finished picture into a read-back buffer, which
-// becomes the presented picture (PresentedPicture).
+// becomes the presented picture (PresentedPicture), opaque as the screen
+// shows it.
 
 #include "foundation/Global_StartupManager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
@@ -15,6 +16,22 @@ using namespace zelgpu;
 namespace {
 
 void frameTargetLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
+
+// The read-back as the screen shows it: the window system presents the
+// frame's target opaque, so its alpha is not part of the picture (the
+// composition may leave a head's alpha in it). Four bytes a pixel with
+// alpha last in memory.
+QImage opaqueReadback(const uint8_t* Data, uint32_t Pitch, uint32_t Width, uint32_t Height, bool Bgra) {
+    QImage picture(int(Width), int(Height), Bgra ? QImage::Format_RGB32 : QImage::Format_RGBX8888);
+    if (picture.isNull()) return picture;
+    for (uint32_t y = 0; y < Height; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(picture.scanLine(int(y)));
+        std::memcpy(line, Data + size_t(y) * Pitch, size_t(Width) * 4);
+        // Alpha is the high byte on this byte order.
+        for (uint32_t x = 0; x < Width; ++x) line[x] |= 0xFF000000u;
+    }
+    return picture;
+}
 
 }  // namespace
 
@@ -179,10 +196,8 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     }
     void* data = nullptr;
     if (Failed(FFrameReadback->Map(0, nullptr, &data)) || !data) return;
-    QImage picture(int(desc.Width), int(desc.Height), QImage::Format_RGBA8888);
-    for (uint32_t y = 0; y < desc.Height; ++y)
-        std::memcpy(picture.scanLine(int(y)), static_cast<const uint8_t*>(data) + size_t(y) * FFrameReadbackPitch,
-                    size_t(desc.Width) * 4);
+    QImage picture = opaqueReadback(static_cast<const uint8_t*>(data), FFrameReadbackPitch, uint32_t(desc.Width),
+                                    desc.Height, desc.Format == GPU_FORMAT_B8G8R8A8_UNORM);
     FFrameReadback->Unmap(0, nullptr);
     std::lock_guard<std::mutex> guard(FPresentedPicture_CS);
     FPresentedPicture = std::move(picture);
@@ -264,13 +279,10 @@ bool TQMX_D3D_Renderer::SwapChainReadback_Record(TGpuGraphicsCommandList* List) 
 void TQMX_D3D_Renderer::SwapChainReadback_Take(DXGI_FORMAT Format) {
     void* data = nullptr;
     if (!FSwapChainReadback || Failed(FSwapChainReadback->Map(0, nullptr, &data)) || !data) return;
-    // Blue first in memory is Qt's 32-bit ARGB on this byte order.
-    const bool bgra = Format == DXGI_FORMAT(GPU_FORMAT_B8G8R8A8_UNORM);
-    QImage picture(int(FSwapChainReadbackWidth), int(FSwapChainReadbackHeight),
-                   bgra ? QImage::Format_ARGB32 : QImage::Format_RGBA8888);
-    for (uint32_t y = 0; y < FSwapChainReadbackHeight; ++y)
-        std::memcpy(picture.scanLine(int(y)), static_cast<const uint8_t*>(data) + size_t(y) * FSwapChainReadbackPitch,
-                    size_t(FSwapChainReadbackWidth) * 4);
+    // Blue first in memory is Qt's 32-bit RGB on this byte order.
+    QImage picture =
+        opaqueReadback(static_cast<const uint8_t*>(data), FSwapChainReadbackPitch, uint32_t(FSwapChainReadbackWidth),
+                       uint32_t(FSwapChainReadbackHeight), Format == DXGI_FORMAT(GPU_FORMAT_B8G8R8A8_UNORM));
     FSwapChainReadback->Unmap(0, nullptr);
     std::lock_guard<std::mutex> guard(FPresentedPicture_CS);
     FPresentedPicture = std::move(picture);

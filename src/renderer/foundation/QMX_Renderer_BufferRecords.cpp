@@ -161,9 +161,13 @@ HRESULT TQMX_Renderer_ConstantBuffer_GPU::UpdateData(const void* DataPtr, int64_
     if (!ForceUpdate && !cb.NeedsUpdate) return S_FALSE;
     cb.NeedsUpdate = false;
     void* mapped = nullptr;
-    DXCheckResult(cb.CBuffer->GPUResource->Map(0, nullptr, &mapped), false, true,
-                  DebugName + QStringLiteral(".ConstantBuffer_UploadHeaps[") + QString::number(Index) +
-                      QStringLiteral("].CBuffer.Buffer.Map()"));
+    // Written every frame for each object: the failure's text is made only
+    // on failure.
+    const HRESULT hr = cb.CBuffer->GPUResource->Map(0, nullptr, &mapped);
+    if (Failed(hr))
+        DXCheckResult(hr, false, true,
+                      DebugName + QStringLiteral(".ConstantBuffer_UploadHeaps[") + QString::number(Index) +
+                          QStringLiteral("].CBuffer.Buffer.Map()"));
     cb.CBuffer->GPUResource_Data.pData = mapped;
     try {
         std::memcpy(mapped, DataPtr, size_t(DataSize));
