@@ -177,33 +177,6 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     CheckTimeDisplayWidth();
     FiveSecondGroup(S);
 
-    // Edit panel caption.
-    if (QLabel* panel = FDisplays.scExPanel_Edit) {
-        const bool showsCommand = panel->property("ShowsCommand").toBool();
-        if (S.E && Source.HasFocusedCommand) {
-            if (!showsCommand || panel->property("Tag").toInt() != Source.CommandListChangedTag) {
-                panel->setText(QStringLiteral("Edit    ") + Source.CommandDescription + QStringLiteral("  Pos: ") +
-                               Time(Source.CommandStart) + QStringLiteral("  Dur: ") + Time(Source.CommandDuration));
-                panel->setProperty("Tag", Source.CommandListChangedTag);
-                panel->setProperty("ShowsCommand", true);
-            }
-        } else if (showsCommand || panel->text().isEmpty()) {
-            panel->setText(QStringLiteral("Edit"));
-            panel->setProperty("Tag", 0);
-            panel->setProperty("ShowsCommand", false);
-        }
-    }
-
-    // Layout that depends on an attached project.
-    SetVisibleIfChanged(FDisplays.TabSheet_NoProjectLoaded, !S.N);
-    if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->setEnabled(S.N);
-    bool relayout = false;
-    if (SetVisibleIfChanged(FDisplays.Panel_LocatorAndAreaInfo, S.N)) {
-        relayout = true;
-        if (FDisplays.Edit_Anzeige_AreaStart) FDisplays.Edit_Anzeige_AreaStart->setEnabled(S.N);
-        if (FDisplays.Edit_Anzeige_AreaEnd) FDisplays.Edit_Anzeige_AreaEnd->setEnabled(S.N);
-    }
-
     // Background cache workers.
     const TMainWindowStatusServices& services = MainWindowStatusServices();
     static const TWorkerDisplayNames audioWorker{"Panel_AudioGraphicData_Infos", "SpeedButton_AGD_Pause",
@@ -217,34 +190,82 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     BackgroundWorker(CallOr(VideoServices().VideoGraphicDataWorker, std::optional<TMainWindowWorkerStatus>()),
                      videoWorker, QStringLiteral("V:"));
 
-    // Grid panel.
-    const bool gridOn = S.N && !Source.GridOff;
-    if (QWidget* grid = FDisplays.Panel_Unten_Grid) {
-        grid->setEnabled(gridOn);
-        relayout |= SetVisibleIfChanged(grid, gridOn);
-        if (gridOn) {
-            QPalette palette = grid->palette();
-            const QColor colour = Source.GridShowOnly ? QColor(Qt::yellow) : QColor(Qt::green);
-            if (palette.color(QPalette::WindowText) != colour) {
-                palette.setColor(QPalette::WindowText, colour);
-                grid->setPalette(palette);
+    // The displays that follow the gathered values alone: left as they are
+    // while those, the time format and the fine modes read as at the last
+    // run and no tag was reset since.
+    if (SourceDisplaysDue(Source)) {
+        ++FSourceDisplayRuns;
+        // Edit panel caption.
+        if (QLabel* panel = FDisplays.scExPanel_Edit) {
+            const bool showsCommand = panel->property("ShowsCommand").toBool();
+            if (S.E && Source.HasFocusedCommand) {
+                if (!showsCommand || panel->property("Tag").toInt() != Source.CommandListChangedTag) {
+                    panel->setText(QStringLiteral("Edit    ") + Source.CommandDescription + QStringLiteral("  Pos: ") +
+                                   Time(Source.CommandStart) + QStringLiteral("  Dur: ") +
+                                   Time(Source.CommandDuration));
+                    panel->setProperty("Tag", Source.CommandListChangedTag);
+                    panel->setProperty("ShowsCommand", true);
+                }
+            } else if (showsCommand || panel->text().isEmpty()) {
+                panel->setText(QStringLiteral("Edit"));
+                panel->setProperty("Tag", 0);
+                panel->setProperty("ShowsCommand", false);
             }
         }
-    }
-    if (gridOn) {
-        ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Offset, Source.GridOffset,
-                      [&] { return Time(Source.GridOffset); });
-        ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Length, Source.GridLength,
-                      [&] { return Time(static_cast<int64_t>(Source.GridLength)); });
-    }
-    relayout |= FinePanels(Source);
-    if (relayout) RelayoutLowerPanels();
 
-    // The edit-mode display and the locator follow every run, rewritten
-    // only on change.
-    TrackModusAnzeige(Source);
-    AreaAnzeige(Source);
-    LocatorAnzeige(Source);
+        // Layout that depends on an attached project.
+        SetVisibleIfChanged(FDisplays.TabSheet_NoProjectLoaded, !S.N);
+        if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->setEnabled(S.N);
+        bool relayout = false;
+        if (SetVisibleIfChanged(FDisplays.Panel_LocatorAndAreaInfo, S.N)) {
+            relayout = true;
+            if (FDisplays.Edit_Anzeige_AreaStart) FDisplays.Edit_Anzeige_AreaStart->setEnabled(S.N);
+            if (FDisplays.Edit_Anzeige_AreaEnd) FDisplays.Edit_Anzeige_AreaEnd->setEnabled(S.N);
+        }
+
+        // Grid panel.
+        const bool gridOn = S.N && !Source.GridOff;
+        if (QWidget* grid = FDisplays.Panel_Unten_Grid) {
+            grid->setEnabled(gridOn);
+            relayout |= SetVisibleIfChanged(grid, gridOn);
+            if (gridOn) {
+                QPalette palette = grid->palette();
+                const QColor colour = Source.GridShowOnly ? QColor(Qt::yellow) : QColor(Qt::green);
+                if (palette.color(QPalette::WindowText) != colour) {
+                    palette.setColor(QPalette::WindowText, colour);
+                    grid->setPalette(palette);
+                }
+            }
+        }
+        if (gridOn) {
+            ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Offset, Source.GridOffset,
+                          [&] { return Time(Source.GridOffset); });
+            ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Length, Source.GridLength,
+                          [&] { return Time(static_cast<int64_t>(Source.GridLength)); });
+        }
+        relayout |= FinePanels(Source);
+        if (relayout) RelayoutLowerPanels();
+
+        // The edit-mode display and the locator follow every run, rewritten
+        // only on change.
+        TrackModusAnzeige(Source);
+        AreaAnzeige(Source);
+        LocatorAnzeige(Source);
+        FSourceDisplaysTags = SourceDisplayTags();
+        // A field being typed in was left alone: it is rewritten once the
+        // operator has left it.
+        bool typing = false;
+        for (const QWidget* field :
+             {static_cast<QWidget*>(FDisplays.MouseUpDownEdit_ZeitAnzeige),
+              static_cast<QWidget*>(FDisplays.Edit_Anzeige_AreaStart),
+              static_cast<QWidget*>(FDisplays.Edit_Anzeige_AreaEnd),
+              static_cast<QWidget*>(FDisplays.MouseUpDownEdit_Grid_Offset),
+              static_cast<QWidget*>(FDisplays.MouseUpDownEdit_Grid_Length),
+              static_cast<QWidget*>(FDisplays.MouseUpDownEdit_XFine),
+              static_cast<QWidget*>(FDisplays.MouseUpDownEdit_YFine), static_cast<QWidget*>(FDisplays.Label_EditMode)})
+            typing = typing || (field && field->hasFocus());
+        FSourceDisplaysShown = !typing;
+    }
 
     S.GridSum = Source.GridLength + Source.GridOffset;
     // The grid's texts, made again only when the grid or the time format
@@ -263,6 +284,41 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     FActionStates.Apply(ActionRoot, S);
     CallIfSet(SyncToolButtons);
     CallIfSet(Update_InfoSections);
+}
+
+std::array<QVariant, 9> TMainWindowStatusPass::SourceDisplayTags() const {
+    std::array<QVariant, 9> tags;
+    const QObject* displays[] = {FDisplays.Label_EditMode,
+                                 FDisplays.Edit_Anzeige_AreaStart,
+                                 FDisplays.Edit_Anzeige_AreaEnd,
+                                 FDisplays.MouseUpDownEdit_Grid_Offset,
+                                 FDisplays.MouseUpDownEdit_Grid_Length,
+                                 FDisplays.MouseUpDownEdit_XFine,
+                                 FDisplays.MouseUpDownEdit_YFine,
+                                 FDisplays.scExPanel_Edit};
+    for (size_t i = 0; i < std::size(displays); ++i)
+        if (displays[i]) tags[i] = displays[i]->property("Tag");
+    // The edit-mode hint names the action's shortcut.
+    if (const QAction* action = FDisplays.Action_Modes_ActualEditMode) tags[8] = action->shortcut();
+    return tags;
+}
+
+bool TMainWindowStatusPass::SourceDisplaysDue(const TMainWindowStatusSource& Source) {
+    const QAction* xMode = Source.States.E ? Named<QAction>("Action_Modes_SwapXFineMode") : nullptr;
+    const QAction* yMode = Source.States.E ? Named<QAction>("Action_Modes_SwapYFineMode") : nullptr;
+    const int fineModes = (xMode && xMode->isChecked() ? 1 : 0) | (yMode && yMode->isChecked() ? 2 : 0);
+    // The locator field may show what the operator typed and left.
+    const QLineEdit* locator = FDisplays.MouseUpDownEdit_ZeitAnzeige;
+    const bool locatorAsMade = !locator || !FLocatorTextMade || locator->text() == FLocatorText;
+    // A handler resets a display's tag to have it rewritten.
+    if (FSourceDisplaysShown && locatorAsMade && fineModes == FSourceDisplaysFineModes &&
+        int(GlobalZeitFormat) == FSourceDisplaysFormat && Source == FSourceDisplaysSource &&
+        SourceDisplayTags() == FSourceDisplaysTags)
+        return false;
+    FSourceDisplaysFineModes = fineModes;
+    FSourceDisplaysFormat = int(GlobalZeitFormat);
+    FSourceDisplaysSource = Source;
+    return true;
 }
 
 void TMainWindowStatusPass::CheckTimeDisplayWidth() {
@@ -443,6 +499,7 @@ void TMainWindowStatusPass::InvalidateTags() {
         for (QWidget* display : std::initializer_list<QWidget*>{area->Label_PlaybackVolume, area->Label_Speed})
             if (display) display->setProperty("Tag", QVariant());
     Merker_TextLengthZeitAnzeige = -1;
+    FSourceDisplaysShown = false;
     FLocatorTextMade = false;
     FGridTextsMade = false;
     if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->clear();

@@ -26,7 +26,9 @@
 #include <QHash>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QVariant>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -118,6 +120,7 @@ struct TMainWindowStatusSource {
     double XFineLength = 0;
     double YFineMultiplier = 1;
     double YFineStep = 1;
+    bool operator==(const TMainWindowStatusSource&) const = default;
 };
 
 class TMainWindowStatusPass {
@@ -187,12 +190,18 @@ public:
     // of it for the action states, so far.
     int NamedSearches() const { return FNamedSearches; }
     int ActionStateWalks() const { return FActionStates.Walks(); }
+    // Full runs that rewrote the displays of the gathered values (edit mode,
+    // area, locator, grid, fine panels, edit panel, project layout).
+    int SourceDisplayRuns() const { return FSourceDisplayRuns; }
     TMainWindowStatusDisplays& Displays() { return FDisplays; }
 
 private:
     QString Time(int64_t Position) const;
     int64_t Now() const;
     void CheckTimeDisplayWidth();
+    // Whether the displays of the gathered values need this run.
+    bool SourceDisplaysDue(const TMainWindowStatusSource& Source);
+    std::array<QVariant, 9> SourceDisplayTags() const;
     void FiveSecondGroup(const TMainWindowStates& S);
     // The fine panels; true when one changed its visibility.
     bool FinePanels(const TMainWindowStatusSource& Source);
@@ -262,6 +271,13 @@ private:
     int FGridTextsFormat = -1;
     QString FGridLengthText;
     QString FGridOffsetText;
+    // What the displays of the gathered values were made from last.
+    bool FSourceDisplaysShown = false;
+    int FSourceDisplaysFineModes = 0;
+    int FSourceDisplaysFormat = -1;
+    TMainWindowStatusSource FSourceDisplaysSource;
+    std::array<QVariant, 9> FSourceDisplaysTags;
+    int FSourceDisplayRuns = 0;
 };
 
 // The window's own status line: creates the labels of Displays below

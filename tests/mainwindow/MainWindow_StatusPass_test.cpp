@@ -97,6 +97,46 @@ TEST_F(StatusPass, DisplaysAreRewrittenOnlyWhenTheirValueChangesOrTheTagIsReset)
     EXPECT_EQ(D().MouseUpDownEdit_Grid_Length->text(), QStringLiteral("t100"));
 }
 
+// The displays of the gathered values are left alone while nothing they are
+// made from moved; any of their inputs, a reset tag or a field the operator
+// typed into brings them back at the next run.
+TEST_F(StatusPass, UnchangedGatheredValuesLeaveTheirDisplaysAlone) {
+    Source.AreaStart = 10;
+    Source.AreaStop = 40;
+    Source.GridLength = 100;
+    Source.PlayPosition = 7;
+    Pass->FullRun(Source);
+    const int runs = Pass->SourceDisplayRuns();
+    EXPECT_EQ(runs, 1);
+    Pass->FullRun(Source);
+    Pass->FullRun(Source);
+    EXPECT_EQ(Pass->SourceDisplayRuns(), runs) << "nothing changed";
+
+    const std::vector<std::function<void()>> changes{
+        [&] { Source.AreaStop = 50; },
+        [&] { Source.PlayPosition = 8; },
+        [&] { Source.States.Mode = SBM_MarkArea; },
+        [&] { D().MouseUpDownEdit_Grid_Length->setProperty("Tag", QVariant()); },
+        [&] { D().MouseUpDownEdit_ZeitAnzeige->setText(QStringLiteral("typed")); },
+        [&] { GlobalZeitFormat = GlobalZeitFormat == ZeitFormatMS ? ZeitFormatSamples : ZeitFormatMS; },
+    };
+    const TZeitFormat format = GlobalZeitFormat;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const int before = Pass->SourceDisplayRuns();
+        changes[i]();
+        Pass->FullRun(Source);
+        EXPECT_EQ(Pass->SourceDisplayRuns(), before + 1) << "change " << i;
+        Pass->FullRun(Source);
+        EXPECT_EQ(Pass->SourceDisplayRuns(), before + 1) << "change " << i << " taken once";
+    }
+    GlobalZeitFormat = format;
+    EXPECT_EQ(D().MouseUpDownEdit_Grid_Length->text(), QStringLiteral("t100")) << "the reset tag was rewritten";
+    EXPECT_EQ(D().MouseUpDownEdit_ZeitAnzeige->text(), QStringLiteral("t8"));
+    Pass->InvalidateTags();
+    Pass->FullRun(Source);
+    EXPECT_EQ(Pass->SourceDisplayRuns(), runs + int(changes.size()) + 1);
+}
+
 TEST_F(StatusPass, FullRunsAreGatedTo200msAndCounted) {
     const int64_t runs = MainWindowIdleRunCount.load();
     Now = 1000;
