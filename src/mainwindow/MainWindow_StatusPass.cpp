@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,7 +105,24 @@ QString ZeitFormatName() {
 
 }  // namespace
 
+// Notes every change of a watched display's "Tag" (the status pass's own
+// writes included).
+class TMainWindowStatusPass::TTagWatch : public QObject {
+public:
+    bool Changed = true;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::DynamicPropertyChange &&
+            static_cast<QDynamicPropertyChangeEvent*>(Event)->propertyName() == "Tag")
+            Changed = true;
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
 TMainWindowStatusPass::TMainWindowStatusPass(TMainWindowStatusDisplays Displays) : FDisplays(Displays) {}
+
+TMainWindowStatusPass::~TMainWindowStatusPass() = default;
 
 QString TMainWindowStatusPass::Time(int64_t Position) const {
     return TimeText ? TimeText(Position) : QString::number(Position);
@@ -251,7 +269,7 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
         TrackModusAnzeige(Source);
         AreaAnzeige(Source);
         LocatorAnzeige(Source);
-        FSourceDisplaysTags = SourceDisplayTags();
+        FTagWatch->Changed = false;
         // A field being typed in was left alone: it is rewritten once the
         // operator has left it.
         bool typing = false;
@@ -286,21 +304,15 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     CallIfSet(Update_InfoSections);
 }
 
-std::array<QVariant, 9> TMainWindowStatusPass::SourceDisplayTags() const {
-    std::array<QVariant, 9> tags;
-    const QObject* displays[] = {FDisplays.Label_EditMode,
-                                 FDisplays.Edit_Anzeige_AreaStart,
-                                 FDisplays.Edit_Anzeige_AreaEnd,
-                                 FDisplays.MouseUpDownEdit_Grid_Offset,
-                                 FDisplays.MouseUpDownEdit_Grid_Length,
-                                 FDisplays.MouseUpDownEdit_XFine,
-                                 FDisplays.MouseUpDownEdit_YFine,
-                                 FDisplays.scExPanel_Edit};
-    for (size_t i = 0; i < std::size(displays); ++i)
-        if (displays[i]) tags[i] = displays[i]->property("Tag");
-    // The edit-mode hint names the action's shortcut.
-    if (const QAction* action = FDisplays.Action_Modes_ActualEditMode) tags[8] = action->shortcut();
-    return tags;
+std::array<QObject*, 8> TMainWindowStatusPass::SourceDisplayObjects() const {
+    return {FDisplays.Label_EditMode,
+            FDisplays.Edit_Anzeige_AreaStart,
+            FDisplays.Edit_Anzeige_AreaEnd,
+            FDisplays.MouseUpDownEdit_Grid_Offset,
+            FDisplays.MouseUpDownEdit_Grid_Length,
+            FDisplays.MouseUpDownEdit_XFine,
+            FDisplays.MouseUpDownEdit_YFine,
+            FDisplays.scExPanel_Edit};
 }
 
 bool TMainWindowStatusPass::SourceDisplaysDue(const TMainWindowStatusSource& Source) {
@@ -310,11 +322,28 @@ bool TMainWindowStatusPass::SourceDisplaysDue(const TMainWindowStatusSource& Sou
     // The locator field may show what the operator typed and left.
     const QLineEdit* locator = FDisplays.MouseUpDownEdit_ZeitAnzeige;
     const bool locatorAsMade = !locator || !FLocatorTextMade || locator->text() == FLocatorText;
-    // A handler resets a display's tag to have it rewritten.
-    if (FSourceDisplaysShown && locatorAsMade && fineModes == FSourceDisplaysFineModes &&
-        int(GlobalZeitFormat) == FSourceDisplaysFormat && Source == FSourceDisplaysSource &&
-        SourceDisplayTags() == FSourceDisplaysTags)
+    // A handler resets a display's tag to have it rewritten: the displays'
+    // tags are watched (again after the displays were swapped).
+    const std::array<QObject*, 8> displays = SourceDisplayObjects();
+    if (!FTagWatch) FTagWatch = std::make_unique<TTagWatch>();
+    if (displays != FTagWatched) {
+        for (size_t i = 0; i < FTagWatched.size(); ++i)
+            if (FTagWatched[i] && FTagWatchedGuards[i]) FTagWatched[i]->removeEventFilter(FTagWatch.get());
+        FTagWatched = displays;
+        for (size_t i = 0; i < displays.size(); ++i) {
+            FTagWatchedGuards[i] = displays[i];
+            if (displays[i]) displays[i]->installEventFilter(FTagWatch.get());
+        }
+        FTagWatch->Changed = true;
+    }
+    // The edit-mode hint names the action's shortcut.
+    const QKeySequence shortcut =
+        FDisplays.Action_Modes_ActualEditMode ? FDisplays.Action_Modes_ActualEditMode->shortcut() : QKeySequence();
+    if (FSourceDisplaysShown && !FTagWatch->Changed && locatorAsMade && fineModes == FSourceDisplaysFineModes &&
+        int(GlobalZeitFormat) == FSourceDisplaysFormat && shortcut == FSourceDisplaysShortcut &&
+        Source == FSourceDisplaysSource)
         return false;
+    FSourceDisplaysShortcut = shortcut;
     FSourceDisplaysFineModes = fineModes;
     FSourceDisplaysFormat = int(GlobalZeitFormat);
     FSourceDisplaysSource = Source;

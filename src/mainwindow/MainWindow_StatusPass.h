@@ -24,6 +24,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QKeySequence>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QVariant>
@@ -32,6 +33,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -126,6 +128,7 @@ struct TMainWindowStatusSource {
 class TMainWindowStatusPass {
 public:
     explicit TMainWindowStatusPass(TMainWindowStatusDisplays Displays);
+    ~TMainWindowStatusPass();
 
     // The master clock in ms (GlobalGetTickCount; tests drive their own).
     std::function<int64_t()> Clock;
@@ -201,7 +204,8 @@ private:
     void CheckTimeDisplayWidth();
     // Whether the displays of the gathered values need this run.
     bool SourceDisplaysDue(const TMainWindowStatusSource& Source);
-    std::array<QVariant, 9> SourceDisplayTags() const;
+    std::array<QObject*, 8> SourceDisplayObjects() const;
+    class TTagWatch;
     void FiveSecondGroup(const TMainWindowStates& S);
     // The fine panels; true when one changed its visibility.
     bool FinePanels(const TMainWindowStatusSource& Source);
@@ -276,7 +280,10 @@ private:
     int FSourceDisplaysFineModes = 0;
     int FSourceDisplaysFormat = -1;
     TMainWindowStatusSource FSourceDisplaysSource;
-    std::array<QVariant, 9> FSourceDisplaysTags;
+    QKeySequence FSourceDisplaysShortcut;
+    std::unique_ptr<TTagWatch> FTagWatch;
+    std::array<QObject*, 8> FTagWatched{};
+    std::array<QPointer<QObject>, 8> FTagWatchedGuards;
     int FSourceDisplayRuns = 0;
 };
 
