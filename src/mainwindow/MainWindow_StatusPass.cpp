@@ -768,6 +768,17 @@ void TMainWindowStatusPass::InformationModes() {
 void TMainWindowStatusPass::BackgroundWorker(const std::optional<TMainWindowWorkerStatus>& Status,
                                              const TWorkerDisplayNames& Names, const QString& Letter) {
     if (!Status) return;
+    // An idle worker whose displays were left idle with the same pause state
+    // (and whose pause button still shows it) needs nothing.
+    TWorkerShown& shown = FWorkerShown[Names.Panel];
+    const uint64_t generation = ActionRoot ? ObjectTreeGeneration(ActionRoot) : 0;
+    const auto pauseShows = [&](const QAbstractButton* Pause) {
+        return !Pause || (Pause->isCheckable() ? Pause->isChecked() : Pause->isDown()) == Status->Paused;
+    };
+    if (!Status->Active && shown.Idle && shown.Paused == Status->Paused && shown.Generation == generation &&
+        shown.Root == ActionRoot && pauseShows(shown.Pause.data()))
+        return;
+    ++FWorkerDisplayRuns;
     if (auto* pause = Named<QAbstractButton>(Names.Pause)) {
         if (pause->isCheckable()) {
             if (pause->isChecked() != Status->Paused) pause->setChecked(Status->Paused);
@@ -801,6 +812,11 @@ void TMainWindowStatusPass::BackgroundWorker(const std::optional<TMainWindowWork
         if (label && !label->text().isEmpty()) label->clear();
         if (progress) progress->setValue(0);
     }
+    shown.Idle = !Status->Active;
+    shown.Paused = Status->Paused;
+    shown.Generation = generation;
+    shown.Root = ActionRoot;
+    shown.Pause = Named<QAbstractButton>(Names.Pause);
 }
 
 QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& D) {

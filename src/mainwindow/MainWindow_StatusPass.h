@@ -33,9 +33,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -196,6 +198,8 @@ public:
     // Full runs that rewrote the displays of the gathered values (edit mode,
     // area, locator, grid, fine panels, edit panel, project layout).
     int SourceDisplayRuns() const { return FSourceDisplayRuns; }
+    // Runs that wrote a background worker's displays.
+    int WorkerDisplayRuns() const { return FWorkerDisplayRuns; }
     TMainWindowStatusDisplays& Displays() { return FDisplays; }
 
 private:
@@ -226,6 +230,16 @@ private:
     };
     void BackgroundWorker(const std::optional<TMainWindowWorkerStatus>& Status, const TWorkerDisplayNames& Names,
                           const QString& Letter);
+    // What a worker's displays were left showing, by its panel's name.
+    struct TWorkerShown {
+        bool Idle = false;
+        bool Paused = false;
+        uint64_t Generation = 0;
+        QPointer<QObject> Root;
+        QPointer<QAbstractButton> Pause;
+    };
+    std::map<const char*, TWorkerShown> FWorkerShown;
+    int FWorkerDisplayRuns = 0;
     // A widget, action or menu below ActionRoot by object name; the answer,
     // found or not, is kept until objects come or go below ActionRoot.
     template <class T>

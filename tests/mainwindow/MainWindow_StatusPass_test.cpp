@@ -687,6 +687,24 @@ TEST_F(StatusPass, BackgroundWorkerPanelsShowProgressWhileActive) {
     EXPECT_TRUE(label->text().isEmpty());
     EXPECT_EQ(bar->value(), 0);
     EXPECT_FALSE(pause->isChecked());
+
+    // Idle as before: the displays are left alone until the pause state, the
+    // button or the tree changes.
+    const int runs = Pass->WorkerDisplayRuns();
+    Pass->FullRun(Source);
+    Pass->FullRun(Source);
+    EXPECT_EQ(Pass->WorkerDisplayRuns(), runs);
+    pause->setChecked(true);
+    Pass->FullRun(Source);
+    EXPECT_FALSE(pause->isChecked()) << "the button follows the worker again";
+    worker->Paused = true;
+    Pass->FullRun(Source);
+    EXPECT_TRUE(pause->isChecked());
+    EXPECT_EQ(Pass->WorkerDisplayRuns(), runs + 2);
+    auto* later = new QLabel(Host.get());
+    later->setObjectName(QStringLiteral("ProgressBar_AGD_Marquee_Label"));
+    Pass->FullRun(Source);
+    EXPECT_EQ(Pass->WorkerDisplayRuns(), runs + 3) << "objects came below the root";
 }
 
 // A display that is not there (the worker's marquee bar) is searched for
