@@ -553,11 +553,12 @@ T* TMainWindowStatusPass::Named(const char* Name) {
         FNamedGeneration = generation;
         FNamedRoot = ActionRoot;
     }
-    const auto it = FNamed.constFind(QByteArray::fromRawData(Name, qsizetype(qstrlen(Name))));
+    // Keyed by the name's address: the names are literals.
+    const auto it = FNamed.constFind(Name);
     if (it != FNamed.constEnd()) return qobject_cast<T*>(it->data());
     ++FNamedSearches;
     QObject* found = ActionRoot->findChild<QObject*>(QString::fromLatin1(Name));
-    FNamed.insert(QByteArray(Name), found);
+    FNamed.insert(Name, found);
     return qobject_cast<T*>(found);
 }
 

@@ -240,12 +240,13 @@ private:
     };
     std::map<const char*, TWorkerShown> FWorkerShown;
     int FWorkerDisplayRuns = 0;
-    // A widget, action or menu below ActionRoot by object name; the answer,
-    // found or not, is kept until objects come or go below ActionRoot.
+    // A widget, action or menu below ActionRoot by object name (a string
+    // literal: the answer is kept by its address); the answer, found or not,
+    // is kept until objects come or go below ActionRoot.
     template <class T>
     T* Named(const char* Name);
 
-    QHash<QByteArray, QPointer<QObject>> FNamed;
+    QHash<const char*, QPointer<QObject>> FNamed;
     QPointer<QObject> FNamedRoot;
     uint64_t FNamedGeneration = 0;
     int FNamedSearches = 0;
