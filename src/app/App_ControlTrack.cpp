@@ -6,6 +6,7 @@
 #include "control/RemoteCommands_Services.h"
 #include "control/forms/Control_Extension.h"
 #include "control/forms/Form_Comments.h"
+#include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/MainPass.h"
@@ -73,5 +74,7 @@ void InstallControlTrack() {
 }
 
 TFormComments* ControlTrackCommander() {
-    return qobject_cast<TFormComments*>(StartupManager_Form(QStringLiteral("TFormComments")));
+    static TCachedWindowLookup<TFormComments> lookup(QStringLiteral("TFormComments"), &StartupManager_Form,
+                                                     &StartupManager_FormsGeneration);
+    return lookup();
 }

@@ -1,5 +1,6 @@
 #include "app/App_Explorer.h"
 
+#include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/Form_Explorer.h"
 #include "foundation/forms/Form_Info.h"
@@ -7,7 +8,9 @@
 #include "mainwindow/MainPass_Services.h"
 
 TFormExplorer* ExplorerWindow() {
-    return qobject_cast<TFormExplorer*>(StartupManager_Form(QStringLiteral("TFormExplorer")));
+    static TCachedWindowLookup<TFormExplorer> lookup(QStringLiteral("TFormExplorer"), &StartupManager_Form,
+                                                     &StartupManager_FormsGeneration);
+    return lookup();
 }
 
 void InstallExplorerServices() {

@@ -2,6 +2,7 @@
 
 #include "control/QMX_LAN_Adapter_Manager.h"
 #include "control/RemoteCommands_Services.h"
+#include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/MainWindow_Extensions.h"
@@ -15,8 +16,9 @@ std::unique_ptr<TQMX_LAN_Adapter_Manager> g_lanAdapters;
 }  // namespace
 
 TFormZEL_LAN_Adapter_Manager* LanAdapterWindow() {
-    return qobject_cast<TFormZEL_LAN_Adapter_Manager*>(
-        StartupManager_Form(QStringLiteral("TFormZEL_LAN_Adapter_Manager")));
+    static TCachedWindowLookup<TFormZEL_LAN_Adapter_Manager> lookup(
+        QStringLiteral("TFormZEL_LAN_Adapter_Manager"), &StartupManager_Form, &StartupManager_FormsGeneration);
+    return lookup();
 }
 
 void InstallLanAdapter() {

@@ -1,6 +1,7 @@
 #include "app/App_MainWindow.h"
 
 #include "app/App_OpenFilesPoll.h"
+#include "foundation/CachedWindowLookup.h"
 
 #include "app/App_LanAdapter.h"
 #include "app/App_NETClient.h"
@@ -595,7 +596,9 @@ void InstallMultiheadEditorServices() {
 }
 
 TFormMehrspurEditor* MainWindow() {
-    return qobject_cast<TFormMehrspurEditor*>(StartupManager_Form(QStringLiteral("TFormMehrspurEditor")));
+    static TCachedWindowLookup<TFormMehrspurEditor> lookup(QStringLiteral("TFormMehrspurEditor"), &StartupManager_Form,
+                                                           &StartupManager_FormsGeneration);
+    return lookup();
 }
 
 namespace {

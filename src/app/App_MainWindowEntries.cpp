@@ -2,6 +2,7 @@
 
 #include "app/App_Explorer.h"
 #include "control/RemoteCommands_Services.h"
+#include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
@@ -97,7 +98,9 @@ TStyleSwitchWindows& mwEntriesStyleSwitch() {
 }
 
 QWidget* mwEntriesToolsContainer() {
-    return qobject_cast<QWidget*>(StartupManager_Form(QStringLiteral("TFormZELToolsContainer")));
+    static TCachedWindowLookup<QWidget> lookup(QStringLiteral("TFormZELToolsContainer"), &StartupManager_Form,
+                                               &StartupManager_FormsGeneration);
+    return lookup();
 }
 
 void mwEntriesUpdateOverlays() {

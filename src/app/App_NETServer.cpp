@@ -1,6 +1,7 @@
 #include "app/App_NETServer.h"
 
 #include "control/RemoteCommands_Services.h"
+#include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/MainWindow_Extensions.h"
 #include "mainwindow/MainPass_Services.h"
@@ -42,7 +43,9 @@ bool netServerOpenProjectUndo(TUndo_Manager* Sender) {
 }  // namespace
 
 TForm_ZEL_NETServer* NETServerWindow() {
-    return qobject_cast<TForm_ZEL_NETServer*>(StartupManager_Form(QStringLiteral("TForm_ZEL_NETServer")));
+    static TCachedWindowLookup<TForm_ZEL_NETServer> lookup(QStringLiteral("TForm_ZEL_NETServer"), &StartupManager_Form,
+                                                           &StartupManager_FormsGeneration);
+    return lookup();
 }
 
 void InstallNETServer() {

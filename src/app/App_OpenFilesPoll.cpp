@@ -50,7 +50,9 @@ TOpenFilesPoll::~TOpenFilesPoll() { Stop(); }
 void TOpenFilesPoll::Start() {
     FRunning = true;
     g_current = this;
-    if (const auto event = ApplicationOpenFilesEvent()) FWatcher.addPath(TNamedEvent::EventFilePath(event->Name()));
+    // Without a watch the pass reads the event file on every check.
+    const auto event = ApplicationOpenFilesEvent();
+    FPass.SetHandOverWatched(event && FWatcher.addPath(TNamedEvent::EventFilePath(event->Name())));
     QTimer::singleShot(0, this, &TOpenFilesPoll::Pass);
 }
 
@@ -58,6 +60,7 @@ void TOpenFilesPoll::Stop() {
     FRunning = false;
     if (g_current == this) g_current = nullptr;
     if (!FWatcher.files().isEmpty()) FWatcher.removePaths(FWatcher.files());
+    FPass.SetHandOverWatched(false);
 }
 
 void TOpenFilesPoll::RunQueuedPass() {
@@ -80,8 +83,9 @@ void TOpenFilesPoll::HandOverSignalled() {
     // A watch on a file ends when the file is replaced; keep watching it.
     if (const auto event = ApplicationOpenFilesEvent()) {
         const QString path = TNamedEvent::EventFilePath(event->Name());
-        if (!FWatcher.files().contains(path)) FWatcher.addPath(path);
+        if (!FWatcher.files().contains(path) && !FWatcher.addPath(path)) FPass.SetHandOverWatched(false);
     }
+    FPass.HandOverSignalled();
     FHandOverPasses = 0;
     PassWhileHandOverPending();
 }

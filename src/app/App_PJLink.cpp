@@ -2,6 +2,7 @@
 
 #include "control/RemoteCommands_Services.h"
 #include "control/forms/PJLink_Window.h"
+#include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/MainPass_Services.h"
 
@@ -26,7 +27,9 @@ void InstallPJLinkClient() {
 }
 
 TFormZELPJLinkClient* PJLinkClientWindow() {
-    return qobject_cast<TFormZELPJLinkClient*>(StartupManager_Form(QStringLiteral("TFormZELPJLinkClient")));
+    static TCachedWindowLookup<TFormZELPJLinkClient> lookup(QStringLiteral("TFormZELPJLinkClient"),
+                                                            &StartupManager_Form, &StartupManager_FormsGeneration);
+    return lookup();
 }
 
 void ClosePJLinkClient() {

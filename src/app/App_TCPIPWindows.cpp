@@ -1,16 +1,21 @@
 #include "app/App_TCPIPWindows.h"
 
+#include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/forms/Form_ZEL_TCPIPClient.h"
 #include "network/forms/Form_ZEL_TCPIPServer.h"
 
 TFormZELTCPIPServer* TCPIPServerWindow() {
-    return qobject_cast<TFormZELTCPIPServer*>(StartupManager_Form(QStringLiteral("TFormZELTCPIPServer")));
+    static TCachedWindowLookup<TFormZELTCPIPServer> lookup(QStringLiteral("TFormZELTCPIPServer"), &StartupManager_Form,
+                                                           &StartupManager_FormsGeneration);
+    return lookup();
 }
 
 TFormZELTCPIPClient* TCPIPClientWindow() {
-    return qobject_cast<TFormZELTCPIPClient*>(StartupManager_Form(QStringLiteral("TFormZELTCPIPClient")));
+    static TCachedWindowLookup<TFormZELTCPIPClient> lookup(QStringLiteral("TFormZELTCPIPClient"), &StartupManager_Form,
+                                                           &StartupManager_FormsGeneration);
+    return lookup();
 }
 
 void InstallTCPIPWindows() {

@@ -1,5 +1,6 @@
 #include "app/App_ToolWindows.h"
 
+#include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_HintText.h"
@@ -44,7 +45,9 @@ void InstallHintWindow() {
 }
 
 TFormHintText* HintWindow() {
-    return qobject_cast<TFormHintText*>(StartupManager_Form(QStringLiteral("TFormHintText")));
+    static TCachedWindowLookup<TFormHintText> lookup(QStringLiteral("TFormHintText"), &StartupManager_Form,
+                                                     &StartupManager_FormsGeneration);
+    return lookup();
 }
 
 void InstallToolsContainer() {
@@ -74,5 +77,7 @@ void InstallToolsContainer() {
 }
 
 TFormZELToolsContainer* ToolsContainer() {
-    return qobject_cast<TFormZELToolsContainer*>(StartupManager_Form(QStringLiteral("TFormZELToolsContainer")));
+    static TCachedWindowLookup<TFormZELToolsContainer> lookup(QStringLiteral("TFormZELToolsContainer"),
+                                                              &StartupManager_Form, &StartupManager_FormsGeneration);
+    return lookup();
 }

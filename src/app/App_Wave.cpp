@@ -94,8 +94,10 @@ void InstallWaveTrack() {
         if (before) before(Position, IdleTime);
         if (!GlobalMediaManager) return;
         auto* control = dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl());
-        UpdateWaveTrackLevelMeters(control, Position);
-        UpdateMasterLevelMeters(control, Position);
+        static TLevelMetersIdleGate gate;
+        if (!gate.Due(control)) return;
+        const bool tracksAtRest = UpdateWaveTrackLevelMeters(control, Position);
+        gate.Updated(UpdateMasterLevelMeters(control, Position) && tracksAtRest);
     };
     SetMainPassServices(pass);
 }

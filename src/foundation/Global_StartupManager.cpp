@@ -127,6 +127,7 @@ struct TCreatedForm {
     std::unique_ptr<QObject> Form;
 };
 std::vector<TCreatedForm> g_createdForms;
+uint64_t g_createdFormsGeneration = 0;
 
 void logForm(const QString& Text) { GlobalApplicationHintText(Text, true); }
 
@@ -323,12 +324,20 @@ void CreateForms() {
         const QVariant title = form->property("windowTitle");
         logForm(QStringLiteral("Created ") + (title.isValid() ? title.toString() : entry.Caption));
         g_createdForms.push_back({entry.ClassName, std::move(form)});
+        ++g_createdFormsGeneration;
     }
     logForm(QStringLiteral("Creating forms...OK"));
 }
 
+uint64_t StartupManager_FormsGeneration() { return g_createdFormsGeneration; }
+
 void FreeForms() {
-    while (!g_createdForms.empty()) g_createdForms.pop_back();
+    while (!g_createdForms.empty()) {
+        // Out of the list first: the window's end may look windows up.
+        std::unique_ptr<QObject> form = std::move(g_createdForms.back().Form);
+        g_createdForms.pop_back();
+        ++g_createdFormsGeneration;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -179,6 +179,8 @@ const QList<TFormCreationEntry>& FormCreationOrder();
 
 // The window of a class created by CreateForms, or null.
 QObject* StartupManager_Form(const QString& ClassName);
+// Moves whenever a window is added to or freed from CreateForms' list.
+uint64_t StartupManager_FormsGeneration();
 
 // Logs "Creating forms...", creates the windows that have a factory
 // (TStartupServices) in their order,

@@ -230,6 +230,11 @@ QString TInfosLog::MemoryText() {
     return FMemoryText;
 }
 
+bool TInfosLog::HasChangedText() const {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FChanged;
+}
+
 bool TInfosLog::TakeChangedText(QString& Text, int& LineCount) {
     std::lock_guard<std::mutex> guard(FLock);
     if (!FChanged) return false;

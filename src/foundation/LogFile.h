@@ -85,6 +85,8 @@ public:
     // When new text arrived since the last call: clears the mark, copies the
     // memory text and its line count and answers true.
     bool TakeChangedText(QString& Text, int& LineCount);
+    // Whether new text arrived since the last take (the mark stays).
+    bool HasChangedText() const;
     // Empties the memory text.
     void ClearMessages();
 
@@ -101,7 +103,7 @@ private:
     void rotateFile();
 
     THooks FHooks;
-    std::mutex FLock;
+    mutable std::mutex FLock;
     std::atomic<bool> FOpen{false};
     std::atomic<int32_t> FEntryCounter{0};
     std::atomic<int32_t> FNumMaxEntries{0};

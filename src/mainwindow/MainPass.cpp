@@ -507,10 +507,23 @@ void TMainProcessingPass::QueuedStartCommands() {
         SilentStart = false;
 }
 
+void TMainProcessingPass::SetHandOverWatched(bool Watched) {
+    FHandOverWatched = Watched;
+    FHandOverSignalled = true;
+}
+
 bool TMainProcessingPass::CheckRegistryForApplicationCommands(bool CheckOnly) {
     const auto event = ApplicationOpenFilesEvent();
     if (!event) return false;
-    if (CheckOnly) return event->IsSet() && Tick() >= FHandOverRetryTime;
+    if (CheckOnly) {
+        if ((FHandOverWatched && !FHandOverSignalled) || Tick() < FHandOverRetryTime) return false;
+        ++FHandOverEventReads;
+        // Only the main thread touches the flag and the watch reports on it:
+        // a signal set after this read comes as a new report.
+        if (event->IsSet()) return true;
+        FHandOverSignalled = false;
+        return false;
+    }
     CreateGlobalRegistryManager();
     QString entry;
     if (GlobalRegistryManager->GetNextCommandToExecute(entry)) {

@@ -62,6 +62,14 @@ public:
     // it doubles while the reads keep failing, up to the second value.
     static constexpr int64_t kHandOverRetryIntervalMs = 250;
     static constexpr int64_t kHandOverRetryMaxIntervalMs = 8000;
+    // With a watch on the hand-over event's file (Watched) the check reads
+    // the file only after the watch reported a change (HandOverSignalled);
+    // without one every check reads it. Either call makes the next check
+    // read it.
+    void SetHandOverWatched(bool Watched);
+    void HandOverSignalled() { FHandOverSignalled = true; }
+    // Reads of the hand-over event's state so far.
+    int HandOverEventReads() const { return FHandOverEventReads; }
 
     // Queues an image for a reload on the main thread (any thread); an image
     // already queued is not added twice. The housekeeping group reloads one
@@ -120,6 +128,9 @@ private:
     bool FHandOverReadFailing = false;
     int64_t FHandOverRetryTime = 0;
     int64_t FHandOverRetryInterval = 0;
+    bool FHandOverWatched = false;
+    bool FHandOverSignalled = true;
+    int FHandOverEventReads = 0;
     int64_t NextIdleTime = 0;
     int64_t NextIdleTimeOtherForms = 0;
     int64_t NextIdleActionTime = 0;

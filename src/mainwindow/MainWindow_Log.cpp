@@ -11,7 +11,9 @@
 #include "services/VisualOutputServices.h"
 
 #include <QCoreApplication>
-#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -153,6 +155,7 @@ TSys_Infos_Thread::~TSys_Infos_Thread() {
     FWake.notify_all();
     MehrspurEditor.store(nullptr);
     if (FThread.joinable()) FThread.join();
+    if (FProcStat >= 0) ::close(FProcStat);
 }
 
 bool TSys_Infos_Thread::SleepMS(int MS) {
@@ -201,9 +204,20 @@ void TSys_Infos_Thread::Cycle() {
 }
 
 void TSys_Infos_Thread::UpdateCPUTotal() {
-    QFile stat(QStringLiteral("/proc/stat"));
+    // The file stays open: a read from its start makes the kernel write the
+    // counters afresh. A failed read opens it again in the next cycle.
+    if (FProcStat < 0) FProcStat = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
+    if (FProcStat < 0) return;
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t got = ::pread(FProcStat, text.data(), size_t(text.size()), 0);
+    if (got <= 0) {
+        ::close(FProcStat);
+        FProcStat = -1;
+        return;
+    }
+    text.truncate(qsizetype(got));
     uint64_t busy = 0, total = 0;
-    if (!stat.open(QIODevice::ReadOnly) || !ParseProcStatCPUTimes(stat.read(4096), busy, total)) return;
+    if (!ParseProcStatCPUTimes(text, busy, total)) return;
     if (FPreviousTotal != 0) FCPUTotal.store(CPULoadPercent(FPreviousBusy, FPreviousTotal, busy, total));
     FPreviousBusy = busy;
     FPreviousTotal = total;

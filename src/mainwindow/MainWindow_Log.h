@@ -109,6 +109,7 @@ private:
     QString FInfoStr_CPUUsage;
     QString FInfoStr_HDUsage;
     uint64_t FPreviousBusy = 0, FPreviousTotal = 0;
+    int FProcStat = -1;  // /proc/stat, kept open by the thread
     std::atomic<int> FCPUTotal{0};
     std::mutex FWaitLock;
     std::condition_variable FWake;

@@ -236,6 +236,11 @@ void TMainWindowStatusArea::ProgramBUSY_SetProgress(int Position, const QString&
 }
 
 bool TMainWindowStatusArea::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(Event)->propertyName() == "Tag") {
+        if (Watched == Label_Speed) FSpeedTagChanged = true;
+        if (Watched == Label_PlaybackVolume) FVolumeTagChanged = true;
+    }
     if (Event->type() == QEvent::MouseButtonDblClick) {
         if (Watched == Label_Speed) {
             FTransport->Speed_ResetToOne();
@@ -304,9 +309,15 @@ void TMainWindowStatusArea::Update_InfoSections() {
 void TMainWindowStatusArea::UpdatePlaybackVolumeDisplay() {
     if (!GlobalMediaManager) return;
     const int volume = GlobalMediaManager->Volume();
+    // The tag is read again only after it was set (a reset forces the
+    // rewrite) or the volume moved.
+    if (!FVolumeTagChanged && volume == FVolumeShown) return;
     const QVariant tag = Label_PlaybackVolume->property("Tag");
+    FVolumeTagChanged = false;
+    FVolumeShown = volume;
     if (tag.isValid() && tag.toInt() == volume) return;
     Label_PlaybackVolume->setProperty("Tag", volume);
+    FVolumeTagChanged = false;
     const QString hint = QStringLiteral("Playback Volume: %1%\r\nUse [").arg(volume) +
                          FTransport->Action_PlaybackVolumeUP->shortcut().toString(QKeySequence::NativeText) +
                          QStringLiteral("] and [") +
@@ -339,9 +350,13 @@ void TMainWindowStatusArea::UpdatePlaybackSpeedDisplay() {
 
     const double rate = transport->PlaybackRate();
     const int value = int(std::nearbyint(rate * 1000));
+    if (!FSpeedTagChanged && value == FSpeedShown && value == SchiebeRegler_Speed->Value()) return;
     const QVariant tag = Label_Speed->property("Tag");
+    FSpeedTagChanged = false;
+    FSpeedShown = value;
     if (!tag.isValid() || tag.toInt() != value || value != SchiebeRegler_Speed->Value()) {
         Label_Speed->setProperty("Tag", value);
+        FSpeedTagChanged = false;
         SchiebeRegler_Speed->UpdateValue(value);
         const QString text = QStringLiteral("Speed: ") + RateText(rate);
         Label_Speed->setText(text);

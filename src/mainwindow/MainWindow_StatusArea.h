@@ -91,4 +91,10 @@ private:
     int FMixerLineIndex = -1;
     int FChosenInfoLine = 0;
     bool FScheduledShown = false;
+    // What the volume and speed displays show, and whether a "Tag" of theirs
+    // was set since they were last compared.
+    int FVolumeShown = 0;
+    bool FVolumeTagChanged = true;
+    int FSpeedShown = 0;
+    bool FSpeedTagChanged = true;
 };

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,7 +105,24 @@ QString ZeitFormatName() {
 
 }  // namespace
 
+// Notes every change of a watched display's "Tag" (the status pass's own
+// writes included).
+class TMainWindowStatusPass::TTagWatch : public QObject {
+public:
+    bool Changed = true;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::DynamicPropertyChange &&
+            static_cast<QDynamicPropertyChangeEvent*>(Event)->propertyName() == "Tag")
+            Changed = true;
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
 TMainWindowStatusPass::TMainWindowStatusPass(TMainWindowStatusDisplays Displays) : FDisplays(Displays) {}
+
+TMainWindowStatusPass::~TMainWindowStatusPass() = default;
 
 QString TMainWindowStatusPass::Time(int64_t Position) const {
     return TimeText ? TimeText(Position) : QString::number(Position);
@@ -177,33 +195,6 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     CheckTimeDisplayWidth();
     FiveSecondGroup(S);
 
-    // Edit panel caption.
-    if (QLabel* panel = FDisplays.scExPanel_Edit) {
-        const bool showsCommand = panel->property("ShowsCommand").toBool();
-        if (S.E && Source.HasFocusedCommand) {
-            if (!showsCommand || panel->property("Tag").toInt() != Source.CommandListChangedTag) {
-                panel->setText(QStringLiteral("Edit    ") + Source.CommandDescription + QStringLiteral("  Pos: ") +
-                               Time(Source.CommandStart) + QStringLiteral("  Dur: ") + Time(Source.CommandDuration));
-                panel->setProperty("Tag", Source.CommandListChangedTag);
-                panel->setProperty("ShowsCommand", true);
-            }
-        } else if (showsCommand || panel->text().isEmpty()) {
-            panel->setText(QStringLiteral("Edit"));
-            panel->setProperty("Tag", 0);
-            panel->setProperty("ShowsCommand", false);
-        }
-    }
-
-    // Layout that depends on an attached project.
-    SetVisibleIfChanged(FDisplays.TabSheet_NoProjectLoaded, !S.N);
-    if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->setEnabled(S.N);
-    bool relayout = false;
-    if (SetVisibleIfChanged(FDisplays.Panel_LocatorAndAreaInfo, S.N)) {
-        relayout = true;
-        if (FDisplays.Edit_Anzeige_AreaStart) FDisplays.Edit_Anzeige_AreaStart->setEnabled(S.N);
-        if (FDisplays.Edit_Anzeige_AreaEnd) FDisplays.Edit_Anzeige_AreaEnd->setEnabled(S.N);
-    }
-
     // Background cache workers.
     const TMainWindowStatusServices& services = MainWindowStatusServices();
     static const TWorkerDisplayNames audioWorker{"Panel_AudioGraphicData_Infos", "SpeedButton_AGD_Pause",
@@ -217,34 +208,82 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     BackgroundWorker(CallOr(VideoServices().VideoGraphicDataWorker, std::optional<TMainWindowWorkerStatus>()),
                      videoWorker, QStringLiteral("V:"));
 
-    // Grid panel.
-    const bool gridOn = S.N && !Source.GridOff;
-    if (QWidget* grid = FDisplays.Panel_Unten_Grid) {
-        grid->setEnabled(gridOn);
-        relayout |= SetVisibleIfChanged(grid, gridOn);
-        if (gridOn) {
-            QPalette palette = grid->palette();
-            const QColor colour = Source.GridShowOnly ? QColor(Qt::yellow) : QColor(Qt::green);
-            if (palette.color(QPalette::WindowText) != colour) {
-                palette.setColor(QPalette::WindowText, colour);
-                grid->setPalette(palette);
+    // The displays that follow the gathered values alone: left as they are
+    // while those, the time format and the fine modes read as at the last
+    // run and no tag was reset since.
+    if (SourceDisplaysDue(Source)) {
+        ++FSourceDisplayRuns;
+        // Edit panel caption.
+        if (QLabel* panel = FDisplays.scExPanel_Edit) {
+            const bool showsCommand = panel->property("ShowsCommand").toBool();
+            if (S.E && Source.HasFocusedCommand) {
+                if (!showsCommand || panel->property("Tag").toInt() != Source.CommandListChangedTag) {
+                    panel->setText(QStringLiteral("Edit    ") + Source.CommandDescription + QStringLiteral("  Pos: ") +
+                                   Time(Source.CommandStart) + QStringLiteral("  Dur: ") +
+                                   Time(Source.CommandDuration));
+                    panel->setProperty("Tag", Source.CommandListChangedTag);
+                    panel->setProperty("ShowsCommand", true);
+                }
+            } else if (showsCommand || panel->text().isEmpty()) {
+                panel->setText(QStringLiteral("Edit"));
+                panel->setProperty("Tag", 0);
+                panel->setProperty("ShowsCommand", false);
             }
         }
-    }
-    if (gridOn) {
-        ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Offset, Source.GridOffset,
-                      [&] { return Time(Source.GridOffset); });
-        ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Length, Source.GridLength,
-                      [&] { return Time(static_cast<int64_t>(Source.GridLength)); });
-    }
-    relayout |= FinePanels(Source);
-    if (relayout) RelayoutLowerPanels();
 
-    // The edit-mode display and the locator follow every run, rewritten
-    // only on change.
-    TrackModusAnzeige(Source);
-    AreaAnzeige(Source);
-    LocatorAnzeige(Source);
+        // Layout that depends on an attached project.
+        SetVisibleIfChanged(FDisplays.TabSheet_NoProjectLoaded, !S.N);
+        if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->setEnabled(S.N);
+        bool relayout = false;
+        if (SetVisibleIfChanged(FDisplays.Panel_LocatorAndAreaInfo, S.N)) {
+            relayout = true;
+            if (FDisplays.Edit_Anzeige_AreaStart) FDisplays.Edit_Anzeige_AreaStart->setEnabled(S.N);
+            if (FDisplays.Edit_Anzeige_AreaEnd) FDisplays.Edit_Anzeige_AreaEnd->setEnabled(S.N);
+        }
+
+        // Grid panel.
+        const bool gridOn = S.N && !Source.GridOff;
+        if (QWidget* grid = FDisplays.Panel_Unten_Grid) {
+            grid->setEnabled(gridOn);
+            relayout |= SetVisibleIfChanged(grid, gridOn);
+            if (gridOn) {
+                QPalette palette = grid->palette();
+                const QColor colour = Source.GridShowOnly ? QColor(Qt::yellow) : QColor(Qt::green);
+                if (palette.color(QPalette::WindowText) != colour) {
+                    palette.setColor(QPalette::WindowText, colour);
+                    grid->setPalette(palette);
+                }
+            }
+        }
+        if (gridOn) {
+            ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Offset, Source.GridOffset,
+                          [&] { return Time(Source.GridOffset); });
+            ShowIfChanged(FDisplays.MouseUpDownEdit_Grid_Length, Source.GridLength,
+                          [&] { return Time(static_cast<int64_t>(Source.GridLength)); });
+        }
+        relayout |= FinePanels(Source);
+        if (relayout) RelayoutLowerPanels();
+
+        // The edit-mode display and the locator follow every run, rewritten
+        // only on change.
+        TrackModusAnzeige(Source);
+        AreaAnzeige(Source);
+        LocatorAnzeige(Source);
+        FTagWatch->Changed = false;
+        // A field being typed in was left alone: it is rewritten once the
+        // operator has left it.
+        bool typing = false;
+        for (const QWidget* field :
+             {static_cast<QWidget*>(FDisplays.MouseUpDownEdit_ZeitAnzeige),
+              static_cast<QWidget*>(FDisplays.Edit_Anzeige_AreaStart),
+              static_cast<QWidget*>(FDisplays.Edit_Anzeige_AreaEnd),
+              static_cast<QWidget*>(FDisplays.MouseUpDownEdit_Grid_Offset),
+              static_cast<QWidget*>(FDisplays.MouseUpDownEdit_Grid_Length),
+              static_cast<QWidget*>(FDisplays.MouseUpDownEdit_XFine),
+              static_cast<QWidget*>(FDisplays.MouseUpDownEdit_YFine), static_cast<QWidget*>(FDisplays.Label_EditMode)})
+            typing = typing || (field && field->hasFocus());
+        FSourceDisplaysShown = !typing;
+    }
 
     S.GridSum = Source.GridLength + Source.GridOffset;
     // The grid's texts, made again only when the grid or the time format
@@ -263,6 +302,52 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     FActionStates.Apply(ActionRoot, S);
     CallIfSet(SyncToolButtons);
     CallIfSet(Update_InfoSections);
+}
+
+std::array<QObject*, 8> TMainWindowStatusPass::SourceDisplayObjects() const {
+    return {FDisplays.Label_EditMode,
+            FDisplays.Edit_Anzeige_AreaStart,
+            FDisplays.Edit_Anzeige_AreaEnd,
+            FDisplays.MouseUpDownEdit_Grid_Offset,
+            FDisplays.MouseUpDownEdit_Grid_Length,
+            FDisplays.MouseUpDownEdit_XFine,
+            FDisplays.MouseUpDownEdit_YFine,
+            FDisplays.scExPanel_Edit};
+}
+
+bool TMainWindowStatusPass::SourceDisplaysDue(const TMainWindowStatusSource& Source) {
+    const QAction* xMode = Source.States.E ? Named<QAction>("Action_Modes_SwapXFineMode") : nullptr;
+    const QAction* yMode = Source.States.E ? Named<QAction>("Action_Modes_SwapYFineMode") : nullptr;
+    const int fineModes = (xMode && xMode->isChecked() ? 1 : 0) | (yMode && yMode->isChecked() ? 2 : 0);
+    // The locator field may show what the operator typed and left.
+    const QLineEdit* locator = FDisplays.MouseUpDownEdit_ZeitAnzeige;
+    const bool locatorAsMade = !locator || !FLocatorTextMade || locator->text() == FLocatorText;
+    // A handler resets a display's tag to have it rewritten: the displays'
+    // tags are watched (again after the displays were swapped).
+    const std::array<QObject*, 8> displays = SourceDisplayObjects();
+    if (!FTagWatch) FTagWatch = std::make_unique<TTagWatch>();
+    if (displays != FTagWatched) {
+        for (size_t i = 0; i < FTagWatched.size(); ++i)
+            if (FTagWatched[i] && FTagWatchedGuards[i]) FTagWatched[i]->removeEventFilter(FTagWatch.get());
+        FTagWatched = displays;
+        for (size_t i = 0; i < displays.size(); ++i) {
+            FTagWatchedGuards[i] = displays[i];
+            if (displays[i]) displays[i]->installEventFilter(FTagWatch.get());
+        }
+        FTagWatch->Changed = true;
+    }
+    // The edit-mode hint names the action's shortcut.
+    const QKeySequence shortcut =
+        FDisplays.Action_Modes_ActualEditMode ? FDisplays.Action_Modes_ActualEditMode->shortcut() : QKeySequence();
+    if (FSourceDisplaysShown && !FTagWatch->Changed && locatorAsMade && fineModes == FSourceDisplaysFineModes &&
+        int(GlobalZeitFormat) == FSourceDisplaysFormat && shortcut == FSourceDisplaysShortcut &&
+        Source == FSourceDisplaysSource)
+        return false;
+    FSourceDisplaysShortcut = shortcut;
+    FSourceDisplaysFineModes = fineModes;
+    FSourceDisplaysFormat = int(GlobalZeitFormat);
+    FSourceDisplaysSource = Source;
+    return true;
 }
 
 void TMainWindowStatusPass::CheckTimeDisplayWidth() {
@@ -443,6 +528,7 @@ void TMainWindowStatusPass::InvalidateTags() {
         for (QWidget* display : std::initializer_list<QWidget*>{area->Label_PlaybackVolume, area->Label_Speed})
             if (display) display->setProperty("Tag", QVariant());
     Merker_TextLengthZeitAnzeige = -1;
+    FSourceDisplaysShown = false;
     FLocatorTextMade = false;
     FGridTextsMade = false;
     if (FDisplays.MouseUpDownEdit_ZeitAnzeige) FDisplays.MouseUpDownEdit_ZeitAnzeige->clear();
@@ -467,11 +553,12 @@ T* TMainWindowStatusPass::Named(const char* Name) {
         FNamedGeneration = generation;
         FNamedRoot = ActionRoot;
     }
-    const auto it = FNamed.constFind(QByteArray::fromRawData(Name, qsizetype(qstrlen(Name))));
+    // Keyed by the name's address: the names are literals.
+    const auto it = FNamed.constFind(Name);
     if (it != FNamed.constEnd()) return qobject_cast<T*>(it->data());
     ++FNamedSearches;
     QObject* found = ActionRoot->findChild<QObject*>(QString::fromLatin1(Name));
-    FNamed.insert(QByteArray(Name), found);
+    FNamed.insert(Name, found);
     return qobject_cast<T*>(found);
 }
 
@@ -682,6 +769,17 @@ void TMainWindowStatusPass::InformationModes() {
 void TMainWindowStatusPass::BackgroundWorker(const std::optional<TMainWindowWorkerStatus>& Status,
                                              const TWorkerDisplayNames& Names, const QString& Letter) {
     if (!Status) return;
+    // An idle worker whose displays were left idle with the same pause state
+    // (and whose pause button still shows it) needs nothing.
+    TWorkerShown& shown = FWorkerShown[Names.Panel];
+    const uint64_t generation = ActionRoot ? ObjectTreeGeneration(ActionRoot) : 0;
+    const auto pauseShows = [&](const QAbstractButton* Pause) {
+        return !Pause || (Pause->isCheckable() ? Pause->isChecked() : Pause->isDown()) == Status->Paused;
+    };
+    if (!Status->Active && shown.Idle && shown.Paused == Status->Paused && shown.Generation == generation &&
+        shown.Root == ActionRoot && pauseShows(shown.Pause.data()))
+        return;
+    ++FWorkerDisplayRuns;
     if (auto* pause = Named<QAbstractButton>(Names.Pause)) {
         if (pause->isCheckable()) {
             if (pause->isChecked() != Status->Paused) pause->setChecked(Status->Paused);
@@ -715,6 +813,11 @@ void TMainWindowStatusPass::BackgroundWorker(const std::optional<TMainWindowWork
         if (label && !label->text().isEmpty()) label->clear();
         if (progress) progress->setValue(0);
     }
+    shown.Idle = !Status->Active;
+    shown.Paused = Status->Paused;
+    shown.Generation = generation;
+    shown.Root = ActionRoot;
+    shown.Pause = Named<QAbstractButton>(Names.Pause);
 }
 
 QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& D) {

@@ -24,14 +24,20 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QKeySequence>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QVariant>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -118,11 +124,13 @@ struct TMainWindowStatusSource {
     double XFineLength = 0;
     double YFineMultiplier = 1;
     double YFineStep = 1;
+    bool operator==(const TMainWindowStatusSource&) const = default;
 };
 
 class TMainWindowStatusPass {
 public:
     explicit TMainWindowStatusPass(TMainWindowStatusDisplays Displays);
+    ~TMainWindowStatusPass();
 
     // The master clock in ms (GlobalGetTickCount; tests drive their own).
     std::function<int64_t()> Clock;
@@ -187,12 +195,21 @@ public:
     // of it for the action states, so far.
     int NamedSearches() const { return FNamedSearches; }
     int ActionStateWalks() const { return FActionStates.Walks(); }
+    // Full runs that rewrote the displays of the gathered values (edit mode,
+    // area, locator, grid, fine panels, edit panel, project layout).
+    int SourceDisplayRuns() const { return FSourceDisplayRuns; }
+    // Runs that wrote a background worker's displays.
+    int WorkerDisplayRuns() const { return FWorkerDisplayRuns; }
     TMainWindowStatusDisplays& Displays() { return FDisplays; }
 
 private:
     QString Time(int64_t Position) const;
     int64_t Now() const;
     void CheckTimeDisplayWidth();
+    // Whether the displays of the gathered values need this run.
+    bool SourceDisplaysDue(const TMainWindowStatusSource& Source);
+    std::array<QObject*, 8> SourceDisplayObjects() const;
+    class TTagWatch;
     void FiveSecondGroup(const TMainWindowStates& S);
     // The fine panels; true when one changed its visibility.
     bool FinePanels(const TMainWindowStatusSource& Source);
@@ -213,12 +230,23 @@ private:
     };
     void BackgroundWorker(const std::optional<TMainWindowWorkerStatus>& Status, const TWorkerDisplayNames& Names,
                           const QString& Letter);
-    // A widget, action or menu below ActionRoot by object name; the answer,
-    // found or not, is kept until objects come or go below ActionRoot.
+    // What a worker's displays were left showing, by its panel's name.
+    struct TWorkerShown {
+        bool Idle = false;
+        bool Paused = false;
+        uint64_t Generation = 0;
+        QPointer<QObject> Root;
+        QPointer<QAbstractButton> Pause;
+    };
+    std::map<const char*, TWorkerShown> FWorkerShown;
+    int FWorkerDisplayRuns = 0;
+    // A widget, action or menu below ActionRoot by object name (a string
+    // literal: the answer is kept by its address); the answer, found or not,
+    // is kept until objects come or go below ActionRoot.
     template <class T>
     T* Named(const char* Name);
 
-    QHash<QByteArray, QPointer<QObject>> FNamed;
+    QHash<const char*, QPointer<QObject>> FNamed;
     QPointer<QObject> FNamedRoot;
     uint64_t FNamedGeneration = 0;
     int FNamedSearches = 0;
@@ -262,6 +290,16 @@ private:
     int FGridTextsFormat = -1;
     QString FGridLengthText;
     QString FGridOffsetText;
+    // What the displays of the gathered values were made from last.
+    bool FSourceDisplaysShown = false;
+    int FSourceDisplaysFineModes = 0;
+    int FSourceDisplaysFormat = -1;
+    TMainWindowStatusSource FSourceDisplaysSource;
+    QKeySequence FSourceDisplaysShortcut;
+    std::unique_ptr<TTagWatch> FTagWatch;
+    std::array<QObject*, 8> FTagWatched{};
+    std::array<QPointer<QObject>, 8> FTagWatchedGuards;
+    int FSourceDisplayRuns = 0;
 };
 
 // The window's own status line: creates the labels of Displays below

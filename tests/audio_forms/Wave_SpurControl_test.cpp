@@ -587,4 +587,41 @@ TEST_F(TWaveTrackFixture, LevelMetersShowThePlayersOfTheAddressInUse) {
     EXPECT_TRUE(Meters->isHidden());
 }
 
+// While the mixer stands the meters are updated until every one has fallen
+// to rest; then not again until the control, its tracks or the players in use
+// change.
+TEST_F(TWaveTrackFixture, LevelMetersAreLeftAloneOnceAtRestWhileNoAudioRuns) {
+    TWaveSpurControl* T = Tracks[0];
+    T->SetAddress(4);
+    T->SpurPanel()->SetPanelHeight(90);
+    Mixer->PeakDataUpdateConfiguration(Mixer->PeakDataPTRForAddress(4, 1), true, 40);
+    TFrame_AudioSamplePeakDataViewer* Viewer = T->MultiAudioSamplePeakDataViewer()->GetViewer(1);
+    TSample64 Peak{};
+    Peak.F[0] = Peak.F[1] = 0.5;
+    Viewer->Ausschlag(Peak, 2, 0);
+    ASSERT_FALSE(Viewer->AtRest());
+
+    TLevelMetersIdleGate Gate;
+    const auto Pass = [&] {
+        if (!Gate.Due(Timeline.Control)) return false;
+        const bool TracksAtRest = UpdateWaveTrackLevelMeters(Timeline.Control, 0);
+        Gate.Updated(UpdateMasterLevelMeters(Timeline.Control, 0) && TracksAtRest);
+        return true;
+    };
+    EXPECT_TRUE(Pass());
+    EXPECT_TRUE(Pass()) << "the peak-hold mark has not fallen yet";
+    Viewer->Reset();
+    EXPECT_TRUE(Pass());
+    EXPECT_TRUE(Viewer->AtRest());
+    EXPECT_FALSE(Pass());
+    EXPECT_FALSE(Pass());
+    EXPECT_EQ(Gate.Skipped(), 2);
+    EXPECT_FALSE(T->MultiAudioSamplePeakDataViewer()->isHidden()) << "what the meters show stays";
+
+    // A new track is updated at the next pass.
+    Timeline.AddTracks(1, WaveSpurControlClass());
+    EXPECT_TRUE(Pass());
+    EXPECT_FALSE(Pass());
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "foundation/Global_StartupManager.h"
+#include "foundation/CachedWindowLookup.h"
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_Log.h"
 #include "platform/PlatformIpc.h"
@@ -286,6 +287,43 @@ TEST_F(StartupManagerTest, FormsAreCreatedInTheirOrderAndListedByTag) {
     for (const auto& f : *GlobalFormList) listed.append(QString::number(f->property("Tag").toInt()));
     EXPECT_EQ(listed, (QStringList{"0", "1", "2", "3"})) << "TCP/IP server is hidden, not listed";
     EXPECT_EQ(hidden, QStringList{"TCP/IP Server"});
+}
+
+// The main pass looks its windows up on every pass: the search runs again
+// only after a window was added or freed, or the window was destroyed.
+TEST_F(StartupManagerTest, CachedWindowLookupSearchesAgainOnlyAfterAChange) {
+    QStringList hidden;
+    TStartupServices services;
+    services.TFormMehrspurEditor = [&hidden] { return new TFakeForm(QStringLiteral("mirevo"), 2, hidden); };
+    SetStartupServices(services);
+    TCachedWindowLookup<TFakeForm> lookup(QStringLiteral("TFormMehrspurEditor"), &StartupManager_Form,
+                                          &StartupManager_FormsGeneration);
+    EXPECT_EQ(lookup(), nullptr);
+    EXPECT_EQ(lookup(), nullptr);
+    EXPECT_EQ(lookup.Searches(), 1);
+
+    CreateForms();
+    TFakeForm* window = lookup();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window, StartupManager_Form(QStringLiteral("TFormMehrspurEditor")));
+    EXPECT_EQ(lookup(), window);
+    EXPECT_EQ(lookup.Searches(), 2);
+
+    FreeForms();
+    EXPECT_EQ(lookup(), nullptr);
+    EXPECT_EQ(lookup.Searches(), 3);
+
+    // A window destroyed while its list stands still.
+    static QObject* held = nullptr;
+    static uint64_t generation = 7;
+    held = new QObject;
+    TCachedWindowLookup<QObject> other(
+        QStringLiteral("any"), [](const QString&) { return held; }, [] { return generation; });
+    EXPECT_EQ(other(), held);
+    delete held;
+    held = nullptr;
+    EXPECT_EQ(other(), nullptr);
+    EXPECT_EQ(other.Searches(), 2);
 }
 
 }  // namespace

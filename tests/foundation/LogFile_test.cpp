@@ -178,7 +178,10 @@ TEST_F(LogFileTest, MemoryKeepsTheNewestLinesUpToTheMaximum) {
     for (int i = 1; i <= 150; ++i) log.AddNotification(QStringLiteral("entry %1").arg(i), QString());
     QString text;
     int lines = 0;
+    EXPECT_TRUE(log.HasChangedText());
+    EXPECT_TRUE(log.HasChangedText()) << "looking keeps the mark";
     ASSERT_TRUE(log.TakeChangedText(text, lines));
+    EXPECT_FALSE(log.HasChangedText());
     EXPECT_EQ(lines, 100);
     EXPECT_EQ(text.count(QLatin1Char('\n')), 100);
     EXPECT_TRUE(text.startsWith(kTime + QStringLiteral(" #53: entry 51\r\n")));

@@ -419,6 +419,60 @@ TEST_F(MainPass, HandedOverCommandIsRetriedWhileTheQueueCannotBeRead) {
     ApplicationIsShuttingDown = false;
 }
 
+// With a watch on the event file the pass reads the file only after the
+// watch reported a change.
+TEST_F(MainPass, WatchedHandOverSignalIsReadOnlyAfterTheWatchReported) {
+    ASSERT_TRUE(StartupManager_Startup(QStringLiteral("Application")));
+    CreateGlobalRegistryManager();
+    QStringList executed;
+    TMainPassServices s = MainPassServices();
+    s.Execute_RemoteCommandString = [&](const QString& C) { executed << C; };
+    SetMainPassServices(s);
+    GlobalFinishedInitialization = true;
+
+    Pass.SetHandOverWatched(true);
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_EQ(Pass.HandOverEventReads(), 1) << "the first check after the watch began reads";
+    for (int i = 0; i < 5; ++i) {
+        Clock->Advance(100);
+        RunPass();
+    }
+    EXPECT_EQ(Pass.HandOverEventReads(), 1) << "no report, no read";
+
+    ASSERT_TRUE(GlobalRegistryManager->AddCommandToExecute(QStringLiteral(".STOP")));
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_TRUE(executed.isEmpty()) << "the watch has not reported yet";
+    Pass.HandOverSignalled();
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_EQ(executed, QStringList{QStringLiteral(".STOP")});
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_FALSE(ApplicationOpenFilesEvent()->IsSet()) << "the empty queue resets the signal";
+    Clock->Advance(1);
+    RunPass();  // finds the signal reset
+    const int reads = Pass.HandOverEventReads();
+    for (int i = 0; i < 3; ++i) {
+        Clock->Advance(100);
+        RunPass();
+    }
+    EXPECT_EQ(Pass.HandOverEventReads(), reads);
+
+    // Without the watch every check reads again.
+    Pass.SetHandOverWatched(false);
+    Clock->Advance(1);
+    RunPass();
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_EQ(Pass.HandOverEventReads(), reads + 2);
+
+    FreeGlobalRegistryManager();
+    StartupManager_Shutdown(QStringLiteral("Application"));
+    ApplicationIsShuttingDown = false;
+}
+
 TEST(SyncIndicator, ColourLimitsAreExclusive) {
     const std::pair<double, uint32_t> cases[] = {
         {0.5, 0x00FF00}, {1.0, 0x32CD32}, {-9.9, 0x32CD32}, {10.0, 0x00A5FF},  {24.9, 0x00A5FF},

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <QScopeGuard>
 #include <QStringList>
 
@@ -155,6 +158,29 @@ TEST(SysInfos, FrameRateGraphMovesOnEveryCycle) {
         EXPECT_TRUE(gauge.NeedsRedraw()) << "cycle " << cycle;
     }
     EXPECT_EQ(thread.HintFPS(), QStringLiteral("FPS: 1.00 (Min: 1.00 Max: 1.00)"));
+}
+
+// The counters file stays open across cycles (one descriptor, never one a
+// cycle) and each cycle still reads fresh counters.
+TEST(SysInfos, ProcessorCountersFileIsKeptOpenAcrossCycles) {
+    const auto statDescriptors = [] {
+        int count = 0;
+        for (const QFileInfo& link :
+             QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            if (link.symLinkTarget() == QStringLiteral("/proc/stat")) ++count;
+        return count;
+    };
+    const int before = statDescriptors();
+    TMainProcessingPass pass;
+    pass.TickSource = [] { return int64_t(2000); };
+    {
+        TSys_Infos_Thread thread(&pass);
+        for (int cycle = 0; cycle < 5; ++cycle) thread.Cycle();
+        EXPECT_EQ(statDescriptors(), before + 1);
+        EXPECT_GE(thread.CPU_Total_Current(), 0);
+        EXPECT_LE(thread.CPU_Total_Current(), 100);
+    }
+    EXPECT_EQ(statDescriptors(), before) << "closed with the thread";
 }
 
 // Nobody sees the gauges while none is shown: the thread sleeps instead of

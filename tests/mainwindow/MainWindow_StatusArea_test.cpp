@@ -110,6 +110,21 @@ TEST_F(StatusArea, SpeedVolumeAndScheduledStatusDisplays) {
     EXPECT_EQ(Area->Label_PlaybackVolume->text(), QStringLiteral("Volume: 42%"));
     EXPECT_EQ(Area->SchiebeRegler_PlaybackVolume->Value(), 42);
     EXPECT_TRUE(Area->Label_PlaybackVolume->toolTip().startsWith(QStringLiteral("Playback Volume: 42%\r\nUse [")));
+
+    // Unchanged values leave both displays alone; a reset tag has them
+    // written again.
+    Area->Label_PlaybackVolume->setText(QStringLiteral("kept"));
+    Area->Label_Speed->setText(QStringLiteral("kept"));
+    Area->UpdatePlaybackVolumeDisplay();
+    Area->UpdatePlaybackSpeedDisplay();
+    EXPECT_EQ(Area->Label_PlaybackVolume->text(), QStringLiteral("kept"));
+    EXPECT_EQ(Area->Label_Speed->text(), QStringLiteral("kept"));
+    Area->Label_PlaybackVolume->setProperty("Tag", QVariant());
+    Area->Label_Speed->setProperty("Tag", QVariant());
+    Area->UpdatePlaybackVolumeDisplay();
+    Area->UpdatePlaybackSpeedDisplay();
+    EXPECT_EQ(Area->Label_PlaybackVolume->text(), QStringLiteral("Volume: 42%"));
+    EXPECT_EQ(Area->Label_Speed->text(), QStringLiteral("Speed: 1.0"));
 }
 
 // The hint line shows log lines of any length: a long one is cut at the

@@ -97,6 +97,46 @@ TEST_F(StatusPass, DisplaysAreRewrittenOnlyWhenTheirValueChangesOrTheTagIsReset)
     EXPECT_EQ(D().MouseUpDownEdit_Grid_Length->text(), QStringLiteral("t100"));
 }
 
+// The displays of the gathered values are left alone while nothing they are
+// made from moved; any of their inputs, a reset tag or a field the operator
+// typed into brings them back at the next run.
+TEST_F(StatusPass, UnchangedGatheredValuesLeaveTheirDisplaysAlone) {
+    Source.AreaStart = 10;
+    Source.AreaStop = 40;
+    Source.GridLength = 100;
+    Source.PlayPosition = 7;
+    Pass->FullRun(Source);
+    const int runs = Pass->SourceDisplayRuns();
+    EXPECT_EQ(runs, 1);
+    Pass->FullRun(Source);
+    Pass->FullRun(Source);
+    EXPECT_EQ(Pass->SourceDisplayRuns(), runs) << "nothing changed";
+
+    const std::vector<std::function<void()>> changes{
+        [&] { Source.AreaStop = 50; },
+        [&] { Source.PlayPosition = 8; },
+        [&] { Source.States.Mode = SBM_MarkArea; },
+        [&] { D().MouseUpDownEdit_Grid_Length->setProperty("Tag", QVariant()); },
+        [&] { D().MouseUpDownEdit_ZeitAnzeige->setText(QStringLiteral("typed")); },
+        [&] { GlobalZeitFormat = GlobalZeitFormat == ZeitFormatMS ? ZeitFormatSamples : ZeitFormatMS; },
+    };
+    const TZeitFormat format = GlobalZeitFormat;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const int before = Pass->SourceDisplayRuns();
+        changes[i]();
+        Pass->FullRun(Source);
+        EXPECT_EQ(Pass->SourceDisplayRuns(), before + 1) << "change " << i;
+        Pass->FullRun(Source);
+        EXPECT_EQ(Pass->SourceDisplayRuns(), before + 1) << "change " << i << " taken once";
+    }
+    GlobalZeitFormat = format;
+    EXPECT_EQ(D().MouseUpDownEdit_Grid_Length->text(), QStringLiteral("t100")) << "the reset tag was rewritten";
+    EXPECT_EQ(D().MouseUpDownEdit_ZeitAnzeige->text(), QStringLiteral("t8"));
+    Pass->InvalidateTags();
+    Pass->FullRun(Source);
+    EXPECT_EQ(Pass->SourceDisplayRuns(), runs + int(changes.size()) + 1);
+}
+
 TEST_F(StatusPass, FullRunsAreGatedTo200msAndCounted) {
     const int64_t runs = MainWindowIdleRunCount.load();
     Now = 1000;
@@ -647,6 +687,24 @@ TEST_F(StatusPass, BackgroundWorkerPanelsShowProgressWhileActive) {
     EXPECT_TRUE(label->text().isEmpty());
     EXPECT_EQ(bar->value(), 0);
     EXPECT_FALSE(pause->isChecked());
+
+    // Idle as before: the displays are left alone until the pause state, the
+    // button or the tree changes.
+    const int runs = Pass->WorkerDisplayRuns();
+    Pass->FullRun(Source);
+    Pass->FullRun(Source);
+    EXPECT_EQ(Pass->WorkerDisplayRuns(), runs);
+    pause->setChecked(true);
+    Pass->FullRun(Source);
+    EXPECT_FALSE(pause->isChecked()) << "the button follows the worker again";
+    worker->Paused = true;
+    Pass->FullRun(Source);
+    EXPECT_TRUE(pause->isChecked());
+    EXPECT_EQ(Pass->WorkerDisplayRuns(), runs + 2);
+    auto* later = new QLabel(Host.get());
+    later->setObjectName(QStringLiteral("ProgressBar_AGD_Marquee_Label"));
+    Pass->FullRun(Source);
+    EXPECT_EQ(Pass->WorkerDisplayRuns(), runs + 3) << "objects came below the root";
 }
 
 // A display that is not there (the worker's marquee bar) is searched for

@@ -97,6 +97,12 @@ void TFrame_AudioSamplePeakDataViewer::Ausschlag(const TSample64& PeakSample, in
     FPeakSampleAlt = FPeakSample;
 }
 
+bool TFrame_AudioSamplePeakDataViewer::AtRest() const {
+    for (int i = 0; i < FChannels; ++i)
+        if (FPeakSample.F[i] != 0 || FPeakSampleMax.F[i] != 0) return false;
+    return true;
+}
+
 void TFrame_AudioSamplePeakDataViewer::Ausschlag_Null() {
     FPeakSample = TSample64{};
     const TSample64 Zero{};
@@ -173,6 +179,10 @@ TFrame_MultiAudioSamplePeakDataViewer::TFrame_MultiAudioSamplePeakDataViewer(QWi
         FViewers[size_t(i)] = V;
     }
     FrameResize();
+}
+
+bool TFrame_MultiAudioSamplePeakDataViewer::AtRest() const {
+    return std::all_of(FViewers.begin(), FViewers.end(), [](const auto* V) { return V->AtRest(); });
 }
 
 TFrame_AudioSamplePeakDataViewer* TFrame_MultiAudioSamplePeakDataViewer::GetViewer(int Index) const {

@@ -49,6 +49,9 @@ public:
     double PeakHoldLevel(int Channel) const { return FPeakSampleMax.F[Channel]; }
     double AllTimeMaxLevel(int Channel) const { return FPeakSampleMaxAlltime.F[Channel]; }
     QColor ColorOfLevel(double Level) const;
+    // Every bar and peak-hold mark has fallen to zero: zero readings change
+    // nothing any more.
+    bool AtRest() const;
     // Marks that the meter's visibility changed (used by the multi-meter).
     int Tag = 0;
 
@@ -95,6 +98,8 @@ public:
     void UpdateVisibility();
     // The shown meters side by side, each an equal share of the width.
     void FrameResize();
+    // Every meter is at rest.
+    bool AtRest() const;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;

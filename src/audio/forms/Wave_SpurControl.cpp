@@ -674,9 +674,9 @@ void TWaveSpurControl::PaintHeaderPanel(QPainter& Graphics) {
 
 // --- level meters ----------------------------------------------------------------------------------------
 
-void TWaveSpurControl::UpdateLevelMeters(int64_t ActualPlayPosition) {
+bool TWaveSpurControl::UpdateLevelMeters(int64_t ActualPlayPosition) {
     TWaveMixer* M = WaveTrackMixer();
-    if (!M || !FMultiAudioSamplePeakDataViewer) return;
+    if (!M || !FMultiAudioSamplePeakDataViewer) return true;
     for (int p = 0; p < TFrame_MultiAudioSamplePeakDataViewer::ViewerCount; ++p) {
         TFrame_AudioSamplePeakDataViewer* Viewer = FMultiAudioSamplePeakDataViewer->GetViewer(p);
         TWavePeakDataSet* Set = M->PeakDataPTRForAddress(Address(), p);
@@ -691,20 +691,23 @@ void TWaveSpurControl::UpdateLevelMeters(int64_t ActualPlayPosition) {
         FMultiAudioSamplePeakDataViewer->UpdateViewerVisibility(p, InUse);
     }
     FMultiAudioSamplePeakDataViewer->UpdateVisibility();
+    return FMultiAudioSamplePeakDataViewer->AtRest();
 }
 
-void UpdateWaveTrackLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPosition) {
-    if (!Control) return;
+bool UpdateWaveTrackLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPosition) {
+    if (!Control) return true;
+    bool AtRest = true;
     for (int i = 0; i < Control->TrackCount(); ++i)
         if (auto* T = dynamic_cast<TWaveSpurControl*>(Control->GetTrackCtrl(i)); T && T->IsTrackVisible())
-            T->UpdateLevelMeters(ActualPlayPosition);
+            AtRest = T->UpdateLevelMeters(ActualPlayPosition) && AtRest;
+    return AtRest;
 }
 
-void UpdateMasterLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPosition) {
+bool UpdateMasterLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPosition) {
     auto* Meters =
         Control ? dynamic_cast<TFrame_MultiAudioSamplePeakDataViewer*>(Control->MainWaveAussteuerung()) : nullptr;
     TWaveMixer* M = WaveTrackMixer();
-    if (!Meters || !M) return;
+    if (!Meters || !M) return true;
     const int Channels = M->WaveFormatEx().Format.nChannels;
     for (int p = 0; p < TFrame_MultiAudioSamplePeakDataViewer::ViewerCount; ++p) {
         TFrame_AudioSamplePeakDataViewer* Viewer = Meters->GetViewer(p);
@@ -723,6 +726,40 @@ void UpdateMasterLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPositi
         Meters->UpdateViewerVisibility(p, Active);
     }
     Meters->UpdateVisibility();
+    return Meters->AtRest();
+}
+
+bool TLevelMetersIdleGate::Due(TMehrSpurControl* Control) {
+    TWaveMixer* M = WaveTrackMixer();
+    // The mixer answers peaks only while it is set to play and plays.
+    if (M && (M->Status_Set() == msPlaying || M->Status_Wanted() == msPlaying)) {
+        FStamped = false;
+        return true;
+    }
+    // Everything the meters show while no audio runs.
+    uint64_t Stamp = 1469598103934665603ull;
+    const auto Mix = [&Stamp](uint64_t Value) { Stamp = (Stamp ^ Value) * 1099511628211ull; };
+    Mix(uint64_t(reinterpret_cast<uintptr_t>(Control)));
+    Mix(uint64_t(reinterpret_cast<uintptr_t>(M)));
+    if (M)
+        for (int p = 1; p < TFrame_MultiAudioSamplePeakDataViewer::ViewerCount; ++p)
+            Mix(M->IsUsedWavePlayer(p, false, false) ? 1 : 0);
+    if (Control) {
+        Mix(uint64_t(Control->TrackCount()));
+        for (int i = 0; i < Control->TrackCount(); ++i) {
+            TCustomSpurControl* T = Control->GetTrackCtrl(i);
+            Mix(uint64_t(reinterpret_cast<uintptr_t>(T)));
+            Mix(T && T->IsTrackVisible() ? 1 : 0);
+        }
+    }
+    const bool Unchanged = FStamped && Stamp == FStamp;
+    FStamped = true;
+    FStamp = Stamp;
+    if (Unchanged && FAtRest) {
+        ++FSkipped;
+        return false;
+    }
+    return true;
 }
 
 QWidget* CreateBumperLevelMeter(QWidget* Bumper) {

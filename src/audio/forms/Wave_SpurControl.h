@@ -122,7 +122,8 @@ public:
         return FMultiAudioSamplePeakDataViewer;
     }
     // Feeds the meters from the wave mixer's peak data of this address.
-    void UpdateLevelMeters(int64_t ActualPlayPosition);
+    // True when every meter of the track is at rest afterwards.
+    bool UpdateLevelMeters(int64_t ActualPlayPosition);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* Event) override;
@@ -144,10 +145,31 @@ private:
     void InvalidateWaveTracks();
 };
 
-// The level meters of every visible wave track of the control.
-void UpdateWaveTrackLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPosition);
+// The level meters of every visible wave track of the control. True when
+// every one of them is at rest afterwards.
+bool UpdateWaveTrackLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPosition);
 // The control's master meters in its bumper: waveplayer A always, B to D
-// while the wave mixer uses them, each with the player's output peaks.
-void UpdateMasterLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPosition);
+// while the wave mixer uses them, each with the player's output peaks. True
+// when every one of them is at rest afterwards (or there are none).
+bool UpdateMasterLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPosition);
+
+// Whether the level meters of a control need their update: not while the
+// wave mixer does not play (every reading is zero), every meter was at rest
+// after the last update and neither the control, its tracks, their
+// visibility nor the mixer's players in use changed since.
+class TLevelMetersIdleGate {
+public:
+    bool Due(TMehrSpurControl* Control);
+    // After an update; AtRest: every meter was at rest afterwards.
+    void Updated(bool AtRest) { FAtRest = AtRest; }
+    // Updates left out so far.
+    int Skipped() const { return FSkipped; }
+
+private:
+    bool FAtRest = false;
+    bool FStamped = false;
+    uint64_t FStamp = 0;
+    int FSkipped = 0;
+};
 // A hidden master meter frame for a control's bumper.
 QWidget* CreateBumperLevelMeter(QWidget* Bumper);

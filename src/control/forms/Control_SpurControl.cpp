@@ -233,7 +233,8 @@ TControlSpurControl::TCaptionInputs TControlSpurControl::CurrentCaptionInputs() 
     In.Address = Address();
     In.Locator = FMSControl->Locator();
     for (int S = 0; S < SubTrackCount; ++S) {
-        TCommandList* L = UsedCommandList(S, Address());
+        // The subtracks' classes are fixed: no walk of the class list.
+        TCommandList* L = GetCommandList(ControlTrackSubTrackClass(S), In.Address, false);
         In.Lists[S] = L;
         In.ListTags[S] = L ? L->LastChangedTag() : -1;
         In.RowCounts[S] = SubTrackSettings()->SubTrackChannelCount(S);
@@ -260,7 +261,7 @@ void TControlSpurControl::DisplayStatus() {
         ++FCaptionPasses;
         const int64_t Pos = In.Locator;
         for (int S = 0; S < SubTrackCount; ++S) {
-            TCommandList* L = UsedCommandList(S, Address());
+            TCommandList* L = In.Lists[S];
             const int Count = ChannelCount(S);
             QStringList& Captions = FChannelCaptions[S];
             while (Captions.size() < Count) Captions.append(QString());

@@ -74,7 +74,7 @@ private:
         int ParametersTag = 0;
         int Address = 0;
         int64_t Locator = 0;
-        std::array<const void*, SubTrackCount> Lists{};
+        std::array<TCommandList*, SubTrackCount> Lists{};
         std::array<int, SubTrackCount> ListTags{};
         std::array<int, SubTrackCount> RowCounts{};
         const void* ControlManager = nullptr;

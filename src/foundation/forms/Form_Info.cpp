@@ -183,7 +183,9 @@ bool TFormInfos::ViewCanBeRefreshed() const {
 }
 
 void TFormInfos::RefreshView(int64_t IdleTime) {
-    if (IdleTime - FLastViewUpdate < kViewRefreshMS || !ViewCanBeRefreshed()) return;
+    // Nothing new: the view stays as it is, seen or not.
+    if (IdleTime - FLastViewUpdate < kViewRefreshMS || !GlobalInfosLog().HasChangedText() || !ViewCanBeRefreshed())
+        return;
     int lineCount = 0;
     if (!GlobalInfosLog().TakeChangedText(FShownText, lineCount) || FShownText.isEmpty()) return;
     // The text is not replaced under the user's mouse.

@@ -202,6 +202,12 @@ bool ExecuteMainWindowExtensionCommandEditor(const QString& EditorName, TCustomC
     return false;
 }
 
+namespace {
+uint64_t g_extensionWindowsGeneration = 0;
+}  // namespace
+
+uint64_t MainWindowExtensionWindowsGeneration() { return g_extensionWindowsGeneration; }
+
 QWidget* MainWindowExtensionWindow(const QString& Name) {
     for (const TExtensionWindowSlot& slot : extensionWindowSlots())
         if (slot.Name == Name) return slot.Window.get();
@@ -218,6 +224,7 @@ QWidget* ShowMainWindowExtensionWindow(const QString& Name) {
         if (made->objectName().isEmpty()) made->setObjectName(Name);
         window = made.get();
         extensionWindowSlots().push_back({Name, std::move(made)});
+        ++g_extensionWindowsGeneration;
     }
     window->show();
     window->raise();
@@ -232,6 +239,7 @@ void FreeMainWindowExtensionWindow(const QString& Name) {
             // Out of the list first: the window's end may ask for it.
             std::unique_ptr<QWidget> window = std::move(it->Window);
             made.erase(it);
+            ++g_extensionWindowsGeneration;
             return;
         }
 }
@@ -241,5 +249,6 @@ void FreeMainWindowExtensionWindows() {
     while (!made.empty()) {
         std::unique_ptr<QWidget> window = std::move(made.back().Window);
         made.pop_back();
+        ++g_extensionWindowsGeneration;
     }
 }

@@ -18,6 +18,7 @@
 #include <QKeySequence>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -147,6 +148,8 @@ bool ExecuteMainWindowExtensionCommandEditor(const QString& EditorName, TCustomC
 // The window of an installed extension once it was made; null before and for
 // an unknown name.
 QWidget* MainWindowExtensionWindow(const QString& Name);
+// Moves whenever an extension window is made or freed.
+uint64_t MainWindowExtensionWindowsGeneration();
 // Makes the window when it does not exist yet, then shows, raises and
 // activates it; answers it (null: unknown name or no window made).
 QWidget* ShowMainWindowExtensionWindow(const QString& Name);

@@ -1,5 +1,6 @@
 #include "network/forms/NETClient_Extension.h"
 
+#include "foundation/CachedWindowLookup.h"
 #include "foundation/forms/MainWindow_Extensions.h"
 #include "network/Frame_ZELLANClient.h"
 #include "network/forms/Form_ZEL_NETClient.h"
@@ -26,7 +27,10 @@ void RegisterNETClientExtension() {
 }
 
 TForm_ZEL_NETClient* NETClientWindow() {
-    return qobject_cast<TForm_ZEL_NETClient*>(MainWindowExtensionWindow(netClientWindowName()));
+    static TCachedWindowLookup<TForm_ZEL_NETClient> lookup(
+        netClientWindowName(), [](const QString& Name) -> QObject* { return MainWindowExtensionWindow(Name); },
+        &MainWindowExtensionWindowsGeneration);
+    return lookup();
 }
 
 void FreeNETClientWindow() { FreeMainWindowExtensionWindow(netClientWindowName()); }

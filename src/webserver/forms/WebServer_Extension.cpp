@@ -1,5 +1,6 @@
 #include "webserver/forms/WebServer_Extension.h"
 
+#include "foundation/CachedWindowLookup.h"
 #include "foundation/forms/MainWindow_Extensions.h"
 #include "webserver/ZEL_HTTP_Server.h"
 #include "webserver/forms/Form_ZEL_HTTP_Server.h"
@@ -26,7 +27,10 @@ void RegisterWebServerExtension() {
 }
 
 TFormZEL_HTTP_Server* WebServerWindow() {
-    return qobject_cast<TFormZEL_HTTP_Server*>(MainWindowExtensionWindow(webServerWindowName()));
+    static TCachedWindowLookup<TFormZEL_HTTP_Server> lookup(
+        webServerWindowName(), [](const QString& Name) -> QObject* { return MainWindowExtensionWindow(Name); },
+        &MainWindowExtensionWindowsGeneration);
+    return lookup();
 }
 
 void FreeWebServerWindow() { FreeMainWindowExtensionWindow(webServerWindowName()); }
