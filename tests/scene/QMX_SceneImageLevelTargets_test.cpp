@@ -52,6 +52,13 @@ protected:
             FPresetsBefore = Path_Presets_Multihead;
             Path_Presets_Multihead = FDir.path() + u'/';
         }
+        // The renderer's shader thread reads the tools' entry points: they
+        // are loaded before it starts and unloaded after it ended.
+        if (WithTools()) {
+            QString tools;
+            FToolsLoaded = ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools);
+            ASSERT_TRUE(FToolsLoaded) << tools.toStdString();
+        }
         MakeGpuRenderer(QString(), WithPresetManagers());
         GlobalRenderer.store(Renderer.get());
         FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
@@ -65,9 +72,13 @@ protected:
         GlobalRenderer.store(nullptr);
         FreeGlobalTextureCache();
         rendertest::RendererGpuTest::TearDown();
+        if (FToolsLoaded) ZEL_Renderer_Tools_Dll_Unload();
         if (WithPresetManagers()) Path_Presets_Multihead = FPresetsBefore;
     }
     virtual bool WithPresetManagers() const { return false; }
+    // With the renderer tools (effect files compile).
+    virtual bool WithTools() const { return false; }
+    bool FToolsLoaded = false;
     QString FPresetsBefore;
     // A 16 x 16 render target at level 0 of an image of world aspect 1.
     static TQMX_D3D_ImageValues TargetValues() {
@@ -250,6 +261,11 @@ TEST(LevelTargets, TheLevel0SizeFollowsTheValuesAndTheBackBuffer) {
 // again when that colour changes. A target of the back buffer's size asks
 // for a reload when the screen's size changes; a render-target mask takes
 // the image's size when asked for; the unload releases the targets.
+class LevelTargetsTechniqueGpuTest : public LevelTargetsGpuTest {
+protected:
+    bool WithTools() const override { return true; }
+};
+
 TEST_F(LevelTargetsGpuTest, TheTargetIsClearedWithTheDrawsColourBeforeTheObjectsFirstDrawOfTheFrame) {
     TQMX_D3D_ImageValues v = TargetValues();
     v.TextureFormat[0] = 28;
@@ -409,11 +425,7 @@ TEST_F(LevelTargetsGpuTest, AMotionBlurTargetShowsTheBlendOfEachFrameIntoItsAccu
     EXPECT_EQ(image->FImageOrMaskTextureRTMotionBlurTexture[0], nullptr);
 }
 
-TEST_F(LevelTargetsGpuTest, ATechniqueDrawsIntoTheImagesOwnTargetTheNextPassShowsItAndItsMipChainFollows) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+TEST_F(LevelTargetsTechniqueGpuTest, ATechniqueDrawsIntoTheImagesOwnTargetTheNextPassShowsItAndItsMipChainFollows) {
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     const QString effect = FDir.filePath(QStringLiteral("OwnTarget.zelfx"));
     for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cOwnTargetEffect},
@@ -516,11 +528,7 @@ const char* const cLevelUAVShaders =
 
 }  // namespace
 
-TEST_F(LevelTargetsGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAndTheNextPassShowsIt) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+TEST_F(LevelTargetsTechniqueGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAndTheNextPassShowsIt) {
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     TQMX_D3D_Renderer& R = *Renderer;
     const int32_t uavBase = R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
@@ -592,11 +600,7 @@ TEST_F(LevelTargetsGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAn
 // objects' layout gives the register a binding of its own the pass writes
 // the target; where the device has no room for one the pass is refused with
 // a line naming the shader's resource, and nothing is drawn with it.
-TEST_F(LevelTargetsGpuTest, APassDeclaringItsTargetAloneAtItsRegisterDrawsOrIsRefusedWithTheReason) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+TEST_F(LevelTargetsTechniqueGpuTest, APassDeclaringItsTargetAloneAtItsRegisterDrawsOrIsRefusedWithTheReason) {
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     TQMX_D3D_Renderer& R = *Renderer;
     const int32_t uavBase = R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
@@ -703,13 +707,10 @@ TEST_F(LevelTargetsGpuTest, RenderTargetShaderMasksTakeTheirSizeAndAreClearedBef
 class StereoLevelTargetsGpuTest : public LevelTargetsGpuTest {
 protected:
     bool WithPresetManagers() const override { return true; }
+    bool WithTools() const override { return true; }
 };
 
 TEST_F(StereoLevelTargetsGpuTest, TheRightEyesHeadDrawsIntoTheLevelsRightEyeTarget) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     ASSERT_NE(Renderer->AdapterConfigurator(), nullptr);
     TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
