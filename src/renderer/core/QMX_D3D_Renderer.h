@@ -421,7 +421,9 @@ public:
     std::atomic<float> FRenderMaxFPS{0};
     int64_t TimeToWaitForNextFrame = -1;
     int64_t FOldPlayPosition = 0;
-    int64_t FActualPlayPosition = 0;
+    // The frame's play position: set by the render thread at each frame's
+    // start, read by the loader's log lines and the export as well.
+    std::atomic<int64_t> FActualPlayPosition{0};
     // Live clock stream 0 at this frame's begin, in seconds, with its
     // fraction and sine and cosine of seconds x pi (animated models and
     // shaders follow it).
