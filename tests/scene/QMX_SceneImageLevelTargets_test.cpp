@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -307,6 +308,17 @@ TEST_F(LevelTargetsGpuTest, TheTargetIsClearedWithTheDrawsColourBeforeTheObjects
     image->SetAssigned_Values(ofBackbuffer);
     EXPECT_TRUE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
     Renderer->FResultingScreen_Size = screen;
+    EXPECT_FALSE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
+    // The render thread adjusts the viewports while the loader compares.
+    {
+        std::atomic<int> compared{0};
+        std::thread render([&] {
+            for (int i = 0; compared.load() < 100; ++i) Renderer->FResultingScreen_Size = screen + QSize(i % 2 * 8, 0);
+            Renderer->FResultingScreen_Size = screen;
+        });
+        for (; compared.load() < 100; ++compared) image->Check_NeedsToReCreateRTsOfBackbufferSize();
+        render.join();
+    }
     EXPECT_FALSE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
 
     v.RenderTarget[1] = true;
