@@ -198,6 +198,8 @@ bool TQMX_Bitmap::LoadSourceImage(QImage& Target, const QString& Name, bool IsAl
             FStreamData.OriginalWidth = decoded.width();
             FStreamData.OriginalHeight = decoded.height();
             FStreamData.OriginalAspectRatio = double(decoded.width()) / double(std::max(1, decoded.height()));
+            FOriginalWidth = decoded.width();
+            FOriginalHeight = decoded.height();
         }
         return !Target.isNull();
     } catch (const std::exception&) {
@@ -478,6 +480,8 @@ bool TQMX_Bitmap::OpenReadBitmapStreamBasics() {
         return false;
     }
     FStreamData = d;
+    FOriginalWidth = d.OriginalWidth;
+    FOriginalHeight = d.OriginalHeight;
     FWidth = d.TotalWidth - 2;
     FHeight = d.TotalHeight - 2;
     BitmapStream = std::move(file);

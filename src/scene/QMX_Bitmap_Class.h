@@ -153,8 +153,8 @@ public:
     int32_t Height() const { return FHeight; }
     int32_t TotalWidth() const { return FStreamData.TotalWidth; }
     int32_t TotalHeight() const { return FStreamData.TotalHeight; }
-    int32_t OriginalWidth() const { return FStreamData.OriginalWidth; }
-    int32_t OriginalHeight() const { return FStreamData.OriginalHeight; }
+    int32_t OriginalWidth() const { return FOriginalWidth; }
+    int32_t OriginalHeight() const { return FOriginalHeight; }
     double OriginalAspectRatio() const { return FStreamData.OriginalAspectRatio; }
     double AspectRatio() const { return FStreamData.AspectRatio; }
     int32_t HighMipLevel() const { return FStreamData.HighMipIndex; }
@@ -209,6 +209,8 @@ private:
     int32_t FThumbnailSize = 0;
     // Set by the loading thread; the track headers read them while painting.
     std::atomic<int32_t> FHeight{0}, FWidth{0};
+    // The source's size as the stream record holds it, for the same readers.
+    std::atomic<int32_t> FOriginalHeight{0}, FOriginalWidth{0};
     std::atomic<bool> FReady{false};
     uint32_t FTag = 0;
     std::atomic<bool> FNeedsToReBuild{false};

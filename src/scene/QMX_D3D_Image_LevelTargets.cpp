@@ -841,7 +841,7 @@ bool TQMX_D3D_Image::Check_NeedsToReCreateRTsOfBackbufferSize() {
             follows || (V.ShaderRendertargetData.SizeType == rttstOfBackBuffer && !FShaderRendertarget_Texture.empty());
     }
     // The screen's size is read only for objects whose targets follow it.
-    return follows && FUsedRendertargetSize_OfBackbuffer != R->FResultingScreen_Size;
+    return follows && FUsedRendertargetSize_OfBackbuffer != R->FResultingScreen_Size.load();
 }
 
 HRESULT TQMX_D3D_Image::BlendIntoMotionBlurSurface(TQMX_D3D_Renderer& R, int Level, float BlurFactor,

@@ -181,7 +181,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
         // The screen's size for targets that follow it (level targets, a
         // technique's render targets).
         if (V.RenderTarget[0] || !V.ShaderTechniqueToUse.isEmpty())
-            FUsedRendertargetSize_OfBackbuffer = R->FResultingScreen_Size;
+            FUsedRendertargetSize_OfBackbuffer = R->FResultingScreen_Size.load();
         for (int l = 0; l < 3; ++l) {
             FUsed_AspectRatio[l] = V.ImageAspectRatio[size_t(l)];
             FImageOrMaskTextureRTMotionBlurFormat[size_t(l)] = V.RenderTarget_MotionBlurTextureFormat[size_t(l)];

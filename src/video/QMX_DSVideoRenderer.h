@@ -382,8 +382,26 @@ private:
     std::unique_ptr<TQMX_VideoRendererInputPin> FQMXInputPin;
     IQMX_VideoRendererPlayer* FPlayer = nullptr;
     QString FVideoPlayerName;
-    // Set by the player thread, read by the streaming and render threads.
-    std::atomic<zelgpu::TGpuDevicePtr> FD3DDevice;
+    // The device: set by the player thread, read by the streaming and render
+    // threads. A lock of its own guards it (every read is ordered before the
+    // next change).
+    class TDeviceSlot {
+    public:
+        zelgpu::TGpuDevicePtr load() const {
+            std::lock_guard<std::mutex> guard(FLock);
+            return FDevice;
+        }
+        TDeviceSlot& operator=(const zelgpu::TGpuDevicePtr& Device) {
+            std::lock_guard<std::mutex> guard(FLock);
+            FDevice = Device;
+            return *this;
+        }
+
+    private:
+        mutable std::mutex FLock;
+        zelgpu::TGpuDevicePtr FDevice;
+    };
+    TDeviceSlot FD3DDevice;
     mutable std::recursive_mutex fLock;
     // Signalled while the streaming side is idle.
     mutable std::mutex FIdleLock;

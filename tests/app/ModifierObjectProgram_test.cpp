@@ -137,8 +137,14 @@ TEST_F(ModifierObjectProgram, TheModifierImageLiftsTheLeftEdgeOfThePicture) {
     TModifierObjectFound found;
     QRect area;
     int leftTop = -1, rightTop = -1, leftBottom = -1, rightBottom = -1;
+    // The program's output is read while waiting: a program that ended
+    // (a sanitizer's report, say) ends the wait with what it wrote.
+    bool ended = false;
     const bool deformed = zeltest::WaitUntil(
         [&] {
+            log += QString::fromUtf8(program->readAllStandardError());
+            ended = program->state() == QProcess::NotRunning;
+            if (ended) return true;
             screen = Screen();
             if (screen.isNull()) return false;
             int left = screen.width() - 1;
@@ -153,6 +159,9 @@ TEST_F(ModifierObjectProgram, TheModifierImageLiftsTheLeftEdgeOfThePicture) {
             return rightTop - leftTop > lift / 2;
         },
         kProgramTimeoutMs);
+    log += QString::fromUtf8(program->readAllStandardError());
+    ASSERT_FALSE(ended) << "the program ended, exit code " << program->exitCode() << "\n"
+                        << log.right(20000).toStdString();
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("modifier_object"))));
     ASSERT_TRUE(deformed) << found.Count << " red pixels, left column " << leftTop << ".." << leftBottom
                           << ", right column " << rightTop << ".." << rightBottom << "\n"

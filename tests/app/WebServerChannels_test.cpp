@@ -4,7 +4,9 @@
 #include "app/ProgramProcessFixture.h"
 #include "support/TestEvents.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -13,6 +15,8 @@
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <QWebSocket>
+
+#include <functional>
 
 namespace {
 
@@ -33,6 +37,31 @@ protected:
         QFile file(ini);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("[HTTP Server]\nEnabled=1\nInterface=127.0.0.1\nPort=%1\n").arg(Port).toUtf8());
+    }
+
+    // Opens Socket on the program's server: again a quarter of a second
+    // after an attempt the server refused (it starts with the program's idle
+    // passes) or 10 s after a handshake left unanswered. The sockets of the
+    // attempts before are freed on the way, so that waiting long costs no
+    // more than waiting briefly.
+    static bool ConnectToServer(QWebSocket& Socket, quint16 Port, const std::function<void()>& ReadLog) {
+        QElapsedTimer attempt;
+        return zeltest::WaitUntil(
+            [&] {
+                ReadLog();
+                if (Socket.state() == QAbstractSocket::ConnectedState) return true;
+                if (Socket.state() != QAbstractSocket::UnconnectedState && attempt.isValid() &&
+                    attempt.elapsed() > 10000)
+                    Socket.abort();
+                if (Socket.state() == QAbstractSocket::UnconnectedState &&
+                    (!attempt.isValid() || attempt.elapsed() > 250)) {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    attempt.start();
+                    Socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(Port)));
+                }
+                return Socket.state() == QAbstractSocket::ConnectedState;
+            },
+            apptest::kProgramTimeoutMs);
     }
 
     // A project with a control track holding one control command on channel
@@ -94,23 +123,7 @@ TEST_F(WebServerChannels, LiveChannelsCarryTheMainWindowAndControlTrackValues) {
         if (params.contains(QStringLiteral("channel")))
             values[params.value("channel").toString()] = params.value("message").toString();
     });
-    // The server starts with the program's idle passes; until then connect
-    // again (also after a handshake left unanswered for a while).
-    QElapsedTimer attempt;
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            readLog();
-            if (socket.state() != QAbstractSocket::UnconnectedState &&
-                socket.state() != QAbstractSocket::ConnectedState && attempt.isValid() && attempt.elapsed() > 10000)
-                socket.abort();
-            if (socket.state() == QAbstractSocket::UnconnectedState) {
-                attempt.start();
-                socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-            }
-            return socket.state() == QAbstractSocket::ConnectedState;
-        },
-        apptest::kProgramTimeoutMs))
-        << log.toStdString();
+    ASSERT_TRUE(ConnectToServer(socket, port, readLog)) << log.toStdString();
 
     // Channels are offered after the server's first channel pass and the
     // project loads on its own time: subscribe again until every channel has
@@ -198,15 +211,7 @@ TEST_F(WebServerChannels, LivePlayersChannelIsEmptyWithoutLoopPlayers) {
         if (params.contains(QStringLiteral("channel")))
             values[params.value("channel").toString()] = params.value("message").toString();
     });
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            readLog();
-            if (socket.state() == QAbstractSocket::UnconnectedState)
-                socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-            return socket.state() == QAbstractSocket::ConnectedState;
-        },
-        apptest::kProgramTimeoutMs))
-        << log.toStdString();
+    ASSERT_TRUE(ConnectToServer(socket, port, readLog)) << log.toStdString();
     QElapsedTimer sinceSubscribe;
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] {

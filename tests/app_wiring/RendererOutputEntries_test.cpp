@@ -94,9 +94,10 @@ protected:
         SetVisualOutputServices(visual);
     }
     void TearDown() override {
+        // The renderer's threads log through the services: they end first.
+        Manager.reset();
         SetVisualOutputServices(Saved);
         SetRendererServices(SavedRenderer);
-        Manager.reset();
         ApplicationFormClosed = FormClosedBefore;
         ApplicationIsShuttingDown = ShuttingDownBefore;
         GlobalFinishedInitialization = FinishedBefore;
@@ -157,6 +158,8 @@ TEST_F(OutputRendererEntries, TheManagersEntriesReachItsRenderer) {
 }
 
 TEST_F(OutputRendererEntries, TheWindowEntriesReachTheOutputWindowAndTheRenderersMonitorCheck) {
+    // The renderer's entries change below: no renderer thread reads them.
+    Manager.reset();
     TFormMirevoOutput output;
     ASSERT_EQ(TFormMirevoOutput::Instance(), &output);
     for (const bool value : {true, false}) {

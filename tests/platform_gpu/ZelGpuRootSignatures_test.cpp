@@ -79,7 +79,7 @@ TEST_F(GpuTest, TheRenderersRootSignaturesAreMade) {
         const std::vector<TGpuDescriptorRange> softedge = {Range(Srv, unbounded, 0)};
         const std::vector<TGpuDescriptorRange> msaa = {Range(Srv, 1, 0), Range(Uav, 1, 0)};
         const std::vector<TGpuDescriptorRange> yuv = {Range(Srv, 1, 0), Range(Uav, 3, 0)};
-        const std::vector<TGpuDescriptorRange> mips = {Range(Uav, unbounded, 0)};
+        const std::vector<TGpuDescriptorRange> mips = {Range(Srv, 1, 0), Range(Uav, 1, 0)};
         const std::vector<TGpuDescriptorRange> quad = {Range(Srv, unbounded, 2)};
         const std::vector<TGpuDescriptorRange> video = {Range(Srv, unbounded, 0)};
         const std::vector<TGpuDescriptorRange> objects = {Range(Srv, 3, 1, 1), Range(Srv, 1, 0), Range(Srv, 1, 1),
@@ -97,7 +97,7 @@ TEST_F(GpuTest, TheRenderersRootSignaturesAreMade) {
             {"2D", {Constants(14)}, {}, false, false},
             {"Compute_MSAADepthResolve", {Table(msaa)}, {}, true, false},
             {"Compute_RGB_to_YUV", {Constants(14), Table(yuv)}, {}, false, false},
-            {"Compute_MipmapGenerator", {Constants(14), Table(mips)}, {}, false, false},
+            {"Compute_MipmapGenerator", {Constants(14), Table(mips)}, {}, true, false},
             {"Quad", {Constants(14), Table(quad)}, {pointBorder}, false, false},
             {"Objects_Quad", {Constants(22), Table(quad)}, {pointBorder}, false, false},
             {"VideoSourceRenderer", {Constants(16), Table(video)}, {pointBorder}, false, false},

@@ -4,7 +4,8 @@
 // offscreen target,
 // the fixed passes switch from the built-in stand-ins to the effect files'
 // techniques once those are usable, and a technique that does not compile
-// leaves the others drawing while its pass keeps the stand-in.
+// leaves the others drawing while its pass keeps the stand-in; the effect
+// file's mip generator builds the chains of the level targets' formats.
 
 #include "RendererGpuFixture.h"
 
@@ -16,6 +17,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <array>
+#include <cstring>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +199,82 @@ TEST_F(RendererBaseShadersTest, TheFixedPassesSwitchToTheEffectFilesAndABrokenTe
     EXPECT_TRUE(
         zeltest::WaitUntil([&] { return CompileResult(R.FD3D12_ShaderTechnique_2D.get()) != E_PENDING; }, 30000));
     EXPECT_EQ(CompileResult(R.FD3D12_ShaderTechnique_2D.get()), S_OK);
+}
+
+// The compute file's mip generator, once in use, builds the chains of the
+// formats the image levels' own targets use (checked by the validation layer
+// as well): red and black cells of 2 x 2 texels give the one-texel board at
+// level 1 and dark red after it.
+TEST_F(RendererBaseShadersTest, TheEffectFilesMipGeneratorAveragesTheLevelsOfEveryTargetFormat) {
+    MakeGpuRenderer();
+    TQMX_D3D_Renderer& R = *Renderer;
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* effect = R.FD3D12_ShaderTechnique_Compute_MipmapGenerator_Effect.get();
+    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return CompileResult(effect) != E_PENDING; }, 30000));
+    ASSERT_EQ(CompileResult(effect), S_OK);
+    struct TCase {
+        TGpuFormat Format;
+        uint32_t Bytes;
+    };
+    for (const TCase& c : {TCase{GPU_FORMAT_R8G8B8A8_UNORM, 4}, TCase{GPU_FORMAT_B8G8R8A8_UNORM, 4},
+                           TCase{GPU_FORMAT_R32G32B32A32_FLOAT, 16}}) {
+        SCOPED_TRACE("format " + std::to_string(int(c.Format)));
+        const bool bgra = c.Format == GPU_FORMAT_B8G8R8A8_UNORM;
+        std::vector<uint8_t> pixels;
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 8; ++x) {
+                const float red = ((x / 2 + y / 2) % 2) ? 1.0f : 0.0f;
+                const float rgba[4] = {red, 0.0f, 0.0f, 1.0f};
+                for (int i = 0; i < 4; ++i) {
+                    const float f = rgba[bgra && i != 1 && i != 3 ? 2 - i : i];
+                    if (c.Bytes == 4) pixels.push_back(uint8_t(f * 255.0f));
+                    if (c.Bytes == 16) {
+                        uint8_t b[4];
+                        std::memcpy(b, &f, 4);
+                        pixels.insert(pixels.end(), b, b + 4);
+                    }
+                }
+            }
+        Textures.push_back(std::make_unique<TQMX_Renderer_Texture>());
+        TQMX_Renderer_Texture& t = *Textures.back();
+        t.Prepare();
+        TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(c.Format, 8, 8, 1, 0, GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+        ASSERT_GE(R.D3D12_CreateOrUpdate_Texture_WaitFor(
+                      QStringLiteral("Board"), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
+                      R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
+                      R.FD3D12_CommandManager_Copy, pixels.data(), pixels.size(), uint64_t(8) * c.Bytes),
+                  0);
+        ASSERT_EQ(t.Texture12->GPUResource_Desc.MipLevels, 4);
+        // The fixed pass switches to the effect's technique once it is usable.
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                RecordGraphics([&](TQMX_D3D12_Renderer_CommandList&) {
+                    EXPECT_EQ(R.D3D12_Mipmaps_Generate(t, nullptr, nullptr, true, QString(), 0xFFFFFFFFu), S_OK);
+                });
+                return R.FBaseTechnique_Compute_MipmapGenerator->EffectInUse();
+            },
+            30000));
+        for (uint32_t level = 1; level < 4; ++level) {
+            const std::vector<uint8_t> bytes = ReadBack(t, level);
+            const uint32_t side = 8u >> level;
+            ASSERT_EQ(bytes.size(), size_t(side) * side * c.Bytes) << "level " << level;
+            for (uint32_t y = 0; y < side; ++y)
+                for (uint32_t x = 0; x < side; ++x) {
+                    const uint8_t* p = bytes.data() + (size_t(y) * side + x) * c.Bytes;
+                    std::array<float, 4> v{};
+                    for (size_t i = 0; i < 4; ++i) {
+                        if (c.Bytes == 4) v[i] = float(p[i]) / 255.0f;
+                        if (c.Bytes == 16) std::memcpy(&v[i], p + 4 * i, 4);
+                    }
+                    if (bgra) std::swap(v[0], v[2]);
+                    const float red = level == 1 ? ((x + y) % 2 ? 1.0f : 0.0f) : 0.5f;
+                    const std::array<float, 4> expected = {red, 0.0f, 0.0f, 1.0f};
+                    for (size_t i = 0; i < 4; ++i)
+                        EXPECT_NEAR(v[i], expected[i], 1.5f / 255.0f)
+                            << "level " << level << " at " << x << "," << y << " channel " << i;
+                }
+        }
+    }
 }
 
 TEST_F(RendererBaseShadersTest, AMissingBaseFileIsLocatedByTheUserAndTheChoiceReplacesItsName) {

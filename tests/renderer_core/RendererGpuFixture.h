@@ -114,8 +114,9 @@ protected:
         m->Renderer_CommandList()->ResetActiveRendertargets();
         ASSERT_EQ(Renderer->D3D12_CommandManager_EndExecuteAndLeave(m, true), S_OK);
     }
-    // The RGBA bytes of a texture, rows packed.
-    std::vector<uint8_t> ReadBack(TQMX_Renderer_Texture& T) {
+    // The bytes of a texture's sub-resource (its first: the RGBA texels of
+    // level 0), rows packed.
+    std::vector<uint8_t> ReadBack(TQMX_Renderer_Texture& T, uint32_t Subresource = 0) {
         using namespace zelgpu;
         TQMX_D3D_Renderer& R = *Renderer;
         TQMX_Renderer_D3D12_Resource& r = *T.Texture12;
@@ -123,7 +124,7 @@ protected:
         TGpuPlacedSubresourceFootprint fp;
         uint32_t rows = 0;
         uint64_t rowBytes = 0, total = 0;
-        R.FD3D12_Device->GetCopyableFootprints(desc, 0, 1, 0, &fp, &rows, &rowBytes, &total);
+        R.FD3D12_Device->GetCopyableFootprints(desc, Subresource, 1, 0, &fp, &rows, &rowBytes, &total);
         TGpuResourcePtr buffer;
         TGpuHeapProperties heap;
         heap.Type = TGpuHeapType::Readback;
@@ -137,6 +138,7 @@ protected:
             dst.Type = TGpuTextureCopyType::PlacedFootprint;
             dst.PlacedFootprint = fp;
             src.pResource = r.GPUResource.get();
+            src.SubresourceIndex = Subresource;
             L.CommandList->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
         });
         std::vector<uint8_t> out;

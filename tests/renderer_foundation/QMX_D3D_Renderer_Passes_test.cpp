@@ -5,7 +5,10 @@
 
 #include <QImage>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 using namespace zelgpu;
 using zeltest::RendererPassesTest;
@@ -187,7 +190,7 @@ TEST_F(RendererPassesTest, MipmapsOfACheckerboardAverageAtEveryLevel) {
             << "no UAV per level";
         EXPECT_EQ(R.D3D12_Mipmaps_Generate(t, &Graphics, MipRange.get(), true, QString(), 0xFFFFFFFFu), S_OK);
     });
-    EXPECT_EQ(MipRange->NumDescriptorsInHeapBy_DescriptorHandle_Next, 5);
+    EXPECT_EQ(MipRange->NumDescriptorsInHeapBy_DescriptorHandle_Next, 8) << "a texture and a storage view per level";
 
     const std::vector<uint8_t> level1 = ReadBack(t, 1);
     ASSERT_EQ(level1.size(), 8u * 8u * 4u);
@@ -199,6 +202,77 @@ TEST_F(RendererPassesTest, MipmapsOfACheckerboardAverageAtEveryLevel) {
         ASSERT_EQ(bytes.size(), side * side * 4u);
         for (size_t i = 0; i < bytes.size(); ++i)
             ASSERT_NEAR(bytes[i], (i % 4 == 3) ? 255 : 128, 1) << "level " << level << " byte " << i;
+    }
+}
+
+// The chain of each format the image levels' own targets use, under the
+// validation layer: red and black cells of 2 x 2 texels give the one-texel
+// board at level 1 and dark red after it; BGRA keeps red in its third byte.
+TEST_F(RendererPassesTest, MipmapsOfEveryTargetFormatAverageTheirLevelBefore) {
+    struct TCase {
+        TGpuFormat Format;
+        uint32_t Bytes;
+        float Tolerance;
+    };
+    const auto half = [](uint16_t h) {
+        const int e = (h >> 10) & 31;
+        return e == 0 ? 0.0f : std::ldexp(1.0f + float(h & 1023) / 1024.0f, e - 15);
+    };
+    // One texel in memory order, decoded to red, green, blue, alpha.
+    const auto decode = [&](const TCase& c, const uint8_t* p) {
+        std::array<float, 4> v{};
+        for (int i = 0; i < 4; ++i) {
+            if (c.Bytes == 4) v[size_t(i)] = float(p[i]) / 255.0f;
+            if (c.Bytes == 8) v[size_t(i)] = half(uint16_t(p[2 * i] | p[2 * i + 1] << 8));
+            if (c.Bytes == 16) std::memcpy(&v[size_t(i)], p + 4 * i, 4);
+        }
+        if (c.Format == GPU_FORMAT_B8G8R8A8_UNORM) std::swap(v[0], v[2]);
+        return v;
+    };
+    const auto encode = [](const TCase& c, float Red, std::vector<uint8_t>& Out) {
+        const float rgba[4] = {Red, 0.0f, 0.0f, 1.0f};
+        for (int i = 0; i < 4; ++i) {
+            const float f = rgba[c.Format == GPU_FORMAT_B8G8R8A8_UNORM && i != 1 && i != 3 ? 2 - i : i];
+            if (c.Bytes == 4) Out.push_back(uint8_t(f * 255.0f));
+            if (c.Bytes == 8) {
+                const uint16_t h = f == 0.0f ? 0 : 0x3C00;
+                Out.push_back(uint8_t(h));
+                Out.push_back(uint8_t(h >> 8));
+            }
+            if (c.Bytes == 16) {
+                uint8_t b[4];
+                std::memcpy(b, &f, 4);
+                Out.insert(Out.end(), b, b + 4);
+            }
+        }
+    };
+    for (const TCase& c :
+         {TCase{GPU_FORMAT_R8G8B8A8_UNORM, 4, 1.5f / 255.0f}, TCase{GPU_FORMAT_B8G8R8A8_UNORM, 4, 1.5f / 255.0f},
+          TCase{GPU_FORMAT_R16G16B16A16_FLOAT, 8, 0.001f}, TCase{GPU_FORMAT_R32G32B32A32_FLOAT, 16, 0.0f}}) {
+        SCOPED_TRACE("format " + std::to_string(int(c.Format)));
+        std::vector<uint8_t> pixels;
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 8; ++x) encode(c, ((x / 2 + y / 2) % 2) ? 1.0f : 0.0f, pixels);
+        TQMX_Renderer_Texture& t =
+            MakeTexture("Board", 8, 8, pixels, GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS, 0, c.Format);
+        ASSERT_EQ(t.Texture12->GPUResource_Desc.MipLevels, 4);
+        Record([&](TQMX_D3D12_Renderer_CommandList&) {
+            EXPECT_EQ(R.D3D12_Mipmaps_Generate(t, &Graphics, MipRange.get(), true, QString(), 0xFFFFFFFFu), S_OK);
+        });
+        for (uint32_t level = 1; level < 4; ++level) {
+            const std::vector<uint8_t> bytes = ReadBack(t, level);
+            const uint32_t side = 8u >> level;
+            ASSERT_EQ(bytes.size(), size_t(side) * side * c.Bytes) << "level " << level;
+            for (uint32_t y = 0; y < side; ++y)
+                for (uint32_t x = 0; x < side; ++x) {
+                    const std::array<float, 4> v = decode(c, bytes.data() + (size_t(y) * side + x) * c.Bytes);
+                    const float red = level == 1 ? ((x + y) % 2 ? 1.0f : 0.0f) : 0.5f;
+                    EXPECT_NEAR(v[0], red, c.Tolerance) << "level " << level << " at " << x << "," << y;
+                    EXPECT_NEAR(v[1], 0.0f, c.Tolerance);
+                    EXPECT_NEAR(v[2], 0.0f, c.Tolerance);
+                    EXPECT_NEAR(v[3], 1.0f, c.Tolerance);
+                }
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -235,6 +236,33 @@ TEST_F(QMX_BitmapTest, ThumbRectAndDescription) {
     // 42 x 22 total: Trunc((128 - 128 / (42 / 22)) / 2) = 30 off top and bottom.
     EXPECT_EQ(b.ThumbRect(), QRect(0, 30, 128, 68));
     EXPECT_DOUBLE_EQ(b.ThumbnailAspectRatio(), 128.0 / 68.0);
+}
+
+// The track header describes the bitmap while the loader opens its data
+// again and again (each opening reads the cache file's record).
+TEST_F(QMX_BitmapTest, TheDescriptionIsReadWhileAThreadOpensTheData) {
+    TQMX_BitmapProperties p = Props(MakeSource(QStringLiteral("Opened.png"), 50, 25));
+    p.MaxWidth = 40;
+    TQMX_Bitmap b;
+    b.AssignImage(p);
+    ASSERT_TRUE(b.Ready());
+    const QString description = QStringLiteral("Opened.png| (40x20)| (Original: 50x25)");
+    std::atomic<bool> done{false};
+    std::atomic<int> opened{0};
+    std::thread loader([&] {
+        for (int i = 0; i < 50; ++i) {
+            if (b.EnterImageAccessArea(false)) ++opened;
+            b.LeaveImageAccessArea();
+        }
+        done = true;
+    });
+    int wrong = 0;
+    while (!done)
+        if (b.ImageDescr(true, QStringLiteral("|")) != description) ++wrong;
+    loader.join();
+    EXPECT_EQ(opened.load(), 50);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(b.ImageDescr(true, QStringLiteral("|")), description);
 }
 
 TEST(QMX_BitmapTransferPlan, BlocksArePowersOfTwoUpToTheLimit) {

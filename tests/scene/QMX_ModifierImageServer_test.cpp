@@ -1,7 +1,8 @@
 // The modifier-image server: a served bitmap's access area is held from the
 // load to the unload, a failed load is retried, a busy server refuses an
-// assignment without waiting, and the modifier pass samples the served
-// pixels.
+// assignment without waiting, the modifier pass samples the served
+// pixels, and the loader's lines name the play position the render thread
+// sets meanwhile.
 #include "renderer_core/RendererCoreFixture.h"
 #include "support/TestLog.h"
 
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -140,6 +142,34 @@ TEST_F(ModifierImageServerTest, AFailedLoadIsLoggedAndRetriedAndABusyServerRefus
     server->Leave_ObjectAccessAreaExclusive();
     EXPECT_FALSE(assigned);
     EXPECT_EQ(server->Next_ModifierImage(), bad);
+}
+
+// The loader thread loads and unloads the bitmap while the render thread
+// starts frames at new play positions, which the loader's lines name.
+TEST_F(ModifierImageServerTest, TheLoadersLinesNameThePlayPositionOfTheFrameBeingStarted) {
+    zeltest::LogCapture log;
+    TQMX_Bitmap* good = Bitmap(FGood, QStringLiteral("good.png"), true);
+    TQMX_D3D_ImageServer_ModifierImage* server = Server();
+    std::atomic<bool> done{false};
+    std::atomic<int> loaded{0};
+    std::thread loader([&] {
+        for (int i = 0; i < 10; ++i) {
+            server->Assign_ModifierImage(0, good, true);
+            if (server->LoadObject()) ++loaded;
+            server->UnloadObject(true);
+        }
+        done = true;
+    });
+    int64_t position = 0;
+    while (!done) {
+        position = position % 9000 + 1000;
+        Renderer->FActualPlayPosition = position;
+        std::this_thread::yield();
+    }
+    loader.join();
+    EXPECT_EQ(loaded.load(), 10);
+    EXPECT_EQ(good->AccessThreadCount(), 0);
+    EXPECT_GE(log.CountContaining(QStringLiteral(" Loading Modifier-Image[5]@")), 10);
 }
 
 }  // namespace

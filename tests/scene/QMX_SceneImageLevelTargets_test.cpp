@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -52,6 +53,13 @@ protected:
             FPresetsBefore = Path_Presets_Multihead;
             Path_Presets_Multihead = FDir.path() + u'/';
         }
+        // The renderer's shader thread reads the tools' entry points: they
+        // are loaded before it starts and unloaded after it ended.
+        if (WithTools()) {
+            QString tools;
+            FToolsLoaded = ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools);
+            ASSERT_TRUE(FToolsLoaded) << tools.toStdString();
+        }
         MakeGpuRenderer(QString(), WithPresetManagers());
         GlobalRenderer.store(Renderer.get());
         FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
@@ -65,9 +73,13 @@ protected:
         GlobalRenderer.store(nullptr);
         FreeGlobalTextureCache();
         rendertest::RendererGpuTest::TearDown();
+        if (FToolsLoaded) ZEL_Renderer_Tools_Dll_Unload();
         if (WithPresetManagers()) Path_Presets_Multihead = FPresetsBefore;
     }
     virtual bool WithPresetManagers() const { return false; }
+    // With the renderer tools (effect files compile).
+    virtual bool WithTools() const { return false; }
+    bool FToolsLoaded = false;
     QString FPresetsBefore;
     // A 16 x 16 render target at level 0 of an image of world aspect 1.
     static TQMX_D3D_ImageValues TargetValues() {
@@ -250,6 +262,11 @@ TEST(LevelTargets, TheLevel0SizeFollowsTheValuesAndTheBackBuffer) {
 // again when that colour changes. A target of the back buffer's size asks
 // for a reload when the screen's size changes; a render-target mask takes
 // the image's size when asked for; the unload releases the targets.
+class LevelTargetsTechniqueGpuTest : public LevelTargetsGpuTest {
+protected:
+    bool WithTools() const override { return true; }
+};
+
 TEST_F(LevelTargetsGpuTest, TheTargetIsClearedWithTheDrawsColourBeforeTheObjectsFirstDrawOfTheFrame) {
     TQMX_D3D_ImageValues v = TargetValues();
     v.TextureFormat[0] = 28;
@@ -291,6 +308,17 @@ TEST_F(LevelTargetsGpuTest, TheTargetIsClearedWithTheDrawsColourBeforeTheObjects
     image->SetAssigned_Values(ofBackbuffer);
     EXPECT_TRUE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
     Renderer->FResultingScreen_Size = screen;
+    EXPECT_FALSE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
+    // The render thread adjusts the viewports while the loader compares.
+    {
+        std::atomic<int> compared{0};
+        std::thread render([&] {
+            for (int i = 0; compared.load() < 100; ++i) Renderer->FResultingScreen_Size = screen + QSize(i % 2 * 8, 0);
+            Renderer->FResultingScreen_Size = screen;
+        });
+        for (; compared.load() < 100; ++compared) image->Check_NeedsToReCreateRTsOfBackbufferSize();
+        render.join();
+    }
     EXPECT_FALSE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
 
     v.RenderTarget[1] = true;
@@ -409,11 +437,7 @@ TEST_F(LevelTargetsGpuTest, AMotionBlurTargetShowsTheBlendOfEachFrameIntoItsAccu
     EXPECT_EQ(image->FImageOrMaskTextureRTMotionBlurTexture[0], nullptr);
 }
 
-TEST_F(LevelTargetsGpuTest, ATechniqueDrawsIntoTheImagesOwnTargetTheNextPassShowsItAndItsMipChainFollows) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+TEST_F(LevelTargetsTechniqueGpuTest, ATechniqueDrawsIntoTheImagesOwnTargetTheNextPassShowsItAndItsMipChainFollows) {
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     const QString effect = FDir.filePath(QStringLiteral("OwnTarget.zelfx"));
     for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cOwnTargetEffect},
@@ -516,11 +540,7 @@ const char* const cLevelUAVShaders =
 
 }  // namespace
 
-TEST_F(LevelTargetsGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAndTheNextPassShowsIt) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+TEST_F(LevelTargetsTechniqueGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAndTheNextPassShowsIt) {
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     TQMX_D3D_Renderer& R = *Renderer;
     const int32_t uavBase = R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
@@ -592,11 +612,7 @@ TEST_F(LevelTargetsGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAn
 // objects' layout gives the register a binding of its own the pass writes
 // the target; where the device has no room for one the pass is refused with
 // a line naming the shader's resource, and nothing is drawn with it.
-TEST_F(LevelTargetsGpuTest, APassDeclaringItsTargetAloneAtItsRegisterDrawsOrIsRefusedWithTheReason) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+TEST_F(LevelTargetsTechniqueGpuTest, APassDeclaringItsTargetAloneAtItsRegisterDrawsOrIsRefusedWithTheReason) {
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     TQMX_D3D_Renderer& R = *Renderer;
     const int32_t uavBase = R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
@@ -703,13 +719,10 @@ TEST_F(LevelTargetsGpuTest, RenderTargetShaderMasksTakeTheirSizeAndAreClearedBef
 class StereoLevelTargetsGpuTest : public LevelTargetsGpuTest {
 protected:
     bool WithPresetManagers() const override { return true; }
+    bool WithTools() const override { return true; }
 };
 
 TEST_F(StereoLevelTargetsGpuTest, TheRightEyesHeadDrawsIntoTheLevelsRightEyeTarget) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     ASSERT_NE(Renderer->AdapterConfigurator(), nullptr);
     TQMX_MultiAdapterPresentationConfiguration_Preset* preset =

@@ -167,6 +167,24 @@ TEST_F(VideoAllocatorTest, AllocFailsWhenCreatingSamplesStopsEarly) {
     EXPECT_EQ(Allocator->Commit(), E_FAIL);
 }
 
+// The player's thread changes the device while a streaming thread reads
+// it: the reader sees the one device or none.
+TEST_F(VideoAllocatorTest, TheDeviceIsReadWhileThePlayerChangesIt) {
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+        for (int i = 0; i < 200; ++i) Renderer->SetD3DDevice(i % 2 ? Device : nullptr, true);
+        done = true;
+    });
+    int other = 0;
+    while (!done) {
+        const zelgpu::TGpuDevicePtr seen = Renderer->D3DDevice();
+        if (seen && seen != Device) ++other;
+    }
+    player.join();
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(Renderer->D3DDevice(), Device);
+}
+
 TEST_F(VideoAllocatorTest, DeviceChangeDecommitsAndFrees) {
     Connect(FourCCGuid(MakeFourCC('N', 'V', '1', '2')), 64, 64, 12);
     Ask(2, 1);

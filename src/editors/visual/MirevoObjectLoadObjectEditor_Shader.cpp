@@ -643,7 +643,12 @@ void TForm_MirevoObjectLoadObjectCommandEditor::UpdateShaderData() {
         // Status: parser errors, then every pass with its compiled functions.
         QStringList lines;
         lines << settings.GetParserErrorString();
-        const int passes = technique->GetPassesCount();
+        // The compiling thread writes the passes' records under the
+        // technique's write lock: they are read under its read lock, and
+        // left out while it compiles (the page is shown again when the
+        // compilation has ended).
+        const bool passesRead = technique->Enter_Read(100);
+        const int passes = passesRead ? technique->GetPassesCount() : 0;
         for (int p = 0; p < passes; ++p) {
             const auto pass = technique->GetTechniquePassNr(p);
             if (!pass) continue;
@@ -669,6 +674,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::UpdateShaderData() {
             }
             lines << QString();
         }
+        if (passesRead) technique->Leave_Read();
         const TQMX_ShaderVarDescriptionsOfTechnique variables = technique->ShaderVarDescriptions();
         lines << variables.GetItemsErrors() << file->ShaderDefines_Errors() << file->ShaderDefines_String() << QString()
               << file->ShaderTechniquePresets_Errors();

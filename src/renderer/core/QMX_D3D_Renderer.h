@@ -421,7 +421,9 @@ public:
     std::atomic<float> FRenderMaxFPS{0};
     int64_t TimeToWaitForNextFrame = -1;
     int64_t FOldPlayPosition = 0;
-    int64_t FActualPlayPosition = 0;
+    // The frame's play position: set by the render thread at each frame's
+    // start, read by the loader's log lines and the export as well.
+    std::atomic<int64_t> FActualPlayPosition{0};
     // Live clock stream 0 at this frame's begin, in seconds, with its
     // fraction and sine and cosine of seconds x pi (animated models and
     // shaders follow it).
@@ -1014,7 +1016,25 @@ public:
     float FAspectRatio_Screen_Corrected = 16.0f / 9.0f;
     float FAspectRatio_RenderWindow = 16.0f / 9.0f;
     QString FAspectRatio_InfoStr;
-    QSize FResultingScreen_Size;
+    // Set by the render thread's viewport adjustment, read by the loader's
+    // level targets that follow the screen's size: both halves in one word.
+    class TSharedSize {
+    public:
+        TSharedSize& operator=(const QSize& Size) {
+            FValue.store(pack(Size));
+            return *this;
+        }
+        QSize load() const { return unpack(FValue.load()); }
+        operator QSize() const { return load(); }
+
+    private:
+        static uint64_t pack(const QSize& Size) {
+            return uint64_t(uint32_t(Size.width())) | uint64_t(uint32_t(Size.height())) << 32;
+        }
+        static QSize unpack(uint64_t Value) { return QSize(int(uint32_t(Value)), int(uint32_t(Value >> 32))); }
+        std::atomic<uint64_t> FValue{pack(QSize())};
+    };
+    TSharedSize FResultingScreen_Size;
     TQMX_Renderer_VertexBuffer FD3D12_VertexData_ViewPortRectVertexes;
     // The heads' textures (one entry per head) and the text layer.
     std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>> FBackbuffer_RenderTargetData;

@@ -121,7 +121,7 @@ HRESULT TQMX_D3D_Renderer::D3D12_RootSignatures_Create() {
     create("FD3D12_RootSignature_Compute_RGB_to_YUV", FD3D12_RootSignature_Compute_RGB_to_YUV_Own,
            {range(Srv, 1, 0, 0), range(Uav, 3, 0, 0)}, {rsConstants(14, 0), rsTable(2)}, {}, cRootFlagsCS, true);
     create("FD3D12_RootSignature_Compute_MipmapGenerator", FD3D12_RootSignature_Compute_MipmapGenerator_Own,
-           {range(Uav, unbounded, 0, 0)}, {rsConstants(14, 0), rsTable(1)}, {}, cRootFlagsCS, true);
+           {range(Srv, 1, 0, 0), range(Uav, 1, 0, 0)}, {rsConstants(14, 0), rsTable(2)}, {}, cRootFlagsCS, true);
     create("FD3D12_RootSignature_Quad", FD3D12_RootSignature_Quad, {range(Srv, unbounded, 2, 0)},
            {rsConstants(14, 0), rsTable(1, pixel)}, {pointBorder}, cRootFlagsIA_NoHDG, true);
     create("FD3D12_RootSignature_Objects_Quad", FD3D12_RootSignature_Objects_Quad, {range(Srv, unbounded, 2, 0)},

@@ -219,17 +219,28 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Mipmaps_Generate(TQMX_Renderer_Textu
                 } else {
                     if (ResetDescriptorIndex) Range->DescriptorHandle_First();
                     const int32_t base = Range->NumDescriptorsInHeapBy_DescriptorHandle_Next;
-                    // The levels' views must fit the range.
-                    if (base < 0 || uint32_t(base) + uint32_t(levels) > Range->NumDescriptors()) return E_FAIL;
-                    for (int32_t i = 0; i < levels; ++i)
+                    // A table of two views per level written: the level
+                    // before it read as a texture of that one level (at the
+                    // format its storage view writes), and the level itself.
+                    const int32_t views = 2 * (levels - 1);
+                    if (base < 0 || uint32_t(base) + uint32_t(views) > Range->NumDescriptors()) return E_FAIL;
+                    for (int32_t i = 1; i < levels; ++i) {
+                        const TQMX_Renderer_UAV_Data& source = DestTexture.UAVData_Mip.UAVs[size_t(i - 1)];
+                        TGpuShaderResourceViewDesc srv;
+                        srv.Format = source.UAViewDesc12.Format;
+                        srv.ViewDimension = TGpuViewDimension::Texture2D;
+                        srv.MostDetailedMip = uint32_t(i - 1);
+                        srv.MipLevels = 1;
+                        const int32_t at = base + 2 * (i - 1);
+                        FD3D12_Device->CreateShaderResourceView(r.GPUResource.get(), &srv, Range->DescriptorHandle(at));
                         Range->CopyDescriptorHandle(
-                            uint32_t(base + i), &DestTexture.UAVData_Mip.UAVs[size_t(i)].UAVDescriptorHandle12, true);
-                    Range->NumDescriptorsInHeapBy_DescriptorHandle_Next += levels;
+                            uint32_t(at + 1), &DestTexture.UAVData_Mip.UAVs[size_t(i)].UAVDescriptorHandle12, true);
+                    }
+                    Range->NumDescriptorsInHeapBy_DescriptorHandle_Next += views;
                     TQMX_D3D12_Renderer_CommandList* list = CommandManager->Renderer_CommandList();
                     D3D12_ResourceBarrier(list, &r, 0, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
                     TGpuDescriptorHeap* heap = Range->Heap().get();
                     list->CommandList->SetDescriptorHeaps(1, &heap);
-                    list->CommandList->SetComputeRootDescriptorTable(1, Range->DescriptorHandleGPU(base));
                     // A record of this call's own: the loader thread never
                     // writes the constants the render thread's quads use.
                     TQMX_Renderer_ConstantBuffer_Basics cb;
@@ -251,6 +262,8 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Mipmaps_Generate(TQMX_Renderer_Textu
                         cb.sViewport.Height = float(fp.Height);
                         cb.iMipLevel = i - 1;
                         list->CommandList->SetComputeRoot32BitConstants(0, cBasicsValues, &cb, 0);
+                        list->CommandList->SetComputeRootDescriptorTable(
+                            1, Range->DescriptorHandleGPU(base + 2 * (i - 1)));
                         if (i > 1) D3D12_UAVBarrier(list, &self, 1, 1);
                         list->CommandList->Dispatch((fp.Width + 31) / 32, (fp.Height + 31) / 32, 1);
                     }

@@ -149,9 +149,10 @@ HRESULT TQMX_Renderer_BuiltinPasses::Init(TQMX_D3D_Renderer_Foundation& Renderer
         {range(TGpuDescriptorRangeType::Srv, 1), range(TGpuDescriptorRangeType::Uav, 3)}, {constants(), table(2)}, {},
         0);
     if (Failed(hr)) return hr;
-    hr = Renderer.D3D12_Create_RootSignature(QStringLiteral("RootSignature_Compute_MipmapGenerator"),
-                                             RootSignature_Mipmap, {range(TGpuDescriptorRangeType::Uav, 16)},
-                                             {constants(), table(1)}, {}, 0);
+    hr = Renderer.D3D12_Create_RootSignature(
+        QStringLiteral("RootSignature_Compute_MipmapGenerator"), RootSignature_Mipmap,
+        {range(TGpuDescriptorRangeType::Srv, 1), range(TGpuDescriptorRangeType::Uav, 1)}, {constants(), table(2)}, {},
+        0);
     if (Failed(hr)) return hr;
     hr = Renderer.D3D12_Create_RootSignature(
         QStringLiteral("RootSignature_Compute_MSAADepthResolve"), RootSignature_MSAADepthResolve,

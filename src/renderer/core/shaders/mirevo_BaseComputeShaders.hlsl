@@ -78,20 +78,21 @@ void CS_RGB_to_YUV(uint3 id : SV_DispatchThreadID) {
 // --- mip maps
 // One level of a mip chain: every texel of level iMipLevel + 1 is the mean of
 // its 2 x 2 block of level iMipLevel (the last row or column is repeated at an
-// odd edge). Thread groups of 32 x 32 texels of the level written.
+// odd edge). The level read is a view of that one level, the level written a
+// storage image. Thread groups of 32 x 32 texels of the level written.
 
-RWTexture2D<float4> Levels[16] : register(u0);
+Texture2D<float4> MipSource : register(t0);
+RWTexture2D<float4> MipTarget : register(u0);
 
 [numthreads(32, 32, 1)]
 void CS_MipmapGenerator(uint3 id : SV_DispatchThreadID) {
     const uint2 size = uint2(Basics.sViewportRect.zw);
     if (id.x >= size.x || id.y >= size.y) return;
-    const uint source = uint(Basics.iMipLevel);
     uint2 sourceSize;
-    Levels[source].GetDimensions(sourceSize.x, sourceSize.y);
-    const uint2 p = id.xy * 2;
-    const uint2 q = min(p + 1, sourceSize - 1);
-    const float4 sum = Levels[source][p] + Levels[source][uint2(q.x, p.y)] + Levels[source][uint2(p.x, q.y)] +
-                       Levels[source][q];
-    Levels[source + 1][id.xy] = sum * 0.25;
+    MipSource.GetDimensions(sourceSize.x, sourceSize.y);
+    const int2 p = int2(id.xy * 2);
+    const int2 q = int2(min(id.xy * 2 + 1, sourceSize - 1));
+    const float4 sum = MipSource.Load(int3(p, 0)) + MipSource.Load(int3(q.x, p.y, 0)) +
+                       MipSource.Load(int3(p.x, q.y, 0)) + MipSource.Load(int3(q, 0));
+    MipTarget[id.xy] = sum * 0.25;
 }

@@ -2,29 +2,23 @@
 # build time by glslang, each into a header holding its words
 # (renderer/foundation/shaders/<name>.spv.h, array QMX_SPV_<name>).
 # Registers map to bindings as the GPU layer expects (b: 0, t: 32, u: 64,
-# s: 96); storage images carry no format, except in shaders that read them
-# (marked "typed"; their images are read and written as RGBA 32-bit float
-# declarations, which the views' own formats stand behind).
+# s: 96); storage images carry no format (they are only written: what a
+# shader reads comes through a texture view).
 find_program(ZEL_GLSLANG_VALIDATOR glslangValidator REQUIRED)
 set(_zel_shader_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(_zel_shader_out "${CMAKE_CURRENT_BINARY_DIR}/generated_shaders")
 set(_zel_shader_headers "")
-foreach(_entry Quad_VS:vert Quad_Textured_PS:frag Quad_UnTextured_PS:frag RGB_to_YUV_CS:comp Mipmap_CS:comp:typed
+foreach(_entry Quad_VS:vert Quad_Textured_PS:frag Quad_UnTextured_PS:frag RGB_to_YUV_CS:comp Mipmap_CS:comp
                VideoSource_VS:vert VideoSource_PS:frag
                MSAADepthResolve_CS:comp)
   string(REPLACE ":" ";" _parts "${_entry}")
   list(GET _parts 0 _name)
   list(GET _parts 1 _stage)
-  list(LENGTH _parts _count)
-  set(_format_flag --no-storage-format)
-  if(_count GREATER 2)
-    set(_format_flag "")
-  endif()
   set(_header "${_zel_shader_out}/renderer/foundation/shaders/${_name}.spv.h")
   add_custom_command(
     OUTPUT "${_header}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${_zel_shader_out}/renderer/foundation/shaders"
-    COMMAND "${ZEL_GLSLANG_VALIDATOR}" -V -D -e main -S ${_stage} --hlsl-iomap ${_format_flag}
+    COMMAND "${ZEL_GLSLANG_VALIDATOR}" -V -D -e main -S ${_stage} --hlsl-iomap --no-storage-format
             --shift-cbuffer-binding 0 --shift-texture-binding 32 --shift-UAV-binding 64 --shift-sampler-binding 96
             --vn QMX_SPV_${_name} -o "${_header}" "${_zel_shader_dir}/${_name}.hlsl"
     DEPENDS "${_zel_shader_dir}/${_name}.hlsl" "${_zel_shader_dir}/Basics.hlsli"
