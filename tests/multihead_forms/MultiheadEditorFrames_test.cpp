@@ -447,6 +447,9 @@ TEST_F(MultiheadEditorFrames, SaveSaveAsAndDeleteActOnThePresetsFolder) {
             auto* Dialog = qobject_cast<QFileDialog*>(Modal);
             ASSERT_NE(Dialog, nullptr);
             Shown = true;
+            // The dialog keeps what is typed in its name field while the field
+            // has the focus, which it may have got by now.
+            if (QWidget* Focused = Dialog->focusWidget()) Focused->clearFocus();
             Dialog->selectFile(Elsewhere.filePath(C.Typed));
             static_cast<QDialog*>(Dialog)->accept();
         });
