@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -207,10 +208,11 @@ protected:
     // is among those that draw.
     QString FShaderFolder;
     bool FCompositionDraws = true;
-    bool SolidRed = false;
-    bool SemiTransparent = false;
-    bool Outline = false;
-    bool EmptyTextLayer = false;
+    // Read by the handler on the render thread.
+    std::atomic<bool> SolidRed{false};
+    std::atomic<bool> SemiTransparent{false};
+    std::atomic<bool> Outline{false};
+    std::atomic<bool> EmptyTextLayer{false};
 };
 
 // Drawn with the built-in passes (false) or the base effect files (true).

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 // The vertex stride of the built-in passes' quad (position and one texture
@@ -53,8 +54,9 @@ struct TBackbuffer_RenderTargetData {
     TQMX_Renderer_Texture DLSS_ExposureTexture;
     TQMX_Renderer_Surface DLSS_ExposureSurface;
     uint64_t DLSS_RenderFrameNr_Last_EvaluateFeature = 0;
-    // The last composition copied the picture into the frame's target.
-    bool ComposedByCopy = false;
+    // The last composition copied the picture into the frame's target (set
+    // by the render thread, read by whoever asks how the head was composed).
+    std::atomic<bool> ComposedByCopy{false};
 
     // Releases every texture, surface and the quad.
     void ReleaseAll();
