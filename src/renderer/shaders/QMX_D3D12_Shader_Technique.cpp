@@ -229,10 +229,7 @@ HRESULT TQMX_D3D12_Shader_Technique_Pass::Init() {
         if (data.ShaderCompilationResult != E_PENDING) {
             // Compiled for this device by an earlier pass: its failure fails
             // this pass as well.
-            if (Failed(data.ShaderCompilationResult)) {
-                result = data.ShaderCompilationResult;
-                technique->FTechnique_CompilationResult = result;
-            }
+            if (Failed(data.ShaderCompilationResult)) result = data.ShaderCompilationResult;
             continue;
         }
         data.ShaderCompilationResult = QMX_D3D12_ShaderTargetCheck(
@@ -240,20 +237,21 @@ HRESULT TQMX_D3D12_Shader_Technique_Pass::Init() {
         if (data.ShaderCompilationResult == S_OK) compileShaderFunction(data, hlsl);
         if (Failed(data.ShaderCompilationResult)) {
             result = data.ShaderCompilationResult;
-            technique->FTechnique_CompilationResult = result;
             RendererHintText(prefix2 + DXResultToString(result) + QStringLiteral("  ") + data.ShaderCompilationMessage,
                              true);
         } else if (data.SetByteCodeFromBlob()) {
-            if (technique->FTechnique_CompilationResult == E_PENDING)
+            if (technique->FTechnique_CompilationResult == E_PENDING && !Failed(result))
                 technique->FTechnique_CompilationResult = data.ShaderCompilationResult;
             RendererHintText(prefix2 + QStringLiteral("OK  ") + data.ShaderCompilationMessage);
         } else {
             data.ShaderCompilationResult = E_FAIL;
             result = E_FAIL;
-            technique->FTechnique_CompilationResult = E_FAIL;
             RendererHintText(prefix2 + QStringLiteral("OK but SetByteCodeFromBlob() FAILED"), true);
         }
     }
+    // A failure shows once every function of the pass was tried and
+    // reported, so whoever sees it sees the whole report.
+    if (Failed(result)) technique->FTechnique_CompilationResult = result;
     if (counted == 0)
         technique->FTechnique_CompilationResult = E_NOTIMPL;
     else if (result == S_OK && technique->FTechnique_CompilationResult == E_PENDING)
