@@ -774,6 +774,24 @@ void TQMXSingleValueInformator::SetNeedsRedraw(bool Value) {
     FNeedsRedraw = Value;
 }
 
+bool TQMXSingleValueInformator::TShown::operator==(const TShown& Other) const {
+    const auto same = [](const TValueSlot& A, const TValueSlot& B) {
+        return A.Value == B.Value && A.Value2 == B.Value2 && A.Value3 == B.Value3;
+    };
+    return Caption == Other.Caption && ValueStr == Other.ValueStr && Ready == Other.Ready &&
+           MaxValue == Other.MaxValue && MaxValue2 == Other.MaxValue2 && Size == Other.Size &&
+           std::equal(Slots.begin(), Slots.end(), Other.Slots.begin(), Other.Slots.end(), same);
+}
+
+TQMXSingleValueInformator::TShown TQMXSingleValueInformator::ShownLocked() const {
+    return TShown{FCaption, FValueStr, FReady, FMaxValue, FMaxValue2, size(), SlotsLocked()};
+}
+
+bool TQMXSingleValueInformator::ShownChanged() const {
+    QMutexLocker lock(&FAccessCS);
+    return !FPainted || !(*FPainted == ShownLocked());
+}
+
 std::vector<TQMXSingleValueInformator::TValueSlot> TQMXSingleValueInformator::Slots() const {
     QMutexLocker lock(&FAccessCS);
     return SlotsLocked();
@@ -790,6 +808,7 @@ std::vector<TQMXSingleValueInformator::TValueSlot> TQMXSingleValueInformator::Sl
 void TQMXSingleValueInformator::paintEvent(QPaintEvent*) {
     QMutexLocker lock(&FAccessCS);
     FNeedsRedraw = false;
+    FPainted = ShownLocked();
     QPainter painter(this);
     const int graphHeight = height() - InformatorTextRow;
     const QRect graph(1, InformatorTextRow, width() - 2, graphHeight);
@@ -901,6 +920,12 @@ void TQMXMultiValueInformator::SetNeedsRedraw(bool Value) {
     QMutexLocker lock(&FAccessCS);
     FNeedsRedraw = Value;
     for (TQMXSingleValueInformator* informator : FValueInformators) informator->SetNeedsRedraw(Value);
+}
+
+bool TQMXMultiValueInformator::ShownChanged() const {
+    QMutexLocker lock(&FAccessCS);
+    return std::any_of(FValueInformators.begin(), FValueInformators.end(),
+                       [](const TQMXSingleValueInformator* Informator) { return Informator->ShownChanged(); });
 }
 
 void TQMXMultiValueInformator::Invalidate() {
