@@ -446,7 +446,7 @@ void TMainProcessingPass::HousekeepingGroup() {
             if (!Hint.isEmpty() && Gauge->toolTip() != Hint) Gauge->setToolTip(Hint);
             // New figures that draw as the last paint did (a flat graph of
             // a standing show) leave the gauge as it is.
-            if (Gauge->ShownChanged()) Gauge->repaint();
+            if (Gauge->TakeShownChange()) Gauge->repaint();
         };
         paint(GaugeFPS.data(), FCPU_Infos_Thread ? FCPU_Infos_Thread->HintFPS() : QString());
         paint(GaugeUPS.data(), FCPU_Infos_Thread ? FCPU_Infos_Thread->HintUPS() : QString());

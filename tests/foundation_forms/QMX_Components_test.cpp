@@ -663,14 +663,14 @@ TEST_F(InformatorTest, PaintsTheSeriesOnlyWhileTheProgramRuns) {
 // The pass repaints a gauge only when a paint would draw something new: a
 // standing show feeds the same figures every cycle.
 TEST_F(InformatorTest, ShownChangesOnlyWithWhatAPaintDraws) {
-    EXPECT_TRUE(Informator.ShownChanged()) << "never painted";
+    EXPECT_TRUE(Informator.TakeShownChange()) << "never drawn";
     for (int i = 0; i < 100; ++i) Informator.SetValue(5);
     Informator.SetValueStr(QStringLiteral("0.05"));
     (void)Informator.grab();
-    EXPECT_FALSE(Informator.ShownChanged());
+    EXPECT_FALSE(Informator.TakeShownChange()) << "the paint drew this state";
     Informator.SetValue(5);  // scrolls a flat graph: draws the same
     Informator.SetValueStr(QStringLiteral("0.05"));
-    EXPECT_FALSE(Informator.ShownChanged());
+    EXPECT_FALSE(Informator.TakeShownChange());
 
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"value", [&] { Informator.SetValue(6); }},
@@ -682,9 +682,8 @@ TEST_F(InformatorTest, ShownChangesOnlyWithWhatAPaintDraws) {
     };
     for (const auto& [what, change] : changes) {
         change();
-        EXPECT_TRUE(Informator.ShownChanged()) << what;
-        (void)Informator.grab();
-        EXPECT_FALSE(Informator.ShownChanged()) << what;
+        EXPECT_TRUE(Informator.TakeShownChange()) << what;
+        EXPECT_FALSE(Informator.TakeShownChange()) << what << ": already counted as drawn";
     }
 }
 
@@ -715,10 +714,11 @@ TEST(MultiValueInformator, SharesItsWidth) {
     EXPECT_TRUE(row.NeedsRedraw());
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(row.GetValueInformator(i)->NeedsRedraw());
 
-    (void)row.grab();
-    EXPECT_FALSE(row.ShownChanged());
+    EXPECT_TRUE(row.TakeShownChange());
+    EXPECT_FALSE(row.TakeShownChange());
     row.GetValueInformator(2)->SetValueStr(QStringLiteral("7"));
-    EXPECT_TRUE(row.ShownChanged()) << "one informator would draw anew";
+    EXPECT_TRUE(row.TakeShownChange()) << "one informator would draw anew";
+    EXPECT_FALSE(row.TakeShownChange());
 
     row.SetNumValues(1);
     EXPECT_EQ(row.NumValues(), 1);

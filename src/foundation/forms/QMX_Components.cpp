@@ -787,9 +787,12 @@ TQMXSingleValueInformator::TShown TQMXSingleValueInformator::ShownLocked() const
     return TShown{FCaption, FValueStr, FReady, FMaxValue, FMaxValue2, size(), SlotsLocked()};
 }
 
-bool TQMXSingleValueInformator::ShownChanged() const {
+bool TQMXSingleValueInformator::TakeShownChange() {
     QMutexLocker lock(&FAccessCS);
-    return !FPainted || !(*FPainted == ShownLocked());
+    TShown now = ShownLocked();
+    if (FPainted && *FPainted == now) return false;
+    FPainted = std::move(now);
+    return true;
 }
 
 std::vector<TQMXSingleValueInformator::TValueSlot> TQMXSingleValueInformator::Slots() const {
@@ -922,10 +925,11 @@ void TQMXMultiValueInformator::SetNeedsRedraw(bool Value) {
     for (TQMXSingleValueInformator* informator : FValueInformators) informator->SetNeedsRedraw(Value);
 }
 
-bool TQMXMultiValueInformator::ShownChanged() const {
+bool TQMXMultiValueInformator::TakeShownChange() {
     QMutexLocker lock(&FAccessCS);
-    return std::any_of(FValueInformators.begin(), FValueInformators.end(),
-                       [](const TQMXSingleValueInformator* Informator) { return Informator->ShownChanged(); });
+    bool changed = false;
+    for (TQMXSingleValueInformator* informator : FValueInformators) changed = informator->TakeShownChange() || changed;
+    return changed;
 }
 
 void TQMXMultiValueInformator::Invalidate() {

@@ -428,11 +428,12 @@ public:
 
     bool NeedsRedraw() const;
     void SetNeedsRedraw(bool Value);
-    // Whether a paint now would draw other than the last paint did: the
-    // texts, the maxima, the stored slots or the size differ (true before
-    // the first paint). A graph whose new value reads as all it holds
-    // draws as before.
-    bool ShownChanged() const;
+    // Whether a paint now would draw other than the last paint, or the last
+    // call here, did: the texts, the maxima, the stored slots or the size
+    // differ (true the first time). A graph whose new value reads as all it
+    // holds draws as before. The state now counts as drawn: the caller
+    // repaints on true (a window not on screen yet paints it when shown).
+    bool TakeShownChange();
 
     // The stored slots, oldest first.
     std::vector<TValueSlot> Slots() const;
@@ -497,8 +498,9 @@ public:
     bool NeedsRedraw() const;
     // On the panel and on every informator.
     void SetNeedsRedraw(bool Value);
-    // Whether any informator would draw other than it last did.
-    bool ShownChanged() const;
+    // Whether any informator would draw other than it last did; all of
+    // them count their state now as drawn.
+    bool TakeShownChange();
 
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign Value) { FAlign = Value; }
