@@ -799,7 +799,9 @@ void TFormMirevoOutput::CheckCursorVisibility(bool ForceVisible) {
     const int64_t now = GlobalGetTickCount();
     if (ForceVisible) FNextMouseHidingtime = now + CallOr(VisualOutputServices().MouseHidingDelay, 3000);
     bool hide = false;
-    if (screenDeviceReady() && now > FNextMouseHidingtime) hide = rect().contains(mapFromGlobal(QCursor::pos()));
+    // The pointer is asked for only while Qt has it over the window.
+    if (underMouse() && screenDeviceReady() && now > FNextMouseHidingtime)
+        hide = rect().contains(mapFromGlobal(QCursor::pos()));
     if (hide == FCursorHidden) return;
     FCursorHidden = hide;
     if (hide)
@@ -835,8 +837,8 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
                     Panel_ScreenButtons->height());
     if (Panel_ScreenButtons->geometry() != bar) Panel_ScreenButtons->setGeometry(bar);
     const QRect hot(bar.left() - 50, -30, width() - (bar.left() - 50), height() / 2 + 30);
-    const QPoint cursor = mapFromGlobal(QCursor::pos());
-    if (hot.contains(cursor)) {
+    // The pointer is asked for only while Qt has it over the window.
+    if (underMouse() && hot.contains(mapFromGlobal(QCursor::pos()))) {
         CallIfSet(S.ScreenOnlyUpdate);
         Panel_ScreenButtons->show();
         Panel_ScreenButtons->raise();

@@ -444,7 +444,9 @@ void TMainProcessingPass::HousekeepingGroup() {
             // A tool tip set again sends its change event even when it reads
             // as before.
             if (!Hint.isEmpty() && Gauge->toolTip() != Hint) Gauge->setToolTip(Hint);
-            Gauge->repaint();
+            // New figures that draw as the last paint did (a flat graph of
+            // a standing show) leave the gauge as it is.
+            if (Gauge->TakeShownChange()) Gauge->repaint();
         };
         paint(GaugeFPS.data(), FCPU_Infos_Thread ? FCPU_Infos_Thread->HintFPS() : QString());
         paint(GaugeUPS.data(), FCPU_Infos_Thread ? FCPU_Infos_Thread->HintUPS() : QString());

@@ -200,7 +200,17 @@ void TSys_Infos_Thread::Execute() {
 void TSys_Infos_Thread::Cycle() {
     UpdateFPS();
     UpdateUPS();
-    UpdateCPUTotal();
+    // The kernel writes every counter of every processor for one read of
+    // /proc/stat: read only while someone asks for the figure.
+    if (FCPUReadCycles.load() > 0) {
+        FCPUReadCycles.fetch_sub(1);
+        UpdateCPUTotal();
+    }
+}
+
+int TSys_Infos_Thread::CPU_Total_Current() const {
+    FCPUReadCycles.store(20);
+    return FCPUTotal.load();
 }
 
 void TSys_Infos_Thread::UpdateCPUTotal() {

@@ -86,8 +86,11 @@ public:
     // The disk load text (the cycle measures no disk load: empty).
     QString InfoStr_HDUsage() const;
     // The machine's total processor load in percent over the last cycle (0
-    // before the second cycle or where /proc/stat cannot be read).
-    int CPU_Total_Current() const { return FCPUTotal.load(); }
+    // before the second cycle or where /proc/stat cannot be read). The
+    // cycles read the counters only while the figure is asked for: for the
+    // 20 cycles (10 s) after each call, so the first call after a quiet
+    // time returns the last figure.
+    int CPU_Total_Current() const;
 
     int NumHDs = 1;
 
@@ -111,6 +114,8 @@ private:
     uint64_t FPreviousBusy = 0, FPreviousTotal = 0;
     int FProcStat = -1;  // /proc/stat, kept open by the thread
     std::atomic<int> FCPUTotal{0};
+    // Cycles that still read the counters.
+    mutable std::atomic<int> FCPUReadCycles{0};
     std::mutex FWaitLock;
     std::condition_variable FWake;
     bool FTerminated = false;

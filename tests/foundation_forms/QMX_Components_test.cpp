@@ -660,6 +660,33 @@ TEST_F(InformatorTest, PaintsTheSeriesOnlyWhileTheProgramRuns) {
     EXPECT_TRUE(has(QColor(0xFF, 0xFF, 0x00)));
 }
 
+// The pass repaints a gauge only when a paint would draw something new: a
+// standing show feeds the same figures every cycle.
+TEST_F(InformatorTest, ShownChangesOnlyWithWhatAPaintDraws) {
+    EXPECT_TRUE(Informator.TakeShownChange()) << "never drawn";
+    for (int i = 0; i < 100; ++i) Informator.SetValue(5);
+    Informator.SetValueStr(QStringLiteral("0.05"));
+    (void)Informator.grab();
+    EXPECT_FALSE(Informator.TakeShownChange()) << "the paint drew this state";
+    Informator.SetValue(5);  // scrolls a flat graph: draws the same
+    Informator.SetValueStr(QStringLiteral("0.05"));
+    EXPECT_FALSE(Informator.TakeShownChange());
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"value", [&] { Informator.SetValue(6); }},
+        {"second series", [&] { Informator.SetValue2(1); }},
+        {"value text", [&] { Informator.SetValueStr(QStringLiteral("0.06")); }},
+        {"caption", [&] { Informator.SetCaption(QStringLiteral("FPS")); }},
+        {"maximum", [&] { Informator.SetMaxValue(500); }},
+        {"size", [&] { Informator.resize(100, 30); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        EXPECT_TRUE(Informator.TakeShownChange()) << what;
+        EXPECT_FALSE(Informator.TakeShownChange()) << what << ": already counted as drawn";
+    }
+}
+
 TEST(MultiValueInformator, SharesItsWidth) {
     QWidget parent;
     parent.resize(300, 40);
@@ -686,6 +713,12 @@ TEST(MultiValueInformator, SharesItsWidth) {
     row.SetNeedsRedraw(true);
     EXPECT_TRUE(row.NeedsRedraw());
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(row.GetValueInformator(i)->NeedsRedraw());
+
+    EXPECT_TRUE(row.TakeShownChange());
+    EXPECT_FALSE(row.TakeShownChange());
+    row.GetValueInformator(2)->SetValueStr(QStringLiteral("7"));
+    EXPECT_TRUE(row.TakeShownChange()) << "one informator would draw anew";
+    EXPECT_FALSE(row.TakeShownChange());
 
     row.SetNumValues(1);
     EXPECT_EQ(row.NumValues(), 1);

@@ -141,6 +141,35 @@ TEST_F(OutputWindow, DefaultCursorShowsThePointerUntilTheDelayHasPassedAgain) {
     EXPECT_TRUE(Window->CursorHidden());
 }
 
+// The buttons show while the pointer is over the window's upper right part
+// and hide two seconds after it left; the pointer is asked for only while
+// it is over the window.
+TEST_F(OutputWindow, CaptionButtonsFollowThePointerOverTheWindow) {
+    Window->setGeometry(100, 100, 320, 180);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    QCursor::setPos(Window->mapToGlobal(QPoint(310, 10)));
+    QCoreApplication::processEvents();
+    int64_t now = 1000;
+    Window->IdleAction(nullptr, now += 300);
+    ASSERT_TRUE(Window->underMouse());
+    EXPECT_TRUE(Window->Panel_ScreenButtons->isVisible());
+
+    QCursor::setPos(Window->mapToGlobal(QPoint(400, 300)));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(Window->underMouse());
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_TRUE(Window->Panel_ScreenButtons->isVisible()) << "kept for two seconds";
+    Window->IdleAction(nullptr, now += 2000);
+    EXPECT_FALSE(Window->Panel_ScreenButtons->isVisible());
+
+    // Over the lower left part the buttons stay hidden.
+    QCursor::setPos(Window->mapToGlobal(QPoint(10, 170)));
+    QCoreApplication::processEvents();
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_FALSE(Window->Panel_ScreenButtons->isVisible());
+}
+
 TEST_F(OutputWindow, StatesFullScreenAndBackKeepTheWindowedBounds) {
     Window->setGeometry(40, 50, 300, 200);
     Window->show();

@@ -161,7 +161,8 @@ TEST(SysInfos, FrameRateGraphMovesOnEveryCycle) {
 }
 
 // The counters file stays open across cycles (one descriptor, never one a
-// cycle) and each cycle still reads fresh counters.
+// cycle) and each cycle still reads fresh counters; it is opened only once
+// the figure is asked for.
 TEST(SysInfos, ProcessorCountersFileIsKeptOpenAcrossCycles) {
     const auto statDescriptors = [] {
         int count = 0;
@@ -175,6 +176,9 @@ TEST(SysInfos, ProcessorCountersFileIsKeptOpenAcrossCycles) {
     pass.TickSource = [] { return int64_t(2000); };
     {
         TSys_Infos_Thread thread(&pass);
+        for (int cycle = 0; cycle < 3; ++cycle) thread.Cycle();
+        EXPECT_EQ(statDescriptors(), before) << "nobody asked for the figure";
+        EXPECT_EQ(thread.CPU_Total_Current(), 0);
         for (int cycle = 0; cycle < 5; ++cycle) thread.Cycle();
         EXPECT_EQ(statDescriptors(), before + 1);
         EXPECT_GE(thread.CPU_Total_Current(), 0);

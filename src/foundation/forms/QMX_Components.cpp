@@ -774,6 +774,27 @@ void TQMXSingleValueInformator::SetNeedsRedraw(bool Value) {
     FNeedsRedraw = Value;
 }
 
+bool TQMXSingleValueInformator::TShown::operator==(const TShown& Other) const {
+    const auto same = [](const TValueSlot& A, const TValueSlot& B) {
+        return A.Value == B.Value && A.Value2 == B.Value2 && A.Value3 == B.Value3;
+    };
+    return Caption == Other.Caption && ValueStr == Other.ValueStr && Ready == Other.Ready &&
+           MaxValue == Other.MaxValue && MaxValue2 == Other.MaxValue2 && Size == Other.Size &&
+           std::equal(Slots.begin(), Slots.end(), Other.Slots.begin(), Other.Slots.end(), same);
+}
+
+TQMXSingleValueInformator::TShown TQMXSingleValueInformator::ShownLocked() const {
+    return TShown{FCaption, FValueStr, FReady, FMaxValue, FMaxValue2, size(), SlotsLocked()};
+}
+
+bool TQMXSingleValueInformator::TakeShownChange() {
+    QMutexLocker lock(&FAccessCS);
+    TShown now = ShownLocked();
+    if (FPainted && *FPainted == now) return false;
+    FPainted = std::move(now);
+    return true;
+}
+
 std::vector<TQMXSingleValueInformator::TValueSlot> TQMXSingleValueInformator::Slots() const {
     QMutexLocker lock(&FAccessCS);
     return SlotsLocked();
@@ -790,6 +811,7 @@ std::vector<TQMXSingleValueInformator::TValueSlot> TQMXSingleValueInformator::Sl
 void TQMXSingleValueInformator::paintEvent(QPaintEvent*) {
     QMutexLocker lock(&FAccessCS);
     FNeedsRedraw = false;
+    FPainted = ShownLocked();
     QPainter painter(this);
     const int graphHeight = height() - InformatorTextRow;
     const QRect graph(1, InformatorTextRow, width() - 2, graphHeight);
@@ -901,6 +923,13 @@ void TQMXMultiValueInformator::SetNeedsRedraw(bool Value) {
     QMutexLocker lock(&FAccessCS);
     FNeedsRedraw = Value;
     for (TQMXSingleValueInformator* informator : FValueInformators) informator->SetNeedsRedraw(Value);
+}
+
+bool TQMXMultiValueInformator::TakeShownChange() {
+    QMutexLocker lock(&FAccessCS);
+    bool changed = false;
+    for (TQMXSingleValueInformator* informator : FValueInformators) changed = informator->TakeShownChange() || changed;
+    return changed;
 }
 
 void TQMXMultiValueInformator::Invalidate() {

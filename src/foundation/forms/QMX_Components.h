@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QSize>
 #include <QSplitter>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QFileDialog;
@@ -426,6 +428,12 @@ public:
 
     bool NeedsRedraw() const;
     void SetNeedsRedraw(bool Value);
+    // Whether a paint now would draw other than the last paint, or the last
+    // call here, did: the texts, the maxima, the stored slots or the size
+    // differ (true the first time). A graph whose new value reads as all it
+    // holds draws as before. The state now counts as drawn: the caller
+    // repaints on true (a window not on screen yet paints it when shown).
+    bool TakeShownChange();
 
     // The stored slots, oldest first.
     std::vector<TValueSlot> Slots() const;
@@ -435,7 +443,20 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
+    // What a paint draws.
+    struct TShown {
+        QString Caption;
+        QString ValueStr;
+        bool Ready = false;
+        int64_t MaxValue = 0;
+        int64_t MaxValue2 = 0;
+        QSize Size;
+        std::vector<TValueSlot> Slots;
+        bool operator==(const TShown& Other) const;
+    };
+
     std::vector<TValueSlot> SlotsLocked() const;
+    TShown ShownLocked() const;
     void DrawSeries(QPainter& Painter, int GraphHeight) const;
 
     // A standard mutex: the value threads and the main thread meet here, and
@@ -454,6 +475,7 @@ private:
     bool FBufferFilled = false;
     int FBufferIndex = 0;
     bool FNeedsRedraw = false;
+    std::optional<TShown> FPainted;
     // The width as the feeding threads see it.
     std::atomic<int> FClientWidth{0};
 };
@@ -476,6 +498,9 @@ public:
     bool NeedsRedraw() const;
     // On the panel and on every informator.
     void SetNeedsRedraw(bool Value);
+    // Whether any informator would draw other than it last did; all of
+    // them count their state now as drawn.
+    bool TakeShownChange();
 
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign Value) { FAlign = Value; }
