@@ -837,8 +837,9 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
                     Panel_ScreenButtons->height());
     if (Panel_ScreenButtons->geometry() != bar) Panel_ScreenButtons->setGeometry(bar);
     const QRect hot(bar.left() - 50, -30, width() - (bar.left() - 50), height() / 2 + 30);
-    // The pointer is asked for only while Qt has it over the window.
-    if (underMouse() && hot.contains(mapFromGlobal(QCursor::pos()))) {
+    // The zone reaches over the window's caption, where Qt does not see the
+    // pointer: it is asked for wherever it is.
+    if (hot.contains(mapFromGlobal(QCursor::pos()))) {
         CallIfSet(S.ScreenOnlyUpdate);
         Panel_ScreenButtons->show();
         Panel_ScreenButtons->raise();

@@ -142,8 +142,7 @@ TEST_F(OutputWindow, DefaultCursorShowsThePointerUntilTheDelayHasPassedAgain) {
 }
 
 // The buttons show while the pointer is over the window's upper right part
-// and hide two seconds after it left; the pointer is asked for only while
-// it is over the window.
+// or the caption above it, and hide two seconds after it left.
 TEST_F(OutputWindow, CaptionButtonsFollowThePointerOverTheWindow) {
     Window->setGeometry(100, 100, 320, 180);
     Window->show();
@@ -168,6 +167,13 @@ TEST_F(OutputWindow, CaptionButtonsFollowThePointerOverTheWindow) {
     QCoreApplication::processEvents();
     Window->IdleAction(nullptr, now += 300);
     EXPECT_FALSE(Window->Panel_ScreenButtons->isVisible());
+
+    // Over the caption above the upper right part they show again.
+    QCursor::setPos(Window->mapToGlobal(QPoint(310, -20)));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(Window->underMouse());
+    Window->IdleAction(nullptr, now += 300);
+    EXPECT_TRUE(Window->Panel_ScreenButtons->isVisible());
 }
 
 TEST_F(OutputWindow, StatesFullScreenAndBackKeepTheWindowedBounds) {
