@@ -212,6 +212,11 @@ TFormMirevoOutput::TFormMirevoOutput(QWidget* AOwner) : TFormZEL(AOwner) {
 
     Panel_ScreenButtons = new QWidget(this);
     Panel_ScreenButtons->setObjectName(QStringLiteral("Panel_ScreenButtons"));
+    // A window of its own: the renderer presents into this window's surface
+    // and would draw over a bar painted into it. Filled, as nothing shows
+    // through a window of its own.
+    Panel_ScreenButtons->setAttribute(Qt::WA_NativeWindow);
+    Panel_ScreenButtons->setAutoFillBackground(true);
     auto* buttons = new QHBoxLayout(Panel_ScreenButtons);
     buttons->setContentsMargins(2, 2, 2, 2);
     buttons->setSpacing(1);

@@ -1,22 +1,28 @@
 // The program on a virtual X server renders into the output window: the
 // renderer's initialisation makes the swap chain on the window's own X
 // window and presents the cleared frames there, also after a resize that
-// re-initialises it; the screens are saved to screenshots/output_clear.png
-// and output_resized.png.
+// re-initialises it; the pointer at its top right shows the caption buttons
+// over the frames; the screens are saved to screenshots/output_clear.png,
+// output_caption_buttons.png and output_resized.png.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
 class OutputWindowRenderer : public apptest::VirtualScreenTest {};
 
 TEST_F(OutputWindowRenderer, TheRendererPresentsIntoTheOutputWindowsSwapChain) {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
     auto program = Start({});
     QString log;
@@ -38,6 +44,72 @@ TEST_F(OutputWindowRenderer, TheRendererPresentsIntoTheOutputWindowsSwapChain) {
     EXPECT_TRUE(zeltest::WaitUntil([&] { return cleared(screen = Screen()); }, apptest::kProgramTimeoutMs));
     ASSERT_FALSE(screen.isNull());
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("output_clear"))));
+
+    // The pointer at the window's top right shows the caption buttons over
+    // the frames the renderer presents: one screen holds the bar and the
+    // information text drawn into the frames.
+    QString ids, shell;
+    ASSERT_TRUE(XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                         QStringLiteral("^Screen$")},
+                        &ids));
+    const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+    ASSERT_TRUE(XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell));
+    const auto value = [&shell](const char* Key) {
+        const auto match = QRegularExpression(QString::fromLatin1(Key) + QStringLiteral("=(\\d+)")).match(shell);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    const QRect window(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+    ASSERT_TRUE(window.width() > 300 && window.height() > 100) << shell.toStdString();
+    // The captions of the bar's left buttons, light on the black frames.
+    const QRect band(window.right() - 270, window.top() + 3, 210, 15);
+    const auto buttonsShown = [&band](const QImage& Screen) {
+        int lit = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                if (qGray(Screen.pixel(x, y)) > 150) ++lit;
+        return lit > 30;
+    };
+    EXPECT_FALSE(buttonsShown(screen));
+    // The information text, drawn into the frames at the top left.
+    const QRect infoLine(window.left() + 2, window.top() + 3, 150, 15);
+    const auto infoShown = [&infoLine](const QImage& Screen) {
+        int lit = 0;
+        for (int y = infoLine.top(); y <= infoLine.bottom(); ++y)
+            for (int x = infoLine.left(); x <= infoLine.right(); ++x)
+                if (qGray(Screen.pixel(x, y)) > 150) ++lit;
+        return lit > 30;
+    };
+    auto infos = Start({QStringLiteral(".SCREENINFOS_ON")});
+    ASSERT_TRUE(infos->waitForFinished(apptest::kProgramTimeoutMs));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return infoShown(Screen()); }, apptest::kProgramTimeoutMs));
+    // The pointer goes below the bar, inside the zone that shows it, and
+    // keeps moving a little there, so the window does not hide it (and the
+    // bar with it) while the test waits; over the bar the window would not
+    // see it move.
+    int step = 0;
+    QImage buttons;
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            const int dx = (step++ % 2) * 4;
+            XDoTool({QStringLiteral("mousemove"), QString::number(window.right() - 100 - dx),
+                     QString::number(window.top() + 60)});
+            buttons = Screen();
+            return buttonsShown(buttons) && infoShown(buttons);
+        },
+        apptest::kProgramTimeoutMs))
+        << "the bar is not shown";
+    // Half a second later, the pointer at rest: the renderer presented new
+    // frames (their numbers in the text moved on), the bar is still there.
+    const QRect firstLine(window.left() + 2, window.top() + 3, 240, 15);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const QImage atRest = Screen();
+    EXPECT_NE(atRest.copy(firstLine), buttons.copy(firstLine)) << "no frame presented meanwhile";
+    EXPECT_TRUE(buttonsShown(atRest)) << "the bar is drawn over by the frames";
+    buttons = atRest;
+    buttons.save(zeltest::screenshotPath(QStringLiteral("output_caption_buttons")));
+    auto noInfos = Start({QStringLiteral(".SCREENINFOS_OFF")});
+    ASSERT_TRUE(noInfos->waitForFinished(apptest::kProgramTimeoutMs));
+    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QStringLiteral("0"), QString::number(window.bottom() + 40)}));
 
     // A second instance names the screen's size as the fullscreen mode: the
     // renderer selects the mode of that size (windowed, nothing re-initialises)
