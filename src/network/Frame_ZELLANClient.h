@@ -293,7 +293,9 @@ private:
     int64_t NextRestoreFullscreenTime = 0;
     int Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG = 0;
     int FIdleCountUntilInitialisation = 5;
-    bool FEnabled = false;
+    // Read by the file searches of worker threads (a missing file is asked
+    // of the server only while the client is enabled).
+    std::atomic<bool> FEnabled{false};
     QString FHost;
     quint16 FPort = 47001;
     QString FClientName;
