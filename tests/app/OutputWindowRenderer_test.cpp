@@ -12,9 +12,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 class OutputWindowRenderer : public apptest::VirtualScreenTest {};
@@ -98,14 +95,22 @@ TEST_F(OutputWindowRenderer, TheRendererPresentsIntoTheOutputWindowsSwapChain) {
         },
         apptest::kProgramTimeoutMs))
         << "the bar is not shown";
-    // Half a second later, the pointer at rest: the renderer presented new
-    // frames (their numbers in the text moved on), the bar is still there.
+    // A later frame (its number in the text moved on): the bar is still
+    // there. The pointer below the bar does not make Qt paint the bar again.
     const QRect firstLine(window.left() + 2, window.top() + 3, 240, 15);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const QImage atRest = Screen();
-    EXPECT_NE(atRest.copy(firstLine), buttons.copy(firstLine)) << "no frame presented meanwhile";
-    EXPECT_TRUE(buttonsShown(atRest)) << "the bar is drawn over by the frames";
-    buttons = atRest;
+    QImage moved;
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            const int dx = (step++ % 2) * 4;
+            XDoTool({QStringLiteral("mousemove"), QString::number(window.right() - 100 - dx),
+                     QString::number(window.top() + 60)});
+            moved = Screen();
+            return moved.copy(firstLine) != buttons.copy(firstLine);
+        },
+        apptest::kProgramTimeoutMs))
+        << "no frame presented meanwhile";
+    EXPECT_TRUE(buttonsShown(moved)) << "the bar is drawn over by the frames";
+    buttons = moved;
     buttons.save(zeltest::screenshotPath(QStringLiteral("output_caption_buttons")));
     auto noInfos = Start({QStringLiteral(".SCREENINFOS_OFF")});
     ASSERT_TRUE(noInfos->waitForFinished(apptest::kProgramTimeoutMs));
