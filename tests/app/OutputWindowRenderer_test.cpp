@@ -57,25 +57,21 @@ TEST_F(OutputWindowRenderer, TheRendererPresentsIntoTheOutputWindowsSwapChain) {
     };
     const QRect window(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
     ASSERT_TRUE(window.width() > 300 && window.height() > 100) << shell.toStdString();
-    // The captions of the bar's left buttons, light on the black frames.
+    // Light text on the black frames: the captions of the bar's left
+    // buttons, and the information text drawn into the frames at the top
+    // left.
+    const auto textIn = [](const QImage& Screen, const QRect& Area) {
+        int lit = 0;
+        for (int y = Area.top(); y <= Area.bottom(); ++y)
+            for (int x = Area.left(); x <= Area.right(); ++x)
+                if (qGray(Screen.pixel(x, y)) > 150) ++lit;
+        return lit > 30;
+    };
     const QRect band(window.right() - 270, window.top() + 3, 210, 15);
-    const auto buttonsShown = [&band](const QImage& Screen) {
-        int lit = 0;
-        for (int y = band.top(); y <= band.bottom(); ++y)
-            for (int x = band.left(); x <= band.right(); ++x)
-                if (qGray(Screen.pixel(x, y)) > 150) ++lit;
-        return lit > 30;
-    };
-    EXPECT_FALSE(buttonsShown(screen));
-    // The information text, drawn into the frames at the top left.
     const QRect infoLine(window.left() + 2, window.top() + 3, 150, 15);
-    const auto infoShown = [&infoLine](const QImage& Screen) {
-        int lit = 0;
-        for (int y = infoLine.top(); y <= infoLine.bottom(); ++y)
-            for (int x = infoLine.left(); x <= infoLine.right(); ++x)
-                if (qGray(Screen.pixel(x, y)) > 150) ++lit;
-        return lit > 30;
-    };
+    const auto buttonsShown = [&](const QImage& Screen) { return textIn(Screen, band); };
+    const auto infoShown = [&](const QImage& Screen) { return textIn(Screen, infoLine); };
+    EXPECT_FALSE(buttonsShown(screen));
     auto infos = Start({QStringLiteral(".SCREENINFOS_ON")});
     ASSERT_TRUE(infos->waitForFinished(apptest::kProgramTimeoutMs));
     ASSERT_TRUE(zeltest::WaitUntil([&] { return infoShown(Screen()); }, apptest::kProgramTimeoutMs));
