@@ -156,9 +156,11 @@ wait_for_filter_scan
 # The renderer draws at the display's rate for 5 s after the last status
 # change (opening the project pauses the transport), then three more frames
 # at its stopped-mode rate (1 a second) while the picture settles; after that
-# an unchanged picture is drawn again every 10 s only. The idle figures are
-# those of the show waiting after that.
-sleep 9
+# an unchanged picture is drawn again every 10 s only; ten seconds after the
+# last thing from outside (here: the window shown, the project opened) the
+# standing transport dozes, its passes about three a second. The idle
+# figures are those of the show waiting after that.
+sleep 12
 measure "idle program" yes
 stop_program
 

@@ -213,6 +213,8 @@ bool TQMX_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool
             std::lock_guard<std::mutex> guard(FPendingLock);
             FPending.push_back(CommandStr);
         }
+        // Either queue is read by the next main pass: it comes at once.
+        if (Transport()) Transport()->StandingActivity();
         return true;
     }
     ++ExecuteCommand_RekursionsLevel;

@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindow_Log.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -243,6 +244,20 @@ bool TZELApplication::notify(QObject* Receiver, QEvent* Event) {
         case QEvent::MouseMove:
         case QEvent::Wheel:
             g_userInputEvents.fetch_add(1, std::memory_order_relaxed);
+            [[fallthrough]];
+        // What reaches the program from outside (the user, the window
+        // system, the network, a file watch) wakes a dozing transport.
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+        case QEvent::InputMethod:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+        case QEvent::FileOpen:
+        case QEvent::WindowActivate:
+        case QEvent::ApplicationStateChange:
+        case QEvent::SockAct:
+        case QEvent::SockClose:
+            if (GlobalMediaManager && IsMainThread()) GlobalMediaManager->StandingActivity();
             break;
         default:
             break;

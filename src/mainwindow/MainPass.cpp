@@ -445,8 +445,9 @@ void TMainProcessingPass::HousekeepingGroup() {
             // as before.
             if (!Hint.isEmpty() && Gauge->toolTip() != Hint) Gauge->setToolTip(Hint);
             // New figures that draw as the last paint did (a flat graph of
-            // a standing show) leave the gauge as it is.
-            if (Gauge->TakeShownChange()) Gauge->repaint();
+            // a standing show) leave the gauge as it is; both gauges paint in
+            // the window's next paint, flushed once.
+            if (Gauge->TakeShownChange()) Gauge->update();
         };
         paint(GaugeFPS.data(), FCPU_Infos_Thread ? FCPU_Infos_Thread->HintFPS() : QString());
         paint(GaugeUPS.data(), FCPU_Infos_Thread ? FCPU_Infos_Thread->HintUPS() : QString());

@@ -33,6 +33,11 @@ const QString cLogSource = QStringLiteral("ZEL Global Media manager");
 // thread sleeps at most while the main thread times those passes.
 constexpr int cStandingPeriodMS = 100;
 constexpr int cParkedPeriodMS = 1000;
+// A standing transport that heard nothing from outside (no input, nothing
+// from the network, no queued remote command) for a while (ten seconds
+// unless a test sets it) dozes: its passes come every cDozingPeriodMS until
+// something reaches the program.
+constexpr int cDozingPeriodMS = 300;
 // Set on the main thread while its standing tick runs the clock pass.
 thread_local bool standingTickOnThisThread = false;
 
@@ -129,10 +134,11 @@ TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization, std:
     QCoreApplication* application = QCoreApplication::instance();
     if (application && QThread::currentThread() == application->thread() &&
         dynamic_cast<TMasterMediaClock*>(FClock.get())) {
-        auto* timer = new QTimer(FMainThreadContext.get());
-        timer->setTimerType(Qt::CoarseTimer);
-        QObject::connect(timer, &QTimer::timeout, FMainThreadContext.get(), [this] { StandingTick(); });
-        timer->start(cStandingPeriodMS);
+        FStandingTimer = new QTimer(FMainThreadContext.get());
+        FStandingTimer->setTimerType(Qt::CoarseTimer);
+        QObject::connect(FStandingTimer, &QTimer::timeout, FMainThreadContext.get(), [this] { StandingTick(); });
+        FLastStandingActivityMS.store(FClock->TickCountMS());
+        FStandingTimer->start(cStandingPeriodMS);
         FStandingPassesOnMainThread = true;
     }
 
@@ -289,7 +295,15 @@ int TGlobalMediaManager::ClockThreadPass() {
 }
 
 void TGlobalMediaManager::StandingTick() {
-    if (!MediaClockThreadRunning.load() || ClockThreadPeriodMS() != cStandingPeriodMS) return;
+    if (!MediaClockThreadRunning.load()) return;
+    if (ClockThreadPeriodMS() != cStandingPeriodMS) {
+        // A moving transport counts as activity: once it stands again the
+        // passes keep their full rate before they may doze.
+        FLastStandingActivityMS.store(FClock->TickCountMS());
+        SetStandingDozes(false);
+        return;
+    }
+    SetStandingDozes(StandingMayDoze());
     // Already on the main thread: the pass the tick is due runs right here
     // instead of being posted to the next turn of the event loop, which
     // would wake the loop a second time for each pass.
@@ -300,6 +314,41 @@ void TGlobalMediaManager::StandingTick() {
     FStandingPassDue = false;
     // Last: the pass may end the program and free this manager.
     DoQueuedIdleAction();
+}
+
+bool TGlobalMediaManager::StandingMayDoze() const {
+    if (FClock->TickCountMS() - FLastStandingActivityMS.load() < FStandingDozeAfterMS.load()) return false;
+    // A start that waits for the media to be ready is tried in every pass,
+    // a status change set for a later time is checked in every pass.
+    if (FOnContinue_WaitForReady_TryStart.load() || FNextStartPlaybackTime.load() != 0) return false;
+    // A thread waits on a system time or a play position the pass checks.
+    if (PlaypositionSheduleEventCount() > 0) return false;
+    auto& state = const_cast<TSheduleEventState&>(FShedule);
+    std::lock_guard<std::mutex> lock(state.Mirevo_NextFrame_CS);
+    return !state.Mirevo_NextFrameEvent;
+}
+
+void TGlobalMediaManager::SetStandingDozes(bool Dozes) {
+    if (!FStandingTimer) return;
+    const int period = Dozes ? cDozingPeriodMS : cStandingPeriodMS;
+    FStandingDozes.store(Dozes);
+    // Also after a wake-up restarted the timer for a pass at once.
+    if (FStandingTimer->interval() != period) FStandingTimer->setInterval(period);
+}
+
+int TGlobalMediaManager::StandingPeriodMS() const { return FStandingTimer ? FStandingTimer->interval() : 0; }
+
+void TGlobalMediaManager::StandingActivity() {
+    FLastStandingActivityMS.store(FClock->TickCountMS());
+    if (!FStandingDozes.exchange(false)) return;
+    // The next pass comes at once; it sets the full rate again.
+    const auto wake = [this] {
+        if (FStandingTimer) FStandingTimer->start(0);
+    };
+    if (IsMainThread())
+        wake();
+    else
+        QMetaObject::invokeMethod(FMainThreadContext.get(), wake, Qt::QueuedConnection);
 }
 
 int TGlobalMediaManager::ClockThreadPeriodMS() const {
@@ -478,6 +527,9 @@ void TGlobalMediaManager::SetStatus(TMediaStatus Value) {
 
     if (!FMehrSpurProjekt || V == FStatus.load()) return;
     FLastStatusChangedTime.store(FClock->TickCountMS());
+    // A status request counts as activity, also one that ends standing
+    // still (the standing passes keep their full rate for a while after).
+    StandingActivity();
 
     if (OnContinue_WaitForReady.load() && V == msPlaying && FStatus.load() != msPlaying) {
         IMirevoRenderer* renderer = Renderer();

@@ -28,6 +28,7 @@
 #include <vector>
 
 class QObject;
+class QTimer;
 
 // The clock thread's latest master-clock reading (also read by the audio
 // players), the last millisecond it acted on, and whether it runs.
@@ -125,6 +126,18 @@ public:
     // Queues the main pass into the main thread (at most one pending).
     void QueueIdleAction(bool Forced);
     void IdleActionDone();
+    // Something from outside reached the program (input, the network, a
+    // queued remote command): a standing transport that dozed runs its
+    // passes at the full rate again, the next one at once. Any thread.
+    void StandingActivity();
+    // A transport standing for a while with nothing from outside runs its
+    // passes at the dozing rate (about three a second instead of ten).
+    bool StandingDozes() const { return FStandingDozes.load(); }
+    // The standing passes' period now (0 while none are timed here); how
+    // long a standing transport waits for something from outside before it
+    // dozes (tests shorten it). Main thread.
+    int StandingPeriodMS() const;
+    void SetStandingDozeAfterMS(int64_t MS) { FStandingDozeAfterMS.store(MS); }
 
     // ---- Transport settings in force ----------------------------------------
     // The object in force; points at a tab's object while that one loads.
@@ -299,6 +312,13 @@ private:
     // pass it makes due runs at once (FStandingPassDue, main thread only).
     void StandingTick();
     bool FStandingPassDue = false;
+    // Whether nothing asks for the full standing rate (main thread).
+    bool StandingMayDoze() const;
+    void SetStandingDozes(bool Dozes);
+    QTimer* FStandingTimer = nullptr;
+    std::atomic<int64_t> FLastStandingActivityMS{0};
+    std::atomic<bool> FStandingDozes{false};
+    std::atomic<int64_t> FStandingDozeAfterMS{10000};
     void DoQueuedIdleAction();
     bool ApplyStatus(TMediaStatus V);
     void UpdatePlayPositionFromPCClock();

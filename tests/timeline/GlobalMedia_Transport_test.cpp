@@ -270,6 +270,56 @@ TEST_F(Transport, StandingPassesRunOnTheMainThreadAndPlayingOnesAreQueued) {
     for (const std::thread::id& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
+// A standing transport that hears nothing from outside dozes: its passes
+// come about three times a second instead of ten. Something from outside, on any
+// thread, brings the next pass at once and the full rate back.
+TEST_F(Transport, AStandingTransportDozesUntilSomethingReachesItFromOutside) {
+    Owned.reset();
+    GlobalFinishedInitialization.store(false);
+    int passes = 0;
+    TGlobalMediaManagerServices services;
+    services.DoIdleActionSynchronized = [&passes](bool) { ++passes; };
+    SetGlobalMediaManagerServices(services);
+    Owned = std::make_unique<TGlobalMediaManager>(false, std::make_shared<TMasterMediaClock>());
+    Manager = Owned.get();
+    GlobalMediaManager = Manager;
+    Manager->SetStandingDozeAfterMS(300);
+    ASSERT_TRUE(zeltest::WaitUntil([] { return MediaClockThreadRunning.load(); }));
+    Manager->AssignMehrSpurControl(&Tab);
+    Manager->SetSyncMode(SyncTo_PCClock);
+    Idle();
+    EXPECT_EQ(Manager->StandingPeriodMS(), 100);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Manager->StandingDozes(); }));
+    EXPECT_EQ(Manager->StandingPeriodMS(), 300);
+
+    // On the main thread (input, the network): the next pass is due at once.
+    Manager->StandingActivity();
+    EXPECT_FALSE(Manager->StandingDozes());
+    EXPECT_EQ(Manager->StandingPeriodMS(), 0);
+    int before = passes;
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return passes > before; }));
+    EXPECT_EQ(Manager->StandingPeriodMS(), 100);
+
+    // From another thread (a queued remote command) the same, through the
+    // main thread's queue.
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Manager->StandingDozes(); }));
+    std::thread([this] { Manager->StandingActivity(); }).join();
+    EXPECT_FALSE(Manager->StandingDozes());
+    before = passes;
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return passes > before; }));
+    EXPECT_EQ(Manager->StandingPeriodMS(), 100);
+
+    // Playing counts as activity: stopped again, the passes keep the full
+    // rate for the quiet time first.
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Manager->StandingDozes(); }));
+    Manager->SetStatus(msPlaying);
+    before = passes;
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return passes > before + 2; }));
+    Manager->SetStatus(msStopped);
+    EXPECT_FALSE(Manager->StandingDozes());
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Manager->StandingDozes(); }));
+}
+
 TEST_F(Transport, JumpsStoreAndResume) {
     Manager->SetPlayPosition(-5 * cSecond);
     EXPECT_EQ(Manager->PlayPosition(), 0);
