@@ -133,9 +133,10 @@ public:
     // A transport standing for a while with nothing from outside runs its
     // passes at the dozing rate (about three a second instead of ten).
     bool StandingDozes() const { return FStandingDozes.load(); }
-    // The standing passes' period now (0 while none are timed here); how
-    // long a standing transport waits for something from outside before it
-    // dozes (tests shorten it). Main thread.
+    // The standing passes' period now (0 while a wake-up's pass is due at
+    // once, and while none are timed here); how long a standing transport
+    // waits for something from outside before it dozes (tests shorten it).
+    // Main thread.
     int StandingPeriodMS() const;
     void SetStandingDozeAfterMS(int64_t MS) { FStandingDozeAfterMS.store(MS); }
 
