@@ -322,10 +322,7 @@ bool TGlobalMediaManager::StandingMayDoze() const {
     // a status change set for a later time is checked in every pass.
     if (FOnContinue_WaitForReady_TryStart.load() || FNextStartPlaybackTime.load() != 0) return false;
     // A thread waits on a system time or a play position the pass checks.
-    if (PlaypositionSheduleEventCount() > 0) return false;
-    auto& state = const_cast<TSheduleEventState&>(FShedule);
-    std::lock_guard<std::mutex> lock(state.Mirevo_NextFrame_CS);
-    return !state.Mirevo_NextFrameEvent;
+    return PlaypositionSheduleEventCount() == 0 && !SystemTimeSheduleEventWaiting();
 }
 
 void TGlobalMediaManager::SetStandingDozes(bool Dozes) {

@@ -292,6 +292,9 @@ public:
                                            const TSheduleEventHandle& aEventHandle);
     void CheckSystemTimeForSheduleEvents();
     int PlaypositionSheduleEventCount() const;
+    // Whether a thread waits for the system time CheckSystemTimeForSheduleEvents
+    // looks for.
+    bool SystemTimeSheduleEventWaiting() const;
 
 private:
     bool TimeCodeEventRefused(TTimeCodeDevice* Device, bool WriteReason);

@@ -45,6 +45,12 @@ auto SheduleEventLowerBound(std::vector<TTimeSheduleEvent*>& List, const QString
 
 }  // namespace
 
+bool TGlobalMediaManager::SystemTimeSheduleEventWaiting() const {
+    auto& state = const_cast<TSheduleEventState&>(FShedule);
+    std::lock_guard<std::mutex> lock(state.Mirevo_NextFrame_CS);
+    return bool(state.Mirevo_NextFrameEvent);
+}
+
 int TGlobalMediaManager::PlaypositionSheduleEventCount() const {
     auto& state = const_cast<TSheduleEventState&>(FShedule);
     std::lock_guard<std::recursive_mutex> lock(state.FPlaypositionSheduleEventList_CS);
