@@ -22,6 +22,9 @@ namespace {
 
 constexpr int64_t cReaderSecond = 10000000;
 constexpr int64_t cReaderPreRoll = 5 * cReaderSecond;
+// Samples whose time stamps lie this close to where the data before ended
+// are joined to it without a gap (as audio sinks do).
+constexpr int64_t cReaderAlignment = 40 * 10000;
 constexpr HRESULT cReaderBuildException = static_cast<HRESULT>(0x80040401u);
 constexpr HRESULT cReaderNoAudioStream = static_cast<HRESULT>(0x80040404u);
 
@@ -48,7 +51,9 @@ const QUuid TQMX_AudioStreamReader_DSServerRendererFilter::ClassID{"{1C07EE83-A6
 
 TQMX_AudioStreamReader_DSServerRendererFilter::TQMX_AudioStreamReader_DSServerRendererFilter(
     TQMX_AudioStreamReader* Reader)
-    : FAudioReader(Reader), FFilter(TDSAudioSampleSink::Create(ClassID, QStringLiteral("ZEL AudioRendererServer"))) {
+    : FAudioReader(Reader),
+      FFilter(TDSAudioSampleSink::Create(ClassID, QStringLiteral("ZEL AudioRendererServer"),
+                                         Reader ? Reader->MixerSampleRate() : 0)) {
     if (FAudioReader) FAudioReader->FLastResult = FFilter ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -107,18 +112,27 @@ void TQMX_AudioStreamReader_DSServerRendererFilter::DoRenderSample(const TDSAudi
     const int64_t frames = sizeBytes / frameBytes;
     const int64_t duration = frames * cReaderSecond / F.Format.nSamplesPerSec;
     if (sizeBytes <= 0 || frames <= 0 || duration <= 0) return;
-    // A sample without time stamp follows the one before it.
-    FStartTime = Sample.Start >= 0 ? Sample.Start : FEndTime;
-    FEndTime = FStartTime + duration;
-    if (R->FFirstSampleStartPos < 0) R->FFirstSampleStartPos = FStartTime;
-
     int64_t& bufStart = R->FPreparedSamplebufferStartPos;
     int64_t& bufEnd = R->FPreparedSamplebufferEndPos;
     int64_t& validBytes = R->FPreparedSamplebufferNumBytesInside;
     std::vector<uint8_t>& buf = R->FPreparedSamplebuffer;
     const bool hasData = validBytes > 0 && bufEnd > bufStart;
+    // A sample that starts within the alignment threshold of where the one
+    // before ended follows it frame for frame: containers round their time
+    // stamps (to the millisecond, say), and placing each sample by its
+    // rounded stamp would drop or repeat frames at every sample.
+    const bool follows =
+        hasData && R->FNumBytesPreparedWithoutSeek > 0 && R->FLastSampleEndByte >= 0 &&
+        R->FLastSampleEndByte <= int64_t(buf.size()) &&
+        (Sample.Start < 0 || std::llabs(Sample.Start - R->FCurrentSamplebufferEndPos) < cReaderAlignment);
+    const auto timeOfByte = [&](int64_t Byte) {
+        return bufStart + (Byte / frameBytes) * cReaderSecond / int64_t(F.Format.nSamplesPerSec);
+    };
+    FStartTime = follows ? timeOfByte(R->FLastSampleEndByte) : Sample.Start >= 0 ? Sample.Start : FEndTime;
+    FEndTime = follows ? timeOfByte(R->FLastSampleEndByte + sizeBytes) : FStartTime + duration;
+    if (R->FFirstSampleStartPos < 0) R->FFirstSampleStartPos = FStartTime;
     // Glue a discontinuity to the end of the sample before.
-    if (R->FNumBytesPreparedWithoutSeek > 0 && hasData &&
+    if (!follows && R->FNumBytesPreparedWithoutSeek > 0 && hasData &&
         R->FCurrentSamplebufferEndPos > R->FCurrentSamplebufferStartPos &&
         R->FLastAbsolutePositionRendered < FStartTime && FStartTime != R->FCurrentSamplebufferEndPos &&
         Sample.Discontinuity) {
@@ -135,7 +149,9 @@ void TQMX_AudioStreamReader_DSServerRendererFilter::DoRenderSample(const TDSAudi
         validBytes = 0;
     };
     int64_t offset = 0;
-    if (!hasData || FEndTime <= bufStart - (bufEnd - bufStart))
+    if (follows)
+        offset = R->FLastSampleEndByte;
+    else if (!hasData || FEndTime <= bufStart - (bufEnd - bufStart))
         restart();
     else
         offset = readerBytesFor(FStartTime - bufStart, F);
@@ -155,8 +171,9 @@ void TQMX_AudioStreamReader_DSServerRendererFilter::DoRenderSample(const TDSAudi
             offset = 0;
         } else if (offset > 0 && bufEnd - bufStart > 20000 * 10000 && FEndTime > bufEnd &&
                    bufStart < R->FRequestedSourceStartPos_Total.load() - 10 * cReaderSecond) {
-            const int64_t d = std::max<int64_t>(2 * cReaderSecond, FEndTime - bufEnd);
-            const int64_t n = readerBytesFor(d, F);
+            // Whole frames, so that the bytes left keep their times.
+            const int64_t n = readerBytesFor(std::max<int64_t>(2 * cReaderSecond, FEndTime - bufEnd), F);
+            const int64_t d = (n / frameBytes) * cReaderSecond / int64_t(F.Format.nSamplesPerSec);
             if (n < 1 || n >= allocated) {
                 restart();
                 offset = 0;
@@ -185,7 +202,9 @@ void TQMX_AudioStreamReader_DSServerRendererFilter::DoRenderSample(const TDSAudi
     std::memcpy(buf.data() + offset, Sample.Data.constData(), size_t(sizeBytes));
     bufStart = std::min(bufStart, FStartTime);
     bufEnd = std::max(bufEnd, FEndTime);
-    validBytes = std::min<int64_t>(readerBytesFor(bufEnd - bufStart, F), int64_t(buf.size()));
+    validBytes =
+        std::min<int64_t>(std::max(readerBytesFor(bufEnd - bufStart, F), offset + sizeBytes), int64_t(buf.size()));
+    R->FLastSampleEndByte = offset + sizeBytes;
     R->FPreparedSamplebufferNumSamplesInside = validBytes / frameBytes;
 }
 
@@ -566,6 +585,7 @@ void TQMX_AudioStreamReader::LoadOrUpdate() {
                     FFirstSampleStartPos = -1;
                     FLastAbsolutePositionRendered = -1;
                     FNumBytesPreparedWithoutSeek = 0;
+                    FLastSampleEndByte = -1;
                 }
                 TQMX_MediaInformator* inf = own->MediaInformator();
                 const bool needInfos = inf->AudioStreamCount() == 0;
@@ -694,6 +714,7 @@ HRESULT TQMX_AudioStreamReader::SetSourcePosition(int64_t Position) {
         if (dur < target || target < 0) target = 0;
         FCurrentSeekStartTime = target;
         FNumBytesPreparedWithoutSeek = 0;
+        FLastSampleEndByte = -1;
         FCurrentSamplebufferStartPos = FCurrentSamplebufferEndPos = target;
     }
     LogText("SetPositions(" + TimeText(target) + ")...");
@@ -717,10 +738,20 @@ HRESULT TQMX_AudioStreamReader::SetSourcePosition(int64_t Position) {
     return hr;
 }
 
+int TQMX_AudioStreamReader::MixerSampleRate() const {
+    // The waveform cache's readers keep the source's rate.
+    TWaveMixer* mixer = FAudioStreamManager ? FAudioStreamManager->OwningWaveMixer() : nullptr;
+    return mixer ? mixer->MixSampleRate() : 0;
+}
+
 void TQMX_AudioStreamReader::SetOutputSampleFormat(const FAudioWaveFormatExtensible& Value) {
     if (std::memcmp(&Value, &FOutputSampleFormat, sizeof(Value)) == 0) return;
     std::lock_guard L(FPreparedSamplebuffer_CS);
     FNeedsSeeking = true;
+    // What is decoded from here on comes at the mixer's rate; the seek this
+    // asks for drops what was decoded at the old one.
+    if (FRenderer && FAudioStreamManager && Value.Format.nSamplesPerSec != FOutputSampleFormat.Format.nSamplesPerSec)
+        TDSAudioSampleSink::SetTargetRate(FRenderer->Filter(), int(Value.Format.nSamplesPerSec));
     FOutputSampleFormat = Value;
     FPreparedSamplebufferNumBytesInside = 0;
     FPreparedSamplebufferNumSamplesInside = 0;

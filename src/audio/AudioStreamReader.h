@@ -167,6 +167,9 @@ private:
     void ReleaseGraph();
     HRESULT SetSourcePosition(int64_t Position);
     void SetOutputSampleFormat(const FAudioWaveFormatExtensible& Value);
+    int MixerSampleRate() const;
+    // A reader the waveform cache made for itself (no manager, no address).
+    bool ForWaveformCache() const { return !FAudioStreamManager && FAssignedAddress.load() < 0; }
     void SetLoaded(bool Value);
     void LogText(const QString& Text) const;
     // Logs, once per source, a source whose data ended at EndTime, well
@@ -197,6 +200,10 @@ private:
     std::unique_ptr<TQMX_AudioStreamReader_DSServerRendererFilter> FRenderer;
     mutable std::mutex FVolumePointsLock;
     TAudioVolumePointsFunc FVolumePoints;
+    // The volume points' values at the end of each player's last block,
+    // mixed with while an editor holds the commands (waveplayer thread only).
+    std::array<TAudioChannelValues, 4> FHeldVolumeValues{};
+    std::array<bool, 4> FHeldVolumeValid{};
     std::shared_ptr<DShow::TDSGraph> FGraph;
     DShow::TDSFilterRef FSource;
     std::atomic<bool> FRunning{false};
@@ -234,6 +241,8 @@ private:
     int64_t FPreparedSamplebufferNumSamplesInside = 0;
     int64_t FPreparedSamplebufferStartPos = 0, FPreparedSamplebufferEndPos = 0;
     int64_t FNumBytesPreparedWithoutSeek = 0;
+    // Where in the buffer the last sample's data ended; -1: not known.
+    int64_t FLastSampleEndByte = -1;
     std::array<std::atomic<bool>, cPlayers> FPreparedSuccesfully{};
     std::array<std::atomic<bool>, cPlayers> FRequestedSuccessfully{};
 };

@@ -276,20 +276,46 @@ int TQMX_AudioStreamReader::WaitFor(int WavePlayerNr, TSample64* WaveData, float
                         job.PeaksForward = PlayForwards();
                     }
                     // The volume points are read under the shared command
-                    // access; when it is refused, nothing is mixed.
-                    TSyncThreadAccessManagerNew* access = GlobalSyncThreadAccessManager;
-                    if (access && !access->SyncAccess(true, nullptr, false, {}, 0)) {
+                    // access. While an editor holds the commands exclusively
+                    // the block is mixed all the same, with the volume
+                    // values the last block ended with: a lock never costs
+                    // sound.
+                    // The waveform cache's own readers (no manager, no
+                    // address) play nothing: they wait and ask again instead.
+                    const bool forCache = ForWaveformCache();
+                    TSyncThreadAccessManagerNew* access =
+                        job.VolumePoints || forCache ? GlobalSyncThreadAccessManager : nullptr;
+                    const bool granted = !access || access->SyncAccess(true, nullptr, false, {}, 0);
+                    const int volumeCount = std::min<int>(WaveDataFormat.Format.nChannels, cAudioStreamVolumeValues);
+                    if (!granted) {
                         accessRefused = true;
-                    } else {
-                        try {
+                        if (forCache) {
+                            // Nothing mixed; the cache asks again.
+                        } else if (job.VolumePoints) {
+                            const TAudioChannelValues held =
+                                FHeldVolumeValid[p] ? FHeldVolumeValues[p] : DefaultChannelVolumes();
+                            job.VolumePoints = [held](int64_t, int, TAudioChannelValues& Values) { Values = held; };
+                        }
+                    }
+                    try {
+                        if (granted || !forCache) {
                             count = AudioStreamMix(job);
                             FPreparedSuccesfully[p] = true;
-                        } catch (const std::exception& E) {
-                            LogText(prefix + "Exception (" + E.what() + ")");
-                            count = 0;
                         }
-                        if (access) access->SyncAccess(false, nullptr, false, {}, uint32_t(-1));
+                        if (granted && job.VolumePoints && NumSamplesRequested > 0 &&
+                            WaveDataFormat.Format.nSamplesPerSec > 0) {
+                            TAudioChannelValues last = DefaultChannelVolumes();
+                            job.VolumePoints(job.RequestedStart + int64_t(NumSamplesRequested) * 10000000 /
+                                                                      WaveDataFormat.Format.nSamplesPerSec,
+                                             volumeCount, last);
+                            FHeldVolumeValues[p] = last;
+                            FHeldVolumeValid[p] = true;
+                        }
+                    } catch (const std::exception& E) {
+                        LogText(prefix + "Exception (" + E.what() + ")");
+                        count = 0;
                     }
+                    if (granted && access) access->SyncAccess(false, nullptr, false, {}, uint32_t(-1));
                 }
             }
         }
@@ -300,7 +326,10 @@ int TQMX_AudioStreamReader::WaitFor(int WavePlayerNr, TSample64* WaveData, float
     if (peaks) peaks->UnLock();
     // Said once per run of refusals, not once per block.
     const bool refusedBefore = FLastWaitForRefusedAccess.exchange(accessRefused);
-    if (accessRefused && !refusedBefore) LogText(prefix + "Command access refused, nothing mixed");
+    if (accessRefused && !refusedBefore)
+        LogText(prefix + (ForWaveformCache()
+                              ? QStringLiteral("Command access refused, nothing mixed")
+                              : QStringLiteral("Command access refused: mixing with the volume points' last values")));
     if (!FPreparedSuccesfully[p].load() && FRequestedSuccessfully[p].load()) {
         int64_t s, e, bs, be;
         {

@@ -120,6 +120,11 @@ public:
 
     const FAudioWaveFormatExtensible& WaveFormatEx() const { return FWaveFormatEx; }
     const FAudioWaveFormatExtensible& WaveFormatExMixBuff() const { return FWaveFormatExMixBuff; }
+    // The rate of the mix buffers, readable from any thread.
+    int MixSampleRate() const {
+        std::lock_guard<std::mutex> lock(FFormatLock);
+        return static_cast<int>(FWaveFormatExMixBuff.Format.nSamplesPerSec);
+    }
     int WavePlayerNrMaster() const;
     bool IsUsedWavePlayer(int AWavePlayerNr, bool CheckForReallyInitiazedAndAudibleOnly,
                           bool IgnoreVolumeFactorSetting) const;

@@ -144,6 +144,7 @@ public:
         for (int i = 0; i < 10000 && !FHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return FHeld.load();
     }
+    bool Holding() const { return FHeld && !FRelease; }
     void Release() {
         FRelease = true;
         if (FThread.joinable()) FThread.join();

@@ -146,25 +146,34 @@ TEST_F(AudioStreamReaderTest, ConsecutiveBlocksFindTheOnsetInWavAndOgg) {
 
 // While another thread edits the commands, the mix is refused: nothing is
 // added, the failure is logged and reported to the mixer.
-TEST_F(AudioStreamReaderTest, RefusedCommandAccessMixesNothingAndSaysSo) {
+TEST_F(AudioStreamReaderTest, RefusedCommandAccessMixesWithTheLastVolumeValues) {
     zeltest::LogCapture log;
     auto media = rdt::MediaFor(File("step.wav"), 0, 4 * cRdSec);
     TQMX_AudioStreamReader r(nullptr, astWave, 0, 1, media.get(), false, QString(), 0);
+    // Volume points at half until 2.2 s, then at a quarter.
+    r.SetVolumePoints([](int64_t Position, int Count, TAudioChannelValues& Values) {
+        for (int c = 0; c < Count; ++c) Values[size_t(c)] = Position < 2 * cRdSec + cRdSec / 5 ? 0.5f : 0.25f;
+    });
     ASSERT_TRUE(WaitLoaded(r));
     std::vector<TSample64> b;
     ASSERT_GT(Mix(r, 2 * cRdSec, 2 * cRdSec + cRdSec / 10, b), 0);  // decoded and mixed once
+    EXPECT_NEAR(b[0].F[0], 0.125, 1e-3);
     readertest::THeldCommands editor;
     ASSERT_TRUE(editor.Hold());
-    EXPECT_EQ(Mix(r, 2 * cRdSec, 2 * cRdSec + cRdSec / 10, b), 0);
+    // An editor holds the commands: the blocks are mixed all the same, with
+    // the values the last block ended with, and it is said once.
+    for (int i = 0; i < 3; ++i) {
+        const int64_t from = 2 * cRdSec + (i + 1) * cRdSec / 10;
+        EXPECT_GT(Mix(r, from, from + cRdSec / 10, b), 0);
+        EXPECT_NEAR(b[0].F[0], 0.125, 1e-3);
+        EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
+    }
     editor.Release();
-    for (const auto& f : b) ASSERT_EQ(f.F[0], 0.0);
-    EXPECT_TRUE(r.LastReadSamplesAndMixIntoBufferFailed(0));
-    EXPECT_EQ(log.CountContaining("Command access refused, nothing mixed"), 1);
-    EXPECT_EQ(log.CountContaining(" FAILED!  ("), 1);
-    // Once the edit is over the same span mixes again.
-    EXPECT_GT(Mix(r, 2 * cRdSec, 2 * cRdSec + cRdSec / 10, b), 0);
-    EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
-    EXPECT_NEAR(b[0].F[0], 0.25, 1e-3);
+    EXPECT_EQ(log.CountContaining("Command access refused"), 1);
+    EXPECT_EQ(log.CountContaining(" FAILED!  ("), 0);
+    // Once the edit is over the points are read again.
+    EXPECT_GT(Mix(r, 2 * cRdSec + cRdSec / 2, 2 * cRdSec + 6 * cRdSec / 10, b), 0);
+    EXPECT_NEAR(b[0].F[0], 0.0625, 1e-3);
 }
 
 // A stream whose duration the source does not give is mixed up to where its

@@ -40,25 +40,87 @@ TDSAudioSampleFormat audioSampleFormatOf(GstCaps* Caps) {
     return F;
 }
 
+constexpr const char* cSinkChild = "zel-appsink";
+constexpr const char* cFormatChild = "zel-format";
+
+GstCaps* targetCaps(int TargetRate) {
+    GstCaps* C = gst_caps_from_string("audio/x-raw,format=F32LE,layout=interleaved");
+    if (TargetRate > 0) gst_caps_set_simple(C, "rate", G_TYPE_INT, TargetRate, nullptr);
+    return C;
+}
+
 }  // namespace
 
 void* TDSAudioSampleSink::AppSinkOf(const TDSFilterRef& Sink) {
-    if (!Sink || !Sink->FElement || !GST_IS_APP_SINK(Sink->FElement)) return nullptr;
-    return Sink->FElement;
+    if (!Sink || !Sink->FElement) return nullptr;
+    if (GST_IS_APP_SINK(Sink->FElement)) return Sink->FElement;
+    if (!GST_IS_BIN(Sink->FElement)) return nullptr;
+    // The bin holds its children for as long as the filter lives.
+    GstElement* Child = gst_bin_get_by_name(GST_BIN(Sink->FElement), cSinkChild);
+    if (!Child) return nullptr;
+    gst_object_unref(Child);
+    return GST_IS_APP_SINK(Child) ? Child : nullptr;
 }
 
-TDSFilterRef TDSAudioSampleSink::Create(const QUuid& ClassID, const QString& Name) {
-    auto F = TDSFilter::CreateByFactory("appsink");
-    if (!F) return nullptr;
-    GstCaps* C = gst_caps_from_string("audio/x-raw");
+TDSFilterRef TDSAudioSampleSink::Create(const QUuid& ClassID, const QString& Name, int TargetRate) {
+    if (!InitPlatformMedia()) return nullptr;
+    // Decoders give what they give (planar, 64-bit, big endian, any rate):
+    // the sink converts it to what the mixer reads, with a resampler whose
+    // aliasing stays far below what a 24-bit output can carry.
+    GstElement* Bin = gst_bin_new(nullptr);
+    GstElement* Convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* Resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement* Format = gst_element_factory_make("capsfilter", cFormatChild);
+    GstElement* App = gst_element_factory_make("appsink", cSinkChild);
+    if (!Bin || !Convert || !Resample || !Format || !App) {
+        for (GstElement* E : {Bin, Convert, Resample, Format, App})
+            if (E) gst_object_unref(gst_object_ref_sink(E));
+        return nullptr;
+    }
+    gst_bin_add_many(GST_BIN(Bin), Convert, Resample, Format, App, nullptr);
+    g_object_set(Resample, "quality", cResampleQuality, nullptr);
+    GstCaps* Target = targetCaps(TargetRate);
+    g_object_set(Format, "caps", Target, nullptr);
+    gst_caps_unref(Target);
     // A few samples are held; then decoding waits for the owner.
-    g_object_set(F->FElement, "caps", C, "sync", FALSE, "max-buffers", 8, "drop", FALSE, "wait-on-eos", FALSE,
-                 "emit-signals", FALSE, nullptr);
-    gst_caps_unref(C);
+    GstCaps* Any = gst_caps_from_string("audio/x-raw");
+    g_object_set(App, "caps", Any, "sync", FALSE, "max-buffers", 8, "drop", FALSE, "wait-on-eos", FALSE, "emit-signals",
+                 FALSE, nullptr);
+    gst_caps_unref(Any);
+    if (!gst_element_link_many(Convert, Resample, Format, App, nullptr)) {
+        gst_object_unref(gst_object_ref_sink(Bin));
+        return nullptr;
+    }
+    GstPad* Inner = gst_element_get_static_pad(Convert, "sink");
+    GstPad* Ghost = gst_ghost_pad_new("sink", Inner);
+    gst_object_unref(Inner);
+    gst_element_add_pad(Bin, Ghost);
+
+    auto F = TDSFilter::FromElement(Bin);
+    if (!F) return nullptr;
     F->FFriendlyName = Name;
     F->FClassID = ClassID;
-    for (auto& P : F->FPins) P->FTemplateCaps = "audio/x-raw";
+    auto Pin = std::make_shared<TDSPin>();
+    Pin->FFilter = F;
+    Pin->FDirection = TPinDirection::Input;
+    Pin->FName = QStringLiteral("sink");
+    Pin->FPad = Ghost;  // the bin keeps the pad alive
+    Pin->FTemplateCaps = "audio/x-raw";
+    {
+        std::lock_guard Lock(F->FPinsMutex);
+        F->FPins.push_back(Pin);
+    }
     return F;
+}
+
+void TDSAudioSampleSink::SetTargetRate(const TDSFilterRef& Sink, int TargetRate) {
+    if (!Sink || !Sink->FElement || !GST_IS_BIN(Sink->FElement)) return;
+    GstElement* Format = gst_bin_get_by_name(GST_BIN(Sink->FElement), cFormatChild);
+    if (!Format) return;
+    GstCaps* Target = targetCaps(TargetRate);
+    g_object_set(Format, "caps", Target, nullptr);
+    gst_caps_unref(Target);
+    gst_object_unref(Format);
 }
 
 TDSPullResult TDSAudioSampleSink::Pull(const TDSFilterRef& Sink, uint32_t TimeOutMS, TDSAudioSample& Sample) {

@@ -39,9 +39,16 @@ enum class TDSPullResult { Sample, TimedOut, EndOfStream, NotRunning };
 
 class TDSAudioSampleSink {
 public:
-    // A new sink filter with class ClassID and friendly name Name; it takes
-    // any raw audio.
-    static TDSFilterRef Create(const QUuid& ClassID, const QString& Name);
+    // A new sink filter with class ClassID and friendly name Name. It takes
+    // any raw audio and hands it on as interleaved 32-bit float frames of the
+    // source's channels, resampled to TargetRate when that is above 0 (else
+    // at the source's rate).
+    static TDSFilterRef Create(const QUuid& ClassID, const QString& Name, int TargetRate = 0);
+    // Changes the rate the sink resamples to (0: the source's own); samples
+    // of the new rate follow once the stream has renegotiated.
+    static void SetTargetRate(const TDSFilterRef& Sink, int TargetRate);
+    // The resampler's quality (GStreamer's audioresample, 0..10).
+    static constexpr int cResampleQuality = 10;
     // Takes the next held sample, waiting at most TimeOutMS for one.
     static TDSPullResult Pull(const TDSFilterRef& Sink, uint32_t TimeOutMS, TDSAudioSample& Sample);
     // The sink has received the end of the stream since the last seek.

@@ -1,0 +1,273 @@
+// Files of other rates, channel counts and sample formats than the mixer's,
+// played through the real path onto SDL's disk driver: each must be heard at
+// its own pitch and length, at its place on the timeline.
+
+#include "audio/AudioStreamReader_Manager.h"
+#include "audio/WaveMixer.h"
+#include "audio/WaveReference_Command.h"
+#include "audio/Wave_Commands.h"
+#include "audio/XAudio2_Manager.h"
+#include "foundation/Global_StartupManager.h"
+#include "project/CommandList_Manager.h"
+#include "support/TestEvents.h"
+#include "support/TestLog.h"
+#include "support/TestSupport.h"
+#include "timeline/TransportTestDoubles.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+#include "audio/AudioStreamReaderTestSupport.h"
+#include "audio/DiskPlaybackRig.h"
+#include "audio/WaveMixerTestSupport.h"
+
+namespace {
+
+constexpr int cRateDisk = 48000;  // what SDL's disk driver runs at
+constexpr int64_t cRateSec = 10000000;
+
+// Zero crossings upwards per second of S[From, To) at Rate.
+double ToneHz(const std::vector<float>& S, int Rate, int From, int To) {
+    int crossings = 0, first = -1, last = -1;
+    for (int i = std::max(1, From); i < std::min<int>(To, int(S.size())); ++i)
+        if (S[size_t(i - 1)] < 0 && S[size_t(i)] >= 0) {
+            if (first < 0) first = i;
+            last = i;
+            ++crossings;
+        }
+    return crossings > 1 ? double(crossings - 1) * Rate / double(last - first) : 0.0;
+}
+
+// First and last index whose magnitude exceeds Level.
+std::pair<int, int> SoundSpan(const std::vector<float>& S, float Level, int From = 0) {
+    int first = -1, last = -1;
+    for (int i = From; i < int(S.size()); ++i)
+        if (std::abs(S[size_t(i)]) > Level) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    return {first, last};
+}
+
+class WaveRatePlayback : public ::testing::Test {
+protected:
+    void Start(int MixerRate) {
+        BuildFileTypeTables();
+        ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams,
+                              [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); }));
+        Rig.AttachTab(Tab, MixerRate);
+        Lists = Tab.Project->CommandListManager();
+    }
+    void TearDown() override {
+        Rig.Stop([this] {
+            Lists = nullptr;
+            Tab.Project.reset();
+        });
+    }
+    TWaveReferenceCommand* Reference(int Address, const QString& File, int64_t Start, int64_t Length) {
+        wavemixertest::TExclusivePlaybackAccess access;
+        return wavemixertest::NewPlacedWaveReference(Lists, Address, File, Start, Length);
+    }
+    void WaitLoaded(TCustomCommand* C) {
+        ASSERT_TRUE(zeltest::WaitUntil([&] { return Rig.Readers->FindReader(C->CommandGUID()) != nullptr; }, 10000));
+        auto* r = Rig.Readers->FindReader(C->CommandGUID());
+        r->GraphReadyEvent().Wait(30000);
+        ASSERT_TRUE(r->Loaded());
+    }
+    // Plays from 0 until the transport reached Until; the left channel of
+    // what was heard.
+    std::vector<float> PlayUntil(int64_t Until, const std::function<void(int64_t)>& While = {}) {
+        Rig.Transport->SetStatus(msPaused);
+        EXPECT_TRUE(Rig.Mixer->WavePlayer(0)->WaitForBuffersPrepared(5000));
+        Rig.Transport->SetStatus(msPlaying);
+        EXPECT_EQ(Rig.Mixer->Status_Set(), msPlaying);
+        zeltest::WaitUntil(
+            [&] {
+                const int64_t position = Rig.Mixer->GetPlayPosition();
+                if (While) While(position);
+                return position >= Until;
+            },
+            int(Until / 10000) + 10000);
+        Rig.Transport->SetStatus(msStopped);
+        Rig.Transport.reset();  // closing the device finishes the file
+        return wavemixertest::DiskOutputLeft(Rig.Output);
+    }
+
+    zeltest::ScopedDataRoot DataRoot;
+    transporttest::TEngineJournal Journal;
+    transporttest::TTestControl Tab;
+    wavemixertest::TDiskPlaybackRig Rig;
+    TCommandListmanager* Lists = nullptr;
+};
+
+// Writes a one-second 1 kHz tone at half scale through a GStreamer pipeline
+// whose audiotestsrc caps and tail Tail (encoder, muxer) are given.
+bool EncodeTone(const QString& Path, int Rate, int Channels, const QString& Tail, bool WithVideo = false) {
+    DShow::InitPlatformMedia();
+    const int perBuffer = Rate / 50;
+    QString desc = QStringLiteral("audiotestsrc freq=1000 volume=0.5 samplesperbuffer=%1 num-buffers=50 ! "
+                                  "audio/x-raw,rate=%2,channels=%3 ! audioconvert ! %4 ! filesink location=\"%5\"")
+                       .arg(perBuffer)
+                       .arg(Rate)
+                       .arg(Channels)
+                       .arg(Tail, Path);
+    if (WithVideo)
+        desc += QStringLiteral(" videotestsrc num-buffers=25 ! video/x-raw,width=160,height=120,framerate=25/1 ! "
+                               "vp8enc deadline=1 ! mux.");
+    GError* error = nullptr;
+    GstElement* pipe = gst_parse_launch(desc.toUtf8().constData(), &error);
+    if (error) {
+        g_error_free(error);
+        if (pipe) gst_object_unref(pipe);
+        return false;
+    }
+    return mediatest::RunPipelineToEnd(pipe, 60);
+}
+
+bool Sox(const QStringList& Args) {
+    QProcess p;
+    p.start(QStringLiteral("sox"), Args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Every rate, channel count and sample format a user may drop, and what the
+// stream readers decode, one after the other on a 44.1 kHz mixer: each heard
+// at its pitch, for its length, where it lies on the timeline.
+TEST_F(WaveRatePlayback, EveryFormatIsHeardAtItsPitchAndLengthOnA44kMixer) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) GTEST_SKIP() << "needs sox";
+    Start(44100);
+    zeltest::LogCapture log;
+    struct TCase {
+        const char* Name;
+        std::function<bool(const QString&)> Write;
+        // Encoders that prime their first frame with a delay the file does
+        // not describe are heard that much later and shorter.
+        int PrimingMs = 0;
+    };
+    auto soxTone = [](int Rate, int Channels, const char* Encoding, int Bits) {
+        return [=](const QString& File) {
+            return Sox({"-n", "-r", QString::number(Rate), "-c", QString::number(Channels), "-e", Encoding, "-b",
+                        QString::number(Bits), File, "synth", "1", "sine", "1000", "vol", "0.5"});
+        };
+    };
+    const std::vector<TCase> cases = {
+        {"u8_8k_mono.wav", soxTone(8000, 1, "unsigned-integer", 8)},
+        {"s16_22k_stereo.wav", soxTone(22050, 2, "signed-integer", 16)},
+        {"s24_32k_4ch.wav", soxTone(32000, 4, "signed-integer", 24)},
+        {"s32_48k_8ch.wav", soxTone(48000, 8, "signed-integer", 32)},
+        {"f32_88k_stereo.wav", soxTone(88200, 2, "floating-point", 32)},
+        {"s24_192k_6ch.wav", soxTone(192000, 6, "signed-integer", 24)},
+        {"vorbis_48k.ogg", [](const QString& F) { return EncodeTone(F, 48000, 2, "vorbisenc ! oggmux"); }},
+        {"flac_96k.flac", [](const QString& F) { return EncodeTone(F, 96000, 2, "flacenc"); }},
+        {"mp3_32k.mp3", [](const QString& F) { return EncodeTone(F, 32000, 2, "lamemp3enc ! id3v2mux"); }, 40},
+        {"aac_48k.m4a", [](const QString& F) { return EncodeTone(F, 48000, 2, "avenc_aac ! mp4mux"); }, 25},
+        {"video_44k.webm",
+         [](const QString& F) { return EncodeTone(F, 44100, 2, "vorbisenc ! webmmux name=mux", true); }},
+    };
+    std::vector<TWaveReferenceCommand*> refs;
+    const int64_t spacing = 3 * cRateSec / 2;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QString file = Rig.Dir.filePath(cases[i].Name);
+        ASSERT_TRUE(cases[i].Write(file)) << cases[i].Name;
+        refs.push_back(Reference(int(i % 8), file, cRateSec / 2 + int64_t(i) * spacing, cRateSec));
+    }
+    Lists->UpdateLists(true, true);
+    Rig.Mixer->ForceStreamsUpdate(false);
+    for (size_t i = 0; i < refs.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        ASSERT_GT(refs[i]->StreamingMediaDataObject()->AudioSourceStreamInfos()->FAudioChannels, 0);
+    }
+    const std::vector<float> left = PlayUntil(cRateSec / 2 + int64_t(cases.size()) * spacing);
+    // The first reference finds where the transport started in the file.
+    const auto [firstFrom, firstTo] = SoundSpan(left, 0.05f);
+    ASSERT_GE(firstFrom, 0) << log.Texts().join('\n').toStdString();
+    const int origin = firstFrom - cRateDisk / 2;
+    const int spacingFrames = int(spacing * cRateDisk / cRateSec);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        const int expected = origin + cRateDisk / 2 + int(i) * spacingFrames;
+        const auto [from, to] = SoundSpan(std::vector<float>(left.begin() + std::max(0, expected - cRateDisk / 4),
+                                                             left.begin() + std::min<int>(int(left.size()),
+                                                                                          expected + 5 * cRateDisk / 4)),
+                                          0.05f);
+        ASSERT_GE(from, 0) << "not heard";
+        const int priming = cases[i].PrimingMs * cRateDisk / 1000;
+        EXPECT_NEAR(from - std::min(cRateDisk / 4, expected), 0, cRateDisk / 50 + priming) << "heard at another place";
+        EXPECT_NEAR(to - from, cRateDisk, cRateDisk / 40 + priming) << "heard for another length";
+        EXPECT_NEAR(ToneHz(left, cRateDisk, expected + cRateDisk / 10, expected + 9 * cRateDisk / 10), 1000.0, 1.5);
+    }
+}
+
+// A ramp shows which moment of the file is heard at each output frame. The
+// reference must start at its first sample at its place, and the heard
+// content must follow the timeline frame by frame, also while an editor
+// holds the commands exclusively and every core is busy.
+TEST_F(WaveRatePlayback, HeardContentFollowsTheTimelineThroughEditsOnABusyMachine) {
+    Start(48000);
+    zeltest::LogCapture log;
+    constexpr double cRampSeconds = 8.0;
+    const QString mark = Rig.Dir.filePath("mark.wav");
+    const QString ramp = Rig.Dir.filePath("ramp96k.wav");
+    ASSERT_TRUE(readertest::WriteStepWav(mark, 48000, 0.01, 0.0, {0.05, 0.05}));
+    ASSERT_TRUE(readertest::WriteWav(
+        ramp, 96000, 1, int64_t(cRampSeconds * 96000),
+        [](int64_t f, int) { return 0.1 + 0.8 * double(f) / (cRampSeconds * 96000); }, 24));
+    Reference(0, mark, 0, cRateSec / 100);
+    TWaveReferenceCommand* r = Reference(1, ramp, cRateSec, int64_t(cRampSeconds * cRateSec));
+    Lists->UpdateLists(true, true);
+    Rig.Mixer->ForceStreamsUpdate(false);
+    WaitLoaded(r);
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back([&] {
+            volatile uint64_t n = 0;
+            while (!stop.load(std::memory_order_relaxed)) ++n;
+        });
+    readertest::THeldCommands editor;
+    const std::vector<float> left = PlayUntil(7 * cRateSec, [&](int64_t Position) {
+        if (Position >= 5 * cRateSec / 2 && Position < 4 * cRateSec && !editor.Holding()) editor.Hold();
+        if (Position >= 4 * cRateSec) editor.Release();
+    });
+    editor.Release();
+    stop = true;
+    for (auto& t : busy) t.join();
+
+    const auto [markAt, soundEnd] = SoundSpan(left, 0.02f);
+    ASSERT_GE(markAt, 0) << log.Texts().join('\n').toStdString();
+    // The mark lasts 10 ms; the ramp starts above its level.
+    const auto [rampAt, rampEnd] = SoundSpan(left, 0.07f, markAt + cRateDisk / 50);
+    ASSERT_GE(rampAt, 0) << "the ramp was not heard";
+    // At its place, from its first sample.
+    EXPECT_NEAR(rampAt - markAt, cRateDisk, cRateDisk / 500);
+    auto contentAt = [&](int i) { return (double(left[size_t(i)]) - 0.1) / 0.8 * cRampSeconds; };
+    // The resampler's filter rings for a few frames at the onset: read the
+    // content from 5 ms on.
+    const int settled = rampAt + cRateDisk / 200;
+    EXPECT_NEAR(contentAt(settled), 0.005, 0.002);
+    // Then frame by frame: the heard moment of the file never strays more
+    // than 20 ms from where the timeline is.
+    double worst = 0.0;
+    int worstAt = rampAt;
+    for (int i = settled; i < std::min<int>(rampEnd, rampAt + 5 * cRateDisk); ++i) {
+        const double d = std::abs(contentAt(i) - double(i - rampAt) / cRateDisk);
+        if (d > worst) {
+            worst = d;
+            worstAt = i;
+        }
+    }
+    EXPECT_LT(worst, 0.02) << "at " << double(worstAt - rampAt) / cRateDisk << " s into the ramp\n"
+                           << log.Texts().filter("MixInAudioStream").join('\n').toStdString();
+}
+
+}  // namespace
