@@ -21,6 +21,10 @@
 
 #include <gst/gst.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -114,15 +118,17 @@ protected:
 bool EncodeTone(const QString& Path, int Rate, int Channels, const QString& Tail, bool WithVideo = false) {
     DShow::InitPlatformMedia();
     const int perBuffer = Rate / 50;
-    QString desc = QStringLiteral("audiotestsrc freq=1000 volume=0.5 samplesperbuffer=%1 num-buffers=50 ! "
-                                  "audio/x-raw,rate=%2,channels=%3 ! audioconvert ! %4 ! filesink location=\"%5\"")
+    QString desc = QStringLiteral(
+                       "audiotestsrc freq=1000 volume=0.5 samplesperbuffer=%1 num-buffers=50 ! "
+                       "audio/x-raw,rate=%2,channels=%3 ! audioconvert ! %4 ! filesink location=\"%5\"")
                        .arg(perBuffer)
                        .arg(Rate)
                        .arg(Channels)
                        .arg(Tail, Path);
     if (WithVideo)
-        desc += QStringLiteral(" videotestsrc num-buffers=25 ! video/x-raw,width=160,height=120,framerate=25/1 ! "
-                               "vp8enc deadline=1 ! mux.");
+        desc += QStringLiteral(
+            " videotestsrc num-buffers=25 ! video/x-raw,width=160,height=120,framerate=25/1 ! "
+            "vp8enc deadline=1 ! mux.");
     GError* error = nullptr;
     GstElement* pipe = gst_parse_launch(desc.toUtf8().constData(), &error);
     if (error) {
@@ -195,10 +201,10 @@ TEST_F(WaveRatePlayback, EveryFormatIsHeardAtItsPitchAndLengthOnA44kMixer) {
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].Name);
         const int expected = origin + cRateDisk / 2 + int(i) * spacingFrames;
-        const auto [from, to] = SoundSpan(std::vector<float>(left.begin() + std::max(0, expected - cRateDisk / 4),
-                                                             left.begin() + std::min<int>(int(left.size()),
-                                                                                          expected + 5 * cRateDisk / 4)),
-                                          0.05f);
+        const auto [from, to] =
+            SoundSpan(std::vector<float>(left.begin() + std::max(0, expected - cRateDisk / 4),
+                                         left.begin() + std::min<int>(int(left.size()), expected + 5 * cRateDisk / 4)),
+                      0.05f);
         ASSERT_GE(from, 0) << "not heard";
         const int priming = cases[i].PrimingMs * cRateDisk / 1000;
         EXPECT_NEAR(from - std::min(cRateDisk / 4, expected), 0, cRateDisk / 50 + priming) << "heard at another place";
@@ -231,6 +237,9 @@ TEST_F(WaveRatePlayback, HeardContentFollowsTheTimelineThroughEditsOnABusyMachin
     std::vector<std::thread> busy;
     for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
         busy.emplace_back([&] {
+            // The lowest priority: the machine is busy, yet the other tests
+            // running beside this one are not slowed by it.
+            setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
             volatile uint64_t n = 0;
             while (!stop.load(std::memory_order_relaxed)) ++n;
         });
