@@ -128,6 +128,7 @@ TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::AddOrForceUpdateStream(
         TQMX_AudioStreamReader*& slot = FStreamList[key];
         TQMX_AudioStreamReader* old = slot;
         slot = r;
+        FReadersMade.fetch_add(1);
         FStreamsLock.LeaveFromWriting();
         if (old) StreamsToFree_Add(old);
         Log("AudioStreamReaderManager.AddOrForceUpdateStream(CmdGUID[" + key + "])");

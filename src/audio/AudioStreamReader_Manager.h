@@ -64,6 +64,7 @@ public:
     int StreamsToFreeCount() const;
 
     TWaveMixer* OwningWaveMixer() const { return FOwningWaveMixer; }
+    int64_t ReadersMade() const override { return FReadersMade.load(); }
 
 private:
     bool StreamsToFree_Add(TQMX_AudioStreamReader* Item);
@@ -72,6 +73,7 @@ private:
     void Log(const QString& Text) const;
 
     TWaveMixer* FOwningWaveMixer;
+    std::atomic<int64_t> FReadersMade{0};
     mutable TQMXMultiReadSingleWriteAccessSection FStreamsLock;
     std::map<QString, TQMX_AudioStreamReader*> FStreamList;  // key: GUID in decimal (sorted as text)
     mutable std::mutex FStreamsToFreeLock;

@@ -341,6 +341,8 @@ private:
     std::atomic<int> FNumDevicesUsed{0};
     std::atomic<int64_t> FSwitchToOldStatusTime{0};
     std::atomic<int64_t> FNextSyncPlayersTime{0};
+    // The stream readers' count when the players' blocks were last prepared.
+    std::atomic<int64_t> FReadersMadeWhenPrepared{0};
     std::atomic<int64_t> FPlayPosition{0};
     std::atomic<int64_t> FPlayFromPosition{0};
     std::atomic<int64_t> FCalcPlaypositionBaseOffsetTime{0};

@@ -87,6 +87,15 @@ void TWaveMixer::SetStatus(TMediaStatus Value) {
             if (Value != FStatus_Wanted.load() || Value != FStatus_Set.load()) {
                 try {
                     if (FIsPlaybackRate_OK.load()) {
+                        // Blocks prepared while paused before a reader came
+                        // (a project still opening) would start the show
+                        // without that reader's sound: prepare them anew.
+                        if (Value == msPlaying && FStatus_Set.load() == msPaused && FAudioStreamReaderManager &&
+                            FAudioStreamReaderManager->ReadersMade() != FReadersMadeWhenPrepared.load()) {
+                            Log(FName + QStringLiteral(".SetStatus: readers came since the blocks were prepared, "
+                                                       "preparing them again"));
+                            ApplyStatus(msStopped);
+                        }
                         ApplyStatus(Value);
                         if (Value == msPlaying && FStatus_Set.load() != msPlaying) {
                             Log(QStringLiteral("Starting playback failed -> Stop..."));
@@ -166,6 +175,7 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value) {
     };
 
     if (from == msStopped && (Value == msPaused || Value == msPlaying)) {
+        if (FAudioStreamReaderManager) FReadersMadeWhenPrepared.store(FAudioStreamReaderManager->ReadersMade());
         InitializeToolsStructures(-1);
         ok = false;
         for (int p = 0; p < PlayerCount; ++p) {

@@ -61,6 +61,9 @@ public:
     // Drops every reader that no update pass since Stamp (master-clock ms)
     // has confirmed.
     virtual void CheckUpdateStreamTimeAndRemoveNonNeededStreams(int64_t Stamp, int a, int b) = 0;
+    // Counts the readers made so far: blocks mixed before the count changed
+    // lack the sound of the newer readers.
+    virtual int64_t ReadersMade() const { return 0; }
 };
 
 // What the wave mixer asks of the layers that provide its streams, the

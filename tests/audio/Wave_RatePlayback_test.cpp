@@ -280,3 +280,40 @@ TEST_F(WaveRatePlayback, HeardContentFollowsTheTimelineThroughEditsOnABusyMachin
 }
 
 }  // namespace
+
+namespace {
+
+// A project still opening: the players prepared their first blocks while
+// paused, before the readers of its references existed. Started then, the
+// show must not begin with a block that lacks their sound.
+TEST_F(WaveRatePlayback, AReferenceThatCameWhilePausedIsHeardFromItsFirstSample) {
+    Start(48000);
+    zeltest::LogCapture log;
+    const QString mark = Rig.Dir.filePath("mark.wav");
+    const QString ramp = Rig.Dir.filePath("ramp.wav");
+    ASSERT_TRUE(readertest::WriteStepWav(mark, 48000, 0.01, 0.0, {0.05, 0.05}));
+    ASSERT_TRUE(readertest::WriteWav(
+        ramp, 48000, 1, 2 * 48000, [](int64_t f, int) { return 0.1 + 0.8 * double(f) / (2.0 * 48000); }, 24));
+    Rig.Transport->SetStatus(msPaused);
+    ASSERT_TRUE(Rig.Mixer->WavePlayer(0)->WaitForBuffersPrepared(5000));
+    ASSERT_EQ(Rig.Mixer->Status_Set(), msPaused);
+    Reference(0, mark, 0, cRateSec / 100);
+    TWaveReferenceCommand* r = Reference(1, ramp, cRateSec / 5, 2 * cRateSec);
+    Lists->UpdateLists(true, true);
+    Rig.Mixer->ForceStreamsUpdate(false);
+    WaitLoaded(r);
+    Rig.Transport->SetStatus(msPlaying);
+    ASSERT_EQ(Rig.Mixer->Status_Set(), msPlaying);
+    zeltest::WaitUntil([&] { return Rig.Mixer->GetPlayPosition() >= 3 * cRateSec / 2; }, 10000);
+    Rig.Transport->SetStatus(msStopped);
+    Rig.Transport.reset();
+    const std::vector<float> left = wavemixertest::DiskOutputLeft(Rig.Output);
+    const auto [markAt, soundEnd] = SoundSpan(left, 0.02f);
+    ASSERT_GE(markAt, 0) << log.Texts().join('\n').toStdString();
+    const auto [rampAt, rampEnd] = SoundSpan(left, 0.07f, markAt + cRateDisk / 50);
+    ASSERT_GE(rampAt, 0);
+    EXPECT_NEAR(rampAt - markAt, cRateDisk / 5, cRateDisk / 500);
+    EXPECT_NEAR((double(left[size_t(rampAt + cRateDisk / 100)]) - 0.1) / 0.8 * 2.0, 0.01, 0.002);
+}
+
+}  // namespace
