@@ -199,6 +199,14 @@ public:
     double PlaybackRateMin() const { return 1.0; }
     bool CheckPlaybackRate(double& aPlaybackRate, bool CheckOnly) const;
     int64_t UpdatePlayposition(bool Forced) override;
+    void HoldToTransport(int64_t Position) override;
+    // What is heard stays within this of a transport on its own clock once
+    // the steering has settled (100-ns units); beyond cHoldJump the mixer
+    // goes on at the transport's position at once.
+    static constexpr int64_t cHoldBound = 20 * 10000;
+    static constexpr int64_t cHoldJump = 500 * 10000;
+    int HoldJumps() const { return FHoldJumps.load(); }
+    void ResetHoldToTransport();
     bool CheckInitialize() override;
     void DeInitialize() override;
     void ResetDevices();
@@ -341,6 +349,13 @@ private:
     std::atomic<int> FNumDevicesUsed{0};
     std::atomic<int64_t> FSwitchToOldStatusTime{0};
     std::atomic<int64_t> FNextSyncPlayersTime{0};
+    // Holding to a transport on its own clock (see HoldToTransport); under
+    // FHoldLock, which one thread at a time tries.
+    std::mutex FHoldLock;
+    int64_t FHoldNextTime = 0;
+    double FHoldIntegral = 0.0;
+    bool FHoldLoggedOff = false;
+    std::atomic<int> FHoldJumps{0};
     // The stream readers' count when the players' blocks were last prepared.
     std::atomic<int64_t> FReadersMadeWhenPrepared{0};
     std::atomic<int64_t> FPlayPosition{0};

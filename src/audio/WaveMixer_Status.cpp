@@ -122,6 +122,12 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value) {
     if (Value != msStopped && !LiveControlAllowed()) Value = msStopped;
     if (!EngineEnter()) return;
     std::unique_lock<std::recursive_mutex> status(CS_SetStatus);
+    // Held to a transport on its own clock afresh: the players start at the
+    // wanted rate.
+    ResetHoldToTransport();
+    if (FIsPlaybackRate_OK.load())
+        for (auto& p : FWavePlayer)
+            if (p->PlaybackRate() != FPlaybackRate_Set.load()) p->SetPlaybackRate(FPlaybackRate_Set.load());
     const auto leave = [&] {
         status.unlock();
         EngineLeave();
@@ -511,6 +517,84 @@ int64_t TWaveMixer::UpdatePlayposition(bool /*Forced*/) {
     FNextSyncPlayersTime.store(NowMS());
     done();
     return result;
+}
+
+// A sound card's clock runs a little fast or slow against the PC clock (and
+// so against a transport that follows it or a linked server): left alone,
+// what is heard drifts off by a second or more over a long show. The master
+// player's rate is steered by a proportional-integral loop on the distance,
+// so the card's own rate error is taken up by the integral and the distance
+// stays within cHoldBound; from further off than cHoldJump (a stall) the
+// blocks mixed from now on go on at the transport's position.
+void TWaveMixer::HoldToTransport(int64_t Position) {
+    if (FTerminated.load() || !LiveControlAllowed() || FSetStatusInProgress.load() ||
+        FStatus_Wanted.load() != msPlaying || FStatus_Set.load() != msPlaying || !FIsPlaybackRate_OK.load())
+        return;
+    std::unique_lock<std::mutex> hold(FHoldLock, std::try_to_lock);
+    if (!hold.owns_lock()) return;
+    constexpr int64_t cPeriodMS = 100;
+    const int64_t now = NowMS();
+    if (now < FHoldNextTime) return;
+    FHoldNextTime = now + cPeriodMS;
+    const int m = WavePlayerNrMaster();
+    if (m < 0 || m >= PlayerCount) return;
+    TXAudio2WavePlayer* master = FWavePlayer[m].get();
+    if (master->Terminated() || master->Status() != msPlaying) return;
+    std::unique_lock<std::recursive_mutex> position(CS_PlayPosition, std::try_to_lock);
+    if (!position.owns_lock()) return;
+    const double W = FPlaybackRate_Wanted.load();
+    const bool forwards = FIsPlayIngForwards.load();
+    // What the voice has played, read from it: the players' own position is
+    // extrapolated between their blocks and would steer by its own jitter.
+    const int64_t samples = master->SamplesPlayedNow();
+    if (samples < 0) return;
+    const int64_t played = SampleToPosition(samples, 0);
+    const int64_t heard = forwards ? FPlayFromPosition.load() + played : FPlayFromPosition.load() - played;
+    // Positive: what is heard lies behind the transport.
+    const int64_t delta = (Position - heard) * (forwards ? 1 : -1);
+    if (std::llabs(delta) > cHoldJump) {
+        for (int p = 0; p < PlayerCount; ++p)
+            if (IsUsedWavePlayer(p, true, false)) FMixPosition[p].fetch_add(forwards ? delta : -delta);
+        FPlayFromPosition.fetch_add(forwards ? delta : -delta);
+        FPlayPosition.fetch_add(forwards ? delta : -delta);
+        FHoldJumps.fetch_add(1);
+        // What is queued plays out before the next look.
+        FHoldNextTime = now + int64_t(std::max(1, FSettings.BlockAnzahl)) * std::max(1, FSettings.BlockSizeMS);
+        Log(FName + QStringLiteral(".HoldToTransport: heard %1 ms %2 the transport, going on at its position")
+                        .arg(std::llabs(delta) / 10000)
+                        .arg(delta > 0 ? QStringLiteral("behind") : QStringLiteral("ahead of")));
+        return;
+    }
+    // Device data in the lowest bit survive only a voice that plays its
+    // samples unresampled: then only a stall is caught up with.
+    if (FSettings.EncodeToLastBitEnabled) return;
+    // Seconds off; the loop gains per second.
+    const double error = double(delta) / 10000000.0;
+    // Critically damped (settled within about eight seconds), gentle enough
+    // that the estimate's few milliseconds of jitter move the pitch by less
+    // than a tenth of a percent.
+    constexpr double cProportional = 1.0, cIntegral = 0.25, cMaxIntegral = 0.03, cMaxCorrection = 0.05;
+    FHoldIntegral = std::clamp(FHoldIntegral + cIntegral * error * (cPeriodMS / 1000.0), -cMaxIntegral, cMaxIntegral);
+    const double correction = std::clamp(cProportional * error + FHoldIntegral, -cMaxCorrection, cMaxCorrection);
+    const double rate = W * (1.0 + correction);
+    if (std::abs(master->PlaybackRate() - rate) > std::abs(W) * 1e-5) master->SetPlaybackRate(rate);
+    const bool off = std::llabs(delta) > cHoldBound;
+    if (off != FHoldLoggedOff) {
+        FHoldLoggedOff = off;
+        if (off)
+            Log(FName + QStringLiteral(".HoldToTransport: heard %1 ms %2 the transport, steering back")
+                            .arg(std::llabs(delta) / 10000)
+                            .arg(delta > 0 ? QStringLiteral("behind") : QStringLiteral("ahead of")));
+    }
+}
+
+void TWaveMixer::ResetHoldToTransport() {
+    std::lock_guard<std::mutex> hold(FHoldLock);
+    // The integral is the card's own rate error: it is kept for the next
+    // start.
+    FHoldLoggedOff = false;
+    // Players that start need their first blocks before they are compared.
+    FHoldNextTime = NowMS() + 500;
 }
 
 // ---------------------------------------------------------------------------

@@ -719,6 +719,15 @@ void TXAudio2WavePlayer::SetPlayPositionBase(int64_t Time, int64_t Samples) {
     FGetPlayPosition_TimeLastCalled.store(0);
 }
 
+int64_t TXAudio2WavePlayer::SamplesPlayedNow() {
+    FAudioSourceVoice* voice = nullptr;
+    if (!GetSourceVoice(voice, false)) return -1;
+    FAudioVoiceState state{};
+    const bool ok = GetSourceVoiceState(voice, state, 0);
+    ReleaseSourceVoice(voice);
+    return ok ? static_cast<int64_t>(state.SamplesPlayed) - FGetPlayposition_OffsetSamples.load() : -1;
+}
+
 void TXAudio2WavePlayer::PlayPositionRESET(int64_t NewPosition) {
     std::lock_guard<std::recursive_mutex> lock(CS_GetPlayPosition);
     FAudioSourceVoice* voice = nullptr;

@@ -90,6 +90,9 @@ public:
 
     int64_t GetPlayPosition(bool Forced);
     int64_t PlayPosition() { return GetPlayPosition(false); }
+    // The samples the voice has played since the last position reset, read
+    // from the voice itself rather than extrapolated (-1: no voice).
+    int64_t SamplesPlayedNow();
     void PlayPositionRESET(int64_t NewPosition);
     uint32_t MasterAndChannelVolumes(float MasterVolume, uint32_t Channels, const float* pVolumes);
     static bool CheckPlaybackRate(double& aPlaybackRate, bool CheckOnly);

@@ -64,6 +64,9 @@ public:
     virtual void SetPlayPosition(int64_t Position) = 0;
     // Re-synchronises the players when asked; the position.
     virtual int64_t UpdatePlayposition(bool ReSync) = 0;
+    // The transport runs on a clock of its own (the PC clock, a linked
+    // server): the mixer holds what is heard to Position.
+    virtual void HoldToTransport(int64_t /*Position*/) {}
     virtual void SetPlaybackRate(double Rate) = 0;
     virtual int GetVolume() const = 0;
     virtual void SetVolume(int Volume) = 0;

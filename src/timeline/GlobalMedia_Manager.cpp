@@ -426,6 +426,10 @@ int64_t TGlobalMediaManager::UpdatePlayPosition(bool ForcedUpdate) {
         SetPCClockBase(FPlayPosition.load(), FClock->RefTime());
     } else {
         UpdatePlayPositionFromPCClock();
+        // The sound card's clock is not the transport's: what is heard is
+        // held to the transport.
+        if (FStatus.load() == msPlaying && FGlobalWaveMixer && FIsOnline_SoundSystem.load() && !SyncToPCClockNoAudio())
+            FGlobalWaveMixer->HoldToTransport(FPlayPosition.load());
     }
     lock.unlock();
     PassPlayPositionToScreen();

@@ -70,7 +70,14 @@ protected:
                               [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); }));
         Rig.AttachTab(Tab, MixerRate);
         Lists = Tab.Project->CommandListManager();
+        // As a project plays by default: the transport follows the sound
+        // card, so what is heard is the disk file's own time line.
+        if (FollowSoundCard) {
+            Rig.Transport->Finished_Initialization();
+            Rig.Transport->SetSyncMode(SyncTo_SoundCard);
+        }
     }
+    bool FollowSoundCard = true;
     void TearDown() override {
         Rig.Stop([this] {
             Lists = nullptr;
@@ -241,7 +248,7 @@ TEST_F(WaveRatePlayback, HeardContentFollowsTheTimelineThroughEditsOnABusyMachin
             // running beside this one are not slowed by it.
             setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
             volatile uint64_t n = 0;
-            while (!stop.load(std::memory_order_relaxed)) ++n;
+            while (!stop.load(std::memory_order_relaxed)) n = n + 1;
         });
     readertest::THeldCommands editor;
     const std::vector<float> left = PlayUntil(7 * cRateSec, [&](int64_t Position) {
@@ -314,6 +321,83 @@ TEST_F(WaveRatePlayback, AReferenceThatCameWhilePausedIsHeardFromItsFirstSample)
     ASSERT_GE(rampAt, 0);
     EXPECT_NEAR(rampAt - markAt, cRateDisk / 5, cRateDisk / 500);
     EXPECT_NEAR((double(left[size_t(rampAt + cRateDisk / 100)]) - 0.1) / 0.8 * 2.0, 0.01, 0.002);
+}
+
+}  // namespace
+
+namespace {
+
+// A transport on the PC clock while the sound card's clock (here SDL's disk
+// driver, which runs most of a percent slow) goes its own way: what is heard
+// is steered to the transport and stays within the bound of it, without a
+// jump in the content; from far off (a stall) it goes on at the transport's
+// position at once.
+TEST_F(WaveRatePlayback, WhatIsHeardIsHeldToATransportOnThePCClock) {
+    FollowSoundCard = false;
+    Start(48000);
+    zeltest::LogCapture log;
+    constexpr double cSeconds = 30.0;
+    const QString ramp = Rig.Dir.filePath("ramp.wav");
+    ASSERT_TRUE(readertest::WriteWav(
+        ramp, 48000, 1, int64_t(cSeconds * 48000),
+        [&](int64_t f, int) { return 0.1 + 0.8 * double(f) / (cSeconds * 48000); }, 24));
+    TWaveReferenceCommand* r = Reference(0, ramp, 0, int64_t(cSeconds * cRateSec));
+    Lists->UpdateLists(true, true);
+    Rig.Mixer->ForceStreamsUpdate(false);
+    WaitLoaded(r);
+    Rig.Transport->SetStatus(msPaused);
+    ASSERT_TRUE(Rig.Mixer->WavePlayer(0)->WaitForBuffersPrepared(5000));
+    Rig.Transport->SetStatus(msPlaying);
+    ASSERT_EQ(Rig.Mixer->Status_Set(), msPlaying);
+    // Settled after a few seconds; then held within the bound.
+    int64_t worst = 0;
+    zeltest::WaitUntil(
+        [&] {
+            const int64_t transport = Rig.Transport->UpdatePlayPosition(true);
+            const int64_t heard = Rig.Mixer->GetPlayPosition();
+            if (transport > 9 * cRateSec) worst = std::max<int64_t>(worst, std::llabs(transport - heard));
+            return transport >= 14 * cRateSec;
+        },
+        30000);
+    EXPECT_LT(worst, TWaveMixer::cHoldBound) << log.Texts().filter("HoldToTransport").join('\n').toStdString();
+    // A stall: what is heard lies 2 s off; it goes on at the transport's
+    // position and is held there again.
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        // The transport's own position as of its clock's last pass: asking
+        // it for a fresh one would hold the sound to it first.
+        Rig.Mixer->HoldToTransport(Rig.Transport->PlayPosition() + 2 * cRateSec);
+        return Rig.Mixer->HoldJumps() > 0;
+    }));
+    EXPECT_EQ(Rig.Mixer->HoldJumps(), 1);
+    EXPECT_EQ(log.CountContaining("behind the transport, going on at its position"), 1);
+    worst = 0;
+    const int64_t from = Rig.Transport->UpdatePlayPosition(true);
+    zeltest::WaitUntil(
+        [&] {
+            const int64_t transport = Rig.Transport->UpdatePlayPosition(true);
+            if (transport > from + 4 * cRateSec)
+                worst = std::max<int64_t>(worst, std::llabs(transport - Rig.Mixer->GetPlayPosition()));
+            return transport >= from + 7 * cRateSec;
+        },
+        30000);
+    EXPECT_LT(worst, TWaveMixer::cHoldBound);
+    // The real transport's look brought it back the other way.
+    EXPECT_EQ(log.CountContaining("ahead of the transport, going on at its position"), 1);
+    Rig.Transport->SetStatus(msStopped);
+    Rig.Transport.reset();
+    // The content heard before the stall never jumped: each 100 ms of output
+    // carry 100 ms of the file, give or take the steering (at most 5 %) and
+    // the 16-bit output's steps.
+    const std::vector<float> left = wavemixertest::DiskOutputLeft(Rig.Output);
+    const auto [at, end] = SoundSpan(left, 0.07f);
+    ASSERT_GE(at, 0);
+    const int tenth = cRateDisk / 10;
+    double largest = 0.0;
+    for (int i = at + tenth; i < std::min<int>(end, at + 13 * cRateDisk); i += tenth) {
+        const double step = (double(left[size_t(i)]) - double(left[size_t(i - tenth)])) / 0.8 * cSeconds;
+        largest = std::max(largest, std::abs(step - 0.1));
+    }
+    EXPECT_LT(largest, 0.1 * 0.08);
 }
 
 }  // namespace
