@@ -2,6 +2,11 @@
 # Audio stream readers:
 #   - 16 readers of 48 kHz stereo files mixed on waveplayer A: the mixer's
 #     real-time factor and the decoding CPU per stream;
+#   - a 10-minute show of references of other rates, channel counts and
+#     sample formats mixed at 48 kHz on a test clock, next to a plain
+#     GStreamer resample-and-sum loop over the same files: CPU share of
+#     each, their ratio, the worst block time and the drift of the heard
+#     content against the transport at the show's end;
 #   - building the waveform cache (".agd") of a 10-minute Ogg/Vorbis file
 #     against decoding the same file to nowhere with gst-launch-1.0 in the
 #     same run (ratio = build time / decode time).
@@ -17,6 +22,7 @@ command -v gst-launch-1.0 >/dev/null || { echo "gst-launch-1.0 missing (gstreame
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 
 SDL_AUDIODRIVER=dummy "$bench" mix "${MIX_SECONDS:-20}" 2>/dev/null | sed 's/^/mix: /'
+SDL_AUDIODRIVER=dummy "$bench" show "${SHOW_MINUTES:-10}" 2>/dev/null | grep -v '^\['
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
