@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,7 @@ public:
     QTcpSocket* StreamConn = nullptr;
     QMap<QString, QByteArray> Files;
     QString ProjectName = QStringLiteral("0;0;0;");  // no project on the server
+    bool ClientPlaysAudio = false;
     QString Received;
     // The accuracy the client reported, in ms, with the time it arrived and
     // the round trip of the status it was measured on.
@@ -130,8 +132,9 @@ private:
                  QString::number(Position()) + ";0;" + QString::number(Rate, 'f', 7) + ";" +
                  QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
                  // Not stretched, on the PC clock without audio (a server's
-                 // default for its clients), full sync.
-                 ";0;-1;0;" + cNetEnd);
+                 // default for its clients) unless the test lets the client
+                 // play its sound, full sync.
+                 ";0;" + (ClientPlaysAudio ? QStringLiteral("0") : QStringLiteral("-1")) + ";0;" + cNetEnd);
         } else if (M == QStringLiteral("^RequestProjectName") + cNetDeg) {
             Send(QStringLiteral("^SendProjectName=") + ProjectName + cNetEnd);
         } else if (M.startsWith(QStringLiteral("^RequestFile="))) {
@@ -449,6 +452,148 @@ TEST_F(NETClientProgram, InteractivityTextsReachTheEvaluators) {
     EXPECT_FALSE(Has(QStringLiteral("Exception in Eval_InteractivityInputLiveCorrectionDataString: ") + NoDevice));
     EXPECT_FALSE(Has(QStringLiteral("Not connected: TZELNetServices.Eval_Interactivity")));
     EXPECT_EQ(Program->state(), QProcess::Running);
+}
+
+// A client its server lets play its sound (the client row's "Sync client to
+// it´s PC-clock AND disable client´s audio output" box off) plays the
+// project's sound like the server: the 48 kHz file on a 44.1 kHz mixer at its
+// pitch, for as long as the server plays, held to the server's position.
+TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysItAtItsPitch) {
+    TProgramLinkServer Server;
+    ASSERT_NE(Server.Port, 0);
+    Server.ClientPlaysAudio = true;
+    const QString Root = FHome.filePath(QStringLiteral("root"));
+    const QString Downloads = Root + QStringLiteral("/Downloads/");
+    const QString Ini = Root + QStringLiteral("/mirevo standard/Configuration/mirevo_zuzezuvo.INI");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Ini).absolutePath()));
+    {
+        QFile F(Ini);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QStringLiteral("[Global Settings]\nPath_ClientProjects=%1\n[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\n"
+                               "Port=%2\nEnabled=1\n")
+                    .arg(Downloads)
+                    .arg(Server.Port)
+                    .toUtf8());
+    }
+    // The server's media: 8 s of a 1 kHz tone at 48 kHz.
+    QByteArray Tone;
+    {
+        QByteArray Data;
+        for (int i = 0; i < 8 * 48000; ++i) {
+            const qint16 V = qint16(std::lround(12000 * std::sin(2 * M_PI * 1000.0 * i / 48000)));
+            Data.append(char(V & 0xff)).append(char((V >> 8) & 0xff));
+        }
+        auto le32 = [](quint32 V) {
+            return QByteArray() + char(V & 0xff) + char((V >> 8) & 0xff) + char((V >> 16) & 0xff) + char(V >> 24);
+        };
+        auto le16 = [](quint16 V) { return QByteArray() + char(V & 0xff) + char(V >> 8); };
+        Tone = "RIFF" + le32(quint32(36 + Data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(48000) +
+               le32(96000) + le16(2) + le16(16) + "data" + le32(quint32(Data.size())) + Data;
+    }
+    const QString ServerMedia = QStringLiteral("/srv/show/media/tone48k.wav");
+    Server.Files[ServerMedia] = Tone;
+    const QString Saved =
+        WriteProjectLines(QStringLiteral("sound"), {QStringLiteral("[ZEL-FileSettings]"),
+                                                    QStringLiteral("Is-WideStringFile=1"),
+                                                    QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                                                    QStringLiteral("Version=6.00"),
+                                                    QStringLiteral("[WaveMixer]"),
+                                                    QStringLiteral("SampleRate=44100"),
+                                                    QStringLiteral("Channels=2"),
+                                                    QStringLiteral("[Global_Settings]"),
+                                                    QStringLiteral("TrackCount=1"),
+                                                    QStringLiteral("[TrackInfos_0]"),
+                                                    QStringLiteral("Type=TWaveSpurControl"),
+                                                    QStringLiteral("Address=0"),
+                                                    QStringLiteral("[Project_Globals]"),
+                                                    QStringLiteral("CommandCount=1"),
+                                                    QStringLiteral("[Command_0]"),
+                                                    QStringLiteral("Type=2"),
+                                                    QStringLiteral("CommandGUID=1"),
+                                                    QStringLiteral("Address=0"),
+                                                    QStringLiteral("StartTime=10000000"),
+                                                    QStringLiteral("Duration=80000000"),
+                                                    QStringLiteral("WaveFile=") + ServerMedia});
+    const QString Output = FHome.filePath(QStringLiteral("client.raw"));
+    FEnvironment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+    FEnvironment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), Output);
+    auto Program = Start({});
+    QString Log;
+    const auto Stop = qScopeGuard([&] {
+        if (Program->state() != QProcess::NotRunning) Terminate(*Program);
+    });
+    const auto Drain = [&] { Log += QString::fromUtf8(Program->readAllStandardError()); };
+    ASSERT_TRUE(ServeUntil([&] { return Drain(), Server.CmdConn && Server.StreamConn; }, apptest::kProgramTimeoutMs))
+        << Log.toStdString();
+    // The server hands its media over first (as it does with media sync on),
+    // then its project.
+    Server.Send(QStringLiteral("^ForceFileUpload=") + ServerMedia + cNetEnd);
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+            Drain();
+            QDirIterator It(Downloads, {QStringLiteral("tone48k.wav")}, QDir::Files, QDirIterator::Subdirectories);
+            return It.hasNext() && QFileInfo(It.next()).size() == Tone.size();
+        },
+        20000))
+        << Log.right(3000).toStdString();
+    QFile SavedFile(Saved);
+    ASSERT_TRUE(SavedFile.open(QIODevice::ReadOnly));
+    const QString Project = QStringLiteral("/srv/show/sound.ZEL_Project_mirevo_zuzezuvo");
+    Server.Files[Project] = SavedFile.readAll();
+    Server.ProjectName =
+        QString::number(Server.Files[Project].size()) + QStringLiteral(";133000000000000000;7;") + Project;
+    Server.Send(QStringLiteral("^SendProjectName=") + Server.ProjectName + cNetEnd);
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+            Drain();
+            return Log.contains(QStringLiteral("sound.ZEL_Project_mirevo_zuzezuvo]...OK"));
+        },
+        20000))
+        << Log.right(3000).toStdString();
+    Serve(2000);
+    const qint64 Before = QFileInfo(Output).size();
+    QElapsedTimer Playing;
+    Playing.start();
+    Server.Start(0);
+    Serve(7000);
+    // SDL's disk driver paces itself by sleeping and runs a little slow: the
+    // frames it took per second of the wall clock are its real rate.
+    const double DeviceRate = double(QFileInfo(Output).size() - Before) / 8.0 / (double(Playing.elapsed()) / 1000.0);
+    Drain();
+    Terminate(*Program);
+    Drain();
+    // What the client's sound card was given while the server played.
+    QFile F(Output);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = F.readAll();
+    ASSERT_GT(Bytes.size(), Before) << Log.right(3000).toStdString();
+    std::vector<float> Left;
+    for (qsizetype i = 0; i + 8 <= Bytes.size(); i += 8) {
+        float V;
+        std::memcpy(&V, Bytes.constData() + i, 4);
+        Left.push_back(V);
+    }
+    int First = -1, Last = -1;
+    for (int i = 0; i < int(Left.size()); ++i)
+        if (std::abs(Left[size_t(i)]) > 0.05f) {
+            if (First < 0) First = i;
+            Last = i;
+        }
+    ASSERT_GE(First, 0) << "the client played no sound\n" << Log.right(4000).toStdString();
+    // Sounding from 1 s of the show until the server's 7 s had passed: at
+    // least five seconds of the tone, at its pitch.
+    EXPECT_GT(Last - First, 5 * 48000) << Log.right(4000).toStdString();
+    int Crossings = 0, A = -1, B = -1;
+    for (int i = First + 4800; i < First + 4 * 48000 && i < int(Left.size()); ++i)
+        if (Left[size_t(i - 1)] < 0 && Left[size_t(i)] >= 0) {
+            if (A < 0) A = i;
+            B = i;
+            ++Crossings;
+        }
+    ASSERT_GT(Crossings, 2);
+    // Heard at its pitch in the time of the wall clock, which the server's
+    // transport keeps: the client's sound is held to it.
+    EXPECT_NEAR(double(Crossings - 1) * DeviceRate / double(B - A), 1000.0, 3.0) << "device rate " << DeviceRate;
 }
 
 }  // namespace
