@@ -555,7 +555,7 @@ TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysItAtItsPitch) {
     QElapsedTimer Playing;
     Playing.start();
     Server.Start(0);
-    Serve(7000);
+    Serve(10000);
     // SDL's disk driver paces itself by sleeping and runs a little slow: the
     // frames it took per second of the wall clock are its real rate.
     const double DeviceRate = double(QFileInfo(Output).size() - Before) / 8.0 / (double(Playing.elapsed()) / 1000.0);
@@ -580,11 +580,11 @@ TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysItAtItsPitch) {
             Last = i;
         }
     ASSERT_GE(First, 0) << "the client played no sound\n" << Log.right(4000).toStdString();
-    // Sounding from 1 s of the show until the server's 7 s had passed: at
-    // least five seconds of the tone, at its pitch.
-    EXPECT_GT(Last - First, 5 * 48000) << Log.right(4000).toStdString();
+    // Sounding from 1 s of the show until the tone's end at 9 s: at least
+    // seven seconds of it, at its pitch.
+    EXPECT_GT(Last - First, 7 * 48000) << Log.right(4000).toStdString();
     int Crossings = 0, A = -1, B = -1;
-    for (int i = First + 4800; i < First + 4 * 48000 && i < int(Left.size()); ++i)
+    for (int i = First + 24000; i < First + 5 * 48000 && i < int(Left.size()); ++i)
         if (Left[size_t(i - 1)] < 0 && Left[size_t(i)] >= 0) {
             if (A < 0) A = i;
             B = i;
@@ -592,8 +592,9 @@ TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysItAtItsPitch) {
         }
     ASSERT_GT(Crossings, 2);
     // Heard at its pitch in the time of the wall clock, which the server's
-    // transport keeps: the client's sound is held to it.
-    EXPECT_NEAR(double(Crossings - 1) * DeviceRate / double(B - A), 1000.0, 3.0) << "device rate " << DeviceRate;
+    // transport keeps (a file played at the mixer's rate would be 8 % low);
+    // the client's own following of the server moves its rate by a little.
+    EXPECT_NEAR(double(Crossings - 1) * DeviceRate / double(B - A), 1000.0, 10.0) << "device rate " << DeviceRate;
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ protected:
                               [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); }));
         Rig.AttachTab(Tab, cWaveDiskRate);
         Lists = Tab.Project->CommandListManager();
+        // As a project plays by default: the transport follows the sound
+        // card, so the times below are those of the disk file.
+        Transport->Finished_Initialization();
+        Transport->SetSyncMode(SyncTo_SoundCard);
     }
     void TearDown() override {
         // The commands' media data go before the media objects' manager.
