@@ -489,8 +489,11 @@ void TQMX_AudioStreamReader::ServeSamples() {
             std::lock_guard L(FPreparedSamplebuffer_CS);
             if (FNeedsSeeking) return;
             const int64_t endTotal = FRequestedSourceEndPos_Total.load();
-            if (FRequestedSourceStartPos_Total.load() >= endTotal) return;
-            if (!(FLastAbsolutePositionRendered >= 0 && FLastAbsolutePositionRendered < endTotal)) {
+            if (FRequestedSourceStartPos_Total.load() >= endTotal) {
+                // Before the media begins: its first moments are decoded
+                // meanwhile (asked for by no block yet).
+                if (FPrefetchEndPos < 0 || FLastAbsolutePositionRendered >= FPrefetchEndPos) return;
+            } else if (!(FLastAbsolutePositionRendered >= 0 && FLastAbsolutePositionRendered < endTotal)) {
                 FFinishedReadingNewDataEvent.Set();
                 return;
             }

@@ -223,6 +223,9 @@ private:
     FAudioWaveFormatExtensible FOutputSampleFormat{};
     std::atomic<int64_t> FMediaLength{0};
     int64_t FLastSetPosition = 0;
+    // Before its media begins, the reader decodes the media's first moments
+    // up to here (source position; -1: nothing to decode ahead).
+    int64_t FPrefetchEndPos = -1;
     int64_t FLastAbsolutePositionRendered = -1;
     bool FNeedsSeeking = false;
     std::array<int64_t, cPlayers> FMixingBufferStartPos{}, FMixingBufferEndPos{};

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int64_t cRequestAhead = 100000000;  // 10 s
+// How much of its media a reader decodes before the media begins.
+constexpr double cRequestPrefetch = 20000000.0;  // 2 s
 
 int64_t requestMapToSource(int64_t X, int64_t Start, double RateAbs, int64_t PlayFromPos) {
     return static_cast<int64_t>(std::trunc((X - Start) * RateAbs + PlayFromPos));
@@ -73,6 +75,7 @@ bool TQMX_AudioStreamReader::Request(int WavePlayerNr, int64_t FromPosition, int
         const int64_t streamDur = StreamDuration();
         if (FromPosition < media->EndPos() && start < ToPosition) {
             result = true;
+            FPrefetchEndPos = -1;
             double rate = media->PlaybackRate();
             if (rate >= 0)
                 rate = std::clamp(rate, 0.001, 100.0);
@@ -129,10 +132,14 @@ bool TQMX_AudioStreamReader::Request(int WavePlayerNr, int64_t FromPosition, int
         } else if (!FNeedsSeeking && ToPosition <= start && FRequestedPlaybackRate >= 0 &&
                    playFrom < FLastSetPosition && playFrom < FLastAbsolutePositionRendered &&
                    (!bufferHasData() || FromPosition < FPreparedSamplebufferStartPos)) {
-            // Before the media begins: seek back to its start meanwhile.
+            // Before the media begins: seek back to its start meanwhile, and
+            // decode its first moments, so that its first block finds them.
             srcStart = srcEnd = playFrom;
             FNeedsSeeking = true;
             result = true;
+            FPrefetchEndPos =
+                playFrom +
+                static_cast<int64_t>(std::trunc(cRequestPrefetch * std::max(0.001, std::abs(media->PlaybackRate()))));
         }
     }
     FRequestedSuccessfully[p] = result;

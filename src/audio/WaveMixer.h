@@ -201,10 +201,11 @@ public:
     int64_t UpdatePlayposition(bool Forced) override;
     void HoldToTransport(int64_t Position) override;
     // What is heard stays within this of a transport on its own clock once
-    // the steering has settled (100-ns units); beyond cHoldJump the mixer
-    // goes on at the transport's position at once.
+    // the steering has settled (100-ns units); beyond cHoldJump (the sound
+    // card lost time: a stall, a busy machine) the mixer goes on at the
+    // transport's position at once, dropping what came too late.
     static constexpr int64_t cHoldBound = 20 * 10000;
-    static constexpr int64_t cHoldJump = 500 * 10000;
+    static constexpr int64_t cHoldJump = 100 * 10000;
     int HoldJumps() const { return FHoldJumps.load(); }
     void ResetHoldToTransport();
     bool CheckInitialize() override;

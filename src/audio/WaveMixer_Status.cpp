@@ -524,8 +524,9 @@ int64_t TWaveMixer::UpdatePlayposition(bool /*Forced*/) {
 // what is heard drifts off by a second or more over a long show. The master
 // player's rate is steered by a proportional-integral loop on the distance,
 // so the card's own rate error is taken up by the integral and the distance
-// stays within cHoldBound; from further off than cHoldJump (a stall) the
-// blocks mixed from now on go on at the transport's position.
+// stays within cHoldBound; from further off than cHoldJump (a stall, a busy
+// machine whose card ran dry) the blocks mixed from now on go on at the
+// transport's position, and the loop's integral is left as it was.
 void TWaveMixer::HoldToTransport(int64_t Position) {
     if (FTerminated.load() || !LiveControlAllowed() || FSetStatusInProgress.load() ||
         FStatus_Wanted.load() != msPlaying || FStatus_Set.load() != msPlaying || !FIsPlaybackRate_OK.load())
