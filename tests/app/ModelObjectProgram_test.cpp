@@ -5,13 +5,16 @@
 // (red, green, blue, white) in its quarters, black around it. The screen is
 // saved to screenshots/model_object.png. The skinned strip without texture
 // shows its material's orange and moves with its animation on the live
-// clock (screenshots/model_object_animated_*.png).
+// clock (screenshots/model_object_animated_*.png). A model file on which the
+// importer aborts, in force from position 0 beside the good cube, is refused
+// with the importer's reason while the program goes on showing the cube.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -287,6 +290,71 @@ TEST_F(ModelObjectProgram, TheUntexturedSkinnedStripShowsItsColourAndMovesWithIt
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains(QStringLiteral("3DModel animation FAILED"))) << log.right(3000).toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("3D-model objects: pipeline not made"))) << log.right(3000).toStdString();
+}
+
+TEST_F(ModelObjectProgram, AModelFileThatAbortsTheImporterIsRefusedAndTheShowGoesOn) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    // An 8-vertex cube cut inside its vertex list: the importer's own
+    // assertion calls abort() on it.
+    const QString broken = FHome.filePath(QStringLiteral("cut_cube.ply"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\n"
+                           "property float z\nelement face 6\nproperty list uchar int vertex_indices\n"
+                           "end_header\n0.000000 0.000000 0.000000\n1.000000 0.000000 0.000000\n"
+                           "1.000000 1.000000 0.000000\n0.000000 1.000000 0.000000\n0.000000 0.000000 1.0000")
+                    .left(260));
+    }
+    // Address 1: the broken model from position 0; address 2: the good cube
+    // from 10 s.
+    QStringList lines = modelProjectLines(QStringLiteral("textured_cube.obj"), QStringLiteral("0.25"));
+    for (QString& line : lines) {
+        if (line == QStringLiteral("CommandCount=2")) line = QStringLiteral("CommandCount=3");
+        if (line == QStringLiteral("Address=1")) line = QStringLiteral("Address=2");
+    }
+    lines << QStringLiteral("[Command_2]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=3")
+          << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1000000000")
+          << QStringLiteral("LayoutType=1") << QStringLiteral("ThreeDeeModelFile=") + broken;
+    const QString project = WriteProjectLines(QStringLiteral("model_object_broken"), lines);
+
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    ASSERT_TRUE(
+        WaitForLine(*program, log, QStringLiteral("Load error: the model importer stopped on this file (SIGABRT)")))
+        << log.right(6000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("numOut != pMesh->mNumFaces"))) << log.right(3000).toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
+        << log.toStdString();
+    const QRegularExpression sizes(QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\])"));
+    const QRegularExpressionMatch m = sizes.match(log);
+    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+    const int fullW = m.captured(1).toInt(), fullH = m.captured(2).toInt();
+    // The program answers a remote command, and the good cube shows.
+    {
+        auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
+        ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
+    }
+    QImage screen;
+    TModelObjectFound found;
+    const bool shown = zeltest::WaitUntil(
+        [&] {
+            screen = Screen();
+            if (screen.isNull()) return false;
+            int left = screen.width() - 1;
+            while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
+            const QRect client(left, 0, fullW, fullH);
+            found = modelObjectLit(screen, client.intersected(screen.rect()).adjusted(2, 2, -2, -2));
+            return found.Count > 400;
+        },
+        kProgramTimeoutMs);
+    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("model_object_beside_broken"))));
+    EXPECT_TRUE(shown) << found.Count << " lit pixels\n" << log.right(4000).toStdString();
+    ASSERT_EQ(program->state(), QProcess::Running);
+    Terminate(*program);
 }
 
 }  // namespace
