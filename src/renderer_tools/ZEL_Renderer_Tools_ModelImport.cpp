@@ -51,8 +51,7 @@ bool EndsWithNoCase(const std::string& Text, const char* Ending) {
 unsigned PlyScalarBytes(const std::string& Type) {
     if (Type == "char" || Type == "uchar" || Type == "int8" || Type == "uint8") return 1;
     if (Type == "short" || Type == "ushort" || Type == "int16" || Type == "uint16") return 2;
-    if (Type == "int" || Type == "uint" || Type == "float" || Type == "int32" || Type == "uint32" ||
-        Type == "float32")
+    if (Type == "int" || Type == "uint" || Type == "float" || Type == "int32" || Type == "uint32" || Type == "float32")
         return 4;
     if (Type == "double" || Type == "float64") return 8;
     return 0;
@@ -162,7 +161,7 @@ std::string LastLine(const std::string& Text) {
 }  // namespace
 
 bool ZEL_RendererTools_PrecheckModelFile(const char* Path, std::string& Reason) {
-    struct stat st{};
+    struct stat st {};
     if (!Path || !*Path || stat(Path, &st) != 0) {
         Reason = "the file does not exist";
         return false;
@@ -195,8 +194,7 @@ aiScene* ZEL_RendererTools_ImportModel(const char* Path, std::string& Reason) {
 }
 
 bool ZEL_RendererTools_CheckModelInHelper(const char* Path, std::string& Reason, const std::string& HelperPath) {
-    const std::string helper =
-        HelperPath.empty() ? OwnFolder() + ZEL_RendererTools_ModelCheckFileName : HelperPath;
+    const std::string helper = HelperPath.empty() ? OwnFolder() + ZEL_RendererTools_ModelCheckFileName : HelperPath;
     if (access(helper.c_str(), X_OK) != 0) {
         Reason = "the model check helper " + helper + " is missing";
         return false;
@@ -240,8 +238,8 @@ bool ZEL_RendererTools_CheckModelInHelper(const char* Path, std::string& Reason,
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ZEL_RendererTools_ModelCheckSeconds);
     bool timedOut = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;

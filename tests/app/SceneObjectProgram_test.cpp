@@ -3,13 +3,16 @@
 // object of its address, placed by the object's position, scale and alpha
 // commands. The output window shows the picture half size, moved right by
 // a quarter of the viewport's height, half transparent over the clear colour; the
-// screen is saved to screenshots/scene_object.png.
+// screen is saved to screenshots/scene_object.png. An effect whose HLSL file
+// includes itself is refused with the cycle named, the other picture is
+// drawn, and the ordered stop ends the program.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -148,6 +151,59 @@ TEST_F(SceneObjectProgram, TheOutputShowsThePictureAtItsPlaceScaleAndAlpha) {
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains(QStringLiteral("Image objects: pipeline not made"))) << log.right(3000).toStdString();
+}
+
+TEST_F(SceneObjectProgram, AnEffectWhoseFileIncludesItselfIsRefusedAndTheOrderedStopEndsTheProgram) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0));
+    const QString png = FHome.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    const auto write = [&](const QString& Name, const QByteArray& Text) {
+        QFile f(FHome.filePath(Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Text);
+    };
+    write(QStringLiteral("Cycle.zelfx"),
+          "#include \"Cycle.hlsl\"\n\ntechnique Cycle_Image\npass P0\n"
+          "VertexShader = compile vs_5_1 VS_ObjectMesh();\nPixelShader = compile ps_5_1 PS_Cycle();\n");
+    write(QStringLiteral("Cycle.hlsl"),
+          "#include \"Cycle.hlsl\"\nfloat4 PS_Cycle() : SV_Target { return float4(0, 1, 0, 1); }\n");
+    QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
+                         QStringLiteral("Is-WideStringFile=1"),
+                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                         QStringLiteral("Version=6.00"),
+                         QStringLiteral("[Global_Settings]"),
+                         QStringLiteral("TrackCount=1"),
+                         QStringLiteral("[TrackInfos_0]"),
+                         QStringLiteral("Type=TControlSpurControl"),
+                         QStringLiteral("Address=0"),
+                         QStringLiteral("[Project_Globals]"),
+                         QStringLiteral("CommandCount=2")};
+    for (int k = 0; k < 2; ++k) {
+        lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=13")
+              << QStringLiteral("CommandGUID=%1").arg(k + 1) << QStringLiteral("Address=%1").arg(k + 1)
+              << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1000000000")
+              << QStringLiteral("ImageFile=") + png;
+        if (k == 0)
+            lines << QStringLiteral("ShaderFile=") + FHome.filePath(QStringLiteral("Cycle.zelfx"))
+                  << QStringLiteral("ShaderTechniqueToUse=Cycle_Image");
+    }
+    const QString project = WriteProjectLines(QStringLiteral("effect_cycle"), lines);
+
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    const QString cycle = FHome.filePath(QStringLiteral("Cycle.hlsl"));
+    ASSERT_TRUE(
+        WaitForLine(*program, log, QStringLiteral("an include cycle: ") + cycle + QStringLiteral(" -> ") + cycle))
+        << log.right(6000).toStdString();
+    ASSERT_TRUE(
+        WaitForLine(*program, log, QStringLiteral(".Draw: drawn through technique \"Default_Image\" (1 of 1 passes)")))
+        << log.right(3000).toStdString();
+    Terminate(*program);
 }
 
 }  // namespace
