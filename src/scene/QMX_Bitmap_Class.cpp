@@ -181,11 +181,13 @@ bool TQMX_Bitmap::LoadSourceImage(QImage& Target, const QString& Name, bool IsAl
         }
         QImageReader reader(path);
         reader.setAutoTransform(false);
+        ++FDecodeAttempts;
         QImage decoded = reader.read();
         if (decoded.isNull()) {
-            if (!isResource)
+            // Logged once: the retries of the same file are quiet.
+            if (!isResource && !FDecodeFailure.Active)
                 bitmapLog(QStringLiteral("Image could not be decoded: ") + GetFileNameOnly(Name) +
-                          QStringLiteral(" (") + reader.errorString() + u')');
+                          QStringLiteral(" (") + reader.errorString() + QStringLiteral("); tried again later"));
             return false;
         }
         ++FDecodeCount;
@@ -208,6 +210,43 @@ bool TQMX_Bitmap::LoadSourceImage(QImage& Target, const QString& Name, bool IsAl
         Target = QImage();
         return false;
     }
+}
+
+bool TQMX_Bitmap::DecodeRetryPending() {
+    TDecodeFailure& f = FDecodeFailure;
+    if (!f.Active) return false;
+    TFileInformation rgb, alpha;
+    const bool sameNames = f.RGBName.compare(FProperties.RGBFileName, Qt::CaseInsensitive) == 0 &&
+                           f.AlphaName.compare(FProperties.AlphaFileName, Qt::CaseInsensitive) == 0;
+    const auto same = [](const QString& Name, const TFileInformation& Then, TFileInformation& Now) {
+        if (Name.isEmpty() || GetFileExtension(Name).isEmpty()) return true;
+        return GetFileAttributesInfo(Name, Now) && Now.FileSize == Then.FileSize &&
+               Now.LastWriteTime == Then.LastWriteTime && Now.CreationTime == Then.CreationTime;
+    };
+    if (!sameNames || !same(FProperties.RGBFileName, f.RGB, rgb) || !same(FProperties.AlphaFileName, f.Alpha, alpha)) {
+        // Another or a changed source: tried at once, and a new failure is
+        // logged again.
+        f = TDecodeFailure{};
+        return false;
+    }
+    return GlobalGetTickCount() < f.RetryAt;
+}
+
+void TQMX_Bitmap::NoteDecodeFailure() {
+    TDecodeFailure& f = FDecodeFailure;
+    if (!f.Active) {
+        f.Active = true;
+        f.RGBName = FProperties.RGBFileName;
+        f.AlphaName = FProperties.AlphaFileName;
+        f.RGB = f.Alpha = TFileInformation{};
+        if (!GetFileExtension(f.RGBName).isEmpty()) GetFileAttributesInfo(f.RGBName, f.RGB);
+        if (!f.AlphaName.isEmpty() && !GetFileExtension(f.AlphaName).isEmpty())
+            GetFileAttributesInfo(f.AlphaName, f.Alpha);
+        f.Delay = 1000;
+    } else {
+        f.Delay = std::min<int64_t>(f.Delay * 2, MaxDecodeRetryDelayMs);
+    }
+    f.RetryAt = GlobalGetTickCount() + f.Delay;
 }
 
 void TQMX_Bitmap::CaptureSourceIdentity() {
@@ -317,11 +356,17 @@ void TQMX_Bitmap::AssignImage(const TQMX_BitmapProperties& InfosIn) {
         // 7.-13. From the sources.
         CaptureSourceIdentity();
         CloseStream();
+        if (DecodeRetryPending()) {
+            FNeedsToReBuild = true;
+            return;
+        }
         QElapsedTimer timer;
         timer.start();
-        bitmapLog(QStringLiteral("Preparing image: ") + GetFileNameOnly(FProperties.RGBFileName));
+        if (!FDecodeFailure.Active)
+            bitmapLog(QStringLiteral("Preparing image: ") + GetFileNameOnly(FProperties.RGBFileName));
         QImage image;
         if (!LoadSourceImage(image, FProperties.RGBFileName, false)) {
+            NoteDecodeFailure();
             FNeedsToReBuild = true;
             return;
         }
@@ -333,6 +378,7 @@ void TQMX_Bitmap::AssignImage(const TQMX_BitmapProperties& InfosIn) {
         QImage alpha;
         if (!FProperties.AlphaFileName.isEmpty()) {
             if (!LoadSourceImage(alpha, FProperties.AlphaFileName, true)) {
+                NoteDecodeFailure();
                 FNeedsToReBuild = true;
                 return;
             }
@@ -378,6 +424,7 @@ void TQMX_Bitmap::AssignImage(const TQMX_BitmapProperties& InfosIn) {
             FReady = true;
             FNeedsToReBuild = false;
         }
+        FDecodeFailure = TDecodeFailure{};
         bitmapLog(QStringLiteral("Prepared image OK (") + QString::number(timer.elapsed()) + QStringLiteral(" ms): ") +
                   GetFileNameOnly(FProperties.RGBFileName));
         if (!written) return;
