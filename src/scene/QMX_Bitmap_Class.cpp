@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 std::atomic<TCachedFileAccessManager*> GlobalTextureCache{nullptr};
 
@@ -182,6 +183,33 @@ bool TQMX_Bitmap::LoadSourceImage(QImage& Target, const QString& Name, bool IsAl
         QImageReader reader(path);
         reader.setAutoTransform(false);
         ++FDecodeAttempts;
+        // Decoding is bounded: a source whose pixels need more than
+        // QMX_MaxDecodeBytes is refused by its header alone; below that the
+        // readers may allocate what it needs (their own limit is lower). A
+        // large source that is prepared smaller is decoded at the target
+        // size where its reader can (JPEG), so it never sits in memory whole.
+        static std::once_flag decodeLimit;
+        std::call_once(decodeLimit, [] {
+            const int limitMB = int(QMX_MaxDecodeBytes >> 20) + 1;
+            if (QImageReader::allocationLimit() < limitMB) QImageReader::setAllocationLimit(limitMB);
+        });
+        const QSize stored = reader.size();
+        if (stored.isValid()) {
+            const int64_t bytes = int64_t(stored.width()) * stored.height() * 4;
+            if (bytes > QMX_MaxDecodeBytes) {
+                if (!FDecodeFailure.Active)
+                    bitmapLog(QStringLiteral("Image could not be decoded: ") + GetFileNameOnly(Name) +
+                              QStringLiteral(" (") + QString::number(stored.width()) + u'x' +
+                              QString::number(stored.height()) +
+                              QStringLiteral(" pixels need more memory than a picture may take); tried again later"));
+                return false;
+            }
+            if (!IsAlpha && bytes > (int64_t(128) << 20) && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+                const auto total = QMX_CalcTargetSize(FProperties, uint32_t(stored.width()), uint32_t(stored.height()));
+                if (total.first - 2 < stored.width() && total.second - 2 < stored.height())
+                    reader.setScaledSize(QSize(std::max(1, total.first - 2), std::max(1, total.second - 2)));
+            }
+        }
         QImage decoded = reader.read();
         if (decoded.isNull()) {
             // Logged once: the retries of the same file are quiet.
@@ -197,11 +225,13 @@ bool TQMX_Bitmap::LoadSourceImage(QImage& Target, const QString& Name, bool IsAl
         bitmapLog(QStringLiteral("Resizing / bordering ") + GetFileNameOnly(Name));
         Target = QMX_ResizeAndBorder(decoded, size.first, size.second);
         if (!IsAlpha) {
-            FStreamData.OriginalWidth = decoded.width();
-            FStreamData.OriginalHeight = decoded.height();
-            FStreamData.OriginalAspectRatio = double(decoded.width()) / double(std::max(1, decoded.height()));
-            FOriginalWidth = decoded.width();
-            FOriginalHeight = decoded.height();
+            // The source's own size, also when it was decoded smaller.
+            const QSize original = reader.scaledSize().isValid() && stored.isValid() ? stored : decoded.size();
+            FStreamData.OriginalWidth = original.width();
+            FStreamData.OriginalHeight = original.height();
+            FStreamData.OriginalAspectRatio = double(original.width()) / double(std::max(1, original.height()));
+            FOriginalWidth = original.width();
+            FOriginalHeight = original.height();
         }
         return !Target.isNull();
     } catch (const std::exception&) {

@@ -418,4 +418,46 @@ TEST_F(QMX_BitmapTest, TheRetriesOfAnUndecodableSourceComeLaterAndLaterAndStayQu
     EXPECT_EQ(log.CountContaining(QStringLiteral("could not be decoded")), 1);
 }
 
+TEST_F(QMX_BitmapTest, LargePicturesArePreparedDownToTheirTargetSize) {
+    // Sources whose decoded pixels exceed the image readers' own allocation
+    // limit (128 MB here) are prepared, at the command's maximum size or, with
+    // none, at their own size below the texture limit.
+    struct TCase {
+        const char* Name;
+        const char* Format;
+        int W, H;
+        uint32_t Max;
+        int TotalW, TotalH;
+    };
+    const TCase cases[] = {
+        {"big_7000x5000.png", "PNG", 7000, 5000, 2048, 2050, 1465},
+        {"big_7000x5000.jpg", "JPG", 7000, 5000, 2048, 2050, 1465},
+        {"big_12000x8000.jpg", "JPG", 12000, 8000, 1, 12002, 8002},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = FDir.filePath(QString::fromLatin1(c.Name));
+        {
+            QImage picture(c.W, c.H, QImage::Format_RGB32);
+            picture.fill(QColor(200, 40, 10));
+            ASSERT_TRUE(picture.save(path, c.Format));
+        }
+        TQMX_BitmapProperties p = Props(path);
+        p.MaxWidth = p.MaxHeight = c.Max;
+        TQMX_Bitmap b;
+        b.AssignImage(p);
+        ASSERT_TRUE(b.Ready());
+        EXPECT_EQ(b.TotalWidth(), c.TotalW);
+        EXPECT_EQ(b.TotalHeight(), c.TotalH);
+        EXPECT_EQ(b.OriginalWidth(), c.W);
+        EXPECT_EQ(b.OriginalHeight(), c.H);
+        ASSERT_TRUE(b.EnterImageAccessArea(false));
+        const QColor centre = QColor::fromRgba(b.ImagePixelColorAt(c.TotalW / 2, c.TotalH / 2));
+        EXPECT_NEAR(centre.red(), 200, 8);
+        EXPECT_NEAR(centre.green(), 40, 8);
+        b.LeaveImageAccessArea();
+        QFile::remove(path);
+    }
+}
+
 }  // namespace
