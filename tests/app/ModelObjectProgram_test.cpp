@@ -7,7 +7,10 @@
 // shows its material's orange and moves with its animation on the live
 // clock (screenshots/model_object_animated_*.png). A model file on which the
 // importer aborts, in force from position 0 beside the good cube, is refused
-// with the importer's reason while the program goes on showing the cube.
+// with the importer's reason while the program goes on showing the cube. A
+// cube whose texture cannot be loaded (missing, outside its folder, a device,
+// a header claiming a huge picture, a format without a reader) draws in its
+// material colour, with one log line for the texture.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -355,6 +358,76 @@ TEST_F(ModelObjectProgram, AModelFileThatAbortsTheImporterIsRefusedAndTheShowGoe
     EXPECT_TRUE(shown) << found.Count << " lit pixels\n" << log.right(4000).toStdString();
     ASSERT_EQ(program->state(), QProcess::Running);
     Terminate(*program);
+}
+
+TEST_F(ModelObjectProgram, ACubeWhoseTextureCannotBeLoadedDrawsUntextured) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const auto write = [&](const QString& Name, const QByteArray& Bytes) {
+        QFile f(FHome.filePath(Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Bytes);
+    };
+    QFile obj(zeltest::testDataDir() + QStringLiteral("/3dmodels/textured_cube.obj"));
+    ASSERT_TRUE(obj.open(QIODevice::ReadOnly));
+    const QByteArray cube = obj.readAll();
+    // A PNG header claiming 100000 x 100000 pixels, and a DDS file.
+    QByteArray huge("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x01\x86\xa0\x00\x01\x86\xa0\x08\x06\x00\x00\x00", 29);
+    huge += QByteArray(4, '\0');
+    write(QStringLiteral("huge.png"), huge);
+    write(QStringLiteral("texture.dds"), QByteArray("DDS ") + QByteArray(124, '\0'));
+    const QString textures[] = {QStringLiteral("missing.png"), QStringLiteral("../../../../etc/passwd"),
+                                QStringLiteral("/dev/zero"), QStringLiteral("huge.png"), QStringLiteral("texture.dds")};
+    for (const QString& texture : textures) {
+        SCOPED_TRACE(texture.toStdString());
+        QByteArray model = cube;
+        model.replace("mtllib textured_cube.mtl", "mtllib broken_texture.mtl");
+        write(QStringLiteral("broken_texture.obj"), model);
+        write(QStringLiteral("broken_texture.mtl"), "newmtl Checker\nKd 1 0.5 0\nmap_Kd " + texture.toUtf8() + "\n");
+        QStringList lines = modelProjectLines(QStringLiteral("textured_cube.obj"), QStringLiteral("0.25"));
+        for (QString& line : lines)
+            if (line.startsWith(QStringLiteral("ThreeDeeModelFile=")))
+                line = QStringLiteral("ThreeDeeModelFile=") + FHome.filePath(QStringLiteral("broken_texture.obj"));
+        const QString project = WriteProjectLines(QStringLiteral("model_broken_texture"), lines);
+        auto program = Start({project});
+        QString log;
+        ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+        ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
+            << log.toStdString();
+        const QRegularExpression sizes(QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\])"));
+        const QRegularExpressionMatch m = sizes.match(log);
+        ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+        const int fullW = m.captured(1).toInt(), fullH = m.captured(2).toInt();
+        {
+            auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
+            ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
+        }
+        ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("drawn without its texture")))
+            << log.right(4000).toStdString();
+        // The material's orange, lit on the front face.
+        QImage screen;
+        TModelObjectFound found;
+        const bool shown = zeltest::WaitUntil(
+            [&] {
+                screen = Screen();
+                if (screen.isNull()) return false;
+                int left = screen.width() - 1;
+                while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
+                found = modelObjectLit(screen,
+                                       QRect(left, 0, fullW, fullH).intersected(screen.rect()).adjusted(2, 2, -2, -2));
+                if (found.Count < 400) return false;
+                const QColor c =
+                    QColor::fromRgb(screen.pixel((found.Left + found.Right) / 2, (found.Top + found.Bottom) / 2));
+                return c.red() > 150 && c.green() > 50 && c.green() < c.red() && c.blue() < 60;
+            },
+            kProgramTimeoutMs);
+        EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("model_object_broken_texture"))));
+        EXPECT_TRUE(shown) << found.Count << " lit pixels\n" << log.right(4000).toStdString();
+        Terminate(*program);
+        log += QString::fromUtf8(program->readAllStandardError());
+        EXPECT_EQ(log.count(QStringLiteral("drawn without its texture")), 1);
+    }
 }
 
 }  // namespace
