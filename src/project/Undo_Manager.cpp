@@ -528,28 +528,19 @@ bool backupSameContent(const QString& A, const QString& B) {
 int ReportLeftoversOfAStoppedSave(const QString& FileName) {
     if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) return 0;
     int found = 0;
-    const QString held = FileName + QStringLiteral("_Backup_Previous");
-    if (QFileInfo(held).isFile()) {
+    // One leftover: removed when it holds the file's content, else kept.
+    const auto report = [&](const QString& Suffix, const QString& KeptText) {
+        const QString left = FileName + Suffix;
+        if (!QFileInfo(left).isFile()) return;
         ++found;
-        if (backupSameContent(held, FileName) && QFile::remove(held))
-            UndoManagerLog(QStringLiteral("A save that was stopped left ") + held +
-                           QStringLiteral(": it holds what the project holds and was removed"));
-        else
-            UndoManagerLog(QStringLiteral("A save that was stopped left ") + held +
-                           QStringLiteral(" (the project's content before that save): the next save makes it "
-                                          "backup 0"));
-    }
-    const QString written = FileName + QStringLiteral("_Backup_Actual");
-    if (QFileInfo(written).isFile()) {
-        ++found;
-        if (backupSameContent(written, FileName) && QFile::remove(written))
-            UndoManagerLog(QStringLiteral("A save that was stopped left ") + written +
-                           QStringLiteral(": it holds what the project holds and was removed"));
-        else
-            UndoManagerLog(QStringLiteral("A save that was stopped left ") + written +
-                           QStringLiteral(" (what that save had written, possibly incomplete): kept; the project "
-                                          "opened is the last complete save"));
-    }
+        const bool redundant = backupSameContent(left, FileName) && QFile::remove(left);
+        UndoManagerLog(QStringLiteral("A save that was stopped left ") + left +
+                       (redundant ? QStringLiteral(": it holds what the project holds and was removed") : KeptText));
+    };
+    report(QStringLiteral("_Backup_Previous"),
+           QStringLiteral(" (the project's content before that save): the next save makes it backup 0"));
+    report(QStringLiteral("_Backup_Actual"), QStringLiteral(" (what that save had written, possibly incomplete): kept; "
+                                                            "the project opened is the last complete save"));
     return found;
 }
 

@@ -23,11 +23,11 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <functional>
+
 namespace {
 
 using apptest::kProgramTimeoutMs;
-
-class ModelObjectProgram : public apptest::VirtualScreenTest {};
 
 struct TModelObjectFound {
     int Count = 0;
@@ -47,6 +47,38 @@ TModelObjectFound modelObjectLit(const QImage& Screen, const QRect& Area) {
         }
     return f;
 }
+
+class ModelObjectProgram : public apptest::VirtualScreenTest {
+protected:
+    // Waits for the head's viewport in the log, moves the transport to 15 s
+    // and waits until the output window (the right-most black area of the
+    // screen's first rows) shows more than MinLit lit pixels that Accept
+    // takes; the screen is saved as Shot. False with Found at the time-out.
+    bool ShowsModelAt15s(QProcess& Program, QString& Log, int MinLit, const QString& Shot, TModelObjectFound& Found,
+                         const std::function<bool(const QImage&, const TModelObjectFound&)>& Accept = {}) {
+        if (!WaitForLine(Program, Log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:"))) return false;
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\])")).match(Log);
+        if (!m.hasMatch()) return false;
+        const int fullW = m.captured(1).toInt(), fullH = m.captured(2).toInt();
+        auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
+        if (!go->waitForFinished(kProgramTimeoutMs)) return false;
+        QImage screen;
+        const bool shown = zeltest::WaitUntil(
+            [&] {
+                screen = Screen();
+                if (screen.isNull()) return false;
+                int left = screen.width() - 1;
+                while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
+                Found = modelObjectLit(screen,
+                                       QRect(left, 0, fullW, fullH).intersected(screen.rect()).adjusted(2, 2, -2, -2));
+                return Found.Count > MinLit && (!Accept || Accept(screen, Found));
+            },
+            kProgramTimeoutMs);
+        EXPECT_TRUE(screen.save(zeltest::screenshotPath(Shot)));
+        return shown;
+    }
+};
 
 // A project with one 3D-model object of the model fixture File, scaled by Scale.
 QStringList modelProjectLines(const QString& File, const QString& Scale) {
@@ -330,31 +362,9 @@ TEST_F(ModelObjectProgram, AModelFileThatAbortsTheImporterIsRefusedAndTheShowGoe
         WaitForLine(*program, log, QStringLiteral("Load error: the model importer stopped on this file (SIGABRT)")))
         << log.right(6000).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("numOut != pMesh->mNumFaces"))) << log.right(3000).toStdString();
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
-        << log.toStdString();
-    const QRegularExpression sizes(QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\])"));
-    const QRegularExpressionMatch m = sizes.match(log);
-    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
-    const int fullW = m.captured(1).toInt(), fullH = m.captured(2).toInt();
     // The program answers a remote command, and the good cube shows.
-    {
-        auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
-        ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
-    }
-    QImage screen;
     TModelObjectFound found;
-    const bool shown = zeltest::WaitUntil(
-        [&] {
-            screen = Screen();
-            if (screen.isNull()) return false;
-            int left = screen.width() - 1;
-            while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
-            const QRect client(left, 0, fullW, fullH);
-            found = modelObjectLit(screen, client.intersected(screen.rect()).adjusted(2, 2, -2, -2));
-            return found.Count > 400;
-        },
-        kProgramTimeoutMs);
-    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("model_object_beside_broken"))));
+    const bool shown = ShowsModelAt15s(*program, log, 400, QStringLiteral("model_object_beside_broken"), found);
     EXPECT_TRUE(shown) << found.Count << " lit pixels\n" << log.right(4000).toStdString();
     ASSERT_EQ(program->state(), QProcess::Running);
     Terminate(*program);
@@ -393,36 +403,16 @@ TEST_F(ModelObjectProgram, ACubeWhoseTextureCannotBeLoadedDrawsUntextured) {
         auto program = Start({project});
         QString log;
         ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
-        ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
-            << log.toStdString();
-        const QRegularExpression sizes(QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\])"));
-        const QRegularExpressionMatch m = sizes.match(log);
-        ASSERT_TRUE(m.hasMatch()) << log.toStdString();
-        const int fullW = m.captured(1).toInt(), fullH = m.captured(2).toInt();
-        {
-            auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
-            ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
-        }
-        ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("drawn without its texture")))
-            << log.right(4000).toStdString();
         // The material's orange, lit on the front face.
-        QImage screen;
         TModelObjectFound found;
-        const bool shown = zeltest::WaitUntil(
-            [&] {
-                screen = Screen();
-                if (screen.isNull()) return false;
-                int left = screen.width() - 1;
-                while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
-                found = modelObjectLit(screen,
-                                       QRect(left, 0, fullW, fullH).intersected(screen.rect()).adjusted(2, 2, -2, -2));
-                if (found.Count < 400) return false;
-                const QColor c =
-                    QColor::fromRgb(screen.pixel((found.Left + found.Right) / 2, (found.Top + found.Bottom) / 2));
+        const bool shown = ShowsModelAt15s(
+            *program, log, 400, QStringLiteral("model_object_broken_texture"), found,
+            [](const QImage& Screen, const TModelObjectFound& F) {
+                const QColor c = QColor::fromRgb(Screen.pixel((F.Left + F.Right) / 2, (F.Top + F.Bottom) / 2));
                 return c.red() > 150 && c.green() > 50 && c.green() < c.red() && c.blue() < 60;
-            },
-            kProgramTimeoutMs);
-        EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("model_object_broken_texture"))));
+            });
+        EXPECT_TRUE(WaitForLine(*program, log, QStringLiteral("drawn without its texture")))
+            << log.right(4000).toStdString();
         EXPECT_TRUE(shown) << found.Count << " lit pixels\n" << log.right(4000).toStdString();
         Terminate(*program);
         log += QString::fromUtf8(program->readAllStandardError());

@@ -44,6 +44,22 @@ TSceneObjectFound findHalfRed(const QImage& Screen, const QRect& Area) {
     return f;
 }
 
+// The lines of a project with one control track and Commands commands,
+// up to its first command.
+QStringList sceneProjectHead(int Commands) {
+    return {QStringLiteral("[ZEL-FileSettings]"),
+            QStringLiteral("Is-WideStringFile=1"),
+            QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+            QStringLiteral("Version=6.00"),
+            QStringLiteral("[Global_Settings]"),
+            QStringLiteral("TrackCount=1"),
+            QStringLiteral("[TrackInfos_0]"),
+            QStringLiteral("Type=TControlSpurControl"),
+            QStringLiteral("Address=0"),
+            QStringLiteral("[Project_Globals]"),
+            QStringLiteral("CommandCount=%1").arg(Commands)};
+}
+
 TEST_F(SceneObjectProgram, TheOutputShowsThePictureAtItsPlaceScaleAndAlpha) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
@@ -172,17 +188,7 @@ TEST_F(SceneObjectProgram, AnEffectWhoseFileIncludesItselfIsRefusedAndTheOrdered
           "VertexShader = compile vs_5_1 VS_ObjectMesh();\nPixelShader = compile ps_5_1 PS_Cycle();\n");
     write(QStringLiteral("Cycle.hlsl"),
           "#include \"Cycle.hlsl\"\nfloat4 PS_Cycle() : SV_Target { return float4(0, 1, 0, 1); }\n");
-    QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
-                         QStringLiteral("Is-WideStringFile=1"),
-                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
-                         QStringLiteral("Version=6.00"),
-                         QStringLiteral("[Global_Settings]"),
-                         QStringLiteral("TrackCount=1"),
-                         QStringLiteral("[TrackInfos_0]"),
-                         QStringLiteral("Type=TControlSpurControl"),
-                         QStringLiteral("Address=0"),
-                         QStringLiteral("[Project_Globals]"),
-                         QStringLiteral("CommandCount=2")};
+    QStringList lines = sceneProjectHead(2);
     for (int k = 0; k < 2; ++k) {
         lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=13")
               << QStringLiteral("CommandGUID=%1").arg(k + 1) << QStringLiteral("Address=%1").arg(k + 1)
@@ -216,31 +222,20 @@ TEST_F(SceneObjectProgram, ALargePictureIsPreparedAndShown) {
     const QString png = FHome.filePath(QStringLiteral("large_red.png"));
     ASSERT_TRUE(picture.save(png, "PNG"));
     picture = QImage();
-    const QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
-                               QStringLiteral("Is-WideStringFile=1"),
-                               QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
-                               QStringLiteral("Version=6.00"),
-                               QStringLiteral("[Global_Settings]"),
-                               QStringLiteral("TrackCount=1"),
-                               QStringLiteral("[TrackInfos_0]"),
-                               QStringLiteral("Type=TControlSpurControl"),
-                               QStringLiteral("Address=0"),
-                               QStringLiteral("[Project_Globals]"),
-                               QStringLiteral("CommandCount=2"),
-                               QStringLiteral("[Command_0]"),
-                               QStringLiteral("Type=13"),
-                               QStringLiteral("CommandGUID=1"),
-                               QStringLiteral("Address=1"),
-                               QStringLiteral("StartTime=100000000"),
-                               QStringLiteral("Duration=1000000000"),
-                               QStringLiteral("ImageFile=") + png,
-                               QStringLiteral("[Command_1]"),
-                               QStringLiteral("Type=17"),
-                               QStringLiteral("Alpha=0.5"),
-                               QStringLiteral("CommandGUID=2"),
-                               QStringLiteral("Address=1"),
-                               QStringLiteral("StartTime=0"),
-                               QStringLiteral("Duration=1")};
+    const QStringList lines = sceneProjectHead(2) + QStringList{QStringLiteral("[Command_0]"),
+                                                                QStringLiteral("Type=13"),
+                                                                QStringLiteral("CommandGUID=1"),
+                                                                QStringLiteral("Address=1"),
+                                                                QStringLiteral("StartTime=100000000"),
+                                                                QStringLiteral("Duration=1000000000"),
+                                                                QStringLiteral("ImageFile=") + png,
+                                                                QStringLiteral("[Command_1]"),
+                                                                QStringLiteral("Type=17"),
+                                                                QStringLiteral("Alpha=0.5"),
+                                                                QStringLiteral("CommandGUID=2"),
+                                                                QStringLiteral("Address=1"),
+                                                                QStringLiteral("StartTime=0"),
+                                                                QStringLiteral("Duration=1")};
     const QString project = WriteProjectLines(QStringLiteral("large_picture"), lines);
     auto program = Start({project});
     QString log;
