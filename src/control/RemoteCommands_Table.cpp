@@ -3,6 +3,7 @@
 // and files.
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_StartupManager.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -243,6 +245,11 @@ bool TQMX_RemoteCommands_Manager::SystemCommandAllowed(TQMX_RemoteCommand_Custom
 
 bool TQMX_RemoteCommands_Manager::Cmd_OpenFile(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
     const auto& s = RemoteCommandServices();
+    // Nobody at the program asked for an open from the network or a control
+    // track: a missing file is skipped rather than asked for.
+    std::optional<TUnattendedOpenScope> unattended;
+    if (FCurrentSource == TRemoteCommandSource::Network || FCurrentSource == TRemoteCommandSource::ControlTrack)
+        unattended.emplace();
     if (IsProjectFile(C, true)) {
         if (!MainWindowServices().OpenProjectFile) return NotAvailable(E, QStringLiteral("project tabs"));
         return MainWindowServices().OpenProjectFile(C);

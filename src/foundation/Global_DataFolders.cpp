@@ -63,6 +63,13 @@ QString ProcessPrivilegeLevel;
 bool SilentStart = false;
 bool ShowCPUInfos = true;
 
+namespace {
+int g_unattendedOpens = 0;
+}
+TUnattendedOpenScope::TUnattendedOpenScope() { ++g_unattendedOpens; }
+TUnattendedOpenScope::~TUnattendedOpenScope() { --g_unattendedOpens; }
+bool UnattendedOpenActive() { return SilentStart || g_unattendedOpens > 0; }
+
 bool IsWin9x = false;
 bool IsWindows2000 = false;
 bool IsWindows2000OrLater = true;

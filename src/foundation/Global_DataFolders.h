@@ -101,6 +101,19 @@ extern QString ProcessPrivilegeLevel;
 extern bool SilentStart;   // no splash window (".SILENT_START", ".SCREEN_ONLY")
 extern bool ShowCPUInfos;  // system gauges (cleared by ".NO_CPU_INFOS")
 
+// An open that nobody at the program asked for (a remote command from the
+// network or a control track) runs inside a TUnattendedOpenScope: while one
+// is open, or during a silent start, no question may wait for an answer
+// (a missing file is skipped and logged instead). Main thread.
+class TUnattendedOpenScope {
+public:
+    TUnattendedOpenScope();
+    ~TUnattendedOpenScope();
+    TUnattendedOpenScope(const TUnattendedOpenScope&) = delete;
+    TUnattendedOpenScope& operator=(const TUnattendedOpenScope&) = delete;
+};
+bool UnattendedOpenActive();  // SilentStart, or a scope is open
+
 // Operating-system generation flags. This platform offers everything the
 // program asks of the newest generation it knows, so the "or later" flags
 // are set and the flags of single old versions are clear.

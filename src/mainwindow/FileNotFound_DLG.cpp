@@ -1,5 +1,6 @@
 #include "mainwindow/FileNotFound_DLG.h"
 
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
@@ -15,7 +16,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TFileNotFoundDLG* FileNotFoundDLG = nullptr;
 
@@ -84,6 +88,14 @@ TForm_FileNotFoundDLG::TForm_FileNotFoundDLG(TFileNotFoundDLG* Service, QWidget*
     Bar->insertWidget(2, Button_Retry);
     Bar->insertWidget(4, Button_CreateIt);
     Bar->addWidget(Button_CANCEL_All);
+    Label_TimeoutValue = new QLabel(Panel_BottomButtons);
+    Label_TimeoutValue->setToolTip(QStringLiteral("Time left before this file is skipped"));
+    Bar->insertWidget(3, Label_TimeoutValue);
+    Timer_TimeOut = new QTimer(this);
+    Timer_TimeOut->setInterval(250);
+    connect(Timer_TimeOut, &QTimer::timeout, this, [this] { CountDownTick(); });
+    // The user is there once the name is edited by hand.
+    connect(Edit_FileName, &QLineEdit::textEdited, this, [this] { StopCountDown(); });
 
     connect(Edit_FileName, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
     connect(Button_SelectAnotherFile, &QPushButton::clicked, this, [this] { SelectAnotherFile(); });
@@ -124,8 +136,37 @@ void TForm_FileNotFoundDLG::UpdateButtons() {
     Button_EditSearchPath->setEnabled(bool(FileNotFoundDLGServices().EditSearchPath));
 }
 
+void TForm_FileNotFoundDLG::StartCountDown(int TimeOut) {
+    FTimedOut = false;
+    if (FCountDownStopped || TimeOut <= 0) {
+        Label_TimeoutValue->setText(QStringLiteral("never..."));
+        return;
+    }
+    FCountDownEnd = GlobalGetTickCount() + TimeOut;
+    CountDownTick();
+    Timer_TimeOut->start();
+}
+
+void TForm_FileNotFoundDLG::StopCountDown() {
+    FCountDownStopped = true;
+    Timer_TimeOut->stop();
+    Label_TimeoutValue->setText(QStringLiteral("never..."));
+}
+
+void TForm_FileNotFoundDLG::CountDownTick() {
+    if (FCountDownStopped) return;
+    const int64_t left = FCountDownEnd - GlobalGetTickCount();
+    Label_TimeoutValue->setText(QString::number(std::max<int64_t>(0, (left + 999) / 1000)) +
+                                QStringLiteral(" secs..."));
+    if (left > 0) return;
+    Timer_TimeOut->stop();
+    FTimedOut = true;
+    SetModalResult(mrCancel);
+}
+
 void TForm_FileNotFoundDLG::SelectAnotherFile() {
     if (!OpenDialog) return;
+    StopCountDown();
     SetDisableStayOnTopUpdate(true);
     const auto Restore = qScopeGuard([this] { SetDisableStayOnTopUpdate(false); });
     const QString Typed = Edit_FileName->text();
@@ -140,6 +181,7 @@ void TForm_FileNotFoundDLG::SelectAnotherFile() {
 }
 
 void TForm_FileNotFoundDLG::EditSearchPath() {
+    StopCountDown();
     SetDisableStayOnTopUpdate(true);
     const auto Restore = qScopeGuard([this] { SetDisableStayOnTopUpdate(false); });
     if (!CallOr(FileNotFoundDLGServices().EditSearchPath, false)) return;
@@ -194,7 +236,13 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
     FCurrentFileExt = GetFileExtension(AFileName);
     bool Result = false;
     const bool MacroBlocksDialog = M && M->CommandListManager() && MacroLoading;
-    if (ShowSearchDialog && !Canceled_All() && !MacroBlocksDialog &&
+    const bool Unattended = UnattendedOpenActive();
+    if (ShowSearchDialog && Unattended) {
+        // Nobody to answer: the file is skipped, once per load.
+        FCanceledFilesList.insert(AFileName.toLower());
+        Log(QStringLiteral("SKIPPED (unattended open): ") + AFileName);
+    }
+    if (ShowSearchDialog && !Unattended && !Canceled_All() && !MacroBlocksDialog &&
         !CallOr(InstanceLinkServices().LANClientIsEnabled, false)) {
         auto* Form = new TForm_FileNotFoundDLG(this);
         Form_FileNotFoundDLG = Form;
@@ -219,8 +267,10 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
             Log(QStringLiteral("Execute for: ") + Form->Edit_FileName->text());
             Form->UpdateButtons();
             Form->FInitialized = false;
+            Form->StartCountDown(QuestionTimeOut);
             if (OnShowForm) OnShowForm(Form);
             Answer = Form->ShowModal();
+            Form->Timer_TimeOut->stop();
             if (Answer == mrRetry) {
                 QString Typed = Form->Edit_FileName->text();
                 if (GlobalSearchPathManager) GlobalSearchPathManager->SetNext_AllowedUpdateTime(0);
@@ -239,7 +289,8 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
             Log(QStringLiteral("OK: ") + AFileName);
         } else {
             FCanceledFilesList.insert(AFileName.toLower());
-            Log(QStringLiteral("CANCELED: ") + Typed);
+            Log((Form->TimedOut() ? QStringLiteral("SKIPPED (no answer in time): ") : QStringLiteral("CANCELED: ")) +
+                Typed);
         }
     }
 

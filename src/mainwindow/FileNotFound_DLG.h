@@ -10,6 +10,12 @@
 // in that load; extensions cancelled with "... &All" are remembered until the
 // loaders reset them (Canceled_All = false).
 //
+// A show may run with nobody at the program: the question counts down (20 s)
+// and then skips the file, unless the user starts to answer it; during an
+// open nobody at the program asked for (UnattendedOpenActive: a silent start,
+// a remote command from the network or a control track) it is not shown at
+// all and the file is skipped and logged.
+//
 // Main thread only.
 
 #include "foundation/forms/Form_ZELDialog.h"
@@ -24,6 +30,7 @@ class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 // What the dialog asks of the layers above the main window. Filled by
 // src/app; each entry names its answer while unset.
@@ -51,6 +58,9 @@ public:
     QPushButton* Button_CreateIt = nullptr;
     QPushButton* Button_Retry = nullptr;
     QPushButton* Button_EditSearchPath = nullptr;
+    // The count-down ("20 secs...", "never..." once the user answers).
+    QLabel* Label_TimeoutValue = nullptr;
+    QTimer* Timer_TimeOut = nullptr;
     // Given by the caller; may be null (then no other file can be picked).
     QFileDialog* OpenDialog = nullptr;
     bool FInitialized = false;
@@ -66,8 +76,20 @@ public:
     void SelectAnotherFile();
     void EditSearchPath();
 
+    // Starts the count-down of one showing (ms; 0 or less: none); at its
+    // end the question closes with Cancel and TimedOut() is set. Stopped
+    // for good once the user edits the name or opens another window.
+    void StartCountDown(int TimeOut);
+    void StopCountDown();
+    bool TimedOut() const { return FTimedOut; }
+
 private:
+    void CountDownTick();
+
     TFileNotFoundDLG* FService;
+    int64_t FCountDownEnd = 0;
+    bool FCountDownStopped = false;
+    bool FTimedOut = false;
 };
 
 class TFileNotFoundDLG {
@@ -98,6 +120,8 @@ public:
 
     // Called with the form before each showing (tests answer it there).
     std::function<void(TForm_FileNotFoundDLG* Form)> OnShowForm;
+    // How long each showing waits for an answer before it skips the file.
+    int QuestionTimeOut = 20000;
 
 private:
     void Log(const QString& Text) const;

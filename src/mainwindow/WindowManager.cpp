@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLayout>
@@ -27,6 +28,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <algorithm>
@@ -494,6 +496,27 @@ bool TWindowManager::WindowManager_RestoreWindowSettings(int Nr) {
     const bool hideScreen = startingUp && FSwitchHide;
     QWidget* output = OutputWindow();
     bool ok = false;
+    if (!LayoutUsable(Nr, fullScreen)) {
+        // A layout file that is missing or damaged (its section, the main or
+        // the output window's entries gone) would leave windows hidden: the
+        // standard arrangement shows every window instead. A damaged file is
+        // kept aside.
+        const QString file = LayoutFileName(Nr);
+        QString note = QStringLiteral("missing");
+        if (QFileInfo::exists(file)) {
+            const QString aside = file + QStringLiteral(".damaged");
+            QFile::remove(aside);
+            note = QFile::rename(file, aside) ? QStringLiteral("damaged, kept as ") + aside : QStringLiteral("damaged");
+        }
+        MainWindowHintText(cWmLogPrefix + QStringLiteral("Restoring window positions(") + nrText +
+                           QStringLiteral("): the layout file ") + file + QStringLiteral(" is ") + note +
+                           QStringLiteral(" -> standard arrangement"));
+        WindowLayoutState.store(0);
+        WindowManager_ArrangeWindows_Zuzezuvo();
+        MainWindowHintText(cWmLogPrefix + QStringLiteral("Restoring window positions(") + nrText +
+                           QStringLiteral(") OK"));
+        return true;
+    }
     try {
         TQMXIniFile ini(LayoutFileName(Nr));
         const QString section = wmSection(Nr);
@@ -609,6 +632,27 @@ bool TWindowManager::WindowManager_RestoreWindowSettings(int Nr) {
     MainWindowHintText(cWmLogPrefix + QStringLiteral("Restoring window positions(") + nrText +
                        (ok ? QStringLiteral(") OK") : QStringLiteral(") FAILED")));
     return ok;
+}
+
+bool TWindowManager::LayoutUsable(int Nr, bool FullScreen) const {
+    const QString file = LayoutFileName(Nr);
+    if (!QFileInfo(file).isFile()) return false;
+    try {
+        // Read from a copy: the INI object writes its file back (and puts a
+        // damaged one aside), and the file itself is to be kept as it is.
+        QTemporaryDir scratch;
+        const QString copy = scratch.filePath(QStringLiteral("layout.ini"));
+        if (!scratch.isValid() || !QFile::copy(file, copy)) return false;
+        const TQMXIniFile ini(copy);
+        const QString section = wmSection(Nr);
+        if (!ini.SectionExists(section)) return false;
+        const auto stored = [&](const QWidget* Form) {
+            return !Form || ini.ValueExists(section, wmKeyPrefix(Form) + QStringLiteral("Stored"));
+        };
+        return stored(FMainWindow) && (FullScreen || stored(OutputWindow()));
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------------------

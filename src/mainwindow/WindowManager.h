@@ -61,6 +61,9 @@ public:
 
     // Saves / restores layout Nr; false when nothing was done or it failed.
     bool WindowManager_SaveWindowSettings(int Nr);
+    // The layout file of Nr holds the main and (not in full screen) the output
+    // window's entries.
+    bool LayoutUsable(int Nr, bool FullScreen) const;
     bool WindowManager_RestoreWindowSettings(int Nr);
     // The standard arrangement.
     void WindowManager_ArrangeWindows_Zuzezuvo();

@@ -13,8 +13,11 @@
 #include "services/RendererServices.h"
 #include "services/WindowLayerServices.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -275,6 +278,40 @@ std::unique_ptr<TQMXIniFile> OpenPresetFile(const QString& File, const QString& 
     }
 }
 
+// A preset file that holds something but no global settings (text that is
+// no preset, a file cut short before them) is damaged: it is renamed to
+// "<name>.damaged-<time>" and logged, and the preset keeps its standard
+// values and writes them anew, instead of taking an empty preset and silently
+// overwriting the file at exit. Read through a copy, since an INI object
+// writes its file back (and would put a binary file aside under another
+// name).
+bool KeepDamagedPresetFileAside(const QString& File) {
+    const QFileInfo info(File);
+    if (!info.isFile() || info.size() == 0) return false;
+    bool damaged = false;
+    QString keptByIni;
+    try {
+        QTemporaryDir scratch;
+        const QString copy = scratch.filePath(QStringLiteral("preset.ini"));
+        if (!scratch.isValid() || !QFile::copy(File, copy)) return false;
+        const TQMXIniFile ini(copy);
+        damaged = !ini.ValueExists(cPresetGlobalSection, QStringLiteral("AdaptersCount"));
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!damaged) return false;
+    const QString aside =
+        File + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    if (QFile::rename(File, aside))
+        LogPresetFile(QStringLiteral("Loading multihead preset: ") + File +
+                      QStringLiteral(" is damaged (no global settings), kept as ") + aside +
+                      QStringLiteral("; the preset is rebuilt from its standard values"));
+    else
+        LogPresetFile(QStringLiteral("Loading multihead preset: ") + File +
+                      QStringLiteral(" is damaged (no global settings) and cannot be renamed"));
+    return true;
+}
+
 }  // namespace
 
 bool TFilePreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
@@ -282,34 +319,41 @@ bool TFilePreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
     TPresetFileAccess Access(FAccessCS);
     if (!Access.Held() || FReadOnly) return false;
     const QString File = FileName.isEmpty() ? GetFilename() : FileName;
+    bool damaged = false;
     {
         // Held for writing while the fields change, so the render thread
         // never meets a preset that is half read.
         TPresetFileWriteAccess Write(FAccessCS);
         if (!Write.Held()) return false;
-        auto Ini = OpenPresetFile(File, QStringLiteral("Loading multihead preset: "));
-        if (!Ini) return false;
-        FNameChangedSinceLastSaving = false;
-        FName = Ini->ReadString(cPresetGlobalSection, QStringLiteral("Name"), FName);
-        FDescription = PresetDescriptionLines(
-            DecodeLineBreaks(Ini->ReadString(cPresetGlobalSection, QStringLiteral("Description"),
-                                             EncodeLineBreaks(PresetDescriptionText(FDescription)))));
-        const int Count =
-            std::clamp(Ini->ReadInteger(cPresetGlobalSection, QStringLiteral("AdaptersCount"), 0), 0, cMaxPresetHeads);
-        SetAdaptersCount(Count);
-        for (int n = 0; n < int(FAdapterConfigs.size()); ++n) {
-            TFileHead& H = FAdapterConfigs[size_t(n)];
-            H.HeadID = n;
-            TPresetKeys Keys(*Ini, QStringLiteral("AdapterSettings%1").arg(n), false);
-            PresetHeadKeys(Keys, H, n);
+        damaged = KeepDamagedPresetFileAside(File);
+        if (!damaged) {
+            auto Ini = OpenPresetFile(File, QStringLiteral("Loading multihead preset: "));
+            if (!Ini) return false;
+            FNameChangedSinceLastSaving = false;
+            FName = Ini->ReadString(cPresetGlobalSection, QStringLiteral("Name"), FName);
+            FDescription = PresetDescriptionLines(
+                DecodeLineBreaks(Ini->ReadString(cPresetGlobalSection, QStringLiteral("Description"),
+                                                 EncodeLineBreaks(PresetDescriptionText(FDescription)))));
+            const int Count = std::clamp(Ini->ReadInteger(cPresetGlobalSection, QStringLiteral("AdaptersCount"), 0), 0,
+                                         cMaxPresetHeads);
+            SetAdaptersCount(Count);
+            for (int n = 0; n < int(FAdapterConfigs.size()); ++n) {
+                TFileHead& H = FAdapterConfigs[size_t(n)];
+                H.HeadID = n;
+                TPresetKeys Keys(*Ini, QStringLiteral("AdapterSettings%1").arg(n), false);
+                PresetHeadKeys(Keys, H, n);
+            }
+            TPresetKeys Keys(*Ini, cPresetGlobalSection, false);
+            PresetGlobalKeys(Keys, *this);
+            // Like every INI object, it writes what it holds back when released.
+            Ini.reset();
         }
-        TPresetKeys Keys(*Ini, cPresetGlobalSection, false);
-        PresetGlobalKeys(Keys, *this);
-        // Like every INI object, it writes what it holds back when released.
-        Ini.reset();
         if (!LoadOnlyNoUpdate) Update_Preset();
     }
     if (!LoadOnlyNoUpdate && FAssigned_Manager) FAssigned_Manager->IncLastChangeTAG();
+    // A damaged file is rebuilt from the values the preset keeps.
+    if (damaged && !Save(File, true, false))
+        LogPresetFile(QStringLiteral("Loading multihead preset: ") + File + QStringLiteral(" cannot be rebuilt"));
     return true;
 }
 

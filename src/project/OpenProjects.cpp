@@ -1,4 +1,5 @@
 #include "project/OpenProjects.h"
+#include "project/Undo_Manager.h"
 
 #include "foundation/ZEL_Services.h"
 #include "project/Datei_SectionItem.h"
@@ -101,6 +102,9 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
     }
     if (NETSearchSwitchedOff) GlobalSearchPathManager->SearchZELNETMode_Enable();
     ExclusiveCommandAccessCounter_Change(false);
+    // Files a stopped save left beside the project are named (and the
+    // provably redundant ones removed).
+    if (Result) ReportLeftoversOfAStoppedSave(Result->ProjektDateiName());
     if (Result)
         CommandListLog(QStringLiteral("Opening project OK [") + DateiName + QStringLiteral("] (in ") +
                            Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true) +

@@ -525,6 +525,25 @@ bool backupSameContent(const QString& A, const QString& B) {
 
 }  // namespace
 
+int ReportLeftoversOfAStoppedSave(const QString& FileName) {
+    if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) return 0;
+    int found = 0;
+    // One leftover: removed when it holds the file's content, else kept.
+    const auto report = [&](const QString& Suffix, const QString& KeptText) {
+        const QString left = FileName + Suffix;
+        if (!QFileInfo(left).isFile()) return;
+        ++found;
+        const bool redundant = backupSameContent(left, FileName) && QFile::remove(left);
+        UndoManagerLog(QStringLiteral("A save that was stopped left ") + left +
+                       (redundant ? QStringLiteral(": it holds what the project holds and was removed") : KeptText));
+    };
+    report(QStringLiteral("_Backup_Previous"),
+           QStringLiteral(" (the project's content before that save): the next save makes it backup 0"));
+    report(QStringLiteral("_Backup_Actual"), QStringLiteral(" (what that save had written, possibly incomplete): kept; "
+                                                            "the project opened is the last complete save"));
+    return found;
+}
+
 TVersions_Manager::TPendingBackup::TPendingBackup(const TVersions_Manager& Manager, const QString& FileName)
     : FFileName(FileName),
       FMaxVersions(Manager.MaxVersions()),

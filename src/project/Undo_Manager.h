@@ -38,6 +38,14 @@ class TUndo_Manager;
 // "ZEL Undo manager".
 void UndoManagerLog(const QString& Text, bool AddToLog = true);
 
+// What a save of FileName that was stopped part way (a kill, a crash) left
+// beside it, found when the file is opened: the held copy
+// ("_Backup_Previous") is removed when it has the file's content (else the
+// next save makes it backup 0); the new content written so far
+// ("_Backup_Actual") is removed when it equals the file, else kept. Each is
+// named in the log. Answers how many were found.
+int ReportLeftoversOfAStoppedSave(const QString& FileName);
+
 // Largest undo depth the global settings accept.
 constexpr int UndoMaxUndoLimit = 1073741821;
 

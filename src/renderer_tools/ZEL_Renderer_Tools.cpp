@@ -3,26 +3,21 @@
 #include "renderer_tools/ZEL_Renderer_Tools_Exports.h"
 #include "renderer_tools/ZEL_Renderer_Tools_Formats.h"
 
+#include "renderer_tools/ZEL_Renderer_Tools_ModelImport.h"
+
 #include <assimp/cimport.h>
-#include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <assimp/Importer.hpp>
 
 #include <atomic>
+#include <string>
 
 namespace {
 
 // A marker for the program: set by Init, cleared by Unload.
 std::atomic<bool> g_rendererToolsInitialized{false};
 
-// The fixed post-processing of every import (0x8EEBE4B).
-constexpr unsigned kModelImportFlags =
-    aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices | aiProcess_Triangulate | aiProcess_GenSmoothNormals |
-    aiProcess_LimitBoneWeights | aiProcess_ValidateDataStructure | aiProcess_ImproveCacheLocality |
-    aiProcess_RemoveRedundantMaterials | aiProcess_FixInfacingNormals | aiProcess_SortByPType |
-    aiProcess_FindInvalidData | aiProcess_GenUVCoords | aiProcess_TransformUVCoords | aiProcess_OptimizeMeshes |
-    aiProcess_OptimizeGraph | aiProcess_FlipUVs | aiProcess_GlobalScale;
-static_assert(kModelImportFlags == 0x8EEBE4B, "the import's post-processing set");
+// Why the calling thread's last model import failed; empty after a success.
+thread_local std::string g_lastModelImportError;
 
 }  // namespace
 
@@ -38,20 +33,27 @@ ZEL_RT_EXPORT uint64_t ZEL_Renderer_Tools_DXGIFormatToBytesPerPixel(uint32_t For
 }
 
 ZEL_RT_EXPORT ZEL_HRESULT ZEL_Renderer_Tools_3DModel_LoadFromFile(const char* Path, aiScene** Scene) {
+    g_lastModelImportError.clear();
     if (!Scene) return ZEL_RT_E_POINTER;
     *Scene = nullptr;
     if (!Path) return ZEL_RT_E_POINTER;
     try {
-        Assimp::Importer importer;
-        if (!importer.ReadFile(Path, kModelImportFlags)) return ZEL_RT_E_POINTER;
-        *Scene = importer.GetOrphanedScene();
+        // The file is imported here only after the helper imported it
+        // cleanly in a process of its own: no file can end the program.
+        std::string reason;
+        if (ZEL_RendererTools_PrecheckModelFile(Path, reason) && ZEL_RendererTools_CheckModelInHelper(Path, reason))
+            *Scene = ZEL_RendererTools_ImportModel(Path, reason);
+        if (!*Scene) g_lastModelImportError = reason.empty() ? std::string("the file cannot be imported") : reason;
         return *Scene ? ZEL_RT_S_OK : ZEL_RT_E_POINTER;
     } catch (...) {
         // No exception leaves the library.
         *Scene = nullptr;
+        g_lastModelImportError = "the file cannot be imported";
         return ZEL_RT_E_POINTER;
     }
 }
+
+ZEL_RT_EXPORT const char* ZEL_Renderer_Tools_3DModel_LastError() { return g_lastModelImportError.c_str(); }
 
 ZEL_RT_EXPORT ZEL_HRESULT ZEL_Renderer_Tools_3DModel_Release(aiScene** Scene) {
     if (!Scene) return ZEL_RT_E_POINTER;

@@ -64,6 +64,10 @@ using TZEL_Renderer_Tools_DXGIFormatToBytesPerPixel = uint64_t (*)(uint32_t Form
 // Imports a model file (8-bit path) into *Scene; E_POINTER with *Scene null
 // when it cannot be read.
 using TZEL_Renderer_Tools_3DModel_LoadFromFile = ZEL_HRESULT (*)(const char* Path, aiScene** Scene);
+// Why the calling thread's last model import failed (UTF-8; empty after a
+// success), valid until that thread's next import. Not one of the exports
+// the program must find: without it a failed import names no reason.
+using TZEL_Renderer_Tools_3DModel_LastError = const char* (*)();
 // Frees a scene of the import and clears *Scene; E_POINTER for a null address.
 using TZEL_Renderer_Tools_3DModel_Release = ZEL_HRESULT (*)(aiScene** Scene);
 // Compiles one HLSL entry point into SPIR-V: from FileName when given (the

@@ -9,6 +9,7 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -92,11 +93,18 @@ ZEL_HRESULT DXCompileReadFile(const std::string& Name, std::string& Text) {
     return ZEL_RT_S_OK;
 }
 
+// How deep includes may nest. A file that includes itself (or files that
+// include each other) without a guard would nest for good: such a chain is
+// refused once it is this deep, naming the cycle.
+constexpr size_t kDXCompileMaxIncludeDepth = 32;
+
 // The compiler's include handler: an included file is looked up beside the
 // file that includes it, then as named (absolute, or from the working folder).
 class TDXCompileIncluder : public glslang::TShader::Includer {
 public:
-    IncludeResult* includeLocal(const char* HeaderName, const char* IncluderName, size_t) override {
+    explicit TDXCompileIncluder(const std::string& RootName) { FChain.push_back(RootName); }
+
+    IncludeResult* includeLocal(const char* HeaderName, const char* IncluderName, size_t Depth) override {
         const std::string header = HeaderName ? HeaderName : "";
         if (header.empty()) return nullptr;
         std::vector<std::string> candidates;
@@ -105,9 +113,13 @@ public:
         if (header[0] != '/' && slash != std::string::npos)
             candidates.push_back(includer.substr(0, slash + 1) + header);
         candidates.push_back(header);
+        // The names from the root to the file that includes this one.
+        FChain.resize(std::max<size_t>(1, std::min(Depth, FChain.size())));
         for (const std::string& name : candidates) {
             auto text = std::make_unique<std::string>();
             if (DXCompileReadFile(name, *text) != ZEL_RT_S_OK) continue;
+            if (Depth > kDXCompileMaxIncludeDepth) return Refused(name);
+            FChain.push_back(name);
             std::string* data = text.release();
             return new IncludeResult(name, data->data(), data->size(), data);
         }
@@ -121,6 +133,25 @@ public:
         delete static_cast<std::string*>(Result->userData);
         delete Result;
     }
+
+private:
+    // An include with no header name: the compiler reports its text as the
+    // error of the include line.
+    IncludeResult* Refused(const std::string& Name) {
+        std::string cycle;
+        FChain.push_back(Name);
+        for (size_t first = 0; first < FChain.size() && cycle.empty(); ++first)
+            for (size_t again = first + 1; again < FChain.size(); ++again)
+                if (FChain[again] == FChain[first]) {
+                    for (size_t i = first; i <= again; ++i) cycle += (i > first ? " -> " : "") + FChain[i];
+                    break;
+                }
+        auto* text = new std::string("includes nested deeper than " + std::to_string(kDXCompileMaxIncludeDepth) +
+                                     " levels" + (cycle.empty() ? std::string() : ", an include cycle: " + cycle));
+        return new IncludeResult(std::string(), text->data(), text->size(), text);
+    }
+
+    std::vector<std::string> FChain;
 };
 
 // Warning lines of a log, without those about comments (comment warnings are
@@ -183,7 +214,7 @@ ZEL_HRESULT DXCompileRun(const void* SourceText, uint32_t SourceSize, const char
     shader.setShiftBinding(glslang::EResUav, 64);
     shader.setShiftBinding(glslang::EResSampler, 96);
     const auto messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl);
-    TDXCompileIncluder includer;
+    TDXCompileIncluder includer(fileName);
     if (!shader.parse(GetDefaultResources(), 100, false, messages, includer))
         return DXCompileFail(std::string(shader.getInfoLog()) + shader.getInfoDebugLog(), ZEL_RT_E_FAIL, Errors);
 

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 std::atomic<TCachedFileAccessManager*> GlobalTextureCache{nullptr};
 
@@ -181,11 +182,40 @@ bool TQMX_Bitmap::LoadSourceImage(QImage& Target, const QString& Name, bool IsAl
         }
         QImageReader reader(path);
         reader.setAutoTransform(false);
+        ++FDecodeAttempts;
+        // Decoding is bounded: a source whose pixels need more than
+        // QMX_MaxDecodeBytes is refused by its header alone; below that the
+        // readers may allocate what it needs (their own limit is lower). A
+        // large source that is prepared smaller is decoded at the target
+        // size where its reader can (JPEG), so it never sits in memory whole.
+        static std::once_flag decodeLimit;
+        std::call_once(decodeLimit, [] {
+            const int limitMB = int(QMX_MaxDecodeBytes >> 20) + 1;
+            if (QImageReader::allocationLimit() < limitMB) QImageReader::setAllocationLimit(limitMB);
+        });
+        const QSize stored = reader.size();
+        if (stored.isValid()) {
+            const int64_t bytes = int64_t(stored.width()) * stored.height() * 4;
+            if (bytes > QMX_MaxDecodeBytes) {
+                if (!FDecodeFailure.Active)
+                    bitmapLog(QStringLiteral("Image could not be decoded: ") + GetFileNameOnly(Name) +
+                              QStringLiteral(" (") + QString::number(stored.width()) + u'x' +
+                              QString::number(stored.height()) +
+                              QStringLiteral(" pixels need more memory than a picture may take); tried again later"));
+                return false;
+            }
+            if (!IsAlpha && bytes > (int64_t(128) << 20) && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+                const auto total = QMX_CalcTargetSize(FProperties, uint32_t(stored.width()), uint32_t(stored.height()));
+                if (total.first - 2 < stored.width() && total.second - 2 < stored.height())
+                    reader.setScaledSize(QSize(std::max(1, total.first - 2), std::max(1, total.second - 2)));
+            }
+        }
         QImage decoded = reader.read();
         if (decoded.isNull()) {
-            if (!isResource)
+            // Logged once: the retries of the same file are quiet.
+            if (!isResource && !FDecodeFailure.Active)
                 bitmapLog(QStringLiteral("Image could not be decoded: ") + GetFileNameOnly(Name) +
-                          QStringLiteral(" (") + reader.errorString() + u')');
+                          QStringLiteral(" (") + reader.errorString() + QStringLiteral("); tried again later"));
             return false;
         }
         ++FDecodeCount;
@@ -195,11 +225,13 @@ bool TQMX_Bitmap::LoadSourceImage(QImage& Target, const QString& Name, bool IsAl
         bitmapLog(QStringLiteral("Resizing / bordering ") + GetFileNameOnly(Name));
         Target = QMX_ResizeAndBorder(decoded, size.first, size.second);
         if (!IsAlpha) {
-            FStreamData.OriginalWidth = decoded.width();
-            FStreamData.OriginalHeight = decoded.height();
-            FStreamData.OriginalAspectRatio = double(decoded.width()) / double(std::max(1, decoded.height()));
-            FOriginalWidth = decoded.width();
-            FOriginalHeight = decoded.height();
+            // The source's own size, also when it was decoded smaller.
+            const QSize original = reader.scaledSize().isValid() && stored.isValid() ? stored : decoded.size();
+            FStreamData.OriginalWidth = original.width();
+            FStreamData.OriginalHeight = original.height();
+            FStreamData.OriginalAspectRatio = double(original.width()) / double(std::max(1, original.height()));
+            FOriginalWidth = original.width();
+            FOriginalHeight = original.height();
         }
         return !Target.isNull();
     } catch (const std::exception&) {
@@ -208,6 +240,43 @@ bool TQMX_Bitmap::LoadSourceImage(QImage& Target, const QString& Name, bool IsAl
         Target = QImage();
         return false;
     }
+}
+
+bool TQMX_Bitmap::DecodeRetryPending() {
+    TDecodeFailure& f = FDecodeFailure;
+    if (!f.Active) return false;
+    TFileInformation rgb, alpha;
+    const bool sameNames = f.RGBName.compare(FProperties.RGBFileName, Qt::CaseInsensitive) == 0 &&
+                           f.AlphaName.compare(FProperties.AlphaFileName, Qt::CaseInsensitive) == 0;
+    const auto same = [](const QString& Name, const TFileInformation& Then, TFileInformation& Now) {
+        if (Name.isEmpty() || GetFileExtension(Name).isEmpty()) return true;
+        return GetFileAttributesInfo(Name, Now) && Now.FileSize == Then.FileSize &&
+               Now.LastWriteTime == Then.LastWriteTime && Now.CreationTime == Then.CreationTime;
+    };
+    if (!sameNames || !same(FProperties.RGBFileName, f.RGB, rgb) || !same(FProperties.AlphaFileName, f.Alpha, alpha)) {
+        // Another or a changed source: tried at once, and a new failure is
+        // logged again.
+        f = TDecodeFailure{};
+        return false;
+    }
+    return GlobalGetTickCount() < f.RetryAt;
+}
+
+void TQMX_Bitmap::NoteDecodeFailure() {
+    TDecodeFailure& f = FDecodeFailure;
+    if (!f.Active) {
+        f.Active = true;
+        f.RGBName = FProperties.RGBFileName;
+        f.AlphaName = FProperties.AlphaFileName;
+        f.RGB = f.Alpha = TFileInformation{};
+        if (!GetFileExtension(f.RGBName).isEmpty()) GetFileAttributesInfo(f.RGBName, f.RGB);
+        if (!f.AlphaName.isEmpty() && !GetFileExtension(f.AlphaName).isEmpty())
+            GetFileAttributesInfo(f.AlphaName, f.Alpha);
+        f.Delay = 1000;
+    } else {
+        f.Delay = std::min<int64_t>(f.Delay * 2, MaxDecodeRetryDelayMs);
+    }
+    f.RetryAt = GlobalGetTickCount() + f.Delay;
 }
 
 void TQMX_Bitmap::CaptureSourceIdentity() {
@@ -317,11 +386,17 @@ void TQMX_Bitmap::AssignImage(const TQMX_BitmapProperties& InfosIn) {
         // 7.-13. From the sources.
         CaptureSourceIdentity();
         CloseStream();
+        if (DecodeRetryPending()) {
+            FNeedsToReBuild = true;
+            return;
+        }
         QElapsedTimer timer;
         timer.start();
-        bitmapLog(QStringLiteral("Preparing image: ") + GetFileNameOnly(FProperties.RGBFileName));
+        if (!FDecodeFailure.Active)
+            bitmapLog(QStringLiteral("Preparing image: ") + GetFileNameOnly(FProperties.RGBFileName));
         QImage image;
         if (!LoadSourceImage(image, FProperties.RGBFileName, false)) {
+            NoteDecodeFailure();
             FNeedsToReBuild = true;
             return;
         }
@@ -333,6 +408,7 @@ void TQMX_Bitmap::AssignImage(const TQMX_BitmapProperties& InfosIn) {
         QImage alpha;
         if (!FProperties.AlphaFileName.isEmpty()) {
             if (!LoadSourceImage(alpha, FProperties.AlphaFileName, true)) {
+                NoteDecodeFailure();
                 FNeedsToReBuild = true;
                 return;
             }
@@ -378,6 +454,7 @@ void TQMX_Bitmap::AssignImage(const TQMX_BitmapProperties& InfosIn) {
             FReady = true;
             FNeedsToReBuild = false;
         }
+        FDecodeFailure = TDecodeFailure{};
         bitmapLog(QStringLiteral("Prepared image OK (") + QString::number(timer.elapsed()) + QStringLiteral(" ms): ") +
                   GetFileNameOnly(FProperties.RGBFileName));
         if (!written) return;

@@ -173,6 +173,12 @@ public:
     int AccessThreadCount();
     // Sources decoded in this run (for tests and statistics).
     int DecodeCount() const { return FDecodeCount; }
+    // Decodes tried, successful or not (for tests).
+    int DecodeAttemptCount() const { return FDecodeAttempts; }
+    // A source that could not be decoded is tried again only after a delay
+    // that doubles with each failure (1 s up to this), unless it changes;
+    // its failure is logged once.
+    static constexpr int64_t MaxDecodeRetryDelayMs = 60000;
 
     // Cache-file steps (inside ImageAccessCS).
     bool OpenReadBitmapStreamBasics();
@@ -231,5 +237,19 @@ private:
     bool FReloaded = false;
     uint32_t FStatistics_HDtoRAMTime_Last = 0;
     int FDecodeCount = 0;
+    int FDecodeAttempts = 0;
+    // The last decode of the sources failed (inside ImageAccessCS): their
+    // identity then, when to try again and the delay before that.
+    struct TDecodeFailure {
+        bool Active = false;
+        TFileInformation RGB, Alpha;
+        QString RGBName, AlphaName;
+        int64_t RetryAt = 0;
+        int64_t Delay = 0;
+    } FDecodeFailure;
+    // True while a failed decode of the unchanged sources waits for its
+    // retry time; forgets the failure once a source changed.
+    bool DecodeRetryPending();
+    void NoteDecodeFailure();
     TTransferSource FTransferSource{*this};
 };

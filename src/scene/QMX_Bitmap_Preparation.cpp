@@ -31,7 +31,14 @@ bool SameBitmapProperties(const TQMX_BitmapProperties& A, const TQMX_BitmapPrope
 }
 
 std::pair<int32_t, int32_t> QMX_CalcTargetSize(const TQMX_BitmapProperties& Props, uint32_t SrcW, uint32_t SrcH) {
-    if (Props.MaxWidth <= 1 && Props.MaxHeight <= 1) return {int32_t(SrcW) + 2, int32_t(SrcH) + 2};
+    constexpr uint32_t inner = uint32_t(QMX_MaxTextureSide - 2);
+    if (Props.MaxWidth <= 1 && Props.MaxHeight <= 1) {
+        if (SrcW <= inner && SrcH <= inner) return {int32_t(SrcW) + 2, int32_t(SrcH) + 2};
+        TQMX_BitmapProperties limited = Props;
+        limited.MaxWidth = limited.MaxHeight = inner;
+        limited.StretchToExtends = false;
+        return QMX_CalcTargetSize(limited, SrcW, SrcH);
+    }
     if (Props.StretchToExtends) return {int32_t(Props.MaxWidth) + 2, int32_t(Props.MaxHeight) + 2};
     // Single precision on purpose: the sizes of earlier cache files follow it.
     const float sx = Props.MaxWidth < SrcW ? float(Props.MaxWidth) / float(SrcW) : 1.0f;

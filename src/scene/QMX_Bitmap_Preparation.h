@@ -50,7 +50,15 @@ using PQMX_BitmapProperties = TQMX_BitmapProperties*;
 // Source names equal ignoring case, every other field equal.
 bool SameBitmapProperties(const TQMX_BitmapProperties& A, const TQMX_BitmapProperties& B);
 
+// The largest side of a 2D texture the render devices take (the total size,
+// border included, of a prepared image).
+constexpr int32_t QMX_MaxTextureSide = 16384;
+// The most a source may need decoded (32-bit pixels); a larger one is refused.
+constexpr int64_t QMX_MaxDecodeBytes = int64_t(1) << 30;
+
 // The total size (border included) of a decoded RGB source of SrcW x SrcH.
+// Without a maximum a source larger than the device's texture limit is
+// prepared down to it (the aspect ratio kept).
 std::pair<int32_t, int32_t> QMX_CalcTargetSize(const TQMX_BitmapProperties& Props, uint32_t SrcW, uint32_t SrcH);
 
 // Source scaled into the inner area of a TotalW x TotalH image whose border

@@ -51,8 +51,10 @@ std::vector<TQMX_TransferTile> QMX_PlanTransferTiles(int32_t Width, int32_t Heig
 bool TQMX_Bitmap::EnterImageAccessArea(bool ForTransfer, bool* pErrorAppeared) {
     bool result = false;
     bool queueReload = false;
+    bool knownFailure = false;
     {
         std::lock_guard<std::recursive_mutex> guard(ImageAccessCS);
+        knownFailure = FDecodeFailure.Active;
         const bool needed = ForTransfer
                                 ? (!IsWithinImageAccessAreaFTransferObject || FImageTransferObjects.FieldLength == 0)
                                 : !(IsWithinImageAccessAreaFBitmap && !FBitmap.isNull());
@@ -97,7 +99,9 @@ bool TQMX_Bitmap::EnterImageAccessArea(bool ForTransfer, bool* pErrorAppeared) {
         }
     }
     if (!result) {
-        rawDataLog(QStringLiteral("EnterImageAccessArea[") + FProperties.RGBFileName + QStringLiteral("] FAILED"));
+        // A source that could not be decoded was logged once already.
+        if (!knownFailure)
+            rawDataLog(QStringLiteral("EnterImageAccessArea[") + FProperties.RGBFileName + QStringLiteral("] FAILED"));
         // The main pass prepares the image again (Reload).
         if (queueReload) {
             FNeedsToReBuild = true;

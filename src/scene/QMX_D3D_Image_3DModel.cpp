@@ -94,10 +94,22 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
             FBasicObjectName + QStringLiteral(".ModelTextures"), R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get());
         result = DXCheckResult(FModelTextureRange->Init(16, 0), false, true, QStringLiteral("FModelTextureRange.Init"));
         uint32_t textureCount = 0;
-        if (model.PrepareD3DTextureArray(FModelTextures, FModelTextureRange.get(), &textureCount) >= 0 &&
-            textureCount > 0 && !FModelTextures.empty() && FModelTextures[0]) {
+        const bool prepared =
+            model.PrepareD3DTextureArray(FModelTextures, FModelTextureRange.get(), &textureCount) >= 0;
+        if (prepared && textureCount > 0 && !FModelTextures.empty() && FModelTextures[0] &&
+            FModelTextures[0]->IsNotNil()) {
             FModelTextured = true;
         } else {
+            // A texture that could not be loaded (missing, unreadable, too
+            // large, of no known format) leaves the model in its material
+            // colours rather than undrawn.
+            if (textureCount > 0) {
+                const QStringList files = model.TextureFiles();
+                RendererHintText(QStringLiteral("TQMX_D3D_Image[") + FBasicObjectAddressStr +
+                                 QStringLiteral("]: 3D-Model [") + fileOnly + QStringLiteral("]: texture [") +
+                                 (files.isEmpty() ? QString() : files[0]) +
+                                 QStringLiteral("] could not be loaded: drawn without its texture"));
+            }
             FModelTextures.clear();
             FModelTextureRange->CopyDescriptorHandle(0, &R->FD3D12_NULL_SRVDescriptorHandle12_Tex2D, false);
             LoadingInfo += QStringLiteral(" (no texture: material colours)");

@@ -120,12 +120,23 @@ void TQMX_VideoGraphicDataStreamReader::CloseFile() {
     FGraphicDataStream_MasterLevel.reset();
 }
 
-void TQMX_VideoGraphicDataStreamReader::DeleteGraphicDataFile(const QString& Reason) {
+void TQMX_VideoGraphicDataStreamReader::DeleteGraphicDataFile(const QString& Reason, bool Damaged) {
     CloseFile();
     FIndex = TVideoGraphicDataIndex();
     FIndexLoaded = false;
     Log("Delete VideoGraphicData[" + FFileNameIdentificator + "]: " + Reason);
-    if (!FGraphicDataFileName.isEmpty()) QFile::remove(FGraphicDataFileName);
+    if (!FGraphicDataFileName.isEmpty()) {
+        // A damaged file is kept aside (the last one of each name) for a look
+        // at what broke it; the cache is built again either way.
+        const QString aside = FGraphicDataFileName + QStringLiteral(".damaged");
+        bool kept = false;
+        if (Damaged && QFileInfo::exists(FGraphicDataFileName)) {
+            QFile::remove(aside);
+            kept = QFile::rename(FGraphicDataFileName, aside);
+            if (kept) Log("VideoGraphicData[" + FFileNameIdentificator + "]: damaged file kept as " + aside);
+        }
+        if (!kept) QFile::remove(FGraphicDataFileName);
+    }
     FGraphicDataReady = false;
     FGraphicDataAvailable = false;
 }
@@ -162,7 +173,7 @@ void TQMX_VideoGraphicDataStreamReader::CheckGraphicDataFile(bool ForceRefresh) 
             if (reason.isEmpty()) reason = LoadVideoGraphicDataIndex(*file, index);
             FGraphicDataStream_MasterLevel = std::move(file);
             if (!reason.isEmpty()) {
-                DeleteGraphicDataFile(reason);
+                DeleteGraphicDataFile(reason, reason != QStringLiteral("Source file changed"));
             } else {
                 FIndex = std::move(index);
                 FIndexLoaded = true;
@@ -452,7 +463,7 @@ bool TQMX_VideoGraphicDataStreamReader::ReadGraphicDataImage(int VideoFrameIndex
             !FReadVGD_ActualFrame_Data.LoadDataFromStream(*FGraphicDataStream_MasterLevel, room) ||
             !FReadVGD_ActualFrame_Data.WriteDataToGraphic(image, FIndex.Header.VideoType)) {
             // A damaged file goes and is built again.
-            DeleteGraphicDataFile("Broken frame[" + QString::number(VideoFrameIndex) + "]");
+            DeleteGraphicDataFile("Broken frame[" + QString::number(VideoFrameIndex) + "]", true);
             FRebuildRequested = true;
             if (FParentManager) FParentManager->FWorkToDoEvent.Set();
             return false;

@@ -85,7 +85,8 @@ public:
 
 private:
     friend class TQMX_VideoGraphicDataStreamReaderManager;
-    void DeleteGraphicDataFile(const QString& Reason);
+    // Damaged: the file is renamed to "<name>.damaged" rather than removed.
+    void DeleteGraphicDataFile(const QString& Reason, bool Damaged = false);
     void CloseFile();
     void RefreshUsingCommands();
     QString BuildCacheFileName() const;

@@ -29,8 +29,15 @@ void loadObjectLog(const TCustomCommand& C, const QString& Operation, const QStr
                   QStringLiteral("]).") + Operation + QStringLiteral(" exception: ") + Text);
 }
 
-// A name the image-file setters take: empty, or of an image file type.
-bool loadObjectImageNameOk(const QString& Name) { return Name.isEmpty() || IsImageFile(Name); }
+// The image-file setters keep every name they are given: a picture of a
+// type this machine's readers lack is still the show's file (it may be
+// played elsewhere, or the reader installed later). Such a name is logged.
+void loadObjectNoteImageName(const TCustomCommand& C, const QString& Name) {
+    if (Name.isEmpty() || IsImageFile(Name)) return;
+    TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(C.Address()) +
+                  QStringLiteral("]): ") + Name +
+                  QStringLiteral(" is of no picture type this machine reads; the name is kept"));
+}
 
 void writeRenderTargetBlock(TQMXFileStream& F, const TQMX_RendertargettextureData& D) {
     F.WriteInteger(int32_t(D.SizeType));
@@ -149,7 +156,8 @@ void TMirevoObjectLoadObjectCommand::UsedFilesChanged() {
 void TMirevoObjectLoadObjectCommand::SetImageFile(int L, const QString& Value) {
     if (!loadObjectLevelOk(L)) return;
     QString& name = FImageData[size_t(L)].ImageInfos.RGBFileName;
-    if (name.compare(Value, Qt::CaseInsensitive) == 0 || !loadObjectImageNameOk(Value)) return;
+    if (name.compare(Value, Qt::CaseInsensitive) == 0) return;
+    loadObjectNoteImageName(*this, Value);
     name = Value;
     UsedFilesChanged();
 }
@@ -161,7 +169,8 @@ QString TMirevoObjectLoadObjectCommand::GetImageAlphaFile(int L) const {
 void TMirevoObjectLoadObjectCommand::SetImageAlphaFile(int L, const QString& Value) {
     if (!loadObjectLevelOk(L)) return;
     QString& name = FImageData[size_t(L)].ImageInfos.AlphaFileName;
-    if (name.compare(Value, Qt::CaseInsensitive) == 0 || !loadObjectImageNameOk(Value)) return;
+    if (name.compare(Value, Qt::CaseInsensitive) == 0) return;
+    loadObjectNoteImageName(*this, Value);
     name = Value;
     UsedFilesChanged();
 }
@@ -317,7 +326,8 @@ void TMirevoObjectLoadObjectCommand::SetImageWorldAspectRatio(float Value) {
 }
 
 void TMirevoObjectLoadObjectCommand::SetZImageFile(const QString& Value) {
-    if (FZImageFile.compare(Value, Qt::CaseInsensitive) == 0 || !loadObjectImageNameOk(Value)) return;
+    if (FZImageFile.compare(Value, Qt::CaseInsensitive) == 0) return;
+    loadObjectNoteImageName(*this, Value);
     FZImageFile = Value;
     UsedFilesChanged();
 }

@@ -5,23 +5,29 @@
 // (red, green, blue, white) in its quarters, black around it. The screen is
 // saved to screenshots/model_object.png. The skinned strip without texture
 // shows its material's orange and moves with its animation on the live
-// clock (screenshots/model_object_animated_*.png).
+// clock (screenshots/model_object_animated_*.png). A model file on which the
+// importer aborts, in force from position 0 beside the good cube, is refused
+// with the importer's reason while the program goes on showing the cube. A
+// cube whose texture cannot be loaded (missing, outside its folder, a device,
+// a header claiming a huge picture, a format without a reader) draws in its
+// material colour, with one log line for the texture.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <functional>
+
 namespace {
 
 using apptest::kProgramTimeoutMs;
-
-class ModelObjectProgram : public apptest::VirtualScreenTest {};
 
 struct TModelObjectFound {
     int Count = 0;
@@ -41,6 +47,38 @@ TModelObjectFound modelObjectLit(const QImage& Screen, const QRect& Area) {
         }
     return f;
 }
+
+class ModelObjectProgram : public apptest::VirtualScreenTest {
+protected:
+    // Waits for the head's viewport in the log, moves the transport to 15 s
+    // and waits until the output window (the right-most black area of the
+    // screen's first rows) shows more than MinLit lit pixels that Accept
+    // takes; the screen is saved as Shot. False with Found at the time-out.
+    bool ShowsModelAt15s(QProcess& Program, QString& Log, int MinLit, const QString& Shot, TModelObjectFound& Found,
+                         const std::function<bool(const QImage&, const TModelObjectFound&)>& Accept = {}) {
+        if (!WaitForLine(Program, Log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:"))) return false;
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\])")).match(Log);
+        if (!m.hasMatch()) return false;
+        const int fullW = m.captured(1).toInt(), fullH = m.captured(2).toInt();
+        auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
+        if (!go->waitForFinished(kProgramTimeoutMs)) return false;
+        QImage screen;
+        const bool shown = zeltest::WaitUntil(
+            [&] {
+                screen = Screen();
+                if (screen.isNull()) return false;
+                int left = screen.width() - 1;
+                while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
+                Found = modelObjectLit(screen,
+                                       QRect(left, 0, fullW, fullH).intersected(screen.rect()).adjusted(2, 2, -2, -2));
+                return Found.Count > MinLit && (!Accept || Accept(screen, Found));
+            },
+            kProgramTimeoutMs);
+        EXPECT_TRUE(screen.save(zeltest::screenshotPath(Shot)));
+        return shown;
+    }
+};
 
 // A project with one 3D-model object of the model fixture File, scaled by Scale.
 QStringList modelProjectLines(const QString& File, const QString& Scale) {
@@ -287,6 +325,99 @@ TEST_F(ModelObjectProgram, TheUntexturedSkinnedStripShowsItsColourAndMovesWithIt
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains(QStringLiteral("3DModel animation FAILED"))) << log.right(3000).toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("3D-model objects: pipeline not made"))) << log.right(3000).toStdString();
+}
+
+TEST_F(ModelObjectProgram, AModelFileThatAbortsTheImporterIsRefusedAndTheShowGoesOn) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    // An 8-vertex cube cut inside its vertex list: the importer's own
+    // assertion calls abort() on it.
+    const QString broken = FHome.filePath(QStringLiteral("cut_cube.ply"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\n"
+                           "property float z\nelement face 6\nproperty list uchar int vertex_indices\n"
+                           "end_header\n0.000000 0.000000 0.000000\n1.000000 0.000000 0.000000\n"
+                           "1.000000 1.000000 0.000000\n0.000000 1.000000 0.000000\n0.000000 0.000000 1.0000")
+                    .left(260));
+    }
+    // Address 1: the broken model from position 0; address 2: the good cube
+    // from 10 s.
+    QStringList lines = modelProjectLines(QStringLiteral("textured_cube.obj"), QStringLiteral("0.25"));
+    for (QString& line : lines) {
+        if (line == QStringLiteral("CommandCount=2")) line = QStringLiteral("CommandCount=3");
+        if (line == QStringLiteral("Address=1")) line = QStringLiteral("Address=2");
+    }
+    lines << QStringLiteral("[Command_2]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=3")
+          << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1000000000")
+          << QStringLiteral("LayoutType=1") << QStringLiteral("ThreeDeeModelFile=") + broken;
+    const QString project = WriteProjectLines(QStringLiteral("model_object_broken"), lines);
+
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    ASSERT_TRUE(
+        WaitForLine(*program, log, QStringLiteral("Load error: the model importer stopped on this file (SIGABRT)")))
+        << log.right(6000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("numOut != pMesh->mNumFaces"))) << log.right(3000).toStdString();
+    // The program answers a remote command, and the good cube shows.
+    TModelObjectFound found;
+    const bool shown = ShowsModelAt15s(*program, log, 400, QStringLiteral("model_object_beside_broken"), found);
+    EXPECT_TRUE(shown) << found.Count << " lit pixels\n" << log.right(4000).toStdString();
+    ASSERT_EQ(program->state(), QProcess::Running);
+    Terminate(*program);
+}
+
+TEST_F(ModelObjectProgram, ACubeWhoseTextureCannotBeLoadedDrawsUntextured) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const auto write = [&](const QString& Name, const QByteArray& Bytes) {
+        QFile f(FHome.filePath(Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Bytes);
+    };
+    QFile obj(zeltest::testDataDir() + QStringLiteral("/3dmodels/textured_cube.obj"));
+    ASSERT_TRUE(obj.open(QIODevice::ReadOnly));
+    const QByteArray cube = obj.readAll();
+    // A PNG header claiming 100000 x 100000 pixels, and a DDS file.
+    QByteArray huge("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x01\x86\xa0\x00\x01\x86\xa0\x08\x06\x00\x00\x00", 29);
+    huge += QByteArray(4, '\0');
+    write(QStringLiteral("huge.png"), huge);
+    write(QStringLiteral("texture.dds"), QByteArray("DDS ") + QByteArray(124, '\0'));
+    const QString textures[] = {QStringLiteral("missing.png"), QStringLiteral("../../../../etc/passwd"),
+                                QStringLiteral("/dev/zero"), QStringLiteral("huge.png"), QStringLiteral("texture.dds")};
+    for (const QString& texture : textures) {
+        SCOPED_TRACE(texture.toStdString());
+        QByteArray model = cube;
+        model.replace("mtllib textured_cube.mtl", "mtllib broken_texture.mtl");
+        write(QStringLiteral("broken_texture.obj"), model);
+        write(QStringLiteral("broken_texture.mtl"), "newmtl Checker\nKd 1 0.5 0\nmap_Kd " + texture.toUtf8() + "\n");
+        QStringList lines = modelProjectLines(QStringLiteral("textured_cube.obj"), QStringLiteral("0.25"));
+        for (QString& line : lines)
+            if (line.startsWith(QStringLiteral("ThreeDeeModelFile=")))
+                line = QStringLiteral("ThreeDeeModelFile=") + FHome.filePath(QStringLiteral("broken_texture.obj"));
+        const QString project = WriteProjectLines(QStringLiteral("model_broken_texture"), lines);
+        auto program = Start({project});
+        QString log;
+        ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+        // The material's orange, lit on the front face.
+        TModelObjectFound found;
+        const bool shown = ShowsModelAt15s(
+            *program, log, 400, QStringLiteral("model_object_broken_texture"), found,
+            [](const QImage& Screen, const TModelObjectFound& F) {
+                const QColor c = QColor::fromRgb(Screen.pixel((F.Left + F.Right) / 2, (F.Top + F.Bottom) / 2));
+                return c.red() > 150 && c.green() > 50 && c.green() < c.red() && c.blue() < 60;
+            });
+        EXPECT_TRUE(WaitForLine(*program, log, QStringLiteral("drawn without its texture")))
+            << log.right(4000).toStdString();
+        EXPECT_TRUE(shown) << found.Count << " lit pixels\n" << log.right(4000).toStdString();
+        Terminate(*program);
+        log += QString::fromUtf8(program->readAllStandardError());
+        EXPECT_EQ(log.count(QStringLiteral("drawn without its texture")), 1);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The program reads the current multi-head preset at start-up, names it and
 // its head count in the log, and writes it back when a second instance
 // hands it a close: the rewritten file holds every value it was given, the
-// floats to the bit.
+// floats to the bit. A damaged current preset is named in the log, kept
+// aside and written anew with the standard values.
 #include "app/ProgramProcessFixture.h"
 
 #include <QDir>
@@ -111,6 +112,31 @@ TEST_F(MultiheadPresetProgramTest, CurrentPresetIsLoggedAndWrittenBackAtAHandedO
               QStringLiteral("Default"));
     EXPECT_EQ(After.value(QStringLiteral("adaptersettings1")).size(), 69);
     EXPECT_EQ(After.value(QStringLiteral("mapcp_globalsettings")).size(), 61);
+}
+
+TEST_F(MultiheadPresetProgramTest, ADamagedCurrentPresetIsKeptAsideAndWrittenAnew) {
+    const QString Folder = FHome.filePath(QStringLiteral("root/mirevo standard/Presets/Multihead"));
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    const QString File = Folder + QStringLiteral("/Current.ZEL_MultiHeadPreset");
+    const QByteArray damaged("[MAPCP_GlobalSet");  // cut short
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(damaged);
+    }
+    auto first = Start({});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*first, log, QStringLiteral("Creating forms...OK"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Current.ZEL_MultiHeadPreset is damaged"))) << log.toStdString();
+    const QStringList aside = QDir(Folder).entryList({QStringLiteral("Current.ZEL_MultiHeadPreset.damaged*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(Folder + u'/' + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    QFile rebuilt(File);
+    ASSERT_TRUE(rebuilt.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(rebuilt.readAll().contains("AdaptersCount=")) << "the preset is written anew";
+    Terminate(*first);
 }
 
 }  // namespace

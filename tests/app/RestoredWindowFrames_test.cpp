@@ -1,10 +1,15 @@
 // The program on a virtual X server with a window manager that frames its
 // windows: on the first start and after a restart every window of the program
-// has its whole frame (title bar and borders) on the screen.
+// has its whole frame (title bar and borders) on the screen. A layout file
+// that was damaged or deleted after a run gives the standard arrangement with
+// every window (the output window too) at the next start.
 #include "app/ProgramProcessFixture.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QRect>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -14,6 +19,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace restoredframestest {
@@ -122,6 +128,45 @@ bool AllOnTheScreen(const std::vector<TFramedWindow>& Windows) {
 
 class RestoredWindowFrames : public apptest::ProgramProcessTest {
 protected:
+    // An X server with a window manager that frames the program's windows
+    // (skipped without them); both end with the test.
+    void StartScreenAndManager() {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString windowManager = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (server.isEmpty() || windowManager.isEmpty()) GTEST_SKIP() << "needs Xvfb and openbox";
+        FXvfb.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight),
+                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        ASSERT_TRUE(FXvfb.waitForStarted(kProgramTimeoutMs));
+        QByteArray number;
+        QDeadlineTimer serverDeadline(kProgramTimeoutMs);
+        while (!number.contains('\n') && !serverDeadline.hasExpired() && FXvfb.state() == QProcess::Running) {
+            FXvfb.waitForReadyRead(100);
+            number += FXvfb.readAllStandardOutput();
+        }
+        ASSERT_TRUE(number.contains('\n')) << "the X server gave no display number";
+        const QByteArray display = ':' + number.trimmed();
+        FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        FEnvironment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+        FManager.setProcessEnvironment(FEnvironment);
+        FManager.start(windowManager, {});
+        ASSERT_TRUE(FManager.waitForStarted(kProgramTimeoutMs));
+        FReader = std::make_unique<TFrameReader>(display);
+        ASSERT_TRUE(FReader->Connected());
+        QDeadlineTimer managerDeadline(kProgramTimeoutMs);
+        while (!FReader->WindowManagerRuns() && !managerDeadline.hasExpired()) QThread::msleep(50);
+        ASSERT_TRUE(FReader->WindowManagerRuns()) << "the window manager did not start";
+    }
+    void TearDown() override {
+        FReader.reset();
+        for (QProcess* process : {&FManager, &FXvfb}) {
+            if (process->state() == QProcess::NotRunning) continue;
+            process->terminate();
+            if (!process->waitForFinished(kProgramTimeoutMs)) process->kill();
+        }
+        apptest::ProgramProcessTest::TearDown();
+    }
+
     // Starts the program, waits until its windows (the main window, the
     // output and the log window) are framed and on the screen or the time is
     // up, checks them and ends the program, which saves the layout.
@@ -144,51 +189,36 @@ protected:
         }
         Terminate(*program);
     }
+
+    QProcess FXvfb, FManager;
+    std::unique_ptr<TFrameReader> FReader;
 };
 
 TEST_F(RestoredWindowFrames, EveryFrameLiesOnTheScreenAtTheFirstStartAndAfterARestart) {
-    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    const QString windowManager = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (server.isEmpty() || windowManager.isEmpty()) GTEST_SKIP() << "needs Xvfb and openbox";
-
-    QProcess xvfb;
-    xvfb.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight),
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(xvfb.waitForStarted(kProgramTimeoutMs));
-    const auto stopServer = qScopeGuard([&xvfb] {
-        xvfb.terminate();
-        if (!xvfb.waitForFinished(kProgramTimeoutMs)) xvfb.kill();
-    });
-    QByteArray number;
-    QDeadlineTimer serverDeadline(kProgramTimeoutMs);
-    while (!number.contains('\n') && !serverDeadline.hasExpired() && xvfb.state() == QProcess::Running) {
-        xvfb.waitForReadyRead(100);
-        number += xvfb.readAllStandardOutput();
-    }
-    ASSERT_TRUE(number.contains('\n')) << "the X server gave no display number";
-    const QByteArray display = ':' + number.trimmed();
-    FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    FEnvironment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-
-    QProcess manager;
-    manager.setProcessEnvironment(FEnvironment);
-    manager.start(windowManager, {});
-    ASSERT_TRUE(manager.waitForStarted(kProgramTimeoutMs));
-    const auto stopManager = qScopeGuard([&manager] {
-        manager.terminate();
-        if (!manager.waitForFinished(kProgramTimeoutMs)) manager.kill();
-    });
-    TFrameReader reader(display);
-    ASSERT_TRUE(reader.Connected());
-    QDeadlineTimer managerDeadline(kProgramTimeoutMs);
-    while (!reader.WindowManagerRuns() && !managerDeadline.hasExpired()) QThread::msleep(50);
-    ASSERT_TRUE(reader.WindowManagerRuns()) << "the window manager did not start";
-
+    StartScreenAndManager();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The first start arranges the windows; the end saves the layout, which
     // the second start restores.
-    StartCheckAndEnd(reader, "first start");
-    StartCheckAndEnd(reader, "restart");
+    StartCheckAndEnd(*FReader, "first start");
+    StartCheckAndEnd(*FReader, "restart");
+}
+
+TEST_F(RestoredWindowFrames, ADamagedOrDeletedLayoutGivesEveryWindowAtTheNextStart) {
+    StartScreenAndManager();
+    if (IsSkipped() || HasFatalFailure()) return;
+    StartCheckAndEnd(*FReader, "first start");
+    QDirIterator it(FHome.path(), {QStringLiteral("WindowConfiguration-1.ini")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext()) << "no layout saved";
+    const QString layout = it.next();
+    {
+        QFile f(layout);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(200, '\x01'));
+    }
+    StartCheckAndEnd(*FReader, "restart with a damaged layout");
+    ASSERT_TRUE(QFile::remove(layout));
+    StartCheckAndEnd(*FReader, "restart without a layout");
 }
 
 }  // namespace restoredframestest

@@ -3,13 +3,17 @@
 // object of its address, placed by the object's position, scale and alpha
 // commands. The output window shows the picture half size, moved right by
 // a quarter of the viewport's height, half transparent over the clear colour; the
-// screen is saved to screenshots/scene_object.png.
+// screen is saved to screenshots/scene_object.png. An effect whose HLSL file
+// includes itself is refused with the cycle named, the other picture is
+// drawn, and the ordered stop ends the program. A 7000 x 5000 picture (more
+// pixels than the image readers take by default) is prepared and shown.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -38,6 +42,22 @@ TSceneObjectFound findHalfRed(const QImage& Screen, const QRect& Area) {
             f.Bottom = std::max(f.Bottom, y);
         }
     return f;
+}
+
+// The lines of a project with one control track and Commands commands,
+// up to its first command.
+QStringList sceneProjectHead(int Commands) {
+    return {QStringLiteral("[ZEL-FileSettings]"),
+            QStringLiteral("Is-WideStringFile=1"),
+            QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+            QStringLiteral("Version=6.00"),
+            QStringLiteral("[Global_Settings]"),
+            QStringLiteral("TrackCount=1"),
+            QStringLiteral("[TrackInfos_0]"),
+            QStringLiteral("Type=TControlSpurControl"),
+            QStringLiteral("Address=0"),
+            QStringLiteral("[Project_Globals]"),
+            QStringLiteral("CommandCount=%1").arg(Commands)};
 }
 
 TEST_F(SceneObjectProgram, TheOutputShowsThePictureAtItsPlaceScaleAndAlpha) {
@@ -148,6 +168,105 @@ TEST_F(SceneObjectProgram, TheOutputShowsThePictureAtItsPlaceScaleAndAlpha) {
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains(QStringLiteral("Image objects: pipeline not made"))) << log.right(3000).toStdString();
+}
+
+TEST_F(SceneObjectProgram, AnEffectWhoseFileIncludesItselfIsRefusedAndTheOrderedStopEndsTheProgram) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0));
+    const QString png = FHome.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    const auto write = [&](const QString& Name, const QByteArray& Text) {
+        QFile f(FHome.filePath(Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Text);
+    };
+    write(QStringLiteral("Cycle.zelfx"),
+          "#include \"Cycle.hlsl\"\n\ntechnique Cycle_Image\npass P0\n"
+          "VertexShader = compile vs_5_1 VS_ObjectMesh();\nPixelShader = compile ps_5_1 PS_Cycle();\n");
+    write(QStringLiteral("Cycle.hlsl"),
+          "#include \"Cycle.hlsl\"\nfloat4 PS_Cycle() : SV_Target { return float4(0, 1, 0, 1); }\n");
+    QStringList lines = sceneProjectHead(2);
+    for (int k = 0; k < 2; ++k) {
+        lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=13")
+              << QStringLiteral("CommandGUID=%1").arg(k + 1) << QStringLiteral("Address=%1").arg(k + 1)
+              << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1000000000")
+              << QStringLiteral("ImageFile=") + png;
+        if (k == 0)
+            lines << QStringLiteral("ShaderFile=") + FHome.filePath(QStringLiteral("Cycle.zelfx"))
+                  << QStringLiteral("ShaderTechniqueToUse=Cycle_Image");
+    }
+    const QString project = WriteProjectLines(QStringLiteral("effect_cycle"), lines);
+
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    const QString cycle = FHome.filePath(QStringLiteral("Cycle.hlsl"));
+    ASSERT_TRUE(
+        WaitForLine(*program, log, QStringLiteral("an include cycle: ") + cycle + QStringLiteral(" -> ") + cycle))
+        << log.right(6000).toStdString();
+    ASSERT_TRUE(
+        WaitForLine(*program, log, QStringLiteral(".Draw: drawn through technique \"Default_Image\" (1 of 1 passes)")))
+        << log.right(3000).toStdString();
+    Terminate(*program);
+}
+
+TEST_F(SceneObjectProgram, ALargePictureIsPreparedAndShown) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    QImage picture(7000, 5000, QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 0));
+    const QString png = FHome.filePath(QStringLiteral("large_red.png"));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    picture = QImage();
+    const QStringList lines = sceneProjectHead(2) + QStringList{QStringLiteral("[Command_0]"),
+                                                                QStringLiteral("Type=13"),
+                                                                QStringLiteral("CommandGUID=1"),
+                                                                QStringLiteral("Address=1"),
+                                                                QStringLiteral("StartTime=100000000"),
+                                                                QStringLiteral("Duration=1000000000"),
+                                                                QStringLiteral("ImageFile=") + png,
+                                                                QStringLiteral("[Command_1]"),
+                                                                QStringLiteral("Type=17"),
+                                                                QStringLiteral("Alpha=0.5"),
+                                                                QStringLiteral("CommandGUID=2"),
+                                                                QStringLiteral("Address=1"),
+                                                                QStringLiteral("StartTime=0"),
+                                                                QStringLiteral("Duration=1")};
+    const QString project = WriteProjectLines(QStringLiteral("large_picture"), lines);
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Prepared image OK"))) << log.right(3000).toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
+        << log.toStdString();
+    const QRegularExpression sizes(QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\])"));
+    const QRegularExpressionMatch m = sizes.match(log);
+    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+    const int fullW = m.captured(1).toInt(), fullH = m.captured(2).toInt();
+    {
+        auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
+        ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
+    }
+    QImage screen;
+    TSceneObjectFound found;
+    const bool shown = zeltest::WaitUntil(
+        [&] {
+            screen = Screen();
+            if (screen.isNull()) return false;
+            int left = screen.width() - 1;
+            while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
+            found = findHalfRed(screen, QRect(left, 0, fullW, fullH).intersected(screen.rect()));
+            return found.Count > 1000;
+        },
+        kProgramTimeoutMs);
+    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("scene_object_large_picture"))));
+    EXPECT_TRUE(shown) << found.Count << " half-red pixels\n" << log.right(3000).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Image could not be decoded")));
+    Terminate(*program);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The missing-file service and its dialog: what is answered without a
-// question, and each of the dialog's answers driven through its buttons.
+// question, and each of the dialog's answers driven through its buttons; the
+// question skips the file when nobody answers in time, and is not shown at
+// all during an open nobody at the program asked for.
 
 #include "mainwindow/FileNotFound_DLG.h"
 
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -10,16 +13,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+
+#include <QImage>
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -241,6 +249,81 @@ TEST_F(FileNotFoundDialog, EditSearchPathRetries) {
     QString Name = Missing("found.png");
     EXPECT_TRUE(Ask(Name));
     EXPECT_TRUE(Edited);
+}
+
+TEST_F(FileNotFoundDialog, AnUnansweredQuestionSkipsTheFileWhenItsCountDownEnds) {
+    // A question nobody answers closes by itself (the user's answer here is a
+    // late cancel that only a question without a count-down would reach).
+    Service.QuestionTimeOut = 400;
+    bool LateAnswer = false;
+    QString FirstCount;
+    const auto Nobody = [&](TForm_FileNotFoundDLG* F) {
+        FirstCount = F->Label_TimeoutValue->text();
+        // The count-down shows in the bottom bar: its label holds text pixels.
+        const QImage Shot = F->grab().toImage();
+        EXPECT_TRUE(Shot.save(zeltest::screenshotPath(QStringLiteral("file_not_found_count_down"))));
+        const QRect Area(F->Label_TimeoutValue->mapTo(F, QPoint(0, 0)), F->Label_TimeoutValue->size());
+        ASSERT_TRUE(F->Label_TimeoutValue->isVisible());
+        std::set<QRgb> Colours;
+        for (int y = Area.top(); y <= Area.bottom(); ++y)
+            for (int x = Area.left(); x <= Area.right(); ++x)
+                Colours.insert(Shot.pixel(x * Shot.width() / F->width(), y * Shot.height() / F->height()));
+        EXPECT_GT(Colours.size(), 2u) << "an empty count-down label";
+        QTimer::singleShot(zeltest::SlowWorkMs(20000), F, [F, &LateAnswer] {
+            LateAnswer = true;
+            F->Button_CANCEL->click();
+        });
+    };
+    Answers = {Nobody};
+    Media->SetIsProjectLoading(true);
+    QString Name = Missing("gone.png");
+    EXPECT_FALSE(Ask(Name));
+    EXPECT_FALSE(LateAnswer);
+    EXPECT_EQ(FirstCount, QStringLiteral("1 secs..."));
+    EXPECT_EQ(Name, Missing("gone.png"));
+    EXPECT_TRUE(Service.IsCanceledFile(Name)) << "skipped for the rest of the load";
+    EXPECT_EQ(Service.Form(), nullptr);
+    EXPECT_FALSE(ExclusiveCommandAccessCounter_IsActive());
+    Media->SetIsProjectLoading(false);
+
+    // Once the user starts to answer, the question waits for the answer.
+    const QString Right = Existing("right.png");
+    QElapsedTimer Clock;
+    Answers.push_back([&](TForm_FileNotFoundDLG* F) {
+        QTest::keyClick(F->Edit_FileName, Qt::Key_End);
+        QTest::keyClicks(F->Edit_FileName, QStringLiteral("x"));
+        EXPECT_EQ(F->Label_TimeoutValue->text(), QStringLiteral("never..."));
+        Clock.start();
+        QTimer::singleShot(800, F, [F, Right] {
+            F->Edit_FileName->setText(Right);
+            F->Button_OK->click();
+        });
+    });
+    QString Other = Missing("other.png");
+    EXPECT_TRUE(Ask(Other));
+    EXPECT_EQ(Other, Right);
+    EXPECT_GE(Clock.elapsed(), 700);
+}
+
+TEST_F(FileNotFoundDialog, AnUnattendedOpenSkipsTheFileWithoutAQuestion) {
+    QString Name = Missing("a.png");
+    {
+        TUnattendedOpenScope Unattended;
+        EXPECT_TRUE(UnattendedOpenActive());
+        EXPECT_FALSE(Ask(Name));
+    }
+    EXPECT_FALSE(UnattendedOpenActive());
+    SilentStart = true;
+    QString Other = Missing("b.mp4");
+    EXPECT_FALSE(Ask(Other));
+    SilentStart = false;
+    EXPECT_EQ(Shown, 0);
+    // A file that may be created is still answered by its folder.
+    {
+        TUnattendedOpenScope Unattended;
+        QString Created = Missing("new.crv");
+        EXPECT_TRUE(Service.Execute(Created, nullptr, true, false, true, true, false));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Window layouts: the standard arrangement, saving and restoring the
-// automatic and the user layouts, a save that fails, and the activation
-// toggle.
+// automatic and the user layouts, a save that fails, a missing or damaged
+// layout file (the standard arrangement instead), and the activation toggle.
 
 #include "timeline/TransportTestDoubles.h"
 
@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTest>
@@ -117,6 +118,49 @@ TEST_F(WindowLayouts, StandardArrangementRoundTripsThroughTheAutomaticLayout) {
     WindowLayoutState.store(4);
     EXPECT_FALSE(Manager->WindowManager_RestoreWindowSettings(-1));
     EXPECT_FALSE(Manager->WindowManager_SaveWindowSettings(-1));
+}
+
+TEST_F(WindowLayouts, AMissingOrDamagedLayoutFallsBackToTheStandardArrangement) {
+    Manager->WindowManager_ArrangeWindows_Zuzezuvo();
+    const QRect mainRect = Main->frameGeometry(), outputRect = Output->frameGeometry();
+    WindowLayoutState.store(0);
+    ASSERT_TRUE(Manager->WindowManager_SaveWindowSettings(-1));
+    const QString file = TWindowManager::LayoutFileName(-1);
+    const QByteArray good = FileBytes(file);
+    ASSERT_FALSE(good.isEmpty());
+    struct TCase {
+        const char* What;
+        QByteArray Bytes;  // null: the file is deleted
+    };
+    const TCase cases[] = {
+        {"deleted", QByteArray()},
+        {"garbage", QByteArray(300, '\x7f')},
+        {"cut short",
+         good.left(good.indexOf("FormMirevoOutputStored") > 0 ? good.indexOf("FormMirevoOutputStored") : 40)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral(".damaged"));
+        if (!c.Bytes.isNull()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.Bytes);
+        }
+        // Only the main window is left on screen, somewhere else.
+        Output->hide();
+        Explorer->hide();
+        Main->setGeometry(20, 30, 200, 150);
+        WindowLayoutState.store(0);
+        ASSERT_TRUE(Manager->WindowManager_RestoreWindowSettings(-1));
+        EXPECT_TRUE(Main->isVisible() && Output->isVisible() && Explorer->isVisible());
+        EXPECT_EQ(Main->frameGeometry(), mainRect);
+        EXPECT_EQ(Output->frameGeometry(), outputRect);
+        EXPECT_EQ(QFileInfo::exists(file + QStringLiteral(".damaged")), !c.Bytes.isNull());
+        if (!c.Bytes.isNull()) EXPECT_EQ(FileBytes(file + QStringLiteral(".damaged")), c.Bytes);
+    }
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral(".damaged"));
 }
 
 // A layout whose frames lie partly outside the screen (the title bar above

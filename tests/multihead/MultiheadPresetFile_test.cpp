@@ -1,7 +1,8 @@
 // The preset file: what Save writes reads back field for field (floats
 // bit-identical), the file's key quirks and defaults, clamped counts and
 // ordinals, heads beyond the count kept in the file, read-only presets, the
-// overwrite question and a folder that cannot be written.
+// overwrite question, a folder that cannot be written, and a damaged file
+// (kept aside, logged, rebuilt).
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
@@ -216,9 +217,9 @@ TEST_F(PresetFile, KeyQuirksDefaultsAndClampedValues) {
              EXPECT_EQ(P.FMode, pmDirect);
              EXPECT_EQ(P.GetAdapterConfig(0)->HeadColor, cNoHeadColor);
          }},
-        {"a file without the preset's keys: no heads", "[Other]\nName=x\n",
+        {"a file without the preset's keys is damaged: the standard values stay", "[Other]\nName=x\n",
          [](TFilePreset& P) {
-             EXPECT_EQ(P.GetAdaptersCount(), 0);
+             EXPECT_EQ(P.GetAdaptersCount(), TFilePreset(nullptr).GetAdaptersCount());
              EXPECT_TRUE(P.GetName().isEmpty());
          }},
         {"counts above their range are clamped", "[MAPCP_GlobalSettings]\nAdaptersCount=2000000000\nNumHeads_Y=99999\n",
@@ -278,6 +279,48 @@ TEST_F(PresetFile, FewerHeadsLeaveTheirSectionsAndLoadReadsOnlyTheCount) {
     ASSERT_TRUE(Read.Load(File, false));
     EXPECT_EQ(Read.GetAdaptersCount(), 1);
     EXPECT_EQ(Read.GetHeadDescription(0), "only");
+}
+
+TEST_F(PresetFile, ADamagedFileIsKeptAsideLoggedAndRebuilt) {
+    TFilePreset Saved(nullptr);
+    Saved.SetName("Wall");
+    Saved.SetAdaptersCount(3);
+    const QString File = FilePath("Wall.ZEL_MultiHeadPreset");
+    ASSERT_TRUE(Saved.Save(File, true, false));
+    const QByteArray good = ReadFile("Wall.ZEL_MultiHeadPreset");
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"cut short", good.left(12)},
+        {"text of something else", "this is no preset\nat all\n"},
+        {"binary", QByteArray(64, '\x02')},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        for (const QString& old : QDir(Dir.path()).entryList({"Wall.ZEL_MultiHeadPreset.damaged*"}))
+            QFile::remove(FilePath(old));
+        WriteFile("Wall.ZEL_MultiHeadPreset", bytes);
+        zeltest::LogCapture log;
+        TFilePreset P(nullptr);
+        ASSERT_TRUE(P.Load(File, false));
+        EXPECT_EQ(log.CountContaining("Wall.ZEL_MultiHeadPreset is damaged"), 1)
+            << log.Texts().join('\n').toStdString();
+        const QStringList aside = QDir(Dir.path()).entryList({"Wall.ZEL_MultiHeadPreset.damaged*"});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(ReadFile(aside.first()), bytes);
+        // The preset holds its standard values, and its next save (at the
+        // latest at exit) writes the file anew.
+        EXPECT_EQ(P.GetAdaptersCount(), TFilePreset(nullptr).GetAdaptersCount());
+        ASSERT_TRUE(P.Save(File, true, false));
+        TQMXIniFile Ini(File);
+        EXPECT_TRUE(Ini.ValueExists("MAPCP_GlobalSettings", "AdaptersCount"));
+    }
+    // An intact file is read as it is, and nothing is put aside.
+    for (const QString& old : QDir(Dir.path()).entryList({"Wall.ZEL_MultiHeadPreset.damaged*"}))
+        QFile::remove(FilePath(old));
+    WriteFile("Wall.ZEL_MultiHeadPreset", good);
+    TFilePreset P(nullptr);
+    ASSERT_TRUE(P.Load(File, false));
+    EXPECT_EQ(P.GetAdaptersCount(), 3);
+    EXPECT_TRUE(QDir(Dir.path()).entryList({"Wall.ZEL_MultiHeadPreset.damaged*"}).isEmpty());
 }
 
 TEST_F(PresetFile, ReadOnlyPresetsNeitherLoadNorSave) {

@@ -7,6 +7,7 @@
 #include "project/Datei_Stream.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/SearchPath_Manager.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -398,6 +399,45 @@ TEST_F(ProjectUndoTest, ProjectsWithTheSameNameKeepSeparateHistories) {
 }
 
 // --- numbered backups ------------------------------------------------------------
+
+// What a save stopped part way left beside the project is named when the
+// project is opened: redundant copies go, the rest stays.
+TEST_F(UndoManagerTest, LeftoversOfAStoppedSaveAreNamedAndTheRedundantOnesRemoved) {
+    const QString Name = Root.filePath("Show.ext");
+    auto Write = [](const QString& File, const QByteArray& Text) {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Text);
+    };
+    Write(Name, "saved show");
+    EXPECT_EQ(ReportLeftoversOfAStoppedSave(Name), 0);
+    struct TCase {
+        const char* What;
+        QByteArray Previous, Actual;  // null: none
+        bool PreviousStays, ActualStays;
+    };
+    const TCase cases[] = {
+        {"stopped before the new file was placed", "saved show", "saved sh", false, true},
+        {"stopped after it", "older show", QByteArray(), true, false},
+        {"a finished write never renamed", QByteArray(), "saved show", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::remove(Name + "_Backup_Previous");
+        QFile::remove(Name + "_Backup_Actual");
+        if (!c.Previous.isNull()) Write(Name + "_Backup_Previous", c.Previous);
+        if (!c.Actual.isNull()) Write(Name + "_Backup_Actual", c.Actual);
+        zeltest::LogCapture log;
+        EXPECT_EQ(ReportLeftoversOfAStoppedSave(Name), int(!c.Previous.isNull()) + int(!c.Actual.isNull()));
+        EXPECT_EQ(log.CountContaining("A save that was stopped left " + Name + "_Backup_"),
+                  int(!c.Previous.isNull()) + int(!c.Actual.isNull()));
+        EXPECT_EQ(QFile::exists(Name + "_Backup_Previous"), c.PreviousStays);
+        EXPECT_EQ(QFile::exists(Name + "_Backup_Actual"), c.ActualStays);
+    }
+    QFile F(Name);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), "saved show");
+}
 
 TEST_F(UndoManagerTest, NumberedBackupsRotateAndKeepTheCount) {
     const QString Name = Root.filePath("Show.ext");

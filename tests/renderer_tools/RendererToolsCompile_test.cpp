@@ -2,7 +2,9 @@
 // vertex and pixel shader compile into SPIR-V that the GPU layer makes a
 // pipeline of (on lavapipe, validation layer on, registers at the bindings of
 // its root signatures); errors and warnings come back as the error text; a
-// file is read with its includes and wins over the source text.
+// file is read with its includes and wins over the source text; a file that
+// includes itself, or files that include each other, fail with the cycle
+// named instead of nesting for good.
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include "platform_gpu/GpuTestDevice.h"
@@ -179,6 +181,40 @@ TEST_F(RendererToolsCompile, AFileIsReadWithItsIncludesAndWinsOverTheSourceText)
                                             dir.filePath(QStringLiteral("Nothing.hlsl")));
     EXPECT_EQ(missing.Result, ZEL_HResultFromWin32(ZEL_ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(missing.Words.empty());
+}
+
+TEST_F(RendererToolsCompile, AnIncludeCycleFailsNamingItAndAGuardedOneCompiles) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& Name, const QByteArray& Text) {
+        QFile f(dir.filePath(Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Text);
+    };
+    write(QStringLiteral("Self.hlsl"), "#include \"Self.hlsl\"\nfloat4 PSMain() : SV_Target { return 1; }\n");
+    write(QStringLiteral("A.hlsl"), "#include \"B.hlsli\"\nfloat4 PSMain() : SV_Target { return 1; }\n");
+    write(QStringLiteral("B.hlsli"), "#include \"A.hlsl\"\n");
+    const QString self = dir.filePath(QStringLiteral("Self.hlsl"));
+    const QString a = dir.filePath(QStringLiteral("A.hlsl")), b = dir.filePath(QStringLiteral("B.hlsli"));
+    struct TCase {
+        QString File;
+        std::string Cycle;
+    };
+    for (const TCase& c : {TCase{self, (self + QStringLiteral(" -> ") + self).toStdString()},
+                           TCase{a, (a + QStringLiteral(" -> ") + b + QStringLiteral(" -> ") + a).toStdString()}}) {
+        const TCompiled out = CompileShader("", QStringLiteral("PSMain"), QStringLiteral("ps_6_0"), c.File);
+        EXPECT_LT(out.Result, 0) << c.File.toStdString();
+        EXPECT_TRUE(out.Words.empty());
+        EXPECT_NE(out.Errors.find("an include cycle: " + c.Cycle), std::string::npos) << out.Errors;
+    }
+    // With a guard the same self-include ends and compiles.
+    write(QStringLiteral("Guarded.hlsl"),
+          "#ifndef GUARDED\n#define GUARDED\n#include \"Guarded.hlsl\"\n"
+          "float4 PSMain() : SV_Target { return 1; }\n#endif\n");
+    const TCompiled guarded = CompileShader("", QStringLiteral("PSMain"), QStringLiteral("ps_6_0"),
+                                            dir.filePath(QStringLiteral("Guarded.hlsl")));
+    EXPECT_EQ(guarded.Result, ZEL_RT_S_OK) << guarded.Errors;
+    EXPECT_FALSE(guarded.Words.empty());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The library's model importer through the program's binding: a small model
 // file imports into a scene that the program reads and releases through the
-// library; a file the importer cannot read leaves the caller's scene empty.
+// library; a file the importer cannot read leaves the caller's scene empty,
+// and a damaged file on which the importer itself aborts, loops or runs out
+// of memory is refused with a reason while the caller goes on.
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include "support/TestSupport.h"
@@ -10,6 +12,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -32,6 +38,87 @@ protected:
 
     QTemporaryDir FDir;
 };
+
+// Little-endian bytes of the values.
+template <typename... T>
+QByteArray LE(T... Values) {
+    QByteArray bytes;
+    const auto add = [&bytes](auto v) {
+        const auto le = qToLittleEndian(v);
+        bytes.append(reinterpret_cast<const char*>(&le), sizeof le);
+    };
+    (add(Values), ...);
+    return bytes;
+}
+
+const QByteArray kPlyCube =
+    "ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\nproperty float z\n"
+    "element face 6\nproperty list uchar int vertex_indices\nend_header\n"
+    "0.000000 0.000000 0.000000\n1.000000 0.000000 0.000000\n1.000000 1.000000 0.000000\n"
+    "0.000000 1.000000 0.000000\n0.000000 0.000000 1.000000\n1.000000 0.000000 1.000000\n"
+    "1.000000 1.000000 1.000000\n0.000000 1.000000 1.000000\n"
+    "4 0 1 2 3\n4 7 6 5 4\n4 0 4 5 1\n4 1 5 6 2\n4 2 6 7 3\n4 3 7 4 0\n";
+
+struct THostileModel {
+    const char* Name;
+    QByteArray Content;
+    // A part of the reason the caller must be told.
+    const char* Reason;
+};
+
+std::vector<THostileModel> HostileModels() {
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i) garbage.append(char((i * 37 + 11) & 0xFF));
+    return {
+        // The importer's own assertion aborts on these (cut in the vertex
+        // list; the first is refused before any import, its header claiming
+        // more than is left), and it loops for good on a header cut short.
+        {"truncated.ply", kPlyCube.left(260), "SIGABRT"},
+        {"truncated_early.ply", kPlyCube.left(170), "claims"},
+        {"header_cut.ply", kPlyCube.left(150), "end_header"},
+        {"claims_100M_vertices.ply",
+         "ply\nformat ascii 1.0\nelement vertex 100000000\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n0 0 0\n",
+         "claims"},
+        {"binary_index_out_of_range.ply",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+         "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n" +
+             LE(0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f) + LE(uint8_t(3), 1000000, -7, 2),
+         "out of range"},
+        {"no_vertices.obj", "f 1 2 3\nf 4 5 6 7\n", "out of range"},
+        {"negative_indices.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -5 -6 -7\n", "out of range"},
+        {"garbage.obj", garbage, ""},
+        {"truncated.obj", "mtllib missing.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/", ""},
+        {"claims_4G_facets.stl", QByteArray(80, '\0') + LE(0xFFFFFFFFu) + QByteArray(50, '\0'), ""},
+        {"truncated.stl", "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1", ""},
+        {"buffer_dev_zero.gltf",
+         R"({"asset":{"version":"2.0"},"buffers":[{"uri":"/dev/zero","byteLength":1000000000000}],)"
+         R"("bufferViews":[{"buffer":0,"byteLength":1000000000000}],"accessors":[{"bufferView":0,)"
+         R"("componentType":5126,"count":83333333333,"type":"VEC3"}],"meshes":[{"primitives":)"
+         R"([{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}]})",
+         ""},
+        {"node_cycle.gltf",
+         R"({"asset":{"version":"2.0"},"nodes":[{"children":[1]},{"children":[0]}],"scenes":[{"nodes":[0]}],"scene":0})",
+         "recursive"},
+        {"truncated.gltf", R"({"asset":{"version":"2.0"},"meshes":[{"primitives":[{"attributes":{"POSITION":0)", ""},
+        {"binary.fbx",
+         QByteArray("Kaydara FBX Binary  \0\x1a\0", 23) + LE(7400u, 0xFFFFFFF0u, 5u, 1000u) +
+             "\x03"
+             "abc" +
+             garbage,
+         ""},
+        {"truncated_ascii.fbx",
+         "; FBX 7.4.0 project file\nFBXHeaderExtension: {\n FBXVersion: 7400\n}\nObjects: {\n Geometry: 1, "
+         "\"Geometry::\", \"Mesh\" {\n Vertices: *9 {\n a: 0,0,0,1,0",
+         ""},
+        {"huge_chunks.3ds",
+         LE(uint16_t(0x4D4D), 0x7FFFFFFFu, uint16_t(0x3D3D), 0x7FFFFFF0u, uint16_t(0x4000), 0x7FFFFF00u) +
+             QByteArray("obj\0", 4) + LE(uint16_t(0x4100), 1000u, uint16_t(0x4110), 100u, uint16_t(60000)) +
+             QByteArray(40, '\0'),
+         ""},
+        {"truncated.3ds", LE(uint16_t(0x4D4D), 100u, uint16_t(0x3D3D), 90u, uint16_t(0x4000)), ""},
+    };
+}
 
 TEST_F(RendererToolsModel, AQuadImportsTriangulatedAndIsReleasedThroughTheLibrary) {
     // One quad with texture coordinates: the import triangulates it and adds
@@ -73,6 +160,29 @@ TEST_F(RendererToolsModel, AnUnreadableFileLeavesTheSceneEmpty) {
         EXPECT_EQ(scene, nullptr);
     }
     EXPECT_EQ(ZEL_Renderer_Tools_3DModel_LoadFromFile("x.obj", nullptr), ZEL_RT_E_POINTER);
+}
+
+TEST_F(RendererToolsModel, DamagedAndHostileFilesAreRefusedWithAReasonAndTheCallerGoesOn) {
+    // Each of these aborts, hangs or is refused by the importer; none may end
+    // or stall the calling process, and each failure says why.
+    for (const THostileModel& model : HostileModels()) {
+        const QByteArray path = WriteFile(QString::fromLatin1(model.Name), model.Content);
+        aiScene* scene = reinterpret_cast<aiScene*>(0x1);
+        EXPECT_EQ(ZEL_Renderer_Tools_3DModel_LoadFromFile(path.constData(), &scene), ZEL_RT_E_POINTER) << model.Name;
+        EXPECT_EQ(scene, nullptr) << model.Name;
+        ASSERT_NE(ZEL_Renderer_Tools_3DModel_LastError, nullptr);
+        const std::string reason = ZEL_Renderer_Tools_3DModel_LastError();
+        EXPECT_FALSE(reason.empty()) << model.Name;
+        EXPECT_NE(reason.find(model.Reason), std::string::npos) << model.Name << ": " << reason;
+    }
+    // A good model imports right after them, and the reason is cleared.
+    const QByteArray cube = WriteFile(QStringLiteral("cube.ply"), kPlyCube);
+    aiScene* scene = nullptr;
+    ASSERT_EQ(ZEL_Renderer_Tools_3DModel_LoadFromFile(cube.constData(), &scene), ZEL_RT_S_OK);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->mMeshes[0]->mNumFaces, 12u);
+    EXPECT_STREQ(ZEL_Renderer_Tools_3DModel_LastError(), "");
+    ZEL_Renderer_Tools_3DModel_Release(&scene);
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ TEST(QMX_BitmapPreparation, TargetSizes) {
         {1000, 1000, 2, 2, false, 4, 4},
         {300, 200, 4096, 4096, false, 302, 202},  // never enlarged
         {300, 200, 0, 4096, false, 2, 2},         // a maximum of 0 on one axis
+        // No maximum: a source beyond the device's texture limit comes down
+        // to it, the aspect ratio kept.
+        {20000, 10000, 1, 1, false, 16384, 8193},
+        {16382, 1000, 0, 0, false, 16384, 1002},
     };
     for (const TCase& c : cases) {
         TQMX_BitmapProperties p;

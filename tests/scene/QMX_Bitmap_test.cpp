@@ -1,6 +1,7 @@
 // Prepared bitmaps: preparation into the texture cache, the cache file's
 // layout and its round trip, stale (short) files, up-to-date checks, reloads,
-// raw-data access and the message box of a preparing worker.
+// raw-data access and the message box of a preparing worker; a source that
+// cannot be decoded is retried with a growing delay and logged once.
 #include "scene/QMX_Bitmap_Class.h"
 
 #include "foundation/Global_DataFolders.h"
@@ -8,12 +9,15 @@
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
+#include "support/TestLog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +316,148 @@ TEST(QMX_BitmapMessageBox, AWorkerWaitsForTheAnswerNoLongerThanTheTimeOut) {
     EXPECT_EQ(answered.load(), 1);
     EXPECT_EQ(shown, 1);
     SetWindowLayerServices({});
+}
+
+// A PNG signature and header chunk claiming W x H, nothing after it.
+QByteArray PngHeaderOnly(uint32_t W, uint32_t H) {
+    QByteArray chunk("IHDR");
+    for (uint32_t v : {W, H}) {
+        for (int shift = 24; shift >= 0; shift -= 8) chunk.append(char((v >> shift) & 0xFF));
+    }
+    chunk.append("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char c : chunk) {
+        crc ^= uint8_t(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
+    png += chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) png.append(char((crc >> shift) & 0xFF));
+    return png;
+}
+
+TEST_F(QMX_BitmapTest, AnUndecodableSourceIsRetriedWithAGrowingDelayAndLoggedOnce) {
+    QByteArray good;
+    {
+        QFile f(MakeSource(QStringLiteral("Good.png"), 16, 16));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        good = f.readAll();
+    }
+    std::vector<TQMX_Bitmap*> queued;
+    TMainWindowServices services;
+    services.AddImageToUpdateInMainThread = [&](TQMX_Bitmap* Image) { queued.push_back(Image); };
+    SetMainWindowServices(services);
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"truncated.png", good.left(good.size() / 2)},
+        {"empty.png", QByteArray()},
+        {"text.png", "this is no picture\n"},
+        {"claims_100000x100000.png", PngHeaderOnly(100000, 100000)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const QString path = FDir.filePath(QString::fromLatin1(name));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        zeltest::LogCapture log;
+        TQMX_Bitmap b;
+        // What the object loader and the main pass do while the command is
+        // in force: access, fail, reload, many times a second.
+        for (int i = 0; i < 25; ++i) {
+            b.AssignImage(Props(path));
+            EXPECT_FALSE(b.Ready());
+            EXPECT_FALSE(b.EnterImageAccessArea(false));
+        }
+        EXPECT_EQ(b.DecodeAttemptCount(), 1);
+        EXPECT_EQ(log.CountContaining(QStringLiteral("could not be decoded")), 1)
+            << log.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(log.CountContaining(QStringLiteral("Preparing image")), 1);
+        EXPECT_LE(log.CountContaining(QStringLiteral("FAILED")), 1);
+        // A changed source is tried at once.
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(good);
+        }
+        b.AssignImage(Props(path));
+        EXPECT_TRUE(b.Ready());
+        EXPECT_EQ(b.DecodeAttemptCount(), 2);
+        EXPECT_EQ(b.DecodeCount(), 1);
+    }
+}
+
+TEST_F(QMX_BitmapTest, TheRetriesOfAnUndecodableSourceComeLaterAndLaterAndStayQuiet) {
+    const QString path = FDir.filePath(QStringLiteral("bad.png"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no picture");
+    }
+    zeltest::LogCapture log;
+    TQMX_Bitmap b;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> attempts;
+    int seen = 0;
+    // About 3.5 s of a main pass every 20 ms: tries at 0, ~1 s and ~3 s.
+    while (clock.elapsed() < 3500) {
+        b.AssignImage(Props(path));
+        if (b.DecodeAttemptCount() != seen) {
+            seen = b.DecodeAttemptCount();
+            attempts.push_back(clock.elapsed());
+        }
+        QThread::msleep(20);
+    }
+    ASSERT_GE(attempts.size(), 2u);
+    ASSERT_LE(attempts.size(), 3u);
+    EXPECT_GE(attempts[1] - attempts[0], 950);
+    if (attempts.size() == 3) EXPECT_GE(attempts[2] - attempts[1], 1950);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("could not be decoded")), 1);
+}
+
+TEST_F(QMX_BitmapTest, LargePicturesArePreparedDownToTheirTargetSize) {
+    // Sources whose decoded pixels exceed the image readers' own allocation
+    // limit (128 MB here) are prepared, at the command's maximum size or, with
+    // none, at their own size below the texture limit.
+    struct TCase {
+        const char* Name;
+        const char* Format;
+        int W, H;
+        uint32_t Max;
+        int TotalW, TotalH;
+    };
+    const TCase cases[] = {
+        {"big_7000x5000.png", "PNG", 7000, 5000, 2048, 2050, 1465},
+        {"big_7000x5000.jpg", "JPG", 7000, 5000, 2048, 2050, 1465},
+        {"big_12000x8000.jpg", "JPG", 12000, 8000, 1, 12002, 8002},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = FDir.filePath(QString::fromLatin1(c.Name));
+        {
+            QImage picture(c.W, c.H, QImage::Format_RGB32);
+            picture.fill(QColor(200, 40, 10));
+            ASSERT_TRUE(picture.save(path, c.Format));
+        }
+        TQMX_BitmapProperties p = Props(path);
+        p.MaxWidth = p.MaxHeight = c.Max;
+        TQMX_Bitmap b;
+        b.AssignImage(p);
+        ASSERT_TRUE(b.Ready());
+        EXPECT_EQ(b.TotalWidth(), c.TotalW);
+        EXPECT_EQ(b.TotalHeight(), c.TotalH);
+        EXPECT_EQ(b.OriginalWidth(), c.W);
+        EXPECT_EQ(b.OriginalHeight(), c.H);
+        ASSERT_TRUE(b.EnterImageAccessArea(false));
+        const QColor centre = QColor::fromRgba(b.ImagePixelColorAt(c.TotalW / 2, c.TotalH / 2));
+        EXPECT_NEAR(centre.red(), 200, 8);
+        EXPECT_NEAR(centre.green(), 40, 8);
+        b.LeaveImageAccessArea();
+        QFile::remove(path);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Video thumbnail caches built from real clips: build, reuse, the frame
-// search, the checks that delete a damaged file (and the rebuild that
+// search, the checks that put a damaged file aside (and the rebuild that
 // follows), sources without video or that cannot be opened, and the frame
 // settings.
 
@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -210,10 +211,18 @@ TEST_F(VideoGraphicDataTest, DamagedFilesAreDeletedWithTheirReasonAndRebuilt) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(C.Bytes);
         }
+        QFile::remove(vgd + ".damaged");
         zeltest::LogCapture log;
         auto m = Open(r, Source);
         EXPECT_EQ(log.CountContaining(QString("]: ") + C.Reason), 1) << log.Texts().join('\n').toStdString();
         EXPECT_EQ(log.CountContaining("FINISHED(True)"), 1);
+        // The damaged file is kept aside, as it was.
+        EXPECT_EQ(log.CountContaining("damaged file kept as " + vgd + ".damaged"), 1);
+        {
+            QFile aside(vgd + ".damaged");
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), C.Bytes);
+        }
         EXPECT_TRUE(r->DataAvailable());
         EXPECT_EQ(r->VideoFramesCount(), 25);
         m->ReleaseVideoGraphicDataStream(r, nullptr);
@@ -246,6 +255,7 @@ TEST_F(VideoGraphicDataTest, UndecodableFrameDeletesAndRebuildsTheFile) {
     zeltest::LogCapture log;
     EXPECT_FALSE(r->ReadGraphicDataImage(0));
     EXPECT_EQ(log.CountContaining("]: Broken frame[0]"), 1);
+    EXPECT_TRUE(QFileInfo::exists(vgd + ".damaged"));
     EXPECT_FALSE(r->DataAvailable());
     ASSERT_TRUE(zeltest::WaitUntil([&] { return r->DataAvailable(); }, 60000));
     EXPECT_TRUE(m->WaitIdle(60000));

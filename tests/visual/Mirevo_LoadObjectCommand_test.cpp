@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include "support/TestLog.h"
+
 #include <gtest/gtest.h>
 
 using namespace visualtest;
@@ -267,10 +269,8 @@ TEST_F(LoadObjectCommandTest, NewCommandsAndSettersKeepTheirRanges) {
     };
     for (const Clamp& k : clamps) EXPECT_EQ(k.SetGet(k.In), k.Out) << k.What << " " << k.In;
 
-    // Image names: only image files; letter case alone changes nothing.
+    // Image names: letter case alone changes nothing.
     c.SetImageFile(0, QStringLiteral("/x/Photo.png"));
-    c.SetImageFile(0, QStringLiteral("/x/notes.txt"));
-    EXPECT_EQ(c.GetImageFile(0), QStringLiteral("/x/Photo.png"));
     c.SetImageFile(0, QStringLiteral("/X/PHOTO.PNG"));
     EXPECT_EQ(c.GetImageFile(0), QStringLiteral("/x/Photo.png"));
     c.SetImageFile(0, QString());
@@ -369,6 +369,26 @@ TEST_F(LoadObjectCommandTest, AFullCommandRoundTripsThroughBothForms) {
     EXPECT_FLOAT_EQ(fromKeys.FShaderLightShadowMap_Data.Scale, 0.25f);
     EXPECT_TRUE(fromKeys.GetStereo3DSwappedEyes(0));
     EXPECT_EQ(fromKeys.FSurfaceFont_Text, QStringLiteral("two\r\nlines"));
+}
+
+// Pictures of types this machine's readers lack (only PNG here) keep their
+// names through the setters, a save and an open; each is logged as kept.
+TEST_F(LoadObjectCommandTest, PictureNamesOfTypesThisMachineCannotReadAreKept) {
+    auto& original = *MakeCommand<TMirevoObjectLoadObjectCommand>(Source, 1, 0, Sec);
+    zeltest::LogCapture log;
+    original.SetImageFile(0, QStringLiteral("/img/photo.dds"));
+    original.SetImageAlphaFile(0, QStringLiteral("/img/alpha.tif"));
+    original.SetImageFile(1, QStringLiteral("/img/mask.webp"));
+    original.SetZImageFile(QStringLiteral("/img/depth.tiff"));
+    EXPECT_EQ(log.CountContaining(QStringLiteral("the name is kept")), 4) << log.Texts().join(u'\n').toStdString();
+    const QString keys = Root.filePath(QStringLiteral("kept.ini"));
+    WriteKeys(original, keys);
+    auto& reopened = *MakeCommand<TMirevoObjectLoadObjectCommand>(Target, 2, 0, Sec);
+    ReadKeys(reopened, keys);
+    EXPECT_EQ(reopened.GetImageFile(0), QStringLiteral("/img/photo.dds"));
+    EXPECT_EQ(reopened.GetImageAlphaFile(0), QStringLiteral("/img/alpha.tif"));
+    EXPECT_EQ(reopened.GetImageFile(1), QStringLiteral("/img/mask.webp"));
+    EXPECT_EQ(reopened.ZImageFile(), QStringLiteral("/img/depth.tiff"));
 }
 
 // A neighbour cuts the effective preload; the wanted one survives a save.

@@ -184,8 +184,14 @@ HRESULT TQMX_Renderer_3DModel::Load(const QString& FileName) {
                 hr = E_POINTER;
                 Log(P + QStringLiteral(".Load error: the renderer-tools library is not loaded"));
             } else {
-                hr = DXCheckResult(ZEL_Renderer_Tools_3DModel_LoadFromFile(path.constData(), &F3DModel_aiSceneData),
-                                   false, false, P + QStringLiteral(".Load.ZEL_Renderer_Tools_3DModel_LoadFromFile()"));
+                hr = ZEL_Renderer_Tools_3DModel_LoadFromFile(path.constData(), &F3DModel_aiSceneData);
+                const char* reason =
+                    ZEL_Renderer_Tools_3DModel_LastError ? ZEL_Renderer_Tools_3DModel_LastError() : nullptr;
+                if (hr < 0 && reason && *reason)
+                    Log(P + QStringLiteral(".Load error: ") + QString::fromUtf8(reason));
+                else
+                    hr = DXCheckResult(hr, false, false,
+                                       P + QStringLiteral(".Load.ZEL_Renderer_Tools_3DModel_LoadFromFile()"));
             }
             const aiScene* scene = F3DModel_aiSceneData;
             if (scene) {

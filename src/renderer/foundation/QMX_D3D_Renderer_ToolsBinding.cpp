@@ -19,6 +19,7 @@ TZEL_Renderer_Tools_Unload ZEL_Renderer_Tools_Unload = nullptr;
 TZEL_Renderer_Tools_DXGIFormatToBytesPerPixel ZEL_Renderer_Tools_DXGIFormatToBytesPerPixel = nullptr;
 TZEL_Renderer_Tools_3DModel_LoadFromFile ZEL_Renderer_Tools_3DModel_LoadFromFile = nullptr;
 TZEL_Renderer_Tools_3DModel_Release ZEL_Renderer_Tools_3DModel_Release = nullptr;
+TZEL_Renderer_Tools_3DModel_LastError ZEL_Renderer_Tools_3DModel_LastError = nullptr;
 TZEL_Renderer_Tools_DXCompile ZEL_Renderer_Tools_DXCompile = nullptr;
 TZEL_Renderer_Tools_nvSDK_NGX_Result_ToMessage ZEL_Renderer_Tools_nvSDK_NGX_Result_ToMessage = nullptr;
 TZEL_Renderer_Tools_nvSDK_NGX_Init ZEL_Renderer_Tools_nvSDK_NGX_Init = nullptr;
@@ -80,6 +81,7 @@ void ClearRendererToolsEntryPoints() {
     size_t count = 0;
     const TRendererToolsExport* exports = RendererToolsExports(count);
     for (size_t i = 0; i < count; ++i) *exports[i].EntryPoint = nullptr;
+    ZEL_Renderer_Tools_3DModel_LastError = nullptr;
 }
 
 // The folder of the running program, with its trailing delimiter.
@@ -129,6 +131,9 @@ bool RendererToolsLoadFrom(const QString& Folder, QString& ResultText) {
         }
         *exports[i].EntryPoint = address;
     }
+    // Optional: the reason of a failed model import.
+    ZEL_Renderer_Tools_3DModel_LastError = reinterpret_cast<TZEL_Renderer_Tools_3DModel_LastError>(
+        g_rendererToolsModule->resolve("ZEL_Renderer_Tools_3DModel_LastError"));
     ResultText = QStringLiteral("LoadLibrary(") + file + QStringLiteral(") succeeded");
     RendererHintText(ResultText);
     g_rendererToolsLoaded = true;

@@ -1,0 +1,281 @@
+#include "renderer_tools/ZEL_Renderer_Tools_ModelImport.h"
+
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <assimp/Importer.hpp>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The fixed post-processing of every import (0x8EEBE4B).
+constexpr unsigned kModelImportFlags =
+    aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices | aiProcess_Triangulate | aiProcess_GenSmoothNormals |
+    aiProcess_LimitBoneWeights | aiProcess_ValidateDataStructure | aiProcess_ImproveCacheLocality |
+    aiProcess_RemoveRedundantMaterials | aiProcess_FixInfacingNormals | aiProcess_SortByPType |
+    aiProcess_FindInvalidData | aiProcess_GenUVCoords | aiProcess_TransformUVCoords | aiProcess_OptimizeMeshes |
+    aiProcess_OptimizeGraph | aiProcess_FlipUVs | aiProcess_GlobalScale;
+static_assert(kModelImportFlags == 0x8EEBE4B, "the import's post-processing set");
+
+// A PLY header is text and short; one without its end in this many bytes is
+// refused (the importer loops for good on a header cut short).
+constexpr size_t kPlyHeaderMaxBytes = 1 << 20;
+
+bool EndsWithNoCase(const std::string& Text, const char* Ending) {
+    const size_t n = std::strlen(Ending);
+    if (Text.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(Text[Text.size() - n + i])) != Ending[i]) return false;
+    return true;
+}
+
+// Bytes of one binary PLY scalar; 0 for an unknown type name.
+unsigned PlyScalarBytes(const std::string& Type) {
+    if (Type == "char" || Type == "uchar" || Type == "int8" || Type == "uint8") return 1;
+    if (Type == "short" || Type == "ushort" || Type == "int16" || Type == "uint16") return 2;
+    if (Type == "int" || Type == "uint" || Type == "float" || Type == "int32" || Type == "uint32" || Type == "float32")
+        return 4;
+    if (Type == "double" || Type == "float64") return 8;
+    return 0;
+}
+
+// What the header of a PLY file claims must fit into the file: every element
+// takes at least its minimal bytes (two characters a value in text, the
+// scalar sizes and list counts in binary).
+bool PrecheckPly(const char* Path, unsigned long long FileSize, std::string& Reason) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in) {
+        Reason = "the file cannot be opened";
+        return false;
+    }
+    std::string line;
+    size_t headerBytes = 0;
+    bool first = true, ended = false, ascii = true;
+    long double neededBytes = 0;
+    std::string elementName;
+    unsigned long long elementCount = 0;
+    long double elementBytes = 0;
+    const auto closeElement = [&] {
+        neededBytes += (long double)elementCount * elementBytes;
+        elementCount = 0;
+        elementBytes = 0;
+    };
+    while (std::getline(in, line)) {
+        headerBytes += line.size() + 1;
+        if (headerBytes > kPlyHeaderMaxBytes) break;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::string keyword;
+        words >> keyword;
+        if (first) {
+            if (keyword != "ply") return true;  // not a PLY file: the importer decides
+            first = false;
+            continue;
+        }
+        if (keyword == "format") {
+            std::string format;
+            words >> format;
+            ascii = format == "ascii";
+        } else if (keyword == "element") {
+            closeElement();
+            std::string count;
+            words >> elementName >> count;
+            char* end = nullptr;
+            errno = 0;
+            elementCount = std::strtoull(count.c_str(), &end, 10);
+            if (count.empty() || count[0] == '-' || *end || errno == ERANGE) {
+                Reason = "the PLY header's element \"" + elementName + "\" has no valid count";
+                return false;
+            }
+        } else if (keyword == "property") {
+            std::string type;
+            words >> type;
+            if (type == "list") {
+                std::string countType;
+                words >> countType;
+                elementBytes += ascii ? 2 : PlyScalarBytes(countType);
+            } else {
+                elementBytes += ascii ? 2 : PlyScalarBytes(type);
+            }
+        } else if (keyword == "end_header") {
+            ended = true;
+            break;
+        }
+    }
+    if (first) return true;
+    if (!ended) {
+        Reason = "the PLY header has no end (\"end_header\")";
+        return false;
+    }
+    closeElement();
+    const unsigned long long body = FileSize > headerBytes ? FileSize - headerBytes : 0;
+    if (neededBytes > (long double)body) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the PLY header claims at least %.0Lf bytes of elements, the file holds %llu",
+                      neededBytes, body);
+        Reason = text;
+        return false;
+    }
+    return true;
+}
+
+// The folder of this library (or of the program it is linked into), with its
+// trailing delimiter.
+std::string OwnFolder() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&OwnFolder), &info) || !info.dli_fname) return {};
+    char resolved[PATH_MAX];
+    if (!realpath(info.dli_fname, resolved)) return {};
+    std::string path(resolved);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The last line of the helper's output that says something.
+std::string LastLine(const std::string& Text) {
+    size_t end = Text.size();
+    while (end > 0 && (Text[end - 1] == '\n' || Text[end - 1] == '\r' || Text[end - 1] == ' ')) --end;
+    const size_t start = Text.rfind('\n', end ? end - 1 : 0);
+    return Text.substr(start == std::string::npos || start >= end ? 0 : start + 1,
+                       end - (start == std::string::npos || start >= end ? 0 : start + 1));
+}
+
+}  // namespace
+
+bool ZEL_RendererTools_PrecheckModelFile(const char* Path, std::string& Reason) {
+    struct stat st {};
+    if (!Path || !*Path || stat(Path, &st) != 0) {
+        Reason = "the file does not exist";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Reason = "not a regular file";
+        return false;
+    }
+    if (EndsWithNoCase(Path, ".ply")) return PrecheckPly(Path, (unsigned long long)st.st_size, Reason);
+    return true;
+}
+
+aiScene* ZEL_RendererTools_ImportModel(const char* Path, std::string& Reason) {
+    try {
+        Assimp::Importer importer;
+        if (!importer.ReadFile(Path, kModelImportFlags)) {
+            Reason = importer.GetErrorString();
+            if (Reason.empty()) Reason = "the importer read no scene";
+            return nullptr;
+        }
+        aiScene* scene = importer.GetOrphanedScene();
+        if (!scene) Reason = "the importer read no scene";
+        return scene;
+    } catch (const std::exception& e) {
+        Reason = std::string("the importer failed: ") + e.what();
+    } catch (...) {
+        Reason = "the importer failed";
+    }
+    return nullptr;
+}
+
+bool ZEL_RendererTools_CheckModelInHelper(const char* Path, std::string& Reason, const std::string& HelperPath) {
+    const std::string helper = HelperPath.empty() ? OwnFolder() + ZEL_RendererTools_ModelCheckFileName : HelperPath;
+    if (access(helper.c_str(), X_OK) != 0) {
+        Reason = "the model check helper " + helper + " is missing";
+        return false;
+    }
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        Reason = std::string("no pipe for the model check: ") + std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // The helper starts with no blocked signal and every handler at its
+    // default, whatever the calling thread has.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::vector<char*> argv{const_cast<char*>(helper.c_str()), const_cast<char*>(Path), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, helper.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        Reason = "the model check helper did not start: " + std::string(std::strerror(spawned));
+        return false;
+    }
+
+    // Its output (at most 8 KiB kept) until it closes the pipe or the time
+    // is up.
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ZEL_RendererTools_ModelCheckSeconds);
+    bool timedOut = false;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{pipeFds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        char buffer[1024];
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (output.size() < 8192) output.append(buffer, size_t(n));
+    }
+    close(pipeFds[0]);
+    if (timedOut) kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const std::string said = LastLine(output);
+    if (timedOut) {
+        Reason = "the model importer took longer than " + std::to_string(ZEL_RendererTools_ModelCheckSeconds) +
+                 " s on this file";
+        return false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        const char* name = sigabbrev_np(sig);
+        Reason = "the model importer stopped on this file (SIG" + std::string(name ? name : std::to_string(sig)) + ")";
+        if (sig == SIGXCPU || sig == SIGKILL)
+            Reason = "the model importer took longer than " + std::to_string(ZEL_RendererTools_ModelCheckSeconds) +
+                     " s on this file";
+        if (!said.empty()) Reason += ": " + said;
+        return false;
+    }
+    Reason = said.empty() ? "the model importer could not read this file" : said;
+    return false;
+}

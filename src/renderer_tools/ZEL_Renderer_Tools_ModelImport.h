@@ -1,0 +1,36 @@
+#pragma once
+// Inside the renderer-tools library (and its model check helper): importing a
+// model file with assimp.
+//
+// The importer stops the whole process on some damaged files (its internal
+// assertions call abort(), some truncated headers make it loop for good, and
+// a header may claim more elements than memory holds). A file is therefore
+// imported first by the helper program ZEL_Renderer_Tools_ModelCheck, in a
+// process of its own with bounded memory and time, and only a file that the
+// helper imported cleanly is imported into the program.
+
+#include <string>
+
+struct aiScene;
+
+// The file name of the helper beside the library.
+constexpr const char* ZEL_RendererTools_ModelCheckFileName = "ZEL_Renderer_Tools_ModelCheck";
+
+// How long the helper may take, and how much memory it may map at most.
+constexpr int ZEL_RendererTools_ModelCheckSeconds = 60;
+constexpr unsigned long long ZEL_RendererTools_ModelCheckMaxBytes = 16ull << 30;
+
+// Cheap checks before any import: the file can be opened and is a regular
+// file, and (PLY) its header claims no more elements than the file's size can
+// hold. False with the reason.
+bool ZEL_RendererTools_PrecheckModelFile(const char* Path, std::string& Reason);
+
+// The import itself with the program's post-processing; null with the
+// importer's reason. No exception leaves it.
+aiScene* ZEL_RendererTools_ImportModel(const char* Path, std::string& Reason);
+
+// Runs the helper on the file and waits for its answer: true when it
+// imported the file cleanly, else false with the reason (the importer's
+// message, its assertion, the signal that stopped it or the time-out).
+// HelperPath is the helper program; empty: the one beside this library.
+bool ZEL_RendererTools_CheckModelInHelper(const char* Path, std::string& Reason, const std::string& HelperPath = {});
