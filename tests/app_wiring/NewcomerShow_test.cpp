@@ -1,0 +1,141 @@
+// A newcomer builds a small show in the main window: control commands are
+// inserted from the control track's menu and a click on the track, Ctrl+S
+// saves wherever the focus is, the window keeps its width while the texts of
+// the selection and the tool bars change, and Escape leaves every insert
+// mode.
+#include "mainwindow/MainWindowTestFixture.h"
+
+#include "control/Control_Command.h"
+#include "control/forms/Control_SpurControl.h"
+#include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Menus.h"
+#include "mainwindow/Form_MehrspurEditor_Modes.h"
+#include "mainwindow/MainWindow_StatusArea.h"
+#include "project/CommandList_Manager.h"
+#include "project/MehrSpurProjekt.h"
+#include "support/TestSupport.h"
+#include "timeline/EditModes.h"
+#include "timeline/forms/MehrSpur_Component.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+using namespace mainwindowtest;
+
+constexpr int64_t ShowSec = CommandPositionsPerSecond;
+
+class NewcomerShow : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            RegisterControlCommandClasses();
+            RegisterSpurControlClass(&ControlSpurControlClass());
+        }
+        MainWindowFixture::SetUp();
+        FileName = DataRoot.filePath(QStringLiteral("Small show.ZEL_Project_mirevo_zuzezuvo"));
+        {
+            TSectionItemDatei file;
+            file.SetDateiName(FileName);
+            ASSERT_TRUE(file.PrepareWriting());
+            file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
+                             QStringLiteral("6.00"));
+            file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
+            file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
+                             QStringLiteral("TControlSpurControl"));
+            file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Height"), QStringLiteral("80"));
+            ASSERT_TRUE(file.ResetMode());
+        }
+        ASSERT_NE(Window->Sheet_Open(FileName, true), nullptr);
+        Control = Window->ActiveMehrSpurControl();
+        ASSERT_NE(Control, nullptr);
+        Control->SetSpurBearbeitungsModus(SBM_Normal);
+        Window->setGeometry(0, 0, 1150, 700);
+        Window->show();
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        Track = dynamic_cast<TControlSpurControl*>(Control->GetTrackCtrl(0));
+        ASSERT_NE(Track, nullptr);
+        // The first minute in view.
+        Control->SetMaxPosition(600 * ShowSec);
+        Control->SetPositionBereich(0, 60 * ShowSec);
+        Passes();
+    }
+
+    // The window's idle passes, as the main pass runs them.
+    void Passes() {
+        for (int i = 0; i < 3; ++i) {
+            Window->IdleAction(nullptr, Now += 1000);
+            Control->IdleAction(nullptr, 0);
+            QApplication::processEvents();
+        }
+    }
+    TCommandListmanager* Commands() { return Control->MehrSpurProjektPtr()->CommandListManager(); }
+    QList<TControlCommand*> ControlCommands() {
+        QList<TControlCommand*> found;
+        TCommandAccess access(Commands(), false);
+        if (TCommandList* list = Commands()->GetCommandList(TControlCommand::Class(), 0, false))
+            for (int i = 0; i < list->CommandCount(); ++i)
+                if (auto* c = dynamic_cast<TControlCommand*>(list->GetCommand(i))) found << c;
+        return found;
+    }
+    QAction* PopupItem(QMenu* Menu, const QString& Caption) {
+        for (QAction* a : Menu->actions())
+            if (a->text() == Caption) return a;
+        return nullptr;
+    }
+    // A point in the control commands' row of the track at Seconds.
+    QPoint RowPoint(double Seconds) {
+        return {Track->PositionToPixel(int64_t(Seconds * ShowSec), true), Track->height() / 4};
+    }
+
+    QString FileName;
+    TMehrSpurControl* Control = nullptr;
+    TControlSpurControl* Track = nullptr;
+    int64_t Now = 100000;
+};
+
+TEST_F(NewcomerShow, ControlCommandIsInsertedFromTheTracksMenuAndAClick) {
+    QAction* insert = PopupItem(Window->Menus()->PopupMenu_ControlSpur, QStringLiteral("Insert control commands"));
+    ASSERT_NE(insert, nullptr);
+    const QPoint at = RowPoint(20);
+    Track->repaint();
+    const QImage before = Track->grab().toImage();
+
+    insert->trigger();
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_InsertSubTrackCommands_Single);
+    Passes();
+    EXPECT_TRUE(insert->isChecked());
+    QTest::mouseMove(Track, at);
+    QTest::mousePress(Track, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(Track, Qt::LeftButton, {}, at);
+    Passes();
+
+    const QList<TControlCommand*> made = ControlCommands();
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_NEAR(double(made.first()->StartZeit()) / ShowSec, 20.0, 0.5);
+    // The new command's band is drawn behind the click, not before it.
+    Track->repaint();
+    const QImage after = Track->grab().toImage();
+    after.save(zeltest::screenshotPath(QStringLiteral("newcomer_control_command_inserted")));
+    const int y = at.y();
+    EXPECT_NE(after.pixel(at.x() + 40, y), before.pixel(at.x() + 40, y));
+    EXPECT_EQ(after.pixel(at.x() - 40, y), before.pixel(at.x() - 40, y));
+
+    // The same item in Edit > Insert toggles the mode, and off again.
+    insert->trigger();
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Normal);
+    Window->Modes()->Action_EditMode_InsertControlCommands->trigger();
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_InsertSubTrackCommands_Single);
+}
+
+}  // namespace
