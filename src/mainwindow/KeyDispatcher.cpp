@@ -219,7 +219,13 @@ bool TKeyDispatcher::eventFilter(QObject* Watched, QEvent* Event) {
                 return true;
             }
             FSwallowKey = -1;
-            if (IsTextInputControl(QApplication::focusWidget()) && !KeyLeftToShortcuts(K->key(), Modifiers(K)))
+            // A text field keeps the keys that type and the playback keys; any
+            // other key with Ctrl or Alt goes on to the shortcuts unless the
+            // field itself claims it (its own shortcut override: copy, paste,
+            // undo, word moves).
+            const bool Chord = (Modifiers(K) & (Qt::ControlModifier | Qt::AltModifier)) && K->key() != Qt::Key_Space;
+            if (IsTextInputControl(QApplication::focusWidget()) && !KeyLeftToShortcuts(K->key(), Modifiers(K)) &&
+                !Chord)
                 K->accept();
             return false;
         }

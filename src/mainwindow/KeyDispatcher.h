@@ -21,7 +21,9 @@
 //      them;
 //   7. a focused text-input control gets every other key, so no program
 //      shortcut fires while the user types (Tab, F4..F24 and Ctrl or
-//      Ctrl+Shift with backslash or 1..5 still reach the shortcuts);
+//      Ctrl+Shift with backslash or 1..5 still reach the shortcuts, and so
+//      does every other key with Ctrl or Alt that the control does not take
+//      for its own editing: Ctrl+S saves from a time field);
 //   8. Alt+Enter (main or keypad Enter) toggles the output's full screen
 //      without asking whether the output is enabled; the "Fullscreen" action,
 //      which does ask, keeps F and F11 only, so the key has one meaning;

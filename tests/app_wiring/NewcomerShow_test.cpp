@@ -20,11 +20,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSet>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -136,6 +142,65 @@ TEST_F(NewcomerShow, ControlCommandIsInsertedFromTheTracksMenuAndAClick) {
     EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Normal);
     Window->Modes()->Action_EditMode_InsertControlCommands->trigger();
     EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_InsertSubTrackCommands_Single);
+}
+
+// Ctrl+S, shown by Project > Save, saves from every place the focus can
+// be in the main window, a text field included; the field still types.
+TEST_F(NewcomerShow, CtrlSSavesWhereverTheFocusIs) {
+    TMainWindowStatusArea* status = Window->StatusArea();
+    struct TPlace {
+        const char* Name;
+        QWidget* Focus;
+    };
+    const TPlace places[] = {{"track", Track},
+                             {"time field", status->Edit_Anzeige_AreaStart},
+                             {"mixer list", status->ComboBox_Informations}};
+    for (const TPlace& place : places) {
+        SCOPED_TRACE(place.Name);
+        ASSERT_TRUE(QFile::remove(FileName));
+        place.Focus->setFocusPolicy(Qt::StrongFocus);
+        place.Focus->setFocus();
+        ASSERT_TRUE(place.Focus->hasFocus());
+        QTest::keyClick(place.Focus, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(QFile::exists(FileName));
+    }
+    // The field keeps the keys that type and edit.
+    QLineEdit* field = status->Edit_Anzeige_AreaStart;
+    field->setFocus();
+    const bool single = Window->Modes()->Action_Modes_SingleMode->isChecked();
+    field->setText(QStringLiteral("1"));
+    QTest::keyClick(field, Qt::Key_S);
+    EXPECT_EQ(field->text(), QStringLiteral("1s"));
+    EXPECT_EQ(Window->Modes()->Action_Modes_SingleMode->isChecked(), single);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(field->text().isEmpty());
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("1s"));
+}
+
+// No two actions of the menus share a key: Qt runs neither of them.
+TEST_F(NewcomerShow, EveryShortcutOfTheMenusIsTheOnlyOneOfItsKey) {
+    QHash<QKeySequence, QString> owners;
+    QSet<QAction*> seen;
+    QStringList clashes;
+    std::function<void(QMenu*)> walk = [&](QMenu* Menu) {
+        for (QAction* a : Menu->actions()) {
+            if (a->menu()) walk(a->menu());
+            if (seen.contains(a)) continue;
+            seen.insert(a);
+            for (const QKeySequence& key : a->shortcuts()) {
+                const QString name = a->objectName().isEmpty() ? a->text() : a->objectName();
+                if (owners.contains(key) && owners.value(key) != name)
+                    clashes << key.toString() + QStringLiteral(": ") + owners.value(key) + QStringLiteral(", ") + name;
+                owners.insert(key, name);
+            }
+        }
+    };
+    for (QAction* top : Window->MainMenu->actions())
+        if (top->menu()) walk(top->menu());
+    EXPECT_GT(owners.size(), 20);
+    EXPECT_TRUE(clashes.isEmpty()) << clashes.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
