@@ -20,6 +20,7 @@
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -108,6 +109,9 @@ const TMainWindowShutdownServices& MainWindowShutdownServices();
 // A help file the desktop may open: an existing, not executable document
 // (pdf, html, htm, txt, md, odt, epub, chm).
 bool IsHelpDocument(const QString& FileName);
+
+// The smallest size of the main window; its bars and texts never ask for more.
+inline constexpr QSize MainWindowMinimumSize(480, 320);
 
 class TFormMehrspurEditor : public TForm_Editor {
     Q_OBJECT

@@ -13,7 +13,8 @@
 //      string clears it;
 //   4. presenter mode, no modifier: Escape and F5 toggle start/pause, or
 //      Escape pauses and F5 starts;
-//   5. Escape: the first applicable of the steps in EscapePressed;
+//   5. Escape: the first applicable of the steps in EscapePressed (an
+//      active dialog gets the key itself and closes);
 //   6. the playback keys (the shortcuts of the playback actions: Space and
 //      its modifiers) run their action wherever the focus is, unless a text
 //      field is being edited there or a modal dialog or popup is open, so a
@@ -124,7 +125,8 @@ protected:
 
 private:
     bool MediaKey(QKeyEvent* Event);
-    void EscapePressed();
+    // False when the key is left to the active dialog.
+    bool EscapePressed();
     bool PresenterKey(int Key);
     bool PlaybackKey(QKeyEvent* Event);
 

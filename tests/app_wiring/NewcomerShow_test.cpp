@@ -5,9 +5,19 @@
 // mode.
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "app/App_MainWindowEntries.h"
+#include "app/App_MainWindowStatus.h"
+#include "control/RemoteCommands_Services.h"
+#include "mainwindow/AppEvents.h"
+#include "mainwindow/KeyDispatcher.h"
+#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainWindow_StatusPass.h"
+#include "mainwindow/MainWindow_ToolPanels.h"
+
 #include "control/Control_Command.h"
 #include "control/forms/Control_SpurControl.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/MainWindow_StatusArea.h"
@@ -38,6 +48,8 @@ using namespace mainwindowtest;
 
 constexpr int64_t ShowSec = CommandPositionsPerSecond;
 
+TFormMehrspurEditor* g_showWindow = nullptr;
+
 class NewcomerShow : public MainWindowFixture {
 protected:
     void SetUp() override {
@@ -48,6 +60,24 @@ protected:
             RegisterSpurControlClass(&ControlSpurControlClass());
         }
         MainWindowFixture::SetUp();
+        // The program's entries of the main window: Escape reaches the timeline.
+        SavedKeys = KeyDispatchServices();
+        SavedEntries.push_back([s = MainPassServices()] { SetMainPassServices(s); });
+        SavedEntries.push_back([s = AppEventsServices()] { SetAppEventsServices(s); });
+        SavedEntries.push_back([s = CommandListmanagerServices()] { SetCommandListmanagerServices(s); });
+        SavedEntries.push_back([s = MehrSpurControlServices()] { SetMehrSpurControlServices(s); });
+        SavedEntries.push_back([s = MehrSpurProjektServices()] { SetMehrSpurProjektServices(s); });
+        SavedEntries.push_back([s = EditModeServices()] { SetEditModeServices(s); });
+        SavedEntries.push_back([s = MainWindowShutdownServices()] { SetMainWindowShutdownServices(s); });
+        SavedEntries.push_back([s = RemoteCommandServices()] { SetRemoteCommandServices(s); });
+        g_showWindow = Window.get();
+        InstallMainWindowEntries([] { return g_showWindow; });
+        TKeyDispatchServices keys = KeyDispatchServices();
+        keys.IsMainWindow = [](const QWidget* W) { return W && W == g_showWindow; };
+        SetKeyDispatchServices(keys);
+        // The status displays the program installs: the selection's text.
+        InstallMainWindowStatus();
+        AttachMainWindowStatus(Window.get());
         FileName = DataRoot.filePath(QStringLiteral("Small show.ZEL_Project_mirevo_zuzezuvo"));
         {
             TSectionItemDatei file;
@@ -75,6 +105,14 @@ protected:
         Control->SetMaxPosition(600 * ShowSec);
         Control->SetPositionBereich(0, 60 * ShowSec);
         Passes();
+    }
+
+    void TearDown() override {
+        g_showWindow = nullptr;
+        MainWindowFixture::TearDown();
+        SetKeyDispatchServices(SavedKeys);
+        SetMainWindowStatusServices({});
+        for (auto it = SavedEntries.rbegin(); it != SavedEntries.rend(); ++it) (*it)();
     }
 
     // The window's idle passes, as the main pass runs them.
@@ -108,6 +146,8 @@ protected:
     TMehrSpurControl* Control = nullptr;
     TControlSpurControl* Track = nullptr;
     int64_t Now = 100000;
+    TKeyDispatchServices SavedKeys;
+    std::vector<std::function<void()>> SavedEntries;
 };
 
 TEST_F(NewcomerShow, ControlCommandIsInsertedFromTheTracksMenuAndAClick) {
@@ -142,6 +182,58 @@ TEST_F(NewcomerShow, ControlCommandIsInsertedFromTheTracksMenuAndAClick) {
     EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Normal);
     Window->Modes()->Action_EditMode_InsertControlCommands->trigger();
     EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_InsertSubTrackCommands_Single);
+}
+
+// The selection's text in the Edit panel, its undo and the status texts
+// change; the window keeps its width and the tool panels their places.
+TEST_F(NewcomerShow, TextsNeverResizeTheWindowNorMoveTheToolPanels) {
+    TRollUpPanel* playback = Window->ToolPanels()->scExPanel_Playback;
+    const QRect panelBefore(playback->mapTo(Window.get(), QPoint(0, 0)), playback->size());
+    const QImage before = Window->grab().toImage();
+    ASSERT_EQ(Window->width(), 1150);
+
+    QAction* insert = PopupItem(Window->Menus()->PopupMenu_ControlSpur, QStringLiteral("Insert control commands"));
+    insert->trigger();
+    const QPoint at = RowPoint(20);
+    QTest::mouseMove(Track, at);
+    QTest::mousePress(Track, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(Track, Qt::LeftButton, {}, at);
+    Passes();
+    ASSERT_EQ(ControlCommands().size(), 1);
+    // The Edit panel names the selected command, cut to its width.
+    TRollUpPanel* edit = Window->ToolPanels()->scExPanel_Edit;
+    EXPECT_TRUE(edit->Caption().contains(QStringLiteral("Control-command"))) << edit->Caption().toStdString();
+    EXPECT_LE(edit->CaptionButton()->width(), edit->width());
+    const QImage selected = Window->grab().toImage();
+    selected.save(zeltest::screenshotPath(QStringLiteral("newcomer_selection_keeps_window_width")));
+    EXPECT_EQ(Window->width(), 1150);
+    EXPECT_EQ(QRect(playback->mapTo(Window.get(), QPoint(0, 0)), playback->size()), panelBefore);
+    // The Playback panel shows the same pixels where it was.
+    EXPECT_EQ(selected.copy(panelBefore), before.copy(panelBefore));
+
+    // Nothing selected: the caption is short again.
+    Commands()->UnSelectAll(nullptr);
+    Passes();
+    EXPECT_EQ(Window->width(), 1150);
+    EXPECT_EQ(QRect(playback->mapTo(Window.get(), QPoint(0, 0)), playback->size()), panelBefore);
+}
+
+// Escape leaves every insert mode at the first press, also while a track
+// holds the focus.
+TEST_F(NewcomerShow, EscapeLeavesEveryInsertMode) {
+    TMainWindowModes* modes = Window->Modes();
+    for (QAction* action :
+         {modes->Action_EditMode_InsertControlCommands, modes->Action_EditMode_DLOK_InsertStandbyCommands,
+          modes->Action_EditMode_mirevo_InsertSingleCommand, modes->Action_EditMode_Wave_InsertVolumePoints,
+          modes->Action_EditMode_DMX_InsertFadeCommands}) {
+        SCOPED_TRACE(action->objectName().toStdString());
+        action->trigger();
+        ASSERT_NE(Control->SpurBearbeitungsModus(), SBM_Normal);
+        Track->setFocusPolicy(Qt::StrongFocus);
+        Track->setFocus();
+        QTest::keyClick(Track, Qt::Key_Escape);
+        EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Normal);
+    }
 }
 
 // Ctrl+S, shown by Project > Save, saves from every place the focus can
