@@ -165,6 +165,9 @@ public:
 
     // ---- project actions ---------------------------------------------------
     void Project_Open();
+    // Opens the project chosen in the open dialog; a new name typed without
+    // a project extension gets the program's own.
+    void Project_OpenChosen(const QString& Chosen);
     bool Project_Save();
     void Project_SaveAs();
     // The save-as work after the dialog: FilterIndex as the dialog's entry.

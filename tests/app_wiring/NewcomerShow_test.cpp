@@ -78,6 +78,12 @@ protected:
         // The status displays the program installs: the selection's text.
         InstallMainWindowStatus();
         AttachMainWindowStatus(Window.get());
+        // A project the manager opens reaches a tab as the program wires it.
+        SavedEntries.push_back([s = OpenProjectsServices()] { SetOpenProjectsServices(s); });
+        TOpenProjectsServices open;
+        open.SelectDatei = [this](const QString& Name) { return Window->SelectDatei(Name); };
+        open.Sheet_Open = [this](const QString& Name) { Window->Sheet_Open(Name, true); };
+        SetOpenProjectsServices(open);
         FileName = DataRoot.filePath(QStringLiteral("Small show.ZEL_Project_mirevo_zuzezuvo"));
         {
             TSectionItemDatei file;
@@ -269,6 +275,22 @@ TEST_F(NewcomerShow, CtrlSSavesWhereverTheFocusIs) {
     EXPECT_TRUE(field->text().isEmpty());
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(field->text(), QStringLiteral("1s"));
+}
+
+// A new project's name typed without extension is saved with the
+// program's project extension.
+TEST_F(NewcomerShow, NewProjectNamedWithoutExtensionIsSavedWithIt) {
+    const QString typed = DataRoot.filePath(QStringLiteral("Second show"));
+    Window->Project_OpenChosen(typed);
+    Passes();
+    TMehrSpurControl* control = Window->ActiveMehrSpurControl();
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control, Control);
+    const QString name = control->MehrSpurProjektPtr()->ProjektDateiName();
+    EXPECT_EQ(name, typed + QStringLiteral(".ZEL_Project_mirevo_zuzezuvo"));
+    ASSERT_TRUE(Window->Project_Save());
+    EXPECT_TRUE(QFile::exists(name));
+    EXPECT_FALSE(QFile::exists(typed));
 }
 
 // No two actions of the menus share a key: Qt runs neither of them.
