@@ -16,6 +16,8 @@
 
 #include "control/Control_Command.h"
 #include "control/forms/Control_SpurControl.h"
+#include "foundation/ZEL_MessageBox.h"
+#include "foundation/forms/ZEL_ThemeManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
@@ -23,6 +25,7 @@
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 #include "timeline/EditModes.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -291,6 +294,36 @@ TEST_F(NewcomerShow, NewProjectNamedWithoutExtensionIsSavedWithIt) {
     ASSERT_TRUE(Window->Project_Save());
     EXPECT_TRUE(QFile::exists(name));
     EXPECT_FALSE(QFile::exists(typed));
+}
+
+// F1 without a help file says so in a box, the status line and the log;
+// the Theme menu ticks the default theme before any was chosen.
+TEST_F(NewcomerShow, HelpWithoutAFileSaysSoAndTheDefaultThemeIsTicked) {
+    SavedEntries.push_back([s = WindowLayerServices()] { SetWindowLayerServices(s); });
+    QStringList boxes;
+    TWindowLayerServices layer = WindowLayerServices();
+    layer.MessageBox = [&boxes](const QString& Text, const QString& Caption, int, int) {
+        boxes << Caption + QStringLiteral(": ") + Text;
+        return int(mrOk);
+    };
+    SetWindowLayerServices(layer);
+    Window->Help_FileName.clear();
+    Window->OnlineDocumentation_URL.clear();
+    Track->setFocus();
+    QTest::keyClick(Track, Qt::Key_F1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(), QStringLiteral("Help: No help file is set up on this machine."));
+
+    SavedEntries.push_back([s = MainWindowMenusServices()] { SetMainWindowMenusServices(s); });
+    TMainWindowMenusServices menus = MainWindowMenusServices();
+    menus.ThemeNames = [] { return QStringList{QLatin1String(cTheme_Carbon), QStringLiteral("Glow")}; };
+    menus.ActiveThemeName = [] { return QString(); };
+    SetMainWindowMenusServices(menus);
+    Window->Menus()->Update_ApplicationThemeSubMenu();
+    QStringList ticked;
+    for (QAction* a : Window->Menus()->MI_Main_ApplicationTheme->actions())
+        if (a->isChecked()) ticked << a->text();
+    EXPECT_EQ(ticked, QStringList{QLatin1String(cTheme_Carbon)});
 }
 
 // No two actions of the menus share a key: Qt runs neither of them.
