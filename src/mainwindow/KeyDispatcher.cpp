@@ -109,7 +109,9 @@ bool TKeyDispatcher::EscapePressed() {
     const bool ActiveIsMain = Active && CallOr(S.IsMainWindow, false, static_cast<const QWidget*>(Active));
 
     // A dialog closes at the first press, wherever its focus is.
-    if (Active && !ActiveIsOutput && !ActiveIsMain && qobject_cast<QDialog*>(Active)) return false;
+    if (qobject_cast<QDialog*>(QApplication::activeModalWidget()) ||
+        (Active && !ActiveIsOutput && !ActiveIsMain && qobject_cast<QDialog*>(Active)))
+        return false;
     if (Focus && qobject_cast<QLineEdit*>(Focus)) {
         Focus->clearFocus();
     } else if (CallOr(S.RemoteParameterPending, false)) {

@@ -26,6 +26,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/WindowLayerServices.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestSupport.h"
 #include "timeline/EditModes.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -33,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -42,6 +44,8 @@
 #include <QMenuBar>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -243,6 +247,31 @@ TEST_F(NewcomerShow, EscapeLeavesEveryInsertMode) {
         QTest::keyClick(Track, Qt::Key_Escape);
         EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Normal);
     }
+}
+
+// A dialog closes at the first Escape, also while its text field has the
+// focus; the timeline's mode stays as it was.
+TEST_F(NewcomerShow, EscapeClosesTheOpenDialogAtTheFirstPress) {
+    Window->Modes()->Action_EditMode_InsertControlCommands->trigger();
+    QDialog dialog(Window.get());
+    auto* field = new QLineEdit(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(field);
+    int presses = 0;
+    // A dialog that stays open is closed after the test's deadline.
+    QTimer::singleShot(zeltest::SlowWorkMs(10000), &dialog, [&] { dialog.done(99); });
+    QTimer::singleShot(0, &dialog, [&] {
+        field->setFocus();
+        ++presses;
+        QTest::keyClick(field, Qt::Key_Escape);
+        // A second press only if the first did not close it.
+        if (dialog.isVisible()) {
+            ++presses;
+            QTest::keyClick(field, Qt::Key_Escape);
+        }
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_InsertSubTrackCommands_Single);
 }
 
 // Ctrl+S, shown by Project > Save, saves from every place the focus can
