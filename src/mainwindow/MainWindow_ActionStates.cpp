@@ -798,7 +798,8 @@ void TMainWindowActionStates::ApplyActionRules(const QHash<QString, QAction*>& a
     }
     if (QAction* lock = actions.value(QStringLiteral("Action_EditMode_Lock"))) {
         lock->setEnabled(S.N && !S.L);
-        SetChecked(lock, S.L);
+        // Without a project no lock item is ticked.
+        SetChecked(lock, S.N && S.L);
     }
     if (QAction* password = actions.value(QStringLiteral("Action_EditMode_LockChangingPassword"))) {
         password->setEnabled(S.N && !S.L);
