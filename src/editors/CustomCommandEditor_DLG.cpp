@@ -210,7 +210,9 @@ void TCustomCommandEditor::Execute(TCustomCommand* ACommand) {
         });
     }
 
-    // Centred on the mouse cursor, inside the work area of its monitor.
+    // As large as its controls ask, centred on the mouse cursor, inside the
+    // work area of its monitor.
+    GrowToShowContents(form);
     const QPoint cursor = QCursor::pos();
     if (QScreen* screen = QGuiApplication::screenAt(cursor)) {
         QRect bounds = form->frameGeometry();

@@ -10,6 +10,7 @@
 #include "foundation/forms/QMX_Components.h"
 #include "foundation/forms/QMX_ControlUtils.h"
 #include "foundation/forms/SendInputHelper.h"
+#include "platform/PlatformDrives.h"
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
@@ -78,7 +79,7 @@ QString copyProjectWithoutRoot(QString Path) {
 }  // namespace
 
 QString CopyProjectTargetFile(const QString& Source, const QString& DestinationFolder,
-                              const QString& DestinationProjectFile, bool IsProject) {
+                              const QString& DestinationProjectFile, bool IsProject, const QStringList& VolumeRoots) {
     const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(DestinationFolder));
     if (folder.isEmpty()) return QString();
     QString target;
@@ -89,8 +90,15 @@ QString CopyProjectTargetFile(const QString& Source, const QString& DestinationF
         const QString source = QString(Source).replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         const QString clean = QDir::cleanPath(source);
-        const QString rest =
-            clean.startsWith(prefix) ? clean.mid(prefix.size()) : QDir::cleanPath(copyProjectWithoutRoot(source));
+        // The deepest mount point above the source is its drive.
+        QString volume;
+        for (const QString& root : VolumeRoots) {
+            const QString r = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+            if (r.size() > 1 && r.size() > volume.size() && clean.startsWith(r)) volume = r;
+        }
+        const QString rest = clean.startsWith(prefix) ? clean.mid(prefix.size())
+                             : !volume.isEmpty()      ? QDir::cleanPath(clean.mid(volume.size()))
+                                                      : QDir::cleanPath(copyProjectWithoutRoot(source));
         target = QDir::cleanPath(prefix + rest);
     }
     // Whatever the names say, the copy lands below the destination folder.
@@ -415,6 +423,8 @@ bool TForm_Export_CopyProject::CopyFiles() {
     ComponentGetAsyncKeyState(VK_ESCAPE);
 
     QStringList skipped;
+    QStringList volumes;
+    for (const TPlatformVolume& volume : PlatformMountedVolumes()) volumes << volume.Root;
     const int count = FModel->rowCount();
     for (int r = 0; r < count && !Canceled; ++r) {
         const QStandardItem* item = FModel->item(r, 0);
@@ -430,7 +440,7 @@ bool TForm_Export_CopyProject::CopyFiles() {
         // Only the active project takes the destination name: another
         // project file a command names would overwrite it there.
         const bool isProject = source == FProjectFile;
-        const QString target = CopyProjectTargetFile(source, folder, destination, isProject);
+        const QString target = CopyProjectTargetFile(source, folder, destination, isProject, volumes);
         if (target.isEmpty()) {
             copyProjectLog(QStringLiteral("Skipped (outside the destination folder): ") + source);
             skipped << source + QStringLiteral(" (outside the destination folder)");
@@ -539,6 +549,24 @@ void TForm_Export_CopyProject::keyPressEvent(QKeyEvent* Event) {
 }
 
 bool TExport_CopyProjectDialog::Execute(TMehrSpurControl* Control) {
+    // The copy is made of the project file: changes not saved yet would be
+    // missing from it, so the user chooses first.
+    if (TMehrSpurProjekt* project = Control ? Control->MehrSpurProjektPtr() : nullptr;
+        project && project->FileDirty()) {
+        const int answer = copyProjectBox(
+            QStringLiteral("The project has changes that are not saved yet.\r\n\r\nSave it now, so that the copy "
+                           "holds them?\r\n(YES saves and copies, NO copies the project as last saved)"),
+            QStringLiteral("Copy project: save changes first?"), MB_YESNOCANCEL | MB_ICONQUESTION, mrYes);
+        if (answer == mrCancel) return false;
+        if (answer == mrYes && !project->SaveProjekt(Control)) {
+            copyProjectLog(QStringLiteral("Copy project canceled: the project could not be saved: ") +
+                           project->ProjektDateiName());
+            return false;
+        }
+        if (answer == mrNo)
+            copyProjectLog(QStringLiteral("Copy project: the changes not saved are not copied: ") +
+                           project->ProjektDateiName());
+    }
     if (!Form_Export_CopyProject)
         Form_Export_CopyProject = new TForm_Export_CopyProject(Control ? Control->window() : nullptr);
     TForm_Export_CopyProject* form = Form_Export_CopyProject;

@@ -29,12 +29,16 @@ class TQMXOpenDialog;
 // Where a copy of Source lands below DestinationFolder. The active project
 // file itself (IsProject) becomes DestinationProjectFile. A source below the
 // destination folder keeps its place relative to it; any other source keeps
-// its folder without the drive or root, below the destination folder.
+// its folder without the drive or root, below the destination folder. A
+// drive here is a mounted volume: VolumeRoots are their mount points ("/",
+// "/media/stick/"), and a source on a volume keeps the folders below that
+// volume's mount point, as a source on drive D: keeps those below "D:\".
 // Answers an empty string when the result would not lie below the
 // destination folder (a relative source climbing out with "..", an empty
 // file name).
 QString CopyProjectTargetFile(const QString& Source, const QString& DestinationFolder,
-                              const QString& DestinationProjectFile, bool IsProject);
+                              const QString& DestinationProjectFile, bool IsProject,
+                              const QStringList& VolumeRoots = {});
 
 class TForm_Export_CopyProject : public QDialog {
 public:

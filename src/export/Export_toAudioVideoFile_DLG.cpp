@@ -137,6 +137,7 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(TMehrSpurCo
     FIsInitializing = false;
     AssignVideoSize(false);
     Informations(QStringLiteral("Ready..."));
+    ShowCombinationCheck();
 }
 
 TForm_Export_toAudioVideoFile_DLG::~TForm_Export_toAudioVideoFile_DLG() {
@@ -438,6 +439,12 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     ListBox_EscapeInfo->setMinimumHeight(110);
     layout->addWidget(ListBox_EscapeInfo);
 
+    // A codec pair the file's container refuses, named before GO.
+    Label_Combination = named(new QLabel(this), "Label_Combination");
+    Label_Combination->setWordWrap(true);
+    Label_Combination->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    Label_Combination->hide();
+    layout->addWidget(Label_Combination);
     auto* bottom = new QHBoxLayout;
     Label_CurrentAction = named(new QLabel(QStringLiteral(" "), this), "Label_CurrentAction");
     bottom->addWidget(Label_CurrentAction, 1);
@@ -521,6 +528,12 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     connect(ComboBox_Presets, &QComboBox::activated, this, [this](int Index) { ComboBox_PresetsSelect(Index); });
     for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
         connect(e, &QLineEdit::editingFinished, this, [this, e] { AreaEdited(e); });
+    // What the container refuses is named as soon as it is chosen.
+    for (QComboBox* box : {ComboBox_VideoCodec, ComboBox_AudioCodec, ComboBox_FileExtension})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { ShowCombinationCheck(); });
+    connect(Edit_Filename, &QLineEdit::editingFinished, this, [this] { ShowCombinationCheck(); });
+    for (QCheckBox* box : {CheckBox_IncludeVideo, CheckBox_IncludeAudio})
+        connect(box, &QCheckBox::toggled, this, [this] { ShowCombinationCheck(); });
 }
 
 void TForm_Export_toAudioVideoFile_DLG::FillLists() {
@@ -547,7 +560,7 @@ void TForm_Export_toAudioVideoFile_DLG::FillLists() {
                                               "30000000",  "20000000", "15000000", "12000000", "10000000",
                                               "8000000",   "6000000",  "5000000",  "4000000",  "2000000",
                                               "1000000",   "500000",   "200000",   "100000",   "0"});
-    const QSize client = parentWidget() ? parentWidget()->size() : QSize(1280, 720);
+    const QSize client = OutputClientSize();
     ComboBox_VideoSize->addItem(QStringLiteral("%1 x %2 (actual)").arg(client.width()).arg(client.height()));
     for (const char* s : {"720 x 480 (480p)", "720 x 576 (576p)", "800 x 600", "1024 x 768", "1280 x 720 (720p)",
                           "1280 x 960", "1920 x 1080 (1080p)", "2560 x 1440 (1440p)", "3840 x 2160 (2160p)"})
@@ -743,13 +756,25 @@ void TForm_Export_toAudioVideoFile_DLG::ReadSettings() {
                                            avExportState(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES)));
     MouseUpDownEdit_Audio_Bitrate->setText(
         GlobalIni_ReadString(s, QStringLiteral("Audio_Bitrate"), MouseUpDownEdit_Audio_Bitrate->text()));
+    // Without a stored choice the codecs are a pair the file's container
+    // takes, not the lists' first entries.
+    QString defaultVideo, defaultAudio;
+    const QString chosenEnding = ComboBox_FileExtension->currentText().trimmed();
+    AVExportDefaultCodecs(
+        chosenEnding.contains(QLatin1Char('.')) ? chosenEnding : QFileInfo(Edit_Filename->text()).suffix(),
+        defaultVideo, defaultAudio);
+    const auto defaultText = [](QComboBox* Box, const QString& Name) {
+        const int i = Name.isEmpty() ? -1 : Box->findData(Name);
+        return Box->itemText(i < 0 ? 0 : i);
+    };
     SelectByText(ComboBox_AudioCodec,
-                 GlobalIni_ReadString(s, QStringLiteral("Audio_Codec"), ComboBox_AudioCodec->itemText(0)), -1);
+                 GlobalIni_ReadString(s, QStringLiteral("Audio_Codec"), defaultText(ComboBox_AudioCodec, defaultAudio)),
+                 -1);
     On_Audio_FormatChange();
     CheckBox_IncludeVideo->setChecked(GlobalIni_ReadBool(s, QStringLiteral("Video_Included"), true));
     QString size = GlobalIni_ReadString(s, QStringLiteral("VideoSize"), ComboBox_VideoSize->currentText()).toLower();
     if (size.isEmpty() || !size.contains(QLatin1Char('x'))) {
-        const QSize client = parentWidget() ? parentWidget()->size() : QSize(1280, 720);
+        const QSize client = OutputClientSize();
         size = QStringLiteral("%1 x %2").arg(client.width()).arg(client.height());
     }
     ComboBox_VideoSize->setCurrentText(size);
@@ -760,7 +785,8 @@ void TForm_Export_toAudioVideoFile_DLG::ReadSettings() {
     MouseUpDownEdit_Video_Bitrate->setText(
         GlobalIni_ReadString(s, QStringLiteral("Video_Bitrate"), MouseUpDownEdit_Video_Bitrate->text()));
     SelectByText(ComboBox_VideoCodec,
-                 GlobalIni_ReadString(s, QStringLiteral("Video_Codec"), ComboBox_VideoCodec->itemText(0)), -1);
+                 GlobalIni_ReadString(s, QStringLiteral("Video_Codec"), defaultText(ComboBox_VideoCodec, defaultVideo)),
+                 -1);
     SelectByText(
         ComboBox_SourceFormat,
         GlobalIni_ReadString(s, QStringLiteral("VideoSourceSurfaceFormat"), ComboBox_SourceFormat->itemText(0)), 0);
@@ -1051,12 +1077,60 @@ bool TForm_Export_toAudioVideoFile_DLG::AskOverwrite(const QString& FileName) {
 // The run
 // ---------------------------------------------------------------------------
 
+QString TForm_Export_toAudioVideoFile_DLG::VideoCodecName() const {
+    return ComboBox_VideoCodec->currentIndex() < 0 ? QStringLiteral("YUY2")
+                                                   : ComboBox_VideoCodec->currentData().toString();
+}
+
+QString TForm_Export_toAudioVideoFile_DLG::AudioCodecName() const {
+    return ComboBox_AudioCodec->currentIndex() < 0 ? QStringLiteral("PCM")
+                                                   : ComboBox_AudioCodec->currentData().toString();
+}
+
+QString TForm_Export_toAudioVideoFile_DLG::OutputFileName() const {
+    QString fileName = Edit_Filename->text().trimmed();
+    const QString extensionChoice = ComboBox_FileExtension->currentText().trimmed();
+    if (!extensionChoice.contains(QLatin1Char('.'))) {
+        fileName = AdjustFileExtensionForSubtype(
+            fileName, CheckBox_IncludeVideo->isChecked() ? VideoCodecName() : AudioCodecName());
+    } else {
+        const QFileInfo info(fileName);
+        const QString suffix = info.suffix();
+        fileName = (suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1)) + extensionChoice;
+    }
+    return fileName;
+}
+
+QString TForm_Export_toAudioVideoFile_DLG::CombinationRefusal() const {
+    return AVExportCombinationRefusal(QFileInfo(OutputFileName()).suffix(), CheckBox_IncludeVideo->isChecked(),
+                                      VideoCodecName(), CheckBox_IncludeAudio->isChecked(), AudioCodecName());
+}
+
+void TForm_Export_toAudioVideoFile_DLG::ShowCombinationCheck() {
+    if (FIsInitializing || FIsProcessing) return;
+    const QString refusal = CombinationRefusal();
+    Label_Combination->setText(
+        refusal.isEmpty() ? QString() : refusal + QStringLiteral(": choose other codecs or another file type"));
+    Label_Combination->setVisible(!refusal.isEmpty());
+}
+
+QSize TForm_Export_toAudioVideoFile_DLG::OutputClientSize() const {
+    const QSize output = FSource ? FSource->OutputSize() : QSize();
+    return output.isValid() && !output.isEmpty() ? output : QSize(1280, 720);
+}
+
 void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
     TGlobalMediaManager* manager = GlobalMediaManager;
     if (FIsProcessing || FAssignVideoSize_Rekursion || ExclusiveCommandAccessCounter_IsActive() || !manager ||
         !manager->MehrSpurControl() || !FControl ||
         (!CheckBox_IncludeAudio->isChecked() && !CheckBox_IncludeVideo->isChecked()))
         return;
+    // A combination the container refuses is named, and nothing starts.
+    if (const QString refusal = CombinationRefusal(); !refusal.isEmpty()) {
+        ShowCombinationCheck();
+        Informations(refusal + QStringLiteral(": choose other codecs or another file type"));
+        return;
+    }
     try {
         RunExport();
     } catch (...) {
@@ -1118,20 +1192,9 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
     const bool withVideo = CheckBox_IncludeVideo->isChecked();
 
     // The output file.
-    const QString videoCodecName = ComboBox_VideoCodec->currentIndex() < 0
-                                       ? QStringLiteral("YUY2")
-                                       : ComboBox_VideoCodec->currentData().toString();
-    const QString audioCodecName =
-        ComboBox_AudioCodec->currentIndex() < 0 ? QStringLiteral("PCM") : ComboBox_AudioCodec->currentData().toString();
-    QString fileName = Edit_Filename->text().trimmed();
-    const QString extensionChoice = ComboBox_FileExtension->currentText().trimmed();
-    if (!extensionChoice.contains(QLatin1Char('.'))) {
-        fileName = AdjustFileExtensionForSubtype(fileName, withVideo ? videoCodecName : audioCodecName);
-    } else {
-        const QFileInfo info(fileName);
-        const QString suffix = info.suffix();
-        fileName = (suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1)) + extensionChoice;
-    }
+    const QString videoCodecName = VideoCodecName();
+    const QString audioCodecName = AudioCodecName();
+    const QString fileName = OutputFileName();
     FLastFileName = fileName;
     if (fileName.isEmpty() || !AskOverwrite(fileName)) return;
     Edit_Filename->setText(fileName);

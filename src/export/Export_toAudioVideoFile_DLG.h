@@ -49,6 +49,17 @@ public:
 
     // The export run ("GO...").
     void Button_OKClick();
+    // The codec names chosen (a default when none is), the file name the run
+    // writes (the extension chosen or fitting the codec) and why its
+    // container refuses the codecs (empty when it takes them).
+    QString VideoCodecName() const;
+    QString AudioCodecName() const;
+    QString OutputFileName() const;
+    QString CombinationRefusal() const;
+    // Shows the refusal above the buttons, hides the line without one.
+    void ShowCombinationCheck();
+    // The video's default size: the output window's client size.
+    QSize OutputClientSize() const;
     void Button_CANCELClick();
     // The info list: see AddToInformations; Informations adds a new first
     // line.
@@ -82,6 +93,7 @@ public:
 
     // Controls (named as the operator's settings keys refer to them).
     QLabel* Label_CurrentAction = nullptr;
+    QLabel* Label_Combination = nullptr;
     QPushButton* Button_OK = nullptr;
     QPushButton* Button_CANCEL = nullptr;
     QGroupBox* GroupBox_FileName = nullptr;

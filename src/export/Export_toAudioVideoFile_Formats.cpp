@@ -149,6 +149,66 @@ QString AVExportMuxerForExtension(const QString& Extension, bool* Known) {
     return QString();
 }
 
+QString AVExportCombinationRefusal(const QString& Extension, bool WithVideo, const QString& VideoCodec, bool WithAudio,
+                                   const QString& AudioCodec) {
+    const QString ext = Extension.toLower().remove(QLatin1Char('.'));
+    bool known = false;
+    const QString muxer = AVExportMuxerForExtension(ext, &known);
+    if (!known) return QStringLiteral("No container writes files ending in .") + ext;
+    const TAVExportCodec* video = WithVideo ? AVExportVideoCodec(VideoCodec) : nullptr;
+    const TAVExportCodec* audio = WithAudio ? AVExportAudioCodec(AudioCodec) : nullptr;
+    if (WithVideo && !video) return QStringLiteral("No video codec chosen");
+    if (WithAudio && !audio) return QStringLiteral("No audio codec chosen");
+    bool available = false;
+    const QString videoEncoder = video ? AVExportEncoderOf(*video, &available) : QString();
+    if (video && !available) return QStringLiteral("No encoder for ") + video->Description + QStringLiteral(" video");
+    const QString audioEncoder = audio ? AVExportEncoderOf(*audio, &available) : QString();
+    if (audio && !available) return QStringLiteral("No encoder for ") + audio->Description + QStringLiteral(" audio");
+    const QString name = QStringLiteral("The .") + ext + QStringLiteral(" container does not take ");
+    DShow::TSinkWriter writer;
+    // The location is never opened: the writer does not start.
+    if (writer.Create(QStringLiteral("/nonexistent/check.") + ext, muxer) != DShow::S_OK)
+        return QStringLiteral("No container for .") + ext + QStringLiteral(": ") + writer.LastError();
+    int index = -1;
+    if (audio) {
+        DShow::TSinkWriterAudioStream stream;
+        stream.Encoder = audioEncoder;
+        if (writer.AddAudioStream(stream, index) != DShow::S_OK)
+            return name + audio->Description + QStringLiteral(" audio (") + writer.LastError() + QLatin1Char(')');
+    }
+    if (video) {
+        DShow::TSinkWriterVideoStream stream;
+        stream.Encoder = videoEncoder;
+        stream.Parser = video->Parser;
+        stream.EncodedRawFormat = video->RawFormat;
+        stream.Width = 64;
+        stream.Height = 64;
+        if (writer.AddVideoStream(stream, index) != DShow::S_OK)
+            return name + video->Description + QStringLiteral(" video") +
+                   (audio ? QStringLiteral(" with ") + audio->Description + QStringLiteral(" audio") : QString()) +
+                   QStringLiteral(" (") + writer.LastError() + QLatin1Char(')');
+    }
+    return QString();
+}
+
+void AVExportDefaultCodecs(const QString& Extension, QString& VideoCodec, QString& AudioCodec) {
+    VideoCodec.clear();
+    AudioCodec.clear();
+    static const char* const videos[] = {"H264", "VP8", "H265", "NV12", "YUY2", "RGB32"};
+    static const char* const audios[] = {"AAC", "Vorbis", "Opus", "MP3", "FLAC", "PCM", "Float"};
+    for (const char* v : videos)
+        if (AVExportCombinationRefusal(Extension, true, QLatin1String(v), false, QString()).isEmpty()) {
+            VideoCodec = QLatin1String(v);
+            break;
+        }
+    for (const char* a : audios)
+        if (AVExportCombinationRefusal(Extension, !VideoCodec.isEmpty(), VideoCodec, true, QLatin1String(a))
+                .isEmpty()) {
+            AudioCodec = QLatin1String(a);
+            break;
+        }
+}
+
 const std::vector<TAVExportSourceFormat>& AVExportSourceFormats() {
     static const std::vector<TAVExportSourceFormat> rows = {
         {87, "BGRA8_UN"}, {88, "BGRX8_UN"}, {24, "RGB10A2_UN"}, {103, "NV12"}, {107, "YUY2"}, {105, "P016"},

@@ -47,6 +47,18 @@ QString AdjustFileExtensionForSubtype(const QString& FileName, const QString& Co
 // MP3 or FLAC); Known false when no container writes that extension here.
 QString AVExportMuxerForExtension(const QString& Extension, bool* Known);
 
+// Why a file with Extension cannot hold the video codec VideoCodec (with
+// WithVideo) and the audio codec AudioCodec (with WithAudio), by codec
+// name: no container for the extension, no encoder on this machine, or the
+// container refusing a stream. The streams are tried on a sink writer that
+// never starts, so no file is written. Empty when the container takes them.
+QString AVExportCombinationRefusal(const QString& Extension, bool WithVideo, const QString& VideoCodec, bool WithAudio,
+                                   const QString& AudioCodec);
+// The codecs a new export starts with for Extension: the first of the
+// usual ones the container takes on this machine (H264 and AAC for MP4,
+// VP8 and Vorbis for WebM); empty names when none fits.
+void AVExportDefaultCodecs(const QString& Extension, QString& VideoCodec, QString& AudioCodec);
+
 // The source surface formats the dialog offers: DXGI value and short name.
 struct TAVExportSourceFormat {
     int Dxgi = 0;

@@ -41,6 +41,13 @@ public:
         }
     }
 
+    QSize OutputSize() override {
+        TQMX_D3D_Renderer* r = GlobalRenderer.load();
+        if (!r) return {};
+        return r->FRenderWindowClientSize ? r->FRenderWindowClientSize()
+                                          : QSize(r->FRenderWindowClientWidth, r->FRenderWindowClientHeight);
+    }
+
     void SetVideoSize(int Width, int Height) override {
         TQMX_D3D_Renderer* r = GlobalRenderer.load();
         if (!r || !r->GetUseIndependantBackbufferSize()) return;

@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include <QImage>
+#include <QSize>
 
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,9 @@ public:
     // back buffer of the video's size (taken over at the output window's
     // size, given back with the window).
     virtual void SetVideoSize(int, int) {}
+    // The output window's client size, the video's default size (empty
+    // without a renderer).
+    virtual QSize OutputSize() { return {}; }
 };
 
 #include <functional>

@@ -595,6 +595,14 @@ bool TTrackbounceToWaveDialog::Execute(TMehrSpurControl* Control) {
         Control->SetAreaStart(0);
         Control->SetAreaStop(Control->MehrSpurProjektPtr()->ProjektLength());
     }
+    // Before a file was ever chosen the bounce goes beside the project, under
+    // its name.
+    if (TrackbounceFile.isEmpty() || TrackbounceFile == Path_Configuration + QStringLiteral("unnamed.wav")) {
+        const QFileInfo project(Control->MehrSpurProjektPtr()->ProjektDateiName());
+        if (!project.fileName().isEmpty())
+            TrackbounceFile =
+                project.absolutePath() + QLatin1Char('/') + project.completeBaseName() + QStringLiteral(".wav");
+    }
     TForm_TrackbounceToWave_Dialog form(Control, QApplication::activeWindow());
     form.WaveEditor = WaveEditor;
     form.SetWaveFileName(TrackbounceFile);

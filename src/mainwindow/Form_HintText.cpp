@@ -149,6 +149,14 @@ TFormHintText::TFormHintText(QWidget* AOwner)
 
 TFormHintText::~TFormHintText() = default;
 
+namespace {
+
+// How far (in pixels, summed over both axes) the mouse may move from where a
+// hint came before the hint goes.
+constexpr int cHintLeaveDistance = 48;
+
+}  // namespace
+
 void TFormHintText::logHintWindow(const QString& Text) {
     ApplicationHintText(Text, true, QStringLiteral("ZEL Hint window"), false);
 }
@@ -210,6 +218,8 @@ void TFormHintText::SetHintText(const QString& Text, bool DirectUpdate) {
     // The text shown already, or its beginning, changes nothing.
     if (!Text.isEmpty() && FNext_HintText.startsWith(Text)) return;
     FNext_HintText = Text;
+    FHintAnchor = Cursor();
+    FHasHintAnchor = !Text.isEmpty();
     Memo_FullHintText_Invisible->setPlainText(Text);
     FBuildShortFormNeeded = true;
     UpdateHintWindow(Tick(), true);
@@ -219,6 +229,19 @@ void TFormHintText::IdleAction(QObject* Sender, int64_t IdleTime) {
     // Hidden with nothing pending: nothing to do.
     if (!WindowVisible_Ist && !FBuildShortFormNeeded && NextUpdateHintTextFullTime == 0 && Next_HideTime == 0) return;
     TFormZELBaseClass::IdleAction(Sender, IdleTime);
+    // The hint belongs to the control under the mouse: once the mouse has
+    // left it (moved well away from where the text came), the window goes,
+    // and the same text may come again.
+    if (WindowVisible_Ist && FHasHintAnchor && !StayVisible &&
+        (Cursor() - FHintAnchor).manhattanLength() > cHintLeaveDistance) {
+        FHasHintAnchor = false;
+        FNext_HintText.clear();
+        NextUpdateHintTextFullTime = 0;
+        Next_HideTime = 0;
+        WindowVisible_Soll = false;
+        ApplyVisibility();
+        return;
+    }
     // The mouse matters only while the full text waits for it to rest.
     if (NextUpdateHintTextFullTime != 0) {
         FLastCursorPos = FActualCursorPos;

@@ -113,5 +113,8 @@ private:
     int64_t Next_HideTime = 0;
     QPoint FActualCursorPos;
     QPoint FLastCursorPos;
+    // Where the mouse was when the text came: a hint leaves with the mouse.
+    QPoint FHintAnchor;
+    bool FHasHintAnchor = false;
     int FAppliedAlpha = -1;
 };

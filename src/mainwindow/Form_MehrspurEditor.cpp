@@ -169,6 +169,11 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     // The roll-up tool panels above the project tabs.
     FToolPanels = new TToolAreaScrollBox(this, this);
     static_cast<QBoxLayout*>(layout())->insertWidget(0, FToolPanels);
+    // The window keeps the size the user or the window layout gave it: a
+    // longer text in a bar (the selection, the tool panels' captions, the
+    // status) is cut, it never widens the window over the output window.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(MainWindowMinimumSize);
     FToolPanels->StyleChangeInProgress = [this] { return FPass.StyleChangeInProgress; };
     FillMainWindowToolPanels(FToolPanels, this);
     FillExtensionToolPanels(FToolPanels, this);

@@ -20,6 +20,7 @@
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -109,6 +110,9 @@ const TMainWindowShutdownServices& MainWindowShutdownServices();
 // (pdf, html, htm, txt, md, odt, epub, chm).
 bool IsHelpDocument(const QString& FileName);
 
+// The smallest size of the main window; its bars and texts never ask for more.
+inline constexpr QSize MainWindowMinimumSize(480, 320);
+
 class TFormMehrspurEditor : public TForm_Editor {
     Q_OBJECT
 
@@ -161,6 +165,9 @@ public:
 
     // ---- project actions ---------------------------------------------------
     void Project_Open();
+    // Opens the project chosen in the open dialog; a new name typed without
+    // a project extension gets the program's own.
+    void Project_OpenChosen(const QString& Chosen);
     bool Project_Save();
     void Project_SaveAs();
     // The save-as work after the dialog: FilterIndex as the dialog's entry.

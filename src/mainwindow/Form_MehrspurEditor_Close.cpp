@@ -24,6 +24,7 @@
 #include "services/CommandEditorServices.h"
 #include "services/ExportServices.h"
 #include "services/SceneObjectsServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -565,16 +566,32 @@ bool IsHelpDocument(const QString& FileName) {
     return documents.contains(info.suffix().toLower());
 }
 
+namespace {
+
+// Help that cannot be shown says why: in the log, in the status line and in
+// a box that closes by itself.
+bool HelpNotShown(const QString& Why) {
+    MainWindowHintText(QStringLiteral("Help: ") + Why);
+    SetTempHint(QStringLiteral("Help: ") + Why);
+    CallOr(WindowLayerServices().MessageBox, int(mrOk), Why, QStringLiteral("Help"), MB_OK | MB_ICONASTERISK,
+           MessageBoxTimeOutMS);
+    return false;
+}
+
+}  // namespace
+
 bool TFormMehrspurEditor::Action_Call_HelpExecute() {
     if (Help_FileName.isEmpty()) {
         // Without a local help file the online documentation stands in.
-        if (IsWebPageUrl(OnlineDocumentation_URL)) return OpenWebPage(OnlineDocumentation_URL);
-        MainWindowHintText(QStringLiteral("Help: no help file is set"));
-        return false;
+        if (IsWebPageUrl(OnlineDocumentation_URL)) {
+            if (OpenWebPage(OnlineDocumentation_URL)) return true;
+            return HelpNotShown(QStringLiteral("The online documentation could not be opened: ") +
+                                OnlineDocumentation_URL);
+        }
+        return HelpNotShown(QStringLiteral("No help file is set up on this machine."));
     }
-    if (!IsHelpDocument(Help_FileName)) {
-        MainWindowHintText(QStringLiteral("Help: not opened, no document: ") + Help_FileName);
-        return false;
-    }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Help_FileName).absoluteFilePath()));
+    if (!IsHelpDocument(Help_FileName))
+        return HelpNotShown(QStringLiteral("The help file is missing or no document: ") + Help_FileName);
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Help_FileName).absoluteFilePath()))) return true;
+    return HelpNotShown(QStringLiteral("No program here opens the help file: ") + Help_FileName);
 }

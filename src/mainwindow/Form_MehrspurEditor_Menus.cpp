@@ -7,6 +7,7 @@
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/Global_Styles.h"
 #include "foundation/forms/QMX_Components.h"
+#include "foundation/forms/ZEL_ThemeManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
@@ -777,7 +778,9 @@ void TMainWindowMenus::Update_ApplicationThemeSubMenu() {
 }
 
 void TMainWindowMenus::UpdateThemeMenuChecks() {
-    const QString active = CallOr(MainWindowMenusServices().ActiveThemeName, QString());
+    // Until a theme is chosen the default theme is in effect.
+    QString active = CallOr(MainWindowMenusServices().ActiveThemeName, QString());
+    if (active.isEmpty()) active = QLatin1String(cTheme_Carbon);
     for (QMenu* menu : {MI_Main_ApplicationTheme, PopupActionBar_MainMenu_Theme})
         for (QAction* item : menu->actions())
             if (!item->isSeparator() && MenuTag(item) == 0)

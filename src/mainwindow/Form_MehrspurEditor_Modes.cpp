@@ -109,14 +109,15 @@ TMainWindowModes::TMainWindowModes(TFormMehrspurEditor* Window) : QObject(Window
     Action_EditMode_DMX_InsertFadeCommands =
         mode("Action_EditMode_DMX_InsertFadeCommands", QStringLiteral("Insert fade commands"),
              SBM_InsertDMXCommands_Single, true);
-    // Control commands are inserted in the normal mode; it takes no part in
-    // the exclusive-edit check.
-    Action_EditMode_InsertControlCommands =
-        MakeModeAction(this, "Action_EditMode_InsertControlCommands", QStringLiteral("Insert control commands"));
+    // Control commands are inserted as the subtrack commands of every other
+    // track: a click into a free place of the control track's row makes one.
+    // The mode takes no part in the exclusive-edit check.
+    Action_EditMode_InsertControlCommands = MakeModeAction(this, "Action_EditMode_InsertControlCommands",
+                                                           QStringLiteral("Insert control commands"), {}, true);
     connect(Action_EditMode_InsertControlCommands, &QAction::triggered, this, [this] {
         TMehrSpurControl* c = Control();
         if (!c || c->SpurBearbeitungsModus() == SBM_Locked) return;
-        c->SetSpurBearbeitungsModus(SBM_Normal);
+        SetEditMode(SBM_InsertSubTrackCommands_Single, false);
         TMainWindowView::SetLastUsedAction(Action_Edit_Commands_Insert_DoLastInsert,
                                            Action_EditMode_InsertControlCommands);
     });

@@ -367,8 +367,26 @@ void TFormMehrspurEditor::Project_Open() {
     chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Open a multitrack project..."), start,
                                           DialogNameFilters(ProjectDialogFilter()).join(QStringLiteral(";;")), nullptr,
                                           QFileDialog::DontConfirmOverwrite);
-    if (chosen.isEmpty() || !GlobalMehrspurProjektDateiManager) return;
-    GlobalMehrspurProjektDateiManager->Get_MehrSpurProjektDatei(chosen, false, true, false);
+    Project_OpenChosen(chosen);
+}
+
+namespace {
+
+// A name typed without a project extension gets the program's own, so the
+// file opens as a project again.
+QString WithProjectEnding(const QString& FileName) {
+    if (FileName.endsWith(ProjectFileType.Ending, Qt::CaseInsensitive) || IsProjectFile(FileName, true))
+        return FileName;
+    return FileName + ProjectFileType.Ending;
+}
+
+}  // namespace
+
+void TFormMehrspurEditor::Project_OpenChosen(const QString& Chosen) {
+    if (Chosen.isEmpty() || !GlobalMehrspurProjektDateiManager) return;
+    // An existing file opens by its own name.
+    const QString name = QFileInfo::exists(Chosen) ? Chosen : WithProjectEnding(Chosen);
+    GlobalMehrspurProjektDateiManager->Get_MehrSpurProjektDatei(name, false, true, false);
 }
 
 bool TFormMehrspurEditor::Project_Save() {
@@ -407,11 +425,7 @@ bool TFormMehrspurEditor::Project_SaveAsFile(const QString& FileName, int Filter
     const auto renamed = qScopeGuard([] {
         if (GlobalMediaManager) GlobalMediaManager->SetIsProjectRenaming(false);
     });
-    QString target = ApplySaveFilterExtension(ProjectDialogFilter(), FilterIndex, FileName);
-    // A name typed without a project extension gets the program's own, so
-    // the file opens as a project again.
-    if (!target.endsWith(ProjectFileType.Ending, Qt::CaseInsensitive) && !IsProjectFile(target, true))
-        target += ProjectFileType.Ending;
+    const QString target = WithProjectEnding(ApplySaveFilterExtension(ProjectDialogFilter(), FilterIndex, FileName));
     if (!project->RenameProjekt(target)) return false;
     return Project_Save();
 }

@@ -7,6 +7,7 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/ZEL_Services.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/Form_ZELDialog.h"
 #include "foundation/forms/Form_ZEL_Shadowed.h"
 #include "foundation/forms/Frame_ZEL_ColorBox.h"
 #include "foundation/forms/Global_MenuHelpers.h"
@@ -1005,6 +1006,8 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow) {
                                   QString::fromUtf8(e.what()));
             }
             form->SetTimeformatItemIndex(int(GlobalZeitFormat));
+            // A stored or first size too small for the pages' controls grows.
+            if (!shownNormally) GrowToShowContents(form);
             if (GlobalSearchPathManager) form->Memo_SearchPath->setPlainText(GlobalSearchPathManager->SearchPath());
             form->Pages.Filters->FiltersToDialog(false);
             form->Pages.Filters->UnusedFiltersChanged = false;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -100,12 +101,17 @@ bool TKeyDispatcher::MediaKey(QKeyEvent* Event) {
     }
 }
 
-void TKeyDispatcher::EscapePressed() {
+bool TKeyDispatcher::EscapePressed() {
     const TKeyDispatchServices& S = KeyDispatchServices();
     QWidget* Active = QApplication::activeWindow();
     QWidget* Focus = Active ? Active->focusWidget() : QApplication::focusWidget();
     const bool ActiveIsOutput = Active && CallOr(S.IsOutputWindow, false, static_cast<const QWidget*>(Active));
+    const bool ActiveIsMain = Active && CallOr(S.IsMainWindow, false, static_cast<const QWidget*>(Active));
 
+    // A dialog closes at the first press, wherever its focus is.
+    if (qobject_cast<QDialog*>(QApplication::activeModalWidget()) ||
+        (Active && !ActiveIsOutput && !ActiveIsMain && qobject_cast<QDialog*>(Active)))
+        return false;
     if (Focus && qobject_cast<QLineEdit*>(Focus)) {
         Focus->clearFocus();
     } else if (CallOr(S.RemoteParameterPending, false)) {
@@ -116,17 +122,21 @@ void TKeyDispatcher::EscapePressed() {
     } else if (ActiveIsOutput && Active->isMaximized()) {
         CallIfSet(S.Log, BorderlessEscapeLine);
         Active->showNormal();
-    } else if (Focus) {
+    } else if (Focus && !ActiveIsMain) {
         Focus->clearFocus();
     } else if (CallOr(MainWindowServices().ScreenOnlyActive, false)) {
+        if (Focus) Focus->clearFocus();
         if (CallOr(MainWindowServices().WindowManagerState, 0) == 0)
             CallIfSet(MainWindowServices().SetWindowManagerState, 2);
-    } else if (!Active || CallOr(S.IsMainWindow, false, static_cast<const QWidget*>(Active)) ||
-               (Active->windowFlags() & Qt::WindowStaysOnTopHint) || Active->isModal()) {
+    } else if (!Active || ActiveIsMain || (Active->windowFlags() & Qt::WindowStaysOnTopHint) || Active->isModal()) {
+        // A track or button of the main window holding the focus does not
+        // keep the timeline in its insert mode: one press leaves it.
+        if (Focus) Focus->clearFocus();
         CallIfSet(S.TimelineEscape);
     } else {
         CallIfSet(S.ActivateMainWindow);
     }
+    return true;
 }
 
 bool TKeyDispatcher::PresenterKey(int Key) {
@@ -192,10 +202,7 @@ bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
             CallIfSet(S.StartPlaying);
         return true;
     }
-    if (Key == Qt::Key_Escape) {
-        EscapePressed();
-        return true;
-    }
+    if (Key == Qt::Key_Escape) return EscapePressed();
     if (PlaybackKey(Event)) return true;
     // A text field takes the key; the shortcuts are kept from it.
     if (IsTextInputControl(QApplication::focusWidget())) return false;
@@ -219,7 +226,13 @@ bool TKeyDispatcher::eventFilter(QObject* Watched, QEvent* Event) {
                 return true;
             }
             FSwallowKey = -1;
-            if (IsTextInputControl(QApplication::focusWidget()) && !KeyLeftToShortcuts(K->key(), Modifiers(K)))
+            // A text field keeps the keys that type and the playback keys; any
+            // other key with Ctrl or Alt goes on to the shortcuts unless the
+            // field itself claims it (its own shortcut override: copy, paste,
+            // undo, word moves).
+            const bool Chord = (Modifiers(K) & (Qt::ControlModifier | Qt::AltModifier)) && K->key() != Qt::Key_Space;
+            if (IsTextInputControl(QApplication::focusWidget()) && !KeyLeftToShortcuts(K->key(), Modifiers(K)) &&
+                !Chord)
                 K->accept();
             return false;
         }

@@ -13,7 +13,8 @@
 //      string clears it;
 //   4. presenter mode, no modifier: Escape and F5 toggle start/pause, or
 //      Escape pauses and F5 starts;
-//   5. Escape: the first applicable of the steps in EscapePressed;
+//   5. Escape: the first applicable of the steps in EscapePressed (an
+//      active dialog gets the key itself and closes);
 //   6. the playback keys (the shortcuts of the playback actions: Space and
 //      its modifiers) run their action wherever the focus is, unless a text
 //      field is being edited there or a modal dialog or popup is open, so a
@@ -21,7 +22,9 @@
 //      them;
 //   7. a focused text-input control gets every other key, so no program
 //      shortcut fires while the user types (Tab, F4..F24 and Ctrl or
-//      Ctrl+Shift with backslash or 1..5 still reach the shortcuts);
+//      Ctrl+Shift with backslash or 1..5 still reach the shortcuts, and so
+//      does every other key with Ctrl or Alt that the control does not take
+//      for its own editing: Ctrl+S saves from a time field);
 //   8. Alt+Enter (main or keypad Enter) toggles the output's full screen
 //      without asking whether the output is enabled; the "Fullscreen" action,
 //      which does ask, keeps F and F11 only, so the key has one meaning;
@@ -122,7 +125,8 @@ protected:
 
 private:
     bool MediaKey(QKeyEvent* Event);
-    void EscapePressed();
+    // False when the key is left to the active dialog.
+    bool EscapePressed();
     bool PresenterKey(int Key);
     bool PlaybackKey(QKeyEvent* Event);
 

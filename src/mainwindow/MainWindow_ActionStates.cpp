@@ -321,6 +321,8 @@ TMainWindowCheckedRule CheckedRuleOf(const QString& Name) {
          [](const TMainWindowStates& St) { return St.N && St.Mode == SBM_InsertWaveVolumePoints; }},
         {"Action_EditMode_mirevo_InsertSingleCommand",
          [](const TMainWindowStates& St) { return St.N && St.Mode == SBM_InsertSubTrackCommands_Single; }},
+        {"Action_EditMode_InsertControlCommands",
+         [](const TMainWindowStates& St) { return St.N && St.Mode == SBM_InsertSubTrackCommands_Single; }},
         {"Action_Modes_ActualEditMode", [](const TMainWindowStates& St) { return St.N && St.Mode != SBM_Normal; }},
         {"Action_Modes_MehrSpurModusOnHold", [](const TMainWindowStates& St) { return St.N && St.ModeOnHold; }},
         {"Action_Mode_Presenter", [](const TMainWindowStates& St) { return St.PresenterMode; }},
@@ -796,7 +798,8 @@ void TMainWindowActionStates::ApplyActionRules(const QHash<QString, QAction*>& a
     }
     if (QAction* lock = actions.value(QStringLiteral("Action_EditMode_Lock"))) {
         lock->setEnabled(S.N && !S.L);
-        SetChecked(lock, S.L);
+        // Without a project no lock item is ticked.
+        SetChecked(lock, S.N && S.L);
     }
     if (QAction* password = actions.value(QStringLiteral("Action_EditMode_LockChangingPassword"))) {
         password->setEnabled(S.N && !S.L);

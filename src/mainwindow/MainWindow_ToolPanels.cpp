@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QActionEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,6 +42,12 @@ TRollUpPanel::TRollUpPanel(const QString& Caption, QWidget* Parent) : QFrame(Par
     FCaption->setCheckable(true);
     FCaption->setAutoRaise(true);
     FCaption->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The panel is as wide as its buttons or its first caption: a longer
+    // caption (the selection shown in the Edit panel) is cut short, so the
+    // panels right of it keep their place under the pointer.
+    FFullCaption = Caption;
+    FCaption->setMinimumWidth(FCaption->sizeHint().width());
+    FCaption->setSizePolicy(QSizePolicy::Ignored, FCaption->sizePolicy().verticalPolicy());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 0, 2, 2);
     layout->setSpacing(1);
@@ -48,8 +55,20 @@ TRollUpPanel::TRollUpPanel(const QString& Caption, QWidget* Parent) : QFrame(Par
     connect(FCaption, &QToolButton::toggled, this, [this](bool On) { SetRollUpState(On); });
 }
 
-QString TRollUpPanel::Caption() const { return FCaption->text(); }
-void TRollUpPanel::SetCaption(const QString& Caption) { FCaption->setText(Caption); }
+QString TRollUpPanel::Caption() const { return FFullCaption; }
+void TRollUpPanel::SetCaption(const QString& Caption) {
+    FFullCaption = Caption;
+    FitCaption();
+}
+
+void TRollUpPanel::FitCaption() {
+    // The button's frame and margins: what its size hint asks beyond the text.
+    const QFontMetrics metrics = FCaption->fontMetrics();
+    const int frame = FCaption->sizeHint().width() - metrics.horizontalAdvance(FCaption->text());
+    const QString shown = metrics.elidedText(FFullCaption, Qt::ElideRight, std::max(0, FCaption->width() - frame));
+    if (FCaption->text() != shown) FCaption->setText(shown);
+    FCaption->setToolTip(shown == FFullCaption ? QString() : FFullCaption);
+}
 
 void TRollUpPanel::SetRollUpState(bool RolledUp) {
     if (FRollUpState == RolledUp) return;
@@ -67,6 +86,8 @@ void TRollUpPanel::SetRollUpState(bool RolledUp) {
 
 void TRollUpPanel::resizeEvent(QResizeEvent* Event) {
     QFrame::resizeEvent(Event);
+    if (layout()) layout()->activate();
+    FitCaption();
     emit Resized();
 }
 

@@ -43,7 +43,11 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
+    // Shows as much of the caption as the button's width takes.
+    void FitCaption();
+
     QToolButton* FCaption = nullptr;
+    QString FFullCaption;
     bool FRollUpState = false;
 };
 

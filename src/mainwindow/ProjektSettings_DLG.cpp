@@ -93,7 +93,15 @@ constexpr int cDefaultMaxImageEdge = 8160;
 const QString cFpsLimiterHint = QStringLiteral("This may help to reduce loading-time for videos on slower systems");
 const QColor cDisabledPanelColour(128, 128, 128);
 
-QString AspectRatioText(float Value) { return FloatToStrTrim(Value, false, 7, false); }
+// Without leading zeros: "1.3333334", "1.7777778".
+QString AspectRatioText(float Value) { return FloatToStrTrim(Value, true, 7, false); }
+
+// The preset an aspect ratio is, -1 for none.
+int AspectRatioPresetIndex(float Value) {
+    for (int i = 0; i < int(std::size(cAspectRatioPresets)); ++i)
+        if (std::fabs(cAspectRatioPresets[i].Value - Value) < 0.0005f) return i;
+    return -1;
+}
 
 // The text as an aspect ratio; false when it is no number.
 bool AspectRatioFromText(const QString& Text, float& Value) {
@@ -778,6 +786,13 @@ void TForm_ProjektSettingsDialog::FillScreenPages(const TMirevo_GlobalDeviceSett
     AutoCalcAspectRatioChanged();
     MouseUpDownEdit_AspectRatio_Screen->setText(AspectRatioText(d.FAspectRatio_Screen));
     MouseUpDownEdit_AspectRatio_Project->setText(AspectRatioText(d.FAspectRatio_Project));
+    // The boxes name the preset the values are (4:3 for the default).
+    for (const auto& [box, value] : {std::pair{ComboBox_SetAspectRatio_Screen, d.FAspectRatio_Screen},
+                                     std::pair{ComboBox_SetAspectRatio_Project, d.FAspectRatio_Project}}) {
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(AspectRatioPresetIndex(value));
+        box->setToolTip(box->currentIndex() < 0 ? QString() : box->currentText());
+    }
     CheckBox_mirevo_CurvilinearProjection->setChecked(d.FCurvilinearProjection);
     CheckBox_ZELNET_Download_LoadOnHead_Only->setChecked(d.FDownloadOnlyFilesUsedInLocalHeads);
 

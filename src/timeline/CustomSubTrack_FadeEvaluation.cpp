@@ -128,7 +128,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCustomCommand* C
                                                                float* Destination, const float* Defaults, int Count,
                                                                int First, bool* Changed, float* Targets,
                                                                TQMX_InteractivityValueClass* Interactivity,
-                                                               int /*Channel*/) {
+                                                               int /*Channel*/, const float* FadeFrom) {
     try {
         const int Last = First + Count - 1;
         if (Last >= FadeValuesCapacity) {
@@ -173,7 +173,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCustomCommand* C
                 const int64_t PrevDauer = Prev ? Prev->StretchedPossibleDauer() : 0;
                 TFadeArray S;
                 for (int I = First; I <= Last; ++I)
-                    S[size_t(I)] = Prev ? storedValue(Prev, I) : (Defaults ? Defaults[I] : 0.0f);
+                    S[size_t(I)] = Prev ? storedValue(Prev, I) : FadeFrom ? FadeFrom[I] : Defaults ? Defaults[I] : 0.0f;
                 if (const int M = Cls.Mul100Modulo(); M > 0) {
                     // A fade that starts at a whole number of turns starts from 0.
                     for (int I = First; I <= Last; ++I) {
@@ -209,7 +209,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
                                                                    float* Destination, const float* Defaults, int Count,
                                                                    int First, bool* Changed, float* Targets,
                                                                    TQMX_InteractivityValueClass* Interactivity,
-                                                                   int Channel) {
+                                                                   int Channel, const float* FadeFrom) {
     TCustomCommand* Command = nullptr;
     try {
         if (List && List->CommandCount() > 0 &&
@@ -224,5 +224,5 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
         return nullptr;
     }
     return CalcFadeValueFor_CustomSubTrackSetValueCommand(Command, Position, Destination, Defaults, Count, First,
-                                                          Changed, Targets, Interactivity, Channel);
+                                                          Changed, Targets, Interactivity, Channel, FadeFrom);
 }

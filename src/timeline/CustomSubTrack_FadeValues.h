@@ -208,15 +208,17 @@ private:
 // where no command is in force. Changed (when given) is set when a value
 // moved by more than the float step above epsilon; Targets (when given)
 // receives the command's own values. Channel -1: the whole list, else that
-// channel. Answers the command in force or null.
+// channel. FadeFrom (null: Defaults) holds the values in force before the
+// list's first command: that command's fade starts from them. Answers the
+// command in force or null.
 TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList* List, int64_t Position,
                                                                    float* Destination, const float* Defaults, int Count,
                                                                    int First, bool* Changed, float* Targets,
                                                                    TQMX_InteractivityValueClass* Interactivity,
-                                                                   int Channel);
+                                                                   int Channel, const float* FadeFrom = nullptr);
 // The same for one command (null: the defaults). Channel is not used.
 TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCustomCommand* Command, int64_t Position,
                                                                float* Destination, const float* Defaults, int Count,
                                                                int First, bool* Changed, float* Targets,
-                                                               TQMX_InteractivityValueClass* Interactivity,
-                                                               int Channel);
+                                                               TQMX_InteractivityValueClass* Interactivity, int Channel,
+                                                               const float* FadeFrom = nullptr);

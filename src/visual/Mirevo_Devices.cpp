@@ -112,9 +112,14 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
         // Interactivity input (v66): the set of this class and address, when one exists.
         TQMX_InteractivityValueClass* interactivity =
             FContext ? FContext->ContextInteractivityValueSet(*s.Class, Address()) : nullptr;
-        s.Command = CalcFadeValueFor_CustomSubTrackSetValueCommandList(list, Position, s.Values.data(),
-                                                                       s.Defaults.data(), int(s.Values.size()), 0,
-                                                                       &changed, s.Targets.data(), interactivity, -1);
+        // An object is opaque until an alpha command is in force: the first
+        // alpha command fades from there, so a picture does not drop to black
+        // where a fade begins in its middle.
+        static const std::vector<float> opaque(FadeValuesCapacity, 1.0f);
+        const float* fadeFrom = s.Class == &TMirevoObjectFadeColorACommand::Class() ? opaque.data() : nullptr;
+        s.Command = CalcFadeValueFor_CustomSubTrackSetValueCommandList(
+            list, Position, s.Values.data(), s.Defaults.data(), int(s.Values.size()), 0, &changed, s.Targets.data(),
+            interactivity, -1, fadeFrom);
     }
     if (changed) FStatusChanged.store(true);
     return changed;

@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -185,6 +186,10 @@ TEST_F(ControlCommandEditorTest, OneParameterGoesToAllSelectedControlCommandsInO
     EXPECT_EQ(Commands[0]->ID(), QStringLiteral("NEW"));
     EXPECT_EQ(undo->UndoCount(), undoBefore + 2);
     EXPECT_TRUE(Steps().last().contains(QStringLiteral("ID, Color[NEW, clNone]"))) << Steps().last().toStdString();
+    // It opened as large as its controls ask (within the screen).
+    const QSize available = f->screen()->availableGeometry().size();
+    EXPECT_GE(f->width(), std::min(f->sizeHint().width(), available.width()));
+    EXPECT_GT(f->width() * f->height(), 420 * 330);
     f->resize(560, 400);
     f->PageControl_Editor->setCurrentWidget(f->TabSheet_OnLocatorPassing_Vorwards);
     zeltest::RunEventsFor(50);

@@ -150,7 +150,10 @@ public:
     void ReleaseFrame() override {}
     bool StretchOutput() override { return Stretch; }
     void SetStretchOutput(bool Value) override { Stretch = Value; }
+    QSize OutputSize() override { return Output; }
     static inline bool Stretch = false;
+    // The output window's client size.
+    static inline QSize Output{640, 360};
     static inline int Runs = 0;
     static inline bool LockStep = false;
     // The renderer renders but nothing can be read back.

@@ -329,6 +329,46 @@ TEST_F(CopyProject, AnotherProjectFileDoesNotTakeTheDestinationName) {
 
 // Where a copy lands: below the destination folder in every case, or
 // nowhere.
+// The copy is of the project the user sees: with changes not saved, the
+// dialog asks first; Yes saves and the copy holds the commands, No copies the
+// file as last saved, Cancel opens no dialog.
+TEST_F(CopyProject, ChangesNotSavedAreSavedFirstWhenTheUserSaysYes) {
+    TMehrSpurProjekt* project = Control->MehrSpurProjektPtr();
+    const QByteArray saved = readCopyFile(ProjectFile);
+    ASSERT_FALSE(saved.isEmpty());
+    struct TCase {
+        int Answer;
+        bool DialogOpens;
+        bool FileHoldsTheChanges;
+    };
+    for (const TCase& c : {TCase{mrCancel, false, false}, TCase{mrNo, true, false}, TCase{mrYes, true, true}}) {
+        SCOPED_TRACE(c.Answer);
+        project->SetFileDirty(true);
+        TWindowLayerServices boxes = WindowLayerServices();
+        boxes.MessageBox = [this, &c](const QString& Text, const QString& Caption, int, int) {
+            Boxes << Caption + ": " + Text;
+            return Caption == "Copy project: save changes first?" ? c.Answer : int(mrYes);
+        };
+        SetWindowLayerServices(boxes);
+        Boxes.clear();
+        bool opened = false;
+        if (c.DialogOpens) {
+            WithDialog([&](TForm_Export_CopyProject&) { opened = true; });
+        } else {
+            CopyAction()->trigger();
+            opened = OpenForm() && OpenForm()->isVisible();
+        }
+        ASSERT_FALSE(Boxes.isEmpty());
+        EXPECT_TRUE(Boxes.first().startsWith("Copy project: save changes first?: ")) << Boxes.first().toStdString();
+        EXPECT_EQ(opened, c.DialogOpens);
+        EXPECT_EQ(project->FileDirty(), !c.FileHoldsTheChanges);
+        // The project file is UTF-16: it names the media once saved.
+        const QByteArray bytes = readCopyFile(ProjectFile);
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        EXPECT_EQ(text.contains(QFileInfo(Media[1]).fileName()), c.FileHoldsTheChanges);
+    }
+}
+
 TEST(CopyProjectTarget, LandsBelowTheDestinationOrNowhere) {
     struct TCase {
         const char* Source;
@@ -349,6 +389,18 @@ TEST(CopyProjectTarget, LandsBelowTheDestinationOrNowhere) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Source);
         EXPECT_EQ(CopyProjectTargetFile(c.Source, "/show", "/show/Copy.ZEL_Project_mirevo_zuzezuvo", c.IsProject),
+                  QString::fromLatin1(c.Expected));
+    }
+    // A source on another volume keeps the folders below its mount point,
+    // as one on drive D: keeps those below "D:\\"; the deepest mount wins.
+    const QStringList volumes{"/", "/media/stick/", "/media/stick/inner"};
+    for (const TCase& c : {TCase{"/media/stick/Show/Clip.mp4", false, "/show/Show/Clip.mp4"},
+                           TCase{"/media/stick/inner/Clip.mp4", false, "/show/Clip.mp4"},
+                           TCase{"/media/sticky/Clip.mp4", false, "/show/media/sticky/Clip.mp4"},
+                           TCase{"/home/me/Clip.mp4", false, "/show/home/me/Clip.mp4"},
+                           TCase{"/show/sub/Clip.mp4", false, "/show/sub/Clip.mp4"}}) {
+        SCOPED_TRACE(c.Source);
+        EXPECT_EQ(CopyProjectTargetFile(c.Source, "/show", "/show/Copy.ZEL_Project_mirevo_zuzezuvo", false, volumes),
                   QString::fromLatin1(c.Expected));
     }
     // A project name outside the folder is refused as well.

@@ -491,20 +491,71 @@ TEST_F(AVExport, StretchFollowsTheRendererAndTheProjectButtonOpensSound) {
     zeltest::RunEventsFor(10);
 }
 
-// A codec that has no encoder here fails at set-up with its failure line
-// and " break!"; nothing stays half-written as a finished file.
-TEST_F(AVExport, ACodecWithoutEncoderFailsAtSetup) {
+// A codec that has no encoder here is named before GO, and GO starts
+// nothing: no frame, no file.
+TEST_F(AVExport, ACodecWithoutEncoderIsNamedBeforeGo) {
     TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
     ASSERT_TRUE(form);
     const QString file = Dir.filePath("wmv.wmv");
+    const int runs = TAVStandInRenderer::Runs;
     SetUpForm(*form, file, "Windows Media Video3", "Vorbis");
+    EXPECT_TRUE(form->Label_Combination->isVisibleTo(form));
+    // No container writes .wmv here, nor is there an encoder for WMV3.
+    const QString named = form->Label_Combination->text();
+    EXPECT_TRUE(named.contains("No container writes files ending in .wmv") ||
+                named.contains("No encoder for Windows Media Video3 video"))
+        << named.toStdString();
     form->Button_OK->click();
-    EXPECT_EQ(FirstInfo(*form), " break!");
-    EXPECT_TRUE(Infos(*form).join('\n').contains("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V): FAILED:") ||
-                Infos(*form).join('\n').contains("MFCreateSinkWriterFromURL"))
-        << Infos(*form).join('\n').toStdString();
+    EXPECT_TRUE(Infos(*form).join('\n').contains(named)) << Infos(*form).join('\n').toStdString();
     EXPECT_EQ(form->FramesWritten(), 0);
+    EXPECT_EQ(TAVStandInRenderer::Runs, runs);
+    EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(form->Button_OK->isEnabled());
+}
+
+// At the first opening the dialog proposes a pair of codecs the container
+// of its file takes (H264 and AAC for the MP4 file, where their encoders
+// exist) and the output window's size; a pair the container refuses (raw
+// NV12 and PCM in MP4) is named in red above GO as soon as it is chosen.
+TEST_F(AVExport, DefaultsAreAPairTheContainerTakesAndARefusedPairIsNamed) {
+    // Nothing chosen before: the first opening on this machine.
+    GlobalIniFile->EraseSection("Export_AudioVideoFile");
+    TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->Edit_Filename->text().endsWith(".mp4")) << form->Edit_Filename->text().toStdString();
+    EXPECT_TRUE(form->ComboBox_VideoSize->currentText().startsWith("640 x 360"))
+        << form->ComboBox_VideoSize->currentText().toStdString();
+    EXPECT_TRUE(form->CombinationRefusal().isEmpty()) << form->CombinationRefusal().toStdString();
+    EXPECT_FALSE(form->Label_Combination->isVisibleTo(form));
+    const bool h264 =
+        DShow::TSinkWriter::ElementAvailable("openh264enc") || DShow::TSinkWriter::ElementAvailable("x264enc");
+    const bool aac = DShow::TSinkWriter::ElementAvailable("avenc_aac") ||
+                     DShow::TSinkWriter::ElementAvailable("voaacenc") ||
+                     DShow::TSinkWriter::ElementAvailable("fdkaacenc");
+    if (h264) EXPECT_EQ(form->ComboBox_VideoCodec->currentData().toString(), "H264");
+    if (h264 && aac) EXPECT_EQ(form->ComboBox_AudioCodec->currentData().toString(), "AAC");
+
+    const int runs = TAVStandInRenderer::Runs;
+    Choose(form->ComboBox_VideoCodec, "NV12");
+    Choose(form->ComboBox_AudioCodec, "PCM Pulse Code Modulated");
+    ASSERT_TRUE(form->Label_Combination->isVisibleTo(form));
+    EXPECT_TRUE(form->Label_Combination->text().contains("The .mp4 container does not take PCM"))
+        << form->Label_Combination->text().toStdString();
+    form->show();
+    zeltest::RunEventsFor(10);
+    const QImage shot = form->grab().toImage();
+    shot.save(zeltest::screenshotPath("AVExport_RefusedPairNamed"));
+    const QRect line(form->Label_Combination->mapTo(form, QPoint(0, 0)), form->Label_Combination->size());
+    int red = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 80 && c.blue() < 80) ++red;
+        }
+    EXPECT_GT(red, 20);
+    form->Button_OK->click();
+    EXPECT_EQ(form->FramesWritten(), 0);
+    EXPECT_EQ(TAVStandInRenderer::Runs, runs);
 }
 
 // The format rules of the dialog and the set-up.

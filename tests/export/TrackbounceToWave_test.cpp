@@ -475,6 +475,18 @@ TEST_F(TrackbounceToWave, EmptyAreaBecomesTheWholeProject) {
     EXPECT_EQ(to, Transport->PositionToTimeStr(length, false));
 }
 
+// Before a file was ever chosen the dialog proposes the project's folder
+// and name, not a file in the configuration folder.
+TEST_F(TrackbounceToWave, FirstBounceIsProposedBesideTheProject) {
+    GlobalIniFile->EraseSection("Wave_Trackbouncing");
+    QString proposed;
+    BounceFromMenu([&](TForm_TrackbounceToWave_Dialog& Form) {
+        proposed = Form.Edit_WaveFile->text();
+        Form.Button_OK->setEnabled(false);
+    });
+    EXPECT_EQ(QDir::cleanPath(proposed), QDir::cleanPath(Dir.filePath("bounce.wav")));
+}
+
 // The mixer's frames as the file takes them.
 TEST(TrackbounceFrames, EveryMixerFormatBecomes16BitStereo) {
     auto format = [](int Tag, int Channels, int Bits) {

@@ -9,9 +9,11 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -147,6 +149,34 @@ TEST_F(MessageBoxTest, CountsDownFromTheTimeOutAndAnswersTheFocusedButton) {
     EXPECT_EQ(firstLabel, QStringLiteral("20 secs..."));
     EXPECT_EQ(progressAtStart, 0);
     EXPECT_EQ(loggedAnswers().last(), QStringLiteral("Messagebox [File - Overwrite?] -> Yes"));
+}
+
+// The exit question (OK/Cancel, Cancel the default): Cancel is drawn as the
+// default, the count-down names it, and Return answers it.
+TEST_F(MessageBoxTest, ReturnAndTheCountDownAnswerTheButtonDrawnAsDefault) {
+    QString countDown;
+    bool okDrawnDefault = true, cancelDrawnDefault = false;
+    int ink = 0;
+    whenBoxTicked([&](TFormZELDialogWithTimeOut* box) {
+        countDown = box->Label1->text() + QLatin1Char(' ') + box->Label_TimeoutValue->text();
+        okDrawnDefault = box->Button_YesOK->isDefault();
+        cancelDrawnDefault = box->Button_NoCancel->isDefault();
+        const QImage shot = box->grab().toImage();
+        shot.save(zeltest::screenshotPath(QStringLiteral("ExitQuestion_DefaultButton")));
+        const QRect label(box->Label1->mapTo(box, QPoint(0, 0)), box->Label1->size());
+        const QRgb background = shot.pixel(label.topLeft());
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left(); x <= label.right(); ++x)
+                if (std::abs(qGray(shot.pixel(x, y)) - qGray(background)) > 60) ++ink;
+        QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Really exit?"), QStringLiteral("Confirm closing"),
+                                                MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, 20000),
+              mrCancel);
+    EXPECT_EQ(countDown, QStringLiteral("Cancel in: 20 secs..."));
+    EXPECT_FALSE(okDrawnDefault);
+    EXPECT_TRUE(cancelDrawnDefault);
+    EXPECT_GT(ink, 10);
 }
 
 TEST_F(MessageBoxTest, AfterStopTheBoxWaitsAndTheCloseBoxCancels) {

@@ -194,6 +194,22 @@ TEST_F(HintWindow, NearTheBottomRightCornerTheWindowStaysOnTheMonitor) {
     EXPECT_EQ(shown.right(), 1279);
 }
 
+// A hint goes once the mouse has left where it came (its control); small
+// moves keep it, and the same text shows again when the mouse comes back.
+TEST_F(HintWindow, GoesWhenTheMouseLeavesItsControlAndComesBackWithIt) {
+    Mouse = QPoint(400, 300);
+    Hint->SetHintText(QStringLiteral("Stops playback"), false);
+    ASSERT_TRUE(Hint->isVisible());
+    Mouse = QPoint(420, 310);
+    PassesUntil(Now + 500);
+    EXPECT_TRUE(Hint->isVisible());
+    Mouse = QPoint(600, 300);
+    PassesUntil(Now + 200);
+    EXPECT_FALSE(Hint->isVisible());
+    Hint->SetHintText(QStringLiteral("Stops playback"), false);
+    EXPECT_TRUE(Hint->isVisible());
+}
+
 TEST_F(HintWindow, ShowsItsTextOnTheHintColour) {
     Hint->SetHintText(QStringLiteral("Plays the show. Stops at the end"), false);
     ASSERT_TRUE(zeltest::WaitUntil([this] { return Hint->isVisible() && Hint->width() > 20; }));

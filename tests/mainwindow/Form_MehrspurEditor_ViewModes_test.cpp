@@ -248,8 +248,11 @@ TEST_F(ViewModesActions, EditModesSwitchAndReturnToNormal) {
     EXPECT_EQ(C->SpurBearbeitungsModus(), SBM_InsertDMXCommands_Single);
     M->Action_Modes_ActualEditMode->trigger();
     EXPECT_EQ(C->SpurBearbeitungsModus(), SBM_Normal);
-    // Insert control commands always ends in normal; locked refuses all.
+    // Insert control commands is the subtrack insert mode, and a second
+    // trigger leaves it; locked refuses all.
     M->Action_EditMode_Wave_InsertSample->trigger();
+    M->Action_EditMode_InsertControlCommands->trigger();
+    EXPECT_EQ(C->SpurBearbeitungsModus(), SBM_InsertSubTrackCommands_Single);
     M->Action_EditMode_InsertControlCommands->trigger();
     EXPECT_EQ(C->SpurBearbeitungsModus(), SBM_Normal);
     C->SetSpurBearbeitungsModus_Locked();

@@ -35,8 +35,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -261,6 +263,28 @@ TEST_F(GlobalSettingsDialog, EditSearchPathAnswersTrueOnlyWhenThePathChanged) {
     // Closed without a change: no new search.
     QTimer::singleShot(0, [] { GlobalSettingsDLG->Form()->close(); });
     EXPECT_FALSE(EditSearchPathInGlobalSettings());
+}
+
+// At its first opening the dialog is as large as its controls ask: every
+// tab of its pages shows without scrolling.
+TEST_F(GlobalSettingsDialog, OpensAtASizeThatShowsItsTabs) {
+    TForm_GlobalSettingsDLG* form = OpenFromProjectMenu();
+    ASSERT_NE(form, nullptr);
+    zeltest::RunEventsFor(50);
+    const QSize available = form->screen()->availableGeometry().size();
+    EXPECT_GE(form->width(), std::min(form->sizeHint().width(), available.width()));
+    EXPECT_GE(form->height(), std::min(form->sizeHint().height(), available.height()));
+    // Each tab bar fits, or the window takes the whole work area's width
+    // (a small test screen).
+    for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisible()) continue;
+        SCOPED_TRACE(tabs->objectName().toStdString());
+        const int needed = tabs->mapTo(form, QPoint(0, 0)).x() + tabs->tabBar()->sizeHint().width();
+        EXPECT_GE(form->width(), std::min(needed, available.width()));
+    }
+    const QImage image = form->grab().toImage();
+    EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("GlobalSettings_FirstOpening"))));
+    EXPECT_GT(form->width(), 470);
 }
 
 TEST_F(GlobalSettingsDialog, ThePagesShowTheirControls) {

@@ -97,7 +97,8 @@ TEST_F(ActionStates, EnabledAndCheckedByState) {
         {"no project",
          none,
          {"Action_Project_Open", "Action_mirevo_EnableDisable", "Action_Main_Help"},
-         {"Action_Playback_Stop", "Action_Playback_Start_NoIcon" /* none */, "Action_EditMode_Lock"}},
+         // No lock item is ticked without a project.
+         {"Action_Playback_Stop", "Action_Playback_Start_NoIcon" /* none */}},
         {"stopped, editable",
          Editable(),
          {"Action_Project_Open", "Action_Project_Save", "Action_Project_SaveAs", "Action_Project_Close",
@@ -152,7 +153,7 @@ TEST_F(ActionStates, EnabledAndCheckedByState) {
         {"start-up not finished",
          starting,
          {"Action_mirevo_EnableDisable", "Action_Main_Help"},
-         {"Action_Playback_Stop", "Action_EditMode_Lock"}},
+         {"Action_Playback_Stop"}},
     };
     const std::vector<std::string> groupNames = {"Action_Edit_Group", "Action_Edit_GroupCommands",
                                                  "Action_Edit_TotalUngroup"};
@@ -191,8 +192,10 @@ TEST_F(ActionStates, OneLockItemIsCheckedForTheEditLock) {
         TMainWindowStates States;
         bool Lock, Unlock, PasswordEnabled;
     };
-    for (const Case& c :
-         {Case{"locked", locked, true, false, false}, Case{"editable", Editable(), false, true, true}}) {
+    TMainWindowStates none;
+    none.I = true;
+    for (const Case& c : {Case{"locked", locked, true, false, false}, Case{"editable", Editable(), false, true, true},
+                          Case{"no project", none, false, false, false}}) {
         SCOPED_TRACE(c.Label);
         ApplyMainWindowActionStates(Root.get(), c.States);
         EXPECT_EQ(A("Action_EditMode_Lock")->isChecked(), c.Lock);

@@ -170,6 +170,12 @@ TEST_F(ProjectSettingsDialogTest, ScreenAndZelNetPagesPreviewApplyAndRoundTrip) 
     EXPECT_TRUE(preview.isEmpty()) << preview.join(',').toStdString();  // filling previews nothing
     EXPECT_EQ(form->CheckBox_mirevo_RendertargetSize_SameAsBackbuffer->text(),
               QStringLiteral("Same as screen (1600x900)"));
+    // The default 4:3 reads without leading zeros, and its preset is named.
+    EXPECT_EQ(form->MouseUpDownEdit_AspectRatio_Screen->text(), QStringLiteral("1.3333334"));
+    EXPECT_EQ(form->MouseUpDownEdit_AspectRatio_Project->text(), QStringLiteral("1.3333334"));
+    EXPECT_EQ(form->ComboBox_SetAspectRatio_Screen->currentText(), QStringLiteral("1.333 (4:3)"));
+    EXPECT_EQ(form->ComboBox_SetAspectRatio_Project->currentText(), QStringLiteral("1.333 (4:3)"));
+    EXPECT_TRUE(preview.isEmpty()) << preview.join(',').toStdString();
 
     // live preview: view scaling, variable ratio, a preset, the project ratio
     // (a project without these keys reads "touch from outside")

@@ -179,7 +179,8 @@ TEST_F(ObjectDeviceValuesTest, EachDeviceUpdatesOncePerFrameUnderSeveralHelpers)
 // the transport's second re-initialisation pass runs the update again.
 TEST_F(ObjectDeviceValuesTest, SecondReInitPassRunsTheObjectUpdate) {
     MakeManager(0);
-    Add<TMirevoObjectFadeColorACommand>(2, 0, 10, {1.0f});
+    // The first alpha command fades from the opaque object down to 0.
+    Add<TMirevoObjectFadeColorACommand>(2, 0, 10, {0.0f});
     Commands.ResolveLists();
     for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
     TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
@@ -190,7 +191,32 @@ TEST_F(ObjectDeviceValuesTest, SecondReInitPassRunsTheObjectUpdate) {
     // The pass with CheckForAlreadyLoadedObjects, as after the first pass.
     object->Update_Object(8 * Sec, true);
     EXPECT_EQ(object->ObjectUpdateCount(), 2);
-    EXPECT_NEAR(object->Value(TMirevoObjectFadeColorACommand::Class(), 0), 0.8f, 1e-6);
+    EXPECT_NEAR(object->Value(TMirevoObjectFadeColorACommand::Class(), 0), 0.2f, 1e-6);
+}
+
+// An object is opaque until an alpha command is in force: the first alpha
+// command starts from there (no drop to black where it begins); a later one
+// starts from its predecessor's value, and other value commands from their
+// defaults.
+TEST_F(ObjectDeviceValuesTest, FirstAlphaCommandStartsFromTheOpaqueObject) {
+    MakeManager(0);
+    Add<TMirevoObjectFadeColorACommand>(2, 10, 4, {1.0f});
+    Add<TMirevoObjectFadeColorACommand>(2, 20, 4, {0.0f});
+    Add<TMirevoObjectFadePositionCommand>(2, 10, 4, {2.0f, 0.0f, 0.0f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
+    struct TCase {
+        int64_t At;
+        float Alpha;
+        float X;
+    } cases[] = {{10 * Sec + Sec / 100, 1.0f, 0.005f}, {12 * Sec, 1.0f, 1.0f}, {22 * Sec, 0.5f, 2.0f}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.At);
+        object->Update_Object(c.At, true);
+        EXPECT_NEAR(object->Value(TMirevoObjectFadeColorACommand::Class(), 0), c.Alpha, 1e-3);
+        EXPECT_NEAR(object->Value(TMirevoObjectFadePositionCommand::Class(), 0), c.X, 1e-3);
+    }
 }
 
 // Used addresses follow the commands, and the log names them.

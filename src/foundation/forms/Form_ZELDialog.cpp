@@ -15,11 +15,13 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -137,6 +139,44 @@ void KeepFrameInWorkAreaAtFirstShow(QWidget* Form) {
             if (fitted != frame) Form->move(fitted.topLeft());
         }
     });
+}
+
+namespace {
+
+void growToShowContentsNow(QWidget* Form) {
+    if (Form->windowState() != Qt::WindowNoState) return;
+    if (Form->layout()) Form->layout()->activate();
+    QSize wanted = Form->size().expandedTo(Form->sizeHint()).expandedTo(Form->minimumSizeHint());
+    // A tab widget's size hint leaves its tabs to scroll buttons: the window
+    // widens until every tab shows.
+    for (const QTabWidget* tabs : Form->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisible() || tabs->tabPosition() > QTabWidget::South) continue;
+        const int left = tabs->mapTo(Form, QPoint(0, 0)).x();
+        const int rightMargin = std::max(8, Form->width() - (left + tabs->width()));
+        wanted.setWidth(std::max(wanted.width(), left + tabs->tabBar()->sizeHint().width() + rightMargin));
+    }
+    const QScreen* screen = NearestScreen(Form->frameGeometry().center());
+    if (screen) wanted = wanted.boundedTo(screen->availableGeometry().size());
+    wanted = wanted.boundedTo(Form->maximumSize());
+    if (wanted == Form->size()) return;
+    Form->resize(wanted);
+    // The larger window stays inside the work area.
+    if (screen && Form->isVisible()) {
+        const QRect frame = Form->frameGeometry();
+        const QRect fitted = MoveRectIntoArea(frame, screen->availableGeometry());
+        if (fitted != frame) Form->move(fitted.topLeft());
+    }
+}
+
+}  // namespace
+
+void GrowToShowContents(QWidget* Form) {
+    if (!Form) return;
+    // The sizes of the children are known once the window has been shown.
+    if (Form->isVisible())
+        growToShowContentsNow(Form);
+    else
+        RunAtFirstExpose(Form, "growToShowContents", [Form] { growToShowContentsNow(Form); });
 }
 
 TDialogMonitorMove MoveDialogOffRenderedMonitor(const QRect& Bounds, const QRect& CurrentMonitor,

@@ -89,6 +89,10 @@ void RunAtFirstExpose(QWidget* Form, const char* Name, std::function<void()> Act
 // At the first expose, moves the window so that its frame lies in the work
 // area of its monitor (its title bar can otherwise land outside the screen).
 void KeepFrameInWorkAreaAtFirstShow(QWidget* Form);
+// Grows Form to the size its layout asks for (never beyond the work area of
+// its monitor), so that a window opens showing its controls: a size stored
+// or set before its pages were filled can be too small for them.
+void GrowToShowContents(QWidget* Form);
 
 class TFormZELDialog : public TFormZELBaseClass {
     Q_OBJECT

@@ -206,6 +206,13 @@ QPushButton* TFormZELDialogWithTimeOut::DefaultButton() const {
 }
 
 void TFormZELDialogWithTimeOut::StartCountDown(int64_t TimeOut) {
+    // The button drawn as the default is the one Return and the end of the
+    // count-down answer, and the count-down names it.
+    QPushButton* answer = DefaultButton();
+    for (QPushButton* button : {Button_IgnoreCancel, Button_YesOK, Button_NoCancel}) {
+        button->setDefault(button == answer);
+    }
+    Label1->setText(answer->text() + QStringLiteral(" in:"));
     FDialogStartTime = GlobalGetTickCount();
     FDialogTimeOut = TimeOut;
     ProgressBar_TimeOut->setValue(0);
