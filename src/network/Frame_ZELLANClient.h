@@ -310,6 +310,8 @@ private:
     int64_t ResynctoNormalSpeedTimeOut = 0;
     std::atomic<int> IdleAction_Rekursion{0};
     bool FSession_DataRequest_Needed = false;
+    // The server started a new session: the idle pass closes the tabs.
+    bool FCloseProjectsForNewSession = false;
     QString FSession_CurrentServer_SoftwareStartupTime;
     int64_t FRequestCompleteStatusBaseTime = 0;
     int FPingTimeMS = -1;

@@ -52,8 +52,7 @@ int64_t TZELNetGuessBudget::WaitLeft(const QString& Peer, int64_t Now) const {
 
 int64_t TZELNetGuessBudget::Failed(const QString& Peer, int64_t Now) {
     // Peers whose wait ended long ago are forgotten.
-    if (FPeers.size() > 1024)
-        std::erase_if(FPeers, [&](const auto& P) { return Now - P.second.Until >= cMaxWaitMS; });
+    if (FPeers.size() > 1024) std::erase_if(FPeers, [&](const auto& P) { return Now - P.second.Until >= cMaxWaitMS; });
     TPeer& p = FPeers[Peer];
     if (++p.Failures < cFailuresPerRound) return 0;
     p.Failures = 0;
