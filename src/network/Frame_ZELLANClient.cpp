@@ -582,11 +582,16 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
             // The server reads nothing but the identification before it has
             // identified this client: the session request waits for that.
             if (FCloseProjectsForNewSession && IdleAction_Rekursion.load() == 1) {
-                // The old session's show ends first: the transport stops
-                // before its projects go.
-                FCloseProjectsForNewSession = false;
-                if (TGlobalMediaManager* M = Media(); M && M->Status() != msStopped) M->SetStatus(msStopped);
-                CallIfSet(ZELNetClientServices().CloseAllProjects);
+                // The old session's show ends first: the transport stops, and
+                // its players have a while to let go before the projects go.
+                if (FCloseProjectsAt == 0) {
+                    FCloseProjectsAt = T + cZELNetClientCloseAfterStopMS;
+                    if (TGlobalMediaManager* M = Media(); M && M->Status() != msStopped) M->SetStatus(msStopped);
+                } else if (T >= FCloseProjectsAt) {
+                    FCloseProjectsForNewSession = false;
+                    FCloseProjectsAt = 0;
+                    CallIfSet(ZELNetClientServices().CloseAllProjects);
+                }
             }
             if (FSession_DataRequest_Needed && ZELLAN_TCPClient->Connected() && Identified()) {
                 SendCommandString(QStringLiteral("^Request_Server_SessionData\u00B0"));
