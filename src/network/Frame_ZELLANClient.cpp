@@ -579,8 +579,6 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                 }
                 CallIfSet(ZELNetServices().LeaveClientMultiheadPreset);
             }
-            // The server reads nothing but the identification before it has
-            // identified this client: the session request waits for that.
             if (FCloseProjectsForNewSession && IdleAction_Rekursion.load() == 1) {
                 // The old session's show ends first: the transport stops, and
                 // its players have a while to let go before the projects go.
@@ -593,6 +591,8 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                     CallIfSet(ZELNetClientServices().CloseAllProjects);
                 }
             }
+            // The server reads nothing but the identification before it has
+            // identified this client: the session request waits for that.
             if (FSession_DataRequest_Needed && ZELLAN_TCPClient->Connected() && Identified()) {
                 SendCommandString(QStringLiteral("^Request_Server_SessionData\u00B0"));
                 FSession_DataRequest_Needed = false;

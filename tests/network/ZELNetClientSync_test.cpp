@@ -243,6 +243,17 @@ TEST_F(NetClient, MasterClockFollowsTheServersClock) {
     EXPECT_TRUE(Logged(QStringLiteral("Master PC-Clock speedrate changed to ")));
 }
 
+TEST_F(NetClient, TheSessionIsAskedForOnlyOnceTheServerIdentifiedTheClient) {
+    // A server reads nothing else before that: a request sent earlier would
+    // be lost, and a restart of the server go unnoticed.
+    Server.IdentifyOnConnect = false;
+    ASSERT_TRUE(Run([&] { return Server.CmdConn != nullptr && Client->CommandSocket()->Connected(); }));
+    RunFor(300);
+    EXPECT_FALSE(Server.Received.contains(QStringLiteral("^Request_Server_SessionData")));
+    Server.Send(QStringLiteral("^Authentification:602") + cEnd);
+    EXPECT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral("^Request_Server_SessionData")); }, 3000));
+}
+
 TEST_F(NetClient, NewServerSessionStopsTheShowAndThenClosesTheProjectTabs) {
     int ClosedAll = 0;
     TMediaStatus StatusAtClose = msPlaying;

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpSocket>
 
 #include <arpa/inet.h>
@@ -505,6 +506,40 @@ TEST_F(NetServerWithClient, SamePasswordIdentifiesBothSides) {
     // The identification is renewed while the client stays.
     RunFor(1000);
     EXPECT_TRUE(Client->Identified());
+}
+
+TEST_F(NetServerWithClient, AServerStartedAgainIsNoticedByItsClientEachTime) {
+    int ClosedAll = 0;
+    TZELNetClientServices S = ZELNetClientServices();
+    S.CloseAllProjects = [&] { ++ClosedAll; };
+    SetZELNetClientServices(S);
+    const QDateTime Saved = ProgramStartTime;
+    const TFormatSettings SavedFormats = FormatSettings;
+    const auto Restore = qScopeGuard([&] {
+        ProgramStartTime = Saved;
+        FormatSettings = SavedFormats;
+    });
+    FormatSettings = GermanFormats();
+    ProgramStartTime = QDateTime(QDate(2026, 12, 17), QTime(4, 0, 1));
+    StartLinkServer(QByteArray("k3y"), QByteArray("k3y"));
+    ASSERT_TRUE(RunBoth([&] { return Client->Identified() && Server->ClientsIdentified() == 1; }));
+    const quint16 Port = Server->Port();
+    // The client's status report comes after its session request.
+    const QString Status = QStringLiteral("] status: ");
+    ASSERT_TRUE(RunBoth([&] { return Logged(Status); }));
+    for (int Restart = 1; Restart <= 3; ++Restart) {
+        // The same server program, started again: its start time differs.
+        Server.reset();
+        ProgramStartTime = ProgramStartTime.addSecs(60);
+        ASSERT_TRUE(Run([&] { return !Client->Identified(); }));
+        Server = std::make_unique<TFrame_ZELLANServer>();
+        Server->Initialize();
+        ASSERT_TRUE(Server->Listening());
+        ASSERT_EQ(Server->Port(), Port);
+        EXPECT_TRUE(RunBoth([&] { return ClosedAll == Restart; }, 30000)) << "restart " << Restart;
+    }
+    // The client asked for the session only once the server had identified it.
+    EXPECT_FALSE(Logged(QStringLiteral("ignoring ^Request_Server_SessionData")));
 }
 
 TEST_F(NetServerWithClient, AClientWithAPasswordRefusesAServerWithout) {
