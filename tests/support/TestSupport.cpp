@@ -1,7 +1,12 @@
 #include "support/TestSupport.h"
 
+#include "support/TestIsolation.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <cstdlib>
+#include <vector>
 
 namespace zeltest {
 
@@ -32,6 +37,45 @@ QString screenshotPath(const QString& Name) {
     const QString folder = buildDir() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     return folder + u'/' + Name + QStringLiteral(".png");
+}
+
+namespace {
+
+std::vector<GlobalStateGuard>& guards() {
+    static std::vector<GlobalStateGuard> list;
+    return list;
+}
+
+class GuardListener : public ::testing::EmptyTestEventListener {
+    void OnTestProgramStart(const ::testing::UnitTest&) override {
+        for (GlobalStateGuard& g : guards())
+            if (g.AtProgramStart) g.AtProgramStart();
+    }
+    void OnTestStart(const ::testing::TestInfo&) override {
+        for (GlobalStateGuard& g : guards())
+            if (g.BeforeTest) g.BeforeTest();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        for (auto g = guards().rbegin(); g != guards().rend(); ++g)
+            if (g->AfterTest) g->AfterTest();
+    }
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override {
+        for (auto g = guards().rbegin(); g != guards().rend(); ++g)
+            if (g->AfterTestSuite) g->AfterTestSuite();
+    }
+};
+
+}  // namespace
+
+bool RegisterGlobalStateGuard(GlobalStateGuard Guard) {
+    guards().push_back(std::move(Guard));
+    return true;
+}
+
+void InstallGlobalStateGuards() {
+    // After the printer: end events go to the listeners in reverse order, so
+    // a test's result line is printed after the guards ran.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new GuardListener);
 }
 
 }  // namespace zeltest

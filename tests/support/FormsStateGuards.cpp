@@ -1,0 +1,28 @@
+// The windows layer's process-wide state, put back after every test of a
+// test program that links it (see TestIsolation.h).
+
+#include "support/TestIsolation.h"
+
+#include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/Form_ZELDialog.h"
+#include "foundation/forms/Global_Styles.h"
+#include "foundation/forms/ZELDialogMessage.h"
+
+namespace {
+
+// The first form of a run reads the shadow switch, which opens the settings
+// and makes the master clock: a box counting down from before that point
+// never ends once the clock restarts under it.
+const bool gOnce = zeltest::RegisterGlobalStateGuard({{}, {}, [] {
+                                                          ForgetFormWindowShadowsSwitch();
+                                                          TZELDialogWithTimeOut::SetTimeOutScale(1.0);
+                                                      }});
+
+const bool gForms[] = {
+    zeltest::RestoreAfterEachTest(ShowFormWindowShadows),   zeltest::RestoreAfterEachTest(DragDropUseWMDropFiles),
+    zeltest::RestoreAfterEachTest(WindowsSessionEnding),    zeltest::RestoreAfterEachTest(SystemShutdownForced),
+    zeltest::RestoreAfterEachTest(MainFormCloseAccepted),   zeltest::RestoreAfterEachTest(GlobalMainEditorForm),
+    zeltest::RestoreAfterEachTest(LastActivatedForm),       zeltest::RestoreAfterEachTest(LastModalDialogRect),
+};
+
+}  // namespace

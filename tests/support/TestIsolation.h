@@ -1,0 +1,57 @@
+#pragma once
+// Each test starts from the state a fresh test process has, also when a whole
+// test program runs its tests one after another (in any order): the test main
+// runs the guards registered here around every test.
+//
+// A guard belongs to one piece of process-wide state (the data root, the
+// global settings file, a singleton, a plain global): its BeforeTest runs
+// before the test's fixture is made, its AfterTest after the fixture is gone;
+// the guards' AfterTest and AfterTestSuite run in the reverse order of
+// registration.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace zeltest {
+
+struct GlobalStateGuard {
+    // Once, before the first test, when every global is constructed.
+    std::function<void()> AtProgramStart;
+    std::function<void()> BeforeTest;
+    std::function<void()> AfterTest;
+    // After a test suite's TearDownTestSuite.
+    std::function<void()> AfterTestSuite;
+};
+
+// Registers a guard; call it from a static initialiser of the test program
+// (answers true, for `const bool registered = RegisterGlobalStateGuard(...)`).
+bool RegisterGlobalStateGuard(GlobalStateGuard Guard);
+
+// Puts Global back after every test to the value it had before the test, and
+// after every test suite to the value it had when the test program started
+// (a suite's SetUpTestSuite may set it for all of its tests).
+template <class T>
+bool RestoreAfterEachTest(T& Global) {
+    struct Values {
+        T AtStart{}, BeforeTest{};
+    };
+    auto v = std::make_shared<Values>();
+    return RegisterGlobalStateGuard({[&Global, v] { v->AtStart = Global; }, [&Global, v] { v->BeforeTest = Global; },
+                                     [&Global, v] { Global = v->BeforeTest; }, [&Global, v] { Global = v->AtStart; }});
+}
+template <class T>
+bool RestoreAfterEachTest(std::atomic<T>& Global) {
+    struct Values {
+        T AtStart{}, BeforeTest{};
+    };
+    auto v = std::make_shared<Values>();
+    return RegisterGlobalStateGuard(
+        {[&Global, v] { v->AtStart = Global.load(); }, [&Global, v] { v->BeforeTest = Global.load(); },
+         [&Global, v] { Global.store(v->BeforeTest); }, [&Global, v] { Global.store(v->AtStart); }});
+}
+
+// The test main: runs the guards around every test (after InitGoogleTest).
+void InstallGlobalStateGuards();
+
+}  // namespace zeltest
