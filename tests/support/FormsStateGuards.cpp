@@ -19,10 +19,10 @@ const bool gOnce = zeltest::RegisterGlobalStateGuard({{}, {}, [] {
                                                       }});
 
 const bool gForms[] = {
-    zeltest::RestoreAfterEachTest(ShowFormWindowShadows),   zeltest::RestoreAfterEachTest(DragDropUseWMDropFiles),
-    zeltest::RestoreAfterEachTest(WindowsSessionEnding),    zeltest::RestoreAfterEachTest(SystemShutdownForced),
-    zeltest::RestoreAfterEachTest(MainFormCloseAccepted),   zeltest::RestoreAfterEachTest(GlobalMainEditorForm),
-    zeltest::RestoreAfterEachTest(LastActivatedForm),       zeltest::RestoreAfterEachTest(LastModalDialogRect),
+    zeltest::RestoreAfterEachTest(ShowFormWindowShadows), zeltest::RestoreAfterEachTest(DragDropUseWMDropFiles),
+    zeltest::RestoreAfterEachTest(WindowsSessionEnding),  zeltest::RestoreAfterEachTest(SystemShutdownForced),
+    zeltest::RestoreAfterEachTest(MainFormCloseAccepted), zeltest::RestoreAfterEachTest(GlobalMainEditorForm),
+    zeltest::RestoreAfterEachTest(LastActivatedForm),     zeltest::RestoreAfterEachTest(LastModalDialogRect),
 };
 
 }  // namespace
