@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace zeltest {
 
@@ -64,6 +70,40 @@ class GuardListener : public ::testing::EmptyTestEventListener {
             if (g->AfterTestSuite) g->AfterTestSuite();
     }
 };
+
+// The environment, but for the data root (which has a guard of its own).
+using Environment = std::map<QByteArray, QByteArray>;
+
+Environment currentEnvironment() {
+    Environment env;
+    for (char** e = environ; e && *e; ++e) {
+        const QByteArray entry(*e);
+        const qsizetype eq = entry.indexOf('=');
+        if (eq <= 0) continue;
+        const QByteArray name = entry.left(eq);
+        if (name != "MIREVO_DATA_ROOT") env[name] = entry.mid(eq + 1);
+    }
+    return env;
+}
+
+void restoreEnvironment(const Environment& Wanted) {
+    const Environment now = currentEnvironment();
+    for (const auto& [name, value] : now)
+        if (!Wanted.count(name)) unsetenv(name.constData());
+    for (const auto& [name, value] : Wanted) {
+        const auto at = now.find(name);
+        if (at == now.end() || at->second != value) setenv(name.constData(), value.constData(), 1);
+    }
+    tzset();  // a test may have set TZ
+}
+
+// Variables a test sets (audio driver, XDG folders, bus addresses, TZ).
+const bool gEnvironment = [] {
+    auto atStart = std::make_shared<Environment>(), beforeTest = std::make_shared<Environment>();
+    return RegisterGlobalStateGuard(
+        {[atStart] { *atStart = currentEnvironment(); }, [beforeTest] { *beforeTest = currentEnvironment(); },
+         [beforeTest] { restoreEnvironment(*beforeTest); }, [atStart] { restoreEnvironment(*atStart); }});
+}();
 
 }  // namespace
 
