@@ -23,6 +23,7 @@ const bool gForms[] = {
     zeltest::RestoreAfterEachTest(WindowsSessionEnding),  zeltest::RestoreAfterEachTest(SystemShutdownForced),
     zeltest::RestoreAfterEachTest(MainFormCloseAccepted), zeltest::RestoreAfterEachTest(GlobalMainEditorForm),
     zeltest::RestoreAfterEachTest(LastActivatedForm),     zeltest::RestoreAfterEachTest(LastModalDialogRect),
+    zeltest::RestoreAfterEachTest(ApplicationStyleName),  zeltest::RestoreAfterEachTest(ApplicationStyleChanged),
 };
 
 }  // namespace

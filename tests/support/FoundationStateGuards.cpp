@@ -3,6 +3,7 @@
 // finds the globals as a fresh process has them.
 
 #include "support/TestIsolation.h"
+#include "support/TestLog.h"
 
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_DataFolders.h"
@@ -20,6 +21,18 @@ const bool gGlobals = zeltest::RegisterGlobalStateGuard({{}, {}, [] {
                                                              IniSoftwareVersion = 0;
                                                              IniWasMissing = false;
                                                          }});
+
+// The global log entry a test installed, and the lines a log capture kept
+// (a test reads them without making a capture of its own).
+const bool gLog = [] {
+    auto before = std::make_shared<TGlobalLogCallback>();
+    return zeltest::RegisterGlobalStateGuard({{},
+                                              [before] { *before = GetGlobalLogCallback(); },
+                                              [before] {
+                                                  SetGlobalLogCallback(*before);
+                                                  zeltest::LogCapture::Clear();
+                                              }});
+}();
 
 // The folders InitGlobals derives from the data root, and the run state.
 const bool gFolders[] = {

@@ -5,9 +5,10 @@
 //
 // A guard belongs to one piece of process-wide state (the data root, the
 // global settings file, a singleton, a plain global): its BeforeTest runs
-// before the test's fixture is made, its AfterTest after the fixture is gone;
-// the guards' AfterTest and AfterTestSuite run in the reverse order of
-// registration.
+// before the test's fixture is made, its AfterTest after the fixture is gone.
+// After a test (and a suite) the guards that run program code come first,
+// then those of plain values, each group in the reverse order of
+// registration; before a test the plain values come first.
 
 #include <atomic>
 #include <functional>
@@ -22,6 +23,9 @@ struct GlobalStateGuard {
     std::function<void()> AfterTest;
     // After a test suite's TearDownTestSuite.
     std::function<void()> AfterTestSuite;
+    // A plain value: put back after the guards that run program code (which
+    // may set it again while it releases a singleton).
+    bool PlainValue = false;
 };
 
 // Registers a guard; call it from a static initialiser of the test program
@@ -38,7 +42,8 @@ bool RestoreAfterEachTest(T& Global) {
     };
     auto v = std::make_shared<Values>();
     return RegisterGlobalStateGuard({[&Global, v] { v->AtStart = Global; }, [&Global, v] { v->BeforeTest = Global; },
-                                     [&Global, v] { Global = v->BeforeTest; }, [&Global, v] { Global = v->AtStart; }});
+                                     [&Global, v] { Global = v->BeforeTest; }, [&Global, v] { Global = v->AtStart; },
+                                     true});
 }
 template <class T>
 bool RestoreAfterEachTest(std::atomic<T>& Global) {
@@ -48,7 +53,7 @@ bool RestoreAfterEachTest(std::atomic<T>& Global) {
     auto v = std::make_shared<Values>();
     return RegisterGlobalStateGuard(
         {[&Global, v] { v->AtStart = Global.load(); }, [&Global, v] { v->BeforeTest = Global.load(); },
-         [&Global, v] { Global.store(v->BeforeTest); }, [&Global, v] { Global.store(v->AtStart); }});
+         [&Global, v] { Global.store(v->BeforeTest); }, [&Global, v] { Global.store(v->AtStart); }, true});
 }
 
 // The test main: runs the guards around every test (after InitGoogleTest).

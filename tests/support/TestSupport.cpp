@@ -6,6 +6,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -52,22 +53,42 @@ std::vector<GlobalStateGuard>& guards() {
     return list;
 }
 
+// Plain values last after a test (and first before it), each group in the
+// reverse order of registration after a test.
+template <class F>
+void forEachGuard(bool AfterTest, F Call) {
+    std::vector<GlobalStateGuard*> order;
+    for (bool plain : {!AfterTest, AfterTest})
+        for (GlobalStateGuard& g : guards())
+            if (g.PlainValue == plain) order.push_back(&g);
+    if (AfterTest) {
+        const auto split = std::stable_partition(order.begin(), order.end(), [](auto* g) { return !g->PlainValue; });
+        std::reverse(order.begin(), split);
+        std::reverse(split, order.end());
+    }
+    for (GlobalStateGuard* g : order) Call(*g);
+}
+
 class GuardListener : public ::testing::EmptyTestEventListener {
     void OnTestProgramStart(const ::testing::UnitTest&) override {
-        for (GlobalStateGuard& g : guards())
+        forEachGuard(false, [](GlobalStateGuard& g) {
             if (g.AtProgramStart) g.AtProgramStart();
+        });
     }
     void OnTestStart(const ::testing::TestInfo&) override {
-        for (GlobalStateGuard& g : guards())
+        forEachGuard(false, [](GlobalStateGuard& g) {
             if (g.BeforeTest) g.BeforeTest();
+        });
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
-        for (auto g = guards().rbegin(); g != guards().rend(); ++g)
-            if (g->AfterTest) g->AfterTest();
+        forEachGuard(true, [](GlobalStateGuard& g) {
+            if (g.AfterTest) g.AfterTest();
+        });
     }
     void OnTestSuiteEnd(const ::testing::TestSuite&) override {
-        for (auto g = guards().rbegin(); g != guards().rend(); ++g)
-            if (g->AfterTestSuite) g->AfterTestSuite();
+        forEachGuard(true, [](GlobalStateGuard& g) {
+            if (g.AfterTestSuite) g.AfterTestSuite();
+        });
     }
 };
 
