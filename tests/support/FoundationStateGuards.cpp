@@ -8,6 +8,7 @@
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 
 namespace {
@@ -17,6 +18,8 @@ namespace {
 // next InitGlobals or settings access starts over in the next test's root.
 const bool gGlobals = zeltest::RegisterGlobalStateGuard({{}, {}, [] {
                                                              SaveGlobalSettings(false);
+                                                             // Also one a test set without InitGlobals.
+                                                             FreeGlobalHighPerformanceTimer();
                                                              FreeGlobalRegistryManager();
                                                              IniSoftwareVersion = 0;
                                                              IniWasMissing = false;
