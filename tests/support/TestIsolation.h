@@ -35,25 +35,26 @@ bool RegisterGlobalStateGuard(GlobalStateGuard Guard);
 // Puts Global back after every test to the value it had before the test, and
 // after every test suite to the value it had when the test program started
 // (a suite's SetUpTestSuite may set it for all of its tests).
-template <class T>
-bool RestoreAfterEachTest(T& Global) {
+template <class T, class Read, class Write>
+bool RestoreAfterEachTest(T& Global, Read Get, Write Set) {
+    using Value = decltype(Get(Global));
     struct Values {
-        T AtStart{}, BeforeTest{};
-    };
-    auto v = std::make_shared<Values>();
-    return RegisterGlobalStateGuard({[&Global, v] { v->AtStart = Global; }, [&Global, v] { v->BeforeTest = Global; },
-                                     [&Global, v] { Global = v->BeforeTest; }, [&Global, v] { Global = v->AtStart; },
-                                     true});
-}
-template <class T>
-bool RestoreAfterEachTest(std::atomic<T>& Global) {
-    struct Values {
-        T AtStart{}, BeforeTest{};
+        Value AtStart{}, BeforeTest{};
     };
     auto v = std::make_shared<Values>();
     return RegisterGlobalStateGuard(
-        {[&Global, v] { v->AtStart = Global.load(); }, [&Global, v] { v->BeforeTest = Global.load(); },
-         [&Global, v] { Global.store(v->BeforeTest); }, [&Global, v] { Global.store(v->AtStart); }, true});
+        {[&Global, v, Get] { v->AtStart = Get(Global); }, [&Global, v, Get] { v->BeforeTest = Get(Global); },
+         [&Global, v, Set] { Set(Global, v->BeforeTest); }, [&Global, v, Set] { Set(Global, v->AtStart); }, true});
+}
+template <class T>
+bool RestoreAfterEachTest(T& Global) {
+    return RestoreAfterEachTest(
+        Global, [](const T& G) { return G; }, [](T& G, const T& V) { G = V; });
+}
+template <class T>
+bool RestoreAfterEachTest(std::atomic<T>& Global) {
+    return RestoreAfterEachTest(
+        Global, [](const std::atomic<T>& G) { return G.load(); }, [](std::atomic<T>& G, const T& V) { G.store(V); });
 }
 
 // The test main: runs the guards around every test (after InitGoogleTest).

@@ -53,43 +53,28 @@ std::vector<GlobalStateGuard>& guards() {
     return list;
 }
 
-// Plain values last after a test (and first before it), each group in the
-// reverse order of registration after a test.
-template <class F>
-void forEachGuard(bool AfterTest, F Call) {
+// Runs Step of every guard that has it: the plain values last after a test
+// (and first before it), each group in the reverse order of registration
+// after a test.
+void runGuards(bool AfterTest, std::function<void()> GlobalStateGuard::*Step) {
     std::vector<GlobalStateGuard*> order;
-    for (bool plain : {!AfterTest, AfterTest})
+    for (bool plain : {!AfterTest, AfterTest}) {
+        const auto groupStart = order.size();
         for (GlobalStateGuard& g : guards())
             if (g.PlainValue == plain) order.push_back(&g);
-    if (AfterTest) {
-        const auto split = std::stable_partition(order.begin(), order.end(), [](auto* g) { return !g->PlainValue; });
-        std::reverse(order.begin(), split);
-        std::reverse(split, order.end());
+        if (AfterTest) std::reverse(order.begin() + qsizetype(groupStart), order.end());
     }
-    for (GlobalStateGuard* g : order) Call(*g);
+    for (GlobalStateGuard* g : order)
+        if (g->*Step) (g->*Step)();
 }
 
 class GuardListener : public ::testing::EmptyTestEventListener {
     void OnTestProgramStart(const ::testing::UnitTest&) override {
-        forEachGuard(false, [](GlobalStateGuard& g) {
-            if (g.AtProgramStart) g.AtProgramStart();
-        });
+        runGuards(false, &GlobalStateGuard::AtProgramStart);
     }
-    void OnTestStart(const ::testing::TestInfo&) override {
-        forEachGuard(false, [](GlobalStateGuard& g) {
-            if (g.BeforeTest) g.BeforeTest();
-        });
-    }
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        forEachGuard(true, [](GlobalStateGuard& g) {
-            if (g.AfterTest) g.AfterTest();
-        });
-    }
-    void OnTestSuiteEnd(const ::testing::TestSuite&) override {
-        forEachGuard(true, [](GlobalStateGuard& g) {
-            if (g.AfterTestSuite) g.AfterTestSuite();
-        });
-    }
+    void OnTestStart(const ::testing::TestInfo&) override { runGuards(false, &GlobalStateGuard::BeforeTest); }
+    void OnTestEnd(const ::testing::TestInfo&) override { runGuards(true, &GlobalStateGuard::AfterTest); }
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override { runGuards(true, &GlobalStateGuard::AfterTestSuite); }
 };
 
 // The environment, but for the data root (which has a guard of its own).
