@@ -836,7 +836,7 @@ TEST_F(WebServerBounds, ARequestDoesNotWaitForTheRefusalsOfAFlood) {
         auto s = std::make_unique<QTcpSocket>();
         EXPECT_TRUE(s->bind(QHostAddress(QString::fromLatin1(From)), 0));
         s->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-        EXPECT_TRUE(s->waitForConnected(5000));
+        EXPECT_TRUE(s->waitForConnected(zeltest::SlowWorkMs(5000)));
         return s;
     };
     std::vector<std::unique_ptr<QTcpSocket>> flood;
@@ -853,7 +853,7 @@ TEST_F(WebServerBounds, ARequestDoesNotWaitForTheRefusalsOfAFlood) {
         page += normal->readAll();
     });
     normal->write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-    ASSERT_TRUE(normal->waitForBytesWritten(5000));
+    ASSERT_TRUE(normal->waitForBytesWritten(zeltest::SlowWorkMs(5000)));
     ASSERT_TRUE(WaitFor([&] { return page.contains("<html>show</html>"); }));
     // The page came before most of the flood heard its "busy" ...
     EXPECT_LT(floodAnsweredFirst, 100);
