@@ -6,16 +6,19 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Form_ZELDialog.h"
 #include "foundation/forms/Global_Styles.h"
+#include "foundation/forms/SendInputHelper.h"
 #include "foundation/forms/ZELDialogMessage.h"
 
 namespace {
 
 // The first form of a run reads the shadow switch, which opens the settings
 // and makes the master clock: a box counting down from before that point
-// never ends once the clock restarts under it.
+// never ends once the clock restarts under it. The key states keep a key's
+// "pressed since the last query" from one test to the next.
 const bool gOnce = zeltest::RegisterGlobalStateGuard({{}, {}, [] {
                                                           ForgetFormWindowShadowsSwitch();
                                                           TZELDialogWithTimeOut::SetTimeOutScale(1.0);
+                                                          ForgetKeyStates();
                                                       }});
 
 const bool gForms[] = {
