@@ -27,6 +27,7 @@ const bool gForms[] = {
     zeltest::RestoreAfterEachTest(MainFormCloseAccepted), zeltest::RestoreAfterEachTest(GlobalMainEditorForm),
     zeltest::RestoreAfterEachTest(LastActivatedForm),     zeltest::RestoreAfterEachTest(LastModalDialogRect),
     zeltest::RestoreAfterEachTest(ApplicationStyleName),  zeltest::RestoreAfterEachTest(ApplicationStyleChanged),
+    zeltest::RestoreAfterEachTest(ModalDialogCounter),
 };
 
 }  // namespace

@@ -76,6 +76,8 @@ const bool gFolders[] = {
     zeltest::RestoreAfterEachTest(ApplicationIsShuttingDown),
     zeltest::RestoreAfterEachTest(ApplicationFormClosed),
     zeltest::RestoreAfterEachTest(GlobalFinishedInitialization),
+    zeltest::RestoreAfterEachTest(WindowLayoutState),
+    zeltest::RestoreAfterEachTest(GlobalCoInitFlags),
 };
 
 }  // namespace
