@@ -23,6 +23,8 @@ const bool gGlobals = zeltest::RegisterGlobalStateGuard({{}, {}, [] {
                                                              FreeGlobalRegistryManager();
                                                              IniSoftwareVersion = 0;
                                                              IniWasMissing = false;
+                                                             ForgetThreadNames();
+                                                             SetMainThreadID(0);
                                                          }});
 
 // The global log entry a test installed, and the lines a log capture kept
