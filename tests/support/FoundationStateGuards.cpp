@@ -13,9 +13,10 @@
 
 namespace {
 
-// The settings file and what InitGlobals made: released as at the program's
-// end (the file is written into the test's data root, which goes), so the
-// next InitGlobals or settings access starts over in the next test's root.
+// The settings file and what InitGlobals made (the master clock, the
+// registry manager, the thread names): released as at the program's end (the
+// file is written into the test's data root, which goes), so the next
+// InitGlobals or settings access starts over in the next test's root.
 const bool gGlobals = zeltest::RegisterGlobalStateGuard({{}, {}, [] {
                                                              SaveGlobalSettings(false);
                                                              // Also one a test set without InitGlobals.
