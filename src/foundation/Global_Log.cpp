@@ -91,6 +91,11 @@ QString GetThreadNameByID(uint32_t ThreadID) {
     return it->Name;
 }
 
+void ForgetThreadNames() {
+    std::lock_guard<std::mutex> lock(threadNameListLock());
+    threadNameList().clear();
+}
+
 void SetMainThreadID(uint32_t ThreadID) { g_mainThreadID.store(ThreadID); }
 
 bool IsMainThread() {

@@ -49,6 +49,9 @@ void RegisterThreadName(const QString& Name, uint32_t ThreadID, bool CreateList 
 void RegisterCurrentThreadName(const QString& Name);
 // The registered name with its "[ID:" suffix, or the id in decimal digits.
 QString GetThreadNameByID(uint32_t ThreadID);
+// Forgets every registered name, as at the start of a run (a test starts from
+// a fresh run's state).
+void ForgetThreadNames();
 // The main thread's id (the thread that first registered "MainThread", or the
 // thread that loaded the program when none did).
 bool IsMainThread();

@@ -121,7 +121,7 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
 
     QString hintId;
     QRect hint;
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(zeltest::SlowWorkMs(15000));
     while (!FindShownWindowAt(mouse + QPoint(50, 50), hintId, hint) && !deadline.hasExpired()) Pause(*program, 200);
     if (hintId.isEmpty()) Screen().save(zeltest::screenshotPath(QStringLiteral("hint_window_program_missing")));
     ASSERT_FALSE(hintId.isEmpty())

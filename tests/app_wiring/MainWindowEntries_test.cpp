@@ -292,12 +292,12 @@ TEST_F(MainWindowEntries, PowerOffAsksTheLoginManager) {
     QProcess daemon;
     daemon.start(QStringLiteral("dbus-daemon"),
                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-    if (!daemon.waitForStarted(5000)) GTEST_SKIP() << "no dbus-daemon";
+    if (!daemon.waitForStarted(zeltest::SlowWorkMs(5000))) GTEST_SKIP() << "no dbus-daemon";
     const auto stop = qScopeGuard([&daemon] {
         daemon.kill();
         daemon.waitForFinished(5000);
     });
-    ASSERT_TRUE(daemon.waitForReadyRead(10000));
+    ASSERT_TRUE(daemon.waitForReadyRead(zeltest::SlowWorkMs(10000)));
     const QByteArray address = daemon.readLine().trimmed();
     ASSERT_FALSE(address.isEmpty());
     TSystemBusAddress bus(address);
@@ -338,3 +338,4 @@ TEST_F(MainWindowEntries, PowerOffAsksTheLoginManager) {
 }  // namespace
 
 #include "MainWindowEntries_test.moc"
+#include "support/SanitizerBuild.h"

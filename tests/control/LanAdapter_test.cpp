@@ -183,7 +183,7 @@ TEST_F(LanAdapter, AnAnswerThatArrivedUnreadKeepsTheConnection) {
     ASSERT_TRUE(zeltest::WaitUntil([&] { return Sim.Got(QStringLiteral("ZEL_LAN_Adapter:OK?")); }));
     // The answer is sent without running the event loop, so it waits unread.
     Sim.Client->write("ZEL_LAN_Adapter:OK\n");
-    ASSERT_TRUE(Sim.Client->waitForBytesWritten(5000));
+    ASSERT_TRUE(Sim.Client->waitForBytesWritten(zeltest::SlowWorkMs(5000)));
     a->IdleAction(6000);
     EXPECT_TRUE(a->Connected());
     EXPECT_FALSE(a->DisconnectedCausedByTimeout());

@@ -6,6 +6,7 @@
 #include "foundation/GlobalRegistry_Manager.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
+#include "support/SanitizerBuild.h"
 #include "timeline/TransportTestDoubles.h"
 
 #include <QDeadlineTimer>
@@ -581,7 +582,7 @@ TEST_F(RemoteCommands, StartsProgramsDirectlyWithTheirArguments) {
     const QString made = dir.filePath(QStringLiteral("a;b"));
     EXPECT_TRUE(Run(QStringLiteral(".SYS_EXECUTE=<\"/usr/bin/touch\"  \"") + made + QStringLiteral("\">"),
                     TRemoteCommandSource::SecondInstance));
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(zeltest::SlowWorkMs(10000));
     while (!QFile::exists(made) && !deadline.hasExpired()) QThread::msleep(10);
     EXPECT_TRUE(QFile::exists(made));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a"))));

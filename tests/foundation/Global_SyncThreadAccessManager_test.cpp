@@ -1,6 +1,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 
 #include "foundation/Global_Log.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,8 @@ TEST(AccessSection, FailedUpgradeReturnsWithinItsWaitingTimeAndReadsAgainAfterTh
         });
         otherReader.call([&] { section.Leave(); });
         // The writer is released only after the upgrade returned.
-        ASSERT_EQ(upgraded.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "round " << round;
+        ASSERT_EQ(upgraded.wait_for(std::chrono::milliseconds(zeltest::SlowWorkMs(5000))), std::future_status::ready)
+            << "round " << round;
         if (upgraded.get()) {
             EXPECT_FALSE(writerInsideAtReturn.load());
             upgrader.call([&] { section.LeaveFromWriting(); });

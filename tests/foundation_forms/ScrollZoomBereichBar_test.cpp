@@ -1,6 +1,7 @@
 #include "foundation/forms/ScrollZoomBereichBar.h"
 
 #include "foundation/forms/Global_Styles.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -218,10 +219,10 @@ TEST_F(ScrollZoomBereichBarTest, ScrollingRepaintsTheRuler) {
     Bar.installEventFilter(&counter);
     Bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Bar));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, zeltest::SlowWorkMs(5000)));
     const int before = paints;
     Bar.SetPosition(Second);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > before; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > before; }, zeltest::SlowWorkMs(5000)));
     Bar.hide();
     Bar.removeEventFilter(&counter);
 }

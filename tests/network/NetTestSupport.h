@@ -15,7 +15,7 @@
 namespace nettest {
 
 // Runs the event loop until Condition holds or TimeoutMS passed.
-inline bool WaitFor(const std::function<bool()>& Condition, int TimeoutMS = 5000) {
+inline bool WaitFor(const std::function<bool()>& Condition, int TimeoutMS = zeltest::SanitizerScaledMs(5000)) {
     return zeltest::WaitUntil(Condition, TimeoutMS);
 }
 

@@ -280,6 +280,12 @@ TEST_F(Loopback, FailedAcceptCreatesNoConnectionAndKeepsListening) {
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &Old), 0);
     TSimpleTCPClient C;
     Wire(C);
+    // UndefinedBehaviorSanitizer checks the type of a polymorphic object the
+    // first time it meets it, reading the object's memory through a pipe: at
+    // the descriptor limit it cannot and takes a valid object for a wrong one.
+    // The event loop's objects (the wake-up timer of the wait) are met here,
+    // while descriptors are still free and before the connection waits.
+    Spin(1);
     C.SetConnected(true);  // the system completes the connection in the backlog
     // No descriptor is left for the accepted socket: the limit is the lowest
     // free descriptor number.

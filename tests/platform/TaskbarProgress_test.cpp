@@ -1,4 +1,5 @@
 #include "platform/TaskbarProgress.h"
+#include "support/SanitizerBuild.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -94,7 +95,7 @@ TEST(LauncherEntry, UpdateReachesAListener) {
 
     QProcess daemon;
     daemon.start(daemonProgram, {"--session", "--nofork", "--nopidfile", "--print-address"});
-    ASSERT_TRUE(daemon.waitForStarted(5000));
+    ASSERT_TRUE(daemon.waitForStarted(zeltest::SlowWorkMs(5000)));
     const QByteArray busAddress = ReadUntil(daemon, "\n", 20000).trimmed();
     if (busAddress.isEmpty()) {
         daemon.kill();
@@ -105,7 +106,7 @@ TEST(LauncherEntry, UpdateReachesAListener) {
     QProcess monitor;
     monitor.start(monitorProgram, {"--address", QString::fromUtf8(busAddress),
                                    "type='signal',interface='com.canonical.Unity.LauncherEntry'"});
-    ASSERT_TRUE(monitor.waitForStarted(5000));
+    ASSERT_TRUE(monitor.waitForStarted(zeltest::SlowWorkMs(5000)));
     // The monitor sees the bus's traffic once it has become a monitor, which
     // costs it its name on the bus.
     const QByteArray ready = ReadUntil(monitor, "member=NameLost", 20000);

@@ -3,6 +3,7 @@
 
 #include "GpuTestDevice.h"
 #include "XcbTestWindow.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -94,7 +95,7 @@ TEST_F(GpuSwapChain, ClearedBackBuffersReachTheWindow) {
     // The server shows the frame a moment after the present.
     QImage screen;
     const QRgb wanted = qRgb(255, 102, 0);
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(zeltest::SlowWorkMs(10000));
     do {
         QThread::msleep(50);
         screen = window.Screen();

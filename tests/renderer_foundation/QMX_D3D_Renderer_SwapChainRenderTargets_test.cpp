@@ -4,6 +4,7 @@
 
 #include "platform_gpu/XcbTestWindow.h"
 #include "renderer_foundation/RendererPassesFixture.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -79,7 +80,7 @@ TEST_F(SwapChainRenderTargets, BackBuffersAreNamedViewedClearedAndReleased) {
     ASSERT_EQ(R.FDXGI_SwapChain->Present(1, 0), S_OK);
     const QRgb wanted = qRgb(0, 51, 255);
     QImage screen;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(zeltest::SlowWorkMs(10000));
     do {
         QThread::msleep(50);
         screen = window.Screen();

@@ -1,8 +1,12 @@
 #pragma once
-// Whether this build runs under AddressSanitizer or ThreadSanitizer: the
-// program then runs several times slower, and waits for slow work (a start
-// of the program, a password hash) allow for that. They still end as soon as
-// what they wait for has happened.
+// How much longer than on an idle machine a test may wait for slow work: the
+// program runs several times slower under AddressSanitizer or
+// ThreadSanitizer, and every process is slower on a machine busier than it
+// has cores. Waits still end as soon as what they wait for has happened.
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
 
 namespace zeltest {
 
@@ -12,7 +16,26 @@ inline constexpr bool kSanitizerBuild = true;
 inline constexpr bool kSanitizerBuild = false;
 #endif
 
-// The longest wait for slow work: Ms, or six times that under a sanitizer.
-constexpr int SlowWorkMs(int Ms) { return kSanitizerBuild ? 6 * Ms : Ms; }
+// Ms, or six times that under a sanitizer.
+constexpr int SanitizerScaledMs(int Ms) { return kSanitizerBuild ? 6 * Ms : Ms; }
+
+// 1 on an idle machine, 1 + the processes that want a core per core while it
+// is busy (the larger of the last minute's load average and the processes
+// runnable right now, which a burst of new work shows at once); at most 8.
+inline double MachineLoadFactor() {
+    double average = 0;
+    int running = 0, total = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %*f %*f %d/%d", &average, &running, &total) < 1) average = 0;
+        std::fclose(f);
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // The process reading the file is one of the runnable ones.
+    const double busy = std::max(average, double(running - 1));
+    return std::clamp(1.0 + busy / double(cores), 1.0, 8.0);
+}
+
+// The longest wait for slow work that takes Ms on an idle machine.
+inline int SlowWorkMs(int Ms) { return int(std::min(2.0e9, SanitizerScaledMs(Ms) * MachineLoadFactor())); }
 
 }  // namespace zeltest

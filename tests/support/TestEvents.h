@@ -24,10 +24,11 @@ inline void ProcessEventsAndWait(int MaxWaitMs = 2) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-// Runs the event loop until Condition holds (true) or TimeoutMs passed
-// (false); by default 5 s, longer under a sanitizer.
-inline bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = SlowWorkMs(5000)) {
-    const QDeadlineTimer Deadline(TimeoutMs);
+// Runs the event loop until Condition holds (true) or the deadline passed
+// (false): TimeoutMs on an idle machine (by default 5 s, longer under a
+// sanitizer), longer on a busy one (MachineLoadFactor).
+inline bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = SanitizerScaledMs(5000)) {
+    const QDeadlineTimer Deadline(qint64(std::max(0, TimeoutMs) * MachineLoadFactor()));
     while (!Condition()) {
         if (Deadline.hasExpired()) return false;
         ProcessEventsAndWait(int(std::min<qint64>(2, Deadline.remainingTime())));
@@ -37,7 +38,8 @@ inline bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = Sl
 
 // Runs the event loop for about Ms milliseconds.
 inline void RunEventsFor(int Ms) {
-    WaitUntil([] { return false; }, Ms);
+    const QDeadlineTimer Deadline(std::max(0, Ms));
+    while (!Deadline.hasExpired()) ProcessEventsAndWait(int(std::min<qint64>(2, Deadline.remainingTime())));
 }
 
 }  // namespace zeltest

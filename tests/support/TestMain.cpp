@@ -1,5 +1,6 @@
 // Test entry point: a Qt application object exists for every test, so timers,
 // queued calls and file watchers work as in the program.
+#include "support/TestIsolation.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,25 @@
 
 #ifdef ZEL_TEST_GUI
 #include <QApplication>
+#include <QTest>
+#include <QWidget>
 using TestApp = QApplication;
+
+namespace {
+
+// A double click sent by QTest (Qt 6.4) is a press without its release: the
+// button would stay down for the next test, whose code then takes every move
+// for a drag. Whatever a test left pressed is let go after it.
+const bool gMouseButtons = zeltest::RegisterGlobalStateGuard(
+    {{}, {}, [] {
+         const Qt::MouseButtons down = QGuiApplication::mouseButtons();
+         if (down == Qt::NoButton) return;
+         QWidget receiver;
+         for (const Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+             if (down.testFlag(b)) QTest::mouseRelease(&receiver, b);
+     }});
+
+}  // namespace
 #else
 #include <QCoreApplication>
 using TestApp = QCoreApplication;
@@ -32,9 +51,20 @@ int main(int argc, char** argv) {
     // Whatever a test keeps per user (settings, registry, caches, logs) goes
     // to a folder of this process, never into the real user's data folder,
     // so parallel test processes cannot see or delete each other's files.
+    // Each test gets a folder of its own, as it does when ctest runs it in a
+    // process of its own; a root given from outside stays for all.
     std::optional<zeltest::ScopedDataRoot> dataRoot;
-    if (qEnvironmentVariableIsEmpty("MIREVO_DATA_ROOT")) dataRoot.emplace();
+    if (qEnvironmentVariableIsEmpty("MIREVO_DATA_ROOT")) {
+        dataRoot.emplace();
+        zeltest::RegisterGlobalStateGuard({{},
+                                           [&dataRoot] {
+                                               dataRoot.reset();
+                                               dataRoot.emplace();
+                                           },
+                                           {}});
+    }
     TestApp app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    zeltest::InstallGlobalStateGuards();
     return RUN_ALL_TESTS();
 }

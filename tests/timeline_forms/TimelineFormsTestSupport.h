@@ -5,6 +5,7 @@
 #include "foundation/Global_Log.h"
 #include "project/CommandList.h"
 #include "project/CustomCommand.h"
+#include "support/TestIsolation.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -49,24 +50,28 @@ struct TScopedTempFolder {
     ~TScopedTempFolder() { Path_Temp = Saved; }
 };
 
+// The clock PassProgramTime installed in this test (the globals' release
+// after each test frees it).
+inline THighPerformanceTimer* PassingProgramClock = nullptr;
+inline const bool PassingProgramClockForgotten =
+    zeltest::RegisterGlobalStateGuard({{}, {}, [] { PassingProgramClock = nullptr; }});
+
 // Moves the program's millisecond clock on by MS at once, so a test does not
 // sit out a hold or a guard time for real, then handles the pending events.
-// The clock is installed on first use and kept for the process: it is the
-// system's monotonic clock plus everything passed so far, so it never runs
-// backwards.
+// The clock is installed on first use in a test: it is the system's monotonic
+// clock plus everything passed so far, so it never runs backwards.
 inline void PassProgramTime(int64_t MS) {
     static std::atomic<int64_t> Passed{0};
-    static const bool Installed = [] {
-        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+    if (!PassingProgramClock || GlobalHighPerformanceTimer() != PassingProgramClock) {
+        PassingProgramClock = new THighPerformanceTimer(
             false,
             [] {
                 const auto Now = std::chrono::steady_clock::now().time_since_epoch();
                 return std::chrono::duration_cast<std::chrono::milliseconds>(Now).count() + Passed.load();
             },
-            1000));
-        return true;
-    }();
-    (void)Installed;
+            1000);
+        SetGlobalHighPerformanceTimer(PassingProgramClock);
+    }
     Passed += MS;
     QCoreApplication::processEvents();
 }

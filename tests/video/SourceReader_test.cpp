@@ -72,11 +72,13 @@ public:
     }
     bool WaitAnswers(size_t Count, int MS = 10000) {
         std::unique_lock L(Lock);
-        return Changed.wait_for(L, std::chrono::milliseconds(MS), [&] { return Answers.size() >= Count; });
+        return Changed.wait_for(L, std::chrono::milliseconds(zeltest::SlowWorkMs(MS)),
+                                [&] { return Answers.size() >= Count; });
     }
     bool WaitFlushes(int Count, int MS = 10000) {
         std::unique_lock L(Lock);
-        return Changed.wait_for(L, std::chrono::milliseconds(MS), [&] { return Flushes >= Count; });
+        return Changed.wait_for(L, std::chrono::milliseconds(zeltest::SlowWorkMs(MS)),
+                                [&] { return Flushes >= Count; });
     }
     TAnswer Last() {
         std::lock_guard L(Lock);

@@ -7,6 +7,7 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
 #include "platform_gpu/GpuTestDevice.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "video/QMX_DSVideoRenderer.h"
@@ -137,8 +138,9 @@ protected:
     std::atomic<int> Busy{0};
 };
 
+// TimeoutMS on an idle machine, longer on a busy one.
 bool WaitFor(const std::function<bool()>& Condition, int TimeoutMS) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMS);
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(zeltest::SlowWorkMs(TimeoutMS));
     while (!Condition()) {
         if (std::chrono::steady_clock::now() > Deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -38,7 +38,7 @@ namespace {
 using transporttest::LogLines;
 using transporttest::TransportFixture;
 
-bool WaitFor(const std::function<bool()>& Done, int MS = zeltest::SlowWorkMs(3000)) {
+bool WaitFor(const std::function<bool()>& Done, int MS = zeltest::SanitizerScaledMs(3000)) {
     return zeltest::WaitUntil(Done, MS);
 }
 
@@ -66,7 +66,8 @@ THttpAnswer Get(quint16 Port, const QByteArray& Path, const QByteArray& Extra = 
             const int len = all.mid(lenAt + 15, all.indexOf("\r\n", lenAt) - lenAt - 15).trimmed().toInt();
             return all.size() >= end + 4 + len;
         },
-        zeltest::SlowWorkMs(20000));  // a password is checked first: the slow hash may take a while on a busy machine
+        zeltest::SanitizerScaledMs(
+            20000));  // a password is checked first: the slow hash may take a while on a busy machine
     THttpAnswer a;
     const int end = all.indexOf("\r\n\r\n");
     a.Headers = all.left(end);
@@ -148,7 +149,8 @@ protected:
             Received.clear();
             Send(QStringLiteral("sgc@authentication"), {{"user", "web"}, {"password", Password}});
             // The slow hash may take a while on a busy machine.
-            return WaitFor([this] { return Has(QStringLiteral("\"authenticated\"")); }, zeltest::SlowWorkMs(20000)) &&
+            return WaitFor([this] { return Has(QStringLiteral("\"authenticated\"")); },
+                           zeltest::SanitizerScaledMs(20000)) &&
                    Has(QStringLiteral("\"authenticated\":true"));
         }
         bool Has(const QString& Part) const {
@@ -600,7 +602,7 @@ TEST_F(WebServer, PasswordsAreCheckedOffTheMainThreadAndLaterMessagesWait) {
     EXPECT_EQ(Get(Server->ServerPort(), "/").Status, 200);
     EXPECT_TRUE(c.Received.isEmpty());
     release.set_value();
-    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("the program log")); }, zeltest::SlowWorkMs(20000)));
+    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("the program log")); }, zeltest::SanitizerScaledMs(20000)));
     EXPECT_TRUE(c.Received.first().contains(QStringLiteral("\"authenticated\":true")))
         << c.Received.first().toStdString();
     EXPECT_NE(checkedOn.load(), QThread::currentThread());
@@ -636,7 +638,8 @@ TEST_F(WebServer, NoPasswordReachesALogWhateverTheMessageLooksLike) {
     };
     for (const char* m : messages) c.Socket.sendTextMessage(QString::fromLatin1(m));
     c.Message(QStringLiteral(".Help"));
-    ASSERT_TRUE(WaitFor([&] { return c.Has(QStringLiteral("ZEL-Web server commands")); }, zeltest::SlowWorkMs(20000)));
+    ASSERT_TRUE(
+        WaitFor([&] { return c.Has(QStringLiteral("ZEL-Web server commands")); }, zeltest::SanitizerScaledMs(20000)));
     QFile file(logs.filePath(QStringLiteral("prog_ZEL-WebServerLog.txt")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString traffic = QString::fromUtf8(file.readAll());
@@ -833,7 +836,7 @@ TEST_F(WebServerBounds, ARequestDoesNotWaitForTheRefusalsOfAFlood) {
         auto s = std::make_unique<QTcpSocket>();
         EXPECT_TRUE(s->bind(QHostAddress(QString::fromLatin1(From)), 0));
         s->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-        EXPECT_TRUE(s->waitForConnected(5000));
+        EXPECT_TRUE(s->waitForConnected(zeltest::SlowWorkMs(5000)));
         return s;
     };
     std::vector<std::unique_ptr<QTcpSocket>> flood;
@@ -850,7 +853,7 @@ TEST_F(WebServerBounds, ARequestDoesNotWaitForTheRefusalsOfAFlood) {
         page += normal->readAll();
     });
     normal->write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-    ASSERT_TRUE(normal->waitForBytesWritten(5000));
+    ASSERT_TRUE(normal->waitForBytesWritten(zeltest::SlowWorkMs(5000)));
     ASSERT_TRUE(WaitFor([&] { return page.contains("<html>show</html>"); }));
     // The page came before most of the flood heard its "busy" ...
     EXPECT_LT(floodAnsweredFirst, 100);
@@ -952,7 +955,7 @@ TEST_F(WebServerBounds, WebSocketSlotsHaveAPerPeerShareAndAnIdleTimeOut) {
     EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 4; }));
     // Peers that answer no ping are dropped; the browser's client answers and
     // stays, also over the next idle time.
-    EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 1; }, zeltest::SlowWorkMs(10000)));
+    EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 1; }, zeltest::SanitizerScaledMs(10000)));
     zeltest::RunEventsFor(zeltest::SlowWorkMs(3000));
     EXPECT_FALSE(operatorPage.Closed);
     EXPECT_EQ(Server->ConnectionCount(), 1);

@@ -64,6 +64,8 @@ void OnCommitDataRequest(QSessionManager& Manager) {
 
 }  // namespace
 
+void ForgetFormWindowShadowsSwitch() { g_shadowSwitchRead = false; }
+
 void WindowBaseUnitStart() {
     if (!GlobalVirtualDesktopManager) GlobalVirtualDesktopManager = std::make_unique<TVirtualDesktopManager>();
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());

@@ -67,6 +67,10 @@ extern QPointer<QWidget> LastActivatedForm;
 
 class TFormZELBaseClass;
 
+// The next form reads "ShowZELFormWindowShadows" from the settings again, as
+// the first form of a run does (a test starts from a fresh run's state).
+void ForgetFormWindowShadowsSwitch();
+
 // The unit's start (virtual-desktop manager, session routing) and stop
 // (theme pens, both form lists, virtual-desktop manager).
 // RegisterWindowBaseUnitSteps installs them as the start-up steps

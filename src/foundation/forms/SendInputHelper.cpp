@@ -147,6 +147,11 @@ public:
         app->installEventFilter(this);
     }
 
+    void Forget() {
+        m_down.fill(false);
+        m_pressed.fill(false);
+        m_toggled.fill(false);
+    }
     bool IsDown(uint16_t VirtualKey) const { return m_down[VirtualKey]; }
     bool IsToggled(uint16_t VirtualKey) const { return m_toggled[VirtualKey]; }
     bool TakePressed(uint16_t VirtualKey) {
@@ -195,6 +200,8 @@ private:
 void InstallKeyStateTracker() { TKeyStateTracker::Instance().Install(); }
 
 }  // namespace
+
+void ForgetKeyStates() { TKeyStateTracker::Instance().Forget(); }
 
 // Follow the keys from the start of the application object on.
 Q_COREAPP_STARTUP_FUNCTION(InstallKeyStateTracker)

@@ -52,6 +52,9 @@ int16_t PlatformGetAsyncKeyState(int VirtualKey);
 // The sign bit while the key is down, bit 0 while a toggle key (Caps Lock) is
 // on; the toggle follows the presses the program has seen.
 int16_t PlatformGetKeyState(int VirtualKey);
+// Every key counts as up, unpressed and untoggled again, as at the start of a
+// run (a test starts from a fresh run's state).
+void ForgetKeyStates();
 
 class TSendInputHelper {
 public:
