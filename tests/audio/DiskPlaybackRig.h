@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "audio/WaveMixerTestSupport.h"
 
@@ -67,6 +68,7 @@ struct TDiskPlaybackRig {
     bool Start(TUpdateStreams UpdateStreams, std::function<std::unique_ptr<IMirevoManager>()> Mirevo = {}) {
         if (!Dir.isValid()) return false;
         Output = Dir.filePath("out.raw");
+        if (const char* driver = getenv("SDL_AUDIODRIVER")) FDriverBefore = driver;
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", Output.toLocal8Bit().constData(), 1);
         Path_Configuration = Dir.path() + "/";
@@ -120,6 +122,11 @@ struct TDiskPlaybackRig {
         Global_streamingMEDIAObjectsManager = nullptr;
         Media.reset();
         unsetenv("SDL_DISKAUDIOFILE");
+        // The next test opens the driver it was given, not the disk.
+        if (FDriverBefore.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", FDriverBefore.c_str(), 1);
         GlobalFinishedInitialization.store(false);
     }
 
@@ -130,6 +137,7 @@ struct TDiskPlaybackRig {
     TWaveMixer* Mixer = nullptr;
     TQMX_AudioStreamReaderManager* Readers = nullptr;
     std::unique_ptr<TGlobalMediaManager> Transport;
+    std::string FDriverBefore;
 };
 
 }  // namespace wavemixertest
