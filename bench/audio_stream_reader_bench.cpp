@@ -94,6 +94,72 @@ bool writeBenchWav(const QString& Path, int Seconds, int Seed) {
     return f.write(reinterpret_cast<const char*>(pcm.data()), qint64(pcm.size() * 2)) == qint64(pcm.size() * 2);
 }
 
+// The real audio engine, wave mixer and transport with readers of Sources
+// (GUIDs 1..n), stereo float at 48 kHz in blocks of BlockMS; Start answers
+// once every reader has loaded.
+struct TBenchMixRig {
+    explicit TBenchMixRig(std::vector<std::unique_ptr<TQMX_StreamingMediaDataObject>>& S) : Sources(S) {}
+    TBenchMixRig(const TBenchMixRig&) = delete;
+    TBenchMixRig& operator=(const TBenchMixRig&) = delete;
+    std::vector<std::unique_ptr<TQMX_StreamingMediaDataObject>>& Sources;
+    TQMX_AudioStreamReaderManager* Readers = nullptr;
+    TXAudio2Manager* Engine = nullptr;
+    TWaveMixer* Mixer = nullptr;
+    TBenchProjectTab Tab;
+    std::unique_ptr<TGlobalMediaManager> Transport;
+
+    bool Start(int BlockMS) {
+        TWaveMixerServices services;
+        services.CreateStreamReaderManager = [this](TWaveMixer& M) {
+            auto m = std::make_unique<TQMX_AudioStreamReaderManager>(&M);
+            Readers = m.get();
+            return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
+        };
+        services.UpdateStreams = [this](TWaveMixer&, IWaveMixerStreamReaderManager&, int64_t Stamp) {
+            for (size_t s = 0; s < Sources.size(); ++s)
+                Readers->AddOrForceUpdateStream(true, astNone, 0, int(s) + 1, Sources[s].get(), {}, 0, 0, Stamp);
+        };
+        SetWaveMixerServices(services);
+        TGlobalMediaEngineServices f;
+        f.AudioEngine = [this]() -> std::unique_ptr<IAudioEngine> {
+            auto e = std::make_unique<TXAudio2Manager>();
+            Engine = e.get();
+            return e;
+        };
+        f.WaveMixer = [this](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
+            auto m = std::make_unique<TWaveMixer>(Engine);
+            Mixer = m.get();
+            return m;
+        };
+        SetGlobalMediaEngineServices(f);
+        Transport = std::make_unique<TGlobalMediaManager>(false);
+        GlobalMediaManager = Transport.get();
+        Tab.Settings->SetMehrSpurControl(&Tab);
+        Transport->AssignMehrSpurControl(&Tab);
+        Mixer->SetSampleRate(cBenchRate);
+        Mixer->SetChannels(2);
+        Mixer->SetBitsPerSampleFormat(abps32bitFloat);
+        Mixer->SetBlockSizeMS(BlockMS);
+        Mixer->ForceStreamsUpdate(false);
+        for (int guid = 1; guid <= int(Sources.size()); ++guid) {
+            const int64_t until = GlobalGetTickCount() + 30000;
+            while ((!Readers->FindReader(guid) || !Readers->FindReader(guid)->Loaded()) && GlobalGetTickCount() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!Readers->FindReader(guid) || !Readers->FindReader(guid)->Loaded()) {
+                std::fprintf(stderr, "reader %d did not load\n", guid);
+                return false;
+            }
+        }
+        return true;
+    }
+    ~TBenchMixRig() {
+        GlobalMediaManager = nullptr;
+        Transport.reset();
+        SetGlobalMediaEngineServices({});
+        SetWaveMixerServices({});
+    }
+};
+
 int runMix(double Seconds, const QTemporaryDir& Dir) {
     std::vector<std::unique_ptr<TQMX_StreamingMediaDataObject>> sources;
     const int fileSeconds = int(Seconds) + 2;
@@ -111,51 +177,9 @@ int runMix(double Seconds, const QTemporaryDir& Dir) {
         m->SetAudioMasterVolumeFactor(1.0 / cBenchStreams);
         sources.push_back(std::move(m));
     }
-    TQMX_AudioStreamReaderManager* readers = nullptr;
-    TWaveMixerServices services;
-    services.CreateStreamReaderManager = [&](TWaveMixer& M) {
-        auto m = std::make_unique<TQMX_AudioStreamReaderManager>(&M);
-        readers = m.get();
-        return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
-    };
-    services.UpdateStreams = [&](TWaveMixer&, IWaveMixerStreamReaderManager&, int64_t Stamp) {
-        for (int s = 0; s < cBenchStreams; ++s)
-            readers->AddOrForceUpdateStream(true, astNone, 0, s + 1, sources[size_t(s)].get(), {}, 0, 0, Stamp);
-    };
-    SetWaveMixerServices(services);
-    TXAudio2Manager* engine = nullptr;
-    TWaveMixer* mixer = nullptr;
-    TGlobalMediaEngineServices f;
-    f.AudioEngine = [&]() -> std::unique_ptr<IAudioEngine> {
-        auto e = std::make_unique<TXAudio2Manager>();
-        engine = e.get();
-        return e;
-    };
-    f.WaveMixer = [&](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
-        auto m = std::make_unique<TWaveMixer>(engine);
-        mixer = m.get();
-        return m;
-    };
-    SetGlobalMediaEngineServices(f);
-    TBenchProjectTab tab;
-    auto transport = std::make_unique<TGlobalMediaManager>(false);
-    GlobalMediaManager = transport.get();
-    tab.Settings->SetMehrSpurControl(&tab);
-    transport->AssignMehrSpurControl(&tab);
-    mixer->SetSampleRate(cBenchRate);
-    mixer->SetChannels(2);
-    mixer->SetBitsPerSampleFormat(abps32bitFloat);
-    mixer->SetBlockSizeMS(100);
-    mixer->ForceStreamsUpdate(false);
-    for (int guid = 1; guid <= cBenchStreams; ++guid) {
-        const int64_t until = GlobalGetTickCount() + 30000;
-        while ((!readers->FindReader(guid) || !readers->FindReader(guid)->Loaded()) && GlobalGetTickCount() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!readers->FindReader(guid) || !readers->FindReader(guid)->Loaded()) {
-            std::fprintf(stderr, "reader %d did not load\n", guid);
-            return 1;
-        }
-    }
+    TBenchMixRig rig(sources);
+    if (!rig.Start(100)) return 1;
+    TWaveMixer* mixer = rig.Mixer;
     std::vector<uint8_t> block(size_t(mixer->BlockSize()));
     int blocks = 0, failed = 0;
     const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID), main0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -179,10 +203,6 @@ int runMix(double Seconds, const QTemporaryDir& Dir) {
     std::printf("mixing thread CPU: %.2f %% of a core per second of audio\n", 100.0 * mainCpu / audio);
     std::printf("decode CPU per stream: %.3f %% of a core per second of audio\n",
                 100.0 * (cpu - mainCpu) / audio / cBenchStreams);
-    GlobalMediaManager = nullptr;
-    transport.reset();
-    SetGlobalMediaEngineServices({});
-    SetWaveMixerServices({});
     return failed == 0 ? 0 : 2;
 }
 
@@ -307,52 +327,10 @@ int runShow(double Minutes, const QTemporaryDir& Dir) {
             for (int out = 0; out < TQMX_MixerFactorMatrix::cChannels; ++out)
                 sources[i]->SetAudioChannelMixer_Factor(
                     in, out, in < pieces[i].Channels && out == (i == 0 ? 0 : 1) ? 1.0f : 0.0f);
-    TQMX_AudioStreamReaderManager* readers = nullptr;
-    TWaveMixerServices services;
-    services.CreateStreamReaderManager = [&](TWaveMixer& M) {
-        auto m = std::make_unique<TQMX_AudioStreamReaderManager>(&M);
-        readers = m.get();
-        return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
-    };
-    services.UpdateStreams = [&](TWaveMixer&, IWaveMixerStreamReaderManager&, int64_t Stamp) {
-        for (size_t s = 0; s < sources.size(); ++s)
-            readers->AddOrForceUpdateStream(true, astNone, 0, int(s) + 1, sources[s].get(), {}, 0, 0, Stamp);
-    };
-    SetWaveMixerServices(services);
-    TXAudio2Manager* engine = nullptr;
-    TWaveMixer* mixer = nullptr;
-    TGlobalMediaEngineServices f;
-    f.AudioEngine = [&]() -> std::unique_ptr<IAudioEngine> {
-        auto e = std::make_unique<TXAudio2Manager>();
-        engine = e.get();
-        return e;
-    };
-    f.WaveMixer = [&](IAudioEngine*) -> std::unique_ptr<IWaveMixer> {
-        auto m = std::make_unique<TWaveMixer>(engine);
-        mixer = m.get();
-        return m;
-    };
-    SetGlobalMediaEngineServices(f);
-    TBenchProjectTab tab;
-    auto transport = std::make_unique<TGlobalMediaManager>(false);
-    GlobalMediaManager = transport.get();
-    tab.Settings->SetMehrSpurControl(&tab);
-    transport->AssignMehrSpurControl(&tab);
-    mixer->SetSampleRate(cBenchRate);
-    mixer->SetChannels(2);
-    mixer->SetBitsPerSampleFormat(abps32bitFloat);
-    mixer->SetBlockSizeMS(500);
+    auto rig = std::make_unique<TBenchMixRig>(sources);
+    if (!rig->Start(500)) return 1;
+    TWaveMixer* mixer = rig->Mixer;
     for (int p = 0; p < TWaveMixer::PlayerCount; ++p) mixer->SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
-    mixer->ForceStreamsUpdate(false);
-    for (int guid = 1; guid <= int(sources.size()); ++guid) {
-        const int64_t until = GlobalGetTickCount() + 30000;
-        while ((!readers->FindReader(guid) || !readers->FindReader(guid)->Loaded()) && GlobalGetTickCount() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!readers->FindReader(guid) || !readers->FindReader(guid)->Loaded()) {
-            std::fprintf(stderr, "reader %d did not load\n", guid);
-            return 1;
-        }
-    }
     std::vector<uint8_t> block(size_t(mixer->BlockSize()));
     int blocks = 0, failed = 0;
     double worstMs = 0.0, lastContent = -1.0;
@@ -384,11 +362,7 @@ int runShow(double Minutes, const QTemporaryDir& Dir) {
     const double audio = double(done) / cBenchRate;
     const double transportAtLast = double(lastBlockStart + mixer->BlockSize() / 8 - 1) * cBenchSec / cBenchRate;
     const double driftMs = (lastContent - transportAtLast) / 10000.0;
-
-    GlobalMediaManager = nullptr;
-    transport.reset();
-    SetGlobalMediaEngineServices({});
-    SetWaveMixerServices({});
+    rig.reset();  // the readers stop decoding before the plain loop runs
 
     std::vector<float> sum(size_t(showFrames) * 2, 0.0f);
     const double plain0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);

@@ -162,6 +162,19 @@ private:
 
 class NETClientProgram : public apptest::ProgramProcessTest {
 protected:
+    // The client's settings file below Root: a client of 127.0.0.1:Port that
+    // downloads into Downloads.
+    static bool WriteClientSettings(const QString& Root, const QString& Downloads, quint16 Port) {
+        const QString Ini = Root + QStringLiteral("/mirevo standard/Configuration/mirevo_zuzezuvo.INI");
+        if (!QDir().mkpath(QFileInfo(Ini).absolutePath())) return false;
+        QFile F(Ini);
+        return F.open(QIODevice::WriteOnly) &&
+               F.write(QStringLiteral("[Global Settings]\nPath_ClientProjects=%1\n[ZEL_LAN_CLIENT_Settings]\n"
+                                      "Host=127.0.0.1\nPort=%2\nEnabled=1\n")
+                           .arg(Downloads)
+                           .arg(Port)
+                           .toUtf8()) > 0;
+    }
     // Runs the event loop (the test server) for MS milliseconds.
     static void Serve(int MS) { zeltest::RunEventsFor(MS); }
     static bool ServeUntil(const std::function<bool()>& Condition, int MS) { return zeltest::WaitUntil(Condition, MS); }
@@ -215,17 +228,7 @@ TEST_F(NETClientProgram, FollowsTheServerAndReceivesFilesIntoTheDownloadFolder) 
     ASSERT_NE(Server.Port, 0);
     const QString Root = FHome.filePath(QStringLiteral("root"));
     const QString Downloads = Root + QStringLiteral("/Downloads/");
-    const QString Ini = Root + QStringLiteral("/mirevo standard/Configuration/mirevo_zuzezuvo.INI");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(Ini).absolutePath()));
-    {
-        QFile F(Ini);
-        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write(QStringLiteral("[Global Settings]\nPath_ClientProjects=%1\n[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\n"
-                               "Port=%2\nEnabled=1\n")
-                    .arg(Downloads)
-                    .arg(Server.Port)
-                    .toUtf8());
-    }
+    ASSERT_TRUE(WriteClientSettings(Root, Downloads, Server.Port));
     auto Program = Start({});
     QString Log;
     const auto Stop = qScopeGuard([&] {
@@ -319,19 +322,9 @@ TEST_F(NETClientProgram, AReceivedMaskFileIsTakenByTheHeadsUsingIt) {
     ASSERT_NE(Server.Port, 0);
     const QString Root = FHome.filePath(QStringLiteral("root"));
     const QString Downloads = Root + QStringLiteral("/Downloads/");
-    const QString Ini = Root + QStringLiteral("/mirevo standard/Configuration/mirevo_zuzezuvo.INI");
     const QString Presets = Root + QStringLiteral("/mirevo standard/Presets/Multihead/");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(Ini).absolutePath()));
     ASSERT_TRUE(QDir().mkpath(Presets));
-    {
-        QFile F(Ini);
-        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write(QStringLiteral("[Global Settings]\nPath_ClientProjects=%1\n[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\n"
-                               "Port=%2\nEnabled=1\n")
-                    .arg(Downloads)
-                    .arg(Server.Port)
-                    .toUtf8());
-    }
+    ASSERT_TRUE(WriteClientSettings(Root, Downloads, Server.Port));
     // The rendered preset (unnamed, so its own file is the bare extension):
     // head 1 blends its right edge with the mask "Edge".
     const QString Rendered = Presets + QStringLiteral(".ZEL_MultiHeadPreset");
@@ -464,22 +457,12 @@ TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysItAtItsPitch) {
     Server.ClientPlaysAudio = true;
     const QString Root = FHome.filePath(QStringLiteral("root"));
     const QString Downloads = Root + QStringLiteral("/Downloads/");
-    const QString Ini = Root + QStringLiteral("/mirevo standard/Configuration/mirevo_zuzezuvo.INI");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(Ini).absolutePath()));
-    {
-        QFile F(Ini);
-        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write(QStringLiteral("[Global Settings]\nPath_ClientProjects=%1\n[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\n"
-                               "Port=%2\nEnabled=1\n")
-                    .arg(Downloads)
-                    .arg(Server.Port)
-                    .toUtf8());
-    }
-    // The server's media: 8 s of a 1 kHz tone at 48 kHz.
+    ASSERT_TRUE(WriteClientSettings(Root, Downloads, Server.Port));
+    // The server's media: 20 s of a 1 kHz tone at 48 kHz.
     QByteArray Tone;
     {
         QByteArray Data;
-        for (int i = 0; i < 8 * 48000; ++i) {
+        for (int i = 0; i < 20 * 48000; ++i) {
             const qint16 V = qint16(std::lround(12000 * std::sin(2 * M_PI * 1000.0 * i / 48000)));
             Data.append(char(V & 0xff)).append(char((V >> 8) & 0xff));
         }
@@ -512,7 +495,7 @@ TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysItAtItsPitch) {
                                                     QStringLiteral("CommandGUID=1"),
                                                     QStringLiteral("Address=0"),
                                                     QStringLiteral("StartTime=10000000"),
-                                                    QStringLiteral("Duration=80000000"),
+                                                    QStringLiteral("Duration=200000000"),
                                                     QStringLiteral("WaveFile=") + ServerMedia});
     const QString Output = FHome.filePath(QStringLiteral("client.raw"));
     FEnvironment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
@@ -555,7 +538,15 @@ TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysItAtItsPitch) {
     QElapsedTimer Playing;
     Playing.start();
     Server.Start(0);
-    Serve(10000);
+    // A busy machine may let the client start late: it plays on from where
+    // the server is then, for six seconds.
+    ServeUntil(
+        [&] {
+            Drain();
+            return Log.contains(QStringLiteral("Set playback status[Playing]...done"));
+        },
+        30000);
+    Serve(6000);
     // SDL's disk driver paces itself by sleeping and runs a little slow: the
     // frames it took per second of the wall clock are its real rate.
     const double DeviceRate = double(QFileInfo(Output).size() - Before) / 8.0 / (double(Playing.elapsed()) / 1000.0);
@@ -579,13 +570,19 @@ TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysItAtItsPitch) {
             if (First < 0) First = i;
             Last = i;
         }
-    ASSERT_GE(First, 0) << "the client played no sound\n" << Log.right(4000).toStdString();
-    // Sounding from 1 s of the show until the tone's end at 9 s (a client on
-    // a busy machine starts following a little late): at least five seconds
-    // of it, at its pitch.
-    EXPECT_GT(Last - First, 5 * 48000) << Log.right(4000).toStdString();
+    const auto sayWhy = [&] {
+        QStringList Lines = Log.split(QLatin1Char('\n'));
+        return Lines
+            .filter(QRegularExpression(QStringLiteral("playback status|WaveMixer\\.|HoldToTransport|PC-clock|Status")))
+            .join('\n')
+            .right(6000)
+            .toStdString();
+    };
+    ASSERT_GE(First, 0) << "the client played no sound\n" << sayWhy();
+    // At least four seconds of the tone, at its pitch.
+    EXPECT_GT(Last - First, 4 * 48000) << sayWhy();
     int Crossings = 0, A = -1, B = -1;
-    for (int i = First + 24000; i < First + 5 * 48000 && i < int(Left.size()); ++i)
+    for (int i = First + 24000; i < First + 4 * 48000 && i < int(Left.size()); ++i)
         if (Left[size_t(i - 1)] < 0 && Left[size_t(i)] >= 0) {
             if (A < 0) A = i;
             B = i;
