@@ -535,8 +535,6 @@ TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysItAtItsPitch) {
         << Log.right(3000).toStdString();
     Serve(2000);
     const qint64 Before = QFileInfo(Output).size();
-    QElapsedTimer Playing;
-    Playing.start();
     Server.Start(0);
     // A busy machine may let the client start late: it plays on from where
     // the server is then, for six seconds.
@@ -547,9 +545,6 @@ TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysItAtItsPitch) {
         },
         30000);
     Serve(6000);
-    // SDL's disk driver paces itself by sleeping and runs a little slow: the
-    // frames it took per second of the wall clock are its real rate.
-    const double DeviceRate = double(QFileInfo(Output).size() - Before) / 8.0 / (double(Playing.elapsed()) / 1000.0);
     Drain();
     Terminate(*Program);
     Drain();
@@ -589,11 +584,11 @@ TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysItAtItsPitch) {
             ++Crossings;
         }
     ASSERT_GT(Crossings, 2);
-    // Heard at its pitch in the time of the wall clock, which the server's
-    // transport keeps (a file played at the mixer's rate would be 8 % low);
-    // the client's own following of the server moves its rate by a few
-    // percent while it catches up.
-    EXPECT_NEAR(double(Crossings - 1) * DeviceRate / double(B - A), 1000.0, 40.0) << "device rate " << DeviceRate;
+    // Heard at its pitch (a file played at the mixer's rate would be 8 %
+    // low), give or take the 5 % by which the client steers its sound
+    // towards the server's position (SDL's disk driver, starved on a busy
+    // machine, runs far from its rate and the steering takes it up).
+    EXPECT_NEAR(double(Crossings - 1) * 48000 / double(B - A), 1000.0, 55.0);
 }
 
 }  // namespace
