@@ -9,7 +9,6 @@
 // thread.
 
 #include "control/QMX_RemoteCommand_InputsPreset.h"
-#include "network/ZELNetPeerGuards.h"
 #include "timeline/GlobalMedia_TimeCode.h"
 
 #include <QByteArray>
@@ -182,8 +181,6 @@ private:
     // line; and whether the adapter's greeting is still due on this
     // connection.
     QByteArray FPartialLine;
-    // Lines that run nothing are logged a few a second.
-    TZELNetPeerLogLimit FLineLog;
     bool FGreetingPending = false;
     QString FInputPresetName;
     bool FEnableTimecodeReading = false;

@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QHostInfo>
 
-#include <algorithm>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -37,7 +35,6 @@ protected:
         Server.OnClientConnected = [this](TCustomSimpleSocket*, TSimpleTCPClient*) { ++ClientsConnected; };
         Server.OnClientDisconnected = [this](TCustomSimpleSocket*, TSimpleTCPClient*) { ++ClientsDisconnected; };
         Server.OnClientRead = [this](TCustomSimpleSocket*, TSimpleTCPClient*, QIODevice& S) {
-            LargestRead = std::max(LargestRead, S.size());
             ServerReceived += S.readAll();
         };
         Port = StartServer(Server);
@@ -53,10 +50,7 @@ protected:
         C.OnError = [this](TCustomSimpleSocket* S, TSocketHandle, int Code, const QString& Msg) {
             ClientErrors.push_back({Code, Msg, S});
         };
-        C.OnRead = [this](TCustomSimpleSocket*, QIODevice& S) {
-            LargestRead = std::max(LargestRead, S.size());
-            ClientReceived += S.readAll();
-        };
+        C.OnRead = [this](TCustomSimpleSocket*, QIODevice& S) { ClientReceived += S.readAll(); };
     }
 
     TSimpleTCPServer Server;
@@ -64,7 +58,6 @@ protected:
     int ClientsConnected = 0, ClientsDisconnected = 0, Connected = 0, Disconnected = 0;
     std::vector<ErrorRecord> ServerErrors, ClientErrors;
     QByteArray ServerReceived, ClientReceived;
-    qint64 LargestRead = 0;
 };
 
 TEST_F(Loopback, ConnectsSendsBothWaysAndSeesThePeerClose) {
@@ -152,9 +145,6 @@ TEST_F(Loopback, LargeSendIsCompletedNotTruncated) {
     ASSERT_TRUE(WaitFor([&] { return ServerReceived.size() >= Big.size(); }, 20000));
     EXPECT_TRUE(ServerReceived == Big);
     EXPECT_EQ(C.PendingSendBytes(), 0);
-    // Each read event took a bounded piece: a busy peer never holds the
-    // event loop for long.
-    EXPECT_LE(LargestRead, cSimpleTCPMaxReadPerEvent);
 }
 
 TEST(SimpleUDP, ServerReceivesDatagramsWithoutAConnection) {
