@@ -69,10 +69,13 @@ double cpuSeconds(clockid_t Clock) {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-bool writeBenchWav(const QString& Path, int Seconds, int Seed) {
+// 16- or 24-bit PCM of Frames frames; channel c of frame f is Value(f, c).
+bool writeShowWav(const QString& Path, int Rate, int Channels, int Bits, int64_t Frames,
+                  const std::function<double(int64_t, int)>& Value) {
     QFile f(Path);
     if (!f.open(QIODevice::WriteOnly)) return false;
-    const uint32_t frames = uint32_t(Seconds * cBenchRate), data = frames * 4;
+    const int bytes = Bits / 8;
+    const uint32_t data = uint32_t(Frames * Channels * bytes);
     QByteArray h;
     auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };
@@ -81,17 +84,31 @@ bool writeBenchWav(const QString& Path, int Seconds, int Seed) {
     h.append("WAVEfmt ");
     u32(16);
     u16(1);
-    u16(2);
-    u32(cBenchRate);
-    u32(cBenchRate * 4);
-    u16(4);
-    u16(16);
+    u16(uint16_t(Channels));
+    u32(uint32_t(Rate));
+    u32(uint32_t(Rate * Channels * bytes));
+    u16(uint16_t(Channels * bytes));
+    u16(uint16_t(Bits));
     h.append("data");
     u32(data);
     f.write(h);
-    std::vector<int16_t> pcm(size_t(frames) * 2);
-    for (uint32_t i = 0; i < frames; ++i) pcm[2 * i] = pcm[2 * i + 1] = int16_t(3000 * std::sin(0.01 * (Seed + 1) * i));
-    return f.write(reinterpret_cast<const char*>(pcm.data()), qint64(pcm.size() * 2)) == qint64(pcm.size() * 2);
+    QByteArray chunk;
+    for (int64_t i = 0; i < Frames; ++i) {
+        for (int c = 0; c < Channels; ++c) {
+            const int32_t v = int32_t(std::lround(std::clamp(Value(i, c), -1.0, 1.0) * ((1 << (Bits - 1)) - 1)));
+            chunk.append(reinterpret_cast<const char*>(&v), bytes);
+        }
+        if (chunk.size() > (1 << 20)) {
+            if (f.write(chunk) != chunk.size()) return false;
+            chunk.clear();
+        }
+    }
+    return f.write(chunk) == chunk.size();
+}
+
+bool writeBenchWav(const QString& Path, int Seconds, int Seed) {
+    return writeShowWav(Path, cBenchRate, 2, 16, int64_t(Seconds) * cBenchRate,
+                        [Seed](int64_t i, int) { return 3000.0 / 32767.0 * std::sin(0.01 * (Seed + 1) * double(i)); });
 }
 
 // The real audio engine, wave mixer and transport with readers of Sources
@@ -204,43 +221,6 @@ int runMix(double Seconds, const QTemporaryDir& Dir) {
     std::printf("decode CPU per stream: %.3f %% of a core per second of audio\n",
                 100.0 * (cpu - mainCpu) / audio / cBenchStreams);
     return failed == 0 ? 0 : 2;
-}
-
-// 16- or 24-bit PCM of Frames frames; channel c of frame f is Value(f, c).
-bool writeShowWav(const QString& Path, int Rate, int Channels, int Bits, int64_t Frames,
-                  const std::function<double(int64_t, int)>& Value) {
-    QFile f(Path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const int bytes = Bits / 8;
-    const uint32_t data = uint32_t(Frames * Channels * bytes);
-    QByteArray h;
-    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };
-    h.append("RIFF");
-    u32(36 + data);
-    h.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(uint16_t(Channels));
-    u32(uint32_t(Rate));
-    u32(uint32_t(Rate * Channels * bytes));
-    u16(uint16_t(Channels * bytes));
-    u16(uint16_t(Bits));
-    h.append("data");
-    u32(data);
-    f.write(h);
-    QByteArray chunk;
-    for (int64_t i = 0; i < Frames; ++i) {
-        for (int c = 0; c < Channels; ++c) {
-            const int32_t v = int32_t(std::lround(std::clamp(Value(i, c), -1.0, 1.0) * ((1 << (Bits - 1)) - 1)));
-            chunk.append(reinterpret_cast<const char*>(&v), bytes);
-        }
-        if (chunk.size() > (1 << 20)) {
-            if (f.write(chunk) != chunk.size()) return false;
-            chunk.clear();
-        }
-    }
-    return f.write(chunk) == chunk.size();
 }
 
 // Decodes File with GStreamer, resampled as the readers resample, and adds it
