@@ -9,6 +9,7 @@
 #include "audio/XAudio2_Manager.h"
 #include "foundation/Global_StartupManager.h"
 #include "project/CommandList_Manager.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -337,6 +338,9 @@ namespace {
 // jump in the content; from far off (a stall) it goes on at the transport's
 // position at once.
 TEST_F(WaveRatePlayback, WhatIsHeardIsHeldToATransportOnThePCClock) {
+    // A sanitizer's slow-down starves the real-time output far beyond what
+    // a steering of a few percent takes up.
+    if (zeltest::kSanitizerBuild) GTEST_SKIP() << "real-time steering is measured in the optimised build";
     FollowSoundCard = false;
     Start(48000);
     zeltest::LogCapture log;
