@@ -26,9 +26,11 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class TQMX_Object_Drawer;
+class TQMX_PassBudget;
 class TQMX_ImageObjectDrawKit;
 class TQMX_SurfaceFont;
 class TQMX_Text3D_Drawer;
@@ -327,6 +329,11 @@ public:
     QString FShaderTechniqueName;
     std::atomic<bool> FTechniqueDrawLogged{false};
     std::atomic<bool> FTechniqueFallbackLogged{false};
+    // The GPU time of the technique's passes (the renderer's pass timer
+    // reports it): a pass that holds the GPU past the frame's budget leaves
+    // the technique out for a while. Made anew with every technique the
+    // load binds.
+    std::shared_ptr<TQMX_PassBudget> FPassBudget;
     // A texture stage scaled by 0 was reported (once per load).
     std::atomic<bool> FTexMatrixFailureLogged{false};
     // The matrices of the last draw (the buffer at root parameter 1).
