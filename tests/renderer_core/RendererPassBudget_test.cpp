@@ -42,7 +42,8 @@ TEST(PassBudget, FramesOverTheBudgetLeaveTheTechniqueOutOnlyInARow) {
         {"two passes of one frame count once", {{0, 1, 150}, {1, 1, 150}, {0, 2, 150}, {1, 2, 150}}, false},
         // The pass within the budget drawn first does not end the streak of
         // the frame's slow pass.
-        {"the slow pass second in its frames", {{0, 1, 5}, {1, 1, 150}, {0, 2, 5}, {1, 2, 150}, {0, 3, 5}, {1, 3, 150}},
+        {"the slow pass second in its frames",
+         {{0, 1, 5}, {1, 1, 150}, {0, 2, 5}, {1, 2, 150}, {0, 3, 5}, {1, 3, 150}},
          true},
         {"heads of one frame count once", {{0, 7, 150}, {0, 7, 150}, {0, 7, 150}}, false},
         {"one frame holding the GPU", {{0, 1, 1500}}, true},

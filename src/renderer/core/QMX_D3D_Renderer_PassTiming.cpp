@@ -55,8 +55,9 @@ QString TQMX_PassBudget::Measured(int32_t Pass, uint64_t FrameNr, double GpuMS, 
     FPauseMS = std::min(FPauseMS * 2, cPassRetryLongestMS);
     if (FLogged) return {};
     FLogged = true;
-    return FSubject + QStringLiteral(": pass %1 took %2 ms of GPU time (frame budget %3 ms): left out, drawn with the "
-                                     "built-in mesh pass, tried again in %4 s and after ever longer pauses")
+    return FSubject + QStringLiteral(
+                          ": pass %1 took %2 ms of GPU time (frame budget %3 ms): left out, drawn with the "
+                          "built-in mesh pass, tried again in %4 s and after ever longer pauses")
                           .arg(Pass)
                           .arg(GpuMS, 0, 'f', 1)
                           .arg(BudgetMS, 0, 'f', 1)
@@ -150,8 +151,8 @@ void TQMX_PassTimer::FrameBegin(TGpuDevice* Device, TGpuCommandQueue* Queue, TGp
     }
     // The budgets log outside the timer's lock.
     for (size_t i = 0; i < measured.size(); ++i) {
-        const QString line =
-            measured[i].first->Measured(measured[i].second.first, frames[i], measured[i].second.second, BudgetMS, NowMS);
+        const QString line = measured[i].first->Measured(measured[i].second.first, frames[i], measured[i].second.second,
+                                                         BudgetMS, NowMS);
         if (!line.isEmpty()) lines << line;
     }
     for (const QString& line : lines) RendererLogOrHintText(line, true, false);
