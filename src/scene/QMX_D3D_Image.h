@@ -465,6 +465,16 @@ private:
     bool loadVertexBuffer();
     void loadReleaseContent();
     bool loadOutdated() const { return FActualObjectID.load() != FForcedObjectID.load(); }
+    // A load that failed on a picture that cannot be decoded is not tried
+    // again at once: after a pause of cImageLoadRetryFirstMS that doubles
+    // with each failure up to cImageLoadRetryLongestMS (the picture's own
+    // decoding is retried meanwhile); new values end the pause.
+    static constexpr int64_t cImageLoadRetryFirstMS = 1000;
+    static constexpr int64_t cImageLoadRetryLongestMS = 60000;
+    int64_t loadClockMS() const;
+    bool FLoadFailedOnPicture = false;
+    std::atomic<int64_t> FLoadRetryAtMS{0};
+    std::atomic<int64_t> FLoadRetryPauseMS{0};
     // Scale of the mesh per image pixel (after the aspect-ratio failsafe).
     void loadMeshScale(const TQMX_D3D_ImageValues& V, double& SX, double& SY);
     // Video at level 0 (QMX_D3D_Image_Video.cpp): one colour render target

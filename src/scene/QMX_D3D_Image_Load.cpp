@@ -57,6 +57,12 @@ QString TQMX_D3D_Image::LastLoadReport() const {
     return FLoadReport;
 }
 
+int64_t TQMX_D3D_Image::loadClockMS() const {
+    return FAssigned_Renderer && FAssigned_Renderer->Environment().Clock.NowMS
+               ? FAssigned_Renderer->Environment().Clock.NowMS()
+               : GlobalGetTickCount();
+}
+
 bool TQMX_D3D_Image::LoadObject() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     // 1. Entry check.
@@ -95,10 +101,20 @@ bool TQMX_D3D_Image::LoadObject() {
     if (result) {
         if (FAssigned_ObjectDrawer && R)
             FAssigned_ObjectDrawer->ObjectFirstDrawAtRenderFrameNr.store(int64_t(R->FrameNr()) + 2);
+        FLoadRetryAtMS.store(0);
+        FLoadRetryPauseMS.store(0);
     } else {
         try {
             UnloadObject(true);
         } catch (...) {
+        }
+        // A picture that cannot be decoded: tried again after a pause.
+        if (FLoadFailedOnPicture && !loadOutdated()) {
+            const int64_t pause = FLoadRetryPauseMS.load() == 0
+                                      ? cImageLoadRetryFirstMS
+                                      : std::min(FLoadRetryPauseMS.load() * 2, cImageLoadRetryLongestMS);
+            FLoadRetryPauseMS.store(pause);
+            FLoadRetryAtMS.store(std::max<int64_t>(loadClockMS() + pause, 1));
         }
         // Outdated: the loader tries again.
         FActualObjectID.store(FForcedObjectID.load() - 1);
@@ -153,6 +169,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
     }
     // 6.
     FForceFullReload.store(false);
+    FLoadFailedOnPicture = false;
     bool aborted = false;
     bool result = false;
     // 7. Outer section.
@@ -481,6 +498,7 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     bool error = false;
     if (!bitmap->EnterImageAccessArea(true, &error) || error) {
         Aborted = true;
+        FLoadFailedOnPicture = true;
         return false;
     }
     const auto leaveBitmap = qScopeGuard([bitmap] { bitmap->LeaveImageAccessArea(); });

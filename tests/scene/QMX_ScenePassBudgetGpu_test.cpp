@@ -221,8 +221,8 @@ TEST_F(ScenePassBudgetGpuTest, ASlowTechniqueIsReportedAndLeftOutWhileTheGoodPic
         },
         60000));
     EXPECT_TRUE(near(drawing.pixel(72, 24), 0, 0, 255)) << QString::number(drawing.pixel(72, 24), 16).toStdString();
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return !LoggedLine(subject + QStringLiteral(": pass 0 took ")).isEmpty(); },
-                                   60000))
+    ASSERT_TRUE(
+        zeltest::WaitUntil([&] { return !LoggedLine(subject + QStringLiteral(": pass 0 took ")).isEmpty(); }, 60000))
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     const QString line = LoggedLine(subject + QStringLiteral(": pass 0 took "));
     const QRegularExpressionMatch took = QRegularExpression(QStringLiteral(R"(took ([0-9.]+) ms)")).match(line);
