@@ -16,7 +16,7 @@ project.
 Each show is opened with a silent start and played; after a warm-up the
 output window is sampled for MEASURE_SECONDS (default 20): the video's frames
 shown a second (decoded from the grey), whether the picture is shown, and how
-many bytes the log grew. Then a handed-over pause must be logged (the
+many bytes the log file grew (and the console output, for information). Then a handed-over pause must be logged (the
 program is alive and answers) and SIGTERM must end it. Printed per show, and
 the show with bad files against the one without: the video's rate ratio
 (goal at least 0.80) and the log growth against its bound (the baseline's
@@ -241,6 +241,12 @@ class Show:
         except OSError:
             return ""
 
+    def log_file_size(self):
+        try:
+            return os.path.getsize(os.path.join(self.home, "root", "Logs", "mirevo_zuzezuvo_log.txt"))
+        except OSError:
+            return 0
+
     def wait_for(self, text, seconds=180):
         deadline = time.time() + seconds
         while time.time() < deadline:
@@ -307,6 +313,7 @@ class Show:
             frame = self.screen.read()
         video_rect, picture_rect = self.regions(frame)
         log_start = len(self.log().encode())
+        file_start = self.log_file_size()
         start = time.time()
         last_code, advanced, samples, red_samples = None, 0, 0, 0
         while time.time() - start < MEASURE_SECONDS:
@@ -330,10 +337,12 @@ class Show:
             rows = [bytes(b for x in range(w) for b in (px[y * line + x * 4 + 2], px[y * line + x * 4 + 1],
                                                         px[y * line + x * 4])) for y in range(h)]
             write(self.log_path + ".ppm", b"P6 %d %d 255\n" % (w, h) + b"".join(rows))
-            print(self.name, "regions", video_rect, picture_rect, "full", self.full, "used", self.used)
         self.rate = advanced / seconds
         self.picture_shown = samples > 0 and red_samples == samples
-        self.log_growth = len(self.log().encode()) - log_start
+        self.console_growth = len(self.log().encode()) - log_start
+        self.log_growth = self.log_file_size() - file_start
+        if os.environ.get("BAD_FILES_KEEP"):
+            write(self.log_path + ".window", self.log().encode()[log_start:log_start + self.console_growth])
         self.seconds = seconds
         self.hand_over(".PAUSE")
         self.alive = self.wait_for("Set playback status[Paused]", 60)
@@ -385,9 +394,11 @@ def main():
             show.measure()
             show.stop()
             results.append(show)
-            print("show %-20s alive %-3s  exit %-3s  video %5.1f frames/s  picture %-5s  log +%6.1f kB in %.0f s"
+            print("show %-20s alive %-3s  exit %-3s  video %5.1f frames/s  picture %-7s  log file +%6.1f kB"
+                  "  (console +%6.1f kB) in %.0f s"
                   % (name, "yes" if show.alive else "NO", show.exit_code, show.rate,
-                     "shown" if show.picture_shown else "MISSING", show.log_growth / 1024.0, show.seconds))
+                     "shown" if show.picture_shown else "MISSING", show.log_growth / 1024.0,
+                     show.console_growth / 1024.0, show.seconds))
         good, bad = results
         rate_ratio = bad.rate / good.rate if good.rate > 0 else 0.0
         bound = good.log_growth + LOG_BOUND_PER_MINUTE * bad.seconds / 60.0

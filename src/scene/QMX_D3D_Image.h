@@ -473,6 +473,10 @@ private:
     static constexpr int64_t cImageLoadRetryLongestMS = 60000;
     int64_t loadClockMS() const;
     bool FLoadFailedOnPicture = false;
+    // The picture of the last such failure; a retry that fails on it again
+    // logs nothing (FLoadQuiet).
+    QString FUndecodedPictureName;
+    bool FLoadQuiet = false;
     std::atomic<int64_t> FLoadRetryAtMS{0};
     std::atomic<int64_t> FLoadRetryPauseMS{0};
     // Scale of the mesh per image pixel (after the aspect-ratio failsafe).
