@@ -9,9 +9,10 @@ PLY, a PLY header claiming 100 million vertices, a garbage OBJ, a model whose
 texture is missing, a missing model, picture and video, an effect file that
 includes itself, a technique whose pixel shader loops very long, .webp, .tif
 and .dds pictures, a truncated PNG, an empty one, a text file named .png, a
-PNG header claiming 100000 x 100000 pixels, a 7000 x 5000 picture, and a
+PNG header claiming 100000 x 100000 pixels, a 7000 x 5000 picture, a
 left-over partial "_Backup_Actual" and stale "_Backup_Previous" beside the
-project.
+project, and the window layout, multi-head presets and video thumbnails of
+the first show's data root overwritten with garbage.
 
 Each show is opened with a silent start and played; after a warm-up the
 output window is sampled for MEASURE_SECONDS (default 20): the video's frames
@@ -180,6 +181,16 @@ def make_bad_files(d):
         x = -0.62 + 1.24 * (a - 3) / max(1, address - 4)
         commands += place(a, x, -0.33, 0.1)
     return commands, address - 3
+
+
+def damage_program_files(home):
+    """The window layout, the multi-head presets and the video thumbnails the
+    show without bad files left behind, overwritten with garbage."""
+    garbage = bytes((i * 73 + 5) % 256 for i in range(700))
+    for folder, _, files in os.walk(home):
+        for f in files:
+            if f.startswith("WindowConfiguration") or f.endswith(".ZEL_MultiHeadPreset") or f.endswith(".vgd"):
+                write(os.path.join(folder, f), garbage)
 
 
 class Screen:
@@ -387,7 +398,9 @@ def main():
         write(bad_project + "_Backup_Previous", open(good_project, "rb").read())
         screen = Screen(work)
         results = []
-        for name, project in (("without bad files", good_project), ("with %d bad files" % (bad_count + 2), bad_project)):
+        for name, project in (("without bad files", good_project), ("with %d bad files" % (bad_count + 5), bad_project)):
+            if project == bad_project:
+                damage_program_files(os.path.join(work, "home"))
             show = Show(name.split()[0] + "_show", work, program, screen, project)
             show.name = name
             show.start()
