@@ -79,9 +79,14 @@ int64_t TQMX_PassBudget::RetryAtMS() const {
 
 void TQMX_PassTimer::FrameBegin(TGpuDevice* Device, TGpuCommandQueue* Queue, TGpuGraphicsCommandList* List,
                                 uint64_t FrameNr, double BudgetMS, int64_t NowMS) {
-    std::vector<std::pair<std::shared_ptr<TQMX_PassBudget>, std::pair<int32_t, double>>> measured;
-    std::vector<uint64_t> frames;
-    QStringList lines;
+    // What the GPU measured, handed to the budgets outside the timer's lock.
+    struct TMeasured {
+        std::shared_ptr<TQMX_PassBudget> Budget;
+        int32_t Pass;
+        uint64_t FrameNr;
+        double MS;
+    };
+    std::vector<TMeasured> measured;
     {
         std::lock_guard<std::mutex> guard(FLock);
         FOpenSlot = -1;
@@ -111,7 +116,6 @@ void TQMX_PassTimer::FrameBegin(TGpuDevice* Device, TGpuCommandQueue* Queue, TGp
             }
         }
         if (!FHeap) return;
-        FBudgetMS = BudgetMS;
         // Every pass the GPU has finished, whichever frame it was drawn in
         // (the frame's end waits for the GPU: usually the frame before).
         for (uint32_t k = 0; k < cSlots; ++k) {
@@ -132,8 +136,7 @@ void TQMX_PassTimer::FrameBegin(TGpuDevice* Device, TGpuCommandQueue* Queue, TGp
                 std::shared_ptr<TQMX_PassBudget> budget = e.Budget.lock();
                 if (!budget) continue;
                 const double ms = double(FHeap->TicksBetween(values[b], values[b + 1])) * 1000.0 / double(FFrequency);
-                measured.push_back({budget, {e.Pass, ms}});
-                frames.push_back(e.FrameNr);
+                measured.push_back({std::move(budget), e.Pass, e.FrameNr, ms});
             }
             s.Entries = std::move(waiting);
         }
@@ -149,13 +152,10 @@ void TQMX_PassTimer::FrameBegin(TGpuDevice* Device, TGpuCommandQueue* Queue, TGp
         FOpenList = List;
         FOpenFrame = FrameNr;
     }
-    // The budgets log outside the timer's lock.
-    for (size_t i = 0; i < measured.size(); ++i) {
-        const QString line = measured[i].first->Measured(measured[i].second.first, frames[i], measured[i].second.second,
-                                                         BudgetMS, NowMS);
-        if (!line.isEmpty()) lines << line;
+    for (const TMeasured& m : measured) {
+        const QString line = m.Budget->Measured(m.Pass, m.FrameNr, m.MS, BudgetMS, NowMS);
+        if (!line.isEmpty()) RendererLogOrHintText(line, true, false);
     }
-    for (const QString& line : lines) RendererLogOrHintText(line, true, false);
 }
 
 int32_t TQMX_PassTimer::PassBegin(TGpuGraphicsCommandList* List, uint64_t FrameNr) {

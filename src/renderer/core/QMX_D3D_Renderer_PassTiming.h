@@ -9,7 +9,6 @@
 #include "platform/gpu/ZelGpu.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -111,6 +110,5 @@ private:
     int32_t FOpenSlot = -1;
     zelgpu::TGpuGraphicsCommandList* FOpenList = nullptr;
     uint64_t FOpenFrame = 0;
-    double FBudgetMS = cPassBudgetFloorMS;
     uint64_t FTimedPasses = 0;
 };
