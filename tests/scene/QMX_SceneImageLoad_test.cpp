@@ -233,7 +233,7 @@ TEST_F(SceneImageGpuTest, ValuesHandedOverUnderTheCompleteLockStampTheirLoadRequ
 // A picture that cannot be decoded fails the object's load; the loader takes
 // the object up again only after a pause that doubles with each failure (it
 // was tried again at once, logging each try, as long as its command was in
-// force), and new values end the pause.
+// force), and new values end the pause and load.
 TEST_F(SceneImageGpuTest, AnObjectWhosePictureCannotBeDecodedIsTriedAgainAfterGrowingPauses) {
     MakeScene();
     // The test loads the object itself (the loader thread keeps off it while
@@ -270,13 +270,14 @@ TEST_F(SceneImageGpuTest, AnObjectWhosePictureCannotBeDecodedIsTriedAgainAfterGr
         pause = std::min<int64_t>(pause * 2, 60000);
     }
     EXPECT_EQ(pause, 60000);
-    // Other values (a good picture) end the pause.
+    // Other values (a good picture) end the pause and load.
     EXPECT_FALSE(image->LoadObject());
     EXPECT_FALSE(image->NeedsToLoadObject());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(QColor(10, 200, 10));
     image->SetNext_Values(ValuesOf(Bitmap(picture, QStringLiteral("Green")), 16, 1.0f));
     EXPECT_TRUE(image->NeedsToLoadObject());
+    EXPECT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
 }
 
 TEST_F(SceneImageGpuTest, ALoadedObjectIsDrawnAtItsPlaceScaleAndAlphaAndATiledImageShowsNoSeam) {
