@@ -87,6 +87,11 @@ int TQMX_Bitmap::AccessThreadCount() {
     return int(ImageAccessThreadList.size());
 }
 
+bool TQMX_Bitmap::DecodeFailed() {
+    std::lock_guard<std::recursive_mutex> guard(ImageAccessCS);
+    return FDecodeFailure.Active;
+}
+
 void TQMX_Bitmap::CloseStream() { BitmapStream.reset(); }
 
 void TQMX_Bitmap::CalcThumbRect(QRect& aRect, int32_t sWidth, int32_t sHeight, int32_t Width, int32_t Height,

@@ -171,6 +171,9 @@ public:
     }
     uint32_t Statistics_HDtoRAMTime_Last() const { return FStatistics_HDtoRAMTime_Last; }
     int AccessThreadCount();
+    // The last decode of the sources failed (no pixels until a reload
+    // decodes them).
+    bool DecodeFailed();
     // Sources decoded in this run (for tests and statistics).
     int DecodeCount() const { return FDecodeCount; }
     // Decodes tried, successful or not (for tests).

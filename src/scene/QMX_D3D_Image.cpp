@@ -104,6 +104,8 @@ void TQMX_D3D_Image::SetNext_Values(const TQMX_D3D_ImageValues& Value) {
             FNext_Values_Assigned = FNext_Values;
             FForcedObjectID.store(QMX_NextObjectID());
             changed = true;
+            FLoadRetryAtMS.store(0);
+            FLoadRetryPauseMS.store(0);
         }
     }
     SetHas_AssignedData(assigned);
@@ -160,6 +162,9 @@ bool TQMX_D3D_Image::Can_UpdateObject(bool CheckWithinLoader) {
 }
 
 bool TQMX_D3D_Image::NeedsToLoadObject() {
+    // Pausing after a picture that could not be decoded.
+    const int64_t retry = FLoadRetryAtMS.load();
+    if (retry != 0 && loadClockMS() < retry && FHas_AssignedData.load() && !FObjectLoaded.load()) return false;
     bool needed = FHas_AssignedData.load() != FObjectLoaded.load() || Can_UpdateObject(false);
     if (!needed) needed = Check_NeedsToReCreateRTsOfBackbufferSize();
     // The loader must see a pending ID.

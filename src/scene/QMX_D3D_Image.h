@@ -26,9 +26,11 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class TQMX_Object_Drawer;
+class TQMX_PassBudget;
 class TQMX_ImageObjectDrawKit;
 class TQMX_SurfaceFont;
 class TQMX_Text3D_Drawer;
@@ -327,6 +329,11 @@ public:
     QString FShaderTechniqueName;
     std::atomic<bool> FTechniqueDrawLogged{false};
     std::atomic<bool> FTechniqueFallbackLogged{false};
+    // The GPU time of the technique's passes (the renderer's pass timer
+    // reports it): a pass that holds the GPU past the frame's budget leaves
+    // the technique out for a while. Made anew with every technique the
+    // load binds.
+    std::shared_ptr<TQMX_PassBudget> FPassBudget;
     // A texture stage scaled by 0 was reported (once per load).
     std::atomic<bool> FTexMatrixFailureLogged{false};
     // The matrices of the last draw (the buffer at root parameter 1).
@@ -458,6 +465,20 @@ private:
     bool loadVertexBuffer();
     void loadReleaseContent();
     bool loadOutdated() const { return FActualObjectID.load() != FForcedObjectID.load(); }
+    // A load that failed on a picture that cannot be decoded is not tried
+    // again at once: after a pause of cImageLoadRetryFirstMS that doubles
+    // with each failure up to cImageLoadRetryLongestMS (the picture's own
+    // decoding is retried meanwhile); new values end the pause.
+    static constexpr int64_t cImageLoadRetryFirstMS = 1000;
+    static constexpr int64_t cImageLoadRetryLongestMS = 60000;
+    int64_t loadClockMS() const;
+    bool FLoadFailedOnPicture = false;
+    // The picture of the last such failure; a retry that fails on it again
+    // logs nothing (FLoadQuiet).
+    QString FUndecodedPictureName;
+    bool FLoadQuiet = false;
+    std::atomic<int64_t> FLoadRetryAtMS{0};
+    std::atomic<int64_t> FLoadRetryPauseMS{0};
     // Scale of the mesh per image pixel (after the aspect-ratio failsafe).
     void loadMeshScale(const TQMX_D3D_ImageValues& V, double& SX, double& SY);
     // Video at level 0 (QMX_D3D_Image_Video.cpp): one colour render target

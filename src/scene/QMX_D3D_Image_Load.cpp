@@ -57,6 +57,12 @@ QString TQMX_D3D_Image::LastLoadReport() const {
     return FLoadReport;
 }
 
+int64_t TQMX_D3D_Image::loadClockMS() const {
+    return FAssigned_Renderer && FAssigned_Renderer->Environment().Clock.NowMS
+               ? FAssigned_Renderer->Environment().Clock.NowMS()
+               : GlobalGetTickCount();
+}
+
 bool TQMX_D3D_Image::LoadObject() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     // 1. Entry check.
@@ -71,6 +77,7 @@ bool TQMX_D3D_Image::LoadObject() {
     const QString who = QStringLiteral("TQMX_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr;
     bool result = false;
     QString report;
+    FLoadQuiet = false;
     try {
         result = loadSequence(start, report);
     } catch (...) {
@@ -95,10 +102,21 @@ bool TQMX_D3D_Image::LoadObject() {
     if (result) {
         if (FAssigned_ObjectDrawer && R)
             FAssigned_ObjectDrawer->ObjectFirstDrawAtRenderFrameNr.store(int64_t(R->FrameNr()) + 2);
+        FLoadRetryAtMS.store(0);
+        FLoadRetryPauseMS.store(0);
+        FUndecodedPictureName.clear();
     } else {
         try {
             UnloadObject(true);
         } catch (...) {
+        }
+        // A picture that cannot be decoded: tried again after a pause.
+        if (FLoadFailedOnPicture && !loadOutdated()) {
+            const int64_t pause = FLoadRetryPauseMS.load() == 0
+                                      ? cImageLoadRetryFirstMS
+                                      : std::min(FLoadRetryPauseMS.load() * 2, cImageLoadRetryLongestMS);
+            FLoadRetryPauseMS.store(pause);
+            FLoadRetryAtMS.store(std::max<int64_t>(loadClockMS() + pause, 1));
         }
         // Outdated: the loader tries again.
         FActualObjectID.store(FForcedObjectID.load() - 1);
@@ -113,7 +131,7 @@ bool TQMX_D3D_Image::LoadObject() {
         FLoadReport = report;
     }
     if (R) R->SetLoadingTextureInfoStr(report);
-    RendererHintText(report);
+    RendererLogOrHintText(report, result || !FLoadQuiet || !FLoadFailedOnPicture, false);
     // Statistics, under the drawer's statistics lock.
     if (FAssigned_Keeper) {
         FAssigned_Keeper->Statistics_Enter();
@@ -153,6 +171,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
     }
     // 6.
     FForceFullReload.store(false);
+    FLoadFailedOnPicture = false;
     bool aborted = false;
     bool result = false;
     // 7. Outer section.
@@ -174,8 +193,12 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
         line(QStringLiteral("Loading Dev[") + FBasicObjectAddressStr + QStringLiteral("]@Position: ") +
              imageLoadTimeText(LoadTimeStamp.load()) + QStringLiteral(" (Locator: ") +
              imageLoadTimeText(GlobalMediaManager ? GlobalMediaManager->PlayPosition() : 0) + QStringLiteral(")..."));
+        // A picture that failed to decode before and still does: its
+        // retries log nothing but their success.
+        FLoadQuiet = V.LayoutType == mrvltImage && V.Image[0] && V.Image[0]->DecodeFailed() &&
+                     V.Image[0]->Properties().RGBFileName == FUndecodedPictureName;
         R->SetLoadingTextureInfoStr(Report);
-        RendererLogOrHintText(Report, true, false);
+        RendererLogOrHintText(Report, !FLoadQuiet, false);
         // 9. Per-level preparations.
         FUsed_ImageWorldAspectRatio = V.ImageWorldAspectRatio;
         // The screen's size for targets that follow it (level targets, a
@@ -192,6 +215,14 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
         const bool video = loadIsVideo(V);
         const bool rendertarget = loadIsRendertarget(V);
         const bool visual = (V.LayoutType == mrvltImage && V.Image[0] != nullptr) || video || rendertarget;
+        // A picture whose decoding failed has no pixels to load: nothing
+        // is built for it.
+        if (V.LayoutType == mrvltImage && V.Image[0] && !video && !rendertarget && V.Image[0]->DecodeFailed()) {
+            FLoadFailedOnPicture = true;
+            FUndecodedPictureName = V.Image[0]->Properties().RGBFileName;
+            line(QStringLiteral("FAILED (the picture could not be decoded) "));
+            return false;
+        }
         if (visual) {
             FLayoutType = V.LayoutType;
             // A failed content step fails the load: nothing is drawn half-built.
@@ -481,6 +512,7 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     bool error = false;
     if (!bitmap->EnterImageAccessArea(true, &error) || error) {
         Aborted = true;
+        FLoadFailedOnPicture = true;
         return false;
     }
     const auto leaveBitmap = qScopeGuard([bitmap] { bitmap->LeaveImageAccessArea(); });

@@ -85,6 +85,10 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
         FShaderPassState = TQMX_PassTargetState{};
         FShaderPassesLogged.clear();
         FShaderTechniqueName = V.ShaderTechniqueToUse;
+        FPassBudget = technique ? std::make_shared<TQMX_PassBudget>(
+                                      FBasicObjectName + QStringLiteral(".Draw: technique \"") +
+                                      V.ShaderTechniqueToUse + QStringLiteral("\" of \"") + V.ShaderFile + u'"')
+                                : nullptr;
     }
     FTechniqueDrawLogged.store(false);
     FTechniqueFallbackLogged.store(false);
@@ -474,11 +478,16 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
     };
     if (!R || !list) return false;
     bool has = false;
+    std::shared_ptr<TQMX_PassBudget> budget;
     {
         std::lock_guard<std::mutex> guard(FShaderPasses_CS);
         has = FHasShaderTechnique;
+        budget = FPassBudget;
     }
     if (!has) return false;
+    // Left out for a while: a pass of it held the GPU past the frame's
+    // budget (logged once by the renderer's pass timer).
+    if (budget && !budget->Allowed(R->FEnvironment.Clock.NowMS())) return false;
     if (!user || FD3D12Obj_RootSignature_Technique.IsNil() || !range || range->IsNil())
         return fallback(QStringLiteral("has no user or root signature"));
     if (FTextureTable_Tiles.size() != FImage_Textures.size() ||
@@ -704,6 +713,8 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
             list->SetGraphicsRootConstantBufferView(2, techniqueAddress(FD3D12Obj_ConstantBuffer_Enhanced_GPU));
             list->SetGraphicsRootConstantBufferView(3, techniqueAddress(FD3D12Obj_ConstantBuffer_Lights_GPU));
             list->SetGraphicsRootDescriptorTable(4, range->DescriptorHandleGPU(0));
+            // The GPU time of the pass's draws.
+            const int32_t timed = R->FPassTimer.PassBegin(list, R->FrameNr());
             if (pass.Render3D) {
                 list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
                 list->IASetVertexBuffers(0, 1, &FObjectTriangleListVertexBuffer.VertexBuffer.VertexBufferView12);
@@ -720,6 +731,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 list->IASetVertexBuffers(0, 1, &R->FD3D12_VertexData_Quad_Object.VertexBufferView12);
                 list->DrawInstanced(4, 1, 0, 0);
             }
+            R->FPassTimer.PassEnd(list, timed, budget, p);
             ++drawnPasses;
             QMX_EndPassUAVs(*R, rendererList, FShaderRendertarget_Texture, *range, uavBase, uavsBound);
             levelTargetUAVsEnd(*R, levelUAVs, uavBase, uavRoom);

@@ -276,6 +276,63 @@ TEST_F(GpuTest, WaitsTimeOutAndBadArgumentsAreRefused) {
     EXPECT_EQ(Device->CreateCommandQueue(video, q), GPU_E_NOINTERFACE);
 }
 
+// Timestamps around GPU work: unwritten queries read as not available
+// without waiting, written ones in submission order in ticks of the queue's
+// frequency; a reset on the GPU makes them ready to be written again.
+TEST_F(GpuTest, TimestampsAroundWorkAreReadWithoutWaitingAndResetOnTheGpu) {
+    auto queue = Queue(TGpuCommandListType::Direct);
+    uint64_t frequency = 0;
+    ASSERT_EQ(queue->GetTimestampFrequency(&frequency), GPU_S_OK);
+    EXPECT_GT(frequency, 0u);
+    TGpuQueryHeapPtr heap;
+    EXPECT_EQ(Device->CreateQueryHeap(TGpuQueryHeapDesc{TGpuQueryHeapType::Timestamp, 0}, heap), GPU_E_INVALIDARG);
+    ASSERT_EQ(Device->CreateQueryHeap(TGpuQueryHeapDesc{TGpuQueryHeapType::Timestamp, 4}, heap), GPU_S_OK);
+    uint64_t values[4] = {};
+    bool available[4] = {true, true, true, true};
+    ASSERT_EQ(heap->ReadTimestamps(0, 4, values, available), GPU_S_OK);
+    for (bool a : available) EXPECT_FALSE(a);
+    EXPECT_EQ(heap->ReadTimestamps(2, 3, values, available), GPU_E_INVALIDARG);
+
+    std::shared_ptr<TGpuFence> fence;
+    ASSERT_EQ(Device->CreateFence(0, 0, fence), GPU_S_OK);
+    const uint64_t bytes = 16u << 20;
+    auto upload = Buffer(TGpuHeapType::Upload, bytes);
+    auto gpu = Buffer(TGpuHeapType::Default, bytes);
+    Recorder rec = Record(*Device, TGpuCommandListType::Direct);
+    const auto run = [&](uint64_t Value) {
+        ASSERT_EQ(rec.List->Close(), GPU_S_OK);
+        TGpuGraphicsCommandList* lists[] = {rec.List.get()};
+        ASSERT_EQ(queue->ExecuteCommandListsAndSignal(1, lists, fence.get(), Value), GPU_S_OK);
+        ASSERT_TRUE(WaitFence(*fence, Value));
+        ASSERT_EQ(rec.Allocator->Reset(), GPU_S_OK);
+        ASSERT_EQ(rec.List->Reset(rec.Allocator.get(), nullptr), GPU_S_OK);
+    };
+    rec.List->EndQuery(heap.get(), TGpuQueryType::Timestamp, 0);
+    rec.List->CopyBufferRegion(gpu.get(), 0, upload.get(), 0, bytes);
+    rec.List->EndQuery(heap.get(), TGpuQueryType::Timestamp, 1);
+    rec.List->EndQuery(heap.get(), TGpuQueryType::Timestamp, 9);  // beyond the heap: nothing
+    run(1);
+    ASSERT_EQ(heap->ReadTimestamps(0, 4, values, available), GPU_S_OK);
+    EXPECT_TRUE(available[0]);
+    EXPECT_TRUE(available[1]);
+    EXPECT_FALSE(available[2]);
+    EXPECT_GE(values[1], values[0]);
+    EXPECT_EQ(heap->TicksBetween(values[0], values[1]), values[1] - values[0]);
+    EXPECT_LT(double(heap->TicksBetween(values[0], values[1])) / double(frequency), 10.0);
+
+    // Reset on the GPU, then written anew.
+    rec.List->ResetQueries(heap.get(), 0, 2);
+    run(2);
+    ASSERT_EQ(heap->ReadTimestamps(0, 2, values, available), GPU_S_OK);
+    EXPECT_FALSE(available[0]);
+    EXPECT_FALSE(available[1]);
+    rec.List->EndQuery(heap.get(), TGpuQueryType::Timestamp, 1);
+    run(3);
+    ASSERT_EQ(heap->ReadTimestamps(0, 2, values, available), GPU_S_OK);
+    EXPECT_FALSE(available[0]);
+    EXPECT_TRUE(available[1]);
+}
+
 // The validation layer is really on: a copy past the end of a buffer reaches
 // the message callback (on a device of its own, so the fixture stays clean).
 TEST(GpuValidation, ReportsMisuseThroughTheCallback) {

@@ -230,6 +230,56 @@ TEST_F(SceneImageGpuTest, ValuesHandedOverUnderTheCompleteLockStampTheirLoadRequ
     Renderer->LeaveCriticalSection_Complete();
 }
 
+// A picture that cannot be decoded fails the object's load; the loader takes
+// the object up again only after a pause that doubles with each failure (it
+// was tried again at once, logging each try, as long as its command was in
+// force), and new values end the pause and load.
+TEST_F(SceneImageGpuTest, AnObjectWhosePictureCannotBeDecodedIsTriedAgainAfterGrowingPauses) {
+    MakeScene();
+    // The test loads the object itself (the loader thread keeps off it while
+    // the test clock moves past its pauses).
+    Renderer->FDontLoadObjectsTime.store(-1);
+    const QString text = FDir.filePath(QStringLiteral("text.png"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is no picture\n");
+    }
+    TQMX_BitmapProperties p;
+    p.RGBFileName = text;
+    p.Format = 87;
+    FBitmaps.push_back(std::make_unique<TQMX_Bitmap>());
+    FBitmaps.back()->AssignImage(p);
+    TQMX_D3D_ImageValues v = EmptyImageValues;
+    v.Image[0] = FBitmaps.back().get();
+    v.ImageTextureSize_Square[0] = 16;
+    v.ImageAspectRatio[0] = 1.0f;
+    v.ImageWorldAspectRatio = 1.0f;
+    v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    int64_t pause = 1000;
+    for (int failure = 0; failure < 8; ++failure) {
+        SCOPED_TRACE(failure);
+        ASSERT_TRUE(image->NeedsToLoadObject());
+        EXPECT_FALSE(image->LoadObject());
+        EXPECT_FALSE(image->NeedsToLoadObject());
+        FClock.AdvanceMS(pause - 1);
+        EXPECT_FALSE(image->NeedsToLoadObject());
+        FClock.AdvanceMS(1);
+        pause = std::min<int64_t>(pause * 2, 60000);
+    }
+    EXPECT_EQ(pause, 60000);
+    // Other values (a good picture) end the pause and load.
+    EXPECT_FALSE(image->LoadObject());
+    EXPECT_FALSE(image->NeedsToLoadObject());
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 200, 10));
+    image->SetNext_Values(ValuesOf(Bitmap(picture, QStringLiteral("Green")), 16, 1.0f));
+    EXPECT_TRUE(image->NeedsToLoadObject());
+    EXPECT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+}
+
 TEST_F(SceneImageGpuTest, ALoadedObjectIsDrawnAtItsPlaceScaleAndAlphaAndATiledImageShowsNoSeam) {
     MakeScene();
     // Left half red, right half blue, 32 x 16 (2:1) in a 2:1 world.

@@ -847,6 +847,40 @@ using TGpuPipelineStatePtr = std::shared_ptr<TGpuPipelineState>;
 
 class TGpuDescriptorHeap;
 
+// Timestamp queries (the design's query heaps of timestamps): command lists
+// write the GPU's clock into a query of a heap, the CPU reads it later
+// without waiting. Vulkan's rule holds: a query is written at most once
+// between two resets (a new heap starts with all of them reset).
+enum class TGpuQueryHeapType : int32_t { Timestamp = 1 };
+enum class TGpuQueryType : int32_t { Timestamp = 2 };
+
+struct TGpuQueryHeapDesc {
+    TGpuQueryHeapType Type = TGpuQueryHeapType::Timestamp;
+    uint32_t Count = 0;
+    uint32_t NodeMask = 0;
+};
+
+class TGpuQueryHeap : public TGpuObject {
+public:
+    ~TGpuQueryHeap() override;
+    TGpuQueryHeapDesc GetDesc() const;
+    // Count timestamps from First, read without waiting: a query the GPU has
+    // written since its reset is available with its value in ticks (the
+    // queue's GetTimestampFrequency a second); any other reads as not
+    // available, value 0.
+    HRESULT ReadTimestamps(uint32_t First, uint32_t Count, uint64_t* Values, bool* Available) const;
+    // The ticks from Begin to End (the device's counter may wrap past its
+    // valid bits).
+    uint64_t TicksBetween(uint64_t Begin, uint64_t End) const;
+
+private:
+    friend class TGpuDevice;
+    friend class TGpuGraphicsCommandList;
+    void ApplyName() override;
+    ZEL_GPU_VULKAN_SIDE();
+};
+using TGpuQueryHeapPtr = std::shared_ptr<TGpuQueryHeap>;
+
 class TGpuGraphicsCommandList : public TGpuObject {
 public:
     ~TGpuGraphicsCommandList() override;
@@ -909,6 +943,12 @@ public:
     // GPU_ERROR_UNSUPPORTED (nothing recorded) on a device without ray tracing.
     HRESULT SetPipelineState1(TGpuStateObject* StateObject);
     HRESULT DispatchRays(const TGpuDispatchRaysDesc& Desc);
+    // Timestamps: EndQuery writes the GPU's clock into query Index once the
+    // work recorded before it has finished (nothing on a queue without
+    // timestamps); ResetQueries makes Count queries from First ready to be
+    // written again, after the work recorded before it.
+    void EndQuery(TGpuQueryHeap* Heap, TGpuQueryType Type, uint32_t Index);
+    void ResetQueries(TGpuQueryHeap* Heap, uint32_t First, uint32_t Count);
 
 private:
     friend class TGpuDevice;
@@ -933,6 +973,9 @@ public:
     HRESULT Signal(TGpuFence* Fence, uint64_t Value);
     // Work queued after this waits (on the GPU) until the fence reached Value.
     HRESULT Wait(TGpuFence* Fence, uint64_t Value);
+    // Ticks of its timestamps a second; GPU_ERROR_UNSUPPORTED (0) when the
+    // queue writes none.
+    HRESULT GetTimestampFrequency(uint64_t* Frequency) const;
 
 private:
     friend class TGpuDevice;
@@ -1058,6 +1101,9 @@ public:
                                     TGpuResourceStates InitialState, const TGpuClearValue* OptimizedClearValue,
                                     TGpuResourcePtr& Resource);
     HRESULT CreateDescriptorHeap(const TGpuDescriptorHeapDesc& Desc, TGpuDescriptorHeapPtr& Heap);
+    // A heap of timestamp queries for direct lists; GPU_ERROR_UNSUPPORTED
+    // when the device's direct queues write no timestamps.
+    HRESULT CreateQueryHeap(const TGpuQueryHeapDesc& Desc, TGpuQueryHeapPtr& Heap);
     // GPU_E_INVALIDARG for layouts this layer cannot express (register
     // spaces above 1, more than 256 bytes of root constants, more
     // descriptors than the device's per-stage limits), with the reason in

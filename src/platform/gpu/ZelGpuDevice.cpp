@@ -545,6 +545,9 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     if (graphics < 0) return GPU_ERROR_UNSUPPORTED;
     if (compute < 0) compute = graphics;
     if (transfer < 0) transfer = compute;
+    for (const VkQueueFamilyProperties& family : families)
+        core->TimestampValidBits.push_back(family.timestampValidBits);
+    core->TimestampPeriod = core->Properties.limits.timestampPeriod;
     core->FamilyGraphics = uint32_t(graphics);
     core->FamilyCompute = uint32_t(compute);
     core->FamilyTransfer = uint32_t(transfer);

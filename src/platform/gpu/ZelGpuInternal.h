@@ -81,6 +81,10 @@ struct TGpuDeviceCore {
     TGpuDebugMessageCallback DebugMessage;
 
     uint32_t FamilyGraphics = 0, FamilyCompute = 0, FamilyTransfer = 0;
+    // The valid bits of each queue family's timestamps (0: it writes none)
+    // and the nanoseconds of one tick.
+    std::vector<uint32_t> TimestampValidBits;
+    float TimestampPeriod = 0;
     std::vector<uint32_t> UsedFamilies;
     std::vector<TGpuQueueSlot> Slots;
     std::map<uint32_t, std::vector<size_t>> SlotsOfFamily;
@@ -311,6 +315,13 @@ struct TGpuCommandQueue::TImpl {
     HRESULT Submit(const std::vector<VkCommandBuffer>& Buffers, TGpuFence* SignalFence, uint64_t SignalValue);
     // Submits what can be submitted; true when something was.
     bool Drain();
+};
+
+struct TGpuQueryHeap::TImpl {
+    std::shared_ptr<TGpuDeviceCore> Core;
+    TGpuQueryHeapDesc Desc;
+    VkQueryPool Pool = VK_NULL_HANDLE;
+    uint64_t Mask = ~uint64_t(0);  // the valid bits of the direct queues' timestamps
 };
 
 struct TGpuDescriptorHeap::TImpl {

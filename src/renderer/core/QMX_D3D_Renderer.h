@@ -13,6 +13,7 @@
 #include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
 #include "renderer/core/QMX_D3D_Renderer_ObjectMatrixes.h"
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer/core/QMX_D3D_Renderer_PassTiming.h"
 #include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
@@ -586,6 +587,9 @@ public:
     uint32_t FSwapChainReadbackHeight = 0;
     zelgpu::TGpuResourceStates FFrameTargetState = zelgpu::GPU_RESOURCE_STATE_COMMON;
     bool FFrameRecording = false;
+    // The GPU time of the objects' technique passes (read at each frame's
+    // begin, released with the device's objects).
+    TQMX_PassTimer FPassTimer;
     std::mutex FPresentedPicture_CS;
     QImage FPresentedPicture;
 

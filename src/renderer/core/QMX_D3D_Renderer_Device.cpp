@@ -306,6 +306,7 @@ void TQMX_D3D_Renderer::D3D12_ReleaseDeviceObjects(bool ReleaseDevice) {
     FFrameTarget.reset();
     FFrameReadback.reset();
     FSwapChainReadback.reset();
+    FPassTimer.Release();
     FFrameRTVHeap.reset();
     FFrameTargetState = GPU_RESOURCE_STATE_COMMON;
     if (!ReleaseDevice) return;

@@ -119,6 +119,13 @@ HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
         FGlobal_Status ? QMX_GlobalDeviceValues(*FGlobal_Status).Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
     const float color[4] = {c.r, c.g, c.b, 1.0f};
     list->ClearRenderTargetView(view, color, 0, nullptr);
+    // What the technique passes of earlier frames took on the GPU; the budget
+    // of a pass is the output's frame interval.
+    const int32_t rate = CurrentDisplayMode().RefreshRate;
+    const double interval = FRenderFPS_LimitEnabled.load() ? double(RenderFPS_LimitIntervall())
+                                                           : 1000.0 / double(rate > 0 && rate <= 1000 ? rate : 60);
+    FPassTimer.FrameBegin(FD3D12_Device.get(), graphics->CommandQueue(), list, FrameNr(),
+                          QMX_PassFrameBudgetMS(interval), FEnvironment.Clock.NowMS());
     return S_OK;
 }
 
