@@ -167,7 +167,18 @@ TCommandList::TCommandList(TCustomCommandListmanager* AParentCommandListManager,
     FCommandList.reserve(500);
 }
 
-TCommandList::~TCommandList() = default;
+namespace {
+thread_local TCommandList::TBulkAdds* ActiveBulkAdds = nullptr;
+}  // namespace
+
+TCommandList::~TCommandList() {
+    if (FBulkAdds) {
+        auto& Lists = FBulkAdds->FLists;
+        Lists.erase(
+            std::remove_if(Lists.begin(), Lists.end(), [this](const auto& Entry) { return Entry.first == this; }),
+            Lists.end());
+    }
+}
 
 void TCommandList::RemoveFromKeeper() {
     if (FParentCommandListKeeper) FParentCommandListKeeper->RemoveCommandList(this);
@@ -216,11 +227,45 @@ bool TCommandList::Locate(const TCustomCommand* aCommand, int& Index) const {
     return false;
 }
 
+TCommandList::TBulkAdds::TBulkAdds() : FActive(!ActiveBulkAdds) {
+    if (FActive) ActiveBulkAdds = this;
+}
+
+TCommandList::TBulkAdds::~TBulkAdds() {
+    if (!FActive) return;
+    ActiveBulkAdds = nullptr;
+    for (auto& [List, Before] : FLists) {
+        // A single add goes before the commands it equals, so the later of
+        // two equal commands comes first: the added ones in reverse, ahead of
+        // the ones there before, and the stable sort keeps that among equals.
+        auto& Commands = List->FCommandList;
+        const auto Tail = Commands.begin() + static_cast<std::ptrdiff_t>(std::min(Before, Commands.size()));
+        std::reverse(Tail, Commands.end());
+        std::rotate(Commands.begin(), Tail, Commands.end());
+        List->FBulkAdds = nullptr;
+        List->MarkNeedsSorting(true);
+    }
+}
+
 int TCommandList::Add(TCustomCommand* aCommand) {
     TCommandAccess Access(FParentCommandListManager, true);
     if (!Access.Granted() || !aCommand) return -1;
     int Index = -1;
     try {
+        if (ActiveBulkAdds) {
+            const int Own = aCommand->FCommandList_Index;
+            if (Own >= 0 && Own < CommandCount() && FCommandList[Own] == aCommand) return Own;
+            if (!FBulkAdds) {
+                FBulkAdds = ActiveBulkAdds;
+                ActiveBulkAdds->FLists.push_back({this, FCommandList.size()});
+            }
+            FCommandList.push_back(aCommand);
+            // Searches by start no longer hold until the sort.
+            MarkNeedsSorting(true);
+            FCommandListNeedsRecalcCalulatedPositions = true;
+            IncLastChangedTag();
+            return CommandCount() - 1;
+        }
         // Renumbering waits for the next read; the order itself is kept.
         if (Locate(aCommand, Index)) return Index;
         // Among commands of the same start the full order decides the place.
@@ -268,7 +313,7 @@ void TCommandList::Renumber(int Index) {
 }
 
 void TCommandList::Sort(bool ReallySort) {
-    if (!FParentCommandListManager->HasMehrSpurControl() || !GlobalSyncThreadAccessManager) return;
+    if (FBulkAdds || !FParentCommandListManager->HasMehrSpurControl() || !GlobalSyncThreadAccessManager) return;
     // Direct access: no counting of exclusive sections and no list update on leave.
     if (!GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, NoTimeOut)) return;
     try {

@@ -3,6 +3,8 @@
 
 #include "CommandModelFixture.h"
 
+#include <optional>
+
 using namespace cmdtest;
 
 namespace {
@@ -140,6 +142,54 @@ TEST_F(CommandListTest, SortDropsACommandListedTwice) {
     EXPECT_EQ(List->CommandCount(), 3);
     EXPECT_EQ(List->GetCommand(1), Twice);
     ExpectNumbered(List);
+}
+
+TEST_F(CommandListTest, ABulkRebuildFilesCommandsAsSingleAddsWould) {
+    struct Spec {
+        int64_t Start;
+        int Channel;
+        int64_t Duration;
+    };
+    // Equal entries show the order among equals; the first two are filed
+    // before the rebuild, the rest come in the chain's order (newest first).
+    const Spec Specs[] = {{10, 0, 1}, {0, 1, 1}, {10, 0, 1}, {0, 0, 2}, {10, 0, 1},
+                          {5, 3, 1},  {0, 0, 2}, {0, 1, 1},  {10, 0, 1}};
+    auto Filed = [&](bool Bulk) {
+        TTestCommandListmanager Local;
+        std::vector<TCustomCommand*> Made;
+        for (const Spec& S : Specs) {
+            auto* Command = new TChannelCommand(&Local);
+            Command->SetAddress(0);
+            Command->SetDauer(S.Duration * Sec);
+            Command->SetChannelNr(S.Channel);
+            Command->SetStartZeit(S.Start * Sec);
+            Made.push_back(Command);
+        }
+        Made[0]->GetParentCommandList();
+        Made[1]->GetParentCommandList();
+        TCommandList* List = Local.List(TChannelCommand::Class(), 0);
+        {
+            std::optional<TCommandList::TBulkAdds> Scope;
+            if (Bulk) Scope.emplace();
+            Local.ResolveLists();
+            if (Bulk) {
+                // Inside the scope the list only collects.
+                EXPECT_TRUE(List->NeedsRealSorting());
+                List->Sort(true);
+                EXPECT_TRUE(List->NeedsSorting());
+            }
+        }
+        List->Sort(false);
+        EXPECT_FALSE(List->NeedsSorting());
+        ExpectNumbered(List);
+        std::vector<int> Order;
+        for (int I = 0; I < List->CommandCount(); ++I)
+            Order.push_back(int(std::find(Made.begin(), Made.end(), List->GetCommand(I)) - Made.begin()));
+        return Order;
+    };
+    const std::vector<int> Single = Filed(false);
+    ASSERT_EQ(Single.size(), std::size(Specs));
+    EXPECT_EQ(Filed(true), Single);
 }
 
 TEST_F(CommandListTest, SuspendedUpdatesPostponeRenumbering) {
