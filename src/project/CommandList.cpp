@@ -3,6 +3,8 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <exception>
 
 namespace {
@@ -424,6 +426,23 @@ int TCommandList::IndexOfFirstCommandBehindPosition(int64_t Position, int Defaul
     }
 }
 
+namespace {
+
+struct TPositionHint {
+    const TCommandList* List = nullptr;
+    int Index = -1;
+};
+
+// A few answers per thread, by list; a list that shares a slot with another
+// only searches again.
+TPositionHint& PositionHintOf(const TCommandList* List) {
+    thread_local std::array<TPositionHint, 256> Hints;
+    const auto Key = reinterpret_cast<uintptr_t>(List);
+    return Hints[((Key >> 4) * 0x9E3779B97F4A7C15ull) >> 56];
+}
+
+}  // namespace
+
 int TCommandList::IndexOfLastCommandInPosition(int64_t Position, int Channel) {
     if (FNeedsSorting) return -1;
     try {
@@ -435,18 +454,26 @@ int TCommandList::IndexOfLastCommandInPosition(int64_t Position, int Channel) {
         const int Count = CommandCount();
         if (Count == 0 || FCommandList[0]->GetMinPosition() > Position) return -1;
         // Playback moves forward in small steps: the previous answer or one of
-        // the two commands after it is usually right.
-        const int Cached = Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed);
+        // the two commands after it is usually right. The render, audio and
+        // main threads read the same lists at positions of their own, so each
+        // thread starts from its own last answer; any other thread's answer
+        // (the list's) is the next guess. A guess is checked before use.
+        TPositionHint& Hint = PositionHintOf(this);
+        const int Cached =
+            Hint.List == this ? Hint.Index : Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed);
+        int Result = -1;
         if (Cached >= 0 && Cached < Count && !FCommandList[Cached]->CommandDeleted() &&
             FCommandList[Cached]->GetMinPosition() <= Position) {
-            if (Cached + 1 >= Count || FCommandList[Cached + 1]->GetMinPosition() > Position) return Cached;
-            if (Cached + 2 >= Count || FCommandList[Cached + 2]->GetMinPosition() > Position) {
-                Last_IndexOfLastCommandInPosition.store(Cached + 1, std::memory_order_relaxed);
-                return Cached + 1;
-            }
+            if (Cached + 1 >= Count || FCommandList[Cached + 1]->GetMinPosition() > Position)
+                Result = Cached;
+            else if (Cached + 2 >= Count || FCommandList[Cached + 2]->GetMinPosition() > Position)
+                Result = Cached + 1;
         }
-        const int Result = LastAtOrBefore(Position, Count, [this](int I) { return FCommandList[I]; });
-        Last_IndexOfLastCommandInPosition.store(Result, std::memory_order_relaxed);
+        if (Result < 0) Result = LastAtOrBefore(Position, Count, [this](int I) { return FCommandList[I]; });
+        Hint = {this, Result};
+        // Written only when it changes: the line is read by every thread.
+        if (Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed) != Result)
+            Last_IndexOfLastCommandInPosition.store(Result, std::memory_order_relaxed);
         return Result;
     } catch (const std::exception& E) {
         CommandListLogException(QStringLiteral("TCommandList.IndexOfLastCommandInPosition exception: "), E);

@@ -3,7 +3,9 @@
 
 #include "CommandModelFixture.h"
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace cmdtest;
 
@@ -56,6 +58,37 @@ TEST_F(CommandListTest, LastCommandInPosition) {
     EXPECT_EQ(List->CommandCount(), 2);
     EXPECT_EQ(List->IndexOfLastCommandInPosition(25 * Sec, -1), 1);
     EXPECT_EQ(List->IndexOfLastCommandInPosition(3 * Sec, -1), 0);
+}
+
+// Threads read the same lists at positions of their own (render, audio and
+// main thread), and one thread reads many lists: every answer is the list's
+// own, whatever was asked before.
+TEST_F(CommandListTest, PositionSearchesOfSeveralListsAndThreadsAnswerForTheirOwnPosition) {
+    constexpr int Lists = 3;
+    for (int A = 0; A < Lists; ++A)
+        for (int K = 0; K < 20; ++K) MakeCommand<TTestCommand>(Manager, A, (K * (A + 2) + A) * Sec, Sec);
+    std::vector<TCommandList*> All;
+    for (int A = 0; A < Lists; ++A) All.push_back(Manager.List(TTestCommand::Class(), A));
+    const auto Expected = [](const TCommandList* List, int64_t Position) {
+        int Last = -1;
+        for (int I = 0; I < List->CommandCount(); ++I)
+            if (List->GetCommand(I)->GetMinPosition() <= Position) Last = I;
+        return Last;
+    };
+    // Each reader walks forward in steps and now and then jumps back.
+    const auto Reader = [&](int64_t From, int64_t Step, std::atomic<int>& Wrong) {
+        int64_t Position = From;
+        for (int N = 0; N < 2000; ++N) {
+            for (TCommandList* List : All)
+                if (List->IndexOfLastCommandInPosition(Position, -1) != Expected(List, Position)) ++Wrong;
+            Position = N % 97 == 96 ? From : Position + Step;
+        }
+    };
+    std::atomic<int> Wrong{0};
+    std::thread Other([&] { Reader(30 * Sec, Sec / 3, Wrong); });
+    Reader(-Sec, Sec / 7, Wrong);
+    Other.join();
+    EXPECT_EQ(Wrong.load(), 0);
 }
 
 TEST_F(CommandListTest, FirstCommandBehindPosition) {
