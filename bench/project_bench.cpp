@@ -6,7 +6,8 @@
 //   project_bench [tracks] [commands]      (default: 200 50000)
 //
 // The last line repeats the figures for scripts:
-//   "result save_s=<best of the two saves> open_s=<open> bytes=<file size>".
+//   "result save_s=<best of the two saves> open_s=<open> bytes=<file size>
+//   plain_write_s=<the same bytes written to a new file with fsync, best of two>".
 
 #include "../tests/project/ServicesEdit.h"
 #include "BenchPrograms.h"
@@ -23,8 +24,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -118,6 +121,7 @@ int Main(int argc, char** argv) {
     std::printf("project of %d tracks and %d commands\n", Tracks, Commands);
     double SaveSeconds = 0;
     double OpenSeconds = 0;
+    double PlainWriteSeconds = 0;
     int64_t FileBytes = 0;
     if (!OpenOnly) {
         projtest::TMemoryMehrSpurControl Control;
@@ -160,6 +164,21 @@ int Main(int argc, char** argv) {
         }
         FileBytes = QFileInfo(FileName).size();
         std::printf("file size %.1f MiB\n", FileBytes / 1048576.0);
+        // The baseline: the same bytes written to a new file and synced.
+        QFile Saved(FileName);
+        if (!Saved.open(QIODevice::ReadOnly)) return 1;
+        const QByteArray Bytes = Saved.readAll();
+        const std::string Plain = (FileName + QStringLiteral(".plain")).toStdString();
+        for (int Round = 1; Round <= 2; ++Round) {
+            const auto Start = std::chrono::steady_clock::now();
+            const int Fd = ::open(Plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (Fd < 0 || ::write(Fd, Bytes.constData(), size_t(Bytes.size())) != Bytes.size() || ::fsync(Fd) != 0)
+                return 1;
+            ::close(Fd);
+            const double Elapsed = Seconds(Start);
+            PlainWriteSeconds = Round == 1 ? Elapsed : std::min(PlainWriteSeconds, Elapsed);
+        }
+        ::unlink(Plain.c_str());
     }
     if (std::getenv("ZEL_BENCH_KEEP")) {
         QFile::remove(QString::fromLocal8Bit(std::getenv("ZEL_BENCH_KEEP")));
@@ -185,8 +204,8 @@ int Main(int argc, char** argv) {
         if (!OK || Count != Commands || Control.GetTrackCount() != Tracks) return 1;
     }
     FreeGlobalSyncThreadAccessManager();
-    std::printf("result save_s=%.4f open_s=%.4f bytes=%lld\n", SaveSeconds, OpenSeconds,
-                static_cast<long long>(FileBytes));
+    std::printf("result save_s=%.4f open_s=%.4f bytes=%lld plain_write_s=%.4f\n", SaveSeconds, OpenSeconds,
+                static_cast<long long>(FileBytes), PlainWriteSeconds);
     return 0;
 }
 

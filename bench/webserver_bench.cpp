@@ -15,13 +15,12 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,6 +29,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,27 +126,128 @@ int PageBench(const QString& Page, double Seconds, int Connections) {
     return 0;
 }
 
-// Clients live in their own thread so that the server's thread only serves.
-class TClients : public QObject {
+// WebSocket clients on plain sockets in a thread of their own, so that the
+// server's thread only serves. The server admits a bounded number of
+// WebSockets per peer address, so the clients come from several loopback
+// addresses (127.0.0.2 on), cPerAddress each, as clients of a show network
+// come from their own machines.
+class TClients {
 public:
+    static constexpr int cPerAddress = 10;
     std::atomic<int> Received{0};
     std::atomic<int64_t> LastNs{0};
+    std::atomic<int> Subscribed{0};
+
+    ~TClients() {
+        FStop = true;
+        if (FThread.joinable()) FThread.join();
+        for (const TClient& C : FClients) ::close(C.Fd);
+    }
     void Open(quint16 Port, int Count) {
         for (int i = 0; i < Count; ++i) {
-            auto* s = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-            connect(s, &QWebSocket::connected, s, [s] {
-                s->sendTextMessage(
-                    QStringLiteral(R"({"jsonrpc":"2.0","method":"sgc@subscribe","params":{"channel":"idle"}})"));
-            });
-            connect(s, &QWebSocket::textMessageReceived, s, [this](const QString& T) {
-                if (!T.contains(QStringLiteral("\"idle\""))) return;
+            const int fd = ConnectFrom(Port, htonl(INADDR_LOOPBACK + 1 + uint32_t(i / cPerAddress)));
+            if (fd >= 0) FClients.push_back({fd, {}});
+        }
+        FThread = std::thread([this] { Run(); });
+    }
+
+private:
+    struct TClient {
+        int Fd;
+        std::string In;
+        bool Upgraded = false;
+    };
+    static int ConnectFrom(quint16 Port, uint32_t Source) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = Source;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        a.sin_port = htons(Port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        const std::string hello =
+            "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        if (::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) != ssize_t(hello.size())) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    // A masked text frame (clients must mask; a zero mask keeps the bytes).
+    static void SendText(int Fd, const std::string& Text) {
+        std::string f;
+        f += char(0x81);
+        f += char(0x80 | Text.size());
+        f.append(4, '\0');
+        f += Text;
+        ::send(Fd, f.data(), f.size(), MSG_NOSIGNAL);
+    }
+    // Takes the complete frames off In and counts each text naming "idle".
+    void Frames(TClient& C) {
+        for (;;) {
+            if (C.In.size() < 2) return;
+            const auto b = reinterpret_cast<const unsigned char*>(C.In.data());
+            size_t len = b[1] & 0x7F, head = 2;
+            if (len == 126) {
+                if (C.In.size() < 4) return;
+                len = size_t(b[2]) << 8 | b[3];
+                head = 4;
+            } else if (len == 127) {
+                if (C.In.size() < 10) return;
+                len = 0;
+                for (int k = 0; k < 8; ++k) len = len << 8 | b[2 + k];
+                head = 10;
+            }
+            if (C.In.size() < head + len) return;
+            if ((b[0] & 0x0F) == 1 && len > 0 && C.In.find("\"idle\"", head) < head + len) {
                 LastNs.store(
                     std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
                 ++Received;
-            });
-            s->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(Port)));
+            }
+            C.In.erase(0, head + len);
         }
     }
+    void Run() {
+        std::vector<pollfd> fds;
+        for (const TClient& C : FClients) fds.push_back({C.Fd, POLLIN, 0});
+        char buf[65536];
+        while (!FStop) {
+            if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (!(fds[i].revents & POLLIN)) continue;
+                TClient& C = FClients[i];
+                const ssize_t n = ::recv(C.Fd, buf, sizeof buf, 0);
+                if (n <= 0) {
+                    fds[i].fd = -1;
+                    continue;
+                }
+                C.In.append(buf, size_t(n));
+                if (!C.Upgraded) {
+                    const size_t end = C.In.find("\r\n\r\n");
+                    if (end == std::string::npos) continue;
+                    C.Upgraded = true;
+                    C.In.erase(0, end + 4);
+                    SendText(C.Fd, R"({"jsonrpc":"2.0","method":"sgc@subscribe","params":{"channel":"idle"}})");
+                    ++Subscribed;
+                }
+                Frames(C);
+            }
+        }
+    }
+
+    std::vector<TClient> FClients;
+    std::thread FThread;
+    std::atomic<bool> FStop{false};
 };
 
 int StateBench(int Clients, int Rounds) {
@@ -159,12 +261,8 @@ int StateBench(int Clients, int Rounds) {
     if (!server.SetEnabled(true)) return 1;
     server.ChannelPass();
 
-    QThread thread;
-    thread.start();
-    auto* clients = new TClients;
-    clients->moveToThread(&thread);
-    const quint16 port = server.ServerPort();
-    QMetaObject::invokeMethod(clients, [clients, port, Clients] { clients->Open(port, Clients); });
+    auto clients = std::make_unique<TClients>();
+    clients->Open(server.ServerPort(), Clients);
     const auto waitUntil = [](const std::function<bool()>& F, int MS) {
         const auto end = Clock::now() + std::chrono::milliseconds(MS);
         while (!F() && Clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -187,9 +285,7 @@ int StateBench(int Clients, int Rounds) {
         ms.push_back(
             double(last - std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()) / 1e6);
     }
-    thread.quit();
-    thread.wait();
-    delete clients;
+    clients.reset();
     if (ms.empty()) {
         std::printf("result state_clients=%d rounds=0 (clients did not receive)\n", Clients);
         return 1;

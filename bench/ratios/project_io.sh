@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Project save and open against a baseline measured in the same run:
 #   save of the 50,000-command project (200 tracks)  vs  Python json.dump of the same records
+#   save of that project                             vs  a plain write with fsync of the same bytes
 #   open of that project                             vs  Python json.load of that file
 #   open of 200,000 commands                         vs  open of 50,000 commands
-# Targets: save <= 1.0x, open <= 1.0x, 200k/50k open <= 4.5x. Each figure is
+# Targets: save <= 1.0x json, save <= 1.2x plain write, open <= 1.0x, 200k/50k open <= 4.5x. Each figure is
 # the best of three runs (the Python baseline takes the best of three itself).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -31,14 +32,16 @@ base="$(python3 bench/ratios/project_io_baseline.py 200 50000 "$work/records.jso
 save50="$(field save_s "$small")"
 open50="$(field open_s "$small")"
 open200="$(field open_s "$large")"
+plain50="$(field plain_write_s "$small")"
 jwrite="$(field json_write_s "$base")"
 jread="$(field json_read_s "$base")"
 
-python3 - "$save50" "$jwrite" "$open50" "$jread" "$open200" <<'PY'
+python3 - "$save50" "$jwrite" "$open50" "$jread" "$open200" "$plain50" <<'PY'
 import sys
-save50, jwrite, open50, jread, open200 = map(float, sys.argv[1:])
+save50, jwrite, open50, jread, open200, plain50 = map(float, sys.argv[1:])
 rows = [
     ("project save 50k commands", save50, "python json write", jwrite, 1.0),
+    ("project save 50k commands", save50, "write+fsync, same", plain50, 1.2),
     ("project open 50k commands", open50, "python json read", jread, 1.0),
     ("project open 200k commands", open200, "project open 50k", open50, 4.5),
 ]

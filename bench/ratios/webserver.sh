@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web server against nginx, measured in the same run:
-#   requests per second for the start page  vs  nginx serving the same file (target >= 0.5x)
-#   time for a state change to reach 100 WebSocket clients (target < 20 ms, median and p95)
+#   requests per second for the start page  vs  nginx serving the same file (target >= 1.0x)
+#   time for a state change to reach 100 WebSocket clients, ten from each of ten
+#   loopback addresses (median and p95; target p95 < 10 ms)
 # nginx is installed with apt-get when it is missing and runs on a free
 # loopback port with a configuration of its own; it is stopped afterwards.
 set -euo pipefail
@@ -61,7 +62,7 @@ page, state = sys.argv[1], sys.argv[2]
 f = lambda k, s: float(re.search(rf"\b{k}=([0-9.]+)", s).group(1))
 rps, nginx = f("page_rps", page), f("nginx_rps", page)
 ratio = rps / nginx if nginx else 0.0
-print(f"start page requests/s   {rps:10.0f}  / nginx (1 worker) {nginx:10.0f}  = {ratio:5.2f}x  (target >= 0.5x) {'ok' if ratio >= 0.5 else 'UNDER'}")
+print(f"start page requests/s   {rps:10.0f}  / nginx (1 worker) {nginx:10.0f}  = {ratio:5.2f}x  (target >= 1.0x) {'ok' if ratio >= 1.0 else 'UNDER'}")
 med, p95 = f("median_ms", state), f("p95_ms", state)
-print(f"state change to 100 clients  median {med:.2f} ms  p95 {p95:.2f} ms  (target < 20 ms) {'ok' if p95 < 20 else 'OVER'}")
+print(f"state change to 100 clients  median {med:.2f} ms  p95 {p95:.2f} ms  (target p95 < 10 ms) {'ok' if p95 < 10 else 'OVER'}")
 PY

@@ -3,6 +3,8 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <exception>
 
 namespace {
@@ -167,7 +169,18 @@ TCommandList::TCommandList(TCustomCommandListmanager* AParentCommandListManager,
     FCommandList.reserve(500);
 }
 
-TCommandList::~TCommandList() = default;
+namespace {
+thread_local TCommandList::TBulkAdds* ActiveBulkAdds = nullptr;
+}  // namespace
+
+TCommandList::~TCommandList() {
+    if (FBulkAdds) {
+        auto& Lists = FBulkAdds->FLists;
+        Lists.erase(
+            std::remove_if(Lists.begin(), Lists.end(), [this](const auto& Entry) { return Entry.first == this; }),
+            Lists.end());
+    }
+}
 
 void TCommandList::RemoveFromKeeper() {
     if (FParentCommandListKeeper) FParentCommandListKeeper->RemoveCommandList(this);
@@ -216,11 +229,45 @@ bool TCommandList::Locate(const TCustomCommand* aCommand, int& Index) const {
     return false;
 }
 
+TCommandList::TBulkAdds::TBulkAdds() : FActive(!ActiveBulkAdds) {
+    if (FActive) ActiveBulkAdds = this;
+}
+
+TCommandList::TBulkAdds::~TBulkAdds() {
+    if (!FActive) return;
+    ActiveBulkAdds = nullptr;
+    for (auto& [List, Before] : FLists) {
+        // A single add goes before the commands it equals, so the later of
+        // two equal commands comes first: the added ones in reverse, ahead of
+        // the ones there before, and the stable sort keeps that among equals.
+        auto& Commands = List->FCommandList;
+        const auto Tail = Commands.begin() + static_cast<std::ptrdiff_t>(std::min(Before, Commands.size()));
+        std::reverse(Tail, Commands.end());
+        std::rotate(Commands.begin(), Tail, Commands.end());
+        List->FBulkAdds = nullptr;
+        List->MarkNeedsSorting(true);
+    }
+}
+
 int TCommandList::Add(TCustomCommand* aCommand) {
     TCommandAccess Access(FParentCommandListManager, true);
     if (!Access.Granted() || !aCommand) return -1;
     int Index = -1;
     try {
+        if (ActiveBulkAdds) {
+            const int Own = aCommand->FCommandList_Index;
+            if (Own >= 0 && Own < CommandCount() && FCommandList[Own] == aCommand) return Own;
+            if (!FBulkAdds) {
+                FBulkAdds = ActiveBulkAdds;
+                ActiveBulkAdds->FLists.push_back({this, FCommandList.size()});
+            }
+            FCommandList.push_back(aCommand);
+            // Searches by start no longer hold until the sort.
+            MarkNeedsSorting(true);
+            FCommandListNeedsRecalcCalulatedPositions = true;
+            IncLastChangedTag();
+            return CommandCount() - 1;
+        }
         // Renumbering waits for the next read; the order itself is kept.
         if (Locate(aCommand, Index)) return Index;
         // Among commands of the same start the full order decides the place.
@@ -268,7 +315,7 @@ void TCommandList::Renumber(int Index) {
 }
 
 void TCommandList::Sort(bool ReallySort) {
-    if (!FParentCommandListManager->HasMehrSpurControl() || !GlobalSyncThreadAccessManager) return;
+    if (FBulkAdds || !FParentCommandListManager->HasMehrSpurControl() || !GlobalSyncThreadAccessManager) return;
     // Direct access: no counting of exclusive sections and no list update on leave.
     if (!GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, NoTimeOut)) return;
     try {
@@ -379,6 +426,23 @@ int TCommandList::IndexOfFirstCommandBehindPosition(int64_t Position, int Defaul
     }
 }
 
+namespace {
+
+struct TPositionHint {
+    const TCommandList* List = nullptr;
+    int Index = -1;
+};
+
+// A few answers per thread, by list; a list that shares a slot with another
+// only searches again.
+TPositionHint& PositionHintOf(const TCommandList* List) {
+    thread_local std::array<TPositionHint, 256> Hints;
+    const auto Key = reinterpret_cast<uintptr_t>(List);
+    return Hints[((Key >> 4) * 0x9E3779B97F4A7C15ull) >> 56];
+}
+
+}  // namespace
+
 int TCommandList::IndexOfLastCommandInPosition(int64_t Position, int Channel) {
     if (FNeedsSorting) return -1;
     try {
@@ -390,18 +454,26 @@ int TCommandList::IndexOfLastCommandInPosition(int64_t Position, int Channel) {
         const int Count = CommandCount();
         if (Count == 0 || FCommandList[0]->GetMinPosition() > Position) return -1;
         // Playback moves forward in small steps: the previous answer or one of
-        // the two commands after it is usually right.
-        const int Cached = Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed);
+        // the two commands after it is usually right. The render, audio and
+        // main threads read the same lists at positions of their own, so each
+        // thread starts from its own last answer; any other thread's answer
+        // (the list's) is the next guess. A guess is checked before use.
+        TPositionHint& Hint = PositionHintOf(this);
+        const int Cached =
+            Hint.List == this ? Hint.Index : Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed);
+        int Result = -1;
         if (Cached >= 0 && Cached < Count && !FCommandList[Cached]->CommandDeleted() &&
             FCommandList[Cached]->GetMinPosition() <= Position) {
-            if (Cached + 1 >= Count || FCommandList[Cached + 1]->GetMinPosition() > Position) return Cached;
-            if (Cached + 2 >= Count || FCommandList[Cached + 2]->GetMinPosition() > Position) {
-                Last_IndexOfLastCommandInPosition.store(Cached + 1, std::memory_order_relaxed);
-                return Cached + 1;
-            }
+            if (Cached + 1 >= Count || FCommandList[Cached + 1]->GetMinPosition() > Position)
+                Result = Cached;
+            else if (Cached + 2 >= Count || FCommandList[Cached + 2]->GetMinPosition() > Position)
+                Result = Cached + 1;
         }
-        const int Result = LastAtOrBefore(Position, Count, [this](int I) { return FCommandList[I]; });
-        Last_IndexOfLastCommandInPosition.store(Result, std::memory_order_relaxed);
+        if (Result < 0) Result = LastAtOrBefore(Position, Count, [this](int I) { return FCommandList[I]; });
+        Hint = {this, Result};
+        // Written only when it changes: the line is read by every thread.
+        if (Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed) != Result)
+            Last_IndexOfLastCommandInPosition.store(Result, std::memory_order_relaxed);
         return Result;
     } catch (const std::exception& E) {
         CommandListLogException(QStringLiteral("TCommandList.IndexOfLastCommandInPosition exception: "), E);

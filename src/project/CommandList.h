@@ -108,6 +108,26 @@ public:
     // or the command is not listed (Remove).
     int Add(TCustomCommand* aCommand);
     int Remove(TCustomCommand* aCommand);
+
+    // While one lives on this thread, lists take each added command at their
+    // end and put it in its place when the scope ends (as a string of single
+    // adds would have, equal commands included): a rebuild of the lists from
+    // every command costs one sort per list, not a move of the list per
+    // command. The next update of the lists sorts them.
+    class TBulkAdds {
+    public:
+        TBulkAdds();
+        ~TBulkAdds();
+        TBulkAdds(const TBulkAdds&) = delete;
+        TBulkAdds& operator=(const TBulkAdds&) = delete;
+
+    private:
+        friend class TCommandList;
+        // A scope inside another leaves the work to the outer one.
+        bool FActive;
+        // Each list with commands added in the scope and its length before.
+        std::vector<std::pair<TCommandList*, size_t>> FLists;
+    };
     // Renumbers a flagged list first. Found: Index is the command's position;
     // else where it belongs.
     bool Find(TCustomCommand* aCommand, int& Index);
@@ -184,6 +204,8 @@ private:
     bool FCommandListNeedsRecalcCalulatedPositions = false;
     bool FNeedsSorting = false;
     bool FNeedsRealSorting = false;
+    // Takes commands at its end until the bulk scope ends; sorting waits.
+    TBulkAdds* FBulkAdds = nullptr;
     const TCustomCommandClass* FCommandClass;
     int FCommandAddress;
     TCommandListForAllChannels FCommandListByChannels;

@@ -415,6 +415,7 @@ void TKeeperOfCommandListKeeper::RecalcAll() {
     try {
         TCommandListSearchStruct Search;
         for (TCommandList* List = FindFirst(Search); List; List = FindNext(Search)) List->DetachAllCommands();
+        TCommandList::TBulkAdds BulkAdds;
         TCustomCommand* Next = nullptr;
         for (TCustomCommand* Command = FParentCommandListManager->BaseUniqueCommand(); Command; Command = Next) {
             Next = Command->NextUniqueCommandPtr();

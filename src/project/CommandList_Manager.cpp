@@ -511,9 +511,11 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
         FCommandsCount = Count;
         FNeedsRecalcCommandsCount = false;
     }
-    if (FNeedsGetParentCommandListsForAllCommands.exchange(false))
+    if (FNeedsGetParentCommandListsForAllCommands.exchange(false)) {
+        TCommandList::TBulkAdds BulkAdds;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
             if (!Command->CommandDeleted()) Command->GetParentCommandList();
+    }
     FKeeperOfCommandListKeeper->Update();
     RecalcGroupList();
     RecalcSelectedLists();

@@ -367,12 +367,19 @@ bool TSectionItemDatei::WriteOneLine(std::initializer_list<QStringView> Parts) {
     return true;
 }
 
+// The progress window is told at most this often: painting it for every
+// section would cost more than reading the file.
+constexpr int64_t kProgressIntervalMs = 100;
+
 bool TSectionItemDatei::ProgressWanted() const {
-    return ShowProgressBar_Mode && WindowLayerServices().ProgressWindow && !ApplicationIsShuttingDown.load();
+    if (!ShowProgressBar_Mode || !WindowLayerServices().ProgressWindow || ApplicationIsShuttingDown.load())
+        return false;
+    return !ProgressDialog_Showing || GlobalGetTickCount() >= FNextProgressShow;
 }
 
 void TSectionItemDatei::ShowProgress(const QString& Text) {
     if (!ProgressWanted()) return;
+    FNextProgressShow = GlobalGetTickCount() + kProgressIntervalMs;
     TSectionItemProgressWindow* window = WindowLayerServices().ProgressWindow;
     const QString name = QFileInfo(FDateiName).fileName();
     if (FMode == pdmReading) {

@@ -263,8 +263,9 @@ private:
     // The line ReadOneLine answers when the stream gives no view.
     QString FLine;
     // Sections a scan passed over, by name, with the offset behind the header.
-    QMap<QString, int64_t> SectionList;
+    QHash<QString, int64_t> SectionList;
     bool ProgressDialog_Showing = false;
+    int64_t FNextProgressShow = 0;
     bool FBuffered = true;
     bool FWideStringMode = false;
     uint32_t FSearchRangeLines = 0;

@@ -130,6 +130,15 @@ int TCurve::CalcNumValues() {
     }
     FDataSize.store(Size);
     const int32_t Count = static_cast<int32_t>(std::min<int64_t>(Size / 4, INT32_MAX));
+    if (FDataStream) {
+        // The samples are read once and kept: evaluations on the render and
+        // audio threads then never touch the file.
+        TCurveStreamLock Lock(*FDataStream);
+        if (FSamples.size() != size_t(Count)) {
+            FSamples.resize(size_t(Count));
+            for (int32_t I = 0; I < Count; ++I) FSamples[size_t(I)] = ReadSampleAt(FDataOffset + 4 * int64_t(I));
+        }
+    }
     FNumValues.store(Count, std::memory_order_release);
     if (Count != Old && OnNumValuesChanged) OnNumValuesChanged(this);
     return Count;
@@ -156,10 +165,9 @@ int32_t TCurve::ReadSampleAt(int64_t BytePos) {
 int32_t TCurve::GetValueAtPosition(int APosition) {
     const int32_t N = FNumValues.load(std::memory_order_acquire);
     if (!FDataStream || N <= 0) return 0;
-    const int64_t Index = std::clamp<int64_t>(APosition, 0, N);
     TCurveStreamLock Lock(*FDataStream);
-    const int64_t Pos = std::min<int64_t>(FDataOffset + 4 * Index, FDataStream->Size() - 4);
-    return ReadSampleAt(Pos);
+    if (FSamples.empty()) return 0;
+    return FSamples[size_t(std::clamp<int64_t>(APosition, 0, int64_t(FSamples.size()) - 1))];
 }
 
 void TCurve::SetValueAtPosititon(int APosition, int32_t Wert) {
@@ -174,6 +182,10 @@ void TCurve::SetValueAtPosititon(int APosition, int32_t Wert) {
         FDataStream->SetPosition(Pos);
         FDataStream->WriteInteger(Wert);
         Grew = FDataStream->Size() != OldSize;
+        if (size_t(APosition) < FSamples.size())
+            FSamples[size_t(APosition)] = Wert;
+        else if (Grew && size_t(APosition) == FSamples.size())
+            FSamples.push_back(Wert);
     }
     if (Grew) CalcNumValues();
 }
@@ -203,10 +215,9 @@ double TCurve::GetSplineFaktorAtFaktorPos(double AFaktorPos) {
     double B = 1.0;
     {
         TCurveStreamLock Lock(*FDataStream);
-        const int64_t Last = FDataStream->Size() - 4;
-        const int64_t Pos = FDataOffset + 4 * I;
-        if (Pos <= Last) A = ReadSampleAt(Pos) / double(CurveSampleMax);
-        if (Pos + 4 <= Last) B = ReadSampleAt(Pos + 4) / double(CurveSampleMax);
+        const auto Count = int64_t(FSamples.size());
+        if (I < Count) A = FSamples[size_t(I)] / double(CurveSampleMax);
+        if (I + 1 < Count) B = FSamples[size_t(I + 1)] / double(CurveSampleMax);
     }
     const double R = A + (B - A) * (X - Whole);
     return std::clamp(R, 0.0, 1.0);

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QObject;
 class TQMXFileStream;
@@ -116,6 +117,8 @@ private:
     int32_t FDataOffset = -1;
     std::atomic<int64_t> FDataSize{-1};
     std::atomic<int32_t> FNumValues{-1};
+    // The file's samples, kept under the stream's lock.
+    std::vector<int32_t> FSamples;
 };
 
 class TGlobalCurveManager : public TDataFileList {

@@ -139,7 +139,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCustomCommand* C
         const TCustomSubTrackFadeValuesCommand* Cmd = fadeCommandOf(Command);
 
         TFadeArray Old;
-        std::copy(Destination + First, Destination + Last + 1, Old.begin() + First);
+        if (Changed) std::copy(Destination + First, Destination + Last + 1, Old.begin() + First);
 
         if (!Cmd) {
             for (int I = First; I <= Last; ++I) {

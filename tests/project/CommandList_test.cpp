@@ -3,6 +3,10 @@
 
 #include "CommandModelFixture.h"
 
+#include <atomic>
+#include <optional>
+#include <thread>
+
 using namespace cmdtest;
 
 namespace {
@@ -54,6 +58,37 @@ TEST_F(CommandListTest, LastCommandInPosition) {
     EXPECT_EQ(List->CommandCount(), 2);
     EXPECT_EQ(List->IndexOfLastCommandInPosition(25 * Sec, -1), 1);
     EXPECT_EQ(List->IndexOfLastCommandInPosition(3 * Sec, -1), 0);
+}
+
+// Threads read the same lists at positions of their own (render, audio and
+// main thread), and one thread reads many lists: every answer is the list's
+// own, whatever was asked before.
+TEST_F(CommandListTest, PositionSearchesOfSeveralListsAndThreadsAnswerForTheirOwnPosition) {
+    constexpr int Lists = 3;
+    for (int A = 0; A < Lists; ++A)
+        for (int K = 0; K < 20; ++K) MakeCommand<TTestCommand>(Manager, A, (K * (A + 2) + A) * Sec, Sec);
+    std::vector<TCommandList*> All;
+    for (int A = 0; A < Lists; ++A) All.push_back(Manager.List(TTestCommand::Class(), A));
+    const auto Expected = [](const TCommandList* List, int64_t Position) {
+        int Last = -1;
+        for (int I = 0; I < List->CommandCount(); ++I)
+            if (List->GetCommand(I)->GetMinPosition() <= Position) Last = I;
+        return Last;
+    };
+    // Each reader walks forward in steps and now and then jumps back.
+    const auto Reader = [&](int64_t From, int64_t Step, std::atomic<int>& Wrong) {
+        int64_t Position = From;
+        for (int N = 0; N < 2000; ++N) {
+            for (TCommandList* List : All)
+                if (List->IndexOfLastCommandInPosition(Position, -1) != Expected(List, Position)) ++Wrong;
+            Position = N % 97 == 96 ? From : Position + Step;
+        }
+    };
+    std::atomic<int> Wrong{0};
+    std::thread Other([&] { Reader(30 * Sec, Sec / 3, Wrong); });
+    Reader(-Sec, Sec / 7, Wrong);
+    Other.join();
+    EXPECT_EQ(Wrong.load(), 0);
 }
 
 TEST_F(CommandListTest, FirstCommandBehindPosition) {
@@ -140,6 +175,54 @@ TEST_F(CommandListTest, SortDropsACommandListedTwice) {
     EXPECT_EQ(List->CommandCount(), 3);
     EXPECT_EQ(List->GetCommand(1), Twice);
     ExpectNumbered(List);
+}
+
+TEST_F(CommandListTest, ABulkRebuildFilesCommandsAsSingleAddsWould) {
+    struct Spec {
+        int64_t Start;
+        int Channel;
+        int64_t Duration;
+    };
+    // Equal entries show the order among equals; the first two are filed
+    // before the rebuild, the rest come in the chain's order (newest first).
+    const Spec Specs[] = {{10, 0, 1}, {0, 1, 1}, {10, 0, 1}, {0, 0, 2}, {10, 0, 1},
+                          {5, 3, 1},  {0, 0, 2}, {0, 1, 1},  {10, 0, 1}};
+    auto Filed = [&](bool Bulk) {
+        TTestCommandListmanager Local;
+        std::vector<TCustomCommand*> Made;
+        for (const Spec& S : Specs) {
+            auto* Command = new TChannelCommand(&Local);
+            Command->SetAddress(0);
+            Command->SetDauer(S.Duration * Sec);
+            Command->SetChannelNr(S.Channel);
+            Command->SetStartZeit(S.Start * Sec);
+            Made.push_back(Command);
+        }
+        Made[0]->GetParentCommandList();
+        Made[1]->GetParentCommandList();
+        TCommandList* List = Local.List(TChannelCommand::Class(), 0);
+        {
+            std::optional<TCommandList::TBulkAdds> Scope;
+            if (Bulk) Scope.emplace();
+            Local.ResolveLists();
+            if (Bulk) {
+                // Inside the scope the list only collects.
+                EXPECT_TRUE(List->NeedsRealSorting());
+                List->Sort(true);
+                EXPECT_TRUE(List->NeedsSorting());
+            }
+        }
+        List->Sort(false);
+        EXPECT_FALSE(List->NeedsSorting());
+        ExpectNumbered(List);
+        std::vector<int> Order;
+        for (int I = 0; I < List->CommandCount(); ++I)
+            Order.push_back(int(std::find(Made.begin(), Made.end(), List->GetCommand(I)) - Made.begin()));
+        return Order;
+    };
+    const std::vector<int> Single = Filed(false);
+    ASSERT_EQ(Single.size(), std::size(Specs));
+    EXPECT_EQ(Filed(true), Single);
 }
 
 TEST_F(CommandListTest, SuspendedUpdatesPostponeRenumbering) {

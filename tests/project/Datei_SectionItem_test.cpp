@@ -494,7 +494,13 @@ TEST_F(SectionItemTest, ProgressWindowShowsSectionsOnlyWhenAskedFor) {
     TWindowLayerServices services;
     services.ProgressWindow = &progress;
     SetWindowLayerServices(services);
-    const auto reset = qScopeGuard([] { SetWindowLayerServices({}); });
+    int64_t ticks = 1000;
+    SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+        true, [&ticks] { return ticks; }, 1000));
+    const auto reset = qScopeGuard([] {
+        SetWindowLayerServices({});
+        SetGlobalHighPerformanceTimer(nullptr);
+    });
 
     const QString file = path(QStringLiteral("p.prj"));
     TSectionItemDatei w;
@@ -503,6 +509,10 @@ TEST_F(SectionItemTest, ProgressWindowShowsSectionsOnlyWhenAskedFor) {
     w.WriteInteger(QStringLiteral("Quiet"), QStringLiteral("x"), 1);
     w.ShowProgressBar_Mode = true;
     w.WriteInteger(QStringLiteral("One"), QStringLiteral("x"), 1);
+    // Within a tenth of a second of the last one the window is not told.
+    ticks += 99;
+    w.WriteInteger(QStringLiteral("Skipped"), QStringLiteral("x"), 1);
+    ticks += 1;
     w.WriteInteger(QStringLiteral("Two"), QStringLiteral("x"), 1);
     ApplicationIsShuttingDown = true;
     w.WriteInteger(QStringLiteral("Three"), QStringLiteral("x"), 1);
@@ -518,10 +528,11 @@ TEST_F(SectionItemTest, ProgressWindowShowsSectionsOnlyWhenAskedFor) {
     ASSERT_TRUE(r.PrepareReading());
     r.ShowProgressBar_Mode = true;
     r.ReadInteger(QStringLiteral("Two"), QStringLiteral("x"), 0);
+    ticks += 100;
     r.ReadInteger(QStringLiteral("One"), QStringLiteral("x"), 0);
     r.ResetMode();
-    EXPECT_TRUE(progress.calls.contains("Text1:Searching section[Two]... (Adding[One] to cache)"));
-    EXPECT_TRUE(progress.calls.contains("Text1:Reading section[Two]..."));
+    EXPECT_TRUE(progress.calls.contains("Text1:Searching section[Two]... (Adding[Quiet] to cache)"));
+    EXPECT_FALSE(progress.calls.contains("Text1:Reading section[Two]..."));
     EXPECT_TRUE(progress.calls.contains("Text1:Reading cached section[One]..."));
     EXPECT_EQ(progress.calls.count("Show"), 1);
     EXPECT_EQ(progress.calls.last(), "Hide");

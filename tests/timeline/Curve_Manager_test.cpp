@@ -199,6 +199,10 @@ TEST_F(CurveTest, WritingSamples) {
     EXPECT_EQ(C->GetValueAtPosition(2), 7);
     EXPECT_TRUE(C->CopyToFile(Dir.filePath("copy.crv")));
     EXPECT_EQ(QFileInfo(Dir.filePath("copy.crv")).size(), QFileInfo(C->CurveName()).size());
+    // Every write reached the file: the copy reads as the same curve.
+    auto* Copy = new TCurve(&Curves, Dir.filePath("copy.crv"));
+    ASSERT_EQ(Copy->NumValues(), 3);
+    for (int I = 0; I < 3; ++I) EXPECT_EQ(Copy->GetValueAtPosition(I), C->GetValueAtPosition(I)) << I;
 }
 
 TEST_F(CurveTest, GetCurveFindsOpenAndExistingFiles) {
