@@ -1,6 +1,7 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/About_Dialog.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
+#include "mainwindow/MainWindow_Shortcuts.h"
 #include "mainwindow/ProjektSettings_DLG.h"
 
 #include "foundation/Global_Formatting.h"
@@ -166,6 +167,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     layout()->addWidget(FStatusArea);
     InstallLocatorFieldMouse(FStatusArea->MouseUpDownEdit_ZeitAnzeige);
     CreateStatusPass();
+    AssignMainWindowShortcuts(this);
     // The roll-up tool panels above the project tabs.
     FToolPanels = new TToolAreaScrollBox(this, this);
     static_cast<QBoxLayout*>(layout())->insertWidget(0, FToolPanels);
@@ -259,11 +261,8 @@ void TFormMehrspurEditor::CreateActions() {
     Action_Playback_Start = FTransport->Action_Playback_Start;
     Action_Playback_Pause = FTransport->Action_Playback_Pause;
     Action_Playback_Stop = FTransport->Action_Playback_Stop;
-    Action_Playback_StartPause->setShortcut(QKeySequence(Qt::Key_Space));
-    Action_Playback_Start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
-    Action_Playback_Pause->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Space));
-    Action_Playback_Stop->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Space));
-    // Their keys act wherever the focus is, except in a text field being edited.
+    // Their keys (the shortcut table) act wherever the focus is, except in a
+    // text field being edited.
     FKeyDispatcher->FPlaybackActions = {Action_Playback_StartPause, Action_Playback_Start, Action_Playback_Pause,
                                         Action_Playback_Stop};
 

@@ -138,7 +138,7 @@ void TMainWindowTransport::CreateActions() {
 
     // Jumps.
     Action_Goto_0 = MakeTransportAction(this, "Action_Goto_0", QStringLiteral("Goto 0"),
-                                        QStringLiteral("Set playposition to zero"), QKeySequence(Qt::Key_0));
+                                        QStringLiteral("Set playposition to zero"));
     Action_Goto_AreaStart = MakeTransportAction(this, "Action_Goto_AreaStart", QStringLiteral("Goto area-start"));
     Action_Goto_AreaEnd = MakeTransportAction(this, "Action_Goto_AreaEnd", QStringLiteral("Goto area-end"));
     Action_Goto_NextControlCommand =
@@ -205,17 +205,14 @@ void TMainWindowTransport::CreateActions() {
             [] { CallIfSet(VideoServices().ChangeLoopPlayersSpeed, -0.1); });
 
     // Volumes.
-    Action_PlaybackVolumeUP = MakeTransportAction(
-        this, "Action_PlaybackVolumeUP", QStringLiteral("Playback-volume: UP"), {}, QKeySequence(Qt::Key_Equal));
+    Action_PlaybackVolumeUP =
+        MakeTransportAction(this, "Action_PlaybackVolumeUP", QStringLiteral("Playback-volume: UP"));
     Action_PlaybackVolumeDOWN =
-        MakeTransportAction(this, "Action_PlaybackVolumeDOWN", QStringLiteral("Playback-volume: DOWN"), {},
-                            QKeySequence(Qt::KeypadModifier | Qt::Key_Slash));
+        MakeTransportAction(this, "Action_PlaybackVolumeDOWN", QStringLiteral("Playback-volume: DOWN"));
     Action_ApplicationVolumeUp =
-        MakeTransportAction(this, "Action_ApplicationVolumeUp", QStringLiteral("Application-volume: UP"), {},
-                            QKeySequence(Qt::AltModifier | Qt::Key_Equal));
+        MakeTransportAction(this, "Action_ApplicationVolumeUp", QStringLiteral("Application-volume: UP"));
     Action_ApplicationVolumeDown =
-        MakeTransportAction(this, "Action_ApplicationVolumeDown", QStringLiteral("Application-volume: DOWN"), {},
-                            QKeySequence(Qt::AltModifier | Qt::KeypadModifier | Qt::Key_Slash));
+        MakeTransportAction(this, "Action_ApplicationVolumeDown", QStringLiteral("Application-volume: DOWN"));
     Action_ApplicationVolumeMuteON =
         MakeTransportAction(this, "Action_ApplicationVolumeMuteON", QStringLiteral("Mute application volume"));
     Action_ApplicationVolumeMuteOFF =

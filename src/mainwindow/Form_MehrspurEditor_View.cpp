@@ -65,8 +65,7 @@ TMainWindowView::TMainWindowView(TFormMehrspurEditor* Window) : QObject(Window),
     Action_View_Zoom_1to3 = MakeAction(this, "Action_View_Zoom_1to3", QStringLiteral("1 sample = 3 pixels"));
     Action_View_Zoom_In = MakeAction(this, "Action_View_Zoom_In", QStringLiteral("Zoom in"));
     Action_View_Zoom_Out = MakeAction(this, "Action_View_Zoom_Out", QStringLiteral("Zoom out"));
-    Action_View_Scroll_Locator = MakeAction(this, "Action_View_Scroll_Locator", QStringLiteral("Scroll to locator"),
-                                            QKeySequence(Qt::CTRL | Qt::Key_L));
+    Action_View_Scroll_Locator = MakeAction(this, "Action_View_Scroll_Locator", QStringLiteral("Scroll to locator"));
     Action_View_Scroll_ScrollToAreaStart =
         MakeAction(this, "Action_View_Scroll_ScrollToAreaStart", QStringLiteral("Scroll to area-start"));
     Action_View_Scroll_ScrolltoAreaEnd =

@@ -4,6 +4,10 @@
 // master volume with its texts.
 
 #include "mainwindow/MainWindowTestFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -240,7 +244,6 @@ TEST_F(TransportActions, PlaybackVolumeIsClampedAndReported) {
     EXPECT_EQ(Manager->Volume(), 99);
     EXPECT_EQ(T->PlaybackVolumeString(), QStringLiteral("Volume: 99%"));
     EXPECT_EQ(T->TimeUntilShowVolumeInfoStrOnScreen(), Now + 1000);
-    EXPECT_EQ(T->Action_PlaybackVolumeUP->shortcut(), QKeySequence(Qt::Key_Equal));
 }
 
 TEST_F(TransportActions, SystemVolumeAndMuteWithTheirTexts) {
@@ -287,7 +290,6 @@ TEST_F(TransportActions, JumpsToZeroAreaAndControlCommands) {
     Manager->SetPlayPosition(5000 * cTransportUnitsPerMS);
     T->Action_Goto_0->trigger();
     EXPECT_EQ(Manager->PlayPosition(), 0);
-    EXPECT_EQ(T->Action_Goto_0->shortcut(), QKeySequence(Qt::Key_0));
 
     // An empty area (start = stop) is no jump target.
     control->SetAreaStop(3000 * cTransportUnitsPerMS);
@@ -330,3 +332,64 @@ TEST_F(TransportActions, JumpsToZeroAreaAndControlCommands) {
 }
 
 }  // namespace
+
+// The keys of the shortcut table, pressed on the window with the focus on the
+// timeline and then on a text field.
+TEST_F(TransportActions, TheShortcutTableActsWhereverTheFocusIsExceptInATextField) {
+    OpenProject();
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    Commands = {{2000 * cTransportUnitsPerMS, QStringLiteral("12")}, {6000 * cTransportUnitsPerMS, QString()}};
+    QWidget* timeline = Window->ActiveMehrSpurControl();
+    timeline->setFocus();
+    const auto press = [&](QWidget* W, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        Now += 1000;  // no thinning of repeated steps
+        QTest::keyClick(W, Key, Modifiers);
+    };
+
+    Manager->SetPlayPosition(5000 * cTransportUnitsPerMS);
+    press(timeline, Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_EQ(Manager->PlayPosition(), 0) << "Alt+Backspace: Goto 0";
+    press(timeline, Qt::Key_PageDown);
+    EXPECT_EQ(Manager->PlayPosition(), 2000 * cTransportUnitsPerMS) << "PageDown: next control command";
+    press(timeline, Qt::Key_Right);
+    EXPECT_GT(Manager->PlayPosition(), 2000 * cTransportUnitsPerMS) << "Right: step forward";
+    const int64_t stepped = Manager->PlayPosition();
+    press(timeline, Qt::Key_Left);
+    EXPECT_LT(Manager->PlayPosition(), stepped) << "Left: step back";
+
+    ID.clear();
+    press(timeline, Qt::Key_1);
+    press(timeline, Qt::Key_2, Qt::KeypadModifier);
+    EXPECT_EQ(ID, QStringLiteral("12")) << "digits and keypad digits build the ID";
+    press(timeline, Qt::Key_Period);
+    EXPECT_EQ(ID, QStringLiteral("12."));
+    ID = QStringLiteral("12");
+    Manager->SetPlayPosition(0);
+    press(timeline, Qt::Key_Return);
+    EXPECT_EQ(Manager->PlayPosition(), 2000 * cTransportUnitsPerMS) << "Enter: goto the ID";
+
+    press(timeline, Qt::Key_Backspace);
+    EXPECT_TRUE(Ignore) << "Backspace: continue on";
+    press(timeline, Qt::Key_Backspace, Qt::ShiftModifier);
+    EXPECT_FALSE(Ignore) << "Shift+Backspace: continue off";
+
+    T->ChangePlaybackVolume(50);
+    press(timeline, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(Manager->Volume(), 51) << "keypad plus: volume up";
+    press(timeline, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(Manager->Volume(), 50) << "keypad minus: volume down";
+
+    // In a text field the keys type.
+    auto* field = new QLineEdit(Window.get());
+    field->show();
+    field->setFocus();
+    ID.clear();
+    const int64_t before = Manager->PlayPosition();
+    press(field, Qt::Key_1);
+    press(field, Qt::Key_Right);
+    EXPECT_EQ(field->text(), QStringLiteral("1"));
+    EXPECT_EQ(ID, QString());
+    EXPECT_EQ(Manager->PlayPosition(), before);
+    delete field;
+}
