@@ -11,6 +11,7 @@
 #include "platform/PlatformSecretStore.h"
 
 #include <QIODevice>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <algorithm>
@@ -280,7 +281,11 @@ void TPJLinkClient::SetName(const QString& Value) {
 
 QString TPJLinkClient::TimeText() { return IniFormatSettings.TimeToStr(QTime::currentTime()); }
 
-void TPJLinkClient::Changed() {
+void TPJLinkClient::Changed() { FChangedPending = true; }
+
+void TPJLinkClient::FlushChanged() {
+    if (!FChangedPending) return;
+    FChangedPending = false;
     if (OnChanged) OnChanged();
 }
 
@@ -418,8 +423,12 @@ void TPJLinkClient::HintOutput(const QString& Text) {
     GlobalApplicationHintText(Text, true, QStringLiteral("ZEL PJLink Client[") + FAddressStr + QLatin1Char(']'));
 }
 
-void TPJLinkClient::AddLogLine(const QString& Text) {
-    HintOutput(Text);
+void TPJLinkClient::AddLogLine(const QString& Text, bool FromProjector) {
+    if (!FromProjector) {
+        HintOutput(Text);
+    } else if (const QString Line = FReadLog.Line(FAddressStr, Text); !Line.isEmpty()) {
+        HintOutput(Line);
+    }
     FLogLines.prepend(Text);
     while (FLogLines.size() > cPJLinkMaxLogLines) FLogLines.removeLast();
     Changed();
@@ -487,12 +496,17 @@ void TPJLinkClient::SocketRead(QIODevice& Stream) {
     const bool handled = FPJlink && ProcessProjectorResponse(raw, working, processing);
     const bool matched = FAssigned_InputsPreset && FAssigned_InputsPreset->ProcessInputData(
                                                        FLastProcessedInputString, FCurrentInputString, working, false);
+    const QString shown =
+        working.size() <= cPJLinkMaxQuotedAnswer
+            ? working
+            : working.left(cPJLinkMaxQuotedAnswer) + QStringLiteral("... (%1 characters)").arg(working.size());
     QString entry =
-        ((matched || handled) ? QStringLiteral("(OK) [") : QStringLiteral("(unknown) [")) + working + QLatin1Char(']');
-    if (!processing.isEmpty()) entry += QLatin1Char(' ') + processing;
+        ((matched || handled) ? QStringLiteral("(OK) [") : QStringLiteral("(unknown) [")) + shown + QLatin1Char(']');
+    if (!processing.isEmpty()) entry += QLatin1Char(' ') + processing.left(cPJLinkMaxQuotedAnswer);
     FCurrentInputString.clear();
     ++FSocketReadNr;
-    AddLogLine(TimeText() + QStringLiteral(" In#") + QString::number(FSocketReadNr) + QStringLiteral(": ") + entry);
+    AddLogLine(TimeText() + QStringLiteral(" In#") + QString::number(FSocketReadNr) + QStringLiteral(": ") + entry,
+               true);
 }
 
 bool TPJLinkClient::ProcessProjectorResponse(const QByteArray& Raw, const QString& Working, QString& ProcessingText) {
@@ -538,7 +552,10 @@ bool TPJLinkClient::ProcessProjectorResponse(const QByteArray& Raw, const QStrin
         if (a.StatusLine >= 0) SetStatusLine(a.StatusLine, a.Text);
         ApplyMarks(a.Marks);
     }
-    HintOutput(QStringLiteral("PJLink: ") + a.Text);
+    if (const QString Line =
+            FReadLog.Line(FAddressStr, QStringLiteral("PJLink: ") + a.Text.left(cPJLinkMaxQuotedAnswer));
+        !Line.isEmpty())
+        HintOutput(Line);
     return true;
 }
 
@@ -609,6 +626,8 @@ void TPJLinkClient::RefreshStatus() {
 }
 
 void TPJLinkClient::IdleAction(int64_t IdleTime) {
+    // The frame hears of this pass's changes once, at its end.
+    const auto Flush = qScopeGuard([this] { FlushChanged(); });
     // Reconnection; the next attempt is due before this one may fail.
     if (FSocket->AutoTryReconnect() != FSocket->Connected() && IdleTime > mNextReconnectionTime) {
         mNextReconnectionTime = IdleTime + cPJLinkReconnectIntervalMS;

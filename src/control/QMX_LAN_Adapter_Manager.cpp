@@ -382,8 +382,9 @@ bool TQMX_LAN_Adapter_Device::ProcessReceivedLine(const QString& Line) {
     bool handled = false;
     auto matchInput = [this, &Line] {
         FCurrentInputString.clear();
-        if (FAssigned_InputsPreset && !FEditing && Line.compare(FLastProcessedInputString, Qt::CaseInsensitive) != 0)
-            FAssigned_InputsPreset->ProcessInputData(this, Line);
+        return FAssigned_InputsPreset && !FEditing &&
+               Line.compare(FLastProcessedInputString, Qt::CaseInsensitive) != 0 &&
+               FAssigned_InputsPreset->ProcessInputData(this, Line);
     };
     if (IsSystemInput(Line)) {
         handled = true;
@@ -402,14 +403,16 @@ bool TQMX_LAN_Adapter_Device::ProcessReceivedLine(const QString& Line) {
         matchInput();
         ResetInputOnZeroValue(Line);
     } else {
-        FCurrentInputString.clear();
-        QString command = Line;
-        if (command.endsWith(cLanAdapterLF)) command.chop(1);
-        // A line from the adapter is outside input: it runs as a network
-        // command, so commands that start programs stay refused unless the
-        // user allowed them for the network.
-        handled = ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->ExecuteCommand(
-                                                    command, nullptr, false, true, TRemoteCommandSource::Network);
+        // Any other line is outside input too: it runs a command only when
+        // the inputs preset maps it to one, never as a command itself.
+        handled = matchInput();
+        if (!handled) {
+            FCurrentInputString.clear();
+            const QString text = FLineLog.Line(
+                FAdapterName, FAdapterName + QStringLiteral(": line is no input of the inputs preset, nothing run: ") +
+                                  TZELNetPeerLogLimit::Quoted(lanAdapterWithoutLineBreaks(Line)));
+            if (!text.isEmpty()) lanAdapterGlobalLog(text);
+        }
     }
     FNextTime_ResetLastInputString = FLastIdleTime + 500;
     return handled;

@@ -9,6 +9,7 @@
 // thread.
 
 #include "control/QMX_RemoteCommand_InputsPreset.h"
+#include "network/ZELNetPeerGuards.h"
 #include "timeline/GlobalMedia_TimeCode.h"
 
 #include <QByteArray>
@@ -181,6 +182,8 @@ private:
     // line; and whether the adapter's greeting is still due on this
     // connection.
     QByteArray FPartialLine;
+    // Lines that run nothing are logged a few a second.
+    TZELNetPeerLogLimit FLineLog;
     bool FGreetingPending = false;
     QString FInputPresetName;
     bool FEnableTimecodeReading = false;

@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 
 #include <vector>
@@ -629,6 +630,10 @@ void TCustomSimpleSocket::WMSocketNotify(TSocketHandle Socket, int Event, int Er
                         DoError(Socket, LastSocketError(), true);
                         break;
                     }
+                    // A stream is read in bounded pieces, so one busy peer
+                    // gives way to everything else the loop has to do; the
+                    // rest is reported again at the next pass.
+                    if (!FUDPSocket) Count = std::min(Count, cSimpleTCPMaxReadPerEvent);
                     if (Count > 0) {
                         bool Handled = false;
                         DoDataAvailable(Target, Count, Handled);

@@ -1,8 +1,9 @@
 // The real program with a network I/O adapter named in its settings, against
 // an adapter simulator on loopback: a second instance's
 // ".LAN_ADAPTER_COMMAND:" reaches the adapter, an input mapped to ".START"
-// plays the transport, MIDI timecode lines start the chase, and a
-// ".SYS_EXECUTE=" line from the adapter changes nothing.
+// plays the transport, MIDI timecode lines start the chase, lines that are
+// no input of the preset (".SYS_EXECUTE=", ".SHUTDOWN_PROGRAM") change
+// nothing, and an exit mapped by the preset asks first.
 #include "app/ProgramProcessFixture.h"
 #include "support/TestEvents.h"
 
@@ -72,8 +73,12 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
                              "EnableTimecodeReading=1\nInputPresetName=Show\n")
                   .arg(Server.serverPort()));
     WriteFile(settings + QStringLiteral("Presets/ZEL-NET Adapter/Show.ZEL_LANAdapterInputPreset"),
-              QStringLiteral("[Globals]\r\nInputsCount=1\r\n[Input_0]\r\nOutputCommandName=Start\r\n"
-                             "InputString=IR_DevA:input=12\r\nOutputCommand=.START\r\n"));
+              QStringLiteral("[Globals]\r\nInputsCount=3\r\n[Input_0]\r\nOutputCommandName=Start\r\n"
+                             "InputString=IR_DevA:input=12\r\nOutputCommand=.START\r\n"
+                             "[Input_1]\r\nOutputCommandName=Pause\r\nInputString=IR_DevA:input=13\r\n"
+                             "OutputCommand=.PAUSE\r\n"
+                             "[Input_2]\r\nOutputCommandName=Exit\r\nInputString=IR_DevA:input=14\r\n"
+                             "OutputCommand=.SHUTDOWN_PROGRAM\r\n"));
     const QString marker = FHome.filePath(QStringLiteral("ran"));
     const QString script = FHome.filePath(QStringLiteral("touch.sh"));
     WriteFile(script, QStringLiteral("#!/bin/sh\ntouch '") + marker + QStringLiteral("'\n"));
@@ -98,11 +103,21 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
         zeltest::WaitUntil([&] { return Received.contains(QStringLiteral("Relay 1 on")); }, apptest::kProgramTimeoutMs))
         << Received.join(QLatin1Char('|')).toStdString() << " (connections: " << Connections << ")";
 
-    // A system command from the adapter is refused; nothing starts.
-    Adapter->write((QStringLiteral(".SYS_EXECUTE=") + script + QStringLiteral("\n")).toUtf8());
-    EXPECT_TRUE(WaitForLog(*program, log, QStringLiteral("Refused remote command .SYS_EXECUTE="))) << log.toStdString();
+    // A line that is no input of the preset runs nothing, a command or not.
+    Adapter->write((QStringLiteral(".SYS_EXECUTE=") + script + QStringLiteral("\n.SHUTDOWN_PROGRAM\n")).toUtf8());
+    EXPECT_TRUE(WaitForLog(*program, log,
+                           QStringLiteral("line is no input of the inputs preset, nothing run: .SHUTDOWN_PROGRAM")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("line is no input of the inputs preset, nothing run: .SYS_EXECUTE=")));
     zeltest::RunEventsFor(300);
     EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_EQ(program->state(), QProcess::Running);
+
+    // An exit mapped by the preset comes with the exit question; nobody
+    // answers it, so the show goes on.
+    Adapter->write("IR_DevA:input=14\n");
+    ASSERT_TRUE(WaitForLog(*program, log, QStringLiteral("asking before the program ends"))) << log.toStdString();
+    ASSERT_TRUE(WaitForLog(*program, log, QStringLiteral("Really exit mirevo standard?"))) << log.toStdString();
 
     // The input in two pieces runs its preset's ".START".
     Adapter->write("IR_DevA:inp");
@@ -111,8 +126,8 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
     Adapter->write("ut=12\n");
     ASSERT_TRUE(WaitForLog(*program, log, QStringLiteral("Set playback status[Playing]...done"))) << log.toStdString();
 
-    // Paused by a line, started again by MIDI timecode.
-    Adapter->write(".PAUSE\n");
+    // Paused by an input, started again by MIDI timecode.
+    Adapter->write("IR_DevA:input=13\n");
     ASSERT_TRUE(WaitForLog(*program, log, QStringLiteral("Set playback status[Paused]...done"))) << log.toStdString();
     const qsizetype before = log.count(QStringLiteral("Set playback status[Playing]...done"));
     Adapter->write("MIDI:mtc=0:00:05:000\n");

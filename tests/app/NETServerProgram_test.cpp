@@ -336,4 +336,77 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
     EXPECT_TRUE(IniText.contains(QStringLiteral("LinkPassword=ZELSB1:"))) << IniText.toStdString();
 }
 
+TEST_F(NETServerProgram, TheClientFollowsItsServerThroughTenRestarts) {
+    const quint16 Port = nettest::FreePortPair();
+    ASSERT_NE(Port, 0);
+    const QString Password = QString::fromUtf8(cLinkPassword);
+    WriteIni(FHome.filePath(QStringLiteral("root")),
+             QStringLiteral("[ZEL_LAN_SERVER_Settings]\nEnabled=1\nListenAddress=127.0.0.1\nPort=%1\nLinkPassword=%2\n")
+                 .arg(Port)
+                 .arg(Password));
+    WriteIni(FClientHome.filePath(QStringLiteral("root")),
+             QStringLiteral("[Global Settings]\nPath_ClientProjects=%1\n[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\n"
+                            "Port=%2\nEnabled=1\nLinkPassword=%3\n[ZEL_LAN_SERVER_Settings]\nEnabled=0\nPort=%4\n")
+                 .arg(FClientHome.filePath(QStringLiteral("root/Downloads/")))
+                 .arg(Port)
+                 .arg(Password)
+                 .arg(Port + 10));
+    // The server's show, which the client fetches and opens each session.
+    const QString Project = WriteProjectFile(QStringLiteral("restarted"), 80);
+
+    std::unique_ptr<QProcess> Server;
+    QString ServerLog, ClientLog;
+    auto Client = StartIn(FClientEnvironment, {});
+    const auto Stop = qScopeGuard([&] {
+        if (Server && Server->state() != QProcess::NotRunning) Terminate(*Server);
+        if (Client->state() != QProcess::NotRunning) Terminate(*Client);
+    });
+    auto Drain = [&] {
+        if (Server) ServerLog += QString::fromUtf8(Server->readAllStandardError());
+        ClientLog += QString::fromUtf8(Client->readAllStandardError());
+    };
+    auto Until = [&](const std::function<bool()>& Condition) {
+        return zeltest::WaitUntil(
+            [&] {
+                Drain();
+                return Condition() || Client->state() == QProcess::NotRunning;
+            },
+            kProgramTimeoutMs);
+    };
+    const QString Restarted = QStringLiteral("Server was restarted: new session, closing the project tabs");
+    for (int Session = 0; Session <= 10; ++Session) {
+        ServerLog.clear();
+        Server = StartIn(FServerEnvironment, {Project});
+        ASSERT_TRUE(Until([&] { return ServerLog.contains(QStringLiteral("identified (link password)")); }))
+            << "session " << Session << "\n"
+            << ServerLog.right(3000).toStdString() << "\n--- client:\n"
+            << ClientLog.right(3000).toStdString();
+        // From the second session on the client notices the new session.
+        ASSERT_TRUE(Until([&] { return ClientLog.count(Restarted) == Session; }))
+            << "session " << Session << "\n"
+            << ClientLog.right(3000).toStdString();
+        ASSERT_TRUE(Until([&] { return ClientLog.count(QStringLiteral("Opening project OK [")) > Session; }))
+            << "session " << Session << "\n"
+            << ClientLog.right(3000).toStdString();
+        ASSERT_EQ(Client->state(), QProcess::Running) << ClientLog.right(6000).toStdString();
+        if (Session == 10) break;
+        // The show plays when its server ends.
+        HandToServer(QStringLiteral(".START_0"), Drain);
+        ASSERT_TRUE(Until([&] { return ServerLog.contains(QStringLiteral("Playing, Accuracy:")); }))
+            << ServerLog.right(3000).toStdString();
+        HandToServer(QStringLiteral(".SHUTDOWN_PROGRAM"), Drain);
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                Drain();
+                return Server->state() == QProcess::NotRunning;
+            },
+            kProgramTimeoutMs));
+    }
+    // The client still follows its server.
+    const qsizetype Since = ServerLog.size();
+    HandToServer(QStringLiteral(".START_0"), Drain);
+    EXPECT_LT(Settled(Drain, ServerLog, Since, 6), 500) << ServerLog.right(3000).toStdString();
+    EXPECT_FALSE(ClientLog.contains(QStringLiteral("Assertion"))) << ClientLog.right(3000).toStdString();
+}
+
 }  // namespace
