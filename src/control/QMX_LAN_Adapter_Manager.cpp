@@ -366,6 +366,9 @@ void TQMX_LAN_Adapter_Device::DispatchLine(const QByteArray& Bytes) {
             CloseSocket();
             return;
         }
+        // The greeting is shown, not matched against the inputs.
+        if (OnAdapter_ClientRead) OnAdapter_ClientRead(this, line);
+        return;
     }
     if (!ProcessReceivedLine(line) && OnAdapter_ClientRead) OnAdapter_ClientRead(this, line);
 }

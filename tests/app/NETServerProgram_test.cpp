@@ -336,7 +336,11 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
     EXPECT_TRUE(IniText.contains(QStringLiteral("LinkPassword=ZELSB1:"))) << IniText.toStdString();
 }
 
-TEST_F(NETServerProgram, TheClientFollowsItsServerThroughTenRestarts) {
+// The client follows its server through restarts in a row: one here, as
+// many as ZEL_LINK_RESTARTS asks for when set (bench/ratios/link_restarts.sh
+// runs ten and prints what each took).
+TEST_F(NETServerProgram, TheClientFollowsItsServerThroughRestarts) {
+    const int Restarts = std::max(1, qEnvironmentVariableIntValue("ZEL_LINK_RESTARTS"));
     const quint16 Port = nettest::FreePortPair();
     ASSERT_NE(Port, 0);
     const QString Password = QString::fromUtf8(cLinkPassword);
@@ -354,29 +358,33 @@ TEST_F(NETServerProgram, TheClientFollowsItsServerThroughTenRestarts) {
     // The server's show, which the client fetches and opens each session.
     const QString Project = WriteProjectFile(QStringLiteral("restarted"), 80);
 
-    std::unique_ptr<QProcess> Server;
+    std::unique_ptr<QProcess> Server, Client;
     QString ServerLog, ClientLog;
-    auto Client = StartIn(FClientEnvironment, {});
     const auto Stop = qScopeGuard([&] {
         if (Server && Server->state() != QProcess::NotRunning) Terminate(*Server);
-        if (Client->state() != QProcess::NotRunning) Terminate(*Client);
+        if (Client && Client->state() != QProcess::NotRunning) Terminate(*Client);
     });
     auto Drain = [&] {
         if (Server) ServerLog += QString::fromUtf8(Server->readAllStandardError());
-        ClientLog += QString::fromUtf8(Client->readAllStandardError());
+        if (Client) ClientLog += QString::fromUtf8(Client->readAllStandardError());
     };
     auto Until = [&](const std::function<bool()>& Condition) {
         return zeltest::WaitUntil(
             [&] {
                 Drain();
-                return Condition() || Client->state() == QProcess::NotRunning;
+                return Condition() || (Client && Client->state() == QProcess::NotRunning) ||
+                       Server->state() == QProcess::NotRunning;
             },
             kProgramTimeoutMs);
     };
     const QString Restarted = QStringLiteral("Server was restarted: new session, closing the project tabs");
-    for (int Session = 0; Session <= 10; ++Session) {
+    QElapsedTimer Took;
+    for (int Session = 0; Session <= Restarts; ++Session) {
+        Took.start();
         ServerLog.clear();
         Server = StartIn(FServerEnvironment, {Project});
+        // The two programs start side by side.
+        if (!Client) Client = StartIn(FClientEnvironment, {});
         ASSERT_TRUE(Until([&] { return ServerLog.contains(QStringLiteral("identified (link password)")); }))
             << "session " << Session << "\n"
             << ServerLog.right(3000).toStdString() << "\n--- client:\n"
@@ -389,7 +397,9 @@ TEST_F(NETServerProgram, TheClientFollowsItsServerThroughTenRestarts) {
             << "session " << Session << "\n"
             << ClientLog.right(3000).toStdString();
         ASSERT_EQ(Client->state(), QProcess::Running) << ClientLog.right(6000).toStdString();
-        if (Session == 10) break;
+        std::printf("session %d: the client followed after %lld ms\n", Session, (long long)Took.elapsed());
+        std::fflush(stdout);
+        if (Session == Restarts) break;
         // The show plays when its server ends.
         HandToServer(QStringLiteral(".START_0"), Drain);
         ASSERT_TRUE(Until([&] { return ServerLog.contains(QStringLiteral("Playing, Accuracy:")); }))
