@@ -262,7 +262,19 @@ TPJLinkClient::TPJLinkClient() : FSocket(std::make_unique<TSimpleTCPClient>()) {
     FSocket->OnError = [this](TCustomSimpleSocket* Sender, TSocketHandle Socket, int Code, const QString& Msg) {
         SocketError(Sender, Socket, Code, Msg);
     };
-    FSocket->OnRead = [this](TCustomSimpleSocket*, QIODevice& Stream) { SocketRead(Stream); };
+    FSocket->OnRead = [this](TCustomSimpleSocket*, QIODevice& Stream) {
+        int64_t wait = 0;
+        FBytesRead += Stream.bytesAvailable();
+        if (FReading.Spend(Stream.bytesAvailable(), GlobalGetTickCount(), wait)) {
+            FSocket->PauseReading(int(wait));
+            if (!FReadingSlowedTold) {
+                FReadingSlowedTold = true;
+                AddMessage(QStringLiteral("Projector sends more than %1 KB a second: reading slowed down")
+                               .arg(cPJLinkReadBytesPerSecond / 1024));
+            }
+        }
+        SocketRead(Stream);
+    };
 }
 
 TPJLinkClient::~TPJLinkClient() {
@@ -447,6 +459,7 @@ void TPJLinkClient::SocketConnected() {
     FLastProcessedInputString.clear();
     FCurrentInputString.clear();
     FBytesWithoutLineEnd = 0;
+    FReadingSlowedTold = false;
     FOverflowReported = false;
     FPJLink_Connected = false;
 }

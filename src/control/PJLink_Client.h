@@ -43,6 +43,9 @@ constexpr int64_t cPJLinkAnswerTimeOutMS = 5000;
 constexpr int cPJLinkMaxQueuedLines = 100;
 // Received text without a line end beyond this is dropped and logged.
 constexpr qsizetype cPJLinkMaxTextWithoutLineEnd = 64 * 1024;
+// Bytes read from a projector each second (its answers take a few hundred);
+// beyond them reading pauses until the second is over.
+constexpr qsizetype cPJLinkReadBytesPerSecond = 16 * 1024;
 // Entries the log and the sent list keep.
 constexpr int cPJLinkMaxLogLines = 100;
 // Characters of one received block that a log entry quotes.
@@ -175,6 +178,8 @@ public:
     bool MuteVideoBold() const { return FMuteVideoBold; }
     bool MuteAllBold() const { return FMuteAllBold; }
     int SocketReadNr() const { return FSocketReadNr; }
+    // Bytes read from the projector so far.
+    qint64 BytesRead() const { return FBytesRead; }
     // Called after changes of what the frame shows, at most once an idle
     // pass.
     std::function<void()> OnChanged;
@@ -234,6 +239,11 @@ private:
     // reported.
     qsizetype FBytesWithoutLineEnd = 0;
     bool FOverflowReported = false;
+    // What is read from the projector, and whether its slowing down was told
+    // on this connection.
+    TZELNetReadBudget FReading{cPJLinkReadBytesPerSecond};
+    bool FReadingSlowedTold = false;
+    qint64 FBytesRead = 0;
     bool FChangedPending = false;
     // Program-log lines about received blocks and answers.
     TZELNetPeerLogLimit FReadLog;

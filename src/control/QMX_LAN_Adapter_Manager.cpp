@@ -58,7 +58,18 @@ TQMX_LAN_Adapter_Device::TQMX_LAN_Adapter_Device(uint32_t Address, TQMX_LAN_Adap
     FAdapter_Client->OnConnected = [this](TCustomSimpleSocket*) { Adapter_ClientConnected(); };
     FAdapter_Client->OnDisconnected = [this](TCustomSimpleSocket*) { Adapter_ClientDisconnected(); };
     FAdapter_Client->OnRead = [this](TCustomSimpleSocket*, QIODevice& Stream) {
-        Adapter_ClientReadBytes(Stream.readAll());
+        const QByteArray bytes = Stream.readAll();
+        int64_t wait = 0;
+        if (FReading.Spend(bytes.size(), GlobalGetTickCount(), wait)) {
+            FAdapter_Client->PauseReading(int(wait));
+            if (!FReadingSlowedLogged) {
+                FReadingSlowedLogged = true;
+                lanAdapterGlobalLog(FAdapterName +
+                                    QStringLiteral(": sends more than %1 KB a second: reading slowed down")
+                                        .arg(cLanAdapterReadBytesPerSecond / 1024));
+            }
+        }
+        Adapter_ClientReadBytes(bytes);
     };
     FAdapter_Client->OnError = [this](TCustomSimpleSocket*, TSocketHandle, int ErrorCode, const QString& ErrorMsg) {
         Adapter_ClientError(ErrorCode, ErrorMsg);
@@ -310,6 +321,7 @@ bool TQMX_LAN_Adapter_Device::KeepAliveAnsweredByUnreadBytes() {
 }
 
 void TQMX_LAN_Adapter_Device::Adapter_ClientConnected() {
+    FReadingSlowedLogged = false;
     FTimeCodeSendedRequestTimecodeAction = false;
     FDisconnectedCausedByTimeout = false;
     FPartialLine.clear();

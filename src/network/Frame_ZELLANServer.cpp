@@ -394,6 +394,8 @@ void TFrame_ZELLANServer::OnClientRead(TSimpleTCPClient* Client, const QByteArra
     }
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
         if (E->FAssignedTCPClient == Client) {
+            int64_t Wait = 0;
+            if (E->ReadBudgetSpent(Bytes.size(), GlobalGetTickCount(), Wait)) Client->PauseReading(int(Wait));
             E->ProcessNewData(Bytes);
             return;
         }

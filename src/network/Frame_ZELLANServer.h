@@ -63,6 +63,11 @@ constexpr qsizetype cZELNetServerMaxPingBeforeIdentification = 64;
 // Command connections held at once: from one peer address, and in all.
 constexpr int cZELNetServerMaxConnectionsPerPeer = 8;
 constexpr int cZELNetServerMaxConnections = 64;
+// Bytes read each second from a command connection that has not identified
+// itself (an identification takes well under 1 KB); beyond them its reading
+// pauses until the second is over, so a flooder gets the main thread no
+// longer than that.
+constexpr qsizetype cZELNetServerUnidentifiedReadBytesPerSecond = 64 * 1024;
 // How often the server asks an identified client to identify again (the
 // client drops a server that has not confirmed it for 30 s).
 constexpr int64_t cZELNetServerIdentifyIntervalMS = 10000;
@@ -150,6 +155,9 @@ public:
     void IdleAction(int64_t IdleTime);
     // Text received on the command connection.
     void ProcessNewData(const QByteArray& Bytes);
+    // Counts Bytes read from the command connection; true when a client that
+    // has not identified itself has used up this second's reading.
+    bool ReadBudgetSpent(qsizetype Bytes, int64_t Now, int64_t& WaitMS);
     void PCClockSpeedrateMeasurement_Reset();
     // The row display after a lost connection.
     void ResetAfterLostConnection(const QString& Text);
@@ -195,6 +203,9 @@ private:
     // A line about this client: bounded per peer while it is not identified.
     void PeerLog(const QString& Text);
     bool FProjectNameRequested = false;
+
+    // Reading of the command connection while not identified.
+    TZELNetReadBudget FUnidentifiedReading{cZELNetServerUnidentifiedReadBytesPerSecond};
 
     // Identification.
     bool FIdentified = false;

@@ -444,6 +444,10 @@ void TZELLANServerClientsListItem::ProcessNewData(const QByteArray& Bytes) {
     SendCommandString_Flush(false);
 }
 
+bool TZELLANServerClientsListItem::ReadBudgetSpent(qsizetype Bytes, int64_t Now, int64_t& WaitMS) {
+    return !FIdentified && FUnidentifiedReading.Spend(Bytes, Now, WaitMS);
+}
+
 void TZELLANServerClientsListItem::HandleSendPing(QString Param) {
     if (FPingBaseTime == 0) return;
     const int64_t Now = GlobalGetTickCount();

@@ -891,6 +891,19 @@ void TSimpleTCPClient::DoError(TSocketHandle Socket, int ErrorCode, bool CallEve
     TCustomSimpleSocket::DoError(Socket, ErrorCode, CallEvent);
 }
 
+void TSimpleTCPClient::PauseReading(int Ms) {
+    TCustomSimpleSocket* Watcher = Selector();
+    if (!Watcher) return;
+    const auto It = Watcher->FWatches.find(FSocket);
+    if (It == Watcher->FWatches.end() || It->second->Detached()) return;
+    const QPointer<TSocketWatch> Watch(It->second);
+    Watch->SetReadEnabled(false);
+    // A watch that ended meanwhile (the connection closed) stays off.
+    QTimer::singleShot(std::max(1, Ms), Watch, [Watch] {
+        if (Watch) Watch->SetReadEnabled(true);
+    });
+}
+
 TCustomSimpleSocket* TSimpleTCPClient::Selector() {
     return FServer ? static_cast<TCustomSimpleSocket*>(FServer) : this;
 }

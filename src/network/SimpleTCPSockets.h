@@ -232,6 +232,10 @@ public:
     int Receive(char* Buffer, int BufLength, bool ReceiveCompletely);
     int Receive(QChar* Buffer, int BufLength, bool ReceiveCompletely);
     int ReceiveStream(QIODevice& Stream, int DataSize, bool ReceiveCompletely);
+    // Reads nothing more from the connection for Ms: what the peer sends
+    // meanwhile waits in the system's buffers, and the peer's sending slows
+    // down to what is taken.
+    void PauseReading(int Ms);
 
 protected:
     void DoError(TSocketHandle Socket, int ErrorCode, bool CallEvent) override;

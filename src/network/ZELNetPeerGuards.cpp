@@ -3,6 +3,7 @@
 #include "foundation/Global_Log.h"
 
 #include <algorithm>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // Lines about a peer
@@ -40,6 +41,24 @@ int TZELNetPeerLogLimit::LeftOut(const QString& Peer) const {
     const auto it = FPeers.find(Peer);
     return it == FPeers.end() ? 0 : it->second.LeftOut;
 }
+
+// ---------------------------------------------------------------------------
+// Reading budget of a connection
+// ---------------------------------------------------------------------------
+
+bool TZELNetReadBudget::Spend(qsizetype Bytes, int64_t Now, int64_t& WaitMS) {
+    if (Now - FWindowStart >= 1000) {
+        FWindowStart = Now;
+        FWindowBytes = 0;
+    }
+    FWindowBytes += Bytes;
+    if (FWindowBytes < FBytesPerSecond) return false;
+    FExceeded = true;
+    WaitMS = std::max<int64_t>(1, FWindowStart + 1000 - Now);
+    return true;
+}
+
+bool TZELNetReadBudget::TakeExceeded() { return std::exchange(FExceeded, false); }
 
 // ---------------------------------------------------------------------------
 // Password guesses

@@ -7,6 +7,7 @@
 // device clients; main thread only.
 
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <map>
@@ -32,6 +33,26 @@ private:
         int LeftOut = 0;
     };
     std::map<QString, TWindow> FPeers;
+};
+
+// Bytes read from one connection in the current second, against a budget
+// per second: a peer that sends more than its budget has its reading paused
+// for the rest of the second (TSimpleTCPClient::PauseReading), so however
+// fast it sends, it takes no more of the main thread than the budget's worth.
+class TZELNetReadBudget {
+public:
+    explicit TZELNetReadBudget(qsizetype BytesPerSecond) : FBytesPerSecond(BytesPerSecond) {}
+    // Counts Bytes read at Now; true (with the pause in WaitMS) when this
+    // second's budget is spent.
+    bool Spend(qsizetype Bytes, int64_t Now, int64_t& WaitMS);
+    // True once the budget was spent since the last call (to log it once).
+    bool TakeExceeded();
+
+private:
+    qsizetype FBytesPerSecond;
+    int64_t FWindowStart = 0;
+    qsizetype FWindowBytes = 0;
+    bool FExceeded = false;
 };
 
 // Failed proofs (a wrong password) of each peer: cFailuresPerRound are

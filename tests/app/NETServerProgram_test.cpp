@@ -172,6 +172,28 @@ protected:
         return Median;
     }
 
+    // A WAV file of Bytes in the test's media folder; its name.
+    QString WriteWave(const QString& Name, const QByteArray& Bytes) const {
+        const QString Wave = FHome.filePath(QStringLiteral("media/") + Name + QStringLiteral(".wav"));
+        QDir().mkpath(QFileInfo(Wave).absolutePath());
+        QFile F(Wave);
+        if (!F.open(QIODevice::WriteOnly) || F.write(Bytes) != Bytes.size()) return QString();
+        return Wave;
+    }
+    // A project whose one wave track plays Wave from Start for Duration
+    // (100-ns units).
+    QString WriteWaveProject(const QString& Name, const QString& Wave, qint64 Start, qint64 Duration) const {
+        return WriteProjectLines(
+            Name,
+            {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
+             QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
+             QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
+             QStringLiteral("Type=TWaveSpurControl"), QStringLiteral("Address=0"), QStringLiteral("[Project_Globals]"),
+             QStringLiteral("CommandCount=1"), QStringLiteral("[Command_0]"), QStringLiteral("Type=2"),
+             QStringLiteral("CommandGUID=1"), QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(Start),
+             QStringLiteral("Duration=%1").arg(Duration), QStringLiteral("WaveFile=") + Wave});
+    }
+
     QTemporaryDir FClientHome;
     QProcessEnvironment FServerEnvironment, FClientEnvironment;
 };
@@ -180,23 +202,10 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
     const quint16 Port = nettest::FreePortPair();
     ASSERT_NE(Port, 0);
     // The server's show: a project whose wave track plays a generated file.
-    const QString Wave = FHome.filePath(QStringLiteral("media/tone.wav"));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(Wave).absolutePath()));
     const QByteArray WaveBytes = generatedWave(44100);
-    {
-        QFile F(Wave);
-        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write(WaveBytes);
-    }
-    const QString Project = WriteProjectLines(
-        QStringLiteral("linked"),
-        {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
-         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
-         QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
-         QStringLiteral("Type=TWaveSpurControl"), QStringLiteral("Address=0"), QStringLiteral("[Project_Globals]"),
-         QStringLiteral("CommandCount=1"), QStringLiteral("[Command_0]"), QStringLiteral("Type=2"),
-         QStringLiteral("CommandGUID=1"), QStringLiteral("Address=0"), QStringLiteral("StartTime=10000000"),
-         QStringLiteral("Duration=10000000"), QStringLiteral("WaveFile=") + Wave});
+    const QString Wave = WriteWave(QStringLiteral("tone"), WaveBytes);
+    ASSERT_FALSE(Wave.isEmpty());
+    const QString Project = WriteWaveProject(QStringLiteral("linked"), Wave, 10000000, 10000000);
     const QString Password = QString::fromUtf8(cLinkPassword);
     const quint16 ClientOwnServerPort = quint16(Port + 10);
     WriteIni(FHome.filePath(QStringLiteral("root")),
@@ -355,8 +364,11 @@ TEST_F(NETServerProgram, TheClientFollowsItsServerThroughRestarts) {
                  .arg(Port)
                  .arg(Password)
                  .arg(Port + 10));
-    // The server's show, which the client fetches and opens each session.
-    const QString Project = WriteProjectFile(QStringLiteral("restarted"), 80);
+    // The server's show, which the client fetches and opens each session: its
+    // sound plays when the server ends.
+    const QString Wave = WriteWave(QStringLiteral("restarted"), generatedWave(4 * 44100));
+    ASSERT_FALSE(Wave.isEmpty());
+    const QString Project = WriteWaveProject(QStringLiteral("restarted"), Wave, 0, 600000000);
 
     std::unique_ptr<QProcess> Server, Client;
     QString ServerLog, ClientLog;

@@ -8,12 +8,14 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/ZEL_MessageBox.h"
+#include "network/SimpleTCPSockets.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "timeline/TransportTestDoubles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -231,6 +233,37 @@ TEST_F(LanAdapter, TextWithoutLineEndBeyond64KBIsDroppedAndLogged) {
     // The connection goes on with the next whole line.
     FromAdapter("xyz\nHello adapter\n", QStringLiteral("Hello adapter\n"));
     EXPECT_TRUE(a->Connected());
+}
+
+TEST_F(LanAdapter, AFloodingAdapterIsReadABudgetASecondAndStaysConnected) {
+    TQMX_LAN_Adapter_Device* a = Connect();
+    // 1 MB of lines of 64 bytes.
+    const QByteArray line = "RS232_DevA:" + QByteArray(64 - 12, 'r') + "\n";
+    ASSERT_EQ(line.size(), 64);
+    QByteArray flood;
+    for (int i = 0; i < 16384; ++i) flood += line;
+    Unhandled.clear();
+    Sim.Write(flood);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !Unhandled.isEmpty(); }));
+    QElapsedTimer clock;
+    clock.start();
+    zeltest::WaitUntil([&] {
+        Adapters->IdleAction(GlobalGetTickCount());
+        return clock.elapsed() >= 2000;
+    });
+    // Each second its budget, the last read of it at most one read event's
+    // worth; the adapter stays connected and the slowing down is logged once.
+    const qsizetype seconds = clock.elapsed() / 1000 + 2;
+    EXPECT_LE(Unhandled.size() * 64, seconds * (cLanAdapterReadBytesPerSecond + cSimpleTCPMaxReadPerEvent));
+    EXPECT_LT(Unhandled.size(), 16384);
+    EXPECT_TRUE(a->Connected());
+    EXPECT_EQ(transporttest::LogLines().filter(QStringLiteral("reading slowed down")).size(), 1);
+    // Reading goes on.
+    const qsizetype seen = Unhandled.size();
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        Adapters->IdleAction(GlobalGetTickCount());
+        return Unhandled.size() > seen;
+    }));
 }
 
 TEST_F(LanAdapter, LinesRunCommandsOnlyThroughThePresetAndAnExitAsksFirst) {

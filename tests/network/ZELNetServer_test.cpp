@@ -8,13 +8,16 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
+#include "network/SimpleTCPSockets.h"
 #include "network/ZELNetLinkPassword.h"
 #include "platform/PlatformSecretStore.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpSocket>
 
@@ -372,11 +375,13 @@ TEST_F(NetServer, RefusalsOfAnUnidentifiedPeerAreCountedAndLoggedInShort) {
     StartServer("password");
     TRawLinkClient C(Server->Port());
     ASSERT_TRUE(Serve([&] { return !C.Challenge().isEmpty(); }));
-    const int Messages = 6000;
+    // Within what an unidentified peer may send in a second.
+    const int Messages = 600;
     QString Flood;
     for (int i = 0; i < Messages / 2; ++i)
         Flood += QStringLiteral("^RequestProjectName") + cDeg + QStringLiteral("^RequestFile=/etc/") +
-                 QString(200, QLatin1Char('x')) + cEnd;
+                 QString(20, QLatin1Char('x')) + cEnd;
+    ASSERT_LT(Flood.size() * 2, cZELNetServerUnidentifiedReadBytesPerSecond);
     C.Send(Flood);
     const QString Ignoring = QStringLiteral("not identified: ignoring ");
     // Every refusal is either written or counted.
@@ -392,6 +397,56 @@ TEST_F(NetServer, RefusalsOfAnUnidentifiedPeerAreCountedAndLoggedInShort) {
             return Logged(QStringLiteral("more lines of 127.0.0.1 left out)"));
         },
         5000));
+}
+
+TEST_F(NetServer, AnUnidentifiedFlooderIsReadAtABoundedRateAndAnIdentifiedClientIsNot) {
+    StartServer("password");
+    TRawLinkClient C(Server->Port());
+    ASSERT_TRUE(Serve([&] { return !C.Challenge().isEmpty(); }));
+    // 2 MB of refused messages of 128 bytes each.
+    const QString One = QStringLiteral("^RequestFile=") + QString(64 - 13 - 4, QLatin1Char('x')) + cEnd;
+    ASSERT_EQ(One.size() * 2, 128);
+    const int Messages = 16384;
+    QString Flood;
+    for (int i = 0; i < Messages; ++i) Flood += One;
+    C.Send(Flood);
+    const QString Ignoring = QStringLiteral("not identified: ignoring ");
+    // Written lines, the counts of left-out ones they tell, and those not told yet.
+    const auto Refused = [&] {
+        static const QRegularExpression Told(QStringLiteral("\\((\\d+) more lines of 127.0.0.1 left out\\)"));
+        int N = Server->PeerLogLimit().LeftOut(QStringLiteral("127.0.0.1"));
+        for (const QString& L : zeltest::LogCapture::Texts()) {
+            if (!L.contains(Ignoring)) continue;
+            ++N;
+            if (const auto M = Told.match(L); M.hasMatch()) N += M.captured(1).toInt();
+        }
+        return N;
+    };
+    // Reading goes on a second at a time, never all at once: in any one
+    // second the server reads its budget and at most one more read.
+    const int PerSecond = int((cZELNetServerUnidentifiedReadBytesPerSecond + cSimpleTCPMaxReadPerEvent) / 128);
+    ASSERT_TRUE(Serve([&] { return Refused() > 0; }));
+    QElapsedTimer Clock;
+    Clock.start();
+    Serve([&] { return Clock.elapsed() >= 1500; });
+    const int Seconds = int(Clock.elapsed() / 1000) + 2;
+    EXPECT_LE(Refused(), Seconds * PerSecond) << Clock.elapsed() << " ms";
+    EXPECT_GT(Refused(), 0);
+    EXPECT_LT(Refused(), Messages);
+    // The flooder stays connected and is read on.
+    const int Before = Refused();
+    EXPECT_TRUE(Serve([&] { return Refused() > Before; }, 5000));
+
+    // An identified client's traffic is read as it comes.
+    auto Friend = IdentifiedClient("password");
+    ASSERT_TRUE(Friend);
+    const qsizetype Answered = Friend->Received.count(QStringLiteral("^SendPing="));
+    QString Pings;
+    for (int i = 0; i < 2000; ++i) Pings += QStringLiteral("^RequestPing=") + QString::number(i) + cEnd;
+    ASSERT_GT(Pings.size() * 2, cZELNetServerUnidentifiedReadBytesPerSecond);
+    Friend->Send(Pings);
+    EXPECT_TRUE(Serve([&] { return Friend->Received.count(QStringLiteral("^SendPing=")) >= Answered + 2000; }, 3000))
+        << Friend->Received.count(QStringLiteral("^SendPing="));
 }
 
 TEST_F(NetServer, ConnectionsAreCappedPerPeerAndOverallAndUnclaimedEntriesGo) {
