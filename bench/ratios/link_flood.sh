@@ -17,25 +17,8 @@
 # Environment: IDLE_SECONDS (10), FLOOD_SECONDS (30).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build="${1:-${ZEL_BUILD_DIR:-build/release}}"
-idle_seconds="${IDLE_SECONDS:-10}"
-flood_seconds="${FLOOD_SECONDS:-30}"
-program="$build/src/mirevo_zuzezuvo"
+source bench/ratios/flood_common.sh
 peers="$PWD/bench/ratios/link_flood.py"
-[[ -x "$program" ]] || { echo "missing $program: build the release preset first" >&2; exit 1; }
-
-home="$(mktemp -d)"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    [[ -n "${KEEP_HOME:-}" ]] || rm -rf "$home"
-}
-trap cleanup EXIT
-
-free_port() { python3 bench/ratios/network_flood.py port; }
-link_port="$(python3 bench/ratios/network_flood.py portpair)"
-web_port="$(free_port)"
 adapter_port="$(free_port)"
 pjlink_port="$(free_port)"
 

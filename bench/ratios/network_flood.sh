@@ -24,29 +24,12 @@
 # FLOOD_ADDRESSES (8, loopback addresses the slow clients come from).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build="${1:-${ZEL_BUILD_DIR:-build/release}}"
-idle_seconds="${IDLE_SECONDS:-10}"
-flood_seconds="${FLOOD_SECONDS:-30}"
+source bench/ratios/flood_common.sh
 big_mb="${BIG_FILE_MB:-200}"
 link_mb="${LINK_FLOOD_MB:-16}"
 nofile="${PROGRAM_NOFILE:-1024}"
 addresses="${FLOOD_ADDRESSES:-8}"
-program="$build/src/mirevo_zuzezuvo"
 peers="$PWD/bench/ratios/network_flood.py"
-[[ -x "$program" ]] || { echo "missing $program: build the release preset first" >&2; exit 1; }
-
-home="$(mktemp -d)"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    [[ -n "${KEEP_HOME:-}" ]] || rm -rf "$home"
-}
-trap cleanup EXIT
-
-free_port() { python3 bench/ratios/network_flood.py port; }
-link_port="$(python3 bench/ratios/network_flood.py portpair)"
-web_port="$(free_port)"
 
 # The site: a start page and a large file.
 mkdir -p "$home/site" "$home/root/mirevo standard/Configuration" "$home/runtime" "$home/root/Downloads"
