@@ -3,7 +3,6 @@
 #include "foundation/Global_Log.h"
 
 #include <algorithm>
-#include <utility>
 
 // ---------------------------------------------------------------------------
 // Lines about a peer
@@ -53,12 +52,9 @@ bool TZELNetReadBudget::Spend(qsizetype Bytes, int64_t Now, int64_t& WaitMS) {
     }
     FWindowBytes += Bytes;
     if (FWindowBytes < FBytesPerSecond) return false;
-    FExceeded = true;
     WaitMS = std::max<int64_t>(1, FWindowStart + 1000 - Now);
     return true;
 }
-
-bool TZELNetReadBudget::TakeExceeded() { return std::exchange(FExceeded, false); }
 
 // ---------------------------------------------------------------------------
 // Password guesses

@@ -45,14 +45,11 @@ public:
     // Counts Bytes read at Now; true (with the pause in WaitMS) when this
     // second's budget is spent.
     bool Spend(qsizetype Bytes, int64_t Now, int64_t& WaitMS);
-    // True once the budget was spent since the last call (to log it once).
-    bool TakeExceeded();
 
 private:
     qsizetype FBytesPerSecond;
     int64_t FWindowStart = 0;
     qsizetype FWindowBytes = 0;
-    bool FExceeded = false;
 };
 
 // Failed proofs (a wrong password) of each peer: cFailuresPerRound are
