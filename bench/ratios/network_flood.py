@@ -8,6 +8,8 @@
                                                   slow clients from ADDRESSES loopback addresses,
                                                   a WebSocket peer that never reads, a rate
                                                   flooder, password guessers
+  network_flood.py port | portpair                a free loopback port, two consecutive ones
+  network_flood.py figures OUT ALIVE [LOGSIZES...] the figures of a run, idle beside flood
   network_flood.py monitor PID PORT IDLE FLOOD OUT
                                                   samples the program: main-thread stall,
                                                   resident memory, descriptors, a normal GET;
@@ -397,9 +399,72 @@ def monitor(pid, port, idle_s, flood_s, out):
     json.dump(phases, open(out, "w"))
 
 
+# ---- ports and the printed figures (shared with link_flood.sh) -----------------
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    return s.getsockname()[1]
+
+
+def free_port_pair():
+    """Two consecutive free ports (a link server's commands and files)."""
+    for p in range(47300, 47900, 2):
+        try:
+            a = socket.socket()
+            a.bind(("127.0.0.1", p))
+            b = socket.socket()
+            b.bind(("127.0.0.1", p + 1))
+            a.close()
+            b.close()
+            return p
+        except OSError:
+            pass
+    return 0
+
+
+def figures(path, alive, log_growth=None):
+    """The idle and flood figures side by side; log_growth: (idle, flood) KB/s."""
+    f = json.load(open(path))
+    i, x = f["idle"], f["flood"]
+
+    def row(name, a, b, unit, note=""):
+        print(f"{name:<34} {a:>10} {b:>12}  {unit:<5} {note}")
+
+    row("", "idle", "flood", "")
+    row("main thread longest stall", f"{i['stall_ms']:.1f}", f"{x['stall_ms']:.1f}", "ms")
+    row("main thread busy", f"{i['cpu_pct']:.1f}", f"{x['cpu_pct']:.1f}", "%")
+    row("main thread waiting for a processor", f"{i['ready_wait_ms']:.1f}", f"{x['ready_wait_ms']:.1f}", "ms",
+        "longest, in one 2 ms sample")
+    row("resident memory (peak)", f"{i.get('rss_mb', 0):.0f}", f"{x.get('rss_mb', 0):.0f}", "MB")
+    row("descriptors in use (peak)", i.get("fds", 0), x.get("fds", 0), "")
+    if log_growth:
+        row("log growth", f"{log_growth[0]:.1f}", f"{log_growth[1]:.1f}", "KB/s")
+    ok = x["get_max_ms"] < 50 and x["get_failed"] == 0
+    row("normal GET, longest", f"{i['get_max_ms']:.1f}", f"{x['get_max_ms']:.1f}", "ms",
+        f"target < 50 ms throughout: {'ok' if ok else 'OVER'}")
+    row("  of which connecting, longest", f"{i['connect_max_ms']:.1f}", f"{x['connect_max_ms']:.1f}", "ms")
+    row("normal GET, p99", f"{i['get_p99_ms']:.1f}", f"{x['get_p99_ms']:.1f}", "ms")
+    row("normal GETs sent / failed", f"{i['gets']}/{i['get_failed']}", f"{x['gets']}/{x['get_failed']}", "")
+    for name, p in f.items():
+        for why, n in sorted(p.get("why", {}).items()):
+            print(f"  normal GET failed ({name}): {why} x{n}")
+    print(f"program still running after the flood: {alive}")
+
+
 if __name__ == "__main__":
     role = sys.argv[1]
-    if role == "hash":
+    if role == "port":
+        print(free_port())
+    elif role == "portpair":
+        print(free_port_pair())
+    elif role == "figures":
+        growth = None
+        if len(sys.argv) > 4:
+            start, idle_end, flood_end, idle_s, flood_s = (float(v) for v in sys.argv[4:9])
+            growth = ((idle_end - start) / 1024 / idle_s, (flood_end - idle_end) / 1024 / flood_s)
+        figures(sys.argv[2], sys.argv[3], growth)
+    elif role == "hash":
         print(password_hash(sys.argv[2]))
     elif role == "linkserver":
         asyncio.run(link_server(int(sys.argv[2]), sys.argv[3], float(sys.argv[4]), int(sys.argv[5])))

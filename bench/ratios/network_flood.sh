@@ -24,39 +24,12 @@
 # FLOOD_ADDRESSES (8, loopback addresses the slow clients come from).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build="${1:-${ZEL_BUILD_DIR:-build/release}}"
-idle_seconds="${IDLE_SECONDS:-10}"
-flood_seconds="${FLOOD_SECONDS:-30}"
+source bench/ratios/flood_common.sh
 big_mb="${BIG_FILE_MB:-200}"
 link_mb="${LINK_FLOOD_MB:-16}"
 nofile="${PROGRAM_NOFILE:-1024}"
 addresses="${FLOOD_ADDRESSES:-8}"
-program="$build/src/mirevo_zuzezuvo"
 peers="$PWD/bench/ratios/network_flood.py"
-[[ -x "$program" ]] || { echo "missing $program: build the release preset first" >&2; exit 1; }
-
-home="$(mktemp -d)"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    [[ -n "${KEEP_HOME:-}" ]] || rm -rf "$home"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-# Two consecutive free ports for the link server (commands, files).
-link_port="$(python3 - <<'PY'
-import socket
-for p in range(47300, 47900, 2):
-    try:
-        a = socket.socket(); a.bind(("127.0.0.1", p)); b = socket.socket(); b.bind(("127.0.0.1", p + 1))
-        a.close(); b.close(); print(p); break
-    except OSError:
-        pass
-PY
-)"
-web_port="$(free_port)"
 
 # The site: a start page and a large file.
 mkdir -p "$home/site" "$home/root/mirevo standard/Configuration" "$home/runtime" "$home/root/Downloads"
@@ -121,28 +94,6 @@ alive=yes
 kill -0 "$pid" 2>/dev/null || alive=no
 
 cat "$home/flood.txt"
-python3 - "$home/figures.json" "$alive" <<'PY'
-import json, sys
-f = json.load(open(sys.argv[1]))
-i, x = f["idle"], f["flood"]
-row = lambda name, a, b, unit, note="": print(f"{name:<34} {a:>10} {b:>12}  {unit:<4} {note}")
-row("", "idle", "flood", "")
-row("main thread longest stall", f"{i['stall_ms']:.1f}", f"{x['stall_ms']:.1f}", "ms")
-row("main thread busy", f"{i['cpu_pct']:.1f}", f"{x['cpu_pct']:.1f}", "%")
-row("main thread waiting for a processor", f"{i['ready_wait_ms']:.1f}", f"{x['ready_wait_ms']:.1f}", "ms",
-    "longest, in one 2 ms sample")
-row("resident memory (peak)", f"{i.get('rss_mb', 0):.0f}", f"{x.get('rss_mb', 0):.0f}", "MB")
-row("descriptors in use (peak)", i.get("fds", 0), x.get("fds", 0), "")
-ok = x["get_max_ms"] < 50 and x["get_failed"] == 0
-row("normal GET, longest", f"{i['get_max_ms']:.1f}", f"{x['get_max_ms']:.1f}", "ms",
-    f"target < 50 ms throughout: {'ok' if ok else 'OVER'}")
-row("  of which connecting, longest", f"{i['connect_max_ms']:.1f}", f"{x['connect_max_ms']:.1f}", "ms")
-row("normal GET, p99", f"{i['get_p99_ms']:.1f}", f"{x['get_p99_ms']:.1f}", "ms")
-row("normal GETs sent / failed", f"{i['gets']}/{i['get_failed']}", f"{x['gets']}/{x['get_failed']}", "")
-for name, p in f.items():
-    for why, n in sorted(p.get("why", {}).items()):
-        print(f"  normal GET failed ({name}): {why} x{n}")
-print(f"program still running after the flood: {sys.argv[2]}")
-PY
+python3 bench/ratios/network_flood.py figures "$home/figures.json" "$alive"
 kill -TERM "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true

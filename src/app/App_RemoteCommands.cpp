@@ -1,9 +1,12 @@
 #include "app/App_RemoteCommands.h"
 
+#include "app/App_MainWindow.h"
+
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/MainPass_Services.h"
 
 #include <memory>
@@ -17,6 +20,9 @@ void CreateRemoteCommandsManager() {
     TRemoteCommandServices services = RemoteCommandServices();
     services.ApplicationNotReady = [] {
         return !GlobalFinishedInitialization.load() || ApplicationIsShuttingDown.load();
+    };
+    services.RequestCloseAsking = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->RequestClose(false);
     };
     SetRemoteCommandServices(services);
 

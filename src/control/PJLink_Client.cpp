@@ -11,6 +11,7 @@
 #include "platform/PlatformSecretStore.h"
 
 #include <QIODevice>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <algorithm>
@@ -261,7 +262,19 @@ TPJLinkClient::TPJLinkClient() : FSocket(std::make_unique<TSimpleTCPClient>()) {
     FSocket->OnError = [this](TCustomSimpleSocket* Sender, TSocketHandle Socket, int Code, const QString& Msg) {
         SocketError(Sender, Socket, Code, Msg);
     };
-    FSocket->OnRead = [this](TCustomSimpleSocket*, QIODevice& Stream) { SocketRead(Stream); };
+    FSocket->OnRead = [this](TCustomSimpleSocket*, QIODevice& Stream) {
+        int64_t wait = 0;
+        FBytesRead += Stream.bytesAvailable();
+        if (FReading.Spend(Stream.bytesAvailable(), GlobalGetTickCount(), wait)) {
+            FSocket->PauseReading(int(wait));
+            if (!FReadingSlowedTold) {
+                FReadingSlowedTold = true;
+                AddMessage(QStringLiteral("Projector sends more than %1 KB a second: reading slowed down")
+                               .arg(cPJLinkReadBytesPerSecond / 1024));
+            }
+        }
+        SocketRead(Stream);
+    };
 }
 
 TPJLinkClient::~TPJLinkClient() {
@@ -280,7 +293,11 @@ void TPJLinkClient::SetName(const QString& Value) {
 
 QString TPJLinkClient::TimeText() { return IniFormatSettings.TimeToStr(QTime::currentTime()); }
 
-void TPJLinkClient::Changed() {
+void TPJLinkClient::Changed() { FChangedPending = true; }
+
+void TPJLinkClient::FlushChanged() {
+    if (!FChangedPending) return;
+    FChangedPending = false;
     if (OnChanged) OnChanged();
 }
 
@@ -418,8 +435,12 @@ void TPJLinkClient::HintOutput(const QString& Text) {
     GlobalApplicationHintText(Text, true, QStringLiteral("ZEL PJLink Client[") + FAddressStr + QLatin1Char(']'));
 }
 
-void TPJLinkClient::AddLogLine(const QString& Text) {
-    HintOutput(Text);
+void TPJLinkClient::AddLogLine(const QString& Text, bool FromProjector) {
+    if (!FromProjector) {
+        HintOutput(Text);
+    } else if (const QString Line = FReadLog.Line(FAddressStr, Text); !Line.isEmpty()) {
+        HintOutput(Line);
+    }
     FLogLines.prepend(Text);
     while (FLogLines.size() > cPJLinkMaxLogLines) FLogLines.removeLast();
     Changed();
@@ -438,6 +459,7 @@ void TPJLinkClient::SocketConnected() {
     FLastProcessedInputString.clear();
     FCurrentInputString.clear();
     FBytesWithoutLineEnd = 0;
+    FReadingSlowedTold = false;
     FOverflowReported = false;
     FPJLink_Connected = false;
 }
@@ -487,12 +509,17 @@ void TPJLinkClient::SocketRead(QIODevice& Stream) {
     const bool handled = FPJlink && ProcessProjectorResponse(raw, working, processing);
     const bool matched = FAssigned_InputsPreset && FAssigned_InputsPreset->ProcessInputData(
                                                        FLastProcessedInputString, FCurrentInputString, working, false);
+    const QString shown =
+        working.size() <= cPJLinkMaxQuotedAnswer
+            ? working
+            : working.left(cPJLinkMaxQuotedAnswer) + QStringLiteral("... (%1 characters)").arg(working.size());
     QString entry =
-        ((matched || handled) ? QStringLiteral("(OK) [") : QStringLiteral("(unknown) [")) + working + QLatin1Char(']');
-    if (!processing.isEmpty()) entry += QLatin1Char(' ') + processing;
+        ((matched || handled) ? QStringLiteral("(OK) [") : QStringLiteral("(unknown) [")) + shown + QLatin1Char(']');
+    if (!processing.isEmpty()) entry += QLatin1Char(' ') + processing.left(cPJLinkMaxQuotedAnswer);
     FCurrentInputString.clear();
     ++FSocketReadNr;
-    AddLogLine(TimeText() + QStringLiteral(" In#") + QString::number(FSocketReadNr) + QStringLiteral(": ") + entry);
+    AddLogLine(TimeText() + QStringLiteral(" In#") + QString::number(FSocketReadNr) + QStringLiteral(": ") + entry,
+               true);
 }
 
 bool TPJLinkClient::ProcessProjectorResponse(const QByteArray& Raw, const QString& Working, QString& ProcessingText) {
@@ -538,7 +565,10 @@ bool TPJLinkClient::ProcessProjectorResponse(const QByteArray& Raw, const QStrin
         if (a.StatusLine >= 0) SetStatusLine(a.StatusLine, a.Text);
         ApplyMarks(a.Marks);
     }
-    HintOutput(QStringLiteral("PJLink: ") + a.Text);
+    if (const QString Line =
+            FReadLog.Line(FAddressStr, QStringLiteral("PJLink: ") + a.Text.left(cPJLinkMaxQuotedAnswer));
+        !Line.isEmpty())
+        HintOutput(Line);
     return true;
 }
 
@@ -609,6 +639,8 @@ void TPJLinkClient::RefreshStatus() {
 }
 
 void TPJLinkClient::IdleAction(int64_t IdleTime) {
+    // The frame hears of this pass's changes once, at its end.
+    const auto Flush = qScopeGuard([this] { FlushChanged(); });
     // Reconnection; the next attempt is due before this one may fail.
     if (FSocket->AutoTryReconnect() != FSocket->Connected() && IdleTime > mNextReconnectionTime) {
         mNextReconnectionTime = IdleTime + cPJLinkReconnectIntervalMS;

@@ -9,6 +9,13 @@
 //
 // A device that greets with "NTCONTROL" is served the same way with the
 // line prefix "00" instead of "%1".
+//
+// A projector that floods or sends garbage holds nothing up: each read is
+// bounded by the socket, a log entry quotes at most cPJLinkMaxQuotedAnswer
+// characters of it, the program log takes a few of these lines a second
+// (the others are counted), and the frame is told of changes once a pass.
+
+#include "network/ZELNetPeerGuards.h"
 
 #include <QByteArray>
 #include <QList>
@@ -36,8 +43,13 @@ constexpr int64_t cPJLinkAnswerTimeOutMS = 5000;
 constexpr int cPJLinkMaxQueuedLines = 100;
 // Received text without a line end beyond this is dropped and logged.
 constexpr qsizetype cPJLinkMaxTextWithoutLineEnd = 64 * 1024;
+// Bytes read from a projector each second (its answers take a few hundred);
+// beyond them reading pauses until the second is over.
+constexpr qsizetype cPJLinkReadBytesPerSecond = 16 * 1024;
 // Entries the log and the sent list keep.
 constexpr int cPJLinkMaxLogLines = 100;
+// Characters of one received block that a log entry quotes.
+constexpr qsizetype cPJLinkMaxQuotedAnswer = 200;
 
 // The line endings of the "append:" box, in its order.
 struct TPJLinkLineEnding {
@@ -166,14 +178,19 @@ public:
     bool MuteVideoBold() const { return FMuteVideoBold; }
     bool MuteAllBold() const { return FMuteAllBold; }
     int SocketReadNr() const { return FSocketReadNr; }
-    // Called after every change of what the frame shows.
+    // Bytes read from the projector so far.
+    qint64 BytesRead() const { return FBytesRead; }
+    // Called after changes of what the frame shows, at most once an idle
+    // pass.
     std::function<void()> OnChanged;
 
     // Log entries: AddMessage adds "time Message: text"; HintOutput writes
     // the program log with the source "ZEL PJLink Client[address]".
     void AddMessage(const QString& Message);
     void HintOutput(const QString& Text);
-    void AddLogLine(const QString& Text);
+    // FromProjector: what a projector sent; the program log takes a few of
+    // these a second.
+    void AddLogLine(const QString& Text, bool FromProjector = false);
 
     // Set while the program closes: no more messages.
     static bool& ApplicationClosing();
@@ -189,6 +206,8 @@ private:
     void SetStatusLine(int Line, const QString& Text);
     void ApplyMarks(TPJLinkMarks Marks);
     void Changed();
+    // Tells the frame of the changes since the last call.
+    void FlushChanged();
     static QString TimeText();
 
     std::unique_ptr<TSimpleTCPClient> FSocket;
@@ -220,6 +239,14 @@ private:
     // reported.
     qsizetype FBytesWithoutLineEnd = 0;
     bool FOverflowReported = false;
+    // What is read from the projector, and whether its slowing down was told
+    // on this connection.
+    TZELNetReadBudget FReading{cPJLinkReadBytesPerSecond};
+    bool FReadingSlowedTold = false;
+    qint64 FBytesRead = 0;
+    bool FChangedPending = false;
+    // Program-log lines about received blocks and answers.
+    TZELNetPeerLogLimit FReadLog;
     QStringList FLogLines;
     QStringList FSentLines;
     QStringList FStatusLines;

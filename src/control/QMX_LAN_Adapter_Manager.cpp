@@ -58,7 +58,18 @@ TQMX_LAN_Adapter_Device::TQMX_LAN_Adapter_Device(uint32_t Address, TQMX_LAN_Adap
     FAdapter_Client->OnConnected = [this](TCustomSimpleSocket*) { Adapter_ClientConnected(); };
     FAdapter_Client->OnDisconnected = [this](TCustomSimpleSocket*) { Adapter_ClientDisconnected(); };
     FAdapter_Client->OnRead = [this](TCustomSimpleSocket*, QIODevice& Stream) {
-        Adapter_ClientReadBytes(Stream.readAll());
+        const QByteArray bytes = Stream.readAll();
+        int64_t wait = 0;
+        if (FReading.Spend(bytes.size(), GlobalGetTickCount(), wait)) {
+            FAdapter_Client->PauseReading(int(wait));
+            if (!FReadingSlowedLogged) {
+                FReadingSlowedLogged = true;
+                lanAdapterGlobalLog(FAdapterName +
+                                    QStringLiteral(": sends more than %1 KB a second: reading slowed down")
+                                        .arg(cLanAdapterReadBytesPerSecond / 1024));
+            }
+        }
+        Adapter_ClientReadBytes(bytes);
     };
     FAdapter_Client->OnError = [this](TCustomSimpleSocket*, TSocketHandle, int ErrorCode, const QString& ErrorMsg) {
         Adapter_ClientError(ErrorCode, ErrorMsg);
@@ -310,6 +321,7 @@ bool TQMX_LAN_Adapter_Device::KeepAliveAnsweredByUnreadBytes() {
 }
 
 void TQMX_LAN_Adapter_Device::Adapter_ClientConnected() {
+    FReadingSlowedLogged = false;
     FTimeCodeSendedRequestTimecodeAction = false;
     FDisconnectedCausedByTimeout = false;
     FPartialLine.clear();
@@ -366,6 +378,9 @@ void TQMX_LAN_Adapter_Device::DispatchLine(const QByteArray& Bytes) {
             CloseSocket();
             return;
         }
+        // The greeting is shown, not matched against the inputs.
+        if (OnAdapter_ClientRead) OnAdapter_ClientRead(this, line);
+        return;
     }
     if (!ProcessReceivedLine(line) && OnAdapter_ClientRead) OnAdapter_ClientRead(this, line);
 }
@@ -382,8 +397,9 @@ bool TQMX_LAN_Adapter_Device::ProcessReceivedLine(const QString& Line) {
     bool handled = false;
     auto matchInput = [this, &Line] {
         FCurrentInputString.clear();
-        if (FAssigned_InputsPreset && !FEditing && Line.compare(FLastProcessedInputString, Qt::CaseInsensitive) != 0)
-            FAssigned_InputsPreset->ProcessInputData(this, Line);
+        return FAssigned_InputsPreset && !FEditing &&
+               Line.compare(FLastProcessedInputString, Qt::CaseInsensitive) != 0 &&
+               FAssigned_InputsPreset->ProcessInputData(this, Line);
     };
     if (IsSystemInput(Line)) {
         handled = true;
@@ -402,14 +418,16 @@ bool TQMX_LAN_Adapter_Device::ProcessReceivedLine(const QString& Line) {
         matchInput();
         ResetInputOnZeroValue(Line);
     } else {
-        FCurrentInputString.clear();
-        QString command = Line;
-        if (command.endsWith(cLanAdapterLF)) command.chop(1);
-        // A line from the adapter is outside input: it runs as a network
-        // command, so commands that start programs stay refused unless the
-        // user allowed them for the network.
-        handled = ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->ExecuteCommand(
-                                                    command, nullptr, false, true, TRemoteCommandSource::Network);
+        // Any other line is outside input too: it runs a command only when
+        // the inputs preset maps it to one, never as a command itself.
+        handled = matchInput();
+        if (!handled) {
+            FCurrentInputString.clear();
+            const QString text = FLineLog.Line(
+                FAdapterName, FAdapterName + QStringLiteral(": line is no input of the inputs preset, nothing run: ") +
+                                  TZELNetPeerLogLimit::Quoted(lanAdapterWithoutLineBreaks(Line)));
+            if (!text.isEmpty()) lanAdapterGlobalLog(text);
+        }
     }
     FNextTime_ResetLastInputString = FLastIdleTime + 500;
     return handled;

@@ -9,6 +9,7 @@
 // thread.
 
 #include "control/QMX_RemoteCommand_InputsPreset.h"
+#include "network/ZELNetPeerGuards.h"
 #include "timeline/GlobalMedia_TimeCode.h"
 
 #include <QByteArray>
@@ -29,6 +30,9 @@ extern const QByteArray AdapterGreeting;
 // Received text that reaches this size without a line end is dropped.
 constexpr int cLanAdapterMaxLineBytes = 64 * 1024;
 constexpr int cLanAdapterDefaultPort = 5000;
+// Bytes read from an adapter each second (an adapter's inputs and timecode
+// take a few KB); beyond them reading pauses until the second is over.
+constexpr qsizetype cLanAdapterReadBytesPerSecond = 32 * 1024;
 // The adapter addresses offered by default (a private-network and a
 // link-local address).
 extern const QString cLanAdapterDefaultHost;
@@ -181,6 +185,12 @@ private:
     // line; and whether the adapter's greeting is still due on this
     // connection.
     QByteArray FPartialLine;
+    // Lines that run nothing are logged a few a second.
+    TZELNetPeerLogLimit FLineLog;
+    // What is read from the adapter, and whether its slowing down was logged
+    // on this connection.
+    TZELNetReadBudget FReading{cLanAdapterReadBytesPerSecond};
+    bool FReadingSlowedLogged = false;
     bool FGreetingPending = false;
     QString FInputPresetName;
     bool FEnableTimecodeReading = false;

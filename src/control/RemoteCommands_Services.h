@@ -57,6 +57,9 @@ struct TRemoteCommandServices {
     // ---- Operating system (filled by the platform layer) -------------------
     // Asks the system to power off; true when the request was accepted.
     std::function<bool()> PowerOffSystem;
+    // Ends the program the way the user's own close does: after the exit
+    // question (whose default keeps it running) and the projects' questions.
+    std::function<void()> RequestCloseAsking;
 
     // ---- Control track (filled by the control manager) ---------------------
     // Each search answers the position of the control command it found and

@@ -517,6 +517,16 @@ bool TQMX_RemoteCommands_Manager::Cmd_Shutdown(TQMX_RemoteCommand_CustomCommand&
     const bool forced = base.startsWith(QStringLiteral(".FORCED_"));
     const bool system = base.endsWith(QStringLiteral("_SYSTEM"));
     if ((forced || system) && !SystemCommandAllowed(E)) return false;
+    if (!forced && !system && !IsTrustedRemoteCommandSource(FCurrentSource) && !AllowSystemCommandsFromNetwork) {
+        // From the network the program ends only after the question a user
+        // closing it gets, unless the settings allow the network to end it.
+        if (!s.RequestCloseAsking) return NotAvailable(E, QStringLiteral("main window"));
+        Log(QStringLiteral("Remote command ") + base +
+            QStringLiteral(" from the network: asking before the program ends (allow it in the remote-command "
+                           "settings to end it without asking)"));
+        s.RequestCloseAsking();
+        return true;
+    }
     if (forced || !system) {
         if (!MainWindowServices().RequestClose) return NotAvailable(E, QStringLiteral("main window"));
         MainWindowServices().RequestClose(forced);

@@ -579,7 +579,21 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                 }
                 CallIfSet(ZELNetServices().LeaveClientMultiheadPreset);
             }
-            if (FSession_DataRequest_Needed && ZELLAN_TCPClient->Connected()) {
+            if (FCloseProjectsForNewSession && IdleAction_Rekursion.load() == 1) {
+                // The old session's show ends first: the transport stops, and
+                // its players have a while to let go before the projects go.
+                if (FCloseProjectsAt == 0) {
+                    FCloseProjectsAt = T + cZELNetClientCloseAfterStopMS;
+                    if (TGlobalMediaManager* M = Media(); M && M->Status() != msStopped) M->SetStatus(msStopped);
+                } else if (T >= FCloseProjectsAt) {
+                    FCloseProjectsForNewSession = false;
+                    FCloseProjectsAt = 0;
+                    CallIfSet(ZELNetClientServices().CloseAllProjects);
+                }
+            }
+            // The server reads nothing but the identification before it has
+            // identified this client: the session request waits for that.
+            if (FSession_DataRequest_Needed && ZELLAN_TCPClient->Connected() && Identified()) {
                 SendCommandString(QStringLiteral("^Request_Server_SessionData\u00B0"));
                 FSession_DataRequest_Needed = false;
             } else {
@@ -683,7 +697,9 @@ void TFrame_ZELLANClient::BuildReader() {
              if (P != FSession_CurrentServer_SoftwareStartupTime) {
                  FSession_CurrentServer_SoftwareStartupTime = P;
                  Log(QStringLiteral("Server was restarted: new session, closing the project tabs"));
-                 CallIfSet(ZELNetClientServices().CloseAllProjects);
+                 // Closed by the idle pass: closing frees the projects that
+                 // the messages of this read and the players may still use.
+                 FCloseProjectsForNewSession = true;
              }
          }},
         {QStringLiteral("^RequestClientName\u00B0"), false,

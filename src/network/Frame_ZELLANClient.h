@@ -86,6 +86,9 @@ inline const QString cZELLANClientAllowSetSystemClock = QStringLiteral("AllowSer
 // Most bytes the command socket's send queue holds; a server that takes
 // none of them gets its connection reset.
 constexpr qsizetype cZELNetClientMaxSendQueueBytes = qsizetype(1) * 1024 * 1024;
+// After a server's restart, how long the stopped show has before its tabs
+// close.
+constexpr int64_t cZELNetClientCloseAfterStopMS = 500;
 
 // The protocol number this client speaks.
 constexpr int cZELNetProtocolVersion = 602;
@@ -310,6 +313,10 @@ private:
     int64_t ResynctoNormalSpeedTimeOut = 0;
     std::atomic<int> IdleAction_Rekursion{0};
     bool FSession_DataRequest_Needed = false;
+    // The server started a new session: the idle pass stops the transport
+    // and closes the tabs cZELNetClientCloseAfterStopMS later.
+    bool FCloseProjectsForNewSession = false;
+    int64_t FCloseProjectsAt = 0;
     QString FSession_CurrentServer_SoftwareStartupTime;
     int64_t FRequestCompleteStatusBaseTime = 0;
     int FPingTimeMS = -1;

@@ -91,6 +91,11 @@ void TFrame_ZELLANServer::ServerLog(const QString& Text) const {
     GlobalApplicationHintText(Text, true, cServerLogSource);
 }
 
+void TFrame_ZELLANServer::PeerLog(const QString& Peer, const QString& Text) {
+    const QString Line = FPeerLog.Line(Peer.toUpper(), Text);
+    if (!Line.isEmpty()) ServerLog(Line);
+}
+
 void TFrame_ZELLANServer::SetStatusText(const QString& Text) { FStatusText = Text; }
 
 void TFrame_ZELLANServer::Initialize() {
@@ -274,8 +279,8 @@ void TFrame_ZELLANServer::ConnectSocketEvents() {
         for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
             if (E->Connected() && E->Host().compare(Client->Host(), Qt::CaseInsensitive) == 0) return;
         Accept = false;
-        ServerLog(QStringLiteral("Streaming client refused: no command connection from [") +
-                  serverClientAddressText(Client) + QStringLiteral("]"));
+        PeerLog(Client->Host(), QStringLiteral("Streaming client refused: no command connection from [") +
+                                    serverClientAddressText(Client) + QStringLiteral("]"));
     };
     S.OnClientConnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* Client) { OnStreamClientConnected(Client); };
     S.OnClientDisconnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* Client) {
@@ -314,19 +319,43 @@ void TFrame_ZELLANServer::OnAccept(TSimpleTCPClient* Client, bool& Accept) {
         ZELLAN_TCPServer->DropConnectionLater(Old);
         return;
     }
+    // Caps per peer and overall, and a peer waiting after wrong passwords.
+    int FromPeer = 0, All = 0;
+    for (TSimpleTCPClient* C : ZELLAN_TCPServer->Connections()) {
+        if (C == Client || !C->Connected()) continue;
+        ++All;
+        if (C->Host().compare(Client->Host(), Qt::CaseInsensitive) == 0) ++FromPeer;
+    }
+    QString Refusal;
+    if (FromPeer >= cZELNetServerMaxConnectionsPerPeer)
+        Refusal = QString::number(FromPeer) + QStringLiteral(" connections of this address (at most ") +
+                  QString::number(cZELNetServerMaxConnectionsPerPeer) + QStringLiteral(")");
+    else if (All >= cZELNetServerMaxConnections)
+        Refusal = QString::number(All) + QStringLiteral(" connections (at most ") +
+                  QString::number(cZELNetServerMaxConnections) + QStringLiteral(")");
+    else if (const int64_t Wait = FGuesses.WaitLeft(Client->Host().toUpper(), GlobalGetTickCount()))
+        Refusal = QStringLiteral("wrong link passwords, next try in ") + QString::number((Wait + 999) / 1000) +
+                  QStringLiteral(" s");
+    if (!Refusal.isEmpty()) {
+        Accept = false;
+        // Refusals have a share of the peer's lines of their own.
+        PeerLog(Client->Host() + QStringLiteral(" (refused connections)"),
+                QStringLiteral("Client connection refused [") + Address + QStringLiteral("]: ") + Refusal);
+        return;
+    }
     TZELLANServerClientsListItem* E = FindOrAssignClientsListItem(Client, false);
     if (E && !E->Enabled) {
         Accept = false;
         ServerLog(QStringLiteral("Client connection refused: Client DISABLED [") + Address + "]");
         return;
     }
-    ServerLog(QStringLiteral("Client connection established [") + Address + "]");
+    PeerLog(Client->Host(), QStringLiteral("Client connection established [") + Address + "]");
 }
 
 void TFrame_ZELLANServer::OnClientConnected(TSimpleTCPClient* Client) {
     if (ApplicationFormClosed.load() || !Client) return;
     const QString Text = QStringLiteral("Client connected [") + serverClientAddressText(Client) + "]";
-    ServerLog(Text);
+    PeerLog(Client->Host(), Text);
     SetStatusText(serverTimeText() + QStringLiteral(": ") + Text);
     if (TZELLANServerClientsListItem* E = FindOrAssignClientsListItem(Client, false)) {
         E->FNeedsClientComputerName = true;
@@ -342,7 +371,7 @@ void TFrame_ZELLANServer::OnClientConnected(TSimpleTCPClient* Client) {
 void TFrame_ZELLANServer::OnClientDisconnected(TSimpleTCPClient* Client) {
     if (!Client) return;
     const QString Text = QStringLiteral("Client disconnected [") + serverClientAddressText(Client) + "]";
-    ServerLog(Text);
+    PeerLog(Client->Host(), Text);
     if (ApplicationFormClosed.load()) return;
     SetStatusText(serverTimeText() + QStringLiteral(": ") + Text);
     for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i) {
@@ -365,6 +394,8 @@ void TFrame_ZELLANServer::OnClientRead(TSimpleTCPClient* Client, const QByteArra
     }
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
         if (E->FAssignedTCPClient == Client) {
+            int64_t Wait = 0;
+            if (E->ReadBudgetSpent(Bytes.size(), GlobalGetTickCount(), Wait)) Client->PauseReading(int(Wait));
             E->ProcessNewData(Bytes);
             return;
         }
@@ -461,6 +492,8 @@ void TFrame_ZELLANServer::IdleAction(int64_t) {
             StartListening();
         }
         for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) E->IdleAction(T);
+        // Entries of connections that closed without identifying go.
+        FDefinedClients->RemoveUnclaimed();
         RecountClients();
         CaptureIdleAction(T);  // capture inputs
     } catch (const std::exception& E) {

@@ -17,11 +17,20 @@
 //   and a log line.
 // - Text of a client that reaches cZELNetServerMaxInputBytes without an end
 //   tag is dropped with a log line.
+// - What waits to be sent to a client is bounded (cZELNetServerMaxSendQueueBytes):
+//   a client that takes nothing is dropped with one log line. Before its
+//   identification a client's ping is echoed only when it is short.
+// - Connections are capped per peer address and overall; the entry of a
+//   connection that closed without identifying is freed.
+// - Lines about what unidentified clients send are short and bounded per
+//   peer; wrong link passwords spend a budget of the peer, which then waits
+//   for a growing time (ZELNetPeerGuards.h).
 //
 // Everything runs on the main thread: socket events arrive through the Qt
 // event loop, the periodic work runs in IdleAction.
 
 #include "foundation/ZEL_Services.h"
+#include "network/ZELNetPeerGuards.h"
 #include "network/ZEL_LANConnectionManager.h"
 #include "timeline/GlobalMedia_Types.h"
 
@@ -46,6 +55,19 @@ class TZELLANServerClientsList;
 inline const QString cZELLANServerSection = QStringLiteral("ZEL_LAN_SERVER_Settings");
 // Longest client text kept waiting for its end tag, in bytes on the wire.
 constexpr qsizetype cZELNetServerMaxInputBytes = qsizetype(1) * 1024 * 1024;
+// Most text waiting to go to one client (the queue and what the connection
+// has not taken), in bytes on the wire.
+constexpr qsizetype cZELNetServerMaxSendQueueBytes = qsizetype(1) * 1024 * 1024;
+// Longest ping text echoed to a client that has not identified itself.
+constexpr qsizetype cZELNetServerMaxPingBeforeIdentification = 64;
+// Command connections held at once: from one peer address, and in all.
+constexpr int cZELNetServerMaxConnectionsPerPeer = 8;
+constexpr int cZELNetServerMaxConnections = 64;
+// Bytes read each second from a command connection that has not identified
+// itself (an identification takes well under 1 KB); beyond them its reading
+// pauses until the second is over, so a flooder gets the main thread no
+// longer than that.
+constexpr qsizetype cZELNetServerUnidentifiedReadBytesPerSecond = 64 * 1024;
 // How often the server asks an identified client to identify again (the
 // client drops a server that has not confirmed it for 30 s).
 constexpr int64_t cZELNetServerIdentifyIntervalMS = 10000;
@@ -101,6 +123,8 @@ public:
     bool Connected() const;
     bool StreamingSocketConnected() const;
     bool Identified() const;
+    // Made for a connection (not by the operator) and never identified.
+    bool Unclaimed() const { return FCreatedForConnection && !FEverIdentified; }
     int64_t PingTimeMS() const { return FPingTimeMS; }
     double PCClockSpeedrateMeasurement() const { return FSpeedrate; }
     bool ScreenReady() const { return FIsScreenReady; }
@@ -131,6 +155,9 @@ public:
     void IdleAction(int64_t IdleTime);
     // Text received on the command connection.
     void ProcessNewData(const QByteArray& Bytes);
+    // Counts Bytes read from the command connection; true when a client that
+    // has not identified itself has used up this second's reading.
+    bool ReadBudgetSpent(qsizetype Bytes, int64_t Now, int64_t& WaitMS);
     void PCClockSpeedrateMeasurement_Reset();
     // The row display after a lost connection.
     void ResetAfterLostConnection(const QString& Text);
@@ -167,8 +194,18 @@ private:
 
     std::recursive_mutex FSendCommandStr_CS;
     QString FSendCommandStr;
+    // The client took nothing while the queue reached its bound: the next
+    // flush drops the connection.
+    bool FSendQueueFull = false;
     std::unique_ptr<TZELNetMessageReader> FReader;
+    bool FCreatedForConnection = false;
+    bool FEverIdentified = false;
+    // A line about this client: bounded per peer while it is not identified.
+    void PeerLog(const QString& Text);
     bool FProjectNameRequested = false;
+
+    // Reading of the command connection while not identified.
+    TZELNetReadBudget FUnidentifiedReading{cZELNetServerUnidentifiedReadBytesPerSecond};
 
     // Identification.
     bool FIdentified = false;
@@ -236,6 +273,11 @@ public:
                                                     uint32_t UpdateStatusCounter);
     // Removes the entry unless one of its connections stands.
     bool Delete(int Index);
+    // Frees the entries made for connections that closed without
+    // identifying; true when any went.
+    bool RemoveUnclaimed();
+    // Called after entries were removed (the window rebuilds its rows).
+    std::function<void()> OnEntriesRemoved;
     // Keeps the order after a host change.
     void Resort();
     std::recursive_mutex& Lock() const { return FLock; }
@@ -315,6 +357,11 @@ public:
     QString ServableFile(const TZELLANServerClientsListItem& Entry, const QString& Requested, QString& Reason) const;
 
     void ServerLog(const QString& Text) const;
+    // A line about Peer's refused or unreadable input, bounded per peer.
+    void PeerLog(const QString& Peer, const QString& Text);
+    // Wrong link passwords of each peer (tests read it).
+    const TZELNetGuessBudget& Guesses() const { return FGuesses; }
+    const TZELNetPeerLogLimit& PeerLogLimit() const { return FPeerLog; }
     void SetStatusText(const QString& Text);
 
     // --- NET editing and freeze screen (Frame_ZELLANServer_NetEditing.cpp) ---
@@ -402,6 +449,8 @@ private:
     bool IdleAction_Rekursion = false;
     bool Send_FileToClient_InProgress = false;
     QString FStatusText = QStringLiteral("OK");
+    TZELNetPeerLogLimit FPeerLog;
+    TZELNetGuessBudget FGuesses;
 
     // --- Capture inputs ---
     void ConnectCaptureSocketEvents();

@@ -111,6 +111,7 @@ void TZELLANServerClientsListItem::SetMainSocket(TSimpleTCPClient* Socket) {
     FNextIdentRequestTime = 0;
     FReader->Clear();
     FSendCommandStr.clear();
+    FSendQueueFull = false;
 }
 
 void TZELLANServerClientsListItem::SetStreamSocket(TSimpleTCPClient* Socket) { FAssignedStreamingTCPClient = Socket; }
@@ -172,13 +173,42 @@ void TZELLANServerClientsListItem::DropConnections() {
 void TZELLANServerClientsListItem::SendCommandString(const QString& aCommandStr) {
     if (aCommandStr.isEmpty() || !Connected()) return;
     std::lock_guard<std::recursive_mutex> L(FSendCommandStr_CS);
+    if (FSendQueueFull) return;
+    const qsizetype Waiting =
+        (FSendCommandStr.size() + aCommandStr.size()) * 2 + FAssignedTCPClient->PendingSendBytes();
+    if (Waiting > cZELNetServerMaxSendQueueBytes) {
+        // The client takes nothing: the next flush drops it.
+        FSendQueueFull = true;
+        return;
+    }
     FSendCommandStr += aCommandStr;
+}
+
+void TZELLANServerClientsListItem::PeerLog(const QString& Text) {
+    if (TFrame_ZELLANServer* F = Frame())
+        F->PeerLog(FHost, QStringLiteral("Client [") + FHost + QStringLiteral("] ") + Text);
 }
 
 void TZELLANServerClientsListItem::SendCommandString_Flush(bool Sync) {
     std::lock_guard<std::recursive_mutex> L(FSendCommandStr_CS);
     if (!Connected()) {
         FSendCommandStr.clear();
+        return;
+    }
+    if (FSendQueueFull) {
+        // Once per connection: the drop ends its events.
+        if (!FSendCommandStr.isEmpty() || FAssignedTCPClient->PendingSendBytes() > 0) {
+            if (TFrame_ZELLANServer* F = Frame())
+                F->ServerLog(QStringLiteral("Client [") + FName + QStringLiteral("@") + FHost +
+                             QStringLiteral("] takes nothing (") +
+                             QString::number(FSendCommandStr.size() * 2 + FAssignedTCPClient->PendingSendBytes()) +
+                             QStringLiteral(" bytes waiting, at most ") +
+                             QString::number(cZELNetServerMaxSendQueueBytes) + QStringLiteral("): disconnected"));
+            FSendCommandStr.clear();
+            FAssignedTCPClient->ClearPendingSendBytes();
+            ResetAfterLostConnection(entryTimeText() + QStringLiteral(": Disconnected (takes nothing)"));
+            DropConnections();
+        }
         return;
     }
     if (FSendCommandStr.isEmpty()) return;
@@ -220,18 +250,26 @@ void TZELLANServerClientsListItem::HandleIdentification(QString Param) {
     if (!FIdentRequestOutstanding) return;  // unasked: the request is the challenge
     const QString Who = FName + QStringLiteral("@") + FHost;
     const QByteArray& Password = F->LinkPassword();
+    const int64_t Now = GlobalGetTickCount();
     if (!Password.isEmpty()) {
+        // A peer that spent its guesses waits; its proof is not even checked.
+        const int64_t Waiting = F->FGuesses.WaitLeft(FHost, Now);
         const QString Expected = ZELNetLinkProof(Password, QStringLiteral("client"), FServerNonce, ClientNonce);
-        if (!ZELNetLinkNonceIsValid(ClientNonce) || !ZELNetLinkProofMatches(Expected, ClientProof)) {
-            F->ServerLog(QStringLiteral("Client [") + Who +
-                         QStringLiteral("] refused: wrong or missing link password -> Disconnected"));
+        if (Waiting > 0 || !ZELNetLinkNonceIsValid(ClientNonce) || !ZELNetLinkProofMatches(Expected, ClientProof)) {
+            const int64_t Wait = Waiting > 0 ? Waiting : F->FGuesses.Failed(FHost, Now);
+            F->PeerLog(FHost, QStringLiteral("Client [") + Who +
+                                  QStringLiteral("] refused: wrong or missing link password -> Disconnected") +
+                                  (Wait > 0 ? QStringLiteral(" (next try in ") + QString::number((Wait + 999) / 1000) +
+                                                  QStringLiteral(" s)")
+                                            : QString()));
             FInfoText = entryTimeText() + QStringLiteral(": Refused (link password)");
             FSendCommandStr.clear();
             DropConnections();
             return;
         }
+        F->FGuesses.Succeeded(FHost);
     }
-    const int64_t Now = GlobalGetTickCount();
+    FEverIdentified = true;
     if (!FIdentified) {
         LastSentPlaybackRate = 12345.0f;
         // A client new to the link checks the files of its project.
@@ -262,7 +300,15 @@ void TZELLANServerClientsListItem::BuildReader() {
     auto Consume = [](QString&) {};
     std::vector<H> Heads = {
         {QStringLiteral("^RequestPing="), true,
-         [this](QString& P) { SendCommandString(QStringLiteral("^SendPing=") + P + cZELNetEndTag); }},
+         [this](QString& P) {
+             // Before its identification a client gets short echoes only.
+             if (!Identified() && P.size() > cZELNetServerMaxPingBeforeIdentification) {
+                 PeerLog(QStringLiteral("not identified: ping of ") + QString::number(P.size()) +
+                         QStringLiteral(" characters not answered"));
+                 return;
+             }
+             SendCommandString(QStringLiteral("^SendPing=") + P + cZELNetEndTag);
+         }},
         {QStringLiteral("^SendPing="), true, [this](QString& P) { HandleSendPing(P); }},
         {QStringLiteral("^Request_Server_SessionData\u00B0"), false,
          [this](QString&) {
@@ -378,20 +424,14 @@ void TZELLANServerClientsListItem::BuildReader() {
     for (H& Head : Heads) {
         if (entryAllowedBeforeIdentification(Head.Head)) continue;
         Head.Action = [this, Inner = std::move(Head.Action), Name = Head.Head](QString& P) {
-            if (Identified()) {
+            if (Identified())
                 Inner(P);
-            } else if (TFrame_ZELLANServer* F = Frame()) {
-                F->ServerLog(QStringLiteral("Client [") + FHost + QStringLiteral("] not identified: ignoring ") + Name);
-            }
+            else
+                PeerLog(QStringLiteral("not identified: ignoring ") + TZELNetPeerLogLimit::Quoted(Name));
         };
     }
     FReader = std::make_unique<TZELNetMessageReader>(
-        std::move(Heads),
-        [this](const QString& Line) {
-            if (TFrame_ZELLANServer* F = Frame())
-                F->ServerLog(QStringLiteral("Client [") + FHost + QStringLiteral("] ") + Line);
-        },
-        cZELNetServerMaxInputBytes);
+        std::move(Heads), [this](const QString& Line) { PeerLog(Line); }, cZELNetServerMaxInputBytes);
 }
 
 void TZELLANServerClientsListItem::ProcessNewData(const QByteArray& Bytes) {
@@ -402,6 +442,10 @@ void TZELLANServerClientsListItem::ProcessNewData(const QByteArray& Bytes) {
     if (FProjectNameRequested) SendProjectName();
     FProjectNameRequested = false;
     SendCommandString_Flush(false);
+}
+
+bool TZELLANServerClientsListItem::ReadBudgetSpent(qsizetype Bytes, int64_t Now, int64_t& WaitMS) {
+    return !FIdentified && FUnidentifiedReading.Spend(Bytes, Now, WaitMS);
 }
 
 void TZELLANServerClientsListItem::HandleSendPing(QString Param) {
@@ -660,6 +704,7 @@ TZELLANServerClientsListItem* TZELLANServerClientsList::UpdateOrAddClient(TSimpl
     if (!E) {
         FClients.push_back(std::make_unique<TZELLANServerClientsListItem>(this));
         E = FClients.back().get();
+        E->FCreatedForConnection = Socket != nullptr;
     }
     if (Socket) {
         if (UseStreamingServer) {
@@ -681,5 +726,14 @@ bool TZELLANServerClientsList::Delete(int Index) {
     TZELLANServerClientsListItem* E = FClients[size_t(Index)].get();
     if (E->MainSocket() || E->StreamSocket()) return false;
     FClients.erase(FClients.begin() + Index);
+    return true;
+}
+
+bool TZELLANServerClientsList::RemoveUnclaimed() {
+    std::lock_guard<std::recursive_mutex> L(FLock);
+    const size_t Before = FClients.size();
+    std::erase_if(FClients, [](const auto& E) { return E->Unclaimed() && !E->MainSocket() && !E->StreamSocket(); });
+    if (FClients.size() == Before) return false;
+    if (OnEntriesRemoved) OnEntriesRemoved();
     return true;
 }

@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 
 #include <vector>
@@ -629,6 +630,10 @@ void TCustomSimpleSocket::WMSocketNotify(TSocketHandle Socket, int Event, int Er
                         DoError(Socket, LastSocketError(), true);
                         break;
                     }
+                    // A stream is read in bounded pieces, so one busy peer
+                    // gives way to everything else the loop has to do; the
+                    // rest is reported again at the next pass.
+                    if (!FUDPSocket) Count = std::min(Count, cSimpleTCPMaxReadPerEvent);
                     if (Count > 0) {
                         bool Handled = false;
                         DoDataAvailable(Target, Count, Handled);
@@ -884,6 +889,19 @@ void TSimpleTCPClient::SetIP(uint32_t Value) { SetHost(InAddrToStr(Value)); }
 void TSimpleTCPClient::DoError(TSocketHandle Socket, int ErrorCode, bool CallEvent) {
     if (ErrorCode != WSAEWOULDBLOCK_CODE && ErrorCode != 0 && !FClosing) Close();
     TCustomSimpleSocket::DoError(Socket, ErrorCode, CallEvent);
+}
+
+void TSimpleTCPClient::PauseReading(int Ms) {
+    TCustomSimpleSocket* Watcher = Selector();
+    if (!Watcher) return;
+    const auto It = Watcher->FWatches.find(FSocket);
+    if (It == Watcher->FWatches.end() || It->second->Detached()) return;
+    const QPointer<TSocketWatch> Watch(It->second);
+    Watch->SetReadEnabled(false);
+    // A watch that ended meanwhile (the connection closed) stays off.
+    QTimer::singleShot(std::max(1, Ms), Watch, [Watch] {
+        if (Watch) Watch->SetReadEnabled(true);
+    });
 }
 
 TCustomSimpleSocket* TSimpleTCPClient::Selector() {

@@ -55,6 +55,10 @@ enum : int {
     WSAHOST_NOT_FOUND_CODE = 11001,
 };
 
+// Most bytes one read event of a stream connection takes; what is left
+// is read at the next pass of the event loop.
+constexpr int cSimpleTCPMaxReadPerEvent = 64 * 1024;
+
 // The Winsock code of a system error number (0 stays 0).
 int SocketErrorFromErrno(int Errno);
 // The Winsock text of a code; "Not a WinSock error ?" for others.
@@ -121,6 +125,8 @@ public:
     // Bytes taken by Send but not yet handed to the system (the socket could
     // not take them at once); they leave first when it can.
     qsizetype PendingSendBytes() const { return FPendingSend.size() - FPendingSendOffset; }
+    // Forgets those bytes (a connection about to be dropped).
+    void ClearPendingSendBytes() { ClearPendingSend(); }
 
     // One socket notification: the event (ZEL_FD_*) and its error code.
     void WMSocketNotify(TSocketHandle Socket, int Event, int ErrorCode);
@@ -226,6 +232,10 @@ public:
     int Receive(char* Buffer, int BufLength, bool ReceiveCompletely);
     int Receive(QChar* Buffer, int BufLength, bool ReceiveCompletely);
     int ReceiveStream(QIODevice& Stream, int DataSize, bool ReceiveCompletely);
+    // Reads nothing more from the connection for Ms: what the peer sends
+    // meanwhile waits in the system's buffers, and the peer's sending slows
+    // down to what is taken.
+    void PauseReading(int Ms);
 
 protected:
     void DoError(TSocketHandle Socket, int ErrorCode, bool CallEvent) override;

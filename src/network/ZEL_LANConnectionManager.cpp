@@ -107,19 +107,64 @@ void TZELNetMessageReader::Clear() {
     FWaiting = false;
 }
 
+namespace {
+QString ReaderDecode(const char* Data, qsizetype Characters) {
+    QString Text(Characters, Qt::Uninitialized);
+    for (qsizetype i = 0; i < Characters; ++i)
+        Text[i] = QChar(char16_t(uint8_t(Data[2 * i]) | (uint16_t(uint8_t(Data[2 * i + 1])) << 8)));
+    return Text;
+}
+}  // namespace
+
+int TZELNetMessageReader::ShiftedHeadAt(const QByteArray& Data, qsizetype Byte) const {
+    // Read from the next byte on, is this the start of a known message?
+    const qsizetype Available = (Data.size() - Byte - 1) / 2;
+    if (Available < 2) {
+        // Too little to tell yet (the start tag and one more character).
+        return Available == 0 || uint8_t(Data[Byte + 2]) == 0x00 ? -1 : 0;
+    }
+    const QString Text = ReaderDecode(Data.constData() + Byte + 1, std::min(Available, FLongestHead));
+    for (const THead& H : FHeads) {
+        const qsizetype N = std::min(H.Head.size(), Text.size());
+        if (N >= 2 && QStringView(H.Head).left(N) == QStringView(Text).left(N)) return 1;
+    }
+    return 0;
+}
+
 void TZELNetMessageReader::AppendData(const QByteArray& Bytes) {
     QByteArray Data = FOddByte + Bytes;
     FOddByte.clear();
+    // A stray byte puts every later character out of step: each start tag
+    // then reads as the high byte of a character (U+5Exx). Where one of them
+    // begins a known message when read from the next byte, the text is
+    // taken up from there.
+    qsizetype Characters = Data.size() / 2;
+    for (qsizetype i = 0; i < Characters; ++i) {
+        if (uint8_t(Data[2 * i + 1]) != 0x5E) continue;
+        const int Head = ShiftedHeadAt(Data, 2 * i);
+        if (Head == 0) continue;
+        if (i > 0) AppendText(ReaderDecode(Data.constData(), i));
+        if (Head < 0) {
+            // Decided with the next read.
+            FOddByte = Data.mid(2 * i);
+            return;
+        }
+        if (FLog)
+            FLog(QStringLiteral("Input-data ERROR: text one byte out of step, taken up again at the next start tag"));
+        // What waits was read out of step as well.
+        FInputStr.clear();
+        FWaiting = false;
+        Data.remove(0, 2 * i + 1);
+        Characters = Data.size() / 2;
+        i = -1;
+    }
     if (Data.size() % 2 != 0) {
         // The second byte of this character comes with the next read.
         FOddByte = Data.right(1);
         Data.chop(1);
     }
     if (Data.isEmpty()) return;
-    QString Text(Data.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < Text.size(); ++i)
-        Text[i] = QChar(char16_t(uint8_t(Data[2 * i]) | (uint16_t(uint8_t(Data[2 * i + 1])) << 8)));
-    AppendText(Text);
+    AppendText(ReaderDecode(Data.constData(), Data.size() / 2));
 }
 
 bool TZELNetMessageReader::NothingNewToTake(qsizetype OldSize) const {

@@ -43,8 +43,9 @@ constexpr qsizetype cZELNetMaxInputBytes = qsizetype(32) * 1024 * 1024;
 
 // The input buffer of one receiving connection: bytes are joined into text
 // (a character split between two reads waits for its second byte) and
-// complete messages are cut out in the order they arrived. A new connection
-// starts with Clear(). While a message is incomplete only the newly received
+// complete messages are cut out in the order they arrived; text put one
+// byte out of step (a stray byte) is taken up again at the next start tag
+// of a known message. A new connection starts with Clear(). While a message is incomplete only the newly received
 // text is searched for what could complete it.
 class TZELNetMessageReader {
 public:
@@ -71,6 +72,9 @@ public:
 
 private:
     void Process();
+    // Whether the bytes of Data from Byte + 1 on start a known message: 1
+    // yes, 0 no, -1 too few bytes to tell.
+    int ShiftedHeadAt(const QByteArray& Data, qsizetype Byte) const;
     // True when the text appended behind the first OldSize characters can
     // change nothing for the waiting text (no start tag, no end tag).
     bool NothingNewToTake(qsizetype OldSize) const;

@@ -178,35 +178,3 @@ void TZELWebPasswordChecks::finished(const QString& Peer, bool Accepted) {
     }
     ++p.Failures;
 }
-
-// ---------------------------------------------------------------------------
-// Lines of unauthenticated peers
-// ---------------------------------------------------------------------------
-
-QString TZELWebPeerLogLimit::Quoted(const QString& Text) {
-    QString text = Text.left(cMaxQuotedLength + 1);
-    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (Text.size() <= cMaxQuotedLength) return text;
-    text.truncate(cMaxQuotedLength);
-    return text + QStringLiteral("... (%1 characters)").arg(Text.size());
-}
-
-QString TZELWebPeerLogLimit::Line(const QString& Peer, const QString& Text) {
-    const int64_t now = GlobalGetTickCount();
-    if (FPeers.size() > 1024)
-        std::erase_if(FPeers, [&](const auto& P) { return P.second.LeftOut == 0 && now - P.second.Start >= 1000; });
-    TWindow& w = FPeers[Peer];
-    if (now - w.Start >= 1000) {
-        w.Start = now;
-        w.Lines = 0;
-    }
-    if (w.Lines >= cLinesPerPeer) {
-        ++w.LeftOut;
-        return QString();
-    }
-    ++w.Lines;
-    if (w.LeftOut == 0) return Text;
-    const QString line = Text + QStringLiteral(" (%1 more lines of %2 left out)").arg(w.LeftOut).arg(Peer);
-    w.LeftOut = 0;
-    return line;
-}

@@ -5,6 +5,8 @@
 // own, lines about what unauthenticated peers send are short and bounded per
 // peer, and passwords are taken out of every text before it is logged.
 
+#include "network/ZELNetPeerGuards.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -60,23 +62,6 @@ private:
     QThreadPool FPool;
 };
 
-// Lines about what an unauthenticated peer sends: at most
-// cLinesPerPeer a second for each peer, each cut short; the lines left out
-// are counted in the next line that is written.
-class TZELWebPeerLogLimit {
-public:
-    static constexpr int cLinesPerPeer = 5;
-    static constexpr int cMaxQuotedLength = 64;
-    // The line to log for Peer, or an empty text when it is left out.
-    QString Line(const QString& Peer, const QString& Text);
-    // Text on one line, cut to cMaxQuotedLength characters.
-    static QString Quoted(const QString& Text);
-
-private:
-    struct TWindow {
-        int64_t Start = 0;
-        int Lines = 0;
-        int LeftOut = 0;
-    };
-    std::map<QString, TWindow> FPeers;
-};
+// Lines about what an unauthenticated peer sends: the network servers' own
+// per-peer bound.
+using TZELWebPeerLogLimit = TZELNetPeerLogLimit;

@@ -1,14 +1,19 @@
 // The real program with a network I/O adapter named in its settings, against
 // an adapter simulator on loopback: a second instance's
 // ".LAN_ADAPTER_COMMAND:" reaches the adapter, an input mapped to ".START"
-// plays the transport, MIDI timecode lines start the chase, and a
-// ".SYS_EXECUTE=" line from the adapter changes nothing.
+// plays the transport, MIDI timecode lines start the chase, lines that are
+// no input of the preset (".SYS_EXECUTE=", ".SHUTDOWN_PROGRAM") change
+// nothing, and an exit mapped by the preset asks first and, unanswered,
+// counts down to keeping the show running.
 #include "app/ProgramProcessFixture.h"
 #include "support/TestEvents.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <memory>
 
 namespace {
 
@@ -22,12 +27,13 @@ protected:
                 Adapter = s;
                 ++Connections;
                 s->write("8Pin-Input-Server to Tarvix-Client\n");
-                QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
-                    Pending += s->readAll();
+                auto pending = std::make_shared<QByteArray>();
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s, pending] {
+                    *pending += s->readAll();
                     qsizetype lf;
-                    while ((lf = Pending.indexOf('\n')) >= 0) {
-                        const QByteArray line = Pending.left(lf);
-                        Pending.remove(0, lf + 1);
+                    while ((lf = pending->indexOf('\n')) >= 0) {
+                        const QByteArray line = pending->left(lf);
+                        pending->remove(0, lf + 1);
                         Received << QString::fromLatin1(line);
                         if (line == "ZEL_LAN_Adapter:OK?") s->write("ZEL_LAN_Adapter:OK\n");
                     }
@@ -59,7 +65,6 @@ protected:
     // More than one means the program dropped the adapter and connected
     // again: what the test sent meanwhile was lost.
     int Connections = 0;
-    QByteArray Pending;
     QStringList Received;
 };
 
@@ -72,8 +77,12 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
                              "EnableTimecodeReading=1\nInputPresetName=Show\n")
                   .arg(Server.serverPort()));
     WriteFile(settings + QStringLiteral("Presets/ZEL-NET Adapter/Show.ZEL_LANAdapterInputPreset"),
-              QStringLiteral("[Globals]\r\nInputsCount=1\r\n[Input_0]\r\nOutputCommandName=Start\r\n"
-                             "InputString=IR_DevA:input=12\r\nOutputCommand=.START\r\n"));
+              QStringLiteral("[Globals]\r\nInputsCount=3\r\n[Input_0]\r\nOutputCommandName=Start\r\n"
+                             "InputString=IR_DevA:input=12\r\nOutputCommand=.START\r\n"
+                             "[Input_1]\r\nOutputCommandName=Pause\r\nInputString=IR_DevA:input=13\r\n"
+                             "OutputCommand=.PAUSE\r\n"
+                             "[Input_2]\r\nOutputCommandName=Exit\r\nInputString=IR_DevA:input=14\r\n"
+                             "OutputCommand=.SHUTDOWN_PROGRAM\r\n"));
     const QString marker = FHome.filePath(QStringLiteral("ran"));
     const QString script = FHome.filePath(QStringLiteral("touch.sh"));
     WriteFile(script, QStringLiteral("#!/bin/sh\ntouch '") + marker + QStringLiteral("'\n"));
@@ -94,15 +103,20 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
     auto second = Start({QStringLiteral(".LAN_ADAPTER_COMMAND:Relay 1 on")});
     ASSERT_TRUE(
         zeltest::WaitUntil([&] { return second->state() == QProcess::NotRunning; }, apptest::kProgramTimeoutMs));
-    EXPECT_TRUE(
+    ASSERT_TRUE(
         zeltest::WaitUntil([&] { return Received.contains(QStringLiteral("Relay 1 on")); }, apptest::kProgramTimeoutMs))
         << Received.join(QLatin1Char('|')).toStdString() << " (connections: " << Connections << ")";
 
-    // A system command from the adapter is refused; nothing starts.
-    Adapter->write((QStringLiteral(".SYS_EXECUTE=") + script + QStringLiteral("\n")).toUtf8());
-    EXPECT_TRUE(WaitForLog(*program, log, QStringLiteral("Refused remote command .SYS_EXECUTE="))) << log.toStdString();
+    // A line that is no input of the preset runs nothing, a command or not.
+    Adapter->write((QStringLiteral(".SYS_EXECUTE=") + script + QStringLiteral("\n.SHUTDOWN_PROGRAM\n")).toUtf8());
+    ASSERT_TRUE(WaitForLog(*program, log,
+                           QStringLiteral("line is no input of the inputs preset, nothing run: .SHUTDOWN_PROGRAM")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("line is no input of the inputs preset, nothing run: .SYS_EXECUTE=")));
+    EXPECT_FALSE(log.contains(QStringLiteral("nothing run: 8Pin-Input-Server"))) << "the greeting is no input";
     zeltest::RunEventsFor(300);
     EXPECT_FALSE(QFile::exists(marker));
+    ASSERT_EQ(program->state(), QProcess::Running);
 
     // The input in two pieces runs its preset's ".START".
     Adapter->write("IR_DevA:inp");
@@ -111,19 +125,42 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
     Adapter->write("ut=12\n");
     ASSERT_TRUE(WaitForLog(*program, log, QStringLiteral("Set playback status[Playing]...done"))) << log.toStdString();
 
-    // Paused by a line, started again by MIDI timecode.
-    Adapter->write(".PAUSE\n");
+    // Paused by an input, started again by MIDI timecode, which an adapter
+    // sends on while its source runs.
+    Adapter->write("IR_DevA:input=13\n");
     ASSERT_TRUE(WaitForLog(*program, log, QStringLiteral("Set playback status[Paused]...done"))) << log.toStdString();
     const qsizetype before = log.count(QStringLiteral("Set playback status[Playing]...done"));
-    Adapter->write("MIDI:mtc=0:00:05:000\n");
-    EXPECT_TRUE(zeltest::WaitUntil(
+    QElapsedTimer timecode;
+    timecode.start();
+    qint64 sentAt = -1000;
+    ASSERT_TRUE(zeltest::WaitUntil(
         [&] {
+            if (timecode.elapsed() - sentAt >= 40) {
+                sentAt = timecode.elapsed();
+                const qint64 ms = 5000 + sentAt;
+                Adapter->write(QStringLiteral("MIDI:mtc=0:00:%1:%2\n")
+                                   .arg(ms / 1000, 2, 10, QLatin1Char('0'))
+                                   .arg(ms % 1000, 3, 10, QLatin1Char('0'))
+                                   .toLatin1());
+            }
             log += QString::fromUtf8(program->readAllStandardError());
-            return log.count(QStringLiteral("Set playback status[Playing]...done")) > before;
+            return log.count(QStringLiteral("Set playback status[Playing]...done")) > before ||
+                   program->state() == QProcess::NotRunning;
         },
         apptest::kProgramTimeoutMs))
         << log.toStdString();
-    EXPECT_TRUE(Received.contains(QStringLiteral("MIDI:mtc_enable")));
+    ASSERT_GT(log.count(QStringLiteral("Set playback status[Playing]...done")), before) << log.toStdString();
+
+    // An exit mapped by the preset comes with the exit question; nobody
+    // answers it, it counts down to Cancel and the show goes on.
+    Adapter->write("IR_DevA:input=14\n");
+    ASSERT_TRUE(WaitForLog(*program, log, QStringLiteral("asking before the program ends"))) << log.toStdString();
+    ASSERT_TRUE(WaitForLog(*program, log, QStringLiteral("Really exit mirevo standard?] -> Cancel")))
+        << log.toStdString();
+    zeltest::RunEventsFor(300);
+    EXPECT_EQ(program->state(), QProcess::Running);
+    // The adapter stayed connected all along: nothing sent to it was lost.
+    EXPECT_EQ(Connections, 1);
     Terminate(*program);
 }
 

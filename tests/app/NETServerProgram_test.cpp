@@ -172,6 +172,28 @@ protected:
         return Median;
     }
 
+    // A WAV file of Bytes in the test's media folder; its name.
+    QString WriteWave(const QString& Name, const QByteArray& Bytes) const {
+        const QString Wave = FHome.filePath(QStringLiteral("media/") + Name + QStringLiteral(".wav"));
+        QDir().mkpath(QFileInfo(Wave).absolutePath());
+        QFile F(Wave);
+        if (!F.open(QIODevice::WriteOnly) || F.write(Bytes) != Bytes.size()) return QString();
+        return Wave;
+    }
+    // A project whose one wave track plays Wave from Start for Duration
+    // (100-ns units).
+    QString WriteWaveProject(const QString& Name, const QString& Wave, qint64 Start, qint64 Duration) const {
+        return WriteProjectLines(
+            Name,
+            {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
+             QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
+             QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
+             QStringLiteral("Type=TWaveSpurControl"), QStringLiteral("Address=0"), QStringLiteral("[Project_Globals]"),
+             QStringLiteral("CommandCount=1"), QStringLiteral("[Command_0]"), QStringLiteral("Type=2"),
+             QStringLiteral("CommandGUID=1"), QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(Start),
+             QStringLiteral("Duration=%1").arg(Duration), QStringLiteral("WaveFile=") + Wave});
+    }
+
     QTemporaryDir FClientHome;
     QProcessEnvironment FServerEnvironment, FClientEnvironment;
 };
@@ -180,23 +202,10 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
     const quint16 Port = nettest::FreePortPair();
     ASSERT_NE(Port, 0);
     // The server's show: a project whose wave track plays a generated file.
-    const QString Wave = FHome.filePath(QStringLiteral("media/tone.wav"));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(Wave).absolutePath()));
     const QByteArray WaveBytes = generatedWave(44100);
-    {
-        QFile F(Wave);
-        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write(WaveBytes);
-    }
-    const QString Project = WriteProjectLines(
-        QStringLiteral("linked"),
-        {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
-         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
-         QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
-         QStringLiteral("Type=TWaveSpurControl"), QStringLiteral("Address=0"), QStringLiteral("[Project_Globals]"),
-         QStringLiteral("CommandCount=1"), QStringLiteral("[Command_0]"), QStringLiteral("Type=2"),
-         QStringLiteral("CommandGUID=1"), QStringLiteral("Address=0"), QStringLiteral("StartTime=10000000"),
-         QStringLiteral("Duration=10000000"), QStringLiteral("WaveFile=") + Wave});
+    const QString Wave = WriteWave(QStringLiteral("tone"), WaveBytes);
+    ASSERT_FALSE(Wave.isEmpty());
+    const QString Project = WriteWaveProject(QStringLiteral("linked"), Wave, 10000000, 10000000);
     const QString Password = QString::fromUtf8(cLinkPassword);
     const quint16 ClientOwnServerPort = quint16(Port + 10);
     WriteIni(FHome.filePath(QStringLiteral("root")),
@@ -334,6 +343,92 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
     const QString IniText = QString::fromUtf8(ServerIni.readAll());
     EXPECT_FALSE(IniText.contains(Password));
     EXPECT_TRUE(IniText.contains(QStringLiteral("LinkPassword=ZELSB1:"))) << IniText.toStdString();
+}
+
+// The client follows its server through restarts in a row: one here, as
+// many as ZEL_LINK_RESTARTS asks for when set (bench/ratios/link_restarts.sh
+// runs ten and prints what each took).
+TEST_F(NETServerProgram, TheClientFollowsItsServerThroughRestarts) {
+    const int Restarts = std::max(1, qEnvironmentVariableIntValue("ZEL_LINK_RESTARTS"));
+    const quint16 Port = nettest::FreePortPair();
+    ASSERT_NE(Port, 0);
+    const QString Password = QString::fromUtf8(cLinkPassword);
+    WriteIni(FHome.filePath(QStringLiteral("root")),
+             QStringLiteral("[ZEL_LAN_SERVER_Settings]\nEnabled=1\nListenAddress=127.0.0.1\nPort=%1\nLinkPassword=%2\n")
+                 .arg(Port)
+                 .arg(Password));
+    WriteIni(FClientHome.filePath(QStringLiteral("root")),
+             QStringLiteral("[Global Settings]\nPath_ClientProjects=%1\n[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\n"
+                            "Port=%2\nEnabled=1\nLinkPassword=%3\n[ZEL_LAN_SERVER_Settings]\nEnabled=0\nPort=%4\n")
+                 .arg(FClientHome.filePath(QStringLiteral("root/Downloads/")))
+                 .arg(Port)
+                 .arg(Password)
+                 .arg(Port + 10));
+    // The server's show, which the client fetches and opens each session: its
+    // sound plays when the server ends.
+    const QString Wave = WriteWave(QStringLiteral("restarted"), generatedWave(4 * 44100));
+    ASSERT_FALSE(Wave.isEmpty());
+    const QString Project = WriteWaveProject(QStringLiteral("restarted"), Wave, 0, 600000000);
+
+    std::unique_ptr<QProcess> Server, Client;
+    QString ServerLog, ClientLog;
+    const auto Stop = qScopeGuard([&] {
+        if (Server && Server->state() != QProcess::NotRunning) Terminate(*Server);
+        if (Client && Client->state() != QProcess::NotRunning) Terminate(*Client);
+    });
+    auto Drain = [&] {
+        if (Server) ServerLog += QString::fromUtf8(Server->readAllStandardError());
+        if (Client) ClientLog += QString::fromUtf8(Client->readAllStandardError());
+    };
+    auto Until = [&](const std::function<bool()>& Condition) {
+        return zeltest::WaitUntil(
+            [&] {
+                Drain();
+                return Condition() || (Client && Client->state() == QProcess::NotRunning) ||
+                       Server->state() == QProcess::NotRunning;
+            },
+            kProgramTimeoutMs);
+    };
+    const QString Restarted = QStringLiteral("Server was restarted: new session, closing the project tabs");
+    QElapsedTimer Took;
+    for (int Session = 0; Session <= Restarts; ++Session) {
+        Took.start();
+        ServerLog.clear();
+        Server = StartIn(FServerEnvironment, {Project});
+        // The two programs start side by side.
+        if (!Client) Client = StartIn(FClientEnvironment, {});
+        ASSERT_TRUE(Until([&] { return ServerLog.contains(QStringLiteral("identified (link password)")); }))
+            << "session " << Session << "\n"
+            << ServerLog.right(3000).toStdString() << "\n--- client:\n"
+            << ClientLog.right(3000).toStdString();
+        // From the second session on the client notices the new session.
+        ASSERT_TRUE(Until([&] { return ClientLog.count(Restarted) == Session; }))
+            << "session " << Session << "\n"
+            << ClientLog.right(3000).toStdString();
+        ASSERT_TRUE(Until([&] { return ClientLog.count(QStringLiteral("Opening project OK [")) > Session; }))
+            << "session " << Session << "\n"
+            << ClientLog.right(3000).toStdString();
+        ASSERT_EQ(Client->state(), QProcess::Running) << ClientLog.right(6000).toStdString();
+        std::printf("session %d: the client followed after %lld ms\n", Session, (long long)Took.elapsed());
+        std::fflush(stdout);
+        if (Session == Restarts) break;
+        // The show plays when its server ends.
+        HandToServer(QStringLiteral(".START_0"), Drain);
+        ASSERT_TRUE(Until([&] { return ServerLog.contains(QStringLiteral("Playing, Accuracy:")); }))
+            << ServerLog.right(3000).toStdString();
+        HandToServer(QStringLiteral(".SHUTDOWN_PROGRAM"), Drain);
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                Drain();
+                return Server->state() == QProcess::NotRunning;
+            },
+            kProgramTimeoutMs));
+    }
+    // The client still follows its server.
+    const qsizetype Since = ServerLog.size();
+    HandToServer(QStringLiteral(".START_0"), Drain);
+    EXPECT_LT(Settled(Drain, ServerLog, Since, 6), 500) << ServerLog.right(3000).toStdString();
+    EXPECT_FALSE(ClientLog.contains(QStringLiteral("Assertion"))) << ClientLog.right(3000).toStdString();
 }
 
 }  // namespace

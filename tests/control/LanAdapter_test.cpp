@@ -8,11 +8,14 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/ZEL_MessageBox.h"
+#include "network/SimpleTCPSockets.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "timeline/TransportTestDoubles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -232,8 +235,62 @@ TEST_F(LanAdapter, TextWithoutLineEndBeyond64KBIsDroppedAndLogged) {
     EXPECT_TRUE(a->Connected());
 }
 
-TEST_F(LanAdapter, LinesRunAsNetworkCommandsAndSystemCommandsStayRefused) {
-    Connect();
+TEST_F(LanAdapter, AFloodingAdapterIsReadABudgetASecondAndStaysConnected) {
+    TQMX_LAN_Adapter_Device* a = Connect();
+    // 1 MB of lines of 64 bytes.
+    const QByteArray line = "RS232_DevA:" + QByteArray(64 - 12, 'r') + "\n";
+    ASSERT_EQ(line.size(), 64);
+    QByteArray flood;
+    for (int i = 0; i < 16384; ++i) flood += line;
+    Unhandled.clear();
+    Sim.Write(flood);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !Unhandled.isEmpty(); }));
+    QElapsedTimer clock;
+    clock.start();
+    zeltest::WaitUntil([&] {
+        Adapters->IdleAction(GlobalGetTickCount());
+        return clock.elapsed() >= 2000;
+    });
+    // Each second its budget, the last read of it at most one read event's
+    // worth; the adapter stays connected and the slowing down is logged once.
+    const qsizetype seconds = clock.elapsed() / 1000 + 2;
+    EXPECT_LE(Unhandled.size() * 64, seconds * (cLanAdapterReadBytesPerSecond + cSimpleTCPMaxReadPerEvent));
+    EXPECT_LT(Unhandled.size(), 16384);
+    EXPECT_TRUE(a->Connected());
+    EXPECT_EQ(transporttest::LogLines().filter(QStringLiteral("reading slowed down")).size(), 1);
+    // Reading goes on.
+    const qsizetype seen = Unhandled.size();
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        Adapters->IdleAction(GlobalGetTickCount());
+        return Unhandled.size() > seen;
+    }));
+}
+
+TEST_F(LanAdapter, LinesRunCommandsOnlyThroughThePresetAndAnExitAsksFirst) {
+    TQMX_LAN_Adapter_Device* a = Connect();
+    QStringList closes;
+    TRemoteCommandServices commands = RemoteCommandServices();
+    commands.RequestCloseAsking = [&] { closes << QStringLiteral("asking"); };
+    SetRemoteCommandServices(commands);
+    TMainWindowServices window;
+    window.RequestClose = [&](bool Forced) { closes << QStringLiteral("forced=%1").arg(Forced); };
+    SetMainWindowServices(window);
+    // A line that is no input of the preset runs nothing, however it reads:
+    // shown as unhandled and logged once.
+    for (const char* line : {".START", ".SHUTDOWN_PROGRAM", ".PAUSE .STOP"}) {
+        FromAdapter(QByteArray(line) + "\n", QString::fromLatin1(line) + "\n");
+        EXPECT_NE(Manager->Status(), msPlaying) << line;
+        EXPECT_FALSE(transporttest::LogLines()
+                         .filter(QStringLiteral("line is no input of the inputs preset, nothing run: ") +
+                                 QString::fromLatin1(line))
+                         .isEmpty())
+            << line;
+    }
+    EXPECT_TRUE(closes.isEmpty());
+    EXPECT_TRUE(a->CurrentInputString().isEmpty());
+
+    // Through the preset commands run as network commands: programs are not
+    // started, and the exit comes with the user's question.
     QTemporaryDir dir;
     const QString marker = dir.filePath(QStringLiteral("ran"));
     const QString script = dir.filePath(QStringLiteral("touch.sh"));
@@ -243,14 +300,18 @@ TEST_F(LanAdapter, LinesRunAsNetworkCommandsAndSystemCommandsStayRefused) {
         f.write(("#!/bin/sh\ntouch '" + marker + "'\n").toUtf8());
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    // Refused: shown as an unhandled line, nothing started.
-    FromAdapter((".SYS_EXECUTE=" + script + "\n").toUtf8(), QStringLiteral(".SYS_EXECUTE=") + script + "\n");
+    PresetWith(a, QStringLiteral("Scheduler:TimeEvent=1"), QStringLiteral(".SYS_EXECUTE=") + script);
+    PresetWith(a, QStringLiteral("Scheduler:TimeEvent=2"), QStringLiteral(".SHUTDOWN_PROGRAM"));
+    PresetWith(a, QStringLiteral("Scheduler:TimeEvent=3"), QStringLiteral(".START"));
+    FromAdapter("Scheduler:TimeEvent=1\n", QString());
     zeltest::RunEventsFor(200);
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_FALSE(transporttest::LogLines().filter(QStringLiteral("Refused remote command .SYS_EXECUTE=")).isEmpty());
-    // A transport command runs.
-    Sim.Write(".START\n");
+    FromAdapter("Scheduler:TimeEvent=2\n", QString());
+    EXPECT_EQ(closes, QStringList{QStringLiteral("asking")});
+    FromAdapter("Scheduler:TimeEvent=3\n", QString());
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Manager->Status() == msPlaying; }));
+    SetMainWindowServices({});
 }
 
 TEST_F(LanAdapter, ReceivedLinesDispatchByTheirPrefix) {

@@ -13,11 +13,13 @@
 #include "platform/PlatformSecretStore.h"
 #include "support/PJLinkSimulator.h"
 #include "support/TestEvents.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/TransportTestDoubles.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -225,6 +227,53 @@ TEST_F(PJLinkClient, DeviceTextOverTheBoundWithoutALineEndIsDroppedAndLogged) {
     ASSERT_TRUE(RunPJLink(client, [&] { return client.MuteAllBold(); }));
     EXPECT_GT(client.SocketReadNr(), reads);
     EXPECT_FALSE(PJLinkLogHas(client, QStringLiteral("tail")));
+}
+
+TEST_F(PJLinkClient, AFloodingProjectorIsReadLoggedAndShownInBoundedPieces) {
+    zeltest::PJLinkSimulator sim;
+    TPJLinkClient client;
+    ConnectPJLink(client, sim);
+    ASSERT_TRUE(RunPJLink(client, [&] { return sim.Received.size() >= 11 && !client.WaitingForAnswer(); }));
+    sim.Silent = true;
+    int changes = 0, passes = 0;
+    client.OnChanged = [&] { ++changes; };
+    zeltest::LogCapture log;
+    // About 2 MB of answers and garbage lines, in writes of 256 KB.
+    QByteArray block;
+    while (block.size() < 256 * 1024)
+        block += "%1POWR=1\r%1AVMT=31\r" + QByteArray(3000, 'g') + "\r%1NAME=" + QByteArray(500, 'n') + "\r";
+    const int before = client.SocketReadNr();
+    const qint64 bytesBefore = client.BytesRead();
+    for (int i = 0; i < 8; ++i) sim.Send(block);
+    // Read a second's budget at a time: within about three seconds some of
+    // it, never all of it at once.
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        client.IdleAction(GlobalGetTickCount());
+        return client.SocketReadNr() > before;
+    }));
+    QElapsedTimer clock;
+    clock.start();
+    zeltest::WaitUntil([&] {
+        client.IdleAction(GlobalGetTickCount());
+        ++passes;
+        return clock.elapsed() >= 3000;
+    });
+    const int seconds = int(clock.elapsed() / 1000) + 2;
+    // Each second: reads up to the budget, the last of them at most one read
+    // event's worth.
+    EXPECT_LE(client.BytesRead() - bytesBefore, seconds * (cPJLinkReadBytesPerSecond + cSimpleTCPMaxReadPerEvent));
+    EXPECT_LT(client.BytesRead() - bytesBefore, 8 * block.size());
+    EXPECT_TRUE(client.Socket().Connected());
+    EXPECT_TRUE(client.LogLines().filter(QStringLiteral("reading slowed down")).size() == 1);
+    // The frame heard of the changes at most once a pass.
+    EXPECT_GT(changes, 0);
+    EXPECT_LE(changes, passes);
+    // Entries quote a bounded part of what came; the program log took a few
+    // lines a second and counted the rest.
+    for (const QString& line : client.LogLines()) EXPECT_LT(line.size(), 600) << line.left(100).toStdString();
+    qsizetype logged = 0;
+    for (const QString& line : zeltest::LogCapture::Texts()) logged += line.size();
+    EXPECT_LT(logged, 64 * 1024);
 }
 
 TEST_F(PJLinkClient, AnswersAreReadByTheirTable) {

@@ -55,6 +55,7 @@ protected:
         };
         s.RequestUpdateFiles = [note] { note(QStringLiteral("update files")); };
         s.ActivateApplication = [note] { note(QStringLiteral("activate")); };
+        s.RequestCloseAsking = [note] { note(QStringLiteral("close program asking")); };
         s.PowerOffSystem = [note] {
             note(QStringLiteral("power off"));
             return true;
@@ -549,10 +550,18 @@ TEST_F(RemoteCommands, SystemCommandsRunOnlyFromTrustedSources) {
                            QStringLiteral(" from the network (allow it in the remote-command settings)")));
     }
     EXPECT_TRUE(Effects.isEmpty());
-    // A normal close asks the user and saves: the network may ask for it.
+    // The network may ask for a normal close: it comes with the exit question
+    // a user closing the program gets.
     EXPECT_TRUE(Run(QStringLiteral(".SHUTDOWN_PROGRAM"), TRemoteCommandSource::Network));
+    EXPECT_EQ(Effects, QStringList{QStringLiteral("close program asking")});
+    Effects.clear();
+    EXPECT_TRUE(Run(QStringLiteral(".SHUTDOWN_PROGRAM"), TRemoteCommandSource::SecondInstance));
+    EXPECT_EQ(Effects, QStringList{QStringLiteral("close program forced=0")});
 
     Interpreter->AllowSystemCommandsFromNetwork = true;
+    Effects.clear();
+    EXPECT_TRUE(Run(QStringLiteral(".SHUTDOWN_PROGRAM"), TRemoteCommandSource::Network));
+    EXPECT_EQ(Effects, QStringList{QStringLiteral("close program forced=0")});
     Effects.clear();
     EXPECT_TRUE(Run(QStringLiteral(".SHUTDOWN_SYSTEM"), TRemoteCommandSource::Network));
     EXPECT_EQ(Effects, QStringList{QStringLiteral("power off")});

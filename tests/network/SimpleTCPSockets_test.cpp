@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QHostInfo>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,6 +37,7 @@ protected:
         Server.OnClientConnected = [this](TCustomSimpleSocket*, TSimpleTCPClient*) { ++ClientsConnected; };
         Server.OnClientDisconnected = [this](TCustomSimpleSocket*, TSimpleTCPClient*) { ++ClientsDisconnected; };
         Server.OnClientRead = [this](TCustomSimpleSocket*, TSimpleTCPClient*, QIODevice& S) {
+            LargestRead = std::max(LargestRead, S.size());
             ServerReceived += S.readAll();
         };
         Port = StartServer(Server);
@@ -50,7 +53,10 @@ protected:
         C.OnError = [this](TCustomSimpleSocket* S, TSocketHandle, int Code, const QString& Msg) {
             ClientErrors.push_back({Code, Msg, S});
         };
-        C.OnRead = [this](TCustomSimpleSocket*, QIODevice& S) { ClientReceived += S.readAll(); };
+        C.OnRead = [this](TCustomSimpleSocket*, QIODevice& S) {
+            LargestRead = std::max(LargestRead, S.size());
+            ClientReceived += S.readAll();
+        };
     }
 
     TSimpleTCPServer Server;
@@ -58,6 +64,7 @@ protected:
     int ClientsConnected = 0, ClientsDisconnected = 0, Connected = 0, Disconnected = 0;
     std::vector<ErrorRecord> ServerErrors, ClientErrors;
     QByteArray ServerReceived, ClientReceived;
+    qint64 LargestRead = 0;
 };
 
 TEST_F(Loopback, ConnectsSendsBothWaysAndSeesThePeerClose) {
@@ -145,6 +152,9 @@ TEST_F(Loopback, LargeSendIsCompletedNotTruncated) {
     ASSERT_TRUE(WaitFor([&] { return ServerReceived.size() >= Big.size(); }, 20000));
     EXPECT_TRUE(ServerReceived == Big);
     EXPECT_EQ(C.PendingSendBytes(), 0);
+    // Each read event took a bounded piece: a busy peer never holds the
+    // event loop for long.
+    EXPECT_LE(LargestRead, cSimpleTCPMaxReadPerEvent);
 }
 
 TEST(SimpleUDP, ServerReceivesDatagramsWithoutAConnection) {

@@ -55,7 +55,7 @@ public:
         Port = BoundPort(Cmd.Socket());
         Cmd.OnClientConnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* C) {
             CmdConn = C;
-            Send(QStringLiteral("^Authentification:602") + cEnd);
+            if (IdentifyOnConnect) Send(QStringLiteral("^Authentification:602") + cEnd);
         };
         Cmd.OnClientDisconnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* C) {
             if (C == CmdConn) CmdConn = nullptr;
@@ -122,6 +122,9 @@ public:
     TSimpleTCPClient* StreamConn = nullptr;
     quint16 Port = 0;
     bool AnswerStatus = true;
+
+    // Off: the client is identified only when the test sends it.
+    bool IdentifyOnConnect = true;
 
 private:
     void OnCommand(const QByteArray& Bytes) {

@@ -243,10 +243,27 @@ TEST_F(NetClient, MasterClockFollowsTheServersClock) {
     EXPECT_TRUE(Logged(QStringLiteral("Master PC-Clock speedrate changed to ")));
 }
 
-TEST_F(NetClient, NewServerSessionClosesTheProjectTabs) {
+TEST_F(NetClient, TheSessionIsAskedForOnlyOnceTheServerIdentifiedTheClient) {
+    // A server reads nothing else before that: a request sent earlier would
+    // be lost, and a restart of the server go unnoticed.
+    Server.IdentifyOnConnect = false;
+    ASSERT_TRUE(Run([&] { return Server.CmdConn != nullptr && Client->CommandSocket()->Connected(); }));
+    RunFor(300);
+    EXPECT_FALSE(Server.Received.contains(QStringLiteral("^Request_Server_SessionData")));
+    Server.Send(QStringLiteral("^Authentification:602") + cEnd);
+    EXPECT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral("^Request_Server_SessionData")); }, 3000));
+}
+
+TEST_F(NetClient, NewServerSessionStopsTheShowAndThenClosesTheProjectTabs) {
     int ClosedAll = 0;
+    TMediaStatus StatusAtClose = msPlaying;
+    bool ClosedInsideARead = false;
     TZELNetClientServices S = ZELNetClientServices();
-    S.CloseAllProjects = [&] { ++ClosedAll; };
+    S.CloseAllProjects = [&] {
+        ++ClosedAll;
+        StatusAtClose = Manager->Status();
+        ClosedInsideARead = Client->CommandSocket()->WithinUMTPCPSelect();
+    };
     SetZELNetClientServices(S);
     IdentifyOnTheCommandConnection();
     const QString First = QStringLiteral("^Deliver_Server_SessionData=17.12.2026 04:00:00") + cEnd;
@@ -254,8 +271,13 @@ TEST_F(NetClient, NewServerSessionClosesTheProjectTabs) {
     ASSERT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral("^Request_Server_SessionData")); }, 3000));
     RunFor(100);
     EXPECT_EQ(ClosedAll, 0);  // the first session, and the same one again
+    Manager->SetStatus(msPlaying);
     Server.Send(QStringLiteral("^Deliver_Server_SessionData=17.12.2026 04:30:00") + cEnd);
+    ASSERT_TRUE(Run([&] { return Manager->Status() == msStopped; }, 3000));
+    EXPECT_EQ(ClosedAll, 0);  // the players get a while to let go
     ASSERT_TRUE(Run([&] { return ClosedAll == 1; }, 3000));
+    EXPECT_EQ(StatusAtClose, msStopped);
+    EXPECT_FALSE(ClosedInsideARead);
 }
 
 TEST_F(NetClient, MinimisedFullscreenOutputIsRestoredAtMostEvery20Seconds) {

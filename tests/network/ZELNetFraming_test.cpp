@@ -203,6 +203,30 @@ TEST(ZELNetFraming, OneReadWithEverythingInIt) {
 
 // A message that never ends: the waiting text stays within its limit, the
 // excess is dropped with a short log line, and the next message is read.
+TEST(ZELNetFraming, AStrayByteIsCaughtUpAtTheNextStartTag) {
+    // One byte too many (or one lost) puts every later character out of
+    // step; the reader finds its way back at the next message, wherever the
+    // reads end, and the messages before the fault are read as well.
+    const QByteArray Before = Wire(QStringLiteral("^SendStatus=1") + End);
+    const QByteArray After = Wire(QStringLiteral("^SendStatus=2") + End + QStringLiteral("^RequestClientName") + Deg +
+                                  QStringLiteral("^SendFile=a.wav") + End);
+    const QStringList Expected = {QStringLiteral("SendStatus:1"), QStringLiteral("SendStatus:2"),
+                                  QStringLiteral("RequestClientName"), QStringLiteral("SendFile:a.wav")};
+    for (const QByteArray& Stray : {QByteArray("x"), QByteArray("\x00"), QByteArray("abc")}) {
+        const QByteArray Stream = Before + Stray + After;
+        for (qsizetype Cut = 1; Cut <= 9; Cut += 2) {
+            RecordingReader R;
+            for (qsizetype At = 0; At < Stream.size(); At += Cut) R.Reader.AppendData(Stream.mid(At, Cut));
+            EXPECT_EQ(R.Taken, Expected) << "stray " << Stray.size() << " byte(s), reads of " << Cut;
+            EXPECT_TRUE(R.Reader.InputStr().isEmpty());
+        }
+    }
+    // Text that merely holds the shifted start tag's character is left alone.
+    RecordingReader R;
+    R.Reader.AppendData(Wire(QStringLiteral("^SendFile=\u5E00x.wav") + End));
+    EXPECT_EQ(R.Taken, QStringList{QStringLiteral("SendFile:\u5E00x.wav")});
+}
+
 TEST(ZELNetFraming, EndlessMessageIsCappedAndTheNextOneStillRead) {
     RecordingReader R;
     const QString Chunk(128 * 1024, QLatin1Char('x'));  // 256 KB on the wire

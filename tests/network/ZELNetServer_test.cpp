@@ -8,14 +8,26 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
+#include "network/SimpleTCPSockets.h"
 #include "network/ZELNetLinkPassword.h"
 #include "platform/PlatformSecretStore.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -68,6 +80,48 @@ private:
     quint16 FPort = 0;
 };
 
+// A peer of the link that never reads what the server sends (its receive
+// buffer kept small), connecting from the loopback address Source.
+class TSilentPeer {
+public:
+    explicit TSilentPeer(quint16 Port, const char* Source = "127.0.0.1") {
+        Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const int Small = 4096;
+        ::setsockopt(Fd, SOL_SOCKET, SO_RCVBUF, &Small, sizeof(Small));
+        sockaddr_in From{};
+        From.sin_family = AF_INET;
+        ::inet_pton(AF_INET, Source, &From.sin_addr);
+        ::bind(Fd, reinterpret_cast<sockaddr*>(&From), sizeof(From));
+        sockaddr_in To{};
+        To.sin_family = AF_INET;
+        To.sin_port = htons(Port);
+        To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(Fd, reinterpret_cast<sockaddr*>(&To), sizeof(To));
+    }
+    ~TSilentPeer() { ::close(Fd); }
+    TSilentPeer(const TSilentPeer&) = delete;
+    TSilentPeer& operator=(const TSilentPeer&) = delete;
+    void Send(const QString& Text) {
+        Out += serverTestUtf16(Text);
+        Pump();
+    }
+    // Hands the system what it takes of the bytes still to send.
+    void Pump() {
+        while (!Out.isEmpty()) {
+            const ssize_t N = ::send(Fd, Out.constData(), size_t(Out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (N <= 0) return;
+            Out.remove(0, N);
+        }
+    }
+    // The server closed the connection without sending anything.
+    bool RefusedBare() const {
+        char C;
+        return ::recv(Fd, &C, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
+    int Fd = -1;
+    QByteArray Out;
+};
+
 class NetServer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -104,10 +158,12 @@ protected:
             },
             TimeoutMS);
     }
-    bool Logged(const QString& Part) const {
+    bool Logged(const QString& Part) const { return LinesWith(Part) > 0; }
+    static int LinesWith(const QString& Part) {
+        int N = 0;
         for (const QString& L : zeltest::LogCapture::Texts())
-            if (L.contains(Part)) return true;
-        return false;
+            if (L.contains(Part)) ++N;
+        return N;
     }
     // A raw client identified with Password.
     std::unique_ptr<TRawLinkClient> IdentifiedClient(const QByteArray& Password) {
@@ -280,6 +336,190 @@ TEST_F(NetServer, UnparsedTextIsBoundedDisabledRefusesAndPortTextMustBeANumber) 
     EXPECT_EQ(Probe.error(), QAbstractSocket::ConnectionRefusedError);
 }
 
+TEST_F(NetServer, APeerThatReadsNothingGetsABoundedQueueAndIsDroppedOnce) {
+    StartServer({});
+    const QString Big(400000, QLatin1Char('p'));
+    // Before its identification a large ping is not answered at all.
+    TSilentPeer Early(Server->Port());
+    Early.Send(QStringLiteral("^RequestPing=") + Big + cEnd);
+    EXPECT_TRUE(Serve(
+        [&] {
+            Early.Pump();
+            return Logged(QStringLiteral("not identified: ping of 400000 characters not answered"));
+        },
+        10000));
+    // Identified, its echoes wait in a bounded queue until it is dropped.
+    TSilentPeer Peer(Server->Port());
+    Peer.Send(QStringLiteral("^Identification=602;") + ZELNetLinkNewNonce() + QStringLiteral(";") + cEnd);
+    ASSERT_TRUE(Serve([&] { return Server->ClientsIdentified() == 1; }));
+    qsizetype Most = 0;
+    int Pings = 0;
+    EXPECT_TRUE(Serve(
+        [&] {
+            if (Peer.Out.isEmpty() && Pings < 40) {
+                Peer.Send(QStringLiteral("^RequestPing=") + Big + cEnd);
+                ++Pings;
+            }
+            Peer.Pump();
+            for (int i = 0; TZELLANServerClientsListItem* E = Server->Clients().Item(i); ++i)
+                if (E->MainSocket())
+                    Most = std::max(Most, E->QueuedCharacters() * 2 + E->MainSocket()->PendingSendBytes());
+            return Server->ClientsIdentified() == 0;
+        },
+        20000));
+    EXPECT_LE(Most, cZELNetServerMaxSendQueueBytes);
+    EXPECT_EQ(LinesWith(QStringLiteral("] takes nothing (")), 1);
+}
+
+TEST_F(NetServer, RefusalsOfAnUnidentifiedPeerAreCountedAndLoggedInShort) {
+    StartServer("password");
+    TRawLinkClient C(Server->Port());
+    ASSERT_TRUE(Serve([&] { return !C.Challenge().isEmpty(); }));
+    // Within what an unidentified peer may send in a second.
+    const int Messages = 600;
+    QString Flood;
+    for (int i = 0; i < Messages / 2; ++i)
+        Flood += QStringLiteral("^RequestProjectName") + cDeg + QStringLiteral("^RequestFile=/etc/") +
+                 QString(20, QLatin1Char('x')) + cEnd;
+    ASSERT_LT(Flood.size() * 2, cZELNetServerUnidentifiedReadBytesPerSecond);
+    C.Send(Flood);
+    const QString Ignoring = QStringLiteral("not identified: ignoring ");
+    // Every refusal is either written or counted.
+    ASSERT_TRUE(Serve(
+        [&] { return LinesWith(Ignoring) + Server->PeerLogLimit().LeftOut(QStringLiteral("127.0.0.1")) >= Messages; },
+        20000));
+    EXPECT_LE(LinesWith(Ignoring), TZELNetPeerLogLimit::cLinesPerPeer);
+    for (const QString& L : zeltest::LogCapture::Texts()) EXPECT_LT(L.size(), 200) << L.toStdString();
+    // A later line tells how many were left out.
+    EXPECT_TRUE(Serve(
+        [&] {
+            C.Send(QStringLiteral("^RequestProjectName") + cDeg);
+            return Logged(QStringLiteral("more lines of 127.0.0.1 left out)"));
+        },
+        5000));
+}
+
+TEST_F(NetServer, AnUnidentifiedFlooderIsReadAtABoundedRateAndAnIdentifiedClientIsNot) {
+    StartServer("password");
+    TRawLinkClient C(Server->Port());
+    ASSERT_TRUE(Serve([&] { return !C.Challenge().isEmpty(); }));
+    // 2 MB of refused messages of 128 bytes each.
+    const QString One = QStringLiteral("^RequestFile=") + QString(64 - 13 - 4, QLatin1Char('x')) + cEnd;
+    ASSERT_EQ(One.size() * 2, 128);
+    const int Messages = 16384;
+    QString Flood;
+    for (int i = 0; i < Messages; ++i) Flood += One;
+    C.Send(Flood);
+    const QString Ignoring = QStringLiteral("not identified: ignoring ");
+    // Written lines, the counts of left-out ones they tell, and those not told yet.
+    const auto Refused = [&] {
+        static const QRegularExpression Told(QStringLiteral("\\((\\d+) more lines of 127.0.0.1 left out\\)"));
+        int N = Server->PeerLogLimit().LeftOut(QStringLiteral("127.0.0.1"));
+        for (const QString& L : zeltest::LogCapture::Texts()) {
+            if (!L.contains(Ignoring)) continue;
+            ++N;
+            if (const auto M = Told.match(L); M.hasMatch()) N += M.captured(1).toInt();
+        }
+        return N;
+    };
+    // Reading goes on a second at a time, never all at once: in any one
+    // second the server reads its budget and at most one more read.
+    const int PerSecond = int((cZELNetServerUnidentifiedReadBytesPerSecond + cSimpleTCPMaxReadPerEvent) / 128);
+    ASSERT_TRUE(Serve([&] { return Refused() > 0; }));
+    QElapsedTimer Clock;
+    Clock.start();
+    Serve([&] { return Clock.elapsed() >= 1500; });
+    const int Seconds = int(Clock.elapsed() / 1000) + 2;
+    EXPECT_LE(Refused(), Seconds * PerSecond) << Clock.elapsed() << " ms";
+    EXPECT_GT(Refused(), 0);
+    EXPECT_LT(Refused(), Messages);
+    // The flooder stays connected and is read on.
+    const int Before = Refused();
+    EXPECT_TRUE(Serve([&] { return Refused() > Before; }, 5000));
+
+    // An identified client's traffic is read as it comes.
+    auto Friend = IdentifiedClient("password");
+    ASSERT_TRUE(Friend);
+    const qsizetype Answered = Friend->Received.count(QStringLiteral("^SendPing="));
+    QString Pings;
+    for (int i = 0; i < 2000; ++i) Pings += QStringLiteral("^RequestPing=") + QString::number(i) + cEnd;
+    ASSERT_GT(Pings.size() * 2, cZELNetServerUnidentifiedReadBytesPerSecond);
+    Friend->Send(Pings);
+    EXPECT_TRUE(Serve([&] { return Friend->Received.count(QStringLiteral("^SendPing=")) >= Answered + 2000; }, 3000))
+        << Friend->Received.count(QStringLiteral("^SendPing="));
+}
+
+TEST_F(NetServer, ConnectionsAreCappedPerPeerAndOverallAndUnclaimedEntriesGo) {
+    StartServer({});
+    // An identified client keeps its entry after it closes.
+    IdentifiedClient({}).reset();
+    ASSERT_TRUE(Serve([&] { return Server->ClientsConnected() == 0; }));
+    ASSERT_EQ(Server->Clients().ClientsCount(), 1);
+
+    std::vector<std::unique_ptr<TSilentPeer>> Peers;
+    auto Open = [&](const char* Source, int Count) {
+        for (int i = 0; i < Count; ++i) Peers.push_back(std::make_unique<TSilentPeer>(Server->Port(), Source));
+    };
+    const auto Held = [&] { return Server->CommandServer()->Connections().size(); };
+    const auto Refused = [&] {
+        return std::count_if(Peers.begin(), Peers.end(), [](const auto& P) { return P->RefusedBare(); });
+    };
+    Open("127.0.0.1", cZELNetServerMaxConnectionsPerPeer + 4);
+    EXPECT_TRUE(Serve([&] { return Held() == cZELNetServerMaxConnectionsPerPeer && Refused() == 4; }));
+    EXPECT_TRUE(Logged(QStringLiteral("connections of this address (at most 8)")));
+    // Other addresses up to the overall cap.
+    const char* Sources[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5",
+                             "127.0.0.6", "127.0.0.7", "127.0.0.8", "127.0.0.9"};
+    for (const char* Source : Sources) Open(Source, cZELNetServerMaxConnectionsPerPeer);
+    EXPECT_TRUE(Serve([&] { return Held() == cZELNetServerMaxConnections && Refused() == 12; }));
+    EXPECT_TRUE(Logged(QStringLiteral("connections (at most 64)")));
+    // Closed without identifying, their entries go; the identified one stays.
+    Peers.clear();
+    EXPECT_TRUE(Serve([&] { return Held() == 0 && Server->Clients().ClientsCount() == 1; }));
+}
+
+TEST_F(NetServer, WrongPasswordsSpendThePeersBudgetAndThenItWaits) {
+    StartServer("the right one");
+    for (int i = 0; i < TZELNetGuessBudget::cFailuresPerRound; ++i) {
+        TRawLinkClient C(Server->Port());
+        ASSERT_TRUE(Serve([&] { return !C.Challenge().isEmpty(); }));
+        C.Identify("a guess");
+        ASSERT_TRUE(Serve([&] { return !C.Connected(); }));
+    }
+    EXPECT_GT(Server->Guesses().WaitLeft(QStringLiteral("127.0.0.1"), GlobalGetTickCount()), 0);
+    // While the peer waits its connections are refused: no challenge, so not
+    // even the right password is checked.
+    {
+        TRawLinkClient Late(Server->Port());
+        EXPECT_TRUE(Serve([&] { return Late.Cmd.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_TRUE(Late.Challenge().isEmpty());
+    }
+    // After the wait the right password identifies, and the peer starts over.
+    ASSERT_TRUE(
+        Serve([&] { return Server->Guesses().WaitLeft(QStringLiteral("127.0.0.1"), GlobalGetTickCount()) == 0; },
+              TZELNetGuessBudget::cFirstWaitMS + 5000));
+    auto Good = IdentifiedClient("the right one");
+    EXPECT_TRUE(Good->Connected());
+}
+
+TEST(ZELNetGuessBudget, EachSpentRoundDoublesTheWaitUpToItsBound) {
+    TZELNetGuessBudget B;
+    const QString Peer = QStringLiteral("10.0.0.7");
+    int64_t Now = 1000000;
+    std::vector<int64_t> Waits;
+    for (int Round = 0; Round < 9; ++Round) {
+        for (int i = 1; i < TZELNetGuessBudget::cFailuresPerRound; ++i) EXPECT_EQ(B.Failed(Peer, Now), 0);
+        Waits.push_back(B.Failed(Peer, Now));
+        EXPECT_EQ(B.WaitLeft(Peer, Now), Waits.back());
+        Now += Waits.back();
+        EXPECT_EQ(B.WaitLeft(Peer, Now), 0);
+    }
+    EXPECT_EQ(Waits, (std::vector<int64_t>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
+    EXPECT_EQ(B.WaitLeft(QStringLiteral("10.0.0.8"), Now), 0);
+    B.Succeeded(Peer);
+    EXPECT_EQ(B.Failed(Peer, Now), 0);
+}
+
 // The program's own client against the server: with the same password both
 // sides identify; a client whose server proves nothing does not follow it.
 class NetServerWithClient : public nettest::NetClient {
@@ -321,6 +561,40 @@ TEST_F(NetServerWithClient, SamePasswordIdentifiesBothSides) {
     // The identification is renewed while the client stays.
     RunFor(1000);
     EXPECT_TRUE(Client->Identified());
+}
+
+TEST_F(NetServerWithClient, AServerStartedAgainIsNoticedByItsClientEachTime) {
+    int ClosedAll = 0;
+    TZELNetClientServices S = ZELNetClientServices();
+    S.CloseAllProjects = [&] { ++ClosedAll; };
+    SetZELNetClientServices(S);
+    const QDateTime Saved = ProgramStartTime;
+    const TFormatSettings SavedFormats = FormatSettings;
+    const auto Restore = qScopeGuard([&] {
+        ProgramStartTime = Saved;
+        FormatSettings = SavedFormats;
+    });
+    FormatSettings = GermanFormats();
+    ProgramStartTime = QDateTime(QDate(2026, 12, 17), QTime(4, 0, 1));
+    StartLinkServer(QByteArray("k3y"), QByteArray("k3y"));
+    ASSERT_TRUE(RunBoth([&] { return Client->Identified() && Server->ClientsIdentified() == 1; }));
+    const quint16 Port = Server->Port();
+    // The client's status report comes after its session request.
+    const QString Status = QStringLiteral("] status: ");
+    ASSERT_TRUE(RunBoth([&] { return Logged(Status); }));
+    for (int Restart = 1; Restart <= 3; ++Restart) {
+        // The same server program, started again: its start time differs.
+        Server.reset();
+        ProgramStartTime = ProgramStartTime.addSecs(60);
+        ASSERT_TRUE(Run([&] { return !Client->Identified(); }));
+        Server = std::make_unique<TFrame_ZELLANServer>();
+        Server->Initialize();
+        ASSERT_TRUE(Server->Listening());
+        ASSERT_EQ(Server->Port(), Port);
+        EXPECT_TRUE(RunBoth([&] { return ClosedAll == Restart; }, 30000)) << "restart " << Restart;
+    }
+    // The client asked for the session only once the server had identified it.
+    EXPECT_FALSE(Logged(QStringLiteral("ignoring ^Request_Server_SessionData")));
 }
 
 TEST_F(NetServerWithClient, AClientWithAPasswordRefusesAServerWithout) {

@@ -456,7 +456,13 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
     // --- end capture inputs ---
     connect(Button_Client_Add, &QPushButton::clicked, this, [this] { AddClient(); });
     connect(Button_DeleteSelected, &QPushButton::clicked, this, [this] { DeleteSelected(); });
+    // No row outlives its entry.
+    if (FServer) FServer->Clients().OnEntriesRemoved = [this] { SyncRows(); };
     UpdateStatus();
+}
+
+TForm_ZEL_NETServer::~TForm_ZEL_NETServer() {
+    if (FServer) FServer->Clients().OnEntriesRemoved = nullptr;
 }
 
 void TForm_ZEL_NETServer::FillAddresses() {
@@ -509,6 +515,7 @@ void TForm_ZEL_NETServer::DeleteSelected() {
 }
 
 void TForm_ZEL_NETServer::ServerFreed() {
+    if (FServer) FServer->Clients().OnEntriesRemoved = nullptr;
     FServer = nullptr;
     SyncRows();
 }

@@ -104,6 +104,7 @@ public:
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
     // Refreshes every control and the client rows from the server.
     void UpdateStatus();
+    ~TForm_ZEL_NETServer() override;
     // The server ends before the window in the program's close order.
     void ServerFreed();
     const std::vector<TFrame_ZELLANServerConnection*>& Rows() const { return FRows; }
