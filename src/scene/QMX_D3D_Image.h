@@ -495,7 +495,7 @@ private:
     // The built-in mesh pass of an image into the bound head (the kit's
     // pipeline is bound).
     bool drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
-                            const TD3DXMATRIX& World, float Alpha);
+                            const TD3DXMATRIX& World, const float (&Color)[4]);
     // The selection highlight over the drawn image: a frame around the
     // pixels the mesh covers, drawn with the renderer's untextured quad
     // technique while the object status display is on and the object's
@@ -505,7 +505,7 @@ private:
     bool drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha,
                         const TMirevo_CompleteObjectDeviceStatus& Status);
     // A 3D-model object's model into the bound head (QMX_D3D_Image_3DModel.cpp).
-    bool draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha);
+    bool draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, const float (&Color)[4]);
     // Starts the player for the loaded video texture (the end of a load);
     // Key tells the player's destinations of one object apart (0: the
     // first, which starts the player; others join the running player).

@@ -530,7 +530,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
     TQMX_Renderer_ConstantBuffer_Object_RootSig rc;
     rc.iRenderFrameNr = uint32_t(R->FrameNr());
     rc.iTexIndex_Image = TextureTableIndexOfTile(0);
-    rc.cObjColor[3] = std::clamp(Alpha, 0.0f, 1.0f);
+    QMX_ImageObjectDrawColor(Status, Alpha, rc.cObjColor);
 
     TQMX_PassTargetSources S;
     QStringList complaints;

@@ -112,14 +112,9 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
         // Interactivity input (v66): the set of this class and address, when one exists.
         TQMX_InteractivityValueClass* interactivity =
             FContext ? FContext->ContextInteractivityValueSet(*s.Class, Address()) : nullptr;
-        // An object is opaque until an alpha command is in force: the first
-        // alpha command fades from there, so a picture does not drop to black
-        // where a fade begins in its middle.
-        static const std::vector<float> opaque(FadeValuesCapacity, 1.0f);
-        const float* fadeFrom = s.Class == &TMirevoObjectFadeColorACommand::Class() ? opaque.data() : nullptr;
         s.Command = CalcFadeValueFor_CustomSubTrackSetValueCommandList(
             list, Position, s.Values.data(), s.Defaults.data(), int(s.Values.size()), 0, &changed, s.Targets.data(),
-            interactivity, -1, fadeFrom);
+            interactivity, -1, FirstCommandFadesFrom(s, list));
     }
     if (changed) FStatusChanged.store(true);
     return changed;
@@ -836,6 +831,41 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     if (reload) image->Force_UpdateObject(uint64_t(std::max<int64_t>(load->StartZeitMinusPreload(), 0)), true, false);
 }
 
+void MirevoFadeParametersFromValues(const std::vector<float>& V, TMirevo_FadeParametersStatus& F) {
+    if (V.size() < 22) return;
+    const auto colour = [&V](size_t First) {
+        return TD3DCOLORVALUE{V[First], V[First + 1], V[First + 2], V[First + 3]};
+    };
+    F.DiffuseColor = colour(0);
+    F.EmissiveColor = colour(4);
+    F.SpecularColor = colour(8);
+    F.SpecularPower = V[12];
+    F.AlphaRefValue = V[13];
+    F.Centerpoint = TD3DXVECTOR3{V[14], V[15], V[16]};
+    F.Autoscroller_Speed = V[17];
+    F.Autoscroller_Offset = V[18];
+    F.Autoscroller_Repeats = V[19];
+    F.Autoscroller_Limit_Lo = V[20];
+    F.Autoscroller_Limit_Hi = V[21];
+}
+
+void MirevoMaskConfigsFromValues(const std::vector<float>& V, TMirevo_FadeParametersStatus& F) {
+    constexpr size_t n = size_t(TMirevo_MaskConfiguration::Numm_D3DValues());
+    for (size_t k = 0; k < size_t(QMX_MaskSlots) && (k + 1) * n <= V.size(); ++k) {
+        TMirevo_MaskConfiguration& M = F.MaskConfig[k];
+        const float* v = V.data() + k * n;
+        M.Position[0] = v[0];
+        M.Position[1] = v[1];
+        M.Scaling[0] = v[2];
+        M.Scaling[1] = v[3];
+        M.Rotation = v[4];
+        M.MipLODBias = v[5];
+        M.MinLOD = v[6];
+        M.MaxLOD = v[7];
+        for (int c = 0; c < 4; ++c) M.BorderColor[c] = v[8 + c];
+    }
+}
+
 int32_t MirevoMaskCoordsAddress(int32_t Offset, int Address) {
     if (Offset == MirevoNoConnection) return MirevoNoConnection;
     const int64_t a = int64_t(Address) + Offset;
@@ -877,10 +907,61 @@ float MirevoUserWorldScaling(bool ActuallyMultihead, const TQMX_MultiAdapterPres
                : 1.0f;
 }
 
-void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
+const float* TMirevo_ObjectDevice::FirstCommandFadesFrom(const TDeviceValueSlot& S, TCommandList* List) const {
+    if (S.Class != &TMirevoObjectFadeColorRGBCommand::Class() && S.Class != &TMirevoObjectFadeColorACommand::Class())
+        return nullptr;
+    // A first colour or alpha command that begins while the object shows
+    // fades from what it shows, its own colours, opaque: a fade begun in a
+    // picture's middle does not drop it to black first. One that begins
+    // with the object (or before it, or without one) fades it in from black
+    // and transparent, the defaults.
+    static const std::vector<float> full(FadeValuesCapacity, 1.0f);
+    TCustomCommand* load = FActual_LoadObjectCommand.load();
+    TCustomCommand* first = nullptr;
+    for (int i = 0; List && i < List->CommandCount() && !first; ++i)
+        if (TCustomCommand* c = List->GetCommand(i); c && !c->CommandDeleted()) first = c;
+    return load && first && first->StartZeit() > load->StartZeit() ? full.data() : nullptr;
+}
+
+TD3DCOLORVALUE TMirevo_ObjectDevice::DrawColor() const {
+    const auto& rgb = TMirevoObjectFadeColorRGBCommand::Class();
+    const auto& alpha = TMirevoObjectFadeColorACommand::Class();
+    TD3DCOLORVALUE c{1.0f, 1.0f, 1.0f, 1.0f};
+    if (CommandInForce(rgb)) {
+        c.r = std::clamp(Value(rgb, 0), 0.0f, 1.0f);
+        c.g = std::clamp(Value(rgb, 1), 0.0f, 1.0f);
+        c.b = std::clamp(Value(rgb, 2), 0.0f, 1.0f);
+    }
+    if (CommandInForce(alpha)) c.a = std::clamp(Value(alpha, 0), 0.0f, 1.0f);
+    return c;
+}
+
+void TMirevo_ObjectDevice::PrepareObjectDrawer() {
     TQMX_Object_Drawer* drawer = FObjectDrawer.get();
     if (!drawer || !FObjectStatus || !FSceneStatus) return;
-    FDrawAlpha.store(Alpha);
+    {
+        // The colour and the alpha the commands fade (the alpha command's
+        // own value as the status's alpha).
+        TMirevo_ObjectDeviceStatus& S = FObjectStatus->S;
+        S.ObjectColor = DrawColor();
+        const auto& alpha = TMirevoObjectFadeColorACommand::Class();
+        const TDeviceValueSlot* a = Slot(alpha);
+        S.Alpha = a && a->Command && !a->Targets.empty() ? a->Targets[0] : S.ObjectColor.a;
+        FDrawAlpha.store(S.ObjectColor.a);
+        // A render target's clear colour and motion-blur factor, when one
+        // of the levels draws into one (the defaults otherwise).
+        bool renderTarget = false;
+        if (auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(FActual_LoadObjectCommand.load()))
+            for (const TMirevoObjectLoadObject_ImageLevelData& level : load->ImageData())
+                renderTarget = renderTarget || level.RenderTarget;
+        const auto& clearRGB = TMirevoObjectRenderTargetClearColorRGBCommand::Class();
+        const auto& clearA = TMirevoObjectRenderTargetClearColorACommand::Class();
+        const auto& blur = TMirevoObjectRenderTargetMotionBlurFactorCommand::Class();
+        S.DrawRenderTarget_Color =
+            renderTarget ? TD3DCOLORVALUE{Value(clearRGB, 0), Value(clearRGB, 1), Value(clearRGB, 2), Value(clearA, 0)}
+                         : TD3DCOLORVALUE{0, 0, 0, 0};
+        S.DrawRenderTarget_BlurFactor = renderTarget ? Value(blur, 0) : 0.0f;
+    }
     // The world matrix (Qt's column vectors to the row vectors of the scene).
     const QMatrix4x4 world = WorldMatrix();
     TD3DXMATRIX& W = FObjectStatus->Actual_WorldMatrix;
@@ -922,16 +1003,16 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
                 FObjectStatus->Actual_ModifiersStatusChanged[i] = true;
         }
     }
-    // The autoscroller's fade parameters and the 50 shader variables, as
-    // the scene object's draw reads them.
+    // The fade parameters (material colours, alpha reference, centre point,
+    // autoscroller) and the 50 shader variables, as the scene object's draw
+    // reads them.
     {
         const auto& fade = TMirevoObjectFadeParametersCommand::Class();
         TMirevo_FadeParametersStatus& F = FObjectStatus->S.FadeParametersStatus;
-        F.Autoscroller_Speed = Value(fade, 17);
-        F.Autoscroller_Offset = Value(fade, 18);
-        F.Autoscroller_Repeats = Value(fade, 19);
-        F.Autoscroller_Limit_Lo = Value(fade, 20);
-        F.Autoscroller_Limit_Hi = Value(fade, 21);
+        MirevoFadeParametersFromValues(Values(fade), F);
+        // The ten mask configurations the fade-masks commands of the
+        // address fade (the mask-coordinates device evaluates them).
+        if (FMaskCoords) MirevoMaskConfigsFromValues(FMaskCoords->Values(TMirevoObjectFadeMasksCommand::Class()), F);
         for (int v = 0; v < QMX_ShaderVarCount; ++v)
             for (int c = 0; c < 4; ++c)
                 FObjectStatus->S.ShaderFadeParameterStatus.ShaderVariable[v][c] = FShaderVariables[v][c];

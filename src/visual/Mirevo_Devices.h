@@ -69,6 +69,12 @@ class TQMX_MultiAdapterPresentationConfiguration_Preset;
 // The absolute address of a mask-coordinates offset: MirevoNoConnection
 // stays, else Address + Offset, -1 outside the bank.
 int32_t MirevoMaskCoordsAddress(int32_t Offset, int Address);
+// The 22 values of an object fade-parameters command into the status
+// record (material colours, specular power, alpha reference, centre point,
+// autoscroller); fewer values leave it as it is.
+void MirevoFadeParametersFromValues(const std::vector<float>& Values, TMirevo_FadeParametersStatus& F);
+// The 120 values of a fade-masks command into the ten mask configurations.
+void MirevoMaskConfigsFromValues(const std::vector<float>& Values, TMirevo_FadeParametersStatus& F);
 TQMX_SetParametersStatus MirevoResolvedSetParametersStatus(const TMirevoObjectSetParametersCommand* Command,
                                                            int Address);
 // The user world scaling of an object: the rendered preset's, when the
@@ -140,6 +146,11 @@ protected:
     // The last command of a set-parameters class (a slot without values)
     // started at or before Position: its record holds until the next one.
     TCustomCommand* SetParametersCommandInForce(const TCustomCommandClass& Class, int64_t Position);
+    // The values in force before the first command of a slot's list, where
+    // that command fades from (null: the class's defaults).
+    virtual const float* FirstCommandFadesFrom(const TDeviceValueSlot& /*S*/, TCommandList* /*List*/) const {
+        return nullptr;
+    }
 
     IMirevoDeviceContext* FContext;
     std::vector<TDeviceValueSlot> FSlots;
@@ -379,13 +390,21 @@ public:
     // once the context has a renderer (null before).
     TQMX_Object_Drawer* ObjectDrawer() const { return FObjectDrawer.get(); }
     // Frame preparation of a drawn object: world matrix, camera of the used
-    // scene, per-head projection and view. Any thread of the frame.
-    void PrepareObjectDrawer(float Alpha);
+    // scene, per-head projection and view, its colour, fade parameters,
+    // mask configurations and render-target values. Any thread of the frame.
+    void PrepareObjectDrawer();
+    // The colour the object is drawn with in this frame: the colour and
+    // alpha commands in force; white and opaque where none is.
+    TD3DCOLORVALUE DrawColor() const;
     // The frame's shader variables: the all-values command's with the
     // one-variable channels applied in channel order (the object update).
     float ShaderVariable(int Variable, int Component) const;
-    // The object's opacity for this frame's draw.
+    // The object's opacity for this frame's draw (the alpha of DrawColor as
+    // the last preparation handed it over).
     float DrawAlpha() const { return FDrawAlpha.load(); }
+    // The status record the scene object draws from (null before the
+    // first values were handed over).
+    const TMirevo_CompleteObjectDeviceStatus* DrawStatus() const { return FObjectStatus.get(); }
     // Frees drawer and image (before the renderer goes).
     void FreeObjectDrawer();
     TMirevo_SceneDevice* Scene() const { return FScene; }
@@ -398,6 +417,9 @@ public:
     const TMirevo_MaskCoordsDeviceStatus& MaskCoordsSlot(int Slot) const;
     TMirevo_ModifierDevice* Modifier() const { return FModifier; }
     TMirevo_LightDevice* Light() const { return FLight; }
+
+protected:
+    const float* FirstCommandFadesFrom(const TDeviceValueSlot& S, TCommandList* List) const override;
 
 private:
     void HandValuesToObject(TCustomCommand* Command);

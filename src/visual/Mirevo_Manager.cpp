@@ -712,14 +712,7 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
     {
         const std::vector<TMirevo_ObjectDevice*>& drawn = DrawList_ObjectDevices;
         RunOnIndexes(
-            int(drawn.size()),
-            [&](int Index) {
-                TMirevo_ObjectDevice* d = drawn[size_t(Index)];
-                // Opaque until an alpha command is in force.
-                const auto& alpha = TMirevoObjectFadeColorACommand::Class();
-                d->PrepareObjectDrawer(d->CommandInForce(alpha) ? d->Value(alpha, 0) : 1.0f);
-            },
-            multithreaded);
+            int(drawn.size()), [&](int Index) { drawn[size_t(Index)]->PrepareObjectDrawer(); }, multithreaded);
     }
     const double tS = lap();
     CurrentFrameCompletetlyRendered = true;

@@ -179,8 +179,8 @@ TEST_F(ObjectDeviceValuesTest, EachDeviceUpdatesOncePerFrameUnderSeveralHelpers)
 // the transport's second re-initialisation pass runs the update again.
 TEST_F(ObjectDeviceValuesTest, SecondReInitPassRunsTheObjectUpdate) {
     MakeManager(0);
-    // The first alpha command fades from the opaque object down to 0.
-    Add<TMirevoObjectFadeColorACommand>(2, 0, 10, {0.0f});
+    // Without an object before it, the first alpha command fades in from 0.
+    Add<TMirevoObjectFadeColorACommand>(2, 0, 10, {1.0f});
     Commands.ResolveLists();
     for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
     TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
@@ -191,15 +191,16 @@ TEST_F(ObjectDeviceValuesTest, SecondReInitPassRunsTheObjectUpdate) {
     // The pass with CheckForAlreadyLoadedObjects, as after the first pass.
     object->Update_Object(8 * Sec, true);
     EXPECT_EQ(object->ObjectUpdateCount(), 2);
-    EXPECT_NEAR(object->Value(TMirevoObjectFadeColorACommand::Class(), 0), 0.2f, 1e-6);
+    EXPECT_NEAR(object->Value(TMirevoObjectFadeColorACommand::Class(), 0), 0.8f, 1e-6);
 }
 
 // An object is opaque until an alpha command is in force: the first alpha
-// command starts from there (no drop to black where it begins); a later one
-// starts from its predecessor's value, and other value commands from their
-// defaults.
+// command begun in its middle starts from there (no drop to black where it
+// begins); a later one starts from its predecessor's value, and other value
+// commands from their defaults.
 TEST_F(ObjectDeviceValuesTest, FirstAlphaCommandStartsFromTheOpaqueObject) {
     MakeManager(0);
+    Add<TMirevoObjectLoadObjectCommand>(2, 0, 100, {});
     Add<TMirevoObjectFadeColorACommand>(2, 10, 4, {1.0f});
     Add<TMirevoObjectFadeColorACommand>(2, 20, 4, {0.0f});
     Add<TMirevoObjectFadePositionCommand>(2, 10, 4, {2.0f, 0.0f, 0.0f});
@@ -217,6 +218,80 @@ TEST_F(ObjectDeviceValuesTest, FirstAlphaCommandStartsFromTheOpaqueObject) {
         EXPECT_NEAR(object->Value(TMirevoObjectFadeColorACommand::Class(), 0), c.Alpha, 1e-3);
         EXPECT_NEAR(object->Value(TMirevoObjectFadePositionCommand::Class(), 0), c.X, 1e-3);
     }
+}
+
+// The colour an object is drawn with: white and opaque without colour
+// commands; a first colour command begun with the object fades it in from
+// black, one begun in its middle fades from the picture's own colours; a
+// later one from its predecessor.
+TEST_F(ObjectDeviceValuesTest, DrawColourFollowsTheColourCommandsFromTheValueInForce) {
+    MakeManager(0);
+    // Address 2: fade-in at the object's start, then down to (1, 0.3, 0.3).
+    Add<TMirevoObjectLoadObjectCommand>(2, 0, 100, {});
+    Add<TMirevoObjectFadeColorRGBCommand>(2, 0, 4, {1.0f, 1.0f, 1.0f});
+    Add<TMirevoObjectFadeColorRGBCommand>(2, 10, 4, {1.0f, 0.3f, 0.3f});
+    // Address 3: one colour command in the object's middle.
+    Add<TMirevoObjectLoadObjectCommand>(3, 0, 100, {});
+    Add<TMirevoObjectFadeColorRGBCommand>(3, 10, 4, {1.0f, 1.0f, 0.0f});
+    // Address 4: an object without colour commands.
+    Add<TMirevoObjectLoadObjectCommand>(4, 0, 100, {});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    struct TCase {
+        int Address;
+        double At;
+        TD3DCOLORVALUE Colour;
+    } cases[] = {
+        {2, 1.0, {0.25f, 0.25f, 0.25f, 1.0f}},  // a quarter into the fade-in from black
+        {2, 5.0, {1.0f, 1.0f, 1.0f, 1.0f}},     // held
+        {2, 12.0, {1.0f, 0.65f, 0.65f, 1.0f}},  // half-way from white to (1, 0.3, 0.3)
+        {2, 50.0, {1.0f, 0.3f, 0.3f, 1.0f}},
+        {3, 5.0, {1.0f, 1.0f, 1.0f, 1.0f}},    // before its colour command: its own colours
+        {3, 11.0, {1.0f, 1.0f, 0.75f, 1.0f}},  // a quarter from white to yellow, no drop to black
+        {3, 20.0, {1.0f, 1.0f, 0.0f, 1.0f}},
+        {4, 20.0, {1.0f, 1.0f, 1.0f, 1.0f}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "address " << c.Address << " at " << c.At);
+        Manager->PrepareFrame(int64_t(c.At * Sec));
+        const TD3DCOLORVALUE got = Manager->ObjectDevice(c.Address)->DrawColor();
+        Manager->FinishFrame();
+        EXPECT_NEAR(got.r, c.Colour.r, 1e-4);
+        EXPECT_NEAR(got.g, c.Colour.g, 1e-4);
+        EXPECT_NEAR(got.b, c.Colour.b, 1e-4);
+        EXPECT_NEAR(got.a, c.Colour.a, 1e-4);
+    }
+}
+
+// The 22 values of the fade-parameters command and the 120 of the
+// fade-masks command land in the status record's fields in their order.
+TEST(ObjectDeviceStatusValues, FadeParametersAndMaskConfigurationsTakeTheirValuesInOrder) {
+    std::vector<float> v(22);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = float(i) + 0.5f;
+    TMirevo_FadeParametersStatus F{};
+    MirevoFadeParametersFromValues(v, F);
+    EXPECT_EQ(F.DiffuseColor.r, 0.5f);
+    EXPECT_EQ(F.DiffuseColor.a, 3.5f);
+    EXPECT_EQ(F.EmissiveColor.r, 4.5f);
+    EXPECT_EQ(F.SpecularColor.b, 10.5f);
+    EXPECT_EQ(F.SpecularPower, 12.5f);
+    EXPECT_EQ(F.AlphaRefValue, 13.5f);
+    EXPECT_EQ(F.Centerpoint.x, 14.5f);
+    EXPECT_EQ(F.Centerpoint.z, 16.5f);
+    EXPECT_EQ(F.Autoscroller_Speed, 17.5f);
+    EXPECT_EQ(F.Autoscroller_Limit_Hi, 21.5f);
+    // Too few values leave the record alone.
+    TMirevo_FadeParametersStatus G{};
+    MirevoFadeParametersFromValues(std::vector<float>(21, 9.0f), G);
+    EXPECT_EQ(G.SpecularPower, 0.0f);
+    std::vector<float> m(120);
+    for (size_t i = 0; i < m.size(); ++i) m[i] = float(i);
+    MirevoMaskConfigsFromValues(m, F);
+    EXPECT_EQ(F.MaskConfig[0].Position[1], 1.0f);
+    EXPECT_EQ(F.MaskConfig[1].Position[1], 13.0f);  // Position.y.1
+    EXPECT_EQ(F.MaskConfig[2].Scaling[0], 26.0f);   // Scaling.x.2
+    EXPECT_EQ(F.MaskConfig[9].MaxLOD, 115.0f);
+    EXPECT_EQ(F.MaskConfig[9].BorderColor[3], 119.0f);
 }
 
 // Used addresses follow the commands, and the log names them.
