@@ -52,9 +52,7 @@ bool near(const QColor& C, int R, int G, int B, int Tolerance) {
            std::abs(C.blue() - B) <= Tolerance;
 }
 
-QString colourName(const QColor& C) {
-    return QStringLiteral("(%1, %2, %3)").arg(C.red()).arg(C.green()).arg(C.blue());
-}
+QString colourName(const QColor& C) { return QStringLiteral("(%1, %2, %3)").arg(C.red()).arg(C.green()).arg(C.blue()); }
 
 // A value command of class Type at Address from StartTime (100 ns units).
 QStringList valueCommand(int Index, int Type, int Address, const QString& Start, const QString& Duration,
@@ -107,8 +105,7 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
     lines << valueCommand(k++, 18, 2, "0", "1", {"X=0.4", "Y=0", "Z=0"});
     // Address 3: the cube in the centre, faded in with the object over 2 s
     // to (1, 0.5, 0).
-    lines << valueCommand(k++, 13, 3, from, length,
-                          {"LayoutType=1", QStringLiteral("ThreeDeeModelFile=") + model});
+    lines << valueCommand(k++, 13, 3, from, length, {"LayoutType=1", QStringLiteral("ThreeDeeModelFile=") + model});
     lines << valueCommand(k++, 24, 3, "0", "1", {"X=0.1", "Y=0.1", "Z=0.1"});
     lines << valueCommand(k++, 14, 3, from, "20000000", {"Red=1", "Green=0.5", "Blue=0"});
     // The picture and the text opaque (an alpha command in force).
@@ -161,13 +158,11 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
             text = colourBox(screen, rightThird, yellow);
             // Until the output has faded in, everything is darker.
             return picture.Count > 400 && text.Count > 100 && cube.Count > 200 &&
-                   near(QColor::fromRgb(screen.pixel(int(picture.CenterX()), int(picture.CenterY()))), 255, 77, 77,
-                        4);
+                   near(QColor::fromRgb(screen.pixel(int(picture.CenterX()), int(picture.CenterY()))), 255, 77, 77, 4);
         },
         kProgramTimeoutMs);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("object_colours"))));
-    ASSERT_TRUE(shown) << picture.Count << " reddish, " << text.Count << " yellow, " << cube.Count
-                       << " orange pixels\n"
+    ASSERT_TRUE(shown) << picture.Count << " reddish, " << text.Count << " yellow, " << cube.Count << " orange pixels\n"
                        << log.right(4000).toStdString();
 
     // The picture: 0.3 units (of the viewport's height) high, 4:3, its
@@ -179,10 +174,10 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
     const QColor p = QColor::fromRgb(screen.pixel(int(picture.CenterX()), int(picture.CenterY())));
     EXPECT_TRUE(near(p, 255, 77, 77, 3)) << colourName(p).toStdString();
     // No white is left of it anywhere.
-    EXPECT_EQ(colourBox(screen, leftThird,
-                        [](const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; })
-                  .Count,
-              0);
+    EXPECT_EQ(
+        colourBox(screen, leftThird, [](const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; })
+            .Count,
+        0);
 
     // The text: a yellow letter 0.4 units right of the centre, no white one.
     EXPECT_NEAR(text.CenterX(), cx + 0.4 * h, h / 20.0);

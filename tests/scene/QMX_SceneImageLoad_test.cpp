@@ -768,6 +768,72 @@ TEST_F(SceneImageGpuTest, ATwoPassTechniqueDrawsIntoItsShaderRenderTargetAndTheS
 
 namespace {
 
+// One pass drawing the image; the technique's descriptions give shader
+// variable 2 a base value (variable 5 is described without one).
+const char* const cBasedEffect =
+    "#include \"Based.hlsl\"\n"
+    "technique Based\n"
+    "#define SV[2] 0.25 0.5 0.75 1 Base|R|G|B|A\n"
+    "#define SV[5] Described only\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Image();\n";
+const char* const cBasedShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Image(TObjectPixel In) : SV_Target { return ObjectTexture(Obj.iTexIndex_Image, In.Tex); }\n";
+
+}  // namespace
+
+// The shader variables the draw hands the technique: the faded values with
+// the technique's base values added, so a variable no command fades keeps
+// its file default.
+TEST_F(SceneImageGpuTest, TheTechniquesBaseValuesAreAddedToTheShaderVariables) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    const QString effect = FDir.filePath(QStringLiteral("Based.zelfx"));
+    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cBasedEffect},
+                                     {FDir.filePath(QStringLiteral("Based.hlsl")), cBasedShaders}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
+                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 255, 0));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Green")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("Based");
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    // Variable 2 faded to (1, 0, 0, 0), variable 5 to 3 in x.
+    FObjectStatus.S.ShaderFadeParameterStatus.ShaderVariable[2][0] = 1.0f;
+    FObjectStatus.S.ShaderFadeParameterStatus.ShaderVariable[5][0] = 3.0f;
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            DrawObject(16, 16, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    const TQMX_Renderer_ConstantBuffer_Object_Enhanced& E = image->FD3D12Obj_ConstantBuffer_Enhanced;
+    EXPECT_FLOAT_EQ(E.SV[2][0], 1.25f);
+    EXPECT_FLOAT_EQ(E.SV[2][1], 0.5f);
+    EXPECT_FLOAT_EQ(E.SV[2][2], 0.75f);
+    EXPECT_FLOAT_EQ(E.SV[2][3], 1.0f);
+    EXPECT_FLOAT_EQ(E.SV[5][0], 3.0f);
+    EXPECT_FLOAT_EQ(E.SV[7][0], 0.0f);
+    image->UnloadObject(true);
+}
+
+namespace {
+
 // A shadow-map pass (red) before the colour pass, which shows which pass
 // number it runs as: green for 0, blue for any other.
 const char* const cShadowPassEffect =

@@ -484,6 +484,13 @@ TQMX_Value4 TQMX_D3D12_Shader_Technique::GetSVBaseValue(int Index) {
     return value;
 }
 
+bool TQMX_D3D12_Shader_Technique::AddSVBaseValues(float (&Variables)[QMX_ShaderVarCount][4]) {
+    if (!Enter_Read(cInfiniteWaitingTime)) return false;
+    FShaderVarBaseValues.AddTo(Variables);
+    Leave_Read();
+    return true;
+}
+
 TQMX_D3D12_Shader_Technique_Settings TQMX_D3D12_Shader_Technique::Technique_Settings() {
     Enter_Read(cInfiniteWaitingTime);
     const auto settings = FTechnique_Settings;

@@ -109,6 +109,9 @@ public:
     int GetPassesCount();
     int PassesCount() { return GetPassesCount(); }
     TQMX_Value4 GetSVBaseValue(int Index);
+    // Adds the base values the technique's descriptions set to the shader
+    // variables (false when the technique could not be read).
+    bool AddSVBaseValues(float (&Variables)[QMX_ShaderVarCount][4]);
     // Drops what was built on the root signature (given by its record).
     void RootSignature_Remove(const void* aRootSignature);
 
