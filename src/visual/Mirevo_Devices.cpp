@@ -2,6 +2,7 @@
 
 #include "audio/WavePeakData.h"
 #include "foundation/Global_Log.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList.h"
 #include "project/CustomCommand.h"
@@ -12,6 +13,7 @@
 #include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
@@ -698,18 +700,120 @@ bool TMirevo_ObjectDevice::LoadsOnAVisibleHead(TCustomCommand* Command) const {
 
 // --- the scene object -------------------------------------------------------------------
 
-void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& V) {
+namespace {
+// The prepared bitmap's aspect ratio (its size while its stream data has none).
+double mirevoBitmapAspect(const TQMX_Bitmap* Bitmap, bool Original) {
+    if (!Bitmap) return 0.0;
+    const double stored = Original ? Bitmap->OriginalAspectRatio() : Bitmap->AspectRatio();
+    if (stored > 0) return stored;
+    return Bitmap->Height() > 0 ? double(Bitmap->Width()) / double(Bitmap->Height()) : 0.0;
+}
+}  // namespace
+
+void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, const TMirevoAspectRatioEnvironment& Env,
+                             float (&Levels)[3], std::vector<float>& ShaderMasks) {
+    enum { iartOriginal, iartOfWorldBase, iartQuadratic, iartUserDefined };
+    enum { martOriginal, martOfImage, martOfWorldBase, martQuadratic, martUserDefined };
+    const auto& levels = Command.ImageData();
+    const double world = Command.ImageWorldAspectRatio();
+    const TQMX_StreamingMediaDataObject* stream = Command.StreamingMediaDataObject();
+    const double videoAspect = stream ? stream->VideoAspectRatio() : 0.0;
+    const auto bitmapOf = [&Command](int Level) -> const TQMX_Bitmap* {
+        const TImageDatei* image = Command.GetImage(Level);
+        return image ? image->Image() : nullptr;
+    };
+    // Level 0.
+    const TMirevoObjectLoadObject_ImageLevelData& l0 = levels[0];
+    double a = 0.0;
+    switch (l0.ImageAspectRatioType) {
+        case iartOfWorldBase:
+            a = world;
+            break;
+        case iartQuadratic:
+            a = 1.0;
+            break;
+        case iartUserDefined:
+            a = l0.ImageAspectRatio;
+            break;
+        default:
+            if (Command.GetVideoPlayback(0)) {
+                a = videoAspect;
+            } else if (l0.RenderTarget && l0.RenderTarget_DefaultSize && Env.BackbufferAspectRatio > 0) {
+                a = Env.DefaultRendertargetSize_OfBackbuffer || Env.DefaultRendertargetSize_Width < 1 ||
+                            Env.DefaultRendertargetSize_Height < 1
+                        ? Env.BackbufferAspectRatio
+                        : double(Env.DefaultRendertargetSize_Width) / double(Env.DefaultRendertargetSize_Height);
+            } else if (l0.RenderTarget && l0.RenderTarget_BackbufferSize && Env.BackbufferAspectRatio > 0) {
+                a = Env.BackbufferAspectRatio;
+            } else if (l0.RenderTarget) {
+                a = Command.FMaxImageHeight >= 1 ? double(Command.FMaxImageWidth) / double(Command.FMaxImageHeight)
+                                                 : 0.0;
+            } else if (const TQMX_Bitmap* bitmap = bitmapOf(0)) {
+                a = mirevoBitmapAspect(bitmap, false);
+            } else if (l0.ImageDirect && !l0.ImageInfos.RGBFileName.isEmpty()) {
+                a = l0.ImageInfos.MaxHeight != 0 ? double(l0.ImageInfos.MaxWidth) / double(l0.ImageInfos.MaxHeight)
+                                                 : l0.ImageAspectRatio;
+            } else {
+                a = l0.ImageAspectRatio;
+            }
+    }
+    Levels[0] = float(a);
+    // The masks of levels 1 and 2.
+    const auto maskAspect = [&](int32_t Type, double Original, double UserDefined) {
+        switch (Type) {
+            case martOfImage:
+                return double(Levels[0]);
+            case martOfWorldBase:
+                return world;
+            case martQuadratic:
+                return 1.0;
+            case martUserDefined:
+                return UserDefined;
+            default:
+                return Original;
+        }
+    };
+    for (int l = 1; l <= 2; ++l) {
+        const TMirevoObjectLoadObject_ImageLevelData& d = levels[size_t(l)];
+        double original = d.ImageAspectRatio;
+        if (Command.GetVideoPlayback(l) && videoAspect > 0)
+            original = videoAspect;
+        else if (const TQMX_Bitmap* bitmap = bitmapOf(l))
+            original = mirevoBitmapAspect(bitmap, true);
+        Levels[l] = float(maskAspect(d.ImageAspectRatioType, original, d.ImageAspectRatio));
+    }
+    // The shader masks (masks 0 to 2 play the video of their image level).
+    ShaderMasks.clear();
+    const auto& masks = Command.ShaderMasks();
+    for (size_t m = 0; m < masks.size(); ++m) {
+        const TMirevoObjectLoadObject_ShaderMask_ImageData& d = masks[m];
+        double original = 1.0;
+        if (m <= 2 && Command.GetVideoPlayback(int(m)) && videoAspect > 0)
+            original = videoAspect;
+        else if (const TQMX_Bitmap* bitmap = d.Image ? d.Image->Image() : nullptr)
+            original = mirevoBitmapAspect(bitmap, false);
+        else if (d.ImageDirect && !d.ImageInfos.RGBFileName.isEmpty())
+            original = d.ImageAspectRatio;
+        ShaderMasks.push_back(float(maskAspect(d.ImageAspectRatioType, original, d.ImageAspectRatio)));
+    }
+}
+
+void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& V,
+                                const TMirevoAspectRatioEnvironment& Env) {
     V = EmptyImageValues;
     if (!Command) return;
     V.LayoutType = TMirevoObjectLayoutType(Command->FLayoutType);
+    float ratios[3] = {0, 0, 0};
+    std::vector<float> maskRatios;
+    MirevoLevelAspectRatios(*Command, Env, ratios, maskRatios);
     for (int l = 0; l < 3; ++l) {
         TImageDatei* image = Command->GetImage(l);
         V.Image[size_t(l)] = image ? image->Image() : nullptr;
         const int index = std::clamp(Command->GetImageTextureSize_Index(l), 0, cTextureSizeTableCount - 1);
         V.ImageTextureSize_Square[size_t(l)] = TextureSizeTable()[size_t(index)].Size;
-        if (TQMX_Bitmap* bitmap = V.Image[size_t(l)])
-            V.ImageAspectRatio[size_t(l)] =
-                bitmap->Height() > 0 ? float(bitmap->Width()) / float(bitmap->Height()) : 0.0f;
+        // A video level whose stream tells no aspect yet takes its frame's.
+        const bool videoWithoutAspect = l == 0 && ratios[0] == 0 && Command->GetVideoPlayback(0);
+        V.ImageAspectRatio[size_t(l)] = ratios[l] > 0 || videoWithoutAspect ? ratios[l] : 1.0f;
     }
     V.ImageWorldAspectRatio = Command->ImageWorldAspectRatio();
     // The technique the object draws with, and its shader render targets.
@@ -731,7 +835,9 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
         d.ImageTextureSizeX = m.ImageTextureSizeX;
         d.ImageTextureSizeY = m.ImageTextureSizeY;
         d.ImageMipmapCount = m.ImageMipmapCount;
-        d.ImageAspectRatio = m.ImageAspectRatio;
+        d.ImageAspectRatio = V.ShaderMasks.size() < maskRatios.size() && maskRatios[V.ShaderMasks.size()] > 0
+                                 ? maskRatios[V.ShaderMasks.size()]
+                                 : 1.0f;
         d.VideoPlayback = m.VideoPlayback;
         d.RenderTarget = m.RenderTarget && !m.VideoPlayback;
         d.Cubemap = m.Cubemap;
@@ -755,7 +861,6 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
         V.RenderTarget_AntiAliasingType[l] = std::clamp(d.RenderTarget_AntialiasingType, 0, 2);
         V.RenderTarget_MotionBlurTextureFormat[l] = DXGI_FORMAT(d.RenderTarget_MotionBlurTextureFormat);
         V.RenderTarget_DepthBufferFormat[l] = DXGI_FORMAT(d.RenderTarget_DepthBufferFormat);
-        if (V.ImageAspectRatio[l] == 0) V.ImageAspectRatio[l] = d.ImageAspectRatio != 0 ? d.ImageAspectRatio : 1.0f;
     }
     V.ImageRendertargetNonSquare_Width = levels[0].ImageTextureSizeX;
     V.ImageRendertargetNonSquare_Height = levels[0].ImageTextureSizeY;
@@ -810,8 +915,17 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     if (!image) return;
     if (!image->FModifiersEnvironment.ModifierDevice) BindModifiersAndLights(*image);
     auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
+    TMirevoAspectRatioEnvironment aspects;
+    const QSize backbuffer = renderer ? renderer->Current_BackbufferSize() : QSize();
+    if (backbuffer.width() > 0 && backbuffer.height() > 0)
+        aspects.BackbufferAspectRatio = double(backbuffer.width()) / double(backbuffer.height());
+    if (const TMirevo_GlobalDeviceSettings* g = FContext ? FContext->ContextGlobalDeviceSettings() : nullptr) {
+        aspects.DefaultRendertargetSize_OfBackbuffer = g->FDEF_RendertargetSize_OfBackbuffer;
+        aspects.DefaultRendertargetSize_Width = g->FDEF_RendertargetSize_Width;
+        aspects.DefaultRendertargetSize_Height = g->FDEF_RendertargetSize_Height;
+    }
     TQMX_D3D_ImageValues values;
-    MirevoImageValuesOfCommand(load, values);
+    MirevoImageValuesOfCommand(load, values, aspects);
     if (load) values.Statistics_Pointer = &FStatistics;
     if (load) {
         image->LoadTimeStamp.store(load->StartZeitMinusPreload());

@@ -40,6 +40,8 @@ public:
     // The renderer the object devices' scene objects load and draw on (none:
     // no scene objects are made).
     virtual TQMX_D3D_Renderer* ContextRenderer() { return nullptr; }
+    // The global device settings of the output (none: their defaults).
+    virtual const class TMirevo_GlobalDeviceSettings* ContextGlobalDeviceSettings() { return nullptr; }
     // The scene whose camera the user steers in free mode (none: no scene
     // follows the input controllers).
     virtual class TMirevo_SceneDevice* ContextActiveSceneDevice() { return nullptr; }
@@ -57,9 +59,26 @@ public:
     }
 };
 
+// What a level's aspect ratio may follow besides the command: the
+// renderer's back buffer (0: none yet) and the global device settings'
+// default render-target size.
+struct TMirevoAspectRatioEnvironment {
+    double BackbufferAspectRatio = 0.0;
+    bool DefaultRendertargetSize_OfBackbuffer = true;
+    int32_t DefaultRendertargetSize_Width = 1920;
+    int32_t DefaultRendertargetSize_Height = 1080;
+};
+// The aspect ratios of image levels 0 to 2 and of the shader masks by their
+// aspect-ratio types (level 0: original, of the world base, quadratic, user
+// defined; the masks: original, of the image, of the world base, quadratic,
+// user defined). 0 where nothing gives one, except a video level whose
+// stream has none yet (its frame decides).
+void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, const TMirevoAspectRatioEnvironment& Env,
+                             float (&Levels)[3], std::vector<float>& ShaderMasks);
 // The values an object device hands its image object for a load-object
-// command (nil values for none).
-void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& Values);
+// command (nil values for none); a zero aspect ratio is handed on as 1.
+void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& Values,
+                                const TMirevoAspectRatioEnvironment& Env = {});
 class TMirevoObjectSetParametersCommand;
 class TQMX_MultiAdapterPresentationConfiguration_Preset;
 // The set-parameters record an object at Address draws with: the command's
