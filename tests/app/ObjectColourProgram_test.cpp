@@ -156,9 +156,13 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
             picture = colourBox(screen, leftThird, reddish);
             cube = colourBox(screen, middleThird, orange);
             text = colourBox(screen, rightThird, yellow);
-            // Until the output has faded in, everything is darker.
-            return picture.Count > 400 && text.Count > 100 && cube.Count > 200 &&
-                   near(QColor::fromRgb(screen.pixel(int(picture.CenterX()), int(picture.CenterY()))), 255, 77, 77, 4);
+            // Until the output has faded in, everything is darker: the
+            // brightest red of the screen at full strength.
+            if (picture.Count <= 400 || text.Count <= 100 || cube.Count <= 200) return false;
+            const TColourBox fullRed = colourBox(
+                screen, middleThird, [](const QColor& c) { return c.red() == 255 && c.green() < 8 && c.blue() < 8; });
+            return fullRed.Count > 20 &&
+                   near(QColor::fromRgb(screen.pixel(int(picture.CenterX()), int(picture.CenterY()))), 255, 77, 77, 3);
         },
         kProgramTimeoutMs);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("object_colours"))));
