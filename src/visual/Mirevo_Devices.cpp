@@ -2,6 +2,7 @@
 
 #include "audio/WavePeakData.h"
 #include "foundation/Global_Log.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList.h"
@@ -13,6 +14,7 @@
 #include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
+#include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
@@ -1268,6 +1270,25 @@ bool TMirevo_ObjectDevice::Update_Changed_ImageFiles() {
     return true;
 }
 
+QString MirevoStreamMediaType(bool Audio, bool Video, TQMX_StreamingMediaDataObject* Stream) {
+    if (!Audio && !Video) return QString();
+    QString type;
+    if (Audio) type += QStringLiteral("[Audio]");
+    if (Video) type += QStringLiteral("[Video]");
+    if (!Stream) return type;
+    // A live stream that the linked instances show too can be started from
+    // the web page.
+    if (Stream->FUseLiveClock && Stream->FLiveStreamShowInZELNET) type += QStringLiteral("[Live][Triggered]");
+    TQMX_MediaInformator* informator = Stream->MediaInformator();
+    if (TQMX_MediaStreamInfos* first =
+            informator && informator->MediaStreamCount() > 0 ? informator->GetMediaStreamInfos(0) : nullptr)
+        type += QStringLiteral("[Length=") +
+                (GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(first->FDuration, true)
+                                    : QString::number(double(first->FDuration) / 1.0e7, 'f', 3)) +
+                u']';
+    return type;
+}
+
 void TMirevo_ObjectDevice::UpdateWebData(TCustomCommand* Command, bool Visible) {
     TWebData data;
     data.Command_ID = QStringLiteral("D[%1]").arg(Address());
@@ -1281,8 +1302,8 @@ void TMirevo_ObjectDevice::UpdateWebData(TCustomCommand* Command, bool Visible) 
                 data.Command_MediaType = QStringLiteral("[Text]");
             else if (load->GetImage(0) || load->GetImage(1) || load->GetImage(2))
                 data.Command_MediaType = QStringLiteral("[Image]");
-            if (load->StreamAudio()) data.Command_MediaType += QStringLiteral("[Audio]");
-            if (load->StreamVideo()) data.Command_MediaType += QStringLiteral("[Video]");
+            data.Command_MediaType +=
+                MirevoStreamMediaType(load->StreamAudio(), load->StreamVideo(), load->StreamingMediaDataObject());
         }
     }
     // The web server's poll reads the same fields on its own thread.

@@ -59,6 +59,11 @@ public:
     }
 };
 
+// The stream part of an object's media type for the web server: "[Audio]",
+// "[Video]", "[Live][Triggered]" for a live-clock stream the linked
+// instances show, "[Length=" + the first stream's duration + "]" (empty
+// without audio and video).
+QString MirevoStreamMediaType(bool Audio, bool Video, class TQMX_StreamingMediaDataObject* Stream);
 // What a level's aspect ratio may follow besides the command: the
 // renderer's back buffer (0: none yet) and the global device settings'
 // default render-target size.

@@ -1,5 +1,6 @@
 #include "VisualTestSupport.h"
 
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +293,20 @@ TEST(ObjectDeviceStatusValues, FadeParametersAndMaskConfigurationsTakeTheirValue
     EXPECT_EQ(F.MaskConfig[2].Scaling[0], 26.0f);   // Scaling.x.2
     EXPECT_EQ(F.MaskConfig[9].MaxLOD, 115.0f);
     EXPECT_EQ(F.MaskConfig[9].BorderColor[3], 119.0f);
+}
+
+// The stream part of the web server's media type: audio and video, a live
+// stream the linked instances show also live and triggered; nothing without
+// audio and video.
+TEST(ObjectDeviceWebData, StreamMediaTypeNamesAudioVideoAndLiveStreams) {
+    TQMX_StreamingMediaDataObject stream;
+    EXPECT_EQ(MirevoStreamMediaType(false, false, &stream), QString());
+    EXPECT_EQ(MirevoStreamMediaType(true, true, nullptr), QStringLiteral("[Audio][Video]"));
+    EXPECT_EQ(MirevoStreamMediaType(false, true, &stream), QStringLiteral("[Video]"));
+    stream.FUseLiveClock = true;
+    EXPECT_EQ(MirevoStreamMediaType(false, true, &stream), QStringLiteral("[Video]"));
+    stream.FLiveStreamShowInZELNET = true;
+    EXPECT_EQ(MirevoStreamMediaType(true, false, &stream), QStringLiteral("[Audio][Live][Triggered]"));
 }
 
 // Used addresses follow the commands, and the log names them.
