@@ -10,6 +10,7 @@
 #include "project/ProjectServices.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "scene/QMX_Object_Drawer.h"
@@ -640,6 +641,7 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     if (FActual_LoadObjectCommand.exchange(load) != load) {
         handValues = true;
         FStatusChanged.store(true);
+        FNeedsUpdate_Info_ShaderVarDescriptions.store(true);
     }
     EvaluateSlots(Position);
     UpdateShaderVariables(Position, load);
@@ -1287,6 +1289,33 @@ QString MirevoStreamMediaType(bool Audio, bool Video, TQMX_StreamingMediaDataObj
                                     : QString::number(double(first->FDuration) / 1.0e7, 'f', 3)) +
                 u']';
     return type;
+}
+
+bool TMirevo_ObjectDevice::Info_ShaderVarDescriptions_Update() {
+    if (!FNeedsUpdate_Info_ShaderVarDescriptions.exchange(false)) return false;
+    FInfo_ShaderVarDescriptions.Reset();
+    auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(FActual_LoadObjectCommand.load());
+    if (!load) return true;
+    QString file = load->ShaderFile(), technique = load->FShaderTechniqueToUse;
+    if (file.isEmpty()) {
+        TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
+        file = renderer ? renderer->FD3D12_BaseShaderTechniques_FileName_Graphics : QString();
+        technique = renderer ? renderer->FD3D12_BaseShaderTechniques_TecName_Graphics : QString();
+    }
+    TQMX_ShaderVarDescriptionsOfTechnique read;
+    if (file.isEmpty() || !GetShaderVarDescriptionsOfTechnique(file, technique, read, true)) {
+        FNeedsUpdate_Info_ShaderVarDescriptions.store(true);
+        return false;
+    }
+    FInfo_ShaderVarDescriptions.ShaderFile = read.ShaderFile;
+    FInfo_ShaderVarDescriptions.ShaderFileName = read.ShaderFileName;
+    FInfo_ShaderVarDescriptions.ShaderTechnique = read.ShaderTechnique;
+    for (int v = 0; v < QMX_ShaderVarCount; ++v) {
+        TQMX_ShaderVarDescr found;
+        if (ShaderVarDescriptions_FindByName(QStringLiteral("SV[%1]").arg(v), read, found))
+            FInfo_ShaderVarDescriptions.Var(TQMX_ShaderVarID(v)) = found;
+    }
+    return true;
 }
 
 void TMirevo_ObjectDevice::UpdateWebData(TCustomCommand* Command, bool Visible) {

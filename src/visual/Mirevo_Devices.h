@@ -8,6 +8,7 @@
 // thread asks first.
 
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "scene/QMX_D3D_ImageValues.h"
 #include "visual/Custom_Device.h"
 
@@ -405,6 +406,15 @@ public:
     int UsedSceneAddress() const { return FUsedSceneAddress.load(); }
     int SceneUpdateCount() const { return FSceneUpdates.load(); }
 
+    // The shader variable descriptions of the technique the object draws
+    // with (the load-object command's effect and technique, else the
+    // renderer's base technique), read again after the command in force
+    // changed: true when they were read now; false (and read again at the
+    // next call) when the effect could not be read. Main thread.
+    bool Info_ShaderVarDescriptions_Update();
+    // Entry i + 1 describes shader variable i (empty without a description).
+    const TQMX_ShaderVarDescriptions& Info_ShaderVarDescriptions() const { return FInfo_ShaderVarDescriptions; }
+
     // The text a linked instance hands the object's text layout.
     void SetSurfaceFontTextData(const QString& Text);
     QString SurfaceFontTextData() const;
@@ -464,6 +474,8 @@ private:
     std::atomic<float> FDrawAlpha{1.0f};
     void UpdateWebData(TCustomCommand* Command, bool Visible);
     std::atomic<bool> FForceReloadObject{false};
+    std::atomic<bool> FNeedsUpdate_Info_ShaderVarDescriptions{true};
+    TQMX_ShaderVarDescriptions FInfo_ShaderVarDescriptions;
     mutable std::mutex FZEL_WEB_Server_CS;
     TWebData FWebData;
     QString FSurfaceFontTextData;

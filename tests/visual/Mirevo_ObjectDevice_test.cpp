@@ -3,6 +3,9 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -307,6 +310,48 @@ TEST(ObjectDeviceWebData, StreamMediaTypeNamesAudioVideoAndLiveStreams) {
     EXPECT_EQ(MirevoStreamMediaType(false, true, &stream), QStringLiteral("[Video]"));
     stream.FLiveStreamShowInZELNET = true;
     EXPECT_EQ(MirevoStreamMediaType(true, false, &stream), QStringLiteral("[Audio][Live][Triggered]"));
+}
+
+// The shader variable descriptions the track header shows: read from the
+// effect of the command in force once after it changed, by variable; an
+// effect that cannot be read is tried again at the next call.
+TEST_F(ObjectDeviceValuesTest, ShaderVarDescriptionsAreReadOnceForTheCommandInForce) {
+    QTemporaryDir dir;
+    const QString effect = dir.filePath(QStringLiteral("Tint.zelfx"));
+    {
+        QFile f(effect);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("technique Tint\n#define SV[3]c 1 0 0 1 Tint|R|G|B|A\npass P\n");
+    }
+    MakeManager(0);
+    auto* load = Add<TMirevoObjectLoadObjectCommand>(2, 0, 100, {});
+    load->SetShaderFile(effect);
+    load->FShaderTechniqueToUse = QStringLiteral("Tint");
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
+    Frame(5);
+    ASSERT_EQ(object->Actual_LoadObjectCommand(), load);
+    EXPECT_TRUE(object->Info_ShaderVarDescriptions_Update());
+    const TQMX_ShaderVarDescriptions& info = object->Info_ShaderVarDescriptions();
+    EXPECT_EQ(info.SVDescr[3 + 1].Name, QStringLiteral("SV[3]"));
+    EXPECT_EQ(info.SVDescr[3 + 1].VarDescription, QStringLiteral("Tint"));
+    EXPECT_TRUE(info.SVDescr[3 + 1].BaseValueSet);
+    EXPECT_TRUE(info.SVDescr[4 + 1].Name.isEmpty());
+    // Nothing changed: not read again.
+    Frame(6);
+    EXPECT_FALSE(object->Info_ShaderVarDescriptions_Update());
+    // Another command whose effect is missing: false now and at the next call.
+    auto* other = Add<TMirevoObjectLoadObjectCommand>(2, 200, 100, {});
+    other->SetShaderFile(dir.filePath(QStringLiteral("missing.zelfx")));
+    other->FShaderTechniqueToUse = QStringLiteral("Tint");
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    Frame(250);
+    ASSERT_EQ(object->Actual_LoadObjectCommand(), other);
+    EXPECT_FALSE(object->Info_ShaderVarDescriptions_Update());
+    EXPECT_TRUE(object->Info_ShaderVarDescriptions().SVDescr[3 + 1].Name.isEmpty());
+    EXPECT_FALSE(object->Info_ShaderVarDescriptions_Update());
 }
 
 // Used addresses follow the commands, and the log names them.
