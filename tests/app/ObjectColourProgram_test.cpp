@@ -6,25 +6,43 @@
 // - in the middle, the textured cube, faded in from black to (1, 0.5, 0):
 //   its white quarter orange, its red quarter red, its blue quarter black;
 // - right, a text whose colour command makes it yellow.
-// The screen is saved to screenshots/object_colours.png.
+// Then the audio/video export of the project's area, started from the main
+// window's menu, writes frames of the same colours. The screen is saved to
+// screenshots/object_colours.png, the export's last frame to
+// screenshots/object_colours_export_frame.png.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 
 namespace {
 
 using apptest::kProgramTimeoutMs;
 
-class ObjectColourProgram : public apptest::VirtualScreenTest {};
+class ObjectColourProgram : public apptest::VirtualScreenTest {
+protected:
+    // Waits Ms, reading what the program logs meanwhile (so that it never
+    // blocks on a full pipe).
+    static void Pause(QProcess& Program, int Ms) {
+        QDeadlineTimer deadline(Ms);
+        while (!deadline.hasExpired()) {
+            Program.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+            Program.readAllStandardError();
+        }
+    }
+};
 
 struct TColourBox {
     int Count = 0, Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
@@ -77,16 +95,13 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
     const QString model = zeltest::testDataDir() + QStringLiteral("/3dmodels/textured_cube.obj");
     // Objects from 10 s to 20 s; the play position 15 s.
     const QString from = QStringLiteral("100000000"), length = QStringLiteral("100000000");
-    QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
-                         QStringLiteral("Is-WideStringFile=1"),
-                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
-                         QStringLiteral("Version=6.00"),
-                         QStringLiteral("[Global_Settings]"),
-                         QStringLiteral("TrackCount=1"),
-                         QStringLiteral("[TrackInfos_0]"),
-                         QStringLiteral("Type=TControlSpurControl"),
-                         QStringLiteral("Address=0"),
-                         QStringLiteral("[Project_Globals]"),
+    QStringList lines = {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
+                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
+                         QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"),
+                         // The area the export writes.
+                         QStringLiteral("Area_Start=145000000"), QStringLiteral("Area_Stop=150000000"),
+                         QStringLiteral("[TrackInfos_0]"), QStringLiteral("Type=TControlSpurControl"),
+                         QStringLiteral("Address=0"), QStringLiteral("[Project_Globals]"),
                          QStringLiteral("CommandCount=13")};
     int k = 0;
     // Address 1: the picture, 0.3 units high, 0.4 units left of the centre;
@@ -211,6 +226,105 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
     EXPECT_TRUE(near(blue, 0, 0, 0, 8)) << colourName(blue).toStdString();
     EXPECT_TRUE(near(orangeQuarter, 255, 128, 0, 8)) << colourName(orangeQuarter).toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
+
+    // The audio/video export of the project's area (14.5 s to 15 s), from
+    // the menu "Project > Export > Export to audio-/video file...": its
+    // frames show the same colours.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty()) {
+        std::cout << "export skipped: needs xdotool and gst-launch-1.0\n";
+        Terminate(*program);
+        return;
+    }
+    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QStringLiteral("30"), QStringLiteral("8"),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    Pause(*program, 500);
+    // From the menu's end up to "Export", into it, its third entry.
+    ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Up"),
+                         QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Right")}));
+    Pause(*program, 300);
+    ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
+                         QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    QString dialog;
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        Pause(*program, 100);
+        QString out;
+        XDoTool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Audio / Video export")}, &out);
+        dialog = out.split(u'\n', Qt::SkipEmptyParts).value(0);
+        return !dialog.isEmpty();
+    })) << "the export window did not open";
+    QString geometry;
+    ASSERT_TRUE(XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), dialog}, &geometry));
+    const auto field = [&geometry](const char* Name) {
+        const QRegularExpressionMatch f =
+            QRegularExpression(QLatin1String(Name) + QStringLiteral(R"(=(-?\d+))")).match(geometry);
+        return f.hasMatch() ? f.captured(1).toInt() : -1;
+    };
+    const int dx = field("X"), dy = field("Y"), dw = field("WIDTH"), dh = field("HEIGHT");
+    ASSERT_GT(dw, 200) << geometry.toStdString();
+    // The file name field has the focus; "GO..." sits at the bottom right.
+    const QString file = FHome.filePath(QStringLiteral("colours.mp4"));
+    ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+    ASSERT_TRUE(XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), file}));
+    Pause(*program, 300);
+    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(dx + dw - 138), QString::number(dy + dh - 22),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    const bool finished = WaitForLine(*program, log, QStringLiteral("FINISHED OK"));
+    EXPECT_TRUE(Screen().save(zeltest::screenshotPath(QStringLiteral("object_colours_export"))));
+    ASSERT_TRUE(finished) << log.right(4000).toStdString();
+    const QString frames = FHome.filePath(QStringLiteral("frames"));
+    ASSERT_TRUE(QDir().mkpath(frames));
+    {
+        QProcess decode;
+        decode.setProcessChannelMode(QProcess::MergedChannels);
+        decode.start(QStringLiteral("gst-launch-1.0"), {"-q",
+                                                        "filesrc",
+                                                        "location=" + file,
+                                                        "!",
+                                                        "qtdemux",
+                                                        "name=d",
+                                                        "d.video_0",
+                                                        "!",
+                                                        "queue",
+                                                        "!",
+                                                        "decodebin",
+                                                        "!",
+                                                        "videoconvert",
+                                                        "!",
+                                                        "video/x-raw,format=RGB",
+                                                        "!",
+                                                        "pngenc",
+                                                        "!",
+                                                        "multifilesink",
+                                                        "location=" + frames + "/f%03d.png"});
+        ASSERT_TRUE(decode.waitForFinished(kProgramTimeoutMs));
+    }
+    const QStringList pngs = QDir(frames).entryList({QStringLiteral("f*.png")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(pngs.isEmpty()) << "no frames decoded from " << file.toStdString();
+    const QImage frame = QImage(frames + u'/' + pngs.last()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(frame.save(zeltest::screenshotPath(QStringLiteral("object_colours_export_frame"))));
+    // The same layout in the frame: picture left, cube in the centre, text
+    // right; the colours within the encoding's tolerance.
+    const double fx = frame.width() / 2.0;
+    const int band = frame.height() / 6;
+    const QRect fLeft(QPoint(0, 0), QPoint(int(fx) - band, frame.height() - 1));
+    const QRect fMiddle(QPoint(int(fx) - band, 0), QPoint(int(fx) + band, frame.height() - 1));
+    const QRect fRight(QPoint(int(fx) + band, 0), QPoint(frame.width() - 1, frame.height() - 1));
+    const TColourBox ePicture = colourBox(frame, fLeft, reddish);
+    ASSERT_GT(ePicture.Count, 100);
+    const QColor ep = QColor::fromRgb(frame.pixel(int(ePicture.CenterX()), int(ePicture.CenterY())));
+    EXPECT_TRUE(near(ep, 255, 77, 77, 16)) << colourName(ep).toStdString();
+    EXPECT_GT(colourBox(frame, fRight, yellow).Count, 30);
+    const TColourBox eFace = colourBox(frame, fMiddle, [](const QColor& c) { return c.red() + c.green() > 120; });
+    ASSERT_GT(eFace.Count, 50);
+    const auto eAt = [&](double FX, double FY) {
+        return QColor::fromRgb(frame.pixel(eFace.Left + int(FX * (eFace.Right - eFace.Left + 1)),
+                                           eFace.Top + int(FY * (eFace.Bottom - eFace.Top + 1))));
+    };
+    const QColor eRed = eAt(0.25, 0.25), eOrange = eAt(0.75, 0.75);
+    EXPECT_TRUE(near(eRed, 255, 0, 0, 24)) << colourName(eRed).toStdString();
+    EXPECT_TRUE(near(eOrange, 255, 128, 0, 24)) << colourName(eOrange).toStdString();
     Terminate(*program);
 }
 
