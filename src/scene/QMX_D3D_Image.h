@@ -482,6 +482,9 @@ private:
     // 0's texture size (a render target) or the stream's frame (a video).
     void maskTargetSize(const TQMX_D3D_ImageValues& V, int32_t Square, int32_t SizeX, int32_t SizeY,
                         bool HasImageTexSize, bool OwnSizeFirst, bool Video, int32_t& Width, int32_t& Height) const;
+    // A target side above the device's largest texture side is capped at
+    // it (logged) rather than the target refused.
+    void capTargetSize(int32_t& Width, int32_t& Height, const QString& Name) const;
     // A colour render target that the object's player draws its video
     // frames into, waiting in the shader-resource state (null: not made,
     // logged).
