@@ -1,6 +1,7 @@
 #include "VisualTestSupport.h"
 
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "project/CommandList_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 
 #include <QFile>
@@ -352,6 +353,35 @@ TEST_F(ObjectDeviceValuesTest, ShaderVarDescriptionsAreReadOnceForTheCommandInFo
     EXPECT_FALSE(object->Info_ShaderVarDescriptions_Update());
     EXPECT_TRUE(object->Info_ShaderVarDescriptions().SVDescr[3 + 1].Name.isEmpty());
     EXPECT_FALSE(object->Info_ShaderVarDescriptions_Update());
+}
+
+// A value command moved up or down onto another object's load-object
+// command goes only together with that command: in a mouse move when it is
+// in progress and allowed to change its address, in a move of the selection
+// when it is selected; onto an address without one the move is free.
+TEST_F(ObjectDeviceValuesTest, AValueCommandMovesOntoAnotherObjectOnlyWithItsLoadObjectCommand) {
+    MakeManager(0);
+    Add<TMirevoObjectLoadObjectCommand>(2, 0, 100, {});
+    auto* other = Add<TMirevoObjectLoadObjectCommand>(3, 0, 100, {});
+    auto* colour = Add<TMirevoObjectFadeColorRGBCommand>(2, 10, 4, {1.0f, 0.0f, 0.0f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    const auto moved = [&](int DeltaY, bool InProgress) {
+        colour->CheckMoveAddressDeltaY(DeltaY, InProgress);
+        return DeltaY;
+    };
+    EXPECT_EQ(moved(1, false), 0);  // onto address 3, whose object stays
+    EXPECT_EQ(moved(1, true), 0);
+    EXPECT_EQ(moved(2, false), 2);    // address 4 has no object
+    EXPECT_EQ(moved(-5, false), -2);  // clamped to address 0, which has none
+    other->SetSelected(true);
+    EXPECT_EQ(moved(1, false), 1);
+    TCommandsInProgressObject progress(other);
+    other->SetCommandInProgressObject(&progress);
+    EXPECT_EQ(moved(1, true), 0);  // in progress, but not moving address
+    progress.MoveAddressAllowed = true;
+    EXPECT_EQ(moved(1, true), 1);
+    other->SetCommandInProgressObject(nullptr);
 }
 
 // Used addresses follow the commands, and the log names them.
