@@ -871,7 +871,9 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
             }
             if (P) {
                 const TQMX_SetParametersStatus& S = P->SetParametersStatus;
-                const auto Connection = [this](int32_t Offset) { return MirevoConnectionText(Address(), Offset); };
+                const auto Connection = [this](int32_t Offset) {
+                    return DeviceConnectionToString(Address(), Offset, 4);
+                };
                 if (S.ConnectedToObject != MirevoNoConnection)
                     AddLine(QStringLiteral("Connected ") + Connection(S.ConnectedToObject), false, true);
                 if (S.ConnectedToScene != 0)
