@@ -138,6 +138,8 @@ public:
     // environments by whoever makes the drawer.
     TQMX_LightsEnvironment FLightsEnvironment;
     TQMX_ModifiersEnvironment FModifiersEnvironment;
+    // What the mesh's normals were last computed with (QMX_ImageNormalsKey).
+    int32_t FNormalsKey = 0;
     TQMX_ObjectLights FObjectLights;
     TQMX_ImageModifiers FObjectModifiers;
     // The drawer's light list into the light slots and, where the GPU set

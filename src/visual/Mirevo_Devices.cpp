@@ -1062,6 +1062,14 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer() {
         // own value as the status's alpha).
         TMirevo_ObjectDeviceStatus& S = FObjectStatus->S;
         S.ObjectColor = DrawColor();
+        // Position, rotation and scale as evaluated (the normals follow the
+        // sign of the z scale).
+        const auto vec = [this](const TCustomCommandClass& C) {
+            return TD3DXVECTOR3{Value(C, 0), Value(C, 1), Value(C, 2)};
+        };
+        S.Pos = vec(TMirevoObjectFadePositionCommand::Class());
+        S.Rotation = vec(TMirevoObjectFadeRotationCommand::Class());
+        S.Scale = vec(TMirevoObjectFadeScaleCommand::Class());
         const auto& alpha = TMirevoObjectFadeColorACommand::Class();
         const TDeviceValueSlot* a = Slot(alpha);
         S.Alpha = a && a->Command && !a->Targets.empty() ? a->Targets[0] : S.ObjectColor.a;
@@ -1482,12 +1490,17 @@ bool TMirevo_ObjectDevice::Update_WorldMatrix(int64_t Position) {
             basic = other->FWorldMatrix_Basic;
         }
         const auto value = [this](const TCustomCommandClass& C, int I) { return Value(C, I); };
-        basic.translate(value(TMirevoObjectFadePositionCommand::Class(), 0),
-                        value(TMirevoObjectFadePositionCommand::Class(), 1),
-                        value(TMirevoObjectFadePositionCommand::Class(), 2));
+        // The object turns about its fade parameters' centre point.
+        const auto& fade = TMirevoObjectFadeParametersCommand::Class();
+        const QVector3D centre(value(fade, 14), value(fade, 15), value(fade, 16));
+        basic.translate(QVector3D(value(TMirevoObjectFadePositionCommand::Class(), 0),
+                                  value(TMirevoObjectFadePositionCommand::Class(), 1),
+                                  value(TMirevoObjectFadePositionCommand::Class(), 2)) +
+                        centre);
         basic.rotate(value(TMirevoObjectFadeRotationCommand::Class(), 0), 1, 0, 0);
         basic.rotate(value(TMirevoObjectFadeRotationCommand::Class(), 1), 0, 1, 0);
         basic.rotate(value(TMirevoObjectFadeRotationCommand::Class(), 2), 0, 0, 1);
+        if (!centre.isNull()) basic.translate(-centre);
         QMatrix4x4 world = basic;
         world.scale(value(TMirevoObjectFadeScaleCommand::Class(), 0), value(TMirevoObjectFadeScaleCommand::Class(), 1),
                     value(TMirevoObjectFadeScaleCommand::Class(), 2));
