@@ -1054,40 +1054,47 @@ TD3DCOLORVALUE TMirevo_ObjectDevice::DrawColor() const {
     return c;
 }
 
+void TMirevo_ObjectDevice::FillDrawValues(TMirevo_ObjectDeviceStatus& S) const {
+    // The colour and the alpha the commands fade (the alpha command's own
+    // value as the status's alpha).
+    S.ObjectColor = DrawColor();
+    const TDeviceValueSlot* a = Slot(TMirevoObjectFadeColorACommand::Class());
+    S.Alpha = a && a->Command && !a->Targets.empty() ? a->Targets[0] : S.ObjectColor.a;
+    // Position, rotation and scale as evaluated (the normals follow the sign
+    // of the z scale).
+    const auto vec = [this](const TCustomCommandClass& C) {
+        return TD3DXVECTOR3{Value(C, 0), Value(C, 1), Value(C, 2)};
+    };
+    S.Pos = vec(TMirevoObjectFadePositionCommand::Class());
+    S.Rotation = vec(TMirevoObjectFadeRotationCommand::Class());
+    S.Scale = vec(TMirevoObjectFadeScaleCommand::Class());
+    // A render target's clear colour and motion-blur factor, when one of
+    // the levels draws into one (the defaults otherwise).
+    bool renderTarget = false;
+    if (auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(FActual_LoadObjectCommand.load()))
+        for (const TMirevoObjectLoadObject_ImageLevelData& level : load->ImageData())
+            renderTarget = renderTarget || level.RenderTarget;
+    const auto& clearRGB = TMirevoObjectRenderTargetClearColorRGBCommand::Class();
+    const auto& clearA = TMirevoObjectRenderTargetClearColorACommand::Class();
+    const auto& blur = TMirevoObjectRenderTargetMotionBlurFactorCommand::Class();
+    S.DrawRenderTarget_Color =
+        renderTarget ? TD3DCOLORVALUE{Value(clearRGB, 0), Value(clearRGB, 1), Value(clearRGB, 2), Value(clearA, 0)}
+                     : TD3DCOLORVALUE{0, 0, 0, 0};
+    S.DrawRenderTarget_BlurFactor = renderTarget ? Value(blur, 0) : 0.0f;
+    // The fade parameters (material colours, alpha reference, centre point,
+    // autoscroller) and the ten mask configurations the fade-masks commands
+    // of the address fade (the mask-coordinates device evaluates them).
+    MirevoFadeParametersFromValues(Values(TMirevoObjectFadeParametersCommand::Class()), S.FadeParametersStatus);
+    if (FMaskCoords)
+        MirevoMaskConfigsFromValues(FMaskCoords->Values(TMirevoObjectFadeMasksCommand::Class()),
+                                    S.FadeParametersStatus);
+}
+
 void TMirevo_ObjectDevice::PrepareObjectDrawer() {
     TQMX_Object_Drawer* drawer = FObjectDrawer.get();
     if (!drawer || !FObjectStatus || !FSceneStatus) return;
-    {
-        // The colour and the alpha the commands fade (the alpha command's
-        // own value as the status's alpha).
-        TMirevo_ObjectDeviceStatus& S = FObjectStatus->S;
-        S.ObjectColor = DrawColor();
-        // Position, rotation and scale as evaluated (the normals follow the
-        // sign of the z scale).
-        const auto vec = [this](const TCustomCommandClass& C) {
-            return TD3DXVECTOR3{Value(C, 0), Value(C, 1), Value(C, 2)};
-        };
-        S.Pos = vec(TMirevoObjectFadePositionCommand::Class());
-        S.Rotation = vec(TMirevoObjectFadeRotationCommand::Class());
-        S.Scale = vec(TMirevoObjectFadeScaleCommand::Class());
-        const auto& alpha = TMirevoObjectFadeColorACommand::Class();
-        const TDeviceValueSlot* a = Slot(alpha);
-        S.Alpha = a && a->Command && !a->Targets.empty() ? a->Targets[0] : S.ObjectColor.a;
-        FDrawAlpha.store(S.ObjectColor.a);
-        // A render target's clear colour and motion-blur factor, when one
-        // of the levels draws into one (the defaults otherwise).
-        bool renderTarget = false;
-        if (auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(FActual_LoadObjectCommand.load()))
-            for (const TMirevoObjectLoadObject_ImageLevelData& level : load->ImageData())
-                renderTarget = renderTarget || level.RenderTarget;
-        const auto& clearRGB = TMirevoObjectRenderTargetClearColorRGBCommand::Class();
-        const auto& clearA = TMirevoObjectRenderTargetClearColorACommand::Class();
-        const auto& blur = TMirevoObjectRenderTargetMotionBlurFactorCommand::Class();
-        S.DrawRenderTarget_Color =
-            renderTarget ? TD3DCOLORVALUE{Value(clearRGB, 0), Value(clearRGB, 1), Value(clearRGB, 2), Value(clearA, 0)}
-                         : TD3DCOLORVALUE{0, 0, 0, 0};
-        S.DrawRenderTarget_BlurFactor = renderTarget ? Value(blur, 0) : 0.0f;
-    }
+    FillDrawValues(FObjectStatus->S);
+    FDrawAlpha.store(FObjectStatus->S.ObjectColor.a);
     // The world matrix (Qt's column vectors to the row vectors of the scene).
     const QMatrix4x4 world = WorldMatrix();
     TD3DXMATRIX& W = FObjectStatus->Actual_WorldMatrix;
@@ -1129,20 +1136,10 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer() {
                 FObjectStatus->Actual_ModifiersStatusChanged[i] = true;
         }
     }
-    // The fade parameters (material colours, alpha reference, centre point,
-    // autoscroller) and the 50 shader variables, as the scene object's draw
-    // reads them.
-    {
-        const auto& fade = TMirevoObjectFadeParametersCommand::Class();
-        TMirevo_FadeParametersStatus& F = FObjectStatus->S.FadeParametersStatus;
-        MirevoFadeParametersFromValues(Values(fade), F);
-        // The ten mask configurations the fade-masks commands of the
-        // address fade (the mask-coordinates device evaluates them).
-        if (FMaskCoords) MirevoMaskConfigsFromValues(FMaskCoords->Values(TMirevoObjectFadeMasksCommand::Class()), F);
-        for (int v = 0; v < QMX_ShaderVarCount; ++v)
-            for (int c = 0; c < 4; ++c)
-                FObjectStatus->S.ShaderFadeParameterStatus.ShaderVariable[v][c] = FShaderVariables[v][c];
-    }
+    // The 50 shader variables, as the scene object's draw reads them.
+    for (int v = 0; v < QMX_ShaderVarCount; ++v)
+        for (int c = 0; c < 4; ++c)
+            FObjectStatus->S.ShaderFadeParameterStatus.ShaderVariable[v][c] = FShaderVariables[v][c];
     if (TQMX_D3D_Image* image = drawer->ScreenImage()) image->PrepareFrameModifiersAndLights();
     drawer->PrepareDrawing();
 }

@@ -430,6 +430,11 @@ public:
     // The colour the object is drawn with in this frame: the colour and
     // alpha commands in force; white and opaque where none is.
     TD3DCOLORVALUE DrawColor() const;
+    // This frame's evaluated values as the scene object draws them: colour
+    // and alpha, position, rotation and scale, the render-target clear
+    // colour and motion-blur factor (when a level is a render target), the
+    // fade parameters and the mask configurations.
+    void FillDrawValues(TMirevo_ObjectDeviceStatus& S) const;
     // The frame's shader variables: the all-values command's with the
     // one-variable channels applied in channel order (the object update).
     float ShaderVariable(int Variable, int Component) const;

@@ -268,6 +268,47 @@ TEST_F(ObjectDeviceValuesTest, DrawColourFollowsTheColourCommandsFromTheValueInF
     }
 }
 
+// What the scene object draws with: the colour and alpha (the alpha
+// command's own value as the status's alpha), the fade parameters, and the
+// render-target clear colour and motion-blur factor only while a level of
+// the object draws into a render target.
+TEST_F(ObjectDeviceValuesTest, TheDrawValuesCarryColourFadeParametersAndRenderTargetValues) {
+    MakeManager(0);
+    auto* load = Add<TMirevoObjectLoadObjectCommand>(2, 0, 100, {});
+    Add<TMirevoObjectFadeColorRGBCommand>(2, 0, 0, {0.5f, 0.25f, 1.0f});
+    Add<TMirevoObjectFadeColorACommand>(2, 10, 4, {0.0f});
+    auto* fade = Add<TMirevoObjectFadeParametersCommand>(2, 0, 0, {});
+    fade->SetValue(1, 0.5f);   // diffuse green
+    fade->SetValue(12, 8.0f);  // specular power
+    Add<TMirevoObjectRenderTargetClearColorRGBCommand>(2, 0, 0, {0.1f, 0.2f, 0.3f});
+    Add<TMirevoObjectRenderTargetClearColorACommand>(2, 0, 0, {0.4f});
+    Add<TMirevoObjectRenderTargetMotionBlurFactorCommand>(2, 0, 0, {0.75f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
+    TMirevo_ObjectDeviceStatus S{};
+    Manager->PrepareFrame(12 * Sec);
+    object->FillDrawValues(S);
+    Manager->FinishFrame();
+    EXPECT_FLOAT_EQ(S.ObjectColor.r, 0.5f);
+    EXPECT_FLOAT_EQ(S.ObjectColor.g, 0.25f);
+    EXPECT_NEAR(S.ObjectColor.a, 0.5f, 1e-5);  // half-way down from opaque
+    EXPECT_EQ(S.Alpha, 0.0);                   // where the alpha command ends
+    EXPECT_FLOAT_EQ(S.FadeParametersStatus.DiffuseColor.r, 1.0f);
+    EXPECT_FLOAT_EQ(S.FadeParametersStatus.DiffuseColor.g, 0.5f);
+    EXPECT_FLOAT_EQ(S.FadeParametersStatus.SpecularPower, 8.0f);
+    EXPECT_EQ(S.DrawRenderTarget_BlurFactor, 0.0f);  // no render-target level
+    EXPECT_EQ(S.DrawRenderTarget_Color.r, 0.0f);
+    load->Level(0)->RenderTarget = true;
+    Manager->PrepareFrame(12 * Sec);
+    object->FillDrawValues(S);
+    Manager->FinishFrame();
+    EXPECT_FLOAT_EQ(S.DrawRenderTarget_Color.r, 0.1f);
+    EXPECT_FLOAT_EQ(S.DrawRenderTarget_Color.b, 0.3f);
+    EXPECT_FLOAT_EQ(S.DrawRenderTarget_Color.a, 0.4f);
+    EXPECT_FLOAT_EQ(S.DrawRenderTarget_BlurFactor, 0.75f);
+}
+
 // The 22 values of the fade-parameters command and the 120 of the
 // fade-masks command land in the status record's fields in their order.
 TEST(ObjectDeviceStatusValues, FadeParametersAndMaskConfigurationsTakeTheirValuesInOrder) {
