@@ -344,6 +344,9 @@ public:
     void ResolveLists(TCustomCommandListmanager* Commands) override;
 
     TCustomCommand* Actual_LoadObjectCommand() const { return FActual_LoadObjectCommand.load(); }
+    // The set-parameters command in force at the last object update (none:
+    // the default record applies).
+    TCustomCommand* Actual_SetParametersCommand() const { return FActual_SetParametersCommand.load(); }
     bool DrawFlag() const { return FDrawFlag.load(); }
     int Actual_DrawingIndex() const { return FActual_DrawingIndex.load(); }
     void SetActual_DrawingIndex(int Value);

@@ -3,6 +3,7 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "visual/Mirevo_ParameterCommands.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -307,6 +308,28 @@ TEST_F(ObjectDeviceValuesTest, TheDrawValuesCarryColourFadeParametersAndRenderTa
     EXPECT_FLOAT_EQ(S.DrawRenderTarget_Color.b, 0.3f);
     EXPECT_FLOAT_EQ(S.DrawRenderTarget_Color.a, 0.4f);
     EXPECT_FLOAT_EQ(S.DrawRenderTarget_BlurFactor, 0.75f);
+}
+
+// The draw list's order: objects drawing into another's render target
+// first, then the lower draw order, then the less opaque, then the lower
+// address.
+TEST_F(ObjectDeviceValuesTest, TheDrawListFollowsRenderTargetsDrawOrderAlphaAndAddress) {
+    MakeManager(0);
+    for (int a : {2, 3, 4, 5}) Add<TMirevoObjectLoadObjectCommand>(a, 0, 100, {});
+    // 2 and 3 opaque; 4 half transparent; 5 draws into 2's render target.
+    Add<TMirevoObjectFadeColorACommand>(4, 0, 0, {0.5f});
+    auto* late = MakeCommand<TMirevoObjectSetParametersCommand>(Commands, 2, 0, 0);
+    late->SetParametersStatus.DrawOrder = 1;
+    auto* target = MakeCommand<TMirevoObjectSetParametersCommand>(Commands, 5, 0, 0);
+    target->SetParametersStatus.DrawOrder = 9;
+    target->SetParametersStatus.Rendertarget_RelativeDevice = -3;
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    Manager->PrepareFrame(10 * Sec);
+    std::vector<int> order;
+    for (TMirevo_ObjectDevice* d : Manager->DrawList()) order.push_back(d->Address());
+    Manager->FinishFrame();
+    EXPECT_EQ(order, (std::vector<int>{5, 4, 3, 2}));
 }
 
 // The 22 values of the fade-parameters command and the 120 of the
