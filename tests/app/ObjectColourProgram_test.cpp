@@ -31,18 +31,7 @@ namespace {
 
 using apptest::kProgramTimeoutMs;
 
-class ObjectColourProgram : public apptest::VirtualScreenTest {
-protected:
-    // Waits Ms, reading what the program logs meanwhile (so that it never
-    // blocks on a full pipe).
-    static void Pause(QProcess& Program, int Ms) {
-        QDeadlineTimer deadline(Ms);
-        while (!deadline.hasExpired()) {
-            Program.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
-            Program.readAllStandardError();
-        }
-    }
-};
+class ObjectColourProgram : public apptest::VirtualScreenTest {};
 
 struct TColourBox {
     int Count = 0, Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;

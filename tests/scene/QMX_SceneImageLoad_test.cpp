@@ -33,6 +33,22 @@ constexpr float cSceneImageCameraZ = -2.0053904f;
 
 class SceneImageGpuTest : public rendertest::RendererGpuTest {
 protected:
+    // Writes the effect Name.zelfx and its shaders Name.hlsl into the test's
+    // folder, the objects' include beside them; the effect's path (empty
+    // when a file could not be written).
+    QString WriteEffectFiles(const QString& Name, const char* Effect, const char* Shaders) {
+        const QString effect = FDir.filePath(Name + QStringLiteral(".zelfx"));
+        for (const auto& [name, text] : {std::pair<QString, const char*>{effect, Effect},
+                                         {FDir.filePath(Name + QStringLiteral(".hlsl")), Shaders}}) {
+            QFile f(name);
+            if (!f.open(QIODevice::WriteOnly) || f.write(text) < 0) return {};
+        }
+        const QString include = FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"));
+        if (!QFile::exists(include) &&
+            !QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"), include))
+            return {};
+        return effect;
+    }
     void SetUp() override {
         RendererGpuTest::SetUp();
         InitGlobals();
@@ -712,15 +728,8 @@ TEST_F(SceneImageGpuTest, ATwoPassTechniqueDrawsIntoItsShaderRenderTargetAndTheS
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
-    const QString effect = FDir.filePath(QStringLiteral("TwoPass.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cTwoPassEffect},
-                                     {FDir.filePath(QStringLiteral("TwoPass.hlsl")), cTwoPassShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("TwoPass"), cTwoPassEffect, cTwoPassShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 255, 0));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Green")), 1, 1.0f);
@@ -795,15 +804,8 @@ TEST_F(SceneImageGpuTest, TheTechniquesBaseValuesAreAddedToTheShaderVariables) {
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
-    const QString effect = FDir.filePath(QStringLiteral("Based.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cBasedEffect},
-                                     {FDir.filePath(QStringLiteral("Based.hlsl")), cBasedShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("Based"), cBasedEffect, cBasedShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 255, 0));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Green")), 1, 1.0f);
@@ -866,15 +868,8 @@ TEST_F(SceneImageGpuTest, AShadowMapPassIsLeftOutAndTheColourPassRunsAsPassZero)
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
-    const QString effect = FDir.filePath(QStringLiteral("ShadowPass.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cShadowPassEffect},
-                                     {FDir.filePath(QStringLiteral("ShadowPass.hlsl")), cShadowPassShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("ShadowPass"), cShadowPassEffect, cShadowPassShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(255, 255, 255));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
@@ -963,15 +958,8 @@ TEST_F(SceneImageGpuTest, TheShaderRenderTargetsDepthBufferHidesWhatLiesBehindAs
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
-    const QString effect = FDir.filePath(QStringLiteral("Depth.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cDepthEffect},
-                                     {FDir.filePath(QStringLiteral("Depth.hlsl")), cDepthShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("Depth"), cDepthEffect, cDepthShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 0, 255));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
@@ -1086,15 +1074,8 @@ TEST_F(SceneImageGpuTest, AMultisampledTechniqueDrawsIntoTwinsOfItsRenderTargets
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    const QString effect = FDir.filePath(QStringLiteral("Msaa.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cMsaaEffect},
-                                     {FDir.filePath(QStringLiteral("Msaa.hlsl")), cMsaaShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("Msaa"), cMsaaEffect, cMsaaShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 255, 0));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Green")), 1, 1.0f);
@@ -1183,15 +1164,8 @@ TEST_F(SceneImageGpuTest, TheSetParametersWindingAndFillModeReachTheTechniquesPa
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    const QString effect = FDir.filePath(QStringLiteral("Raster.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cRasterEffect},
-                                     {FDir.filePath(QStringLiteral("Raster.hlsl")), cRasterShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("Raster"), cRasterEffect, cRasterShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 0, 255));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
@@ -1367,15 +1341,8 @@ TEST_F(SceneImageGpuTest, TheStagesFilterAndAddressingReachTheTechniquesSampler)
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    const QString effect = FDir.filePath(QStringLiteral("Sampler.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cSamplerEffect},
-                                     {FDir.filePath(QStringLiteral("Sampler.hlsl")), cSamplerShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("Sampler"), cSamplerEffect, cSamplerShaders);
+    ASSERT_FALSE(effect.isEmpty());
     // Left half black, right half white.
     QImage picture(16, 16, QImage::Format_ARGB32);
     for (int y = 0; y < 16; ++y)
@@ -1445,15 +1412,8 @@ TEST_F(SceneImageGpuTest, APassWritesAShaderRenderTargetAsUnorderedAccessViewAnd
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    const QString effect = FDir.filePath(QStringLiteral("UAV.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cUAVEffect},
-                                     {FDir.filePath(QStringLiteral("UAV.hlsl")), cUAVShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("UAV"), cUAVEffect, cUAVShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 0, 255));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
@@ -1546,15 +1506,8 @@ TEST_F(SceneImageGpuTest, APassReadsTheDepthBufferThePassBeforeDrewIntoAsTexture
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    const QString effect = FDir.filePath(QStringLiteral("DepthRead.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cDepthReadEffect},
-                                     {FDir.filePath(QStringLiteral("DepthRead.hlsl")), cDepthReadShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("DepthRead"), cDepthReadEffect, cDepthReadShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 0, 255));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
