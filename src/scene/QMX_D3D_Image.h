@@ -140,6 +140,8 @@ public:
     TQMX_ModifiersEnvironment FModifiersEnvironment;
     // What the mesh's normals were last computed with (QMX_ImageNormalsKey).
     int32_t FNormalsKey = 0;
+    // The technique's shader-variable base values as last read.
+    float FShaderVarBaseValues[QMX_ShaderVarCount][4]{};
     TQMX_ObjectLights FObjectLights;
     TQMX_ImageModifiers FObjectModifiers;
     // The drawer's light list into the light slots and, where the GPU set

@@ -227,9 +227,14 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
             true, false);
     // The shader variables of the shader fade commands on top of the base
     // values the technique's descriptions give them (their file defaults).
+    // The draw does not wait for a technique that is being compiled: it
+    // keeps the base values it read last.
     std::memcpy(E.SV, S.ShaderFadeParameterStatus.ShaderVariable, sizeof(E.SV));
     if (TQMX_D3D12_ShaderTechnique_UserObject_Impl* user = FD3D12Obj_ShaderTechnique_Graphics.get())
-        if (const IQMX_D3D12_Shader_Technique technique = user->ShaderTechnique()) technique->AddSVBaseValues(E.SV);
+        if (const IQMX_D3D12_Shader_Technique technique = user->ShaderTechnique())
+            technique->GetSVBaseValues(FShaderVarBaseValues, 0);
+    for (int v = 0; v < QMX_ShaderVarCount; ++v)
+        for (int c = 0; c < 4; ++c) E.SV[v][c] += FShaderVarBaseValues[v][c];
     E.iObjectAddress = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
     E.iObjectState = 0;
     E.iNumLights = FObjectLights.FLights_Count;

@@ -85,6 +85,9 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
         FShaderPassState = TQMX_PassTargetState{};
         FShaderPassesLogged.clear();
         FShaderTechniqueName = V.ShaderTechniqueToUse;
+        // The base values: read again from this technique.
+        if (!technique || !technique->GetSVBaseValues(FShaderVarBaseValues, cTechniqueLookupWait))
+            for (auto& v : FShaderVarBaseValues) std::fill(std::begin(v), std::end(v), 0.0f);
     }
     FTechniqueDrawLogged.store(false);
     FTechniqueFallbackLogged.store(false);
