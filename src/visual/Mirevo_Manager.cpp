@@ -717,10 +717,12 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
             int(prepare.size()), [&](int Index) { prepare[size_t(Index)]->Update_Device(Position); }, multithreaded);
     }
     const double tP = lap();
-    std::sort(DrawList_ObjectDevices.begin(), DrawList_ObjectDevices.end(),
-              [](const TMirevo_ObjectDevice* A, const TMirevo_ObjectDevice* B) {
-                  return compareObjectDevicesForDrawing(A, B) < 0;
-              });
+    // A merge sort: render targets that name each other in a ring make the
+    // order inconsistent, which must not lead the sort out of the list.
+    std::stable_sort(DrawList_ObjectDevices.begin(), DrawList_ObjectDevices.end(),
+                     [](const TMirevo_ObjectDevice* A, const TMirevo_ObjectDevice* B) {
+                         return compareObjectDevicesForDrawing(A, B) < 0;
+                     });
     for (size_t i = 0; i < DrawList_ObjectDevices.size(); ++i)
         DrawList_ObjectDevices[i]->SetActual_DrawingIndex(int(i));
     // The scene objects of the drawn objects: world matrix, camera, heads.
