@@ -225,23 +225,51 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
         Terminate(*program);
         return;
     }
-    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QStringLiteral("30"), QStringLiteral("8"),
-                         QStringLiteral("click"), QStringLiteral("1")}));
-    Pause(*program, 500);
-    // From the menu's end up to "Export", into it, its third entry.
-    ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Up"),
-                         QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Right")}));
-    Pause(*program, 300);
-    ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
-                         QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    // The menu bar's "Project" title at the main window's top left; a key
+    // pressed before a menu has opened would go elsewhere, so each step
+    // waits for the menu to show (its pixels change), and a run that
+    // opened no export window is tried again.
+    const auto key = [&](std::initializer_list<const char*> Keys) {
+        QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")};
+        for (const char* k : Keys) arguments << QString::fromLatin1(k);
+        return XDoTool(arguments);
+    };
+    const auto changesAt = [&](const QPoint& At, QRgb Before) {
+        return zeltest::WaitUntil(
+            [&] {
+                Pause(*program, 50);
+                const QImage now = Screen();
+                return !now.isNull() && now.pixel(At) != Before;
+            },
+            zeltest::SlowWorkMs(5000));
+    };
     QString dialog;
-    ASSERT_TRUE(zeltest::WaitUntil([&] {
-        Pause(*program, 100);
-        QString out;
-        XDoTool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Audio / Video export")}, &out);
-        dialog = out.split(u'\n', Qt::SkipEmptyParts).value(0);
-        return !dialog.isEmpty();
-    })) << "the export window did not open";
+    for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
+        // A menu left open by a run before is closed first.
+        if (attempt > 0) key({"Escape", "Escape", "Escape"});
+        Pause(*program, 300);
+        const QImage closed = Screen();
+        ASSERT_FALSE(closed.isNull());
+        const QPoint title(12, 3), submenu(330, 380);
+        ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QStringLiteral("30"), QStringLiteral("8"),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+        if (!changesAt(title, closed.pixel(title))) continue;
+        // From the menu's end up to "Export", into it, its third entry.
+        key({"Up", "Up", "Up", "Up", "Right"});
+        if (!changesAt(submenu, closed.pixel(submenu))) continue;
+        key({"Down", "Down", "Return"});
+        zeltest::WaitUntil(
+            [&] {
+                Pause(*program, 100);
+                QString out;
+                XDoTool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Audio / Video export")},
+                        &out);
+                dialog = out.split(u'\n', Qt::SkipEmptyParts).value(0);
+                return !dialog.isEmpty();
+            },
+            zeltest::SlowWorkMs(5000));
+    }
+    ASSERT_FALSE(dialog.isEmpty()) << "the export window did not open";
     QString geometry;
     ASSERT_TRUE(XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), dialog}, &geometry));
     const auto field = [&geometry](const char* Name) {
