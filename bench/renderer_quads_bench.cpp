@@ -473,6 +473,7 @@ double ImageObjectsFps(int Frames, int Rounds) {
             drawers.push_back(std::make_unique<TQMX_Object_Drawer>(&R, q % 300, &statuses[size_t(q)], &scene));
             statuses[size_t(q)].Actual_WorldMatrix =
                 D3D_MatrixMultiply(D3D_MatrixTranslation(x, y, 0), D3D_MatrixScaling(cellW, cellH, 1));
+            statuses[size_t(q)].S.ObjectColor = {1, 1, 1, 1};
             TQMX_D3D_Image* image = drawers.back()->ScreenImage();
             image->SetNext_Values(values);
             image->LoadObject();

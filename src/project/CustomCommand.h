@@ -484,7 +484,9 @@ public:
     virtual int64_t CalcMaxPossibleDauer(int64_t* DeltaX);
     // The allowed delta of a start move that keeps the end.
     int64_t CheckMoveStartZeitAndFitDauer(int64_t DeltaX);
-    void CheckMoveAddressDeltaY(int& DeltaY, bool TrueCommandsInProgress_FalseSelected);
+    // Limits an address change of a vertical move to the class's addresses
+    // (visual value commands also keep to their objects).
+    virtual void CheckMoveAddressDeltaY(int& DeltaY, bool TrueCommandsInProgress_FalseSelected);
 
     // --- derived positions ----------------------------------------------------
     // Recalculates when forced or flagged; true when the effective duration

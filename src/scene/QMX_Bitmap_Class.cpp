@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <QSaveFile>
 #include <QThread>
 
@@ -568,6 +569,29 @@ bool TQMX_Bitmap::OpenReadBitmapStreamBasics() {
     FHeight = d.TotalHeight - 2;
     BitmapStream = std::move(file);
     return true;
+}
+
+std::vector<QRect> QMX_ThumbnailFillSquares(const QRect& Rect) {
+    std::vector<QRect> squares;
+    const int w = Rect.width(), h = Rect.height();
+    if (w <= 0 || h <= 0) return squares;
+    if (w >= h) {
+        for (int x = Rect.left(); x + h <= Rect.left() + w; x += h + 6) squares.emplace_back(x, Rect.top(), h, h);
+    } else {
+        for (int y = Rect.top(); y + w <= Rect.top() + h; y += w + 6) squares.emplace_back(Rect.left(), y, w, w);
+    }
+    return squares;
+}
+
+void TQMX_Bitmap::DrawThumbnailToCanvas(QPainter& Canvas, const QRect& Rect) {
+    const QImage thumbnail = ThumbnailBitmap();
+    if (!thumbnail.isNull() && Rect.isValid()) Canvas.drawImage(Rect, thumbnail);
+}
+
+void TQMX_Bitmap::DrawThumbnailToCanvasFillRect(QPainter& Canvas, const QRect& Rect) {
+    const QImage thumbnail = ThumbnailBitmap();
+    if (thumbnail.isNull()) return;
+    for (const QRect& square : QMX_ThumbnailFillSquares(Rect)) Canvas.drawImage(square, thumbnail);
 }
 
 QImage TQMX_Bitmap::ThumbnailBitmap() {

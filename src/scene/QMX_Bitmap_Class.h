@@ -33,6 +33,12 @@
 #include <vector>
 
 class TCachedFileAccessManager;
+class QPainter;
+
+// The squares a thumbnail fills Rect with: of the shorter side, from the
+// top left along the longer side, 6 pixels apart, whole squares only.
+std::vector<QRect> QMX_ThumbnailFillSquares(const QRect& Rect);
+
 class TQMX_Bitmap;
 
 // The program's message box from any thread: on the GUI thread directly,
@@ -140,6 +146,10 @@ public:
 
     // The thumbnail, loaded from its PNG on demand (null when none).
     QImage ThumbnailBitmap();
+    // The thumbnail scaled into Rect; or repeated as squares of the rect's
+    // shorter side along its longer one, 6 pixels apart, whole squares only.
+    void DrawThumbnailToCanvas(QPainter& Canvas, const QRect& Rect);
+    void DrawThumbnailToCanvasFillRect(QPainter& Canvas, const QRect& Rect);
 
     const TQMX_BitmapProperties& Properties() const { return FProperties; }
     void SetProperties(const TQMX_BitmapProperties& Value) { AssignImage(Value); }

@@ -140,6 +140,10 @@ public:
     // environments by whoever makes the drawer.
     TQMX_LightsEnvironment FLightsEnvironment;
     TQMX_ModifiersEnvironment FModifiersEnvironment;
+    // What the mesh's normals were last computed with (QMX_ImageNormalsKey).
+    int32_t FNormalsKey = 0;
+    // The technique's shader-variable base values as last read.
+    float FShaderVarBaseValues[QMX_ShaderVarCount][4]{};
     TQMX_ObjectLights FObjectLights;
     TQMX_ImageModifiers FObjectModifiers;
     // The drawer's light list into the light slots and, where the GPU set
@@ -503,6 +507,9 @@ private:
     // 0's texture size (a render target) or the stream's frame (a video).
     void maskTargetSize(const TQMX_D3D_ImageValues& V, int32_t Square, int32_t SizeX, int32_t SizeY,
                         bool HasImageTexSize, bool OwnSizeFirst, bool Video, int32_t& Width, int32_t& Height) const;
+    // A target side above the device's largest texture side is capped at
+    // it (logged) rather than the target refused.
+    void capTargetSize(int32_t& Width, int32_t& Height, const QString& Name) const;
     // A colour render target that the object's player draws its video
     // frames into, waiting in the shader-resource state (null: not made,
     // logged).
@@ -516,7 +523,7 @@ private:
     // The built-in mesh pass of an image into the bound head (the kit's
     // pipeline is bound).
     bool drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
-                            const TD3DXMATRIX& World, float Alpha);
+                            const TD3DXMATRIX& World, const float (&Color)[4]);
     // The selection highlight over the drawn image: a frame around the
     // pixels the mesh covers, drawn with the renderer's untextured quad
     // technique while the object status display is on and the object's
@@ -526,7 +533,7 @@ private:
     bool drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha,
                         const TMirevo_CompleteObjectDeviceStatus& Status);
     // A 3D-model object's model into the bound head (QMX_D3D_Image_3DModel.cpp).
-    bool draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha);
+    bool draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, const float (&Color)[4]);
     // Starts the player for the loaded video texture (the end of a load);
     // Key tells the player's destinations of one object apart (0: the
     // first, which starts the player; others join the running player).

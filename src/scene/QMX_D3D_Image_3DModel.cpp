@@ -260,7 +260,8 @@ bool TQMX_D3D_Image::record3DModelDeformPass(zelgpu::TGpuGraphicsCommandList& Li
     return true;
 }
 
-bool TQMX_D3D_Image::draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha) {
+bool TQMX_D3D_Image::draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj,
+                                       const float (&Color)[4]) {
     TQMX_D3D_Renderer* R = Kit.Renderer();
     zelgpu::TGpuGraphicsCommandList* list = Kit.List();
     TQMX_Renderer_Texture* texture = FModelTextured && !FModelTextures.empty() ? FModelTextures[0] : nullptr;
@@ -276,8 +277,7 @@ bool TQMX_D3D_Image::draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DX
     TQMX_ModelObjectConstants constants;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) constants.mWorldViewProj[r * 4 + c] = WorldViewProj.m[r][c];
-    constants.cColor[0] = constants.cColor[1] = constants.cColor[2] = 1.0f;
-    constants.cColor[3] = std::clamp(Alpha, 0.0f, 1.0f);
+    std::copy(std::begin(Color), std::end(Color), constants.cColor);
     constants.Textured = texture ? 1u : 0u;
     constants.NumMaterials = FModelMaterialCount;
     list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);

@@ -7,6 +7,8 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "timeline/LiveClock_Streams.h"
@@ -223,8 +225,16 @@ void TQMX_D3D_Image::FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDevi
             FBasicObjectName + QStringLiteral(".FillEnhancedConstantBuffer: a texture stage is scaled by 0, its "
                                               "texture-coordinate matrices stay the identity"),
             true, false);
-    // The shader variables of the shader fade commands.
+    // The shader variables of the shader fade commands on top of the base
+    // values the technique's descriptions give them (their file defaults).
+    // The draw does not wait for a technique that is being compiled: it
+    // keeps the base values it read last.
     std::memcpy(E.SV, S.ShaderFadeParameterStatus.ShaderVariable, sizeof(E.SV));
+    if (TQMX_D3D12_ShaderTechnique_UserObject_Impl* user = FD3D12Obj_ShaderTechnique_Graphics.get())
+        if (const IQMX_D3D12_Shader_Technique technique = user->ShaderTechnique())
+            technique->GetSVBaseValues(FShaderVarBaseValues, 0);
+    for (int v = 0; v < QMX_ShaderVarCount; ++v)
+        for (int c = 0; c < 4; ++c) E.SV[v][c] += FShaderVarBaseValues[v][c];
     E.iObjectAddress = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
     E.iObjectState = 0;
     E.iNumLights = FObjectLights.FLights_Count;

@@ -308,6 +308,14 @@ bool TQMX_ImageObjectDrawKit::BindModelPass() {
     return true;
 }
 
+void QMX_ImageObjectDrawColor(const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, float (&Color)[4]) {
+    const TD3DCOLORVALUE& c = Status.S.ObjectColor;
+    Color[0] = std::clamp(c.r, 0.0f, 1.0f);
+    Color[1] = std::clamp(c.g, 0.0f, 1.0f);
+    Color[2] = std::clamp(c.b, 0.0f, 1.0f);
+    Color[3] = std::clamp(Alpha, 0.0f, 1.0f);
+}
+
 bool TQMX_D3D_Image::PrepareDrawing() {
     // Ready when loaded with its GPU set, its tiles and its mesh; a text
     // object with its font, a model object with its model and materials.
@@ -329,6 +337,8 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
     TQMX_D3D_Renderer* R = Kit.Renderer();
     if (!list || !R) return false;
     const TD3DXMATRIX& World = Status.Actual_WorldMatrix;
+    float color[4];
+    QMX_ImageObjectDrawColor(Status, Alpha, color);
     // The loader holds the object exclusively while it loads: skip it then.
     if (!Enter_ObjectAccessArea(0)) return false;
     bool drawn = false;
@@ -343,7 +353,7 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         if (PrepareDrawing()) {
             const TD3DXMATRIX wvp = D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
                                                        D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World));
-            drawn = draw3DModelInHead(Kit, wvp, Alpha);
+            drawn = draw3DModelInHead(Kit, wvp, color);
             if (drawn) ++Kit.DrawCount;
         }
     } else if (PrepareDrawing() && FImage_Textures.size() == size_t(std::max(FImage_TexturesCount, 1))) {
@@ -374,7 +384,7 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
                                  Status, Alpha))
             drawn = true;
         else if (Kit.BindForDrawing(QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus)))
-            drawn = drawMeshPassInHead(Kit, Head, World, Alpha);
+            drawn = drawMeshPassInHead(Kit, Head, World, color);
         if (drawn) {
             drawSelectionHighlight(Kit,
                                    D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
@@ -393,7 +403,7 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
 }
 
 bool TQMX_D3D_Image::drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
-                                        const TD3DXMATRIX& World, float Alpha) {
+                                        const TD3DXMATRIX& World, const float (&Color)[4]) {
     TGpuGraphicsCommandList* list = Kit.List();
     TQMX_D3D_Renderer* R = Kit.Renderer();
     {
@@ -417,8 +427,7 @@ bool TQMX_D3D_Image::drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX
         // Column after column: the shader reads its matrix column-major.
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) constants.mWorldViewProj[c * 4 + r] = wvp.m[r][c];
-        constants.cColor[0] = constants.cColor[1] = constants.cColor[2] = 1.0f;
-        constants.cColor[3] = std::clamp(Alpha, 0.0f, 1.0f);
+        std::copy(std::begin(Color), std::end(Color), constants.cColor);
         for (int l = 1; l <= 2; ++l) constants.iMaskUsed[l - 1] = MaskTexture(l) ? 1 : 0;
         list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
         TGpuDescriptorHeap* heap = FTileViewHeap.get();

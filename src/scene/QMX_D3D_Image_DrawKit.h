@@ -17,6 +17,7 @@
 class TQMX_D3D_Renderer;
 class TQMX_Renderer_D3D12_DescriptorHeapSlave;
 struct TQMX_SetParametersStatus;
+struct TMirevo_CompleteObjectDeviceStatus;
 struct TMirevo_MaskConfiguration;
 struct TMirevo_FadeParametersStatus;
 struct TQMX_PassUAV;
@@ -41,6 +42,15 @@ struct TQMX_ImageObjectConstants {
     int32_t Spare[2] = {0, 0};
 };
 static_assert(sizeof(TQMX_ImageObjectConstants) == 96);
+
+// The side of a square object texture asked for with Size: the largest
+// power of two not above it (at least 1), capped at the device's largest
+// texture side, or at 64 while that is not known (below 1).
+int32_t QMX_ObjectTextureSide(int32_t Size, int32_t MaxTextureSize);
+
+// The colour an object is drawn with: its status's object colour (the
+// colour commands' red, green and blue) with the draw's alpha, each in 0..1.
+void QMX_ImageObjectDrawColor(const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, float (&Color)[4]);
 
 // Render target 0's blend of an image object from its set-parameters record
 // (the index lists of the set-parameters editor: write mask, colour and alpha

@@ -120,6 +120,12 @@ void TQMX_D3D_Image::loadRendertargetTextureSizes(const TQMX_D3D_ImageValues& V)
     FImage_Height = H;
 }
 
+int32_t QMX_ObjectTextureSide(int32_t Size, int32_t MaxTextureSize) {
+    int32_t side = 1;
+    while (side <= Size / 2) side *= 2;
+    return std::min(side, MaxTextureSize >= 1 ? MaxTextureSize : 64);
+}
+
 std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeLevelTexture(const TQMX_D3D_ImageValues& V, int Level,
                                                                         int32_t Width, int32_t Height,
                                                                         const QString& Name) {
@@ -215,24 +221,26 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskRendertarget(cons
     int32_t w = 1, h = 1;
     maskTargetSize(V, V.ImageTextureSize_Square[l], V.ImageTextureSizeX[l], V.ImageTextureSizeY[l],
                    V.MaskRenderTargetHasImageTexSize[l - 1], false, false, w, h);
-    if (FAssigned_Renderer && (w > FAssigned_Renderer->FMaxTextureSize || h > FAssigned_Renderer->FMaxTextureSize)) {
-        RendererLogOrHintText(FBasicObjectName + QStringLiteral(".MT[0:") + QString::number(Level) +
-                                  QStringLiteral("] render-target size above the device's limit"),
-                              true, false);
-        return nullptr;
-    }
+    capTargetSize(w, h, QStringLiteral(".MT[0:") + QString::number(Level) + u']');
     return makeLevelTexture(V, Level, w, h, QStringLiteral(".MT[0:") + QString::number(Level) + u']');
+}
+
+void TQMX_D3D_Image::capTargetSize(int32_t& Width, int32_t& Height, const QString& Name) const {
+    const int32_t limit = FAssigned_Renderer ? FAssigned_Renderer->FMaxTextureSize : 0;
+    if (limit < 1 || (Width <= limit && Height <= limit)) return;
+    RendererLogOrHintText(FBasicObjectName + Name + QStringLiteral(" render-target size ") + QString::number(Width) +
+                              u'x' + QString::number(Height) + QStringLiteral(" capped at the device's limit ") +
+                              QString::number(limit),
+                          true, false);
+    Width = std::min(Width, limit);
+    Height = std::min(Height, limit);
 }
 
 void TQMX_D3D_Image::maskTargetSize(const TQMX_D3D_ImageValues& V, int32_t Square, int32_t SizeX, int32_t SizeY,
                                     bool HasImageTexSize, bool OwnSizeFirst, bool Video, int32_t& Width,
                                     int32_t& Height) const {
     int32_t w = 0, h = 0;
-    if (Square > 1) {
-        int32_t p = 1;
-        while (p * 2 <= Square) p *= 2;
-        w = h = p;
-    }
+    if (Square > 1) w = h = QMX_ObjectTextureSide(Square, FAssigned_Renderer ? FAssigned_Renderer->FMaxTextureSize : 0);
     if (HasImageTexSize) {
         const bool level0Target = V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0];
         w = level0Target ? FImage_TextureSizeX : FImage_Width;

@@ -291,6 +291,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
             if (!aborted && !sectionFailed) {
                 FMesh.CalcNeighboringTriangleIndexes();
                 FMesh.CalcNormalVectors(false, false, 1.0f);
+                FNormalsKey = QMX_ImageNormalsKey(false, false, 1.0f);
                 // The normals go into the vertex buffer with the positions.
                 result = loadVertexBuffer();
             }

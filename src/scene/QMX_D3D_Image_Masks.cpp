@@ -149,11 +149,8 @@ void TQMX_D3D_Image::loadShaderMasks(TQMX_D3D_ImageValues& V, bool& Aborted) {
                 FShaderMask_Texture[k] = makeVideoTexture(w, h, name);
                 if (FShaderMask_Texture[k])
                     FPendingVideoTextures.push_back(FShaderMask_Texture[k]->Texture12->GPUResource);
-            } else if (w > FAssigned_Renderer->FMaxTextureSize || h > FAssigned_Renderer->FMaxTextureSize) {
-                RendererLogOrHintText(
-                    FBasicObjectName + name + QStringLiteral(" render-target size above the device's limit"), true,
-                    false);
             } else {
+                capTargetSize(w, h, name);
                 // One mip level: nothing builds a chain of a shader mask.
                 FShaderMask_Texture[k] = makeTargetTexture(data.Format, 1, w, h, name);
                 FShaderMask_Surface_Cleared[k] = !FShaderMask_Texture[k];

@@ -1,6 +1,7 @@
 #include "scene/QMX_D3D_Image_Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -355,39 +356,52 @@ void TQMX_ImageMesh::CalcNeighboringTriangleIndexes() {
         }
 }
 
-void TQMX_ImageMesh::CalcNormalVectors(bool Invert, bool FlatLights, float ZScale) {
+void TQMX_ImageMesh::CalcNormalVectors(bool Invert, bool FlatLights, float ZScale, const TRunner& Runner) {
     if (ZScale < 0) Invert = !Invert;
     const int32_t count = int32_t(Triangles.size());
     if (count < 1 || NumTrianglesX <= 0 || NumTrianglesY <= 0) return;
+    // One pass: Item of every index below Count, the items claimed one by
+    // one by every thread the runner puts on it.
+    const auto pass = [&Runner](int32_t Count, const std::function<void(int32_t)>& Item) {
+        std::atomic<int32_t> next{-1};
+        const std::function<void()> work = [&] {
+            for (int32_t i = next.fetch_add(1) + 1; i < Count; i = next.fetch_add(1) + 1) Item(i);
+        };
+        if (Runner && Count > 1)
+            Runner(work, Count);
+        else
+            work();
+    };
     const float s = Invert ? -1.0f : 1.0f;
     if (ZScale == 0) {
         const TD3DXVECTOR3 N{0, 0, s}, T{s, 0, 0}, B{0, s, 0};
-        for (int32_t i = 0; i < count; ++i) {
+        pass(count, [&](int32_t i) {
             Infos[size_t(i)].FaceNormalVector = N;
             for (auto& v : Triangles[size_t(i)]) imageMeshSetVectors(v, N, T, B);
-        }
+        });
         return;
     }
     if (FlatLights) {
-        for (int32_t i = 0; i < count; ++i) {
+        pass(count, [&](int32_t i) {
             TD3DXVECTOR3 N, T, B;
-            if (!imageMeshFaceFrame(Triangles[size_t(i)], Invert, N, T, B)) continue;
+            if (!imageMeshFaceFrame(Triangles[size_t(i)], Invert, N, T, B)) return;
             Infos[size_t(i)].FaceNormalVector = N;
             for (auto& v : Triangles[size_t(i)]) imageMeshSetVectors(v, N, T, B);
-        }
+        });
         return;
     }
-    for (int32_t i = 0; i < count; ++i) {
+    pass(count, [&](int32_t i) {
         TD3DXVECTOR3 N, T, B;
-        if (!imageMeshFaceFrame(Triangles[size_t(i)], Invert, N, T, B)) continue;
+        if (!imageMeshFaceFrame(Triangles[size_t(i)], Invert, N, T, B)) return;
         Infos[size_t(i)].FaceNormalVector = N;
         Infos[size_t(i)].FaceTangentVector = T;
         Infos[size_t(i)].FaceBiTangentVector = B;
-    }
+    });
     const int32_t R = NumTrianglesX, Rows = NumTrianglesY;
     if (int64_t(R) * Rows > int64_t(YXSortedIndexes.size())) return;
     const auto tri = [&](int32_t r, int32_t c) -> int32_t { return YXSortedIndexes[size_t(r * R + c)]; };
-    // The smoothed vectors of one corner, written into the listed corners.
+    // The smoothed vectors of one corner, written into the listed corners
+    // (every grid point is written by one item only).
     const auto smooth = [&](int32_t Triangle, int Corner, std::initializer_list<std::pair<int32_t, int>> Targets) {
         const TQMX_Image_VertexTriangle_AdditionalInfos& I = Infos[size_t(Triangle)];
         TD3DXVECTOR3 N, T, B;
@@ -402,40 +416,42 @@ void TQMX_ImageMesh::CalcNormalVectors(bool Invert, bool FlatLights, float ZScal
         B = imageMeshNormalize(B);
         for (const auto& [t, k] : Targets) imageMeshSetVectors(Triangles[size_t(t)][size_t(k)], N, T, B);
     };
-    for (int32_t r = 0; r < Rows; ++r)
+    // The interior grid points, a mesh row per item.
+    pass(Rows, [&](int32_t r) {
+        // A's top-left corner (c is even): the corners of the triangles
+        // left of it and above it that meet there.
         for (int32_t c = 0; c + 1 < R; c += 2) {
-            std::vector<std::pair<int32_t, int>> targets{{tri(r, c), 0}};
-            if (c - 1 >= 0) targets.push_back({tri(r, c - 1), 2});
-            if (c - 2 >= 0) targets.push_back({tri(r, c - 2), 1});
-            if (r - 1 >= 0) {
-                if (c - 1 >= 0) targets.push_back({tri(r - 1, c - 1), 0});
-                targets.push_back({tri(r - 1, c), 2});
-                targets.push_back({tri(r - 1, c + 1), 1});
-            }
-            const TQMX_Image_VertexTriangle_AdditionalInfos& I = Infos[size_t(tri(r, c))];
-            TD3DXVECTOR3 N, T, B;
-            for (int32_t n : I.NeighboringTrinagleIndexes[0]) {
-                N = imageMeshAdd(N, Infos[size_t(n)].FaceNormalVector);
-                T = imageMeshAdd(T, Infos[size_t(n)].FaceTangentVector);
-                B = imageMeshAdd(B, Infos[size_t(n)].FaceBiTangentVector);
-            }
-            N = imageMeshNormalize(N);
-            T = imageMeshNormalize(T);
-            B = imageMeshNormalize(B);
-            for (const auto& [t, k] : targets) imageMeshSetVectors(Triangles[size_t(t)][size_t(k)], N, T, B);
+            if (r >= 1 && c >= 2)
+                smooth(tri(r, c), 0,
+                       {{tri(r, c), 0},
+                        {tri(r, c - 1), 2},
+                        {tri(r, c - 2), 1},
+                        {tri(r - 1, c - 1), 0},
+                        {tri(r - 1, c), 2},
+                        {tri(r - 1, c + 1), 1}});
+            else if (r >= 1)
+                smooth(tri(r, c), 0, {{tri(r, c), 0}, {tri(r - 1, c), 2}, {tri(r - 1, c + 1), 1}});
+            else if (c >= 2)
+                smooth(tri(r, c), 0, {{tri(r, c), 0}, {tri(r, c - 1), 2}, {tri(r, c - 2), 1}});
+            else
+                smooth(tri(r, c), 0, {{tri(r, c), 0}});
         }
+    });
     const int32_t last = Rows - 1;
-    for (int32_t c = 0; c + 1 < R; c += 2) {
+    // The bottom edge, a sub-quad per item.
+    pass(R / 2, [&](int32_t q) {
+        const int32_t c = q * 2;
         if (c >= 2)
             smooth(tri(last, c), 2, {{tri(last, c), 2}, {tri(last, c - 1), 0}, {tri(last, c + 1), 1}});
         else
             smooth(tri(last, c), 2, {{tri(last, c), 2}, {tri(last, c + 1), 1}});
-    }
-    for (int32_t r = 0; r < Rows; ++r) {
+    });
+    // The right edge, a row per item.
+    pass(Rows, [&](int32_t r) {
         if (r >= 1)
             smooth(tri(r, R - 2), 1, {{tri(r, R - 2), 1}, {tri(r, R - 1), 2}, {tri(r - 1, R - 1), 0}});
         else
             smooth(tri(r, R - 2), 1, {{tri(r, R - 2), 1}, {tri(r, R - 1), 2}});
-    }
+    });
     smooth(tri(last, R - 1), 0, {{tri(last, R - 1), 0}});
 }

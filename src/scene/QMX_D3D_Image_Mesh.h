@@ -103,11 +103,21 @@ struct TQMX_ImageMesh {
     void AddSubQuadTriangles(const TQMX_ImageMeshContext& C, int32_t Column, int32_t Row);
     // Sorts the YX list into grid order and fills every neighbour list.
     void CalcNeighboringTriangleIndexes();
+    // Runs Work on the calling thread and on helpers (each thread running it
+    // claims items until none is left) for a pass of Items items.
+    using TRunner = std::function<void(const std::function<void()>& Work, int32_t Items)>;
     // Face and vertex vectors of the current positions: constant when
     // ZScale is 0, per face with FlatLights, else smoothed over the six
-    // neighbours; a negative ZScale flips Invert.
-    void CalcNormalVectors(bool Invert, bool FlatLights, float ZScale);
+    // neighbours; a negative ZScale flips Invert. Each pass is shared out
+    // through Runner (unset: the calling thread alone).
+    void CalcNormalVectors(bool Invert, bool FlatLights, float ZScale, const TRunner& Runner = {});
 };
+
+// What decides an image mesh's normals besides its positions: the invert
+// and flat options and whether the z scale is negative, zero or positive.
+inline int32_t QMX_ImageNormalsKey(bool Invert, bool FlatLights, float ZScale) {
+    return int32_t(Invert) | int32_t(FlatLights) << 1 | (ZScale < 0 ? 4 : ZScale == 0 ? 8 : 0);
+}
 
 void QMX_CalcQuaderCoords(float Quader[3], const float Ball[3]);
 void QMX_CalcQuadPipeCoords(float QuadPipeXZ[2], double x, double W, double SX);

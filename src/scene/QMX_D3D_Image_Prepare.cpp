@@ -69,9 +69,19 @@ bool TQMX_D3D_Image::PrepareFrameModifiersAndLights() {
                 bool restored = false;
                 for (int t = 0; t < cQMX_ModifierTargetIndexes; ++t)
                     if (manipulatedBefore[t] && !FObjectModifiers.FIsActuallyManipulatedTarget[t]) restored = true;
-                changed = FObjectModifiers.FVertexData_Modified || restored;
+                // The lights' invert-normals and flat options and the sign of
+                // the object's z scale shape the normals.
+                const TQMX_LightsArray& lights = status->S.SetParametersStatus.UsedLights;
+                const float zScale = status->S.Scale.z;
+                const int32_t normalsKey = QMX_ImageNormalsKey(lights.InvertNormalVectors, lights.FlatLights, zScale);
+                const bool normals = positions || restored || normalsKey != FNormalsKey;
+                changed = FObjectModifiers.FVertexData_Modified || restored || normals;
                 if (changed) {
-                    if (positions || restored) FMesh.CalcNormalVectors(false, false, 1.0f);
+                    if (normals) {
+                        FNormalsKey = normalsKey;
+                        FMesh.CalcNormalVectors(lights.InvertNormalVectors, lights.FlatLights, zScale,
+                                                FModifiersEnvironment.Execute);
+                    }
                     if (!loadVertexBuffer())
                         RendererLogOrHintText(
                             FBasicObjectName +

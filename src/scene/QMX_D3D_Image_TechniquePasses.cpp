@@ -89,6 +89,9 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
                                       FBasicObjectName + QStringLiteral(".Draw: technique \"") +
                                       V.ShaderTechniqueToUse + QStringLiteral("\" of \"") + V.ShaderFile + u'"')
                                 : nullptr;
+        // The base values: read again from this technique.
+        if (!technique || !technique->GetSVBaseValues(FShaderVarBaseValues, cTechniqueLookupWait))
+            for (auto& v : FShaderVarBaseValues) std::fill(std::begin(v), std::end(v), 0.0f);
     }
     FTechniqueDrawLogged.store(false);
     FTechniqueFallbackLogged.store(false);
@@ -539,7 +542,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
     TQMX_Renderer_ConstantBuffer_Object_RootSig rc;
     rc.iRenderFrameNr = uint32_t(R->FrameNr());
     rc.iTexIndex_Image = TextureTableIndexOfTile(0);
-    rc.cObjColor[3] = std::clamp(Alpha, 0.0f, 1.0f);
+    QMX_ImageObjectDrawColor(Status, Alpha, rc.cObjColor);
 
     TQMX_PassTargetSources S;
     QStringList complaints;

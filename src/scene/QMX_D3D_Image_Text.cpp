@@ -163,7 +163,8 @@ bool TQMX_D3D_Image::drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMAT
         for (int c = 0; c < 4; ++c) toClip(c, r) = WorldViewProj.m[r][c];
     if (!FText3DDrawer) FText3DDrawer = std::make_unique<TQMX_Text3D_Drawer>();
     const TQMX_Renderer_TextTarget target{Kit.List(), Kit.TargetView(), Kit.TargetFormat(), Kit.Viewport(), 0};
-    const float color[4] = {1.0f, 1.0f, 1.0f, std::clamp(Alpha, 0.0f, 1.0f)};
+    float color[4];
+    QMX_ImageObjectDrawColor(Status, Alpha, color);
     // The letters take their own pipeline: the next image binds its own again.
     Kit.Unbind();
     const zelgpu::TGpuRenderTargetBlendDesc blend = QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus);

@@ -126,6 +126,11 @@ public:
     bool FindReferenceLoadObjectCommand(TCustomCommand*& BaseCommand, int SearchAddress, bool AllowSearch,
                                         bool CheckForHasVisibleDataToDraw, int& AddressDiff, int& ConnectionDiff,
                                         bool& FoundDirect) override;
+    // The address clamp, then: where a load-object command would take the
+    // command at its new address, the move is refused (DeltaY 0) unless that
+    // load-object command moves along (in progress and allowed to change its
+    // address) or, for a move of the selected commands, is selected.
+    void CheckMoveAddressDeltaY(int& DeltaY, bool TrueCommandsInProgress_FalseSelected) override;
 
 protected:
     TMirevoCustomFadeValuesCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);

@@ -2,16 +2,21 @@
 
 #include "audio/WavePeakData.h"
 #include "foundation/Global_Log.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
+#include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
@@ -112,14 +117,9 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
         // Interactivity input (v66): the set of this class and address, when one exists.
         TQMX_InteractivityValueClass* interactivity =
             FContext ? FContext->ContextInteractivityValueSet(*s.Class, Address()) : nullptr;
-        // An object is opaque until an alpha command is in force: the first
-        // alpha command fades from there, so a picture does not drop to black
-        // where a fade begins in its middle.
-        static const std::vector<float> opaque(FadeValuesCapacity, 1.0f);
-        const float* fadeFrom = s.Class == &TMirevoObjectFadeColorACommand::Class() ? opaque.data() : nullptr;
         s.Command = CalcFadeValueFor_CustomSubTrackSetValueCommandList(
             list, Position, s.Values.data(), s.Defaults.data(), int(s.Values.size()), 0, &changed, s.Targets.data(),
-            interactivity, -1, fadeFrom);
+            interactivity, -1, FirstCommandFadesFrom(s, list));
     }
     if (changed) FStatusChanged.store(true);
     return changed;
@@ -641,6 +641,7 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     if (FActual_LoadObjectCommand.exchange(load) != load) {
         handValues = true;
         FStatusChanged.store(true);
+        FNeedsUpdate_Info_ShaderVarDescriptions.store(true);
     }
     EvaluateSlots(Position);
     UpdateShaderVariables(Position, load);
@@ -703,18 +704,120 @@ bool TMirevo_ObjectDevice::LoadsOnAVisibleHead(TCustomCommand* Command) const {
 
 // --- the scene object -------------------------------------------------------------------
 
-void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& V) {
+namespace {
+// The prepared bitmap's aspect ratio (its size while its stream data has none).
+double mirevoBitmapAspect(const TQMX_Bitmap* Bitmap, bool Original) {
+    if (!Bitmap) return 0.0;
+    const double stored = Original ? Bitmap->OriginalAspectRatio() : Bitmap->AspectRatio();
+    if (stored > 0) return stored;
+    return Bitmap->Height() > 0 ? double(Bitmap->Width()) / double(Bitmap->Height()) : 0.0;
+}
+}  // namespace
+
+void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, const TMirevoAspectRatioEnvironment& Env,
+                             float (&Levels)[3], std::vector<float>& ShaderMasks) {
+    enum { iartOriginal, iartOfWorldBase, iartQuadratic, iartUserDefined };
+    enum { martOriginal, martOfImage, martOfWorldBase, martQuadratic, martUserDefined };
+    const auto& levels = Command.ImageData();
+    const double world = Command.ImageWorldAspectRatio();
+    const TQMX_StreamingMediaDataObject* stream = Command.StreamingMediaDataObject();
+    const double videoAspect = stream ? stream->VideoAspectRatio() : 0.0;
+    const auto bitmapOf = [&Command](int Level) -> const TQMX_Bitmap* {
+        const TImageDatei* image = Command.GetImage(Level);
+        return image ? image->Image() : nullptr;
+    };
+    // Level 0.
+    const TMirevoObjectLoadObject_ImageLevelData& l0 = levels[0];
+    double a = 0.0;
+    switch (l0.ImageAspectRatioType) {
+        case iartOfWorldBase:
+            a = world;
+            break;
+        case iartQuadratic:
+            a = 1.0;
+            break;
+        case iartUserDefined:
+            a = l0.ImageAspectRatio;
+            break;
+        default:
+            if (Command.GetVideoPlayback(0)) {
+                a = videoAspect;
+            } else if (l0.RenderTarget && l0.RenderTarget_DefaultSize && Env.BackbufferAspectRatio > 0) {
+                a = Env.DefaultRendertargetSize_OfBackbuffer || Env.DefaultRendertargetSize_Width < 1 ||
+                            Env.DefaultRendertargetSize_Height < 1
+                        ? Env.BackbufferAspectRatio
+                        : double(Env.DefaultRendertargetSize_Width) / double(Env.DefaultRendertargetSize_Height);
+            } else if (l0.RenderTarget && l0.RenderTarget_BackbufferSize && Env.BackbufferAspectRatio > 0) {
+                a = Env.BackbufferAspectRatio;
+            } else if (l0.RenderTarget) {
+                a = Command.FMaxImageHeight >= 1 ? double(Command.FMaxImageWidth) / double(Command.FMaxImageHeight)
+                                                 : 0.0;
+            } else if (const TQMX_Bitmap* bitmap = bitmapOf(0)) {
+                a = mirevoBitmapAspect(bitmap, false);
+            } else if (l0.ImageDirect && !l0.ImageInfos.RGBFileName.isEmpty()) {
+                a = l0.ImageInfos.MaxHeight != 0 ? double(l0.ImageInfos.MaxWidth) / double(l0.ImageInfos.MaxHeight)
+                                                 : l0.ImageAspectRatio;
+            } else {
+                a = l0.ImageAspectRatio;
+            }
+    }
+    Levels[0] = float(a);
+    // The masks of levels 1 and 2.
+    const auto maskAspect = [&](int32_t Type, double Original, double UserDefined) {
+        switch (Type) {
+            case martOfImage:
+                return double(Levels[0]);
+            case martOfWorldBase:
+                return world;
+            case martQuadratic:
+                return 1.0;
+            case martUserDefined:
+                return UserDefined;
+            default:
+                return Original;
+        }
+    };
+    for (int l = 1; l <= 2; ++l) {
+        const TMirevoObjectLoadObject_ImageLevelData& d = levels[size_t(l)];
+        double original = d.ImageAspectRatio;
+        if (Command.GetVideoPlayback(l) && videoAspect > 0)
+            original = videoAspect;
+        else if (const TQMX_Bitmap* bitmap = bitmapOf(l))
+            original = mirevoBitmapAspect(bitmap, true);
+        Levels[l] = float(maskAspect(d.ImageAspectRatioType, original, d.ImageAspectRatio));
+    }
+    // The shader masks (masks 0 to 2 play the video of their image level).
+    ShaderMasks.clear();
+    const auto& masks = Command.ShaderMasks();
+    for (size_t m = 0; m < masks.size(); ++m) {
+        const TMirevoObjectLoadObject_ShaderMask_ImageData& d = masks[m];
+        double original = 1.0;
+        if (m <= 2 && Command.GetVideoPlayback(int(m)) && videoAspect > 0)
+            original = videoAspect;
+        else if (const TQMX_Bitmap* bitmap = d.Image ? d.Image->Image() : nullptr)
+            original = mirevoBitmapAspect(bitmap, false);
+        else if (d.ImageDirect && !d.ImageInfos.RGBFileName.isEmpty())
+            original = d.ImageAspectRatio;
+        ShaderMasks.push_back(float(maskAspect(d.ImageAspectRatioType, original, d.ImageAspectRatio)));
+    }
+}
+
+void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& V,
+                                const TMirevoAspectRatioEnvironment& Env) {
     V = EmptyImageValues;
     if (!Command) return;
     V.LayoutType = TMirevoObjectLayoutType(Command->FLayoutType);
+    float ratios[3] = {0, 0, 0};
+    std::vector<float> maskRatios;
+    MirevoLevelAspectRatios(*Command, Env, ratios, maskRatios);
     for (int l = 0; l < 3; ++l) {
         TImageDatei* image = Command->GetImage(l);
         V.Image[size_t(l)] = image ? image->Image() : nullptr;
         const int index = std::clamp(Command->GetImageTextureSize_Index(l), 0, cTextureSizeTableCount - 1);
         V.ImageTextureSize_Square[size_t(l)] = TextureSizeTable()[size_t(index)].Size;
-        if (TQMX_Bitmap* bitmap = V.Image[size_t(l)])
-            V.ImageAspectRatio[size_t(l)] =
-                bitmap->Height() > 0 ? float(bitmap->Width()) / float(bitmap->Height()) : 0.0f;
+        // A video level whose stream tells no aspect yet takes its frame's.
+        const bool videoWithoutAspect = l == 0 && ratios[0] == 0 && Command->GetVideoPlayback(0);
+        V.ImageAspectRatio[size_t(l)] = ratios[l] > 0 || videoWithoutAspect ? ratios[l] : 1.0f;
     }
     V.ImageWorldAspectRatio = Command->ImageWorldAspectRatio();
     // The technique the object draws with, and its shader render targets.
@@ -736,7 +839,9 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
         d.ImageTextureSizeX = m.ImageTextureSizeX;
         d.ImageTextureSizeY = m.ImageTextureSizeY;
         d.ImageMipmapCount = m.ImageMipmapCount;
-        d.ImageAspectRatio = m.ImageAspectRatio;
+        d.ImageAspectRatio = V.ShaderMasks.size() < maskRatios.size() && maskRatios[V.ShaderMasks.size()] > 0
+                                 ? maskRatios[V.ShaderMasks.size()]
+                                 : 1.0f;
         d.VideoPlayback = m.VideoPlayback;
         d.RenderTarget = m.RenderTarget && !m.VideoPlayback;
         d.Cubemap = m.Cubemap;
@@ -760,7 +865,6 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
         V.RenderTarget_AntiAliasingType[l] = std::clamp(d.RenderTarget_AntialiasingType, 0, 2);
         V.RenderTarget_MotionBlurTextureFormat[l] = DXGI_FORMAT(d.RenderTarget_MotionBlurTextureFormat);
         V.RenderTarget_DepthBufferFormat[l] = DXGI_FORMAT(d.RenderTarget_DepthBufferFormat);
-        if (V.ImageAspectRatio[l] == 0) V.ImageAspectRatio[l] = d.ImageAspectRatio != 0 ? d.ImageAspectRatio : 1.0f;
     }
     V.ImageRendertargetNonSquare_Width = levels[0].ImageTextureSizeX;
     V.ImageRendertargetNonSquare_Height = levels[0].ImageTextureSizeY;
@@ -815,8 +919,17 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     if (!image) return;
     if (!image->FModifiersEnvironment.ModifierDevice) BindModifiersAndLights(*image);
     auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
+    TMirevoAspectRatioEnvironment aspects;
+    const QSize backbuffer = renderer ? renderer->Current_BackbufferSize() : QSize();
+    if (backbuffer.width() > 0 && backbuffer.height() > 0)
+        aspects.BackbufferAspectRatio = double(backbuffer.width()) / double(backbuffer.height());
+    if (const TMirevo_GlobalDeviceSettings* g = FContext ? FContext->ContextGlobalDeviceSettings() : nullptr) {
+        aspects.DefaultRendertargetSize_OfBackbuffer = g->FDEF_RendertargetSize_OfBackbuffer;
+        aspects.DefaultRendertargetSize_Width = g->FDEF_RendertargetSize_Width;
+        aspects.DefaultRendertargetSize_Height = g->FDEF_RendertargetSize_Height;
+    }
     TQMX_D3D_ImageValues values;
-    MirevoImageValuesOfCommand(load, values);
+    MirevoImageValuesOfCommand(load, values, aspects);
     if (load) values.Statistics_Pointer = &FStatistics;
     if (load) {
         image->LoadTimeStamp.store(load->StartZeitMinusPreload());
@@ -834,6 +947,41 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     }
     if (load && image->AnyImageReloaded(values, true)) reload = true;
     if (reload) image->Force_UpdateObject(uint64_t(std::max<int64_t>(load->StartZeitMinusPreload(), 0)), true, false);
+}
+
+void MirevoFadeParametersFromValues(const std::vector<float>& V, TMirevo_FadeParametersStatus& F) {
+    if (V.size() < 22) return;
+    const auto colour = [&V](size_t First) {
+        return TD3DCOLORVALUE{V[First], V[First + 1], V[First + 2], V[First + 3]};
+    };
+    F.DiffuseColor = colour(0);
+    F.EmissiveColor = colour(4);
+    F.SpecularColor = colour(8);
+    F.SpecularPower = V[12];
+    F.AlphaRefValue = V[13];
+    F.Centerpoint = TD3DXVECTOR3{V[14], V[15], V[16]};
+    F.Autoscroller_Speed = V[17];
+    F.Autoscroller_Offset = V[18];
+    F.Autoscroller_Repeats = V[19];
+    F.Autoscroller_Limit_Lo = V[20];
+    F.Autoscroller_Limit_Hi = V[21];
+}
+
+void MirevoMaskConfigsFromValues(const std::vector<float>& V, TMirevo_FadeParametersStatus& F) {
+    constexpr size_t n = size_t(TMirevo_MaskConfiguration::Numm_D3DValues());
+    for (size_t k = 0; k < size_t(QMX_MaskSlots) && (k + 1) * n <= V.size(); ++k) {
+        TMirevo_MaskConfiguration& M = F.MaskConfig[k];
+        const float* v = V.data() + k * n;
+        M.Position[0] = v[0];
+        M.Position[1] = v[1];
+        M.Scaling[0] = v[2];
+        M.Scaling[1] = v[3];
+        M.Rotation = v[4];
+        M.MipLODBias = v[5];
+        M.MinLOD = v[6];
+        M.MaxLOD = v[7];
+        for (int c = 0; c < 4; ++c) M.BorderColor[c] = v[8 + c];
+    }
 }
 
 int32_t MirevoMaskCoordsAddress(int32_t Offset, int Address) {
@@ -877,10 +1025,76 @@ float MirevoUserWorldScaling(bool ActuallyMultihead, const TQMX_MultiAdapterPres
                : 1.0f;
 }
 
-void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
+const float* TMirevo_ObjectDevice::FirstCommandFadesFrom(const TDeviceValueSlot& S, TCommandList* List) const {
+    if (S.Class != &TMirevoObjectFadeColorRGBCommand::Class() && S.Class != &TMirevoObjectFadeColorACommand::Class())
+        return nullptr;
+    // A first colour or alpha command that begins while the object shows
+    // fades from what it shows, its own colours, opaque: a fade begun in a
+    // picture's middle does not drop it to black first. One that begins
+    // with the object (or before it, or without one) fades it in from black
+    // and transparent, the defaults.
+    static const std::vector<float> full(FadeValuesCapacity, 1.0f);
+    TCustomCommand* load = FActual_LoadObjectCommand.load();
+    TCustomCommand* first = nullptr;
+    for (int i = 0; List && i < List->CommandCount() && !first; ++i)
+        if (TCustomCommand* c = List->GetCommand(i); c && !c->CommandDeleted()) first = c;
+    return load && first && first->StartZeit() > load->StartZeit() ? full.data() : nullptr;
+}
+
+TD3DCOLORVALUE TMirevo_ObjectDevice::DrawColor() const {
+    const auto& rgb = TMirevoObjectFadeColorRGBCommand::Class();
+    const auto& alpha = TMirevoObjectFadeColorACommand::Class();
+    TD3DCOLORVALUE c{1.0f, 1.0f, 1.0f, 1.0f};
+    if (CommandInForce(rgb)) {
+        c.r = std::clamp(Value(rgb, 0), 0.0f, 1.0f);
+        c.g = std::clamp(Value(rgb, 1), 0.0f, 1.0f);
+        c.b = std::clamp(Value(rgb, 2), 0.0f, 1.0f);
+    }
+    if (CommandInForce(alpha)) c.a = std::clamp(Value(alpha, 0), 0.0f, 1.0f);
+    return c;
+}
+
+void TMirevo_ObjectDevice::FillDrawValues(TMirevo_ObjectDeviceStatus& S) const {
+    // The colour and the alpha the commands fade (the alpha command's own
+    // value as the status's alpha).
+    S.ObjectColor = DrawColor();
+    const TDeviceValueSlot* a = Slot(TMirevoObjectFadeColorACommand::Class());
+    S.Alpha = a && a->Command && !a->Targets.empty() ? a->Targets[0] : S.ObjectColor.a;
+    // Position, rotation and scale as evaluated (the normals follow the sign
+    // of the z scale).
+    const auto vec = [this](const TCustomCommandClass& C) {
+        return TD3DXVECTOR3{Value(C, 0), Value(C, 1), Value(C, 2)};
+    };
+    S.Pos = vec(TMirevoObjectFadePositionCommand::Class());
+    S.Rotation = vec(TMirevoObjectFadeRotationCommand::Class());
+    S.Scale = vec(TMirevoObjectFadeScaleCommand::Class());
+    // A render target's clear colour and motion-blur factor, when one of
+    // the levels draws into one (the defaults otherwise).
+    bool renderTarget = false;
+    if (auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(FActual_LoadObjectCommand.load()))
+        for (const TMirevoObjectLoadObject_ImageLevelData& level : load->ImageData())
+            renderTarget = renderTarget || level.RenderTarget;
+    const auto& clearRGB = TMirevoObjectRenderTargetClearColorRGBCommand::Class();
+    const auto& clearA = TMirevoObjectRenderTargetClearColorACommand::Class();
+    const auto& blur = TMirevoObjectRenderTargetMotionBlurFactorCommand::Class();
+    S.DrawRenderTarget_Color =
+        renderTarget ? TD3DCOLORVALUE{Value(clearRGB, 0), Value(clearRGB, 1), Value(clearRGB, 2), Value(clearA, 0)}
+                     : TD3DCOLORVALUE{0, 0, 0, 0};
+    S.DrawRenderTarget_BlurFactor = renderTarget ? Value(blur, 0) : 0.0f;
+    // The fade parameters (material colours, alpha reference, centre point,
+    // autoscroller) and the ten mask configurations the fade-masks commands
+    // of the address fade (the mask-coordinates device evaluates them).
+    MirevoFadeParametersFromValues(Values(TMirevoObjectFadeParametersCommand::Class()), S.FadeParametersStatus);
+    if (FMaskCoords)
+        MirevoMaskConfigsFromValues(FMaskCoords->Values(TMirevoObjectFadeMasksCommand::Class()),
+                                    S.FadeParametersStatus);
+}
+
+void TMirevo_ObjectDevice::PrepareObjectDrawer() {
     TQMX_Object_Drawer* drawer = FObjectDrawer.get();
     if (!drawer || !FObjectStatus || !FSceneStatus) return;
-    FDrawAlpha.store(Alpha);
+    FillDrawValues(FObjectStatus->S);
+    FDrawAlpha.store(FObjectStatus->S.ObjectColor.a);
     // The world matrix (Qt's column vectors to the row vectors of the scene).
     const QMatrix4x4 world = WorldMatrix();
     TD3DXMATRIX& W = FObjectStatus->Actual_WorldMatrix;
@@ -922,20 +1136,10 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer(float Alpha) {
                 FObjectStatus->Actual_ModifiersStatusChanged[i] = true;
         }
     }
-    // The autoscroller's fade parameters and the 50 shader variables, as
-    // the scene object's draw reads them.
-    {
-        const auto& fade = TMirevoObjectFadeParametersCommand::Class();
-        TMirevo_FadeParametersStatus& F = FObjectStatus->S.FadeParametersStatus;
-        F.Autoscroller_Speed = Value(fade, 17);
-        F.Autoscroller_Offset = Value(fade, 18);
-        F.Autoscroller_Repeats = Value(fade, 19);
-        F.Autoscroller_Limit_Lo = Value(fade, 20);
-        F.Autoscroller_Limit_Hi = Value(fade, 21);
-        for (int v = 0; v < QMX_ShaderVarCount; ++v)
-            for (int c = 0; c < 4; ++c)
-                FObjectStatus->S.ShaderFadeParameterStatus.ShaderVariable[v][c] = FShaderVariables[v][c];
-    }
+    // The 50 shader variables, as the scene object's draw reads them.
+    for (int v = 0; v < QMX_ShaderVarCount; ++v)
+        for (int c = 0; c < 4; ++c)
+            FObjectStatus->S.ShaderFadeParameterStatus.ShaderVariable[v][c] = FShaderVariables[v][c];
     if (TQMX_D3D_Image* image = drawer->ScreenImage()) image->PrepareFrameModifiersAndLights();
     drawer->PrepareDrawing();
 }
@@ -1073,6 +1277,52 @@ bool TMirevo_ObjectDevice::Update_Changed_ImageFiles() {
     return true;
 }
 
+QString MirevoStreamMediaType(bool Audio, bool Video, TQMX_StreamingMediaDataObject* Stream) {
+    if (!Audio && !Video) return QString();
+    QString type;
+    if (Audio) type += QStringLiteral("[Audio]");
+    if (Video) type += QStringLiteral("[Video]");
+    if (!Stream) return type;
+    // A live stream that the linked instances show too can be started from
+    // the web page.
+    if (Stream->FUseLiveClock && Stream->FLiveStreamShowInZELNET) type += QStringLiteral("[Live][Triggered]");
+    TQMX_MediaInformator* informator = Stream->MediaInformator();
+    if (TQMX_MediaStreamInfos* first =
+            informator && informator->MediaStreamCount() > 0 ? informator->GetMediaStreamInfos(0) : nullptr)
+        type += QStringLiteral("[Length=") +
+                (GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(first->FDuration, true)
+                                    : QString::number(double(first->FDuration) / 1.0e7, 'f', 3)) +
+                u']';
+    return type;
+}
+
+bool TMirevo_ObjectDevice::Info_ShaderVarDescriptions_Update() {
+    if (!FNeedsUpdate_Info_ShaderVarDescriptions.exchange(false)) return false;
+    FInfo_ShaderVarDescriptions.Reset();
+    auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(FActual_LoadObjectCommand.load());
+    if (!load) return true;
+    QString file = load->ShaderFile(), technique = load->FShaderTechniqueToUse;
+    if (file.isEmpty()) {
+        TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
+        file = renderer ? renderer->FD3D12_BaseShaderTechniques_FileName_Graphics : QString();
+        technique = renderer ? renderer->FD3D12_BaseShaderTechniques_TecName_Graphics : QString();
+    }
+    TQMX_ShaderVarDescriptionsOfTechnique read;
+    if (file.isEmpty() || !GetShaderVarDescriptionsOfTechnique(file, technique, read, true)) {
+        FNeedsUpdate_Info_ShaderVarDescriptions.store(true);
+        return false;
+    }
+    FInfo_ShaderVarDescriptions.ShaderFile = read.ShaderFile;
+    FInfo_ShaderVarDescriptions.ShaderFileName = read.ShaderFileName;
+    FInfo_ShaderVarDescriptions.ShaderTechnique = read.ShaderTechnique;
+    for (int v = 0; v < QMX_ShaderVarCount; ++v) {
+        TQMX_ShaderVarDescr found;
+        if (ShaderVarDescriptions_FindByName(QStringLiteral("SV[%1]").arg(v), read, found))
+            FInfo_ShaderVarDescriptions.Var(TQMX_ShaderVarID(v)) = found;
+    }
+    return true;
+}
+
 void TMirevo_ObjectDevice::UpdateWebData(TCustomCommand* Command, bool Visible) {
     TWebData data;
     data.Command_ID = QStringLiteral("D[%1]").arg(Address());
@@ -1086,8 +1336,8 @@ void TMirevo_ObjectDevice::UpdateWebData(TCustomCommand* Command, bool Visible) 
                 data.Command_MediaType = QStringLiteral("[Text]");
             else if (load->GetImage(0) || load->GetImage(1) || load->GetImage(2))
                 data.Command_MediaType = QStringLiteral("[Image]");
-            if (load->StreamAudio()) data.Command_MediaType += QStringLiteral("[Audio]");
-            if (load->StreamVideo()) data.Command_MediaType += QStringLiteral("[Video]");
+            data.Command_MediaType +=
+                MirevoStreamMediaType(load->StreamAudio(), load->StreamVideo(), load->StreamingMediaDataObject());
         }
     }
     // The web server's poll reads the same fields on its own thread.
@@ -1237,12 +1487,17 @@ bool TMirevo_ObjectDevice::Update_WorldMatrix(int64_t Position) {
             basic = other->FWorldMatrix_Basic;
         }
         const auto value = [this](const TCustomCommandClass& C, int I) { return Value(C, I); };
-        basic.translate(value(TMirevoObjectFadePositionCommand::Class(), 0),
-                        value(TMirevoObjectFadePositionCommand::Class(), 1),
-                        value(TMirevoObjectFadePositionCommand::Class(), 2));
+        // The object turns about its fade parameters' centre point.
+        const auto& fade = TMirevoObjectFadeParametersCommand::Class();
+        const QVector3D centre(value(fade, 14), value(fade, 15), value(fade, 16));
+        basic.translate(QVector3D(value(TMirevoObjectFadePositionCommand::Class(), 0),
+                                  value(TMirevoObjectFadePositionCommand::Class(), 1),
+                                  value(TMirevoObjectFadePositionCommand::Class(), 2)) +
+                        centre);
         basic.rotate(value(TMirevoObjectFadeRotationCommand::Class(), 0), 1, 0, 0);
         basic.rotate(value(TMirevoObjectFadeRotationCommand::Class(), 1), 0, 1, 0);
         basic.rotate(value(TMirevoObjectFadeRotationCommand::Class(), 2), 0, 0, 1);
+        if (!centre.isNull()) basic.translate(-centre);
         QMatrix4x4 world = basic;
         world.scale(value(TMirevoObjectFadeScaleCommand::Class(), 0), value(TMirevoObjectFadeScaleCommand::Class(), 1),
                     value(TMirevoObjectFadeScaleCommand::Class(), 2));

@@ -8,6 +8,7 @@
 // thread asks first.
 
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "scene/QMX_D3D_ImageValues.h"
 #include "visual/Custom_Device.h"
 
@@ -40,6 +41,8 @@ public:
     // The renderer the object devices' scene objects load and draw on (none:
     // no scene objects are made).
     virtual TQMX_D3D_Renderer* ContextRenderer() { return nullptr; }
+    // The global device settings of the output (none: their defaults).
+    virtual const class TMirevo_GlobalDeviceSettings* ContextGlobalDeviceSettings() { return nullptr; }
     // The scene whose camera the user steers in free mode (none: no scene
     // follows the input controllers).
     virtual class TMirevo_SceneDevice* ContextActiveSceneDevice() { return nullptr; }
@@ -57,9 +60,31 @@ public:
     }
 };
 
+// The stream part of an object's media type for the web server: "[Audio]",
+// "[Video]", "[Live][Triggered]" for a live-clock stream the linked
+// instances show, "[Length=" + the first stream's duration + "]" (empty
+// without audio and video).
+QString MirevoStreamMediaType(bool Audio, bool Video, class TQMX_StreamingMediaDataObject* Stream);
+// What a level's aspect ratio may follow besides the command: the
+// renderer's back buffer (0: none yet) and the global device settings'
+// default render-target size.
+struct TMirevoAspectRatioEnvironment {
+    double BackbufferAspectRatio = 0.0;
+    bool DefaultRendertargetSize_OfBackbuffer = true;
+    int32_t DefaultRendertargetSize_Width = 1920;
+    int32_t DefaultRendertargetSize_Height = 1080;
+};
+// The aspect ratios of image levels 0 to 2 and of the shader masks by their
+// aspect-ratio types (level 0: original, of the world base, quadratic, user
+// defined; the masks: original, of the image, of the world base, quadratic,
+// user defined). 0 where nothing gives one, except a video level whose
+// stream has none yet (its frame decides).
+void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, const TMirevoAspectRatioEnvironment& Env,
+                             float (&Levels)[3], std::vector<float>& ShaderMasks);
 // The values an object device hands its image object for a load-object
-// command (nil values for none).
-void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& Values);
+// command (nil values for none); a zero aspect ratio is handed on as 1.
+void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& Values,
+                                const TMirevoAspectRatioEnvironment& Env = {});
 class TMirevoObjectSetParametersCommand;
 class TQMX_MultiAdapterPresentationConfiguration_Preset;
 // The set-parameters record an object at Address draws with: the command's
@@ -69,6 +94,12 @@ class TQMX_MultiAdapterPresentationConfiguration_Preset;
 // The absolute address of a mask-coordinates offset: MirevoNoConnection
 // stays, else Address + Offset, -1 outside the bank.
 int32_t MirevoMaskCoordsAddress(int32_t Offset, int Address);
+// The 22 values of an object fade-parameters command into the status
+// record (material colours, specular power, alpha reference, centre point,
+// autoscroller); fewer values leave it as it is.
+void MirevoFadeParametersFromValues(const std::vector<float>& Values, TMirevo_FadeParametersStatus& F);
+// The 120 values of a fade-masks command into the ten mask configurations.
+void MirevoMaskConfigsFromValues(const std::vector<float>& Values, TMirevo_FadeParametersStatus& F);
 TQMX_SetParametersStatus MirevoResolvedSetParametersStatus(const TMirevoObjectSetParametersCommand* Command,
                                                            int Address);
 // The user world scaling of an object: the rendered preset's, when the
@@ -140,6 +171,11 @@ protected:
     // The last command of a set-parameters class (a slot without values)
     // started at or before Position: its record holds until the next one.
     TCustomCommand* SetParametersCommandInForce(const TCustomCommandClass& Class, int64_t Position);
+    // The values in force before the first command of a slot's list, where
+    // that command fades from (null: the class's defaults).
+    virtual const float* FirstCommandFadesFrom(const TDeviceValueSlot& /*S*/, TCommandList* /*List*/) const {
+        return nullptr;
+    }
 
     IMirevoDeviceContext* FContext;
     std::vector<TDeviceValueSlot> FSlots;
@@ -308,6 +344,9 @@ public:
     void ResolveLists(TCustomCommandListmanager* Commands) override;
 
     TCustomCommand* Actual_LoadObjectCommand() const { return FActual_LoadObjectCommand.load(); }
+    // The set-parameters command in force at the last object update (none:
+    // the default record applies).
+    TCustomCommand* Actual_SetParametersCommand() const { return FActual_SetParametersCommand.load(); }
     bool DrawFlag() const { return FDrawFlag.load(); }
     int Actual_DrawingIndex() const { return FActual_DrawingIndex.load(); }
     void SetActual_DrawingIndex(int Value);
@@ -370,6 +409,15 @@ public:
     int UsedSceneAddress() const { return FUsedSceneAddress.load(); }
     int SceneUpdateCount() const { return FSceneUpdates.load(); }
 
+    // The shader variable descriptions of the technique the object draws
+    // with (the load-object command's effect and technique, else the
+    // renderer's base technique), read again after the command in force
+    // changed: true when they were read now; false (and read again at the
+    // next call) when the effect could not be read. Main thread.
+    bool Info_ShaderVarDescriptions_Update();
+    // Entry i + 1 describes shader variable i (empty without a description).
+    const TQMX_ShaderVarDescriptions& Info_ShaderVarDescriptions() const { return FInfo_ShaderVarDescriptions; }
+
     // The text a linked instance hands the object's text layout.
     void SetSurfaceFontTextData(const QString& Text);
     QString SurfaceFontTextData() const;
@@ -379,13 +427,26 @@ public:
     // once the context has a renderer (null before).
     TQMX_Object_Drawer* ObjectDrawer() const { return FObjectDrawer.get(); }
     // Frame preparation of a drawn object: world matrix, camera of the used
-    // scene, per-head projection and view. Any thread of the frame.
-    void PrepareObjectDrawer(float Alpha);
+    // scene, per-head projection and view, its colour, fade parameters,
+    // mask configurations and render-target values. Any thread of the frame.
+    void PrepareObjectDrawer();
+    // The colour the object is drawn with in this frame: the colour and
+    // alpha commands in force; white and opaque where none is.
+    TD3DCOLORVALUE DrawColor() const;
+    // This frame's evaluated values as the scene object draws them: colour
+    // and alpha, position, rotation and scale, the render-target clear
+    // colour and motion-blur factor (when a level is a render target), the
+    // fade parameters and the mask configurations.
+    void FillDrawValues(TMirevo_ObjectDeviceStatus& S) const;
     // The frame's shader variables: the all-values command's with the
     // one-variable channels applied in channel order (the object update).
     float ShaderVariable(int Variable, int Component) const;
-    // The object's opacity for this frame's draw.
+    // The object's opacity for this frame's draw (the alpha of DrawColor as
+    // the last preparation handed it over).
     float DrawAlpha() const { return FDrawAlpha.load(); }
+    // The status record the scene object draws from (null before the
+    // first values were handed over).
+    const TMirevo_CompleteObjectDeviceStatus* DrawStatus() const { return FObjectStatus.get(); }
     // Frees drawer and image (before the renderer goes).
     void FreeObjectDrawer();
     TMirevo_SceneDevice* Scene() const { return FScene; }
@@ -398,6 +459,9 @@ public:
     const TMirevo_MaskCoordsDeviceStatus& MaskCoordsSlot(int Slot) const;
     TMirevo_ModifierDevice* Modifier() const { return FModifier; }
     TMirevo_LightDevice* Light() const { return FLight; }
+
+protected:
+    const float* FirstCommandFadesFrom(const TDeviceValueSlot& S, TCommandList* List) const override;
 
 private:
     void HandValuesToObject(TCustomCommand* Command);
@@ -418,6 +482,8 @@ private:
     std::atomic<float> FDrawAlpha{1.0f};
     void UpdateWebData(TCustomCommand* Command, bool Visible);
     std::atomic<bool> FForceReloadObject{false};
+    std::atomic<bool> FNeedsUpdate_Info_ShaderVarDescriptions{true};
+    TQMX_ShaderVarDescriptions FInfo_ShaderVarDescriptions;
     mutable std::mutex FZEL_WEB_Server_CS;
     TWebData FWebData;
     QString FSurfaceFontTextData;

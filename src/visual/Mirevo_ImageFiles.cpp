@@ -177,3 +177,38 @@ void TGlobalImageDateiManager::IdleAction(void* /*Sender*/, int64_t /*IdleTime*/
         ManagerLog(QStringLiteral("TGlobalImageDateiManager.IdleAction exception: ") + QString::fromUtf8(e.what()));
     }
 }
+
+QString DeviceConnectionToString(int Address, int32_t Offset, int Layout) {
+    constexpr int32_t cNoConnection = -999999;
+    if (Offset == cNoConnection) return QStringLiteral("No connection");
+    int64_t target = 0;
+    QString text;
+    if (Offset == 0) {
+        text = QStringLiteral("Self");
+    } else {
+        target = int64_t(Address) + Offset;
+        const QString t = QString::number(target), o = QString::number(Offset);
+        switch (Layout) {
+            case 0:
+                text = QStringLiteral("device[") + t + QStringLiteral("] (relative: ") + o + u')';
+                break;
+            case 1:
+                text = u'[' + t + QStringLiteral("] (relative: ") + o + u')';
+                break;
+            case 2:
+                text = o + QStringLiteral("= device[") + t + u']';
+                break;
+            case 3:
+                text = QStringLiteral("= device[") + t + u']';
+                break;
+            case 4:
+                text = u'[' + t + u']';
+                break;
+            default:
+                break;
+        }
+    }
+    // The devices' addresses are 0 to 299.
+    if (target < 0 || target > 299) text += QStringLiteral(" !");
+    return text;
+}

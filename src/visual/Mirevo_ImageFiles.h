@@ -90,5 +90,11 @@ private:
 
 // The one list while it exists (owned by src/app).
 extern std::atomic<TGlobalImageDateiManager*> GlobalImageDateiManager;
+// The text of a connection from address Address by Offset (-999999: none,
+// 0: the own device), in Layout 0 "device[t] (relative: o)", 1 "[t]
+// (relative: o)", 2 "o= device[t]", 3 "= device[t]" or 4 "[t]"; a target
+// outside the device addresses is marked with " !".
+QString DeviceConnectionToString(int Address, int32_t Offset, int Layout);
+
 void CreateGlobalImageFileManager();
 void FreeGlobalImageFileManager();

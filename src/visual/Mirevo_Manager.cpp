@@ -16,6 +16,7 @@
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_ParameterCommands.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -56,8 +57,22 @@ constexpr float cDrawSortTolerance = 1.1920930e-07f;
 // Negative: A is drawn first.
 int compareObjectDevicesForDrawing(const TMirevo_ObjectDevice* A, const TMirevo_ObjectDevice* B) {
     if (A == B) return 0;
-    const float alphaA = A->Value(TMirevoObjectFadeColorACommand::Class(), 0);
-    const float alphaB = B->Value(TMirevoObjectFadeColorACommand::Class(), 0);
+    const auto parameters = [](const TMirevo_ObjectDevice* D) -> const TQMX_SetParametersStatus& {
+        const auto* c = dynamic_cast<const TMirevoObjectSetParametersCommand*>(D->Actual_SetParametersCommand());
+        return c ? c->SetParametersStatus : MirevoDefaultSetParametersStatus();
+    };
+    const TQMX_SetParametersStatus& PA = parameters(A);
+    const TQMX_SetParametersStatus& PB = parameters(B);
+    // An object that draws into another one's render target first; of two
+    // such, the one whose target the other is.
+    const bool rtA = PA.Rendertarget_RelativeDevice != 0, rtB = PB.Rendertarget_RelativeDevice != 0;
+    if (rtA != rtB) return rtA ? -1 : 1;
+    if (rtA && rtB) {
+        if (int64_t(A->Address()) + PA.Rendertarget_RelativeDevice == B->Address()) return -1;
+        if (int64_t(B->Address()) + PB.Rendertarget_RelativeDevice == A->Address()) return 1;
+    }
+    if (PA.DrawOrder != PB.DrawOrder) return PA.DrawOrder < PB.DrawOrder ? -1 : 1;
+    const float alphaA = A->DrawColor().a, alphaB = B->DrawColor().a;
     if (std::fabs(alphaA - alphaB) > cDrawSortTolerance) return alphaA < alphaB ? -1 : 1;
     return A->Address() < B->Address() ? -1 : (A->Address() > B->Address() ? 1 : 0);
 }
@@ -702,24 +717,19 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
             int(prepare.size()), [&](int Index) { prepare[size_t(Index)]->Update_Device(Position); }, multithreaded);
     }
     const double tP = lap();
-    std::sort(DrawList_ObjectDevices.begin(), DrawList_ObjectDevices.end(),
-              [](const TMirevo_ObjectDevice* A, const TMirevo_ObjectDevice* B) {
-                  return compareObjectDevicesForDrawing(A, B) < 0;
-              });
+    // A merge sort: render targets that name each other in a ring make the
+    // order inconsistent, which must not lead the sort out of the list.
+    std::stable_sort(DrawList_ObjectDevices.begin(), DrawList_ObjectDevices.end(),
+                     [](const TMirevo_ObjectDevice* A, const TMirevo_ObjectDevice* B) {
+                         return compareObjectDevicesForDrawing(A, B) < 0;
+                     });
     for (size_t i = 0; i < DrawList_ObjectDevices.size(); ++i)
         DrawList_ObjectDevices[i]->SetActual_DrawingIndex(int(i));
     // The scene objects of the drawn objects: world matrix, camera, heads.
     {
         const std::vector<TMirevo_ObjectDevice*>& drawn = DrawList_ObjectDevices;
         RunOnIndexes(
-            int(drawn.size()),
-            [&](int Index) {
-                TMirevo_ObjectDevice* d = drawn[size_t(Index)];
-                // Opaque until an alpha command is in force.
-                const auto& alpha = TMirevoObjectFadeColorACommand::Class();
-                d->PrepareObjectDrawer(d->CommandInForce(alpha) ? d->Value(alpha, 0) : 1.0f);
-            },
-            multithreaded);
+            int(drawn.size()), [&](int Index) { drawn[size_t(Index)]->PrepareObjectDrawer(); }, multithreaded);
     }
     const double tS = lap();
     CurrentFrameCompletetlyRendered = true;

@@ -85,6 +85,7 @@ public:
     TCustomCommandListmanager* DeviceCommandListManager() override;
     TMirevo_ObjectDevice* ContextObjectDevice(int Address) override { return ObjectDevice(Address); }
     TQMX_D3D_Renderer* ContextRenderer() override { return FRenderer.get(); }
+    const TMirevo_GlobalDeviceSettings* ContextGlobalDeviceSettings() override { return FGlobalDeviceSettings.get(); }
     TMirevo_SceneDevice* ContextActiveSceneDevice() override { return FActiveSceneDevice.load(); }
     int32_t ContextFrameIntervalMS() override { return FFrameIntervalMS.load(); }
     TQMX_RenderPrepareHelperThreadManager* ContextRenderPrepareHelpers() override {

@@ -301,8 +301,7 @@ void TMirevoModifierLoadObjectCommand::PaintInsideCommand(TBaseCustomSubTracksSp
         if (bitmap) {
             // One square thumbnail at the left end, as high as the six modifier rows.
             const int s = std::min(SubtrackBottomEnhanced(Track) - top, V.LengthPixel);
-            const QImage thumbnail = s >= 6 ? bitmap->ThumbnailBitmap() : QImage();
-            if (!thumbnail.isNull()) SpurGraph.drawImage(QRect(x, top, s, s), thumbnail);
+            if (s >= 6) bitmap->DrawThumbnailToCanvas(SpurGraph, QRect(x, top, s, s));
         } else {
             SpurGraph.save();
             SpurGraph.setPen(QGuiApplication::palette().color(QPalette::ButtonText));

@@ -3,6 +3,7 @@
 #include "project/CustomCommand.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "visual/Mirevo_ImageFiles.h"
 
 #include <QStringList>
 
@@ -110,11 +111,7 @@ QString MirevoParameterRowText(TMirevoParameterTable Table, int32_t Row) {
     return QLatin1String(Rows[size_t(Row)].Text);
 }
 
-QString MirevoConnectionText(int Address, int32_t Offset) {
-    if (Offset == MirevoNoConnection) return QStringLiteral("not connected");
-    return QStringLiteral("device[") + QString::number(int64_t(Address) + Offset) + QStringLiteral("] (relative: ") +
-           QString::number(Offset) + QStringLiteral(")");
-}
+QString MirevoConnectionText(int Address, int32_t Offset) { return DeviceConnectionToString(Address, Offset, 0); }
 
 const TQMX_SetParametersStatus& MirevoDefaultSetParametersStatus() {
     static const TQMX_SetParametersStatus Default = [] {

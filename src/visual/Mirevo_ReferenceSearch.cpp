@@ -59,6 +59,30 @@ TMirevoObjectLoadObjectCommand* mirevoReferenceAtAddress(TCustomCommandListmanag
 
 }  // namespace
 
+void TMirevoCustomFadeValuesCommand::CheckMoveAddressDeltaY(int& DeltaY, bool TrueCommandsInProgress_FalseSelected) {
+    TCustomCommand::CheckMoveAddressDeltaY(DeltaY, TrueCommandsInProgress_FalseSelected);
+    if (DeltaY == 0) return;
+    try {
+        TCustomCommand* Load = nullptr;
+        int AddressDiff = 0, ConnectionDiff = 0;
+        bool FoundDirect = false;
+        if (!FindReferenceLoadObjectCommand(Load, Address() + DeltaY, false, false, AddressDiff, ConnectionDiff,
+                                            FoundDirect) ||
+            !Load)
+            return;
+        if (TrueCommandsInProgress_FalseSelected) {
+            const TCommandsInProgressObject* Moving = Load->CommandInProgressObject();
+            if (!Moving || !Moving->MoveAddressAllowed) DeltaY = 0;
+        } else if (!Load->Selected()) {
+            DeltaY = 0;
+        }
+    } catch (...) {
+        TrackHintText(QStringLiteral("TMirevoCustomFadeValuesCommand(Address[") + QString::number(Address()) +
+                      QStringLiteral("]).CheckMoveAddressDeltaY exception: ") +
+                      mirevoReferenceExceptionText(std::current_exception()));
+    }
+}
+
 bool TMirevoCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TCustomCommand*& BaseCommand, int SearchAddress,
                                                                     bool AllowSearch, bool CheckForHasVisibleDataToDraw,
                                                                     int& AddressDiff, int& /*ConnectionDiff*/,

@@ -42,14 +42,6 @@ QList<QRect> globalSettingsMenuTitles(const QImage& Screen, const QRect& Bar) {
 
 class GlobalSettingsProgram : public apptest::VirtualScreenTest {
 protected:
-    static void Pause(QProcess& Program, int Ms) {
-        QDeadlineTimer deadline(Ms);
-        while (!deadline.hasExpired()) {
-            Program.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
-            Program.readAllStandardError();
-        }
-    }
-
     // The bounds of the window named Name; empty while there is none.
     QRect WindowNamed(const QString& Name) const {
         QString ids;

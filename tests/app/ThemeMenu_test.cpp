@@ -62,16 +62,6 @@ class ThemeMenu : public apptest::VirtualScreenTest {
 protected:
     // Waits until the screen shows at least Pixels of the theme's locator
     // colour; the last screen is kept in Shown.
-    // Reads what the program logs meanwhile, so that it never blocks on a
-    // full pipe.
-    static void Pause(QProcess& Program, int Ms) {
-        QDeadlineTimer deadline(Ms);
-        while (!deadline.hasExpired()) {
-            Program.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
-            Program.readAllStandardError();
-        }
-    }
-
     bool WaitForLocatorColour(QProcess& Program, int Pixels, QImage& Shown,
                               int TimeoutMs = zeltest::SlowWorkMs(5000)) const {
         QDeadlineTimer deadline(TimeoutMs);

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <algorithm>
 #include <utility>
 
 namespace apptest {
@@ -85,6 +86,16 @@ protected:
             last = std::move(again);
         }
         return last;
+    }
+
+    // Waits Ms, reading what the program logs meanwhile (so that it never
+    // blocks on a full pipe; the lines read are dropped).
+    static void Pause(QProcess& Program, int Ms) {
+        QDeadlineTimer deadline(Ms);
+        while (!deadline.hasExpired()) {
+            Program.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+            Program.readAllStandardError();
+        }
     }
 
     // Runs xdotool on this test's X server; Output takes what it printed.

@@ -622,8 +622,8 @@ TEST_F(MirevoTrackHeader, FormTechniqueAndConnectionLines) {
     const QImage Header = PaintHeader(T);
     const TMirevoObjectSpurControl::THeaderPaintStats& S = T->LastHeaderPaint();
     const QString Lines = S.Lines.join(QLatin1Char('|'));
-    for (const char* Line : {"Visibility: Left eye", "Transformation: XZ-Ball", "S: Glow",
-                             "Connected device[1] (relative: 1)", "Scene device[2] (relative: 2)"})
+    for (const char* Line :
+         {"Visibility: Left eye", "Transformation: XZ-Ball", "S: Glow", "Connected [1]", "Scene [2]"})
         EXPECT_TRUE(S.Lines.contains(QString::fromLatin1(Line))) << Line << " in " << Lines.toStdString();
     EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nShader technique: Glow  (other.zelfx)")));
     EXPECT_EQ(S.Icons, (std::vector<int>{385, 400, 391}));
@@ -649,7 +649,7 @@ TEST_F(MirevoTrackHeader, FormTechniqueAndConnectionLines) {
     FMode = 0;
     PaintHeader(T);
     EXPECT_FALSE(T->LastHeaderPaint().Lines.contains(QStringLiteral("S: Glow")));
-    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nConnected device[1] (relative: 1)")));
+    EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\nConnected [1]")));
 }
 
 // The level meters appear below the track controls while the object's audio

@@ -118,6 +118,18 @@ TEST(ShaderVarDescriptions, ReadFromTheTechniqueLines) {
     EXPECT_EQ(base.Entries[3].Name, "SV[3]");
     EXPECT_FLOAT_EQ(base.GetSVBaseValue(50).Float[0], 0);
     EXPECT_FLOAT_EQ(base.GetSVBaseValue(-1).Float[0], 0);
+    // The draw adds the base values to the faded shader variables; a
+    // variable without one (SV[0]) keeps its faded value.
+    float variables[QMX_ShaderVarCount][4] = {};
+    variables[7][0] = 0.25f;
+    variables[0][0] = 3.0f;
+    base.AddTo(variables);
+    EXPECT_FLOAT_EQ(variables[7][0], 0.75f);
+    EXPECT_FLOAT_EQ(variables[3][0], 1.0f);
+    EXPECT_FLOAT_EQ(variables[3][3], 1.0f);
+    EXPECT_FLOAT_EQ(variables[0][0], 3.0f);
+    EXPECT_TRUE(base.Entries[7].IsSet);
+    EXPECT_FALSE(base.Entries[0].IsSet);
 }
 
 TEST(ShaderVarDescriptions, PresetsAfterTheDescriptions) {

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -244,6 +245,35 @@ TEST_F(QMX_BitmapTest, ThumbRectAndDescription) {
 
 // The track header describes the bitmap while the loader opens its data
 // again and again (each opening reads the cache file's record).
+// The thumbnail fills a rectangle with whole squares of its shorter side,
+// 6 pixels apart: 100 x 30 gives two (a third would end at 102).
+TEST_F(QMX_BitmapTest, TheThumbnailFillsARectangleWithWholeSquares) {
+    struct {
+        QRect Rect;
+        std::vector<QRect> Squares;
+    } cases[] = {
+        {QRect(0, 0, 100, 30), {QRect(0, 0, 30, 30), QRect(36, 0, 30, 30)}},
+        {QRect(5, 10, 20, 50), {QRect(5, 10, 20, 20), QRect(5, 36, 20, 20)}},
+        {QRect(0, 0, 30, 30), {QRect(0, 0, 30, 30)}},
+        {QRect(0, 0, 0, 30), {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QMX_ThumbnailFillSquares(c.Rect), c.Squares);
+    // Drawn: the squares hold the thumbnail, the gap between them stays.
+    TQMX_Bitmap b;
+    b.AssignImage(Props(MakeSource(QStringLiteral("Fill.png"), 32, 32)));
+    ASSERT_TRUE(b.Ready());
+    QImage canvas(100, 30, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        b.DrawThumbnailToCanvasFillRect(painter, canvas.rect());
+    }
+    EXPECT_NE(qAlpha(canvas.pixel(15, 15)), 0);
+    EXPECT_NE(qAlpha(canvas.pixel(50, 15)), 0);
+    EXPECT_EQ(qAlpha(canvas.pixel(33, 15)), 0);
+    EXPECT_EQ(qAlpha(canvas.pixel(80, 15)), 0);
+}
+
 TEST_F(QMX_BitmapTest, TheDescriptionIsReadWhileAThreadOpensTheData) {
     TQMX_BitmapProperties p = Props(MakeSource(QStringLiteral("Opened.png"), 50, 25));
     p.MaxWidth = 40;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -125,6 +127,51 @@ TEST(ImageMesh, ADepthImageLiftsEachCornerByItsPixel) {
     EXPECT_GT(std::fabs(mesh.Triangles[0][0].nx), 0.1f);
     const auto& v = mesh.Triangles[1][0];
     EXPECT_NEAR(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz, 1, 1e-5);
+}
+
+// Shared out over helper threads the normals are those of one thread; the
+// flat option gives every corner its face's normal.
+TEST(ImageMesh, NormalsOnHelperThreadsEqualThoseOfOneThreadAndFlatLightsUseTheFace) {
+    const auto lifted = [](int32_t X, int32_t Y) -> uint32_t {
+        return 0xFF000000u | uint32_t((X * 37 + Y * 91) % 256);
+    };
+    TQMX_ImageMesh one = meshOf(12, 10, 6, 5, misVertexPos, lifted);
+    TQMX_ImageMesh shared = one;
+    one.CalcNeighboringTriangleIndexes();
+    shared.CalcNeighboringTriangleIndexes();
+    one.CalcNormalVectors(false, false, 1);
+    // Three threads take the items of every pass.
+    std::atomic<int> runs{0};
+    const TQMX_ImageMesh::TRunner runner = [&runs](const std::function<void()>& Work, int32_t) {
+        ++runs;
+        std::thread a(Work), b(Work);
+        Work();
+        a.join();
+        b.join();
+    };
+    shared.CalcNormalVectors(false, false, 1, runner);
+    EXPECT_GE(runs.load(), 4);  // faces, rows, bottom edge, right edge
+    for (size_t t = 0; t < one.Triangles.size(); ++t)
+        for (size_t k = 0; k < 3; ++k) {
+            const auto& a = one.Triangles[t][k];
+            const auto& b = shared.Triangles[t][k];
+            EXPECT_EQ(a.nx, b.nx) << t << "," << k;
+            EXPECT_EQ(a.ny, b.ny) << t << "," << k;
+            EXPECT_EQ(a.nz, b.nz) << t << "," << k;
+            EXPECT_EQ(a.tx, b.tx) << t << "," << k;
+        }
+    shared.CalcNormalVectors(false, true, 1, runner);
+    for (size_t t = 0; t < shared.Triangles.size(); ++t) {
+        const TD3DXVECTOR3& face = shared.Infos[t].FaceNormalVector;
+        for (const auto& v : shared.Triangles[t]) {
+            EXPECT_FLOAT_EQ(v.nx, face.x) << t;
+            EXPECT_FLOAT_EQ(v.nz, face.z) << t;
+        }
+    }
+    EXPECT_NE(QMX_ImageNormalsKey(true, false, 1), QMX_ImageNormalsKey(false, false, 1));
+    EXPECT_NE(QMX_ImageNormalsKey(false, true, 1), QMX_ImageNormalsKey(false, false, 1));
+    EXPECT_NE(QMX_ImageNormalsKey(false, false, -2), QMX_ImageNormalsKey(false, false, 3));
+    EXPECT_EQ(QMX_ImageNormalsKey(false, false, 0.5f), QMX_ImageNormalsKey(false, false, 3));
 }
 
 TEST(ImageMesh, ShapesCloseAtTheImageEdgesAndStayInTheirBounds) {

@@ -66,6 +66,8 @@ protected:
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, -2.0053904f};
         FSceneStatus.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
         FSceneStatus.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
+        // Drawn in the picture's own colours.
+        FObjectStatus.S.ObjectColor = {1, 1, 1, 1};
         FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 8, &FObjectStatus, &FSceneStatus);
     }
     void TearDown() override {
@@ -711,6 +713,45 @@ TEST_F(LevelTargetsGpuTest, RenderTargetShaderMasksTakeTheirSizeAndAreClearedBef
     DrawFrame(drawn);
     EXPECT_EQ(image->ShaderMaskTextures()[1]->RenderFrameNr_Cleared(), cleared);
     image->UnloadObject(true);
+}
+
+// A target larger than the device takes is made at the device's largest
+// side instead of refused: a square size rounded down to a power of two,
+// then capped; an own size capped side by side.
+TEST_F(LevelTargetsGpuTest, ATargetAboveTheDevicesLimitIsCappedAtIt) {
+    const int32_t limit = Renderer->FMaxTextureSize;
+    const auto restore = qScopeGuard([&] { Renderer->FMaxTextureSize = limit; });
+    Renderer->FMaxTextureSize = 32;
+    TQMX_D3D_ImageValues v = TargetValues();
+    TQMX_ShaderMaskData own;
+    own.RenderTarget = true;
+    own.ImageTextureSizeX = 64;
+    own.ImageTextureSizeY = 16;
+    TQMX_ShaderMaskData square;
+    square.RenderTarget = true;
+    square.ImageTextureSize_Square = 100;
+    v.ShaderMasks = {own, square};
+    TQMX_D3D_Image* image = Image();
+    zeltest::LogCapture log;
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    ASSERT_EQ(image->ShaderMaskTextures().size(), 2u);
+    const std::pair<uint32_t, uint32_t> sizes[] = {{32, 16}, {32, 32}};
+    for (size_t k = 0; k < 2; ++k) {
+        TQMX_Renderer_Texture* t = image->ShaderMaskTextures()[k].get();
+        ASSERT_NE(t, nullptr) << k;
+        EXPECT_EQ(t->Texture12->GPUResource_Desc.Width, sizes[k].first) << k;
+        EXPECT_EQ(t->Texture12->GPUResource_Desc.Height, sizes[k].second) << k;
+    }
+    EXPECT_EQ(log.CountContaining(QStringLiteral("render-target size 64x16 capped at the device's limit 32")), 1);
+    image->UnloadObject(true);
+}
+
+TEST(ObjectTextureSide, PowerOfTwoBelowTheSizeCappedAtTheDevicesLimit) {
+    struct {
+        int32_t Size, Limit, Side;
+    } cases[] = {{1000, 16384, 512}, {0, 16384, 1}, {5000, 4096, 4096}, {300, 0, 64}, {64, 16384, 64}, {1, 8, 1}};
+    for (const auto& c : cases) EXPECT_EQ(QMX_ObjectTextureSide(c.Size, c.Limit), c.Side) << c.Size << " " << c.Limit;
 }
 
 // While the stereo output is active a render-target level gets a texture

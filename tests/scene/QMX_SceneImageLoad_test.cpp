@@ -33,6 +33,22 @@ constexpr float cSceneImageCameraZ = -2.0053904f;
 
 class SceneImageGpuTest : public rendertest::RendererGpuTest {
 protected:
+    // Writes the effect Name.zelfx and its shaders Name.hlsl into the test's
+    // folder, the objects' include beside them; the effect's path (empty
+    // when a file could not be written).
+    QString WriteEffectFiles(const QString& Name, const char* Effect, const char* Shaders) {
+        const QString effect = FDir.filePath(Name + QStringLiteral(".zelfx"));
+        for (const auto& [name, text] : {std::pair<QString, const char*>{effect, Effect},
+                                         {FDir.filePath(Name + QStringLiteral(".hlsl")), Shaders}}) {
+            QFile f(name);
+            if (!f.open(QIODevice::WriteOnly) || f.write(text) < 0) return {};
+        }
+        const QString include = FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"));
+        if (!QFile::exists(include) &&
+            !QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"), include))
+            return {};
+        return effect;
+    }
     void SetUp() override {
         RendererGpuTest::SetUp();
         InitGlobals();
@@ -52,6 +68,8 @@ protected:
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, cSceneImageCameraZ};
         FSceneStatus.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
         FSceneStatus.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
+        // Drawn in the picture's own colours.
+        FObjectStatus.S.ObjectColor = {1, 1, 1, 1};
         FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 8, &FObjectStatus, &FSceneStatus);
     }
     // A prepared bitmap of Picture.
@@ -760,15 +778,8 @@ TEST_F(SceneImageGpuTest, ATwoPassTechniqueDrawsIntoItsShaderRenderTargetAndTheS
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
-    const QString effect = FDir.filePath(QStringLiteral("TwoPass.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cTwoPassEffect},
-                                     {FDir.filePath(QStringLiteral("TwoPass.hlsl")), cTwoPassShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("TwoPass"), cTwoPassEffect, cTwoPassShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 255, 0));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Green")), 1, 1.0f);
@@ -816,6 +827,65 @@ TEST_F(SceneImageGpuTest, ATwoPassTechniqueDrawsIntoItsShaderRenderTargetAndTheS
 
 namespace {
 
+// One pass drawing the image; the technique's descriptions give shader
+// variable 2 a base value (variable 5 is described without one).
+const char* const cBasedEffect =
+    "#include \"Based.hlsl\"\n"
+    "technique Based\n"
+    "#define SV[2] 0.25 0.5 0.75 1 Base|R|G|B|A\n"
+    "#define SV[5] Described only\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Image();\n";
+const char* const cBasedShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Image(TObjectPixel In) : SV_Target { return ObjectTexture(Obj.iTexIndex_Image, In.Tex); }\n";
+
+}  // namespace
+
+// The shader variables the draw hands the technique: the faded values with
+// the technique's base values added, so a variable no command fades keeps
+// its file default.
+TEST_F(SceneImageGpuTest, TheTechniquesBaseValuesAreAddedToTheShaderVariables) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    const QString effect = WriteEffectFiles(QStringLiteral("Based"), cBasedEffect, cBasedShaders);
+    ASSERT_FALSE(effect.isEmpty());
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 255, 0));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Green")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("Based");
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    // Variable 2 faded to (1, 0, 0, 0), variable 5 to 3 in x.
+    FObjectStatus.S.ShaderFadeParameterStatus.ShaderVariable[2][0] = 1.0f;
+    FObjectStatus.S.ShaderFadeParameterStatus.ShaderVariable[5][0] = 3.0f;
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            DrawObject(16, 16, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    const TQMX_Renderer_ConstantBuffer_Object_Enhanced& E = image->FD3D12Obj_ConstantBuffer_Enhanced;
+    EXPECT_FLOAT_EQ(E.SV[2][0], 1.25f);
+    EXPECT_FLOAT_EQ(E.SV[2][1], 0.5f);
+    EXPECT_FLOAT_EQ(E.SV[2][2], 0.75f);
+    EXPECT_FLOAT_EQ(E.SV[2][3], 1.0f);
+    EXPECT_FLOAT_EQ(E.SV[5][0], 3.0f);
+    EXPECT_FLOAT_EQ(E.SV[7][0], 0.0f);
+    image->UnloadObject(true);
+}
+
+namespace {
+
 // A shadow-map pass (red) before the colour pass, which shows which pass
 // number it runs as: green for 0, blue for any other.
 const char* const cShadowPassEffect =
@@ -848,15 +918,8 @@ TEST_F(SceneImageGpuTest, AShadowMapPassIsLeftOutAndTheColourPassRunsAsPassZero)
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
-    const QString effect = FDir.filePath(QStringLiteral("ShadowPass.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cShadowPassEffect},
-                                     {FDir.filePath(QStringLiteral("ShadowPass.hlsl")), cShadowPassShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("ShadowPass"), cShadowPassEffect, cShadowPassShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(255, 255, 255));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
@@ -945,15 +1008,8 @@ TEST_F(SceneImageGpuTest, TheShaderRenderTargetsDepthBufferHidesWhatLiesBehindAs
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
-    const QString effect = FDir.filePath(QStringLiteral("Depth.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cDepthEffect},
-                                     {FDir.filePath(QStringLiteral("Depth.hlsl")), cDepthShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("Depth"), cDepthEffect, cDepthShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 0, 255));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
@@ -1068,15 +1124,8 @@ TEST_F(SceneImageGpuTest, AMultisampledTechniqueDrawsIntoTwinsOfItsRenderTargets
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    const QString effect = FDir.filePath(QStringLiteral("Msaa.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cMsaaEffect},
-                                     {FDir.filePath(QStringLiteral("Msaa.hlsl")), cMsaaShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("Msaa"), cMsaaEffect, cMsaaShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 255, 0));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Green")), 1, 1.0f);
@@ -1165,15 +1214,8 @@ TEST_F(SceneImageGpuTest, TheSetParametersWindingAndFillModeReachTheTechniquesPa
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    const QString effect = FDir.filePath(QStringLiteral("Raster.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cRasterEffect},
-                                     {FDir.filePath(QStringLiteral("Raster.hlsl")), cRasterShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("Raster"), cRasterEffect, cRasterShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 0, 255));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
@@ -1349,15 +1391,8 @@ TEST_F(SceneImageGpuTest, TheStagesFilterAndAddressingReachTheTechniquesSampler)
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    const QString effect = FDir.filePath(QStringLiteral("Sampler.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cSamplerEffect},
-                                     {FDir.filePath(QStringLiteral("Sampler.hlsl")), cSamplerShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("Sampler"), cSamplerEffect, cSamplerShaders);
+    ASSERT_FALSE(effect.isEmpty());
     // Left half black, right half white.
     QImage picture(16, 16, QImage::Format_ARGB32);
     for (int y = 0; y < 16; ++y)
@@ -1427,15 +1462,8 @@ TEST_F(SceneImageGpuTest, APassWritesAShaderRenderTargetAsUnorderedAccessViewAnd
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    const QString effect = FDir.filePath(QStringLiteral("UAV.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cUAVEffect},
-                                     {FDir.filePath(QStringLiteral("UAV.hlsl")), cUAVShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("UAV"), cUAVEffect, cUAVShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 0, 255));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);
@@ -1528,15 +1556,8 @@ TEST_F(SceneImageGpuTest, APassReadsTheDepthBufferThePassBeforeDrewIntoAsTexture
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    const QString effect = FDir.filePath(QStringLiteral("DepthRead.zelfx"));
-    for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cDepthReadEffect},
-                                     {FDir.filePath(QStringLiteral("DepthRead.hlsl")), cDepthReadShaders}}) {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(QMX_BaseShaderFolder() + QStringLiteral("/mirevo_Objects.hlsli"),
-                            FDir.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    const QString effect = WriteEffectFiles(QStringLiteral("DepthRead"), cDepthReadEffect, cDepthReadShaders);
+    ASSERT_FALSE(effect.isEmpty());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgb(0, 0, 255));
     TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 1.0f);

@@ -39,6 +39,8 @@ protected:
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, cModifierDrawCameraZ};
         FSceneStatus.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
         FSceneStatus.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
+        // Drawn in the picture's own colours.
+        FObjectStatus.S.ObjectColor = {1, 1, 1, 1};
         FDrawer =
             std::make_unique<TQMX_Object_Drawer>(Renderer.get(), cModifierDrawAddress, &FObjectStatus, &FSceneStatus);
         std::memset(static_cast<void*>(&FModifier), 0, sizeof FModifier);
@@ -160,6 +162,44 @@ bool modifierDrawWritePng(const std::vector<uint8_t>& P, const QString& Name) {
     for (uint32_t y = 0; y < cModifierDrawH; ++y)
         std::memcpy(picture.scanLine(int(y)), P.data() + size_t(y) * cModifierDrawW * 4, size_t(cModifierDrawW) * 4);
     return picture.save(zeltest::screenshotPath(Name), "PNG");
+}
+
+// The lights' options and the object's z scale reach the mesh's normals at
+// the frame's preparation: inverted normals point away from the camera, a
+// mirrored object (negative z scale) flips them back, flat lights keep the
+// face's normal, and without a change nothing is computed again.
+TEST_F(SceneImageModifiersGpuTest, TheLightsOptionsAndTheZScaleReachTheNormals) {
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 0, 0));
+    TQMX_D3D_ImageValues v = EmptyImageValues;
+    v.Image[0] = Bitmap(picture, QStringLiteral("Red"));
+    v.ImageTextureSize_Square[0] = 1;
+    v.ImageAspectRatio[0] = 2.0f;
+    v.ImageWorldAspectRatio = 2.0f;
+    v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 2;
+    TQMX_D3D_Image* image = FDrawer->ScreenImage();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    FObjectStatus.S.Scale = {1, 1, 1};
+    const auto normalZ = [&] { return image->Mesh().Triangles.front().front().nz; };
+    Frame();
+    const float front = normalZ();
+    ASSERT_NEAR(std::fabs(front), 1.0f, 1e-5f);
+    TQMX_LightsArray& lights = FObjectStatus.S.SetParametersStatus.UsedLights;
+    lights.InvertNormalVectors = true;
+    EXPECT_TRUE(image->PrepareFrameModifiersAndLights());
+    EXPECT_FLOAT_EQ(normalZ(), -front);
+    FObjectStatus.S.Scale.z = -1;
+    EXPECT_TRUE(image->PrepareFrameModifiersAndLights());
+    EXPECT_FLOAT_EQ(normalZ(), front);
+    EXPECT_FALSE(image->PrepareFrameModifiersAndLights());
+    lights.FlatLights = true;
+    EXPECT_TRUE(image->PrepareFrameModifiersAndLights());
+    EXPECT_FLOAT_EQ(normalZ(), image->Mesh().Infos.front().FaceNormalVector.z);
+    // The drawn picture is still there.
+    const std::vector<uint8_t> p = Frame();
+    EXPECT_TRUE(modifierDrawIsRed(p, int(cModifierDrawW) / 2, int(cModifierDrawH) / 2));
+    image->UnloadObject(true);
 }
 
 TEST_F(SceneImageModifiersGpuTest, TheModifiedMeshIsDrawnAsComputedAndGivenBackWithoutTheModifier) {

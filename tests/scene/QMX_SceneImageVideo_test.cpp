@@ -40,6 +40,8 @@ protected:
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, -2.0053904f};
         FSceneStatus.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
         FSceneStatus.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
+        // Drawn in the picture's own colours.
+        FObjectStatus.S.ObjectColor = {1, 1, 1, 1};
         FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 8, &FObjectStatus, &FSceneStatus);
         TQMX_VideoPlayerEnvironment E;
         E.PlayPosition = [this] { return FPosition.load(); };

@@ -44,6 +44,8 @@ protected:
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, -2.0f};
         FSceneStatus.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
         FSceneStatus.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
+        // Drawn in the picture's own colours.
+        FObjectStatus.S.ObjectColor = {1, 1, 1, 1};
         FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 5, &FObjectStatus, &FSceneStatus);
         // The strip (x 0..2, y 0..1) at a tenth of its size, seen head-on.
         FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.1f, 0.1f, 0.1f);

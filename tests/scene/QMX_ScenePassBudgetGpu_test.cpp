@@ -127,6 +127,7 @@ protected:
         auto status = std::make_unique<TMirevo_CompleteObjectDeviceStatus>();
         auto drawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), Address, status.get(), &FSceneStatus);
         status->Actual_WorldMatrix = D3D_MatrixTranslation(X, 0, 0);
+        status->S.ObjectColor = {1, 1, 1, 1};
         TQMX_D3D_ImageValues v = EmptyImageValues;
         v.Image[0] = FBitmaps.back().get();
         v.ImageTextureSize_Square[0] = 16;

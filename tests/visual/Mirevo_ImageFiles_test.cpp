@@ -191,4 +191,31 @@ TEST_F(ImageFilesTest, AMissingFileIsAskedForWithTheCallersFlags) {
     EXPECT_EQ(asked.size(), 2u);
 }
 
+// The connection texts by layout, against the hand-written forms; a target
+// outside the device addresses is marked, none and the own device have
+// words of their own.
+TEST(DeviceConnectionText, LayoutsNoneSelfAndTheRangeMark) {
+    struct {
+        int Address;
+        int32_t Offset;
+        int Layout;
+        const char* Text;
+    } cases[] = {
+        {10, 5, 0, "device[15] (relative: 5)"},
+        {10, 5, 1, "[15] (relative: 5)"},
+        {10, -3, 2, "-3= device[7]"},
+        {298, 5, 3, "= device[303] !"},
+        {10, 5, 4, "[15]"},
+        {2, -5, 4, "[-3] !"},
+        {10, 5, 7, ""},
+        {10, -999999, 0, "No connection"},
+        {10, -999999, 4, "No connection"},
+        {10, 0, 0, "Self"},
+        {299, 0, 3, "Self"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeviceConnectionToString(c.Address, c.Offset, c.Layout), QString::fromLatin1(c.Text))
+            << c.Address << " " << c.Offset << " " << c.Layout;
+}
+
 }  // namespace

@@ -496,6 +496,73 @@ TEST_F(LoadObjectCommandTest, RenderTargetLevelsReachTheImageValues) {
     EXPECT_TRUE(v.MaskRenderTargetHasImageTexSize[1]);
 }
 
+// The levels' aspect ratios by their types, against hand-computed ones:
+// level 0 original (render targets after the back buffer or the default
+// render-target size, else the largest image size), of the world base,
+// quadratic, user defined; the masks also of the image; 0 handed on as 1.
+TEST_F(LoadObjectCommandTest, AspectRatioTypesDecideTheLevelRatios) {
+    TMirevoAspectRatioEnvironment screen;
+    screen.BackbufferAspectRatio = 1.6;
+    TMirevoAspectRatioEnvironment fixedSize = screen;
+    fixedSize.DefaultRendertargetSize_OfBackbuffer = false;
+    fixedSize.DefaultRendertargetSize_Width = 1000;
+    fixedSize.DefaultRendertargetSize_Height = 500;
+    TMirevoAspectRatioEnvironment noScreen;
+    struct TCase {
+        const char* Name;
+        int32_t Type0;
+        bool RenderTarget, DefaultSize, BackbufferSize;
+        TMirevoAspectRatioEnvironment Env;
+        float Level0;
+    } cases[] = {
+        {"quadratic", 2, false, false, false, screen, 1.0f},
+        {"user defined", 3, false, false, false, screen, 2.5f},
+        {"of the world base", 1, false, false, false, screen, 1.25f},
+        {"original, no source: the user's", 0, false, false, false, screen, 2.5f},
+        {"render target of the default size: the back buffer", 0, true, true, false, screen, 1.6f},
+        {"render target of the default size: the settings' size", 0, true, true, false, fixedSize, 2.0f},
+        {"render target of the back buffer's size", 0, true, false, true, fixedSize, 1.6f},
+        {"render target before any back buffer: the largest image size", 0, true, true, false, noScreen, 2.0f},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TMirevoObjectLoadObjectCommand c(&Source);
+        c.SetImageWorldAspectRatio(1.25f);
+        c.FMaxImageWidth = 800;
+        c.FMaxImageHeight = 400;
+        TMirevoObjectLoadObject_ImageLevelData* l0 = c.Level(0);
+        l0->ImageAspectRatioType = k.Type0;
+        l0->ImageAspectRatio = 2.5f;
+        l0->RenderTarget = k.RenderTarget;
+        l0->RenderTarget_DefaultSize = k.DefaultSize;
+        l0->RenderTarget_BackbufferSize = k.BackbufferSize;
+        // Level 1 of the image, level 2 quadratic.
+        c.Level(1)->ImageAspectRatioType = 1;
+        c.Level(2)->ImageAspectRatioType = 3;
+        c.SetShaderMaskCount(3);
+        c.GetShaderMasksPTR(0)->ImageAspectRatioType = 4;
+        c.GetShaderMasksPTR(0)->ImageAspectRatio = 3.0f;
+        c.GetShaderMasksPTR(1)->ImageAspectRatioType = 2;
+        float levels[3];
+        std::vector<float> masks;
+        MirevoLevelAspectRatios(c, k.Env, levels, masks);
+        EXPECT_NEAR(levels[0], k.Level0, 1e-6);
+        EXPECT_NEAR(levels[1], k.Level0, 1e-6);
+        EXPECT_EQ(levels[2], 1.0f);
+        ASSERT_EQ(masks.size(), 3u);
+        EXPECT_EQ(masks[0], 3.0f);
+        EXPECT_EQ(masks[1], 1.25f);
+        EXPECT_EQ(masks[2], 1.0f);  // original without an image
+    }
+    // A user-defined ratio of 0 is handed on as 1.
+    TMirevoObjectLoadObjectCommand c(&Source);
+    c.Level(0)->ImageAspectRatioType = 3;
+    c.Level(0)->ImageAspectRatio = 0.0f;
+    TQMX_D3D_ImageValues v;
+    MirevoImageValuesOfCommand(&c, v, screen);
+    EXPECT_EQ(v.ImageAspectRatio[0], 1.0f);
+}
+
 // The command's shader masks reach the values: their sizes, mip levels and
 // kind (a video mask is no render target).
 TEST_F(LoadObjectCommandTest, ShaderMasksReachTheImageValues) {

@@ -1,6 +1,12 @@
 #include "VisualTestSupport.h"
 
+#include "media/QMX_StreamingMediaDataObject.h"
+#include "project/CommandList_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "visual/Mirevo_ParameterCommands.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -179,8 +185,8 @@ TEST_F(ObjectDeviceValuesTest, EachDeviceUpdatesOncePerFrameUnderSeveralHelpers)
 // the transport's second re-initialisation pass runs the update again.
 TEST_F(ObjectDeviceValuesTest, SecondReInitPassRunsTheObjectUpdate) {
     MakeManager(0);
-    // The first alpha command fades from the opaque object down to 0.
-    Add<TMirevoObjectFadeColorACommand>(2, 0, 10, {0.0f});
+    // Without an object before it, the first alpha command fades in from 0.
+    Add<TMirevoObjectFadeColorACommand>(2, 0, 10, {1.0f});
     Commands.ResolveLists();
     for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
     TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
@@ -191,15 +197,16 @@ TEST_F(ObjectDeviceValuesTest, SecondReInitPassRunsTheObjectUpdate) {
     // The pass with CheckForAlreadyLoadedObjects, as after the first pass.
     object->Update_Object(8 * Sec, true);
     EXPECT_EQ(object->ObjectUpdateCount(), 2);
-    EXPECT_NEAR(object->Value(TMirevoObjectFadeColorACommand::Class(), 0), 0.2f, 1e-6);
+    EXPECT_NEAR(object->Value(TMirevoObjectFadeColorACommand::Class(), 0), 0.8f, 1e-6);
 }
 
 // An object is opaque until an alpha command is in force: the first alpha
-// command starts from there (no drop to black where it begins); a later one
-// starts from its predecessor's value, and other value commands from their
-// defaults.
+// command begun in its middle starts from there (no drop to black where it
+// begins); a later one starts from its predecessor's value, and other value
+// commands from their defaults.
 TEST_F(ObjectDeviceValuesTest, FirstAlphaCommandStartsFromTheOpaqueObject) {
     MakeManager(0);
+    Add<TMirevoObjectLoadObjectCommand>(2, 0, 100, {});
     Add<TMirevoObjectFadeColorACommand>(2, 10, 4, {1.0f});
     Add<TMirevoObjectFadeColorACommand>(2, 20, 4, {0.0f});
     Add<TMirevoObjectFadePositionCommand>(2, 10, 4, {2.0f, 0.0f, 0.0f});
@@ -217,6 +224,228 @@ TEST_F(ObjectDeviceValuesTest, FirstAlphaCommandStartsFromTheOpaqueObject) {
         EXPECT_NEAR(object->Value(TMirevoObjectFadeColorACommand::Class(), 0), c.Alpha, 1e-3);
         EXPECT_NEAR(object->Value(TMirevoObjectFadePositionCommand::Class(), 0), c.X, 1e-3);
     }
+}
+
+// The colour an object is drawn with: white and opaque without colour
+// commands; a first colour command begun with the object fades it in from
+// black, one begun in its middle fades from the picture's own colours; a
+// later one from its predecessor.
+TEST_F(ObjectDeviceValuesTest, DrawColourFollowsTheColourCommandsFromTheValueInForce) {
+    MakeManager(0);
+    // Address 2: fade-in at the object's start, then down to (1, 0.3, 0.3).
+    Add<TMirevoObjectLoadObjectCommand>(2, 0, 100, {});
+    Add<TMirevoObjectFadeColorRGBCommand>(2, 0, 4, {1.0f, 1.0f, 1.0f});
+    Add<TMirevoObjectFadeColorRGBCommand>(2, 10, 4, {1.0f, 0.3f, 0.3f});
+    // Address 3: one colour command in the object's middle.
+    Add<TMirevoObjectLoadObjectCommand>(3, 0, 100, {});
+    Add<TMirevoObjectFadeColorRGBCommand>(3, 10, 4, {1.0f, 1.0f, 0.0f});
+    // Address 4: an object without colour commands.
+    Add<TMirevoObjectLoadObjectCommand>(4, 0, 100, {});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    struct TCase {
+        int Address;
+        double At;
+        TD3DCOLORVALUE Colour;
+    } cases[] = {
+        {2, 1.0, {0.25f, 0.25f, 0.25f, 1.0f}},  // a quarter into the fade-in from black
+        {2, 5.0, {1.0f, 1.0f, 1.0f, 1.0f}},     // held
+        {2, 12.0, {1.0f, 0.65f, 0.65f, 1.0f}},  // half-way from white to (1, 0.3, 0.3)
+        {2, 50.0, {1.0f, 0.3f, 0.3f, 1.0f}},
+        {3, 5.0, {1.0f, 1.0f, 1.0f, 1.0f}},    // before its colour command: its own colours
+        {3, 11.0, {1.0f, 1.0f, 0.75f, 1.0f}},  // a quarter from white to yellow, no drop to black
+        {3, 20.0, {1.0f, 1.0f, 0.0f, 1.0f}},
+        {4, 20.0, {1.0f, 1.0f, 1.0f, 1.0f}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "address " << c.Address << " at " << c.At);
+        Manager->PrepareFrame(int64_t(c.At * Sec));
+        const TD3DCOLORVALUE got = Manager->ObjectDevice(c.Address)->DrawColor();
+        Manager->FinishFrame();
+        EXPECT_NEAR(got.r, c.Colour.r, 1e-4);
+        EXPECT_NEAR(got.g, c.Colour.g, 1e-4);
+        EXPECT_NEAR(got.b, c.Colour.b, 1e-4);
+        EXPECT_NEAR(got.a, c.Colour.a, 1e-4);
+    }
+}
+
+// What the scene object draws with: the colour and alpha (the alpha
+// command's own value as the status's alpha), the fade parameters, and the
+// render-target clear colour and motion-blur factor only while a level of
+// the object draws into a render target.
+TEST_F(ObjectDeviceValuesTest, TheDrawValuesCarryColourFadeParametersAndRenderTargetValues) {
+    MakeManager(0);
+    auto* load = Add<TMirevoObjectLoadObjectCommand>(2, 0, 100, {});
+    Add<TMirevoObjectFadeColorRGBCommand>(2, 0, 0, {0.5f, 0.25f, 1.0f});
+    Add<TMirevoObjectFadeColorACommand>(2, 10, 4, {0.0f});
+    auto* fade = Add<TMirevoObjectFadeParametersCommand>(2, 0, 0, {});
+    fade->SetValue(1, 0.5f);   // diffuse green
+    fade->SetValue(12, 8.0f);  // specular power
+    Add<TMirevoObjectRenderTargetClearColorRGBCommand>(2, 0, 0, {0.1f, 0.2f, 0.3f});
+    Add<TMirevoObjectRenderTargetClearColorACommand>(2, 0, 0, {0.4f});
+    Add<TMirevoObjectRenderTargetMotionBlurFactorCommand>(2, 0, 0, {0.75f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
+    TMirevo_ObjectDeviceStatus S{};
+    Manager->PrepareFrame(12 * Sec);
+    object->FillDrawValues(S);
+    Manager->FinishFrame();
+    EXPECT_FLOAT_EQ(S.ObjectColor.r, 0.5f);
+    EXPECT_FLOAT_EQ(S.ObjectColor.g, 0.25f);
+    EXPECT_NEAR(S.ObjectColor.a, 0.5f, 1e-5);  // half-way down from opaque
+    EXPECT_EQ(S.Alpha, 0.0);                   // where the alpha command ends
+    EXPECT_FLOAT_EQ(S.FadeParametersStatus.DiffuseColor.r, 1.0f);
+    EXPECT_FLOAT_EQ(S.FadeParametersStatus.DiffuseColor.g, 0.5f);
+    EXPECT_FLOAT_EQ(S.FadeParametersStatus.SpecularPower, 8.0f);
+    EXPECT_EQ(S.DrawRenderTarget_BlurFactor, 0.0f);  // no render-target level
+    EXPECT_EQ(S.DrawRenderTarget_Color.r, 0.0f);
+    load->Level(0)->RenderTarget = true;
+    Manager->PrepareFrame(12 * Sec);
+    object->FillDrawValues(S);
+    Manager->FinishFrame();
+    EXPECT_FLOAT_EQ(S.DrawRenderTarget_Color.r, 0.1f);
+    EXPECT_FLOAT_EQ(S.DrawRenderTarget_Color.b, 0.3f);
+    EXPECT_FLOAT_EQ(S.DrawRenderTarget_Color.a, 0.4f);
+    EXPECT_FLOAT_EQ(S.DrawRenderTarget_BlurFactor, 0.75f);
+}
+
+// The draw list's order: objects drawing into another's render target
+// first, then the lower draw order, then the less opaque, then the lower
+// address.
+TEST_F(ObjectDeviceValuesTest, TheDrawListFollowsRenderTargetsDrawOrderAlphaAndAddress) {
+    MakeManager(0);
+    for (int a : {2, 3, 4, 5}) Add<TMirevoObjectLoadObjectCommand>(a, 0, 100, {});
+    // 2 and 3 opaque; 4 half transparent; 5 draws into 2's render target.
+    Add<TMirevoObjectFadeColorACommand>(4, 0, 0, {0.5f});
+    auto* late = MakeCommand<TMirevoObjectSetParametersCommand>(Commands, 2, 0, 0);
+    late->SetParametersStatus.DrawOrder = 1;
+    auto* target = MakeCommand<TMirevoObjectSetParametersCommand>(Commands, 5, 0, 0);
+    target->SetParametersStatus.DrawOrder = 9;
+    target->SetParametersStatus.Rendertarget_RelativeDevice = -3;
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    Manager->PrepareFrame(10 * Sec);
+    std::vector<int> order;
+    for (TMirevo_ObjectDevice* d : Manager->DrawList()) order.push_back(d->Address());
+    Manager->FinishFrame();
+    EXPECT_EQ(order, (std::vector<int>{5, 4, 3, 2}));
+}
+
+// The 22 values of the fade-parameters command and the 120 of the
+// fade-masks command land in the status record's fields in their order.
+TEST(ObjectDeviceStatusValues, FadeParametersAndMaskConfigurationsTakeTheirValuesInOrder) {
+    std::vector<float> v(22);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = float(i) + 0.5f;
+    TMirevo_FadeParametersStatus F{};
+    MirevoFadeParametersFromValues(v, F);
+    EXPECT_EQ(F.DiffuseColor.r, 0.5f);
+    EXPECT_EQ(F.DiffuseColor.a, 3.5f);
+    EXPECT_EQ(F.EmissiveColor.r, 4.5f);
+    EXPECT_EQ(F.SpecularColor.b, 10.5f);
+    EXPECT_EQ(F.SpecularPower, 12.5f);
+    EXPECT_EQ(F.AlphaRefValue, 13.5f);
+    EXPECT_EQ(F.Centerpoint.x, 14.5f);
+    EXPECT_EQ(F.Centerpoint.z, 16.5f);
+    EXPECT_EQ(F.Autoscroller_Speed, 17.5f);
+    EXPECT_EQ(F.Autoscroller_Limit_Hi, 21.5f);
+    // Too few values leave the record alone.
+    TMirevo_FadeParametersStatus G{};
+    MirevoFadeParametersFromValues(std::vector<float>(21, 9.0f), G);
+    EXPECT_EQ(G.SpecularPower, 0.0f);
+    std::vector<float> m(120);
+    for (size_t i = 0; i < m.size(); ++i) m[i] = float(i);
+    MirevoMaskConfigsFromValues(m, F);
+    EXPECT_EQ(F.MaskConfig[0].Position[1], 1.0f);
+    EXPECT_EQ(F.MaskConfig[1].Position[1], 13.0f);  // Position.y.1
+    EXPECT_EQ(F.MaskConfig[2].Scaling[0], 26.0f);   // Scaling.x.2
+    EXPECT_EQ(F.MaskConfig[9].MaxLOD, 115.0f);
+    EXPECT_EQ(F.MaskConfig[9].BorderColor[3], 119.0f);
+}
+
+// The stream part of the web server's media type: audio and video, a live
+// stream the linked instances show also live and triggered; nothing without
+// audio and video.
+TEST(ObjectDeviceWebData, StreamMediaTypeNamesAudioVideoAndLiveStreams) {
+    TQMX_StreamingMediaDataObject stream;
+    EXPECT_EQ(MirevoStreamMediaType(false, false, &stream), QString());
+    EXPECT_EQ(MirevoStreamMediaType(true, true, nullptr), QStringLiteral("[Audio][Video]"));
+    EXPECT_EQ(MirevoStreamMediaType(false, true, &stream), QStringLiteral("[Video]"));
+    stream.FUseLiveClock = true;
+    EXPECT_EQ(MirevoStreamMediaType(false, true, &stream), QStringLiteral("[Video]"));
+    stream.FLiveStreamShowInZELNET = true;
+    EXPECT_EQ(MirevoStreamMediaType(true, false, &stream), QStringLiteral("[Audio][Live][Triggered]"));
+}
+
+// The shader variable descriptions the track header shows: read from the
+// effect of the command in force once after it changed, by variable; an
+// effect that cannot be read is tried again at the next call.
+TEST_F(ObjectDeviceValuesTest, ShaderVarDescriptionsAreReadOnceForTheCommandInForce) {
+    QTemporaryDir dir;
+    const QString effect = dir.filePath(QStringLiteral("Tint.zelfx"));
+    {
+        QFile f(effect);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("technique Tint\n#define SV[3]c 1 0 0 1 Tint|R|G|B|A\npass P\n");
+    }
+    MakeManager(0);
+    auto* load = Add<TMirevoObjectLoadObjectCommand>(2, 0, 100, {});
+    load->SetShaderFile(effect);
+    load->FShaderTechniqueToUse = QStringLiteral("Tint");
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
+    Frame(5);
+    ASSERT_EQ(object->Actual_LoadObjectCommand(), load);
+    EXPECT_TRUE(object->Info_ShaderVarDescriptions_Update());
+    const TQMX_ShaderVarDescriptions& info = object->Info_ShaderVarDescriptions();
+    EXPECT_EQ(info.SVDescr[3 + 1].Name, QStringLiteral("SV[3]"));
+    EXPECT_EQ(info.SVDescr[3 + 1].VarDescription, QStringLiteral("Tint"));
+    EXPECT_TRUE(info.SVDescr[3 + 1].BaseValueSet);
+    EXPECT_TRUE(info.SVDescr[4 + 1].Name.isEmpty());
+    // Nothing changed: not read again.
+    Frame(6);
+    EXPECT_FALSE(object->Info_ShaderVarDescriptions_Update());
+    // Another command whose effect is missing: false now and at the next call.
+    auto* other = Add<TMirevoObjectLoadObjectCommand>(2, 200, 100, {});
+    other->SetShaderFile(dir.filePath(QStringLiteral("missing.zelfx")));
+    other->FShaderTechniqueToUse = QStringLiteral("Tint");
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    Frame(250);
+    ASSERT_EQ(object->Actual_LoadObjectCommand(), other);
+    EXPECT_FALSE(object->Info_ShaderVarDescriptions_Update());
+    EXPECT_TRUE(object->Info_ShaderVarDescriptions().SVDescr[3 + 1].Name.isEmpty());
+    EXPECT_FALSE(object->Info_ShaderVarDescriptions_Update());
+}
+
+// A value command moved up or down onto another object's load-object
+// command goes only together with that command: in a mouse move when it is
+// in progress and allowed to change its address, in a move of the selection
+// when it is selected; onto an address without one the move is free.
+TEST_F(ObjectDeviceValuesTest, AValueCommandMovesOntoAnotherObjectOnlyWithItsLoadObjectCommand) {
+    MakeManager(0);
+    Add<TMirevoObjectLoadObjectCommand>(2, 0, 100, {});
+    auto* other = Add<TMirevoObjectLoadObjectCommand>(3, 0, 100, {});
+    auto* colour = Add<TMirevoObjectFadeColorRGBCommand>(2, 10, 4, {1.0f, 0.0f, 0.0f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    const auto moved = [&](int DeltaY, bool InProgress) {
+        colour->CheckMoveAddressDeltaY(DeltaY, InProgress);
+        return DeltaY;
+    };
+    EXPECT_EQ(moved(1, false), 0);  // onto address 3, whose object stays
+    EXPECT_EQ(moved(1, true), 0);
+    EXPECT_EQ(moved(2, false), 2);    // address 4 has no object
+    EXPECT_EQ(moved(-5, false), -2);  // clamped to address 0, which has none
+    other->SetSelected(true);
+    EXPECT_EQ(moved(1, false), 1);
+    TCommandsInProgressObject progress(other);
+    other->SetCommandInProgressObject(&progress);
+    EXPECT_EQ(moved(1, true), 0);  // in progress, but not moving address
+    progress.MoveAddressAllowed = true;
+    EXPECT_EQ(moved(1, true), 1);
+    other->SetCommandInProgressObject(nullptr);
 }
 
 // Used addresses follow the commands, and the log names them.

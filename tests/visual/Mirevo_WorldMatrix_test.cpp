@@ -39,6 +39,25 @@ protected:
     std::map<int, TMirevoObjectSetParametersCommand*> Parameters;
 };
 
+// The object turns about its fade parameters' centre point: a quarter turn
+// about z around (1, 0, 0) takes its origin to (1, -1, 0) and leaves the
+// centre where it is.
+TEST_F(WorldMatrixTest, TheObjectTurnsAboutItsCentrePoint) {
+    Add<TMirevoObjectFadeRotationCommand>(3, 0, 0, {0.0f, 0.0f, 90.0f});
+    auto* fade = Add<TMirevoObjectFadeParametersCommand>(3, 0, 0, {});
+    fade->SetValue(14, 1.0f);
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    Frame(20);
+    const QMatrix4x4 world = Manager->ObjectDevice(3)->WorldMatrix();
+    const QVector3D origin = world.map(QVector3D());
+    const QVector3D centre = world.map(QVector3D(1, 0, 0));
+    EXPECT_NEAR(origin.x(), 1.0f, 1e-5f);
+    EXPECT_NEAR(origin.y(), -1.0f, 1e-5f);
+    EXPECT_NEAR(centre.x(), 1.0f, 1e-5f);
+    EXPECT_NEAR(centre.y(), 0.0f, 1e-5f);
+}
+
 TEST_F(WorldMatrixTest, ConnectedObjectsInheritTheChainAndCyclesEnd) {
     Frame(20);
     EXPECT_EQ(Origin(1), QVector3D(0.5f, 0, 0));

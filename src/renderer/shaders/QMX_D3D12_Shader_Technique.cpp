@@ -484,6 +484,14 @@ TQMX_Value4 TQMX_D3D12_Shader_Technique::GetSVBaseValue(int Index) {
     return value;
 }
 
+bool TQMX_D3D12_Shader_Technique::GetSVBaseValues(float (&Values)[QMX_ShaderVarCount][4], uint32_t WaitingTime) {
+    if (!Enter_Read(WaitingTime)) return false;
+    for (auto& v : Values) std::fill(std::begin(v), std::end(v), 0.0f);
+    FShaderVarBaseValues.AddTo(Values);
+    Leave_Read();
+    return true;
+}
+
 TQMX_D3D12_Shader_Technique_Settings TQMX_D3D12_Shader_Technique::Technique_Settings() {
     Enter_Read(cInfiniteWaitingTime);
     const auto settings = FTechnique_Settings;

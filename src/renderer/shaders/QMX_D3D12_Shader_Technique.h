@@ -109,6 +109,10 @@ public:
     int GetPassesCount();
     int PassesCount() { return GetPassesCount(); }
     TQMX_Value4 GetSVBaseValue(int Index);
+    // The base values the technique's descriptions give the shader
+    // variables (0 where none); false, Values untouched, when the technique
+    // could not be read within WaitingTime ms.
+    bool GetSVBaseValues(float (&Values)[QMX_ShaderVarCount][4], uint32_t WaitingTime);
     // Drops what was built on the root signature (given by its record).
     void RootSignature_Remove(const void* aRootSignature);
 

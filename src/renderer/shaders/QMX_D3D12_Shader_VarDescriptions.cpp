@@ -262,7 +262,14 @@ void TQMX_ShaderVarBaseValues::Fill(TQMX_ShaderVarDescriptionsOfTechnique& Descr
         }
         Entries[item.VarID].Name = item.Name;
         Entries[item.VarID].Value = item.BaseValue;
+        Entries[item.VarID].IsSet = true;
     }
+}
+
+void TQMX_ShaderVarBaseValues::AddTo(float (&Variables)[QMX_ShaderVarCount][4]) const {
+    for (int v = 0; v < QMX_ShaderVarCount; ++v)
+        if (Entries[v].IsSet)
+            for (int c = 0; c < 4; ++c) Variables[v][c] += Entries[v].Value.Float[c];
 }
 
 TQMX_Value4 TQMX_ShaderVarBaseValues::GetSVBaseValue(int Index) const {

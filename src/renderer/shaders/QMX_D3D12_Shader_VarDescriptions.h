@@ -70,7 +70,7 @@ struct TQMX_ShaderVarBaseValues {
     struct TEntry {
         QString Name;
         TQMX_Value4 Value;
-        bool IsSet = false;  // never set by the technique
+        bool IsSet = false;  // the technique's description gives the variable a base value
     };
     TEntry Entries[QMX_ShaderVarCount];
 
@@ -79,4 +79,6 @@ struct TQMX_ShaderVarBaseValues {
     void Fill(TQMX_ShaderVarDescriptionsOfTechnique& Descriptions);
     // The base value of variable Index (0..49), the zero value for any other.
     TQMX_Value4 GetSVBaseValue(int Index) const;
+    // Adds every set base value to its variable, component by component.
+    void AddTo(float (&Variables)[QMX_ShaderVarCount][4]) const;
 };

@@ -182,6 +182,29 @@ bool drawCachedMirevoThumbnail(QPainter& G, const QString& File, QRect& Box, con
 
 TMirevoManager* mirevoHeaderManager() { return GlobalMirevoManager.load(); }
 
+// The shader variable descriptions of the technique L draws with: as the
+// object device of Address keeps them while L is its command in force,
+// otherwise read from L's effect file.
+TQMX_ShaderVarDescriptionsOfTechnique mirevoHeaderShaderVarDescriptions(int Address,
+                                                                        TMirevoObjectLoadObjectCommand* L) {
+    TQMX_ShaderVarDescriptionsOfTechnique D;
+    if (!L) return D;
+    TMirevoManager* M = mirevoHeaderManager();
+    TMirevo_ObjectDevice* Dev = M ? M->ObjectDevice(Address) : nullptr;
+    if (Dev && Dev->Actual_LoadObjectCommand() == L) {
+        Dev->Info_ShaderVarDescriptions_Update();
+        const TQMX_ShaderVarDescriptions& Info = Dev->Info_ShaderVarDescriptions();
+        D.ShaderFile = Info.ShaderFile;
+        D.ShaderFileName = Info.ShaderFileName;
+        D.ShaderTechnique = Info.ShaderTechnique;
+        for (int v = 0; v < QMX_ShaderVarCount; ++v)
+            if (!Info.SVDescr[v + 1].Name.isEmpty()) D.Items.push_back(Info.SVDescr[v + 1]);
+        return D;
+    }
+    GetShaderVarDescriptionsOfTechnique(L->ShaderFile(), L->FShaderTechniqueToUse, D, true);
+    return D;
+}
+
 // " + " or " * ": how a shader channel acts on its variable.
 QString mirevoChannelModeText(int Mode) { return Mode == svctMultiplicate ? QStringLiteral("*") : QStringLiteral("+"); }
 
@@ -541,8 +564,7 @@ bool TMirevoObjectSpurControl::UpdateShaderChannelCaptions(TMirevoObjectLoadObje
     Key.append(char(S->SubTrackChannelCount(Sub)));
     if (!FShaderCaptionsKey.isNull() && Key == FShaderCaptionsKey) return false;
     FShaderCaptionsKey = Key;
-    TQMX_ShaderVarDescriptionsOfTechnique Descriptions;
-    if (L) GetShaderVarDescriptionsOfTechnique(L->ShaderFile(), L->FShaderTechniqueToUse, Descriptions, true);
+    const TQMX_ShaderVarDescriptionsOfTechnique Descriptions = mirevoHeaderShaderVarDescriptions(Address(), L);
     const int Last = std::max(QMX_ShaderTrackValues - 1, S->SubTrackChannelCount(Sub) - 1);
     for (int i = 0; i <= Last; ++i) {
         int Var = i;
@@ -849,7 +871,9 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
             }
             if (P) {
                 const TQMX_SetParametersStatus& S = P->SetParametersStatus;
-                const auto Connection = [this](int32_t Offset) { return MirevoConnectionText(Address(), Offset); };
+                const auto Connection = [this](int32_t Offset) {
+                    return DeviceConnectionToString(Address(), Offset, 4);
+                };
                 if (S.ConnectedToObject != MirevoNoConnection)
                     AddLine(QStringLiteral("Connected ") + Connection(S.ConnectedToObject), false, true);
                 if (S.ConnectedToScene != 0)
@@ -1018,8 +1042,7 @@ void TMirevoObjectSpurControl::HeaderPanel_SubtrackArea_GetHint(QString& Hint, c
             AppendSetParametersHint(Hint, AAddress);
         } else if (Name == QLatin1String("TMirevoShaderFadeAllValuesCommand")) {
             TMirevoObjectLoadObjectCommand* L = AAddress == Address() ? LoadObjectCommandAtLocator() : nullptr;
-            TQMX_ShaderVarDescriptionsOfTechnique Descriptions;
-            if (L) GetShaderVarDescriptionsOfTechnique(L->ShaderFile(), L->FShaderTechniqueToUse, Descriptions, true);
+            const TQMX_ShaderVarDescriptionsOfTechnique Descriptions = mirevoHeaderShaderVarDescriptions(AAddress, L);
             for (int v = 0; v < QMX_ShaderVarCount; ++v) {
                 const size_t I = size_t(v) * 4;
                 if (I + 3 >= V.size()) break;
@@ -1032,8 +1055,7 @@ void TMirevoObjectSpurControl::HeaderPanel_SubtrackArea_GetHint(QString& Hint, c
             }
         } else if (Name == QLatin1String("TMirevoShaderFadeValueCommand")) {
             TMirevoObjectLoadObjectCommand* L = AAddress == Address() ? LoadObjectCommandAtLocator() : nullptr;
-            TQMX_ShaderVarDescriptionsOfTechnique Descriptions;
-            if (L) GetShaderVarDescriptionsOfTechnique(L->ShaderFile(), L->FShaderTechniqueToUse, Descriptions, true);
+            const TQMX_ShaderVarDescriptionsOfTechnique Descriptions = mirevoHeaderShaderVarDescriptions(AAddress, L);
             for (int i = 0; i < QMX_ShaderTrackValues; ++i) {
                 const TQMX_ShaderTrackToShaderVar_Assigner A =
                     L ? L->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i]
