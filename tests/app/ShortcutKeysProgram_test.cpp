@@ -63,18 +63,34 @@ TEST_F(ShortcutKeysProgram, KeysOfTheTableMoveThePlayPositionOfTheRunningProgram
     picture.fill(QColor(255, 0, 0));
     const QString png = FHome.filePath(QStringLiteral("red.png"));
     ASSERT_TRUE(picture.save(png, "PNG"));
-    const QString project = WriteProjectLines(
-        QStringLiteral("shortcut_keys"),
-        {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
-         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
-         QStringLiteral("[Global_Settings]"), QStringLiteral("Length=100000000"), QStringLiteral("TrackCount=1"),
-         QStringLiteral("[TrackInfos_0]"), QStringLiteral("Type=TControlSpurControl"), QStringLiteral("Address=0"),
-         QStringLiteral("[Project_Globals]"), QStringLiteral("CommandCount=2"), QStringLiteral("[Command_0]"),
-         QStringLiteral("Type=13"), QStringLiteral("CommandGUID=1"), QStringLiteral("Address=1"),
-         QStringLiteral("StartTime=20000000"), QStringLiteral("Duration=20000000"),
-         QStringLiteral("ImageFile=") + png, QStringLiteral("[Command_1]"), QStringLiteral("Type=9"),
-         QStringLiteral("CommandGUID=2"), QStringLiteral("Address=0"), QStringLiteral("ChannelNr=0"),
-         QStringLiteral("StartTime=25000000"), QStringLiteral("Duration=10000000"), QStringLiteral("ID=12")});
+    const QString project =
+        WriteProjectLines(QStringLiteral("shortcut_keys"), {QStringLiteral("[ZEL-FileSettings]"),
+                                                            QStringLiteral("Is-WideStringFile=1"),
+                                                            QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                                                            QStringLiteral("Version=6.00"),
+                                                            QStringLiteral("[Global_Settings]"),
+                                                            QStringLiteral("Length=100000000"),
+                                                            QStringLiteral("TrackCount=1"),
+                                                            QStringLiteral("[TrackInfos_0]"),
+                                                            QStringLiteral("Type=TControlSpurControl"),
+                                                            QStringLiteral("Address=0"),
+                                                            QStringLiteral("[Project_Globals]"),
+                                                            QStringLiteral("CommandCount=2"),
+                                                            QStringLiteral("[Command_0]"),
+                                                            QStringLiteral("Type=13"),
+                                                            QStringLiteral("CommandGUID=1"),
+                                                            QStringLiteral("Address=1"),
+                                                            QStringLiteral("StartTime=20000000"),
+                                                            QStringLiteral("Duration=20000000"),
+                                                            QStringLiteral("ImageFile=") + png,
+                                                            QStringLiteral("[Command_1]"),
+                                                            QStringLiteral("Type=9"),
+                                                            QStringLiteral("CommandGUID=2"),
+                                                            QStringLiteral("Address=0"),
+                                                            QStringLiteral("ChannelNr=0"),
+                                                            QStringLiteral("StartTime=25000000"),
+                                                            QStringLiteral("Duration=10000000"),
+                                                            QStringLiteral("ID=12")});
     auto program = Start({project});
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
