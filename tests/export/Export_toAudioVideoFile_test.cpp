@@ -500,10 +500,11 @@ TEST_F(AVExport, ACodecWithoutEncoderIsNamedBeforeGo) {
     const int runs = TAVStandInRenderer::Runs;
     SetUpForm(*form, file, "Windows Media Video3", "Vorbis");
     EXPECT_TRUE(form->Label_Combination->isVisibleTo(form));
-    // No container writes .wmv here, nor is there an encoder for WMV3.
+    // The media library has no encoder for WMV3.
     const QString named = form->Label_Combination->text();
-    EXPECT_TRUE(named.contains("No container writes files ending in .wmv") ||
-                named.contains("No encoder for Windows Media Video3 video"))
+    EXPECT_TRUE(
+        named.contains("No encoder for Windows Media Video3 video: the media library has no encoder for this "
+                       "format"))
         << named.toStdString();
     form->Button_OK->click();
     EXPECT_TRUE(Infos(*form).join('\n').contains(named)) << Infos(*form).join('\n').toStdString();
