@@ -151,8 +151,8 @@ TEST_P(AVExportContainers, EveryAudioConfigurationPlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, AVExportContainers,
-                         ::testing::Values("webm", "mp4", "wmv", "wma", "asf", "mkv", "mov", "avi", "ogg", "wav",
-                                           "mp3", "flac"),
+                         ::testing::Values("webm", "mp4", "wmv", "wma", "asf", "mkv", "mov", "avi", "ogg", "wav", "mp3",
+                                           "flac"),
                          [](const ::testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
 
 // The configuration list of an encoder: its formats with 2 and 1 channels
