@@ -273,6 +273,7 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
                                  QStringLiteral("Configure muxer..."));
     Button_Config_FileSink = button(QStringLiteral("C"), "Button_Config_FileSink", GroupBox_MPG_FileSinkFilter,
                                     QStringLiteral("Configure file sink..."));
+    for (QPushButton* b : {Button_Config_Muxer, Button_Config_FileSink}) b->setFixedWidth(28);
     mpgRow->addWidget(ComboBox_MuxerList, 1);
     mpgRow->addWidget(Button_Config_Muxer);
     mpgRow->addWidget(ComboBox_FileSinkFilterlist, 1);

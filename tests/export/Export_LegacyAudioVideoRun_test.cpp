@@ -472,6 +472,9 @@ TEST_F(LegacyExportRun, EachTechniqueWritesTheAreaIntoAFilePlayersRead) {
             if (!asf) continue;  // no ASF demuxer on this machine
         }
         const TAVDiscovered d = avDiscover(file);
+        // The Windows Media profile's name is the file's title.
+        if (c.Technique == ltDS_WMV || c.Technique == ltDS_WMA)
+            EXPECT_TRUE(d.Text.contains("title: ZEL export WM profile")) << d.Text.toStdString();
         EXPECT_EQ(d.VideoStreams, c.Video ? 1 : 0) << d.Text.toStdString();
         EXPECT_EQ(d.AudioStreams, 1) << d.Text.toStdString();
         if (c.Technique != ltDS_MPG) EXPECT_NEAR(d.Seconds, 1.5, 0.1 + 1e-6) << d.Text.toStdString();
