@@ -296,8 +296,8 @@ TEST_F(LegacyExport, MpgMuxerAndFileSinkConfigureThroughTheirButtons) {
         });
         c.Button->click();
         EXPECT_FALSE(chosen.isEmpty());
-        EXPECT_TRUE(c.Box->currentText().contains(chosen)) << c.Box->currentText().toStdString() << " / "
-                                                           << chosen.toStdString();
+        EXPECT_TRUE(c.Box->currentText().contains(chosen))
+            << c.Box->currentText().toStdString() << " / " << chosen.toStdString();
     }
     // "- none -" has no element to configure: nothing opens.
     form->ComboBox_MuxerList->setCurrentIndex(0);

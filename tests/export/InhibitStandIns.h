@@ -90,8 +90,7 @@ private:
 // it, for the scope. Ready() false when the machine has no dbus-daemon.
 class TInhibitBus {
 public:
-    TInhibitBus()
-        : FOldSession(qgetenv("DBUS_SESSION_BUS_ADDRESS")), FOldSystem(qgetenv("DBUS_SYSTEM_BUS_ADDRESS")) {
+    TInhibitBus() : FOldSession(qgetenv("DBUS_SESSION_BUS_ADDRESS")), FOldSystem(qgetenv("DBUS_SYSTEM_BUS_ADDRESS")) {
         FDaemon.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (!FDaemon.waitForStarted(zeltest::SlowWorkMs(5000))) return;
