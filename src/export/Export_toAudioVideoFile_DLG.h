@@ -63,7 +63,6 @@ public:
     // Rebuilds the encoder output types of the chosen audio codec in
     // ComboBox_AudioOutputMediatypes (the first selected).
     void GetConfigurationsAvailable_Audio();
-    const std::vector<TAVExportAudioOutputType>& AudioMediaTypes() const { return FAudioMediaTypesArray; }
     // The video's default size: the output window's client size.
     QSize OutputClientSize() const;
     void Button_CANCELClick();
