@@ -269,8 +269,15 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     auto* mpgRow = new QHBoxLayout(GroupBox_MPG_FileSinkFilter);
     ComboBox_MuxerList = combo("ComboBox_MuxerList", GroupBox_MPG_FileSinkFilter);
     ComboBox_FileSinkFilterlist = combo("ComboBox_FileSinkFilterlist", GroupBox_MPG_FileSinkFilter);
-    mpgRow->addWidget(ComboBox_MuxerList);
-    mpgRow->addWidget(ComboBox_FileSinkFilterlist);
+    Button_Config_Muxer = button(QStringLiteral("C"), "Button_Config_Muxer", GroupBox_MPG_FileSinkFilter,
+                                 QStringLiteral("Configure muxer..."));
+    Button_Config_FileSink = button(QStringLiteral("C"), "Button_Config_FileSink", GroupBox_MPG_FileSinkFilter,
+                                    QStringLiteral("Configure file sink..."));
+    for (QPushButton* b : {Button_Config_Muxer, Button_Config_FileSink}) b->setFixedWidth(28);
+    mpgRow->addWidget(ComboBox_MuxerList, 1);
+    mpgRow->addWidget(Button_Config_Muxer);
+    mpgRow->addWidget(ComboBox_FileSinkFilterlist, 1);
+    mpgRow->addWidget(Button_Config_FileSink);
     topRow->addWidget(GroupBox_MPG_FileSinkFilter);
     layout->addLayout(topRow);
 
@@ -532,6 +539,10 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
             [this] { ShowPropertyPage_CategorizedFilter(ComboBox_DS_AudioCodec); });
     connect(Button_ConfigureVideoEncoder, &QPushButton::clicked, this,
             [this] { ShowPropertyPage_CategorizedFilter(ComboBox_DS_VideoCodec); });
+    connect(Button_Config_Muxer, &QPushButton::clicked, this,
+            [this] { ShowPropertyPage_CategorizedFilter(ComboBox_MuxerList); });
+    connect(Button_Config_FileSink, &QPushButton::clicked, this,
+            [this] { ShowPropertyPage_CategorizedFilter(ComboBox_FileSinkFilterlist); });
     connect(Button_Browse_AVI_Filename, &QPushButton::clicked, this, [this] { Button_Browse_AVI_FilenameClick(); });
     for (QCheckBox* c : {CheckBox_IncludeVideo, CheckBox_IncludeAudio})
         connect(c, &QCheckBox::clicked, this, [this] { CheckBox_IncludeExcludeVideoAudioClick(); });

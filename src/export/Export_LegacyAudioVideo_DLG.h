@@ -146,6 +146,8 @@ public:
     QGroupBox* GroupBox_MPG_FileSinkFilter = nullptr;
     QComboBox* ComboBox_MuxerList = nullptr;
     QComboBox* ComboBox_FileSinkFilterlist = nullptr;
+    QPushButton* Button_Config_Muxer = nullptr;
+    QPushButton* Button_Config_FileSink = nullptr;
     QGroupBox* GroupBox_VideoSettings = nullptr;
     QCheckBox* CheckBox_IncludeVideo = nullptr;
     QCheckBox* CheckBox_Preview = nullptr;

@@ -332,6 +332,8 @@ bool TForm_TrackbounceToAVI_DLG::BuildGraph(bool Video, bool Audio) {
         bool ok = false;
         const int ms = MouseUpDownEdit_AudioBufferSize->text().trimmed().toInt(&ok);
         s.AsfPrerollMS = uint64_t(!ok || ms < 0 || ms > 1000 ? 1000 : ms);
+        s.ProfileName = QStringLiteral("ZEL export WM profile");
+        s.ProfileDescription = QStringLiteral("ZEL export WM profile description - lol");
     } else {
         s.VideoEncoder = t == ltDS_AVI || t == ltDS_MPG ? chosen(ComboBox_DS_VideoCodec) : QString();
         s.AudioEncoder = chosen(ComboBox_DS_AudioCodec);

@@ -14,6 +14,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/QMX_Components.h"
 #include "foundation/forms/SendInputHelper.h"
+#include "platform/PlatformScreenSaver.h"
 #include "platform/media/PlatformMedia_SinkWriter.h"
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
@@ -528,6 +529,8 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     connect(ComboBox_Presets, &QComboBox::activated, this, [this](int Index) { ComboBox_PresetsSelect(Index); });
     for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
         connect(e, &QLineEdit::editingFinished, this, [this, e] { AreaEdited(e); });
+    // The encoder output types follow the audio codec.
+    connect(ComboBox_AudioCodec, &QComboBox::currentIndexChanged, this, [this] { GetConfigurationsAvailable_Audio(); });
     // What the container refuses is named as soon as it is chosen.
     for (QComboBox* box : {ComboBox_VideoCodec, ComboBox_AudioCodec, ComboBox_FileExtension})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { ShowCombinationCheck(); });
@@ -770,6 +773,10 @@ void TForm_Export_toAudioVideoFile_DLG::ReadSettings() {
     SelectByText(ComboBox_AudioCodec,
                  GlobalIni_ReadString(s, QStringLiteral("Audio_Codec"), defaultText(ComboBox_AudioCodec, defaultAudio)),
                  -1);
+    GetConfigurationsAvailable_Audio();
+    const int64_t config = GlobalIni_ReadInteger(s, QStringLiteral("Audio_Used_CodecConfig"), -1);
+    if (config >= 0 && config < ComboBox_AudioOutputMediatypes->count())
+        ComboBox_AudioOutputMediatypes->setCurrentIndex(int(config));
     On_Audio_FormatChange();
     CheckBox_IncludeVideo->setChecked(GlobalIni_ReadBool(s, QStringLiteral("Video_Included"), true));
     QString size = GlobalIni_ReadString(s, QStringLiteral("VideoSize"), ComboBox_VideoSize->currentText()).toLower();
@@ -948,6 +955,7 @@ void TForm_Export_toAudioVideoFile_DLG::Preset_LoadFile(const QString& FileName,
         ini.ReadString(s, QStringLiteral("Audio_Bitrate"), MouseUpDownEdit_Audio_Bitrate->text()));
     SelectByText(ComboBox_AudioCodec,
                  ini.ReadString(s, QStringLiteral("Audio_Codec"), ComboBox_AudioCodec->itemText(0)), -2);
+    GetConfigurationsAvailable_Audio();
     const int64_t config = ini.ReadInteger(s, QStringLiteral("Audio_Used_CodecConfig"), -1);
     if (config >= 0 && config < ComboBox_AudioOutputMediatypes->count())
         ComboBox_AudioOutputMediatypes->setCurrentIndex(int(config));
@@ -1114,6 +1122,28 @@ void TForm_Export_toAudioVideoFile_DLG::ShowCombinationCheck() {
     Label_Combination->setVisible(!refusal.isEmpty());
 }
 
+void TForm_Export_toAudioVideoFile_DLG::GetConfigurationsAvailable_Audio() {
+    ComboBox_AudioOutputMediatypes->clear();
+    FAudioMediaTypesArray.clear();
+    if (ComboBox_AudioCodec->currentIndex() < 0) return;
+    const TAVExportCodec* codec = AVExportAudioCodec(ComboBox_AudioCodec->currentData().toString());
+    if (!codec || codec->Raw) return;
+    bool available = false;
+    AVExportEncoderOf(*codec, &available);
+    // A codec without an encoder here lists nothing; the set-up names it.
+    if (!available) {
+        if (!FIsInitializing)
+            hrCheck(false, QStringLiteral("GetConfigurationsAvailable_Audio.MFTranscodeGetAudioOutputAvailableTypes()"),
+                    AVExportNoEncoderReason(*codec, false));
+        return;
+    }
+    FAudioMediaTypesArray = AVExportAudioOutputTypes(*codec);
+    for (size_t n = 0; n < FAudioMediaTypesArray.size(); ++n)
+        ComboBox_AudioOutputMediatypes->addItem(FAudioMediaTypesArray[n].Description, int(n));
+    if (ComboBox_AudioOutputMediatypes->count() > 0 && ComboBox_AudioOutputMediatypes->currentIndex() < 0)
+        ComboBox_AudioOutputMediatypes->setCurrentIndex(0);
+}
+
 QSize TForm_Export_toAudioVideoFile_DLG::OutputClientSize() const {
     const QSize output = FSource ? FSource->OutputSize() : QSize();
     return output.isValid() && !output.isEmpty() ? output : QSize(1280, 720);
@@ -1157,7 +1187,10 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
     // What the run changes comes back on every way out.
     TAVExportMixerState mixerState;
     mixerState.Save(mixer);
+    // The screensaver and idle sleep stay off for the run.
+    TScreenSaverInhibitor screenSaver;
     const auto restore = qScopeGuard([&] {
+        screenSaver.Release();
         Panel_Audio_Codec_Configuration->show();
         Panel_Video_Codec_Configuration->show();
         if (!ApplicationIsShuttingDown.load()) QApplication::restoreOverrideCursor();
@@ -1185,6 +1218,7 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
 
     AssignVideoSize(true);
     Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
+    screenSaver.Hold(QStringLiteral("Audio/video export"));
     Panel_Audio_Codec_Configuration->hide();
     Panel_Video_Codec_Configuration->hide();
     FUserBreak = false;
@@ -1254,9 +1288,25 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
             const QString encoder = codec ? AVExportEncoderOf(*codec, &available) : QString();
             ok = hrCheck(codec && available, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"),
                          QStringLiteral("no encoder for ") + audioCodecName + QStringLiteral(" on this machine"));
+            // The encoder output type chosen in the configuration list.
+            QString outputCaps;
+            if (ok && ComboBox_AudioOutputMediatypes->count() > 0) {
+                const int row = ComboBox_AudioOutputMediatypes->currentIndex();
+                if (row < 0)
+                    ok = hrCheck(false, QStringLiteral("No audio mediatype selected"),
+                                 DShow::ErrorText(DShow::E_NOINTERFACE));
+                else if (row >= int(FAudioMediaTypesArray.size()) || FAudioMediaTypesArray[size_t(row)].Caps.isEmpty())
+                    ok = hrCheck(false,
+                                 QStringLiteral("(aPMFMediaTypesArrayElement = nil) or "
+                                                "(aPMFMediaTypesArrayElement.MFMediatype = nil)"),
+                                 DShow::ErrorText(DShow::E_NOINTERFACE));
+                else
+                    outputCaps = FAudioMediaTypesArray[size_t(row)].Caps;
+            }
             if (ok) {
-                const DShow::TSinkWriterAudioStream stream = AVExportAudioStreamOf(
+                DShow::TSinkWriterAudioStream stream = AVExportAudioStreamOf(
                     used, encoder, int64_t(avExportNumber(MouseUpDownEdit_Audio_Bitrate->text(), 0)));
+                stream.OutputCaps = outputCaps;
                 FLastAudioCaps = DShow::SinkWriterAudioCaps(stream);
                 ok = hrCheck(writer.AddAudioStream(stream, streamA) == DShow::S_OK,
                              QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"), writer.LastError());

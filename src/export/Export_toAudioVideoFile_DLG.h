@@ -9,6 +9,7 @@
 //
 // Main thread only.
 
+#include "export/Export_toAudioVideoFile_Formats.h"
 #include "export/Export_toAudioVideoFile_Source.h"
 
 #include <QDialog>
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -58,6 +60,9 @@ public:
     QString CombinationRefusal() const;
     // Shows the refusal above the buttons, hides the line without one.
     void ShowCombinationCheck();
+    // Rebuilds the encoder output types of the chosen audio codec in
+    // ComboBox_AudioOutputMediatypes (the first selected).
+    void GetConfigurationsAvailable_Audio();
     // The video's default size: the output window's client size.
     QSize OutputClientSize() const;
     void Button_CANCELClick();
@@ -213,6 +218,7 @@ private:
     QString FLastInfoText;
     QString FLastFileName;
     QString FLastAudioCaps;
+    std::vector<TAVExportAudioOutputType> FAudioMediaTypesArray;
     int FFrames = 0;
     int FBlocks = 0;
     int64_t FNextProcessMessages = 0;

@@ -1,5 +1,7 @@
 #include "export/Export_toAudioVideoFile_Formats.h"
 
+#include "platform/media/PlatformMedia_ElementInfo.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -31,8 +33,8 @@ const std::vector<TAVExportCodec>& AVExportVideoCodecs() {
         avCodec("NV12", "NV12", {}, "NV12", true),
         avCodec("YUY2", "YUY2", {}, "YUY2", true),
         avCodec("P016", "P016", {}, "P016_LE", true),
-        avCodec("WMV1", "Windows Media Video1", {}, "", false),
-        avCodec("WMV2", "Windows Media Video2", {}, "", false),
+        avCodec("WMV1", "Windows Media Video1", {"avenc_wmv1"}, "I420", false),
+        avCodec("WMV2", "Windows Media Video2", {"avenc_wmv2"}, "I420", false),
         avCodec("WMV3", "Windows Media Video3", {}, "", false),
         avCodec("H264", "H264", {"openh264enc", "x264enc"}, "I420", false),
         avCodec("H264_ES", "H264_ES", {"openh264enc", "x264enc"}, "I420", false),
@@ -66,7 +68,7 @@ const std::vector<TAVExportCodec>& AVExportAudioCodecs() {
         avCodec("Dolby_AC3", "Dolby_AC3", {"avenc_ac3"}, "", false),
         avCodec("Dolby_AC3_SPDIF", "Dolby_AC3 SPDIF", {}, "", false),
         avCodec("Dolby_AC3_HDCP", "Dolby_AC3 HDCP", {}, "", false),
-        avCodec("WMAudioV8", "Windows Media Audio 8", {}, "", false),
+        avCodec("WMAudioV8", "Windows Media Audio 8", {"avenc_wmav2", "avenc_wmav1"}, "", false),
         avCodec("WMAudioV9", "Windows Media Audio 9", {}, "", false),
         avCodec("WMAudio_Lossless", "Windows Media Audio Lossless", {}, "", false),
         avCodec("Vorbis", "Vorbis", {"vorbisenc"}, "", false),
@@ -92,6 +94,52 @@ QString AVExportEncoderOf(const TAVExportCodec& Codec, bool* Available) {
             return e;
         }
     return QString();
+}
+
+std::vector<TAVExportAudioOutputType> AVExportAudioOutputTypes(const TAVExportCodec& Codec) {
+    std::vector<TAVExportAudioOutputType> types;
+    bool available = false;
+    const QString encoder = AVExportEncoderOf(Codec, &available);
+    if (encoder.isEmpty()) return types;
+    const DShow::TDSElementFactoryInfo info = DShow::ElementFactoryInfo(encoder);
+    // The encoders keep the rate and channel count of what they take in.
+    const auto takes = [&](int Channels, int Rate) {
+        for (const QString& caps : info.SinkCaps)
+            if (DShow::CapsTakeAudio(caps, Channels, Rate)) return true;
+        return false;
+    };
+    for (const QString& caps : info.SourceCaps)
+        for (const int channels : {2, 1})
+            for (const int rate : {48000, 44100}) {
+                if (!DShow::CapsTakeAudio(caps, channels, rate) || !takes(channels, rate)) continue;
+                // The library's WMA encoders crash on mono blocks of some
+                // lengths: they are offered in stereo only.
+                if (channels == 1 && encoder.startsWith(QLatin1String("avenc_wmav"))) continue;
+                TAVExportAudioOutputType t;
+                t.Caps = DShow::CapsWithAudioFormat(caps, channels, rate);
+                if (t.Caps.isEmpty()) continue;
+                t.Channels = channels;
+                t.Rate = rate;
+                const QString n =
+                    QString::number(int(types.size())) + QStringLiteral(": ") + DShow::CapsMediaTypeName(t.Caps);
+                t.Name =
+                    n + QStringLiteral(" [%1, %2, %3, %4]").arg(channels).arg(rate).arg(t.BytesPerSecond).arg(t.Bits);
+                t.Description = n + QStringLiteral(" [%1 c,  %2 hz,  %3 b/s,  %4 bit]")
+                                        .arg(channels)
+                                        .arg(rate)
+                                        .arg(t.BytesPerSecond)
+                                        .arg(t.Bits);
+                types.push_back(t);
+            }
+    return types;
+}
+
+QString AVExportNoEncoderReason(const TAVExportCodec& Codec, bool Video) {
+    const QString head = QStringLiteral("No encoder for ") + Codec.Description +
+                         (Video ? QStringLiteral(" video") : QStringLiteral(" audio"));
+    if (Codec.Encoders.isEmpty()) return head + QStringLiteral(": the media library has no encoder for this format");
+    return head + QStringLiteral(": none of ") + Codec.Encoders.join(QStringLiteral(", ")) +
+           QStringLiteral(" is installed");
 }
 
 QString AVExportCompatibleFileEndings(const QString& CodecName) {
@@ -138,7 +186,7 @@ QString AVExportMuxerForExtension(const QString& Extension, bool* Known) {
         {"webm", "webmmux"}, {"mkv", "matroskamux"}, {"mka", "matroskamux"}, {"mp4", "mp4mux"},
         {"m4v", "mp4mux"},   {"m4a", "mp4mux"},      {"mov", "qtmux"},       {"avi", "avimux"},
         {"ogg", "oggmux"},   {"oga", "oggmux"},      {"wav", "wavenc"},      {"mp3", ""},
-        {"flac", ""},
+        {"flac", ""},        {"wmv", "asfmux"},      {"wma", "asfmux"},      {"asf", "asfmux"},
     };
     for (const auto& [ext, muxer] : rows)
         if (ext == e) {
@@ -155,15 +203,27 @@ QString AVExportCombinationRefusal(const QString& Extension, bool WithVideo, con
     bool known = false;
     const QString muxer = AVExportMuxerForExtension(ext, &known);
     if (!known) return QStringLiteral("No container writes files ending in .") + ext;
+    // The bare streams and the Windows Media audio file hold no video.
+    if (WithVideo && (muxer.isEmpty() || ext == QLatin1String("wma")))
+        return QStringLiteral("A .") + ext + QStringLiteral(" file holds audio only");
     const TAVExportCodec* video = WithVideo ? AVExportVideoCodec(VideoCodec) : nullptr;
     const TAVExportCodec* audio = WithAudio ? AVExportAudioCodec(AudioCodec) : nullptr;
     if (WithVideo && !video) return QStringLiteral("No video codec chosen");
     if (WithAudio && !audio) return QStringLiteral("No audio codec chosen");
+    // A bare stream is the file: only the codecs of that format.
+    if (audio && muxer.isEmpty()) {
+        const QStringList bare = ext == QLatin1String("mp3")
+                                     ? QStringList{QStringLiteral("MP3"), QStringLiteral("MPEG")}
+                                     : QStringList{QStringLiteral("FLAC")};
+        if (!bare.contains(audio->Name))
+            return QStringLiteral("A .") + ext + QStringLiteral(" file holds ") + bare.join(QStringLiteral(" or ")) +
+                   QStringLiteral(" audio only");
+    }
     bool available = false;
     const QString videoEncoder = video ? AVExportEncoderOf(*video, &available) : QString();
-    if (video && !available) return QStringLiteral("No encoder for ") + video->Description + QStringLiteral(" video");
+    if (video && !available) return AVExportNoEncoderReason(*video, true);
     const QString audioEncoder = audio ? AVExportEncoderOf(*audio, &available) : QString();
-    if (audio && !available) return QStringLiteral("No encoder for ") + audio->Description + QStringLiteral(" audio");
+    if (audio && !available) return AVExportNoEncoderReason(*audio, false);
     const QString name = QStringLiteral("The .") + ext + QStringLiteral(" container does not take ");
     DShow::TSinkWriter writer;
     // The location is never opened: the writer does not start.
@@ -194,8 +254,8 @@ QString AVExportCombinationRefusal(const QString& Extension, bool WithVideo, con
 void AVExportDefaultCodecs(const QString& Extension, QString& VideoCodec, QString& AudioCodec) {
     VideoCodec.clear();
     AudioCodec.clear();
-    static const char* const videos[] = {"H264", "VP8", "H265", "NV12", "YUY2", "RGB32"};
-    static const char* const audios[] = {"AAC", "Vorbis", "Opus", "MP3", "FLAC", "PCM", "Float"};
+    static const char* const videos[] = {"H264", "VP8", "H265", "WMV2", "NV12", "YUY2", "RGB32"};
+    static const char* const audios[] = {"AAC", "Vorbis", "Opus", "WMAudioV8", "MP3", "FLAC", "PCM", "Float"};
     for (const char* v : videos)
         if (AVExportCombinationRefusal(Extension, true, QLatin1String(v), false, QString()).isEmpty()) {
             VideoCodec = QLatin1String(v);

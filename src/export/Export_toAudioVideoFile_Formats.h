@@ -35,6 +35,26 @@ const TAVExportCodec* AVExportAudioCodec(const QString& Name);
 // The first encoder of the row that this machine has; empty when the row is
 // raw or has none. Available: whether the row can be written here.
 QString AVExportEncoderOf(const TAVExportCodec& Codec, bool* Available = nullptr);
+// One output type of an audio encoder: its caps (format with channels and
+// rate fixed) and the texts of the configuration list. The encoders state
+// no byte rate or sample size of their output: both stay 0.
+struct TAVExportAudioOutputType {
+    QString Name;
+    QString Description;
+    QString Caps;
+    int Channels = 0;
+    int Rate = 0;
+    int BytesPerSecond = 0;
+    int Bits = 0;
+};
+// The output types of a codec row's encoder here: per format of its source
+// pads, each of 2 and 1 channels and of 48000 and 44100 Hz that it takes, in
+// that order. Empty for raw rows and rows without an encoder here.
+std::vector<TAVExportAudioOutputType> AVExportAudioOutputTypes(const TAVExportCodec& Codec);
+
+// Why a row cannot be written here: the media library has no encoder for
+// its format, or none of its encoders is installed.
+QString AVExportNoEncoderReason(const TAVExportCodec& Codec, bool Video);
 
 // The file endings that suit a codec, blank-separated; empty when the codec
 // has no row (the file name is then left alone).
@@ -56,7 +76,8 @@ QString AVExportCombinationRefusal(const QString& Extension, bool WithVideo, con
                                    const QString& AudioCodec);
 // The codecs a new export starts with for Extension: the first of the
 // usual ones the container takes on this machine (H264 and AAC for MP4,
-// VP8 and Vorbis for WebM); empty names when none fits.
+// VP8 and Vorbis for WebM, WMV2 and WMA 8 for WMV); empty names when none
+// fits.
 void AVExportDefaultCodecs(const QString& Extension, QString& VideoCodec, QString& AudioCodec);
 
 // The source surface formats the dialog offers: DXGI value and short name.

@@ -26,9 +26,18 @@ QString inhibitorApplicationName() {
     return name.isEmpty() ? QStringLiteral("mirevo") : name;
 }
 
-// The session bus when there is one (no automatic start of a service).
-bool sessionBusConnected() {
-    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && QDBusConnection::sessionBus().isConnected();
+// A connection of the inhibitor's own to the session bus named by the
+// environment as it is now (no automatic start of a bus or a service). The
+// desktop drops an inhibition when its connection closes: each inhibitor
+// keeps its own open while it holds the screensaver.
+QString sessionConnectionName(const void* Inhibitor) {
+    return QStringLiteral("mirevo-screensaver-session-") + QString::number(quintptr(Inhibitor), 16);
+}
+
+QDBusConnection sessionBusConnection(const QString& Name) {
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty()) return QDBusConnection(QString());
+    return QDBusConnection::connectToBus(address, Name);
 }
 
 }  // namespace
@@ -37,13 +46,16 @@ TScreenSaverInhibitor::~TScreenSaverInhibitor() { Release(); }
 
 bool TScreenSaverInhibitor::Hold(const QString& Reason) {
     if (FHolding) return true;
-    if (FScreenSaverCookie == 0 && sessionBusConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kScreenSaverService, kScreenSaverPath, kScreenSaverService,
-                                                           QStringLiteral("Inhibit"));
-        call << inhibitorApplicationName() << Reason;
-        const QDBusReply<uint32_t> reply =
-            QDBusConnection::sessionBus().call(call, QDBus::Block, kInhibitCallTimeoutMS);
-        if (reply.isValid()) FScreenSaverCookie = reply.value();
+    if (FScreenSaverCookie == 0) {
+        QDBusConnection bus = sessionBusConnection(sessionConnectionName(this));
+        if (bus.isConnected()) {
+            QDBusMessage call = QDBusMessage::createMethodCall(kScreenSaverService, kScreenSaverPath,
+                                                               kScreenSaverService, QStringLiteral("Inhibit"));
+            call << inhibitorApplicationName() << Reason;
+            const QDBusReply<uint32_t> reply = bus.call(call, QDBus::Block, kInhibitCallTimeoutMS);
+            if (reply.isValid()) FScreenSaverCookie = reply.value();
+        }
+        if (FScreenSaverCookie == 0) QDBusConnection::disconnectFromBus(sessionConnectionName(this));
     }
     if (FIdleLockFd < 0) {
         const QString address = TPowerSuspendWatch::SystemBusAddress();
@@ -56,6 +68,9 @@ bool TScreenSaverInhibitor::Hold(const QString& Reason) {
                 const QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(call, QDBus::Block, kInhibitCallTimeoutMS);
                 if (reply.isValid() && reply.value().isValid()) FIdleLockFd = ::dup(reply.value().fileDescriptor());
             }
+            // The lock is the descriptor: the connection is not needed
+            // for it (and a later hold connects to the bus as it is then).
+            QDBusConnection::disconnectFromBus(kInhibitConnectionName);
         }
     }
     FHolding = FScreenSaverCookie != 0 || FIdleLockFd >= 0;
@@ -64,12 +79,14 @@ bool TScreenSaverInhibitor::Hold(const QString& Reason) {
 
 void TScreenSaverInhibitor::Release() {
     if (FScreenSaverCookie != 0) {
-        if (sessionBusConnected()) {
+        QDBusConnection bus(sessionConnectionName(this));
+        if (bus.isConnected()) {
             QDBusMessage call = QDBusMessage::createMethodCall(kScreenSaverService, kScreenSaverPath,
                                                                kScreenSaverService, QStringLiteral("UnInhibit"));
             call << FScreenSaverCookie;
-            QDBusConnection::sessionBus().call(call, QDBus::Block, kInhibitCallTimeoutMS);
+            bus.call(call, QDBus::Block, kInhibitCallTimeoutMS);
         }
+        QDBusConnection::disconnectFromBus(sessionConnectionName(this));
         FScreenSaverCookie = 0;
     }
     if (FIdleLockFd >= 0) {

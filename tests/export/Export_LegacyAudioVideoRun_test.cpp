@@ -472,6 +472,9 @@ TEST_F(LegacyExportRun, EachTechniqueWritesTheAreaIntoAFilePlayersRead) {
             if (!asf) continue;  // no ASF demuxer on this machine
         }
         const TAVDiscovered d = avDiscover(file);
+        // The Windows Media profile's name is the file's title.
+        if (c.Technique == ltDS_WMV || c.Technique == ltDS_WMA)
+            EXPECT_TRUE(d.Text.contains("title: ZEL export WM profile")) << d.Text.toStdString();
         EXPECT_EQ(d.VideoStreams, c.Video ? 1 : 0) << d.Text.toStdString();
         EXPECT_EQ(d.AudioStreams, 1) << d.Text.toStdString();
         if (c.Technique != ltDS_MPG) EXPECT_NEAR(d.Seconds, 1.5, 0.1 + 1e-6) << d.Text.toStdString();
@@ -754,6 +757,15 @@ TEST_F(LegacyExportRun, WmvWithoutAudioHasASilentFirstStream) {
     ExpectRestored(*form);
     const TLegacyAsf a = legacyReadAsf(file);
     EXPECT_EQ(a.Streams, (std::vector<std::pair<int, QString>>{{1, "audio"}, {2, "video"}}));
+    // What the Windows Media profile sets: applied where the elements take
+    // it, the rest named as not available (the run's graph log).
+    QFile logFile(LegacyExportGraphLogFile());
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString infos = QString::fromUtf8(logFile.readAll());
+    for (const char* line : {"Set profile name [ZEL export WM profile] as title: OK (0)", "Set ASF buffer window [",
+                             "Set video quality [0, frame rate favoured]: OK (0)",
+                             "Stream names (Audio-stream, Video-stream), connection names: not available"})
+        EXPECT_TRUE(infos.contains(QLatin1String(line))) << line << "\n" << infos.toStdString();
     if (!legacyHasElement("asfdemux")) GTEST_SKIP() << "no ASF demuxer on this machine";
     const TLegacyDecoded decoded = legacyDecode(file);
     ASSERT_TRUE(decoded.Error.isEmpty()) << decoded.Error.toStdString();

@@ -257,6 +257,65 @@ TEST_F(LegacyExport, TechniqueSwitch) {
     EXPECT_FALSE(form->Button_OK->isEnabled());
 }
 
+// MPG: the "C" buttons beside the muxer and the file sink open the filter
+// chooser on the chosen element's category and entry; they show with the
+// MPG group only.
+TEST_F(LegacyExport, MpgMuxerAndFileSinkConfigureThroughTheirButtons) {
+    TForm_TrackbounceToAVI_DLG* form = OpenFromMenu();
+    ASSERT_TRUE(form);
+    Technique(*form, ltDS_AVI);
+    EXPECT_FALSE(form->Button_Config_Muxer->isVisibleTo(form));
+    Technique(*form, ltDS_MPG);
+    ASSERT_TRUE(form->Button_Config_Muxer->isVisibleTo(form));
+    ASSERT_TRUE(form->Button_Config_FileSink->isVisibleTo(form));
+    EXPECT_EQ(form->Button_Config_Muxer->text(), "C");
+    EXPECT_EQ(form->Button_Config_FileSink->text(), "C");
+    struct TCase {
+        QComboBox* Box;
+        QPushButton* Button;
+        const char* Factory;
+    };
+    for (const TCase& c : {TCase{form->ComboBox_MuxerList, form->Button_Config_Muxer, "mpegpsmux"},
+                           TCase{form->ComboBox_FileSinkFilterlist, form->Button_Config_FileSink, "filesink"}}) {
+        SCOPED_TRACE(c.Factory);
+        const int i = Factories(c.Box).indexOf(QLatin1String(c.Factory));
+        if (i < 0) {
+            std::cout << "skipped: no " << c.Factory << "\n";
+            continue;
+        }
+        c.Box->setCurrentIndex(i);
+        QString chosen;
+        QTimer::singleShot(0, form, [&] {
+            zeltest::WaitUntil([] {
+                return Form_ZuzezuvoDLG_DSFilterConfigurator && Form_ZuzezuvoDLG_DSFilterConfigurator->isVisible();
+            });
+            if (TForm_ZuzezuvoDLG_DSFilterConfigurator* d = Form_ZuzezuvoDLG_DSFilterConfigurator) {
+                chosen = d->FilterConfigurator()->FFilterName;
+                d->SetModalResult(mrCancel);
+            }
+        });
+        c.Button->click();
+        EXPECT_FALSE(chosen.isEmpty());
+        EXPECT_TRUE(c.Box->currentText().contains(chosen))
+            << c.Box->currentText().toStdString() << " / " << chosen.toStdString();
+    }
+    // "- none -" has no element to configure: nothing opens.
+    form->ComboBox_MuxerList->setCurrentIndex(0);
+    form->Button_Config_Muxer->click();
+    zeltest::RunEventsFor(20);
+    EXPECT_FALSE(Form_ZuzezuvoDLG_DSFilterConfigurator && Form_ZuzezuvoDLG_DSFilterConfigurator->isVisible());
+
+    form->show();
+    zeltest::RunEventsFor(20);
+    const QImage shot = form->grab().toImage();
+    ASSERT_TRUE(shot.save(zeltest::screenshotPath(QStringLiteral("LegacyExport_MpgButtons"))));
+    const QRect button(form->Button_Config_FileSink->mapTo(form, QPoint(0, 0)), form->Button_Config_FileSink->size());
+    int dark = 0;
+    for (int y = button.top() + 2; y < button.bottom() - 2; ++y)
+        for (int x = button.left() + 2; x < button.right() - 2; ++x) dark += qGray(shot.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 3) << "the button's caption is not drawn";
+}
+
 // Size alignment and frame-rate clamps, through the window's controls.
 TEST_F(LegacyExport, VideoSizeAlignmentAndFrameRateClamps) {
     TForm_TrackbounceToAVI_DLG* form = OpenFromMenu();

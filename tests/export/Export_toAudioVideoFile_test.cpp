@@ -63,6 +63,7 @@
 #include "audio_forms/WaveTrackProgramSetup.h"
 #include "export/AVExportTestSupport.h"
 #include "export/ExportMenuTestSupport.h"
+#include "export/InhibitStandIns.h"
 #include "platform_gpu/XcbTestWindow.h"
 
 namespace {
@@ -500,10 +501,11 @@ TEST_F(AVExport, ACodecWithoutEncoderIsNamedBeforeGo) {
     const int runs = TAVStandInRenderer::Runs;
     SetUpForm(*form, file, "Windows Media Video3", "Vorbis");
     EXPECT_TRUE(form->Label_Combination->isVisibleTo(form));
-    // No container writes .wmv here, nor is there an encoder for WMV3.
+    // The media library has no encoder for WMV3.
     const QString named = form->Label_Combination->text();
-    EXPECT_TRUE(named.contains("No container writes files ending in .wmv") ||
-                named.contains("No encoder for Windows Media Video3 video"))
+    EXPECT_TRUE(
+        named.contains("No encoder for Windows Media Video3 video: the media library has no encoder for this "
+                       "format"))
         << named.toStdString();
     form->Button_OK->click();
     EXPECT_TRUE(Infos(*form).join('\n').contains(named)) << Infos(*form).join('\n').toStdString();
@@ -511,6 +513,90 @@ TEST_F(AVExport, ACodecWithoutEncoderIsNamedBeforeGo) {
     EXPECT_EQ(TAVStandInRenderer::Runs, runs);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(form->Button_OK->isEnabled());
+}
+
+// A WMV (WMV2 video, WMA 8 audio in its second output type: stereo at
+// 44100 Hz) and a WMA file from the window: the configuration list follows
+// the audio codec and shows its types, the files play with the chosen
+// streams, and the screensaver and idle sleep are held off while the run
+// lasts (the desktop's screensaver service and a block lock of the login
+// manager, stand-ins on a private bus here) and given back after it.
+TEST_F(AVExport, WindowsMediaFilesTakeTheChosenConfigurationAndHoldTheScreenSaverOff) {
+    for (const char* e : {"avenc_wmv2", "avenc_wmav2", "asfmux", "asfdemux"})
+        if (!DShow::TSinkWriter::ElementAvailable(e)) GTEST_SKIP() << "no " << e;
+    exporttest::TInhibitBus bus;
+    if (!bus.Ready()) GTEST_SKIP() << "no dbus-daemon";
+    TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
+    ASSERT_TRUE(form);
+    const QString wmv = Dir.filePath("show.wmv");
+    SetUpForm(*form, wmv, "Windows Media Video2", "Windows Media Audio 8");
+    EXPECT_TRUE(form->CombinationRefusal().isEmpty()) << form->CombinationRefusal().toStdString();
+    ASSERT_EQ(form->ComboBox_AudioOutputMediatypes->count(), 2);
+    EXPECT_EQ(form->ComboBox_AudioOutputMediatypes->currentIndex(), 0);
+    EXPECT_EQ(form->ComboBox_AudioOutputMediatypes->itemText(1), "1: audio/x-wma [2 c,  44100 hz,  0 b/s,  0 bit]");
+    form->ComboBox_AudioOutputMediatypes->setCurrentIndex(1);
+    form->show();
+    zeltest::RunEventsFor(10);
+    const QImage shot = form->grab().toImage();
+    shot.save(zeltest::screenshotPath("AVExport_AudioConfigurations"));
+    const QRect box(form->ComboBox_AudioOutputMediatypes->mapTo(form, QPoint(0, 0)),
+                    form->ComboBox_AudioOutputMediatypes->size());
+    int dark = 0;
+    for (int y = box.top() + 2; y < box.bottom() - 2; ++y)
+        for (int x = box.left() + 2; x < box.right() - 20; ++x) dark += qGray(shot.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 20) << "the chosen configuration's text is not drawn";
+
+    // What the services hold, sampled while the run lasts.
+    int samples = 0;
+    bool held = true;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!form->IsProcessing()) return;
+        ++samples;
+        held = held && bus.Services->ScreenSaverHeld.load() && bus.Services->IdleLockHeld();
+    });
+    probe.start(5);
+    form->Button_OK->click();
+    probe.stop();
+    ASSERT_EQ(FirstInfo(*form), " FINISHED OK") << Infos(*form).join('\n').toStdString();
+    EXPECT_GT(samples, 0);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(bus.Services->ScreenSaverInhibits.load(), 1);
+    EXPECT_EQ(bus.Services->LastWhat, "idle:sleep");
+    EXPECT_EQ(bus.Services->LastMode, "block");
+    EXPECT_FALSE(bus.Services->ScreenSaverHeld.load());
+    EXPECT_FALSE(bus.Services->IdleLockHeld());
+    TAVDiscovered d = avDiscover(wmv);
+    EXPECT_EQ(d.VideoStreams, 1) << d.Text.toStdString();
+    EXPECT_EQ(d.AudioStreams, 1) << d.Text.toStdString();
+    EXPECT_EQ(d.Width, 320);
+    EXPECT_TRUE(d.Text.contains("Channels: 2") && d.Text.contains("Sample rate: 44100")) << d.Text.toStdString();
+    EXPECT_NEAR(d.Seconds, 2.0, 0.15);
+
+    // Audio only into a WMA file, the first type (48000 Hz).
+    const QString wma = Dir.filePath("show.wma");
+    form->CheckBox_IncludeVideo->setChecked(false);
+    form->Edit_Filename->setText(wma);
+    form->ComboBox_AudioOutputMediatypes->setCurrentIndex(0);
+    form->Button_OK->click();
+    ASSERT_EQ(FirstInfo(*form), " FINISHED OK") << Infos(*form).join('\n').toStdString();
+    EXPECT_EQ(form->LastFileName(), wma);
+    EXPECT_EQ(bus.Services->ScreenSaverInhibits.load(), 2);
+    d = avDiscover(wma);
+    EXPECT_EQ(d.VideoStreams, 0) << d.Text.toStdString();
+    EXPECT_EQ(d.AudioStreams, 1) << d.Text.toStdString();
+    EXPECT_TRUE(d.Text.contains("Sample rate: 48000")) << d.Text.toStdString();
+
+    // A codec the writer takes raw lists no types; one without an encoder
+    // here lists none and names why.
+    Choose(form->ComboBox_AudioCodec, "PCM Pulse Code Modulated");
+    EXPECT_EQ(form->ComboBox_AudioOutputMediatypes->count(), 0);
+    Choose(form->ComboBox_AudioCodec, "Windows Media Audio 9");
+    EXPECT_EQ(form->ComboBox_AudioOutputMediatypes->count(), 0);
+    EXPECT_TRUE(FirstInfo(*form).contains(
+        "GetConfigurationsAvailable_Audio.MFTranscodeGetAudioOutputAvailableTypes(): FAILED: No encoder for Windows "
+        "Media Audio 9 audio"))
+        << Infos(*form).join('\n').toStdString();
 }
 
 // At the first opening the dialog proposes a pair of codecs the container

@@ -77,6 +77,62 @@ const QUuid CLSID_NullRenderer = GuidFromName("filter:fakesink");
 
 QUuid GuidFromName(const QString& Name) { return QUuid::createUuidV5(cNameSpace, Name); }
 
+namespace {
+
+// The ASF muxer reads the buffers' own times and ignores the stream's
+// segment, while the library's encoders may start their segment far from 0
+// (room for negative decoding times): the times become running times on a
+// segment from 0 before they reach the muxer.
+struct TRunningTimeRebase {
+    GstSegment Segment;
+    bool HaveSegment = false;
+};
+
+GstPadProbeReturn graphRebaseProbe(GstPad*, GstPadProbeInfo* Info, gpointer Data) {
+    auto* r = static_cast<TRunningTimeRebase*>(Data);
+    if (GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* e = GST_PAD_PROBE_INFO_EVENT(Info);
+        if (GST_EVENT_TYPE(e) != GST_EVENT_SEGMENT) return GST_PAD_PROBE_OK;
+        const GstSegment* seg = nullptr;
+        gst_event_parse_segment(e, &seg);
+        if (!seg || seg->format != GST_FORMAT_TIME) return GST_PAD_PROBE_OK;
+        gst_segment_copy_into(seg, &r->Segment);
+        r->HaveSegment = true;
+        GstSegment zero;
+        gst_segment_init(&zero, GST_FORMAT_TIME);
+        GstEvent* replaced = gst_event_new_segment(&zero);
+        gst_event_set_seqnum(replaced, gst_event_get_seqnum(e));
+        gst_event_unref(e);
+        GST_PAD_PROBE_INFO_DATA(Info) = replaced;
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer* b = GST_PAD_PROBE_INFO_BUFFER(Info);
+    if (!b || !r->HaveSegment) return GST_PAD_PROBE_OK;
+    b = gst_buffer_make_writable(b);
+    const auto running = [&](GstClockTime T) {
+        if (!GST_CLOCK_TIME_IS_VALID(T)) return T;
+        guint64 out = 0;
+        const int sign = gst_segment_to_running_time_full(&r->Segment, GST_FORMAT_TIME, T, &out);
+        return sign > 0 ? GstClockTime(out) : GstClockTime(0);
+    };
+    GST_BUFFER_PTS(b) = running(GST_BUFFER_PTS(b));
+    GST_BUFFER_DTS(b) = running(GST_BUFFER_DTS(b));
+    GST_PAD_PROBE_INFO_DATA(Info) = b;
+    return GST_PAD_PROBE_OK;
+}
+
+}  // namespace
+
+void RebaseToRunningTime(void* Element) {
+    if (!Element) return;
+    GstPad* pad = gst_element_get_static_pad(static_cast<GstElement*>(Element), "src");
+    if (!pad) return;
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      graphRebaseProbe, new TRunningTimeRebase,
+                      [](gpointer Data) { delete static_cast<TRunningTimeRebase*>(Data); });
+    gst_object_unref(pad);
+}
+
 QString ErrorText(HRESULT hr) {
     static const std::map<uint32_t, const char*> cTexts = {
         {0x80004005u, "Unspecified error."},

@@ -53,6 +53,12 @@ inline bool Failed(HRESULT hr) { return hr < 0; }
 // The platform's description of a result ("" when it has none).
 QString ErrorText(HRESULT hr);
 
+// The buffers leaving Element's source pad (a GstElement*) carry running
+// times on a segment from 0: for muxers that read the buffers' own times and
+// ignore the stream's segment (the ASF muxer), while encoders may start
+// their segment far from 0.
+void RebaseToRunningTime(void* Element);
+
 // Stable identifiers derived from a name (media types, filter classes).
 QUuid GuidFromName(const QString& Name);
 

@@ -1,5 +1,7 @@
 #include "platform/media/PlatformMedia_ElementInfo.h"
 
+#include <QRegularExpression>
+
 #include "platform/media/PlatformMedia.h"
 
 #include <gst/gst.h>
@@ -143,6 +145,29 @@ bool CapsTakeAudio(const QString& CapsText, int Channels, int Rate) {
     }
     gst_caps_unref(caps);
     return takes;
+}
+
+QString CapsWithAudioFormat(const QString& CapsText, int Channels, int Rate) {
+    if (!InitPlatformMedia()) return QString();
+    GstCaps* caps = gst_caps_from_string(CapsText.toUtf8().constData());
+    if (!caps || gst_caps_get_size(caps) == 0) {
+        if (caps) gst_caps_unref(caps);
+        return QString();
+    }
+    // The first structure only: one output type is one format.
+    GstStructure* s = gst_structure_copy(gst_caps_get_structure(caps, 0));
+    gst_caps_unref(caps);
+    gst_structure_set(s, "channels", G_TYPE_INT, Channels, "rate", G_TYPE_INT, Rate, nullptr);
+    gchar* text = gst_structure_to_string(s);
+    const QString result = QString::fromUtf8(text);
+    g_free(text);
+    gst_structure_free(s);
+    return result;
+}
+
+QString CapsMediaTypeName(const QString& CapsText) {
+    const qsizetype end = CapsText.indexOf(QRegularExpression(QStringLiteral("[,;]")));
+    return (end < 0 ? CapsText : CapsText.left(end)).trimmed();
 }
 
 }  // namespace DShow

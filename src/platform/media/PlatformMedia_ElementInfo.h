@@ -34,6 +34,11 @@ bool ElementPropertyDefault(const QString& Factory, const QString& Property, dou
 // Whether a caps text (a format an encoder can give) holds Channels and
 // Rate where it names them (an audio format without those fields takes any).
 bool CapsTakeAudio(const QString& CapsText, int Channels, int Rate);
+// The caps text's first structure with channels and rate set to the values
+// ("" when the text is no caps).
+QString CapsWithAudioFormat(const QString& CapsText, int Channels, int Rate);
+// The media type name of a caps text ("audio/mpeg").
+QString CapsMediaTypeName(const QString& CapsText);
 // The range of a numeric property; false when it has none.
 bool ElementPropertyRange(const QString& Factory, const QString& Property, double& Minimum, double& Maximum);
 

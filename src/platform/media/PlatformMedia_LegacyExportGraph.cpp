@@ -91,57 +91,6 @@ bool graphLinkToSink(GstBin* Bin, GstElement* Last, GstElement* Sink, const char
     return linked;
 }
 
-// The ASF muxer reads the buffers' own times and ignores the stream's
-// segment, while the library's encoders may start their segment far from 0
-// (room for negative decoding times): the times become running times on a
-// segment from 0 before they reach the muxer.
-struct TRunningTimeRebase {
-    GstSegment Segment;
-    bool HaveSegment = false;
-};
-
-GstPadProbeReturn graphRebaseProbe(GstPad*, GstPadProbeInfo* Info, gpointer Data) {
-    auto* r = static_cast<TRunningTimeRebase*>(Data);
-    if (GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
-        GstEvent* e = GST_PAD_PROBE_INFO_EVENT(Info);
-        if (GST_EVENT_TYPE(e) != GST_EVENT_SEGMENT) return GST_PAD_PROBE_OK;
-        const GstSegment* seg = nullptr;
-        gst_event_parse_segment(e, &seg);
-        if (!seg || seg->format != GST_FORMAT_TIME) return GST_PAD_PROBE_OK;
-        gst_segment_copy_into(seg, &r->Segment);
-        r->HaveSegment = true;
-        GstSegment zero;
-        gst_segment_init(&zero, GST_FORMAT_TIME);
-        GstEvent* replaced = gst_event_new_segment(&zero);
-        gst_event_set_seqnum(replaced, gst_event_get_seqnum(e));
-        gst_event_unref(e);
-        GST_PAD_PROBE_INFO_DATA(Info) = replaced;
-        return GST_PAD_PROBE_OK;
-    }
-    GstBuffer* b = GST_PAD_PROBE_INFO_BUFFER(Info);
-    if (!b || !r->HaveSegment) return GST_PAD_PROBE_OK;
-    b = gst_buffer_make_writable(b);
-    const auto running = [&](GstClockTime T) {
-        if (!GST_CLOCK_TIME_IS_VALID(T)) return T;
-        guint64 out = 0;
-        const int sign = gst_segment_to_running_time_full(&r->Segment, GST_FORMAT_TIME, T, &out);
-        return sign > 0 ? GstClockTime(out) : GstClockTime(0);
-    };
-    GST_BUFFER_PTS(b) = running(GST_BUFFER_PTS(b));
-    GST_BUFFER_DTS(b) = running(GST_BUFFER_DTS(b));
-    GST_PAD_PROBE_INFO_DATA(Info) = b;
-    return GST_PAD_PROBE_OK;
-}
-
-void graphRebaseToRunningTime(GstElement* Element) {
-    GstPad* pad = gst_element_get_static_pad(Element, "src");
-    if (!pad) return;
-    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                      graphRebaseProbe, new TRunningTimeRebase,
-                      [](gpointer Data) { delete static_cast<TRunningTimeRebase*>(Data); });
-    gst_object_unref(pad);
-}
-
 struct TGraphBranch {
     GstElement* Last = nullptr;
     HRESULT Result = S_OK;
@@ -328,10 +277,30 @@ HRESULT TLegacyExportGraph::Build(TQMX_mirevoStreamingSourceFilter& Source, cons
     step(QStringLiteral("\r\nAdd ZEL sourcefilter: "), hr);
     if (Failed(hr)) return hr;
 
-    // "WMV"/"WMA": the Windows Media profile of this machine's format runtime
-    // has no counterpart; the ASF muxer takes the streams as they come.
-    if (t == TLegacyGraphTechnique::WMV || t == TLegacyGraphTechnique::WMA)
-        step(QStringLiteral("\r\nCreating Profile manager: "), E_NOINTERFACE);
+    // "WMV"/"WMA": what the Windows Media profile sets, as far as the ASF
+    // muxer and the encoders take it: the profile's name and description
+    // become the file's title and description; the buffer window is the
+    // muxer's preroll, bit rate and key-frame spacing are encoder
+    // properties (VideoEncoderProperties). The encoders never drop a
+    // frame, which is what quality 0 (frame rate favoured) asks.
+    if (t == TLegacyGraphTechnique::WMV || t == TLegacyGraphTechnique::WMA) {
+        HRESULT tags = GST_IS_TAG_SETTER(muxer) ? S_OK : E_NOINTERFACE;
+        if (Succeeded(tags)) {
+            GstTagSetter* setter = GST_TAG_SETTER(muxer);
+            if (!S.ProfileName.isEmpty())
+                gst_tag_setter_add_tags(setter, GST_TAG_MERGE_REPLACE, GST_TAG_TITLE,
+                                        S.ProfileName.toUtf8().constData(), nullptr);
+            if (!S.ProfileDescription.isEmpty())
+                gst_tag_setter_add_tags(setter, GST_TAG_MERGE_REPLACE, GST_TAG_DESCRIPTION,
+                                        S.ProfileDescription.toUtf8().constData(), nullptr);
+        }
+        step(QStringLiteral("\r\nSet profile name [") + S.ProfileName + QStringLiteral("] as title: "), tags);
+        step(QStringLiteral("\r\nSet ASF buffer window [%1 ms]: ").arg(S.AsfPrerollMS), S_OK);
+        if (S.Video && t == TLegacyGraphTechnique::WMV)
+            step(QStringLiteral("\r\nSet video quality [0, frame rate favoured]: "), S_OK);
+        // The ASF muxer writes no stream or connection names.
+        log(QStringLiteral("\r\nStream names (Audio-stream, Video-stream), connection names: not available"));
+    }
 
     // 3./4./6./7. The streams: ASF wants its audio stream first (stream 1).
     const auto stream = [&](bool Video) {
@@ -350,7 +319,7 @@ HRESULT TLegacyExportGraph::Build(TQMX_mirevoStreamingSourceFilter& Source, cons
                         Video ? S.VideoEncoderProperties : S.AudioEncoderProperties, Video ? 0 : S.AudioEncoderRate);
         hr = b.Result;
         if (Succeeded(hr) && (t == TLegacyGraphTechnique::WMV || t == TLegacyGraphTechnique::WMA))
-            graphRebaseToRunningTime(b.Last);
+            RebaseToRunningTime(b.Last);
         if (Succeeded(hr))
             hr = graphLinkToSink(bin, b.Last, muxer, Video ? videoTemplate : audioTemplate) ? S_OK
                                                                                             : VFW_E_CANNOT_CONNECT;

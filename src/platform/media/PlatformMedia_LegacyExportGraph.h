@@ -48,6 +48,9 @@ struct TLegacyGraphSettings {
     // encoder's sample rate (0: the source's).
     uint64_t AsfPrerollMS = 1000;
     int AudioEncoderRate = 0;
+    // "WMV"/"WMA": the profile's name and description, written as the
+    // file's title and description.
+    QString ProfileName, ProfileDescription;
 };
 
 class TLegacyExportGraph {

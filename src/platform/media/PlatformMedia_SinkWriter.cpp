@@ -47,6 +47,8 @@ struct TSinkWriter::TImpl {
     };
     std::vector<TStream> Streams;
     QString Error;
+    // The container reads the buffers' own times (the ASF muxer).
+    bool RebaseTimes = false;
     bool Started = false;
     bool Finalized = false;
 
@@ -113,6 +115,7 @@ struct TSinkWriter::TImpl {
             }
         if (!AddChain(all)) return Fail(QStringLiteral("the stream's elements do not connect"), VFW_E_CANNOT_CONNECT);
         GstElement* last = all.back();
+        if (Muxer && RebaseTimes) RebaseToRunningTime(last);
         if (!gst_element_link(last, Muxer ? Muxer : Sink))
             return Fail(QStringLiteral("the container does not take this stream"), VFW_E_CANNOT_CONNECT);
         Streams.push_back({source, last, Caps, Video});
@@ -126,6 +129,7 @@ struct TSinkWriter::TImpl {
             gst_object_unref(Pipeline);
         }
         Pipeline = Muxer = Sink = nullptr;
+        RebaseTimes = false;
         Streams.clear();
         Started = false;
     }
@@ -156,6 +160,7 @@ HRESULT TSinkWriter::Create(const QString& FileName, const QString& Muxer) {
         F->Muxer = sinkWriterElement(Muxer);
         if (!F->Muxer) return F->Fail(QStringLiteral("no container element ") + Muxer, REGDB_E_CLASSNOTREG);
         gst_bin_add(GST_BIN(F->Pipeline), F->Muxer);
+        F->RebaseTimes = Muxer == QLatin1String("asfmux");
         if (!gst_element_link(F->Muxer, F->Sink))
             return F->Fail(QStringLiteral("the container does not connect to the file"), VFW_E_CANNOT_CONNECT);
     }
@@ -234,6 +239,18 @@ HRESULT TSinkWriter::AddAudioStream(const TSinkWriterAudioStream& S, int& Index)
                     g_object_set(encoder, "bitrate", guint(value), nullptr);
             }
         chain.push_back(encoder);
+        if (!S.OutputCaps.isEmpty()) {
+            GstCaps* c = gst_caps_from_string(S.OutputCaps.toUtf8().constData());
+            if (!c) {
+                for (GstElement* e : chain)
+                    if (e) gst_object_unref(e);
+                return F->Fail(QStringLiteral("invalid encoder output type ") + S.OutputCaps, E_INVALIDARG);
+            }
+            GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+            if (filter) g_object_set(filter, "caps", c, nullptr);
+            gst_caps_unref(c);
+            chain.push_back(filter);
+        }
     }
     if (F->Muxer) chain.push_back(gst_element_factory_make("queue", nullptr));
     return F->AddStream(SinkWriterAudioCaps(S), chain, false, Index);

@@ -51,6 +51,9 @@ struct TSinkWriterAudioStream {
     // 32-bit float samples (else signed integers, little-endian).
     bool Float = false;
     int64_t BitRate = 0;
+    // The encoder's output type chosen among its configurations (a caps
+    // text, e.g. channels and rate fixed); empty: the encoder decides.
+    QString OutputCaps;
 };
 
 class TSinkWriter {
