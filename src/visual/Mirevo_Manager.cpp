@@ -614,8 +614,12 @@ void TMirevoManager::CalculateUsedDevicesList(bool ForcedUpdate) {
                 ResetDevicesOfAddress(a);
             }
         }
+        // An address no longer in use is updated no more: its object lets go
+        // of the values it was given, which may point into the pictures of a
+        // closed project.
         for (int a : OldUsedDevicesList) {
             ResetDevicesOfAddress(a);
+            FObjectDevices[size_t(a)]->ReleaseObjectValues();
             FObjectDevices[size_t(a)]->SetNeedsDisplayDevSettings(true);
         }
     } catch (...) {
