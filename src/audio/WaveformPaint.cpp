@@ -33,8 +33,8 @@ bool PaintWaveform(QPainter& G, TQMX_AudioGraphicDataStreamReader& Reader, TQMX_
     TWaveMixer* Mixer = TWaveMixer::GlobalWaveMixer.load();
     const int OutChannels = std::clamp(Mixer ? Mixer->Channels() : 2, 1, cAudioStreamVolumeValues);
     int InChannels = 0;
-    if (!Reader.ReadGraphicDataSamples(Right - Left, From, To, Media.PlayFromPos(), Media.PlayToPos(), *Mono,
-                                       *Channels, OutChannels, InChannels))
+    if (!Reader.ReadGraphicDataSamples(Right - Left, From, To, Media.PlayFromPos(), Media.PlayToPos(), *Mono, *Channels,
+                                       OutChannels, InChannels))
         return false;
     const int ChannelHeight = P.LanesHeight > 0 ? P.LanesHeight / OutChannels : 0;
     const int Height = P.Bottom - P.Top;
