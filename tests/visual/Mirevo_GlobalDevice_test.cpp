@@ -153,15 +153,7 @@ TEST_F(GlobalDeviceTest, TheFrameReadsWholeValuesWhileTheDevicesAreReset) {
 // The settings of a project reach the renderer: its aspect ratios (the
 // project's is the world's), the expanded view and the video values.
 TEST_F(GlobalDeviceTest, AProjectsSettingsReachTheRenderer) {
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-    environment.HelperThreads = 0;
-    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
-        TQMX_RendererEnvironment env;
-        env.CreatePresetManagers = false;
-        return std::make_unique<TQMX_D3D_Renderer>(Status, env);
-    };
-    Manager = std::make_unique<TMirevoManager>(environment);
+    MakeManagerWithRenderer();
     TQMX_D3D_Renderer* renderer = Manager->D3DRenderer();
     ASSERT_NE(renderer, nullptr);
     TMirevo_GlobalDeviceSettings project;

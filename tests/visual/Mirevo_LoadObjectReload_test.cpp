@@ -300,17 +300,8 @@ TEST_F(LoadObjectReloadTest, EditsKeepTheFadeAreasApartOutsideSingleMode) {
 TEST_F(LoadObjectReloadTest, AnAddressLeftUnusedLetsGoOfItsPicture) {
     TMirevoObjectLoadObjectCommand* c = Load(6, 0, 10, Picture(QStringLiteral("gone.png")));
     bool closed = false;
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [this, &closed] {
-        return closed ? nullptr : static_cast<TCustomCommandListmanager*>(&Commands);
-    };
-    environment.HelperThreads = 0;
-    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
-        TQMX_RendererEnvironment env;
-        env.CreatePresetManagers = false;
-        return std::make_unique<TQMX_D3D_Renderer>(Status, env);
-    };
-    Manager = std::make_unique<TMirevoManager>(environment);
+    MakeManagerWithRenderer(
+        [this, &closed] { return closed ? nullptr : static_cast<TCustomCommandListmanager*>(&Commands); });
     Manager->SetEnabled(true);
     c->Reload(false, false, true);
     ASSERT_NE(c->GetImage(0), nullptr);
