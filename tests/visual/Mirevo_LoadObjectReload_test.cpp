@@ -387,15 +387,7 @@ TEST_F(LoadObjectReloadTest, AChangedModelFileReloadsTheObject) {
 // manager noticed (an include that appeared) is compiled anew on the reload,
 // and the object is loaded anew.
 TEST_F(LoadObjectReloadTest, AChangedShaderIncludeReloadsTheObject) {
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-    environment.HelperThreads = 0;
-    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
-        TQMX_RendererEnvironment env;
-        env.CreatePresetManagers = false;
-        return std::make_unique<TQMX_D3D_Renderer>(Status, env);
-    };
-    Manager = std::make_unique<TMirevoManager>(environment);
+    MakeManagerWithRenderer();
     TQMX_D3D12_Shader_Manager* shaders = Manager->D3DRenderer()->ShaderManager();
     ASSERT_NE(shaders, nullptr);
     const auto write = [&](const QString& Name, const QByteArray& Text) {
