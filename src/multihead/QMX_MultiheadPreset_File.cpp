@@ -319,9 +319,6 @@ bool TFilePreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
     TPresetFileAccess Access(FAccessCS);
     if (!Access.Held() || FReadOnly) return false;
     const QString File = FileName.isEmpty() ? GetFilename() : FileName;
-    // An unnamed preset has no file of its own (it would be the bare
-    // extension, a hidden file without a name).
-    if (QFileInfo(File).fileName() == cPresetFileExtension) return false;
     bool damaged = false;
     {
         // Held for writing while the fields change, so the render thread
@@ -374,7 +371,6 @@ bool TFilePreset::Save(const QString& FileName, bool ForceSaving, bool AllowUpda
         return false;
     }
     const QString File = FileName.isEmpty() ? GetFilename() : FileName;
-    if (QFileInfo(File).fileName() == cPresetFileExtension) return false;
 
     Access.Leave();
     bool MayWrite = true;

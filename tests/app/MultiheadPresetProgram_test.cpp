@@ -137,9 +137,6 @@ TEST_F(MultiheadPresetProgramTest, ADamagedCurrentPresetIsKeptAsideAndWrittenAne
     ASSERT_TRUE(rebuilt.open(QIODevice::ReadOnly));
     EXPECT_TRUE(rebuilt.readAll().contains("AdaptersCount=")) << "the preset is written anew";
     Terminate(*first);
-    // The preset the renderer shows is unnamed here: it has no file of its
-    // own, neither read at the start nor written at the end.
-    EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("/.ZEL_MultiHeadPreset")));
 }
 
 }  // namespace
