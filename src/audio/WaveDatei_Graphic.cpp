@@ -5,10 +5,12 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Log.h"
+#include "project/CachedFile_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "services/WindowLayerServices.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -48,6 +50,18 @@ bool sideFileSizeFits(int64_t Size, int64_t Frames) {
 }
 
 }  // namespace
+
+QString WaveSideFileName(const QString& WaveFile) {
+    if (WaveFile.isEmpty()) return {};
+    const QFileInfo wav(WaveFile);
+    // The full path's CRC tells apart files of one name in other folders.
+    const QString crc =
+        QStringLiteral("%1").arg(CRC32OfBytes(wav.absoluteFilePath().toUtf8()), 8, 16, QLatin1Char('0'));
+    const QString folder = !Path_Cache.isEmpty()  ? Path_Cache + QStringLiteral("/WaveGraphicData/")
+                           : !Path_Temp.isEmpty() ? Path_Temp
+                                                  : wav.path() + QLatin1Char('/');
+    return folder + wav.completeBaseName() + QLatin1Char('_') + crc + QStringLiteral(".WIF");
+}
 
 TWaveGraphicSample TWaveDatei::RecordFromFrames(const int16_t* Frames, int64_t Count) const {
     const int16_t d = FWaveDarstellung;
@@ -98,10 +112,12 @@ void TWaveDatei::OpenGrafikDatei() {
         WaveInfos.GrafikDateiStream.reset();
     }
     const QFileInfo wav(WaveDateiName());
-    const QString beside = wav.path() + QLatin1Char('/') + wav.completeBaseName() + QStringLiteral(".WIF");
-    const QString inTemp = Path_Temp + wav.completeBaseName() + QStringLiteral(".WIF");
+    const QString inCache = WaveSideFileName(WaveDateiName());
+    const QString inTemp = Path_Temp.isEmpty() ? QString() : Path_Temp + QFileInfo(inCache).fileName();
+    if (!inCache.isEmpty()) QDir().mkpath(QFileInfo(inCache).path());
     bool isNew = false;
-    for (const QString& name : {beside, inTemp}) {
+    for (const QString& name : {inCache, inTemp}) {
+        if (name.isEmpty()) continue;
         FGrafikDateiName = name;
         auto file = std::make_unique<QFile>(name);
         if (file->open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {

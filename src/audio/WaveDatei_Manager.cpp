@@ -310,8 +310,7 @@ bool TWaveDatei::CreateWaveDatei(const QString& DName, int Spuren, int ASampleRa
             return false;
         }
         // A side file of an earlier file of this name no longer fits.
-        QFileInfo info(DName);
-        QFile::remove(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".WIF"));
+        QFile::remove(WaveSideFileName(DName));
     }
     OpenFiles(DName);
     return true;

@@ -88,6 +88,12 @@ inline constexpr const char* cWaveFormatErrorCaption = "Wrong WAVE-format";
 
 class TGlobalWaveDateiManager;
 
+// The peak side file (".WIF") of a WAV file: in the cache folder (the Temp
+// folder without one), named after the WAV and its full path, so that no
+// derived file lies beside a WAV the user exported or chose. Its level files
+// (".WI1" to ".WI3") lie beside it.
+QString WaveSideFileName(const QString& WaveFile);
+
 class TWaveDatei : public TDataFile {
 public:
     explicit TWaveDatei(TDataFileList* AOwner);

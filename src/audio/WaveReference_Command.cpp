@@ -4,6 +4,7 @@
 #include "audio/AudioStream_Mix.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveformCache.h"
+#include "audio/WaveformPaint.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
@@ -351,52 +352,29 @@ void TWaveReferenceCommand::PaintWaveform(TBaseCustomSpurControl* SpurControl, Q
     std::lock_guard L(FAudioGraphicDataStreamReader_CS);
     TQMX_AudioGraphicDataStreamReader* Reader = FAudioGraphicDataStreamReader;
     if (!Reader || !Reader->DataReady()) return;
-    const QRect Clip = G.clipBoundingRect().toAlignedRect();
     TQMX_StreamingMediaDataObject& M = *FStreamingMediaDataObject;
-    Left = std::max(Left, SpurControl->PositionToPixel(PossibleStartZeit() + M.StartOffsetTime(), true));
-    if (!Clip.isEmpty()) {
-        Left = std::max(Left, Clip.left());
-        Right = std::min(Right, Clip.right() + 1);
+    TWaveformPaint P;
+    P.Left = std::max(Left, SpurControl->PositionToPixel(PossibleStartZeit() + M.StartOffsetTime(), true));
+    P.Right = Right;
+    P.Top = Top;
+    P.Bottom = Bottom;
+    // The volume-point row shows each output channel's level in a lane.
+    TBaseCustomSubTracksSpurControl* Track = SubTrackOf(SpurControl);
+    const int VolumeRow = TWaveVolumeCommand::Class().SubTrackNr();
+    if (Track && VolumeRow >= 0 && Track->SubTrackVisible(VolumeRow)) {
+        const TSubTrackRowGeometry Row = Track->CalcCommandYPosVars(VolumeRow, -1);
+        P.LanesTop = Row.Top;
+        P.LanesHeight = Row.Height;
     }
-    // The shared peak buffers hold a limited number of columns.
-    Right = std::min(Right, Left + cGraphicDataMaxPixels);
-    if (Right <= Left) return;
-    static auto Mono = std::make_unique<TGraphicDataSampleArray_Mono>();
-    static auto Channels = std::make_unique<TGraphicDataSampleArray_AllChannels>();
-    const int64_t From = M.ObjectPositionToStreamPosition(SpurControl->PixelToPosition(Left, true));
-    const int64_t To = M.ObjectPositionToStreamPosition(SpurControl->PixelToPosition(Right, true));
-    TWaveMixer* Mixer = TWaveMixer::GlobalWaveMixer.load();
-    const int OutChannels = std::clamp(Mixer ? Mixer->Channels() : 2, 1, cAudioStreamVolumeValues);
-    int InChannels = 0;
-    if (!Reader->ReadGraphicDataSamples(Right - Left, From, To, M.PlayFromPos(), M.PlayToPos(), *Mono, *Channels,
-                                        OutChannels, InChannels))
-        return;
-    TAudioVolumePointsFunc VolumePoints;
+    P.PixelToPosition = [SpurControl](int Pixel) { return SpurControl->PixelToPosition(Pixel, true); };
     if (TCustomCommandListmanager* CM = ParentCommandListManager())
-        if (TCommandList* Points = CM->GetCommandList(TWaveVolumeCommand::Class(), Address(), false))
-            VolumePoints = [Points](int64_t Position, int Count, TAudioChannelValues& Values) {
-                std::array<float, cAudioStreamVolumeValues> Defaults;
-                Defaults.fill(1.0f);
-                CalcFadeValueFor_CustomSubTrackSetValueCommandList(Points, Position, Values.data(), Defaults.data(),
-                                                                   std::clamp(Count, 0, cAudioStreamVolumeValues), 0,
-                                                                   nullptr, nullptr, nullptr, -1);
-            };
-    QColor Wave = SpurControl->SubTracksTrack()->CommandColor(stcSelected_Normal);
-    Wave.setAlpha(128);
-    G.setPen(QPen(Wave, 1.0));
-    const int Height = Bottom - Top;
-    for (int x = Left; x < Right; ++x) {
-        const size_t i = size_t(x - Left);
-        TAudioChannelValues Source{};
-        for (int c = 0; c < std::min(InChannels, cAudioStreamMaxChannels); ++c)
-            Source[size_t(c)] = (*Channels)[i][size_t(c)];
-        TAudioChannelValues Levels{};
-        float Maximum = 0;
-        CalcAudioChannelVolumes(Maximum, Levels, Source, std::max(1, InChannels), OutChannels, VolumePoints,
-                                SpurControl->PixelToPosition(x, true), M, FFadeIn, FFadeOut, -1, true);
-        const int Y = Bottom - int(double(Height) * std::clamp(double(Maximum), 0.0, 1.0));
-        if (Y < Bottom) G.drawLine(x, Bottom, x, Y);
-    }
+        P.VolumePoints = VolumePointsOf(CM->GetCommandList(TWaveVolumeCommand::Class(), Address(), false));
+    P.FadeIn = FFadeIn;
+    P.FadeOut = FFadeOut;
+    P.Wave = SpurControl->SubTracksTrack()->CommandColor(stcSelected_Normal);
+    P.Wave.setAlpha(128);
+    P.Channel = P.Wave;
+    ::PaintWaveform(G, *Reader, M, P);
 }
 
 QString TWaveReferenceCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {

@@ -1259,6 +1259,12 @@ void TMirevo_ObjectDevice::BindModifiersAndLights(TQMX_D3D_Image& Image) {
     }
 }
 
+void TMirevo_ObjectDevice::ReleaseObjectValues() {
+    FActual_LoadObjectCommand.store(nullptr);
+    if (!FObjectDrawer) return;
+    if (TQMX_D3D_Image* image = FObjectDrawer->ScreenImage()) image->Assign_Nil();
+}
+
 void TMirevo_ObjectDevice::FreeObjectDrawer() {
     FObjectDrawer.reset();
     FObjectStatus.reset();

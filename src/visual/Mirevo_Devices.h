@@ -459,6 +459,10 @@ public:
     const TMirevo_MaskCoordsDeviceStatus& MaskCoordsSlot(int Slot) const;
     TMirevo_ModifierDevice* Modifier() const { return FModifier; }
     TMirevo_LightDevice* Light() const { return FLight; }
+    // The object shows nothing and holds nothing of a command any more (its
+    // address left the used devices, the project may be closing): the loader
+    // unloads it and has nothing to load again.
+    void ReleaseObjectValues();
 
 protected:
     const float* FirstCommandFadesFrom(const TDeviceValueSlot& S, TCommandList* List) const override;

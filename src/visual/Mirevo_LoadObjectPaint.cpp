@@ -9,6 +9,7 @@
 #include "audio/AudioStream_Mix.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveformCache.h"
+#include "audio/WaveformPaint.h"
 #include "project/CommandList.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "visual/Mirevo_Commands.h"
@@ -865,68 +866,28 @@ void TMirevoObjectLoadObjectCommand::PaintAudioWaveform(TBaseCustomSubTracksSpur
     if (!Reader || !Reader->DataReady()) return;
     TMouseEditSpurControl* T = Track->SubTracksMouseTrack();
     const TSubTrackDrawVars& V = Track->DrawVars;
-    const QRect Clip = G.hasClipping() ? G.clipBoundingRect().toAlignedRect() : QRect();
-    int Left = std::max(V.StartPixel, T->PositionToPixel(PossibleStartZeit() + M->StartOffsetTime(), false));
-    int Right = V.EndPixel;
-    if (!Clip.isEmpty()) {
-        Left = std::max(Left, Clip.left());
-        Right = std::min(Right, Clip.right() + 1);
-    }
-    Right = std::min(Right, Left + cGraphicDataMaxPixels);
-    if (Right <= Left) return;
-    static auto Mono = std::make_unique<TGraphicDataSampleArray_Mono>();
-    static auto Channels = std::make_unique<TGraphicDataSampleArray_AllChannels>();
-    const int64_t From = M->ObjectPositionToStreamPosition(T->PixelToPosition(Left, false));
-    const int64_t To = M->ObjectPositionToStreamPosition(T->PixelToPosition(Right, false));
-    TWaveMixer* Mixer = TWaveMixer::GlobalWaveMixer.load();
-    const int OutChannels = std::clamp(Mixer ? Mixer->Channels() : 2, 1, cAudioStreamVolumeValues);
-    int InChannels = 0;
-    if (!Reader->ReadGraphicDataSamples(Right - Left, From, To, M->PlayFromPos(), M->PlayToPos(), *Mono, *Channels,
-                                        OutChannels, InChannels))
-        return;
-    // The track's audio-volume commands weigh each column.
-    TAudioVolumePointsFunc VolumePoints;
-    if (TCustomCommandListmanager* CM = ParentCommandListManager())
-        if (TCommandList* Points = CM->GetCommandList(TMirevoObjectAudioVolumeCommand::Class(), Address(), false))
-            VolumePoints = [Points](int64_t Position, int Count, TAudioChannelValues& Values) {
-                std::array<float, cAudioStreamVolumeValues> Defaults;
-                Defaults.fill(1.0f);
-                CalcFadeValueFor_CustomSubTrackSetValueCommandList(Points, Position, Values.data(), Defaults.data(),
-                                                                   std::clamp(Count, 0, cAudioStreamVolumeValues), 0,
-                                                                   nullptr, nullptr, nullptr, -1);
-            };
-    QColor Wave = Selected() ? Track->CommandColor(stcSelected_Normal) : cMirevoAudioPen;
-    Wave.setAlpha(128);
-    QColor ChannelWave = cMirevoAudioChannelPen;
+    TWaveformPaint P;
+    P.Left = std::max(V.StartPixel, T->PositionToPixel(PossibleStartZeit() + M->StartOffsetTime(), false));
+    P.Right = V.EndPixel;
+    P.Top = Top;
+    P.Bottom = Bottom;
     // The volume subtrack shows each output channel's level.
     const int VolumeRow = TMirevoObjectAudioVolumeCommand::Class().SubTrackNr();
-    const bool ChannelRows = VolumeRow >= 0 && Track->SubTrackVisible(VolumeRow);
-    const TSubTrackRowGeometry Row = ChannelRows ? Track->CalcCommandYPosVars(VolumeRow, -1) : TSubTrackRowGeometry{};
-    const int ChannelHeight = ChannelRows ? Row.Height / OutChannels : 0;
-    const int Height = Bottom - Top;
-    G.save();
-    for (int x = Left; x < Right; ++x) {
-        const size_t i = size_t(x - Left);
-        TAudioChannelValues Source{};
-        for (int c = 0; c < std::min(InChannels, cAudioStreamMaxChannels); ++c)
-            Source[size_t(c)] = (*Channels)[i][size_t(c)];
-        TAudioChannelValues Levels{};
-        float Maximum = 0;
-        CalcAudioChannelVolumes(Maximum, Levels, Source, std::max(1, InChannels), OutChannels, VolumePoints,
-                                T->PixelToPosition(x, false), *M, FAudio_FadeInTime, FAudio_FadeOutTime, -1, true);
-        const int Y = Bottom - int(double(Height) * std::clamp(double(Maximum), 0.0, 1.0));
-        G.setPen(QPen(Wave, 1.0));
-        if (Y < Bottom) G.drawLine(x, Bottom, x, Y);
-        if (ChannelHeight > 0) {
-            G.setPen(QPen(ChannelWave, 1.0));
-            for (int c = 0; c < OutChannels; ++c) {
-                const int Base = Row.Top + int(int64_t(c) * Row.Height / OutChannels) + ChannelHeight;
-                const int Level = int(double(ChannelHeight) * std::clamp(double(Levels[size_t(c)]), 0.0, 1.0));
-                if (Level > 0) G.drawLine(x, Base, x, Base - Level);
-            }
-        }
+    if (VolumeRow >= 0 && Track->SubTrackVisible(VolumeRow)) {
+        const TSubTrackRowGeometry Row = Track->CalcCommandYPosVars(VolumeRow, -1);
+        P.LanesTop = Row.Top;
+        P.LanesHeight = Row.Height;
     }
-    G.restore();
+    P.PixelToPosition = [T](int Pixel) { return T->PixelToPosition(Pixel, false); };
+    // The track's audio-volume commands weigh each column.
+    if (TCustomCommandListmanager* CM = ParentCommandListManager())
+        P.VolumePoints = VolumePointsOf(CM->GetCommandList(TMirevoObjectAudioVolumeCommand::Class(), Address(), false));
+    P.FadeIn = FAudio_FadeInTime;
+    P.FadeOut = FAudio_FadeOutTime;
+    P.Wave = Selected() ? Track->CommandColor(stcSelected_Normal) : cMirevoAudioPen;
+    P.Wave.setAlpha(128);
+    P.Channel = cMirevoAudioChannelPen;
+    PaintWaveform(G, *Reader, *M, P);
 }
 
 TLoadObjectStatistics TMirevoObjectLoadObjectCommand::Statistics() const {

@@ -515,11 +515,34 @@ void TMirevoManager::SetSettings(const TMirevoManagerSettings& Settings) {
         }
         FSettings.ObjectDeviceSettings = Settings.ObjectDeviceSettings;
         SetEnabled(Settings.Enabled);
+        ActivateGlobalDeviceSettings();
     } catch (...) {
         ManagerLog(QStringLiteral("TMirevoManager.SetSettings exception: ") +
                    managerExceptionText(std::current_exception()));
     }
     if (before != msStopped) SetStatus(before);
+}
+
+void TMirevoManager::ActivateGlobalDeviceSettings() {
+    TQMX_D3D_Renderer* renderer = FRenderer.get();
+    const TMirevo_GlobalDeviceSettings* s = FGlobalDeviceSettings.get();
+    if (!renderer || !s) return;
+    renderer->SetExpandView(s->FExpandView);
+    renderer->SetAspectRatio_Screen(s->FAspectRatio_Screen);
+    renderer->SetAspectRatio_World(s->FAspectRatio_Project);
+    renderer->SetAutoCalcAspectRatio(s->FAutoCalcAspectRatio);
+    renderer->SetAntialiasingProjectControlled(s->FAntialiasingProjectControlled);
+    renderer->SetNeedsAdjustGlobalViewPort(true);
+    renderer->SetVideo_AutoSyncToVideo_RenderTime(s->FVideo_AutoSyncToVideo_RenderTime);
+    renderer->SetVideo_AutoSyncToVideo_CPUUsagePercent(s->FVideo_AutoSyncToVideo_CPUUsagePercent);
+    renderer->SetVideo_AutoSyncToVideo_NumVideos(s->FVideo_AutoSyncToVideo_NumVideos);
+    renderer->SetVideo_FPSLimiter_Enabled(s->FVideo_FPSLimiter_Enabled);
+    renderer->SetVideo_FPSLimiter_FPS(s->FVideo_FPSLimiter_FPS);
+    renderer->Video_UseMultibufferVideoEngineByDefault = s->FVideo_Multibuffer_EnabledByDefault;
+    renderer->Video_Multibuffer_TotalLength = s->FVideo_Multibuffer_TotalLength;
+    renderer->Video_Multibuffer_PositionOffset = s->FVideo_Multibuffer_PositionOffset;
+    renderer->Video_FrameBlendingTechnique = s->FVideo_FrameBlendingTechnique;
+    renderer->Video_Multibuffer_KeepRAMFreeMB = s->FVideo_Multibuffer_KeepRAMFreeMB;
 }
 
 void TMirevoManager::SaveValues(TSectionItemDatei& ProjektDatei) {
@@ -606,8 +629,12 @@ void TMirevoManager::CalculateUsedDevicesList(bool ForcedUpdate) {
                 ResetDevicesOfAddress(a);
             }
         }
+        // An address no longer in use is updated no more: its object lets go
+        // of the values it was given, which may point into the pictures of a
+        // closed project.
         for (int a : OldUsedDevicesList) {
             ResetDevicesOfAddress(a);
+            FObjectDevices[size_t(a)]->ReleaseObjectValues();
             FObjectDevices[size_t(a)]->SetNeedsDisplayDevSettings(true);
         }
     } catch (...) {

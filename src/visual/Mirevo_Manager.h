@@ -262,6 +262,9 @@ public:
     void RepublishInteractivityLimits();
 
 private:
+    // Hands the project's view values (aspect ratios, expanded view,
+    // anti-aliasing control) and its video values to the renderer.
+    void ActivateGlobalDeviceSettings();
     void ResetDevicesOfAddress(int Address);
     void ObjectDeviceSelectionChanged(TCustom_Device* Device);
     void BindRenderer();

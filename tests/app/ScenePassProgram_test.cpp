@@ -3,14 +3,19 @@
 // are adjusted, the head's texture is cleared and composed into the output
 // window's swap chain through the base effect file's composition technique,
 // and the window shows the head's clear colour (the background, black); the
-// screen is saved to screenshots/scene_pass.png.
+// screen is saved to screenshots/scene_pass.png. An opened project's aspect
+// ratio is the one the head's viewport is fitted to.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <cmath>
 
 namespace {
 
@@ -70,6 +75,49 @@ TEST_F(ScenePassProgram, TheOutputWindowShowsTheHeadsClearColourThroughTheCompos
     EXPECT_TRUE(messages.contains(QStringLiteral("Khronos Validation Layer Active"))) << messages.toStdString();
     EXPECT_FALSE(messages.contains(QStringLiteral("Validation Error"))) << messages.left(4000).toStdString();
     EXPECT_FALSE(messages.contains(QStringLiteral("Validation Warning"))) << messages.left(4000).toStdString();
+}
+
+// A project of a 4:3 view in the 16:9 output window: once it is open the
+// head's used viewport is 4:3 (pillar-boxed), not the renderer's own 16:9.
+TEST_F(ScenePassProgram, AnOpenedProjectsAspectRatioShapesTheViewport) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const QString project = WriteProjectLines(
+        QStringLiteral("four_by_three"),
+        {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
+         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
+         QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
+         QStringLiteral("Type=TControlSpurControl"), QStringLiteral("Address=0"),
+         QStringLiteral("[Mirevo_GlobalDevice_0]"), QStringLiteral("AspectRatio_Screen=1.3333334"),
+         QStringLiteral("AspectRatio_Project=1.3333334")});
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK"))) << log.right(4000).toStdString();
+    // The viewport lines after the project's settings took effect.
+    static const QRegularExpression used(QStringLiteral(
+        R"(AdjustGlobalViewPort\.ViewportSize\(s\) Head\[0\]: Full\[[^\]]*\] Used\[(-?\d+), (-?\d+), (\d+), (\d+)\])"));
+    double ratio = 0;
+    qsizetype scanned = log.indexOf(QStringLiteral("Opening project OK"));
+    const auto fitted = [&] {
+        log += QString::fromUtf8(program->readAllStandardError());
+        // Whole lines only, each read once.
+        const qsizetype end = log.lastIndexOf(u'\n');
+        if (end <= scanned) return false;
+        auto it = used.globalMatch(log.mid(scanned, end - scanned));
+        scanned = end;
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            ratio = m.captured(4).toDouble() > 0 ? m.captured(3).toDouble() / m.captured(4).toDouble() : 0;
+        }
+        return std::abs(ratio - 4.0 / 3.0) < 0.02;
+    };
+    // A few frames after the project opened.
+    EXPECT_TRUE(zeltest::WaitUntil(fitted, 30000)) << ratio << "\n" << log.right(4000).toStdString();
+    const QImage screen = Screen();
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("scene_pass_four_by_three"))));
+    Terminate(*program);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "services/WindowLayerServices.h"
 #include "support/TestLog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -195,6 +197,7 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         Path_Temp = Dir.path() + QStringLiteral("/Temp/");
         QDir().mkpath(Path_Temp);
+        Path_Cache = Dir.path() + QStringLiteral("/Cache");
         Manager = std::make_unique<TGlobalWaveDateiManager>();
         GlobalWaveDateiManager = Manager.get();
         Saved = WindowLayerServices();

@@ -37,7 +37,10 @@ TEST_F(WaveGraphicTest, SideFileSizesAndRecordsOnDisk) {
             if (c.Channels == 2) s[size_t(i * 2 + 1)] = int16_t(-i);
         }
         TWaveDatei* doc = NewFile(name, c.Channels, s);
-        EXPECT_EQ(doc->GrafikDateiName(), name.left(name.size() - 4) + ".WIF");
+        // The side file lies in the cache, nothing beside the WAV.
+        EXPECT_EQ(doc->GrafikDateiName(), WaveSideFileName(name));
+        EXPECT_TRUE(doc->GrafikDateiName().startsWith(Path_Cache + "/WaveGraphicData/"));
+        EXPECT_EQ(QDir(Dir.path()).entryList({"*.WI*"}, QDir::Files), QStringList{});
         const std::vector<TWaveGraphicSample> r = Records(doc->GrafikDateiName());
         ASSERT_EQ(int64_t(r.size()) * 8, c.Bytes);
         for (size_t k = 0; k < r.size(); ++k) {
@@ -82,7 +85,7 @@ TEST_F(WaveGraphicTest, ComputingOverAnOverlongSideFileCutsIt) {
 
 TEST_F(WaveGraphicTest, ASideFileNotMatchingItsWaveIsRebuilt) {
     const QString name = P("match.wav");
-    const QString side = P("match.WIF");
+    const QString side = WaveSideFileName(name);
     TWaveDatei* doc = NewFile(name, 2, Frames(1000, 2, 100, -100));
     doc->CloseFiles();
     const TWaveGraphicSample good{100, 0, 0, -100};
@@ -137,7 +140,7 @@ TEST_F(WaveGraphicTest, WritesRecomputeEveryRecordTheyTouch) {
                          Case{"unaligned, inside one record", 410, 20}, Case{"appending", 990, 30}}) {
         SCOPED_TRACE(c.What);
         const QString name = P("touch.wav");
-        QFile::remove(P("touch.WIF"));
+        QFile::remove(WaveSideFileName(name));
         // Quiet frames written into a loud file: a record the write covers
         // only in part keeps the loud frames it still holds.
         auto* doc = NewFile(name, 2, Frames(1000, 2, 5000, -6000));

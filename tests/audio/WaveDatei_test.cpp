@@ -222,9 +222,10 @@ TEST_F(WaveDateiTest, FilesBetweenTwoAndFourGiBCountIn64Bits) {
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.resize(44 + dataBytes));
-        // A fitting side file beside it is taken as it is, not built again
+        // A fitting side file of it is taken as it is, not built again
         // from 3 GiB of frames.
-        QFile side(P("big.WIF"));
+        QDir().mkpath(QFileInfo(WaveSideFileName(name)).path());
+        QFile side(WaveSideFileName(name));
         ASSERT_TRUE(side.open(QIODevice::WriteOnly));
         ASSERT_TRUE(side.resize((dataBytes / 4 / 200) * 8 + 8));
     }

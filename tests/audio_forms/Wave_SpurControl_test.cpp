@@ -7,13 +7,17 @@
 #include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
+#include "audio/WaveformCache.h"
 #include "audio/forms/AudioSamplePeakDataViewer.h"
 #include "audio/forms/SelectWaveplayer_DLG.h"
 #include "audio/forms/WaveViewControl.h"
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_FileTypes.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/forms/Form_Explorer.h"
 #include "foundation/forms/SchiebeRegler_Component.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "project/CommandClassRegistry.h"
 #include "project/Undo_Manager.h"
 #include "support/TestEvents.h"
@@ -27,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -226,6 +231,91 @@ TEST_F(TWaveTrackFixture, WaveReferenceDrawsItsAreaAndFadeOutline) {
         return false;
     };
     EXPECT_TRUE(Drawn((X1 + XIn) / 2, (Top + Bottom) / 2));
+}
+
+// A wave reference of a built waveform cache draws its peaks: the louder
+// channel's level up from the references' row bottom, and each channel's
+// level in its own lane of the volume row; at a zoom of a few samples over
+// the whole track as well as at a zoom of seconds.
+TEST_F(TWaveTrackFixture, WaveReferenceDrawsItsPeaksInEveryChannelAtEveryZoom) {
+    zeltest::ScopedDataRoot DataRoot;
+    BuildFileTypeTables();
+    Path_Cache = Dir.filePath(QStringLiteral("Cache"));
+    QDir().mkpath(Path_Cache);
+    const bool FinishedBefore = GlobalFinishedInitialization.load();
+    GlobalFinishedInitialization.store(true);
+    const auto Restore = qScopeGuard([FinishedBefore] { GlobalFinishedInitialization.store(FinishedBefore); });
+    if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
+    auto Media = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
+    Global_streamingMEDIAObjectsManager = Media.get();
+    const auto DropMedia = qScopeGuard([] { Global_streamingMEDIAObjectsManager = nullptr; });
+    auto Cache = std::make_unique<TQMX_AudioGraphicDataStreamReaderManager>();
+    // Left at 0.8 of full scale, right at 0.3, for 2 s.
+    const QString File = Dir.filePath(QStringLiteral("levels.wav"));
+    ASSERT_TRUE(readertest::WriteStepWav(File, 48000, 2.0, 0.0, {0.8, 0.3}));
+
+    TWaveSpurControl* T = Tracks[0];
+    T->SetAddress(0);
+    ASSERT_TRUE(T->SubTrackVisible(2));
+    TCommandListmanager* M = Lists();
+    TWaveReferenceCommand* W = nullptr;
+    {
+        TCommandAccess Access(M, true);
+        W = new TWaveReferenceCommand(M);
+        W->SetAddress(0);
+        W->SetStartZeit(10000000);
+        W->SetWaveDateiName(File);
+        W->SetDauer(20000000);
+        W->GetParentCommandList();
+        W->CheckRecalcCalulatedPositions(true, false);
+    }
+    M->UpdateLists(true, true);
+    Cache->AddOrRefreshAudioGraphicDataStream(File, W, 0);
+    ASSERT_TRUE(Cache->WaitIdle(zeltest::SlowWorkMs(60000)));
+
+    // The highest row of a column's level line that covers From.
+    auto LineTop = [](const QImage& Shot, int X, int From) {
+        const QColor Line = Shot.pixelColor(X, From);
+        int y = From;
+        while (y > 0 && Shot.pixelColor(X, y - 1) == Line) --y;
+        return y;
+    };
+    // The background of the references' row without a line.
+    const auto Background = [&](const QImage& Shot, int X) { return Shot.pixelColor(X, T->SubTrackY(1) + 4); };
+    struct TZoom {
+        const char* Name;
+        int64_t Position, Bereich;
+    } Zooms[] = {{"seconds", 0, 40000000}, {"a few samples", 20000000, 625}};
+    for (const TZoom& Z : Zooms) {
+        SCOPED_TRACE(Z.Name);
+        Timeline.SetView(600000000, Z.Position, Z.Bereich);
+        T->Invalidate();
+        const QImage Shot = T->grab().toImage();
+        ASSERT_TRUE(Shot.save(zeltest::screenshotPath(QStringLiteral("wave_reference_peaks_") +
+                                                      QString::fromLatin1(Z.Name).replace(u' ', u'_'))));
+        // A column inside the reference, away from its fade outline.
+        const int X = std::clamp(
+            (T->PositionToPixel(int64_t(10000000), false) + T->PositionToPixel(int64_t(30000000), false)) / 2, 10,
+            Shot.width() - 10);
+        const int Top = T->SubTrackY(1) + 1, Bottom = T->SubTrackBottom(1) - 1;
+        EXPECT_NE(Shot.pixelColor(X, Bottom - 1), Background(Shot, X)) << "no level line";
+        EXPECT_NEAR(double(Bottom - LineTop(Shot, X, Bottom - 1)) / (Bottom - Top), 0.8, 0.1);
+        // One lane per output channel in the volume row.
+        const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(2, -1);
+        const int Lane = Row.Height / 2;
+        for (const auto& [Channel, Level] : {std::pair{0, 0.8}, std::pair{1, 0.3}}) {
+            SCOPED_TRACE(Channel);
+            const int Base = Row.Top + Channel * Row.Height / 2 + Lane;
+            // The track's frame covers the last lane's lowest rows.
+            const int Inside = Base - 3;
+            EXPECT_NE(Shot.pixelColor(X, Inside), Shot.pixelColor(X, Base - Lane)) << "no level line";
+            EXPECT_NEAR(double(Base - LineTop(Shot, X, Inside)) / Lane, Level, 0.1);
+        }
+    }
+    {
+        TCommandAccess Access(M, true);
+        delete W;
+    }
 }
 
 TEST_F(TWaveTrackFixture, VolumePointModeInsertsOnEveryClickAndStays) {

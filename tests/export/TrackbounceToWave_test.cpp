@@ -306,6 +306,8 @@ TEST_F(TrackbounceToWave, EachMethodWritesTheAreaAs16BitStereo) {
         QString open = out;
         EXPECT_EQ(GlobalWaveDateiManager->Get_WaveDatei(open, -1, cBounceRate, true) != nullptr, step.Method != 2);
     }
+    // Nothing of the document's peaks lies beside the exported file.
+    EXPECT_EQ(QDir(Dir.path()).entryList({"bounce.WI*"}, QDir::Files), QStringList{});
     // The settings went back to the global INI.
     EXPECT_EQ(GlobalIni_ReadString("Wave_Trackbouncing", "FileName", ""), out);
     EXPECT_EQ(GlobalIni_ReadInteger("Wave_Trackbouncing", "MergeDataMethod", -1), 2);

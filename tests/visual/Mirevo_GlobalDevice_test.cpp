@@ -1,10 +1,13 @@
 // The global device: the background colour and blur factor follow their
 // commands, and the capture-input manager's current list is the one of the
-// capture-input command in force, none before the first.
+// capture-input command in force, none before the first. A project's
+// settings hand its view and video values to the renderer.
 #include "visual/VisualTestSupport.h"
 
 #include "control/QMX_CaptureInputCommands.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_CaptureCommands.h"
 #include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_ParameterCommands.h"
@@ -145,6 +148,32 @@ TEST_F(GlobalDeviceTest, TheFrameReadsWholeValuesWhileTheDevicesAreReset) {
     done.store(true);
     frames.join();
     EXPECT_EQ(mixed.load(), 0);
+}
+
+// The settings of a project reach the renderer: its aspect ratios (the
+// project's is the world's), the expanded view and the video values.
+TEST_F(GlobalDeviceTest, AProjectsSettingsReachTheRenderer) {
+    MakeManagerWithRenderer();
+    TQMX_D3D_Renderer* renderer = Manager->D3DRenderer();
+    ASSERT_NE(renderer, nullptr);
+    TMirevo_GlobalDeviceSettings project;
+    project.FAspectRatio_Project = 4.0f / 3.0f;
+    project.FAspectRatio_Screen = 1.25f;
+    project.FExpandView = true;
+    project.FAutoCalcAspectRatio = true;
+    project.FVideo_FPSLimiter_Enabled = true;
+    project.FVideo_FPSLimiter_FPS = 24;
+    project.FVideo_Multibuffer_TotalLength = 2000000;
+    TMirevoManagerSettings record = Manager->GetSettings();
+    record.GlobalDeviceSettings = &project;
+    Manager->SetSettings(record);
+    EXPECT_EQ(renderer->FAspectRatio_World.load(), 4.0f / 3.0f);
+    EXPECT_EQ(renderer->FAspectRatio_Screen.load(), 1.25f);
+    EXPECT_TRUE(renderer->FExpandView.load());
+    EXPECT_TRUE(renderer->FAutoCalcAspectRatio.load());
+    EXPECT_TRUE(renderer->FVideo_FPSLimiter_Enabled.load());
+    EXPECT_EQ(renderer->FVideo_FPSLimiter_FPS.load(), 24);
+    EXPECT_EQ(renderer->Video_Multibuffer_TotalLength, 2000000);
 }
 
 }  // namespace

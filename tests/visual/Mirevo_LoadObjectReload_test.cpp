@@ -13,6 +13,8 @@
 #include "renderer/shaders/QMX_D3D12_Shader_File.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
+#include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_Object_Drawer.h"
 #include "services/VideoServices.h"
 #include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
@@ -292,6 +294,31 @@ TEST_F(LoadObjectReloadTest, EditsKeepTheFadeAreasApartOutsideSingleMode) {
 // A reload with nothing changed keeps the command's only document (no new
 // preparation) and does not make the renderer load the object anew; a level
 // is prepared within the maximum image size.
+// A closed project leaves its addresses unused: their objects let go of the
+// pictures they were given (which the project frees), so the loader unloads
+// them and has nothing to load again.
+TEST_F(LoadObjectReloadTest, AnAddressLeftUnusedLetsGoOfItsPicture) {
+    TMirevoObjectLoadObjectCommand* c = Load(6, 0, 10, Picture(QStringLiteral("gone.png")));
+    bool closed = false;
+    MakeManagerWithRenderer(
+        [this, &closed] { return closed ? nullptr : static_cast<TCustomCommandListmanager*>(&Commands); });
+    Manager->SetEnabled(true);
+    c->Reload(false, false, true);
+    ASSERT_NE(c->GetImage(0), nullptr);
+    Frame(5);
+    TMirevo_ObjectDevice& device = *Manager->ObjectDevice(6);
+    TQMX_D3D_Image* image = device.ObjectDrawer() ? device.ObjectDrawer()->ScreenImage() : nullptr;
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->FHas_AssignedData.load());
+    EXPECT_NE(image->Next_Values().Image[0], nullptr);
+    closed = true;
+    Frame(5);
+    EXPECT_FALSE(image->FHas_AssignedData.load());
+    EXPECT_EQ(image->Next_Values().Image[0], nullptr);
+    EXPECT_EQ(device.Actual_LoadObjectCommand(), nullptr);
+    EXPECT_FALSE(image->NeedsToLoadObject() && image->FHas_AssignedData.load());
+}
+
 TEST_F(LoadObjectReloadTest, AnUnchangedReloadKeepsItsDocumentAndTheObject) {
     TMirevoObjectLoadObjectCommand* c = Load(6, 0, 10, Picture(QStringLiteral("keep.png")));
     c->FMaxImageWidth = 8;
@@ -360,15 +387,7 @@ TEST_F(LoadObjectReloadTest, AChangedModelFileReloadsTheObject) {
 // manager noticed (an include that appeared) is compiled anew on the reload,
 // and the object is loaded anew.
 TEST_F(LoadObjectReloadTest, AChangedShaderIncludeReloadsTheObject) {
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-    environment.HelperThreads = 0;
-    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
-        TQMX_RendererEnvironment env;
-        env.CreatePresetManagers = false;
-        return std::make_unique<TQMX_D3D_Renderer>(Status, env);
-    };
-    Manager = std::make_unique<TMirevoManager>(environment);
+    MakeManagerWithRenderer();
     TQMX_D3D12_Shader_Manager* shaders = Manager->D3DRenderer()->ShaderManager();
     ASSERT_NE(shaders, nullptr);
     const auto write = [&](const QString& Name, const QByteArray& Text) {

@@ -234,15 +234,7 @@ TEST_F(ModifierLoadObjectCommandTest, TheReloadWaitsForTheRenderingLock) {
     command->SetModifierImageFile(png);
     // Prepared once, as the output does before drawing.
     ASSERT_FALSE(command->ModifierImage()->Pixels().isNull());
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-    environment.HelperThreads = 0;
-    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
-        TQMX_RendererEnvironment env;
-        env.CreatePresetManagers = false;
-        return std::make_unique<TQMX_D3D_Renderer>(Status, env);
-    };
-    Manager = std::make_unique<TMirevoManager>(environment);
+    MakeManagerWithRenderer();
     Manager->Finished_Initialization();
     Manager->SetEnabled(true);
     Frame(5);

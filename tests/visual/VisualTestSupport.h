@@ -3,10 +3,12 @@
 // commands of Commands at the positions a test hands to PrepareFrame.
 
 #include "project/CommandModelFixture.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_Manager.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -60,6 +62,20 @@ protected:
         TMirevoManagerEnvironment environment;
         environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
         environment.HelperThreads = HelperThreads;
+        Manager = std::make_unique<TMirevoManager>(environment);
+    }
+    // A manager with a renderer of its own (no device, no preset managers);
+    // Lists answers the commands (this test's when not given).
+    void MakeManagerWithRenderer(std::function<TCustomCommandListmanager*()> Lists = {}) {
+        TMirevoManagerEnvironment environment;
+        environment.CommandListManager =
+            Lists ? std::move(Lists) : [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+        environment.HelperThreads = 0;
+        environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
+            TQMX_RendererEnvironment env;
+            env.CreatePresetManagers = false;
+            return std::make_unique<TQMX_D3D_Renderer>(Status, env);
+        };
         Manager = std::make_unique<TMirevoManager>(environment);
     }
     // A value command of class T at Address with its first values.
