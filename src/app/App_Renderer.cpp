@@ -25,6 +25,7 @@
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
+#include "visual/Mirevo_Manager.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -548,8 +549,21 @@ void InstallRendererServices() {
     visual.DefaultFullscreenBrightness = [] {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(255);
     };
+    // The multi-head switches go through the visual output manager, which
+    // stores them with its settings.
     visual.ToggleWindowedMultihead = [] {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetWindowedMultihead(!r->FWindowedMultihead.load());
+        if (TMirevoManager* m = GlobalMirevoManager.load()) m->Toggle_WindowedMultihead();
+    };
+    visual.ToggleMultihead = [] {
+        if (TMirevoManager* m = GlobalMirevoManager.load()) m->Toggle_UseMultihead();
+    };
+    visual.MultiheadMode = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->FUseMultiheadMode.load();
+    };
+    visual.WindowedMultiheadMode = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->FWindowedMultihead.load();
     };
     visual.ReInitialize = [] {
         if (TQMX_D3D_Renderer* r = liveRenderer())

@@ -78,6 +78,9 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
         if (TMirevoManager* manager = visualManager()) {
             manager->AdoptRenderer(TakeProgramRenderer());
             BindVisualOutputRendererSwitch(*manager);
+            // The output draws the heads of the current preset (the one the
+            // multi-head page saved) from the start.
+            if (TQMX_D3D_Renderer* renderer = manager->D3DRenderer()) renderer->UpdateCurrentMultiheadPreset();
         }
     };
     // The image documents' list lives from its start-up step to its end step.

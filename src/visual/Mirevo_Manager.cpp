@@ -141,6 +141,9 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     if (fromFile("TEXFMT_RenderTargets")) r.SetTextureFormat_Wanted_RenderTargets(DXGI_FORMAT(v.TEXFMT_RenderTargets));
     r.SetVSync(v.VSync);
     r.SetTriplebuffering(v.TripleBuffering);
+    r.SetStretchOutput(v.StretchOutputToScreen);
+    r.SetWindowedMultihead(v.WindowedMultihead);
+    r.SetUseMultiheadMode(v.UseMultihead);
     if (TQMX_D3D_Renderer_Enumeration* e = r.Enumeration()) v.DXGI_AdapterIndex_Device = e->FDXGI_AdapterIndex_Device;
     v.D3D12_TextureFormat_DepthBuffer = int32_t(r.FD3D12_TextureFormat_DepthBuffer_Wanted);
     v.D3D12_TextureFormat_BackbufferTexture = int32_t(r.FD3D12_TextureFormat_BackbufferTexture_Wanted);
@@ -187,6 +190,12 @@ void TMirevoManager::CollectIniSettings() {
         v.ObjectLoaderPriority = int32_t(FRenderer->GetObjectLoaderPriority()) & 0xFF;
         v.AntialiasingMode_Wanted = FRenderer->AntialiasingMode_Wanted();
         v.FullscreenBrightness = FRenderer->Brightness_FullScreen();
+        v.UseMultihead = FRenderer->FUseMultiheadMode.load();
+        v.WindowedMultihead = FRenderer->FWindowedMultihead.load();
+        v.VSync = FRenderer->FVSync;
+        v.TripleBuffering = FRenderer->FTriplebuffering;
+        if (TQMX_D3D_Renderer_Enumeration* e = FRenderer->Enumeration())
+            v.DXGI_AdapterIndex_Device = e->FDXGI_AdapterIndex_Device;
     }
 }
 
@@ -207,6 +216,13 @@ bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
         QStringLiteral("ShowMultiheadBordersInWindowedMode"),
         QStringLiteral("RenderPriority"),
         QStringLiteral("ObjectLoaderPriority"),
+        QStringLiteral("UseMultihead"),
+        QStringLiteral("WindowedMultihead"),
+        QStringLiteral("StretchOutputToScreen"),
+        QStringLiteral("KeepAspectRatioInWindowMode"),
+        QStringLiteral("VSync"),
+        QStringLiteral("TripleBuffering"),
+        QStringLiteral("DXGI_AdapterIndex_Device"),
     };
     return keys.contains(Key);
 }
@@ -256,7 +272,34 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
         r->SetRenderPriority(TThreadPriority(std::clamp(v.RenderPriority & 0xFF, 3, 6)));
     else if (Key == QLatin1String("ObjectLoaderPriority"))
         r->SetObjectLoaderPriority(TThreadPriority(std::clamp(v.ObjectLoaderPriority & 0xFF, 1, 6)));
+    else if (Key == QLatin1String("UseMultihead"))
+        r->SetUseMultiheadMode(v.UseMultihead);
+    else if (Key == QLatin1String("WindowedMultihead"))
+        r->SetWindowedMultihead(v.WindowedMultihead);
+    else if (Key == QLatin1String("StretchOutputToScreen"))
+        r->SetStretchOutput(v.StretchOutputToScreen);
+    else if (Key == QLatin1String("VSync"))
+        r->SetVSync(v.VSync);
+    else if (Key == QLatin1String("TripleBuffering"))
+        r->SetTriplebuffering(v.TripleBuffering);
+    else if (Key == QLatin1String("DXGI_AdapterIndex_Device"))
+        r->SetDXGI_AdapterIndex_Device(v.DXGI_AdapterIndex_Device);
     return true;
+}
+
+bool TMirevoManager::SetIniValue(const QString& Key, const QVariant& Value) {
+    if (ScreenSettingTakesEffect(Key)) return SetScreenSetting(Key, Value);
+    return SetMirevoManagerIniValue(FIniSettings, Key, Value);
+}
+
+void TMirevoManager::Toggle_WindowedMultihead() {
+    if (!FRenderer) return;
+    SetIniValue(QStringLiteral("WindowedMultihead"), !FRenderer->FWindowedMultihead.load());
+}
+
+void TMirevoManager::Toggle_UseMultihead() {
+    if (!FRenderer) return;
+    SetIniValue(QStringLiteral("UseMultihead"), !FRenderer->FUseMultiheadMode.load());
 }
 
 void TMirevoManager::AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer) {

@@ -554,6 +554,8 @@ public:
     // The client size the swap chain was made for (the window system may
     // give its buffers another one, e.g. scaled).
     QSize FDXGI_SwapChainClientSize;
+    // The v-sync setting the swap chain was made with (its present mode).
+    bool FDXGI_SwapChainVSync = true;
     uint32_t FFrameBackBufferIndex = 0;
     // The target of the frame being recorded (a back buffer or FFrameTarget).
     zelgpu::TGpuResourcePtr FFrameCurrent;

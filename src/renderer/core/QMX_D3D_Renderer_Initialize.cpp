@@ -93,7 +93,10 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
         // Fullscreen (and its ESC fallback) comes with the swap chain.
         runText = QStringLiteral("Renderer_Initialize:");
         if (EnumerationMode.load()) runText += QStringLiteral(" Enumeration-mode ");
-        runText += FFullscreen ? QStringLiteral(" Fullscreen... ") : QStringLiteral(" Windowed... ");
+        if (FFullscreen && FUseMultiheadMode.load())
+            runText += QStringLiteral(" Fullscreen-multihead... ");
+        else
+            runText += FFullscreen ? QStringLiteral(" Fullscreen... ") : QStringLiteral(" Windowed... ");
         initializeLog(runText);
         FAllowedTo_Initialize.store(false);
         lastResult = S_OK;
