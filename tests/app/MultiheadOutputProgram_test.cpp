@@ -5,7 +5,8 @@
 // top), and each head draws its own part of the scene: a red picture in the
 // middle of the scene is cut at the seam, its left half at the right edge of
 // head 0, its right half at the left edge of head 1
-// (screenshots/multihead_side_by_side.png).
+// (screenshots/multihead_side_by_side.png). The picture's render states
+// are not built anew for each head.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -30,8 +31,8 @@ struct TMultiheadLoggedHead {
 
 // The heads of the last viewport adjustment that logged Count heads.
 bool multiheadLoggedHeads(const QString& Log, int Count, std::vector<TMultiheadLoggedHead>& Heads) {
-    const QRegularExpression line(QStringLiteral(
-        R"(Head\[(\d+)\]: Full\[(\d+), (\d+), (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"));
+    const QRegularExpression line(
+        QStringLiteral(R"(Head\[(\d+)\]: Full\[(\d+), (\d+), (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"));
     std::vector<TMultiheadLoggedHead> found(static_cast<size_t>(Count));
     int seen = 0;
     for (auto it = line.globalMatch(Log); it.hasNext();) {
@@ -114,18 +115,34 @@ TEST_F(MultiheadOutputProgram, TwoHeadsSideBySideEachDrawTheirPartOfTheSceneInTh
     picture.fill(QColor(255, 0, 0));
     const QString png = FHome.filePath(QStringLiteral("red.png"));
     ASSERT_TRUE(picture.save(png, "PNG"));
-    const QString project = WriteProjectLines(
-        QStringLiteral("multihead_side_by_side"),
-        {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
-         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
-         QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
-         QStringLiteral("Type=TMirevoObjectSpurControl"), QStringLiteral("Address=1"),
-         QStringLiteral("[Project_Globals]"), QStringLiteral("CommandCount=2"), QStringLiteral("[Command_0]"),
-         QStringLiteral("Type=13"), QStringLiteral("CommandGUID=1"), QStringLiteral("Address=1"),
-         QStringLiteral("StartTime=100000000"), QStringLiteral("Duration=100000000"),
-         QStringLiteral("ImageFile=") + png, QStringLiteral("[Command_1]"), QStringLiteral("Type=24"),
-         QStringLiteral("CommandGUID=2"), QStringLiteral("Address=1"), QStringLiteral("StartTime=0"),
-         QStringLiteral("Duration=1"), QStringLiteral("X=0.5"), QStringLiteral("Y=0.5"), QStringLiteral("Z=1")});
+    const QString project = WriteProjectLines(QStringLiteral("multihead_side_by_side"),
+                                              {QStringLiteral("[ZEL-FileSettings]"),
+                                               QStringLiteral("Is-WideStringFile=1"),
+                                               QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                                               QStringLiteral("Version=6.00"),
+                                               QStringLiteral("[Global_Settings]"),
+                                               QStringLiteral("TrackCount=1"),
+                                               QStringLiteral("[TrackInfos_0]"),
+                                               QStringLiteral("Type=TMirevoObjectSpurControl"),
+                                               QStringLiteral("Address=1"),
+                                               QStringLiteral("[Project_Globals]"),
+                                               QStringLiteral("CommandCount=2"),
+                                               QStringLiteral("[Command_0]"),
+                                               QStringLiteral("Type=13"),
+                                               QStringLiteral("CommandGUID=1"),
+                                               QStringLiteral("Address=1"),
+                                               QStringLiteral("StartTime=100000000"),
+                                               QStringLiteral("Duration=100000000"),
+                                               QStringLiteral("ImageFile=") + png,
+                                               QStringLiteral("[Command_1]"),
+                                               QStringLiteral("Type=24"),
+                                               QStringLiteral("CommandGUID=2"),
+                                               QStringLiteral("Address=1"),
+                                               QStringLiteral("StartTime=0"),
+                                               QStringLiteral("Duration=1"),
+                                               QStringLiteral("X=0.5"),
+                                               QStringLiteral("Y=0.5"),
+                                               QStringLiteral("Z=1")});
 
     auto program = Start({project});
     QString log;
@@ -194,6 +211,11 @@ TEST_F(MultiheadOutputProgram, TwoHeadsSideBySideEachDrawTheirPartOfTheSceneInTh
             if (c.red() > 200 && c.green() < 60 && !used0.contains(x, y) && !used1.contains(x, y)) ++outside;
         }
     EXPECT_EQ(outside, 0);
+    // The heads' targets are other textures of the same formats: the
+    // picture's render states, once built, serve both heads in every frame.
+    log += QString::fromUtf8(program->readAllStandardError());
+    const qsizetype headsAt = log.indexOf(QStringLiteral("Head[1]: Full["));
+    EXPECT_LE(log.mid(headsAt).count(QStringLiteral("]: BaseData changed")), 4) << log.right(3000).toStdString();
 
     Terminate(*program);
 }

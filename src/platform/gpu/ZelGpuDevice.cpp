@@ -530,7 +530,8 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
         core->PhysicalIndex = Options.AdapterIndex;
         core->Properties = p;
     }
-    for (size_t i = 0; i < devices.size() && core->PhysicalIndex != Options.AdapterIndex; ++i) {
+    const bool chosenOpened = core->Physical != VK_NULL_HANDLE;
+    for (size_t i = 0; i < devices.size() && !chosenOpened; ++i) {
         if (!usable(devices[i], p)) continue;
         if (!core->Physical || (p.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU &&
                                 core->Properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU)) {
