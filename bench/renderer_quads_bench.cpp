@@ -28,7 +28,11 @@
 // compute pass (recorded, executed and waited for each time) against a plain
 // C++ loop doing the same conversion on the CPU.
 //
-//   renderer_quads_bench [frames [scene | scene_ratio | objects]]
+// Heads: the scene pass's quads with one, two and four heads side by side
+// in the same frame target ("heads" as the second argument): "ratio heads_2
+// = ..." and "ratio heads_4 = ..." against one head.
+//
+//   renderer_quads_bench [frames [scene | scene_ratio | objects | heads]]
 // ("scene" runs the scene pass alone, "objects" the image objects alone, for
 // profiling; "scene_ratio" only the scene pass's rounds against the minimal
 // program.)
@@ -43,6 +47,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
@@ -267,12 +272,13 @@ void quadsBenchSceneFrame(TQMX_D3D_Renderer& R) {
 // does (the built-in passes when the renderer-tools library is missing).
 class TScenePassBench {
 public:
-    bool Init() {
+    // With Heads the renderer has its multi-head presets (SetHeads).
+    bool Init(bool Heads = false) {
         ApplicationFormClosed.store(false);
         std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
         FStatus.S.Background_Color = TD3DCOLORVALUE{0, 0, 0, 1};
         TQMX_RendererEnvironment environment;
-        environment.CreatePresetManagers = false;
+        environment.CreatePresetManagers = Heads;
         FRenderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, std::move(environment));
         TQMX_D3D_Renderer& R = *FRenderer;
         // The records read the frame number as in the program (a target is
@@ -323,6 +329,21 @@ public:
         SetRendererServices(FServicesBefore);
         if (FTools) ZEL_Renderer_Tools_Dll_Unload();
         ApplicationFormClosed.store(true);
+    }
+    // Multi-head output of Count heads side by side in the same frame
+    // target (each head draws the quads into its own part).
+    bool SetHeads(int Count) {
+        TQMX_D3D_Renderer& R = *FRenderer;
+        TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+            R.AdapterConfigurator() ? R.AdapterConfigurator()->CurrentPreset_Rendered() : nullptr;
+        if (!preset) return false;
+        preset->SetAdaptersCount(Count);
+        preset->SetNumHeads_Y(1);
+        R.FWindowedMultihead.store(true);
+        R.FUseMultiheadMode.store(true);
+        const bool adjusted = Succeeded(R.AdjustGlobalViewPort());
+        Frame();
+        return adjusted && R.FUsed_Viewports == Count;
     }
     bool BaseTechniques() const {
         const TQMX_D3D_Renderer& R = *FRenderer;
@@ -1077,8 +1098,38 @@ void PrintObjectRounds() {
 
 }  // namespace
 
+// The scene pass with one, two and four heads side by side in the same
+// 1920 x 1080 frame target, taking turns in rounds: the medians' ratios of
+// two and four heads to one head.
+int HeadsMain(int Frames) {
+    QTemporaryDir root;
+    qputenv("MIREVO_DATA_ROOT", root.filePath(QStringLiteral("root")).toLocal8Bit());
+    InitGlobals();
+    TScenePassBench scene;
+    if (!scene.Init(true)) return 1;
+    constexpr int cHeadRounds = 5;
+    const int counts[3] = {1, 2, 4};
+    std::vector<double> fps[3];
+    for (int round = 0; round < cHeadRounds; ++round)
+        for (int i = 0; i < 3; ++i) {
+            if (!scene.SetHeads(counts[i])) {
+                std::fprintf(stderr, "heads: the renderer did not take %d heads\n", counts[i]);
+                return 1;
+            }
+            fps[i].push_back(scene.Fps(Frames));
+        }
+    const double one = Median(fps[0]), two = Median(fps[1]), four = Median(fps[2]);
+    std::printf("scene pass 1 head   %.2f frames/s (1000 quads, 1920x1080, median of %d rounds)\n", one, cHeadRounds);
+    std::printf("scene pass 2 heads  %.2f frames/s (side by side, same frame target)\n", two);
+    std::printf("scene pass 4 heads  %.2f frames/s\n", four);
+    std::printf("ratio heads_2 = %.2f\n", one > 0 ? two / one : 0.0);
+    std::printf("ratio heads_4 = %.2f\n", one > 0 ? four / one : 0.0);
+    return 0;
+}
+
 int Main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    if (argc > 2 && std::strcmp(argv[2], "heads") == 0) return HeadsMain(frames);
     // The scene pass and the minimal program take turns in rounds.
     constexpr int cRounds = 7;
     // "scene" as the second argument runs the scene pass alone (profiling).

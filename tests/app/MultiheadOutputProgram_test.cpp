@@ -85,22 +85,47 @@ QRect multiheadRedBox(const QImage& Screen, const QRect& Where) {
     return box;
 }
 
-class MultiheadOutputProgram : public apptest::VirtualScreenTest {};
+class MultiheadOutputProgram : public apptest::VirtualScreenTest {
+protected:
+    // The data root's settings file with the visual output manager's Keys.
+    bool WriteOutputSettings(const QByteArray& Keys) {
+        const QString folder = FHome.filePath(QStringLiteral("root/mirevo standard/Configuration"));
+        QFile f(folder + QStringLiteral("/mirevo_zuzezuvo.INI"));
+        const QByteArray text = "[Global Settings]\nSoftware-Version=600\n[Mirevo_Manager]\n" + Keys;
+        return QDir().mkpath(folder) && f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    }
+};
+
+TEST_F(MultiheadOutputProgram, VSyncOffPresentsWithoutWaitingOnTheChosenAdapter) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    ASSERT_TRUE(WriteOutputSettings("VSync=0\nDXGI_AdapterIndex_Device=0\n"));
+    auto program = Start({});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral(" buffers, present mode "))) << log.right(4000).toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("\n"))) << log.right(4000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Renderer_Initialize: opened adapter #0: ")))
+        << log.right(4000).toStdString();
+    const QRegularExpression mode(QStringLiteral(R"(buffers, present mode (\w+))"));
+    const QString used = mode.match(log).captured(1);
+    // The software driver on the virtual server has modes that do not wait.
+    EXPECT_TRUE(used == QStringLiteral("MAILBOX") || used == QStringLiteral("IMMEDIATE")) << used.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("no present mode without waiting")));
+    Terminate(*program);
+}
 
 TEST_F(MultiheadOutputProgram, TwoHeadsSideBySideEachDrawTheirPartOfTheSceneInTheirOwnViewport) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
     const QString root = FHome.filePath(QStringLiteral("root/mirevo standard/"));
-    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("Configuration")));
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("Presets/Multihead")));
     const auto write = [](const QString& File, const QByteArray& Text) {
         QFile f(File);
         return f.open(QIODevice::WriteOnly) && f.write(Text) == Text.size();
     };
-    ASSERT_TRUE(write(root + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
-                      "[Global Settings]\nSoftware-Version=600\n"
-                      "[Mirevo_Manager]\nUseMultihead=1\nWindowedMultihead=1\n"));
+    ASSERT_TRUE(WriteOutputSettings("UseMultihead=1\nWindowedMultihead=1\n"));
     // Two 4:3 heads making 8:3; the expanded view fits the scene into the
     // heads at half its single-head size; head 0 sees the scene moved right
     // by one head, head 1 moved left by one.
