@@ -5,6 +5,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/forms/SendInputHelper.h"
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainPass_Services.h"
@@ -93,6 +94,7 @@ void createRenderer() {
         return output ? output->windowHandle() : nullptr;
     };
     idle.ApplicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    idle.EscapeHeld = [] { return PlatformGetAsyncKeyState(VK_ESCAPE) < 0; };
     idle.WindowLayoutRestorePending = [] { return WindowLayoutState.load() == 2; };
     idle.ProjectIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
     idle.PrimaryMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
