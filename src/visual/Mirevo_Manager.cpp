@@ -185,6 +185,7 @@ void TMirevoManager::CollectIniSettings() {
     if (FRenderer) {
         v.StoppedModeFPS = FRenderer->StoppedModeFPS();
         v.RenderFPS_Limit = FRenderer->RenderFPS_Limit();
+        v.RenderFPS_LimitEnabled = FRenderer->FRenderFPS_LimitEnabled.load();
         v.RenderSleepTime_MaxWFG = FRenderer->RenderSleepTime_MaxWFG();
         v.RenderPriority = int32_t(FRenderer->GetRenderPriority()) & 0xFF;
         v.ObjectLoaderPriority = int32_t(FRenderer->GetObjectLoaderPriority()) & 0xFF;
@@ -223,6 +224,15 @@ bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
         QStringLiteral("VSync"),
         QStringLiteral("TripleBuffering"),
         QStringLiteral("DXGI_AdapterIndex_Device"),
+        QStringLiteral("RenderFPS_LimitEnabled"),
+        QStringLiteral("RenderFPS_Limit"),
+        // Read where they are used.
+        QStringLiteral("HideMouseInFullscreen"),
+        QStringLiteral("Display_PlayStatus"),
+        QStringLiteral("GlobalFreezeScreenEnabled"),
+        QStringLiteral("GlobalFreezeScreenTimeOutMS"),
+        QStringLiteral("GlobalFreezeScreenFadeDurationMS"),
+        QStringLiteral("GlobalFreezeScreenMode"),
     };
     return keys.contains(Key);
 }
@@ -284,6 +294,10 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
         r->SetTriplebuffering(v.TripleBuffering);
     else if (Key == QLatin1String("DXGI_AdapterIndex_Device"))
         r->SetDXGI_AdapterIndex_Device(v.DXGI_AdapterIndex_Device);
+    else if (Key == QLatin1String("RenderFPS_LimitEnabled"))
+        r->SetRenderFPS_LimitEnabled(v.RenderFPS_LimitEnabled);
+    else if (Key == QLatin1String("RenderFPS_Limit"))
+        r->SetRenderFPS_Limit(v.RenderFPS_Limit);
     return true;
 }
 

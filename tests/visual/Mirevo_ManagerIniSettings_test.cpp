@@ -193,13 +193,13 @@ TEST_F(ManagerIniSettingsTest, TheScreenPageSetsTheKeysThatTakeEffect) {
         QVariant Value;
     };
     for (const Refused& r :
-         {Refused{"HideMouseInFullscreen", false}, Refused{"NoSuchKey", 1},
+         {Refused{"NewImageCOMPRESSED", true}, Refused{"NoSuchKey", 1},
           Refused{"StoppedModeFPS", QStringLiteral("fast")}, Refused{"StoppedModeFPS", QVariant()}}) {
         EXPECT_FALSE(Manager->SetScreenSetting(QString::fromLatin1(r.Key), r.Value)) << r.Key;
         EXPECT_FALSE(Manager->ScreenSetting(QStringLiteral("NoSuchKey")).isValid());
     }
     EXPECT_EQ(Manager->IniSettings().StoppedModeFPS, 4);
-    EXPECT_TRUE(Manager->IniSettings().HideMouseInFullscreen);
+    EXPECT_FALSE(Manager->IniSettings().NewImageCOMPRESSED);
 
     // Every key's value by name, each kind.
     TMirevoManagerIniValues v;
