@@ -162,6 +162,8 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     r.SetRenderSleepTime_MaxWFG(v.RenderSleepTime_MaxWFG);
     r.SetWFG_WaitForGPU(v.WFG_WaitForGPU);
     r.SetSyncToRasterStatus(v.SyncToRasterStatus);
+    r.FRenderSleepTime_Always_ON.store(v.RenderSleepTime_Always_ON);
+    r.FRenderSleepTime_Always.store(v.RenderSleepTime_Always);
     r.ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
     r.SetRenderPriority(TThreadPriority(std::clamp(v.RenderPriority & 0xFF, 3, 6)));
     r.SetObjectLoaderPriority(TThreadPriority(std::clamp(v.ObjectLoaderPriority & 0xFF, 1, 6)));
@@ -225,6 +227,8 @@ bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
         QStringLiteral("TripleBuffering"),
         QStringLiteral("DXGI_AdapterIndex_Device"),
         QStringLiteral("RenderFPS_LimitEnabled"),
+        QStringLiteral("RenderSleepTime_Always_ON"),
+        QStringLiteral("RenderSleepTime_Always"),
         QStringLiteral("RenderFPS_Limit"),
         // Read where they are used.
         QStringLiteral("HideMouseInFullscreen"),
@@ -298,6 +302,10 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
         r->SetRenderFPS_LimitEnabled(v.RenderFPS_LimitEnabled);
     else if (Key == QLatin1String("RenderFPS_Limit"))
         r->SetRenderFPS_Limit(v.RenderFPS_Limit);
+    else if (Key == QLatin1String("RenderSleepTime_Always_ON"))
+        r->FRenderSleepTime_Always_ON.store(v.RenderSleepTime_Always_ON);
+    else if (Key == QLatin1String("RenderSleepTime_Always"))
+        r->FRenderSleepTime_Always.store(v.RenderSleepTime_Always);
     return true;
 }
 

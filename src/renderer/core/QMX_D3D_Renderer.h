@@ -382,6 +382,10 @@ public:
     std::atomic<bool> FRenderApplicationIsVisible{true};
     std::atomic<bool> FRenderWindowIsVisible{true};
     std::atomic<bool> FRenderFPS_LimitEnabled{false};
+    // The visual output manager's sleep until the next refresh with v-sync
+    // (on, and the microseconds added to the display's refresh interval).
+    std::atomic<bool> FRenderSleepTime_Always_ON{true};
+    std::atomic<int32_t> FRenderSleepTime_Always{-1};
     std::atomic<int32_t> FRenderFPS_Limit{30};
     std::atomic<int32_t> FRenderFPS_LimitIntervall{33};
     std::atomic<bool> FWFG_WaitForGPU{false};
