@@ -140,34 +140,14 @@ TEST_F(MultiheadOutputProgram, TwoHeadsSideBySideEachDrawTheirPartOfTheSceneInTh
     picture.fill(QColor(255, 0, 0));
     const QString png = FHome.filePath(QStringLiteral("red.png"));
     ASSERT_TRUE(picture.save(png, "PNG"));
-    const QString project = WriteProjectLines(QStringLiteral("multihead_side_by_side"),
-                                              {QStringLiteral("[ZEL-FileSettings]"),
-                                               QStringLiteral("Is-WideStringFile=1"),
-                                               QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
-                                               QStringLiteral("Version=6.00"),
-                                               QStringLiteral("[Global_Settings]"),
-                                               QStringLiteral("TrackCount=1"),
-                                               QStringLiteral("[TrackInfos_0]"),
-                                               QStringLiteral("Type=TMirevoObjectSpurControl"),
-                                               QStringLiteral("Address=1"),
-                                               QStringLiteral("[Project_Globals]"),
-                                               QStringLiteral("CommandCount=2"),
-                                               QStringLiteral("[Command_0]"),
-                                               QStringLiteral("Type=13"),
-                                               QStringLiteral("CommandGUID=1"),
-                                               QStringLiteral("Address=1"),
-                                               QStringLiteral("StartTime=100000000"),
-                                               QStringLiteral("Duration=100000000"),
-                                               QStringLiteral("ImageFile=") + png,
-                                               QStringLiteral("[Command_1]"),
-                                               QStringLiteral("Type=24"),
-                                               QStringLiteral("CommandGUID=2"),
-                                               QStringLiteral("Address=1"),
-                                               QStringLiteral("StartTime=0"),
-                                               QStringLiteral("Duration=1"),
-                                               QStringLiteral("X=0.5"),
-                                               QStringLiteral("Y=0.5"),
-                                               QStringLiteral("Z=1")});
+    QStringList lines = ObjectTrackProjectHead(2);
+    lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
+          << QStringLiteral("Address=1") << QStringLiteral("StartTime=100000000")
+          << QStringLiteral("Duration=100000000") << QStringLiteral("ImageFile=") + png;
+    lines << QStringLiteral("[Command_1]") << QStringLiteral("Type=24") << QStringLiteral("CommandGUID=2")
+          << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1")
+          << QStringLiteral("X=0.5") << QStringLiteral("Y=0.5") << QStringLiteral("Z=1");
+    const QString project = WriteProjectLines(QStringLiteral("multihead_side_by_side"), lines);
 
     auto program = Start({project});
     QString log;
