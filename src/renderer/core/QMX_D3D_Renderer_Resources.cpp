@@ -222,8 +222,9 @@ HRESULT TQMX_D3D_Renderer::DeviceFramePresent() {
     // updated frames sets the pace.
     const bool vsync =
         FVSync && !WaitFor_UpdatedAndWaiting_Event() && !(FZEL_OpenVR_Manager && FZEL_OpenVR_Manager->Active());
+    // The offscreen target (no display to wait for) keeps the display's rate.
     if (!FDXGI_SwapChain) {
-        if (vsync) PaceOffscreenFrame();
+        PaceOffscreenFrame();
         return S_OK;
     }
     const HRESULT hr = FDXGI_SwapChain->Present(vsync ? 1 : 0, 0);
