@@ -5,8 +5,9 @@
 // top), and each head draws its own part of the scene: a red picture in the
 // middle of the scene is cut at the seam, its left half at the right edge of
 // head 0, its right half at the left edge of head 1
-// (screenshots/multihead_side_by_side.png). The picture's render states
-// are not built anew for each head.
+// (screenshots/multihead_side_by_side.png), in a window and full screen
+// (multihead_side_by_side_fullscreen.png). The picture's render states are
+// not built anew for each head.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -87,6 +88,66 @@ QRect multiheadRedBox(const QImage& Screen, const QRect& Where) {
 
 class MultiheadOutputProgram : public apptest::VirtualScreenTest {
 protected:
+    // The two heads' cells are the back buffer's halves, their used areas
+    // as computed by hand, and the red picture in the middle of the scene is
+    // cut at the seam. The back buffer is the screen (FullScreen) or the
+    // output window's client area at the screen's right edge.
+    void CheckSplitAtTheSeam(const std::vector<TMultiheadLoggedHead>& Heads, bool FullScreen, const QString& Shot,
+                             const QString& Log) {
+        const QRect& cell0 = Heads[0].Full;
+        const QRect& cell1 = Heads[1].Full;
+        EXPECT_EQ(cell0.topLeft(), QPoint(0, 0));
+        EXPECT_EQ(cell1.topLeft(), QPoint(cell0.width(), 0));
+        EXPECT_EQ(cell1.size(), cell0.size());
+        EXPECT_EQ(Heads[0].Used, multiheadUsedByHand(cell0, false));
+        EXPECT_EQ(Heads[1].Used, multiheadUsedByHand(cell1, true));
+        const QSize backBuffer(cell1.right() + 1, cell1.bottom() + 1);
+        QImage screen;
+        QRect area, red0, red1;
+        const auto split = [&] {
+            screen = Screen();
+            if (screen.isNull()) return false;
+            const QPoint origin = FullScreen ? QPoint(0, 0) : QPoint(screen.width() - backBuffer.width(), 0);
+            area = QRect(origin, backBuffer).intersected(screen.rect());
+            red0 = multiheadRedBox(screen, Heads[0].Used.translated(area.topLeft()));
+            red1 = multiheadRedBox(screen, Heads[1].Used.translated(area.topLeft()));
+            // Both halves, each as high as a quarter of its head.
+            return red0.width() > 4 && red1.width() > 4 && std::abs(red0.height() - Heads[0].Used.height() / 4) <= 3 &&
+                   std::abs(red1.height() - Heads[1].Used.height() / 4) <= 3;
+        };
+        const bool shown = zeltest::WaitUntil(split, kProgramTimeoutMs);
+        EXPECT_TRUE(screen.save(zeltest::screenshotPath(Shot)));
+        ASSERT_TRUE(shown) << "red in head 0: " << red0.width() << " x " << red0.height()
+                           << ", head 1: " << red1.width() << " x " << red1.height() << "\n"
+                           << Log.right(3000).toStdString();
+        // Half its single-head height (a quarter of the head's), 4:3: in head
+        // 0 its left half ends at the head's right edge, in head 1 its right
+        // half starts at the head's left edge, each at its head's middle.
+        for (int i = 0; i < 2; ++i) {
+            const QRect used = Heads[size_t(i)].Used.translated(area.topLeft());
+            const QRect& red = i == 0 ? red0 : red1;
+            const double h = used.height() / 4.0, w = h * 4.0 / 3.0;
+            const double cy = used.top() + used.height() / 2.0;
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(red.top(), cy - h / 2, 3);
+            EXPECT_NEAR(red.bottom() + 1, cy + h / 2, 3);
+            EXPECT_NEAR(red.width(), w / 2, 3);
+            if (i == 0)
+                EXPECT_NEAR(red.right() + 1, used.right() + 1, 2);
+            else
+                EXPECT_NEAR(red.left(), used.left(), 2);
+        }
+        // Nothing red outside the two heads' used areas.
+        int outside = 0;
+        const QRect used0 = Heads[0].Used.translated(area.topLeft()), used1 = Heads[1].Used.translated(area.topLeft());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = QColor::fromRgb(screen.pixel(x, y));
+                if (c.red() > 200 && c.green() < 60 && !used0.contains(x, y) && !used1.contains(x, y)) ++outside;
+            }
+        EXPECT_EQ(outside, 0);
+    }
+
     // The data root's settings file with the visual output manager's Keys.
     bool WriteOutputSettings(const QByteArray& Keys) {
         const QString folder = FHome.filePath(QStringLiteral("root/mirevo standard/Configuration"));
@@ -163,64 +224,33 @@ TEST_F(MultiheadOutputProgram, TwoHeadsSideBySideEachDrawTheirPartOfTheSceneInTh
     auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
     ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
 
-    // The cells: the back buffer's halves; the used areas as computed by hand.
-    const QRect& cell0 = heads[0].Full;
-    const QRect& cell1 = heads[1].Full;
-    EXPECT_EQ(cell0.topLeft(), QPoint(0, 0));
-    EXPECT_EQ(cell1.topLeft(), QPoint(cell0.width(), 0));
-    EXPECT_EQ(cell1.size(), cell0.size());
-    EXPECT_EQ(heads[0].Used, multiheadUsedByHand(cell0, false));
-    EXPECT_EQ(heads[1].Used, multiheadUsedByHand(cell1, true));
-
-    // The output window's client area at the screen's right edge (the
-    // heads' outlines cross it).
-    const QSize backBuffer(cell1.right() + 1, cell1.bottom() + 1);
-    QImage screen;
-    QRect area, red0, red1;
-    const auto splitAtTheSeam = [&] {
-        screen = Screen();
-        if (screen.isNull()) return false;
-        area = QRect(QPoint(screen.width() - backBuffer.width(), 0), backBuffer).intersected(screen.rect());
-        red0 = multiheadRedBox(screen, heads[0].Used.translated(area.topLeft()));
-        red1 = multiheadRedBox(screen, heads[1].Used.translated(area.topLeft()));
-        return red0.width() > 4 && red1.width() > 4;
-    };
-    const bool shown = zeltest::WaitUntil(splitAtTheSeam, kProgramTimeoutMs);
-    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("multihead_side_by_side"))));
-    ASSERT_TRUE(shown) << "red in head 0: " << red0.width() << " x " << red0.height() << ", head 1: " << red1.width()
-                       << " x " << red1.height() << "\n"
-                       << log.right(3000).toStdString();
-    // Half its single-head height (a quarter of the head's), 4:3: in head 0
-    // its left half ends at the head's right edge, in head 1 its right half
-    // starts at the head's left edge, each at its head's middle height.
-    for (int i = 0; i < 2; ++i) {
-        const QRect used = heads[size_t(i)].Used.translated(area.topLeft());
-        const QRect& red = i == 0 ? red0 : red1;
-        const double h = used.height() / 4.0, w = h * 4.0 / 3.0;
-        const double cy = used.top() + used.height() / 2.0;
-        SCOPED_TRACE(i);
-        EXPECT_NEAR(red.top(), cy - h / 2, 3);
-        EXPECT_NEAR(red.bottom() + 1, cy + h / 2, 3);
-        EXPECT_NEAR(red.width(), w / 2, 3);
-        if (i == 0)
-            EXPECT_NEAR(red.right() + 1, used.right() + 1, 2);
-        else
-            EXPECT_NEAR(red.left(), used.left(), 2);
-    }
-    // Nothing red outside the two heads' used areas.
-    int outside = 0;
-    const QRect used0 = heads[0].Used.translated(area.topLeft()), used1 = heads[1].Used.translated(area.topLeft());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = QColor::fromRgb(screen.pixel(x, y));
-            if (c.red() > 200 && c.green() < 60 && !used0.contains(x, y) && !used1.contains(x, y)) ++outside;
-        }
-    EXPECT_EQ(outside, 0);
+    // Windowed: the output window's client area at the screen's right edge
+    // (the heads' outlines cross it).
+    CheckSplitAtTheSeam(heads, false, QStringLiteral("multihead_side_by_side"), log);
+    if (HasFatalFailure()) return;
     // The heads' targets are other textures of the same formats: the
     // picture's render states, once built, serve both heads in every frame.
     log += QString::fromUtf8(program->readAllStandardError());
     const qsizetype headsAt = log.indexOf(QStringLiteral("Head[1]: Full["));
     EXPECT_LE(log.mid(headsAt).count(QStringLiteral("]: BaseData changed")), 4) << log.right(3000).toStdString();
+
+    // Full screen: the screen's halves are the heads' cells.
+    log.clear();
+    auto full = Start({QStringLiteral(".FULLSCREEN_ON")});
+    ASSERT_TRUE(full->waitForFinished(kProgramTimeoutMs));
+    const QSize screenSize = Screen().size();
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            log += QString::fromUtf8(program->readAllStandardError());
+            return log.contains(QStringLiteral("Head[1]: Full[%1, 0, %1, %2]")
+                                    .arg(screenSize.width() / 2)
+                                    .arg(screenSize.height())) &&
+                   multiheadLoggedHeads(log, 2, heads);
+        },
+        kProgramTimeoutMs))
+        << log.right(4000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Renderer_Initialize: Fullscreen-multihead... ")));
+    CheckSplitAtTheSeam(heads, true, QStringLiteral("multihead_side_by_side_fullscreen"), log);
 
     Terminate(*program);
 }
