@@ -28,7 +28,15 @@
 // compute pass (recorded, executed and waited for each time) against a plain
 // C++ loop doing the same conversion on the CPU.
 //
-//   renderer_quads_bench [frames [scene | scene_ratio | objects]]
+// Heads: the scene pass's quads with one, two and four heads side by side
+// in the same frame target ("heads" as the second argument): "ratio heads_2
+// = ..." and "ratio heads_4 = ..." against one head.
+//
+// Present: a swap chain on a virtual X server's window presenting with
+// v-sync and without ("present"): "ratio vsync_off = ..." (frames per second
+// without v-sync against the display's rate).
+//
+//   renderer_quads_bench [frames [scene | scene_ratio | objects | heads | present]]
 // ("scene" runs the scene pass alone, "objects" the image objects alone, for
 // profiling; "scene_ratio" only the scene pass's rounds against the minimal
 // program.)
@@ -39,10 +47,12 @@
 // (image-object frames with one and with every object selected against the
 // same frames with the object status display off, measured in turns).
 
+#include "../tests/platform_gpu/XcbTestWindow.h"
 #include "BenchPrograms.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
@@ -267,12 +277,13 @@ void quadsBenchSceneFrame(TQMX_D3D_Renderer& R) {
 // does (the built-in passes when the renderer-tools library is missing).
 class TScenePassBench {
 public:
-    bool Init() {
+    // With Heads the renderer has its multi-head presets (SetHeads).
+    bool Init(bool Heads = false) {
         ApplicationFormClosed.store(false);
         std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
         FStatus.S.Background_Color = TD3DCOLORVALUE{0, 0, 0, 1};
         TQMX_RendererEnvironment environment;
-        environment.CreatePresetManagers = false;
+        environment.CreatePresetManagers = Heads;
         FRenderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, std::move(environment));
         TQMX_D3D_Renderer& R = *FRenderer;
         // The records read the frame number as in the program (a target is
@@ -323,6 +334,21 @@ public:
         SetRendererServices(FServicesBefore);
         if (FTools) ZEL_Renderer_Tools_Dll_Unload();
         ApplicationFormClosed.store(true);
+    }
+    // Multi-head output of Count heads side by side in the same frame
+    // target (each head draws the quads into its own part).
+    bool SetHeads(int Count) {
+        TQMX_D3D_Renderer& R = *FRenderer;
+        TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+            R.AdapterConfigurator() ? R.AdapterConfigurator()->CurrentPreset_Rendered() : nullptr;
+        if (!preset) return false;
+        preset->SetAdaptersCount(Count);
+        preset->SetNumHeads_Y(1);
+        R.FWindowedMultihead.store(true);
+        R.FUseMultiheadMode.store(true);
+        const bool adjusted = Succeeded(R.AdjustGlobalViewPort());
+        Frame();
+        return adjusted && R.FUsed_Viewports == Count;
     }
     bool BaseTechniques() const {
         const TQMX_D3D_Renderer& R = *FRenderer;
@@ -1078,8 +1104,123 @@ void PrintObjectRounds() {
 
 }  // namespace
 
+// Presents of a swap chain on a 512 x 360 window of a virtual X server
+// made with v-sync (FIFO: the display's rate) and without it (MAILBOX or
+// IMMEDIATE), taking turns in rounds, each present cleared and waited for.
+double PresentFps(TGpuDevice& Device, TGpuCommandQueue& Queue, zeltest::XcbTestWindow& Window, bool VSync, int Frames,
+                  std::string& Mode) {
+    TGpuSwapChainDesc desc;
+    desc.BufferCount = 3;
+    desc.VerticalSync = VSync;
+    TGpuSwapChainPtr chain;
+    if (GpuFailed(Device.CreateSwapChainForXcbWindow(&Queue, {Window.Connection(), Window.Window()}, desc, chain)))
+        return 0;
+    Mode = chain->PresentModeName();
+    const uint32_t count = chain->GetDesc().BufferCount;
+    TGpuDescriptorHeapPtr rtvs;
+    std::shared_ptr<TGpuFence> fence;
+    TGpuCommandAllocatorPtr allocator;
+    TGpuGraphicsCommandListPtr list;
+    if (GpuFailed(Device.CreateDescriptorHeap({TGpuDescriptorHeapType::Rtv, count, 0, 0}, rtvs)) ||
+        GpuFailed(Device.CreateFence(0, 0, fence)) ||
+        GpuFailed(Device.CreateCommandAllocator(TGpuCommandListType::Direct, allocator)) ||
+        GpuFailed(Device.CreateCommandList(0, TGpuCommandListType::Direct, allocator.get(), nullptr, list)))
+        return 0;
+    list->Close();
+    const uint32_t step = Device.GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::Rtv);
+    uint64_t value = 0;
+    const float colour[4] = {0.1f, 0.2f, 0.3f, 1.0f};
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < Frames; ++f) {
+        const uint32_t index = chain->GetCurrentBackBufferIndex();
+        TGpuResourcePtr buffer;
+        if (GpuFailed(chain->GetBuffer(index, buffer))) return 0;
+        TGpuCpuDescriptorHandle rtv = rtvs->GetCPUDescriptorHandleForHeapStart();
+        rtv.ptr += size_t(index) * step;
+        Device.CreateRenderTargetView(buffer.get(), nullptr, rtv);
+        allocator->Reset();
+        list->Reset(allocator.get(), nullptr);
+        TGpuResourceTransitionBarrier toTarget{buffer.get(), GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES,
+                                               GPU_RESOURCE_STATE_PRESENT, GPU_RESOURCE_STATE_RENDER_TARGET};
+        list->ResourceBarrier(1, &toTarget);
+        list->ClearRenderTargetView(rtv, colour, 0, nullptr);
+        TGpuResourceTransitionBarrier toPresent{buffer.get(), GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES,
+                                                GPU_RESOURCE_STATE_RENDER_TARGET, GPU_RESOURCE_STATE_PRESENT};
+        list->ResourceBarrier(1, &toPresent);
+        list->Close();
+        TGpuGraphicsCommandList* lists[] = {list.get()};
+        Queue.ExecuteCommandLists(1, lists);
+        if (GpuFailed(chain->Present(VSync ? 1 : 0, 0))) return 0;
+        Queue.Signal(fence.get(), ++value);
+        zelgpu::TGpuEvent done;
+        fence->SetEventOnCompletion(value, &done);
+        done.Wait(10000);
+    }
+    return Frames / Seconds(start);
+}
+
+int PresentMain(int Frames) {
+    zeltest::XcbTestWindow window(512, 360);
+    if (!window.Usable()) {
+        std::fprintf(stderr, "present: no virtual X server (Xvfb) could be started\n");
+        return 1;
+    }
+    TGpuDevicePtr device;
+    if (GpuFailed(TGpuDevice::Create({}, device)) || !device->SupportsPresentation()) {
+        std::fprintf(stderr, "present: no Vulkan device with window surfaces\n");
+        return 1;
+    }
+    TGpuCommandQueueDesc qd;
+    qd.Type = TGpuCommandListType::Direct;
+    TGpuCommandQueuePtr queue;
+    if (GpuFailed(device->CreateCommandQueue(qd, queue))) return 1;
+    std::vector<double> on, off;
+    std::string modeOn, modeOff;
+    for (int round = 0; round < 5; ++round) {
+        on.push_back(PresentFps(*device, *queue, window, true, Frames, modeOn));
+        off.push_back(PresentFps(*device, *queue, window, false, Frames, modeOff));
+    }
+    const double a = Median(on), b = Median(off);
+    std::printf("present v-sync on   %.1f frames/s (%s, the display's rate; 512x360, median of 5 rounds)\n", a,
+                modeOn.c_str());
+    std::printf("present v-sync off  %.1f frames/s (%s)\n", b, modeOff.c_str());
+    std::printf("ratio vsync_off = %.2f\n", a > 0 ? b / a : 0.0);
+    return a > 0 && b > 0 ? 0 : 1;
+}
+
+// The scene pass with one, two and four heads side by side in the same
+// 1920 x 1080 frame target, taking turns in rounds: the medians' ratios of
+// two and four heads to one head.
+int HeadsMain(int Frames) {
+    QTemporaryDir root;
+    qputenv("MIREVO_DATA_ROOT", root.filePath(QStringLiteral("root")).toLocal8Bit());
+    InitGlobals();
+    TScenePassBench scene;
+    if (!scene.Init(true)) return 1;
+    constexpr int cHeadRounds = 5;
+    const int counts[3] = {1, 2, 4};
+    std::vector<double> fps[3];
+    for (int round = 0; round < cHeadRounds; ++round)
+        for (int i = 0; i < 3; ++i) {
+            if (!scene.SetHeads(counts[i])) {
+                std::fprintf(stderr, "heads: the renderer did not take %d heads\n", counts[i]);
+                return 1;
+            }
+            fps[i].push_back(scene.Fps(Frames));
+        }
+    const double one = Median(fps[0]), two = Median(fps[1]), four = Median(fps[2]);
+    std::printf("scene pass 1 head   %.2f frames/s (1000 quads, 1920x1080, median of %d rounds)\n", one, cHeadRounds);
+    std::printf("scene pass 2 heads  %.2f frames/s (side by side, same frame target)\n", two);
+    std::printf("scene pass 4 heads  %.2f frames/s\n", four);
+    std::printf("ratio heads_2 = %.2f\n", one > 0 ? two / one : 0.0);
+    std::printf("ratio heads_4 = %.2f\n", one > 0 ? four / one : 0.0);
+    return 0;
+}
+
 int Main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    if (argc > 2 && std::strcmp(argv[2], "heads") == 0) return HeadsMain(frames);
+    if (argc > 2 && std::strcmp(argv[2], "present") == 0) return PresentMain(std::max(frames, 60));
     // The scene pass and the minimal program take turns in rounds.
     constexpr int cRounds = 7;
     // "scene" as the second argument runs the scene pass alone (profiling).

@@ -13,7 +13,12 @@
 #     every object selected against the same frames with the object status
 #     display off, taking turns in five rounds (ratios of the medians);
 #   - RGB-to-YUV (NV12) of a 1920x1080 image by the compute pass against a
-#     plain C++ loop (megapixels per second, ratio).
+#     plain C++ loop (megapixels per second, ratio);
+#   - the scene pass's quads with two and four heads side by side against one
+#     head (same scene, same 1920x1080 output), taking turns in five rounds
+#     (ratios of the medians);
+#   - presents on a virtual X server's window without v-sync against the
+#     display's rate (v-sync on), taking turns in five rounds.
 #
 #   bench/ratios/renderer.sh [build folder] [frames]
 set -euo pipefail
@@ -22,3 +27,5 @@ build="${1:-${ZEL_BUILD_DIR:-build/release}}"
 program="$build/bench/renderer_quads_bench"
 [[ -x "$program" ]] || { echo "missing $program: build the release preset first" >&2; exit 1; }
 "$program" "${2:-10}"
+"$program" "${2:-10}" heads
+"$program" "${2:-10}" present

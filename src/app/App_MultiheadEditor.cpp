@@ -6,6 +6,8 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/forms/QMX_Multihead_Editor_Frame.h"
 #include "services/MultiheadServices.h"
+#include "timeline/GlobalMedia_Engines.h"
+#include "timeline/GlobalMedia_Manager.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -38,7 +40,12 @@ TFrame_MultiheadEditor* multiheadEditorOf(TForm_GlobalSettingsDLG* Form) {
         TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* Manager = Frame->AssignedAdapterConfigurator();
         if (!Manager || Manager != multiheadEditorRendererManager()) return;
         Frame->IdleAction(0);
-        if (Frame->Changed() || Frame->ChangedDynamic()) Manager->SaveCurrentPreset(false, true, true);
+        if (Frame->Changed() || Frame->ChangedDynamic()) {
+            Manager->SaveCurrentPreset(false, true, true);
+            // The output draws the saved preset's heads.
+            if (IMirevoManager* Mirevo = GlobalMediaManager ? GlobalMediaManager->MirevoManager() : nullptr)
+                if (IMirevoRenderer* Renderer = Mirevo->Renderer()) Renderer->UpdateCurrentMultiheadPreset();
+        }
         Frame->SetChanged(false);
         Frame->SetChangedDynamic(false);
     });

@@ -5,6 +5,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/forms/SendInputHelper.h"
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainPass_Services.h"
@@ -25,6 +26,7 @@
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
+#include "visual/Mirevo_Manager.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -92,6 +94,7 @@ void createRenderer() {
         return output ? output->windowHandle() : nullptr;
     };
     idle.ApplicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    idle.EscapeHeld = [] { return PlatformGetAsyncKeyState(VK_ESCAPE) < 0; };
     idle.WindowLayoutRestorePending = [] { return WindowLayoutState.load() == 2; };
     idle.ProjectIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
     idle.PrimaryMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
@@ -548,8 +551,21 @@ void InstallRendererServices() {
     visual.DefaultFullscreenBrightness = [] {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(255);
     };
+    // The multi-head switches go through the visual output manager, which
+    // stores them with its settings.
     visual.ToggleWindowedMultihead = [] {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetWindowedMultihead(!r->FWindowedMultihead.load());
+        if (TMirevoManager* m = GlobalMirevoManager.load()) m->Toggle_WindowedMultihead();
+    };
+    visual.ToggleMultihead = [] {
+        if (TMirevoManager* m = GlobalMirevoManager.load()) m->Toggle_UseMultihead();
+    };
+    visual.MultiheadMode = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->FUseMultiheadMode.load();
+    };
+    visual.WindowedMultiheadMode = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->FWindowedMultihead.load();
     };
     visual.ReInitialize = [] {
         if (TQMX_D3D_Renderer* r = liveRenderer())

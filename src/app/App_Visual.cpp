@@ -7,6 +7,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainPass_Services.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "network/ZELNetServices.h"
 #include "project/CommandList_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
@@ -78,6 +79,13 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
         if (TMirevoManager* manager = visualManager()) {
             manager->AdoptRenderer(TakeProgramRenderer());
             BindVisualOutputRendererSwitch(*manager);
+            // The output draws the heads of the current preset (the one the
+            // multi-head page saved) from the start; without its file the
+            // rendered preset keeps what its own file holds.
+            TQMX_D3D_Renderer* renderer = manager->D3DRenderer();
+            TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* presets =
+                renderer ? renderer->AdapterConfigurator() : nullptr;
+            if (presets && QFileInfo::exists(presets->CurrentFileName())) renderer->UpdateCurrentMultiheadPreset();
         }
     };
     // The image documents' list lives from its start-up step to its end step.

@@ -172,6 +172,8 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     Action_mirevo_Multihead = MakeScreenAction(this, "Action_mirevo_Multihead", QStringLiteral("Multihead"));
     Action_mirevo_WindowedMultihead = MakeScreenAction(this, "Action_mirevo_WindowedMultihead",
                                                        QStringLiteral("Simulate multihead in windowed mode"));
+    Action_mirevo_Multihead->setCheckable(true);
+    Action_mirevo_WindowedMultihead->setCheckable(true);
     Action_Multihead_HeadsToShow =
         MakeScreenAction(this, "Action_Multihead_HeadsToShow", QStringLiteral("Heads to show: all ..."));
     Action_mirevo_Managepresets =
@@ -852,7 +854,9 @@ void TMainWindowScreen::UpdateEnabled() {
     available(Action_mirevo_Reload, bool(VisualOutputServices().ReloadObjects));
     available(Action_mirevo_FullscreenResolution, bool(VisualOutputServices().BuildFullscreenResolutionMenu));
     available(Action_mirevo_Multihead, bool(S.ToggleMultiheadMode));
+    Action_mirevo_Multihead->setChecked(CallOr(VisualOutputServices().MultiheadMode, false));
     available(Action_mirevo_WindowedMultihead, bool(VisualOutputServices().ToggleWindowedMultihead));
+    Action_mirevo_WindowedMultihead->setChecked(CallOr(VisualOutputServices().WindowedMultiheadMode, false));
     available(Action_Multihead_HeadsToShow, bool(S.ExecuteHeadsToShowDialog));
     available(Action_mirevo_Managepresets, bool(S.OpenMultiheadPresetsManager));
     available(Action_Screen_GlobalWarp_Enabled, bool(S.SetGlobalWarpEnabled));

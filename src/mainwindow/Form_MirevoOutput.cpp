@@ -427,6 +427,8 @@ void TFormMirevoOutput::MI_InformationsClick(QObject* Sender) {
     QMXSpeedButton_ToggleInfos->setChecked(CallOr(RendererServices().InfoMode, false));
 }
 
+void TFormMirevoOutput::Toggle_MultiheadMode() { CallIfSet(VisualOutputServices().ToggleMultihead); }
+
 void TFormMirevoOutput::MI_SoftedgeMasks_DefaultBrightnessClick() {
     CallIfSet(VisualOutputServices().SetSoftedgeCorrectionOffsetEdges, 0.0);
 }

@@ -123,9 +123,10 @@ public:
     void MI_Softedge_NonoverlappedareatodefaultbrightnessClick();
     void MI_Softedge_NonoverlappedareabrighterClick();
     void MI_Softedge_NonoverlappedareadarkerClick();
-    // Called by the Screen menu; what they should do is not settled, so they
-    // do nothing.
-    void Toggle_MultiheadMode() {}
+    // Called by the Screen menu: multi-head output on or off; the presets
+    // are managed on the global settings' multi-head page, so the second
+    // does nothing.
+    void Toggle_MultiheadMode();
     void OpenMultiheadPresetsManagerDialog() {}
     // The renderer's full-desktop setting; also the window's UseDesktopRect.
     bool GetAllowFullDesktop();

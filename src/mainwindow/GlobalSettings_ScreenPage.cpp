@@ -266,9 +266,14 @@ TGlobalSettingsScreenPage::TGlobalSettingsScreenPage(QWidget* AParent) : QWidget
                            QStringLiteral("Stretch output to screen, ignoring aspectratio (No black borders)"), false));
     screenPageRow(screen, AddCheck(QStringLiteral("KeepAspectRatioInWindowMode"),
                                    QStringLiteral("Fit Screen to project aspectratio"), true));
-    screen->addWidget(AddDefaultButton(TabSheet_View, {QStringLiteral("StretchOutputToScreen"),
-                                                       QStringLiteral("KeepAspectRatioInWindowMode")}),
-                      screen->rowCount(), 1, Qt::AlignRight);
+    screenPageRow(screen, AddCheck(QStringLiteral("UseMultihead"), QStringLiteral("Enable Multihead"), false));
+    screenPageRow(screen, AddCheck(QStringLiteral("WindowedMultihead"),
+                                   QStringLiteral("Simulate multihead in windowed mode"), true));
+    screen->addWidget(
+        AddDefaultButton(TabSheet_View,
+                         {QStringLiteral("StretchOutputToScreen"), QStringLiteral("KeepAspectRatioInWindowMode"),
+                          QStringLiteral("UseMultihead"), QStringLiteral("WindowedMultihead")}),
+        screen->rowCount(), 1, Qt::AlignRight);
     QGridLayout* black = screenPageGroup(TabSheet_View, QStringLiteral("Black screen fade time (CTRL-B)"));
     screenPageRow(black, AddInt(QStringLiteral("BlendOutDurationDefault"), 1, 60000, 1000, 500),
                   QStringLiteral("ms (1..60000)"));

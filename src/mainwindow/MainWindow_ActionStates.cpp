@@ -80,8 +80,7 @@ const QHash<QString, TActionRule>& EnabledRules() {
                  "MI_mirevo_Keep_Aspectratio",
                  "MI_mirevo_StretchToScreen"});
         AddRule(t, R::Hidden,
-                {"N_mirevo_Multihead", "Action_mirevo_Multihead", "Action_mirevo_D3DMultihead",
-                 "Action_mirevo_WindowedMultihead", "Action_Multihead_HeadsToShow", "Action_mirevo_MultiheadPreset",
+                {"Action_mirevo_D3DMultihead", "Action_Multihead_HeadsToShow", "Action_mirevo_MultiheadPreset",
                  "Action_mirevo_Managepresets", "MI_mirevo_Softedge", "N_mirevo_GlobalWarp",
                  "MI_mirevo_GlobalWarp_Enabled", "MI_mirevo_GlobalWarp_Warpselect", "MI_mirevo_GlobalWarp_Editwarp"});
         // This window names its open, save and close actions shorter; both

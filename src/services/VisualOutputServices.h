@@ -113,6 +113,11 @@ struct TVisualOutputServices {
     std::function<void(QMenu* Menu)> BuildFullscreenResolutionMenu;
     // Multi-head simulated in a window, on or off (unset: nothing).
     std::function<void()> ToggleWindowedMultihead;
+    // Multi-head output (the heads of the rendered preset), on or off
+    // (unset: nothing), and the two switches as they are (unset: false).
+    std::function<void()> ToggleMultihead;
+    std::function<bool()> MultiheadMode;
+    std::function<bool()> WindowedMultiheadMode;
     // Freezes the output before a project change or a jump when the global
     // freeze screen is enabled (unset: nothing, there is no output to
     // freeze).

@@ -156,6 +156,9 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     if (fromFile("TEXFMT_RenderTargets")) r.SetTextureFormat_Wanted_RenderTargets(DXGI_FORMAT(v.TEXFMT_RenderTargets));
     r.SetVSync(v.VSync);
     r.SetTriplebuffering(v.TripleBuffering);
+    r.SetStretchOutput(v.StretchOutputToScreen);
+    r.SetWindowedMultihead(v.WindowedMultihead);
+    r.SetUseMultiheadMode(v.UseMultihead);
     if (TQMX_D3D_Renderer_Enumeration* e = r.Enumeration()) v.DXGI_AdapterIndex_Device = e->FDXGI_AdapterIndex_Device;
     v.D3D12_TextureFormat_DepthBuffer = int32_t(r.FD3D12_TextureFormat_DepthBuffer_Wanted);
     v.D3D12_TextureFormat_BackbufferTexture = int32_t(r.FD3D12_TextureFormat_BackbufferTexture_Wanted);
@@ -174,6 +177,8 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     r.SetRenderSleepTime_MaxWFG(v.RenderSleepTime_MaxWFG);
     r.SetWFG_WaitForGPU(v.WFG_WaitForGPU);
     r.SetSyncToRasterStatus(v.SyncToRasterStatus);
+    r.FRenderSleepTime_Always_ON.store(v.RenderSleepTime_Always_ON);
+    r.FRenderSleepTime_Always.store(v.RenderSleepTime_Always);
     r.ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
     r.SetRenderPriority(TThreadPriority(std::clamp(v.RenderPriority & 0xFF, 3, 6)));
     r.SetObjectLoaderPriority(TThreadPriority(std::clamp(v.ObjectLoaderPriority & 0xFF, 1, 6)));
@@ -197,11 +202,18 @@ void TMirevoManager::CollectIniSettings() {
     if (FRenderer) {
         v.StoppedModeFPS = FRenderer->StoppedModeFPS();
         v.RenderFPS_Limit = FRenderer->RenderFPS_Limit();
+        v.RenderFPS_LimitEnabled = FRenderer->FRenderFPS_LimitEnabled.load();
         v.RenderSleepTime_MaxWFG = FRenderer->RenderSleepTime_MaxWFG();
         v.RenderPriority = int32_t(FRenderer->GetRenderPriority()) & 0xFF;
         v.ObjectLoaderPriority = int32_t(FRenderer->GetObjectLoaderPriority()) & 0xFF;
         v.AntialiasingMode_Wanted = FRenderer->AntialiasingMode_Wanted();
         v.FullscreenBrightness = FRenderer->Brightness_FullScreen();
+        v.UseMultihead = FRenderer->FUseMultiheadMode.load();
+        v.WindowedMultihead = FRenderer->FWindowedMultihead.load();
+        v.VSync = FRenderer->FVSync;
+        v.TripleBuffering = FRenderer->FTriplebuffering;
+        if (TQMX_D3D_Renderer_Enumeration* e = FRenderer->Enumeration())
+            v.DXGI_AdapterIndex_Device = e->FDXGI_AdapterIndex_Device;
     }
 }
 
@@ -222,6 +234,24 @@ bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
         QStringLiteral("ShowMultiheadBordersInWindowedMode"),
         QStringLiteral("RenderPriority"),
         QStringLiteral("ObjectLoaderPriority"),
+        QStringLiteral("UseMultihead"),
+        QStringLiteral("WindowedMultihead"),
+        QStringLiteral("StretchOutputToScreen"),
+        QStringLiteral("KeepAspectRatioInWindowMode"),
+        QStringLiteral("VSync"),
+        QStringLiteral("TripleBuffering"),
+        QStringLiteral("DXGI_AdapterIndex_Device"),
+        QStringLiteral("RenderFPS_LimitEnabled"),
+        QStringLiteral("RenderSleepTime_Always_ON"),
+        QStringLiteral("RenderSleepTime_Always"),
+        QStringLiteral("RenderFPS_Limit"),
+        // Read where they are used.
+        QStringLiteral("HideMouseInFullscreen"),
+        QStringLiteral("Display_PlayStatus"),
+        QStringLiteral("GlobalFreezeScreenEnabled"),
+        QStringLiteral("GlobalFreezeScreenTimeOutMS"),
+        QStringLiteral("GlobalFreezeScreenFadeDurationMS"),
+        QStringLiteral("GlobalFreezeScreenMode"),
     };
     return keys.contains(Key);
 }
@@ -271,7 +301,42 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
         r->SetRenderPriority(TThreadPriority(std::clamp(v.RenderPriority & 0xFF, 3, 6)));
     else if (Key == QLatin1String("ObjectLoaderPriority"))
         r->SetObjectLoaderPriority(TThreadPriority(std::clamp(v.ObjectLoaderPriority & 0xFF, 1, 6)));
+    else if (Key == QLatin1String("UseMultihead"))
+        r->SetUseMultiheadMode(v.UseMultihead);
+    else if (Key == QLatin1String("WindowedMultihead"))
+        r->SetWindowedMultihead(v.WindowedMultihead);
+    else if (Key == QLatin1String("StretchOutputToScreen"))
+        r->SetStretchOutput(v.StretchOutputToScreen);
+    else if (Key == QLatin1String("VSync"))
+        r->SetVSync(v.VSync);
+    else if (Key == QLatin1String("TripleBuffering"))
+        r->SetTriplebuffering(v.TripleBuffering);
+    else if (Key == QLatin1String("DXGI_AdapterIndex_Device"))
+        r->SetDXGI_AdapterIndex_Device(v.DXGI_AdapterIndex_Device);
+    else if (Key == QLatin1String("RenderFPS_LimitEnabled"))
+        r->SetRenderFPS_LimitEnabled(v.RenderFPS_LimitEnabled);
+    else if (Key == QLatin1String("RenderFPS_Limit"))
+        r->SetRenderFPS_Limit(v.RenderFPS_Limit);
+    else if (Key == QLatin1String("RenderSleepTime_Always_ON"))
+        r->FRenderSleepTime_Always_ON.store(v.RenderSleepTime_Always_ON);
+    else if (Key == QLatin1String("RenderSleepTime_Always"))
+        r->FRenderSleepTime_Always.store(v.RenderSleepTime_Always);
     return true;
+}
+
+bool TMirevoManager::SetIniValue(const QString& Key, const QVariant& Value) {
+    if (ScreenSettingTakesEffect(Key)) return SetScreenSetting(Key, Value);
+    return SetMirevoManagerIniValue(FIniSettings, Key, Value);
+}
+
+void TMirevoManager::Toggle_WindowedMultihead() {
+    if (!FRenderer) return;
+    SetIniValue(QStringLiteral("WindowedMultihead"), !FRenderer->FWindowedMultihead.load());
+}
+
+void TMirevoManager::Toggle_UseMultihead() {
+    if (!FRenderer) return;
+    SetIniValue(QStringLiteral("UseMultihead"), !FRenderer->FUseMultiheadMode.load());
 }
 
 void TMirevoManager::AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer) {

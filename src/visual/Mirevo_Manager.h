@@ -176,11 +176,10 @@ public:
     // The settings of section "Mirevo_Manager" of the global settings file as
     // read at creation and at the end of the start-up (tests read them).
     const TMirevoManagerIniValues& IniSettings() const { return FIniSettings; }
-    // One stored key of the section, written back at the end; false for a
-    // name that is no key or a value of the wrong kind.
-    bool SetIniValue(const QString& Key, const QVariant& Value) {
-        return SetMirevoManagerIniValue(FIniSettings, Key, Value);
-    }
+    // One stored key of the section, written back at the end (a key the
+    // renderer takes while it runs goes to it at once); false for a name
+    // that is no key or a value of the wrong kind.
+    bool SetIniValue(const QString& Key, const QVariant& Value);
     // The global settings dialog's "Screen" page: the keys of the section
     // that take effect while the program runs, read as they are now and set
     // (the renderer takes its part at once; all are written at the end).
@@ -198,7 +197,9 @@ public:
     // Full screen on the chosen mode's screen, or back to the window as it was.
     void SetFullScreen(bool Value);
     void Toggle_BlendOutScreen();
-    void Toggle_WindowedMultihead() {}
+    // Multi-head output in windowed mode, and multi-head output at all.
+    void Toggle_WindowedMultihead();
+    void Toggle_UseMultihead();
     // The renderer's full-screen brightness (0..512, 255 the default).
     void BrightnessFullscreen_Change(int Delta);
     void BrightnessFullscreen_Default();

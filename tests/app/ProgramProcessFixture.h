@@ -96,6 +96,22 @@ protected:
                                         QStringLiteral("Height=%1").arg(TrackHeight), QStringLiteral("Address=0")});
     }
 
+    // The head of a project with one object track (address 1) and Commands
+    // commands, which the caller's "[Command_N]" sections follow.
+    static QStringList ObjectTrackProjectHead(int Commands) {
+        return {QStringLiteral("[ZEL-FileSettings]"),
+                QStringLiteral("Is-WideStringFile=1"),
+                QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                QStringLiteral("Version=6.00"),
+                QStringLiteral("[Global_Settings]"),
+                QStringLiteral("TrackCount=1"),
+                QStringLiteral("[TrackInfos_0]"),
+                QStringLiteral("Type=TMirevoObjectSpurControl"),
+                QStringLiteral("Address=1"),
+                QStringLiteral("[Project_Globals]"),
+                QStringLiteral("CommandCount=%1").arg(Commands)};
+    }
+
     // Writes a project file of Lines into the test's folder and answers its
     // file name.
     QString WriteProjectLines(const QString& Name, const QStringList& Lines) const {

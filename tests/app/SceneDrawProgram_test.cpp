@@ -48,20 +48,6 @@ protected:
     }
 };
 
-QStringList sceneDrawProjectHead(int Commands) {
-    return {QStringLiteral("[ZEL-FileSettings]"),
-            QStringLiteral("Is-WideStringFile=1"),
-            QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
-            QStringLiteral("Version=6.00"),
-            QStringLiteral("[Global_Settings]"),
-            QStringLiteral("TrackCount=1"),
-            QStringLiteral("[TrackInfos_0]"),
-            QStringLiteral("Type=TMirevoObjectSpurControl"),
-            QStringLiteral("Address=1"),
-            QStringLiteral("[Project_Globals]"),
-            QStringLiteral("CommandCount=%1").arg(Commands)};
-}
-
 // The bounding box of the pixels that Match inside Area.
 struct TSceneDrawFound {
     int Count = 0, Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
@@ -111,7 +97,7 @@ TEST_F(SceneDrawProgram, TheMaskLevelCutsThePictureAndTheSetParametersWriteMaskK
         for (int x = 0; x < 256; ++x) halves.setPixel(x, y, x < 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     const QString mask = FHome.filePath(QStringLiteral("left.png"));
     ASSERT_TRUE(halves.save(mask, "PNG"));
-    QStringList lines = sceneDrawProjectHead(3);
+    QStringList lines = ObjectTrackProjectHead(3);
     lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
           << QStringLiteral("Address=1") << QStringLiteral("StartTime=100000000")
           << QStringLiteral("Duration=100000000") << QStringLiteral("ImageFile=") + png
@@ -171,7 +157,7 @@ TEST_F(SceneDrawProgram, AnXMLTextScrollsWithItsAutoscroller) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<?xml version=\"1.0\"?>\n<rss><channel><item><title>H-H</title></item></channel></rss>\n");
     }
-    QStringList lines = sceneDrawProjectHead(2);
+    QStringList lines = ObjectTrackProjectHead(2);
     lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
           << QStringLiteral("Address=1") << QStringLiteral("StartTime=100000000")
           << QStringLiteral("Duration=100000000") << QStringLiteral("LayoutType=2")

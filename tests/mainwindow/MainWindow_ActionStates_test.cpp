@@ -356,7 +356,7 @@ TEST_F(ActionStates, MenusWidgetsAndHiddenEntriesFollowTheirNames) {
     auto* button = new QPushButton(Root.get());
     button->setObjectName(QStringLiteral("scButton_Playmode"));
     auto* multihead = new QAction(Root.get());
-    multihead->setObjectName(QStringLiteral("Action_mirevo_Multihead"));
+    multihead->setObjectName(QStringLiteral("Action_Multihead_HeadsToShow"));
     auto* unknown = new QAction(Root.get());
     unknown->setObjectName(QStringLiteral("Action_NotARuleOfThePass"));
     unknown->setEnabled(false);

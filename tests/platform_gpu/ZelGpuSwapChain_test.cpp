@@ -116,6 +116,47 @@ TEST_F(GpuSwapChain, ClearedBackBuffersReachTheWindow) {
     kept.reset();
 }
 
+TEST_F(GpuSwapChain, WithoutVerticalSyncItPresentsWithoutWaitingAndStillShowsTheFrame) {
+    if (!Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    zeltest::XcbTestWindow window(32, 32);
+    if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+    auto queue = Queue(TGpuCommandListType::Direct);
+    TGpuSwapChainPtr chain;
+    TGpuSwapChainDesc desc;
+    ASSERT_EQ(Device->CreateSwapChainForXcbWindow(queue.get(), {window.Connection(), window.Window()}, desc, chain),
+              GPU_S_OK);
+    EXPECT_TRUE(chain->WaitsForVerticalBlank());
+    EXPECT_STREQ(chain->PresentModeName(), "FIFO");
+    chain.reset();
+    desc.VerticalSync = false;
+    ASSERT_EQ(Device->CreateSwapChainForXcbWindow(queue.get(), {window.Connection(), window.Window()}, desc, chain),
+              GPU_S_OK);
+    // The software driver on the virtual server offers both.
+    EXPECT_FALSE(chain->WaitsForVerticalBlank()) << chain->PresentModeName();
+    const std::string mode = chain->PresentModeName();
+    EXPECT_TRUE(mode == "MAILBOX" || mode == "IMMEDIATE") << mode;
+
+    TGpuDescriptorHeapPtr rtvs;
+    ASSERT_EQ(Device->CreateDescriptorHeap({TGpuDescriptorHeapType::Rtv, chain->GetDesc().BufferCount, 0, 0}, rtvs),
+              GPU_S_OK);
+    std::shared_ptr<TGpuFence> fence;
+    ASSERT_EQ(Device->CreateFence(0, 0, fence), GPU_S_OK);
+    uint64_t fenceValue = 0;
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 4; ++i) {
+        ClearAndPresent(*Device, *queue, *chain, *rtvs, green, *fence, fenceValue);
+        if (HasFatalFailure()) return;
+    }
+    QImage screen;
+    QDeadlineTimer deadline(zeltest::SlowWorkMs(10000));
+    do {
+        QThread::msleep(50);
+        screen = window.Screen();
+    } while ((screen.isNull() || screen.pixel(16, 16) != qRgb(0, 255, 0)) && !deadline.hasExpired());
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_EQ(screen.pixel(16, 16), qRgb(0, 255, 0));
+}
+
 TEST_F(GpuSwapChain, RefusesWhatCannotPresent) {
     auto direct = Queue(TGpuCommandListType::Direct);
     auto copy = Queue(TGpuCommandListType::Copy);

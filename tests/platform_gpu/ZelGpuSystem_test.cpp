@@ -23,3 +23,29 @@ TEST(GpuSystem, AdaptersAndVersionsAgreeWithTheDevice) {
     }
     EXPECT_TRUE(listed);  // the device's adapter is one of the list
 }
+
+TEST(GpuSystem, TheChosenAdapterIsTheOneOpenedAndOneThatIsNotThereFallsBack) {
+    const std::vector<TGpuAdapterDesc> adapters = GpuEnumerateAdapters();
+    if (adapters.empty()) GTEST_SKIP() << "no Vulkan adapter on this machine";
+    int opened = 0;
+    for (int i = 0; i < int(adapters.size()); ++i) {
+        TGpuDeviceOptions options;
+        options.AdapterIndex = i;
+        std::shared_ptr<TGpuDevice> device;
+        // An adapter below the layer's Vulkan version is passed over.
+        if (TGpuDevice::Create(options, device) != GPU_S_OK) continue;
+        if (device->GetAdapterIndex() != i) continue;
+        ++opened;
+        EXPECT_EQ(device->GetAdapterDesc().Description, adapters[size_t(i)].Description) << i;
+        EXPECT_EQ(device->GetAdapterDesc().DeviceId, adapters[size_t(i)].DeviceId) << i;
+    }
+    EXPECT_GE(opened, 1);
+    for (const int missing : {int(adapters.size()), -1}) {
+        TGpuDeviceOptions options;
+        options.AdapterIndex = missing;
+        std::shared_ptr<TGpuDevice> device;
+        ASSERT_EQ(TGpuDevice::Create(options, device), GPU_S_OK) << missing;
+        EXPECT_GE(device->GetAdapterIndex(), 0);
+        EXPECT_LT(device->GetAdapterIndex(), int(adapters.size()));
+    }
+}

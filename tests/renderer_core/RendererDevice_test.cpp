@@ -169,6 +169,28 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     EXPECT_TRUE(IsClearColour(Renderer->PresentedPicture().pixel(5, 5)));
 }
 
+TEST_F(RendererDeviceTest, EscapeHeldDuringAFullscreenStartFallsBackToTheWindow) {
+    zeltest::LogCapture log;
+    MakeDeviceRenderer();
+    Renderer->FUseMultiheadMode.store(true);
+    Renderer->FFullscreen = true;
+    bool escape = true;
+    Renderer->FIdleEnvironment.EscapeHeld = [&escape] { return escape; };
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    EXPECT_FALSE(Renderer->FFullscreen);
+    EXPECT_TRUE(zeltest::LogCapture::Contains(
+        QStringLiteral("Renderer_Initialize: ESC pressed -> Fallback from fullscreen to windowed mode...")));
+    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Renderer_Initialize: Windowed... OK")));
+    // Without the key the fullscreen multi-head start names itself.
+    escape = false;
+    Renderer->FFullscreen = true;
+    Renderer->ForceReInitialize(QStringLiteral("test fullscreen"), false, false, false, 0);
+    Renderer->Renderer_Initialize();
+    EXPECT_TRUE(Renderer->FFullscreen);
+    EXPECT_GE(zeltest::LogCapture::CountContaining(QStringLiteral("Renderer_Initialize: Fullscreen-multihead... ")), 1);
+    Renderer.reset();
+}
+
 TEST_F(RendererDeviceTest, ABackBufferOfItsOwnSizeGivesFramesOfThatSize) {
     // Larger than the 64 x 48 window: the frame target is made at that
     // size; smaller: only the viewports follow and the read-back takes the

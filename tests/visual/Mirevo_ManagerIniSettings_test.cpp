@@ -193,13 +193,13 @@ TEST_F(ManagerIniSettingsTest, TheScreenPageSetsTheKeysThatTakeEffect) {
         QVariant Value;
     };
     for (const Refused& r :
-         {Refused{"VSync", false}, Refused{"NoSuchKey", 1}, Refused{"StoppedModeFPS", QStringLiteral("fast")},
-          Refused{"StoppedModeFPS", QVariant()}}) {
+         {Refused{"NewImageCOMPRESSED", true}, Refused{"NoSuchKey", 1},
+          Refused{"StoppedModeFPS", QStringLiteral("fast")}, Refused{"StoppedModeFPS", QVariant()}}) {
         EXPECT_FALSE(Manager->SetScreenSetting(QString::fromLatin1(r.Key), r.Value)) << r.Key;
         EXPECT_FALSE(Manager->ScreenSetting(QStringLiteral("NoSuchKey")).isValid());
     }
     EXPECT_EQ(Manager->IniSettings().StoppedModeFPS, 4);
-    EXPECT_TRUE(Manager->IniSettings().VSync);
+    EXPECT_FALSE(Manager->IniSettings().NewImageCOMPRESSED);
 
     // Every key's value by name, each kind.
     TMirevoManagerIniValues v;
@@ -265,10 +265,26 @@ TEST_F(ManagerIniSettingsTest, TheRendererTakesItsKeysFromTheFileAtItsStart) {
     for (const Key& k : keys) Write(QString::fromLatin1(k.Name), QString::number(k.Value));
     Write(QStringLiteral("TripleBuffering"), QStringLiteral("0"));
     Write(QStringLiteral("VSync"), QStringLiteral("0"));
+    Write(QStringLiteral("UseMultihead"), QStringLiteral("1"));
+    Write(QStringLiteral("WindowedMultihead"), QStringLiteral("0"));
+    Write(QStringLiteral("StretchOutputToScreen"), QStringLiteral("1"));
     makeWithRenderer();
     r = Manager->D3DRenderer();
     ASSERT_NE(r, nullptr);
     Manager->Finished_Initialization();
+    EXPECT_TRUE(r->FUseMultiheadMode.load());
+    EXPECT_FALSE(r->FWindowedMultihead.load());
+    EXPECT_TRUE(r->FStretchOutput.load());
+    // The Screen menu's switches and the Screen page reach the renderer and
+    // the settings written back.
+    Manager->Toggle_WindowedMultihead();
+    EXPECT_TRUE(r->FWindowedMultihead.load());
+    Manager->Toggle_UseMultihead();
+    EXPECT_FALSE(r->FUseMultiheadMode.load());
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("VSync"), true));
+    EXPECT_TRUE(r->FVSync);
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("VSync"), false));
+    EXPECT_FALSE(r->FVSync);
     EXPECT_EQ(int(r->FTextureFormat_Wanted_RGB), 87);
     EXPECT_EQ(int(r->FTextureFormat_Wanted_ARGB), 24);
     EXPECT_EQ(int(r->FD3D12_TextureFormat_DepthBuffer_Wanted), 40);
@@ -281,6 +297,8 @@ TEST_F(ManagerIniSettingsTest, TheRendererTakesItsKeysFromTheFileAtItsStart) {
     Manager->Before_ShutDown();
     for (const Key& k : keys)
         EXPECT_EQ(GlobalIni_ReadInteger(cSection, QString::fromLatin1(k.Name), -1), k.Value) << k.Name;
+    EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("UseMultihead"), -1), 0);
+    EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("WindowedMultihead"), -1), 1);
 }
 
 }  // namespace

@@ -1010,6 +1010,10 @@ struct TGpuSwapChainDesc {
     uint32_t Height = 0;
     TGpuFormat Format = GPU_FORMAT_B8G8R8A8_UNORM;
     uint32_t BufferCount = 2;
+    // Presents wait for the display's vertical blank (v-sync). Off: a
+    // present mode that does not wait (mailbox, else immediate) where the
+    // driver offers one; WaitsForVerticalBlank tells what the chain got.
+    bool VerticalSync = true;
 };
 
 // The back buffers of a window and their presentation. One back buffer is
@@ -1028,9 +1032,15 @@ public:
     bool PresentsOpaque() const;
     // The buffers may be the destination of copies and transfer clears.
     bool BuffersTakeCopies() const;
+    // The present mode waits for the display's vertical blank (FIFO), and
+    // its name ("FIFO", "MAILBOX", "IMMEDIATE").
+    bool WaitsForVerticalBlank() const;
+    const char* PresentModeName() const;
     // Shows the current buffer once the work already submitted to the
-    // swap chain's queue has finished; SyncInterval 0 shows without waiting
-    // for the display's refresh where the window system allows it.
+    // swap chain's queue has finished. SyncInterval 0 shows without waiting
+    // for the display's refresh when the chain was made without v-sync; a
+    // chain made with v-sync waits for one vertical blank per present
+    // whatever the interval (the present mode is fixed per chain).
     HRESULT Present(uint32_t SyncInterval, uint32_t Flags);
 
 private:
@@ -1050,6 +1060,9 @@ struct TGpuDeviceOptions {
     // Receives every message of the validation layer (warnings and errors).
     TGpuDebugMessageCallback DebugMessage;
     std::string ApplicationName = "mirevo_zuzezuvo";
+    // The adapter to open, as GpuEnumerateAdapters lists them; -1 (or an
+    // adapter the layer cannot use) picks one itself, a hardware one first.
+    int32_t AdapterIndex = -1;
 };
 
 struct TGpuAdapterDesc {
@@ -1090,6 +1103,8 @@ public:
     static HRESULT Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGpuDevice>& Device);
 
     TGpuAdapterDesc GetAdapterDesc() const;
+    // The opened adapter's place in GpuEnumerateAdapters' list.
+    int32_t GetAdapterIndex() const;
     TGpuDeviceFeatures GetFeatures() const;
     HRESULT CreateCommandQueue(const TGpuCommandQueueDesc& Desc, TGpuCommandQueuePtr& Queue);
     HRESULT CreateCommandAllocator(TGpuCommandListType Type, TGpuCommandAllocatorPtr& Allocator);

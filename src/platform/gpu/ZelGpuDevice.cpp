@@ -518,13 +518,25 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     PlatformKeepVulkanDriversLoaded();
     std::vector<VkPhysicalDevice> devices(n);
     vkEnumeratePhysicalDevices(core->Instance, &n, devices.data());
-    for (VkPhysicalDevice d : devices) {
-        VkPhysicalDeviceProperties p;
-        vkGetPhysicalDeviceProperties(d, &p);
-        if (p.apiVersion < VK_API_VERSION_1_3) continue;
+    devices.resize(n);
+    const auto usable = [](VkPhysicalDevice D, VkPhysicalDeviceProperties& P) {
+        vkGetPhysicalDeviceProperties(D, &P);
+        return P.apiVersion >= VK_API_VERSION_1_3;
+    };
+    VkPhysicalDeviceProperties p;
+    if (Options.AdapterIndex >= 0 && size_t(Options.AdapterIndex) < devices.size() &&
+        usable(devices[size_t(Options.AdapterIndex)], p)) {
+        core->Physical = devices[size_t(Options.AdapterIndex)];
+        core->PhysicalIndex = Options.AdapterIndex;
+        core->Properties = p;
+    }
+    const bool chosenOpened = core->Physical != VK_NULL_HANDLE;
+    for (size_t i = 0; i < devices.size() && !chosenOpened; ++i) {
+        if (!usable(devices[i], p)) continue;
         if (!core->Physical || (p.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU &&
                                 core->Properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU)) {
-            core->Physical = d;
+            core->Physical = devices[i];
+            core->PhysicalIndex = int32_t(i);
             core->Properties = p;
         }
     }
@@ -694,6 +706,8 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
 }
 
 TGpuDeviceFeatures TGpuDevice::GetFeatures() const { return FCore->Features; }
+
+int32_t TGpuDevice::GetAdapterIndex() const { return FCore->PhysicalIndex; }
 
 TGpuAdapterDesc TGpuDevice::GetAdapterDesc() const {
     TGpuAdapterDesc d;

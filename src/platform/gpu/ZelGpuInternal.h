@@ -44,6 +44,7 @@ struct TGpuDeviceCore {
     VkInstance Instance = VK_NULL_HANDLE;
     VkDebugUtilsMessengerEXT Messenger = VK_NULL_HANDLE;
     VkPhysicalDevice Physical = VK_NULL_HANDLE;
+    int32_t PhysicalIndex = -1;
     VkDevice Device = VK_NULL_HANDLE;
     VkPhysicalDeviceMemoryProperties MemoryProperties{};
     VkPhysicalDeviceProperties Properties{};

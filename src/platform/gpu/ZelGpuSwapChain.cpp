@@ -52,6 +52,7 @@ struct TGpuSwapChain::TImpl {
     HRESULT AcquireResult = GPU_S_OK;
     bool Opaque = false;
     bool TransferDst = false;
+    VkPresentModeKHR PresentMode = VK_PRESENT_MODE_FIFO_KHR;
 
     HRESULT Acquire() {
         TGpuDeviceCore& core = *Handle->Core;
@@ -73,6 +74,21 @@ TGpuSwapChainDesc TGpuSwapChain::GetDesc() const { return FImpl->Desc; }
 uint32_t TGpuSwapChain::GetCurrentBackBufferIndex() const { return FImpl->Current; }
 bool TGpuSwapChain::PresentsOpaque() const { return FImpl->Opaque; }
 bool TGpuSwapChain::BuffersTakeCopies() const { return FImpl->TransferDst; }
+bool TGpuSwapChain::WaitsForVerticalBlank() const {
+    return FImpl->PresentMode == VK_PRESENT_MODE_FIFO_KHR || FImpl->PresentMode == VK_PRESENT_MODE_FIFO_RELAXED_KHR;
+}
+const char* TGpuSwapChain::PresentModeName() const {
+    switch (FImpl->PresentMode) {
+        case VK_PRESENT_MODE_MAILBOX_KHR:
+            return "MAILBOX";
+        case VK_PRESENT_MODE_IMMEDIATE_KHR:
+            return "IMMEDIATE";
+        case VK_PRESENT_MODE_FIFO_RELAXED_KHR:
+            return "FIFO_RELAXED";
+        default:
+            return "FIFO";
+    }
+}
 
 HRESULT TGpuSwapChain::GetBuffer(uint32_t Index, TGpuResourcePtr& Buffer) {
     Buffer.reset();
@@ -184,7 +200,22 @@ HRESULT TGpuDevice::CreateSwapChainForXcbWindow(TGpuCommandQueue* Queue, const T
     ci.compositeAlpha = (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)
                             ? VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR
                             : VkCompositeAlphaFlagBitsKHR(caps.supportedCompositeAlpha & -caps.supportedCompositeAlpha);
-    ci.presentMode = VK_PRESENT_MODE_FIFO_KHR;  // every driver has it
+    // FIFO waits for the vertical blank and every driver has it; without
+    // v-sync mailbox (no tearing) comes first, then immediate.
+    ci.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    if (!Desc.VerticalSync) {
+        uint32_t modeCount = 0;
+        vkGetPhysicalDeviceSurfacePresentModesKHR(FCore->Physical, handle->Surface, &modeCount, nullptr);
+        std::vector<VkPresentModeKHR> modes(modeCount);
+        if (modeCount)
+            vkGetPhysicalDeviceSurfacePresentModesKHR(FCore->Physical, handle->Surface, &modeCount, modes.data());
+        modes.resize(modeCount);
+        for (VkPresentModeKHR wanted : {VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_IMMEDIATE_KHR})
+            if (std::find(modes.begin(), modes.end(), wanted) != modes.end()) {
+                ci.presentMode = wanted;
+                break;
+            }
+    }
     ci.clipped = VK_TRUE;
     if ((r = vkCreateSwapchainKHR(FCore->Device, &ci, nullptr, &handle->SwapChain)) != VK_SUCCESS)
         return VkResultToHResult(r);
@@ -208,6 +239,7 @@ HRESULT TGpuDevice::CreateSwapChainForXcbWindow(TGpuCommandQueue* Queue, const T
     impl.Desc.BufferCount = n;
     impl.Opaque = ci.compositeAlpha == VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
     impl.TransferDst = (usage & VK_IMAGE_USAGE_TRANSFER_DST_BIT) != 0;
+    impl.PresentMode = ci.presentMode;
     for (uint32_t i = 0; i < n; ++i) {
         VkSemaphoreCreateInfo sem{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
         VkSemaphore s = VK_NULL_HANDLE;

@@ -383,6 +383,10 @@ public:
     std::atomic<bool> FRenderApplicationIsVisible{true};
     std::atomic<bool> FRenderWindowIsVisible{true};
     std::atomic<bool> FRenderFPS_LimitEnabled{false};
+    // The visual output manager's sleep until the next refresh with v-sync
+    // (on, and the microseconds added to the display's refresh interval).
+    std::atomic<bool> FRenderSleepTime_Always_ON{true};
+    std::atomic<int32_t> FRenderSleepTime_Always{-1};
     std::atomic<int32_t> FRenderFPS_Limit{30};
     std::atomic<int32_t> FRenderFPS_LimitIntervall{33};
     std::atomic<bool> FWFG_WaitForGPU{false};
@@ -555,6 +559,8 @@ public:
     // The client size the swap chain was made for (the window system may
     // give its buffers another one, e.g. scaled).
     QSize FDXGI_SwapChainClientSize;
+    // The v-sync setting the swap chain was made with (its present mode).
+    bool FDXGI_SwapChainVSync = true;
     uint32_t FFrameBackBufferIndex = 0;
     // The target of the frame being recorded (a back buffer or FFrameTarget).
     zelgpu::TGpuResourcePtr FFrameCurrent;

@@ -137,6 +137,7 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
             D3D12DebugLayerMessageCallback(0, Severity, 0, Text.c_str(), nullptr);
             if (hook) hook(Severity, Text);
         };
+        options.AdapterIndex = FEnumeration ? FEnumeration->FDXGI_AdapterIndex_Device : -1;
         TGpuDevicePtr device;
         const HRESULT created = TGpuDevice::Create(options, device);
         const QString name =
@@ -148,6 +149,17 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
                       true);
         if (!device) DXCheckResult(E_FAIL, false, true, QStringLiteral("Renderer_Initialize: D3D12CreateDevice()"));
         FD3D12_Device = device;
+        if (device->GetAdapterIndex() != options.AdapterIndex) {
+            // The chosen adapter is missing or cannot run the renderer.
+            deviceLog(QStringLiteral("Renderer_Initialize: adapter #") + QString::number(options.AdapterIndex) +
+                      QStringLiteral(" not usable, opened #") + QString::number(device->GetAdapterIndex()) +
+                      QStringLiteral(": ") + QString::fromStdString(device->GetAdapterDesc().Description));
+            adapter = nullptr;
+        } else {
+            deviceLog(QStringLiteral("Renderer_Initialize: opened adapter #") +
+                      QString::number(device->GetAdapterIndex()) + QStringLiteral(": ") +
+                      QString::fromStdString(device->GetAdapterDesc().Description));
+        }
         if (!adapter) {
             const TQMX_AdapterVendorFlags vendor = QMX_AdapterVendorFlags(device->GetAdapterDesc().VendorId);
             FIsMatrox = vendor.IsMatrox;

@@ -84,4 +84,7 @@ struct TQMX_RendererIdleEnvironment {
     std::function<bool()> PrimaryMouseButtonDown;
     // The global device projects curvilinearly (unset: false).
     std::function<bool()> CurvilinearProjection;
+    // Escape is held down (unset: false): a fullscreen start falls back to
+    // the window.
+    std::function<bool()> EscapeHeld;
 };

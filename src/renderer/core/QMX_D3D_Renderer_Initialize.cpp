@@ -90,10 +90,18 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
         Renderer_Reset(FNeedsTo_ReleaseDevice.load(), FNeedsTo_ReInitDXGI.load());
         FNeedsTo_ReleaseDevice.store(false);
         FNeedsTo_ReInitDXGI.store(false);
-        // Fullscreen (and its ESC fallback) comes with the swap chain.
+        // Escape held during a fullscreen start: the window instead.
+        if (FFullscreen && FIdleEnvironment.EscapeHeld && FIdleEnvironment.EscapeHeld()) {
+            initializeLog(
+                QStringLiteral("Renderer_Initialize: ESC pressed -> Fallback from fullscreen to windowed mode..."));
+            FFullscreen = false;
+        }
         runText = QStringLiteral("Renderer_Initialize:");
         if (EnumerationMode.load()) runText += QStringLiteral(" Enumeration-mode ");
-        runText += FFullscreen ? QStringLiteral(" Fullscreen... ") : QStringLiteral(" Windowed... ");
+        if (FFullscreen && FUseMultiheadMode.load())
+            runText += QStringLiteral(" Fullscreen-multihead... ");
+        else
+            runText += FFullscreen ? QStringLiteral(" Fullscreen... ") : QStringLiteral(" Windowed... ");
         initializeLog(runText);
         FAllowedTo_Initialize.store(false);
         lastResult = S_OK;

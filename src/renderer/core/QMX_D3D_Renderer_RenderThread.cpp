@@ -271,6 +271,7 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
             FrameBegun = !Failed(begun);
             if (FrameBegun) {
                 S.RenderTime_FrameBeginOld = S.RenderTime_FrameBegin;
+                SleepUntilNextRefresh();
                 R->RendererIsIdle_Event.Reset();
                 S.RenderTime_FrameBegin = clock.NowMicros();
                 // Freeze and black screen: the factors of this frame.
@@ -354,6 +355,34 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
     R->FAdapterReadyEvent.Set();
     R->RendereringBlocked_Event.Set();
     R->RendererIsIdle_Event.Set();
+}
+
+void TQMX_D3D_RenderTimerThread::SleepUntilNextRefresh() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const TQMX_RendererClock& clock = R->FEnvironment.Clock;
+    TQMX_RenderFrameStatistics& S = R->FStatistics;
+    // With v-sync a frame starts one refresh interval (plus the setting's
+    // offset) after the last one began, whatever the swap chain's present
+    // waits for (a virtual server's does not wait). The offscreen target
+    // paces its presents itself.
+    if (!R->FVSync || !R->PresentsIntoWindow() || R->WaitFor_UpdatedAndWaiting_Event() ||
+        (R->FZEL_OpenVR_Manager && R->FZEL_OpenVR_Manager->Active()) || !R->FRenderWindowIsVisible.load() ||
+        !R->FRenderApplicationIsVisible.load() || !R->FRenderSleepTime_Always_ON.load())
+        return;
+    const int32_t rate = R->CurrentDisplayMode().RefreshRate;
+    const int64_t interval = 1000000 / int64_t(rate > 0 && rate <= 1000 ? rate : 60);
+    const int64_t offset = R->FRenderSleepTime_Always.load();
+    if (offset <= -interval || S.RenderTime_FrameBegin <= 0) return;
+    const int64_t start = clock.NowMicros();
+    const int64_t target = S.RenderTime_FrameBegin + interval + offset;
+    // A frame that came late starts at once.
+    if (target <= start || target > start + interval) return;
+    while (clock.NowMicros() < target && !Terminate_Signal.load()) {
+        if (target - clock.NowMicros() > 2000)
+            clock.SleepMS(1);
+        else
+            clock.YieldThread();
+    }
 }
 
 void TQMX_D3D_RenderTimerThread::PresentAndStatistics() {

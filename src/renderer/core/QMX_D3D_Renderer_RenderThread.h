@@ -133,6 +133,8 @@ private:
     bool StoppedFrameIsDue(bool Throttled, bool UpdatedAndWaiting, bool& Changed);
     uint64_t PictureInputsKey() const;
     void DrawFrame();
+    // The sleep until the next refresh with v-sync.
+    void SleepUntilNextRefresh();
     void PresentAndStatistics();
     void CheckPriority();
     bool BeginRenderFrame();

@@ -7,6 +7,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -224,11 +225,16 @@ void TQMX_D3D_Renderer::PaceOffscreenFrame() {
 
 HRESULT TQMX_D3D_Renderer::DeviceFramePresent() {
     if (!FD3D12_Device) return E_FAIL;
+    // Sync interval 1 with v-sync, unless a headset or a caller waiting for
+    // updated frames sets the pace.
+    const bool vsync =
+        FVSync && !WaitFor_UpdatedAndWaiting_Event() && !(FZEL_OpenVR_Manager && FZEL_OpenVR_Manager->Active());
+    // The offscreen target (no display to wait for) keeps the display's rate.
     if (!FDXGI_SwapChain) {
         PaceOffscreenFrame();
         return S_OK;
     }
-    const HRESULT hr = FDXGI_SwapChain->Present(1, 0);
+    const HRESULT hr = FDXGI_SwapChain->Present(vsync ? 1 : 0, 0);
     // A window whose size changed refuses the old buffers: a new swap chain
     // of its size comes with the next initialisation.
     if (hr == GPU_ERROR_INVALID_CALL)

@@ -50,8 +50,12 @@ void Multibuffer_PresetListToStrings(QStringList& List) {
 // Setters
 
 void TQMX_D3D_Renderer::SetVSync(bool Value) {
+    const bool changed = FVSync != Value;
     FVSync = Value;
     settingsLog(QStringLiteral("Changed vsync mode (") + (Value ? QStringLiteral("-1") : QStringLiteral("0")) + u')');
+    // The present mode belongs to the swap chain: a new one follows.
+    if (changed && RendererInitialized())
+        ForceReInitialize(QStringLiteral("Changed vsync mode"), false, false, false, 0);
 }
 
 void TQMX_D3D_Renderer::SetTriplebuffering(bool Value) {
@@ -174,6 +178,7 @@ void TQMX_D3D_Renderer::SetWindowedMultihead(bool Value) {
     EnterCriticalSection_Rendering(0xFFFFFFFFu);
     FWindowedMultihead.store(Value);
     LeaveCriticalSection_Rendering();
+    if (FAdapterConfigurator) FAdapterConfigurator->IncLastChangeTAG();
     SetNeedsAdjustGlobalViewPort(true);
 }
 

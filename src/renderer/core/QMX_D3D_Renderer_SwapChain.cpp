@@ -24,7 +24,8 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
     if (FDXGI_SwapChain) {
         if (!wanted || window.Window != FDXGI_SwapChainWindow.Window ||
             window.Connection != FDXGI_SwapChainWindow.Connection ||
-            FDXGI_SwapChainClientSize != QSize(FRenderWindowClientWidth, FRenderWindowClientHeight)) {
+            FDXGI_SwapChainClientSize != QSize(FRenderWindowClientWidth, FRenderWindowClientHeight) ||
+            FDXGI_SwapChainVSync != FVSync) {
             D3D12_SwapChainRenderTargets_Release();
             FDXGI_SwapChain.reset();
         }
@@ -36,6 +37,7 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
         desc.Height = uint32_t(FRenderWindowClientHeight);
         desc.Format = GPU_FORMAT_B8G8R8A8_UNORM;
         desc.BufferCount = std::max<uint32_t>(2, FDXGI_BackbufferCount);
+        desc.VerticalSync = FVSync;
         TGpuSwapChainPtr chain;
         const HRESULT hr = FD3D12_Device->CreateSwapChainForXcbWindow(FD3D12_CommandManager_Graphics->CommandQueue(),
                                                                       window, desc, chain);
@@ -48,6 +50,11 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
         FDXGI_SwapChain = chain;
         FDXGI_SwapChainWindow = window;
         FDXGI_SwapChainClientSize = QSize(FRenderWindowClientWidth, FRenderWindowClientHeight);
+        FDXGI_SwapChainVSync = FVSync;
+        if (!FVSync && chain->WaitsForVerticalBlank())
+            swapChainLog(
+                QStringLiteral("Renderer_Initialize: v-sync off, but the driver offers no present mode "
+                               "without waiting for the display: presenting with v-sync"));
     }
     FDXGI_SwapChainDESC1_Actual = FDXGI_SwapChain->GetDesc();
     // One view per back buffer.
@@ -66,10 +73,11 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
         handle.ptr += size_t(i) * step;
         FD3D12_Device->CreateRenderTargetView(buffer.get(), nullptr, handle);
     }
-    swapChainLog(QStringLiteral("Renderer_Initialize: swap chain %1 x %2, %3 buffers")
+    swapChainLog(QStringLiteral("Renderer_Initialize: swap chain %1 x %2, %3 buffers, present mode %4")
                      .arg(FDXGI_SwapChainDESC1_Actual.Width)
                      .arg(FDXGI_SwapChainDESC1_Actual.Height)
-                     .arg(count));
+                     .arg(count)
+                     .arg(QString::fromLatin1(FDXGI_SwapChain->PresentModeName())));
     return S_OK;
 }
 

@@ -117,8 +117,12 @@ struct TQMX_D3D12_ShaderTechnique_UserObject_BaseData {
     TQMX_D3D_ShaderPasses_RTs_DB_Array Passes_RTs_DB_Array;
 
     TQMX_D3D12_ShaderTechnique_UserObject_BaseData() { StateDesc.Init(); }
+    // Render states built for Other do not fit: another description or
+    // other target formats (other target textures of the same formats fit;
+    // their sample counts are checked against the states themselves).
     bool IsNotEqualTo(const TQMX_D3D12_ShaderTechnique_UserObject_BaseData& Other) const {
-        return !StateDesc.IsEqualTo(Other.StateDesc) || Passes_RTs_DB_Array != Other.Passes_RTs_DB_Array;
+        return !StateDesc.IsEqualTo(Other.StateDesc) ||
+               !Passes_RTs_DB_Array.SameTargetFormats(Other.Passes_RTs_DB_Array);
     }
 };
 

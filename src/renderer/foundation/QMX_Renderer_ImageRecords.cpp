@@ -579,3 +579,13 @@ void TQMX_D3D_ShaderPasses_RTs_DB_Array::Reset() {
 bool TQMX_D3D_ShaderPasses_RTs_DB_Array::operator==(const TQMX_D3D_ShaderPasses_RTs_DB_Array& Other) const {
     return NumPasses == Other.NumPasses && NumErrors == Other.NumErrors && Passes == Other.Passes;
 }
+
+bool TQMX_D3D_ShaderPasses_RTs_DB_Array::SameTargetFormats(const TQMX_D3D_ShaderPasses_RTs_DB_Array& Other) const {
+    if (NumPasses != Other.NumPasses || NumErrors != Other.NumErrors || Passes.size() != Other.Passes.size())
+        return false;
+    for (size_t i = 0; i < Passes.size(); ++i) {
+        const TQMX_D3D_ShaderPass_RTs_DB &a = Passes[i], &b = Other.Passes[i];
+        if (a.NumRTs != b.NumRTs || a.NumErrors != b.NumErrors || !(a.Formats == b.Formats)) return false;
+    }
+    return true;
+}

@@ -264,6 +264,10 @@ struct TQMX_D3D_ShaderPasses_RTs_DB_Array {
     uint64_t GetActualSize() const { return Passes.size() * sizeof(TQMX_D3D_ShaderPass_RTs_DB) + 8; }
     bool operator==(const TQMX_D3D_ShaderPasses_RTs_DB_Array& Other) const;
     bool operator!=(const TQMX_D3D_ShaderPasses_RTs_DB_Array& Other) const { return !(*this == Other); }
+    // The same passes with the same target and depth formats: render states
+    // built for one table fit the other (their targets may be other
+    // textures, as each head's are).
+    bool SameTargetFormats(const TQMX_D3D_ShaderPasses_RTs_DB_Array& Other) const;
 };
 
 using TQMX_D3D_TextureArray = std::vector<TQMX_Renderer_Texture>;
