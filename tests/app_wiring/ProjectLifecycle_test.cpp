@@ -54,13 +54,9 @@ class ProjectLifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
         tltest::SetUpTimelineEnvironment();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterWaveCommandClasses();
-            RegisterCommandClasses();
-            RegisterSpurControlClass(&WaveSpurControlClass());
-        }
+        RegisterWaveCommandClasses();
+        RegisterCommandClasses();
+        RegisterSpurControlClass(&WaveSpurControlClass());
         SavedProject = ProjectServices();
         SavedProjekt = MehrSpurProjektServices();
         SavedCommands = CommandListmanagerServices();
