@@ -10,7 +10,7 @@ namespace {
 // A close that a test asked for or ran through: the next window must not
 // take it for its own.
 const bool gClose[] = {
-    zeltest::RestoreAfterEachTest(CloseRequested),     zeltest::RestoreAfterEachTest(CloseRequestTaken),
+    zeltest::RestoreAfterEachTest(CloseRequested),           zeltest::RestoreAfterEachTest(CloseRequestTaken),
     zeltest::RestoreAfterEachTest(CloseWithoutConfirmation), zeltest::RestoreAfterEachTest(CloseQueryActive),
     zeltest::RestoreAfterEachTest(CloseQueryConfirmed),
 };
