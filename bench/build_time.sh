@@ -41,18 +41,27 @@ checkout() {
 }
 
 # measure <label> <command...>: runs it pinned, prints wall and CPU seconds.
+# A failed build ends the run; failed tests are listed and the run goes on
+# (their time is what the run cost), the script then ends with status 1.
+tests_failed=0
 measure() {
     local label=$1
     shift
     local out
     out=$(mktemp)
     if ! taskset -c "$cores" /usr/bin/time -f '%e %U %S' -o "$out" "$@" >"$work/$label.log" 2>&1; then
-        echo "$label failed; see $work/$label.log (kept)" >&2
-        tail -20 "$work/$label.log" >&2
-        trap - EXIT
-        exit 1
+        if [[ $label != *-tests ]]; then
+            echo "$label failed; see $work/$label.log (kept)" >&2
+            tail -20 "$work/$label.log" >&2
+            trap - EXIT
+            exit 1
+        fi
+        tests_failed=1
+        cp "$work/$label.log" "/tmp/zel-build-time-$label.log"
+        echo "  $label: tests failed (log in /tmp/zel-build-time-$label.log):"
+        sed -n '/^The following tests FAILED:/,/^Errors while running/p' "$work/$label.log" | sed -n 's/^\t/    /p'
     fi
-    read -r wall user sys <"$out"
+    read -r wall user sys < <(tail -1 "$out")
     rm -f "$out"
     printf '  %-28s %7.1f s wall %8.1f s CPU\n' "$label" "$wall" "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')"
     echo "$wall" >"$work/$label.wall"
@@ -89,7 +98,7 @@ setup() {
     rm -rf "$first" "$second"
 }
 
-echo "cores $cores ($jobs jobs), $(clang++ --version | head -1)"
+echo "cores $cores ($jobs jobs), $(clang++ --version | head -1), load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc --all) cores"
 # shellcheck disable=SC2086
 setup current $flags
 if [ "$baseline" != none ]; then
@@ -114,3 +123,5 @@ if [ -f "$work/baseline-cold-build.wall" ]; then
     printf '  cold build, current / baseline: %.2f\n' \
         "$(awk -v a="$(cat "$work/current-cold-build.wall")" -v b="$(cat "$work/baseline-cold-build.wall")" 'BEGIN { print a / b }')"
 fi
+echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+exit "$tests_failed"

@@ -107,6 +107,13 @@ void FreeCommandClasses() {
     announcedClasses().clear();
 }
 
+TCommandClassRegistryState CommandClassRegistryState() { return {announcedClasses(), registeredClasses()}; }
+
+void RestoreCommandClassRegistry(const TCommandClassRegistryState& State) {
+    announcedClasses() = State.Announced;
+    registeredClasses() = State.Registered;
+}
+
 const TCustomCommandClass* CommandClassFromID(int ID, const TCustomCommandClass* Default) {
     for (const TCustomCommandClass* Class : registeredClasses())
         if (Class->CommandClass_GUID() == ID) return Class;

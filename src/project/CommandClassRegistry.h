@@ -14,6 +14,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 class QObject;
 class QRect;
@@ -43,6 +45,15 @@ bool RegisterCommandClass(const TCustomCommandClass& AClass);
 void RegisterCommandClasses();
 // Empties the lookup list and forgets the announced classes.
 void FreeCommandClasses();
+// The announced classes and the lookup list as they stand, and putting them
+// back: a caller that announces classes for a while (a test) leaves the
+// registry as it found it.
+struct TCommandClassRegistryState {
+    std::map<QString, const TCustomCommandClass*> Announced;
+    std::vector<const TCustomCommandClass*> Registered;
+};
+TCommandClassRegistryState CommandClassRegistryState();
+void RestoreCommandClassRegistry(const TCommandClassRegistryState& State);
 // The first class of the lookup list answering ID; Default when none does.
 const TCustomCommandClass* CommandClassFromID(int ID, const TCustomCommandClass* Default);
 

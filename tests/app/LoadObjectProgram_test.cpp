@@ -38,14 +38,18 @@ protected:
                     ++Other;
             }
     }
-    // Waits until the output shows the image (Shown) or only black.
+    // Waits until the output shows the image (Shown) or only black: after a
+    // jump the program reads and uploads the picture and draws the next
+    // frame, which a busy machine gives the program's threads late.
     bool WaitForOutput(bool Shown, QImage& Screen, int& Red, int& Other) {
-        return zeltest::WaitUntil([&] {
-            Screen = this->Screen();
-            if (Screen.isNull()) return false;
-            CountOutput(Screen, Red, Other);
-            return Shown ? Red > 20 : Red == 0 && Other == 0;
-        });
+        return zeltest::WaitUntil(
+            [&] {
+                Screen = this->Screen();
+                if (Screen.isNull()) return false;
+                CountOutput(Screen, Red, Other);
+                return Shown ? Red > 20 : Red == 0 && Other == 0;
+            },
+            zeltest::SanitizerScaledMs(30000));
     }
 };
 

@@ -58,13 +58,9 @@ protected:
     void SetUp() override {
         apptest::ProgramProcessTest::SetUp();
         tltest::SetUpTimelineEnvironment();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterWaveCommandClasses();
-            RegisterCommandClasses();
-            RegisterSpurControlClass(&WaveSpurControlClass());
-        }
+        RegisterWaveCommandClasses();
+        RegisterCommandClasses();
+        RegisterSpurControlClass(&WaveSpurControlClass());
         SavedProject = ProjectServices();
         SavedProjekt = MehrSpurProjektServices();
         SavedCommands = CommandListmanagerServices();

@@ -60,12 +60,8 @@ TFormMehrspurEditor* g_showWindow = nullptr;
 class NewcomerShow : public MainWindowFixture {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterControlCommandClasses();
-            RegisterSpurControlClass(&ControlSpurControlClass());
-        }
+        RegisterControlCommandClasses();
+        RegisterSpurControlClass(&ControlSpurControlClass());
         MainWindowFixture::SetUp();
         // The program's entries of the main window: Escape reaches the timeline.
         SavedKeys = KeyDispatchServices();

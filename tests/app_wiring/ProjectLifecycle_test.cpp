@@ -25,6 +25,7 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurProjekt_Binding.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -54,13 +55,9 @@ class ProjectLifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
         tltest::SetUpTimelineEnvironment();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterWaveCommandClasses();
-            RegisterCommandClasses();
-            RegisterSpurControlClass(&WaveSpurControlClass());
-        }
+        RegisterWaveCommandClasses();
+        RegisterCommandClasses();
+        RegisterSpurControlClass(&WaveSpurControlClass());
         SavedProject = ProjectServices();
         SavedProjekt = MehrSpurProjektServices();
         SavedCommands = CommandListmanagerServices();
@@ -150,8 +147,7 @@ TEST_F(ProjectLifecycle, NewProjectAsksTheTracksThenShowsTheScreenSettings) {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
             fileDialogSeen = true;
-            files->selectFile(name);
-            static_cast<QDialog*>(files)->accept();
+            zeltest::ChooseFile(*files, name);
         } else if (auto* tracks = qobject_cast<TForm_NewMPSettingsDLG*>(modal)) {
             tracksSeen = true;
             tracksPicture = tracks->grab().toImage();
@@ -209,8 +205,7 @@ TEST_F(ProjectLifecycle, CancelledTracksDialogOpensNoNewProject) {
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            files->selectFile(name);
-            static_cast<QDialog*>(files)->accept();
+            zeltest::ChooseFile(*files, name);
         } else if (auto* tracks = qobject_cast<TForm_NewMPSettingsDLG*>(modal)) {
             tracks->Button_Cancel->click();
         }

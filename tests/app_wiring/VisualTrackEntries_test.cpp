@@ -38,13 +38,9 @@ constexpr int64_t cEntriesSec = 10000000;
 class VisualTrackEntriesWiring : public MainWindowFixture {
 protected:
     void SetUp() override {
-        static bool Registered = false;
-        if (!Registered) {
-            Registered = true;
-            RegisterMirevoCommandClasses();
-            RegisterCommandClasses();
-            RegisterMirevoObjectTrack();
-        }
+        RegisterMirevoCommandClasses();
+        RegisterCommandClasses();
+        RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
         TProjectServices P = ProjectServices();
         P.CommandClassFromID = &CommandClassFromID;

@@ -19,16 +19,13 @@
 
 namespace wavemixertest {
 
-// The classes are registered on the first call for each Fixture.
+// Registers the wave track's classes (again: the test main takes them away
+// after each test).
 template <class Fixture>
 bool StartWaveTrackProgram(TDiskPlaybackRig& Rig) {
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        RegisterWaveCommandClasses();
-        RegisterCommandClasses();
-        RegisterSpurControlClass(&WaveSpurControlClass());
-    }
+    RegisterWaveCommandClasses();
+    RegisterCommandClasses();
+    RegisterSpurControlClass(&WaveSpurControlClass());
     TProjectServices project = ProjectServices();
     project.CommandClassFromID = &CommandClassFromID;
     SetProjectServices(project);

@@ -57,12 +57,8 @@ protected:
     bool Escape = false;
 
     void SetUp() override {
-        static bool Registered = false;
-        if (!Registered) {
-            Registered = true;
-            RegisterWaveCommandClasses();
-            RegisterSpurControlClass(&WaveSpurControlClass());
-        }
+        RegisterWaveCommandClasses();
+        RegisterSpurControlClass(&WaveSpurControlClass());
         RegisterCommandClasses();
         BuildFileTypeTables();
         if (!ProgramCursorsLoaded()) LoadProgramCursors();

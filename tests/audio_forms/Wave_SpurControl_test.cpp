@@ -52,13 +52,9 @@ using tltest::TTimeline;
 
 struct TWaveTrackFixture : ::testing::Test {
     TWaveTrackFixture() : Timeline(800, 400) {
-        static bool Registered = false;
-        if (!Registered) {
-            Registered = true;
-            RegisterWaveCommandClasses();
-            RegisterCommandClasses();
-            RegisterSpurControlClass(&WaveSpurControlClass());
-        }
+        RegisterWaveCommandClasses();
+        RegisterCommandClasses();
+        RegisterSpurControlClass(&WaveSpurControlClass());
         // Undo steps read the stored commands back by their class IDs.
         TProjectServices P = ProjectServices();
         P.CommandClassFromID = &CommandClassFromID;

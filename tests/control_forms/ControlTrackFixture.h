@@ -17,12 +17,8 @@ using tltest::TTimeline;
 // A timeline with one control track and the control command classes known.
 struct TControlTrackFixture : ::testing::Test {
     TControlTrackFixture() : Timeline(800, 300) {
-        static bool Registered = false;
-        if (!Registered) {
-            Registered = true;
-            RegisterControlCommandClasses();
-            RegisterSpurControlClass(&ControlSpurControlClass());
-        }
+        RegisterControlCommandClasses();
+        RegisterSpurControlClass(&ControlSpurControlClass());
         Timeline.AddTracks(1, ControlSpurControlClass());
         Track = static_cast<TControlSpurControl*>(Timeline.Control->GetTrackCtrl(0));
     }

@@ -62,12 +62,8 @@ class ControlCommandEditorTest : public MainWindowFixture {
 protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterControlCommandClasses();
-            RegisterSpurControlClass(&ControlSpurControlClass());
-        }
+        RegisterControlCommandClasses();
+        RegisterSpurControlClass(&ControlSpurControlClass());
         InstallCommandEditorServices();
         QDir().mkpath(Path_Temp);
         static int projects = 0;

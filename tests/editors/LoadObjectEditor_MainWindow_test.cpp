@@ -82,13 +82,9 @@ QString DataRoot_RedUpper(const QString& Red) {
 class LoadObjectEditorMainWindow : public MainWindowFixture {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterMirevoCommandClasses();
-            RegisterCommandClasses();
-            RegisterMirevoObjectTrack();
-        }
+        RegisterMirevoCommandClasses();
+        RegisterCommandClasses();
+        RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
         SavedProjectServices = ProjectServices();
         TProjectServices services = SavedProjectServices;

@@ -61,13 +61,9 @@ constexpr int64_t LsSec = 10000000;
 class LoadObjectStreamingMainWindow : public MainWindowFixture {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterMirevoCommandClasses();
-            RegisterCommandClasses();
-            RegisterMirevoObjectTrack();
-        }
+        RegisterMirevoCommandClasses();
+        RegisterCommandClasses();
+        RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
         SavedProjectServices = ProjectServices();
         TProjectServices services = SavedProjectServices;

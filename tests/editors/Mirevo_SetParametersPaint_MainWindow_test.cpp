@@ -36,13 +36,9 @@ constexpr int64_t SpSec = 10000000;
 class SetParametersPaintMainWindow : public MainWindowFixture {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterMirevoCommandClasses();
-            RegisterCommandClasses();
-            RegisterMirevoObjectTrack();
-        }
+        RegisterMirevoCommandClasses();
+        RegisterCommandClasses();
+        RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
         SavedProjectServices = ProjectServices();
         TProjectServices services = SavedProjectServices;

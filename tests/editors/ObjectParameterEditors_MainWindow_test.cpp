@@ -86,16 +86,12 @@ constexpr int64_t OpSec = 10000000;
 class ObjectParameterEditorsMainWindow : public MainWindowFixture {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterMirevoCommandClasses();
-            RegisterControlCommandClasses();
-            RegisterCommandClasses();
-            RegisterMirevoObjectTrack();
-            RegisterMirevoGlobalTrack();
-            RegisterSpurControlClass(&ControlSpurControlClass());
-        }
+        RegisterMirevoCommandClasses();
+        RegisterControlCommandClasses();
+        RegisterCommandClasses();
+        RegisterMirevoObjectTrack();
+        RegisterMirevoGlobalTrack();
+        RegisterSpurControlClass(&ControlSpurControlClass());
         MainWindowFixture::SetUp();
         SavedProjectServices = ProjectServices();
         TProjectServices services = SavedProjectServices;

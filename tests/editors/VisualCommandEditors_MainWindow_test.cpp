@@ -74,13 +74,9 @@ constexpr int64_t VeSec = 10000000;
 class VisualCommandEditorsMainWindow : public MainWindowFixture {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            RegisterMirevoCommandClasses();
-            RegisterCommandClasses();
-            RegisterMirevoObjectTrack();
-        }
+        RegisterMirevoCommandClasses();
+        RegisterCommandClasses();
+        RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
         SavedProjectServices = ProjectServices();
         TProjectServices services = SavedProjectServices;

@@ -6,6 +6,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "services/VisualOutputServices.h"
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -146,8 +147,7 @@ TEST_F(FileDialogTest, OpenDialogStartsInTheFileFolderAndKeepsOffTheOutput) {
         EXPECT_EQ(Modal->frameGeometry().topLeft(), QPoint(40, 30));
 
         SaveScreenshot(*Modal, QStringLiteral("TQMXOpenDialog"));
-        fileDialog->selectFile(Folder + QStringLiteral("/b.log"));
-        static_cast<QDialog*>(fileDialog)->accept();
+        zeltest::ChooseFile(*fileDialog, Folder + QStringLiteral("/b.log"));
     });
     ASSERT_TRUE(dialog.Execute());
     EXPECT_TRUE(checked);

@@ -8,6 +8,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <gtest/gtest.h>
@@ -213,10 +214,7 @@ TEST_F(FileNotFoundDialog, SelectAnotherFileTakesTheChosenFile) {
     Open.setOption(QFileDialog::DontUseNativeDialog);
     Answers = {[&](TForm_FileNotFoundDLG* F) {
         EXPECT_TRUE(F->Button_SelectAnotherFile->isEnabled());
-        QTimer::singleShot(0, &Open, [&] {
-            Open.selectFile(Other);
-            static_cast<QDialog&>(Open).accept();
-        });
+        QTimer::singleShot(0, &Open, [&] { zeltest::ChooseFile(Open, Other); });
         F->Button_SelectAnotherFile->click();
     }};
     QString Name = Missing("first.png");

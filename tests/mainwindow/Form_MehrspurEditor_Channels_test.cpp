@@ -66,11 +66,7 @@ const TCustomSpurControlClass& TChannelTestSpurControl::SpurControlClass() const
 
 TEST(MainWindowChannels, CleanupKeepsTheChannelsUpToTheHighestUsedOne) {
     TTimeline T(800, 300);
-    static bool Registered = false;
-    if (!Registered) {
-        Registered = true;
-        RegisterSpurControlClass(&ChannelTestClass());
-    }
+    RegisterSpurControlClass(&ChannelTestClass());
     T.AddTracks(1, ChannelTestClass());
     auto* Track = dynamic_cast<TChannelTestSpurControl*>(T.Control->GetTrackCtrl(0));
     ASSERT_NE(Track, nullptr);

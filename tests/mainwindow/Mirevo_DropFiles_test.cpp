@@ -63,13 +63,9 @@ TFileTypeDescr DropTestFileType(const QString& Ending) {
 class MirevoDropFiles : public MainWindowFixture {
 protected:
     void SetUp() override {
-        static bool Registered = false;
-        if (!Registered) {
-            Registered = true;
-            RegisterMirevoCommandClasses();
-            RegisterCommandClasses();
-            RegisterMirevoObjectTrack();
-        }
+        RegisterMirevoCommandClasses();
+        RegisterCommandClasses();
+        RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
         TProjectServices P = ProjectServices();
         P.CommandClassFromID = &CommandClassFromID;

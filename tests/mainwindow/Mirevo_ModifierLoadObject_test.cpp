@@ -56,13 +56,9 @@ public:
 class MirevoModifierLoadObject : public MainWindowFixture {
 protected:
     void SetUp() override {
-        static bool Registered = false;
-        if (!Registered) {
-            Registered = true;
-            RegisterMirevoCommandClasses();
-            RegisterCommandClasses();
-            RegisterMirevoObjectTrack();
-        }
+        RegisterMirevoCommandClasses();
+        RegisterCommandClasses();
+        RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
         TProjectServices P = ProjectServices();
         P.CommandClassFromID = &CommandClassFromID;

@@ -49,14 +49,10 @@ constexpr int64_t cTrackSec = 1000 * cTrackMS;
 class VisualTracks : public MainWindowFixture {
 protected:
     void SetUp() override {
-        static bool Registered = false;
-        if (!Registered) {
-            Registered = true;
-            RegisterMirevoCommandClasses();
-            RegisterCommandClasses();
-            RegisterMirevoObjectTrack();
-            RegisterMirevoGlobalTrack();
-        }
+        RegisterMirevoCommandClasses();
+        RegisterCommandClasses();
+        RegisterMirevoObjectTrack();
+        RegisterMirevoGlobalTrack();
         MainWindowFixture::SetUp();
         TProjectServices P = ProjectServices();
         P.CommandClassFromID = &CommandClassFromID;

@@ -58,14 +58,10 @@ using mainwindowtest::MainWindowFixture;
 class MirevoTrackHeader : public MainWindowFixture {
 protected:
     void SetUp() override {
-        static bool Registered = false;
-        if (!Registered) {
-            Registered = true;
-            RegisterMirevoCommandClasses();
-            RegisterCommandClasses();
-            RegisterMirevoObjectTrack();
-            RegisterMirevoGlobalTrack();
-        }
+        RegisterMirevoCommandClasses();
+        RegisterCommandClasses();
+        RegisterMirevoObjectTrack();
+        RegisterMirevoGlobalTrack();
         MainWindowFixture::SetUp();
         TProjectServices P = ProjectServices();
         P.CommandClassFromID = &CommandClassFromID;

@@ -20,6 +20,7 @@
 #include "services/MultiheadServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
+#include "support/TestWidgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -447,11 +448,7 @@ TEST_F(MultiheadEditorFrames, SaveSaveAsAndDeleteActOnThePresetsFolder) {
             auto* Dialog = qobject_cast<QFileDialog*>(Modal);
             ASSERT_NE(Dialog, nullptr);
             Shown = true;
-            // The dialog keeps what is typed in its name field while the field
-            // has the focus, which it may have got by now.
-            if (QWidget* Focused = Dialog->focusWidget()) Focused->clearFocus();
-            Dialog->selectFile(Elsewhere.filePath(C.Typed));
-            static_cast<QDialog*>(Dialog)->accept();
+            zeltest::ChooseFile(*Dialog, Elsewhere.filePath(C.Typed));
         });
         Frame->Button_MultiheadPreset_SaveAs->click();
         EXPECT_TRUE(Shown);

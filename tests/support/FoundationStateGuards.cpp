@@ -10,6 +10,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/LogFile.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ namespace {
 // InitGlobals or settings access starts over in the next test's root.
 const bool gGlobals = zeltest::RegisterGlobalStateGuard({{}, {}, [] {
                                                              SaveGlobalSettings(false);
+                                                             // The log a test's window or first line opened
+                                                             // (in the test's data root).
+                                                             InfosLog_Close();
                                                              // Also one a test set without InitGlobals.
                                                              FreeGlobalHighPerformanceTimer();
                                                              FreeGlobalRegistryManager();

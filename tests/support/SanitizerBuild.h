@@ -35,7 +35,14 @@ inline double MachineLoadFactor() {
     return std::clamp(1.0 + busy / double(cores), 1.0, 8.0);
 }
 
+// No wait lasts longer, however busy the machine: a test that waits in vain
+// fails with what it saw before ctest's timeout (300 s, 1800 s under a
+// sanitizer) ends it without a word.
+inline constexpr int kLongestWaitMs = SanitizerScaledMs(240000);
+
 // The longest wait for slow work that takes Ms on an idle machine.
-inline int SlowWorkMs(int Ms) { return int(std::min(2.0e9, SanitizerScaledMs(Ms) * MachineLoadFactor())); }
+inline int SlowWorkMs(int Ms) {
+    return int(std::min<double>(kLongestWaitMs, SanitizerScaledMs(Ms) * MachineLoadFactor()));
+}
 
 }  // namespace zeltest

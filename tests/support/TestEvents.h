@@ -26,9 +26,11 @@ inline void ProcessEventsAndWait(int MaxWaitMs = 2) {
 
 // Runs the event loop until Condition holds (true) or the deadline passed
 // (false): TimeoutMs on an idle machine (by default 5 s, longer under a
-// sanitizer), longer on a busy one (MachineLoadFactor).
+// sanitizer), longer on a busy one (MachineLoadFactor), never longer than
+// kLongestWaitMs.
 inline bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = SanitizerScaledMs(5000)) {
-    const QDeadlineTimer Deadline(qint64(std::max(0, TimeoutMs) * MachineLoadFactor()));
+    const QDeadlineTimer Deadline(
+        std::min<qint64>(kLongestWaitMs, qint64(std::max(0, TimeoutMs) * MachineLoadFactor())));
     while (!Condition()) {
         if (Deadline.hasExpired()) return false;
         ProcessEventsAndWait(int(std::min<qint64>(2, Deadline.remainingTime())));

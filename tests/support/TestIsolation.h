@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace zeltest {
 
@@ -32,19 +33,23 @@ struct GlobalStateGuard {
 // (answers true, for `const bool registered = RegisterGlobalStateGuard(...)`).
 bool RegisterGlobalStateGuard(GlobalStateGuard Guard);
 
-// Puts Global back after every test to the value it had before the test, and
+// Puts a value back after every test to the value it had before the test, and
 // after every test suite to the value it had when the test program started
 // (a suite's SetUpTestSuite may set it for all of its tests).
-template <class T, class Read, class Write>
-bool RestoreAfterEachTest(T& Global, Read Get, Write Set) {
-    using Value = decltype(Get(Global));
+template <class Read, class Write>
+bool RestoreAfterEachTest(Read Get, Write Set) {
+    using Value = std::decay_t<decltype(Get())>;
     struct Values {
         Value AtStart{}, BeforeTest{};
     };
     auto v = std::make_shared<Values>();
-    return RegisterGlobalStateGuard(
-        {[&Global, v, Get] { v->AtStart = Get(Global); }, [&Global, v, Get] { v->BeforeTest = Get(Global); },
-         [&Global, v, Set] { Set(Global, v->BeforeTest); }, [&Global, v, Set] { Set(Global, v->AtStart); }, true});
+    return RegisterGlobalStateGuard({[v, Get] { v->AtStart = Get(); }, [v, Get] { v->BeforeTest = Get(); },
+                                     [v, Set] { Set(v->BeforeTest); }, [v, Set] { Set(v->AtStart); }, true});
+}
+template <class T, class Read, class Write>
+bool RestoreAfterEachTest(T& Global, Read Get, Write Set) {
+    return RestoreAfterEachTest([&Global, Get] { return Get(Global); },
+                                [&Global, Set](const auto& Value) { Set(Global, Value); });
 }
 template <class T>
 bool RestoreAfterEachTest(T& Global) {

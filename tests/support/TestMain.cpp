@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 #ifdef ZEL_TEST_GUI
 #include <QApplication>
+#include <QCursor>
 #include <QTest>
 #include <QWidget>
 using TestApp = QApplication;
@@ -17,15 +19,37 @@ namespace {
 
 // A double click sent by QTest (Qt 6.4) is a press without its release: the
 // button would stay down for the next test, whose code then takes every move
-// for a drag. Whatever a test left pressed is let go after it.
+// for a drag. Whatever a test left pressed is let go after it, also in
+// QTest's own record of the buttons (its presses on a widget go to the
+// widget alone).
 const bool gMouseButtons = zeltest::RegisterGlobalStateGuard(
     {{}, {}, [] {
+         QTestPrivate::qtestMouseButtons = Qt::NoButton;
          const Qt::MouseButtons down = QGuiApplication::mouseButtons();
          if (down == Qt::NoButton) return;
          QWidget receiver;
          for (const Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
              if (down.testFlag(b)) QTest::mouseRelease(&receiver, b);
      }});
+
+// The pointer where the test program found it: a test that moved it would
+// leave the next test's first move to that place without an event (the
+// platform sends none for a pointer that stays where it is).
+const bool gPointer = [] {
+    auto atStart = std::make_shared<QPoint>();
+    const auto putBack = [atStart] {
+        if (QCursor::pos() == *atStart) return;
+        QCursor::setPos(*atStart);
+        QCoreApplication::processEvents();
+    };
+    return zeltest::RegisterGlobalStateGuard({[atStart] { *atStart = QCursor::pos(); }, {}, putBack, putBack});
+}();
+
+// Windows a test let go with deleteLater go now (first: guards run in the
+// reverse order after a test): left over, they lie above the next test's
+// windows and take its mouse events.
+const bool gDeferredDeletes = zeltest::RegisterGlobalStateGuard(
+    {{}, {}, [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }});
 
 }  // namespace
 #else

@@ -2,6 +2,7 @@
 // Helpers for widget tests (header only: only GUI tests include it).
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPaintEvent>
@@ -32,6 +33,16 @@ struct MouseDriver {
     }
     void DoubleClick(QPoint Pos) { Send(QEvent::MouseButtonDblClick, Pos, Qt::LeftButton, Qt::LeftButton); }
 };
+
+// Takes FileName in an open file dialog and accepts it. The dialog keeps
+// what is typed in its name field while the field has the focus (which it
+// has once the dialog's window is active): the focus goes first, else the
+// dialog would accept its folder, open itself there again and never end.
+inline void ChooseFile(QFileDialog& Dialog, const QString& FileName) {
+    if (QWidget* focused = Dialog.focusWidget()) focused->clearFocus();
+    Dialog.selectFile(FileName);
+    static_cast<QDialog&>(Dialog).accept();
+}
 
 // Records the areas a widget is asked to paint (install as event filter).
 struct PaintRecorder : QObject {

@@ -131,11 +131,7 @@ const TCustomSpurControlClass& TStripedSpurControl::SpurControlClass() const { r
 
 struct SubTracksTrack : ::testing::Test {
     SubTracksTrack() : T(800, 400) {
-        static bool Registered = false;
-        if (!Registered) {
-            Registered = true;
-            RegisterSpurControlClass(&StripedClass());
-        }
+        RegisterSpurControlClass(&StripedClass());
         T.AddTracks(1, StripedClass());
         Track = static_cast<TStripedSpurControl*>(T.Control->GetTrackCtrl(0));
         Track->SetSpurHeight(130);

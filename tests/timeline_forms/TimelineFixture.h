@@ -106,17 +106,23 @@ inline TCustomSpurControl* TOtherSpurControlClass::Create(TSpurPanel* Owner) con
     return new TOtherSpurControl(Owner);
 }
 
+// The track kinds of the tests, and the class lookup of the bar command
+// unless the test gave one; the lookup and the kinds are taken away after
+// each test (the tests' main), the tables and the access manager stay.
 inline void SetUpTimelineEnvironment() {
     static bool Done = false;
-    if (Done) return;
-    Done = true;
-    BuildFileTypeTables();
-    CreateGlobalSyncThreadAccessManager();
-    TProjectServices P;
-    P.CommandClassFromID = [](int ID, const TCustomCommandClass* Default) {
-        return ID == 801 ? &TBarCommand::Class() : Default;
-    };
-    SetProjectServices(P);
+    if (!Done) {
+        Done = true;
+        BuildFileTypeTables();
+        CreateGlobalSyncThreadAccessManager();
+    }
+    if (!ProjectServices().CommandClassFromID) {
+        TProjectServices P = ProjectServices();
+        P.CommandClassFromID = [](int ID, const TCustomCommandClass* Default) {
+            return ID == 801 ? &TBarCommand::Class() : Default;
+        };
+        SetProjectServices(P);
+    }
     RegisterSpurControlClass(&TestSpurClass());
     RegisterSpurControlClass(&OtherSpurClass());
 }

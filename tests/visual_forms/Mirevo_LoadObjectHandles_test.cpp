@@ -68,14 +68,10 @@ constexpr int64_t cHandleSec = 1000 * cHandleMS;
 class LoadObjectHandles : public MainWindowFixture {
 protected:
     void SetUp() override {
-        static bool Registered = false;
-        if (!Registered) {
-            Registered = true;
-            RegisterMirevoCommandClasses();
-            RegisterCommandClasses();
-            RegisterMirevoObjectTrack();
-            RegisterMirevoGlobalTrack();
-        }
+        RegisterMirevoCommandClasses();
+        RegisterCommandClasses();
+        RegisterMirevoObjectTrack();
+        RegisterMirevoGlobalTrack();
         MainWindowFixture::SetUp();
         // The main window's edit modes (snapping, single mode) as the program
         // has them; each test installs its own window's.
