@@ -161,7 +161,7 @@ bool TQMX_D3D_Image::Can_UpdateObject(bool CheckWithinLoader) {
 
 bool TQMX_D3D_Image::NeedsToLoadObject() {
     bool needed = FHas_AssignedData.load() != FObjectLoaded.load() || Can_UpdateObject(false);
-    if (!needed) needed = Check_NeedsToReCreateRTsOfBackbufferSize();
+    if (!needed) needed = Check_NeedsToReCreateRTsOfBackbufferSize() || videoTextureOutgrown();
     // The loader must see a pending ID.
     if (needed && FActualObjectID.load() == FForcedObjectID.load()) FForcedObjectID.store(QMX_NextObjectID());
     return needed;
