@@ -249,8 +249,8 @@ VKAPI_ATTR void VKAPI_CALL CmdCopyImage(VkCommandBuffer Cb, VkImage S, VkImageLa
     Dev->CmdCopyImage(Cb, S, SL, D, DL, N, R);
 }
 
-VKAPI_ATTR void VKAPI_CALL CmdCopyImageToBuffer(VkCommandBuffer Cb, VkImage S, VkImageLayout L, VkBuffer D,
-                                                uint32_t N, const VkBufferImageCopy* R) {
+VKAPI_ATTR void VKAPI_CALL CmdCopyImageToBuffer(VkCommandBuffer Cb, VkImage S, VkImageLayout L, VkBuffer D, uint32_t N,
+                                                const VkBufferImageCopy* R) {
     TDevice* Dev = CountAndDevice(Cb, &TCounts::Copies);
     {
         std::lock_guard Guard(GLock);
@@ -361,7 +361,8 @@ VKAPI_ATTR void VKAPI_CALL DestroyDevice(VkDevice Device, const VkAllocationCall
 VKAPI_ATTR VkResult VKAPI_CALL CreateDevice(VkPhysicalDevice Physical, const VkDeviceCreateInfo* Info,
                                             const VkAllocationCallbacks* A, VkDevice* Device) {
     auto* Link = static_cast<VkLayerDeviceCreateInfo*>(const_cast<void*>(Info->pNext));
-    while (Link && !(Link->sType == VK_STRUCTURE_TYPE_LOADER_DEVICE_CREATE_INFO && Link->function == VK_LAYER_LINK_INFO))
+    while (Link &&
+           !(Link->sType == VK_STRUCTURE_TYPE_LOADER_DEVICE_CREATE_INFO && Link->function == VK_LAYER_LINK_INFO))
         Link = static_cast<VkLayerDeviceCreateInfo*>(const_cast<void*>(Link->pNext));
     if (!Link) return VK_ERROR_INITIALIZATION_FAILED;
     PFN_vkGetInstanceProcAddr NextGipa = Link->u.pLayerInfo->pfnNextGetInstanceProcAddr;
@@ -482,8 +483,7 @@ VK_LAYER_EXPORT VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL vkGetDeviceProcAddr(VkD
     return Next(Device, Name);
 }
 
-VK_LAYER_EXPORT VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL vkGetInstanceProcAddr(VkInstance Instance,
-                                                                               const char* Name) {
+VK_LAYER_EXPORT VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL vkGetInstanceProcAddr(VkInstance Instance, const char* Name) {
     if (std::strcmp(Name, "vkGetInstanceProcAddr") == 0)
         return reinterpret_cast<PFN_vkVoidFunction>(&vkGetInstanceProcAddr);
     if (std::strcmp(Name, "vkCreateInstance") == 0) return reinterpret_cast<PFN_vkVoidFunction>(&CreateInstance);

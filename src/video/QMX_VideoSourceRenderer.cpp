@@ -250,7 +250,7 @@ TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFo
 }
 
 void TQMX_VideoSourceRenderer::ForgetFrames() {
-    for (auto& R : FRecords) R.Serial = 0;
+    for (auto& R : FRecords) R.Serial = R.ConvertedSerial = 0;
 }
 
 int TQMX_VideoSourceRenderer::FrameSlot(int Eye, uint64_t Serial, int Avoid, bool& Held) const {
@@ -292,7 +292,7 @@ HRESULT TQMX_VideoSourceRenderer::RecordUpload(TGpuDevice* Device, TGpuGraphicsC
     if (Failed(hr)) return hr;
     const TVideoRecordShape S = videoRecordShape(L, Method);
     TRecordTexture& R = FRecords[Slot];
-    R.Serial = 0;
+    R.Serial = R.ConvertedSerial = 0;
     struct TCopy {
         uint32_t Subresource, X, Y;
         TGpuPlacedSubresourceFootprint Fp;
@@ -415,9 +415,18 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     if (Failed(hr)) return hr;
     const size_t Targets = Destinations[0].size() + Destinations[1].size();
     if (Targets == 0) return S_FALSE;
-    // Frames of a layout the filter cannot sample are converted to RGBA
-    // first (up to one conversion per slot).
-    const bool Converted = !VideoColourMethodSampledDirectly(Method);
+    // One frame without a stereo half into destinations of the picture's
+    // own size is drawn pixel for pixel; otherwise the filter samples it,
+    // and frames of a layout the filter cannot sample are converted to
+    // RGBA first (up to one conversion per slot).
+    bool Point = !Second && Params.Stereo == s3DMono;
+    for (const auto& Eye : Destinations)
+        for (const TGpuResourcePtr& Dest : Eye)
+            if (Dest) {
+                const TGpuResourceDesc D = Dest->GetDesc();
+                Point = Point && D.Width == uint64_t(First.Layout.Width) && D.Height == uint32_t(First.Layout.Height);
+            }
+    const bool Converted = !Point && !VideoColourMethodSampledDirectly(Method);
     TGpuDescriptorHeapDesc RtvDesc;
     RtvDesc.Type = TGpuDescriptorHeapType::Rtv;
     RtvDesc.NumDescriptors = uint32_t(Targets) + (Converted ? 4 : 0);
@@ -452,14 +461,20 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
                 const int Other = FrameSlot(Eye, Second->Serial, -1, Held);
                 if (Held) Avoid = Other;
             }
-            const int Slot = FrameSlot(Eye, Frames[f]->Serial, Avoid, Held);
+            const uint64_t Serial = Frames[f]->Serial;
+            const int Slot = FrameSlot(Eye, Serial, Avoid, Held);
             Slots[Eye][f] = Slot;
-            if (Held) continue;
-            hr = RecordUpload(Device, List, Slot, *Image, Frames[f]->Layout, Method);
-            if (!Failed(hr) && Converted)
+            TRecordTexture& R = FRecords[Slot];
+            if (!Held) {
+                hr = RecordUpload(Device, List, Slot, *Image, Frames[f]->Layout, Method);
+                if (Failed(hr)) return hr;
+                R.Serial = Serial;
+            }
+            if (Converted && (Serial == 0 || R.ConvertedSerial != Serial)) {
                 hr = RecordConversion(Device, List, Slot, Frames[f]->Layout, Method, nextRtv());
-            if (Failed(hr)) return hr;
-            FRecords[Slot].Serial = Frames[f]->Serial;
+                if (Failed(hr)) return hr;
+                R.ConvertedSerial = Serial;
+            }
         }
         if (!Second) Slots[Eye][1] = Slots[Eye][0];
         TGpuCpuDescriptorHandle Base = FViews->GetCPUDescriptorHandleForHeapStart();
@@ -490,7 +505,7 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
         for (const TGpuResourcePtr& Dest : Destinations[Eye]) {
             if (!Dest) continue;
             const TGpuResourceDesc D = Dest->GetDesc();
-            TGpuPipelineState* State = Pipeline(Device, D.Format, false);
+            TGpuPipelineState* State = Pipeline(Device, D.Format, Point);
             if (!State) return E_FAIL;
             const TGpuCpuDescriptorHandle H = nextRtv();
             Device->CreateRenderTargetView(Dest.get(), nullptr, H);

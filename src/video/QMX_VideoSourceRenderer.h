@@ -132,8 +132,8 @@ private:
         zelgpu::TGpuResourceDesc Desc;
         // The frame converted to RGBA (methods not sampled directly).
         zelgpu::TGpuResourcePtr Converted;
-        // The frame the textures hold (0: none known).
-        uint64_t Serial = 0;
+        // The frames the texture and its RGBA copy hold (0: none known).
+        uint64_t Serial = 0, ConvertedSerial = 0;
     };
     struct TPipeline {
         zelgpu::TGpuFormat Format;
