@@ -99,8 +99,11 @@ measure() {
 # One run of the show: $1 = "full" (the output window over the screen) or
 # "window" (the standard layout's); prints measure's line.
 show_round() {
-    local mode="$1" home="$work/show.$1.$2" args=("$project")
+    # One data root per mode for all rounds: the first start's filter scan
+    # fills its cache, later starts read it.
+    local mode="$1" home="$work/show.$1" args=("$project")
     mkdir -p "$home/root" "$home/runtime" && chmod 700 "$home/runtime"
+    rm -f "$home/count.txt"
     local started
     started=$(date +%s.%N)
     env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
@@ -130,7 +133,7 @@ show_round() {
     hand_over .START_0
     sleep 3
     measure "$pid" "$started" "$home/count.txt"
-    sed -n 's/.*ViewportSize(s) Head\[0\]: Full\[0, 0, \([0-9]*\), \([0-9]*\)\].*/\1x\2/p' "$home/log" | tail -1 >"$home/size"
+    sed -n 's/.*ViewportSize(s) Head\[0\]: Full\[0, 0, \([0-9]*\), \([0-9]*\)\].*/\1x\2/p' "$home/log" | tail -1 >"$home/size.$2"
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
 }
@@ -159,9 +162,12 @@ for r in $(seq "$rounds"); do
     read -r sc sw sn ss spass sdraw smpix srss < <(show_round full "$r")
     read -r gc gw gn gs _ _ _ grss < <(gst_round "$r")
     read -r wc ww wn ws wpass wdraw wmpix wrss < <(show_round window "$r")
-    size=$(cat "$work/show.full.$r/size"); wsize=$(cat "$work/show.window.$r/size")
-    per "$sc" "$sn" >>"$work/show_cpf"; per "$gc" "$gn" >>"$work/gst_cpf"
-    per "$sn" "$ss" >>"$work/show_fps"; per "$wn" "$ws" >>"$work/window_fps"; per "$gn" "$gs" >>"$work/gst_fps"
+    size=$(cat "$work/show.full/size.$r"); wsize=$(cat "$work/show.window/size.$r")
+    echo "$(per "$sc" "$sn")" >>"$work/show_cpf"
+    echo "$(per "$gc" "$gn")" >>"$work/gst_cpf"
+    echo "$(per "$sn" "$ss")" >>"$work/show_fps"
+    echo "$(per "$wn" "$ws")" >>"$work/window_fps"
+    echo "$(per "$gn" "$gs")" >>"$work/gst_fps"
     printf "round %d (load %s)\n" "$r" "$(cut -d' ' -f1 /proc/loadavg)"
     printf "  show %-10s %6.1f presents/s  %s CPU-s/present  %5.2f cores  %s passes %s draws %s Mpix per present  RSS %s MB\n" \
         "$size" "$(per "$sn" "$ss")" "$(per "$sc" "$sn")" "$(per "$sc" "$sw")" "$spass" "$sdraw" "$smpix" "$srss"

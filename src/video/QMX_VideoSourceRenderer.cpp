@@ -233,19 +233,19 @@ HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
     return S_OK;
 }
 
-TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFormat Format, bool Convert) {
+TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFormat Format, bool PixelForPixel) {
     for (const TPipeline& P : FPipelines)
-        if (P.Format == Format && P.Convert == Convert) return P.State.get();
+        if (P.Format == Format && P.PixelForPixel == PixelForPixel) return P.State.get();
     TGpuGraphicsPipelineStateDesc P;
     P.pRootSignature = FRootSignature.get();
     P.VS = TGpuShaderBytecode{QMX_SPV_VideoSource_VS, sizeof(QMX_SPV_VideoSource_VS)};
-    P.PS = Convert ? TGpuShaderBytecode{QMX_SPV_VideoConvert_PS, sizeof(QMX_SPV_VideoConvert_PS)}
-                   : TGpuShaderBytecode{QMX_SPV_VideoSource_PS, sizeof(QMX_SPV_VideoSource_PS)};
+    P.PS = PixelForPixel ? TGpuShaderBytecode{QMX_SPV_VideoConvert_PS, sizeof(QMX_SPV_VideoConvert_PS)}
+                         : TGpuShaderBytecode{QMX_SPV_VideoSource_PS, sizeof(QMX_SPV_VideoSource_PS)};
     P.NumRenderTargets = 1;
     P.RTVFormats[0] = Format;
     TGpuPipelineStatePtr State;
     if (Failed(Device->CreateGraphicsPipelineState(P, State))) return nullptr;
-    FPipelines.push_back({Format, Convert, State});
+    FPipelines.push_back({Format, PixelForPixel, State});
     return State.get();
 }
 
@@ -511,9 +511,9 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
             Device->CreateRenderTargetView(Dest.get(), nullptr, H);
             videoSourceBarrier(List, Dest.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
                                GPU_RESOURCE_STATE_RENDER_TARGET);
+            // The quad writes every pixel of the target (nothing blends
+            // into it), so no clear goes before it.
             List->OMSetRenderTargets(1, &H, false, nullptr);
-            const float Clear[4] = {0, 0, 0, 0};
-            List->ClearRenderTargetView(H, Clear, 0, nullptr);
             const TGpuViewport Viewport{0, 0, float(D.Width), float(D.Height), 0, 1};
             const TGpuRect Scissor{0, 0, int32_t(D.Width), int32_t(D.Height)};
             List->RSSetViewports(1, &Viewport);

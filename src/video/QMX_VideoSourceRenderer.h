@@ -137,7 +137,7 @@ private:
     };
     struct TPipeline {
         zelgpu::TGpuFormat Format;
-        bool Convert;
+        bool PixelForPixel;
         zelgpu::TGpuPipelineStatePtr State;
     };
     HRESULT EnsureDeviceObjects(zelgpu::TGpuDevice* Device);
@@ -149,7 +149,7 @@ private:
     // The slot of eye Eye for the frame Serial: the one holding it (Held
     // true), else one other than Avoid.
     int FrameSlot(int Eye, uint64_t Serial, int Avoid, bool& Held) const;
-    zelgpu::TGpuPipelineState* Pipeline(zelgpu::TGpuDevice* Device, zelgpu::TGpuFormat Format, bool Convert);
+    zelgpu::TGpuPipelineState* Pipeline(zelgpu::TGpuDevice* Device, zelgpu::TGpuFormat Format, bool PixelForPixel);
 
     zelgpu::TGpuDevice* FDevice = nullptr;
     zelgpu::TGpuRootSignaturePtr FRootSignature;

@@ -72,20 +72,38 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
         for (int y = 0; y < colours.height(); ++y) colours.setPixel(x, y, qRgb(255 * (x / 40 % 2), 40, 200));
     const QString picture = FHome.filePath(QStringLiteral("picture.png"));
     ASSERT_TRUE(colours.save(picture, "PNG"));
-    const QString project = WriteProjectLines(
-        QStringLiteral("video_show"),
-        {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
-         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
-         QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=2"), QStringLiteral("[TrackInfos_0]"),
-         QStringLiteral("Type=TMirevoObjectSpurControl"), QStringLiteral("Address=1"),
-         QStringLiteral("[TrackInfos_1]"), QStringLiteral("Type=TMirevoObjectSpurControl"),
-         QStringLiteral("Address=2"), QStringLiteral("[Project_Globals]"), QStringLiteral("CommandCount=2"),
-         QStringLiteral("[Command_0]"), QStringLiteral("Type=13"), QStringLiteral("CommandGUID=1"),
-         QStringLiteral("Address=1"), QStringLiteral("StartTime=0"), QStringLiteral("Duration=300000000"),
-         QStringLiteral("ImageFile=") + picture, QStringLiteral("[Command_1]"), QStringLiteral("Type=13"),
-         QStringLiteral("CommandGUID=2"), QStringLiteral("Address=2"), QStringLiteral("StartTime=0"),
-         QStringLiteral("Duration=300000000"), QStringLiteral("StreamVideo=1"), QStringLiteral("VideoPlayback_0=1"),
-         QStringLiteral("SMOD_SourceType=0"), QStringLiteral("SMOD_SourceFile=") + clip});
+    const QString project =
+        WriteProjectLines(QStringLiteral("video_show"), {QStringLiteral("[ZEL-FileSettings]"),
+                                                         QStringLiteral("Is-WideStringFile=1"),
+                                                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                                                         QStringLiteral("Version=6.00"),
+                                                         QStringLiteral("[Global_Settings]"),
+                                                         QStringLiteral("TrackCount=2"),
+                                                         QStringLiteral("[TrackInfos_0]"),
+                                                         QStringLiteral("Type=TMirevoObjectSpurControl"),
+                                                         QStringLiteral("Address=1"),
+                                                         QStringLiteral("[TrackInfos_1]"),
+                                                         QStringLiteral("Type=TMirevoObjectSpurControl"),
+                                                         QStringLiteral("Address=2"),
+                                                         QStringLiteral("[Project_Globals]"),
+                                                         QStringLiteral("CommandCount=2"),
+                                                         QStringLiteral("[Command_0]"),
+                                                         QStringLiteral("Type=13"),
+                                                         QStringLiteral("CommandGUID=1"),
+                                                         QStringLiteral("Address=1"),
+                                                         QStringLiteral("StartTime=0"),
+                                                         QStringLiteral("Duration=300000000"),
+                                                         QStringLiteral("ImageFile=") + picture,
+                                                         QStringLiteral("[Command_1]"),
+                                                         QStringLiteral("Type=13"),
+                                                         QStringLiteral("CommandGUID=2"),
+                                                         QStringLiteral("Address=2"),
+                                                         QStringLiteral("StartTime=0"),
+                                                         QStringLiteral("Duration=300000000"),
+                                                         QStringLiteral("StreamVideo=1"),
+                                                         QStringLiteral("VideoPlayback_0=1"),
+                                                         QStringLiteral("SMOD_SourceType=0"),
+                                                         QStringLiteral("SMOD_SourceFile=") + clip});
 
     auto program = Start({project});
     QString log;
