@@ -54,9 +54,9 @@ gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! video/x-raw,width=1
 python3 bench/ratios/video_show_project.py "$work" "$video" "$picture"
 project="$work/videoshow.ZEL_Project_mirevo_zuzezuvo"
 
-# The X server picks a free display.
+# The X server picks a free display (and keeps running between clients).
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/displayfd" >/dev/null 2>&1 &
 pids+=("$!")
 read -r display <"$work/displayfd"
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb

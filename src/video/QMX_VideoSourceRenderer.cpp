@@ -377,12 +377,21 @@ HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraph
     C.fOnePixelXFactor = 1.0f / float(R.Desc.Width);
     C.fOnePixelYFactor = 1.0f / float(R.Desc.Height);
     C.iMethod = Method;
-    Device->CreateRenderTargetView(R.Converted.get(), nullptr, Rtv);
-    videoSourceBarrier(List, R.Converted.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                       GPU_RESOURCE_STATE_RENDER_TARGET);
+    DrawQuad(Device, List, R.Converted.get(), Rtv, State, uint32_t(8 + 4 * Slot), C);
+    return S_OK;
+}
+
+void TQMX_VideoSourceRenderer::DrawQuad(TGpuDevice* Device, TGpuGraphicsCommandList* List, TGpuResource* Target,
+                                        TGpuCpuDescriptorHandle Rtv, TGpuPipelineState* State, uint32_t FirstView,
+                                        const TQMX_Renderer_ConstantBuffer_VideoRenderer& C) {
+    const TGpuResourceDesc D = Target->GetDesc();
+    Device->CreateRenderTargetView(Target, nullptr, Rtv);
+    videoSourceBarrier(List, Target, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, GPU_RESOURCE_STATE_RENDER_TARGET);
+    // The quad writes every pixel of the target (nothing blends into it),
+    // so no clear goes before it.
     List->OMSetRenderTargets(1, &Rtv, false, nullptr);
-    const TGpuViewport Viewport{0, 0, float(W), float(H), 0, 1};
-    const TGpuRect Scissor{0, 0, int32_t(W), int32_t(H)};
+    const TGpuViewport Viewport{0, 0, float(D.Width), float(D.Height), 0, 1};
+    const TGpuRect Scissor{0, 0, int32_t(D.Width), int32_t(D.Height)};
     List->RSSetViewports(1, &Viewport);
     List->RSSetScissorRects(1, &Scissor);
     List->SetPipelineState(State);
@@ -390,14 +399,12 @@ HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraph
     TGpuDescriptorHeap* Heaps[] = {FViews.get()};
     List->SetDescriptorHeaps(1, Heaps);
     TGpuGpuDescriptorHandle Table = FViews->GetGPUDescriptorHandleForHeapStart();
-    Table.ptr += uint64_t(8 + 4 * Slot) * SrvStep;
+    Table.ptr += uint64_t(FirstView) * Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
     List->SetGraphicsRootDescriptorTable(1, Table);
     List->SetGraphicsRoot32BitConstants(0, 16, &C, 0);
     List->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
     List->DrawInstanced(4, 1, 0, 0);
-    videoSourceBarrier(List, R.Converted.get(), GPU_RESOURCE_STATE_RENDER_TARGET,
-                       GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-    return S_OK;
+    videoSourceBarrier(List, Target, GPU_RESOURCE_STATE_RENDER_TARGET, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 }
 
 HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommandList* List,
@@ -507,29 +514,7 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
             const TGpuResourceDesc D = Dest->GetDesc();
             TGpuPipelineState* State = Pipeline(Device, D.Format, Point);
             if (!State) return E_FAIL;
-            const TGpuCpuDescriptorHandle H = nextRtv();
-            Device->CreateRenderTargetView(Dest.get(), nullptr, H);
-            videoSourceBarrier(List, Dest.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                               GPU_RESOURCE_STATE_RENDER_TARGET);
-            // The quad writes every pixel of the target (nothing blends
-            // into it), so no clear goes before it.
-            List->OMSetRenderTargets(1, &H, false, nullptr);
-            const TGpuViewport Viewport{0, 0, float(D.Width), float(D.Height), 0, 1};
-            const TGpuRect Scissor{0, 0, int32_t(D.Width), int32_t(D.Height)};
-            List->RSSetViewports(1, &Viewport);
-            List->RSSetScissorRects(1, &Scissor);
-            List->SetPipelineState(State);
-            List->SetGraphicsRootSignature(FRootSignature.get());
-            TGpuDescriptorHeap* Heaps[] = {FViews.get()};
-            List->SetDescriptorHeaps(1, Heaps);
-            TGpuGpuDescriptorHandle Table = FViews->GetGPUDescriptorHandleForHeapStart();
-            Table.ptr += uint64_t(4 * Eye) * SrvStep;
-            List->SetGraphicsRootDescriptorTable(1, Table);
-            List->SetGraphicsRoot32BitConstants(0, 16, &C, 0);
-            List->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-            List->DrawInstanced(4, 1, 0, 0);
-            videoSourceBarrier(List, Dest.get(), GPU_RESOURCE_STATE_RENDER_TARGET,
-                               GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+            DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), C);
         }
     }
     FLast = C;

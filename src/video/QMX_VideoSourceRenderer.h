@@ -146,6 +146,10 @@ private:
                          const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout, int Method);
     HRESULT RecordConversion(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
                              const TQMX_VideoFrameLayout& Layout, int Method, zelgpu::TGpuCpuDescriptorHandle Rtv);
+    // One quad over the whole Target with the views from FirstView on.
+    void DrawQuad(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
+                  zelgpu::TGpuCpuDescriptorHandle Rtv, zelgpu::TGpuPipelineState* State, uint32_t FirstView,
+                  const TQMX_Renderer_ConstantBuffer_VideoRenderer& C);
     // The slot of eye Eye for the frame Serial: the one holding it (Held
     // true), else one other than Avoid.
     int FrameSlot(int Eye, uint64_t Serial, int Avoid, bool& Held) const;

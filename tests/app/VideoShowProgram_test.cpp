@@ -32,19 +32,8 @@ protected:
     // a grey area.
     int ShownCode(QImage& Screen) {
         Screen = this->Screen();
-        if (Screen.isNull()) return -1;
-        double sum = 0;
-        int count = 0;
-        for (int y = Screen.height() / 20; y < Screen.height() * 3 / 10; y += 4)
-            for (int x = Screen.width() * 65 / 100; x < Screen.width() * 95 / 100; x += 4) {
-                const QColor c = QColor::fromRgb(Screen.pixel(x, y));
-                if (c.green() < 12 || std::abs(c.red() - c.green()) > 10 || std::abs(c.blue() - c.green()) > 10)
-                    continue;
-                sum += c.green();
-                ++count;
-            }
-        if (count <= 50) return -1;
-        return int(std::lround(sum / count / (8.0 * 255.0 / 219.0))) - cFirstCode;
+        const double grey = Screen.isNull() ? -1 : apptest::OutputWindowGrey(Screen);
+        return grey < 0 ? -1 : int(std::lround(grey / (8.0 * 255.0 / 219.0))) - cFirstCode;
     }
 };
 
@@ -52,18 +41,8 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
-    const QString validationLog = FHome.filePath(QStringLiteral("validation.log"));
-    {
-        QFile settings(FHome.filePath(QStringLiteral("vk_layer_settings.txt")));
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(("khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
-                        "khronos_validation.report_flags = info,warn,error\n"
-                        "khronos_validation.log_filename = " +
-                        validationLog.toStdString() + "\n")
-                           .c_str());
-    }
-    FEnvironment.insert(QStringLiteral("VK_LAYER_SETTINGS_PATH"), FHome.path());
-    FEnvironment.insert(QStringLiteral("VK_INSTANCE_LAYERS"), QStringLiteral("VK_LAYER_KHRONOS_validation"));
+    const QString validationLog = EnableVulkanValidation();
+    ASSERT_FALSE(validationLog.isEmpty());
 
     const QString clip = FHome.filePath(QStringLiteral("coded.webm"));
     ASSERT_TRUE(videotest::MakeColourCodedClip(clip, 8 * cCodes, 160, 120, cFirstCode, cCodes));
@@ -150,11 +129,7 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
-    QFile reported(validationLog);
-    const QString messages = reported.open(QIODevice::ReadOnly) ? QString::fromUtf8(reported.readAll()) : QString();
-    EXPECT_TRUE(messages.contains(QStringLiteral("Khronos Validation Layer Active"))) << messages.toStdString();
-    EXPECT_FALSE(messages.contains(QStringLiteral("Validation Error"))) << messages.left(4000).toStdString();
-    EXPECT_FALSE(messages.contains(QStringLiteral("Validation Warning"))) << messages.left(4000).toStdString();
+    ExpectNoValidationMessages(validationLog);
 }
 
 }  // namespace

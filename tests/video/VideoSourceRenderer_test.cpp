@@ -237,6 +237,14 @@ protected:
         std::vector<QByteArray> Planes;
         std::vector<int> Rows;
     };
+    // A frame to draw of F's planes; its upload image is returned.
+    TQMX_VideoUploadImage MakeFrame(const TFrame& F, TQMX_VideoFrameToDraw& Frame) {
+        Frame.Layout.Format = F.Format;
+        Frame.Layout.Width = cW;
+        Frame.Layout.Height = cH;
+        Frame.Layout.ColourMethod = F.Method;
+        return MakeUpload(F.Planes, F.Rows, Frame.Layout);
+    }
     static TFrame frameOf(const QString& Name) {
         auto luma = [] {
             QByteArray R;
@@ -406,11 +414,7 @@ TEST_F(VideoSourceRendererTest, EveryColourMethodConvertsAFrameOfKnownColours) {
     for (const char* Name : {"NV12", "P010", "Y210", "YUY2", "UYVY", "YV12", "Y444", "AYUV", "Y410", "BGRx", "BGR"}) {
         const TFrame F = frameOf(QString::fromLatin1(Name));
         TQMX_VideoFrameToDraw First;
-        First.Layout.Format = F.Format;
-        First.Layout.Width = cW;
-        First.Layout.Height = cH;
-        First.Layout.ColourMethod = F.Method;
-        TQMX_VideoUploadImage Upload = MakeUpload(F.Planes, F.Rows, First.Layout);
+        TQMX_VideoUploadImage Upload = MakeFrame(F, First);
         First.Images[0] = &Upload;
         const std::vector<TGpuResourcePtr> Dests[2] = {{Dest}, {}};
         ASSERT_EQ(Copier.DrawFrame(First, nullptr, TQMX_VideoDrawParams(), Dests), S_OK) << Name;
@@ -504,11 +508,7 @@ TEST_F(VideoSourceRendererTest, ADestinationOfAnotherSizeShowsTheWholePicture) {
     for (const char* Name : {"YV12", "NV12", "BGR"}) {
         const TFrame F = frameOf(QString::fromLatin1(Name));
         TQMX_VideoFrameToDraw First;
-        First.Layout.Format = F.Format;
-        First.Layout.Width = cW;
-        First.Layout.Height = cH;
-        First.Layout.ColourMethod = F.Method;
-        TQMX_VideoUploadImage Upload = MakeUpload(F.Planes, F.Rows, First.Layout);
+        TQMX_VideoUploadImage Upload = MakeFrame(F, First);
         First.Images[0] = &Upload;
         const std::vector<TGpuResourcePtr> Dests[2] = {{Small, Large}, {}};
         ASSERT_EQ(Copier.DrawFrame(First, nullptr, TQMX_VideoDrawParams(), Dests), S_OK) << Name;
