@@ -4,9 +4,11 @@
 // frame's size, as the render thread does. With --reader the frames come
 // from the source reader (decoded on the CPU, read one at a time and copied
 // into the renderer's frame buffers, as a player on the reader way does)
-// instead of a graph.
+// instead of a graph. With --colour the destination is a colour render
+// target, as a scene object's video texture is: the video shader converts
+// each frame into it.
 //
-//   video_bench [--reader] <file> [rounds]      (default: 3 rounds, the best counts)
+//   video_bench [--reader] [--colour] <file> [rounds]      (default: 3 rounds, the best counts)
 //
 // The last line repeats the figures for scripts:
 //   "result frames=<n> seconds=<s> fps=<frames per second> build_seconds=<s>
@@ -38,7 +40,7 @@ struct TRound {
     bool Ok = false;
 };
 
-TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device, bool Reader) {
+TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device, bool Reader, bool Colour) {
     TRound Result;
     HRESULT hr = E_FAIL;
     auto R = TQMX_VideoRenderFilter::Create(hr);
@@ -57,12 +59,16 @@ TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device, bool R
                 if (W > 0 && H > 0 && R->InputPin()->IsConnected()) {
                     // NV12 as the GPU layer's one image; three-plane formats
                     // give their luma.
-                    const zelgpu::TGpuFormat F =
-                        R->NegotiatedFormat() == "NV12" ? zelgpu::GPU_FORMAT_NV12 : zelgpu::GPU_FORMAT_R8_UNORM;
+                    const zelgpu::TGpuFormat F = Colour                            ? zelgpu::GPU_FORMAT_B8G8R8A8_UNORM
+                                                 : R->NegotiatedFormat() == "NV12" ? zelgpu::GPU_FORMAT_NV12
+                                                                                   : zelgpu::GPU_FORMAT_R8_UNORM;
                     zelgpu::TGpuHeapProperties Heap;
                     TQMX_VideoDestinationRenderData D;
                     Device->CreateCommittedResource(
-                        Heap, 0, zelgpu::TGpuResourceDesc::Tex2D(F, uint64_t(W), uint32_t(H)),
+                        Heap, 0,
+                        zelgpu::TGpuResourceDesc::Tex2D(
+                            F, uint64_t(W), uint32_t(H), 1, 1,
+                            Colour ? zelgpu::GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET : zelgpu::GPU_RESOURCE_FLAG_NONE),
                         zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, D.Texture[0]);
                     D.SceneObject = 1;
                     if (D.Texture[0]) Destinations.Add(D);
@@ -171,8 +177,9 @@ TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device, bool R
     std::printf(
         "round (%s): %lld frames in %.3f s (%.1f fps; opening %.3f s of it), %lld copied, %lld dropped, "
         "format %s\n",
-        Reader ? "reader" : "graph", (long long)Result.Frames, Result.Seconds, double(Result.Frames) / Result.Seconds,
-        Result.BuildSeconds, (long long)Result.Copied, (long long)Result.Dropped, qPrintable(R->NegotiatedFormat()));
+        Reader ? (Colour ? "reader, colour" : "reader") : (Colour ? "graph, colour" : "graph"),
+        (long long)Result.Frames, Result.Seconds, double(Result.Frames) / Result.Seconds, Result.BuildSeconds,
+        (long long)Result.Copied, (long long)Result.Dropped, qPrintable(R->NegotiatedFormat()));
     return Result;
 }
 
@@ -181,10 +188,18 @@ TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device, bool R
 int Main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
     int First = 1;
-    const bool Reader = argc > 1 && std::string(argv[1]) == "--reader";
-    if (Reader) ++First;
+    bool Reader = false, Colour = false;
+    for (; First < argc; ++First) {
+        const std::string A = argv[First];
+        if (A == "--reader")
+            Reader = true;
+        else if (A == "--colour")
+            Colour = true;
+        else
+            break;
+    }
     if (argc < First + 1) {
-        std::fprintf(stderr, "usage: video_bench [--reader] <file> [rounds]\n");
+        std::fprintf(stderr, "usage: video_bench [--reader] [--colour] <file> [rounds]\n");
         return 2;
     }
     const QString File = QString::fromLocal8Bit(argv[First]);
@@ -200,7 +215,7 @@ int Main(int argc, char** argv) {
     }
     TRound Best;
     for (int i = 0; i < Rounds; ++i) {
-        const TRound R = PlayOnce(File, Device, Reader);
+        const TRound R = PlayOnce(File, Device, Reader, Colour);
         if (!R.Ok) return 1;
         if (Best.Seconds == 0 || R.Seconds < Best.Seconds) Best = R;
     }

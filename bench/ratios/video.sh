@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Video engine: a test-made 1080p VP8 file played unthrottled through the
 # own video renderer into a destination texture (video_bench), once through
-# a graph and once through the source reader, against decoding the same file
+# a graph, once through the source reader and once through a graph into a
+# colour texture (the video shader's conversion), against decoding the same file
 # to nowhere with gst-launch-1.0 in the same run (ratio = the program's frame
 # rate / gst-launch's; goal at least 0.90 for each).
 #
@@ -29,9 +30,12 @@ for _ in 1 2 3; do
   if [[ -z "$best" ]] || awk -v a="$s" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$s"; fi
 done
 gst_fps=$(awk -v n="$frames" -v s="$best" 'BEGIN { printf "%.1f", n / s }')
-for way in graph reader; do
+# The colour way: into a colour render target through the video shader, as
+# a scene object's video texture.
+for way in graph reader colour; do
   args=("$src" 3)
   [[ "$way" == reader ]] && args=(--reader "$src" 3)
+  [[ "$way" == colour ]] && args=(--colour "$src" 3)
   line=$("$bench" "${args[@]}" 2>/dev/null | grep '^result')
   fps=$(sed -n 's/.* fps=\([0-9.]*\).*/\1/p' <<<"$line")
   printf "%-44s %8s fps   gst-launch to fakesink %s fps   ratio %s   (%s)\n" \

@@ -166,7 +166,7 @@ bool TQMX_D3D_Image::NeedsToLoadObject() {
     const int64_t retry = FLoadRetryAtMS.load();
     if (retry != 0 && loadClockMS() < retry && FHas_AssignedData.load() && !FObjectLoaded.load()) return false;
     bool needed = FHas_AssignedData.load() != FObjectLoaded.load() || Can_UpdateObject(false);
-    if (!needed) needed = Check_NeedsToReCreateRTsOfBackbufferSize();
+    if (!needed) needed = Check_NeedsToReCreateRTsOfBackbufferSize() || videoTextureOutgrown();
     // The loader must see a pending ID.
     if (needed && FActualObjectID.load() == FForcedObjectID.load()) FForcedObjectID.store(QMX_NextObjectID());
     return needed;

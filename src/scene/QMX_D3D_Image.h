@@ -79,6 +79,9 @@ public:
     // (QMX_D3D_Image_LevelTargets.cpp).
     bool Check_NeedsToReCreateRTsOfBackbufferSize();
     QSize FUsedRendertargetSize_OfBackbuffer;
+    // The screen a video texture was made smaller for (empty: the video's
+    // own size); a larger screen loads the object again.
+    QSize FVideoTextureFittedToScreen;
     // Any prepared bitmap of aValues was reloaded; with the reset every mark
     // is cleared.
     bool AnyImageReloaded(const TQMX_D3D_ImageValues& aValues, bool ResetReloadedState);
@@ -489,6 +492,8 @@ private:
     // of the stream's size that the object's player draws into.
     static bool loadIsVideo(const TQMX_D3D_ImageValues& V);
     void loadVideoTextureSizes(const TQMX_D3D_ImageValues& V);
+    // The video texture is smaller than the screen now asks for.
+    bool videoTextureOutgrown() const;
     bool loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
     // A render target at level 0 (QMX_D3D_Image_LevelTargets.cpp): one
     // texture of the values' render-target size that passes draw into.

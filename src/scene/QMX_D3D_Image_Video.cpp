@@ -49,6 +49,15 @@ TQMX_MediaStreamInfos* imageVideoStreamInfos(TQMX_StreamingMediaDataObject* Obj)
                                                                                                         : 0);
 }
 
+QSize videoTextureSizeForScreen(const QSize& Picture, const QSize& Screen) {
+    if (Picture.width() <= 0 || Picture.height() <= 0 || Screen.width() <= 0 || Screen.height() <= 0) return Picture;
+    // Enough pixels for the picture filling the screen in either direction.
+    const double scale = std::max(double(Screen.width()) / Picture.width(), double(Screen.height()) / Picture.height());
+    if (scale >= 1.0) return Picture;
+    return QSize(std::max(1, int(std::lround(Picture.width() * scale))),
+                 std::max(1, int(std::lround(Picture.height() * scale))));
+}
+
 }  // namespace
 
 bool TQMX_D3D_Image::loadIsVideo(const TQMX_D3D_ImageValues& V) {
@@ -68,6 +77,18 @@ void TQMX_D3D_Image::loadVideoTextureSizes(const TQMX_D3D_ImageValues& V) {
     } else if (stream) {
         W = stream->FVideoRight;
         H = stream->FVideoBottom;
+        // A picture larger than the screen is drawn into a texture of what
+        // the screen shows of it, not of its own size.
+        FVideoTextureFittedToScreen = QSize();
+        if (FAssigned_Renderer) {
+            const QSize screen = FAssigned_Renderer->FResultingScreen_Size.load();
+            const QSize fitted = videoTextureSizeForScreen(QSize(W, H), screen);
+            if (fitted != QSize(W, H)) {
+                W = fitted.width();
+                H = fitted.height();
+                FVideoTextureFittedToScreen = screen;
+            }
+        }
     }
     FImage_TextureSizeX = FImage_TextureUsedSizeX = std::max(W, 1);
     FImage_TextureSizeY = FImage_TextureUsedSizeY = std::max(H, 1);
@@ -79,6 +100,15 @@ void TQMX_D3D_Image::loadVideoTextureSizes(const TQMX_D3D_ImageValues& V) {
     FImage_TexturesCount = 1;
     FImage_Width = FImage_TextureSizeX;
     FImage_Height = FImage_TextureSizeY;
+}
+
+bool TQMX_D3D_Image::videoTextureOutgrown() const {
+    if (!FAssigned_Renderer || FVideoTextureFittedToScreen.isEmpty() || !FObjectLoaded.load()) return false;
+    const QSize screen = FAssigned_Renderer->FResultingScreen_Size.load();
+    if (screen == FVideoTextureFittedToScreen) return false;
+    const QSize wanted = videoTextureSizeForScreen(QSize(FImage_TextureSizeX, FImage_TextureSizeY) * 1000, screen);
+    // Only a screen that asks for more pixels than the texture holds.
+    return wanted.width() > FImage_TextureSizeX || wanted.height() > FImage_TextureSizeY;
 }
 
 bool TQMX_D3D_Image::loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {

@@ -1011,6 +1011,7 @@ HRESULT TQMX_VideoRenderFilter::HandOnFrame(const DShow::TDSVideoFrame& Frame, u
         // GetBuffer when it has none).
         TQMX_VideoSampleData Record;
         std::swap(Record.FImages, S->FImages);
+        Record.FSerial = NewVideoFrameSerial();
         const HRESULT hr = FMultibuffer->AddMediaSample(&Record, Frame.Start);
         std::swap(Record.FImages, S->FImages);
         if (!Failed(hr)) {
@@ -1032,6 +1033,7 @@ HRESULT TQMX_VideoRenderFilter::HandOnFrame(const DShow::TDSVideoFrame& Frame, u
         FPendingSample = S;
         FPendingLayout = Layout;
         FPendingStart = Frame.Start;
+        FPendingSerial = NewVideoFrameSerial();
         FSampleReadyToRender = true;
     }
     if (Old) {
@@ -1266,6 +1268,8 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
                         std::lock_guard LayoutGuard(FLayoutLock);
                         First.Layout = Second.Layout = FMultibufferLayout;
                     }
+                    First.Serial = Sample->FData->FSerial;
+                    Second.Serial = Next ? Next->FData->FSerial : 0;
                     First.Images[0] = &Sample->FData->FImages[0];
                     if (Sample->FData->FImages[1].Buffer) First.Images[1] = &Sample->FData->FImages[1];
                     if (Next) {
@@ -1287,6 +1291,7 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
         TQMX_VideoRendererMediaSample* S = nullptr;
         TQMX_VideoFrameLayout L;
         int64_t T = -1;
+        uint64_t Serial = 0;
         {
             std::unique_lock Guard(FPendingLock, std::try_to_lock);
             if (Guard.owns_lock()) {
@@ -1294,6 +1299,7 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
                 FPendingSample = nullptr;
                 L = FPendingLayout;
                 T = FPendingStart;
+                Serial = FPendingSerial;
                 FSampleReadyToRender = false;
             }
         }
@@ -1301,6 +1307,7 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
             std::function<void()> Keep = [S] { S->Release(); };
             TQMX_VideoFrameToDraw First;
             First.Layout = L;
+            First.Serial = Serial;
             First.Images[0] = &S->FImages[0];
             if (S->FImages[1].Buffer) First.Images[1] = &S->FImages[1];
             Result = deliver(First, nullptr, Keep);
@@ -1312,6 +1319,7 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
                     FPendingSample = S;
                     FPendingLayout = L;
                     FPendingStart = T;
+                    FPendingSerial = Serial;
                     FSampleReadyToRender = true;
                     S = nullptr;
                 }

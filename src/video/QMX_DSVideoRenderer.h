@@ -362,6 +362,7 @@ private:
     TQMX_VideoRendererMediaSample* FPendingSample = nullptr;
     TQMX_VideoFrameLayout FPendingLayout;
     int64_t FPendingStart = -1;
+    uint64_t FPendingSerial = 0;
     mutable std::mutex FLayoutLock;
     TQMX_VideoFrameLayout FMultibufferLayout;
     std::atomic<bool> FSampleReadyToRender{false};

@@ -218,7 +218,9 @@ HRESULT TQMX_VideoFrameCopier::DrawFrame(const TQMX_VideoFrameToDraw& First, con
     std::vector<zelgpu::TGpuResourcePtr> Retired = FSource.TakeRetired();
     const HRESULT Closed = List->Close();
     if (Failed(hr) || Failed(Closed) || hr == S_FALSE) {
-        // Nothing of it runs; what it replaced waits for the lists before.
+        // Nothing of it runs (the frames it uploaded are not held); what it
+        // replaced waits for the lists before.
+        FSource.ForgetFrames();
         if (!FInFlight.empty())
             for (auto& T : Retired) FInFlight.back().Retired.push_back(std::move(T));
         FFreeLists.emplace_back(Allocator, List);
@@ -226,7 +228,10 @@ HRESULT TQMX_VideoFrameCopier::DrawFrame(const TQMX_VideoFrameToDraw& First, con
     }
     zelgpu::TGpuGraphicsCommandList* Lists[] = {List.get()};
     hr = FQueue->ExecuteCommandLists(1, Lists);
-    if (Failed(hr)) return hr;
+    if (Failed(hr)) {
+        FSource.ForgetFrames();
+        return hr;
+    }
     hr = FQueue->Signal(FFence.get(), ++FFenceValue);
     FInFlight.push_back({FFenceValue, Allocator, List, std::move(Keep), std::move(Rtvs), std::move(Retired)});
     Keep = nullptr;
@@ -236,6 +241,11 @@ HRESULT TQMX_VideoFrameCopier::DrawFrame(const TQMX_VideoFrameToDraw& First, con
 TQMX_Renderer_ConstantBuffer_VideoRenderer TQMX_VideoFrameCopier::LastDrawConstants() const {
     std::lock_guard Guard(FLock);
     return FSource.LastConstants();
+}
+
+uint64_t TQMX_VideoFrameCopier::FramesUploaded() const {
+    std::lock_guard Guard(FLock);
+    return FSource.FramesUploaded();
 }
 
 bool TQMX_VideoFrameCopier::Flush(uint32_t TimeOutMS) {

@@ -101,6 +101,8 @@ public:
     }
     // The constants of the last drawing (checks).
     TQMX_Renderer_ConstantBuffer_VideoRenderer LastDrawConstants() const;
+    // Frames uploaded for drawing so far (checks).
+    uint64_t FramesUploaded() const;
     // Releases what finished copies held.
     void Retire();
     // Work queued after this waits on the GPU until the fence reached Value

@@ -10,6 +10,7 @@ void TQMX_VideoSampleData::Release() {
         if (I.Buffer && I.Mapped) I.Buffer->Unmap(0, nullptr);
         I = TQMX_VideoUploadImage();
     }
+    FSerial = 0;
 }
 
 TQMX_DS_MultibufferSampleList::TQMX_DS_MultibufferSampleList(TQMX_MultibufferOwner Owner) : FOwner(std::move(Owner)) {

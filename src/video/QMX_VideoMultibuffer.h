@@ -26,6 +26,8 @@
 // frame) and up to two images (index 1: the right eye of a stereo frame).
 struct TQMX_VideoSampleData {
     int64_t FStartTime = -1;
+    // Which frame the images hold (NewVideoFrameSerial; 0: none known).
+    uint64_t FSerial = 0;
     TQMX_VideoUploadImage FImages[2];
     // The size of the frame in bytes (what freeing it gives back).
     int64_t FrameBytes() const { return int64_t(FImages[0].Size) + int64_t(FImages[1].Size); }

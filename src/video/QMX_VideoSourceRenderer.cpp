@@ -1,9 +1,11 @@
 #include "video/QMX_VideoSourceRenderer.h"
 
+#include "renderer/foundation/shaders/VideoConvert_PS.spv.h"
 #include "renderer/foundation/shaders/VideoSource_PS.spv.h"
 #include "renderer/foundation/shaders/VideoSource_VS.spv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -54,6 +56,15 @@ bool VideoColourMethodDrawn(int Method) {
         default:
             return false;
     }
+}
+
+bool VideoColourMethodSampledDirectly(int Method) {
+    return Method == 0 || Method == 2 || Method == 6 || Method == 7 || Method == 9;
+}
+
+uint64_t NewVideoFrameSerial() {
+    static std::atomic<uint64_t> Serials{0};
+    return Serials.fetch_add(1) + 1;
 }
 
 float VideoFrameBlendFactor(TQMX_FrameBlendingTechnique Technique, int64_t S, int64_t Min, int64_t Max,
@@ -201,14 +212,20 @@ HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
     Params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
     Params[1].NumDescriptorRanges = 4;
     Params[1].pDescriptorRanges = Views;
+    // The frames are sampled with the GPU's bilinear filter.
+    TGpuStaticSamplerDesc Sampler;
+    Sampler.Filter = TGpuFilter::MinMagLinearMipPoint;
+    Sampler.MaxLOD = 0;
     TGpuRootSignatureDesc RS;
     RS.NumParameters = 2;
     RS.pParameters = Params;
+    RS.NumStaticSamplers = 1;
+    RS.pStaticSamplers = &Sampler;
     HRESULT hr = Device->CreateRootSignature(RS, FRootSignature);
     if (Failed(hr)) return hr;
     TGpuDescriptorHeapDesc Heap;
     Heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
-    Heap.NumDescriptors = 8;
+    Heap.NumDescriptors = 8 + 4 * 4;
     Heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
     hr = Device->CreateDescriptorHeap(Heap, FViews);
     if (Failed(hr)) return hr;
@@ -216,19 +233,36 @@ HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
     return S_OK;
 }
 
-TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFormat Format) {
+TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFormat Format, bool PixelForPixel) {
     for (const TPipeline& P : FPipelines)
-        if (P.Format == Format) return P.State.get();
+        if (P.Format == Format && P.PixelForPixel == PixelForPixel) return P.State.get();
     TGpuGraphicsPipelineStateDesc P;
     P.pRootSignature = FRootSignature.get();
     P.VS = TGpuShaderBytecode{QMX_SPV_VideoSource_VS, sizeof(QMX_SPV_VideoSource_VS)};
-    P.PS = TGpuShaderBytecode{QMX_SPV_VideoSource_PS, sizeof(QMX_SPV_VideoSource_PS)};
+    P.PS = PixelForPixel ? TGpuShaderBytecode{QMX_SPV_VideoConvert_PS, sizeof(QMX_SPV_VideoConvert_PS)}
+                         : TGpuShaderBytecode{QMX_SPV_VideoSource_PS, sizeof(QMX_SPV_VideoSource_PS)};
     P.NumRenderTargets = 1;
     P.RTVFormats[0] = Format;
     TGpuPipelineStatePtr State;
     if (Failed(Device->CreateGraphicsPipelineState(P, State))) return nullptr;
-    FPipelines.push_back({Format, State});
+    FPipelines.push_back({Format, PixelForPixel, State});
     return State.get();
+}
+
+void TQMX_VideoSourceRenderer::ForgetFrames() {
+    for (auto& R : FRecords) R.Serial = R.ConvertedSerial = 0;
+}
+
+int TQMX_VideoSourceRenderer::FrameSlot(int Eye, uint64_t Serial, int Avoid, bool& Held) const {
+    Held = false;
+    const int Base = 2 * Eye;
+    if (Serial != 0)
+        for (int s = Base; s < Base + 2; ++s)
+            if (s != Avoid && FRecords[s].Serial == Serial && FRecords[s].Texture) {
+                Held = true;
+                return s;
+            }
+    return Avoid == Base ? Base + 1 : Base;
 }
 
 HRESULT TQMX_VideoSourceRenderer::EnsureRecord(TGpuDevice* Device, int Slot, const TQMX_VideoFrameLayout& Layout,
@@ -238,6 +272,7 @@ HRESULT TQMX_VideoSourceRenderer::EnsureRecord(TGpuDevice* Device, int Slot, con
     TRecordTexture& R = FRecords[Slot];
     if (R.Texture && R.Desc.Format == S.Format && R.Desc.Width == S.Width && R.Desc.Height == S.Height) return S_OK;
     if (R.Texture) FRetired.push_back(R.Texture);
+    if (R.Converted) FRetired.push_back(R.Converted);
     R = TRecordTexture();
     TGpuHeapProperties Heap;
     const TGpuResourceDesc D = TGpuResourceDesc::Tex2D(S.Format, S.Width, S.Height);
@@ -257,6 +292,7 @@ HRESULT TQMX_VideoSourceRenderer::RecordUpload(TGpuDevice* Device, TGpuGraphicsC
     if (Failed(hr)) return hr;
     const TVideoRecordShape S = videoRecordShape(L, Method);
     TRecordTexture& R = FRecords[Slot];
+    R.Serial = R.ConvertedSerial = 0;
     struct TCopy {
         uint32_t Subresource, X, Y;
         TGpuPlacedSubresourceFootprint Fp;
@@ -298,7 +334,77 @@ HRESULT TQMX_VideoSourceRenderer::RecordUpload(TGpuDevice* Device, TGpuGraphicsC
         List->CopyTextureRegion(&Dst, C.X, C.Y, 0, &Src, nullptr);
     }
     videoSourceBarrier(List, R.Texture.get(), GPU_RESOURCE_STATE_COPY_DEST, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    ++FFramesUploaded;
     return S_OK;
+}
+
+HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraphicsCommandList* List, int Slot,
+                                                   const TQMX_VideoFrameLayout& L, int Method,
+                                                   TGpuCpuDescriptorHandle Rtv) {
+    TRecordTexture& R = FRecords[Slot];
+    const uint32_t W = uint32_t(L.Width), H = uint32_t(L.Height);
+    if (R.Converted) {
+        const TGpuResourceDesc D = R.Converted->GetDesc();
+        if (D.Width != W || D.Height != H) {
+            FRetired.push_back(R.Converted);
+            R.Converted.reset();
+        }
+    }
+    if (!R.Converted) {
+        TGpuHeapProperties Heap;
+        const TGpuResourceDesc D =
+            TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+        const HRESULT hr =
+            Device->CreateCommittedResource(Heap, 0, D, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, R.Converted);
+        if (Failed(hr)) return hr;
+        R.Converted->SetName("VideoFrameConverted");
+    }
+    TGpuPipelineState* State = Pipeline(Device, GPU_FORMAT_R8G8B8A8_UNORM, true);
+    if (!State) return E_FAIL;
+    const uint32_t SrvStep = Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
+    TGpuCpuDescriptorHandle Base = FViews->GetCPUDescriptorHandleForHeapStart();
+    Base.ptr += size_t(8 + 4 * Slot) * SrvStep;
+    for (int v = 0; v < 4; ++v) {
+        TGpuCpuDescriptorHandle V = Base;
+        V.ptr += size_t(v) * SrvStep;
+        Device->CreateShaderResourceView(R.Texture.get(), nullptr, V);
+    }
+    TQMX_Renderer_ConstantBuffer_VideoRenderer C;
+    C.iWidthIn = L.Width;
+    C.iHeightIn = L.Height;
+    C.iWidthTex = int32_t(R.Desc.Width);
+    C.iHeightTex = int32_t(R.Desc.Height);
+    C.fOnePixelXFactor = 1.0f / float(R.Desc.Width);
+    C.fOnePixelYFactor = 1.0f / float(R.Desc.Height);
+    C.iMethod = Method;
+    DrawQuad(Device, List, R.Converted.get(), Rtv, State, uint32_t(8 + 4 * Slot), C);
+    return S_OK;
+}
+
+void TQMX_VideoSourceRenderer::DrawQuad(TGpuDevice* Device, TGpuGraphicsCommandList* List, TGpuResource* Target,
+                                        TGpuCpuDescriptorHandle Rtv, TGpuPipelineState* State, uint32_t FirstView,
+                                        const TQMX_Renderer_ConstantBuffer_VideoRenderer& C) {
+    const TGpuResourceDesc D = Target->GetDesc();
+    Device->CreateRenderTargetView(Target, nullptr, Rtv);
+    videoSourceBarrier(List, Target, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, GPU_RESOURCE_STATE_RENDER_TARGET);
+    // The quad writes every pixel of the target (nothing blends into it),
+    // so no clear goes before it.
+    List->OMSetRenderTargets(1, &Rtv, false, nullptr);
+    const TGpuViewport Viewport{0, 0, float(D.Width), float(D.Height), 0, 1};
+    const TGpuRect Scissor{0, 0, int32_t(D.Width), int32_t(D.Height)};
+    List->RSSetViewports(1, &Viewport);
+    List->RSSetScissorRects(1, &Scissor);
+    List->SetPipelineState(State);
+    List->SetGraphicsRootSignature(FRootSignature.get());
+    TGpuDescriptorHeap* Heaps[] = {FViews.get()};
+    List->SetDescriptorHeaps(1, Heaps);
+    TGpuGpuDescriptorHandle Table = FViews->GetGPUDescriptorHandleForHeapStart();
+    Table.ptr += uint64_t(FirstView) * Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
+    List->SetGraphicsRootDescriptorTable(1, Table);
+    List->SetGraphicsRoot32BitConstants(0, 16, &C, 0);
+    List->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+    List->DrawInstanced(4, 1, 0, 0);
+    videoSourceBarrier(List, Target, GPU_RESOURCE_STATE_RENDER_TARGET, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 }
 
 HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommandList* List,
@@ -316,27 +422,66 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     if (Failed(hr)) return hr;
     const size_t Targets = Destinations[0].size() + Destinations[1].size();
     if (Targets == 0) return S_FALSE;
+    // One frame without a stereo half into destinations of the picture's
+    // own size is drawn pixel for pixel; otherwise the filter samples it,
+    // and frames of a layout the filter cannot sample are converted to
+    // RGBA first (up to one conversion per slot).
+    bool Point = !Second && Params.Stereo == s3DMono;
+    for (const auto& Eye : Destinations)
+        for (const TGpuResourcePtr& Dest : Eye)
+            if (Dest) {
+                const TGpuResourceDesc D = Dest->GetDesc();
+                Point = Point && D.Width == uint64_t(First.Layout.Width) && D.Height == uint32_t(First.Layout.Height);
+            }
+    const bool Converted = !Point && !VideoColourMethodSampledDirectly(Method);
     TGpuDescriptorHeapDesc RtvDesc;
     RtvDesc.Type = TGpuDescriptorHeapType::Rtv;
-    RtvDesc.NumDescriptors = uint32_t(Targets);
+    RtvDesc.NumDescriptors = uint32_t(Targets) + (Converted ? 4 : 0);
     hr = Device->CreateDescriptorHeap(RtvDesc, Rtvs);
     if (Failed(hr)) return hr;
     const uint32_t SrvStep = Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
     const uint32_t RtvStep = Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::Rtv);
+    uint32_t Rtv = 0;
+    const auto nextRtv = [&] {
+        TGpuCpuDescriptorHandle H = Rtvs->GetCPUDescriptorHandleForHeapStart();
+        H.ptr += size_t(Rtv++) * RtvStep;
+        return H;
+    };
     // Frame textures of each eye; the right eye shares the left one's
-    // unless the frame carries a picture of its own.
+    // unless the frame carries a picture of its own. A frame a slot still
+    // holds is neither uploaded nor converted again.
     int Slots[2][2] = {{0, 1}, {0, 1}};
     for (int Eye = 0; Eye < 2; ++Eye) {
         if (Eye == 1 && Destinations[1].empty()) break;
         const TQMX_VideoFrameToDraw* Frames[2] = {&First, Second};
         for (int f = 0; f < 2; ++f) {
             if (!Frames[f]) continue;
-            const TQMX_VideoUploadImage* Image = Frames[f]->Images[Eye] ? Frames[f]->Images[Eye] : nullptr;
-            if (Eye == 1 && !Image) continue;  // the left eye's texture
-            if (Eye == 0) Image = Frames[f]->Images[0];
-            Slots[Eye][f] = 2 * Eye + f;
-            hr = RecordUpload(Device, List, Slots[Eye][f], *Image, Frames[f]->Layout, Method);
-            if (Failed(hr)) return hr;
+            const TQMX_VideoUploadImage* Image = Frames[f]->Images[Eye];
+            if (Eye == 1 && !Image) {
+                Slots[1][f] = Slots[0][f];  // the left eye's texture
+                continue;
+            }
+            // The first frame leaves the slot that holds the second one.
+            bool Held = false;
+            int Avoid = f == 1 ? Slots[Eye][0] : -1;
+            if (f == 0 && Second && (Eye == 0 || Second->Images[1])) {
+                const int Other = FrameSlot(Eye, Second->Serial, -1, Held);
+                if (Held) Avoid = Other;
+            }
+            const uint64_t Serial = Frames[f]->Serial;
+            const int Slot = FrameSlot(Eye, Serial, Avoid, Held);
+            Slots[Eye][f] = Slot;
+            TRecordTexture& R = FRecords[Slot];
+            if (!Held) {
+                hr = RecordUpload(Device, List, Slot, *Image, Frames[f]->Layout, Method);
+                if (Failed(hr)) return hr;
+                R.Serial = Serial;
+            }
+            if (Converted && (Serial == 0 || R.ConvertedSerial != Serial)) {
+                hr = RecordConversion(Device, List, Slot, Frames[f]->Layout, Method, nextRtv());
+                if (Failed(hr)) return hr;
+                R.ConvertedSerial = Serial;
+            }
         }
         if (!Second) Slots[Eye][1] = Slots[Eye][0];
         TGpuCpuDescriptorHandle Base = FViews->GetCPUDescriptorHandleForHeapStart();
@@ -345,7 +490,8 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
         for (int v = 0; v < 4; ++v) {
             TGpuCpuDescriptorHandle H = Base;
             H.ptr += size_t(v) * SrvStep;
-            Device->CreateShaderResourceView(FRecords[Order[v]].Texture.get(), nullptr, H);
+            const TRecordTexture& R = FRecords[Order[v]];
+            Device->CreateShaderResourceView((Converted ? R.Converted : R.Texture).get(), nullptr, H);
         }
     }
     TQMX_Renderer_ConstantBuffer_VideoRenderer C;
@@ -353,44 +499,22 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     C.fBlendFactor = Second ? std::clamp(Params.BlendFactor, 0.0f, 1.0f) : 1.0f;
     C.iWidthIn = First.Layout.Width;
     C.iHeightIn = First.Layout.Height;
-    C.iWidthTex = int32_t(FRecords[0].Desc.Width);
-    C.iHeightTex = int32_t(FRecords[0].Desc.Height);
+    // The size of the texture sampled: the frame's own, or its RGBA copy.
+    const TRecordTexture& Sampled = FRecords[Slots[0][0]];
+    C.iWidthTex = Converted ? First.Layout.Width : int32_t(Sampled.Desc.Width);
+    C.iHeightTex = Converted ? First.Layout.Height : int32_t(Sampled.Desc.Height);
     C.fOnePixelXFactor = C.iWidthTex > 0 ? 1.0f / float(C.iWidthTex) : 0.0f;
     C.fOnePixelYFactor = C.iHeightTex > 0 ? 1.0f / float(C.iHeightTex) : 0.0f;
     C.iMethod = Method;
     C.bFlipVertical = Params.FlipVertical ? -1 : 0;
-    uint32_t Rtv = 0;
     for (int Eye = 0; Eye < 2; ++Eye) {
         VideoStereoFields(Params.Stereo, Eye, C);
         for (const TGpuResourcePtr& Dest : Destinations[Eye]) {
             if (!Dest) continue;
             const TGpuResourceDesc D = Dest->GetDesc();
-            TGpuPipelineState* State = Pipeline(Device, D.Format);
+            TGpuPipelineState* State = Pipeline(Device, D.Format, Point);
             if (!State) return E_FAIL;
-            TGpuCpuDescriptorHandle H = Rtvs->GetCPUDescriptorHandleForHeapStart();
-            H.ptr += size_t(Rtv++) * RtvStep;
-            Device->CreateRenderTargetView(Dest.get(), nullptr, H);
-            videoSourceBarrier(List, Dest.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                               GPU_RESOURCE_STATE_RENDER_TARGET);
-            List->OMSetRenderTargets(1, &H, false, nullptr);
-            const float Clear[4] = {0, 0, 0, 0};
-            List->ClearRenderTargetView(H, Clear, 0, nullptr);
-            const TGpuViewport Viewport{0, 0, float(D.Width), float(D.Height), 0, 1};
-            const TGpuRect Scissor{0, 0, int32_t(D.Width), int32_t(D.Height)};
-            List->RSSetViewports(1, &Viewport);
-            List->RSSetScissorRects(1, &Scissor);
-            List->SetPipelineState(State);
-            List->SetGraphicsRootSignature(FRootSignature.get());
-            TGpuDescriptorHeap* Heaps[] = {FViews.get()};
-            List->SetDescriptorHeaps(1, Heaps);
-            TGpuGpuDescriptorHandle Table = FViews->GetGPUDescriptorHandleForHeapStart();
-            Table.ptr += uint64_t(4 * Eye) * SrvStep;
-            List->SetGraphicsRootDescriptorTable(1, Table);
-            List->SetGraphicsRoot32BitConstants(0, 16, &C, 0);
-            List->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-            List->DrawInstanced(4, 1, 0, 0);
-            videoSourceBarrier(List, Dest.get(), GPU_RESOURCE_STATE_RENDER_TARGET,
-                               GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+            DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), C);
         }
     }
     FLast = C;

@@ -48,6 +48,11 @@ bool VideoColourMethodDrawn(int Method);
 // True when the renderer converts frames of this layout (its method is
 // converted and its format fits the method).
 bool VideoFrameDrawable(const TQMX_VideoFrameLayout& Layout);
+// True for the methods whose planes the GPU's filter samples as they were
+// uploaded; the others are converted to an RGBA texture once per frame.
+bool VideoColourMethodSampledDirectly(int Method);
+// A number no other frame handed to a drawing has (never 0).
+uint64_t NewVideoFrameSerial();
 
 // The weight of the earlier frame First (time Min) against the later one
 // (Max) at the stream position S, for Technique; limited to 0..1. A new
@@ -64,6 +69,10 @@ void VideoStereoFields(TQMX_3DStereoTechnique Technique, int Eye, TQMX_Renderer_
 struct TQMX_VideoFrameToDraw {
     const TQMX_VideoUploadImage* Images[2] = {nullptr, nullptr};
     TQMX_VideoFrameLayout Layout;
+    // What the frame's memory holds (NewVideoFrameSerial when it was
+    // written; 0: unknown): a frame the renderer still holds on the GPU is
+    // not uploaded or converted again.
+    uint64_t Serial = 0;
 };
 
 // What a drawing needs besides the frames.
@@ -83,7 +92,10 @@ struct TQMX_VideoDrawParams {
 };
 
 // The records the renderer keeps per player: the frame textures the upload
-// memory is copied into, their views and the pipelines per target format.
+// memory is copied into (with the frame each holds, so that a frame drawn
+// again, as blending does every render frame, is not copied again), the RGBA
+// textures of frames converted before sampling, their views and the
+// pipelines per target format.
 class TQMX_VideoSourceRenderer {
 public:
     TQMX_VideoSourceRenderer() = default;
@@ -108,21 +120,40 @@ public:
     // Frame textures replaced by the last Record: the caller keeps them
     // until the list that may still read them has finished.
     std::vector<zelgpu::TGpuResourcePtr> TakeRetired() { return std::move(FRetired); }
+    // The frame textures' contents count as unknown (a recorded list that
+    // was not executed).
+    void ForgetFrames();
+    // Frames uploaded (and converted) by the Records so far (checks).
+    uint64_t FramesUploaded() const { return FFramesUploaded; }
 
 private:
     struct TRecordTexture {
         zelgpu::TGpuResourcePtr Texture;
         zelgpu::TGpuResourceDesc Desc;
+        // The frame converted to RGBA (methods not sampled directly).
+        zelgpu::TGpuResourcePtr Converted;
+        // The frames the texture and its RGBA copy hold (0: none known).
+        uint64_t Serial = 0, ConvertedSerial = 0;
     };
     struct TPipeline {
         zelgpu::TGpuFormat Format;
+        bool PixelForPixel;
         zelgpu::TGpuPipelineStatePtr State;
     };
     HRESULT EnsureDeviceObjects(zelgpu::TGpuDevice* Device);
     HRESULT EnsureRecord(zelgpu::TGpuDevice* Device, int Slot, const TQMX_VideoFrameLayout& Layout, int Method);
     HRESULT RecordUpload(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
                          const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout, int Method);
-    zelgpu::TGpuPipelineState* Pipeline(zelgpu::TGpuDevice* Device, zelgpu::TGpuFormat Format);
+    HRESULT RecordConversion(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
+                             const TQMX_VideoFrameLayout& Layout, int Method, zelgpu::TGpuCpuDescriptorHandle Rtv);
+    // One quad over the whole Target with the views from FirstView on.
+    void DrawQuad(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
+                  zelgpu::TGpuCpuDescriptorHandle Rtv, zelgpu::TGpuPipelineState* State, uint32_t FirstView,
+                  const TQMX_Renderer_ConstantBuffer_VideoRenderer& C);
+    // The slot of eye Eye for the frame Serial: the one holding it (Held
+    // true), else one other than Avoid.
+    int FrameSlot(int Eye, uint64_t Serial, int Avoid, bool& Held) const;
+    zelgpu::TGpuPipelineState* Pipeline(zelgpu::TGpuDevice* Device, zelgpu::TGpuFormat Format, bool PixelForPixel);
 
     zelgpu::TGpuDevice* FDevice = nullptr;
     zelgpu::TGpuRootSignaturePtr FRootSignature;
@@ -130,8 +161,9 @@ private:
     // Frame textures: slot 2 x eye + (0: first, 1: second).
     TRecordTexture FRecords[4];
     // Shader-visible views: 4 per eye (first, second, first chroma,
-    // second chroma).
+    // second chroma), then 4 per slot for its conversion.
     zelgpu::TGpuDescriptorHeapPtr FViews;
+    uint64_t FFramesUploaded = 0;
     TQMX_Renderer_ConstantBuffer_VideoRenderer FLast;
     std::vector<zelgpu::TGpuResourcePtr> FRetired;
 };

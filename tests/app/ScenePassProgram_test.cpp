@@ -25,20 +25,9 @@ TEST_F(ScenePassProgram, TheOutputWindowShowsTheHeadsClearColourThroughTheCompos
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
-    // The program's Vulkan instance runs with the validation layer, which
-    // writes what it reports (its start included) into a file of the test.
-    const QString validationLog = FHome.filePath(QStringLiteral("validation.log"));
-    {
-        QFile settings(FHome.filePath(QStringLiteral("vk_layer_settings.txt")));
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(("khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
-                        "khronos_validation.report_flags = info,warn,error\n"
-                        "khronos_validation.log_filename = " +
-                        validationLog.toStdString() + "\n")
-                           .c_str());
-    }
-    FEnvironment.insert(QStringLiteral("VK_LAYER_SETTINGS_PATH"), FHome.path());
-    FEnvironment.insert(QStringLiteral("VK_INSTANCE_LAYERS"), QStringLiteral("VK_LAYER_KHRONOS_validation"));
+    // The program's Vulkan instance runs with the validation layer.
+    const QString validationLog = EnableVulkanValidation();
+    ASSERT_FALSE(validationLog.isEmpty());
     auto program = Start({});
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
@@ -70,11 +59,7 @@ TEST_F(ScenePassProgram, TheOutputWindowShowsTheHeadsClearColourThroughTheCompos
     ASSERT_FALSE(screen.isNull());
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("scene_pass"))));
     Terminate(*program);
-    QFile reported(validationLog);
-    const QString messages = reported.open(QIODevice::ReadOnly) ? QString::fromUtf8(reported.readAll()) : QString();
-    EXPECT_TRUE(messages.contains(QStringLiteral("Khronos Validation Layer Active"))) << messages.toStdString();
-    EXPECT_FALSE(messages.contains(QStringLiteral("Validation Error"))) << messages.left(4000).toStdString();
-    EXPECT_FALSE(messages.contains(QStringLiteral("Validation Warning"))) << messages.left(4000).toStdString();
+    ExpectNoValidationMessages(validationLog);
 }
 
 // A project of a 4:3 view in the 16:9 output window: once it is open the

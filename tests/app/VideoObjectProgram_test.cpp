@@ -41,21 +41,6 @@ protected:
         return "\n--- program log (end, without the filter scan) ---\n" +
                lines.join(QLatin1Char('\n')).right(8000).toStdString();
     }
-    // The mean grey of the output window's area (top right in the standard
-    // arrangement) where it shows a grey picture; -1 without one.
-    static double OutputGrey(const QImage& Screen) {
-        double sum = 0;
-        int count = 0;
-        for (int y = Screen.height() / 20; y < Screen.height() * 3 / 10; y += 4)
-            for (int x = Screen.width() * 65 / 100; x < Screen.width() * 95 / 100; x += 4) {
-                const QColor c = QColor::fromRgb(Screen.pixel(x, y));
-                if (c.green() < 12 || std::abs(c.red() - c.green()) > 10 || std::abs(c.blue() - c.green()) > 10)
-                    continue;
-                sum += c.green();
-                ++count;
-            }
-        return count > 50 ? sum / count : -1;
-    }
     // A project of load-object commands at address 1, each playing its clip
     // for one second from its start (100 ns units).
     QString WriteVideoProject(const QString& Name, const std::vector<std::pair<QString, int64_t>>& Clips) {
@@ -84,7 +69,7 @@ protected:
     int ShownFrame(QImage& Screen, double& Grey) {
         Screen = this->Screen();
         if (Screen.isNull()) return -1;
-        Grey = OutputGrey(Screen);
+        Grey = apptest::OutputWindowGrey(Screen);
         return Grey < 0 ? -1 : int(std::lround(Grey / (8.0 * 255.0 / 219.0)));
     }
     // Waits until the output shows frame Frame. On a fresh data root the

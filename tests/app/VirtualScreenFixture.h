@@ -6,6 +6,7 @@
 #include "app/ProgramProcessFixture.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace apptest {
@@ -38,8 +40,48 @@ inline QImage ReadFrameBuffer(const QString& FileName) {
         .copy();
 }
 
+// The mean grey of the output window's area (top right in the standard
+// arrangement) where it shows a grey picture; -1 without one.
+inline double OutputWindowGrey(const QImage& Screen) {
+    double sum = 0;
+    int count = 0;
+    for (int y = Screen.height() / 20; y < Screen.height() * 3 / 10; y += 4)
+        for (int x = Screen.width() * 65 / 100; x < Screen.width() * 95 / 100; x += 4) {
+            const QColor c = QColor::fromRgb(Screen.pixel(x, y));
+            if (c.green() < 12 || std::abs(c.red() - c.green()) > 10 || std::abs(c.blue() - c.green()) > 10) continue;
+            sum += c.green();
+            ++count;
+        }
+    return count > 50 ? sum / count : -1;
+}
+
 class VirtualScreenTest : public ProgramProcessTest {
 protected:
+    // The program's Vulkan instance runs with the validation layer, which
+    // writes what it reports (its start included) into the file returned.
+    QString EnableVulkanValidation() {
+        const QString log = FHome.filePath(QStringLiteral("validation.log"));
+        QFile settings(FHome.filePath(QStringLiteral("vk_layer_settings.txt")));
+        if (!settings.open(QIODevice::WriteOnly)) return {};
+        settings.write(("khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
+                        "khronos_validation.report_flags = info,warn,error\n"
+                        "khronos_validation.log_filename = " +
+                        log.toStdString() + "\n")
+                           .c_str());
+        FEnvironment.insert(QStringLiteral("VK_LAYER_SETTINGS_PATH"), FHome.path());
+        FEnvironment.insert(QStringLiteral("VK_INSTANCE_LAYERS"), QStringLiteral("VK_LAYER_KHRONOS_validation"));
+        return log;
+    }
+    // Checks what the validation layer reported into File: it ran, and
+    // reported no error or warning.
+    static void ExpectNoValidationMessages(const QString& File) {
+        QFile reported(File);
+        const QString messages = reported.open(QIODevice::ReadOnly) ? QString::fromUtf8(reported.readAll()) : QString();
+        EXPECT_TRUE(messages.contains(QStringLiteral("Khronos Validation Layer Active"))) << messages.toStdString();
+        EXPECT_FALSE(messages.contains(QStringLiteral("Validation Error"))) << messages.left(4000).toStdString();
+        EXPECT_FALSE(messages.contains(QStringLiteral("Validation Warning"))) << messages.left(4000).toStdString();
+    }
+
     void TearDown() override {
         if (FServer.state() != QProcess::NotRunning) {
             FServer.terminate();

@@ -134,6 +134,8 @@ double sceneVideoFrameOf(const std::vector<uint8_t>& P, uint32_t W, uint32_t X, 
 TEST_F(SceneImageVideoGpuTest, TheLoadStartsThePlayerOnItsTextureAndTheHeadShowsTheFrameOfThePosition) {
     zeltest::LogCapture log;
     TQMX_D3D_Image* image = Image();
+    // A screen larger than the picture: the stream's own size.
+    Renderer->FResultingScreen_Size = QSize(640, 480);
     image->SetNext_Values(VideoValues());
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     // The stream's own size as one texture, no tiles.
@@ -181,6 +183,27 @@ TEST_F(SceneImageVideoGpuTest, TheLoadStartsThePlayerOnItsTextureAndTheHeadShows
     EXPECT_EQ(image->VideoOnTexture_Player(), nullptr);
     EXPECT_EQ(FVideos->ActivePlayersCount(), 0);
     EXPECT_EQ(FVideos->UnusedPlayersCount(), 1);
+}
+
+// A picture larger than the screen gets a texture of what the screen shows
+// of it (filling the screen either way, its aspect kept); a screen that
+// grows past it loads the object again, one that shrinks does not.
+TEST_F(SceneImageVideoGpuTest, AVideoLargerThanTheScreenGetsATextureOfTheScreensSize) {
+    TQMX_D3D_Image* image = Image();
+    Renderer->FResultingScreen_Size = QSize(80, 40);
+    image->SetNext_Values(VideoValues());
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    EXPECT_EQ(image->Image_TextureSizeX(), 80);
+    EXPECT_EQ(image->Image_TextureSizeY(), 60);
+    EXPECT_TRUE(image->LastLoadReport().contains(QStringLiteral("Stage[0]: Video[80x60] coded.webm")))
+        << image->LastLoadReport().toStdString();
+    EXPECT_FALSE(image->NeedsToLoadObject());
+    Renderer->FResultingScreen_Size = QSize(60, 30);
+    EXPECT_FALSE(image->NeedsToLoadObject());
+    Renderer->FResultingScreen_Size = QSize(120, 90);
+    EXPECT_TRUE(image->NeedsToLoadObject());
+    image->Assign_Nil();
+    image->UnloadObject(true);
 }
 
 // A video mask level and a video shader mask join level 0's player: each

@@ -237,6 +237,14 @@ protected:
         std::vector<QByteArray> Planes;
         std::vector<int> Rows;
     };
+    // A frame to draw of F's planes; its upload image is returned.
+    TQMX_VideoUploadImage MakeFrame(const TFrame& F, TQMX_VideoFrameToDraw& Frame) {
+        Frame.Layout.Format = F.Format;
+        Frame.Layout.Width = cW;
+        Frame.Layout.Height = cH;
+        Frame.Layout.ColourMethod = F.Method;
+        return MakeUpload(F.Planes, F.Rows, Frame.Layout);
+    }
     static TFrame frameOf(const QString& Name) {
         auto luma = [] {
             QByteArray R;
@@ -406,11 +414,7 @@ TEST_F(VideoSourceRendererTest, EveryColourMethodConvertsAFrameOfKnownColours) {
     for (const char* Name : {"NV12", "P010", "Y210", "YUY2", "UYVY", "YV12", "Y444", "AYUV", "Y410", "BGRx", "BGR"}) {
         const TFrame F = frameOf(QString::fromLatin1(Name));
         TQMX_VideoFrameToDraw First;
-        First.Layout.Format = F.Format;
-        First.Layout.Width = cW;
-        First.Layout.Height = cH;
-        First.Layout.ColourMethod = F.Method;
-        TQMX_VideoUploadImage Upload = MakeUpload(F.Planes, F.Rows, First.Layout);
+        TQMX_VideoUploadImage Upload = MakeFrame(F, First);
         First.Images[0] = &Upload;
         const std::vector<TGpuResourcePtr> Dests[2] = {{Dest}, {}};
         ASSERT_EQ(Copier.DrawFrame(First, nullptr, TQMX_VideoDrawParams(), Dests), S_OK) << Name;
@@ -466,18 +470,57 @@ TEST_F(VideoSourceRendererTest, TwoFramesBlendAndTheMasterFactorWeights) {
                        {0.0f, 1.0f, 255, 255},
                        {1.0f, 0.5f, 0, 128},
                        {0.0f, 0.5f, 128, 128}};
-    for (const TCase& C : Cases) {
+    // Known frames are uploaded (and converted) once: the render frames
+    // that blend them anew copy nothing, nor does the pair in the other
+    // order; frames of unknown content are copied every time.
+    for (const bool Known : {false, true}) {
+        Black.Serial = Known ? NewVideoFrameSerial() : 0;
+        White.Serial = Known ? NewVideoFrameSerial() : 0;
+        const uint64_t Before = Copier.FramesUploaded();
+        for (const TCase& C : Cases) {
+            TQMX_VideoDrawParams P;
+            P.BlendFactor = C.Blend;
+            P.MasterBlendFactor = C.Master;
+            ASSERT_EQ(Copier.DrawFrame(Black, &White, P, Dests), S_OK);
+            ASSERT_TRUE(Copier.Flush(10000));
+            const auto Px = pixel(videotest::ReadTexturePlane0(Device, Dest), 5, 5);
+            EXPECT_TRUE(near(Px, {C.Expected, C.Expected, C.Expected, C.Alpha}))
+                << C.Blend << "/" << C.Master << ": " << rgbaText(Px);
+        }
         TQMX_VideoDrawParams P;
-        P.BlendFactor = C.Blend;
-        P.MasterBlendFactor = C.Master;
-        ASSERT_EQ(Copier.DrawFrame(Black, &White, P, Dests), S_OK);
+        P.BlendFactor = 1.0f;
+        ASSERT_EQ(Copier.DrawFrame(White, &Black, P, Dests), S_OK);
         ASSERT_TRUE(Copier.Flush(10000));
-        const auto Px = pixel(videotest::ReadTexturePlane0(Device, Dest), 5, 5);
-        EXPECT_TRUE(near(Px, {C.Expected, C.Expected, C.Expected, C.Alpha}))
-            << C.Blend << "/" << C.Master << ": " << rgbaText(Px);
+        EXPECT_TRUE(near(pixel(videotest::ReadTexturePlane0(Device, Dest), 5, 5), {255, 255, 255, 255}));
+        EXPECT_EQ(Copier.FramesUploaded() - Before, Known ? 2u : 2u * (std::size(Cases) + 1));
     }
     UB.Buffer->Unmap(0, nullptr);
     UW.Buffer->Unmap(0, nullptr);
+}
+
+// A destination of another size than the picture is filtered from it:
+// half the size keeps the red and blue halves, for planes sampled as
+// uploaded (YV12) and for frames converted first (NV12, BGR).
+TEST_F(VideoSourceRendererTest, ADestinationOfAnotherSizeShowsTheWholePicture) {
+    TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[3, GID: 3]"));
+    ASSERT_EQ(Copier.SetDevice(Device), S_OK);
+    const auto Small = ColourTarget(cW / 2, cH / 2), Large = ColourTarget(cW * 2, cH * 2);
+    for (const char* Name : {"YV12", "NV12", "BGR"}) {
+        const TFrame F = frameOf(QString::fromLatin1(Name));
+        TQMX_VideoFrameToDraw First;
+        TQMX_VideoUploadImage Upload = MakeFrame(F, First);
+        First.Images[0] = &Upload;
+        const std::vector<TGpuResourcePtr> Dests[2] = {{Small, Large}, {}};
+        ASSERT_EQ(Copier.DrawFrame(First, nullptr, TQMX_VideoDrawParams(), Dests), S_OK) << Name;
+        ASSERT_TRUE(Copier.Flush(10000));
+        const QByteArray S = videotest::ReadTexturePlane0(Device, Small);
+        EXPECT_TRUE(near(pixel(S, 1, 2, cW / 2), {255, 0, 0, 255})) << Name << rgbaText(pixel(S, 1, 2, cW / 2));
+        EXPECT_TRUE(near(pixel(S, 6, 2, cW / 2), {0, 0, 255, 255})) << Name << rgbaText(pixel(S, 6, 2, cW / 2));
+        const QByteArray L = videotest::ReadTexturePlane0(Device, Large);
+        EXPECT_TRUE(near(pixel(L, 4, 3, cW * 2), {255, 0, 0, 255})) << Name << rgbaText(pixel(L, 4, 3, cW * 2));
+        EXPECT_TRUE(near(pixel(L, 28, 12, cW * 2), {0, 0, 255, 255})) << Name << rgbaText(pixel(L, 28, 12, cW * 2));
+        Upload.Buffer->Unmap(0, nullptr);
+    }
 }
 
 TEST_F(VideoSourceRendererTest, SideBySideStereoDrawsEachHalfIntoItsEye) {

@@ -9,7 +9,7 @@ set(_zel_shader_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(_zel_shader_out "${CMAKE_CURRENT_BINARY_DIR}/generated_shaders")
 set(_zel_shader_headers "")
 foreach(_entry Quad_VS:vert Quad_Textured_PS:frag Quad_UnTextured_PS:frag RGB_to_YUV_CS:comp Mipmap_CS:comp
-               VideoSource_VS:vert VideoSource_PS:frag
+               VideoSource_VS:vert VideoSource_PS:frag VideoConvert_PS:frag
                MSAADepthResolve_CS:comp)
   string(REPLACE ":" ";" _parts "${_entry}")
   list(GET _parts 0 _name)
@@ -21,7 +21,7 @@ foreach(_entry Quad_VS:vert Quad_Textured_PS:frag Quad_UnTextured_PS:frag RGB_to
     COMMAND "${ZEL_GLSLANG_VALIDATOR}" -V -D -e main -S ${_stage} --hlsl-iomap --no-storage-format
             --shift-cbuffer-binding 0 --shift-texture-binding 32 --shift-UAV-binding 64 --shift-sampler-binding 96
             --vn QMX_SPV_${_name} -o "${_header}" "${_zel_shader_dir}/${_name}.hlsl"
-    DEPENDS "${_zel_shader_dir}/${_name}.hlsl" "${_zel_shader_dir}/Basics.hlsli"
+    DEPENDS "${_zel_shader_dir}/${_name}.hlsl" "${_zel_shader_dir}/Basics.hlsli" "${_zel_shader_dir}/VideoSource.hlsli"
     COMMENT "Compiling shader ${_name}.hlsl"
     VERBATIM)
   list(APPEND _zel_shader_headers "${_header}")

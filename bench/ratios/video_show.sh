@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The playing show: one 1080p25 VP8 video (made here) and one 1920x1080
+# picture on object tracks, played on a virtual X server (1920x1080), against
+# gst-launch-1.0 playing the same file through vulkanupload,
+# vulkancolorconvert and vulkansink in the same run on the same driver.
+#   - CPU-seconds per presented frame of the show with its output window
+#     over the whole screen (1920x1080, the size of vulkansink's window: the
+#     video's) against gst-launch's (ratio; goal at most 1.5), and the cores
+#     both use (the show presents at the display's rate, also between
+#     video frames);
+#   - presents per second of the show (goal: at least the video's 25 fps on
+#     a quiet machine), also with the output window of the standard layout;
+#   - passes, draws and pixels per present (a layer of our own counts them,
+#     bench/vk_count_layer);
+#   - resident memory of the playing show next to gst-launch's.
+# Each figure is taken over SHOW_SECONDS (default 10) after 3 s of play;
+# ROUNDS (default 3) rounds take turns between the show and gst-launch, every
+# round is printed and the ratio of the medians. The machine's load average
+# is printed with them: on a busy machine the figures mean little alone.
+#
+#   bench/ratios/video_show.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build="${1:-${ZEL_BUILD_DIR:-build/release}}"
+build="$(cd "$build" && pwd)"
+program="$build/src/mirevo_zuzezuvo"
+layer="$build/bench/vk_count_layer"
+seconds="${SHOW_SECONDS:-10}"
+rounds="${ROUNDS:-3}"
+for f in "$program" "$layer/VkLayer_zel_count.json"; do
+    [[ -e "$f" ]] || { echo "missing $f: build the release preset first" >&2; exit 1; }
+done
+for t in gst-launch-1.0 Xvfb; do
+    command -v "$t" >/dev/null || { echo "$t missing (scripts/install-deps.sh)" >&2; exit 1; }
+done
+gst-inspect-1.0 vulkansink >/dev/null 2>&1 || { echo "vulkansink missing (gstreamer1.0-plugins-bad)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+video="$work/1080p25.webm"
+picture="$work/picture.png"
+gst-launch-1.0 -q videotestsrc num-buffers=1500 pattern=ball \
+    ! video/x-raw,width=1920,height=1080,framerate=25/1 ! vp8enc deadline=1 threads=4 \
+    ! webmmux ! filesink location="$video"
+gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! video/x-raw,width=1920,height=1080 \
+    ! pngenc ! filesink location="$picture"
+python3 bench/ratios/video_show_project.py "$work" "$video" "$picture"
+project="$work/videoshow.ZEL_Project_mirevo_zuzezuvo"
+
+# The X server picks a free display (and keeps running between clients).
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/displayfd" >/dev/null 2>&1 &
+pids+=("$!")
+read -r display <"$work/displayfd"
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+if [[ -z "${SDL_AUDIODRIVER:-}" ]]; then
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+fi
+export VK_LAYER_PATH="$layer" VK_INSTANCE_LAYERS=VK_LAYER_ZEL_count
+
+tck=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+rss_mb() { awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
+# The counts the layer wrote into $1 between the seconds $2 and $3 of the
+# process: "presents passes draws draw_mpix" over the window.
+counts_between() {
+    awk -v from="$2" -v to="$3" '
+        /^present/ { for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+                     if (v["t"] >= from && !a) { a = 1; p0 = v["presents"]; s0 = v["passes"]; d0 = v["draws"]; m0 = v["draw_mpix"]; t0 = v["t"] }
+                     if (v["t"] <= to) { p1 = v["presents"]; s1 = v["passes"]; d1 = v["draws"]; m1 = v["draw_mpix"]; t1 = v["t"] } }
+        END { n = p1 - p0; if (n <= 0) n = 0
+              printf "%d %.3f %.1f %.1f %.2f\n", n, t1 - t0, n ? (s1 - s0) / n : 0, n ? (d1 - d0) / n : 0, n ? (m1 - m0) / n : 0 }' "$1"
+}
+# Measures process $1 (started at $2, seconds since the epoch) whose layer
+# file is $3 over $seconds: prints "cpu_s wall presents seconds passes draws mpix rss".
+measure() {
+    local pid="$1" started="$2" file="$3" c0 c1 w0 w1 rss
+    c0=$(cpu_ticks "$pid"); w0=$(date +%s.%N)
+    sleep "$seconds"
+    c1=$(cpu_ticks "$pid"); w1=$(date +%s.%N)
+    rss=$(rss_mb "$pid")
+    sleep 1.2  # the layer writes its line a second
+    local from to
+    from=$(awk -v a="$w0" -v s="$started" 'BEGIN { print a - s }')
+    to=$(awk -v a="$w1" -v s="$started" 'BEGIN { print a - s }')
+    read -r n span passes draws mpix < <(counts_between "$file" "$from" "$to")
+    awk -v c0="$c0" -v c1="$c1" -v t="$tck" -v w0="$w0" -v w1="$w1" \
+        'BEGIN { printf "%.2f %.2f ", (c1 - c0) / t, w1 - w0 }'
+    echo "$n $span $passes $draws $mpix $rss"
+}
+
+# One run of the show: $1 = "full" (the output window over the screen) or
+# "window" (the standard layout's); prints measure's line.
+show_round() {
+    # One data root per mode for all rounds: the first start's filter scan
+    # fills its cache, later starts read it.
+    local mode="$1" home="$work/show.$1" args=("$project")
+    mkdir -p "$home/root" "$home/runtime" && chmod 700 "$home/runtime"
+    rm -f "$home/count.txt"
+    local started
+    started=$(date +%s.%N)
+    env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
+        XDG_DATA_HOME="$home/data" ZEL_VK_COUNT_FILE="$home/count.txt" "$program" "${args[@]}" 2>"$home/log" &
+    local pid=$!
+    pids+=("$pid")
+    local ends='Loading filters OK|Scanning filters OK|Scanning filters stopped|The media library could not be initialised'
+    for _ in $(seq 1200); do
+        grep -qF "Opening project OK" "$home/log" 2>/dev/null && grep -qE "$ends" "$home/log" && break
+        kill -0 "$pid" 2>/dev/null || { echo "the program ended; its log:" >&2; tail -20 "$home/log" >&2; exit 1; }
+        sleep 0.1
+    done
+    hand_over() {
+        env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
+            XDG_DATA_HOME="$home/data" VK_INSTANCE_LAYERS= "$program" "$@" 2>/dev/null
+    }
+    if [[ "$mode" == full ]]; then
+        # The output window over the whole screen (no window manager here
+        # to maximise it).
+        hand_over .SCREEN_SETPOSITION=0,0
+        hand_over .SCREEN_SETSIZE=1920x1080
+        for _ in $(seq 200); do
+            grep -qF "Head[0]: Full[0, 0, 1920, 1080]" "$home/log" && break
+            sleep 0.1
+        done
+    fi
+    hand_over .START_0
+    sleep 3
+    measure "$pid" "$started" "$home/count.txt"
+    sed -n 's/.*ViewportSize(s) Head\[0\]: Full\[0, 0, \([0-9]*\), \([0-9]*\)\].*/\1x\2/p' "$home/log" | tail -1 >"$home/size.$2"
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+
+gst_round() {
+    local home="$work/gst.$1"
+    mkdir -p "$home"
+    local started
+    started=$(date +%s.%N)
+    ZEL_VK_COUNT_FILE="$home/count.txt" gst-launch-1.0 -q filesrc location="$video" ! decodebin ! videoconvert \
+        ! video/x-raw,format=NV12 ! vulkanupload ! vulkancolorconvert ! vulkansink >/dev/null 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    sleep 3
+    measure "$pid" "$started" "$home/count.txt"
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print 0 }'; }
+per() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.3f", a / b }'; }
+
+printf "load average before: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"
+: >"$work/show_cpf" && : >"$work/gst_cpf" && : >"$work/show_fps" && : >"$work/window_fps" && : >"$work/gst_fps"
+for r in $(seq "$rounds"); do
+    read -r sc sw sn ss spass sdraw smpix srss < <(show_round full "$r")
+    read -r gc gw gn gs _ _ _ grss < <(gst_round "$r")
+    read -r wc ww wn ws wpass wdraw wmpix wrss < <(show_round window "$r")
+    size=$(cat "$work/show.full/size.$r"); wsize=$(cat "$work/show.window/size.$r")
+    echo "$(per "$sc" "$sn")" >>"$work/show_cpf"
+    echo "$(per "$gc" "$gn")" >>"$work/gst_cpf"
+    echo "$(per "$sn" "$ss")" >>"$work/show_fps"
+    echo "$(per "$wn" "$ws")" >>"$work/window_fps"
+    echo "$(per "$gn" "$gs")" >>"$work/gst_fps"
+    printf "round %d (load %s)\n" "$r" "$(cut -d' ' -f1 /proc/loadavg)"
+    printf "  show %-10s %6.1f presents/s  %s CPU-s/present  %5.2f cores  %s passes %s draws %s Mpix per present  RSS %s MB\n" \
+        "$size" "$(per "$sn" "$ss")" "$(per "$sc" "$sn")" "$(per "$sc" "$sw")" "$spass" "$sdraw" "$smpix" "$srss"
+    printf "  show %-10s %6.1f presents/s  %s CPU-s/present  %5.2f cores  %s passes %s draws %s Mpix per present  RSS %s MB\n" \
+        "$wsize" "$(per "$wn" "$ws")" "$(per "$wc" "$wn")" "$(per "$wc" "$ww")" "$wpass" "$wdraw" "$wmpix" "$wrss"
+    printf "  gst-launch vulkansink 1920x1080  %6.1f presents/s  %s CPU-s/present  %5.2f cores  RSS %s MB\n" \
+        "$(per "$gn" "$gs")" "$(per "$gc" "$gn")" "$(per "$gc" "$gw")" "$grss"
+done
+s=$(median <"$work/show_cpf"); g=$(median <"$work/gst_cpf")
+printf "%-44s %8s CPU-s   gst-launch vulkansink %s CPU-s   ratio %s (<= 1.5)\n" \
+    "video show CPU per present (1920x1080)" "$s" "$g" "$(per "$s" "$g")"
+printf "%-44s %8s fps     video 25 fps   ratio %s (>= 1.0)   (gst-launch %s fps)\n" \
+    "video show presents per second (1920x1080)" "$(median <"$work/show_fps")" \
+    "$(per "$(median <"$work/show_fps")" 25)" "$(median <"$work/gst_fps")"
+printf "%-44s %8s fps     video 25 fps   ratio %s\n" "video show presents per second (window)" \
+    "$(median <"$work/window_fps")" "$(per "$(median <"$work/window_fps")" 25)"
+printf "load average after: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"

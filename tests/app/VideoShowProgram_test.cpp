@@ -1,0 +1,135 @@
+// The video show played by the program on a virtual X server, its Vulkan
+// instance with the validation layer: a picture at address 1 and a video at
+// address 2 (frames coded by their grey, 25 fps, the codes repeating every
+// second) on object tracks. Played at normal speed, the screens taken one
+// after the other show the frames moving on at the video's rate (25 a
+// second) and many different frames; the layer reports nothing. The screen
+// is saved to screenshots/video_show.png.
+#include "app/VirtualScreenFixture.h"
+
+#include "support/TestEvents.h"
+#include "support/TestSupport.h"
+#include "video/VideoTextureTestUtil.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+
+using apptest::kProgramTimeoutMs;
+
+// Frame i shows code 2 + i mod 25 (code 0 would be black).
+constexpr int cCodes = 25, cFirstCode = 2;
+
+class VideoShowProgram : public apptest::VirtualScreenTest {
+protected:
+    // The frame the output window shows (its code) (its grey, top right in the
+    // standard arrangement, where the video covers the picture); -1 without
+    // a grey area.
+    int ShownCode(QImage& Screen) {
+        Screen = this->Screen();
+        const double grey = Screen.isNull() ? -1 : apptest::OutputWindowGrey(Screen);
+        return grey < 0 ? -1 : int(std::lround(grey / (8.0 * 255.0 / 219.0))) - cFirstCode;
+    }
+};
+
+TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const QString validationLog = EnableVulkanValidation();
+    ASSERT_FALSE(validationLog.isEmpty());
+
+    const QString clip = FHome.filePath(QStringLiteral("coded.webm"));
+    ASSERT_TRUE(videotest::MakeColourCodedClip(clip, 8 * cCodes, 160, 120, cFirstCode, cCodes));
+    QImage colours(320, 240, QImage::Format_RGB32);
+    for (int x = 0; x < colours.width(); ++x)
+        for (int y = 0; y < colours.height(); ++y) colours.setPixel(x, y, qRgb(255 * (x / 40 % 2), 40, 200));
+    const QString picture = FHome.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(colours.save(picture, "PNG"));
+    const QString project =
+        WriteProjectLines(QStringLiteral("video_show"), {QStringLiteral("[ZEL-FileSettings]"),
+                                                         QStringLiteral("Is-WideStringFile=1"),
+                                                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                                                         QStringLiteral("Version=6.00"),
+                                                         QStringLiteral("[Global_Settings]"),
+                                                         QStringLiteral("TrackCount=2"),
+                                                         QStringLiteral("[TrackInfos_0]"),
+                                                         QStringLiteral("Type=TMirevoObjectSpurControl"),
+                                                         QStringLiteral("Address=1"),
+                                                         QStringLiteral("[TrackInfos_1]"),
+                                                         QStringLiteral("Type=TMirevoObjectSpurControl"),
+                                                         QStringLiteral("Address=2"),
+                                                         QStringLiteral("[Project_Globals]"),
+                                                         QStringLiteral("CommandCount=2"),
+                                                         QStringLiteral("[Command_0]"),
+                                                         QStringLiteral("Type=13"),
+                                                         QStringLiteral("CommandGUID=1"),
+                                                         QStringLiteral("Address=1"),
+                                                         QStringLiteral("StartTime=0"),
+                                                         QStringLiteral("Duration=300000000"),
+                                                         QStringLiteral("ImageFile=") + picture,
+                                                         QStringLiteral("[Command_1]"),
+                                                         QStringLiteral("Type=13"),
+                                                         QStringLiteral("CommandGUID=2"),
+                                                         QStringLiteral("Address=2"),
+                                                         QStringLiteral("StartTime=0"),
+                                                         QStringLiteral("Duration=300000000"),
+                                                         QStringLiteral("StreamVideo=1"),
+                                                         QStringLiteral("VideoPlayback_0=1"),
+                                                         QStringLiteral("SMOD_SourceType=0"),
+                                                         QStringLiteral("SMOD_SourceFile=") + clip});
+
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
+        << log.toStdString();
+    QImage screen;
+    // The first frame stands before the start (on a fresh data root after
+    // the first filter scan, which a loaded machine makes long).
+    const bool standing = zeltest::WaitUntil([&] { return ShownCode(screen) == 0; }, kProgramTimeoutMs);
+    if (!standing) screen.save(zeltest::screenshotPath(QStringLiteral("video_show")));
+    ASSERT_TRUE(standing) << "code " << ShownCode(screen) << "\n" << log.right(3000).toStdString();
+    auto start = Start({QStringLiteral(".START")});
+    ASSERT_TRUE(start->waitForFinished(kProgramTimeoutMs));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return ShownCode(screen) > 0; }, kProgramTimeoutMs));
+
+    // Screens taken close enough together (under 0.4 s: the codes repeat
+    // every second) give the frames moved on between them.
+    QElapsedTimer clock;
+    clock.start();
+    int last = ShownCode(screen);
+    qint64 lastAt = clock.elapsed();
+    qint64 counted = 0;
+    int moved = 0;
+    QSet<int> shown{last};
+    while (counted < 3000 && clock.elapsed() < 30000) {
+        zeltest::RunEventsFor(20);
+        const int code = ShownCode(screen);
+        const qint64 at = clock.elapsed();
+        if (code >= 0 && code < cCodes && last >= 0 && at - lastAt < 400) {
+            moved += (code - last + cCodes) % cCodes;
+            counted += at - lastAt;
+        }
+        if (code >= 0) shown.insert(code);
+        last = code;
+        lastAt = at;
+    }
+    ASSERT_GE(counted, 1000) << "the screens came too far apart";
+    const double rate = moved * 1000.0 / double(counted);
+    RecordProperty("frames_per_second", QString::number(rate, 'f', 1).toStdString());
+    EXPECT_NEAR(rate, 25.0, 7.0) << moved << " frames in " << counted << " ms";
+    EXPECT_GE(shown.size(), 10) << "different frames shown: " << shown.size();
+    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("video_show"))));
+    Terminate(*program);
+    log += QString::fromUtf8(program->readAllStandardError());
+    EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
+    ExpectNoValidationMessages(validationLog);
+}
+
+}  // namespace
