@@ -5,12 +5,20 @@
 // which every tool and the scheduler see as usual. Same interface as
 // TZELTimedMutex / TZELRecursiveTimedMutex (lock_guard, unique_lock,
 // try_lock_for, try_lock_until).
+//
+// They are fair to waiters: while a thread waits, a thread that comes anew
+// (the one that just unlocked, say, going round its loop) queues behind it
+// instead of taking the mutex first, so a thread that unlocks and locks again
+// at once cannot starve another one's timed wait.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 template <bool Recursive>
 class TZELBasicTimedMutex {
@@ -21,14 +29,13 @@ public:
 
     void lock() {
         std::unique_lock L(FState);
-        if (TakeLocked()) return;
-        ++FWaiters;
-        FReleased.wait(L, [this] { return TakeLocked(); });
-        --FWaiters;
+        if (TakeUnlessQueued()) return;
+        const uint64_t Ticket = FNextTicket++;
+        FReleased.wait(L, [&] { return TakeOnTurn(Ticket); });
     }
     bool try_lock() {
         std::lock_guard L(FState);
-        return TakeLocked();
+        return TakeUnlessQueued();
     }
     template <class Rep, class Period>
     bool try_lock_for(const std::chrono::duration<Rep, Period>& Wait) {
@@ -37,41 +44,67 @@ public:
     template <class Clock, class Duration>
     bool try_lock_until(const std::chrono::time_point<Clock, Duration>& Deadline) {
         std::unique_lock L(FState);
-        if (TakeLocked()) return true;
-        ++FWaiters;
-        const bool taken = FReleased.wait_until(L, Deadline, [this] { return TakeLocked(); });
-        --FWaiters;
-        return taken;
+        if (TakeUnlessQueued()) return true;
+        const uint64_t Ticket = FNextTicket++;
+        if (FReleased.wait_until(L, Deadline, [&] { return TakeOnTurn(Ticket); })) return true;
+        // Gone from the queue: the turn passes over this ticket.
+        if (FServing == Ticket) {
+            ++FServing;
+            SkipAbandoned();
+            FReleased.notify_all();
+        } else {
+            FAbandoned.push_back(Ticket);
+        }
+        return false;
     }
     void unlock() {
         std::lock_guard L(FState);
         if (--FCount > 0) return;
         FOwner = std::thread::id();
-        if (FWaiters > 0) FReleased.notify_one();
+        if (FServing != FNextTicket) FReleased.notify_all();
     }
 
 private:
-    // Under FState: takes the mutex when it is free (or, recursive, this
-    // thread's already).
-    bool TakeLocked() {
+    // Under FState: a recursive owner always enters again; anyone else takes
+    // a free mutex only when nobody queues for it.
+    bool TakeUnlessQueued() {
         const std::thread::id self = std::this_thread::get_id();
-        if (FCount == 0) {
-            FOwner = self;
-            FCount = 1;
-            return true;
-        }
-        if (Recursive && FOwner == self) {
+        if (Recursive && FCount > 0 && FOwner == self) {
             ++FCount;
             return true;
         }
-        return false;
+        if (FCount > 0 || FServing != FNextTicket) return false;
+        FOwner = self;
+        FCount = 1;
+        return true;
+    }
+    // Under FState: the queued thread holding Ticket takes the free mutex
+    // when its turn has come (waiters are served in the order they came).
+    bool TakeOnTurn(uint64_t Ticket) {
+        SkipAbandoned();
+        if (FCount > 0 || FServing != Ticket) return false;
+        ++FServing;
+        FOwner = std::this_thread::get_id();
+        FCount = 1;
+        return true;
+    }
+    void SkipAbandoned() {
+        for (auto it = std::find(FAbandoned.begin(), FAbandoned.end(), FServing); it != FAbandoned.end();
+             it = std::find(FAbandoned.begin(), FAbandoned.end(), FServing)) {
+            FAbandoned.erase(it);
+            ++FServing;
+        }
     }
 
     std::mutex FState;
     std::condition_variable FReleased;
     std::thread::id FOwner;
     unsigned FCount = 0;
-    unsigned FWaiters = 0;
+    // The queue: tickets drawn by waiters, the one whose turn it is, and
+    // those of waiters that gave up before their turn.
+    uint64_t FNextTicket = 0;
+    uint64_t FServing = 0;
+    std::vector<uint64_t> FAbandoned;
 };
 
 using TZELTimedMutex = TZELBasicTimedMutex<false>;

@@ -368,6 +368,35 @@ TEST_F(RendererFreezeTest, AnEndWhileAProjectLoadsIsRefusedAndTheFreezeKeepsHold
     EXPECT_FALSE(r.FFreezeScreenInProgress.load());
 }
 
+// An end that comes while the render thread holds its frame (a slow frame on
+// a busy machine) is given by the idle action once the frame lets go.
+TEST_F(RendererFreezeTest, AnEndThatMeetsALongFrameIsGivenByTheNextIdleAction) {
+    zeltest::LogCapture log;
+    MakeFreezeRenderer();
+    TQMX_D3D_Renderer& r = *Renderer;
+    // Held until ended, with no time of its own.
+    r.BeginFreezeScreen(0, 0, frmFreezeUntilManualOFF);
+    ASSERT_TRUE(r.FreezeScreenActuallyIsON());
+    std::atomic<bool> held{false}, release{false};
+    std::thread frame([&] {
+        r.EnterCriticalSection_Rendering(0xFFFFFFFFu);
+        held.store(true);
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        r.LeaveCriticalSection_Rendering();
+    });
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return held.load(); }));
+    EXPECT_FALSE(r.EndFreezeScreen(0, rfmImmediate));
+    EXPECT_TRUE(r.FreezeScreenActuallyIsON());
+    release.store(true);
+    frame.join();
+    Idle();
+    EXPECT_FALSE(r.FreezeScreenActuallyIsON());
+    Advance(1);
+    EXPECT_FALSE(r.FFreezeScreenInProgress.load());
+    EXPECT_EQ(log.CountContaining("Freeze screen OFF waits for the frame being drawn"), 1);
+    EXPECT_EQ(log.CountContaining("Freeze screen OFF (mode"), 1);
+}
+
 TEST_F(RendererFreezeTest, TheBlackScreenFadesAndTurnsBackFromWhereItWas) {
     MakeFreezeRenderer();
     TQMX_D3D_Renderer& r = *Renderer;

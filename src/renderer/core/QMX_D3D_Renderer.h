@@ -749,6 +749,11 @@ public:
     std::atomic<int32_t> FFreezeScreenHoldMS{0};
     std::atomic<bool> FEndedFreezeScreenByEndFreezeCommand{true};
     std::atomic<bool> FReadyForEndFreezeScreenCommand{false};
+    // An end that found the render thread inside a long frame: the idle
+    // action ends the freeze as soon as it can (its fade time and mode).
+    std::atomic<bool> FEndFreezeScreenPending{false};
+    std::atomic<int32_t> FEndFreezeScreenPendingFadeMS{0};
+    std::atomic<TQMX_RendererFreezeScreenMode> FEndFreezeScreenPendingMode{rfmImmediate};
     // Whether the instance-link client follows its server (the server ends
     // held freezes then), and whether a project loads (unset: no).
     std::function<bool()> FFreezeScreen_IsLinkSlave;

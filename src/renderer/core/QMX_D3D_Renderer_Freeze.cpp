@@ -38,6 +38,7 @@ constexpr uint32_t cFreezeLockWaitMS = 1000;
 void TQMX_D3D_Renderer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS,
                                           TQMX_RendererFreezeScreenMode Mode) {
     if (FFreezeScreenInProgress.load() || FFreezeScreenRequested.load()) return;
+    FEndFreezeScreenPending.store(false);
     FEndedFreezeScreenByEndFreezeCommand.store(false);
     FReadyForEndFreezeScreenCommand.store(false);
     if (WaitFor_UpdatedAndWaiting_Event() || !DeviceReadyForFrames()) return;
@@ -71,7 +72,18 @@ bool TQMX_D3D_Renderer::EndFreezeScreen(int32_t FadeDurationMS, TQMX_RendererFre
     if ((FFreezeScreen_ProjectLoading && FFreezeScreen_ProjectLoading()) ||
         (FEnvironment.Transport.IsLoading && FEnvironment.Transport.IsLoading()))
         return false;
-    if (!EnterCriticalSection_Rendering(cFreezeLockWaitMS)) return false;
+    if (!EnterCriticalSection_Rendering(cFreezeLockWaitMS)) {
+        // The render thread is inside a long frame: the end is not lost, the
+        // idle action gives it as soon as the frame lets go.
+        if (FFreezeScreenInProgress.load() && !FEndedFreezeScreenByEndFreezeCommand.load()) {
+            FEndFreezeScreenPendingFadeMS.store(FadeDurationMS);
+            FEndFreezeScreenPendingMode.store(Mode);
+            if (!FEndFreezeScreenPending.exchange(true))
+                freezeLog(QStringLiteral("Freeze screen OFF waits for the frame being drawn"));
+        }
+        return false;
+    }
+    FEndFreezeScreenPending.store(false);
     bool result = false;
     if (FFreezeScreenInProgress.load() && !FEndedFreezeScreenByEndFreezeCommand.load()) {
         FEndedFreezeScreenByEndFreezeCommand.store(true);
@@ -97,6 +109,13 @@ QString TQMX_D3D_Renderer::BlackFreezeScreenToStr() const {
 }
 
 void TQMX_D3D_Renderer::FreezeScreen_IdleCheck() {
+    if (FEndFreezeScreenPending.load()) {
+        if (!FFreezeScreenInProgress.load() || FEndedFreezeScreenByEndFreezeCommand.load())
+            FEndFreezeScreenPending.store(false);
+        else
+            EndFreezeScreen(FEndFreezeScreenPendingFadeMS.load(), FEndFreezeScreenPendingMode.load());
+        return;
+    }
     if (!FReadyForEndFreezeScreenCommand.load() || !FFreezeScreenInProgress.load() ||
         FEndedFreezeScreenByEndFreezeCommand.load() || !DeviceReadyForFrames())
         return;
