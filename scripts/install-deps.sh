@@ -42,6 +42,9 @@ PACKAGES=(
   libsodium-dev
   # web server tests: a headless browser loads the page
   chromium
+  # desktop-bus tests (task-bar progress, the screen saver held off during an
+  # export): a private session bus and its monitor
+  dbus-daemon dbus-bin
 )
 
 missing=()

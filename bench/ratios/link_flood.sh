@@ -52,29 +52,8 @@ total=$(awk -v a="$idle_seconds" -v b="$flood_seconds" 'BEGIN { print a + b + 60
 python3 "$peers" devices "$adapter_port" "$pjlink_port" "$home/go" "$total" >/dev/null 2>&1 &
 pids+=($!)
 
-(
-    exec setsid env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
-        XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=offscreen "$program" 2>"$home/log"
-) &
-pid=$!
-pids+=("$pid")
-echo "program pid $pid, data in $home" >&2
-for _ in $(seq 300); do
-    grep -q "Server listening on 127.0.0.1" "$home/log" 2>/dev/null && break
-    sleep 0.1
-done
-for _ in $(seq 100); do
-    python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $web_port), 0.2)" 2>/dev/null && break
-    sleep 0.1
-done
-sleep 5  # the start-up settles, the devices connect
-
-nice_probe=()
-if [[ $(id -u) == 0 ]]; then nice_probe=(nice -n -10); fi
-"${nice_probe[@]}" python3 "$peers" monitor "$pid" "$web_port" "$idle_seconds" "$flood_seconds" "$home/figures.json" &
-monitor=$!
-pids+=("$monitor")
-for _ in $(seq 100); do [[ -e "$home/figures.json.started" ]] && break; sleep 0.05; done
+start_program "Server listening on 127.0.0.1"
+start_monitor
 log_start=$(stat -c %s "$home/log")
 sleep "$idle_seconds"
 log_idle=$(stat -c %s "$home/log")

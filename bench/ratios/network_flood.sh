@@ -56,33 +56,8 @@ total=$(awk -v a="$idle_seconds" -v b="$flood_seconds" 'BEGIN { print a + b + 12
 python3 "$peers" linkserver "$link_port" "$home/go" "$total" "$link_mb" &
 pids+=($!)
 
-(
-    ulimit -n "$nofile"
-    exec setsid env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
-        XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=offscreen "$program" 2>"$home/log"
-) &
-pid=$!
-pids+=("$pid")
-echo "program pid $pid, data in $home" >&2
-for _ in $(seq 300); do
-    grep -q "Creating forms...OK" "$home/log" 2>/dev/null && break
-    sleep 0.1
-done
-# The web server starts on the first idle passes.
-for _ in $(seq 100); do
-    python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $web_port), 0.2)" 2>/dev/null && break
-    sleep 0.1
-done
-sleep 5  # the start-up settles, the link client connects
-
-# The probe runs ahead of other processes on a busy machine, so that its
-# own wait for the processor does not count as the program's (as root only).
-nice_probe=()
-if [[ $(id -u) == 0 ]]; then nice_probe=(nice -n -10); fi
-"${nice_probe[@]}" python3 "$peers" monitor "$pid" "$web_port" "$idle_seconds" "$flood_seconds" "$home/figures.json" &
-monitor=$!
-pids+=("$monitor")
-for _ in $(seq 100); do [[ -e "$home/figures.json.started" ]] && break; sleep 0.05; done
+start_program "Creating forms...OK" "$nofile"
+start_monitor
 sleep "$idle_seconds"
 touch "$home/go"
 setsid python3 "$peers" flood "$web_port" "$flood_seconds" large.mp4 "$addresses" >"$home/flood.txt" 2>&1 &

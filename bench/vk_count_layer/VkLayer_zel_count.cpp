@@ -270,24 +270,19 @@ VKAPI_ATTR void VKAPI_CALL CmdPipelineBarrier2(VkCommandBuffer Cb, const VkDepen
     CountAndDevice(Cb, &TCounts::Barriers)->CmdPipelineBarrier2(Cb, Info);
 }
 
+// Counts N submits on Q; answers Q's device.
+TDevice* CountSubmits(VkQueue Q, uint32_t N) {
+    std::lock_guard Guard(GLock);
+    GCounts.Submits += N;
+    return DeviceOf(DispatchKey(Q));
+}
+
 VKAPI_ATTR VkResult VKAPI_CALL QueueSubmit(VkQueue Q, uint32_t N, const VkSubmitInfo* S, VkFence F) {
-    TDevice* Dev;
-    {
-        std::lock_guard Guard(GLock);
-        GCounts.Submits += N;
-        Dev = DeviceOf(DispatchKey(Q));
-    }
-    return Dev->QueueSubmit(Q, N, S, F);
+    return CountSubmits(Q, N)->QueueSubmit(Q, N, S, F);
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL QueueSubmit2(VkQueue Q, uint32_t N, const VkSubmitInfo2* S, VkFence F) {
-    TDevice* Dev;
-    {
-        std::lock_guard Guard(GLock);
-        GCounts.Submits += N;
-        Dev = DeviceOf(DispatchKey(Q));
-    }
-    return Dev->QueueSubmit2(Q, N, S, F);
+    return CountSubmits(Q, N)->QueueSubmit2(Q, N, S, F);
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL QueuePresentKHR(VkQueue Q, const VkPresentInfoKHR* Info) {
