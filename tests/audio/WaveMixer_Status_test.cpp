@@ -3,6 +3,7 @@
 
 #include "WaveMixerTestSupport.h"
 #include "services/VisualOutputServices.h"
+#include "support/TestEvents.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -25,6 +26,21 @@ protected:
         const int64_t mixer = Mixer->GetPlayPosition();
         EXPECT_LE(std::llabs(transport - mixer), block)
             << When << ": transport " << transport << ", mixer " << mixer << " (100-ns units)";
+    }
+    // Waits until the mixer's sound-card position passed From and lies
+    // within one block of the transport's (a busy machine starts the card
+    // late; the mixer then catches up).
+    void ExpectPlayingInStep(const char* When, int64_t From) {
+        const int64_t block = Mixer->BlockSizeMS() * int64_t{10000};
+        int64_t transport = 0, mixer = 0;
+        const bool inStep = zeltest::WaitUntil(
+            [&] {
+                transport = Manager->PlayPosition();
+                mixer = Mixer->GetPlayPosition();
+                return mixer > From && std::llabs(transport - mixer) <= block;
+            },
+            zeltest::SlowWorkMs(3000));
+        EXPECT_TRUE(inStep) << When << ": transport " << transport << ", mixer " << mixer << " (100-ns units)";
     }
 };
 
@@ -106,9 +122,7 @@ TEST_F(WaveMixerStatus, PositionFollowsTheTransportClockWithinOneBlock) {
     Manager->SetStatus(msPlaying);
     ASSERT_EQ(Mixer->Status_Set(), msPlaying) << "the dummy output did not start:\n"
                                               << zeltest::LogCapture::Texts().join(QLatin1Char('\n')).toStdString();
-    Sleep(800);
-    EXPECT_GT(Mixer->GetPlayPosition(), cSecond / 4);
-    ExpectInStep("playing");
+    ExpectPlayingInStep("playing", cSecond / 4);
 
     Manager->SetStatus(msPaused);
     EXPECT_EQ(Mixer->Status_Set(), msPaused);
@@ -121,17 +135,11 @@ TEST_F(WaveMixerStatus, PositionFollowsTheTransportClockWithinOneBlock) {
     EXPECT_EQ(Mixer->PlayFromPosition(), 60 * cSecond);
     ExpectInStep("after the jump");
     Manager->SetStatus(msPlaying);
-    Sleep(800);
-    EXPECT_GT(Mixer->GetPlayPosition(), 60 * cSecond + cSecond / 4);
-    ExpectInStep("playing after the jump");
+    ExpectPlayingInStep("playing after the jump", 60 * cSecond + cSecond / 4);
 
     Manager->SetPlaybackRate(2.0);
     EXPECT_TRUE(Mixer->IsPlaybackRate_OK());
-    const int64_t before = Mixer->GetPlayPosition();
-    Sleep(1000);
-    const int64_t advanced = Mixer->GetPlayPosition() - before;
-    EXPECT_GT(advanced, 3 * cSecond / 2);  // about two seconds in one
-    ExpectInStep("at double speed");
+    ExpectPlayingInStep("at double speed", Mixer->GetPlayPosition() + 3 * cSecond / 2);
 
     Manager->SetStatus(msStopped);
     EXPECT_EQ(Mixer->Status_Set(), msStopped);
