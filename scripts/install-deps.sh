@@ -17,8 +17,9 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
   # image formats
   libjpeg-dev zlib1g-dev libpng-dev
-  # GPU: Vulkan with Mesa's CPU driver, HLSL to SPIR-V, reflection
-  libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers glslang-dev glslang-tools libspirv-cross-c-shared-dev
+  # GPU: Vulkan, HLSL to SPIR-V, reflection (Mesa's CPU driver comes from
+  # the backports suite below)
+  libvulkan-dev vulkan-validationlayers glslang-dev glslang-tools libspirv-cross-c-shared-dev
   # GPU: swap chains on X server windows (XCB)
   libxcb1-dev
   # the display modes of the X server's outputs (RandR)
@@ -47,18 +48,37 @@ PACKAGES=(
   dbus-daemon dbus-bin
 )
 
+# Mesa's CPU Vulkan driver from bookworm-backports (25.x): the one of
+# bookworm itself (22.3) has no ray tracing.
+BACKPORTS_LIST=/etc/apt/sources.list.d/bookworm-backports.list
+BACKPORTS_PACKAGES=(mesa-vulkan-drivers)
+MESA_MIN=25
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
 done
+mesa_major=$(dpkg-query -W -f='${Version}' mesa-vulkan-drivers 2>/dev/null || true)
+mesa_major=${mesa_major%%.*}
+need_backports=0
+if [ ! -f "$BACKPORTS_LIST" ] || [ "${mesa_major:-0}" -lt "$MESA_MIN" ] 2>/dev/null; then need_backports=1; fi
 
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && [ "$need_backports" -eq 0 ] && exit 0
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [ ! -f "$BACKPORTS_LIST" ]; then
+  echo "deb http://deb.debian.org/debian bookworm-backports main" | $SUDO tee "$BACKPORTS_LIST" >/dev/null
+fi
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if [ "$need_backports" -eq 1 ]; then
+  echo "Installing from bookworm-backports: ${BACKPORTS_PACKAGES[*]}"
+  $SUDO apt-get install -y -qq --no-install-recommends -t bookworm-backports "${BACKPORTS_PACKAGES[@]}" >/dev/null
+fi
