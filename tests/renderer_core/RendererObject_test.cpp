@@ -363,6 +363,9 @@ TEST_F(RendererTest, TeardownRunsItsStepsInOrderAndClearsTheGlobalRenderer) {
         QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer: releasing render-thread)..."),
         QStringLiteral("TQMX_D3D_RenderTimerThread.Execute: Finished"),
         QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer: releasing objectloader)..."),
+        // Both threads use the device and its swap chain: they end first.
+        QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer: releasing D3D12 resources)..."),
+        QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer: releasing DXGI)..."),
         QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer: releasing referenced objects)..."),
         QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer: releasing rest)..."),
         QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer)...OK"),

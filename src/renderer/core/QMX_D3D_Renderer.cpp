@@ -182,6 +182,14 @@ void TQMX_D3D_Renderer::Teardown() {
     step(QStringLiteral(": unloading objects"));
     SetUnloadAll(true);
     Renderer_Reset(true, true);
+    // The render and object-loader threads draw with and upload to the
+    // device, its swap chain and the shaders: they end before any of those
+    // goes. The render thread also submits the eyes' images, so it ends
+    // before the VR manager too.
+    step(QStringLiteral(": releasing render-thread"));
+    freeAndNil(FRenderThread, QStringLiteral("FRenderThread"));
+    step(QStringLiteral(": releasing objectloader"));
+    freeAndNil(FObjectLoaderThread, QStringLiteral("FObjectLoaderThread"));
     step(QStringLiteral(": releasing D3D12_Shader_Techniques"));
     D3D12_BaseShaderTechniques_Release();
     step(QStringLiteral(": releasing Global_VideoGraphicDataStreamReaderManager"));
@@ -199,15 +207,9 @@ void TQMX_D3D_Renderer::Teardown() {
     FEnumeration.reset();
     step(QStringLiteral(": releasing DLSS-manager"));
     freeAndNil(FDLSS_Manager, QStringLiteral("FDLSS_Manager"));
-    // The render thread submits the eyes' images: it ends before the VR
-    // manager goes.
-    step(QStringLiteral(": releasing render-thread"));
-    freeAndNil(FRenderThread, QStringLiteral("FRenderThread"));
     step(QStringLiteral(": releasing OpenVR-manager"));
     if (FZEL_OpenVR_Manager) FZEL_OpenVR_Manager->Release_VR(false);
     freeAndNil(FZEL_OpenVR_Manager, QStringLiteral("FZEL_OpenVR_Manager"));
-    step(QStringLiteral(": releasing objectloader"));
-    freeAndNil(FObjectLoaderThread, QStringLiteral("FObjectLoaderThread"));
     step(QStringLiteral(": releasing depth-texture"));
     step(QStringLiteral(": releasing warp-manager"));
     freeAndNil(FWarpManager, QStringLiteral("FWarpManager"));
