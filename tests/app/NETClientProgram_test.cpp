@@ -537,34 +537,47 @@ TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysIt) {
     const qint64 Before = QFileInfo(Output).size();
     Server.Start(0);
     // A busy machine may let the client start late: it plays on from where
-    // the server is then, for six seconds.
+    // the server is then, until its sound card was given more than four
+    // seconds of the tone (or the load-scaled time is up).
     ServeUntil(
         [&] {
             Drain();
             return Log.contains(QStringLiteral("Set playback status[Playing]...done"));
         },
         30000);
-    Serve(6000);
-    Drain();
+    // The first and last frame of the tone in what the client's sound card
+    // was given since Before (float stereo frames at 48 kHz).
+    int First = -1, Last = -1;
+    qint64 Given = 0;
+    const auto ReadTone = [&] {
+        QFile F(Output);
+        if (!F.open(QIODevice::ReadOnly)) return;
+        const QByteArray Bytes = F.readAll();
+        Given = Bytes.size();
+        First = Last = -1;
+        int Frame = 0;
+        for (qsizetype i = 0; i + 8 <= Bytes.size(); i += 8, ++Frame) {
+            float V;
+            std::memcpy(&V, Bytes.constData() + i, 4);
+            if (std::abs(V) > 0.05f) {
+                if (First < 0) First = Frame;
+                Last = Frame;
+            }
+        }
+    };
+    ServeUntil(
+        [&] {
+            Drain();
+            // Read again after each quarter second of sound.
+            if (QFileInfo(Output).size() < Given + 48000 * 8 / 4) return false;
+            ReadTone();
+            return First >= 0 && Last - First > 9 * 48000 / 2;
+        },
+        20000);
     Terminate(*Program);
     Drain();
-    // What the client's sound card was given while the server played.
-    QFile F(Output);
-    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
-    const QByteArray Bytes = F.readAll();
-    ASSERT_GT(Bytes.size(), Before) << Log.right(3000).toStdString();
-    std::vector<float> Left;
-    for (qsizetype i = 0; i + 8 <= Bytes.size(); i += 8) {
-        float V;
-        std::memcpy(&V, Bytes.constData() + i, 4);
-        Left.push_back(V);
-    }
-    int First = -1, Last = -1;
-    for (int i = 0; i < int(Left.size()); ++i)
-        if (std::abs(Left[size_t(i)]) > 0.05f) {
-            if (First < 0) First = i;
-            Last = i;
-        }
+    ReadTone();
+    ASSERT_GT(Given, Before) << Log.right(3000).toStdString();
     const auto sayWhy = [&] {
         QStringList Lines = Log.split(QLatin1Char('\n'));
         return Lines
