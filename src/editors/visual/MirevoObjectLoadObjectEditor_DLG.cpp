@@ -426,17 +426,58 @@ void TMirevoObjectLoadObjectCommandEditor::CopyCommandToForm() {
     form->New_ShaderLightShadowMap_Data = command->FShaderLightShadowMap_Data;
 }
 
-void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
-    TCustomSubTrackCommandEditor::UpdateCommandFromForm(ACommand);
-    const bool baseChanged = FSomeParameterChanged;
-    TForm_MirevoObjectLoadObjectCommandEditor* form = LoadObjectForm();
-    auto* C = dynamic_cast<TMirevoObjectLoadObjectCommand*>(ACommand);
-    if (!form || !C || form->DisableUpdateToProject() || !form->isVisible()) return;
-    TMirevoObjectLoadObjectCommand* edited = form->LoadObjectCommand();
-    const bool isEdited = C == edited;
-    const TCustomCommandClass& cls = TMirevoObjectLoadObjectCommand::Class();
-    auto applies = [&](QCheckBox* Box) { return IsCommandToUpdate(ACommand, Box && Box->isChecked(), cls); };
-    auto changed = [&](const QString& Description) { SomeParameterChanged_Check(ACommand, Description, false, true); };
+// One pass of UpdateCommandFromForm: the command written to, the form and
+// its working copies, and what the groups found changed on the way.
+struct TMirevoObjectLoadObjectCommandEditor::TFormPass {
+    TFormPass(TMirevoObjectLoadObjectCommandEditor& AEditor, TCustomCommand* ACommand,
+              TForm_MirevoObjectLoadObjectCommandEditor* AForm, TMirevoObjectLoadObjectCommand* ACommandCast,
+              bool ABaseChanged)
+        : Editor(AEditor),
+          ACommand(ACommand),
+          form(AForm),
+          C(ACommandCast),
+          edited(AForm->LoadObjectCommand()),
+          isEdited(ACommandCast == edited),
+          baseChanged(ABaseChanged),
+          cls(TMirevoObjectLoadObjectCommand::Class()),
+          W(AForm->New_StreamingMediaData.get()),
+          CM(ACommandCast->StreamingMediaDataObject()),
+          WL(AForm->New_ImageData),
+          L0(ACommandCast->Level(0)) {}
+
+    bool applies(QCheckBox* Box) const { return Editor.IsCommandToUpdate(ACommand, Box && Box->isChecked(), cls); }
+    void changed(const QString& Description) { Editor.SomeParameterChanged_Check(ACommand, Description, false, true); }
+
+    // The comment colour, heads, audio fades, preload time and visibility.
+    void CommonGroups();
+    // The streaming media: type, engine, playback, source and the filters.
+    void StreamingMedia();
+    // The image level.
+    void ImageLevel();
+    // The mask level shown.
+    void MaskLevel();
+    // The image sizes, sub-quads, borders, appearance, layout and 3D model.
+    void SizesAndModel();
+    // The surface-font text.
+    void Text();
+    // The shader, its masks and subtrack assignments, and the eye swapping.
+    void ShadersAndStereo();
+    // The end of the pass: preferred filters, the media batch, then reload, restart or device update.
+    void Finish();
+
+    TMirevoObjectLoadObjectCommandEditor& Editor;
+    TCustomCommand* const ACommand;
+    TForm_MirevoObjectLoadObjectCommandEditor* const form;
+    TMirevoObjectLoadObjectCommand* const C;
+    TMirevoObjectLoadObjectCommand* const edited;
+    const bool isEdited;
+    // The base editor's groups had changed the command before this pass.
+    const bool baseChanged;
+    const TCustomCommandClass& cls;
+    TQMX_StreamingMediaDataObject* const W;
+    TQMX_StreamingMediaDataObject* const CM;
+    decltype(TForm_MirevoObjectLoadObjectCommandEditor::New_ImageData)& WL;
+    TMirevoObjectLoadObject_ImageLevelData* const L0;
 
     bool mediaChanged = false;
     bool filtersChanged = false;
@@ -444,12 +485,35 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
     bool restart = false;
     bool loopChanged = false;
     int64_t vertexCount = -1;
+    // The media data's batch is open (closed by Finish or on the way out).
+    bool batchOpen = false;
+};
 
-    TQMX_StreamingMediaDataObject* W = form->New_StreamingMediaData.get();
-    TQMX_StreamingMediaDataObject* CM = C->StreamingMediaDataObject();
-    auto& WL = form->New_ImageData;
-    auto* L0 = C->Level(0);
+void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
+    TCustomSubTrackCommandEditor::UpdateCommandFromForm(ACommand);
+    const bool baseChanged = FSomeParameterChanged;
+    TForm_MirevoObjectLoadObjectCommandEditor* form = LoadObjectForm();
+    auto* C = dynamic_cast<TMirevoObjectLoadObjectCommand*>(ACommand);
+    if (!form || !C || form->DisableUpdateToProject() || !form->isVisible()) return;
+    TFormPass pass(*this, ACommand, form, C, baseChanged);
+    pass.CommonGroups();
+    // The media groups run as one batch of the command's media data; the
+    // batch is closed on every way out.
+    if (pass.CM) pass.CM->BeginUpdate();
+    pass.batchOpen = pass.CM != nullptr;
+    const auto closeBatch = qScopeGuard([&] {
+        if (pass.batchOpen && pass.CM) pass.CM->EndUpdate(FSomeParameterChanged);
+    });
+    pass.StreamingMedia();
+    pass.ImageLevel();
+    pass.MaskLevel();
+    pass.SizesAndModel();
+    pass.Text();
+    pass.ShadersAndStereo();
+    pass.Finish();
+}
 
+void TMirevoObjectLoadObjectCommandEditor::TFormPass::CommonGroups() {
     // 1..6: comment colour, heads, fades, preload, visibility.
     if (applies(form->CheckBox_Selected_Comment_Color)) {
         const uint32_t colour = uint32_t(form->Frame_ZEL_ColorBox_CommentColor->SelectedColor());
@@ -481,15 +545,9 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
                 loadObjectMultiheadNames().value(form->New_MultiheadVisibility) + QStringLiteral("]"));
         C->FMultiheadVisibility = form->New_MultiheadVisibility;
     }
+}
 
-    // The media groups run as one batch of the command's media data; the
-    // batch is closed on every way out.
-    if (CM) CM->BeginUpdate();
-    bool batchOpen = CM != nullptr;
-    const auto closeBatch = qScopeGuard([&] {
-        if (batchOpen && CM) CM->EndUpdate(FSomeParameterChanged);
-    });
-
+void TMirevoObjectLoadObjectCommandEditor::TFormPass::StreamingMedia() {
     if (W && CM) {
         if (applies(form->CheckBox_Selected_streamingType)) {
             if (C->StreamVideo() != W->StreamVideo()) {
@@ -709,7 +767,9 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             }
         }
     }
+}
 
+void TMirevoObjectLoadObjectCommandEditor::TFormPass::ImageLevel() {
     // 30..48: the image level.
     if (L0) {
         const int editedAddress = edited ? edited->Address() : C->Address();
@@ -899,7 +959,9 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             }
         }
     }
+}
 
+void TMirevoObjectLoadObjectCommandEditor::TFormPass::MaskLevel() {
     // 49..57: the mask level shown (its file comparisons are exact).
     const int s = form->MaskStage;
     if (TMirevoObjectLoadObject_ImageLevelData* LS = (s == 1 || s == 2) ? C->Level(s) : nullptr) {
@@ -1005,7 +1067,9 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             }
         }
     }
+}
 
+void TMirevoObjectLoadObjectCommandEditor::TFormPass::SizesAndModel() {
     // 58..80.
     if (L0 && applies(form->CheckBox_Selected_MaximageSize)) {
         // A text that is no integer keeps the value and never ends the pass.
@@ -1117,6 +1181,9 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         C->FThreeDeeModelTexCalcOp = form->New_ThreeDeeModelTexCalcOp;
         C->FThreeDeeModelAutoCorrectTexCoords = form->New_ThreeDeeModelAutoCorrectTexCoords;
     }
+}
+
+void TMirevoObjectLoadObjectCommandEditor::TFormPass::Text() {
     if (applies(form->CheckBox_Selected_Text_Font) &&
         (C->FSurfaceFontType != form->New_SurfaceFontType || C->FSurfaceFontName != form->New_SurfaceFontName ||
          C->FSurfaceFontHeight != form->New_SurfaceFontHeight || C->FSurfaceFontPitch != form->New_SurfaceFontPitch ||
@@ -1171,6 +1238,9 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         C->FSurfaceFont_ParserEnabled = form->New_SurfaceFont_ParserEnabled;
         C->FSurfaceFont_XMLParserEnabled = form->New_SurfaceFont_XMLParserEnabled;
     }
+}
+
+void TMirevoObjectLoadObjectCommandEditor::TFormPass::ShadersAndStereo() {
     if (applies(form->CheckBox_Selected_ShaderRendering)) {
         if (!loadObjectSameText(C->ShaderFile(), form->New_ShaderFile)) {
             changed(QStringLiteral("Shader.Source[") + GetFileNameOnly(form->New_ShaderFile) + QStringLiteral("]"));
@@ -1301,7 +1371,9 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
             C->SetStereo3DSwappedEyes(i, boxes[size_t(i)]->isChecked());
         }
     }
+}
 
+void TMirevoObjectLoadObjectCommandEditor::TFormPass::Finish() {
     // The end of the pass: preferred filters, the media batch, then reload,
     // restart or device update.
     if (W && CM &&
@@ -1345,21 +1417,21 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         batchOpen = false;
         // Only a pass that changed the command probes its source again: an
         // untouched command stays as it was, byte for byte.
-        const bool reProbed = CM->EndUpdate(FSomeParameterChanged);
-        if (FSomeParameterChanged && !baseChanged && reProbed && W && CM->SameDataAs(W, false, true, true, true))
+        const bool reProbed = CM->EndUpdate(Editor.FSomeParameterChanged);
+        if (Editor.FSomeParameterChanged && !baseChanged && reProbed && W && CM->SameDataAs(W, false, true, true, true))
             loopChanged = false;
     }
 
     TLoadObjectWriteBackDecision decision;
     decision.Command = ACommand;
-    decision.Changed = FSomeParameterChanged;
-    if (loopChanged || FSomeParameterChanged || restart) {
+    decision.Changed = Editor.FSomeParameterChanged;
+    if (loopChanged || Editor.FSomeParameterChanged || restart) {
         C->Reload(false, loopChanged || restart, true);
         decision.Reloaded = true;
         decision.Restarted = loopChanged || restart;
-        CopyCommandToForm();
+        Editor.CopyCommandToForm();
         form->Force_Alles_Anzeigen();
-        if (FSomeParameterChanged && !loopChanged) {
+        if (Editor.FSomeParameterChanged && !loopChanged) {
             C->ForceUpdateToDevice(false, -1);
             decision.DeviceUpdated = true;
         }
@@ -1391,8 +1463,8 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand*
         if (display) form->Force_Alles_Anzeigen();
     }
     if (decision.Changed || decision.Reloaded) {
-        if (WriteBackDecisions.size() >= 64) WriteBackDecisions.erase(WriteBackDecisions.begin());
-        WriteBackDecisions.push_back(decision);
+        if (Editor.WriteBackDecisions.size() >= 64) Editor.WriteBackDecisions.erase(Editor.WriteBackDecisions.begin());
+        Editor.WriteBackDecisions.push_back(decision);
     }
 }
 

@@ -88,6 +88,8 @@ public:
 
 private:
     TForm_MirevoObjectLoadObjectCommandEditor* LoadObjectForm() const;
+    // One pass of UpdateCommandFromForm, group by group.
+    struct TFormPass;
 };
 
 class TForm_MirevoObjectLoadObjectCommandEditor : public TForm_CustomSubTrackCommandEditor {
