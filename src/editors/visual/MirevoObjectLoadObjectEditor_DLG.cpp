@@ -1786,8 +1786,18 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     loadObjectCloseGroup(count, CheckBox_Selected_ShaderMasksCount);
     page->addWidget(count);
     connect(SpinEdit_ShaderMasksCount, &QSpinBox::valueChanged, this, [this] { SpinEdit_ShaderMasksCountChange(); });
+    BuildTexturesImageTab();
+    BuildTexturesMaskPanel();
 
-    // ---- Image[0]
+    PageControl_Textures->addTab(TabSheet_LoadImage_Image, QStringLiteral("Image[0]"));
+    PageControl_Textures->addTab(TabSheet_LoadImage_Mask_1, QStringLiteral("Mask[1]"));
+    PageControl_Textures->addTab(TabSheet_LoadImage_Mask_2, QStringLiteral("Mask[2]"));
+    connect(PageControl_Textures, &QTabWidget::currentChanged, this, [this] { PageControl_Textures_TabChange(); });
+}
+
+// The Image[0] tab: type, file, render target, sizes, formats, alpha, aspect,
+// texture of another object and the name.
+void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesImageTab() {
     TabSheet_LoadImage_Image = new QWidget;
     TabSheet_LoadImage_Image->setObjectName(QStringLiteral("TabSheet_LoadImage_Image"));
     auto* grid = new QGridLayout(TabSheet_LoadImage_Image);
@@ -2067,8 +2077,10 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     loadObjectCloseGroup(description, CheckBox_Selected_Image_NameDescription);
     grid->addWidget(description, 10, 0, 1, 2);
     grid->setRowStretch(11, 1);
+}
 
-    // ---- Mask[1] / Mask[2]: one panel that moves to the active mask tab.
+// The Mask[1] / Mask[2] panel: one panel that moves to the active mask tab.
+void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesMaskPanel() {
     TabSheet_LoadImage_Mask_1 = loadObjectPage(QStringLiteral("TabSheet_LoadImage_Mask_1"));
     TabSheet_LoadImage_Mask_2 = loadObjectPage(QStringLiteral("TabSheet_LoadImage_Mask_2"));
     Panel_LoadImage_MaskData =
@@ -2225,11 +2237,6 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTexturesPage() {
     maskGrid->addWidget(maskDescription, 8, 0, 1, 2);
     maskGrid->setRowStretch(9, 1);
     TabSheet_LoadImage_Mask_1->layout()->addWidget(Panel_LoadImage_MaskData);
-
-    PageControl_Textures->addTab(TabSheet_LoadImage_Image, QStringLiteral("Image[0]"));
-    PageControl_Textures->addTab(TabSheet_LoadImage_Mask_1, QStringLiteral("Mask[1]"));
-    PageControl_Textures->addTab(TabSheet_LoadImage_Mask_2, QStringLiteral("Mask[2]"));
-    connect(PageControl_Textures, &QTabWidget::currentChanged, this, [this] { PageControl_Textures_TabChange(); });
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingPage() {

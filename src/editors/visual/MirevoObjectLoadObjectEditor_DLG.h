@@ -663,6 +663,12 @@ public:
     int MeshFlagDisplayRequests = 0;
 
     void BuildHandlerControls();
+    void BuildBasicsHandlers();
+    void BuildTypeHandlers();
+    void BuildMeshProcessingHandlers();
+    void BuildImageLevelHandlers();
+    void BuildTextDisplayHandlers();
+    void BuildMaskLevelHandlers();
     void ShowHandlerControls();
     // Texture levels 0..2 of the working copy; Refresh asks for a display pass.
     void SetLevel_VideoPlayback(int Level, bool Value, bool Refresh);
@@ -703,6 +709,8 @@ private:
     friend class TMirevoObjectLoadObjectCommandEditor;
     void BuildBasicsPages();
     void BuildTexturesPage();
+    void BuildTexturesImageTab();
+    void BuildTexturesMaskPanel();
     void BuildStreamingPage();
     void BuildShaderPage();
     void ShowTextures();

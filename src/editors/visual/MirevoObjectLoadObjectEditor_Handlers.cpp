@@ -174,6 +174,15 @@ private:
 // ---------------------------------------------------------------------------
 
 void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
+    BuildBasicsHandlers();
+    BuildTypeHandlers();
+    BuildMeshProcessingHandlers();
+    BuildImageLevelHandlers();
+    BuildTextDisplayHandlers();
+    BuildMaskLevelHandlers();
+}
+
+void TForm_MirevoObjectLoadObjectCommandEditor::BuildBasicsHandlers() {
     // Basics: the base aspect ratio from the screen, the project or the
     // render target this object draws into.
     {
@@ -207,7 +216,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
     connect(ComboBox_MultiheadVisibility, &QComboBox::activated, this, [this](int Index) {
         if (Index >= 0) ComboBox_MultiheadVisibility->setToolTip(ComboBox_MultiheadVisibility->itemText(Index));
     });
+}
 
+void TForm_MirevoObjectLoadObjectCommandEditor::BuildTypeHandlers() {
     // Type, image: the Z-image.
     Button_Browse_ZImage =
         loHandlerNamed(new QPushButton(QStringLiteral("..."), GroupBox_ZImage), QStringLiteral("Button_Browse_ZImage"));
@@ -381,7 +392,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
         if (auto* box = qobject_cast<QBoxLayout*>(TabSheet_Form_3DModel->layout()))
             box->insertWidget(box->count() - 1, options);
     }
+}
 
+void TForm_MirevoObjectLoadObjectCommandEditor::BuildMeshProcessingHandlers() {
     // Mesh processing of 3D models and text.
     {
         TabSheet_MeshProcessing =
@@ -429,7 +442,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
         if (auto* box = qobject_cast<QBoxLayout*>(TabSheet_ObjectParameters->layout()))
             box->addWidget(TabSheet_MeshProcessing);
     }
+}
 
+void TForm_MirevoObjectLoadObjectCommandEditor::BuildImageLevelHandlers() {
     // Textures, image level.
     for (QCheckBox* box : {CheckBox_ImageIsVideo, CheckBox_ImageIsImage, CheckBox_ImageIsDirectImage,
                            CheckBox_ImageIsRendertarget, CheckBox_ImageRendertarget_DefaultSize,
@@ -525,7 +540,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
                        "from edit-field)"));
     GroupBox_ImageSize->layout()->addWidget(SpeedButton_SetImageSize);
     connect(SpeedButton_SetImageSize, &QPushButton::clicked, this, [this] { SpeedButton_SetImageSizeClick(); });
+}
 
+void TForm_MirevoObjectLoadObjectCommandEditor::BuildTextDisplayHandlers() {
     // Text: the display size of the content memo and the font's characters.
     {
         QWidget* content = Memo_Text_Content->parentWidget();
@@ -575,7 +592,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildHandlerControls() {
         connect(Button_Font_Characters_Size_Plus, &QPushButton::clicked, this,
                 [this] { StepMemoFontSize(Memo_TextCharacters, +1); });
     }
+}
 
+void TForm_MirevoObjectLoadObjectCommandEditor::BuildMaskLevelHandlers() {
     // Textures, mask levels 1 and 2 (one panel, level MaskStage).
     auto mask = [this]() -> TMirevoObjectLoadObject_ImageLevelData& {
         return New_ImageData[size_t(std::clamp(MaskStage, 1, 2))];
