@@ -1,15 +1,26 @@
 #include "multihead/forms/MultiheadEditor_Controls.h"
 
 #include "foundation/Global_Log.h"
+#include "foundation/forms/QMX_Components.h"
+#include "foundation/forms/QMX_MouseUpDownEdit.h"
 #include "services/RendererServices.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
+#include <QSlider>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -166,4 +177,145 @@ QImage MultiheadEditorTintedHandle(const QString& Name, uint32_t ARGB) {
         }
     Tinted.emplace(Key, Out);
     return Out;
+}
+
+// ---------------------------------------------------------------------------
+// The editors' side column
+// ---------------------------------------------------------------------------
+
+namespace {
+constexpr int cEditorColumnWidth = 345;
+}
+
+TMultiheadEditorColumn::TMultiheadEditorColumn(QWidget* Owner, QHBoxLayout* Layout) : FOwner(Owner) {
+    auto* scroll = new QScrollArea(Owner);
+    scroll->setObjectName(QStringLiteral("ScrollBox_Column"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FColumn = new QWidget(scroll);
+    FColumn->setFixedWidth(cEditorColumnWidth);
+    FColumnLayout = new QVBoxLayout(FColumn);
+    FColumnLayout->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(FColumn);
+    scroll->setFixedWidth(cEditorColumnWidth + scroll->verticalScrollBar()->sizeHint().width());
+    FSide = new QVBoxLayout;
+    FSide->addWidget(scroll, 1);
+    Layout->addLayout(FSide);
+}
+
+std::pair<QGroupBox*, QFormLayout*> TMultiheadEditorColumn::Group(const QString& Caption) const {
+    auto* group = new QGroupBox(Caption, FColumn);
+    auto* form = new QFormLayout(group);
+    form->setContentsMargins(6, 4, 6, 4);
+    FColumnLayout->addWidget(group);
+    return {group, form};
+}
+
+QPushButton* TMultiheadEditorColumn::Button(QWidget* Parent, const QString& Caption, const QString& Name,
+                                            const QString& Hint) {
+    auto* button = new QPushButton(Caption, Parent);
+    button->setObjectName(Name);
+    if (!Hint.isEmpty()) button->setToolTip(Hint);
+    button->setAutoDefault(false);
+    return button;
+}
+
+TMouseUpDownEdit* TMultiheadEditorColumn::Field(QWidget* Parent, const QString& Name) {
+    auto* edit = new TMouseUpDownEdit(Parent);
+    edit->setObjectName(Name);
+    edit->SetStepsPixel(10);
+    edit->setFixedWidth(90);
+    return edit;
+}
+
+TMouseUpDownEdit* TMultiheadEditorColumn::FieldRow(QWidget* Parent, QFormLayout* Form, const QString& Name,
+                                                   const QString& Label) {
+    TMouseUpDownEdit* edit = Field(Parent, Name);
+    Form->addRow(Label, edit);
+    return edit;
+}
+
+QSlider* TMultiheadEditorColumn::Slider(QWidget* Parent, const QString& Name) {
+    auto* slider = new QSlider(Qt::Horizontal, Parent);
+    slider->setObjectName(Name);
+    slider->setRange(0, 100);
+    slider->setPageStep(10);
+    return slider;
+}
+
+void TMultiheadEditorColumn::FileRow(QGroupBox* Group, QFormLayout* Form, const QString& What, QPushButton*& Save,
+                                     QPushButton*& LoadFrom, QPushButton*& Reset, QPushButton*& SaveAs,
+                                     TQMXOpenDialog*& OpenDialog, TQMXSaveDialog*& SaveDialog) const {
+    auto* row = new QHBoxLayout;
+    Save = Button(Group, QStringLiteral("Save"), QStringLiteral("Button_Save"));
+    LoadFrom = Button(Group, QStringLiteral("Load from..."), QStringLiteral("Button_LoadFrom"),
+                      QStringLiteral("Import warp-data from another file"));
+    Reset = Button(Group, QStringLiteral("Reset"), QStringLiteral("Button_ResetPoints"),
+                   QStringLiteral("Clear all points and reset to an empty warp"));
+    SaveAs = Button(Group, QStringLiteral("Save as..."), QStringLiteral("Button_SaveAs"),
+                    QStringLiteral("Save warp-data to another file"));
+    for (QPushButton* button : {Save, LoadFrom, Reset, SaveAs}) row->addWidget(button);
+    Form->addRow(row);
+    OpenDialog = new TQMXOpenDialog(FOwner);
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog_") + What);
+    OpenDialog->Options = ofHideReadOnly | ofNoChangeDir | ofFileMustExist | ofEnableSizing;
+    SaveDialog = new TQMXSaveDialog(FOwner);
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog_") + What);
+    SaveDialog->Options = ofOverwritePrompt | ofHideReadOnly | ofNoChangeDir | ofPathMustExist | ofEnableSizing;
+}
+
+void TMultiheadEditorColumn::ViewRows(QGroupBox* Group, QFormLayout* Form, TMouseUpDownEdit*& Zoom,
+                                      TMouseUpDownEdit*& PanX, TMouseUpDownEdit*& PanY, QCheckBox*& Preview) {
+    Zoom = FieldRow(Group, Form, QStringLiteral("MouseUpDownEdit_View_Zoom"), QStringLiteral("Zoom:"));
+    PanX = FieldRow(Group, Form, QStringLiteral("MouseUpDownEdit_View_XPos"), QStringLiteral("Panning X:"));
+    PanY = FieldRow(Group, Form, QStringLiteral("MouseUpDownEdit_View_YPos"), QStringLiteral("Y:"));
+    Preview = new QCheckBox(Group);
+    Preview->setObjectName(QStringLiteral("CheckBox_Preview_EditorView"));
+    Form->addRow(QStringLiteral("Preview:"), Preview);
+}
+
+void TMultiheadEditorColumn::StepRow(QGroupBox* Group, QFormLayout* Form, QPushButton*& Prev, QPushButton*& Next,
+                                     QPushButton*& Delete) {
+    auto* row = new QHBoxLayout;
+    Prev = Button(Group, QStringLiteral("Prev"), QStringLiteral("Button_PrevPoint"),
+                  QStringLiteral("Select previous connected point"));
+    Next = Button(Group, QStringLiteral("Next"), QStringLiteral("Button_NextPoint"),
+                  QStringLiteral("Select next connected point"));
+    Delete = Button(Group, QStringLiteral("Delete"), QStringLiteral("Button_DeleteSelectedPoint"),
+                    QStringLiteral("Delete selected warp-point (Double-click on point)"));
+    for (QPushButton* button : {Prev, Next, Delete}) row->addWidget(button);
+    Form->addRow(row);
+}
+
+void TMultiheadEditorColumn::LinePointRows(QGroupBox* Group, QFormLayout* Form, TMouseUpDownEdit*& X,
+                                           TMouseUpDownEdit*& Y, TMouseUpDownEdit*& Z, TMouseUpDownEdit*& LineFactor) {
+    X = FieldRow(Group, Form, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionX"), QStringLiteral("Position X:"));
+    Y = FieldRow(Group, Form, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionY"), QStringLiteral("Y:"));
+    Z = FieldRow(Group, Form, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionZ"), QStringLiteral("Z:"));
+    LineFactor = FieldRow(Group, Form, QStringLiteral("MouseUpDownEdit_SelectedPoint_LineFactor"),
+                          QStringLiteral("Line factor:"));
+}
+
+void TMultiheadEditorColumn::InnerPointRows(QGroupBox* Group, QFormLayout* Form,
+                                            const std::array<TMouseUpDownEdit**, 8>& Edits) {
+    static const char* const Rows[8][2] = {{"SourcePositionX", "Source-Position X:"},
+                                           {"SourcePositionY", "Y:"},
+                                           {"DestPositionX", "Dest-Position X:"},
+                                           {"DestPositionY", "Y:"},
+                                           {"BorderLeft", "Left border:"},
+                                           {"BorderTop", "Upper border:"},
+                                           {"BorderRight", "Right border:"},
+                                           {"BorderBottom", "Lower border:"}};
+    for (int i = 0; i < 8; ++i)
+        *Edits[size_t(i)] = FieldRow(
+            Group, Form, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_") + QLatin1String(Rows[i][0]),
+            QLatin1String(Rows[i][1]));
+}
+
+QPushButton* TMultiheadEditorColumn::Finish() const {
+    FColumnLayout->addStretch(1);
+    QPushButton* exit = Button(FOwner, QStringLiteral("Exit"), QStringLiteral("Button_Exit"));
+    FSide->addWidget(exit);
+    return exit;
 }

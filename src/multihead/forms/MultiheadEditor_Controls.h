@@ -13,11 +13,22 @@
 #include <QString>
 #include <QToolButton>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
+class QCheckBox;
+class QFormLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QMenu;
+class QPushButton;
+class QSlider;
+class QVBoxLayout;
+class TMouseUpDownEdit;
+class TQMXOpenDialog;
+class TQMXSaveDialog;
 
 // The multi-head presets file ending and the folder-less name of a preset
 // file ("Wall" for ".../Wall.ZEL_MultiHeadPreset").
@@ -87,3 +98,50 @@ void MultiheadEditorLog(const QString& Text);
 // an empty image (its handle shows nothing); it is logged once and tried
 // again at the next call.
 QImage MultiheadEditorTintedHandle(const QString& Name, uint32_t ARGB);
+
+// The side column of the warp and soft-edge mask editors: groups of rows in
+// a column of fixed width beside the editor's paint box, which scrolls when
+// they do not fit the dialog's height; "Exit" stays below it, always in view.
+class TMultiheadEditorColumn {
+public:
+    // Adds the column to Layout, right of what Layout holds.
+    TMultiheadEditorColumn(QWidget* Owner, QHBoxLayout* Layout);
+
+    // A group captioned Caption at the column's end, with its form.
+    std::pair<QGroupBox*, QFormLayout*> Group(const QString& Caption) const;
+    // A button that is never the dialog's default; Hint is its tool tip.
+    static QPushButton* Button(QWidget* Parent, const QString& Caption, const QString& Name,
+                               const QString& Hint = QString());
+    // A value field named Name (10 steps a pixel).
+    static TMouseUpDownEdit* Field(QWidget* Parent, const QString& Name);
+    // A value field named Name in the row Label of Form.
+    static TMouseUpDownEdit* FieldRow(QWidget* Parent, QFormLayout* Form, const QString& Name, const QString& Label);
+    // A brightness slider named Name, 0 to 100 in steps of 10.
+    static QSlider* Slider(QWidget* Parent, const QString& Name);
+
+    // The file row: "Save", "Load from...", "Reset" and "Save as...", and the
+    // open and save dialogs OpenDialog_<What> and SaveDialog_<What>.
+    void FileRow(QGroupBox* Group, QFormLayout* Form, const QString& What, QPushButton*& Save, QPushButton*& LoadFrom,
+                 QPushButton*& Reset, QPushButton*& SaveAs, TQMXOpenDialog*& OpenDialog,
+                 TQMXSaveDialog*& SaveDialog) const;
+    // The editor view's zoom, panning X and Y and preview rows.
+    static void ViewRows(QGroupBox* Group, QFormLayout* Form, TMouseUpDownEdit*& Zoom, TMouseUpDownEdit*& PanX,
+                         TMouseUpDownEdit*& PanY, QCheckBox*& Preview);
+    // The "Prev", "Next" and "Delete" row of the selected point.
+    static void StepRow(QGroupBox* Group, QFormLayout* Form, QPushButton*& Prev, QPushButton*& Next,
+                        QPushButton*& Delete);
+    // A line point's position X, Y, Z and line factor rows.
+    static void LinePointRows(QGroupBox* Group, QFormLayout* Form, TMouseUpDownEdit*& X, TMouseUpDownEdit*& Y,
+                              TMouseUpDownEdit*& Z, TMouseUpDownEdit*& LineFactor);
+    // An inner point's source and destination X and Y and its left, upper,
+    // right and lower border rows, in this order.
+    static void InnerPointRows(QGroupBox* Group, QFormLayout* Form, const std::array<TMouseUpDownEdit**, 8>& Edits);
+    // Ends the column and puts "Exit" below it.
+    QPushButton* Finish() const;
+
+private:
+    QWidget* FOwner;
+    QWidget* FColumn;
+    QVBoxLayout* FColumnLayout;
+    QVBoxLayout* FSide;
+};

@@ -36,15 +36,6 @@ namespace {
 
 using TMaskEditorRenderingLock = TMultiheadEditorRenderingLock<TQMX_SoftedgeMaskConfiguration>;
 
-TMouseUpDownEdit* maskEditorFieldRow(QWidget* Parent, QFormLayout* Form, const QString& Name, const QString& Label) {
-    auto* Edit = new TMouseUpDownEdit(Parent);
-    Edit->setObjectName(Name);
-    Edit->SetStepsPixel(10);
-    Edit->setFixedWidth(90);
-    Form->addRow(Label, Edit);
-    return Edit;
-}
-
 QString maskEditorNumber(double Value) { return QString::number(Value, 'f', 6); }
 
 QColor maskEditorColor(uint32_t ARGB) {
@@ -205,103 +196,46 @@ TFrame_QMX_SoftedgeMaskEditor::TFrame_QMX_SoftedgeMaskEditor(QWidget* Parent) : 
             FAssignedSoftedgeMaskConfiguration->Assigned_Manager()->IncLastChangeTAG();
     };
     Layout->addWidget(PaintBox_SoftedgeMask, 1);
-    // The side column scrolls when its groups do not fit the dialog's height.
-    auto* ColumnScroll = new QScrollArea(this);
-    ColumnScroll->setObjectName(QStringLiteral("ScrollBox_Column"));
-    ColumnScroll->setWidgetResizable(true);
-    ColumnScroll->setFrameShape(QFrame::NoFrame);
-    ColumnScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* Column = new QWidget(ColumnScroll);
-    Column->setFixedWidth(345);
-    auto* ColumnLayout = new QVBoxLayout(Column);
-    ColumnLayout->setContentsMargins(0, 0, 0, 0);
-    ColumnScroll->setWidget(Column);
-    ColumnScroll->setFixedWidth(345 + ColumnScroll->verticalScrollBar()->sizeHint().width());
-    // "Exit" stays below the column, always in view.
-    auto* Side = new QVBoxLayout;
-    Side->addWidget(ColumnScroll, 1);
-    Layout->addLayout(Side);
+    TMultiheadEditorColumn Col(this, Layout);
 
-    const auto Group = [&](const QString& Caption) {
-        auto* G = new QGroupBox(Caption, Column);
-        auto* F = new QFormLayout(G);
-        F->setContentsMargins(6, 4, 6, 4);
-        ColumnLayout->addWidget(G);
-        return std::pair{G, F};
-    };
-    const auto Button = [](QWidget* Parent, const QString& Caption, const QString& Name, const QString& Hint = {}) {
-        auto* B = new QPushButton(Caption, Parent);
-        B->setObjectName(Name);
-        if (!Hint.isEmpty()) B->setToolTip(Hint);
-        B->setAutoDefault(false);
-        return B;
-    };
-
-    auto [MaskGroup, MaskForm] = Group(QStringLiteral("Mask"));
+    auto [MaskGroup, MaskForm] = Col.Group(QStringLiteral("Mask"));
     ComboBox_SoftedgeMaskName = new QComboBox(MaskGroup);
     ComboBox_SoftedgeMaskName->setObjectName(QStringLiteral("ComboBox_SoftedgeMaskName"));
     MaskForm->addRow(QStringLiteral("Mask name:"), ComboBox_SoftedgeMaskName);
-    auto* FileButtons = new QHBoxLayout;
-    Button_Save = Button(MaskGroup, QStringLiteral("Save"), QStringLiteral("Button_Save"));
-    Button_LoadFrom = Button(MaskGroup, QStringLiteral("Load from..."), QStringLiteral("Button_LoadFrom"),
-                             QStringLiteral("Import warp-data from another file"));
-    Button_ResetPoints = Button(MaskGroup, QStringLiteral("Reset"), QStringLiteral("Button_ResetPoints"),
-                                QStringLiteral("Clear all points and reset to an empty warp"));
-    Button_SaveAs = Button(MaskGroup, QStringLiteral("Save as..."), QStringLiteral("Button_SaveAs"),
-                           QStringLiteral("Save warp-data to another file"));
-    FileButtons->addWidget(Button_Save);
-    FileButtons->addWidget(Button_LoadFrom);
-    FileButtons->addWidget(Button_ResetPoints);
-    FileButtons->addWidget(Button_SaveAs);
-    MaskForm->addRow(FileButtons);
-    OpenDialog_SoftedgeMask = new TQMXOpenDialog(this);
-    OpenDialog_SoftedgeMask->setObjectName(QStringLiteral("OpenDialog_SoftedgeMask"));
-    OpenDialog_SoftedgeMask->Options = ofHideReadOnly | ofNoChangeDir | ofFileMustExist | ofEnableSizing;
-    SaveDialog_SoftedgeMask = new TQMXSaveDialog(this);
-    SaveDialog_SoftedgeMask->setObjectName(QStringLiteral("SaveDialog_SoftedgeMask"));
-    SaveDialog_SoftedgeMask->Options =
-        ofOverwritePrompt | ofHideReadOnly | ofNoChangeDir | ofPathMustExist | ofEnableSizing;
+    Col.FileRow(MaskGroup, MaskForm, QStringLiteral("SoftedgeMask"), Button_Save, Button_LoadFrom, Button_ResetPoints,
+                Button_SaveAs, OpenDialog_SoftedgeMask, SaveDialog_SoftedgeMask);
 
-    const auto ViewGroupAndForm = Group(QStringLiteral("Editor view"));
+    const auto ViewGroupAndForm = Col.Group(QStringLiteral("Editor view"));
     QGroupBox* ViewGroup = ViewGroupAndForm.first;
     QFormLayout* ViewForm = ViewGroupAndForm.second;
-    MouseUpDownEdit_View_Zoom =
-        maskEditorFieldRow(ViewGroup, ViewForm, QStringLiteral("MouseUpDownEdit_View_Zoom"), QStringLiteral("Zoom:"));
-    MouseUpDownEdit_View_XPos = maskEditorFieldRow(ViewGroup, ViewForm, QStringLiteral("MouseUpDownEdit_View_XPos"),
-                                                   QStringLiteral("Panning X:"));
-    MouseUpDownEdit_View_YPos =
-        maskEditorFieldRow(ViewGroup, ViewForm, QStringLiteral("MouseUpDownEdit_View_YPos"), QStringLiteral("Y:"));
-    CheckBox_Preview_EditorView = new QCheckBox(ViewGroup);
-    CheckBox_Preview_EditorView->setObjectName(QStringLiteral("CheckBox_Preview_EditorView"));
-    ViewForm->addRow(QStringLiteral("Preview:"), CheckBox_Preview_EditorView);
+    Col.ViewRows(ViewGroup, ViewForm, MouseUpDownEdit_View_Zoom, MouseUpDownEdit_View_XPos, MouseUpDownEdit_View_YPos,
+                 CheckBox_Preview_EditorView);
     const auto Slider = [&](const QString& Name, const QString& Label) {
-        auto* S = new QSlider(Qt::Horizontal, ViewGroup);
-        S->setObjectName(Name);
-        S->setRange(0, 100);
-        S->setPageStep(10);
+        QSlider* S = Col.Slider(ViewGroup, Name);
         ViewForm->addRow(Label, S);
         return S;
     };
     TrackBar_GridBrightness = Slider(QStringLiteral("TrackBar_GridBrightness"), QStringLiteral("Line brightness:"));
     TrackBar_ContentBrightness =
         Slider(QStringLiteral("TrackBar_ContentBrightness"), QStringLiteral("Content brightness:"));
-    Button_EditorViewDefault = Button(ViewGroup, QStringLiteral("Default"), QStringLiteral("Button_EditorViewDefault"),
-                                      QStringLiteral("Reset to default editor-view"));
+    Button_EditorViewDefault =
+        Col.Button(ViewGroup, QStringLiteral("Default"), QStringLiteral("Button_EditorViewDefault"),
+                   QStringLiteral("Reset to default editor-view"));
     ViewForm->addRow(Button_EditorViewDefault);
 
-    const auto MainGroupAndForm = Group(QStringLiteral("Main settings"));
+    const auto MainGroupAndForm = Col.Group(QStringLiteral("Main settings"));
     QGroupBox* MainGroup = MainGroupAndForm.first;
     QFormLayout* MainForm = MainGroupAndForm.second;
     ComboBox_SoftedgeMaskType = new QComboBox(MainGroup);
     ComboBox_SoftedgeMaskType->setObjectName(QStringLiteral("ComboBox_SoftedgeMaskType"));
     MainForm->addRow(QStringLiteral("Mask type:"), ComboBox_SoftedgeMaskType);
     // Shown as in the other editors; the mask's resolution is its texture's.
-    MouseUpDownEdit_ResolutionX = maskEditorFieldRow(MainGroup, MainForm, QStringLiteral("MouseUpDownEdit_ResolutionX"),
-                                                     QStringLiteral("Resolution:"));
+    MouseUpDownEdit_ResolutionX =
+        Col.FieldRow(MainGroup, MainForm, QStringLiteral("MouseUpDownEdit_ResolutionX"), QStringLiteral("Resolution:"));
     MouseUpDownEdit_ResolutionX->setText(QStringLiteral("40"));
     auto* ModeRow = new QHBoxLayout;
     const auto ModeButton = [&](const QString& Caption, const QString& Name, const QString& Hint) {
-        QPushButton* B = Button(MainGroup, Caption, Name, Hint);
+        QPushButton* B = Col.Button(MainGroup, Caption, Name, Hint);
         B->setCheckable(true);
         B->setFixedWidth(Caption.size() > 1 ? 56 : 30);
         ModeRow->addWidget(B);
@@ -322,12 +256,12 @@ TFrame_QMX_SoftedgeMaskEditor::TFrame_QMX_SoftedgeMaskEditor(QWidget* Parent) : 
     ModeRow->addStretch(1);
     MainForm->addRow(QStringLiteral("Mode:"), ModeRow);
 
-    auto [SelectGroup, SelectForm] = Group(QStringLiteral("Selected Point"));
+    auto [SelectGroup, SelectForm] = Col.Group(QStringLiteral("Selected Point"));
     auto* SelectRow = new QHBoxLayout;
-    Button_Select_Start = Button(SelectGroup, QStringLiteral("0"), QStringLiteral("Button_Select_Start"),
-                                 QStringLiteral("Select point: Start"));
-    Button_Select_End = Button(SelectGroup, QStringLiteral("1"), QStringLiteral("Button_Select_End"),
-                               QStringLiteral("Select point: End"));
+    Button_Select_Start = Col.Button(SelectGroup, QStringLiteral("0"), QStringLiteral("Button_Select_Start"),
+                                     QStringLiteral("Select point: Start"));
+    Button_Select_End = Col.Button(SelectGroup, QStringLiteral("1"), QStringLiteral("Button_Select_End"),
+                                   QStringLiteral("Select point: End"));
     for (QPushButton* B : {Button_Select_Start, Button_Select_End}) {
         B->setCheckable(true);
         B->setFixedWidth(36);
@@ -335,18 +269,7 @@ TFrame_QMX_SoftedgeMaskEditor::TFrame_QMX_SoftedgeMaskEditor(QWidget* Parent) : 
     }
     SelectRow->addStretch(1);
     SelectForm->addRow(SelectRow);
-    auto* StepRow = new QHBoxLayout;
-    Button_PrevPoint = Button(SelectGroup, QStringLiteral("Prev"), QStringLiteral("Button_PrevPoint"),
-                              QStringLiteral("Select previous connected point"));
-    Button_NextPoint = Button(SelectGroup, QStringLiteral("Next"), QStringLiteral("Button_NextPoint"),
-                              QStringLiteral("Select next connected point"));
-    Button_DeleteSelectedPoint =
-        Button(SelectGroup, QStringLiteral("Delete"), QStringLiteral("Button_DeleteSelectedPoint"),
-               QStringLiteral("Delete selected warp-point (Double-click on point)"));
-    StepRow->addWidget(Button_PrevPoint);
-    StepRow->addWidget(Button_NextPoint);
-    StepRow->addWidget(Button_DeleteSelectedPoint);
-    SelectForm->addRow(StepRow);
+    Col.StepRow(SelectGroup, SelectForm, Button_PrevPoint, Button_NextPoint, Button_DeleteSelectedPoint);
     auto* InsertHint = new QLabel(QStringLiteral("DBLCK = insert pt."), SelectGroup);
     InsertHint->setToolTip(QStringLiteral("Left double-click inserts a new warp point"));
     SelectForm->addRow(InsertHint);
@@ -356,53 +279,28 @@ TFrame_QMX_SoftedgeMaskEditor::TFrame_QMX_SoftedgeMaskEditor(QWidget* Parent) : 
     connect(Button_NextPoint, &QPushButton::clicked, this, [this] { SelectPoint(3); });
     connect(Button_DeleteSelectedPoint, &QPushButton::clicked, this, [this] { DeleteSelectedPoint(); });
 
-    auto [LineGroup, LineForm] = Group(QStringLiteral("Selected line-point"));
+    auto [LineGroup, LineForm] = Col.Group(QStringLiteral("Selected line-point"));
     GroupBox_SelectedLinePoint = LineGroup;
-    MouseUpDownEdit_SelectedPoint_PositionX = maskEditorFieldRow(
-        LineGroup, LineForm, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionX"), QStringLiteral("Position X:"));
-    MouseUpDownEdit_SelectedPoint_PositionY = maskEditorFieldRow(
-        LineGroup, LineForm, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionY"), QStringLiteral("Y:"));
-    MouseUpDownEdit_SelectedPoint_PositionZ = maskEditorFieldRow(
-        LineGroup, LineForm, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionZ"), QStringLiteral("Z:"));
-    MouseUpDownEdit_SelectedPoint_LineFactor =
-        maskEditorFieldRow(LineGroup, LineForm, QStringLiteral("MouseUpDownEdit_SelectedPoint_LineFactor"),
-                           QStringLiteral("Line factor:"));
+    Col.LinePointRows(LineGroup, LineForm, MouseUpDownEdit_SelectedPoint_PositionX,
+                      MouseUpDownEdit_SelectedPoint_PositionY, MouseUpDownEdit_SelectedPoint_PositionZ,
+                      MouseUpDownEdit_SelectedPoint_LineFactor);
 
-    auto [InnerGroup, InnerForm] = Group(QStringLiteral("Selected inner-point"));
+    auto [InnerGroup, InnerForm] = Col.Group(QStringLiteral("Selected inner-point"));
     GroupBox_SelectedInnerPoint = InnerGroup;
     CheckBox_AdditionalPoint_RelativeMovement =
         new QCheckBox(QStringLiteral(" (Move point completely, SHIFT)"), InnerGroup);
     CheckBox_AdditionalPoint_RelativeMovement->setObjectName(
         QStringLiteral("CheckBox_AdditionalPoint_RelativeMovement"));
     InnerForm->addRow(CheckBox_AdditionalPoint_RelativeMovement);
-    MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX = maskEditorFieldRow(
-        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX"),
-        QStringLiteral("Source-Position X:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY = maskEditorFieldRow(
-        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY"),
-        QStringLiteral("Y:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX = maskEditorFieldRow(
-        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX"),
-        QStringLiteral("Dest-Position X:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY = maskEditorFieldRow(
-        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY"),
-        QStringLiteral("Y:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft =
-        maskEditorFieldRow(InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft"),
-                           QStringLiteral("Left border:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_BorderTop =
-        maskEditorFieldRow(InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderTop"),
-                           QStringLiteral("Upper border:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_BorderRight =
-        maskEditorFieldRow(InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderRight"),
-                           QStringLiteral("Right border:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom = maskEditorFieldRow(
-        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom"),
-        QStringLiteral("Lower border:"));
+    Col.InnerPointRows(
+        InnerGroup, InnerForm,
+        {&MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX,
+         &MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY,
+         &MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX, &MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY,
+         &MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft, &MouseUpDownEdit_SelectedAdditionalPoint_BorderTop,
+         &MouseUpDownEdit_SelectedAdditionalPoint_BorderRight, &MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom});
 
-    ColumnLayout->addStretch(1);
-    Button_Exit = Button(this, QStringLiteral("Exit"), QStringLiteral("Button_Exit"));
-    Side->addWidget(Button_Exit);
+    Button_Exit = Col.Finish();
 
     // The value fields: each reads and writes one value.
     using C_t = TQMX_SoftedgeMaskConfiguration;

@@ -38,21 +38,6 @@ namespace {
 
 using TWarpEditorRenderingLock = TMultiheadEditorRenderingLock<TQMX_WarpConfiguration>;
 
-TMouseUpDownEdit* warpEditorField(QWidget* Parent, const QString& Name) {
-    auto* Edit = new TMouseUpDownEdit(Parent);
-    Edit->setObjectName(Name);
-    Edit->SetStepsPixel(10);
-    Edit->setFixedWidth(90);
-    return Edit;
-}
-
-// A field named Name in the row Label of Form.
-TMouseUpDownEdit* warpEditorFieldRow(QWidget* Parent, QFormLayout* Form, const QString& Name, const QString& Label) {
-    auto* Edit = warpEditorField(Parent, Name);
-    Form->addRow(Label, Edit);
-    return Edit;
-}
-
 QString warpEditorNumber(double Value) { return QString::number(Value, 'f', 6); }
 
 // The handle bitmap in ARGB tint.
@@ -239,104 +224,45 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
         if (FAssignedWarpConfiguration) FAssignedWarpConfiguration->Assigned_Manager()->IncLastChangeTAG();
     };
     Layout->addWidget(PaintBox_Warp, 1);
-    // The side column scrolls when its groups do not fit the dialog's height.
-    auto* ColumnScroll = new QScrollArea(this);
-    ColumnScroll->setObjectName(QStringLiteral("ScrollBox_Column"));
-    ColumnScroll->setWidgetResizable(true);
-    ColumnScroll->setFrameShape(QFrame::NoFrame);
-    ColumnScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* Column = new QWidget(ColumnScroll);
-    Column->setFixedWidth(345);
-    auto* ColumnLayout = new QVBoxLayout(Column);
-    ColumnLayout->setContentsMargins(0, 0, 0, 0);
-    ColumnScroll->setWidget(Column);
-    ColumnScroll->setFixedWidth(345 + ColumnScroll->verticalScrollBar()->sizeHint().width());
-    // "Exit" stays below the column, always in view.
-    auto* Side = new QVBoxLayout;
-    Side->addWidget(ColumnScroll, 1);
-    Layout->addLayout(Side);
+    TMultiheadEditorColumn Col(this, Layout);
 
-    const auto Group = [&](const QString& Caption) {
-        auto* G = new QGroupBox(Caption, Column);
-        auto* F = new QFormLayout(G);
-        F->setContentsMargins(6, 4, 6, 4);
-        ColumnLayout->addWidget(G);
-        return std::pair{G, F};
-    };
-    const auto Button = [](QWidget* Parent, const QString& Caption, const QString& Name, const QString& Hint = {}) {
-        auto* B = new QPushButton(Caption, Parent);
-        B->setObjectName(Name);
-        if (!Hint.isEmpty()) B->setToolTip(Hint);
-        B->setAutoDefault(false);
-        return B;
-    };
-
-    auto [WarpGroup, WarpForm] = Group(QStringLiteral("Warp"));
+    auto [WarpGroup, WarpForm] = Col.Group(QStringLiteral("Warp"));
     ComboBox_WarpName = new QComboBox(WarpGroup);
     ComboBox_WarpName->setObjectName(QStringLiteral("ComboBox_WarpName"));
     WarpForm->addRow(QStringLiteral("Warp name:"), ComboBox_WarpName);
-    auto* WarpButtons = new QHBoxLayout;
-    Button_Save = Button(WarpGroup, QStringLiteral("Save"), QStringLiteral("Button_Save"));
-    Button_ResetPoints = Button(WarpGroup, QStringLiteral("Reset"), QStringLiteral("Button_ResetPoints"),
-                                QStringLiteral("Clear all points and reset to an empty warp"));
-    Button_LoadFrom = Button(WarpGroup, QStringLiteral("Load from..."), QStringLiteral("Button_LoadFrom"),
-                             QStringLiteral("Import warp-data from another file"));
-    Button_SaveAs = Button(WarpGroup, QStringLiteral("Save as..."), QStringLiteral("Button_SaveAs"),
-                           QStringLiteral("Save warp-data to another file"));
-    WarpButtons->addWidget(Button_Save);
-    WarpButtons->addWidget(Button_LoadFrom);
-    WarpButtons->addWidget(Button_ResetPoints);
-    WarpButtons->addWidget(Button_SaveAs);
-    WarpForm->addRow(WarpButtons);
-    OpenDialog_Warp = new TQMXOpenDialog(this);
-    OpenDialog_Warp->setObjectName(QStringLiteral("OpenDialog_Warp"));
-    OpenDialog_Warp->Options = ofHideReadOnly | ofNoChangeDir | ofFileMustExist | ofEnableSizing;
-    SaveDialog_Warp = new TQMXSaveDialog(this);
-    SaveDialog_Warp->setObjectName(QStringLiteral("SaveDialog_Warp"));
-    SaveDialog_Warp->Options = ofOverwritePrompt | ofHideReadOnly | ofNoChangeDir | ofPathMustExist | ofEnableSizing;
+    Col.FileRow(WarpGroup, WarpForm, QStringLiteral("Warp"), Button_Save, Button_LoadFrom, Button_ResetPoints,
+                Button_SaveAs, OpenDialog_Warp, SaveDialog_Warp);
 
-    auto [ViewGroup, ViewForm] = Group(QStringLiteral("Editor view"));
-    MouseUpDownEdit_View_Zoom =
-        warpEditorFieldRow(ViewGroup, ViewForm, QStringLiteral("MouseUpDownEdit_View_Zoom"), QStringLiteral("Zoom:"));
-    MouseUpDownEdit_View_XPos = warpEditorFieldRow(ViewGroup, ViewForm, QStringLiteral("MouseUpDownEdit_View_XPos"),
-                                                   QStringLiteral("Panning X:"));
-    MouseUpDownEdit_View_YPos =
-        warpEditorFieldRow(ViewGroup, ViewForm, QStringLiteral("MouseUpDownEdit_View_YPos"), QStringLiteral("Y:"));
-    CheckBox_Preview_EditorView = new QCheckBox(ViewGroup);
-    CheckBox_Preview_EditorView->setObjectName(QStringLiteral("CheckBox_Preview_EditorView"));
-    ViewForm->addRow(QStringLiteral("Preview:"), CheckBox_Preview_EditorView);
-    TrackBar_GridBrightness = new QSlider(Qt::Horizontal, ViewGroup);
-    TrackBar_GridBrightness->setObjectName(QStringLiteral("TrackBar_GridBrightness"));
-    TrackBar_GridBrightness->setRange(0, 100);
-    TrackBar_GridBrightness->setPageStep(10);
+    auto [ViewGroup, ViewForm] = Col.Group(QStringLiteral("Editor view"));
+    Col.ViewRows(ViewGroup, ViewForm, MouseUpDownEdit_View_Zoom, MouseUpDownEdit_View_XPos, MouseUpDownEdit_View_YPos,
+                 CheckBox_Preview_EditorView);
+    TrackBar_GridBrightness = Col.Slider(ViewGroup, QStringLiteral("TrackBar_GridBrightness"));
     ViewForm->addRow(QStringLiteral("Grid:"), TrackBar_GridBrightness);
-    TrackBar_ContentBrightness = new QSlider(Qt::Horizontal, ViewGroup);
-    TrackBar_ContentBrightness->setObjectName(QStringLiteral("TrackBar_ContentBrightness"));
-    TrackBar_ContentBrightness->setRange(0, 100);
-    TrackBar_ContentBrightness->setPageStep(10);
-    Button_CaptureContent = Button(ViewGroup, QStringLiteral("C"), QStringLiteral("Button_CaptureContent"),
-                                   QStringLiteral("Capture actual frame from Screen/head"));
+    TrackBar_ContentBrightness = Col.Slider(ViewGroup, QStringLiteral("TrackBar_ContentBrightness"));
+    Button_CaptureContent = Col.Button(ViewGroup, QStringLiteral("C"), QStringLiteral("Button_CaptureContent"),
+                                       QStringLiteral("Capture actual frame from Screen/head"));
     Button_CaptureContent->setFixedWidth(28);
     auto* ContentRow = new QHBoxLayout;
     ContentRow->addWidget(TrackBar_ContentBrightness, 1);
     ContentRow->addWidget(Button_CaptureContent);
     ViewForm->addRow(QStringLiteral("Content:"), ContentRow);
-    Button_EditorViewDefault = Button(ViewGroup, QStringLiteral("D E F ."), QStringLiteral("Button_EditorViewDefault"),
-                                      QStringLiteral("Reset to default editor-view"));
+    Button_EditorViewDefault =
+        Col.Button(ViewGroup, QStringLiteral("D E F ."), QStringLiteral("Button_EditorViewDefault"),
+                   QStringLiteral("Reset to default editor-view"));
     ViewForm->addRow(Button_EditorViewDefault);
 
-    auto [MeshGroup, MeshForm] = Group(QStringLiteral("Mesh settings"));
+    auto [MeshGroup, MeshForm] = Col.Group(QStringLiteral("Mesh settings"));
     ComboBox_WarpMeshType = new QComboBox(MeshGroup);
     ComboBox_WarpMeshType->setObjectName(QStringLiteral("ComboBox_WarpMeshType"));
     ComboBox_WarpMeshType->addItems(
         {QStringLiteral("Constant (Default)"), QStringLiteral("Constant soft"), QStringLiteral("Progressive")});
     MeshForm->addRow(QStringLiteral("Mesh type:"), ComboBox_WarpMeshType);
-    MouseUpDownEdit_ResolutionX = warpEditorFieldRow(MeshGroup, MeshForm, QStringLiteral("MouseUpDownEdit_ResolutionX"),
-                                                     QStringLiteral("Mesh resolution X:"));
+    MouseUpDownEdit_ResolutionX = Col.FieldRow(MeshGroup, MeshForm, QStringLiteral("MouseUpDownEdit_ResolutionX"),
+                                               QStringLiteral("Mesh resolution X:"));
     MouseUpDownEdit_ResolutionY =
-        warpEditorFieldRow(MeshGroup, MeshForm, QStringLiteral("MouseUpDownEdit_ResolutionY"), QStringLiteral("Y:"));
+        Col.FieldRow(MeshGroup, MeshForm, QStringLiteral("MouseUpDownEdit_ResolutionY"), QStringLiteral("Y:"));
 
-    auto [SelectGroup, SelectForm] = Group(QStringLiteral("Selected Point"));
+    auto [SelectGroup, SelectForm] = Col.Group(QStringLiteral("Selected Point"));
     auto* SelectRow = new QHBoxLayout;
     const char* SelectCaptions[] = {"TL", "TR", "BR", "BL", "FI"};
     const char* SelectHints[] = {"Select point: Top-Left", "Select point: Top-Right", "Select point: Bottom-Right",
@@ -346,26 +272,15 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
                                  "SpeedButton_Select_FirstInner"};
     for (int i = 0; i < 5; ++i) {
         SpeedButton_Select[size_t(i)] =
-            Button(SelectGroup, QString::fromLatin1(SelectCaptions[i]), QString::fromLatin1(SelectNames[i]),
-                   QString::fromLatin1(SelectHints[i]));
+            Col.Button(SelectGroup, QString::fromLatin1(SelectCaptions[i]), QString::fromLatin1(SelectNames[i]),
+                       QString::fromLatin1(SelectHints[i]));
         SpeedButton_Select[size_t(i)]->setCheckable(true);
         SpeedButton_Select[size_t(i)]->setFixedWidth(36);
         SelectRow->addWidget(SpeedButton_Select[size_t(i)]);
         connect(SpeedButton_Select[size_t(i)], &QPushButton::clicked, this, [this, i] { SelectPoint(i); });
     }
     SelectForm->addRow(SelectRow);
-    auto* StepRow = new QHBoxLayout;
-    Button_PrevPoint = Button(SelectGroup, QStringLiteral("Prev"), QStringLiteral("Button_PrevPoint"),
-                              QStringLiteral("Select previous connected point"));
-    Button_NextPoint = Button(SelectGroup, QStringLiteral("Next"), QStringLiteral("Button_NextPoint"),
-                              QStringLiteral("Select next connected point"));
-    Button_DeleteSelectedPoint =
-        Button(SelectGroup, QStringLiteral("Delete"), QStringLiteral("Button_DeleteSelectedPoint"),
-               QStringLiteral("Delete selected warp-point (Double-click on point)"));
-    StepRow->addWidget(Button_PrevPoint);
-    StepRow->addWidget(Button_NextPoint);
-    StepRow->addWidget(Button_DeleteSelectedPoint);
-    SelectForm->addRow(StepRow);
+    Col.StepRow(SelectGroup, SelectForm, Button_PrevPoint, Button_NextPoint, Button_DeleteSelectedPoint);
     auto* Hint1 = new QLabel(QStringLiteral("Insert pt. = DBLCK"), SelectGroup);
     Hint1->setToolTip(QStringLiteral("Left double-click inserts a new warp point"));
     auto* Hint2 = new QLabel(QStringLiteral("+ CTRL = inner pt."), SelectGroup);
@@ -378,70 +293,46 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     connect(Button_NextPoint, &QPushButton::clicked, this, [this] { SelectPoint(6); });
     connect(Button_DeleteSelectedPoint, &QPushButton::clicked, this, [this] { DeleteSelectedPoint(); });
 
-    auto [LineGroup, LineForm] = Group(QStringLiteral("Selected line-point"));
+    auto [LineGroup, LineForm] = Col.Group(QStringLiteral("Selected line-point"));
     GroupBox_SelectedLinePoint = LineGroup;
-    MouseUpDownEdit_SelectedPoint_PositionX = warpEditorFieldRow(
-        LineGroup, LineForm, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionX"), QStringLiteral("Position X:"));
-    MouseUpDownEdit_SelectedPoint_PositionY = warpEditorFieldRow(
-        LineGroup, LineForm, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionY"), QStringLiteral("Y:"));
-    MouseUpDownEdit_SelectedPoint_PositionZ = warpEditorFieldRow(
-        LineGroup, LineForm, QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionZ"), QStringLiteral("Z:"));
-    MouseUpDownEdit_SelectedPoint_LineFactor =
-        warpEditorFieldRow(LineGroup, LineForm, QStringLiteral("MouseUpDownEdit_SelectedPoint_LineFactor"),
-                           QStringLiteral("Line factor:"));
+    Col.LinePointRows(LineGroup, LineForm, MouseUpDownEdit_SelectedPoint_PositionX,
+                      MouseUpDownEdit_SelectedPoint_PositionY, MouseUpDownEdit_SelectedPoint_PositionZ,
+                      MouseUpDownEdit_SelectedPoint_LineFactor);
     Button_EdgePoint_Reset =
-        Button(LineGroup, QStringLiteral("D E F A U L T"), QStringLiteral("Button_EdgePoint_Reset"),
-               QStringLiteral("Reset this point to its default values"));
+        Col.Button(LineGroup, QStringLiteral("D E F A U L T"), QStringLiteral("Button_EdgePoint_Reset"),
+                   QStringLiteral("Reset this point to its default values"));
     LineForm->addRow(Button_EdgePoint_Reset);
 
-    auto [InnerGroup, InnerForm] = Group(QStringLiteral("Selected inner-point"));
+    auto [InnerGroup, InnerForm] = Col.Group(QStringLiteral("Selected inner-point"));
     GroupBox_SelectedInnerPoint = InnerGroup;
-    MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX = warpEditorFieldRow(
-        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX"),
-        QStringLiteral("Source-Position X:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY = warpEditorFieldRow(
-        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY"),
-        QStringLiteral("Y:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX = warpEditorFieldRow(
-        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX"),
-        QStringLiteral("Dest-Position X:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY = warpEditorFieldRow(
-        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY"),
-        QStringLiteral("Y:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft =
-        warpEditorFieldRow(InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft"),
-                           QStringLiteral("Left border:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_BorderTop =
-        warpEditorFieldRow(InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderTop"),
-                           QStringLiteral("Upper border:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_BorderRight =
-        warpEditorFieldRow(InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderRight"),
-                           QStringLiteral("Right border:"));
-    MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom = warpEditorFieldRow(
-        InnerGroup, InnerForm, QStringLiteral("MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom"),
-        QStringLiteral("Lower border:"));
+    Col.InnerPointRows(
+        InnerGroup, InnerForm,
+        {&MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX,
+         &MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY,
+         &MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX, &MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY,
+         &MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft, &MouseUpDownEdit_SelectedAdditionalPoint_BorderTop,
+         &MouseUpDownEdit_SelectedAdditionalPoint_BorderRight, &MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom});
 
-    auto TexGroupAndForm = Group(QStringLiteral("Texture-warp @ selected edge-point"));
+    auto TexGroupAndForm = Col.Group(QStringLiteral("Texture-warp @ selected edge-point"));
     QGroupBox* TexGroup = TexGroupAndForm.first;
     QFormLayout* TexForm = TexGroupAndForm.second;
     GroupBox_TextureWarp = TexGroup;
     SpeedButton_TextureWarpMode =
-        Button(TexGroup, QStringLiteral("TEX-warp"), QStringLiteral("SpeedButton_TextureWarpMode"),
-               QStringLiteral("Texture-warp mode (For edge points only)"));
+        Col.Button(TexGroup, QStringLiteral("TEX-warp"), QStringLiteral("SpeedButton_TextureWarpMode"),
+                   QStringLiteral("Texture-warp mode (For edge points only)"));
     SpeedButton_TextureWarpMode->setCheckable(true);
     TexForm->addRow(SpeedButton_TextureWarpMode);
-    MouseUpDownEdit_SelectedTexPoint_PositionX = warpEditorFieldRow(
+    MouseUpDownEdit_SelectedTexPoint_PositionX = Col.FieldRow(
         TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_PositionX"), QStringLiteral("Position X:"));
-    MouseUpDownEdit_SelectedTexPoint_PositionY = warpEditorFieldRow(
+    MouseUpDownEdit_SelectedTexPoint_PositionY = Col.FieldRow(
         TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_PositionY"), QStringLiteral("Y:"));
     const auto TexVectorRows = [&](const QString& Side, const QString& Caption, TMouseUpDownEdit*& X,
                                    TMouseUpDownEdit*& Y, TMouseUpDownEdit*& Length, QCheckBox*& Linear,
                                    QCheckBox*& Fixed) {
-        X = warpEditorFieldRow(TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_%1X").arg(Side),
-                               Caption);
-        Y = warpEditorFieldRow(TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_%1Y").arg(Side),
-                               QStringLiteral("Y:"));
-        Length = warpEditorField(TexGroup, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_%1Length").arg(Side));
+        X = Col.FieldRow(TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_%1X").arg(Side), Caption);
+        Y = Col.FieldRow(TexGroup, TexForm, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_%1Y").arg(Side),
+                         QStringLiteral("Y:"));
+        Length = Col.Field(TexGroup, QStringLiteral("MouseUpDownEdit_SelectedTexPoint_%1Length").arg(Side));
         Linear = new QCheckBox(QStringLiteral("Lin."), TexGroup);
         Linear->setObjectName(QStringLiteral("CheckBox_SelectedTexPoint_%1_Linear").arg(Side));
         Fixed = new QCheckBox(QStringLiteral("Fix."), TexGroup);
@@ -458,14 +349,13 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     TexVectorRows(QStringLiteral("Next"), QStringLiteral("NEXT-Vector X:"), MouseUpDownEdit_SelectedTexPoint_NextX,
                   MouseUpDownEdit_SelectedTexPoint_NextY, MouseUpDownEdit_SelectedTexPoint_NextLength,
                   CheckBox_SelectedTexPoint_Next_Linear, CheckBox_SelectedTexPoint_Next_Fixed);
-    Button_TexPoint_Reset = Button(TexGroup, QStringLiteral("D E F A U L T"), QStringLiteral("Button_TexPoint_Reset"),
-                                   QStringLiteral("Reset this point to its default values"));
+    Button_TexPoint_Reset =
+        Col.Button(TexGroup, QStringLiteral("D E F A U L T"), QStringLiteral("Button_TexPoint_Reset"),
+                   QStringLiteral("Reset this point to its default values"));
     TexForm->addRow(Button_TexPoint_Reset);
 
-    ColumnLayout->addStretch(1);
-    Button_Exit = Button(this, QStringLiteral("Exit"), QStringLiteral("Button_Exit"));
+    Button_Exit = Col.Finish();
     Button_Exit->setDefault(true);
-    Side->addWidget(Button_Exit);
 
     // The value fields: each reads and writes one value.
     using W = TQMX_WarpConfiguration;
