@@ -8,6 +8,8 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
+#include "services/ShaderServices.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -43,6 +45,13 @@ protected:
         Renderer->UseOwnDeviceBackend();
         ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
         Renderer->SetRenderer_TimerEnabled(false);
+        // A root signature that goes drops the render states built on it, as
+        // the program's start-up wires it.
+        TShaderServices shaders = ShaderServices();
+        shaders.ShaderManagerRootSignatureRemove = [](const void* Record) {
+            if (TQMX_D3D12_Shader_Manager* manager = GlobalShaderManager) manager->RootSignature_Remove(Record);
+        };
+        SetShaderServices(shaders);
     }
     static QString BuiltShaderFolder() { return zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders"); }
     void TearDown() override {

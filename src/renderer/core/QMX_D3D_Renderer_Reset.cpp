@@ -73,6 +73,14 @@ HRESULT TQMX_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI)
         wasInitialized = RendererInitialized();
         SetRendererInitialized(false);
 
+        // The shader manager's thread makes pipeline states with the device
+        // and the root signatures that go with it: its item in progress ends
+        // and no other starts until the shaders are cleared.
+        const bool holdShaders = FShaderManager && (Release3DDevice || shuttingDown);
+        if (holdShaders) FShaderManager->ItemsProcessing_Block();
+        const auto releaseShaders = qScopeGuard([this, holdShaders] {
+            if (holdShaders) FShaderManager->ItemsProcessing_Unblock();
+        });
         DoReleaseDevice(Release3DDevice, result);
 
         if (!FD3D12_Device) FShadersNeedsReInit = true;

@@ -321,9 +321,12 @@ void TQMX_Renderer_D3D12_RootSignature::Prepare() {
 
 void TQMX_Renderer_D3D12_RootSignature::SetToNil(bool RemoveFromShaderManager) {
     if (!RootSignature) return;
+    // The shader manager drops the render states built on it first: that
+    // waits for a technique still being made with it on the manager's thread,
+    // which must not find the root signature gone.
+    if (RemoveFromShaderManager) CallIfSet(ShaderServices().ShaderManagerRootSignatureRemove, this);
     RootSignature.reset();
     Offsets.clear();
-    if (RemoveFromShaderManager) CallIfSet(ShaderServices().ShaderManagerRootSignatureRemove, this);
 }
 
 int32_t TQMX_Renderer_D3D12_RootSignature::GetOffset(int32_t Index) const {
