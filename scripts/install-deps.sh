@@ -39,6 +39,8 @@ PACKAGES=(
   libassimp-dev
   # the 3D font's letter faces (GLU's tessellator)
   libglu1-mesa-dev
+  # the machines of the local network announced over DNS-SD
+  libavahi-client-dev
   # sealed device passwords in the settings
   libsodium-dev
   # web server tests: a headless browser loads the page

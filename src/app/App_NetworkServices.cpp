@@ -116,6 +116,10 @@ void InstallLinkEntries() {
     net.SearchFile = [](QString& FileName) {
         if (GlobalSearchPathManager) GlobalSearchPathManager->SearchFile(FileName, true, false, false, true);
     };
+    // The network neighbourhood: the host database and the computers that
+    // announce themselves on the LAN.
+    auto lanComputers = std::make_shared<TLanComputerBrowser>(NewPlatformDnsSd());
+    net.BrowseNetworkNeighbourhood = [lanComputers] { return lanComputers->Browse(); };
     SetZELNetServices(net);
 
     TZELNetClientServices client = ZELNetClientServices();

@@ -22,8 +22,8 @@ struct TPlatformWorkspaces::TState {
     bool Usable() const { return Connection && !xcb_connection_has_error(Connection); }
 
     xcb_atom_t Atom(const char* Name) {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(Connection, xcb_intern_atom(Connection, 0, uint16_t(std::strlen(Name)), Name), nullptr);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            Connection, xcb_intern_atom(Connection, 0, uint16_t(std::strlen(Name)), Name), nullptr);
         const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return atom;
@@ -87,8 +87,8 @@ bool TPlatformWorkspaces::MoveWindowToWorkspace(uint32_t Window, uint32_t Worksp
     if (Workspace != kAllWorkspaces && Workspace >= count) return false;
     if (!FState->Mapped(Window)) {
         // A window not shown yet carries the workspace it is to be shown on.
-        xcb_change_property(FState->Connection, XCB_PROP_MODE_REPLACE, Window, FState->WmDesktop, XCB_ATOM_CARDINAL,
-                            32, 1, &Workspace);
+        xcb_change_property(FState->Connection, XCB_PROP_MODE_REPLACE, Window, FState->WmDesktop, XCB_ATOM_CARDINAL, 32,
+                            1, &Workspace);
     } else {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;

@@ -32,9 +32,9 @@ protected:
         const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString manager = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         if (server.isEmpty() || manager.isEmpty()) GTEST_SKIP() << "needs Xvfb and openbox";
-        FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
+        FServer.start(
+            server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_TRUE(FServer.waitForStarted());
         QByteArray number;
         ASSERT_TRUE(WaitFor([&] {
