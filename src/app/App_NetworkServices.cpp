@@ -6,12 +6,14 @@
 #include "audio/WaveMixer.h"
 #include "control/Control_Command.h"
 #include "control/Control_Manager.h"
+#include "foundation/ShellItems.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/MainPass.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "network/Frame_ZELLANClient.h"
 #include "network/ZELNetServices.h"
+#include "platform/PlatformDnsSd.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/SearchPath_Manager.h"
@@ -23,6 +25,7 @@
 #include <QScopeGuard>
 
 #include <limits>
+#include <memory>
 
 namespace {
 
