@@ -64,25 +64,25 @@ struct TDnsSdBrowse {
                         void* Data) {
         auto* browse = static_cast<TDnsSdBrowse*>(Data);
         switch (Event) {
-        case AVAHI_BROWSER_NEW: {
-            if (Flags & AVAHI_LOOKUP_RESULT_LOCAL) break;  // this machine itself
-            AvahiServiceResolver* resolver =
-                avahi_service_resolver_new(browse->Client, Interface, Protocol, Name, Type, Domain, AVAHI_PROTO_UNSPEC,
-                                           AvahiLookupFlags(0), &TDnsSdBrowse::Resolved, browse);
-            if (resolver) {
-                browse->Resolvers.push_back(resolver);
-                ++browse->ResolversPending;
-            } else {
-                browse->Add(ServiceHost(QString::fromUtf8(Name)));
+            case AVAHI_BROWSER_NEW: {
+                if (Flags & AVAHI_LOOKUP_RESULT_LOCAL) break;  // this machine itself
+                AvahiServiceResolver* resolver = avahi_service_resolver_new(
+                    browse->Client, Interface, Protocol, Name, Type, Domain, AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0),
+                    &TDnsSdBrowse::Resolved, browse);
+                if (resolver) {
+                    browse->Resolvers.push_back(resolver);
+                    ++browse->ResolversPending;
+                } else {
+                    browse->Add(ServiceHost(QString::fromUtf8(Name)));
+                }
+                break;
             }
-            break;
-        }
-        case AVAHI_BROWSER_ALL_FOR_NOW:
-        case AVAHI_BROWSER_FAILURE:
-            --browse->BrowsersPending;
-            break;
-        default:
-            break;
+            case AVAHI_BROWSER_ALL_FOR_NOW:
+            case AVAHI_BROWSER_FAILURE:
+                --browse->BrowsersPending;
+                break;
+            default:
+                break;
         }
     }
 
@@ -106,7 +106,8 @@ public:
             return false;
         }
         int error = 0;
-        browse.Client = avahi_client_new(avahi_simple_poll_get(browse.Poll), AvahiClientFlags(0), nullptr, nullptr, &error);
+        browse.Client =
+            avahi_client_new(avahi_simple_poll_get(browse.Poll), AvahiClientFlags(0), nullptr, nullptr, &error);
         if (!browse.Client) {
             Error = QString::fromUtf8(avahi_strerror(error));
             return false;
