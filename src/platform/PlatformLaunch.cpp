@@ -71,27 +71,27 @@ public:
 
     void Apply(uint32_t Window, TPlatformShowMode Mode) {
         switch (Mode) {
-        case TPlatformShowMode::Hidden: {
-            // Withdrawn, as a client withdraws its own window.
-            xcb_unmap_window(FConnection, Window);
-            xcb_unmap_notify_event_t event{};
-            event.response_type = XCB_UNMAP_NOTIFY;
-            event.event = FRoot;
-            event.window = Window;
-            xcb_send_event(FConnection, 0, FRoot,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&event));
-            break;
-        }
-        case TPlatformShowMode::MinimizedNoActivate:
-            Message(Window, FChangeState, {3u /* IconicState */, 0, 0});
-            break;
-        case TPlatformShowMode::Maximized:
-            Message(Window, FState, {1u /* add */, FMaxVert, FMaxHorz, 2u});
-            Activate(Window);
-            break;
-        case TPlatformShowMode::NormalNoActivate:
-            break;
+            case TPlatformShowMode::Hidden: {
+                // Withdrawn, as a client withdraws its own window.
+                xcb_unmap_window(FConnection, Window);
+                xcb_unmap_notify_event_t event{};
+                event.response_type = XCB_UNMAP_NOTIFY;
+                event.event = FRoot;
+                event.window = Window;
+                xcb_send_event(FConnection, 0, FRoot,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char*>(&event));
+                break;
+            }
+            case TPlatformShowMode::MinimizedNoActivate:
+                Message(Window, FChangeState, {3u /* IconicState */, 0, 0});
+                break;
+            case TPlatformShowMode::Maximized:
+                Message(Window, FState, {1u /* add */, FMaxVert, FMaxHorz, 2u});
+                Activate(Window);
+                break;
+            case TPlatformShowMode::NormalNoActivate:
+                break;
         }
         xcb_flush(FConnection);
     }
@@ -134,8 +134,8 @@ private:
 
     std::vector<uint32_t> Cardinals(uint32_t Window, xcb_atom_t Name, xcb_atom_t Type) {
         std::vector<uint32_t> values;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            FConnection, xcb_get_property(FConnection, 0, Window, Name, Type, 0, 4096), nullptr);
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(FConnection, xcb_get_property(FConnection, 0, Window, Name, Type, 0, 4096), nullptr);
         if (reply && reply->format == 32) {
             const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
             values.assign(data, data + xcb_get_property_value_length(reply) / 4);

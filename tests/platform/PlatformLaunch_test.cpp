@@ -92,7 +92,8 @@ TEST_F(Launch, EachModeShowsTheProgramsWindowAsItSays) {
     // Shown without taking the focus.
     const int64_t normal = StartXMessage(TPlatformShowMode::NormalNoActivate, QStringLiteral("normal"));
     uint32_t window = 0;
-    ASSERT_TRUE(WaitFor([&] { return (window = WindowOf(QStringLiteral("normal"))) != 0; })) << "xmessage showed no window";
+    ASSERT_TRUE(WaitFor([&] { return (window = WindowOf(QStringLiteral("normal"))) != 0; }))
+        << "xmessage showed no window";
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == ours; })) << "the focus came back";
     EXPECT_FALSE(HasState(window, "_NET_WM_STATE_HIDDEN"));
 
@@ -150,8 +151,8 @@ TEST(LaunchDocuments, ADocumentGoesToTheDesktopsOpenerAndAMissingFileStartsNothi
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(result.readAll()), document + QStringLiteral("\n")) << "one argument, the whole path";
 
-    const TPlatformStartResult missing = PlatformStartProgram(dir.filePath(QStringLiteral("none")), {},
-                                                              TPlatformShowMode::Hidden);
+    const TPlatformStartResult missing =
+        PlatformStartProgram(dir.filePath(QStringLiteral("none")), {}, TPlatformShowMode::Hidden);
     EXPECT_FALSE(missing.Started);
     EXPECT_FALSE(missing.Error.isEmpty());
     qputenv("PATH", oldPath);

@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <vector>
 #include <memory>
+#include <vector>
 
 namespace platformtest {
 
@@ -115,7 +115,8 @@ protected:
         event.window = Window;
         event.type = Atom("_NET_ACTIVE_WINDOW");
         event.data.data32[0] = 2;
-        xcb_send_event(FConnection, 0, Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(FConnection, 0, Root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
         xcb_flush(FConnection);
     }
