@@ -15,7 +15,7 @@
 #include <vector>
 
 #ifdef ZEL_HAVE_XCB_RANDR
-#include <xcb/xcb.h>
+#include "platform/PlatformXcb.h"
 #ifdef ZEL_HAVE_XCB_RES
 #include <xcb/res.h>
 #endif
@@ -124,24 +124,10 @@ private:
 #endif
     }
 
-    xcb_atom_t Atom(const char* Name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            FConnection, xcb_intern_atom(FConnection, 0, uint16_t(std::strlen(Name)), Name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    }
+    xcb_atom_t Atom(const char* Name) { return PlatformXcbAtom(FConnection, Name); }
 
     std::vector<uint32_t> Cardinals(uint32_t Window, xcb_atom_t Name, xcb_atom_t Type) {
-        std::vector<uint32_t> values;
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(FConnection, xcb_get_property(FConnection, 0, Window, Name, Type, 0, 4096), nullptr);
-        if (reply && reply->format == 32) {
-            const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return values;
+        return PlatformXcbValues(FConnection, Window, Name, Type);
     }
 
     void Message(uint32_t Window, xcb_atom_t Type, std::initializer_list<uint32_t> Data) {

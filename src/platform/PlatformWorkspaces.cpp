@@ -1,10 +1,10 @@
 #include "platform/PlatformWorkspaces.h"
 
 #ifdef ZEL_HAVE_XCB_RANDR
-#include <xcb/xcb.h>
+#include "platform/PlatformXcb.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <vector>
 #endif
 
 #ifdef ZEL_HAVE_XCB_RANDR
@@ -21,24 +21,14 @@ struct TPlatformWorkspaces::TState {
 
     bool Usable() const { return Connection && !xcb_connection_has_error(Connection); }
 
-    xcb_atom_t Atom(const char* Name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            Connection, xcb_intern_atom(Connection, 0, uint16_t(std::strlen(Name)), Name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    }
+    xcb_atom_t Atom(const char* Name) { return PlatformXcbAtom(Connection, Name); }
 
     // The first 32-bit value of a CARDINAL property.
     std::optional<uint32_t> Cardinal(xcb_window_t Window, xcb_atom_t Name) {
-        if (!Usable() || Name == XCB_ATOM_NONE) return std::nullopt;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            Connection, xcb_get_property(Connection, 0, Window, Name, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        std::optional<uint32_t> value;
-        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-            value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        std::free(reply);
-        return value;
+        if (!Usable()) return std::nullopt;
+        const std::vector<uint32_t> values = PlatformXcbValues(Connection, Window, Name, XCB_ATOM_CARDINAL, 1);
+        if (values.empty()) return std::nullopt;
+        return values.front();
     }
 
     bool Mapped(xcb_window_t Window) {

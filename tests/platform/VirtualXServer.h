@@ -3,6 +3,7 @@
 // (skipped without them); both end with the test.
 
 #include "platform/PlatformWorkspaces.h"
+#include "platform/PlatformXcb.h"
 
 #include "support/SanitizerBuild.h"
 
@@ -82,25 +83,10 @@ protected:
         return window;
     }
 
-    xcb_atom_t Atom(const char* Name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            FConnection, xcb_intern_atom(FConnection, 0, uint16_t(std::strlen(Name)), Name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    }
+    xcb_atom_t Atom(const char* Name) { return PlatformXcbAtom(FConnection, Name); }
     // The 32-bit values of a property of any type.
     std::vector<uint32_t> Values(uint32_t Window, const char* Name) {
-        std::vector<uint32_t> values;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            FConnection, xcb_get_property(FConnection, 0, Window, Atom(Name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-            nullptr);
-        if (reply && reply->format == 32) {
-            const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return values;
+        return PlatformXcbValues(FConnection, Window, Atom(Name), XCB_GET_PROPERTY_TYPE_ANY);
     }
     xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data->root; }
     uint32_t ActiveWindow() {
