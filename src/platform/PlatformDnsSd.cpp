@@ -26,7 +26,6 @@ struct TDnsSdBrowse {
     int BrowsersPending = 0;
     int ResolversPending = 0;
     QStringList Hosts;
-    QString Error;
 
     ~TDnsSdBrowse() {
         for (AvahiServiceResolver* resolver : Resolvers) avahi_service_resolver_free(resolver);
