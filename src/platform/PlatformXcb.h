@@ -23,8 +23,8 @@ inline std::vector<uint32_t> PlatformXcbValues(xcb_connection_t* Connection, xcb
                                                xcb_atom_t Type, uint32_t MaxValues = 4096) {
     std::vector<uint32_t> values;
     if (Name == XCB_ATOM_NONE) return values;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        Connection, xcb_get_property(Connection, 0, Window, Name, Type, 0, MaxValues), nullptr);
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(Connection, xcb_get_property(Connection, 0, Window, Name, Type, 0, MaxValues), nullptr);
     if (reply && reply->format == 32) {
         const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
         values.assign(data, data + xcb_get_property_value_length(reply) / 4);

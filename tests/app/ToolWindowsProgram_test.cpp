@@ -2,7 +2,9 @@
 // control-track commander's "Print..." opens the print dialog, and its Print
 // button writes the list into a PDF file (the machine has no printer); a
 // double click on the picture file of a load-object editor shows the file in
-// the explorer. The screens go to screenshots/tool_windows_*.png.
+// the explorer; a window moved to another workspace of the window manager
+// loses its shadow until that workspace shows. The screens go to
+// screenshots/tool_windows_*.png.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -89,6 +91,36 @@ protected:
                 if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++n;
             }
         return n;
+    }
+
+    // Runs an X tool on the test's display and answers what it printed.
+    QString XTool(const QString& Tool, const QStringList& Arguments) const {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), FDisplay);
+        tool.setProcessEnvironment(environment);
+        tool.start(Tool, Arguments);
+        if (!tool.waitForFinished(kProgramTimeoutMs) || tool.exitCode() != 0) return {};
+        return QString::fromLocal8Bit(tool.readAllStandardOutput());
+    }
+    // The workspaces of the managed windows without a frame (the forms'
+    // shadows).
+    QList<int> ShadowWorkspaces() const {
+        QList<int> workspaces;
+        const QString list =
+            XTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
+        static const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
+        for (auto it = id.globalMatch(list.section(QLatin1Char('#'), 1)); it.hasNext();) {
+            const QString window = it.next().captured(0);
+            const QString props =
+                XTool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS"),
+                                                QStringLiteral("_NET_WM_DESKTOP")});
+            if (!props.contains(QStringLiteral("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"))) continue;
+            const auto desktop =
+                QRegularExpression(QStringLiteral("_NET_WM_DESKTOP\\(CARDINAL\\) = (\\d+)")).match(props);
+            workspaces << (desktop.hasMatch() ? desktop.captured(1).toInt() : -1);
+        }
+        return workspaces;
     }
 
     QProcess FManager;
@@ -230,6 +262,59 @@ TEST_F(ToolWindowsProgram, ADoubleClickOnAnEditorsFileFieldShowsTheFileInTheExpl
     // shows the red picture.
     EXPECT_TRUE(zeltest::WaitUntil([&] { return RedPixels(tools) > 500; }, zeltest::SlowWorkMs(15000)));
     Shot("explorer");
+    Terminate(*program);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolWindowsProgram, AWindowOnAnotherWorkspaceHasNoShadowUntilThatWorkspaceShows) {
+    for (const char* tool : {"Xvfb", "xdotool", "openbox", "xprop", "xwininfo"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
+    ASSERT_TRUE(StartScreenAndManager()) << "the X server or the window manager did not start";
+    auto program = Start({});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Initialize_AfterStartup...OK"))) << log.toStdString();
+    QString toolsId;
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !WindowNamed(QStringLiteral("^Tools$"), &toolsId).isEmpty(); },
+                                   zeltest::SlowWorkMs(20000)));
+    // The floating windows' shadows, once their number holds for a second
+    // (the start-up's own windows come and go).
+    QList<int> shadows;
+    qsizetype before = -1;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            shadows = ShadowWorkspaces();
+            const qsizetype now = shadows.count(0);
+            const bool steady = now >= 2 && now == before;
+            before = now;
+            if (!steady) zeltest::RunEventsFor(1000);
+            return steady;
+        },
+        zeltest::SlowWorkMs(30000)))
+        << "the floating windows have shadows";
+
+    // The tools window goes to the second workspace: its shadow goes.
+    ASSERT_TRUE(XDoTool({QStringLiteral("set_desktop_for_window"), toolsId, QStringLiteral("1")}));
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            shadows = ShadowWorkspaces();
+            return shadows.count(0) < before && shadows.count(1) == 0;
+        },
+        zeltest::SlowWorkMs(15000)))
+        << "shadows on workspace 0: " << shadows.count(0) << " (before " << before << ")";
+    // That workspace shows: the tools window's shadow is back there, the
+    // windows left on the first one have none.
+    ASSERT_TRUE(XDoTool({QStringLiteral("set_desktop"), QStringLiteral("1")}));
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            shadows = ShadowWorkspaces();
+            return shadows.count(1) == 1 && shadows.count(0) < before - 1;
+        },
+        zeltest::SlowWorkMs(15000)))
+        << "shadows on workspace 1: " << shadows.count(1) << ", on 0: " << shadows.count(0);
+    Shot("workspace_1");
     Terminate(*program);
 }
 
