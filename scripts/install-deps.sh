@@ -13,6 +13,8 @@ PACKAGES=(
   # tests on a virtual X server: a window manager that frames the windows, and
   # simulated pointer and keys
   openbox xdotool
+  # X clients the tests start and look at (xmessage, xwininfo)
+  x11-utils
   # Qt 6: core, widgets, svg, http server, websockets
   qt6-base-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
   # image formats
@@ -24,6 +26,9 @@ PACKAGES=(
   libxcb1-dev
   # the display modes of the X server's outputs (RandR)
   libxcb-randr0-dev
+  # started programs: the process of an X client (X-Resource); the desktop's
+  # opener of documents
+  libxcb-res0-dev xdg-utils
   # media
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
@@ -39,6 +44,8 @@ PACKAGES=(
   libassimp-dev
   # the 3D font's letter faces (GLU's tessellator)
   libglu1-mesa-dev
+  # the machines of the local network announced over DNS-SD
+  libavahi-client-dev
   # sealed device passwords in the settings
   libsodium-dev
   # web server tests: a headless browser loads the page

@@ -1,4 +1,5 @@
 #include "app/App_Explorer.h"
+#include "services/MainWindowServices.h"
 
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
@@ -57,4 +58,13 @@ void InstallExplorerServices() {
             window->ShowFileInExplorer(FileName);
     };
     SetFormInfosServices(infos);
+
+    // A double click on a file field of an editor or export window.
+    TMainWindowServices main = MainWindowServices();
+    main.ShowFileInExplorer = [](const QString& FileName) {
+        if (auto* window =
+                qobject_cast<TFormMehrspurEditor*>(StartupManager_Form(QStringLiteral("TFormMehrspurEditor"))))
+            window->ShowFileInExplorer(FileName);
+    };
+    SetMainWindowServices(main);
 }

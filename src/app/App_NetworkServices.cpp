@@ -6,12 +6,14 @@
 #include "audio/WaveMixer.h"
 #include "control/Control_Command.h"
 #include "control/Control_Manager.h"
+#include "foundation/ShellItems.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/MainPass.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "network/Frame_ZELLANClient.h"
 #include "network/ZELNetServices.h"
+#include "platform/PlatformDnsSd.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/SearchPath_Manager.h"
@@ -23,6 +25,7 @@
 #include <QScopeGuard>
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -116,6 +119,10 @@ void InstallLinkEntries() {
     net.SearchFile = [](QString& FileName) {
         if (GlobalSearchPathManager) GlobalSearchPathManager->SearchFile(FileName, true, false, false, true);
     };
+    // The network neighbourhood: the host database and the computers that
+    // announce themselves on the LAN.
+    auto lanComputers = std::make_shared<TLanComputerBrowser>(NewPlatformDnsSd());
+    net.BrowseNetworkNeighbourhood = [lanComputers] { return lanComputers->Browse(); };
     SetZELNetServices(net);
 
     TZELNetClientServices client = ZELNetClientServices();

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include "platform/PlatformLaunch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +26,10 @@
 class QObject;
 class TQMX_RemoteCommand_CustomCommand;
 class TQMX_RemoteCommand_InputPresets;
+
+// How ".SYS_EXECUTE=" and its variants show the program they start.
+TPlatformShowMode ExecuteProgramShowMode(const QString& CommandBaseString);
+
 class TQMX_RemoteCommands_Manager;
 
 // Where a command string comes from.

@@ -7,6 +7,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_StartupManager.h"
+#include "platform/PlatformLaunch.h"
 #include "project/CachedFile_Manager.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
@@ -578,6 +579,13 @@ bool TQMX_RemoteCommands_Manager::Cmd_AppVolume(TQMX_RemoteCommand_CustomCommand
     return done || NotAvailable(E, QStringLiteral("system mixer"));
 }
 
+TPlatformShowMode ExecuteProgramShowMode(const QString& CommandBaseString) {
+    if (CommandBaseString == QStringLiteral(".SYS_EXECUTE_MAXIMIZED=")) return TPlatformShowMode::Maximized;
+    if (CommandBaseString == QStringLiteral(".SYS_EXECUTE_HIDE=")) return TPlatformShowMode::Hidden;
+    if (CommandBaseString == QStringLiteral(".SYS_EXECUTE_MINIMIZED=")) return TPlatformShowMode::MinimizedNoActivate;
+    return TPlatformShowMode::NormalNoActivate;
+}
+
 bool TQMX_RemoteCommands_Manager::Cmd_SysExecute(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
     if (!SystemCommandAllowed(E)) return false;
     QString value = ValueAfter(C);
@@ -588,7 +596,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_SysExecute(TQMX_RemoteCommand_CustomComman
         value.remove(0, 1);
         const qsizetype quote = value.indexOf(QLatin1Char('"'));
         if (quote < 0) {
-            E.LogExecutionResult(QStringLiteral(": Execute format error: second <\"> missing..."), false);
+            E.LogExecutionResult(QStringLiteral(": ShellExecute format error: second <\"> missing..."), false);
             return false;
         }
         program = value.left(quote);
@@ -596,10 +604,12 @@ bool TQMX_RemoteCommands_Manager::Cmd_SysExecute(TQMX_RemoteCommand_CustomComman
         while (arguments.startsWith(QLatin1Char(' '))) arguments.remove(0, 1);
     }
     if (!QFileInfo::exists(program)) return false;
-    // Started directly with its arguments: no shell sees the text.
-    const bool started = QProcess::startDetached(program, QProcess::splitCommand(arguments));
-    E.LogExecutionResult(QStringLiteral(": Execute(") + value + QStringLiteral(") result: ") +
-                             (started ? QStringLiteral("OK") : QStringLiteral("FAILED: the program did not start")),
+    // Started directly with its arguments: no shell sees the text. A document
+    // opens as the desktop opens it.
+    const TPlatformStartResult started =
+        PlatformStartProgram(program, QProcess::splitCommand(arguments), ExecuteProgramShowMode(E.CommandBaseString()));
+    E.LogExecutionResult(QStringLiteral(": ShellExecute(") + value + QStringLiteral(") result: ") +
+                             (started.Started ? QStringLiteral("OK") : QStringLiteral("FAILED: ") + started.Error),
                          false);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
+#include "foundation/forms/FileFieldExplorer.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QEvent>
 #include <QFileInfo>
@@ -987,6 +989,8 @@ void TForm_CustomCommandEditor::FormClose(QObject* Sender, TCloseAction& Action)
     FEditor->Execute_Finished();
 }
 
+void TForm_CustomCommandEditor::ShowFileNameInExplorer(QObject* Sender) { ShowFieldFileInExplorer(Sender); }
+
 bool TForm_CustomCommandEditor::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == ScrollBox_Content->viewport() && Event->type() == QEvent::Wheel) {
         // The wheel scrolls by a sixth of its delta.
@@ -1001,6 +1005,11 @@ bool TForm_CustomCommandEditor::eventFilter(QObject* Watched, QEvent* Event) {
                 if (selected->objectName().startsWith(QLatin1String("CheckBox_Selected_")))
                     selected->move(box->width() - selected->width() - 3, 0);
     if (Watched == Edit_Comment && Event->type() == QEvent::FocusOut) Edit_CommentChange();
+    if (Event->type() == QEvent::MouseButtonDblClick)
+        if (auto* edit = qobject_cast<QLineEdit*>(Watched); edit && FFileDropEdits.contains(edit))
+            ShowFileNameInExplorer(edit->parentWidget() && qobject_cast<QComboBox*>(edit->parentWidget())
+                                       ? static_cast<QObject*>(edit->parentWidget())
+                                       : edit);
     if (Event->type() == TFilesDroppedEvent::EventType)
         if (auto* edit = qobject_cast<QLineEdit*>(Watched); edit && FFileDropEdits.contains(edit) && FEditor) {
             FEditor->FileDragDropHandler(true, edit, static_cast<TFilesDroppedEvent*>(Event)->FileNames());

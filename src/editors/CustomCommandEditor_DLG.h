@@ -175,8 +175,14 @@ public:
     // Called by the undo manager after each undo and redo while the dialog
     // is open.
     void RestoreItEnd_ForEditDialog();
-    // Registers an edit field that takes dropped file names.
+    // Registers an edit field that takes dropped file names; a double click
+    // on it shows its file in the explorer.
     void RegisterFileDropEdit(QLineEdit* Edit);
+    // When Sender is an edit field or a combo box whose text names an
+    // existing file, the main window shows that file in its explorer.
+    void ShowFileNameInExplorer(QObject* Sender);
+    // The same for the fields of frames inside an editor form.
+    void ShowFileNameInExplorer_ReDirect(QObject* Sender) { ShowFileNameInExplorer(Sender); }
 
     QString PositionToText(int64_t aPosition) const { return EditorPositionToText(aPosition); }
     int64_t TextToPosition(const QString& aText, int64_t aDefault) const {

@@ -1,4 +1,5 @@
 #include "editors/CustomSubTrackFadeValuesCommandEditor_DLG.h"
+#include "foundation/forms/FileFieldExplorer.h"
 
 #include "editors/Frame_CustomSubtrackValue_Edit.h"
 #include "foundation/forms/ScrollZoomBar.h"
@@ -395,6 +396,7 @@ TForm_CustomSubtrackFadeValuesCommandEditor::TForm_CustomSubtrackFadeValuesComma
     Edit_Curve->setObjectName(QStringLiteral("Edit_Curve"));
     Edit_Curve->setToolTip(
         QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here..."));
+    ShowFileInExplorerOnDoubleClick(Edit_Curve);
     Button_BrowseCurve = new QPushButton(QStringLiteral("browse"), GroupBox_Curve);
     Button_BrowseCurve->setObjectName(QStringLiteral("Button_BrowseCurve"));
     GroupBox_Curve->layout()->addWidget(Edit_Curve);

@@ -1,4 +1,5 @@
 #include "export/Export_LegacyAudioVideo_DLG.h"
+#include "foundation/forms/FileFieldExplorer.h"
 
 #include "audio/WaveMixer.h"
 #include "export/Export_Area.h"
@@ -243,6 +244,8 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     GroupBox_Filename = named(new QGroupBox(QStringLiteral("Filename"), this), "GroupBox_Filename");
     auto* fileRow = new QHBoxLayout(GroupBox_Filename);
     Edit_AVI_Filename = edit("Edit_AVI_Filename", GroupBox_Filename, QStringLiteral("initializing..."));
+    // A double click shows the file in the explorer.
+    ShowFileInExplorerOnDoubleClick(Edit_AVI_Filename);
     Button_Browse_AVI_Filename = button(QStringLiteral("browse..."), "Button_Browse_AVI_Filename", GroupBox_Filename);
     fileRow->addWidget(Edit_AVI_Filename, 1);
     fileRow->addWidget(Button_Browse_AVI_Filename);

@@ -1,4 +1,5 @@
 #include "export/Export_toAudioVideoFile_DLG.h"
+#include "foundation/forms/FileFieldExplorer.h"
 
 #include "audio/WaveMixer.h"
 #include "export/Export_Area.h"
@@ -188,6 +189,8 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     GroupBox_FileName = named(new QGroupBox(QStringLiteral("Filename"), this), "GroupBox_FileName");
     auto* fileRow = new QHBoxLayout(GroupBox_FileName);
     Edit_Filename = edit("Edit_Filename", GroupBox_FileName, QStringLiteral("initializing..."));
+    // A double click shows the file in the explorer.
+    ShowFileInExplorerOnDoubleClick(Edit_Filename);
     Edit_Filename->setMinimumWidth(380);
     Button_Browse_Filename =
         named(new QPushButton(QStringLiteral("Browse..."), GroupBox_FileName), "Button_Browse_Filename");

@@ -2,6 +2,7 @@
 
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
+#include "platform/PlatformDnsSd.h"
 #include "platform/ZELPath.h"
 
 #include <QDir>
@@ -147,9 +148,6 @@ bool TNamespace::AddLinkTo(const QString& pDestinationFolder) {
 // TNetworkNeighborhood
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The names of the machine's host database, as its name service lists them.
 QStringList BrowseHostDatabase() {
     QStringList names;
     sethostent(1);
@@ -158,8 +156,6 @@ QStringList BrowseHostDatabase() {
     endhostent();
     return names;
 }
-
-}  // namespace
 
 TNetworkNeighborhood::TNetworkNeighborhood(TBrowser Browser)
     : FBrowser(Browser ? std::move(Browser) : TBrowser(BrowseHostDatabase)) {
@@ -195,4 +191,57 @@ void TNetworkNeighborhood::Refresh() {
 void TNetworkNeighborhood::ListComputers(QStringList& Items) const {
     std::lock_guard lock(ShellAccessLock);
     Items += FItems;
+}
+
+// ---------------------------------------------------------------------------
+// TLanComputerBrowser
+// ---------------------------------------------------------------------------
+
+const QStringList& TLanComputerBrowser::ComputerServiceTypes() {
+    static const QStringList types{QStringLiteral("_workstation._tcp"), QStringLiteral("_smb._tcp"),
+                                   QStringLiteral("_afpovertcp._tcp"), QStringLiteral("_nfs._tcp")};
+    return types;
+}
+
+TLanComputerBrowser::TLanComputerBrowser(std::unique_ptr<TPlatformDnsSd> DnsSd, int TimeoutMs)
+    : FDnsSd(std::move(DnsSd)), FTimeoutMs(TimeoutMs) {}
+
+TLanComputerBrowser::~TLanComputerBrowser() {
+    if (FThread.joinable()) FThread.join();
+}
+
+void TLanComputerBrowser::StartBrowse() {
+    // Under FLock; the last browse's thread has ended (FRunning is clear).
+    if (FThread.joinable()) FThread.join();
+    FRunning = true;
+    FThread = std::thread([this] {
+        QStringList hosts;
+        QString error;
+        const bool browsed = FDnsSd->BrowseHosts(ComputerServiceTypes(), FTimeoutMs, hosts, error);
+        std::lock_guard lock(FLock);
+        if (browsed) {
+            FHosts = hosts;
+        } else {
+            FHosts.clear();
+            if (!FUnavailableLogged) {
+                FUnavailableLogged = true;
+                LogGlobal(QStringLiteral("NetworkNeighborhood: no DNS-SD service on this machine (") + error +
+                          QStringLiteral("), only the host database is listed"));
+            }
+        }
+        FHaveHosts = true;
+        FRunning = false;
+        FBrowsed.notify_all();
+    });
+}
+
+QStringList TLanComputerBrowser::Browse() {
+    QStringList names = BrowseHostDatabase();
+    if (!FDnsSd) return names;
+    std::unique_lock lock(FLock);
+    if (!FRunning) StartBrowse();
+    if (!FHaveHosts)
+        FBrowsed.wait_for(lock, std::chrono::milliseconds(FTimeoutMs + 500), [this] { return FHaveHosts; });
+    names += FHosts;
+    return names;
 }

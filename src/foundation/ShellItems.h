@@ -5,7 +5,8 @@
 // the program asks about it. Shortcuts here are symbolic links: they are
 // followed by every file routine, and a shortcut's target is what the link
 // points to. TNetworkNeighborhood lists the computer names that the
-// machine's host name service can enumerate.
+// machine's host name service can enumerate; TLanComputerBrowser adds the
+// workstations and file servers that announce themselves on the LAN.
 //
 // Creating items and reading the neighbourhood are serialised on
 // ShellAccessLock; the other operations run on the calling thread.
@@ -16,10 +17,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
+
+class TPlatformDnsSd;
 
 // The program-wide lock of shell access.
 extern std::recursive_mutex ShellAccessLock;
@@ -131,3 +136,39 @@ private:
     QStringList FItems;
     bool FNeighborhoodAvailable = false;
 };
+
+// The computers of the local network: the names of the host database and the
+// hosts announcing workstation or file services over DNS-SD. The LAN is
+// browsed on a thread of its own: the first Browse waits for it (TimeoutMs at
+// most), each later one answers with the last browse's hosts at once and
+// starts a new browse. Without a DNS-SD daemon only the host database is
+// read; that is logged once.
+class TLanComputerBrowser {
+public:
+    // The service types a workstation or a file server announces.
+    static const QStringList& ComputerServiceTypes();
+
+    explicit TLanComputerBrowser(std::unique_ptr<TPlatformDnsSd> DnsSd, int TimeoutMs = 1500);
+    // Waits for a browse still running.
+    ~TLanComputerBrowser();
+    TLanComputerBrowser(const TLanComputerBrowser&) = delete;
+    TLanComputerBrowser& operator=(const TLanComputerBrowser&) = delete;
+
+    QStringList Browse();
+
+private:
+    void StartBrowse();
+
+    std::unique_ptr<TPlatformDnsSd> FDnsSd;
+    int FTimeoutMs;
+    std::mutex FLock;
+    std::condition_variable FBrowsed;
+    std::thread FThread;
+    bool FRunning = false;
+    bool FHaveHosts = false;
+    QStringList FHosts;
+    bool FUnavailableLogged = false;
+};
+
+// The names of the machine's host database.
+QStringList BrowseHostDatabase();

@@ -111,8 +111,9 @@ struct TZELNetServices {
     std::function<void(int Address, bool)> SetWaveAddressMuted;
 
     // --- Network neighbourhood ---
-    // Lists the computer names that can be browsed; unset: the machine's own
-    // host name service.
+    // Lists the computer names that can be browsed (the program: its host
+    // database and the computers announced on the LAN); unset: the machine's
+    // own host name service.
     std::function<QStringList()> BrowseNetworkNeighbourhood;
 };
 

@@ -93,6 +93,9 @@ struct TMainWindowServices {
     // Shows a temporary hint in the main window's status area; any thread
     // (unset: nothing shown).
     std::function<void(const QString& Text)> SetTempHint;
+    // Brings the explorer tool window forward, showing the file FileName
+    // (unset: nothing shown).
+    std::function<void(const QString& FileName)> ShowFileInExplorer;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

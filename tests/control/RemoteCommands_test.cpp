@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -588,14 +589,50 @@ TEST_F(RemoteCommands, StartsProgramsDirectlyWithTheirArguments) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a"))));
     EXPECT_TRUE(
         LoggedContaining(QStringLiteral("Executed: .SYS_EXECUTE= (System: Execute program [normal "
-                                        "noactivate]): Execute(/usr/bin/touch\"")));
+                                        "noactivate]): ShellExecute(/usr/bin/touch\"")));
 
     zeltest::LogCapture::Clear();
     EXPECT_FALSE(Run(QStringLiteral(".SYS_EXECUTE=\"/usr/bin/touch"), TRemoteCommandSource::ControlTrack));
-    EXPECT_TRUE(LoggedContaining(QStringLiteral("Execute format error: second <\"> missing...")));
+    EXPECT_TRUE(LoggedContaining(QStringLiteral(": ShellExecute format error: second <\"> missing...")));
     zeltest::LogCapture::Clear();
     EXPECT_FALSE(Run(QStringLiteral(".SYS_EXECUTE=/no/such/program"), TRemoteCommandSource::ControlTrack));
     EXPECT_FALSE(LoggedContaining(QStringLiteral("Executed")));
+}
+
+TEST(RemoteCommandExecute, EachVariantHasItsShowMode) {
+    const std::pair<const char*, TPlatformShowMode> modes[] = {
+        {".SYS_EXECUTE=", TPlatformShowMode::NormalNoActivate},
+        {".SYS_EXECUTE_MAXIMIZED=", TPlatformShowMode::Maximized},
+        {".SYS_EXECUTE_HIDE=", TPlatformShowMode::Hidden},
+        {".SYS_EXECUTE_MINIMIZED=", TPlatformShowMode::MinimizedNoActivate},
+    };
+    for (const auto& [base, mode] : modes) EXPECT_EQ(ExecuteProgramShowMode(QString::fromLatin1(base)), mode) << base;
+}
+
+TEST_F(RemoteCommands, ADocumentOpensAsTheDesktopOpensIt) {
+    QTemporaryDir dir;
+    const QString opened = dir.filePath(QStringLiteral("opened"));
+    const QString opener = dir.filePath(QStringLiteral("xdg-open"));
+    {
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + "'\n").toUtf8());
+    }
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString document = dir.filePath(QStringLiteral("running order.pdf"));
+    QFile(document).open(QIODevice::WriteOnly);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ':' + oldPath);
+    EXPECT_TRUE(Run(QStringLiteral(".SYS_EXECUTE_MINIMIZED=") + document, TRemoteCommandSource::ControlTrack));
+    qputenv("PATH", oldPath);
+    QDeadlineTimer deadline(zeltest::SlowWorkMs(10000));
+    while (QFile(opened).size() == 0 && !deadline.hasExpired()) QThread::msleep(10);
+    QFile result(opened);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(result.readAll()), document);
+    EXPECT_TRUE(LoggedContaining(QStringLiteral("ShellExecute(") + document + QStringLiteral(") result: OK")));
+    // From the network a document is a system command like any program.
+    EXPECT_FALSE(Run(QStringLiteral(".SYS_EXECUTE=") + document, TRemoteCommandSource::Network));
 }
 
 TEST_F(RemoteCommands, CallsFromOtherThreadsAndFromHandlersWaitForTheMainThread) {

@@ -18,6 +18,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -558,6 +559,42 @@ TEST_F(CommandEditorMainWindow, DroppedFileNamesReachRegisteredEditsAndTheWheelS
     form->Panel_Content->setMinimumHeight(0);
     form->resize(400, 600);
     EXPECT_TRUE(zeltest::WaitUntil([&] { return bar->maximum() == 0; }));
+    form->scButton_Cancel->click();
+}
+
+TEST_F(CommandEditorMainWindow, ADoubleClickOnAFileFieldShowsItsFileInTheExplorer) {
+    SelectOnly({Bars[0]});
+    EditFromMenu(Bars[0]);
+    TForm_CustomCommandEditor* form = Form();
+    ASSERT_NE(form, nullptr);
+    const TMainWindowServices previous = MainWindowServices();
+    QStringList shown;
+    TMainWindowServices services = previous;
+    services.ShowFileInExplorer = [&shown](const QString& FileName) { shown << FileName; };
+    SetMainWindowServices(services);
+    auto* fileEdit = new QLineEdit(form->TabSheet_Basics);
+    form->RegisterFileDropEdit(fileEdit);
+    fileEdit->show();
+    const QString existing = DataRoot.filePath(QStringLiteral("shown.wav"));
+    QFile(existing).open(QIODevice::WriteOnly);
+    const QString link = DataRoot.filePath(QStringLiteral("shown link.wav"));
+    ASSERT_TRUE(QFile::link(existing, link));
+
+    for (const QString& text : {DataRoot.filePath(QStringLiteral("missing.wav")), DataRoot.path(), QString()}) {
+        fileEdit->setText(text);
+        QTest::mouseDClick(fileEdit, Qt::LeftButton);
+    }
+    EXPECT_TRUE(shown.isEmpty()) << "no file, a folder, nothing: nothing to show";
+    fileEdit->setText(existing);
+    QTest::mouseDClick(fileEdit, Qt::LeftButton);
+    fileEdit->setText(link);
+    form->ShowFileNameInExplorer_ReDirect(fileEdit);
+    EXPECT_EQ(shown, QStringList({existing, link}));
+    // A field that takes no files shows nothing.
+    form->Edit_CommandInfos->setText(existing);
+    QTest::mouseDClick(form->Edit_CommandInfos, Qt::LeftButton);
+    EXPECT_EQ(shown.size(), 2);
+    SetMainWindowServices(previous);
     form->scButton_Cancel->click();
 }
 

@@ -9,7 +9,11 @@
 #include "mainwindow/MainWindowTestFixture.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include "app/App_Editors.h"
 #include "control/Control_Command.h"
@@ -395,6 +399,81 @@ TEST_F(ControlTrackCommanderTest, FollowsAPlayingShowWithItsRowsAndDistances) {
             if (qGray(shot.pixel(x, y)) < 110) ++dark;
     EXPECT_GT(dark, 10);
     GlobalMediaManager->SetStatus(msStopped);
+}
+
+TEST_F(ControlTrackCommanderTest, PrintsTheListWithItsHeaderOnEveryPageAndToPdf) {
+    At(0);
+    ASSERT_EQ(Commander->VirtualStringTree_Comments->topLevelItemCount(), 4);
+    ASSERT_NE(Commander->MI_PrintCommentList, nullptr);
+    EXPECT_EQ(Commander->MI_PrintCommentList->text(), QStringLiteral("Print..."));
+    EXPECT_EQ(Commander->MI_PrintCommentList->toolTip(), QStringLiteral("Prints the entire comment-list"));
+
+    // One page: the header band, the rows' texts and the channel strips.
+    QImage page(1000, 400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    int newPages = 0;
+    {
+        QPainter painter(&page);
+        EXPECT_EQ(Commander->PaintCommentList(painter, page.size(), 1.0, [&] { ++newPages; }), 4);
+    }
+    page.save(zeltest::screenshotPath(QStringLiteral("Form_Comments_Print")));
+    EXPECT_EQ(newPages, 0);
+    const auto count = [&](const QImage& Image, const QRect& R, const std::function<bool(QRgb)>& Match) {
+        int n = 0;
+        for (int y = R.top(); y <= R.bottom(); ++y)
+            for (int x = R.left(); x <= R.right(); ++x)
+                if (Match(Image.pixel(x, y))) ++n;
+        return n;
+    };
+    const QHeaderView* header = Commander->VirtualStringTree_Comments->header();
+    const int rowHeight = [&] {
+        for (int y = 0; y < page.height(); ++y)
+            if (page.pixel(page.width() - 1, y) == qRgb(255, 255, 255) && page.pixel(5, y) != qRgb(230, 230, 230) &&
+                qGray(page.pixel(5, y)) > 200)
+                return y;
+        return 0;
+    }();
+    ASSERT_GT(rowHeight, 10) << "the header band";
+    EXPECT_GT(count(page, QRect(0, 0, header->sectionSize(0), rowHeight), [](QRgb P) { return qGray(P) < 110; }), 10)
+        << "the header's texts";
+    const QRect channels(0, rowHeight, page.width(), page.height() - rowHeight);
+    EXPECT_GT(count(page, channels, [](QRgb P) { return P == qRgb(255, 0, 0); }), 20) << "the first command's red";
+    EXPECT_GT(count(page, channels, [](QRgb P) { return P == qRgb(0, 255, 0); }), 20) << "channel 2's green";
+
+    // Pages of two rows: the header begins each of them.
+    QImage small(1000, 3 * rowHeight, QImage::Format_RGB32);
+    small.fill(Qt::white);
+    newPages = 0;
+    int headersSeen = 0;
+    {
+        QPainter painter(&small);
+        Commander->PaintCommentList(painter, small.size(), 1.0, [&] {
+            headersSeen += small.pixel(5, 2) == qRgb(230, 230, 230);
+            ++newPages;
+            small.fill(Qt::white);
+        });
+    }
+    EXPECT_EQ(newPages, 1);
+    EXPECT_EQ(headersSeen, 1);
+    EXPECT_EQ(small.pixel(5, 2), qRgb(230, 230, 230));
+
+    // To a PDF file without any dialog.
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("commander.pdf")));
+    ASSERT_TRUE(Commander->PrintCommentList(printer));
+    QFile pdf(dir.filePath(QStringLiteral("commander.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 1) << "one page";
+
+    // A printer that cannot be opened prints nothing and says so.
+    QPrinter broken(QPrinter::HighResolution);
+    broken.setOutputFormat(QPrinter::PdfFormat);
+    broken.setOutputFileName(dir.filePath(QStringLiteral("no-such-folder/commander.pdf")));
+    EXPECT_FALSE(Commander->PrintCommentList(broken));
 }
 
 TEST_F(ControlTrackCommanderTest, DoubleClickJumpsAndEditOpensTheEditor) {

@@ -16,6 +16,7 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "media/forms/Form_ZuzezuvoDLG_DSFilterConfigurator.h"
 #include "services/ExportServices.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
@@ -26,12 +27,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -446,6 +449,23 @@ TEST_F(LegacyExport, SettingsRoundTripThroughTheIni) {
 }
 
 // The name rules of the lists, on elements of made-up names.
+// A double click on the file name shows an existing file in the explorer.
+TEST_F(LegacyExport, ADoubleClickOnTheFileNameShowsTheFileInTheExplorer) {
+    TForm_TrackbounceToAVI_DLG* form = OpenFromMenu();
+    ASSERT_TRUE(form);
+    const TMainWindowServices previous = MainWindowServices();
+    QStringList shown;
+    TMainWindowServices services = previous;
+    services.ShowFileInExplorer = [&shown](const QString& FileName) { shown << FileName; };
+    SetMainWindowServices(services);
+    const QString existing = Rig.Dir.filePath(QStringLiteral("earlier.avi"));
+    QFile(existing).open(QIODevice::WriteOnly);
+    form->Edit_AVI_Filename->setText(existing);
+    QTest::mouseDClick(form->Edit_AVI_Filename, Qt::LeftButton);
+    EXPECT_EQ(shown, QStringList{existing});
+    SetMainWindowServices(previous);
+}
+
 TEST(LegacyExportLists, NameRules) {
     using DShow::TDSElementFactoryInfo;
     const auto info = [](const char* Factory, const char* Name, const char* Klass, QStringList Src = {}) {

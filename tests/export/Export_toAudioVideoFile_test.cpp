@@ -645,6 +645,25 @@ TEST_F(AVExport, DefaultsAreAPairTheContainerTakesAndARefusedPairIsNamed) {
 }
 
 // The format rules of the dialog and the set-up.
+// A double click on the file name shows an existing file in the explorer.
+TEST_F(AVExport, ADoubleClickOnTheFileNameShowsTheFileInTheExplorer) {
+    TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
+    ASSERT_TRUE(form);
+    const TMainWindowServices previous = MainWindowServices();
+    QStringList shown;
+    TMainWindowServices services = previous;
+    services.ShowFileInExplorer = [&shown](const QString& FileName) { shown << FileName; };
+    SetMainWindowServices(services);
+    const QString existing = Dir.filePath(QStringLiteral("earlier.mp4"));
+    QFile(existing).open(QIODevice::WriteOnly);
+    form->Edit_Filename->setText(Dir.filePath(QStringLiteral("not yet.mp4")));
+    QTest::mouseDClick(form->Edit_Filename, Qt::LeftButton);
+    form->Edit_Filename->setText(existing);
+    QTest::mouseDClick(form->Edit_Filename, Qt::LeftButton);
+    EXPECT_EQ(shown, QStringList{existing});
+    SetMainWindowServices(previous);
+}
+
 TEST(AVExportFormats, ExtensionRateAndAudioFormatRules) {
     struct TExt {
         const char* File;

@@ -1,6 +1,8 @@
 #include "foundation/ShellItems.h"
 
 #include "foundation/Global_Log.h"
+#include "platform/PlatformDnsSd.h"
+#include "support/TestEvents.h"
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace {
@@ -176,6 +179,67 @@ TEST(ShellItems, NetworkNeighborhood) {
     items.clear();
     neighborhood.ListComputers(items);
     EXPECT_EQ(items, QStringList({"delta"}));
+}
+
+// A DNS-SD daemon as the browser sees it: the hosts it announces, or none
+// running.
+struct FakeDnsSd : TPlatformDnsSd {
+    QStringList hosts;
+    bool running = true;
+    std::atomic<int> browses{0};
+    QStringList askedTypes;
+    bool BrowseHosts(const QStringList& Types, int, QStringList& Hosts, QString& Error) override {
+        ++browses;
+        askedTypes = Types;
+        Hosts = running ? hosts : QStringList();
+        if (!running) Error = QStringLiteral("Daemon not running");
+        return running;
+    }
+};
+
+TEST(ShellItems, LanComputersJoinTheHostDatabaseAndAMissingDaemonIsLoggedOnce) {
+    zeltest::LogCapture capture;
+    auto owned = std::make_unique<FakeDnsSd>();
+    FakeDnsSd& dnsSd = *owned;
+    dnsSd.hosts = {"studio-pc.local", "nas.local"};
+    TLanComputerBrowser browser(std::move(owned));
+    const QStringList hostDatabase = BrowseHostDatabase();
+
+    // The first browse waits for the LAN's answer.
+    EXPECT_EQ(browser.Browse(), hostDatabase + QStringList({"studio-pc.local", "nas.local"}));
+    EXPECT_TRUE(dnsSd.askedTypes.contains("_workstation._tcp"));
+    EXPECT_TRUE(dnsSd.askedTypes.contains("_smb._tcp"));
+    TNetworkNeighborhood neighborhood([&browser] { return browser.Browse(); });
+    QStringList items;
+    neighborhood.ListComputers(items);
+    EXPECT_TRUE(items.contains("studio-pc.local"));
+    EXPECT_TRUE(items.contains("nas.local"));
+
+    // The daemon goes away: later browses answer the host database and say
+    // so once.
+    dnsSd.running = false;
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return browser.Browse() == hostDatabase; }));
+    const int browses = dnsSd.browses;
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        neighborhood.Refresh();
+        return dnsSd.browses >= browses + 2;
+    }));
+    EXPECT_TRUE(neighborhood.NeighborhoodAvailable());
+    EXPECT_EQ(zeltest::LogCapture::CountContaining("no DNS-SD service on this machine (Daemon not running)"), 1);
+}
+
+TEST(ShellItems, WithoutADaemonTheSystemBrowserFailsAtOnceWithItsReason) {
+    const QByteArray old = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/mirevo-system-bus");
+    QStringList hosts{"stale"};
+    QString error;
+    EXPECT_FALSE(NewPlatformDnsSd()->BrowseHosts(TLanComputerBrowser::ComputerServiceTypes(), 60000, hosts, error));
+    EXPECT_TRUE(hosts.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    if (old.isNull())
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", old);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -362,6 +364,86 @@ TEST_F(FormBase, ShadowFollowsTheFormState) {
         g_fullscreen = false;
         ApplicationIsShuttingDown = false;
     }
+}
+
+// Workspaces as a window manager reports them: the form's own and the one shown.
+struct FakeWorkspaces {
+    std::optional<uint32_t> current = 0;
+    std::optional<uint32_t> window = 0;
+    std::vector<uint32_t> moves;
+    bool moveWorks = true;
+    TWorkspaceSource Source() {
+        TWorkspaceSource source;
+        source.CurrentWorkspace = [this] { return current; };
+        source.WindowWorkspace = [this](const QWidget*) { return window; };
+        source.MoveWindowToWorkspace = [this](const QWidget*, uint32_t Workspace) {
+            moves.push_back(Workspace);
+            if (moveWorks) window = Workspace;
+            return moveWorks;
+        };
+        return source;
+    }
+};
+
+TEST_F(FormBase, AFormOnAnotherWorkspaceHasNoShadowUntilItsWorkspaceShows) {
+    FakeWorkspaces workspaces;
+    GlobalVirtualDesktopManager = std::make_unique<TVirtualDesktopManager>(workspaces.Source());
+    ShownForm shown(new TFormZELBaseClass);
+    shown.form->SetShowWindowShadow(true);
+    shown.form->IdleAction(nullptr, now());
+    ASSERT_NE(shown.form->FormShadow(), nullptr);
+
+    ASSERT_EQ(GlobalVirtualDesktopManager->MoveWindowToDesktop(shown.form.get(),
+                                                               TVirtualDesktopManager::WorkspaceDesktopID(2)),
+              0);
+    EXPECT_EQ(workspaces.moves, std::vector<uint32_t>{2});
+    ticks += 1001;
+    shown.form->IdleAction(nullptr, now());
+    EXPECT_EQ(shown.form->FormShadow(), nullptr) << "the form went to another workspace";
+
+    workspaces.current = 2;
+    ticks += 1001;
+    shown.form->IdleAction(nullptr, now());
+    EXPECT_NE(shown.form->FormShadow(), nullptr) << "its workspace shows";
+
+    // On every workspace, or not placed by the window manager yet: on the current one.
+    for (const std::optional<uint32_t> place :
+         {std::optional<uint32_t>(TWorkspaceSource::kAllWorkspaces), std::optional<uint32_t>()}) {
+        workspaces.window = place;
+        workspaces.current = 1;
+        EXPECT_TRUE(GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(shown.form.get()));
+    }
+}
+
+TEST_F(FormBase, DesktopIDsNameWorkspacesAndAMoveElsewhereIsRefusedWithItsReason) {
+    FakeWorkspaces workspaces;
+    workspaces.window = 3;
+    TVirtualDesktopManager manager(workspaces.Source());
+    QWidget window;
+    QUuid id;
+    EXPECT_EQ(manager.GetWindowDesktopId(&window, id), 0);
+    EXPECT_EQ(id, TVirtualDesktopManager::WorkspaceDesktopID(3));
+    EXPECT_EQ(TVirtualDesktopManager::WorkspaceOfDesktopID(id), 3u);
+    bool on = true;
+    EXPECT_EQ(manager.IsWindowOnCurrentVirtualDesktop(&window, on), 0);
+    EXPECT_FALSE(on);
+    workspaces.window = TWorkspaceSource::kAllWorkspaces;
+    manager.GetWindowDesktopId(&window, id);
+    EXPECT_EQ(id, TVirtualDesktopManager::WorkspaceDesktopID(0)) << "a window on all of them is on the current one";
+
+    // A GUID that names no workspace, and a workspace the window manager refuses.
+    EXPECT_LT(manager.MoveWindowToDesktop(&window, QUuid::createUuid()), 0);
+    EXPECT_EQ(zeltest::LogCapture::CountContaining("TVirtualDesktopManager.MoveWindowToDesktop.OleCheck("), 1);
+    EXPECT_TRUE(workspaces.moves.empty());
+    workspaces.moveWorks = false;
+    EXPECT_LT(manager.MoveWindowToDesktop(&window, TVirtualDesktopManager::WorkspaceDesktopID(9)), 0);
+    EXPECT_EQ(workspaces.moves, std::vector<uint32_t>{9});
+
+    // Without workspaces every window is on the current desktop.
+    TVirtualDesktopManager none{TWorkspaceSource{}};
+    EXPECT_TRUE(none.IsWindowOnCurrentVirtualDesktop(&window));
+    none.GetWindowDesktopId(&window, id);
+    EXPECT_TRUE(id.isNull());
 }
 
 TEST_F(FormBase, OwnedWindowHasAShadowButADockedOneHasNone) {

@@ -28,6 +28,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
@@ -35,6 +38,10 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -210,12 +217,16 @@ TFormComments::TFormComments(QWidget* AOwner) : TFormZELToolsWindow(AOwner) {
     MI_Editselectedcomment->setObjectName(QStringLiteral("MI_Editselectedcomment"));
     MI_Editselectedcomment->setToolTip(QStringLiteral("Edit the selected comment"));
     PopupMenu_CommentList->addSeparator();
+    MI_PrintCommentList = PopupMenu_CommentList->addAction(QStringLiteral("Print..."));
+    MI_PrintCommentList->setObjectName(QStringLiteral("MI_PrintCommentList"));
+    MI_PrintCommentList->setToolTip(QStringLiteral("Prints the entire comment-list"));
     MI_RefreshList = PopupMenu_CommentList->addAction(QStringLiteral("Refresh"));
     MI_RefreshList->setObjectName(QStringLiteral("MI_RefreshList"));
     MI_RefreshList->setToolTip(QStringLiteral("Rebuild the list"));
     connect(MI_GotoPosition, &QAction::triggered, this,
             [this] { VirtualStringTree_Comments_DblClick_GotoPosition(false); });
     connect(MI_Editselectedcomment, &QAction::triggered, this, [this] { MI_EditselectedcommentClick(); });
+    connect(MI_PrintCommentList, &QAction::triggered, this, [this] { MI_PrintCommentListClick(); });
     connect(MI_RefreshList, &QAction::triggered, this, [this] { UpdateCommentList(); });
     connect(VirtualStringTree_Comments, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
         PopupMenu_CommentListPopup();
@@ -579,6 +590,120 @@ void TFormComments::MI_EditselectedcommentClick() {
     m->UnSelectAll(nullptr);
     m->Select(c);
     ControlCommandEditor->Execute(c);
+}
+
+void TFormComments::MI_PrintCommentListClick() {
+    if (!GlobalMediaManager || !GlobalMediaManager->CommandListManager()) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Control-track commander"));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Print comment-list"));
+    ++ModalDialogCounter;
+    const auto lower = qScopeGuard([] { --ModalDialogCounter; });
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    if (confirmed) PrintCommentList(printer);
+}
+
+bool TFormComments::PrintCommentList(QPrinter& Printer) {
+    commanderLog(QStringLiteral("Printing the comment-list..."));
+    QPainter painter;
+    if (!painter.begin(&Printer)) {
+        commanderLog(QStringLiteral("Printing the comment-list failed: the printer cannot be used"));
+        return false;
+    }
+    const QRectF page = Printer.pageLayout().paintRectPixels(Printer.resolution());
+    // The tree's pixels become the page's at the screen's size.
+    const double screenToPage = double(Printer.resolution()) / double(std::max(1, logicalDpiX()));
+    const int rows = PaintCommentList(painter, page.size().toSize(), screenToPage, [&Printer] { Printer.newPage(); });
+    painter.end();
+    commanderLog(QStringLiteral("Printing the comment-list OK (%1 rows)").arg(rows));
+    return true;
+}
+
+int TFormComments::PaintCommentList(QPainter& Painter, const QSize& Page, double Scale,
+                                    const std::function<void()>& NewPage) {
+    QHeaderView* header = VirtualStringTree_Comments->header();
+    // The columns in their shown order and widths.
+    std::vector<int> columns;
+    int treeWidth = 0;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical) || header->sectionSize(logical) <= 0) continue;
+        columns.push_back(logical);
+        treeWidth += header->sectionSize(logical);
+    }
+    if (columns.empty() || Page.isEmpty()) return 0;
+    // The rows as shown: gap rows only where their command row is expanded.
+    std::vector<QTreeWidgetItem*> rows;
+    for (int i = 0; i < VirtualStringTree_Comments->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = VirtualStringTree_Comments->topLevelItem(i);
+        if (row->isHidden()) continue;
+        rows.push_back(row);
+        if (row->isExpanded())
+            for (int k = 0; k < row->childCount(); ++k)
+                if (!row->child(k)->isHidden()) rows.push_back(row->child(k));
+    }
+    // As wide as the page at most.
+    const double scale = std::min(Scale, double(Page.width()) / double(std::max(1, treeWidth)));
+    Painter.save();
+    Painter.scale(scale, scale);
+    const int width = int(Page.width() / scale), height = int(Page.height() / scale);
+    const int listWidth = std::min(width, treeWidth);
+    const QFont rowFont = VirtualStringTree_Comments->font();
+    const int rowHeight = std::max(QFontMetrics(rowFont).height() + 6, 18);
+    QFont headerFont = rowFont;
+    headerFont.setBold(true);
+    const QPen textPen{QColor(0, 0, 0)}, linePen{QColor(200, 200, 200)};
+    const auto cellRects = [&](int Top) {
+        std::vector<QRect> cells;
+        int x = 0;
+        for (int logical : columns) {
+            const int w = header->sectionSize(logical);
+            cells.emplace_back(x, Top, std::min(w, std::max(0, width - x)), rowHeight);
+            x += w;
+        }
+        return cells;
+    };
+    const auto paintHeader = [&](int Top) {
+        Painter.setFont(headerFont);
+        Painter.setPen(textPen);
+        const std::vector<QRect> cells = cellRects(Top);
+        Painter.fillRect(QRect(0, Top, listWidth, rowHeight), QColor(230, 230, 230));
+        for (size_t c = 0; c < columns.size(); ++c) {
+            Painter.drawRect(cells[c]);
+            Painter.drawText(cells[c].adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                             VirtualStringTree_Comments->headerItem()->text(columns[c]));
+        }
+        Painter.setFont(rowFont);
+    };
+    int top = 0;
+    paintHeader(top);
+    top += rowHeight;
+    for (QTreeWidgetItem* row : rows) {
+        if (top + rowHeight > height) {
+            NewPage();
+            top = 0;
+            paintHeader(top);
+            top += rowHeight;
+        }
+        const std::vector<QRect> cells = cellRects(top);
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c] == 3) {
+                PaintChannelStrip(&Painter, cells[c].adjusted(1, 1, -1, -1), row);
+                continue;
+            }
+            Painter.setPen(textPen);
+            const QString text = Painter.fontMetrics().elidedText(CellText(row, columns[c]), Qt::ElideRight,
+                                                                  std::max(0, cells[c].width() - 6));
+            Painter.drawText(cells[c].adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+        }
+        Painter.setPen(linePen);
+        Painter.drawLine(0, top + rowHeight - 1, listWidth, top + rowHeight - 1);
+        top += rowHeight;
+    }
+    Painter.restore();
+    return int(rows.size());
 }
 
 void TFormComments::FormWillBeClosed() {

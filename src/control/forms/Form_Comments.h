@@ -10,11 +10,14 @@
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
 class QMenu;
+class QPainter;
 class QPlainTextEdit;
+class QPrinter;
 class QSpinBox;
 class QSplitter;
 class QTreeWidget;
@@ -50,6 +53,15 @@ public:
     // Enables the popup's items for the selected row.
     void PopupMenu_CommentListPopup();
     void MI_EditselectedcommentClick();
+    // "Print...": the print dialog, then the list on the printer chosen.
+    void MI_PrintCommentListClick();
+    // The list as the tree shows it, its header on every page; false (and
+    // logged) when nothing could be printed.
+    bool PrintCommentList(QPrinter& Printer);
+    // Paints the list's pages of size Page (device pixels), Scale device
+    // pixels to one of the screen's at most; NewPage starts the next page.
+    // Answers the rows painted.
+    int PaintCommentList(QPainter& Painter, const QSize& Page, double Scale, const std::function<void()>& NewPage);
 
     // Column 0's header box: every gap row shown, or only the current one's.
     bool ShowAllChecked() const { return FShowAll; }
@@ -70,6 +82,7 @@ public:
     QMenu* PopupMenu_CommentList = nullptr;
     QAction* MI_GotoPosition = nullptr;
     QAction* MI_Editselectedcomment = nullptr;
+    QAction* MI_PrintCommentList = nullptr;
     QAction* MI_RefreshList = nullptr;
 
 private:

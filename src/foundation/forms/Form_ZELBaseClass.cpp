@@ -8,6 +8,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ShellItems.h"
 #include "foundation/forms/Global_MenuHelpers.h"
+#include "platform/PlatformWorkspaces.h"
 #include "services/VisualOutputServices.h"
 
 #include <QAbstractScrollArea>
@@ -17,6 +18,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMimeData>
 #include <QSessionManager>
@@ -96,25 +98,94 @@ void RegisterWindowBaseUnitSteps() {
 // TVirtualDesktopManager
 // ---------------------------------------------------------------------------
 
-int32_t TVirtualDesktopManager::GetWindowDesktopId(const QWidget*, QUuid& DesktopID) {
+namespace {
+
+constexpr int32_t kVdmInvalidArgument = int32_t(0x80070057u);
+constexpr int32_t kVdmFailed = int32_t(0x80004005u);
+
+// The X server's workspaces of a widget's top-level window (only once it has
+// a native window: asking never makes one).
+TWorkspaceSource XServerWorkspaces() {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb") || !PlatformWorkspaces().Connected()) return {};
+    const auto xWindow = [](const QWidget* Wnd) -> uint32_t {
+        const QWidget* top = Wnd ? Wnd->window() : nullptr;
+        return top ? uint32_t(top->internalWinId()) : 0u;
+    };
+    TWorkspaceSource source;
+    source.CurrentWorkspace = [] { return PlatformWorkspaces().CurrentWorkspace(); };
+    source.WindowWorkspace = [xWindow](const QWidget* Wnd) {
+        return PlatformWorkspaces().WindowWorkspace(xWindow(Wnd));
+    };
+    source.MoveWindowToWorkspace = [xWindow](const QWidget* Wnd, uint32_t Workspace) {
+        return PlatformWorkspaces().MoveWindowToWorkspace(xWindow(Wnd), Workspace);
+    };
+    return source;
+}
+
+void LogVirtualDesktopFailure(const char* Operation, int32_t Result, const QString& Message) {
+    GlobalApplicationHintText(QStringLiteral("TVirtualDesktopManager.%1.OleCheck(%2) exception: %3")
+                                  .arg(QLatin1String(Operation))
+                                  .arg(Result)
+                                  .arg(Message),
+                              true);
+}
+
+}  // namespace
+
+TVirtualDesktopManager::TVirtualDesktopManager() : FSource(XServerWorkspaces()) {}
+
+TVirtualDesktopManager::TVirtualDesktopManager(TWorkspaceSource Source) : FSource(std::move(Source)) {}
+
+QUuid TVirtualDesktopManager::WorkspaceDesktopID(uint32_t Workspace) {
+    return QUuid(Workspace, 0x5745, 0x4b53, 'Z', 'E', 'L', 'W', 'S', 'P', 'C', 'E');
+}
+
+std::optional<uint32_t> TVirtualDesktopManager::WorkspaceOfDesktopID(const QUuid& DesktopID) {
+    const uint32_t workspace = DesktopID.data1;
+    if (DesktopID != WorkspaceDesktopID(workspace)) return std::nullopt;
+    return workspace;
+}
+
+int32_t TVirtualDesktopManager::GetWindowDesktopId(const QWidget* Wnd, QUuid& DesktopID) {
     DesktopID = QUuid();
+    std::optional<uint32_t> workspace = FSource.WindowWorkspace ? FSource.WindowWorkspace(Wnd) : std::nullopt;
+    if (workspace == TWorkspaceSource::kAllWorkspaces)
+        workspace = FSource.CurrentWorkspace ? FSource.CurrentWorkspace() : std::nullopt;
+    if (workspace) DesktopID = WorkspaceDesktopID(*workspace);
     return 0;
 }
 
-bool TVirtualDesktopManager::IsWindowOnCurrentVirtualDesktop(const QWidget*) { return true; }
+bool TVirtualDesktopManager::IsWindowOnCurrentVirtualDesktop(const QWidget* Wnd) {
+    bool isTrue = true;
+    IsWindowOnCurrentVirtualDesktop(Wnd, isTrue);
+    return isTrue;
+}
 
-int32_t TVirtualDesktopManager::IsWindowOnCurrentVirtualDesktop(const QWidget*, bool& IsTrue) {
+int32_t TVirtualDesktopManager::IsWindowOnCurrentVirtualDesktop(const QWidget* Wnd, bool& IsTrue) {
     IsTrue = true;
+    if (!FSource.WindowWorkspace || !FSource.CurrentWorkspace) return 0;
+    const std::optional<uint32_t> window = FSource.WindowWorkspace(Wnd);
+    if (!window || *window == TWorkspaceSource::kAllWorkspaces) return 0;
+    const std::optional<uint32_t> current = FSource.CurrentWorkspace();
+    if (current) IsTrue = *window == *current;
     return 0;
 }
 
-int32_t TVirtualDesktopManager::MoveWindowToDesktop(const QWidget*, const QUuid&) {
-    constexpr int32_t E_NOTIMPL = int32_t(0x80004001u);
-    GlobalApplicationHintText(
-        QStringLiteral("TVirtualDesktopManager.MoveWindowToDesktop.OleCheck(%1) exception: not supported")
-            .arg(E_NOTIMPL),
-        true);
-    return E_NOTIMPL;
+int32_t TVirtualDesktopManager::MoveWindowToDesktop(const QWidget* Wnd, const QUuid& DesktopID) {
+    const std::optional<uint32_t> workspace = WorkspaceOfDesktopID(DesktopID);
+    if (!workspace || !Wnd) {
+        LogVirtualDesktopFailure(
+            "MoveWindowToDesktop", kVdmInvalidArgument,
+            Wnd ? QStringLiteral("no desktop ") + DesktopID.toString() : QStringLiteral("no window"));
+        return kVdmInvalidArgument;
+    }
+    if (!FSource.MoveWindowToWorkspace || !FSource.MoveWindowToWorkspace(Wnd, *workspace)) {
+        LogVirtualDesktopFailure(
+            "MoveWindowToDesktop", kVdmFailed,
+            QStringLiteral("the window manager has no workspace %1 for this window").arg(*workspace));
+        return kVdmFailed;
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMimeData;
 
@@ -84,15 +85,38 @@ void RegisterWindowBaseUnitSteps();
 // Virtual desktops
 // ---------------------------------------------------------------------------
 
-// Desktops of this platform have no programmatic interface: every window is
-// on the current desktop, and a move to another one is not offered. The calls
-// answer result codes (0 success, negative failure).
+// The virtual desktops are the window manager's workspaces. A desktop ID is
+// the workspace number in a GUID of its own (WorkspaceDesktopID). Where the
+// window manager names no workspace for a window (none kept, not placed yet,
+// another window system) the window counts as on the current desktop. The
+// calls answer result codes (0 success, negative failure).
+struct TWorkspaceSource {
+    std::function<std::optional<uint32_t>()> CurrentWorkspace;
+    // The workspace of a top-level window; kAllWorkspaces when it shows on all.
+    std::function<std::optional<uint32_t>(const QWidget*)> WindowWorkspace;
+    std::function<bool(const QWidget*, uint32_t)> MoveWindowToWorkspace;
+    static constexpr uint32_t kAllWorkspaces = 0xFFFFFFFFu;
+};
+
 class TVirtualDesktopManager {
 public:
+    // The X server's workspaces when the program runs on one, else none.
+    TVirtualDesktopManager();
+    explicit TVirtualDesktopManager(TWorkspaceSource Source);
+
+    static QUuid WorkspaceDesktopID(uint32_t Workspace);
+    // The workspace a desktop ID stands for; none for any other GUID.
+    static std::optional<uint32_t> WorkspaceOfDesktopID(const QUuid& DesktopID);
+
+    // The desktop of Wnd's window (a window on all desktops: the current
+    // one); the null GUID when it is not known.
     int32_t GetWindowDesktopId(const QWidget* Wnd, QUuid& DesktopID);
     bool IsWindowOnCurrentVirtualDesktop(const QWidget* Wnd);
     int32_t IsWindowOnCurrentVirtualDesktop(const QWidget* Wnd, bool& IsTrue);
     int32_t MoveWindowToDesktop(const QWidget* Wnd, const QUuid& DesktopID);
+
+private:
+    TWorkspaceSource FSource;
 };
 extern std::unique_ptr<TVirtualDesktopManager> GlobalVirtualDesktopManager;
 

@@ -1,0 +1,321 @@
+// The running program on a virtual X server with a window manager: the
+// control-track commander's "Print..." opens the print dialog, and its Print
+// button writes the list into a PDF file (the machine has no printer); a
+// double click on the picture file of a load-object editor shows the file in
+// the explorer; a window moved to another workspace of the window manager
+// loses its shadow until that workspace shows. The screens go to
+// screenshots/tool_windows_*.png.
+#include "app/VirtualScreenFixture.h"
+
+#include "support/TestEvents.h"
+#include "support/TestSupport.h"
+
+#include <QColor>
+#include <QDirIterator>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+using apptest::kProgramTimeoutMs;
+
+class ToolWindowsProgram : public apptest::VirtualScreenTest {
+protected:
+    void TearDown() override {
+        if (FManager.state() != QProcess::NotRunning) {
+            FManager.terminate();
+            if (!FManager.waitForFinished(kProgramTimeoutMs)) FManager.kill();
+        }
+        apptest::VirtualScreenTest::TearDown();
+    }
+    bool StartScreenAndManager() {
+        if (!StartScreen()) return false;
+        FManager.setProcessEnvironment(FEnvironment);
+        FManager.start(QStandardPaths::findExecutable(QStringLiteral("openbox")), {});
+        if (!FManager.waitForStarted(kProgramTimeoutMs)) return false;
+        // The print dialog proposes its file in the home folder.
+        FEnvironment.insert(QStringLiteral("HOME"), FHome.path());
+        return true;
+    }
+    // The id and client area (on the screen) of the visible window whose
+    // name matches Name.
+    QRect WindowNamed(const QString& Name, QString* Id = nullptr) const {
+        QString ids;
+        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Name}, &ids))
+            return {};
+        const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+        if (id.isEmpty()) return {};
+        QProcess info;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), FDisplay);
+        info.setProcessEnvironment(environment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        if (!info.waitForFinished(kProgramTimeoutMs) || info.exitCode() != 0) return {};
+        const QString text = QString::fromLocal8Bit(info.readAllStandardOutput());
+        const auto value = [&text](const char* Key) {
+            const auto match =
+                QRegularExpression(QString::fromLatin1(Key) + QStringLiteral(":\\s+(-?\\d+)")).match(text);
+            return match.hasMatch() ? match.captured(1).toInt() : -1;
+        };
+        if (Id) *Id = id;
+        return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+    }
+    bool Click(const QPoint& At, int Button = 1) const {
+        return XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(At.x()),
+                        QString::number(At.y()), QStringLiteral("click"), QString::number(Button)});
+    }
+    void Shot(const char* Name) const {
+        const QImage screen = Screen();
+        if (!screen.isNull())
+            screen.save(zeltest::screenshotPath(QStringLiteral("tool_windows_") + QString::fromLatin1(Name)));
+    }
+    // The PDF files below the home folder.
+    QStringList PdfFiles() const {
+        QStringList files;
+        for (QDirIterator it(FHome.path(), {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            files << it.next();
+        return files;
+    }
+
+    // The red pixels of Area on the screen.
+    int RedPixels(const QRect& Area) const {
+        const QImage screen = Screen();
+        int n = 0;
+        for (int y = std::max(0, Area.top()); y <= std::min(screen.height() - 1, Area.bottom()); ++y)
+            for (int x = std::max(0, Area.left()); x <= std::min(screen.width() - 1, Area.right()); ++x) {
+                const QColor c = QColor::fromRgb(screen.pixel(x, y));
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++n;
+            }
+        return n;
+    }
+
+    // Runs an X tool on the test's display and answers what it printed.
+    QString XTool(const QString& Tool, const QStringList& Arguments) const {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), FDisplay);
+        tool.setProcessEnvironment(environment);
+        tool.start(Tool, Arguments);
+        if (!tool.waitForFinished(kProgramTimeoutMs) || tool.exitCode() != 0) return {};
+        return QString::fromLocal8Bit(tool.readAllStandardOutput());
+    }
+    // The workspaces of the managed windows without a frame (the forms'
+    // shadows).
+    QList<int> ShadowWorkspaces() const {
+        QList<int> workspaces;
+        const QString list =
+            XTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
+        static const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
+        for (auto it = id.globalMatch(list.section(QLatin1Char('#'), 1)); it.hasNext();) {
+            const QString window = it.next().captured(0);
+            const QString props =
+                XTool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS"),
+                                                QStringLiteral("_NET_WM_DESKTOP")});
+            if (!props.contains(QStringLiteral("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"))) continue;
+            const auto desktop =
+                QRegularExpression(QStringLiteral("_NET_WM_DESKTOP\\(CARDINAL\\) = (\\d+)")).match(props);
+            workspaces << (desktop.hasMatch() ? desktop.captured(1).toInt() : -1);
+        }
+        return workspaces;
+    }
+
+    QProcess FManager;
+};
+
+TEST_F(ToolWindowsProgram, PrintWritesTheListIntoAPdfFile) {
+    for (const char* tool : {"Xvfb", "xdotool", "openbox"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
+    ASSERT_TRUE(StartScreenAndManager()) << "the X server or the window manager did not start";
+    const QString project =
+        WriteProjectLines(QStringLiteral("commander_print"), {QStringLiteral("[ZEL-FileSettings]"),
+                                                              QStringLiteral("Is-WideStringFile=1"),
+                                                              QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                                                              QStringLiteral("Version=6.00"),
+                                                              QStringLiteral("[Global_Settings]"),
+                                                              QStringLiteral("Length=100000000"),
+                                                              QStringLiteral("TrackCount=1"),
+                                                              QStringLiteral("[TrackInfos_0]"),
+                                                              QStringLiteral("Type=TControlSpurControl"),
+                                                              QStringLiteral("Address=0"),
+                                                              QStringLiteral("[Project_Globals]"),
+                                                              QStringLiteral("CommandCount=2"),
+                                                              QStringLiteral("[Command_0]"),
+                                                              QStringLiteral("Type=9"),
+                                                              QStringLiteral("CommandGUID=1"),
+                                                              QStringLiteral("Address=0"),
+                                                              QStringLiteral("ChannelNr=0"),
+                                                              QStringLiteral("StartTime=20000000"),
+                                                              QStringLiteral("Duration=10000000"),
+                                                              QStringLiteral("ID=1"),
+                                                              QStringLiteral("Comment=Curtain up"),
+                                                              QStringLiteral("[Command_1]"),
+                                                              QStringLiteral("Type=9"),
+                                                              QStringLiteral("CommandGUID=2"),
+                                                              QStringLiteral("Address=0"),
+                                                              QStringLiteral("ChannelNr=0"),
+                                                              QStringLiteral("StartTime=50000000"),
+                                                              QStringLiteral("Duration=10000000"),
+                                                              QStringLiteral("ID=2"),
+                                                              QStringLiteral("Comment=Interval")});
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+
+    // The commander is a page of the tools window: its tab comes first.
+    QRect tools;
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !(tools = WindowNamed(QStringLiteral("^Tools$"))).isEmpty(); },
+                                   zeltest::SlowWorkMs(20000)));
+    ASSERT_TRUE(Click(tools.topLeft() + QPoint(60, 12)));
+    // Its list's menu, from its lowest part: "Print..." is the second item
+    // from the end.
+    const QPoint inList(tools.center().x(), tools.bottom() - 40);
+    QString dialogId;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            if (!WindowNamed(QStringLiteral("^Print comment-list$"), &dialogId).isEmpty()) return true;
+            Click(inList, 3);
+            zeltest::RunEventsFor(300);
+            XDoTool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
+            return zeltest::WaitUntil(
+                [&] { return !WindowNamed(QStringLiteral("^Print comment-list$"), &dialogId).isEmpty(); }, 2000);
+        },
+        zeltest::SlowWorkMs(30000)))
+        << "no print dialog";
+    Shot("print_dialog");
+    // The dialog's Print button (its default) prints into the proposed file.
+    ASSERT_TRUE(XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialogId, QStringLiteral("key"),
+                         QStringLiteral("Return")}));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !PdfFiles().isEmpty(); }, zeltest::SlowWorkMs(20000)))
+        << log.right(3000).toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Printing the comment-list OK (")));
+    Shot("printed");
+    QFile pdf(PdfFiles().first());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF-"));
+    Terminate(*program);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolWindowsProgram, ADoubleClickOnAnEditorsFileFieldShowsTheFileInTheExplorer) {
+    for (const char* tool : {"Xvfb", "xdotool", "openbox", "xwininfo"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
+    ASSERT_TRUE(StartScreenAndManager()) << "the X server or the window manager did not start";
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0));
+    const QString png = FHome.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    QStringList lines = ObjectTrackProjectHead(1);
+    lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
+          << QStringLiteral("Address=1") << QStringLiteral("StartTime=10000000") << QStringLiteral("Duration=40000000")
+          << QStringLiteral("ImageFile=") + png;
+    const QString project = WriteProjectLines(QStringLiteral("file_field"), lines);
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    QRect main, tools;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            main = WindowNamed(QStringLiteral("^mirevo standard"));
+            tools = WindowNamed(QStringLiteral("^Tools$"));
+            return !main.isEmpty() && !tools.isEmpty();
+        },
+        zeltest::SlowWorkMs(20000)));
+    EXPECT_LT(RedPixels(tools), 50) << "the tools window shows the commander";
+
+    // The command's menu (its picture part in the standard arrangement),
+    // then "Edit..." below its title.
+    const QPoint command = main.topLeft() + QPoint(227, 215);
+    QString editorId;
+    QRect editor;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            if (!(editor = WindowNamed(QStringLiteral("^Edit \\[Object: Load-object"), &editorId)).isEmpty())
+                return true;
+            Click(command, 3);
+            zeltest::RunEventsFor(300);
+            XDoTool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+            return zeltest::WaitUntil(
+                [&] {
+                    return !(editor = WindowNamed(QStringLiteral("^Edit \\[Object: Load-object"), &editorId)).isEmpty();
+                },
+                3000);
+        },
+        zeltest::SlowWorkMs(30000)))
+        << "no editor";
+    // Its "Textures (I)" page holds the picture file.
+    zeltest::RunEventsFor(500);
+    ASSERT_TRUE(Click(editor.topLeft() + QPoint(278, 78)));
+    zeltest::RunEventsFor(500);
+    Shot("editor");
+    const QPoint field = editor.topLeft() + QPoint(299, 206);
+    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(field.x()),
+                         QString::number(field.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                         QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
+    // The explorer page comes forward with the file selected: its preview
+    // shows the red picture.
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return RedPixels(tools) > 500; }, zeltest::SlowWorkMs(15000)));
+    Shot("explorer");
+    Terminate(*program);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolWindowsProgram, AWindowOnAnotherWorkspaceHasNoShadowUntilThatWorkspaceShows) {
+    for (const char* tool : {"Xvfb", "xdotool", "openbox", "xprop", "xwininfo"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
+    ASSERT_TRUE(StartScreenAndManager()) << "the X server or the window manager did not start";
+    auto program = Start({});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Initialize_AfterStartup...OK"))) << log.toStdString();
+    QString toolsId;
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !WindowNamed(QStringLiteral("^Tools$"), &toolsId).isEmpty(); },
+                                   zeltest::SlowWorkMs(20000)));
+    // The floating windows' shadows, once their number holds for a second
+    // (the start-up's own windows come and go).
+    QList<int> shadows;
+    qsizetype before = -1;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            shadows = ShadowWorkspaces();
+            const qsizetype now = shadows.count(0);
+            const bool steady = now >= 2 && now == before;
+            before = now;
+            if (!steady) zeltest::RunEventsFor(1000);
+            return steady;
+        },
+        zeltest::SlowWorkMs(30000)))
+        << "the floating windows have shadows";
+
+    // The tools window goes to the second workspace: its shadow goes.
+    ASSERT_TRUE(XDoTool({QStringLiteral("set_desktop_for_window"), toolsId, QStringLiteral("1")}));
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            shadows = ShadowWorkspaces();
+            return shadows.count(0) < before && shadows.count(1) == 0;
+        },
+        zeltest::SlowWorkMs(15000)))
+        << "shadows on workspace 0: " << shadows.count(0) << " (before " << before << ")";
+    // That workspace shows: the tools window's shadow is back there, the
+    // windows left on the first one have none.
+    ASSERT_TRUE(XDoTool({QStringLiteral("set_desktop"), QStringLiteral("1")}));
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            shadows = ShadowWorkspaces();
+            return shadows.count(1) == 1 && shadows.count(0) < before - 1;
+        },
+        zeltest::SlowWorkMs(15000)))
+        << "shadows on workspace 1: " << shadows.count(1) << ", on 0: " << shadows.count(0);
+    Shot("workspace_1");
+    Terminate(*program);
+}
+
+}  // namespace
