@@ -90,7 +90,7 @@ TEST_F(Launch, EachModeShowsTheProgramsWindowAsItSays) {
     const uint32_t ours = FocusedWindow();
 
     // Shown without taking the focus.
-    const int64_t normal = StartXMessage(TPlatformShowMode::NormalNoActivate, QStringLiteral("normal"));
+    StartXMessage(TPlatformShowMode::NormalNoActivate, QStringLiteral("normal"));
     uint32_t window = 0;
     ASSERT_TRUE(WaitFor([&] { return (window = WindowOf(QStringLiteral("normal"))) != 0; }))
         << "xmessage showed no window";
@@ -98,13 +98,13 @@ TEST_F(Launch, EachModeShowsTheProgramsWindowAsItSays) {
     EXPECT_FALSE(HasState(window, "_NET_WM_STATE_HIDDEN"));
 
     // Minimised, and the focus stays.
-    const int64_t minimised = StartXMessage(TPlatformShowMode::MinimizedNoActivate, QStringLiteral("minimised"));
+    StartXMessage(TPlatformShowMode::MinimizedNoActivate, QStringLiteral("minimised"));
     ASSERT_TRUE(WaitFor([&] { return (window = WindowOf(QStringLiteral("minimised"))) != 0; }));
     EXPECT_TRUE(WaitFor([&] { return HasState(window, "_NET_WM_STATE_HIDDEN"); })) << "iconified";
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == ours; }));
 
     // Maximised, with the focus.
-    const int64_t maximised = StartXMessage(TPlatformShowMode::Maximized, QStringLiteral("maximised"));
+    StartXMessage(TPlatformShowMode::Maximized, QStringLiteral("maximised"));
     ASSERT_TRUE(WaitFor([&] { return (window = WindowOf(QStringLiteral("maximised"))) != 0; }));
     EXPECT_TRUE(WaitFor([&] {
         return HasState(window, "_NET_WM_STATE_MAXIMIZED_VERT") && HasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ");
