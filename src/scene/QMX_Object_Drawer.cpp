@@ -4,6 +4,7 @@
 
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
 
 #include <algorithm>
 
@@ -320,6 +321,12 @@ bool TQMX_Object_Drawer::DrawInHead(TQMX_ImageObjectDrawKit& Kit, int HeadIndex,
         const size_t index = size_t(std::max(HeadIndex, 0));
         if (index >= FPerHeadDrawData.size()) return false;
         head = FPerHeadDrawData[index];
+    }
+    // Into another object's render target: through the camera made for it.
+    if (Kit.IntoRenderTarget()) {
+        head.Actual_Camera_View_Matrix[0] = head.Actual_Camera_View_Matrix[1];
+        head.Actual_Camera_Projection_Matrix[0] = head.Actual_Camera_Projection_Matrix[1];
+        head.Actual_Camera_Projection_Matrix_Original[0] = head.Actual_Camera_Projection_Matrix_Original[1];
     }
     const bool drawn = FScreenImage->DrawInHead(Kit, head, *Used_Object_Status, Alpha);
     if (drawn) {

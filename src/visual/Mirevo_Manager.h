@@ -9,10 +9,12 @@
 #include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "visual/Mirevo_Devices.h"
+#include "visual/Mirevo_DrawSort.h"
 #include "visual/Mirevo_ManagerIniSettings.h"
 #include "visual/Mirevo_OutputControl.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <array>
@@ -150,6 +152,17 @@ public:
     void FinishFrame();
     // The objects drawn in the last prepared frame, in draw order.
     std::vector<TMirevo_ObjectDevice*> DrawList() const;
+    // Puts List into draw order (Mirevo_DrawSort.h) by the objects'
+    // set-parameters records, techniques and this frame's status.
+    static void SortDrawList(std::vector<TMirevo_ObjectDevice*>& List);
+    // The object under MausPos (client coordinates of the bound output
+    // window) among those drawn in the last prepared frame: the nearest by
+    // its projected centre, or the one after ActualDeviceAddress by
+    // distance (Mirevo_DrawSort.h); -1 without output window or object.
+    int PickSearch(const QPoint& MausPos, int ActualDeviceAddress);
+    // A click on the output: picks from the renderer's picked address on,
+    // makes the result the picked address and logs it.
+    int PickAt(const QPoint& MausPos);
     // The frame information line of the last prepared frame.
     QString PrepareFrameTimeStr() const;
 
@@ -336,6 +349,14 @@ private:
     // What objects show: the image objects' pipeline (render thread only),
     // the application's last activation state for the check of changed files.
     std::unique_ptr<class TQMX_ImageObjectDrawKit> FImageObjectDrawKit;
+    // The kit of the objects that draw into other objects' render targets.
+    std::unique_ptr<class TQMX_ImageObjectDrawKit> FRenderTargetDrawKit;
+    // The drawn objects' places of the last prepared frame (under
+    // CS_DrawList_ObjectDevicesAddInternal).
+    std::vector<TMirevoPickCandidate> FPickCandidates;
+    // Those objects, into their targets (first head of the scene pass);
+    // answers how many drew.
+    int DrawIntoRenderTargets(const std::vector<TMirevo_ObjectDevice*>& List);
     std::atomic<int> FSceneImagesDrawn{0};
     bool FApplicationWasActive = false;
     // The global settings file's section and how it reaches its targets.
