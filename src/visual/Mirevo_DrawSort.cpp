@@ -60,9 +60,12 @@ std::vector<size_t> MirevoDrawSortOrder(const std::vector<TMirevoDrawSortKey>& K
             rank[index[i]] = next;
         }
     }
-    rank = rankWithTolerance(rank, [&](size_t I) { return Keys[I].CenterZ; }, true);
-    rank = rankWithTolerance(rank, [&](size_t I) { return float(Keys[I].Alpha); }, false);
-    rank = rankWithTolerance(rank, [&](size_t I) { return Keys[I].ColorAlpha; }, false);
+    rank = rankWithTolerance(
+        rank, [&](size_t I) { return Keys[I].CenterZ; }, true);
+    rank = rankWithTolerance(
+        rank, [&](size_t I) { return float(Keys[I].Alpha); }, false);
+    rank = rankWithTolerance(
+        rank, [&](size_t I) { return Keys[I].ColorAlpha; }, false);
     const auto before = [&](size_t A, size_t B) {
         if (rank[A] != rank[B]) return rank[A] < rank[B];
         if (Keys[A].Address != Keys[B].Address) return Keys[A].Address < Keys[B].Address;
@@ -130,8 +133,7 @@ int MirevoPickSearch(const std::vector<TMirevoPickCandidate>& Candidates, float 
         if (!c.Invisible) near.emplace_back(std::hypot(double(c.X) - X, double(c.Y) - Y), c.Address);
     if (near.empty()) return -1;
     // Equal distances keep the draw order.
-    std::stable_sort(near.begin(), near.end(),
-                     [](const auto& A, const auto& B) { return A.first < B.first; });
+    std::stable_sort(near.begin(), near.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     if (Actual < 0 || Actual >= MirevoDeviceAddressCount) return near.front().second;
     for (size_t i = 0; i + 1 < near.size(); ++i)
         if (near[i].second == Actual) return near[i + 1].second;

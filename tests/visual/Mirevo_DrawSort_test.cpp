@@ -80,23 +80,27 @@ TEST(DrawSort, EachRuleDecidesWhenTheOnesBeforeItAreEqual) {
          {with(1, [](auto& k) { k.DrawOrder = 1; }), with(2, [](auto& k) { k.ConnectedToScene = true; })},
          {2, 1}},
         {"lower draw order first", {with(1, [](auto& k) { k.DrawOrder = 3; }), drawKey(2)}, {2, 1}},
-        {"larger z first", {with(1, [](auto& k) { k.CenterZ = 0.25f; }), with(2, [](auto& k) { k.CenterZ = 0.75f; })},
+        {"larger z first",
+         {with(1, [](auto& k) { k.CenterZ = 0.25f; }), with(2, [](auto& k) { k.CenterZ = 0.75f; })},
          {2, 1}},
         {"z within the tolerance: the smaller alpha first",
-         {with(1, [&](auto& k) {
-              k.CenterZ = nearHalf;
-              k.Alpha = 0.8f;
-          }),
-          with(2, [](auto& k) {
-              k.CenterZ = 0.5f;
-              k.Alpha = 0.2f;
-          })},
+         {with(1,
+               [&](auto& k) {
+                   k.CenterZ = nearHalf;
+                   k.Alpha = 0.8f;
+               }),
+          with(2,
+               [](auto& k) {
+                   k.CenterZ = 0.5f;
+                   k.Alpha = 0.2f;
+               })},
          {2, 1}},
         {"z exactly the tolerance apart counts as equal",
-         {with(1, [](auto& k) {
-              k.CenterZ = MirevoDrawSortTolerance;
-              k.Alpha = 0.5f;
-          }),
+         {with(1,
+               [](auto& k) {
+                   k.CenterZ = MirevoDrawSortTolerance;
+                   k.Alpha = 0.5f;
+               }),
           with(2, [](auto& k) { k.Alpha = 0.25f; })},
          {2, 1}},
         {"alpha equal: the smaller colour alpha first",
