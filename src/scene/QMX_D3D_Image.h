@@ -66,6 +66,9 @@ public:
                     const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha);
     // The technique of the last load is marked as ray-traced only.
     bool ShaderIsRayTracedExclusive();
+    // The graphics technique the object draws with uses ray tracing (the
+    // access area is tried without waiting; false when busy).
+    bool ShaderUsesRayTracing();
     // Another object draws into level Level (0..2) of this one for the
     // renderer's current eye (render thread; the caller holds this object's
     // access area): Surface is the level's target (its multisampled twin

@@ -796,3 +796,10 @@ bool TQMX_D3D_Image::ShaderIsRayTracedExclusive() {
     std::lock_guard<std::mutex> guard(FShaderPasses_CS);
     return FHasShaderTechnique && FD3D12Obj_ShaderTechniqueSettings.ShaderIsDXR_Exclusive;
 }
+
+bool TQMX_D3D_Image::ShaderUsesRayTracing() {
+    if (!Enter_ObjectAccessArea(0)) return false;
+    const bool uses = FD3D12Obj_ShaderTechnique_Graphics && FD3D12Obj_ShaderTechnique_Graphics->GetUsesDXR();
+    Leave_ObjectAccessArea();
+    return uses;
+}

@@ -139,3 +139,20 @@ int MirevoPickSearch(const std::vector<TMirevoPickCandidate>& Candidates, float 
         if (near[i].second == Actual) return near[i + 1].second;
     return near.front().second;
 }
+
+TQMX_RenderingBackbufferAATecToUse MirevoBackbufferAATechnique(const TQMX_Renderer_AntialiasingMode* Wanted,
+                                                               bool ScreenObjectDrawn, bool ScreenObjectUsesRayTracing,
+                                                               TQMX_RenderingBackbufferAATecToUse Previous) {
+    if (!Wanted || !Wanted->Available) return baattuNative;
+    if (!ScreenObjectDrawn) return Previous;
+    switch (Wanted->_Type) {
+        case ast_DLSS:
+            return baattuDLSS;
+        case ast_MSAA_DLSS:
+            return ScreenObjectUsesRayTracing ? baattuDLSS : baattuMSAA;
+        case ast_MSAA:
+            return baattuMSAA;
+        default:
+            return baattuNative;
+    }
+}

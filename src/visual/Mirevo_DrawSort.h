@@ -13,6 +13,8 @@
 // that name each other in a ring are cut open at the object that comes
 // first by the other rules.
 
+#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -57,3 +59,13 @@ bool MirevoPickPoint(int MausX, int MausY, int Width, int Height, float& X, floa
 // the nearest again after the last or when Actual is not among them. -1
 // when none is left.
 int MirevoPickSearch(const std::vector<TMirevoPickCandidate>& Candidates, float X, float Y, int Actual);
+
+// The heads' anti-aliasing of a frame: native without a wanted mode
+// (Wanted null) or when it is not available; otherwise by the mode's type
+// when a drawn object draws to the screen (the first of the draw order, whose
+// technique uses ray tracing or not): DLSS, MSAA, for the mixed type DLSS
+// with ray tracing, else MSAA; none: native. When every drawn object draws
+// into a render target the previous technique stays.
+TQMX_RenderingBackbufferAATecToUse MirevoBackbufferAATechnique(const TQMX_Renderer_AntialiasingMode* Wanted,
+                                                               bool ScreenObjectDrawn, bool ScreenObjectUsesRayTracing,
+                                                               TQMX_RenderingBackbufferAATecToUse Previous);

@@ -819,6 +819,7 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
     SortDrawList(DrawList_ObjectDevices);
     for (size_t i = 0; i < DrawList_ObjectDevices.size(); ++i)
         DrawList_ObjectDevices[i]->SetActual_DrawingIndex(int(i));
+    ChooseBackbufferAATechnique();
     {
         // What a click on the output picks from, in draw order.
         std::vector<TMirevoPickCandidate> pick;
@@ -866,6 +867,28 @@ void TMirevoManager::SortDrawList(std::vector<TMirevo_ObjectDevice*>& List) {
     sorted.reserve(List.size());
     for (size_t i : MirevoDrawSortOrder(keys)) sorted.push_back(List[i]);
     List.swap(sorted);
+}
+
+void TMirevoManager::ChooseBackbufferAATechnique() {
+    if (!FRenderer) return;
+    const int32_t wanted = FRenderer->AntialiasingMode_Wanted();
+    const TQMX_Renderer_AntialiasingMode* mode = wanted > 0 ? FRenderer->GetAntialiasingModePtr(wanted) : nullptr;
+    // The first object of the draw order that draws to the screen.
+    const TMirevo_ObjectDevice* screen = nullptr;
+    for (const TMirevo_ObjectDevice* device : DrawList_ObjectDevices) {
+        const auto* c = dynamic_cast<const TMirevoObjectSetParametersCommand*>(device->Actual_SetParametersCommand());
+        if (!c || c->SetParametersStatus.Rendertarget_RelativeDevice == 0) {
+            screen = device;
+            break;
+        }
+    }
+    bool rayTracing = false;
+    if (screen && mode && mode->_Type == ast_MSAA_DLSS)
+        if (TQMX_Object_Drawer* drawer = screen->ObjectDrawer())
+            if (TQMX_D3D_Image* image = drawer->ScreenImage()) rayTracing = image->ShaderUsesRayTracing();
+    FBackbufferAATechniqueToUse =
+        MirevoBackbufferAATechnique(mode, screen != nullptr, rayTracing, FBackbufferAATechniqueToUse);
+    FRenderer->FBackbufferAATechniqueToUse.store(FBackbufferAATechniqueToUse);
 }
 
 int TMirevoManager::PickSearch(const QPoint& MausPos, int ActualDeviceAddress) {

@@ -199,6 +199,8 @@ public:
     static bool ScreenSettingTakesEffect(const QString& Key);
     QVariant ScreenSetting(const QString& Key);
     bool SetScreenSetting(const QString& Key, const QVariant& Value);
+    // The heads' anti-aliasing chosen for the last prepared frame.
+    TQMX_RenderingBackbufferAATecToUse BackbufferAATechniqueToUse() const { return FBackbufferAATechniqueToUse; }
     // The images drawn in the last scene pass (tests).
     int SceneImagesDrawn() const { return FSceneImagesDrawn.load(); }
 
@@ -354,6 +356,10 @@ private:
     // The drawn objects' places of the last prepared frame (under
     // CS_DrawList_ObjectDevicesAddInternal).
     std::vector<TMirevoPickCandidate> FPickCandidates;
+    // The heads' anti-aliasing of the frame (the sorted draw list and the
+    // renderer's wanted mode), handed to the renderer.
+    TQMX_RenderingBackbufferAATecToUse FBackbufferAATechniqueToUse = baattuNative;
+    void ChooseBackbufferAATechnique();
     // Those objects, into their targets (first head of the scene pass);
     // answers how many drew.
     int DrawIntoRenderTargets(const std::vector<TMirevo_ObjectDevice*>& List);

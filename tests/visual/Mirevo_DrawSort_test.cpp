@@ -185,3 +185,40 @@ TEST(PickSearch, TheNearestFirstThenTheNextAroundThePointAndTheNearestAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BackbufferAATechnique, TheWantedModesTypeAndTheFirstScreenObjectDecide) {
+    const auto mode = [](TQMX_Renderer_AntialiasingSettingType Type, bool Available) {
+        TQMX_Renderer_AntialiasingMode m;
+        m._Type = Type;
+        m.Available = Available;
+        return m;
+    };
+    const TQMX_Renderer_AntialiasingMode msaa = mode(ast_MSAA, true), dlss = mode(ast_DLSS, true),
+                                         mixed = mode(ast_MSAA_DLSS, true), none = mode(ast_None, true),
+                                         unavailable = mode(ast_MSAA, false);
+    struct Case {
+        const char* Name;
+        const TQMX_Renderer_AntialiasingMode* Wanted;
+        bool Screen, RayTracing;
+        TQMX_RenderingBackbufferAATecToUse Previous, Result;
+    };
+    const Case cases[] = {
+        {"no wanted mode", nullptr, true, false, baattuMSAA, baattuNative},
+        {"not available", &unavailable, true, false, baattuMSAA, baattuNative},
+        {"MSAA", &msaa, true, false, baattuNative, baattuMSAA},
+        {"DLSS", &dlss, true, false, baattuNative, baattuDLSS},
+        {"mixed without ray tracing", &mixed, true, false, baattuNative, baattuMSAA},
+        {"mixed with ray tracing", &mixed, true, true, baattuNative, baattuDLSS},
+        {"none", &none, true, false, baattuMSAA, baattuNative},
+        {"only render-target writers: the previous stays", &msaa, false, false, baattuDLSS, baattuDLSS},
+        {"unavailable even without screen objects", &unavailable, false, false, baattuDLSS, baattuNative},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(MirevoBackbufferAATechnique(c.Wanted, c.Screen, c.RayTracing, c.Previous), c.Result);
+    }
+}
+
+}  // namespace
