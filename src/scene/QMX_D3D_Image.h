@@ -69,6 +69,10 @@ public:
     // The graphics technique the object draws with uses ray tracing (the
     // access area is tried without waiting; false when busy).
     bool ShaderUsesRayTracing();
+    // The object's interactivity input starts anew for Command (the object
+    // device's load-object command in force): true, and Command remembered,
+    // after a load or when Command is not the one of the last reset.
+    bool TakeInteractivityReset(const void* Command);
     // Another object draws into level Level (0..2) of this one for the
     // renderer's current eye (render thread; the caller holds this object's
     // access area): Surface is the level's target (its multisampled twin
@@ -295,6 +299,7 @@ public:
     bool FHasShaderTechnique = false;
     TQMX_D3D12_Shader_Technique_Settings FD3D12Obj_ShaderTechniqueSettings;
     // The draw goes into another object's render target (set for the draw).
+    std::atomic<const void*> FMerker_InteractivityValue_Reset_Actual_LoadObjectCommand{nullptr};
     TQMX_Renderer_Surface* FDrawIntoTarget = nullptr;
     TQMX_Renderer_DepthStencilSurface* FDrawIntoTargetDepth = nullptr;
     TQMX_D3D_ShaderPasses_RTs_DB_Array FShaderPasses_RTs;

@@ -803,3 +803,10 @@ bool TQMX_D3D_Image::ShaderUsesRayTracing() {
     Leave_ObjectAccessArea();
     return uses;
 }
+
+bool TQMX_D3D_Image::TakeInteractivityReset(const void* Command) {
+    const bool due =
+        FNeedsFullPrepare.load() || FMerker_InteractivityValue_Reset_Actual_LoadObjectCommand.load() != Command;
+    if (due) FMerker_InteractivityValue_Reset_Actual_LoadObjectCommand.store(Command);
+    return due;
+}

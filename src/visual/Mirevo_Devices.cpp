@@ -1,5 +1,7 @@
 #include "visual/Mirevo_Devices.h"
 
+#include "services/InteractivityServices.h"
+
 #include "audio/WavePeakData.h"
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
@@ -1182,7 +1184,16 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer() {
     for (int v = 0; v < QMX_ShaderVarCount; ++v)
         for (int c = 0; c < 4; ++c)
             FObjectStatus->S.ShaderFadeParameterStatus.ShaderVariable[v][c] = FShaderVariables[v][c];
-    if (TQMX_D3D_Image* image = drawer->ScreenImage()) image->PrepareFrameModifiersAndLights();
+    if (TQMX_D3D_Image* image = drawer->ScreenImage()) {
+        // A load or another load-object command in force starts the
+        // object's interactivity input anew; a slave instance-link client
+        // keeps what its server sends.
+        if (image->FObjectLoaded.load() && FContext &&
+            !CallOr(InteractivityServices().ClientIsConnectedAndInSlaveMode, false) &&
+            image->TakeInteractivityReset(FActual_LoadObjectCommand.load()))
+            FContext->ContextInteractivityValue_Reset(Address());
+        image->PrepareFrameModifiersAndLights();
+    }
     drawer->PrepareDrawing();
 }
 

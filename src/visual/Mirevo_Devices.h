@@ -58,6 +58,9 @@ public:
                                                                              int /*Address*/) {
         return nullptr;
     }
+    // The input of the object's six interactivity values (colour, alpha,
+    // position, rotation, scaling, shader variables) at Address ends at once.
+    virtual void ContextInteractivityValue_Reset(int /*Address*/) {}
 };
 
 // The stream part of an object's media type for the web server: "[Audio]",

@@ -94,6 +94,7 @@ public:
         return FRenderHelperThreadManager.get();
     }
     TQMX_InteractivityValueClass* ContextInteractivityValueSet(const TCustomCommandClass& Class, int Address) override;
+    void ContextInteractivityValue_Reset(int Address) override;
 
     // --- banks (null outside 0..299; the global device for any index) --------------
     TMirevo_GlobalDevice* GetMirevo_GlobalDevice(int /*Index*/) { return FGlobalDevice.get(); }
