@@ -9,6 +9,7 @@
 #include "project/Datei_SectionItem.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -945,7 +946,80 @@ void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
     }
 }
 
-void TMirevoManager::DoRenderShadowMaps(void* /*Sender*/) {}
+bool TMirevoManager::ObjectHasShadowCastingLight(const TMirevo_ObjectDevice* Device) const {
+    const auto* c = dynamic_cast<const TMirevoObjectSetParametersCommand*>(Device->Actual_SetParametersCommand());
+    if (!c) return false;
+    const TQMX_SetParametersStatus P = MirevoResolvedSetParametersStatus(c, Device->Address());
+    for (int k = P.UsedLights.LightsCount - 1; k >= 0; --k) {
+        const int a = P.UsedLights.Lights[k];
+        if (a < 0 || a >= MirevoDeviceAddressCount || !FLightDevices[size_t(a)]->Status.S.CastsShadows) continue;
+        if (dynamic_cast<TMirevoObjectLoadObjectCommand*>(FObjectDevices[size_t(a)]->Actual_LoadObjectCommand()))
+            return true;
+    }
+    return false;
+}
+
+void TMirevoManager::DoRenderShadowMaps(void* /*Sender*/) {
+    // The objects lit by a shadow-casting light draw their shadow-map
+    // passes (the renderer's scene pass does not raise this stage: the
+    // techniques' shadow-map passes are not run).
+    if (!FRenderer || !FFramePrepared) return;
+    try {
+        const int64_t position = PlayPosition();
+        for (TMirevo_ObjectDevice* device : DrawList()) {
+            TQMX_Object_Drawer* drawer = device->ObjectDrawer();
+            TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+            auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand());
+            if (!image || !image->FObjectLoaded.load() || !command || command->CommandDeleted() ||
+                command->PossibleStartZeit() > position)
+                continue;
+            const std::vector<int>& heads = command->LoadOnHeadsList();
+            if (!heads.empty() && std::find(heads.begin(), heads.end(), FRenderer->FCurrentHead_Index) == heads.end())
+                continue;
+            if (!ObjectHasShadowCastingLight(device) || !image->Enter_ObjectAccessArea(0)) continue;
+            if (image->FObjectLoaded.load()) {
+                drawer->Draw();
+                drawer->AddToCommandListArray();
+            }
+            image->Leave_ObjectAccessArea();
+        }
+    } catch (...) {
+        ManagerLog(QStringLiteral("DoRenderShadowMaps exception: ") + managerExceptionText(std::current_exception()));
+    }
+}
+
+void TMirevoManager::UnLoadObjects(bool SelectedAndWithinLocatorONLY) {
+    if (!Enabled()) return;
+    if (!SelectedAndWithinLocatorONLY) {
+        if (FRenderer) FRenderer->UnloadObjects();
+        return;
+    }
+    const QString text = QStringLiteral("Unloading selected objects within locator...");
+    ManagerLog(text);
+    const int64_t position = PlayPosition();
+    for (int a = 0; a < MirevoDeviceAddressCount; ++a) {
+        TMirevo_ObjectDevice* device = FObjectDevices[size_t(a)].get();
+        TQMX_Object_Drawer* drawer = device->ObjectDrawer();
+        TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+        TCustomCommand* command = device->Actual_LoadObjectCommand();
+        if (!command || !image || !image->FObjectLoaded.load() || !command->Selected() ||
+            command->MinPosition() > position || position > command->MaxPosition())
+            continue;
+        ManagerLog(text + QStringLiteral("@Address[%1]...").arg(a));
+        image->UnloadObject(false);
+        device->Reset_Actuals(false);
+    }
+    ManagerLog(text + QStringLiteral("OK"));
+}
+
+void TMirevoManager::ForceUnloadObjects() {
+    for (auto& device : FObjectDevices)
+        if (TQMX_Object_Drawer* drawer = device ? device->ObjectDrawer() : nullptr)
+            if (TQMX_D3D_Image* image = drawer->ScreenImage()) image->Assign_Nil();
+    for (auto& device : FModifierDevices)
+        if (TQMX_D3D_ImageServer_ModifierImage* image = device ? device->ScreenModifierImage() : nullptr)
+            image->Assign_Nil();
+}
 
 int TMirevoManager::DrawIntoRenderTargets(const std::vector<TMirevo_ObjectDevice*>& List) {
     TQMX_D3D12_Renderer_CommandManager* graphics = FRenderer->FD3D12_CommandManager_Graphics;

@@ -143,6 +143,16 @@ public:
     // The renderer's scene events.
     void DoPrepareScene(void* Sender);
     void DoRenderShadowMaps(void* Sender);
+    // One of the lights the object's set-parameters record lists (from the
+    // last to the first) casts shadows and its address has a load-object
+    // command in force.
+    bool ObjectHasShadowCastingLight(const TMirevo_ObjectDevice* Device) const;
+    // Unloads every scene object (the renderer's loader), or only the loaded
+    // objects whose load-object command is selected and covers the play
+    // position (logged); nothing while the output is off.
+    void UnLoadObjects(bool SelectedAndWithinLocatorONLY);
+    // Every object image and modifier image drops what it shows.
+    void ForceUnloadObjects();
     void DoRenderScene(void* Sender);
     void DoFinishedRendering(void* Sender);
     // The device work of one frame at Position (DoPrepareScene without the
