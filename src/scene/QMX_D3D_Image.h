@@ -73,6 +73,15 @@ public:
     // device's load-object command in force): true, and Command remembered,
     // after a load or when Command is not the one of the last reset.
     bool TakeInteractivityReset(const void* Command);
+    // The objects level L samples instead of its own texture (the object
+    // device's resolved "texture from another object": its image at
+    // Source[L], that object's level SourceLevel[L]; null: the own texture).
+    // Set by the frame's preparation before the draw.
+    void SetBorrowedTextureSources(const std::array<TQMX_D3D_Image*, 3>& Source,
+                                   const std::array<int32_t, 3>& SourceLevel);
+    // The assigned values' relative addresses and levels of the textures
+    // the levels take from other objects (0: none).
+    void BorrowedTextures(std::array<int32_t, 3>& Offset, std::array<int32_t, 3>& Level);
     // Another object draws into level Level (0..2) of this one for the
     // renderer's current eye (render thread; the caller holds this object's
     // access area): Surface is the level's target (its multisampled twin
@@ -300,6 +309,15 @@ public:
     TQMX_D3D12_Shader_Technique_Settings FD3D12Obj_ShaderTechniqueSettings;
     // The draw goes into another object's render target (set for the draw).
     std::atomic<const void*> FMerker_InteractivityValue_Reset_Actual_LoadObjectCommand{nullptr};
+    // The borrowed textures' sources (SetBorrowedTextureSources) and, for the
+    // draw, the views of them placed over the own ones: Apply places them
+    // (the borrowed texture in the shader-resource state) and answers which
+    // levels borrow, !Apply puts the own views back.
+    std::mutex FBorrowed_CS;
+    std::array<TQMX_D3D_Image*, 3> FBorrowedSource{};
+    std::array<int32_t, 3> FBorrowedSourceLevel{};
+    std::array<bool, 3> borrowedTexturesViews(TQMX_D3D_Renderer& R, bool Apply);
+    std::array<bool, 3> FBorrowedThisDraw{};
     TQMX_Renderer_Surface* FDrawIntoTarget = nullptr;
     TQMX_Renderer_DepthStencilSurface* FDrawIntoTargetDepth = nullptr;
     TQMX_D3D_ShaderPasses_RTs_DB_Array FShaderPasses_RTs;

@@ -405,12 +405,18 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
             Leave_ObjectAccessArea();
             return false;
         }
+        // Levels that sample another object's texture, for this draw.
+        FBorrowedThisDraw = borrowedTexturesViews(*R, true);
         // Through the technique's passes, else the built-in mesh pass.
         if (drawThroughTechnique(Kit, World, Head.Actual_Camera_View_Matrix[0], Head.Actual_Camera_Projection_Matrix[0],
                                  Status, Alpha))
             drawn = true;
         else if (Kit.BindForDrawing(QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus)))
             drawn = drawMeshPassInHead(Kit, Head, World, color);
+        if (std::find(FBorrowedThisDraw.begin(), FBorrowedThisDraw.end(), true) != FBorrowedThisDraw.end()) {
+            borrowedTexturesViews(*R, false);
+            FBorrowedThisDraw = {};
+        }
         if (drawn) {
             if (!Kit.IntoRenderTarget())
                 drawSelectionHighlight(
@@ -455,7 +461,8 @@ bool TQMX_D3D_Image::drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) constants.mWorldViewProj[c * 4 + r] = wvp.m[r][c];
         std::copy(std::begin(Color), std::end(Color), constants.cColor);
-        for (int l = 1; l <= 2; ++l) constants.iMaskUsed[l - 1] = MaskTexture(l) ? 1 : 0;
+        for (int l = 1; l <= 2; ++l)
+            constants.iMaskUsed[l - 1] = MaskTexture(l) || FBorrowedThisDraw[size_t(l)] ? 1 : 0;
         list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
         TGpuDescriptorHeap* heap = FTileViewHeap.get();
         list->SetDescriptorHeaps(1, &heap);

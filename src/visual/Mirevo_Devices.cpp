@@ -858,6 +858,9 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
     const auto& levels = Command->ImageData();
     for (size_t l = 0; l < 3; ++l) {
         const TMirevoObjectLoadObject_ImageLevelData& d = levels[l];
+        // The level may sample a texture of another object (relative address).
+        V.TextureFromAnotherObject_Address[l] = d.TextureFromAnotherObject_Address;
+        V.TextureFromAnotherObject_TextureLevel[l] = d.TextureFromAnotherObject_TextureLevel;
         V.RenderTarget[l] = d.RenderTarget && !V.VideoPlayback[l];
         if (!V.RenderTarget[l]) continue;
         V.TextureFormat[l] = d.RenderTarget_TextureFormat != 0 ? DXGI_FORMAT(d.RenderTarget_TextureFormat) : 87;
@@ -1104,6 +1107,19 @@ TD3DXVECTOR3 MirevoProjectedCenter(const TD3DXMATRIX& WorldViewProj) {
     return TD3DXVECTOR3{m.m[3][0] / w, m.m[3][1] / w, m.m[3][2] / w};
 }
 
+std::array<TQMX_D3D_Image*, 3> TMirevo_ObjectDevice::BorrowedTextureSources(const std::array<int32_t, 3>& Offset,
+                                                                            const std::array<int32_t, 3>& Level) const {
+    std::array<TQMX_D3D_Image*, 3> sources{};
+    for (size_t l = 0; l < 3; ++l) {
+        const int64_t a = int64_t(Address()) + Offset[l];
+        if (Offset[l] == 0 || a < 0 || a >= MirevoDeviceAddressCount || !FContext || Level[l] < 0 || Level[l] > 2)
+            continue;
+        if (TMirevo_ObjectDevice* other = FContext->ContextObjectDevice(int(a)))
+            if (TQMX_Object_Drawer* drawer = other->ObjectDrawer()) sources[l] = drawer->ScreenImage();
+    }
+    return sources;
+}
+
 TMirevo_ObjectDevice* TMirevo_ObjectDevice::RenderTargetObject() const {
     const auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
     if (!parameters || !FContext) return nullptr;
@@ -1193,6 +1209,9 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer() {
             image->TakeInteractivityReset(FActual_LoadObjectCommand.load()))
             FContext->ContextInteractivityValue_Reset(Address());
         image->PrepareFrameModifiersAndLights();
+        std::array<int32_t, 3> offset{}, level{};
+        image->BorrowedTextures(offset, level);
+        image->SetBorrowedTextureSources(BorrowedTextureSources(offset, level), level);
     }
     drawer->PrepareDrawing();
 }

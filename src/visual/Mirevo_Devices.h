@@ -500,6 +500,11 @@ private:
     std::unique_ptr<TMirevo_CompleteSceneDeviceStatus> FSceneStatus;
     std::atomic<float> FDrawAlpha{1.0f};
     bool FRenderTargetNotReadyLogged = false;
+    // The images the levels sample instead of their own textures (another
+    // object's, by the levels' relative addresses Offset; none for 0, outside
+    // the bank or for a Level outside 0..2).
+    std::array<class TQMX_D3D_Image*, 3> BorrowedTextureSources(const std::array<int32_t, 3>& Offset,
+                                                                const std::array<int32_t, 3>& Level) const;
     void UpdateWebData(TCustomCommand* Command, bool Visible);
     std::atomic<bool> FForceReloadObject{false};
     std::atomic<bool> FNeedsUpdate_Info_ShaderVarDescriptions{true};

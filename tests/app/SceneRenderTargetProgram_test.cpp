@@ -2,9 +2,12 @@
 // fresh data root: object 1 (a red picture) draws into the render target of
 // object 2, which the output shows half size, moved right by a quarter of
 // the viewport's height. The red picture shows inside object 2 and nowhere
-// else (screenshots/scene_render_target.png). Clicks on object 2 in the
-// output window pick it, then the next object around the point (object 1,
-// whose centre lies in its target), then object 2 again.
+// else (screenshots/scene_render_target.png). Object 3, a green picture
+// moved left, samples object 2's texture instead of its own: it shows the
+// red picture too and nothing green. Clicks on object 2 in the output
+// window pick it, then the next objects around the point by distance
+// (object 1, whose centre lies in its target, then object 3), then object 2
+// again.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -48,20 +51,26 @@ TEST_F(SceneRenderTargetProgram, AnObjectDrawnIntoAnothersRenderTargetShowsOnItA
     picture.fill(QColor(255, 0, 0));
     const QString png = FHome.filePath(QStringLiteral("red.png"));
     ASSERT_TRUE(picture.save(png, "PNG"));
+    picture.fill(QColor(0, 255, 0));
+    const QString greenPng = FHome.filePath(QStringLiteral("green.png"));
+    ASSERT_TRUE(picture.save(greenPng, "PNG"));
     QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
                          QStringLiteral("Is-WideStringFile=1"),
                          QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
                          QStringLiteral("Version=6.00"),
                          QStringLiteral("[Global_Settings]"),
-                         QStringLiteral("TrackCount=2"),
+                         QStringLiteral("TrackCount=3"),
                          QStringLiteral("[TrackInfos_0]"),
                          QStringLiteral("Type=TMirevoObjectSpurControl"),
                          QStringLiteral("Address=1"),
                          QStringLiteral("[TrackInfos_1]"),
                          QStringLiteral("Type=TMirevoObjectSpurControl"),
                          QStringLiteral("Address=2"),
+                         QStringLiteral("[TrackInfos_2]"),
+                         QStringLiteral("Type=TMirevoObjectSpurControl"),
+                         QStringLiteral("Address=3"),
                          QStringLiteral("[Project_Globals]"),
-                         QStringLiteral("CommandCount=6")};
+                         QStringLiteral("CommandCount=9")};
     const QStringList commands[] = {
         // Object 1: the picture, half size, into the target of address 1 + 1.
         {QStringLiteral("Type=13"), QStringLiteral("Address=1"), QStringLiteral("Duration=1000000000"),
@@ -77,6 +86,14 @@ TEST_F(SceneRenderTargetProgram, AnObjectDrawnIntoAnothersRenderTargetShowsOnItA
         {QStringLiteral("Type=18"), QStringLiteral("Address=2"), QStringLiteral("Duration=1"), QStringLiteral("X=0.25"),
          QStringLiteral("Y=0"), QStringLiteral("Z=0")},
         {QStringLiteral("Type=24"), QStringLiteral("Address=2"), QStringLiteral("Duration=1"), QStringLiteral("X=0.5"),
+         QStringLiteral("Y=0.5"), QStringLiteral("Z=1")},
+        // Object 3: its own green picture, sampling level 0 of address 3 - 1.
+        {QStringLiteral("Type=13"), QStringLiteral("Address=3"), QStringLiteral("Duration=1000000000"),
+         QStringLiteral("ImageFile=") + greenPng, QStringLiteral("TextureFromAnotherObject_Address_0=-1"),
+         QStringLiteral("TextureFromAnotherObject_TextureLevel_0=0")},
+        {QStringLiteral("Type=18"), QStringLiteral("Address=3"), QStringLiteral("Duration=1"),
+         QStringLiteral("X=-0.25"), QStringLiteral("Y=0"), QStringLiteral("Z=0")},
+        {QStringLiteral("Type=24"), QStringLiteral("Address=3"), QStringLiteral("Duration=1"), QStringLiteral("X=0.5"),
          QStringLiteral("Y=0.5"), QStringLiteral("Z=1")},
     };
     int k = 0;
@@ -108,7 +125,7 @@ TEST_F(SceneRenderTargetProgram, AnObjectDrawnIntoAnothersRenderTargetShowsOnItA
 
     QImage screen;
     QRect client;
-    TRenderTargetFound found;
+    TRenderTargetFound found, borrowed;
     const bool shown = zeltest::WaitUntil(
         [&] {
             screen = Screen();
@@ -116,12 +133,15 @@ TEST_F(SceneRenderTargetProgram, AnObjectDrawnIntoAnothersRenderTargetShowsOnItA
             int left = screen.width() - 1;
             while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
             client = QRect(QPoint(left, 0), full).intersected(screen.rect());
-            found = findRed(screen, client);
-            return found.Count > 100;
+            // Object 2 right of the viewport's centre, object 3 left of it.
+            const int middle = client.left() + used.left() + used.width() / 2 + 10;
+            found = findRed(screen, QRect(QPoint(middle, client.top()), client.bottomRight()));
+            borrowed = findRed(screen, QRect(client.topLeft(), QPoint(middle - 1, client.bottom())));
+            return found.Count > 100 && borrowed.Count > 100;
         },
         kProgramTimeoutMs);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("scene_render_target"))));
-    ASSERT_TRUE(shown) << found.Count << " red pixels\n" << log.right(4000).toStdString();
+    ASSERT_TRUE(shown) << found.Count << " and " << borrowed.Count << " red pixels\n" << log.right(4000).toStdString();
     SCOPED_TRACE(QStringLiteral("client %1,%2, used %3,%4 %5x%6, red %7,%8..%9,%10")
                      .arg(client.left())
                      .arg(client.top())
@@ -145,15 +165,28 @@ TEST_F(SceneRenderTargetProgram, AnObjectDrawnIntoAnothersRenderTargetShowsOnItA
     EXPECT_NEAR((found.Top + found.Bottom + 1) / 2.0, cy, 3);
     EXPECT_NEAR(found.Bottom - found.Top + 1, h / 4.0, 3);
     EXPECT_NEAR(found.Right - found.Left + 1, h / 3.0, 3);
-    // Object 1 is not drawn on the screen itself: nothing red outside object 2.
-    const QRect object2(int(cx - h / 4.0) - 2, int(cy - h / 4.0) - 2, int(h / 2.0) + 4, int(h / 2.0) + 4);
-    int outside = 0;
+    // Object 3 (4:3, half the viewport's height, a quarter of it left of the
+    // centre) shows the target stretched over it: the red covers two thirds
+    // of its width and half its height.
+    const double lx = client.left() + used.left() + used.width() / 2.0 - h / 4.0;
+    EXPECT_NEAR((borrowed.Left + borrowed.Right + 1) / 2.0, lx, 3);
+    EXPECT_NEAR((borrowed.Top + borrowed.Bottom + 1) / 2.0, cy, 3);
+    EXPECT_NEAR(borrowed.Bottom - borrowed.Top + 1, h / 4.0, 3);
+    EXPECT_NEAR(borrowed.Right - borrowed.Left + 1, h * 4.0 / 9.0, 3);
+    // Object 1 is not drawn on the screen itself and object 3's own green
+    // picture does not show: nothing red outside the two pictures, no green.
+    const QRect pictures[2] = {
+        QRect(QPoint(found.Left - 2, found.Top - 2), QPoint(found.Right + 2, found.Bottom + 2)),
+        QRect(QPoint(borrowed.Left - 2, borrowed.Top - 2), QPoint(borrowed.Right + 2, borrowed.Bottom + 2))};
+    int outside = 0, green = 0;
     for (int y = client.top(); y <= client.bottom(); ++y)
         for (int x = client.left(); x <= client.right(); ++x) {
             const QColor c = QColor::fromRgb(screen.pixel(x, y));
-            if (c.red() > 100 && !object2.contains(x, y)) ++outside;
+            if (c.red() > 100 && !pictures[0].contains(x, y) && !pictures[1].contains(x, y)) ++outside;
+            if (c.green() > 100 && c.red() < 60 && c.blue() < 60) ++green;
         }
     EXPECT_EQ(outside, 0);
+    EXPECT_EQ(green, 0);
 
     // Clicks at object 2's centre (client coordinates of the output window).
     const QPoint at{int(cx), int(cy)};
@@ -189,7 +222,7 @@ TEST_F(SceneRenderTargetProgram, AnObjectDrawnIntoAnothersRenderTargetShowsOnItA
     // a wait for the program), the mouse elsewhere meanwhile so that no
     // tooltip comes up under it. It comes back to the same point: a mouse
     // move in the window would drop the picked object.
-    for (int count = 2; count <= 3; ++count) {
+    for (int count = 2; count <= 4; ++count) {
         ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QStringLiteral("5"), QString::number(screen.height() - 5)}));
         keepReading(1000);
         ASSERT_TRUE(click());
@@ -198,7 +231,8 @@ TEST_F(SceneRenderTargetProgram, AnObjectDrawnIntoAnothersRenderTargetShowsOnItA
     QStringList picked;
     const QRegularExpression line(QStringLiteral(R"(Picked object@Address\[(\d+)\])"));
     for (auto it = line.globalMatch(log); it.hasNext();) picked << it.next().captured(1);
-    EXPECT_EQ(picked, (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(picked,
+              (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2")}));
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
     Terminate(*program);
     ExpectNoValidationMessages(validation);
