@@ -49,6 +49,18 @@ void levelTargetToState(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* L
         R.D3D12_ResourceBarrier(List, Res, Res->GPUResource_State, State);
 }
 
+// Level 0 clears with the object's clear colour when it clears at all; the
+// masks always, to transparent black.
+void levelTargetClearColour(int Level, const TMirevo_CompleteObjectDeviceStatus& Status, D3DCOLORVALUE& Colour,
+                            bool& ClearEnabled) {
+    Colour = D3DCOLORVALUE{0, 0, 0, 0};
+    ClearEnabled = true;
+    if (Level != 0) return;
+    const TD3DCOLORVALUE& c = Status.S.DrawRenderTarget_Color;
+    Colour = D3DCOLORVALUE{c.r, c.g, c.b, c.a};
+    ClearEnabled = Status.S.SetParametersStatus.ClearRendertargetEnabled;
+}
+
 bool levelTargetSameColour(const D3DCOLORVALUE& A, const D3DCOLORVALUE& B) {
     return std::memcmp(&A, &B, sizeof(D3DCOLORVALUE)) == 0;
 }
@@ -582,13 +594,9 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
         if (FLevelUpkeepFrameNr[i] == frame + 1) continue;
         FLevelUpkeepFrameNr[i] = frame + 1;
         // 2. The clear colour.
-        D3DCOLORVALUE colour{0, 0, 0, 0};
-        bool clearEnabled = true;
-        if (l == 0) {
-            const TD3DCOLORVALUE& c = Status.S.DrawRenderTarget_Color;
-            colour = D3DCOLORVALUE{c.r, c.g, c.b, c.a};
-            clearEnabled = Status.S.SetParametersStatus.ClearRendertargetEnabled;
-        }
+        D3DCOLORVALUE colour;
+        bool clearEnabled;
+        levelTargetClearColour(l, Status, colour, clearEnabled);
         TQMX_Renderer_D3D12_Resource& res = *surface->Surface12;
         res.ColorValue_ToClearWith = colour;
         res.ClearingDisabled = !clearEnabled;
@@ -846,15 +854,9 @@ bool TQMX_D3D_Image::BeginOtherObjectsDraw(TQMX_D3D_Renderer& R, int Level,
     TQMX_Renderer_Surface* target =
         twin && twin->Surface12 && twin->Surface12->GPUResource && twin->RTVDescriptorHandle12.ptr ? twin : plain;
     const uint64_t frame = R.FrameNr();
-    // Level 0 clears with the object's clear colour when it clears at all;
-    // the masks always, to transparent black.
-    D3DCOLORVALUE colour{0, 0, 0, 0};
-    bool clearEnabled = true;
-    if (Level == 0) {
-        const TD3DCOLORVALUE& c = Status.S.DrawRenderTarget_Color;
-        colour = D3DCOLORVALUE{c.r, c.g, c.b, c.a};
-        clearEnabled = Status.S.SetParametersStatus.ClearRendertargetEnabled;
-    }
+    D3DCOLORVALUE colour;
+    bool clearEnabled;
+    levelTargetClearColour(Level, Status, colour, clearEnabled);
     TQMX_Renderer_D3D12_Resource& res = *target->Surface12;
     if (res.RenderFrameNr_Cleared != frame && LevelTargetNeedsClear(res, clearEnabled, colour, frame)) {
         R.D3D12_ClearRendertargetRect(target, colour, nullptr, graphics, true);
