@@ -1172,6 +1172,8 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer() {
         if (size.width() > 0 && size.height() > 0)
             drawer->mIsRenderingContentViewportRatio = float(size.width()) / float(size.height());
     }
+    // A headset shows the active scene only.
+    drawer->Used_Scene_IsActive.store(scene && FContext && FContext->ContextActiveSceneDevice() == scene);
     drawer->PrepareCameraAndView(mvBothEyes, FSceneStatus.get(), intoTarget, 1.0f, 1.0f);
     // The projected centre (head 0's camera) the draw order and the picking read.
     if (TQMX_ObjectDrawer_PerHeadDrawData* head = drawer->GetPerHeadData(0)) {

@@ -259,6 +259,16 @@ bool TZEL_OpenVR_Manager::UpdateEyeViewMatrixes(bool Reset_UpdateEyeViewMatrixes
         fPredictedSecondsToPhotonsFromNow ? *fPredictedSecondsToPhotonsFromNow : 0.0f);
 }
 
+bool TZEL_OpenVR_Manager::EyeMatrixes(ZEL_OpenVR_Matrix (&Projection)[2], ZEL_OpenVR_Matrix (&View)[2]) {
+    std::lock_guard<std::recursive_mutex> guard(FAccessCS);
+    if (!Active()) return false;
+    Projection[0] = ZEL_OpenVR_ProjectionMatrix_LeftEye;
+    Projection[1] = ZEL_OpenVR_ProjectionMatrix_RightEye;
+    View[0] = ZEL_OpenVR_ViewMatrix_LeftEye;
+    View[1] = ZEL_OpenVR_ViewMatrix_RightEye;
+    return true;
+}
+
 bool TZEL_OpenVR_Manager::ResetEyeViewMatrixes() {
     std::lock_guard<std::recursive_mutex> guard(FAccessCS);
     // Guarded anyway: without a bound library there is nothing to reset.
