@@ -2,26 +2,21 @@
 // reference list, the values record's equality and hand-over, the unload's
 // guarded steps, the drawer's world matrix and per-head cameras, and the
 // object-loader thread loading and unloading a drawer's image.
+#include "SceneFakeHeadset.h"
 #include "renderer_core/RendererCoreFixture.h"
 #include "renderer_core/RendererGpuFixture.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
-#include "support/TestSupport.h"
-
-#include "openvr_bridge/FakeOpenVRRuntime.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "services/VisualOutputServices.h"
 
 #include <QTemporaryDir>
-
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstring>
@@ -604,55 +599,34 @@ class SceneHeadsetCameraTest : public SceneCameraTest {
 protected:
     void SetUp() override {
         SceneCameraTest::SetUp();
-        const QString folder = zeltest::buildDir() + QStringLiteral("/tests/openvr_fake_runtime/");
-        // The same file the bridge loads beside itself: one instance.
-        FRuntime = dlopen(QFile::encodeName(folder + QStringLiteral(ZEL_OPENVR_RUNTIME_LIBRARY_NAME)).constData(),
-                          RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(FRuntime, nullptr) << dlerror();
-        auto setup = reinterpret_cast<TFakeOpenVR_Setup>(dlsym(FRuntime, "FakeOpenVR_Setup"));
-        auto record = reinterpret_cast<TFakeOpenVR_Record>(dlsym(FRuntime, "FakeOpenVR_Record"));
-        ASSERT_TRUE(setup && record);
-        FRecord = record();
-        *setup() = TFakeOpenVRSetup{};
-        *FRecord = TFakeOpenVRRecord{};
-        TFakeOpenVRSetup& S = *setup();
-        S.RecommendedWidth = 64;
-        S.RecommendedHeight = 32;
+        ASSERT_TRUE(FHeadset->Ready());
+        TFakeOpenVRSetup& S = FHeadset->Setup();
         S.EyeToHead[0] = {{{1, 0, 0, -0.032f}, {0, 1, 0, 0}, {0, 0, 1, 0.015f}}};
         S.EyeToHead[1] = {{{1, 0, 0, 0.032f}, {0, 1, 0, 0}, {0, 0, 1, 0.015f}}};
         S.Projection[0] = {{{1, 0, 0.1f, 0}, {0, 1.2f, 0, 0}, {0, 0, -1.001f, -0.1001f}, {0, 0, -1, 0}}};
         S.Projection[1] = {{{1, 0, -0.1f, 0}, {0, 1.2f, 0, 0}, {0, 0, -1.001f, -0.1001f}, {0, 0, -1, 0}}};
         S.Poses[0].mDeviceToAbsoluteTracking = {{{0, 0, 1, 0.1f}, {0, 1, 0, 1.6f}, {-1, 0, 0, -0.2f}}};
-        S.Poses[0].bPoseIsValid = true;
-        Renderer->FZEL_OpenVR_Manager =
-            std::make_unique<TZEL_OpenVR_Manager>(folder + QStringLiteral(ZEL_OPENVR_MANAGER_LIBRARY_NAME));
-        ASSERT_TRUE(Renderer->FZEL_OpenVR_Manager->Init_VR());
-        // What the render thread does at the start of a frame: the head's pose.
-        Renderer->FZEL_OpenVR_Manager->UpdateEyeViewMatrixes(true, nullptr);
-        Renderer->FZEL_OpenVR_Manager->UpdateEyeViewMatrixes(false, nullptr);
-        Preset->SetEyeType(0, etStereo3DLeftEye);
-        Preset->SetEyeType(1, etStereo3DRightEye);
-        Preset->SetStereo3D_Enable(true);
+        ASSERT_TRUE(TSceneFakeHeadset::Start(*Renderer));
+        TSceneFakeHeadset::MakeEyePreset(*Preset);
         Preset->SetStereo3D_EyeSeparation(0.035f);
         Preset->SetStereo3D_SeparationPercentage(10.0f);
         Preset->SetStereo3D_Convergence(2.0f);
-        Preset->FVR_Enabled = true;
-        Preset->FVR_Type = vrtOpenVR;
         FDrawer->Used_Scene_IsActive.store(true);
+        FRecord = &FHeadset->Record();
     }
     void TearDown() override {
         // The manager unloads the bridge before the runtime goes.
         FDrawer.reset();
         if (Renderer) Renderer->FZEL_OpenVR_Manager.reset();
         SceneCameraTest::TearDown();
-        if (FRuntime) dlclose(FRuntime);
+        FHeadset.reset();
     }
     // The heads' views without the headset (SceneCameraTest's hand values).
     static TD3DXMATRIX plainView(int Head) {
         return Head == 0 ? sceneRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 10, 1})
                          : sceneRows({0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 0, 1, 1});
     }
-    void* FRuntime = nullptr;
+    std::unique_ptr<TSceneFakeHeadset> FHeadset = std::make_unique<TSceneFakeHeadset>();
     TFakeOpenVRRecord* FRecord = nullptr;
 };
 
@@ -711,9 +685,7 @@ TEST_F(SceneHeadsetCameraTest, WithoutTheHeadsetOrOutsideTheActiveSceneTheCamera
     expectPlainStereo("OpenVR stopped, head ");
 
     // A preset that keeps its own eye projection still takes the head's view.
-    ASSERT_TRUE(Renderer->FZEL_OpenVR_Manager->Init_VR());
-    Renderer->FZEL_OpenVR_Manager->UpdateEyeViewMatrixes(true, nullptr);
-    Renderer->FZEL_OpenVR_Manager->UpdateEyeViewMatrixes(false, nullptr);
+    ASSERT_TRUE(TSceneFakeHeadset::StartAgain(*Renderer));
     Preset->FVR_UseEyeProjectionFromHMD = false;
     FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
     const TQMX_ObjectDrawer_PerHeadDrawData& left = *FDrawer->GetPerHeadData(0);
