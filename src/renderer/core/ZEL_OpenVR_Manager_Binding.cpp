@@ -183,6 +183,10 @@ bool TZEL_OpenVR_Manager::Init_VR() {
         Hint(QStringLiteral("ZEL OpenVR Manager: Initialing OpenVR OK (") + QString::number(GetZEL_OpenVR_InitError()) +
              u')');
         FUpdateEyeViewMatrixes_CalledForThisFrame = false;
+        // Until the first frame fetches the head's pose, the head stands at
+        // the scene camera (never a null matrix that hides every object).
+        for (ZEL_OpenVR_Matrix* view : {&ZEL_OpenVR_ViewMatrix_LeftEye, &ZEL_OpenVR_ViewMatrix_RightEye})
+            for (int i = 0; i < 16; ++i) view->m[i] = i % 5 == 0 ? 1.0f : 0.0f;
         UpdateEyeProjectionMatrixes(0.1f, 100.0f);
         return true;
     }
