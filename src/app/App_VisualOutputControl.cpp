@@ -248,6 +248,10 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
     s.SetUserCameraControlActive = [](bool Active) {
         if (TMirevoManager* m = outputControlManager()) m->SetUserCameraControlActive(Active);
     };
+    s.PickObjectAt = [](QPoint ClientPos) {
+        TMirevoManager* m = outputControlManager();
+        return m && m->Enabled() ? m->PickAt(ClientPos) : -1;
+    };
     s.CamerasInFreeMode = [] {
         TMirevoManager* m = outputControlManager();
         return m ? m->CamerasInFreeMode() : 0;

@@ -770,6 +770,11 @@ void TFormMirevoOutput::mousePressEvent(QMouseEvent* Event) {
 
 void TFormMirevoOutput::mouseReleaseEvent(QMouseEvent* Event) {
     if (Event->button() == Qt::LeftButton) {
+        // A click, not a camera drag: the object there is picked.
+        const QPoint moved = Event->globalPosition().toPoint() - FOldMausPos;
+        if (FLeftMouseButtonDown && cursor().shape() != Qt::BlankCursor && std::abs(moved.x()) <= 1 &&
+            std::abs(moved.y()) <= 1)
+            CallIfSet(VisualOutputServices().PickObjectAt, Event->position().toPoint());
         if (FLeftMouseButtonDown || cursor().shape() == Qt::BlankCursor) {
             FLeftMouseButtonDown = false;
             if (!FCursorHidden) unsetCursor();

@@ -64,6 +64,40 @@ public:
     // false when nothing was drawn.
     bool DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
                     const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha);
+    // The technique of the last load is marked as ray-traced only.
+    bool ShaderIsRayTracedExclusive();
+    // The graphics technique the object draws with uses ray tracing (the
+    // access area is tried without waiting; false when busy).
+    bool ShaderUsesRayTracing();
+    // The object's interactivity input starts anew for Command (the object
+    // device's load-object command in force): true, and Command remembered,
+    // after a load or when Command is not the one of the last reset.
+    bool TakeInteractivityReset(const void* Command);
+    // The objects level L samples instead of its own texture (the object
+    // device's resolved "texture from another object": its image at
+    // Source[L], that object's level SourceLevel[L]; null: the own texture).
+    // Set by the frame's preparation before the draw.
+    void SetBorrowedTextureSources(const std::array<TQMX_D3D_Image*, 3>& Source,
+                                   const std::array<int32_t, 3>& SourceLevel);
+    // The assigned values' relative addresses and levels of the textures
+    // the levels take from other objects (0: none).
+    void BorrowedTextures(std::array<int32_t, 3>& Offset, std::array<int32_t, 3>& Level);
+    // Another object draws into level Level (0..2) of this one for the
+    // renderer's current eye (render thread; the caller holds this object's
+    // access area): Surface is the level's target (its multisampled twin
+    // where it has one), cleared as this object's own draw would clear it
+    // when it was not cleared in this frame yet, in the render-target state
+    // and marked as drawn into in this frame; Depth the level's depth buffer
+    // (null without one), cleared once a frame. Status is this object's.
+    // False while the object is not loaded or the level has no target.
+    bool BeginOtherObjectsDraw(TQMX_D3D_Renderer& R, int Level, const TMirevo_CompleteObjectDeviceStatus& Status,
+                               TQMX_Renderer_Surface*& Surface, TQMX_Renderer_DepthStencilSurface*& Depth);
+    // After that draw: a single-sampled target goes back to the
+    // shader-resource state (a twin is resolved by this object's draw).
+    void EndOtherObjectsDraw(TQMX_D3D_Renderer& R, TQMX_Renderer_Surface* Surface);
+    // The size of level Level's target for eye 0 (empty without one; the
+    // access area is tried without waiting).
+    QSize LevelRendertargetSize(int Level);
 
     // Object device: hands a new record over; a record that differs from the
     // one of the latest request draws a new ID and requests a load.
@@ -273,6 +307,19 @@ public:
     std::mutex FShaderPasses_CS;
     bool FHasShaderTechnique = false;
     TQMX_D3D12_Shader_Technique_Settings FD3D12Obj_ShaderTechniqueSettings;
+    // The draw goes into another object's render target (set for the draw).
+    std::atomic<const void*> FMerker_InteractivityValue_Reset_Actual_LoadObjectCommand{nullptr};
+    // The borrowed textures' sources (SetBorrowedTextureSources) and, for the
+    // draw, the views of them placed over the own ones: Apply places them
+    // (the borrowed texture in the shader-resource state) and answers which
+    // levels borrow, !Apply puts the own views back.
+    std::mutex FBorrowed_CS;
+    std::array<TQMX_D3D_Image*, 3> FBorrowedSource{};
+    std::array<int32_t, 3> FBorrowedSourceLevel{};
+    std::array<bool, 3> borrowedTexturesViews(TQMX_D3D_Renderer& R, bool Apply);
+    std::array<bool, 3> FBorrowedThisDraw{};
+    TQMX_Renderer_Surface* FDrawIntoTarget = nullptr;
+    TQMX_Renderer_DepthStencilSurface* FDrawIntoTargetDepth = nullptr;
     TQMX_D3D_ShaderPasses_RTs_DB_Array FShaderPasses_RTs;
     TQMX_PassTargetState FShaderPassState;
     QStringList FShaderPassesLogged;

@@ -159,22 +159,45 @@ void TQMX_ImageObjectDrawKit::Release(TQMX_D3D_Renderer* Renderer) {
 }
 
 bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
+    FIntoRenderTarget = false;
+    TQMX_Renderer_Surface* target = R.Actual_Backbuffer;
+    // The depth buffer of the head whose target is bound (none: the objects
+    // draw in their order only).
+    if (!begin(R, target, target ? R.DepthbufferOfHeadTarget(target) : nullptr)) return false;
+    FViewport = R.FD3D12_CommandManager_Graphics->Renderer_CommandList()->LastSetViewport12;
+    return true;
+}
+
+bool TQMX_ImageObjectDrawKit::BeginTarget(TQMX_D3D_Renderer& R, TQMX_Renderer_Surface* Target,
+                                          TQMX_Renderer_DepthStencilSurface* Depth) {
+    FIntoRenderTarget = true;
+    if (!begin(R, Target, Depth)) return false;
+    const TGpuResourceDesc& d = Target->Surface12->GPUResource_Desc;
+    FViewport = TGpuViewport{0, 0, float(d.Width), float(d.Height), 0, 1};
+    TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    list->SetViewport12(FViewport);
+    const TGpuRect scissor{0, 0, int32_t(d.Width), int32_t(d.Height)};
+    list->CommandList->RSSetScissorRects(1, &scissor);
+    return true;
+}
+
+bool TQMX_ImageObjectDrawKit::begin(TQMX_D3D_Renderer& R, TQMX_Renderer_Surface* target,
+                                    TQMX_Renderer_DepthStencilSurface* depth) {
     FList = nullptr;
     FBound = false;
     FStateChanged = false;
     FBoundPipeline = nullptr;
+    FTargetSurface = nullptr;
+    FTargetDepth = nullptr;
     DrawCount = 0;
     TGpuDevice* device = R.FD3D12_Device.get();
     TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
-    TQMX_Renderer_Surface* target = R.Actual_Backbuffer;
-    if (!device || !graphics || !target || target->IsNil() || !graphics->Renderer_CommandList()) return false;
+    if (!device || !graphics || !target || target->IsNil() || !target->Surface12 || !graphics->Renderer_CommandList())
+        return false;
     TGpuGraphicsCommandList* list = graphics->Renderer_CommandList()->CommandList.get();
     if (!list) return false;
     const TGpuFormat format = target->Surface12->GPUResource_Desc.Format;
     const TGpuSampleDesc samples = target->Surface12->GPUResource_Desc.SampleDesc;
-    // The depth buffer of the head whose target is bound (none: the objects
-    // draw in their order only).
-    TQMX_Renderer_DepthStencilSurface* depth = R.DepthbufferOfHeadTarget(target);
     bool hasDepth = depth && depth->DepthSurface.Surface12;
     if (hasDepth) {
         const TGpuResourceDesc& d = depth->DepthSurface.Surface12->GPUResource_Desc;
@@ -205,7 +228,8 @@ bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
     FList = list;
     FTarget = target->RTVDescriptorHandle12;
     FDepth = hasDepth ? depth->DSVDescriptorHandle12 : TGpuCpuDescriptorHandle{};
-    FViewport = graphics->Renderer_CommandList()->LastSetViewport12;
+    FTargetSurface = target;
+    FTargetDepth = hasDepth ? depth : nullptr;
     return true;
 }
 
@@ -341,6 +365,8 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
     QMX_ImageObjectDrawColor(Status, Alpha, color);
     // The loader holds the object exclusively while it loads: skip it then.
     if (!Enter_ObjectAccessArea(0)) return false;
+    FDrawIntoTarget = Kit.IntoRenderTarget() ? Kit.TargetSurface() : nullptr;
+    FDrawIntoTargetDepth = Kit.IntoRenderTarget() ? Kit.TargetDepthbuffer() : nullptr;
     bool drawn = false;
     if (FLayoutType == mrvltText) {
         if (PrepareDrawing()) {
@@ -379,16 +405,23 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
             Leave_ObjectAccessArea();
             return false;
         }
+        // Levels that sample another object's texture, for this draw.
+        FBorrowedThisDraw = borrowedTexturesViews(*R, true);
         // Through the technique's passes, else the built-in mesh pass.
         if (drawThroughTechnique(Kit, World, Head.Actual_Camera_View_Matrix[0], Head.Actual_Camera_Projection_Matrix[0],
                                  Status, Alpha))
             drawn = true;
         else if (Kit.BindForDrawing(QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus)))
             drawn = drawMeshPassInHead(Kit, Head, World, color);
+        if (std::find(FBorrowedThisDraw.begin(), FBorrowedThisDraw.end(), true) != FBorrowedThisDraw.end()) {
+            borrowedTexturesViews(*R, false);
+            FBorrowedThisDraw = {};
+        }
         if (drawn) {
-            drawSelectionHighlight(Kit,
-                                   D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
-                                                      D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World)));
+            if (!Kit.IntoRenderTarget())
+                drawSelectionHighlight(
+                    Kit, D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
+                                            D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World)));
             ++Kit.DrawCount;
             // The information block's statistics of the frame.
             R->FFrameCounts.Triangles.fetch_add(int32_t(FImage_VertexListCount / 3), std::memory_order_relaxed);
@@ -428,7 +461,8 @@ bool TQMX_D3D_Image::drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) constants.mWorldViewProj[c * 4 + r] = wvp.m[r][c];
         std::copy(std::begin(Color), std::end(Color), constants.cColor);
-        for (int l = 1; l <= 2; ++l) constants.iMaskUsed[l - 1] = MaskTexture(l) ? 1 : 0;
+        for (int l = 1; l <= 2; ++l)
+            constants.iMaskUsed[l - 1] = MaskTexture(l) || FBorrowedThisDraw[size_t(l)] ? 1 : 0;
         list->SetGraphicsRoot32BitConstants(0, sizeof(constants) / 4, &constants, 0);
         TGpuDescriptorHeap* heap = FTileViewHeap.get();
         list->SetDescriptorHeaps(1, &heap);

@@ -24,6 +24,7 @@ struct TQMX_PassUAV;
 struct TQMX_Renderer_Texture;
 struct TQMX_D3D12_Renderer_CommandList;
 struct TQMX_Renderer_DepthStencilSurface;
+struct TQMX_Renderer_Surface;
 class TQMX_Renderer_D3D12_Resource;
 class QString;
 
@@ -164,6 +165,16 @@ public:
     // where it has one) on its graphics list for this frame's draws; false when there is nothing to draw into (no
     // device, list or target) or the pipeline cannot be made (logged once).
     bool BeginHead(TQMX_D3D_Renderer& Renderer);
+    // Binds Target (another object's render target, with Depth where it has
+    // one of its size) instead, its whole size as viewport and scissor: the
+    // objects that draw into it draw through slot 1 of their cameras.
+    bool BeginTarget(TQMX_D3D_Renderer& Renderer, TQMX_Renderer_Surface* Target,
+                     TQMX_Renderer_DepthStencilSurface* Depth);
+    // The kit draws into an object's render target (BeginTarget), not a head.
+    bool IntoRenderTarget() const { return FIntoRenderTarget; }
+    // The surface and depth buffer the draws go into.
+    TQMX_Renderer_Surface* TargetSurface() const { return FTargetSurface; }
+    TQMX_Renderer_DepthStencilSurface* TargetDepthbuffer() const { return FTargetDepth; }
     // Hands the pipeline and root signature to the renderer's deferred
     // releaser (a new device, or the owner ends).
     void Release(TQMX_D3D_Renderer* Renderer);
@@ -205,7 +216,11 @@ public:
     bool BindModelPass();
 
 private:
+    bool begin(TQMX_D3D_Renderer& R, TQMX_Renderer_Surface* Target, TQMX_Renderer_DepthStencilSurface* Depth);
     TQMX_D3D_Renderer* FRenderer = nullptr;
+    TQMX_Renderer_Surface* FTargetSurface = nullptr;
+    TQMX_Renderer_DepthStencilSurface* FTargetDepth = nullptr;
+    bool FIntoRenderTarget = false;
     zelgpu::TGpuGraphicsCommandList* FList = nullptr;
     zelgpu::TGpuDevice* FDevice = nullptr;
     zelgpu::TGpuFormat FFormat = zelgpu::GPU_FORMAT_UNKNOWN;

@@ -49,6 +49,18 @@ void levelTargetToState(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* L
         R.D3D12_ResourceBarrier(List, Res, Res->GPUResource_State, State);
 }
 
+// Level 0 clears with the object's clear colour when it clears at all; the
+// masks always, to transparent black.
+void levelTargetClearColour(int Level, const TMirevo_CompleteObjectDeviceStatus& Status, D3DCOLORVALUE& Colour,
+                            bool& ClearEnabled) {
+    Colour = D3DCOLORVALUE{0, 0, 0, 0};
+    ClearEnabled = true;
+    if (Level != 0) return;
+    const TD3DCOLORVALUE& c = Status.S.DrawRenderTarget_Color;
+    Colour = D3DCOLORVALUE{c.r, c.g, c.b, c.a};
+    ClearEnabled = Status.S.SetParametersStatus.ClearRendertargetEnabled;
+}
+
 bool levelTargetSameColour(const D3DCOLORVALUE& A, const D3DCOLORVALUE& B) {
     return std::memcmp(&A, &B, sizeof(D3DCOLORVALUE)) == 0;
 }
@@ -582,13 +594,9 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
         if (FLevelUpkeepFrameNr[i] == frame + 1) continue;
         FLevelUpkeepFrameNr[i] = frame + 1;
         // 2. The clear colour.
-        D3DCOLORVALUE colour{0, 0, 0, 0};
-        bool clearEnabled = true;
-        if (l == 0) {
-            const TD3DCOLORVALUE& c = Status.S.DrawRenderTarget_Color;
-            colour = D3DCOLORVALUE{c.r, c.g, c.b, c.a};
-            clearEnabled = Status.S.SetParametersStatus.ClearRendertargetEnabled;
-        }
+        D3DCOLORVALUE colour;
+        bool clearEnabled;
+        levelTargetClearColour(l, Status, colour, clearEnabled);
         TQMX_Renderer_D3D12_Resource& res = *surface->Surface12;
         res.ColorValue_ToClearWith = colour;
         res.ClearingDisabled = !clearEnabled;
@@ -827,6 +835,65 @@ bool TQMX_D3D_Image::levelTargetsBeforeDraw(TQMX_ImageObjectDrawKit& Kit,
     }
     Kit.Unbind();
     return kept;
+}
+
+bool TQMX_D3D_Image::BeginOtherObjectsDraw(TQMX_D3D_Renderer& R, int Level,
+                                           const TMirevo_CompleteObjectDeviceStatus& Status,
+                                           TQMX_Renderer_Surface*& Surface, TQMX_Renderer_DepthStencilSurface*& Depth) {
+    Surface = nullptr;
+    Depth = nullptr;
+    if (Level < 0 || Level > 2 || !FObjectLoaded.load()) return false;
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandList* list = graphics ? graphics->Renderer_CommandList() : nullptr;
+    if (!list) return false;
+    const size_t i = size_t(R.FStereo3D_EyeBoolIndex ? 3 : 0) + size_t(Level);
+    TQMX_Renderer_Surface* plain = FImageOrMaskTextureRTSurface[i].get();
+    if (!plain || !plain->Surface12 || !plain->Surface12->GPUResource || !plain->RTVDescriptorHandle12.ptr)
+        return false;
+    TQMX_Renderer_Surface* twin = FImageOrMaskTextureRTSurfaceMultiSampled[i].get();
+    TQMX_Renderer_Surface* target =
+        twin && twin->Surface12 && twin->Surface12->GPUResource && twin->RTVDescriptorHandle12.ptr ? twin : plain;
+    const uint64_t frame = R.FrameNr();
+    D3DCOLORVALUE colour;
+    bool clearEnabled;
+    levelTargetClearColour(Level, Status, colour, clearEnabled);
+    TQMX_Renderer_D3D12_Resource& res = *target->Surface12;
+    if (res.RenderFrameNr_Cleared != frame && LevelTargetNeedsClear(res, clearEnabled, colour, frame)) {
+        R.D3D12_ClearRendertargetRect(target, colour, nullptr, graphics, true);
+        levelTargetStampCleared(target, colour, frame);
+    }
+    levelTargetToState(R, list, &res, GPU_RESOURCE_STATE_RENDER_TARGET);
+    levelTargetStampSet(target, frame);
+    TQMX_Renderer_DepthStencilSurface* d = FImageOrMaskTextureRTDepthBuffer[i].get();
+    if (d && d->DepthSurface.Surface12 && d->DepthSurface.Surface12->GPUResource && d->DSVDescriptorHandle12.ptr) {
+        levelTargetToState(R, list, d->DepthSurface.Surface12.get(), GPU_RESOURCE_STATE_DEPTH_WRITE);
+        if (d->DepthSurface.Surface12->RenderFrameNr_Cleared != frame || frame == 0) {
+            list->CommandList->ClearDepthStencilView(d->DSVDescriptorHandle12, GPU_CLEAR_FLAG_DEPTH, 1.0f, 0, 0,
+                                                     nullptr);
+            d->DepthSurface.Surface12->RenderFrameNr_Cleared = frame;
+        }
+        levelTargetStampSet(&d->DepthSurface, frame);
+        Depth = d;
+    }
+    Surface = target;
+    return true;
+}
+
+void TQMX_D3D_Image::EndOtherObjectsDraw(TQMX_D3D_Renderer& R, TQMX_Renderer_Surface* Surface) {
+    if (!Surface || !Surface->Surface12 || Surface->NoMSAASurfacePtr) return;
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandList* list = graphics ? graphics->Renderer_CommandList() : nullptr;
+    if (list) levelTargetToState(R, list, Surface->Surface12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+}
+
+QSize TQMX_D3D_Image::LevelRendertargetSize(int Level) {
+    if (Level < 0 || Level > 2 || !Enter_ObjectAccessArea(0)) return {};
+    QSize size;
+    const TQMX_Renderer_Surface* s = FObjectLoaded.load() ? FImageOrMaskTextureRTSurface[size_t(Level)].get() : nullptr;
+    if (s && s->Surface12 && s->Surface12->GPUResource)
+        size = QSize(int(s->Surface12->GPUResource_Desc.Width), int(s->Surface12->GPUResource_Desc.Height));
+    Leave_ObjectAccessArea();
+    return size;
 }
 
 bool TQMX_D3D_Image::Check_NeedsToReCreateRTsOfBackbufferSize() {

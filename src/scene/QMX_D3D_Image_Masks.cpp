@@ -192,3 +192,75 @@ void TQMX_D3D_Image::writeTileViews(int32_t N) {
         device->CreateShaderResourceView(mask ? mask->Texture12->GPUResource.get() : tile, nullptr, view);
     }
 }
+
+void TQMX_D3D_Image::SetBorrowedTextureSources(const std::array<TQMX_D3D_Image*, 3>& Source,
+                                               const std::array<int32_t, 3>& SourceLevel) {
+    std::lock_guard<std::mutex> guard(FBorrowed_CS);
+    FBorrowedSource = Source;
+    FBorrowedSourceLevel = SourceLevel;
+}
+
+void TQMX_D3D_Image::BorrowedTextures(std::array<int32_t, 3>& Offset, std::array<int32_t, 3>& Level) {
+    std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+    for (size_t l = 0; l < 3; ++l) {
+        Offset[l] = FAssigned_Values.TextureFromAnotherObject_Address[l];
+        Level[l] = FAssigned_Values.TextureFromAnotherObject_TextureLevel[l];
+    }
+}
+
+std::array<bool, 3> TQMX_D3D_Image::borrowedTexturesViews(TQMX_D3D_Renderer& R, bool Apply) {
+    std::array<bool, 3> borrowed{};
+    std::array<TQMX_D3D_Image*, 3> source;
+    std::array<int32_t, 3> level;
+    {
+        std::lock_guard<std::mutex> guard(FBorrowed_CS);
+        source = FBorrowedSource;
+        level = FBorrowedSourceLevel;
+    }
+    TGpuDevice* device = R.FD3D12_Device.get();
+    if (!device) return borrowed;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
+    const int32_t base = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    TQMX_D3D12_Renderer_CommandList* list =
+        R.FD3D12_CommandManager_Graphics ? R.FD3D12_CommandManager_Graphics->Renderer_CommandList() : nullptr;
+    for (int l = 0; l < 3; ++l) {
+        TQMX_D3D_Image* other = source[size_t(l)];
+        if (!other || other == this) continue;
+        // Where the level's view stands in the technique's texture table.
+        const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
+        if (!Apply) {
+            for (size_t n = 0; n < FImage_Textures.size(); ++n) writeTileViews(int32_t(n));
+            TQMX_Renderer_Texture* own = UsedLevelTexture(l);
+            if (range && !range->IsNil() && at >= 0) {
+                if (own && own->Texture12 && own->Texture12->GPUResource)
+                    device->CreateShaderResourceView(own->Texture12->GPUResource.get(), nullptr,
+                                                     range->DescriptorHandle(base + at));
+                else
+                    range->CopyDescriptorHandle(uint32_t(base + at), &R.FD3D12_NULL_SRVDescriptorHandle12_Tex2D, true);
+            }
+            continue;
+        }
+        // The other object as it is now: loaded, not busy with a load, and
+        // holding a texture at that level.
+        if (!other->FObjectLoaded.load() || !other->Enter_ObjectAccessArea(0)) continue;
+        TQMX_Renderer_Texture* texture =
+            other->FObjectLoaded.load() ? other->UsedLevelTexture(level[size_t(l)]) : nullptr;
+        TGpuResource* resource = texture && texture->Texture12 ? texture->Texture12->GPUResource.get() : nullptr;
+        if (resource) {
+            if (list && texture->Texture12->GPUResource_State != GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE)
+                R.D3D12_ResourceBarrier(list, texture->Texture12.get(), texture->Texture12->GPUResource_State,
+                                        GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+            if (FTileViewHeap)
+                for (size_t n = 0; n < FImage_Textures.size(); ++n) {
+                    TGpuCpuDescriptorHandle view = FTileViewHeap->GetCPUDescriptorHandleForHeapStart();
+                    view.ptr += (n * QMX_ImageObjectViewsPerTile + size_t(l)) * FTileViewIncrement;
+                    device->CreateShaderResourceView(resource, nullptr, view);
+                }
+            if (range && !range->IsNil() && at >= 0)
+                device->CreateShaderResourceView(resource, nullptr, range->DescriptorHandle(base + at));
+            borrowed[size_t(l)] = true;
+        }
+        other->Leave_ObjectAccessArea();
+    }
+    return borrowed;
+}

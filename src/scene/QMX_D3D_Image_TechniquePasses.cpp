@@ -410,7 +410,8 @@ void techniqueSources(TQMX_D3D_Renderer& R, TQMX_PassTargetSources& S, const QSt
                       const std::vector<std::unique_ptr<TQMX_Renderer_Surface>>& Multisampled,
                       const std::array<int32_t, SRT_SlotCount_All>& Index,
                       const std::vector<std::unique_ptr<TQMX_Renderer_DepthStencilSurface>>& Depthbuffers,
-                      const std::array<int32_t, 2>& DepthSlots, QStringList& Complaints) {
+                      const std::array<int32_t, 2>& DepthSlots, QStringList& Complaints,
+                      TQMX_Renderer_Surface* IntoTarget, TQMX_Renderer_DepthStencilSurface* IntoTargetDepth) {
     S.ObjectName = Name;
     // A depth buffer that could not be made stands for none.
     for (const auto& d : Depthbuffers)
@@ -425,9 +426,13 @@ void techniqueSources(TQMX_D3D_Renderer& R, TQMX_PassTargetSources& S, const QSt
             made && twin && twin->Surface12 && twin->RTVDescriptorHandle12.ptr ? Multisampled[i].get() : nullptr);
     }
     S.SRT_Index = Index;
-    S.FinalRendertarget = R.Actual_Backbuffer && R.Actual_Backbuffer->IsNotNil() ? R.Actual_Backbuffer : nullptr;
-    TQMX_Renderer_DepthStencilSurface* depth =
-        S.FinalRendertarget ? R.DepthbufferOfHeadTarget(S.FinalRendertarget) : nullptr;
+    // Another object's render target the draw goes into, else the head.
+    S.FinalRendertarget = IntoTarget                                               ? IntoTarget
+                          : R.Actual_Backbuffer && R.Actual_Backbuffer->IsNotNil() ? R.Actual_Backbuffer
+                                                                                   : nullptr;
+    TQMX_Renderer_DepthStencilSurface* depth = IntoTarget            ? IntoTargetDepth
+                                               : S.FinalRendertarget ? R.DepthbufferOfHeadTarget(S.FinalRendertarget)
+                                                                     : nullptr;
     S.FinalDepthbuffer = depth && depth->DepthSurface.Surface12 ? depth : nullptr;
     S.CurrentViewportNr = R.FCurrentViewportNr;
     S.FormatOf = techniqueSurfaceFormat;
@@ -443,7 +448,8 @@ HRESULT TQMX_D3D_Image::calcShaderPassesRendertargets(TQMX_D3D_Renderer& R) {
     TQMX_PassTargetSources S;
     techniqueSources(R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
                      FShaderRendertarget_SurfaceMultisampled, FShaderRendertarget_Index,
-                     FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB, complaints);
+                     FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB, complaints,
+                     FDrawIntoTarget, FDrawIntoTargetDepth);
     levelTargetSources(S);
     // The index tables start anew with every draw.
     FShaderPassState = TQMX_PassTargetState{};
@@ -548,7 +554,8 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
     QStringList complaints;
     techniqueSources(*R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
                      FShaderRendertarget_SurfaceMultisampled, FShaderRendertarget_Index,
-                     FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB, complaints);
+                     FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB, complaints,
+                     FDrawIntoTarget, FDrawIntoTargetDepth);
     levelTargetSources(S);
     TQMX_PassTargetState& state = FShaderPassState;
     std::vector<bool> cleared(FShaderRendertarget_Texture.size(), false);
@@ -783,4 +790,23 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                                   QStringLiteral(" of ") + QString::number(passes) + QStringLiteral(" passes)"),
                               true, false);
     return true;
+}
+
+bool TQMX_D3D_Image::ShaderIsRayTracedExclusive() {
+    std::lock_guard<std::mutex> guard(FShaderPasses_CS);
+    return FHasShaderTechnique && FD3D12Obj_ShaderTechniqueSettings.ShaderIsDXR_Exclusive;
+}
+
+bool TQMX_D3D_Image::ShaderUsesRayTracing() {
+    if (!Enter_ObjectAccessArea(0)) return false;
+    const bool uses = FD3D12Obj_ShaderTechnique_Graphics && FD3D12Obj_ShaderTechnique_Graphics->GetUsesDXR();
+    Leave_ObjectAccessArea();
+    return uses;
+}
+
+bool TQMX_D3D_Image::TakeInteractivityReset(const void* Command) {
+    const bool due =
+        FNeedsFullPrepare.load() || FMerker_InteractivityValue_Reset_Actual_LoadObjectCommand.load() != Command;
+    if (due) FMerker_InteractivityValue_Reset_Actual_LoadObjectCommand.store(Command);
+    return due;
 }

@@ -4,6 +4,8 @@
 
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
+#include "scene/QMX_D3D_Image_DrawKit.h"
 
 #include <algorithm>
 
@@ -18,7 +20,20 @@ bool drawerIsDirect(TQMX_MultiheadVisibility V) {
     return V == mvDirectBothEyes || V == mvDirectLeftEye || V == mvDirectRightEye;
 }
 
+TD3DXMATRIX drawerMatrix(const ZEL_OpenVR_Matrix& M) {
+    TD3DXMATRIX r;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) r.m[row][col] = M.m[4 * row + col];
+    return r;
+}
+
 }  // namespace
+
+// The headset's eyes for this preparation: index 0 the left, 1 the right.
+struct TQMX_ObjectDrawer_HeadsetEyes {
+    TD3DXMATRIX Projection[2];
+    TD3DXMATRIX View[2];
+};
 
 void QMX_Stereo3DActiveValues(TQMX_MultiAdapterPresentationConfiguration_Preset* Preset, float& Separation,
                               float& Convergence) {
@@ -146,7 +161,21 @@ void TQMX_Object_Drawer::PrepareCameraAndView(TQMX_MultiheadVisibility Multihead
                                               float ZoomFactorY) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     if (!R || !R->RendererInitialized() || !Scene_Status) return;
-    // No headset runtime: the eye projections are not updated.
+    const TMirevo_SceneFadeParameters& fade = Scene_Status->S.FadeParametersStatus;
+    // OpenVR running for the active scene: the headset's eyes for this
+    // scene's planes.
+    TQMX_ObjectDrawer_HeadsetEyes eyes;
+    bool headset = false;
+    TZEL_OpenVR_Manager* vr = R->FZEL_OpenVR_Manager.get();
+    if (vr && Used_Scene_IsActive.load() && vr->Active()) {
+        vr->UpdateEyeProjectionMatrixes(fade.NearPlane, fade.FarPlane);
+        ZEL_OpenVR_Matrix projection[2], view[2];
+        headset = vr->EyeMatrixes(projection, view);
+        for (int e = 0; headset && e < 2; ++e) {
+            eyes.Projection[e] = drawerMatrix(projection[e]);
+            eyes.View[e] = drawerMatrix(view[e]);
+        }
+    }
     const bool multihead = R->ActuallyUsingMultiheadMode();
     TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
         R->AdapterConfigurator() ? R->AdapterConfigurator()->CurrentPreset_Rendered() : nullptr;
@@ -154,7 +183,6 @@ void TQMX_Object_Drawer::PrepareCameraAndView(TQMX_MultiheadVisibility Multihead
     // Worked on in the drawer's own copy: other objects of the scene read the
     // shared record at the same time.
     TCameraCompleteStatus cam = Scene_Status->S.Camera;
-    const TMirevo_SceneFadeParameters& fade = Scene_Status->S.FadeParametersStatus;
 
     for (int i = 0; i < heads; ++i) {
         TQMX_ObjectDrawer_PerHeadDrawData& head = *GetPerHeadData(i);
@@ -221,33 +249,44 @@ void TQMX_Object_Drawer::PrepareCameraAndView(TQMX_MultiheadVisibility Multihead
             cam.Camera_UpVector = D3D_Vec3TransformAffine(D3D_Vector3(0, 1, 0), M);
             head.Actual_Camera_View_Matrix[j] =
                 D3D_MatrixLookAtLH(position, cam.Camera_TargetVector, cam.Camera_UpVector, 0);
-            finishHeadCamera(head, i, j, preset, multihead);
+            finishHeadCamera(head, i, j, preset, multihead, headset ? &eyes : nullptr);
         }
     }
     Actual_Camera = cam;
 }
 
 void TQMX_Object_Drawer::finishHeadCamera(TQMX_ObjectDrawer_PerHeadDrawData& Head, int HeadIndex, int Slot,
-                                          TQMX_MultiAdapterPresentationConfiguration_Preset* Preset,
-                                          bool MultiheadMode) {
+                                          TQMX_MultiAdapterPresentationConfiguration_Preset* Preset, bool MultiheadMode,
+                                          const TQMX_ObjectDrawer_HeadsetEyes* Headset) {
     TD3DXMATRIX& P = Head.Actual_Camera_Projection_Matrix[Slot];
-    // Stereo: a preset of two heads with stereo on moves each eye's picture
-    // by the preset's separation and convergence, scaled by the head's
-    // separation factor. (No headset runtime: its eye projections and views
-    // never apply.)
+    const TQMX_Renderer_HeadEyeType eye = Preset ? Preset->GetEyeType(HeadIndex) : etMonoEye;
+    const bool vrPreset = MultiheadMode && Preset && Preset->FVR_Enabled && Headset;
+    const int eyeIndex = eye == etStereo3DLeftEye ? 0 : eye == etStereo3DRightEye ? 1 : -1;
+    // Stereo: a preset of two heads with stereo on. With the headset's eye
+    // projection wanted, each eye head takes the headset's own; otherwise
+    // each eye's picture is moved by the preset's separation and
+    // convergence, scaled by the head's separation factor.
     if (MultiheadMode && Preset && Preset->FStereo3D_Enable && Preset->GetAdaptersCount() == 2) {
-        float separation = 0, convergence = 0;
-        QMX_Stereo3DActiveValues(Preset, separation, convergence);
-        const float factor = Head.Actual_Camera_ViewingAngle_SperarationFactor;
-        const TQMX_Renderer_HeadEyeType eye = Preset->GetEyeType(HeadIndex);
-        if (eye == etStereo3DRightEye) {
-            if (Slot == 0) P(2, 0) += separation * factor;
-            P(3, 0) -= convergence * factor;
-        } else if (eye == etStereo3DLeftEye) {
-            if (Slot == 0) P(2, 0) -= separation * factor;
-            P(3, 0) += convergence * factor;
+        if (vrPreset && Preset->FVR_UseEyeProjectionFromHMD) {
+            if (eyeIndex >= 0) P = Headset->Projection[eyeIndex];
+        } else {
+            float separation = 0, convergence = 0;
+            QMX_Stereo3DActiveValues(Preset, separation, convergence);
+            const float factor = Head.Actual_Camera_ViewingAngle_SperarationFactor;
+            if (eye == etStereo3DRightEye) {
+                if (Slot == 0) P(2, 0) += separation * factor;
+                P(3, 0) -= convergence * factor;
+            } else if (eye == etStereo3DLeftEye) {
+                if (Slot == 0) P(2, 0) -= separation * factor;
+                P(3, 0) += convergence * factor;
+            }
         }
     }
+    // The headset's view follows the scene camera's: the head moves within
+    // the scene.
+    if (vrPreset && eyeIndex >= 0)
+        Head.Actual_Camera_View_Matrix[Slot] =
+            drawerTimes(Head.Actual_Camera_View_Matrix[Slot], Headset->View[eyeIndex]);
     Head.Actual_Camera_Projection_Matrix_Original[Slot] = P;
     // No upscaler instance exists, so no jitter is applied.
 }
@@ -320,6 +359,12 @@ bool TQMX_Object_Drawer::DrawInHead(TQMX_ImageObjectDrawKit& Kit, int HeadIndex,
         const size_t index = size_t(std::max(HeadIndex, 0));
         if (index >= FPerHeadDrawData.size()) return false;
         head = FPerHeadDrawData[index];
+    }
+    // Into another object's render target: through the camera made for it.
+    if (Kit.IntoRenderTarget()) {
+        head.Actual_Camera_View_Matrix[0] = head.Actual_Camera_View_Matrix[1];
+        head.Actual_Camera_Projection_Matrix[0] = head.Actual_Camera_Projection_Matrix[1];
+        head.Actual_Camera_Projection_Matrix_Original[0] = head.Actual_Camera_Projection_Matrix_Original[1];
     }
     const bool drawn = FScreenImage->DrawInHead(Kit, head, *Used_Object_Status, Alpha);
     if (drawn) {

@@ -2,9 +2,10 @@
 // The keeper of an object device's image object: the object's world matrix
 // from position, centre point, rotation order, rotation and scale, and per
 // head of the rendered multi-head preset the camera's projection and view
-// (multi-head offsets, stereo adjustment). Headset eye matrices and the
-// temporal anti-aliasing jitter are not active here (no headset runtime, no
-// upscaler), so the projection keeps its original.
+// (multi-head offsets, stereo adjustment, and the headset's eye projection
+// and view while OpenVR runs for the active scene). The temporal
+// anti-aliasing jitter is not active here (no upscaler), so the projection
+// keeps its original.
 
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_ImageRecords.h"
@@ -17,6 +18,7 @@
 
 class TQMX_MultiAdapterPresentationConfiguration_Preset;
 class TLiveClockStream_Slave;
+struct TQMX_ObjectDrawer_HeadsetEyes;
 
 struct TQMX_ObjectDrawer_PerHeadDrawData {
     bool DrawObject = false;
@@ -86,6 +88,10 @@ public:
     TD3DCOLORVALUE ObjectColor_Old{};
     TMirevo_CompleteSceneDeviceStatus* Used_Scene_Status;
     int32_t Used_Scene_Address;
+    // The scene the object uses is the active scene (set by the object
+    // device before each preparation): only then do its heads take the
+    // headset's eyes.
+    std::atomic<bool> Used_Scene_IsActive{false};
     float FAlphaOffset = 0;
     float OneMinusAlphaOffset = 1;
     // Aspect ratio of the viewport the object renders its content into
@@ -96,7 +102,8 @@ private:
     TLiveClockStream_Slave* FAutoscrollerClock = nullptr;
     void releaseAutoscrollerClock();
     void finishHeadCamera(TQMX_ObjectDrawer_PerHeadDrawData& Head, int HeadIndex, int Slot,
-                          TQMX_MultiAdapterPresentationConfiguration_Preset* Preset, bool MultiheadMode);
+                          TQMX_MultiAdapterPresentationConfiguration_Preset* Preset, bool MultiheadMode,
+                          const TQMX_ObjectDrawer_HeadsetEyes* Headset);
 
     TQMX_D3D_Image* FScreenImage = nullptr;
     int32_t FAddress;

@@ -126,6 +126,10 @@ struct TVisualOutputServices {
     // nothing); all cameras back in sync with the project (unset: nothing).
     std::function<bool()> UserCameraControlActive;
     std::function<void(bool Active)> SetUserCameraControlActive;
+    // A click at ClientPos of the output window picks the object there (the
+    // next one around it on a repeated click); answers its address, -1 for
+    // none (unset: nothing is picked).
+    std::function<int(QPoint ClientPos)> PickObjectAt;
     std::function<void()> AllCamerasSynchronized;
     // The active camera synchronised to the project, free (user steered) or
     // at its initial position (unset: nothing).

@@ -1,5 +1,7 @@
 #include "visual/Mirevo_Devices.h"
 
+#include "services/InteractivityServices.h"
+
 #include "audio/WavePeakData.h"
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
@@ -856,6 +858,9 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
     const auto& levels = Command->ImageData();
     for (size_t l = 0; l < 3; ++l) {
         const TMirevoObjectLoadObject_ImageLevelData& d = levels[l];
+        // The level may sample a texture of another object (relative address).
+        V.TextureFromAnotherObject_Address[l] = d.TextureFromAnotherObject_Address;
+        V.TextureFromAnotherObject_TextureLevel[l] = d.TextureFromAnotherObject_TextureLevel;
         V.RenderTarget[l] = d.RenderTarget && !V.VideoPlayback[l];
         if (!V.RenderTarget[l]) continue;
         V.TextureFormat[l] = d.RenderTarget_TextureFormat != 0 ? DXGI_FORMAT(d.RenderTarget_TextureFormat) : 87;
@@ -1006,6 +1011,9 @@ TQMX_SetParametersStatus MirevoResolvedSetParametersStatus(const TMirevoObjectSe
         // The image's modifier steps read the absolute address.
         m.Device = m.Nr;
     }
+    // The object whose render target the object draws into.
+    P.Rendertarget_RelativeDevice_Nr =
+        P.Rendertarget_RelativeDevice != 0 ? absolute(P.Rendertarget_RelativeDevice) : -1;
     P.UsedLights.LightsCount = std::clamp<int32_t>(P.UsedLights.LightsCount, 0, QMX_MaxLights);
     for (int k = 0; k < QMX_MaxLights; ++k) {
         const bool listed = k < P.UsedLights.LightsCount;
@@ -1090,6 +1098,39 @@ void TMirevo_ObjectDevice::FillDrawValues(TMirevo_ObjectDeviceStatus& S) const {
                                     S.FadeParametersStatus);
 }
 
+TD3DXVECTOR3 MirevoProjectedCenter(const TD3DXMATRIX& WorldViewProj) {
+    // The object's origin (0, 0, 0, 1) through the row-vector matrix.
+    const TD3DXMATRIX& m = WorldViewProj;
+    const float w = m.m[3][3];
+    // Behind the camera: far outside the output, farthest away.
+    if (!(w > 1e-6f)) return TD3DXVECTOR3{1e30f, 1e30f, -1e30f};
+    return TD3DXVECTOR3{m.m[3][0] / w, m.m[3][1] / w, m.m[3][2] / w};
+}
+
+std::array<TQMX_D3D_Image*, 3> TMirevo_ObjectDevice::BorrowedTextureSources(const std::array<int32_t, 3>& Offset,
+                                                                            const std::array<int32_t, 3>& Level) const {
+    std::array<TQMX_D3D_Image*, 3> sources{};
+    for (size_t l = 0; l < 3; ++l) {
+        const int64_t a = int64_t(Address()) + Offset[l];
+        if (Offset[l] == 0 || a < 0 || a >= MirevoDeviceAddressCount || !FContext || Level[l] < 0 || Level[l] > 2)
+            continue;
+        if (TMirevo_ObjectDevice* other = FContext->ContextObjectDevice(int(a)))
+            if (TQMX_Object_Drawer* drawer = other->ObjectDrawer()) sources[l] = drawer->ScreenImage();
+    }
+    return sources;
+}
+
+TMirevo_ObjectDevice* TMirevo_ObjectDevice::RenderTargetObject() const {
+    const auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
+    if (!parameters || !FContext) return nullptr;
+    const TQMX_SetParametersStatus& P = parameters->SetParametersStatus;
+    if (P.Rendertarget_RelativeDevice == 0 || P.Rendertarget_TextureLevel < 0 || P.Rendertarget_TextureLevel > 2)
+        return nullptr;
+    const int64_t a = int64_t(Address()) + P.Rendertarget_RelativeDevice;
+    if (a < 0 || a >= MirevoDeviceAddressCount || a == Address()) return nullptr;
+    return FContext->ContextObjectDevice(int(a));
+}
+
 void TMirevo_ObjectDevice::PrepareObjectDrawer() {
     TQMX_Object_Drawer* drawer = FObjectDrawer.get();
     if (!drawer || !FObjectStatus || !FSceneStatus) return;
@@ -1119,7 +1160,28 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer() {
         S.FadeParametersStatus.FarPlane = scene->Value(par, 2);
     }
     drawer->DrawObject.store(FDrawFlag.load());
-    drawer->PrepareCameraAndView(mvBothEyes, FSceneStatus.get(), false, 1.0f, 1.0f);
+    // Into another object's render target: the camera for it takes that
+    // target's aspect.
+    const TMirevo_ObjectDevice* target = RenderTargetObject();
+    bool intoTarget = false;
+    if (target && target->ObjectDrawer() && target->ObjectDrawer()->ScreenImage()) {
+        const auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
+        const QSize size = target->ObjectDrawer()->ScreenImage()->LevelRendertargetSize(
+            parameters ? parameters->SetParametersStatus.Rendertarget_TextureLevel : 0);
+        intoTarget = true;
+        if (size.width() > 0 && size.height() > 0)
+            drawer->mIsRenderingContentViewportRatio = float(size.width()) / float(size.height());
+    }
+    // A headset shows the active scene only.
+    drawer->Used_Scene_IsActive.store(scene && FContext && FContext->ContextActiveSceneDevice() == scene);
+    drawer->PrepareCameraAndView(mvBothEyes, FSceneStatus.get(), intoTarget, 1.0f, 1.0f);
+    // The projected centre (head 0's camera) the draw order and the picking read.
+    if (TQMX_ObjectDrawer_PerHeadDrawData* head = drawer->GetPerHeadData(0)) {
+        const int slot = intoTarget ? 1 : 0;
+        const TD3DXMATRIX wvp = D3D_MatrixMultiply(head->Actual_Camera_Projection_Matrix[slot],
+                                                   D3D_MatrixMultiply(head->Actual_Camera_View_Matrix[slot], W));
+        FObjectStatus->S.Center = MirevoProjectedCenter(wvp);
+    }
     drawer->PreparePerFrameData();
     // The modifiers and lights the object's set-parameters command lists,
     // with the addresses resolved, then the image's modifier and light steps.
@@ -1140,7 +1202,19 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer() {
     for (int v = 0; v < QMX_ShaderVarCount; ++v)
         for (int c = 0; c < 4; ++c)
             FObjectStatus->S.ShaderFadeParameterStatus.ShaderVariable[v][c] = FShaderVariables[v][c];
-    if (TQMX_D3D_Image* image = drawer->ScreenImage()) image->PrepareFrameModifiersAndLights();
+    if (TQMX_D3D_Image* image = drawer->ScreenImage()) {
+        // A load or another load-object command in force starts the
+        // object's interactivity input anew; a slave instance-link client
+        // keeps what its server sends.
+        if (image->FObjectLoaded.load() && FContext &&
+            !CallOr(InteractivityServices().ClientIsConnectedAndInSlaveMode, false) &&
+            image->TakeInteractivityReset(FActual_LoadObjectCommand.load()))
+            FContext->ContextInteractivityValue_Reset(Address());
+        image->PrepareFrameModifiersAndLights();
+        std::array<int32_t, 3> offset{}, level{};
+        image->BorrowedTextures(offset, level);
+        image->SetBorrowedTextureSources(BorrowedTextureSources(offset, level), level);
+    }
     drawer->PrepareDrawing();
 }
 

@@ -58,6 +58,9 @@ public:
                                                                              int /*Address*/) {
         return nullptr;
     }
+    // The input of the object's six interactivity values (colour, alpha,
+    // position, rotation, scaling, shader variables) at Address ends at once.
+    virtual void ContextInteractivityValue_Reset(int /*Address*/) {}
 };
 
 // The stream part of an object's media type for the web server: "[Audio]",
@@ -102,6 +105,10 @@ void MirevoFadeParametersFromValues(const std::vector<float>& Values, TMirevo_Fa
 void MirevoMaskConfigsFromValues(const std::vector<float>& Values, TMirevo_FadeParametersStatus& F);
 TQMX_SetParametersStatus MirevoResolvedSetParametersStatus(const TMirevoObjectSetParametersCommand* Command,
                                                            int Address);
+// Where the object's origin lands through the row-vector WorldViewProj:
+// x and y in -1..1 across the output, z the depth (far outside and
+// farthest behind the camera).
+TD3DXVECTOR3 MirevoProjectedCenter(const TD3DXMATRIX& WorldViewProj);
 // The user world scaling of an object: the rendered preset's, when the
 // output actually runs multi-head, the preset switches it on and the object
 // draws into the output itself (no render target of another object); else 1.
@@ -430,6 +437,14 @@ public:
     // scene, per-head projection and view, its colour, fade parameters,
     // mask configurations and render-target values. Any thread of the frame.
     void PrepareObjectDrawer();
+    // The object whose render target this one draws into (its set-parameters
+    // record names another address in 0..299 and a texture level 0..2), or
+    // null.
+    TMirevo_ObjectDevice* RenderTargetObject() const;
+    // The skipped draw into a target that was not ready is logged once
+    // until a draw into it succeeds (render thread).
+    bool RenderTargetNotReadyLogged() const { return FRenderTargetNotReadyLogged; }
+    void SetRenderTargetNotReadyLogged(bool Value) { FRenderTargetNotReadyLogged = Value; }
     // The colour the object is drawn with in this frame: the colour and
     // alpha commands in force; white and opaque where none is.
     TD3DCOLORVALUE DrawColor() const;
@@ -484,6 +499,12 @@ private:
     std::unique_ptr<TMirevo_CompleteObjectDeviceStatus> FObjectStatus;
     std::unique_ptr<TMirevo_CompleteSceneDeviceStatus> FSceneStatus;
     std::atomic<float> FDrawAlpha{1.0f};
+    bool FRenderTargetNotReadyLogged = false;
+    // The images the levels sample instead of their own textures (another
+    // object's, by the levels' relative addresses Offset; none for 0, outside
+    // the bank or for a Level outside 0..2).
+    std::array<class TQMX_D3D_Image*, 3> BorrowedTextureSources(const std::array<int32_t, 3>& Offset,
+                                                                const std::array<int32_t, 3>& Level) const;
     void UpdateWebData(TCustomCommand* Command, bool Visible);
     std::atomic<bool> FForceReloadObject{false};
     std::atomic<bool> FNeedsUpdate_Info_ShaderVarDescriptions{true};

@@ -70,6 +70,14 @@ TQMX_InteractivityValueClass* TMirevoManager::ContextInteractivityValueSet(const
     return FInteractivitySets[size_t(type) * MirevoDeviceAddressCount + size_t(Address)].load();
 }
 
+void TMirevoManager::ContextInteractivityValue_Reset(int Address) {
+    if (Address < 0 || Address >= MirevoDeviceAddressCount) return;
+    for (const int type : {cIaObjectRGB, cIaObjectA, cIaObjectPosition, cIaObjectRotation, cIaObjectScaling, cIaShader})
+        if (auto* set = dynamic_cast<TQMX_InteractivityValueClass_Impl*>(
+                FInteractivitySets[size_t(type) * MirevoDeviceAddressCount + size_t(Address)].load()))
+            set->ResetInput(0);
+}
+
 void TMirevoManager::EvaluateInteractivityLimits(int64_t Position) {
     TCustomCommandListmanager* commands = DeviceCommandListManager();
     if (!commands) return;

@@ -9,11 +9,13 @@
 #include "project/Datei_SectionItem.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_DrawSort.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_ParameterCommands.h"
@@ -51,30 +53,27 @@ T* bankDevice(const std::array<std::unique_ptr<T>, MirevoDeviceAddressCount>& Ba
     return Address >= 0 && Address < MirevoDeviceAddressCount ? Bank[size_t(Address)].get() : nullptr;
 }
 
-// The single-precision value next above 2^-23.
-constexpr float cDrawSortTolerance = 1.1920930e-07f;
-
-// Negative: A is drawn first.
-int compareObjectDevicesForDrawing(const TMirevo_ObjectDevice* A, const TMirevo_ObjectDevice* B) {
-    if (A == B) return 0;
-    const auto parameters = [](const TMirevo_ObjectDevice* D) -> const TQMX_SetParametersStatus& {
-        const auto* c = dynamic_cast<const TMirevoObjectSetParametersCommand*>(D->Actual_SetParametersCommand());
-        return c ? c->SetParametersStatus : MirevoDefaultSetParametersStatus();
-    };
-    const TQMX_SetParametersStatus& PA = parameters(A);
-    const TQMX_SetParametersStatus& PB = parameters(B);
-    // An object that draws into another one's render target first; of two
-    // such, the one whose target the other is.
-    const bool rtA = PA.Rendertarget_RelativeDevice != 0, rtB = PB.Rendertarget_RelativeDevice != 0;
-    if (rtA != rtB) return rtA ? -1 : 1;
-    if (rtA && rtB) {
-        if (int64_t(A->Address()) + PA.Rendertarget_RelativeDevice == B->Address()) return -1;
-        if (int64_t(B->Address()) + PB.Rendertarget_RelativeDevice == A->Address()) return 1;
+// What the draw order reads of an object: its set-parameters record, its
+// technique and this frame's status.
+TMirevoDrawSortKey drawSortKey(const TMirevo_ObjectDevice* D) {
+    const auto* c = dynamic_cast<const TMirevoObjectSetParametersCommand*>(D->Actual_SetParametersCommand());
+    const TQMX_SetParametersStatus& P = c ? c->SetParametersStatus : MirevoDefaultSetParametersStatus();
+    TMirevoDrawSortKey K;
+    K.Address = D->Address();
+    K.DrawsIntoTarget = P.Rendertarget_RelativeDevice != 0;
+    K.RenderTargetAddress = K.DrawsIntoTarget ? int(int64_t(D->Address()) + P.Rendertarget_RelativeDevice) : -1;
+    K.ConnectedToScene = P.ConnectedToScene != 0;
+    K.DrawOrder = P.DrawOrder;
+    if (TQMX_Object_Drawer* drawer = D->ObjectDrawer())
+        if (TQMX_D3D_Image* image = drawer->ScreenImage()) K.RayTracedExclusive = image->ShaderIsRayTracedExclusive();
+    if (const TMirevo_CompleteObjectDeviceStatus* status = D->DrawStatus()) {
+        K.CenterZ = status->S.Center.z;
+        K.Alpha = float(status->S.Alpha);
+        K.ColorAlpha = status->S.ObjectColor.a;
+    } else {
+        K.Alpha = K.ColorAlpha = D->DrawColor().a;
     }
-    if (PA.DrawOrder != PB.DrawOrder) return PA.DrawOrder < PB.DrawOrder ? -1 : 1;
-    const float alphaA = A->DrawColor().a, alphaB = B->DrawColor().a;
-    if (std::fabs(alphaA - alphaB) > cDrawSortTolerance) return alphaA < alphaB ? -1 : 1;
-    return A->Address() < B->Address() ? -1 : (A->Address() > B->Address() ? 1 : 0);
+    return K;
 }
 
 }  // namespace
@@ -384,6 +383,8 @@ TMirevoManager::~TMirevoManager() {
         if (complete) FRenderer->LeaveCriticalSection_Complete();
         if (FImageObjectDrawKit) FImageObjectDrawKit->Release(FRenderer.get());
         FImageObjectDrawKit.reset();
+        if (FRenderTargetDrawKit) FRenderTargetDrawKit->Release(FRenderer.get());
+        FRenderTargetDrawKit.reset();
         // The renderer (its threads) goes first: it calls into the devices.
         FRenderer.reset();
         GlobalApplicationHintText(QStringLiteral("Multi-head preset manager freed"), true, QStringLiteral("Renderer"),
@@ -809,19 +810,29 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
             int(prepare.size()), [&](int Index) { prepare[size_t(Index)]->Update_Device(Position); }, multithreaded);
     }
     const double tP = lap();
-    // A merge sort: render targets that name each other in a ring make the
-    // order inconsistent, which must not lead the sort out of the list.
-    std::stable_sort(DrawList_ObjectDevices.begin(), DrawList_ObjectDevices.end(),
-                     [](const TMirevo_ObjectDevice* A, const TMirevo_ObjectDevice* B) {
-                         return compareObjectDevicesForDrawing(A, B) < 0;
-                     });
-    for (size_t i = 0; i < DrawList_ObjectDevices.size(); ++i)
-        DrawList_ObjectDevices[i]->SetActual_DrawingIndex(int(i));
-    // The scene objects of the drawn objects: world matrix, camera, heads.
+    // The drawn objects' scene objects (world matrix, camera, heads, the
+    // projected centre) before the sort, which reads their status.
     {
         const std::vector<TMirevo_ObjectDevice*>& drawn = DrawList_ObjectDevices;
         RunOnIndexes(
             int(drawn.size()), [&](int Index) { drawn[size_t(Index)]->PrepareObjectDrawer(); }, multithreaded);
+    }
+    SortDrawList(DrawList_ObjectDevices);
+    for (size_t i = 0; i < DrawList_ObjectDevices.size(); ++i)
+        DrawList_ObjectDevices[i]->SetActual_DrawingIndex(int(i));
+    ChooseBackbufferAATechnique();
+    {
+        // What a click on the output picks from, in draw order.
+        std::vector<TMirevoPickCandidate> pick;
+        pick.reserve(DrawList_ObjectDevices.size());
+        for (const TMirevo_ObjectDevice* device : DrawList_ObjectDevices)
+            if (const TMirevo_CompleteObjectDeviceStatus* status = device->DrawStatus()) {
+                const TD3DCOLORVALUE& c = status->S.ObjectColor;
+                pick.push_back({device->Address(), status->S.Center.x, status->S.Center.y,
+                                c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0});
+            }
+        std::lock_guard lock(CS_DrawList_ObjectDevicesAddInternal);
+        FPickCandidates.swap(pick);
     }
     const double tS = lap();
     CurrentFrameCompletetlyRendered = true;
@@ -847,6 +858,62 @@ void TMirevoManager::FinishFrame() {
                      UseMultithreading() && !ApplicationIsShuttingDown.load());
     for (auto& marker : MaskCoords_StatusChanged) marker.store(false);
     for (auto& marker : Modifier_StatusChanged) marker.store(false);
+}
+
+void TMirevoManager::SortDrawList(std::vector<TMirevo_ObjectDevice*>& List) {
+    std::vector<TMirevoDrawSortKey> keys;
+    keys.reserve(List.size());
+    for (const TMirevo_ObjectDevice* device : List) keys.push_back(drawSortKey(device));
+    std::vector<TMirevo_ObjectDevice*> sorted;
+    sorted.reserve(List.size());
+    for (size_t i : MirevoDrawSortOrder(keys)) sorted.push_back(List[i]);
+    List.swap(sorted);
+}
+
+void TMirevoManager::ChooseBackbufferAATechnique() {
+    if (!FRenderer) return;
+    const int32_t wanted = FRenderer->AntialiasingMode_Wanted();
+    const TQMX_Renderer_AntialiasingMode* mode = wanted > 0 ? FRenderer->GetAntialiasingModePtr(wanted) : nullptr;
+    // The first object of the draw order that draws to the screen.
+    const TMirevo_ObjectDevice* screen = nullptr;
+    for (const TMirevo_ObjectDevice* device : DrawList_ObjectDevices) {
+        const auto* c = dynamic_cast<const TMirevoObjectSetParametersCommand*>(device->Actual_SetParametersCommand());
+        if (!c || c->SetParametersStatus.Rendertarget_RelativeDevice == 0) {
+            screen = device;
+            break;
+        }
+    }
+    bool rayTracing = false;
+    if (screen && mode && mode->_Type == ast_MSAA_DLSS)
+        if (TQMX_Object_Drawer* drawer = screen->ObjectDrawer())
+            if (TQMX_D3D_Image* image = drawer->ScreenImage()) rayTracing = image->ShaderUsesRayTracing();
+    FBackbufferAATechniqueToUse =
+        MirevoBackbufferAATechnique(mode, screen != nullptr, rayTracing, FBackbufferAATechniqueToUse);
+    FRenderer->FBackbufferAATechniqueToUse.store(FBackbufferAATechniqueToUse);
+}
+
+int TMirevoManager::PickSearch(const QPoint& MausPos, int ActualDeviceAddress) {
+    if (!FOutputForm) return -1;
+    const QSize client = FOutputForm->property("size").toSize();
+    float x = 0, y = 0;
+    if (!MirevoPickPoint(MausPos.x(), MausPos.y(), client.width(), client.height(), x, y)) return -1;
+    std::vector<TMirevoPickCandidate> candidates;
+    {
+        std::lock_guard lock(CS_DrawList_ObjectDevicesAddInternal);
+        candidates = FPickCandidates;
+    }
+    return MirevoPickSearch(candidates, x, y, ActualDeviceAddress);
+}
+
+int TMirevoManager::PickAt(const QPoint& MausPos) {
+    const int before = FRenderer ? FRenderer->PickActualAddress() : -1;
+    const int picked = PickSearch(MausPos, before);
+    if (FRenderer) FRenderer->SetPickActualAddress(picked);
+    if (picked >= 0)
+        ManagerLog(QStringLiteral("Picked object@Address[%1]").arg(picked));
+    else
+        ManagerLog(QStringLiteral("Picked no object"));
+    return picked;
 }
 
 std::vector<TMirevo_ObjectDevice*> TMirevoManager::DrawList() const {
@@ -879,19 +946,151 @@ void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
     }
 }
 
-void TMirevoManager::DoRenderShadowMaps(void* /*Sender*/) {}
+bool TMirevoManager::ObjectHasShadowCastingLight(const TMirevo_ObjectDevice* Device) const {
+    const auto* c = dynamic_cast<const TMirevoObjectSetParametersCommand*>(Device->Actual_SetParametersCommand());
+    if (!c) return false;
+    const TQMX_SetParametersStatus P = MirevoResolvedSetParametersStatus(c, Device->Address());
+    for (int k = P.UsedLights.LightsCount - 1; k >= 0; --k) {
+        const int a = P.UsedLights.Lights[k];
+        if (a < 0 || a >= MirevoDeviceAddressCount || !FLightDevices[size_t(a)]->Status.S.CastsShadows) continue;
+        if (dynamic_cast<TMirevoObjectLoadObjectCommand*>(FObjectDevices[size_t(a)]->Actual_LoadObjectCommand()))
+            return true;
+    }
+    return false;
+}
+
+void TMirevoManager::DoRenderShadowMaps(void* /*Sender*/) {
+    // The objects lit by a shadow-casting light draw their shadow-map
+    // passes (the renderer's scene pass does not raise this stage: the
+    // techniques' shadow-map passes are not run).
+    if (!FRenderer || !FFramePrepared) return;
+    try {
+        const int64_t position = PlayPosition();
+        for (TMirevo_ObjectDevice* device : DrawList()) {
+            TQMX_Object_Drawer* drawer = device->ObjectDrawer();
+            TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+            auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand());
+            if (!image || !image->FObjectLoaded.load() || !command || command->CommandDeleted() ||
+                command->PossibleStartZeit() > position)
+                continue;
+            const std::vector<int>& heads = command->LoadOnHeadsList();
+            if (!heads.empty() && std::find(heads.begin(), heads.end(), FRenderer->FCurrentHead_Index) == heads.end())
+                continue;
+            if (!ObjectHasShadowCastingLight(device) || !image->Enter_ObjectAccessArea(0)) continue;
+            if (image->FObjectLoaded.load()) {
+                drawer->Draw();
+                drawer->AddToCommandListArray();
+            }
+            image->Leave_ObjectAccessArea();
+        }
+    } catch (...) {
+        ManagerLog(QStringLiteral("DoRenderShadowMaps exception: ") + managerExceptionText(std::current_exception()));
+    }
+}
+
+void TMirevoManager::UnLoadObjects(bool SelectedAndWithinLocatorONLY) {
+    if (!Enabled()) return;
+    if (!SelectedAndWithinLocatorONLY) {
+        if (FRenderer) FRenderer->UnloadObjects();
+        return;
+    }
+    const QString text = QStringLiteral("Unloading selected objects within locator...");
+    ManagerLog(text);
+    const int64_t position = PlayPosition();
+    for (int a = 0; a < MirevoDeviceAddressCount; ++a) {
+        TMirevo_ObjectDevice* device = FObjectDevices[size_t(a)].get();
+        TQMX_Object_Drawer* drawer = device->ObjectDrawer();
+        TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+        TCustomCommand* command = device->Actual_LoadObjectCommand();
+        if (!command || !image || !image->FObjectLoaded.load() || !command->Selected() ||
+            command->MinPosition() > position || position > command->MaxPosition())
+            continue;
+        ManagerLog(text + QStringLiteral("@Address[%1]...").arg(a));
+        image->UnloadObject(false);
+        device->Reset_Actuals(false);
+    }
+    ManagerLog(text + QStringLiteral("OK"));
+}
+
+void TMirevoManager::ForceUnloadObjects() {
+    for (auto& device : FObjectDevices)
+        if (TQMX_Object_Drawer* drawer = device ? device->ObjectDrawer() : nullptr)
+            if (TQMX_D3D_Image* image = drawer->ScreenImage()) image->Assign_Nil();
+    for (auto& device : FModifierDevices)
+        if (TQMX_D3D_ImageServer_ModifierImage* image = device ? device->ScreenModifierImage() : nullptr)
+            image->Assign_Nil();
+}
+
+int TMirevoManager::DrawIntoRenderTargets(const std::vector<TMirevo_ObjectDevice*>& List) {
+    TQMX_D3D12_Renderer_CommandManager* graphics = FRenderer->FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandList* rendererList = graphics ? graphics->Renderer_CommandList() : nullptr;
+    if (!rendererList) return 0;
+    if (!FRenderTargetDrawKit) FRenderTargetDrawKit = std::make_unique<TQMX_ImageObjectDrawKit>();
+    const zelgpu::TGpuViewport headViewport = rendererList->LastSetViewport12;
+    int drawn = 0;
+    bool bound = false;
+    for (TMirevo_ObjectDevice* device : List) {
+        TMirevo_ObjectDevice* target = device->RenderTargetObject();
+        if (!target) continue;
+        TQMX_Object_Drawer* drawer = device->ObjectDrawer();
+        TQMX_Object_Drawer* targetDrawer = target->ObjectDrawer();
+        TQMX_D3D_Image* image = targetDrawer ? targetDrawer->ScreenImage() : nullptr;
+        const TMirevo_CompleteObjectDeviceStatus* targetStatus = target->DrawStatus();
+        if (!drawer || !drawer->ScreenImage() || !drawer->ScreenImage()->FObjectLoaded.load()) continue;
+        const auto* parameters =
+            dynamic_cast<TMirevoObjectSetParametersCommand*>(device->Actual_SetParametersCommand());
+        const int level = parameters ? parameters->SetParametersStatus.Rendertarget_TextureLevel : 0;
+        // Only once a frame for the eye, and only into a loaded target.
+        if (!drawer->ScreenImage()->FIsFirstTimeDrawingInThisFrameForEye[FRenderer->FStereo3D_EyeBoolIndex ? 1 : 0])
+            continue;
+        bool ready = false;
+        if (image && targetStatus && image->Enter_ObjectAccessArea(0)) {
+            TQMX_Renderer_Surface* surface = nullptr;
+            TQMX_Renderer_DepthStencilSurface* depth = nullptr;
+            if (image->BeginOtherObjectsDraw(*FRenderer, level, *targetStatus, surface, depth) &&
+                FRenderTargetDrawKit->BeginTarget(*FRenderer, surface, depth)) {
+                ready = bound = true;
+                if (drawer->DrawInHead(*FRenderTargetDrawKit, 0, device->DrawAlpha())) {
+                    ++drawn;
+                    device->SetRenderTargetNotReadyLogged(false);
+                }
+                image->EndOtherObjectsDraw(*FRenderer, surface);
+            }
+            image->Leave_ObjectAccessArea();
+        }
+        if (!ready && !device->RenderTargetNotReadyLogged()) {
+            device->SetRenderTargetNotReadyLogged(true);
+            ManagerLog(drawer->ScreenImage()->BasicObjectName() +
+                       QStringLiteral(".Draw skipped: Dest-Object\u00b4s Rendertarget not ready"));
+        }
+    }
+    if (bound) {
+        // The heads' scene pass goes on with its own viewport.
+        rendererList->SetViewport12(headViewport);
+        const zelgpu::TGpuRect scissor{int32_t(headViewport.TopLeftX), int32_t(headViewport.TopLeftY),
+                                       int32_t(headViewport.TopLeftX + headViewport.Width),
+                                       int32_t(headViewport.TopLeftY + headViewport.Height)};
+        rendererList->CommandList->RSSetScissorRects(1, &scissor);
+    }
+    return drawn;
+}
 
 void TMirevoManager::DoRenderScene(void* /*Sender*/) {
     // The frame holds the command access from its prepare event on, so the
     // load-object commands of the draw list stay as they are here. Each
-    // drawn object's image object draws itself into the bound head.
+    // drawn object's image object draws itself into the bound head; the
+    // objects drawing into other objects' render targets come first in the
+    // list and draw into those on the first head.
     if (!FRenderer || !FFramePrepared) return;
     try {
         if (!FImageObjectDrawKit) FImageObjectDrawKit = std::make_unique<TQMX_ImageObjectDrawKit>();
         int drawn = 0;
+        const std::vector<TMirevo_ObjectDevice*> list = DrawList();
+        if (FRenderer->FCurrentHead_Index == 0) drawn += DrawIntoRenderTargets(list);
         if (FImageObjectDrawKit->BeginHead(*FRenderer)) {
             const int head = FRenderer->ActuallyUsingMultiheadMode() ? FRenderer->FCurrentHead_ID : 0;
-            for (TMirevo_ObjectDevice* device : DrawList()) {
+            for (TMirevo_ObjectDevice* device : list) {
+                if (device->RenderTargetObject()) continue;
                 TQMX_Object_Drawer* drawer = device->ObjectDrawer();
                 if (!drawer) continue;
                 // An object loaded on listed heads only is drawn on those.

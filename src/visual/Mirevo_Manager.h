@@ -9,10 +9,12 @@
 #include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "visual/Mirevo_Devices.h"
+#include "visual/Mirevo_DrawSort.h"
 #include "visual/Mirevo_ManagerIniSettings.h"
 #include "visual/Mirevo_OutputControl.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <array>
@@ -92,6 +94,7 @@ public:
         return FRenderHelperThreadManager.get();
     }
     TQMX_InteractivityValueClass* ContextInteractivityValueSet(const TCustomCommandClass& Class, int Address) override;
+    void ContextInteractivityValue_Reset(int Address) override;
 
     // --- banks (null outside 0..299; the global device for any index) --------------
     TMirevo_GlobalDevice* GetMirevo_GlobalDevice(int /*Index*/) { return FGlobalDevice.get(); }
@@ -140,6 +143,16 @@ public:
     // The renderer's scene events.
     void DoPrepareScene(void* Sender);
     void DoRenderShadowMaps(void* Sender);
+    // One of the lights the object's set-parameters record lists (from the
+    // last to the first) casts shadows and its address has a load-object
+    // command in force.
+    bool ObjectHasShadowCastingLight(const TMirevo_ObjectDevice* Device) const;
+    // Unloads every scene object (the renderer's loader), or only the loaded
+    // objects whose load-object command is selected and covers the play
+    // position (logged); nothing while the output is off.
+    void UnLoadObjects(bool SelectedAndWithinLocatorONLY);
+    // Every object image and modifier image drops what it shows.
+    void ForceUnloadObjects();
     void DoRenderScene(void* Sender);
     void DoFinishedRendering(void* Sender);
     // The device work of one frame at Position (DoPrepareScene without the
@@ -150,6 +163,17 @@ public:
     void FinishFrame();
     // The objects drawn in the last prepared frame, in draw order.
     std::vector<TMirevo_ObjectDevice*> DrawList() const;
+    // Puts List into draw order (Mirevo_DrawSort.h) by the objects'
+    // set-parameters records, techniques and this frame's status.
+    static void SortDrawList(std::vector<TMirevo_ObjectDevice*>& List);
+    // The object under MausPos (client coordinates of the bound output
+    // window) among those drawn in the last prepared frame: the nearest by
+    // its projected centre, or the one after ActualDeviceAddress by
+    // distance (Mirevo_DrawSort.h); -1 without output window or object.
+    int PickSearch(const QPoint& MausPos, int ActualDeviceAddress);
+    // A click on the output: picks from the renderer's picked address on,
+    // makes the result the picked address and logs it.
+    int PickAt(const QPoint& MausPos);
     // The frame information line of the last prepared frame.
     QString PrepareFrameTimeStr() const;
 
@@ -186,6 +210,8 @@ public:
     static bool ScreenSettingTakesEffect(const QString& Key);
     QVariant ScreenSetting(const QString& Key);
     bool SetScreenSetting(const QString& Key, const QVariant& Value);
+    // The heads' anti-aliasing chosen for the last prepared frame.
+    TQMX_RenderingBackbufferAATecToUse BackbufferAATechniqueToUse() const { return FBackbufferAATechniqueToUse; }
     // The images drawn in the last scene pass (tests).
     int SceneImagesDrawn() const { return FSceneImagesDrawn.load(); }
 
@@ -336,6 +362,18 @@ private:
     // What objects show: the image objects' pipeline (render thread only),
     // the application's last activation state for the check of changed files.
     std::unique_ptr<class TQMX_ImageObjectDrawKit> FImageObjectDrawKit;
+    // The kit of the objects that draw into other objects' render targets.
+    std::unique_ptr<class TQMX_ImageObjectDrawKit> FRenderTargetDrawKit;
+    // The drawn objects' places of the last prepared frame (under
+    // CS_DrawList_ObjectDevicesAddInternal).
+    std::vector<TMirevoPickCandidate> FPickCandidates;
+    // The heads' anti-aliasing of the frame (the sorted draw list and the
+    // renderer's wanted mode), handed to the renderer.
+    TQMX_RenderingBackbufferAATecToUse FBackbufferAATechniqueToUse = baattuNative;
+    void ChooseBackbufferAATechnique();
+    // Those objects, into their targets (first head of the scene pass);
+    // answers how many drew.
+    int DrawIntoRenderTargets(const std::vector<TMirevo_ObjectDevice*>& List);
     std::atomic<int> FSceneImagesDrawn{0};
     bool FApplicationWasActive = false;
     // The global settings file's section and how it reaches its targets.

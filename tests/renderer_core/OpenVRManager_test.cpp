@@ -69,6 +69,11 @@ TEST(OpenVRManager, StartsOnTheFakeHeadsetAndRunsFramesSubmissionEventsAndReleas
         EXPECT_EQ(vr.ZEL_OpenVR_ProjectionMatrix_RightEye.m[15], 215.0f);
         EXPECT_EQ(vr.ZEL_OpenVR_EyeToHeadMatrix_LeftEye.m[12], 312.0f);
         EXPECT_EQ(vr.ZEL_OpenVR_EyeToHeadMatrix_RightEye.m[0], 400.0f);
+        // Until the first frame's pose the head's view is the identity.
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(vr.ZEL_OpenVR_ViewMatrix_LeftEye.m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+            EXPECT_EQ(vr.ZEL_OpenVR_ViewMatrix_RightEye.m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+        }
         const QStringList lines = zeltest::LogCapture::SourceAndTexts();
         EXPECT_TRUE(lines.contains(QStringLiteral("ZEL OpenVR Manager|ZEL OpenVR Manager loaded.")));
         EXPECT_TRUE(lines.contains(QStringLiteral("ZEL OpenVR Manager|ZEL OpenVR Manager: Initialing OpenVR OK (0)")));

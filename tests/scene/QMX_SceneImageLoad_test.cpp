@@ -4,6 +4,7 @@
 // shows no seam; outdated values abort a load with its report line, and a
 // failed content step fails the load instead of leaving it half-built; a
 // selected or picked object is framed by the selection highlight.
+#include "SceneFakeHeadset.h"
 #include "renderer_core/RendererGpuFixture.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -61,8 +62,8 @@ protected:
         FreeGlobalTextureCache();
         rendertest::RendererGpuTest::TearDown();
     }
-    void MakeScene() {
-        MakeGpuRenderer();
+    void MakeScene(bool PresetManagers = false) {
+        MakeGpuRenderer(QString(), PresetManagers);
         GlobalRenderer.store(Renderer.get());
         FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, cSceneImageCameraZ};
@@ -99,7 +100,7 @@ protected:
     // Times draws of the object into the head with one kit (each after the
     // one before, as objects follow each other).
     std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, float Alpha, int& Drawn, float Clear = 0,
-                                    bool NewFrame = true, int Times = 1) {
+                                    bool NewFrame = true, int Times = 1, int Head = 0) {
         TQMX_D3D_Renderer& R = *Renderer;
         R.FAspectRatio_Screen_Corrected = float(W) / float(H);
         R.FViewPortScalingFactor = 1.0f;
@@ -123,7 +124,7 @@ protected:
             R.Actual_Backbuffer = &surface;
             if (kit.BeginHead(R))
                 for (int i = 0; i < Times; ++i)
-                    if (FDrawer->DrawInHead(kit, 0, Alpha)) Drawn = kit.DrawCount;
+                    if (FDrawer->DrawInHead(kit, Head, Alpha)) Drawn = kit.DrawCount;
             R.Actual_Backbuffer = before;
             R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         });
@@ -1849,3 +1850,77 @@ TEST(SelectionHighlight, TheCoveredRectangleIsClippedToTheHeadAndNeedsAVertexInF
             for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(rect[i], c.Rect[i]) << i;
     }
 }
+
+namespace {
+
+TEST_F(SceneImageGpuTest, EachEyeOfTheHeadsetDrawsTheObjectThroughItsOwnProjectionAndTheHeadsPose) {
+    QTemporaryDir presets;
+    const QString presetsBefore = Path_Presets_Multihead;
+    Path_Presets_Multihead = presets.path() + u'/';
+    const auto restore = qScopeGuard([&] { Path_Presets_Multihead = presetsBefore; });
+    // Eyes at the head's centre, each with half the scene camera's zoom and
+    // its picture moved a quarter of the width off centre (left eye to the
+    // left); the head half a unit to the right.
+    TSceneFakeHeadset headset;
+    ASSERT_TRUE(headset.Ready());
+    TFakeOpenVRSetup& S = headset.Setup();
+    S.EyeToHead[0] = S.EyeToHead[1] = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    S.Projection[0] = {{{1, 0, 0.25f, 0}, {0, 2, 0, 0}, {0, 0, -1.001f, -0.1001f}, {0, 0, -1, 0}}};
+    S.Projection[1] = {{{1, 0, -0.25f, 0}, {0, 2, 0, 0}, {0, 0, -1.001f, -0.1001f}, {0, 0, -1, 0}}};
+    S.Poses[0].mDeviceToAbsoluteTracking = {{{1, 0, 0, 0.5f}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+
+    MakeScene(true);
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) picture.setPixel(x, y, x < 16 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(ValuesOf(Bitmap(picture, QStringLiteral("Halves")), 1, 2.0f));
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+        Renderer->AdapterConfigurator()->CurrentPreset_Rendered();
+    ASSERT_NE(preset, nullptr);
+    preset->SetAdaptersCount(2);
+    preset->SetNumHeads_Y(1);
+    for (int head = 0; head < 2; ++head) {
+        preset->SetOffset_ViewZoom(head, {1, 1});
+        preset->SetOffset_ViewPlanePosition(head, {0, 0});
+        preset->SetOffset_CamPosition(head, {0, 0, 0});
+        preset->SetOffset_CamDirection(head, {0, 0, 0});
+        preset->SetOffset_CamViewingAngle(head, 0);
+    }
+    TSceneFakeHeadset::MakeEyePreset(*preset);
+    Renderer->FUseMultiheadMode.store(true);
+    Renderer->FWindowedMultihead.store(true);
+    ASSERT_TRUE(TSceneFakeHeadset::Start(*Renderer));
+    FDrawer->Used_Scene_IsActive.store(true);
+
+    // The picture spans x -1..1, y -0.5..0.5 at distance 2.0054 from the
+    // camera. The head's pose moves it by -0.5; each eye's projection then
+    // gives x / 2.0054 -+ 0.25 and y x 2 / 2.0054: rows 8..24, the left eye
+    // red over x 0..16 and blue over 16..32, the right eye red over 16..32
+    // and blue over 32..48 of 64.
+    const uint32_t W = 64, H = 32;
+    const char* expected[2] = {"RB--", "-RB-"};
+    for (int head = 0; head < 2; ++head) {
+        int drawn = 0;
+        const std::vector<uint8_t> p = DrawObject(W, H, 1.0f, drawn, 0, true, 1, head);
+        EXPECT_EQ(drawn, 1) << head;
+        for (uint32_t column = 0; column < 4; ++column) {
+            const TSceneImagePixel c = sceneImagePixel(p, W, 8 + 16 * column, 16);
+            const char want = expected[head][column];
+            EXPECT_NEAR(c.R, want == 'R' ? 255 : 0, 12) << "eye " << head << " column " << column;
+            EXPECT_NEAR(c.B, want == 'B' ? 255 : 0, 12) << "eye " << head << " column " << column;
+        }
+        for (const uint32_t y : {4u, 28u}) {
+            const TSceneImagePixel c = sceneImagePixel(p, W, head == 0 ? 8 : 24, y);
+            EXPECT_EQ(c.R + c.G + c.B, 0) << "eye " << head << " row " << y;
+        }
+        EXPECT_TRUE(sceneImageWritePng(
+            p, W, H,
+            head == 0 ? QStringLiteral("scene_object_headset_left") : QStringLiteral("scene_object_headset_right")));
+    }
+    // The bridge goes before its runtime.
+    Renderer->FZEL_OpenVR_Manager.reset();
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // reference list, the values record's equality and hand-over, the unload's
 // guarded steps, the drawer's world matrix and per-head cameras, and the
 // object-loader thread loading and unloading a drawer's image.
+#include "SceneFakeHeadset.h"
 #include "renderer_core/RendererCoreFixture.h"
 #include "renderer_core/RendererGpuFixture.h"
 #include "support/TestEvents.h"
@@ -588,6 +589,109 @@ TEST_F(SceneCameraTest, StereoHeadsAreMovedByThePresetsSeparationAndConvergence)
     // Slot 1 takes the convergence only.
     EXPECT_NEAR(right.Actual_Camera_Projection_Matrix[1](2, 0), 0.0f, 1e-6f);
     EXPECT_NEAR(right.Actual_Camera_Projection_Matrix[1](3, 0), -convergence * factor, 1e-6f);
+}
+
+// The OpenVR bridge beside the stand-in runtime its own tests use: a headset
+// whose eyes sit 32 mm to each side of the head and 15 mm ahead, the head
+// turned a quarter about y at (0.1, 1.6, -0.2). The two heads are the eyes
+// of a stereo VR preset.
+class SceneHeadsetCameraTest : public SceneCameraTest {
+protected:
+    void SetUp() override {
+        SceneCameraTest::SetUp();
+        ASSERT_TRUE(FHeadset->Ready());
+        TFakeOpenVRSetup& S = FHeadset->Setup();
+        S.EyeToHead[0] = {{{1, 0, 0, -0.032f}, {0, 1, 0, 0}, {0, 0, 1, 0.015f}}};
+        S.EyeToHead[1] = {{{1, 0, 0, 0.032f}, {0, 1, 0, 0}, {0, 0, 1, 0.015f}}};
+        S.Projection[0] = {{{1, 0, 0.1f, 0}, {0, 1.2f, 0, 0}, {0, 0, -1.001f, -0.1001f}, {0, 0, -1, 0}}};
+        S.Projection[1] = {{{1, 0, -0.1f, 0}, {0, 1.2f, 0, 0}, {0, 0, -1.001f, -0.1001f}, {0, 0, -1, 0}}};
+        S.Poses[0].mDeviceToAbsoluteTracking = {{{0, 0, 1, 0.1f}, {0, 1, 0, 1.6f}, {-1, 0, 0, -0.2f}}};
+        ASSERT_TRUE(TSceneFakeHeadset::Start(*Renderer));
+        TSceneFakeHeadset::MakeEyePreset(*Preset);
+        Preset->SetStereo3D_EyeSeparation(0.035f);
+        Preset->SetStereo3D_SeparationPercentage(10.0f);
+        Preset->SetStereo3D_Convergence(2.0f);
+        FDrawer->Used_Scene_IsActive.store(true);
+        FRecord = &FHeadset->Record();
+    }
+    void TearDown() override {
+        // The manager unloads the bridge before the runtime goes.
+        FDrawer.reset();
+        if (Renderer) Renderer->FZEL_OpenVR_Manager.reset();
+        SceneCameraTest::TearDown();
+        FHeadset.reset();
+    }
+    // The heads' views without the headset (SceneCameraTest's hand values).
+    static TD3DXMATRIX plainView(int Head) {
+        return Head == 0 ? sceneRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 10, 1})
+                         : sceneRows({0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 0, 1, 1});
+    }
+    std::unique_ptr<TSceneFakeHeadset> FHeadset = std::make_unique<TSceneFakeHeadset>();
+    TFakeOpenVRRecord* FRecord = nullptr;
+};
+
+TEST_F(SceneHeadsetCameraTest, TheActiveScenesEyeHeadsTakeTheHeadsetsProjectionAndView) {
+    FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
+    // The headset's projections were asked for with the scene's planes.
+    EXPECT_FLOAT_EQ(FRecord->LastNear, 1.0f);
+    EXPECT_FLOAT_EQ(FRecord->LastFar, 100.0f);
+    // Projection: (eye matrix) x (the runtime's projection made left-handed),
+    // as the bridge hands it out; the preset's separation plays no part.
+    const TD3DXMATRIX projection[2] = {
+        sceneRows({1, 0, 0, 0, 0, 1.2f, 0, 0, -0.1f, 0, 1.001f, 1, 0.0305f, 0, -0.085085f, 0.015f}),
+        sceneRows({1, 0, 0, 0, 0, 1.2f, 0, 0, 0.1f, 0, 1.001f, 1, -0.0305f, 0, -0.085085f, 0.015f})};
+    // View: the head's camera, then the inverse head pose H (rows (0,0,-1,0)
+    // (0,1,0,0) (1,0,0,0) (-0.2,-1.6,0.1,1)). Left: the camera moves by
+    // (1, 0, 10), so the last row is H3 + H0 + 10 H2. Right: turned, its
+    // rows -H2, H1, H0 and H3 + 10 H0 + H2.
+    const TD3DXMATRIX view[2] = {sceneRows({0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 9.8f, -1.6f, -0.9f, 1}),
+                                 sceneRows({-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0.8f, -1.6f, -9.9f, 1})};
+    std::string where;
+    for (int head = 0; head < 2; ++head) {
+        const TQMX_ObjectDrawer_PerHeadDrawData& h = *FDrawer->GetPerHeadData(head);
+        EXPECT_TRUE(sceneNearMatrix(h.Actual_Camera_Projection_Matrix[0], projection[head], where)) << head << where;
+        EXPECT_TRUE(sceneNearMatrix(h.Actual_Camera_Projection_Matrix_Original[0], projection[head], where))
+            << head << where;
+        EXPECT_TRUE(sceneNearMatrix(h.Actual_Camera_View_Matrix[0], view[head], where)) << head << where;
+    }
+}
+
+TEST_F(SceneHeadsetCameraTest, WithoutTheHeadsetOrOutsideTheActiveSceneTheCamerasStayTheirOwn) {
+    // Separation 0.0035 and convergence 0.007, scaled by 28 / 60, move each
+    // eye as without VR.
+    const float factor = 28.0f / 60.0f, separation = 0.0035f, convergence = 0.007f;
+    const auto expectPlainStereo = [&](const char* Case) {
+        std::string where;
+        for (int head = 0; head < 2; ++head) {
+            const TQMX_ObjectDrawer_PerHeadDrawData& h = *FDrawer->GetPerHeadData(head);
+            const float sign = head == 0 ? -1.0f : 1.0f;
+            EXPECT_NEAR(h.Actual_Camera_Projection_Matrix[0](2, 0),
+                        projection(sign * 0.5f)(2, 0) + sign * separation * factor, 1e-6f)
+                << Case << head;
+            EXPECT_NEAR(h.Actual_Camera_Projection_Matrix[0](3, 0), -sign * convergence * factor, 1e-6f)
+                << Case << head;
+            EXPECT_TRUE(sceneNearMatrix(h.Actual_Camera_View_Matrix[0], plainView(head), where))
+                << Case << head << where;
+        }
+    };
+    FDrawer->Used_Scene_IsActive.store(false);
+    FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
+    expectPlainStereo("another scene, head ");
+    EXPECT_FLOAT_EQ(FRecord->LastNear, 0.1f) << "the planes of the start only";
+
+    FDrawer->Used_Scene_IsActive.store(true);
+    Renderer->FZEL_OpenVR_Manager->Release_VR(false);
+    FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
+    expectPlainStereo("OpenVR stopped, head ");
+
+    // A preset that keeps its own eye projection still takes the head's view.
+    ASSERT_TRUE(TSceneFakeHeadset::StartAgain(*Renderer));
+    Preset->FVR_UseEyeProjectionFromHMD = false;
+    FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
+    const TQMX_ObjectDrawer_PerHeadDrawData& left = *FDrawer->GetPerHeadData(0);
+    EXPECT_NEAR(left.Actual_Camera_Projection_Matrix[0](2, 0), projection(-0.5f)(2, 0) - separation * factor, 1e-6f);
+    EXPECT_NEAR(left.Actual_Camera_View_Matrix[0](3, 0), 9.8f, 1e-5f);
+    EXPECT_NEAR(left.Actual_Camera_View_Matrix[0](3, 2), -0.9f, 1e-5f);
 }
 
 }  // namespace

@@ -377,3 +377,41 @@ TEST_F(CaptureCommandTest, TheOpenLimitsArePublishedOncePerChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene object's load (or another load-object command in force) ends the
+// input of the object's six value sets; the mask kinds keep theirs.
+TEST_F(InteractivityCommandTest, TheObjectsInteractivityResetEndsTheInputOfItsSixObjectKinds) {
+    const TInteractivityServices saved = InteractivityServices();
+    TInteractivityServices s = saved;
+    s.CreateDeviceValueSet = [](int Type, int Address) -> std::unique_ptr<TQMX_InteractivityValueClass> {
+        return std::make_unique<TQMX_InteractivityValueClass_Impl>(InteractivityValueClassTypeValueCount(Type), Address,
+                                                                   TQMX_InteractivityValueClassType(Type));
+    };
+    SetInteractivityServices(s);
+    MakeManager(0);
+    const auto set = [&](int Type, int Address) {
+        return dynamic_cast<TQMX_InteractivityValueClass_Impl*>(Manager->InteractivityValueSet(Type, Address));
+    };
+    // An input far ahead waits in each queue.
+    const float values[1] = {1.0f};
+    const bool inUse[1] = {true};
+    const int64_t later = TQMX_InteractivityValueClass_Impl::Now() + 1000000000;
+    for (int type : {0, 1, 2, 3, 4, 5, 8})
+        for (int address : {4, 5}) {
+            ASSERT_NE(set(type, address), nullptr);
+            set(type, address)->UpdateInput(later, 0, values, inUse, ivctAbs, 1, 0, -1, 0, false);
+            set(type, address)->InputQeue().AddElement(later, 0, values, inUse, ivctAbs, 1, 0, -1, 0, false);
+        }
+    Manager->ContextInteractivityValue_Reset(4);
+    for (int type : {0, 1, 2, 3, 4, 8}) {
+        EXPECT_EQ(set(type, 4)->InputQeue().Count(), 0) << "kind " << type;
+        EXPECT_EQ(set(type, 5)->InputQeue().Count(), 1) << "kind " << type << " of another address";
+    }
+    EXPECT_EQ(set(5, 4)->InputQeue().Count(), 1);
+    Manager->ContextInteractivityValue_Reset(300);  // outside the bank: nothing
+    SetInteractivityServices(saved);
+}
+
+}  // namespace

@@ -415,3 +415,25 @@ TEST_F(LoadObjectReloadTest, AChangedShaderIncludeReloadsTheObject) {
     c->Reload(false, false, true);
     EXPECT_TRUE(device.TakeForceReloadObject());
 }
+
+// A headset shows the active scene: only the objects whose scene is the
+// active one are marked for its eyes, and the mark follows a change of the
+// active scene.
+TEST_F(LoadObjectReloadTest, OnlyTheObjectsOfTheActiveSceneAreMarkedForTheHeadset) {
+    TMirevoObjectLoadObjectCommand* first = Load(0, 0, 10, Picture(QStringLiteral("zero.png")));
+    TMirevoObjectLoadObjectCommand* second = Load(6, 0, 10, Picture(QStringLiteral("six.png")));
+    MakeManagerWithRenderer();
+    Manager->SetEnabled(true);
+    first->Reload(false, false, true);
+    second->Reload(false, false, true);
+    Frame(5);
+    TQMX_Object_Drawer* zero = Manager->ObjectDevice(0)->ObjectDrawer();
+    TQMX_Object_Drawer* six = Manager->ObjectDevice(6)->ObjectDrawer();
+    ASSERT_TRUE(zero && six);
+    EXPECT_TRUE(zero->Used_Scene_IsActive.load());
+    EXPECT_FALSE(six->Used_Scene_IsActive.load());
+    Manager->SetMirevo_ActiveSceneDevice(Manager->SceneDevice(6));
+    Frame(6);
+    EXPECT_FALSE(zero->Used_Scene_IsActive.load());
+    EXPECT_TRUE(six->Used_Scene_IsActive.load());
+}

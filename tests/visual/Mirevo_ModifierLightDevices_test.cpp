@@ -240,3 +240,42 @@ TEST_F(ModifierLightDevicesTest, MaskCoordinateOffsetsResolveToTheBankOrNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object has a shadow-casting light when a light of its list (from the
+// last entry) casts shadows and the light's address has a load-object
+// command in force.
+TEST_F(ModifierLightDevicesTest, AnObjectHasAShadowCastingLightOnlyThroughALoadedShadowCastingLight) {
+    MakeManager(0);
+    Add<TMirevoObjectLoadObjectCommand>(3, 0, 100, {});
+    auto* parameters = Add<TMirevoObjectSetParametersCommand>(3, 0, 0, {});
+    TQMX_LightsArray& L = parameters->SetParametersStatus.UsedLights;
+    // Addresses 4 (casts, loaded), 5 (casts, nothing loaded), 6 (loaded, no shadows).
+    L.LightsCount = 3;
+    L.Lights[0] = 1;
+    L.Lights[1] = 2;
+    L.Lights[2] = 3;
+    Add<TMirevoObjectLoadObjectCommand>(4, 0, 100, {});
+    Add<TMirevoLightSetParametersCommand>(4, 0, 0, {})->CastsShadows = true;
+    Add<TMirevoLightSetParametersCommand>(5, 0, 0, {})->CastsShadows = true;
+    Add<TMirevoObjectLoadObjectCommand>(6, 0, 100, {});
+    Add<TMirevoLightSetParametersCommand>(6, 0, 0, {});
+    Ready();
+    Frame(5);
+    EXPECT_TRUE(Manager->ObjectHasShadowCastingLight(Manager->ObjectDevice(3)));
+    // Without the loaded one only lights that do not count are left.
+    L.Lights[0] = 2;
+    Frame(6);
+    EXPECT_FALSE(Manager->ObjectHasShadowCastingLight(Manager->ObjectDevice(3)));
+    // An entry past the count does not count.
+    L.Lights[0] = 3;
+    L.Lights[2] = 1;
+    L.LightsCount = 2;
+    Frame(7);
+    EXPECT_FALSE(Manager->ObjectHasShadowCastingLight(Manager->ObjectDevice(3)));
+    // An object without a set-parameters command has no lights.
+    EXPECT_FALSE(Manager->ObjectHasShadowCastingLight(Manager->ObjectDevice(4)));
+}
+
+}  // namespace

@@ -198,6 +198,10 @@ public:
     DXGI_FORMAT FD3D12_TextureFormat_BackbufferTexture = 0;
     DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer = 0;
     int32_t FAntialiasingMode_Wanted = 0;
+    // The heads' anti-aliasing of this frame as the visual output manager
+    // chose it (TQMX_RenderingBackbufferAATecToUse; -1 while no manager
+    // chooses: a head draws multisampled whenever its target has samples).
+    std::atomic<int32_t> FBackbufferAATechniqueToUse{-1};
     bool FVSync = false;
     int32_t FCurrent_DisplayModeBPC = 0;
     QString FScreenDisplay_Name;

@@ -87,8 +87,10 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     if (Failed(result)) return result;
     if (e.RenderTargetSurface.IsNil()) return E_UNEXPECTED;
     // Step 2: DLSS is not available on this platform (no head enables it).
-    // Step 3: a multisampled head is resolved into its plain target.
-    if (e.RenderTargetMultiSampleSurface.IsNotNil(true, false)) {
+    // Step 3: a multisampled head is resolved into its plain target (when
+    // the frame drew into it: GetActualBackbuffer).
+    const int32_t technique = FBackbufferAATechniqueToUse.load();
+    if (e.RenderTargetMultiSampleSurface.IsNotNil(true, false) && (technique < 0 || technique == baattuMSAA)) {
         result = D3D12_ResolveMSAASurface(list, &e.RenderTargetSurface, &e.RenderTargetMultiSampleSurface);
         Actual_Backbuffer = &e.RenderTargetSurface;
     }

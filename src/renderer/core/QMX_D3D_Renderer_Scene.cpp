@@ -87,9 +87,11 @@ void TQMX_D3D_Renderer::GetActualBackbuffer(QString& Label) {
         return;
     }
     TBackbuffer_RenderTargetData& e = *FBackbuffer_RenderTargetData[size_t(i)];
-    // Multisampling is used when the device's target has samples; DLSS is
-    // not available here, so its heads draw plain.
-    if (e.RenderTargetMultiSampleSurface.IsNotNil(true, false)) {
+    // Multisampling is used when the device's target has samples and the
+    // frame's technique (when one was chosen) is multisampling; DLSS is not
+    // available here, so its heads draw plain.
+    const int32_t technique = FBackbufferAATechniqueToUse.load();
+    if (e.RenderTargetMultiSampleSurface.IsNotNil(true, false) && (technique < 0 || technique == baattuMSAA)) {
         Actual_Backbuffer = &e.RenderTargetMultiSampleSurface;
         Actual_Depthbuffer = &e.RenderTargetDepthBufferMultiSampled;
         Label = QStringLiteral("BT(MS)");

@@ -183,6 +183,10 @@ bool TZEL_OpenVR_Manager::Init_VR() {
         Hint(QStringLiteral("ZEL OpenVR Manager: Initialing OpenVR OK (") + QString::number(GetZEL_OpenVR_InitError()) +
              u')');
         FUpdateEyeViewMatrixes_CalledForThisFrame = false;
+        // Until the first frame fetches the head's pose, the head stands at
+        // the scene camera (never a null matrix that hides every object).
+        for (ZEL_OpenVR_Matrix* view : {&ZEL_OpenVR_ViewMatrix_LeftEye, &ZEL_OpenVR_ViewMatrix_RightEye})
+            for (int i = 0; i < 16; ++i) view->m[i] = i % 5 == 0 ? 1.0f : 0.0f;
         UpdateEyeProjectionMatrixes(0.1f, 100.0f);
         return true;
     }
@@ -257,6 +261,16 @@ bool TZEL_OpenVR_Manager::UpdateEyeViewMatrixes(bool Reset_UpdateEyeViewMatrixes
     return openVRDll().GetEyeViewMatrixes(
         &ZEL_OpenVR_ViewMatrix_LeftEye, &ZEL_OpenVR_ViewMatrix_RightEye,
         fPredictedSecondsToPhotonsFromNow ? *fPredictedSecondsToPhotonsFromNow : 0.0f);
+}
+
+bool TZEL_OpenVR_Manager::EyeMatrixes(ZEL_OpenVR_Matrix (&Projection)[2], ZEL_OpenVR_Matrix (&View)[2]) {
+    std::lock_guard<std::recursive_mutex> guard(FAccessCS);
+    if (!Active()) return false;
+    Projection[0] = ZEL_OpenVR_ProjectionMatrix_LeftEye;
+    Projection[1] = ZEL_OpenVR_ProjectionMatrix_RightEye;
+    View[0] = ZEL_OpenVR_ViewMatrix_LeftEye;
+    View[1] = ZEL_OpenVR_ViewMatrix_RightEye;
+    return true;
 }
 
 bool TZEL_OpenVR_Manager::ResetEyeViewMatrixes() {

@@ -45,6 +45,10 @@ public:
     bool UpdateEyeProjectionMatrixes(float NearPlane, float FarPlane);
     bool UpdateEyeViewMatrixes(bool Reset_UpdateEyeViewMatrixes_CalledForThisFrame,
                                const float* fPredictedSecondsToPhotonsFromNow);
+    // A copy of both eyes' projections and views as the last updates left
+    // them, taken under the manager's lock (the render thread may update
+    // them meanwhile); false, and nothing copied, while VR is not active.
+    bool EyeMatrixes(ZEL_OpenVR_Matrix (&Projection)[2], ZEL_OpenVR_Matrix (&View)[2]);
     // Callers check Active first.
     bool ResetEyeViewMatrixes();
     // 0 = success; callers check Active first.

@@ -13,6 +13,8 @@
 #include <vector>
 
 enum TQMX_Renderer_AntialiasingSettingType : int32_t { ast_None, ast_MSAA, ast_DLSS, ast_MSAA_DLSS };
+// The anti-aliasing the heads of a frame draw with.
+enum TQMX_RenderingBackbufferAATecToUse : int32_t { baattuNative, baattuMSAA, baattuDLSS };
 enum TQMX_Renderer_DLSS_Type : int32_t {
     DLSSt_Auto,
     DLSSt_MaxPerf,
