@@ -11,6 +11,7 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
 
@@ -57,7 +58,8 @@ QString serverCanonicalFolder(const QString& Folder) {
 TFrame_ZELLANServer::TFrame_ZELLANServer()
     : ZELLAN_TCPServer(std::make_unique<TSimpleTCPServer>()),
       ZELLAN_TCPServer_StreamTransfer(std::make_unique<TSimpleTCPServer>()),
-      FDefinedClients(std::make_unique<TZELLANServerClientsList>(this)) {
+      FDefinedClients(std::make_unique<TZELLANServerClientsList>(this)),
+      FPrivateClient(std::make_unique<TZELLANServerClientsListItem>(nullptr)) {
     ZELLAN_TCPServer->SetAllowChangeHostAndPortOnConnection(true);
     ZELLAN_TCPServer_StreamTransfer->SetAllowChangeHostAndPortOnConnection(true);
     ZELLAN_TCPServer->SetPort(FPort);
@@ -495,7 +497,9 @@ void TFrame_ZELLANServer::IdleAction(int64_t) {
         // Entries of connections that closed without identifying go.
         FDefinedClients->RemoveUnclaimed();
         RecountClients();
+        UpdateRequestsIdleAction();
         CaptureIdleAction(T);  // capture inputs
+        CaptureInputTimeOutIdleAction(T);
     } catch (const std::exception& E) {
         ServerLog(QStringLiteral("TFrame_ZELLANServer.IdleAction exception: ") + QString::fromUtf8(E.what()));
     }
@@ -638,6 +642,134 @@ void TFrame_ZELLANServer::ForceUpdateFileToClients(const QString& aFileName) {
     if (!Listening() || !QFileInfo::exists(aFileName)) return;
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
         if (E->Identified() && E->MediaSync) E->AddFileToUpload(aFileName);
+}
+
+void TFrame_ZELLANServer::Send_LiveStreamBaseTime(const TLiveStreamPlayerBaseTimes& Times) {
+    if (!FEnabled || FClientsIdentified <= 0) return;
+    TLiveStreamPlayerBaseTimes T = Times;
+    T.IsPlaying = -1;
+    T.Time_Start = T.Time_Resume = T.Time_Pause = T.Time_Stop = -1;
+    T.TriggerReadyToTrigger = -1;
+    auto F = [](double V) { return QString::number(V, 'g', 15); };
+    const QString S = cZELNetSpacer;
+    const QString M =
+        QStringLiteral("^SendLiveStreamBaseTime=") + QString::number(T.Address) + S +
+        QString::number(T.LiveClockPosition) + S + QString::number(T.StreamBaseTime) + S +
+        QString::number(T.MasterPlayfromPosition) + S + QString::number(T.MasterPlayPosition) + S +
+        QString::number(T.VideoPlayPosition_false) + S + QString::number(T.VideoPlayPosition_true) + S +
+        F(double(T.VideoBlendfactor_false)) + S + F(double(T.VideoBlendfactor_true)) + S + F(T.Playbackrate) + S +
+        QString::number(T.Loop_NumLoopsDone) + S + QString::number(T.ActivePlayerIndex) + S +
+        QString::number(T.TriggeredPauseMode) + S + QString::number(T.PauseMode) + S + QString::number(T.IsPlaying) +
+        S + QString::number(T.Time_Start) + S + QString::number(T.Time_Resume) + S + QString::number(T.Time_Pause) + S +
+        QString::number(T.Time_Stop) + S + QString::number(T.TriggerReadyToTrigger) + S + cZELNetEndTag;
+    Send_CommandStrToClients(M);
+}
+
+void TFrame_ZELLANServer::Send_Interactivity_InputData(const QString& Message) {
+    if (!FEnabled || FClientsIdentified <= 0 || !Message.startsWith(QStringLiteral("^IA_InputData="))) return;
+    SendCommandStrToOtherClients(Message, nullptr);
+}
+
+void TFrame_ZELLANServer::Send_Interactivity_InputLiveCorrectionData(const QString& Message) {
+    if (!FEnabled || FClientsIdentified <= 0 || !Message.startsWith(QStringLiteral("^IA_InputLiveCorrectionData=")))
+        return;
+    SendCommandStrToOtherClients(Message, nullptr);
+}
+
+bool TFrame_ZELLANServer::Send_SurfaceFont_TextData(int32_t Address, const QString& TextData) {
+    if (!FEnabled || FClientsIdentified <= 0) return false;
+    Send_CommandStrToClients(QStringLiteral("^Deliver_SurfaceFont_TextData=") + QString::number(Address) +
+                             cZELNetSpacer + TextData + cZELNetEndTag);
+    return false;
+}
+
+void TFrame_ZELLANServer::SendGlobalColorManagementStatus() {
+    if (!FEnabled || FClientsIdentified <= 0) return;
+    const QString Status = CallOr(ZELNetServices().ColormanagementStatusString, QString());
+    if (Status.isEmpty()) return;
+    Send_CommandStrToClients(QStringLiteral("^SendGlobalColorManagementStatus\u00B0") + Status + cZELNetEndTag);
+}
+
+void TFrame_ZELLANServer::ForceUpdateGlobalColorManagementStatus() {
+    if (ApplicationFormClosed.load() || !GlobalFinishedInitialization.load() || !FEnabled) return;
+    NeedsUpdateGlobalColorManagementStatus = true;
+}
+
+void TFrame_ZELLANServer::ForceUpdateMultiheadPreset() {
+    if (ApplicationFormClosed.load() || !GlobalFinishedInitialization.load() || !FEnabled) return;
+    NeedsUpdateMultiheadConfiguration = true;
+    if (MultiheadPreview) NeedsUpdateLocalMultiheadConfiguration = true;
+}
+
+void TFrame_ZELLANServer::ForceUpdateWarpFileToClientsUsingIt(const QString& aFileName) {
+    ForceUpdatePresetFileToClientsUsingIt(aFileName, true);
+}
+
+void TFrame_ZELLANServer::ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& aFileName) {
+    ForceUpdatePresetFileToClientsUsingIt(aFileName, false);
+}
+
+namespace {
+// A preset file's key: its name without folder and extension.
+QString serverPresetKey(const QString& Name) {
+    const QString Only = QFileInfo(QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
+    return Only.toLower();
+}
+}  // namespace
+
+void TFrame_ZELLANServer::ForceUpdatePresetFileToClientsUsingIt(const QString& aFileName, bool Warp) {
+    if (!Listening() || aFileName.isEmpty()) return;
+    std::unique_ptr<IMultiheadPreset> Preset =
+        CallOr(ZELNetServices().ServerMultiheadPreset, std::unique_ptr<IMultiheadPreset>());
+    if (!Preset) return;
+    const QString Key = serverPresetKey(aFileName);
+    const QString Folder = Warp ? Path_Presets_Warp : Path_Presets_SoftedgeMask;
+    const QString Path = QFileInfo(aFileName).isAbsolute() ? aFileName : Folder + QFileInfo(aFileName).fileName();
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
+        if (!E->Identified()) continue;
+        for (int k = 0; k < E->GetHeadsCount(); ++k) {
+            const int Local = E->GetHeadsNr(k);
+            TMultiheadHeadFiles F;
+            if (Local < 0 || Local >= Preset->AdaptersCount() || !Preset->GetHeadFiles(Local, F)) continue;
+            bool Uses = false;
+            if (Warp) {
+                Uses = F.WARP_Enabled && serverPresetKey(F.WARP_Name) == Key;
+                for (int Slot = 1; Slot < 5 && !Uses; ++Slot)
+                    Uses = F.SoftedgeMask_Used[Slot] && F.SoftedgeMaskWarp_Enabled[Slot] &&
+                           serverPresetKey(F.SoftedgeMaskWarp_Name[Slot]) == Key;
+            } else {
+                for (int Slot = 0; Slot < 5 && !Uses; ++Slot)
+                    Uses = F.SoftedgeMask_Used[Slot] && serverPresetKey(F.SoftedgeMask_Name[Slot]) == Key;
+            }
+            if (Uses) {
+                E->UploadStringFileOnPrimarySocket(Path);
+                break;
+            }
+        }
+    }
+}
+
+// The requests raised by the forced updates, and a changed preset.
+void TFrame_ZELLANServer::UpdateRequestsIdleAction() {
+    const int Tag = CallOr(ZELNetServices().ServerMultiheadPresetChangeTag, 0);
+    if (Tag != FLastChangeTAG_FromPreset) {
+        if (FLastChangeTAG_FromPreset != -1) ForceUpdateMultiheadPreset();
+        FLastChangeTAG_FromPreset = Tag;
+    }
+    if (!FEnabled || FClientsIdentified <= 0) return;
+    if (NeedsUpdateMultiheadConfiguration) {
+        NeedsUpdateMultiheadConfiguration = false;
+        for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+            if (E->Identified()) E->ForceSendMultiheadConfiguration(false);
+    }
+    if (NeedsUpdateLocalMultiheadConfiguration) {
+        NeedsUpdateLocalMultiheadConfiguration = false;
+        CallIfSet(RendererServices().SetMultiheadMode, MultiheadPreview);
+    }
+    if (NeedsUpdateGlobalColorManagementStatus) {
+        NeedsUpdateGlobalColorManagementStatus = false;
+        SendGlobalColorManagementStatus();
+    }
 }
 
 // ---------------------------------------------------------------------------

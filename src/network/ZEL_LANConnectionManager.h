@@ -18,6 +18,7 @@
 class TNetworkNeighborhood;
 class TSimpleTCPClient;
 class IMultiheadPreset;
+struct TLiveStreamPlayerBaseTimes;
 
 // Start tag, field separator and end tag of the link's messages.
 inline const QString cZELNetStartTag = QStringLiteral("^");
@@ -145,6 +146,9 @@ public:
     QString LiveClockStreams_BuildSyncString(const QString& RequestParam) const;
     bool LiveClockStreams_EvaluateSyncString(QString& ParamStr);
     bool LiveStreamPlayers_EvaluateStreamBaseTime(QString& ParamStr);
+    // The fields of a "^SendLiveStreamBaseTime=" message; false without a
+    // player address.
+    static bool ParseLiveStreamBaseTime(QString& ParamStr, TLiveStreamPlayerBaseTimes& Times);
     int LiveClocksSync_Ping() const { return FLiveClocksSync_Ping; }
     bool LiveClocksSync_PingRequestOutstanding() const { return FLiveClocksSync_PingRequestOutstanding; }
     int LiveClocksSync_PingRequestID() const { return FLiveClocksSync_PingRequestID; }
