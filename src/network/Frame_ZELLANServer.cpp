@@ -785,6 +785,11 @@ QStringList TFrame_ZELLANServer::UsedFilesOfActiveProject() const {
     TCommandsSearchStruct Search;
     for (TCustomCommand* C = Lists->FindFirstCommand(Search); C; C = Lists->FindNextCommand(Search))
         if (!C->CommandDeleted()) C->UsedFileNamesToStringList(Result);
+    // The files a used file names go with it (a model's materials, their
+    // textures).
+    for (qsizetype i = 0; i < Result.size() && Result.size() < 20000; ++i)
+        for (const QString& Side : TZEL_LANConnectionManager::SideFilesOf(Result[i], Result[i]))
+            if (!Result.contains(Side, Qt::CaseInsensitive)) Result << Side;
     return Result;
 }
 

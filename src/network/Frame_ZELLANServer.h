@@ -164,6 +164,9 @@ public:
     void ResetAfterLostConnection(const QString& Text);
     // Asks the client to fetch the file (media sync clients).
     bool AddFileToUpload(const QString& aFileName);
+    // Asks the client to check the file against the server's copy.
+    bool AddFileToSync(const QString& aFileName);
+    const QStringList& FilesToSync() const { return FFilesToSyncWithClientList; }
     // Drops the client's connections (disabled, timed out, refused).
     void DropConnections();
     // The head configuration goes out at the next pass; with all warp and
@@ -252,6 +255,11 @@ private:
 
     // Uploads over the file-transfer connection.
     QStringList FFilesToUploadList;
+    // Files the client is asked to check against the server's copies; a
+    // client new to the link gets the open project's files this way before
+    // it learns the project's name, so that they are there when it opens it.
+    QStringList FFilesToSyncWithClientList;
+    bool FProjectNameAfterSync = false;
     bool FClient_ReadyForDataStreaming = false;
     QString StreamingDateiNameIncoming;  // requested, upload not started
     QString StreamingDateiName;          // the open upload's name as requested

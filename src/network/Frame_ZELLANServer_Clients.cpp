@@ -158,12 +158,20 @@ void TZELLANServerClientsListItem::ResetAfterLostConnection(const QString& Text)
     FPingBaseTime = 0;
     ClearStreaming();
     FFilesToUploadList.clear();
+    FFilesToSyncWithClientList.clear();
+    FProjectNameAfterSync = false;
 }
 
 bool TZELLANServerClientsListItem::AddFileToUpload(const QString& aFileName) {
     if (aFileName.isEmpty() || FFilesToUploadList.contains(aFileName, Qt::CaseInsensitive)) return false;
     FFilesToUploadList.append(aFileName);
     FFilesToUploadList.sort(Qt::CaseInsensitive);
+    return true;
+}
+
+bool TZELLANServerClientsListItem::AddFileToSync(const QString& aFileName) {
+    if (aFileName.isEmpty() || FFilesToSyncWithClientList.contains(aFileName, Qt::CaseInsensitive)) return false;
+    FFilesToSyncWithClientList.append(aFileName);
     return true;
 }
 
@@ -294,6 +302,9 @@ void TZELLANServerClientsListItem::HandleIdentification(QString Param) {
     if (!FIdentified) {
         LastSentPlaybackRate = 12345.0f;
         F->ForceUpdateGlobalColorManagementStatus();
+        // The open project's media first, its name after them.
+        if (MediaSync)
+            for (const QString& Used : F->UsedFilesOfActiveProject()) AddFileToSync(Used);
         // A client new to the link checks the files of its project.
         FForceFilesUpdateAtTime = Now + 3000;
         F->ServerLog(QStringLiteral("Client [") + Who + QStringLiteral("] identified") +
@@ -497,6 +508,10 @@ void TZELLANServerClientsListItem::HandleSendPing(QString Param) {
 
 void TZELLANServerClientsListItem::SendProjectName() {
     if (!SameProjectAsServer || !Identified()) return;
+    if (!FFilesToSyncWithClientList.isEmpty()) {
+        FProjectNameAfterSync = true;
+        return;
+    }
     TGlobalMediaManager* M = GlobalMediaManager;
     if (M && M->IsProjectLoading()) return;
     TMehrSpurProjekt* Project = M ? M->MehrSpurProjekt() : nullptr;
@@ -812,6 +827,13 @@ void TZELLANServerClientsListItem::IdleAction(int64_t IdleTime) {
                     } else if (!FFilesToUploadList.isEmpty()) {
                         SendCommandString(QStringLiteral("^ForceFileUpload=") + FFilesToUploadList.takeFirst() +
                                           cZELNetEndTag);
+                    } else if (!FFilesToSyncWithClientList.isEmpty()) {
+                        SendCommandString(QStringLiteral("^AddFileToSyncList=") +
+                                          FFilesToSyncWithClientList.takeFirst() + cZELNetEndTag);
+                        if (FFilesToSyncWithClientList.isEmpty() && FProjectNameAfterSync) {
+                            FProjectNameAfterSync = false;
+                            SendProjectName();
+                        }
                     }
                 }
                 SendMultiheadConfiguration(IdleTime);

@@ -136,6 +136,12 @@ public:
     // A name that would lead outside that folder gives an empty result (and
     // a log line).
     QString AdjustFileNameToZELNETPath(const QString& aFileName, bool AdjustAnyway, bool CreateFolderIfNotExist);
+    // The files that the file LocalFile names and that travel with it: the
+    // material libraries of a Wavefront model, the textures of a material
+    // library. Each is given as it stands beside AsNamed (the same file as
+    // its owner names it, the server's path on a client); names that lead
+    // out of that folder are left out.
+    static QStringList SideFilesOf(const QString& LocalFile, const QString& AsNamed);
     // A mapped name back in the server's drive form.
     static QString AdjustFileNameFromZELNETPath(const QString& aFileName);
 

@@ -10,6 +10,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "network/ZELNetLinkPassword.h"
 #include "network/ZELNetServices.h"
+#include "project/CommandModelFixture.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/InteractivityServices.h"
 #include "services/RendererServices.h"
@@ -247,6 +248,53 @@ TEST_F(NetServerPeriphery, TheProgramsClientFreezesAndItsReadyReportReachesTheSe
     EXPECT_TRUE(Both([&] { return !LinkServer->AnyClientScreenBusy(); }, 4000));
     LinkServer->EndFreezeScreen(500);
     EXPECT_TRUE(Both([&] { return !Frozen; }, 5000));
+}
+
+// A command that uses the files it is given.
+class TPeripheryFileCommand : public cmdtest::TTestCommand {
+public:
+    explicit TPeripheryFileCommand(TCustomCommandListmanager* AOwner) : cmdtest::TTestCommand(AOwner) {}
+    bool UsedFileNamesToStringList(QStringList& AStringList) override {
+        AStringList << Files;
+        return !Files.isEmpty();
+    }
+    QStringList Files;
+};
+
+// A client new to the link is asked to check the open project's files, a
+// model's material library and its texture with it, before it learns the
+// project's name; the side files are served like the model.
+TEST_F(NetServerPeriphery, ANewClientChecksTheProjectsMediaBeforeItLearnsItsName) {
+    const auto Write = [](const QString& Name, const QByteArray& Bytes) {
+        QFile F(Name);
+        return F.open(QIODevice::WriteOnly) && F.write(Bytes) == Bytes.size();
+    };
+    const QString Show = Tmp.path() + QStringLiteral("/show.ZEL_Project_mirevo_zuzezuvo");
+    const QString Obj = Tmp.path() + QStringLiteral("/models/cube.obj");
+    const QString Mtl = Tmp.path() + QStringLiteral("/models/cube.mtl");
+    const QString Png = Tmp.path() + QStringLiteral("/models/cube.png");
+    ASSERT_TRUE(QDir().mkpath(Tmp.path() + QStringLiteral("/models")));
+    ASSERT_TRUE(Write(Show, "[Project]\n"));
+    ASSERT_TRUE(Write(Obj, "mtllib cube.mtl\nv 0 0 0\n"));
+    ASSERT_TRUE(Write(Mtl, "newmtl A\nmap_Kd cube.png\nmap_Ks ../../outside.png\n"));
+    ASSERT_TRUE(Write(Png, "\x89PNG"));
+    Tab.Project->SetProjektDateiName(Show);
+    auto* C = static_cast<TPeripheryFileCommand*>(
+        cmdtest::AddLiveCommand<TPeripheryFileCommand>(*Tab.Project->CommandListManager(), 0, 0));
+    C->Files = {Obj};
+    StartLinkServer({});
+    auto L = IdentifiedLinkClient();
+    L->Send(QStringLiteral("^RequestProjectName") + cDeg);
+    ASSERT_TRUE(Serve([&] { return L->Received.contains(QStringLiteral("^SendProjectName=")); }));
+    const qsizetype Name = L->Received.indexOf(QStringLiteral("^SendProjectName="));
+    for (const QString& F : {Obj, Mtl, Png}) {
+        const qsizetype At = L->Received.indexOf(QStringLiteral("^AddFileToSyncList=") + F + cEnd);
+        EXPECT_GE(At, 0) << F.toStdString();
+        EXPECT_LT(At, Name) << F.toStdString();
+    }
+    EXPECT_FALSE(L->Received.contains(QStringLiteral("outside.png")));
+    L->Send(QStringLiteral("^RequestFileInfos=") + Png + cEnd);
+    EXPECT_TRUE(Serve([&] { return L->Received.contains(QStringLiteral("^DeliverFileInfos=4;")); }));
 }
 
 // ---- Capture inputs ----------------------------------------------------------
