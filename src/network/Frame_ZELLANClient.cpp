@@ -969,6 +969,11 @@ void TFrame_ZELLANClient::BuildReader() {
              if (!BoolField(P, "freeze screen mode", On) || !IntField(P, "freeze screen mode", Fade)) return;
              const int F = int(std::clamp<int64_t>(Fade, 0, 3600000));
              const auto& R = RendererServices();
+             // The server's state comes with every complete status: a change
+             // is applied, and "off" ends only the freeze that "on" began
+             // (not one of the server's timed freeze messages).
+             if (On == FFreezeFromServerState) return;
+             FFreezeFromServerState = On;
              if (On) {
                  if (NeighbourSet(bool(R.BeginFreezeScreen), QStringLiteral("freeze screen")))
                      R.BeginFreezeScreen(0, F, frmFreezeUntilManualOFF);

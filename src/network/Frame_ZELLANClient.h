@@ -351,6 +351,8 @@ private:
     // A project that arrived while its media were still being checked or
     // fetched: it opens once they are there (or the link is gone).
     QString FProjectWaitingForMedia;
+    // The server's freeze state as its complete status reported it last.
+    bool FFreezeFromServerState = false;
     int64_t FProjectWaitingForMediaCaptionTime = 0;
     bool OpenArrivedProject(const QString& FileName);
     void ProjectWaitingForMediaIdle(int64_t T);

@@ -110,7 +110,99 @@ void TFrame_ZELLANServer::Initialize() {
         GlobalIni_ReadInteger(cZELLANServerSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads));
     NetEditingEnabled = GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("NetEditing"), false);
     LoadCaptureSettings();  // capture inputs
+    LoadClientEntries();
     SetEnabled(GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("Enabled"), false));
+}
+
+namespace {
+QString serverClientSection(int Index) { return QStringLiteral("ZEL_LAN_SERVER_Client_%1").arg(Index); }
+
+QString serverHeadsText(TZELLANServerClientsListItem& E) {
+    QStringList Heads;
+    for (int i = 0; i < E.GetHeadsCount(); ++i) Heads << QString::number(E.GetHeadsNr(i));
+    return Heads.join(QLatin1Char(','));
+}
+
+// "0,3": client head 0 shows local head 0, head 1 local head 3. Fields that
+// are no numbers leave the table as it is.
+void serverReadHeads(TZELLANServerClientsListItem& E, const QString& Text) {
+    const QStringList Parts = Text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    std::vector<int> Heads;
+    for (const QString& P : Parts) {
+        bool ok = false;
+        const int V = P.trimmed().toInt(&ok);
+        if (!ok || V < 0 || V > 999) return;
+        Heads.push_back(V);
+    }
+    E.SetHeadsCount(int(Heads.size()));
+    for (size_t i = 0; i < Heads.size() && int(i) < E.GetHeadsCount(); ++i) E.SetHeadsNr(int(i), Heads[i]);
+}
+
+void serverReadEntry(TZELLANServerClientsListItem& E, const QString& Section) {
+    E.SetHost(GlobalIni_ReadString(Section, QStringLiteral("Host"), QString()));
+    E.SetName(GlobalIni_ReadString(Section, QStringLiteral("Name"), QString()));
+    E.Enabled = GlobalIni_ReadBool(Section, QStringLiteral("Enabled"), true);
+    E.MediaSync = GlobalIni_ReadBool(Section, QStringLiteral("MediaSync"), true);
+    E.SameProjectAsServer = GlobalIni_ReadBool(Section, QStringLiteral("SameProjectAsServer"), true);
+    E.ZELNetEditing = GlobalIni_ReadBool(Section, QStringLiteral("ZELNetEditing"), true);
+    E.Fullscreen = GlobalIni_ReadBool(Section, QStringLiteral("Fullscreen"), false);
+    E.InfoMode = GlobalIni_ReadBool(Section, QStringLiteral("InfoMode"), false);
+    E.StretchToExtentsMode = GlobalIni_ReadBool(Section, QStringLiteral("StretchToExtentsMode"), false);
+    E.SyncToPCClockMode = GlobalIni_ReadBool(Section, QStringLiteral("SyncToPCClockMode"), true);
+    E.SyncMode_NETClient = std::clamp(GlobalIni_ReadInteger(Section, QStringLiteral("SyncMode_NETClient"), 0), 0, 3);
+    E.DelayMS = GlobalIni_ReadInteger(Section, QStringLiteral("DelayMS"), 0);
+    E.SetPCClockSpeed(GlobalIni_ReadFloat(Section, QStringLiteral("PCClockSpeed"), 1.0));
+    serverReadHeads(E, GlobalIni_ReadString(Section, QStringLiteral("Heads"), QString()));
+}
+
+void serverWriteEntry(TZELLANServerClientsListItem& E, const QString& Section) {
+    GlobalIni_WriteString(Section, QStringLiteral("Host"), E.Host());
+    GlobalIni_WriteString(Section, QStringLiteral("Name"), E.Name());
+    GlobalIni_WriteBool(Section, QStringLiteral("Enabled"), E.Enabled);
+    GlobalIni_WriteBool(Section, QStringLiteral("MediaSync"), E.MediaSync);
+    GlobalIni_WriteBool(Section, QStringLiteral("SameProjectAsServer"), E.SameProjectAsServer);
+    GlobalIni_WriteBool(Section, QStringLiteral("ZELNetEditing"), E.ZELNetEditing);
+    GlobalIni_WriteBool(Section, QStringLiteral("Fullscreen"), E.Fullscreen);
+    GlobalIni_WriteBool(Section, QStringLiteral("InfoMode"), E.InfoMode);
+    GlobalIni_WriteBool(Section, QStringLiteral("StretchToExtentsMode"), E.StretchToExtentsMode);
+    GlobalIni_WriteBool(Section, QStringLiteral("SyncToPCClockMode"), E.SyncToPCClockMode);
+    GlobalIni_WriteInteger(Section, QStringLiteral("SyncMode_NETClient"), E.SyncMode_NETClient);
+    GlobalIni_WriteInteger(Section, QStringLiteral("DelayMS"), E.DelayMS);
+    GlobalIni_WriteFloat(Section, QStringLiteral("PCClockSpeed"), E.PCClockSpeed());
+    GlobalIni_WriteString(Section, QStringLiteral("Heads"), serverHeadsText(E));
+}
+}  // namespace
+
+// The defined clients (and the local screen's heads) stay from one run to the
+// next.
+void TFrame_ZELLANServer::LoadClientEntries() {
+    const int Count =
+        std::clamp(GlobalIni_ReadInteger(cZELLANServerSection, QStringLiteral("ClientsCount"), 0), 0, 1000);
+    for (int i = 0; i < Count; ++i) {
+        TZELLANServerClientsListItem* E = FDefinedClients->UpdateOrAddClient(nullptr, false, UpdateStatusCounter);
+        if (E) serverReadEntry(*E, serverClientSection(i));
+    }
+    FDefinedClients->Resort();
+    serverReadHeads(*FPrivateClient,
+                    GlobalIni_ReadString(cZELLANServerSection, QStringLiteral("LocalScreenHeads"), {}));
+    MultiheadPreview = GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("LocalScreen_Multihead"), false);
+    MultiheadPreviewALLHeads = GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("LocalScreen_AllHeads"), false);
+    SimulateMultiheadInWindowedMode =
+        GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("LocalScreen_Simulate"), false);
+    LocalScreen_PreviewMode =
+        GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("LocalScreen_PreviewMode"), false);
+}
+
+void TFrame_ZELLANServer::SaveClientEntries() {
+    int Count = 0;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+        if (!E->Unclaimed()) serverWriteEntry(*E, serverClientSection(Count++));
+    GlobalIni_WriteInteger(cZELLANServerSection, QStringLiteral("ClientsCount"), Count);
+    GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("LocalScreenHeads"), serverHeadsText(*FPrivateClient));
+    GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("LocalScreen_Multihead"), MultiheadPreview);
+    GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("LocalScreen_AllHeads"), MultiheadPreviewALLHeads);
+    GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("LocalScreen_Simulate"), SimulateMultiheadInWindowedMode);
+    GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("LocalScreen_PreviewMode"), LocalScreen_PreviewMode);
 }
 
 void TFrame_ZELLANServer::DeInitialize() {
@@ -123,6 +215,7 @@ void TFrame_ZELLANServer::DeInitialize() {
         GlobalIni_WriteInteger(cZELLANServerSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads);
         GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("NetEditing"), NetEditingEnabled);
         SaveCaptureSettings();  // capture inputs
+        SaveClientEntries();
     }
     StopListening();
 }

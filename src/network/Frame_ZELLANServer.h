@@ -515,6 +515,8 @@ private:
     std::unique_ptr<TZELLANServerClientsListItem> FPrivateClient;
     int FLastChangeTAG_FromPreset = -1;
     void UpdateRequestsIdleAction();
+    void LoadClientEntries();
+    void SaveClientEntries();
     void ForceUpdatePresetFileToClientsUsingIt(const QString& aFileName, bool Warp);
 
     bool FInitialized = false;

@@ -424,7 +424,11 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
 
     // --- Capture inputs ---
     GroupBox_CaptureServer = new QGroupBox(QStringLiteral("Capture server"));
-    auto* capture = new QHBoxLayout(GroupBox_CaptureServer);
+    auto* captureRows = new QVBoxLayout(GroupBox_CaptureServer);
+    auto* capture = new QHBoxLayout;
+    auto* timeout = new QHBoxLayout;
+    captureRows->addLayout(capture);
+    captureRows->addLayout(timeout);
     CheckBox_CaptureServerEnabled =
         netServerCheck(QStringLiteral("Enabled"), QStringLiteral("If checked, process input from Capture server"));
     CheckBox_CaptureServerConnected = netServerCheck(
@@ -452,10 +456,11 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
     CheckBox_CaptureInputTimeOut_Enabled = netServerCheck(
         QStringLiteral("Input timeout"), QStringLiteral("Enable processing of input timeout command(s)"));
     capture->addWidget(Label_CaptureServerInputTimeout);
-    capture->addWidget(CheckBox_CaptureInputTimeOut_Enabled);
-    capture->addWidget(MouseUpDownEdit_CaptureInputTimeOut);
-    capture->addWidget(new QLabel(QStringLiteral("ms")));
-    capture->addWidget(Edit_ExecuteOnInputTimeOut, 1);
+    capture->addStretch(1);
+    timeout->addWidget(CheckBox_CaptureInputTimeOut_Enabled);
+    timeout->addWidget(MouseUpDownEdit_CaptureInputTimeOut);
+    timeout->addWidget(new QLabel(QStringLiteral("ms")));
+    timeout->addWidget(Edit_ExecuteOnInputTimeOut, 1);
     outer->addWidget(GroupBox_CaptureServer);
 
     // --- Local screen ---
