@@ -969,17 +969,20 @@ void TFrame_ZELLANClient::BuildReader() {
              if (!BoolField(P, "freeze screen mode", On) || !IntField(P, "freeze screen mode", Fade)) return;
              const int F = int(std::clamp<int64_t>(Fade, 0, 3600000));
              const auto& R = RendererServices();
-             // The server's state comes with every complete status: a change
-             // is applied, and "off" ends only the freeze that "on" began
-             // (not one of the server's timed freeze messages).
-             if (On == FFreezeFromServerState) return;
-             FFreezeFromServerState = On;
+             // The server's state comes with every complete status: "on"
+             // freezes a screen that is not frozen (again after a freeze
+             // that could not begin yet), "off" ends only the freeze that
+             // "on" began (not one of the server's timed freeze messages).
              if (On) {
-                 if (NeighbourSet(bool(R.BeginFreezeScreen), QStringLiteral("freeze screen")))
+                 FFreezeFromServerState = true;
+                 if (!CallOr(R.FreezeScreenIsOn, false) && !CallOr(R.FreezeScreenInProgress, false) &&
+                     NeighbourSet(bool(R.BeginFreezeScreen), QStringLiteral("freeze screen")))
                      R.BeginFreezeScreen(0, F, frmFreezeUntilManualOFF);
                  FForceSendIsScreenReady = true;
-             } else if (NeighbourSet(bool(R.EndFreezeScreen), QStringLiteral("freeze screen"))) {
-                 R.EndFreezeScreen(F, rfmImmediate);
+             } else if (FFreezeFromServerState) {
+                 FFreezeFromServerState = false;
+                 if (NeighbourSet(bool(R.EndFreezeScreen), QStringLiteral("freeze screen")))
+                     R.EndFreezeScreen(F, rfmImmediate);
              }
          }},
         // Interactivity: triggered players of the video engine and input data.
@@ -1094,6 +1097,9 @@ void TFrame_ZELLANClient::ApplyBatch() {
         if (Manager->EvaluateMultiheadConfigurationString(FWaitingMultiheadConfigurationString, true, true)) {
             ChangeMultiheadConfig = false;
             Actual_MultiheadConfigurationString = FWaitingMultiheadConfigurationString;
+            // The preset it installed is no change made here.
+            Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG =
+                CallOr(ZELNetClientServices().MultiheadConfiguratorChangeTag, 0);
             SetStatusCaption(QStringLiteral("Updating Multihead configuration OK"), true);
         } else {
             Actual_MultiheadConfigurationString.clear();
