@@ -105,13 +105,16 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
     // The server: two heads side by side, the second one warped by "wall";
     // its client 127.0.0.1 shows the first head.
     const QString root = FHome.filePath(QStringLiteral("root/mirevo standard/"));
-    ASSERT_TRUE(netProgramWrite(root + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
-                                QStringLiteral("[Global Settings]\nSoftware-Version=600\n[Mirevo_Manager]\n"
-                                               "UseMultihead=1\nWindowedMultihead=1\n[ZEL_LAN_SERVER_Settings]\n"
-                                               "Enabled=1\nPort=%1\nListenAddress=\nClientsCount=1\n"
-                                               "[ZEL_LAN_SERVER_Client_0]\nHost=127.0.0.1\nHeads=0\n")
-                                    .arg(port)
-                                    .toUtf8()));
+    ASSERT_TRUE(
+        netProgramWrite(root + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
+                        QStringLiteral("[Global Settings]\nSoftware-Version=600\n[Mirevo_Manager]\n"
+                                       "UseMultihead=1\nWindowedMultihead=1\nGlobalFreezeScreenTimeOutMS=600000\n"
+                                       "[ZEL_LAN_SERVER_Settings]\n"
+                                       "Enabled=1\nPort=%1\nListenAddress=\nClientsCount=1\n"
+                                       "[ZEL_LAN_SERVER_Client_0]\nHost=127.0.0.1\nHeads=%2\n")
+                            .arg(port)
+                            .arg(qEnvironmentVariable("NETLINK_TEST_HEADS"))
+                            .toUtf8()));
     ASSERT_TRUE(netProgramWrite(root + QStringLiteral("Presets/Multihead/Current.ZEL_MultiHeadPreset"),
                                 "[MAPCP_GlobalSettings]\nName=Two heads\nAdaptersCount=2\nNumHeads_Y=1\nMode=0\n"
                                 "[AdapterSettings0]\nHeadDescription=Left\n"
@@ -147,11 +150,27 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
     {
         auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
         ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
+    }
+    // The model is drawn (the loading's own freeze is over), then frozen.
+    ASSERT_TRUE(WaitForLine(*server, serverLog, QStringLiteral("3D-Model [textured_cube.obj]")))
+        << serverLog.right(4000).toStdString();
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            serverLog += QString::fromUtf8(server->readAllStandardError());
+            return netProgramShowsTexels(Screen());
+        },
+        kProgramTimeoutMs));
+    for (int attempt = 0; attempt < 20 && !serverLog.contains(QStringLiteral("Freeze screen ON (mode 2")); ++attempt) {
         auto freeze = Start({QStringLiteral(".FREEZESCREEN_ON")});
         ASSERT_TRUE(freeze->waitForFinished(kProgramTimeoutMs));
+        zeltest::WaitUntil(
+            [&] {
+                serverLog += QString::fromUtf8(server->readAllStandardError());
+                return serverLog.contains(QStringLiteral("Freeze screen ON (mode 2"));
+            },
+            zeltest::SlowWorkMs(3000));
     }
-    ASSERT_TRUE(WaitForLine(*server, serverLog, QStringLiteral("Freeze screen ON")))
-        << serverLog.right(4000).toStdString();
+    ASSERT_TRUE(serverLog.contains(QStringLiteral("Freeze screen ON (mode 2"))) << serverLog.right(4000).toStdString();
 
     // The client: its own data root and screen, the server's port.
     const QString clientHome = FHome.filePath(QStringLiteral("client/"));
@@ -201,8 +220,17 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
     ASSERT_TRUE(received.open(QIODevice::ReadOnly)) << received.fileName().toStdString();
     EXPECT_EQ(received.readAll(), sent.readAll());
-    EXPECT_TRUE(clientSays(QStringLiteral("Updating Multihead configuration OK"))) << clientLog.right(6000).toStdString();
-    EXPECT_TRUE(clientSays(QStringLiteral("Freeze screen ON (mode 2"))) << clientLog.right(6000).toStdString();
+    EXPECT_TRUE(clientSays(QStringLiteral("Updating Multihead configuration OK")))
+        << clientLog.right(6000).toStdString();
+    const auto linesWith = [](const QString& Log, const QString& Part) {
+        QStringList found;
+        for (const QString& line : Log.split(QLatin1Char('\n')))
+            if (line.contains(Part, Qt::CaseInsensitive)) found << line.left(300);
+        return found.join(QLatin1Char('\n')).toStdString();
+    };
+    EXPECT_TRUE(clientSays(QStringLiteral("Freeze screen ON (mode 2")))
+        << linesWith(clientLog, QStringLiteral("ZEL-NET Client")) << "\n--- server:\n"
+        << linesWith(serverLog, QStringLiteral("freeze")) << linesWith(serverLog, QStringLiteral("ZEL-NET Server"));
     // The model's files came before the project opened.
     EXPECT_TRUE(clientSays(QStringLiteral("Opening project OK ["))) << clientLog.right(6000).toStdString();
     for (const char* file : {"textured_cube.obj", "textured_cube.mtl", "cube_texture.ppm"}) {
@@ -230,6 +258,10 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
     EXPECT_TRUE(clientShot.save(zeltest::screenshotPath(QStringLiteral("netlink_client_output"))));
     const QImage serverShot = Screen();
     EXPECT_TRUE(serverShot.save(zeltest::screenshotPath(QStringLiteral("netlink_server_output"))));
+    {
+        QFile dump(zeltest::screenshotPath(QStringLiteral("netlink_client_log")) + QStringLiteral(".txt"));
+        if (dump.open(QIODevice::WriteOnly)) dump.write(clientLog.toUtf8());
+    }
     EXPECT_TRUE(textured) << clientLog.right(6000).toStdString();
     EXPECT_FALSE(clientLog.contains(QStringLiteral("Searching FAILED"))) << clientLog.right(6000).toStdString();
 }

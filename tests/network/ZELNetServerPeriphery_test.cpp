@@ -108,6 +108,15 @@ protected:
             if (E->MainSocket() && E->MainSocket()->Port() == C.Cmd.localPort()) return E;
         return nullptr;
     }
+    // The program's client and the server, both running.
+    bool Both(const std::function<bool()>& Condition, int TimeoutMS) {
+        return Run(
+            [&] {
+                LinkServer->IdleAction(GlobalGetTickCount());
+                return Condition();
+            },
+            TimeoutMS);
+    }
     std::unique_ptr<TFrame_ZELLANServer> LinkServer;
 };
 
@@ -223,14 +232,6 @@ TEST_F(NetServerPeriphery, TheProgramsClientFreezesAndItsReadyReportReachesTheSe
     Client->Initialize();
     Client->SetPortText(QString::number(LinkServer->Port()));
     Client->SetEnabled(true);
-    const auto Both = [&](const std::function<bool()>& Condition, int TimeoutMS) {
-        return Run(
-            [&] {
-                LinkServer->IdleAction(GlobalGetTickCount());
-                return Condition();
-            },
-            TimeoutMS);
-    };
     ASSERT_TRUE(Both([&] { return Client->Identified() && LinkServer->ClientsIdentified() == 1; }, 15000));
     // The client's first ready report arrives before the freeze.
     ASSERT_TRUE(Both(
@@ -653,14 +654,6 @@ TEST_F(NetServerHeads, TheProgramsClientTakesTheHeadsAndTheWarpFile) {
     Client->Initialize();
     Client->SetPortText(QString::number(LinkServer->Port()));
     Client->SetEnabled(true);
-    const auto Both = [&](const std::function<bool()>& Condition, int TimeoutMS) {
-        return Run(
-            [&] {
-                LinkServer->IdleAction(GlobalGetTickCount());
-                return Condition();
-            },
-            TimeoutMS);
-    };
     ASSERT_TRUE(Both([&] { return Client->Identified() && LinkServer->ClientsIdentified() == 1; }, 15000));
     {
         std::lock_guard<std::recursive_mutex> Lock(LinkServer->Clients().Lock());
