@@ -849,15 +849,16 @@ void TFrame_ZELLANServer::UpdateRequestsIdleAction() {
         if (FLastChangeTAG_FromPreset != -1) ForceUpdateMultiheadPreset();
         FLastChangeTAG_FromPreset = Tag;
     }
+    // The local screen follows its "Multihead:" switch, clients or not.
+    if (NeedsUpdateLocalMultiheadConfiguration) {
+        NeedsUpdateLocalMultiheadConfiguration = false;
+        CallIfSet(RendererServices().SetMultiheadMode, MultiheadPreview);
+    }
     if (!FEnabled || FClientsIdentified <= 0) return;
     if (NeedsUpdateMultiheadConfiguration) {
         NeedsUpdateMultiheadConfiguration = false;
         for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
             if (E->Identified()) E->ForceSendMultiheadConfiguration(false);
-    }
-    if (NeedsUpdateLocalMultiheadConfiguration) {
-        NeedsUpdateLocalMultiheadConfiguration = false;
-        CallIfSet(RendererServices().SetMultiheadMode, MultiheadPreview);
     }
     if (NeedsUpdateGlobalColorManagementStatus) {
         NeedsUpdateGlobalColorManagementStatus = false;

@@ -713,7 +713,13 @@ bool TZELLANServerClientsListItem::UploadStringFileOnPrimarySocket(const QString
         }
         const int Block = int(std::min<qsizetype>(0x10000, Data.size() - Sent));
         const int N = FAssignedTCPClient->Send(Data.constData() + Sent, Block);
-        if (N > 0) Sent += N;
+        if (N > 0) {
+            Sent += N;
+        } else {
+            // Refused for now: a pause, and at most 2 s of them.
+            ++Round;
+            QThread::msleep(1);
+        }
         F->ServerLog(QStringLiteral("Q-sending file (") + QString::number(Sent) + QStringLiteral("..") +
                      QString::number(Sent) + QStringLiteral(" of ") + QString::number(Data.size()) +
                      QStringLiteral(" bytes): ") + Path);

@@ -628,6 +628,9 @@ void TForm_ZEL_NETServer::DeleteSelected() {
 
 void TForm_ZEL_NETServer::ApplyLocalScreen() {
     if (!FServer) return;
+    // Switched by the user: the local screen takes it (on or off).
+    if (FServer->MultiheadPreview != CheckBox_MultiheadPreview->isChecked())
+        FServer->NeedsUpdateLocalMultiheadConfiguration = true;
     FServer->MultiheadPreview = CheckBox_MultiheadPreview->isChecked();
     FServer->MultiheadPreviewALLHeads = CheckBox_MultiheadPreviewALLHeads->isChecked();
     FServer->SimulateMultiheadInWindowedMode = CheckBox_SimulateMultiheadInWindowedMode->isChecked();
