@@ -40,10 +40,17 @@ namespace {
 std::unique_ptr<TFrame_ZELLANClient> g_netClient;
 
 // A multi-head preset of the link's own, made for one head configuration
-// from the server (no manager).
+// from the server (no manager), or a view of a preset of this instance (the
+// server's current preset, not owned).
 class TLinkMultiheadPreset final : public IMultiheadPreset {
 public:
-    TLinkMultiheadPreset() { Live().insert(this); }
+    TLinkMultiheadPreset()
+        : FOwned(std::make_unique<TQMX_MultiAdapterPresentationConfiguration_Preset>(nullptr)), FPreset(*FOwned) {
+        Live().insert(this);
+    }
+    explicit TLinkMultiheadPreset(TQMX_MultiAdapterPresentationConfiguration_Preset& View) : FPreset(View) {
+        Live().insert(this);
+    }
     ~TLinkMultiheadPreset() override { Live().erase(this); }
     // The preset behind one of these (null for any other implementation).
     static TQMX_MultiAdapterPresentationConfiguration_Preset* PresetOf(IMultiheadPreset& Preset) {
@@ -93,8 +100,9 @@ private:
         static std::unordered_set<const IMultiheadPreset*> live;
         return live;
     }
-    // The preset's getters take its access section, hence mutable.
-    mutable TQMX_MultiAdapterPresentationConfiguration_Preset FPreset{nullptr};
+    std::unique_ptr<TQMX_MultiAdapterPresentationConfiguration_Preset> FOwned;
+    // The preset's getters take its access section, hence not const.
+    TQMX_MultiAdapterPresentationConfiguration_Preset& FPreset;
 };
 
 // The link's use of the multi-head presets: a received head configuration
@@ -102,6 +110,20 @@ private:
 // client off gives the preset of the current file back.
 void InstallClientMultiheadEntries() {
     TZELNetServices net = ZELNetServices();
+    // The server side: its clients' heads show heads of the current preset.
+    net.ServerMultiheadPreset = []() -> std::unique_ptr<IMultiheadPreset> {
+        auto* presets = MultiheadPresetManager();
+        TQMX_MultiAdapterPresentationConfiguration_Preset* current = presets ? presets->CurrentPreset() : nullptr;
+        // A preset installed from this instance's own server is no preset of
+        // this instance's.
+        if (!current || current->GetZELLANClientMode()) return nullptr;
+        return std::make_unique<TLinkMultiheadPreset>(*current);
+    };
+    net.ServerMultiheadPresetChangeTag = [] {
+        auto* presets = MultiheadPresetManager();
+        TQMX_MultiAdapterPresentationConfiguration_Preset* current = presets ? presets->CurrentPreset() : nullptr;
+        return (presets ? presets->LastChangeTAG() : 0) + (current ? current->LastChangeTAG() : 0);
+    };
     net.CreateMultiheadPreset = []() -> std::unique_ptr<IMultiheadPreset> {
         return std::make_unique<TLinkMultiheadPreset>();
     };
@@ -147,10 +169,12 @@ void InstallInstanceLinkServices() {
     };
     // The live-stream state of a loop player goes to the server only from a
     // connected client that is not linked to a server on this computer.
-    link.SendCommandToServer = [](const QString& Command) {
+    // Otherwise it goes to this instance's own clients when it serves any
+    // (the entry set before, by the server).
+    link.SendCommandToServer = [before = link.SendCommandToServer](const QString& Command) {
         if (!Form_ZEL_NETClient || !Form_ZEL_NETClient->IsConnectedAndInSlaveMode() ||
             Form_ZEL_NETClient->IsConnectedToLocalServer())
-            return false;
+            return before ? before(Command) : false;
         Form_ZEL_NETClient->SendCommandString(Command);
         return true;
     };

@@ -1,17 +1,23 @@
 #include "app/App_NETServer.h"
 
+#include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/MainWindow_Extensions.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/Frame_ZELLANServer.h"
+#include "network/ZELNetServices.h"
 #include "network/forms/Form_ZEL_NETServer.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "services/InstanceLinkServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "visual/Mirevo_Devices.h"
+#include "visual/Mirevo_Manager.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -107,6 +113,34 @@ void InstallNETServer() {
     };
     SetGlobalMediaManagerServices(media);
 
+    // What the server tells its clients of this instance's output.
+    TZELNetServices net = ZELNetServices();
+    net.ColormanagementStatusString = []() -> QString {
+        TQMX_D3D_Renderer* r = GlobalRenderer.load();
+        return r ? ColormanagementShaderStatusToString(r->ColormanagementShaderStatus()) : QString();
+    };
+    net.SurfaceFontTextData = [](int Address) -> QString {
+        TMirevoManager* m = GlobalMirevoManager.load();
+        TMirevo_ObjectDevice* d = m ? m->ObjectDevice(Address) : nullptr;
+        return d ? d->SurfaceFontTextData() : QString();
+    };
+    net.BlendOutDurationMS = [] {
+        TQMX_D3D_Renderer* r = GlobalRenderer.load();
+        if (!r) return 1000;
+        const int actual = r->FBlendOutDurationActual.load();
+        return actual >= 1 ? actual : int(r->FBlendOutDurationDefault.load());
+    };
+    net.FreezeScreenFadeDurationMS = [] {
+        TMirevoManager* m = GlobalMirevoManager.load();
+        return m ? int(m->IniSettings().GlobalFreezeScreenFadeDurationMS) : 0;
+    };
+    // The operator's own command (typed into the server window).
+    net.ExecuteServerRemoteCommand = [](const QString& Command) {
+        if (ZEL_RemoteCommands_Manager)
+            ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
+    };
+    SetZELNetServices(net);
+
     // NET editing: the open project's undo steps and undo state go to the
     // clients that follow the server's editing.
     TUndoManagerServices undo = UndoManagerServices();
@@ -134,6 +168,22 @@ void InstallNETServer() {
     // The renderer's held freeze waits for the clients' screens (asked on
     // the main thread, where the server lives).
     TInstanceLinkServices link = InstanceLinkServices();
+    // A live-stream player's base times go to the server's clients (the
+    // instance-link client, installed later, sends them to its own server
+    // first when it follows one).
+    link.SendCommandToServer = [](const QString& Command) {
+        static const QString Head = QStringLiteral("^SendLiveStreamBaseTime=");
+        QCoreApplication* App = QCoreApplication::instance();
+        if (!Frame_ZELLANServer1 || !App || QThread::currentThread() != App->thread() ||
+            Frame_ZELLANServer1->ClientsIdentified() <= 0 || !Command.startsWith(Head) ||
+            !Command.endsWith(cZELNetEndTag))
+            return false;
+        QString Fields = Command.mid(Head.size(), Command.size() - Head.size() - cZELNetEndTag.size());
+        TLiveStreamPlayerBaseTimes Times;
+        if (!TZEL_LANConnectionManager::ParseLiveStreamBaseTime(Fields, Times)) return false;
+        Frame_ZELLANServer1->Send_LiveStreamBaseTime(Times);
+        return true;
+    };
     link.AnyClientScreenBusy = [] {
         QCoreApplication* App = QCoreApplication::instance();
         return Frame_ZELLANServer1 && App && QThread::currentThread() == App->thread() &&

@@ -597,6 +597,7 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                 SendCommandString(QStringLiteral("^Request_Server_SessionData\u00B0"));
                 FSession_DataRequest_Needed = false;
             } else {
+                ProjectWaitingForMediaIdle(T);
                 DownloadIdle(T);
                 if (IdleAction_Rekursion.load() == 1) {
                     FileSyncStep(T);
@@ -968,12 +969,20 @@ void TFrame_ZELLANClient::BuildReader() {
              if (!BoolField(P, "freeze screen mode", On) || !IntField(P, "freeze screen mode", Fade)) return;
              const int F = int(std::clamp<int64_t>(Fade, 0, 3600000));
              const auto& R = RendererServices();
+             // The server's state comes with every complete status: "on"
+             // freezes a screen that is not frozen (again after a freeze
+             // that could not begin yet), "off" ends only the freeze that
+             // "on" began (not one of the server's timed freeze messages).
              if (On) {
-                 if (NeighbourSet(bool(R.BeginFreezeScreen), QStringLiteral("freeze screen")))
+                 FFreezeFromServerState = true;
+                 if (!CallOr(R.FreezeScreenIsOn, false) && !CallOr(R.FreezeScreenInProgress, false) &&
+                     NeighbourSet(bool(R.BeginFreezeScreen), QStringLiteral("freeze screen")))
                      R.BeginFreezeScreen(0, F, frmFreezeUntilManualOFF);
                  FForceSendIsScreenReady = true;
-             } else if (NeighbourSet(bool(R.EndFreezeScreen), QStringLiteral("freeze screen"))) {
-                 R.EndFreezeScreen(F, rfmImmediate);
+             } else if (FFreezeFromServerState) {
+                 FFreezeFromServerState = false;
+                 if (NeighbourSet(bool(R.EndFreezeScreen), QStringLiteral("freeze screen")))
+                     R.EndFreezeScreen(F, rfmImmediate);
              }
          }},
         // Interactivity: triggered players of the video engine and input data.
@@ -1088,6 +1097,9 @@ void TFrame_ZELLANClient::ApplyBatch() {
         if (Manager->EvaluateMultiheadConfigurationString(FWaitingMultiheadConfigurationString, true, true)) {
             ChangeMultiheadConfig = false;
             Actual_MultiheadConfigurationString = FWaitingMultiheadConfigurationString;
+            // The preset it installed is no change made here.
+            Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG =
+                CallOr(ZELNetClientServices().MultiheadConfiguratorChangeTag, 0);
             SetStatusCaption(QStringLiteral("Updating Multihead configuration OK"), true);
         } else {
             Actual_MultiheadConfigurationString.clear();
@@ -1330,6 +1342,7 @@ void TFrame_ZELLANClient::HandleSendFile(QString Param) {
     }
     FDownloadFileSize = Size;
     FDownloadFileName = Local;
+    FDownloadServerFileName = Path;
     FDownloadFileInProgress = true;
     FDownloadFileTransferTimeOut = Tick() + cTransferTimeOutMS;
     SendCommandString(QStringLiteral("^SendFileSTART\u00B0"));
@@ -1436,6 +1449,7 @@ void TFrame_ZELLANClient::DownloadIdle(int64_t T) {
                     Log(Line);
                     SetDownloadInformationCaption(TimeText() + QStringLiteral(": ") + Line);
                     RemoveName(ClientFilesToDownload_FileList, Target);
+                    AddSideFilesToUpdate(Target, FDownloadServerFileName);
                     Success = true;
                 } else {
                     Log(QStringLiteral("Download ") + Target + QStringLiteral(" FAILED (file size mismatch)"));
@@ -1480,6 +1494,52 @@ bool TFrame_ZELLANClient::ActivateDownloadedFile(const QString& FileName) {
         return true;
     }
     if (!IsProjectFile(FileName) || CallOr(ZELNetClientServices().ProjectLoading, false)) return false;
+    // Its media first: opened now, it would search for files still on
+    // their way.
+    if (MediaStillArriving()) {
+        FProjectWaitingForMedia = FileName;
+        FProjectWaitingForMediaCaptionTime = 0;
+        ProjectWaitingForMediaIdle(Tick());
+        return true;
+    }
+    return OpenArrivedProject(FileName);
+}
+
+bool TFrame_ZELLANClient::MediaStillArriving() const {
+    return !ClientFilesUpdate_FileList.isEmpty() || !ClientFilesToDownload_FileList.isEmpty() ||
+           !ClientFilesUpdate_CurrentFileName.isEmpty() ||
+           (FDownloadFileInProgress && !IsProjectFile(FDownloadFileName)) ||
+           (!FDownloadFileInProgress && Tick() < ClientToServerRequestInProgress_TimeOut);  // requested, not announced
+}
+
+void TFrame_ZELLANClient::ProjectWaitingForMediaIdle(int64_t T) {
+    if (FProjectWaitingForMedia.isEmpty()) return;
+    // Without the link nothing more comes: it opens with what is there.
+    if (MediaStillArriving() && Identified()) {
+        if (T >= FProjectWaitingForMediaCaptionTime) {
+            FProjectWaitingForMediaCaptionTime = T + 1000;
+            const qsizetype Left = ClientFilesUpdate_FileList.size() + ClientFilesToDownload_FileList.size() +
+                                   (ClientFilesUpdate_CurrentFileName.isEmpty() ? 0 : 1) +
+                                   (FDownloadFileInProgress ? 1 : 0);
+            SetStatusCaption(QStringLiteral("Waiting for media before opening ") + NameOnly(FProjectWaitingForMedia) +
+                             QStringLiteral(" (") + QString::number(Left) + QStringLiteral(" file(s) to come)"));
+        }
+        return;
+    }
+    const QString FileName = FProjectWaitingForMedia;
+    FProjectWaitingForMedia.clear();
+    Log(QStringLiteral("Media of ") + NameOnly(FileName) + QStringLiteral(" are there: opening it"));
+    OpenArrivedProject(FileName);
+}
+
+void TFrame_ZELLANClient::AddSideFilesToUpdate(const QString& LocalFile, const QString& ServerFile) {
+    if (ServerFile.isEmpty()) return;
+    for (const QString& Side : TZEL_LANConnectionManager::SideFilesOf(LocalFile, ServerFile))
+        AddSorted(ClientFilesUpdate_FileList, Side);
+}
+
+bool TFrame_ZELLANClient::OpenArrivedProject(const QString& FileName) {
+    if (CallOr(ZELNetClientServices().ProjectLoading, false)) return false;
     FProjectNameCheckedForUpdateStatus = SameName(FActualProjectFileNameSyncedTolServer, FileName);
     FActualProjectFileNameSyncedTolServer = FileName;
     NextUpdateCompleteStatusTime = Tick() + 600000;
@@ -1547,10 +1607,13 @@ void TFrame_ZELLANClient::HandleDeliverFileInfos(QString Param) {
     const int64_t LocalTime =
         Info.exists() ? Info.lastModified().toMSecsSinceEpoch() * 10000 + 116444736000000000LL : 0;
     const bool Fetch = !Info.exists() || LocalTime < Time || (Info.size() != Size && !IsProjectFile(Local));
-    if (!Fetch)
+    if (!Fetch) {
         FDownloadFileTransferTimeOut = 0;
-    else if (!FDownloadFileInProgress && !FDownloadFileTemporaryStream)
+        AddSideFilesToUpdate(Local, Param);
+    } else if (!FDownloadFileInProgress && !FDownloadFileTemporaryStream)
         RequestFile(Param);
+    else
+        AddSorted(ClientFilesUpdate_FileList, Current);  // checked again once the running download is done
 }
 
 void TFrame_ZELLANClient::HandleDeliverFileInfosBreak() {
@@ -1808,8 +1871,14 @@ void TFrame_ZELLANClient::ProjectSync(QString Param) {
         Log(QStringLiteral("Downloading new project from server: ") + Path);
         return;
     }
+    if (SameName(FProjectWaitingForMedia, Local)) return;  // opens once its media are there
     FProjectNameCheckedForUpdateStatus = SameName(FActualProjectFileNameSyncedTolServer, Local);
     FActualProjectFileNameSyncedTolServer = Local;
+    if (MediaStillArriving()) {
+        FProjectWaitingForMedia = Local;
+        FProjectWaitingForMediaCaptionTime = 0;
+        return;
+    }
     if (CallOr(MainWindowServices().OpenProjectFile, false, Local)) FProjectNameCheckedForUpdateStatus = true;
 }
 

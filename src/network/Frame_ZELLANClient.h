@@ -207,6 +207,8 @@ public:
     // A text that is no number keeps the current size; at least 1 KB.
     void SetBuffersizeText(const QString& KB);
     QString LastSuccessfulDownloadedFileName() const { return FLastSuccessfulDownloadedFileName; }
+    // The arrived project that waits for its media (empty: none).
+    QString ProjectWaitingForMedia() const { return FProjectWaitingForMedia; }
     TSimpleTCPClient* CommandSocket() const { return ZELLAN_TCPClient.get(); }
     TSimpleTCPClient* StreamSocket() const { return ZELLAN_TCPClient_StreamTransfer.get(); }
 
@@ -344,6 +346,19 @@ private:
     bool FDownloadFileInProgress = false;
     QString FDownloadFileName;  // the local target
     QString FLastSuccessfulDownloadedFileName;
+    // The announced download as the server names it.
+    QString FDownloadServerFileName;
+    // A project that arrived while its media were still being checked or
+    // fetched: it opens once they are there (or the link is gone).
+    QString FProjectWaitingForMedia;
+    // The server's freeze state as its complete status reported it last.
+    bool FFreezeFromServerState = false;
+    int64_t FProjectWaitingForMediaCaptionTime = 0;
+    bool OpenArrivedProject(const QString& FileName);
+    void ProjectWaitingForMediaIdle(int64_t T);
+    bool MediaStillArriving() const;
+    // The files a received or current file names go on the update list.
+    void AddSideFilesToUpdate(const QString& LocalFile, const QString& ServerFile);
     QString FActualProjectFileNameSyncedTolServer;
     bool FProjectNameCheckedForUpdateStatus = false;
     int64_t FDownloadFileSize = 0;

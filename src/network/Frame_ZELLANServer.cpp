@@ -11,6 +11,7 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
 
@@ -57,7 +58,8 @@ QString serverCanonicalFolder(const QString& Folder) {
 TFrame_ZELLANServer::TFrame_ZELLANServer()
     : ZELLAN_TCPServer(std::make_unique<TSimpleTCPServer>()),
       ZELLAN_TCPServer_StreamTransfer(std::make_unique<TSimpleTCPServer>()),
-      FDefinedClients(std::make_unique<TZELLANServerClientsList>(this)) {
+      FDefinedClients(std::make_unique<TZELLANServerClientsList>(this)),
+      FPrivateClient(std::make_unique<TZELLANServerClientsListItem>(nullptr)) {
     ZELLAN_TCPServer->SetAllowChangeHostAndPortOnConnection(true);
     ZELLAN_TCPServer_StreamTransfer->SetAllowChangeHostAndPortOnConnection(true);
     ZELLAN_TCPServer->SetPort(FPort);
@@ -108,7 +110,99 @@ void TFrame_ZELLANServer::Initialize() {
         GlobalIni_ReadInteger(cZELLANServerSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads));
     NetEditingEnabled = GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("NetEditing"), false);
     LoadCaptureSettings();  // capture inputs
+    LoadClientEntries();
     SetEnabled(GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("Enabled"), false));
+}
+
+namespace {
+QString serverClientSection(int Index) { return QStringLiteral("ZEL_LAN_SERVER_Client_%1").arg(Index); }
+
+QString serverHeadsText(TZELLANServerClientsListItem& E) {
+    QStringList Heads;
+    for (int i = 0; i < E.GetHeadsCount(); ++i) Heads << QString::number(E.GetHeadsNr(i));
+    return Heads.join(QLatin1Char(','));
+}
+
+// "0,3": client head 0 shows local head 0, head 1 local head 3. Fields that
+// are no numbers leave the table as it is.
+void serverReadHeads(TZELLANServerClientsListItem& E, const QString& Text) {
+    const QStringList Parts = Text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    std::vector<int> Heads;
+    for (const QString& P : Parts) {
+        bool ok = false;
+        const int V = P.trimmed().toInt(&ok);
+        if (!ok || V < 0 || V > 999) return;
+        Heads.push_back(V);
+    }
+    E.SetHeadsCount(int(Heads.size()));
+    for (size_t i = 0; i < Heads.size() && int(i) < E.GetHeadsCount(); ++i) E.SetHeadsNr(int(i), Heads[i]);
+}
+
+void serverReadEntry(TZELLANServerClientsListItem& E, const QString& Section) {
+    E.SetHost(GlobalIni_ReadString(Section, QStringLiteral("Host"), QString()));
+    E.SetName(GlobalIni_ReadString(Section, QStringLiteral("Name"), QString()));
+    E.Enabled = GlobalIni_ReadBool(Section, QStringLiteral("Enabled"), true);
+    E.MediaSync = GlobalIni_ReadBool(Section, QStringLiteral("MediaSync"), true);
+    E.SameProjectAsServer = GlobalIni_ReadBool(Section, QStringLiteral("SameProjectAsServer"), true);
+    E.ZELNetEditing = GlobalIni_ReadBool(Section, QStringLiteral("ZELNetEditing"), true);
+    E.Fullscreen = GlobalIni_ReadBool(Section, QStringLiteral("Fullscreen"), false);
+    E.InfoMode = GlobalIni_ReadBool(Section, QStringLiteral("InfoMode"), false);
+    E.StretchToExtentsMode = GlobalIni_ReadBool(Section, QStringLiteral("StretchToExtentsMode"), false);
+    E.SyncToPCClockMode = GlobalIni_ReadBool(Section, QStringLiteral("SyncToPCClockMode"), true);
+    E.SyncMode_NETClient = std::clamp(GlobalIni_ReadInteger(Section, QStringLiteral("SyncMode_NETClient"), 0), 0, 3);
+    E.DelayMS = GlobalIni_ReadInteger(Section, QStringLiteral("DelayMS"), 0);
+    E.SetPCClockSpeed(GlobalIni_ReadFloat(Section, QStringLiteral("PCClockSpeed"), 1.0));
+    serverReadHeads(E, GlobalIni_ReadString(Section, QStringLiteral("Heads"), QString()));
+}
+
+void serverWriteEntry(TZELLANServerClientsListItem& E, const QString& Section) {
+    GlobalIni_WriteString(Section, QStringLiteral("Host"), E.Host());
+    GlobalIni_WriteString(Section, QStringLiteral("Name"), E.Name());
+    GlobalIni_WriteBool(Section, QStringLiteral("Enabled"), E.Enabled);
+    GlobalIni_WriteBool(Section, QStringLiteral("MediaSync"), E.MediaSync);
+    GlobalIni_WriteBool(Section, QStringLiteral("SameProjectAsServer"), E.SameProjectAsServer);
+    GlobalIni_WriteBool(Section, QStringLiteral("ZELNetEditing"), E.ZELNetEditing);
+    GlobalIni_WriteBool(Section, QStringLiteral("Fullscreen"), E.Fullscreen);
+    GlobalIni_WriteBool(Section, QStringLiteral("InfoMode"), E.InfoMode);
+    GlobalIni_WriteBool(Section, QStringLiteral("StretchToExtentsMode"), E.StretchToExtentsMode);
+    GlobalIni_WriteBool(Section, QStringLiteral("SyncToPCClockMode"), E.SyncToPCClockMode);
+    GlobalIni_WriteInteger(Section, QStringLiteral("SyncMode_NETClient"), E.SyncMode_NETClient);
+    GlobalIni_WriteInteger(Section, QStringLiteral("DelayMS"), E.DelayMS);
+    GlobalIni_WriteFloat(Section, QStringLiteral("PCClockSpeed"), E.PCClockSpeed());
+    GlobalIni_WriteString(Section, QStringLiteral("Heads"), serverHeadsText(E));
+}
+}  // namespace
+
+// The defined clients (and the local screen's heads) stay from one run to the
+// next.
+void TFrame_ZELLANServer::LoadClientEntries() {
+    const int Count =
+        std::clamp(GlobalIni_ReadInteger(cZELLANServerSection, QStringLiteral("ClientsCount"), 0), 0, 1000);
+    for (int i = 0; i < Count; ++i) {
+        TZELLANServerClientsListItem* E = FDefinedClients->UpdateOrAddClient(nullptr, false, UpdateStatusCounter);
+        if (E) serverReadEntry(*E, serverClientSection(i));
+    }
+    FDefinedClients->Resort();
+    serverReadHeads(*FPrivateClient,
+                    GlobalIni_ReadString(cZELLANServerSection, QStringLiteral("LocalScreenHeads"), {}));
+    MultiheadPreview = GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("LocalScreen_Multihead"), false);
+    MultiheadPreviewALLHeads = GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("LocalScreen_AllHeads"), false);
+    SimulateMultiheadInWindowedMode =
+        GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("LocalScreen_Simulate"), false);
+    LocalScreen_PreviewMode =
+        GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("LocalScreen_PreviewMode"), false);
+}
+
+void TFrame_ZELLANServer::SaveClientEntries() {
+    int Count = 0;
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+        if (!E->Unclaimed()) serverWriteEntry(*E, serverClientSection(Count++));
+    GlobalIni_WriteInteger(cZELLANServerSection, QStringLiteral("ClientsCount"), Count);
+    GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("LocalScreenHeads"), serverHeadsText(*FPrivateClient));
+    GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("LocalScreen_Multihead"), MultiheadPreview);
+    GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("LocalScreen_AllHeads"), MultiheadPreviewALLHeads);
+    GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("LocalScreen_Simulate"), SimulateMultiheadInWindowedMode);
+    GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("LocalScreen_PreviewMode"), LocalScreen_PreviewMode);
 }
 
 void TFrame_ZELLANServer::DeInitialize() {
@@ -121,6 +215,7 @@ void TFrame_ZELLANServer::DeInitialize() {
         GlobalIni_WriteInteger(cZELLANServerSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads);
         GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("NetEditing"), NetEditingEnabled);
         SaveCaptureSettings();  // capture inputs
+        SaveClientEntries();
     }
     StopListening();
 }
@@ -495,7 +590,9 @@ void TFrame_ZELLANServer::IdleAction(int64_t) {
         // Entries of connections that closed without identifying go.
         FDefinedClients->RemoveUnclaimed();
         RecountClients();
+        UpdateRequestsIdleAction();
         CaptureIdleAction(T);  // capture inputs
+        CaptureInputTimeOutIdleAction(T);
     } catch (const std::exception& E) {
         ServerLog(QStringLiteral("TFrame_ZELLANServer.IdleAction exception: ") + QString::fromUtf8(E.what()));
     }
@@ -640,6 +737,135 @@ void TFrame_ZELLANServer::ForceUpdateFileToClients(const QString& aFileName) {
         if (E->Identified() && E->MediaSync) E->AddFileToUpload(aFileName);
 }
 
+void TFrame_ZELLANServer::Send_LiveStreamBaseTime(const TLiveStreamPlayerBaseTimes& Times) {
+    if (!FEnabled || FClientsIdentified <= 0) return;
+    TLiveStreamPlayerBaseTimes T = Times;
+    T.IsPlaying = -1;
+    T.Time_Start = T.Time_Resume = T.Time_Pause = T.Time_Stop = -1;
+    T.TriggerReadyToTrigger = -1;
+    auto F = [](double V) { return QString::number(V, 'g', 15); };
+    const QString S = cZELNetSpacer;
+    const QString M =
+        QStringLiteral("^SendLiveStreamBaseTime=") + QString::number(T.Address) + S +
+        QString::number(T.LiveClockPosition) + S + QString::number(T.StreamBaseTime) + S +
+        QString::number(T.MasterPlayfromPosition) + S + QString::number(T.MasterPlayPosition) + S +
+        QString::number(T.VideoPlayPosition_false) + S + QString::number(T.VideoPlayPosition_true) + S +
+        F(double(T.VideoBlendfactor_false)) + S + F(double(T.VideoBlendfactor_true)) + S + F(T.Playbackrate) + S +
+        QString::number(T.Loop_NumLoopsDone) + S + QString::number(T.ActivePlayerIndex) + S +
+        QString::number(T.TriggeredPauseMode) + S + QString::number(T.PauseMode) + S + QString::number(T.IsPlaying) +
+        S + QString::number(T.Time_Start) + S + QString::number(T.Time_Resume) + S + QString::number(T.Time_Pause) + S +
+        QString::number(T.Time_Stop) + S + QString::number(T.TriggerReadyToTrigger) + S + cZELNetEndTag;
+    Send_CommandStrToClients(M);
+}
+
+void TFrame_ZELLANServer::Send_Interactivity_InputData(const QString& Message) {
+    if (!FEnabled || FClientsIdentified <= 0 || !Message.startsWith(QStringLiteral("^IA_InputData="))) return;
+    SendCommandStrToOtherClients(Message, nullptr);
+}
+
+void TFrame_ZELLANServer::Send_Interactivity_InputLiveCorrectionData(const QString& Message) {
+    if (!FEnabled || FClientsIdentified <= 0 || !Message.startsWith(QStringLiteral("^IA_InputLiveCorrectionData=")))
+        return;
+    SendCommandStrToOtherClients(Message, nullptr);
+}
+
+bool TFrame_ZELLANServer::Send_SurfaceFont_TextData(int32_t Address, const QString& TextData) {
+    if (!FEnabled || FClientsIdentified <= 0) return false;
+    Send_CommandStrToClients(QStringLiteral("^Deliver_SurfaceFont_TextData=") + QString::number(Address) +
+                             cZELNetSpacer + TextData + cZELNetEndTag);
+    return false;
+}
+
+void TFrame_ZELLANServer::SendGlobalColorManagementStatus() {
+    if (!FEnabled || FClientsIdentified <= 0) return;
+    const QString Status = CallOr(ZELNetServices().ColormanagementStatusString, QString());
+    if (Status.isEmpty()) return;
+    Send_CommandStrToClients(QStringLiteral("^SendGlobalColorManagementStatus\u00B0") + Status + cZELNetEndTag);
+}
+
+void TFrame_ZELLANServer::ForceUpdateGlobalColorManagementStatus() {
+    if (ApplicationFormClosed.load() || !GlobalFinishedInitialization.load() || !FEnabled) return;
+    NeedsUpdateGlobalColorManagementStatus = true;
+}
+
+void TFrame_ZELLANServer::ForceUpdateMultiheadPreset() {
+    if (ApplicationFormClosed.load() || !GlobalFinishedInitialization.load() || !FEnabled) return;
+    NeedsUpdateMultiheadConfiguration = true;
+    if (MultiheadPreview) NeedsUpdateLocalMultiheadConfiguration = true;
+}
+
+void TFrame_ZELLANServer::ForceUpdateWarpFileToClientsUsingIt(const QString& aFileName) {
+    ForceUpdatePresetFileToClientsUsingIt(aFileName, true);
+}
+
+void TFrame_ZELLANServer::ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& aFileName) {
+    ForceUpdatePresetFileToClientsUsingIt(aFileName, false);
+}
+
+namespace {
+// A preset file's key: its name without folder and extension.
+QString serverPresetKey(const QString& Name) {
+    const QString Only = QFileInfo(QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
+    return Only.toLower();
+}
+}  // namespace
+
+void TFrame_ZELLANServer::ForceUpdatePresetFileToClientsUsingIt(const QString& aFileName, bool Warp) {
+    if (!Listening() || aFileName.isEmpty()) return;
+    std::unique_ptr<IMultiheadPreset> Preset =
+        CallOr(ZELNetServices().ServerMultiheadPreset, std::unique_ptr<IMultiheadPreset>());
+    if (!Preset) return;
+    const QString Key = serverPresetKey(aFileName);
+    const QString Folder = Warp ? Path_Presets_Warp : Path_Presets_SoftedgeMask;
+    const QString Path = QFileInfo(aFileName).isAbsolute() ? aFileName : Folder + QFileInfo(aFileName).fileName();
+    for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
+        if (!E->Identified()) continue;
+        for (int k = 0; k < E->GetHeadsCount(); ++k) {
+            const int Local = E->GetHeadsNr(k);
+            TMultiheadHeadFiles F;
+            if (Local < 0 || Local >= Preset->AdaptersCount() || !Preset->GetHeadFiles(Local, F)) continue;
+            bool Uses = false;
+            if (Warp) {
+                Uses = F.WARP_Enabled && serverPresetKey(F.WARP_Name) == Key;
+                for (int Slot = 1; Slot < 5 && !Uses; ++Slot)
+                    Uses = F.SoftedgeMask_Used[Slot] && F.SoftedgeMaskWarp_Enabled[Slot] &&
+                           serverPresetKey(F.SoftedgeMaskWarp_Name[Slot]) == Key;
+            } else {
+                for (int Slot = 0; Slot < 5 && !Uses; ++Slot)
+                    Uses = F.SoftedgeMask_Used[Slot] && serverPresetKey(F.SoftedgeMask_Name[Slot]) == Key;
+            }
+            if (Uses) {
+                E->UploadStringFileOnPrimarySocket(Path);
+                break;
+            }
+        }
+    }
+}
+
+// The requests raised by the forced updates, and a changed preset.
+void TFrame_ZELLANServer::UpdateRequestsIdleAction() {
+    const int Tag = CallOr(ZELNetServices().ServerMultiheadPresetChangeTag, 0);
+    if (Tag != FLastChangeTAG_FromPreset) {
+        if (FLastChangeTAG_FromPreset != -1) ForceUpdateMultiheadPreset();
+        FLastChangeTAG_FromPreset = Tag;
+    }
+    // The local screen follows its "Multihead:" switch, clients or not.
+    if (NeedsUpdateLocalMultiheadConfiguration) {
+        NeedsUpdateLocalMultiheadConfiguration = false;
+        CallIfSet(RendererServices().SetMultiheadMode, MultiheadPreview);
+    }
+    if (!FEnabled || FClientsIdentified <= 0) return;
+    if (NeedsUpdateMultiheadConfiguration) {
+        NeedsUpdateMultiheadConfiguration = false;
+        for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
+            if (E->Identified()) E->ForceSendMultiheadConfiguration(false);
+    }
+    if (NeedsUpdateGlobalColorManagementStatus) {
+        NeedsUpdateGlobalColorManagementStatus = false;
+        SendGlobalColorManagementStatus();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Files
 // ---------------------------------------------------------------------------
@@ -653,6 +879,11 @@ QStringList TFrame_ZELLANServer::UsedFilesOfActiveProject() const {
     TCommandsSearchStruct Search;
     for (TCustomCommand* C = Lists->FindFirstCommand(Search); C; C = Lists->FindNextCommand(Search))
         if (!C->CommandDeleted()) C->UsedFileNamesToStringList(Result);
+    // The files a used file names go with it (a model's materials, their
+    // textures).
+    for (qsizetype i = 0; i < Result.size() && Result.size() < 20000; ++i)
+        for (const QString& Side : TZEL_LANConnectionManager::SideFilesOf(Result[i], Result[i]))
+            if (!Result.contains(Side, Qt::CaseInsensitive)) Result << Side;
     return Result;
 }
 

@@ -31,6 +31,7 @@
 
 #include "foundation/ZEL_Services.h"
 #include "network/ZELNetPeerGuards.h"
+#include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
 #include "timeline/GlobalMedia_Types.h"
 
@@ -163,8 +164,28 @@ public:
     void ResetAfterLostConnection(const QString& Text);
     // Asks the client to fetch the file (media sync clients).
     bool AddFileToUpload(const QString& aFileName);
+    // Asks the client to check the file against the server's copy.
+    bool AddFileToSync(const QString& aFileName);
+    const QStringList& FilesToSync() const { return FFilesToSyncWithClientList; }
     // Drops the client's connections (disabled, timed out, refused).
     void DropConnections();
+    // The head configuration goes out at the next pass; with all warp and
+    // mask files of the server's preset too.
+    void ForceSendMultiheadConfiguration(bool WithAllWarpFiles);
+    // Queues a small text file (a warp or mask preset) to be sent in place
+    // on the command connection; false when it is queued already.
+    bool AddStringFileToUploadOnPrimarySocket(const QString& aFileName);
+    // Sends the file in place now: its header, its bytes, the end tag; false
+    // when the client is not identified or the file can not be read.
+    bool UploadStringFileOnPrimarySocket(const QString& aFileName);
+    // What the client last reported of its full-screen modes.
+    const QStringList& FullscreenResolutions() const { return FFullscreenResolutions; }
+    int FullscreenResolutionIndex() const { return FFullscreenResolutionIndex; }
+    // The in-place uploads waiting, and whether one waits for its receipt.
+    const QStringList& StringFilesToUpload() const { return FStringFilesToUploadOnPrimarySocketList; }
+    bool StringFileReceiptAwaited(int64_t Now) const {
+        return UploadStringFileOnPrimarySocket_TimeOut != 0 && Now < UploadStringFileOnPrimarySocket_TimeOut;
+    }
 
 private:
     friend class TFrame_ZELLANServer;
@@ -234,6 +255,11 @@ private:
 
     // Uploads over the file-transfer connection.
     QStringList FFilesToUploadList;
+    // Files the client is asked to check against the server's copies; a
+    // client new to the link gets the open project's files this way before
+    // it learns the project's name, so that they are there when it opens it.
+    QStringList FFilesToSyncWithClientList;
+    bool FProjectNameAfterSync = false;
     bool FClient_ReadyForDataStreaming = false;
     QString StreamingDateiNameIncoming;  // requested, upload not started
     QString StreamingDateiName;          // the open upload's name as requested
@@ -246,6 +272,19 @@ private:
     int64_t FForceFilesUpdateAtTime = 0;
     // The last name whose information was refused (logged once in a row).
     QString FLastRefusedInfos;
+
+    // Head configuration and files sent in place.
+    int64_t FNextSendMultiheadConfigurationTime = 0;
+    bool FClientNeedsAllWarpFiles = false;
+    QStringList FStringFilesToUploadOnPrimarySocketList;
+    int64_t UploadStringFileOnPrimarySocket_TimeOut = 0;
+    QStringList FFullscreenResolutions;
+    int FFullscreenResolutionIndex = -1;
+    void SendMultiheadConfiguration(int64_t IdleTime);
+    void QueueAllWarpFiles();
+    void HandleClientTriggered(QString Param, bool Begin);
+    void HandleSurfaceFontRequest(QString Param);
+    QString CompleteStatusAnswer();
 
     // --- NET editing and freeze screen ---
 public:
@@ -350,6 +389,34 @@ public:
     void ForceUpdateCurrentProjectFilesToClients();
     void ForceUpdateDevicesONOFFStatus();
     void ForceUpdateFileToClients(const QString& aFileName);
+    // The live-stream base times of one player (the last six values go as
+    // -1), the interactivity input texts (built whole by the interactivity
+    // classes), a text object's text and the colour management.
+    void Send_LiveStreamBaseTime(const TLiveStreamPlayerBaseTimes& Times);
+    void Send_Interactivity_InputData(const QString& Message);
+    void Send_Interactivity_InputLiveCorrectionData(const QString& Message);
+    // Always false.
+    bool Send_SurfaceFont_TextData(int32_t Address, const QString& TextData);
+    void SendGlobalColorManagementStatus();
+    // Requests that the frame's idle pass acts on.
+    void ForceUpdateGlobalColorManagementStatus();
+    void ForceUpdateMultiheadPreset();
+    // Sends the file in place to every identified client one of whose heads
+    // uses it (name compared without folder and extension).
+    void ForceUpdateWarpFileToClientsUsingIt(const QString& aFileName);
+    void ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& aFileName);
+    bool NeedsUpdateMultiheadConfiguration = true;
+    bool NeedsUpdateLocalMultiheadConfiguration = false;
+    bool NeedsUpdateGlobalColorManagementStatus = true;
+
+    // --- Local screen (the server machine's own output) ---
+    // Its head configuration: which heads of the preset this machine shows.
+    TZELLANServerClientsListItem& PrivateClient() { return *FPrivateClient; }
+    bool MultiheadPreview = false;
+    bool MultiheadPreviewALLHeads = false;
+    bool SimulateMultiheadInWindowedMode = false;
+    bool LocalScreen_PreviewMode = false;
+    bool LocalScreen_SimulateMode() const { return SimulateMultiheadInWindowedMode; }
 
     // --- Files ----------------------------------------------------------------
     // The file behind a client's request when the request may be served (the
@@ -410,6 +477,17 @@ public:
     void SimpleTCPServer_MotionCaptureConnectClientRead(TSimpleTCPClient* Client, const QByteArray& Bytes);
     void SimpleTCPServer_MotionCaptureConnectError(intptr_t Socket, int ErrorCode, const QString& ErrorMsg);
     TSimpleTCPServer* CaptureServer() const { return SimpleTCPServer_MotionCaptureConnect.get(); }
+    // The input time-out: when no motion-capture input came for this long
+    // (ms, <= 0: off), the command runs once, until input comes again.
+    int64_t CaptureInputTimeOutMS() const { return FCaptureServerTime_TimeOut_Exec; }
+    void SetCaptureInputTimeOutMS(int64_t Value) { FCaptureServerTime_TimeOut_Exec = Value; }
+    QString ExecuteOnInputTimeOut;
+    bool CaptureInputTimeOut_Enabled = false;
+    // The input lag now (ms since the last input; 0 before any).
+    int64_t CaptureInputLagMS(int64_t Now) const {
+        return FCaptureServerTime_LastInput > 0 ? Now - FCaptureServerTime_LastInput : 0;
+    }
+    void CaptureInputTimeOutIdleAction(int64_t IdleTime);
     // --- end capture inputs ---
 
 private:
@@ -434,6 +512,12 @@ private:
     std::unique_ptr<TSimpleTCPServer> ZELLAN_TCPServer;
     std::unique_ptr<TSimpleTCPServer> ZELLAN_TCPServer_StreamTransfer;
     std::unique_ptr<TZELLANServerClientsList> FDefinedClients;
+    std::unique_ptr<TZELLANServerClientsListItem> FPrivateClient;
+    int FLastChangeTAG_FromPreset = -1;
+    void UpdateRequestsIdleAction();
+    void LoadClientEntries();
+    void SaveClientEntries();
+    void ForceUpdatePresetFileToClientsUsingIt(const QString& aFileName, bool Warp);
 
     bool FInitialized = false;
     bool FIsDEInitialized = false;
@@ -473,8 +557,11 @@ private:
     int64_t FCaptureServerTime_LastInput = 0;
     int64_t FCaptureServerTime_TimeOut_Actual = 0;
     int64_t FCaptureServerTime_TimeOut_Last = -1;
+    int64_t FCaptureServerTime_TimeOut_Exec = 0;
     int64_t NextAllowedEnableListenTimeMotionCapture = 0;
     int32_t FCaptureFrameNr = 0;
+    // The input time-out's command ran for the current silence.
+    bool FCaptureInputTimeOutExecuted = false;
     // --- end capture inputs ---
 };
 

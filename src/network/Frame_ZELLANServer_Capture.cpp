@@ -64,6 +64,11 @@ void TFrame_ZELLANServer::LoadCaptureSettings() {
     SetMotionCapturePortText(GlobalIni_ReadString(cZELLANServerSection, QStringLiteral("MotionCapturePort"),
                                                   QString::number(FMotionCapturePort)));
     FCaptureServerEnabled = GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("CaptureServerEnabled"), false);
+    FCaptureServerTime_TimeOut_Exec =
+        GlobalIni_ReadInteger(cZELLANServerSection, QStringLiteral("CaptureInputTimeOut"), 0);
+    ExecuteOnInputTimeOut = GlobalIni_ReadString(cZELLANServerSection, QStringLiteral("ExecuteOnInputTimeOut"), {});
+    CaptureInputTimeOut_Enabled =
+        GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("CaptureInputTimeOut_Enabled"), false);
 }
 
 void TFrame_ZELLANServer::SaveCaptureSettings() {
@@ -72,6 +77,11 @@ void TFrame_ZELLANServer::SaveCaptureSettings() {
                           QString::number(FCaptureServerPort));
     GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("MotionCapturePort"),
                           QString::number(FMotionCapturePort));
+    GlobalIni_WriteInteger(cZELLANServerSection, QStringLiteral("CaptureInputTimeOut"),
+                           int(std::clamp<int64_t>(FCaptureServerTime_TimeOut_Exec, INT32_MIN, INT32_MAX)));
+    GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("ExecuteOnInputTimeOut"), ExecuteOnInputTimeOut);
+    GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("CaptureInputTimeOut_Enabled"),
+                        CaptureInputTimeOut_Enabled);
 }
 
 bool TFrame_ZELLANServer::ApplyCapturePortText(const QString& Value, const QString& What, quint16& Port,
@@ -275,4 +285,20 @@ void TFrame_ZELLANServer::SimpleTCPServer_MotionCaptureConnectError(intptr_t Soc
     ServerLog(Text);
     if (SimpleTCPServer_MotionCaptureConnect->Listen()) SimpleTCPServer_MotionCaptureConnect->SetListen(false);
     NextAllowedEnableListenTimeMotionCapture = GlobalGetTickCount() + 2000;
+}
+
+void TFrame_ZELLANServer::CaptureInputTimeOutIdleAction(int64_t IdleTime) {
+    // Armed by the first input; runs once per silence.
+    if (FCaptureServerTime_LastInput <= 0 ||
+        IdleTime - FCaptureServerTime_LastInput < FCaptureServerTime_TimeOut_Exec) {
+        if (FCaptureServerTime_LastInput > 0) FCaptureInputTimeOutExecuted = false;
+        return;
+    }
+    if (FCaptureInputTimeOutExecuted || !CaptureInputTimeOut_Enabled || FCaptureServerTime_TimeOut_Exec <= 0 ||
+        !FCaptureServerEnabled || ExecuteOnInputTimeOut.trimmed().isEmpty())
+        return;
+    FCaptureInputTimeOutExecuted = true;
+    ServerLog(QStringLiteral("Capture input timeout (") + QString::number(IdleTime - FCaptureServerTime_LastInput) +
+              QStringLiteral(" ms): executing ") + ExecuteOnInputTimeOut);
+    CallIfSet(ZELNetServices().ExecuteServerRemoteCommand, ExecuteOnInputTimeOut);
 }

@@ -9,11 +9,16 @@
 #include "network/Frame_ZELLANServer.h"
 #include "network/SimpleTCPSockets.h"
 #include "network/ZELNetLinkPassword.h"
+#include "network/ZELNetServices.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/RendererServices.h"
+#include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QTime>
 
@@ -40,6 +45,15 @@ QString entryFileNameOnly(const QString& Path) {
 }
 
 // Messages an unidentified client may send: its identification and pings.
+// The renderer's black-screen fade as the clients are told it.
+int entryBlendOutDurationMS() { return std::max(1, CallOr(ZELNetServices().BlendOutDurationMS, 1000)); }
+
+QString entryWithExtension(const QString& Name, const QString& Ext) {
+    const QString Only = entryFileNameOnly(Name);
+    const qsizetype Dot = Only.lastIndexOf(QLatin1Char('.'));
+    return (Dot > 0 ? Only.left(Dot) : Only) + Ext;
+}
+
 bool entryAllowedBeforeIdentification(const QString& Head) {
     return Head == QStringLiteral("^Identification=") || Head == QStringLiteral("^RequestPing=") ||
            Head == QStringLiteral("^SendPing=") || Head == QStringLiteral("^Information=");
@@ -104,6 +118,13 @@ void TZELLANServerClientsListItem::SetHost(const QString& Value) {
 }
 
 void TZELLANServerClientsListItem::SetMainSocket(TSimpleTCPClient* Socket) {
+    if (Socket && Socket != FAssignedTCPClient) {
+        // A new connection gets its head configuration and files at once.
+        FNextSendMultiheadConfigurationTime = 0;
+        FClientNeedsAllWarpFiles = true;
+        UploadStringFileOnPrimarySocket_TimeOut = 0;
+        ForceRequestClientFullscreenResolutionsNextTime = 0;
+    }
     FAssignedTCPClient = Socket;
     if (Socket) SetHost(Socket->Host());
     FIdentified = false;
@@ -137,12 +158,20 @@ void TZELLANServerClientsListItem::ResetAfterLostConnection(const QString& Text)
     FPingBaseTime = 0;
     ClearStreaming();
     FFilesToUploadList.clear();
+    FFilesToSyncWithClientList.clear();
+    FProjectNameAfterSync = false;
 }
 
 bool TZELLANServerClientsListItem::AddFileToUpload(const QString& aFileName) {
     if (aFileName.isEmpty() || FFilesToUploadList.contains(aFileName, Qt::CaseInsensitive)) return false;
     FFilesToUploadList.append(aFileName);
     FFilesToUploadList.sort(Qt::CaseInsensitive);
+    return true;
+}
+
+bool TZELLANServerClientsListItem::AddFileToSync(const QString& aFileName) {
+    if (aFileName.isEmpty() || FFilesToSyncWithClientList.contains(aFileName, Qt::CaseInsensitive)) return false;
+    FFilesToSyncWithClientList.append(aFileName);
     return true;
 }
 
@@ -272,6 +301,10 @@ void TZELLANServerClientsListItem::HandleIdentification(QString Param) {
     FEverIdentified = true;
     if (!FIdentified) {
         LastSentPlaybackRate = 12345.0f;
+        F->ForceUpdateGlobalColorManagementStatus();
+        // The open project's media first, its name after them.
+        if (MediaSync)
+            for (const QString& Used : F->UsedFilesOfActiveProject()) AddFileToSync(Used);
         // A client new to the link checks the files of its project.
         FForceFilesUpdateAtTime = Now + 3000;
         F->ServerLog(QStringLiteral("Client [") + Who + QStringLiteral("] identified") +
@@ -349,20 +382,18 @@ void TZELLANServerClientsListItem::BuildReader() {
              const double V = TZEL_LANConnectionManager::ExtractToNextSpacer(P).toDouble(&ok);
              if (ok) FPCClockSpeed = V;
          }},
-        {QStringLiteral("^DeliverFullscreenResolutions="), true, Consume},
+        {QStringLiteral("^DeliverFullscreenResolutions="), true,
+         [this](QString& P) {
+             GetZEL_LANConnectionManager()->EvaluateFullscreenResolutionString(P, FFullscreenResolutions,
+                                                                               FFullscreenResolutionIndex);
+         }},
         {QStringLiteral("^DeliverFullscreenRefreshrate="), true, Consume},
         {QStringLiteral("^RequestCompleteStatus\u00B0"), false,
          [this](QString&) {
              if (!Enabled || !Identified()) return;
              // The position as of now, not as of the last pass of the clock.
              if (GlobalMediaManager) GlobalMediaManager->UpdatePlayPosition(false);
-             SendCommandString(QStringLiteral("^DeliverCompleteStatus:") +
-                               GetZEL_LANConnectionManager()->CompleteStatusString(
-                                   DelayMS, StretchToExtentsMode, SyncToPCClockMode, SyncMode_NETClient) +
-                               cZELNetEndTag + QStringLiteral("^SendFullscreen=") + entryBoolText(Fullscreen) +
-                               cZELNetEndTag + QStringLiteral("^SendInfoMode=") + entryBoolText(InfoMode) +
-                               cZELNetEndTag + QStringLiteral("^SendBlackScreenMode=") +
-                               entryBoolText(FBlackScreenMode) + QStringLiteral(";1000") + cZELNetEndTag);
+             SendCommandString(CompleteStatusAnswer());
              const int64_t Now = GlobalGetTickCount();
              if (!FStream && Now >= NextTimeForUpdateProject) {
                  NextTimeForUpdateProject = Now + 5000;
@@ -377,7 +408,8 @@ void TZELLANServerClientsListItem::BuildReader() {
         {QStringLiteral("^RequestFile="), true, [this](QString& P) { HandleRequestFile(P); }},
         {QStringLiteral("^RequestFileInfos="), true, [this](QString& P) { HandleRequestFileInfos(P); }},
         {QStringLiteral("^RequestFileFrom="), true, [this](QString& P) { HandleRequestFileFrom(P); }},
-        {QStringLiteral("^ReceivedStringFileInPlaceOK\u00B0"), false, Consume},
+        {QStringLiteral("^ReceivedStringFileInPlaceOK\u00B0"), false,
+         [this](QString&) { UploadStringFileOnPrimarySocket_TimeOut = 0; }},
         {QStringLiteral("^SendFileSTART\u00B0"), false,
          [this](QString&) {
              FClient_ReadyForDataStreaming = true;
@@ -397,11 +429,14 @@ void TZELLANServerClientsListItem::BuildReader() {
          [this](QString& P) { SendCommandString(GetZEL_LANConnectionManager()->LiveClockStreams_BuildSyncString(P)); }},
         {QStringLiteral("^RequestInteractivityServerConnectionData\u00B0"), false,
          [this](QString&) {
-             SendCommandString(QStringLiteral("^DeliverInteractivityServerConnectionData=;") + cZELNetEndTag);
+             TFrame_ZELLANServer* F = Frame();
+             SendCommandString(QStringLiteral("^DeliverInteractivityServerConnectionData=") +
+                               (F ? F->FUsedMulticastIP : QString()) + cZELNetSpacer +
+                               (F ? F->FUsedMulticastPort : QString()) + cZELNetEndTag);
          }},
-        {QStringLiteral("^ClientTriggered_Begin="), true, Consume},
-        {QStringLiteral("^Request_SurfaceFont_TextData="), true, Consume},
-        {QStringLiteral("^ClientTriggered_End="), true, Consume},
+        {QStringLiteral("^ClientTriggered_Begin="), true, [this](QString& P) { HandleClientTriggered(P, true); }},
+        {QStringLiteral("^Request_SurfaceFont_TextData="), true, [this](QString& P) { HandleSurfaceFontRequest(P); }},
+        {QStringLiteral("^ClientTriggered_End="), true, [this](QString& P) { HandleClientTriggered(P, false); }},
         {QStringLiteral("^RequestDevicesEnabledStatus\u00B0"), false,
          [this](QString&) { FNeedsToSendDevicesONOFFStatusString = true; }},
     };
@@ -473,6 +508,10 @@ void TZELLANServerClientsListItem::HandleSendPing(QString Param) {
 
 void TZELLANServerClientsListItem::SendProjectName() {
     if (!SameProjectAsServer || !Identified()) return;
+    if (!FFilesToSyncWithClientList.isEmpty()) {
+        FProjectNameAfterSync = true;
+        return;
+    }
     TGlobalMediaManager* M = GlobalMediaManager;
     if (M && M->IsProjectLoading()) return;
     TMehrSpurProjekt* Project = M ? M->MehrSpurProjekt() : nullptr;
@@ -550,6 +589,163 @@ void TZELLANServerClientsListItem::HandleRequestFileFrom(QString Param) {
     F->PumpUpload(FAssignedStreamingTCPClient);
 }
 
+QString TZELLANServerClientsListItem::CompleteStatusAnswer() {
+    const TRendererServices& R = RendererServices();
+    const bool Frozen = CallOr(R.FreezeScreenIsOn, false);
+    return QStringLiteral("^DeliverCompleteStatus:") +
+           GetZEL_LANConnectionManager()->CompleteStatusString(DelayMS, StretchToExtentsMode, SyncToPCClockMode,
+                                                               SyncMode_NETClient) +
+           cZELNetEndTag + QStringLiteral("^SendFullscreen=") + entryBoolText(Fullscreen) + cZELNetEndTag +
+           QStringLiteral("^SendInfoMode=") + entryBoolText(InfoMode) + cZELNetEndTag +
+           QStringLiteral("^SendBlackScreenMode=") + entryBoolText(FBlackScreenMode) + cZELNetSpacer +
+           QString::number(entryBlendOutDurationMS()) + cZELNetEndTag + QStringLiteral("^SendFreezeScreenMode=") +
+           entryBoolText(Frozen) + cZELNetSpacer +
+           QString::number(std::max(0, CallOr(ZELNetServices().FreezeScreenFadeDurationMS, 0))) + cZELNetEndTag;
+}
+
+void TZELLANServerClientsListItem::HandleClientTriggered(QString Param, bool Begin) {
+    int64_t ListID = 0, ListIndex = 0;
+    if (!entryToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), ListID) ||
+        !entryToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), ListIndex) || ListID < INT32_MIN ||
+        ListID > INT32_MAX || ListIndex < INT32_MIN || ListIndex > INT32_MAX) {
+        PeerLog(QStringLiteral("client trigger report with fields that are no numbers: dropped"));
+        return;
+    }
+    ICaptureInputCommandsManager* M = GlobalMediaManager ? GlobalMediaManager->CaptureInputCommandsManager() : nullptr;
+    if (!M) return;
+    if (Begin)
+        M->Process_ClientTriggered_Begin(int(ListID), int(ListIndex));
+    else
+        M->Process_ClientTriggered_End(int(ListID), int(ListIndex));
+}
+
+void TZELLANServerClientsListItem::HandleSurfaceFontRequest(QString Param) {
+    int64_t Address = -1;
+    if (!entryToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Address)) Address = -1;
+    if (Address < 0 || Address > 299 || !FAssignedTCPClient) return;
+    const QString Text = CallOr(ZELNetServices().SurfaceFontTextData, QString(), int(Address));
+    if (Text.isEmpty()) return;
+    SendCommandString(QStringLiteral("^Deliver_SurfaceFont_TextData=") + QString::number(Address) + cZELNetSpacer +
+                      Text + cZELNetEndTag);
+}
+
+void TZELLANServerClientsListItem::ForceSendMultiheadConfiguration(bool WithAllWarpFiles) {
+    FNextSendMultiheadConfigurationTime = 0;
+    if (WithAllWarpFiles) FClientNeedsAllWarpFiles = true;
+}
+
+bool TZELLANServerClientsListItem::AddStringFileToUploadOnPrimarySocket(const QString& aFileName) {
+    if (aFileName.isEmpty() || FStringFilesToUploadOnPrimarySocketList.contains(aFileName, Qt::CaseInsensitive))
+        return false;
+    FStringFilesToUploadOnPrimarySocketList.append(aFileName);
+    return true;
+}
+
+void TZELLANServerClientsListItem::SendMultiheadConfiguration(int64_t IdleTime) {
+    const bool Playing = GlobalMediaManager && GlobalMediaManager->Status() == msPlaying;
+    if (FNextSendMultiheadConfigurationTime != 0 && (Playing || IdleTime < FNextSendMultiheadConfigurationTime)) return;
+    FNextSendMultiheadConfigurationTime = IdleTime + 10000;
+    std::unique_ptr<IMultiheadPreset> Preset =
+        CallOr(ZELNetServices().ServerMultiheadPreset, std::unique_ptr<IMultiheadPreset>());
+    if (!Preset) return;
+    const QString Text = GetZEL_LANConnectionManager()->BuildMultiheadConfigurationString(*Preset, *this);
+    if (!Text.isEmpty()) SendCommandString(Text);
+    if (FClientNeedsAllWarpFiles) {
+        FClientNeedsAllWarpFiles = false;
+        QStringList Files;
+        QSet<QString> Seen;
+        auto Collect = [&](const QString& Name, const QString& Folder, const QString& Ext) {
+            if (Name.trimmed().isEmpty()) return;
+            const QString Path = Folder + entryWithExtension(Name, Ext);
+            if (!QFileInfo::exists(Path) || Seen.contains(Path.toLower())) return;
+            Seen.insert(Path.toLower());
+            Files << Path;
+        };
+        for (int h = 0; h < Preset->AdaptersCount(); ++h) {
+            TMultiheadHeadFiles F;
+            if (!Preset->GetHeadFiles(h, F)) continue;
+            Collect(F.WARP_Name, Path_Presets_Warp, QStringLiteral(".ZEL_Warp"));
+            for (int Side = 1; Side < 5; ++Side) {
+                Collect(F.SoftedgeMaskWarp_Name[Side], Path_Presets_Warp, QStringLiteral(".ZEL_Softedge_warp"));
+                Collect(F.SoftedgeMask_Name[Side], Path_Presets_SoftedgeMask, QStringLiteral(".ZEL_Softedge_mask"));
+            }
+        }
+        Files.sort(Qt::CaseInsensitive);
+        for (const QString& File : Files) UploadStringFileOnPrimarySocket(File);
+    }
+}
+
+bool TZELLANServerClientsListItem::UploadStringFileOnPrimarySocket(const QString& aFileName) {
+    TFrame_ZELLANServer* F = Frame();
+    if (!F || !Identified() || !FAssignedTCPClient) return false;
+    // Only warp and mask presets travel this way (the allowed set of files).
+    QString Reason;
+    const QString Path = F->ServableFile(*this, aFileName, Reason);
+    if (Path.isEmpty() || !(IsWarpFile(Path) || IsSoftedgeMaskFile(Path) ||
+                            Path.endsWith(QStringLiteral(".ZEL_Softedge_warp"), Qt::CaseInsensitive))) {
+        F->ServerLog(QStringLiteral("Q-Send file refused (") +
+                     (Reason.isEmpty() ? QStringLiteral("no preset file") : Reason) + QStringLiteral("): ") +
+                     aFileName);
+        return false;
+    }
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly)) {
+        F->ServerLog(QStringLiteral("Q-Send file exception: ") + File.errorString() + QStringLiteral(": ") + Path);
+        return false;
+    }
+    const QByteArray Data = File.readAll();
+    File.close();
+    // The text form needs its first "[" within the first three bytes.
+    if (Data.indexOf('[') < 0 || Data.indexOf('[') > 2) {
+        F->ServerLog(QStringLiteral("Q-Send file refused (not a preset text): ") + Path);
+        return false;
+    }
+    SendCommandString(QStringLiteral("^SendStringFileInPlace=") + QString::number(Data.size()) + cZELNetSpacer + Path +
+                      cZELNetSpacer);
+    SendCommandString_Flush(true);
+    qsizetype Sent = 0;
+    for (int Round = 0; Sent < Data.size() && Connected() && Round < 2000;) {
+        if (FAssignedTCPClient->PendingSendBytes() > 0) {
+            ++Round;
+            QThread::msleep(1);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            continue;
+        }
+        const int Block = int(std::min<qsizetype>(0x10000, Data.size() - Sent));
+        const int N = FAssignedTCPClient->Send(Data.constData() + Sent, Block);
+        if (N > 0) {
+            Sent += N;
+        } else {
+            // Refused for now: a pause, and at most 2 s of them.
+            ++Round;
+            QThread::msleep(1);
+        }
+        F->ServerLog(QStringLiteral("Q-sending file (") + QString::number(Sent) + QStringLiteral("..") +
+                     QString::number(Sent) + QStringLiteral(" of ") + QString::number(Data.size()) +
+                     QStringLiteral(" bytes): ") + Path);
+    }
+    const bool Ok = Connected() && Sent == Data.size();
+    if (Ok) {
+        // The following text stays aligned to whole characters.
+        if (Data.size() % 2 != 0) {
+            const char Pad = ';';
+            for (int Round = 0; Connected() && Round < 2000; ++Round) {
+                if (FAssignedTCPClient->PendingSendBytes() == 0 && FAssignedTCPClient->Send(&Pad, 1) == 1) break;
+                QThread::msleep(1);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+        }
+        SendCommandString(cZELNetEndTag);
+        SendCommandString_Flush(true);
+        UploadStringFileOnPrimarySocket_TimeOut = GlobalGetTickCount() + 5000;
+    }
+    const QString Text = (Ok ? QStringLiteral("Q-sended file OK (") : QStringLiteral("Q-sended file FAILED (")) +
+                         QString::number(Sent) + QStringLiteral(" bytes): ") + Path;
+    F->ServerLog(Text);
+    FInfoText = entryTimeText() + QStringLiteral(": ") + Text;
+    return Ok;
+}
+
 // ---------------------------------------------------------------------------
 // Idle pass
 // ---------------------------------------------------------------------------
@@ -603,7 +799,7 @@ void TZELLANServerClientsListItem::IdleAction(int64_t IdleTime) {
             if (FForceBlackScreenMode) {
                 FForceBlackScreenMode = false;
                 SendCommandString(QStringLiteral("^SendBlackScreenMode=") + entryBoolText(FBlackScreenMode) +
-                                  QStringLiteral(";1000") + cZELNetEndTag);
+                                  cZELNetSpacer + QString::number(entryBlendOutDurationMS()) + cZELNetEndTag);
             }
             if (FForcePCClockSpeedrate != 0) {
                 SendCommandString(QStringLiteral("^SendClientPCClockSpeedrate=") +
@@ -626,14 +822,27 @@ void TZELLANServerClientsListItem::IdleAction(int64_t IdleTime) {
                     ForceClientReloadObjectsNextTime = false;
                     SendCommandString(QStringLiteral("^ReloadObjects\u00B0"));
                 }
-                if (!FStream && StreamingDateiNameIncoming.isEmpty()) {
+                bool InPlaceSent = false;
+                if (!FStringFilesToUploadOnPrimarySocketList.isEmpty() && !StringFileReceiptAwaited(IdleTime)) {
+                    UploadStringFileOnPrimarySocket(FStringFilesToUploadOnPrimarySocketList.takeFirst());
+                    InPlaceSent = true;
+                }
+                if (!InPlaceSent && !FStream && StreamingDateiNameIncoming.isEmpty()) {
                     if (NeedsNewStreamTransferRequest) {
                         NeedsNewStreamTransferRequest = false;
                     } else if (!FFilesToUploadList.isEmpty()) {
                         SendCommandString(QStringLiteral("^ForceFileUpload=") + FFilesToUploadList.takeFirst() +
                                           cZELNetEndTag);
+                    } else if (!FFilesToSyncWithClientList.isEmpty()) {
+                        SendCommandString(QStringLiteral("^AddFileToSyncList=") +
+                                          FFilesToSyncWithClientList.takeFirst() + cZELNetEndTag);
+                        if (FFilesToSyncWithClientList.isEmpty() && FProjectNameAfterSync) {
+                            FProjectNameAfterSync = false;
+                            SendProjectName();
+                        }
                     }
                 }
+                SendMultiheadConfiguration(IdleTime);
                 if (FNeedsToSendDevicesONOFFStatusString) {
                     FNeedsToSendDevicesONOFFStatusString = false;
                     SendCommandString(GetZEL_LANConnectionManager()->BuildSendDevicesONOFFStatusString());

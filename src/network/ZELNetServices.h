@@ -104,6 +104,27 @@ struct TZELNetServices {
     // false, no head takes it).
     std::function<bool(const QString& FileName)> UpdateSoftedgeMaskIfUsed;
 
+    // --- The server's side (instance-link server) ---
+    // A view of this instance's current multi-head preset, whose heads the
+    // clients' heads show (unset or none: no head configuration is sent);
+    // valid until the preset changes, so taken for one use.
+    std::function<std::unique_ptr<IMultiheadPreset>()> ServerMultiheadPreset;
+    // The change tag of that preset (unset: 0): a change sends the clients
+    // their head configuration again.
+    std::function<int()> ServerMultiheadPresetChangeTag;
+    // The visual output manager's colour-management status as its text
+    // (unset: empty, nothing is sent).
+    std::function<QString()> ColormanagementStatusString;
+    // The text data of the object device at Address (unset: empty).
+    std::function<QString(int Address)> SurfaceFontTextData;
+    // The renderer's black-screen fade (the current one when 1 ms or more,
+    // else its default) and freeze-screen fade in ms (unset: 1000, 0).
+    std::function<int()> BlendOutDurationMS;
+    std::function<int()> FreezeScreenFadeDurationMS;
+    // Runs the capture input-timeout command as a remote command (unset:
+    // not run).
+    std::function<void(const QString& Command)> ExecuteServerRemoteCommand;
+
     // --- Device switches (control track, wave mixer) ---
     std::function<bool()> ControlManagerEnabled;  // unset: false
     std::function<void(bool)> SetControlManagerEnabled;

@@ -18,6 +18,7 @@
 class TNetworkNeighborhood;
 class TSimpleTCPClient;
 class IMultiheadPreset;
+struct TLiveStreamPlayerBaseTimes;
 
 // Start tag, field separator and end tag of the link's messages.
 inline const QString cZELNetStartTag = QStringLiteral("^");
@@ -135,6 +136,12 @@ public:
     // A name that would lead outside that folder gives an empty result (and
     // a log line).
     QString AdjustFileNameToZELNETPath(const QString& aFileName, bool AdjustAnyway, bool CreateFolderIfNotExist);
+    // The files that the file LocalFile names and that travel with it: the
+    // material libraries of a Wavefront model, the textures of a material
+    // library. Each is given as it stands beside AsNamed (the same file as
+    // its owner names it, the server's path on a client); names that lead
+    // out of that folder are left out.
+    static QStringList SideFilesOf(const QString& LocalFile, const QString& AsNamed);
     // A mapped name back in the server's drive form.
     static QString AdjustFileNameFromZELNETPath(const QString& aFileName);
 
@@ -145,6 +152,9 @@ public:
     QString LiveClockStreams_BuildSyncString(const QString& RequestParam) const;
     bool LiveClockStreams_EvaluateSyncString(QString& ParamStr);
     bool LiveStreamPlayers_EvaluateStreamBaseTime(QString& ParamStr);
+    // The fields of a "^SendLiveStreamBaseTime=" message; false without a
+    // player address.
+    static bool ParseLiveStreamBaseTime(QString& ParamStr, TLiveStreamPlayerBaseTimes& Times);
     int LiveClocksSync_Ping() const { return FLiveClocksSync_Ping; }
     bool LiveClocksSync_PingRequestOutstanding() const { return FLiveClocksSync_PingRequestOutstanding; }
     int LiveClocksSync_PingRequestID() const { return FLiveClocksSync_PingRequestID; }

@@ -153,9 +153,14 @@ bool TZEL_LANConnectionManager::LiveClockStreams_EvaluateSyncString(QString& Par
 }
 
 bool TZEL_LANConnectionManager::LiveStreamPlayers_EvaluateStreamBaseTime(QString& ParamStr) {
+    TLiveStreamPlayerBaseTimes T;
+    if (!ParseLiveStreamBaseTime(ParamStr, T)) return false;
+    return CallOr(VideoServices().SetStreamBaseTimeForPlayerAtAddress, false, T);
+}
+
+bool TZEL_LANConnectionManager::ParseLiveStreamBaseTime(QString& ParamStr, TLiveStreamPlayerBaseTimes& T) {
     if (ParamStr.isEmpty()) return false;
     try {
-        TLiveStreamPlayerBaseTimes T;
         auto Int64Of = [](const QString& F, int64_t Default) {
             bool Ok = false;
             const int64_t V = F.trimmed().toLongLong(&Ok);
@@ -192,7 +197,7 @@ bool TZEL_LANConnectionManager::LiveStreamPlayers_EvaluateStreamBaseTime(QString
         T.Time_Pause = Int64Of(ExtractToNextSpacer_A(ParamStr, true), -1);
         T.Time_Stop = Int64Of(ExtractToNextSpacer_A(ParamStr, true), -1);
         T.TriggerReadyToTrigger = -1;
-        return CallOr(VideoServices().SetStreamBaseTimeForPlayerAtAddress, false, T);
+        return true;
     } catch (const std::exception& E) {
         LogZELNetManager(QStringLiteral("Evaluate Live-stream sync exception: ") + QString::fromLocal8Bit(E.what()));
         return false;

@@ -7,7 +7,12 @@
 #include "project/Undo_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -125,4 +130,79 @@ QString TZEL_LANConnectionManager::AdjustFileNameFromZELNETPath(const QString& a
     if (A < 0 || A >= B) return aFileName;
     const QString Drive = aFileName.mid(A + 2, B - A - 2) + QLatin1Char(':');
     return Drive + aFileName.mid(B + 2);
+}
+
+namespace {
+struct TSideFilesEntry {
+    QDateTime Modified;
+    qint64 Size = -1;
+    QStringList Names;
+};
+
+// The names a model or material file gives, as they stand in it.
+QStringList SideFileNamesIn(const QString& LocalFile, bool Model) {
+    QStringList Names;
+    QFile File(LocalFile);
+    // Larger files are no model or material text a show would use.
+    if (File.size() > qint64(256) * 1024 * 1024 || !File.open(QIODevice::ReadOnly | QIODevice::Text)) return Names;
+    static const QStringList MaterialKeys = {
+        QStringLiteral("map_ka"), QStringLiteral("map_kd"),  QStringLiteral("map_ks"),   QStringLiteral("map_ke"),
+        QStringLiteral("map_ns"), QStringLiteral("map_d"),   QStringLiteral("map_bump"), QStringLiteral("bump"),
+        QStringLiteral("disp"),   QStringLiteral("decal"),   QStringLiteral("refl"),     QStringLiteral("norm"),
+        QStringLiteral("map_pr"), QStringLiteral("map_pm"),  QStringLiteral("map_ps"),   QStringLiteral("map_rma"),
+        QStringLiteral("map_ao"), QStringLiteral("map_norm")};
+    while (!File.atEnd() && Names.size() < 1000) {
+        const QString Line = QString::fromUtf8(File.readLine()).trimmed();
+        if (Line.isEmpty() || Line.startsWith(QLatin1Char('#'))) continue;
+        const qsizetype Blank = Line.indexOf(QRegularExpression(QStringLiteral("\\s")));
+        if (Blank < 0) continue;
+        const QString Key = Line.left(Blank).toLower();
+        const QString Rest = Line.mid(Blank).trimmed();
+        if (Model) {
+            // "mtllib a.mtl b.mtl"
+            if (Key == QStringLiteral("mtllib"))
+                Names += Rest.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        } else if (MaterialKeys.contains(Key)) {
+            // Options ("-bm 1", "-s 1 1 1") come first; the file name is last.
+            const QStringList Parts = Rest.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            if (!Parts.isEmpty()) Names += Parts.last();
+        }
+    }
+    return Names;
+}
+}  // namespace
+
+QStringList TZEL_LANConnectionManager::SideFilesOf(const QString& LocalFile, const QString& AsNamed) {
+    const QString Suffix = QFileInfo(LocalFile).suffix().toLower();
+    const bool Model = Suffix == QStringLiteral("obj");
+    if (!Model && Suffix != QStringLiteral("mtl")) return {};
+    const QFileInfo Info(LocalFile);
+    if (!Info.isFile()) return {};
+    // Read once per version of the file: the server asks for every request.
+    static QMutex CacheLock;
+    static QHash<QString, TSideFilesEntry> Cache;
+    QStringList Names;
+    {
+        QMutexLocker L(&CacheLock);
+        auto It = Cache.find(Info.absoluteFilePath());
+        if (It != Cache.end() && It->Modified == Info.lastModified() && It->Size == Info.size())
+            Names = It->Names;
+        else {
+            Names = SideFileNamesIn(LocalFile, Model);
+            if (Cache.size() > 2000) Cache.clear();
+            Cache.insert(Info.absoluteFilePath(), {Info.lastModified(), Info.size(), Names});
+        }
+    }
+    const QString Owner = Normalised(AsNamed);
+    const qsizetype Slash = Owner.lastIndexOf(QLatin1Char('/'));
+    const QString Folder = Slash < 0 ? QString() : Owner.left(Slash + 1);
+    QStringList Result;
+    for (QString Name : Names) {
+        Name = Normalised(Name);
+        // Beside the owner or below it, never elsewhere.
+        if (Name.startsWith(QLatin1Char('/')) || Name.contains(QLatin1Char(':')) || !StaysInside(Name)) continue;
+        const QString Side = Folder + Name;
+        if (!Result.contains(Side, Qt::CaseInsensitive)) Result << Side;
+    }
+    return Result;
 }

@@ -261,8 +261,10 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
     ASSERT_TRUE(zeltest::WaitUntil(
         [&] {
             Drain();
+            // The media first, the project after them.
             const QString F = downloaded(QStringLiteral("tone.wav"));
-            return !F.isEmpty() && QFileInfo(F).size() == WaveBytes.size();
+            return !F.isEmpty() && QFileInfo(F).size() == WaveBytes.size() &&
+                   !downloaded(QStringLiteral("linked.ZEL_Project_mirevo_zuzezuvo")).isEmpty();
         },
         60000))
         << ClientLog.toStdString() << "\n--- server:\n"

@@ -311,3 +311,64 @@ TEST_F(NetClient, MinimisedFullscreenOutputIsRestoredAtMostEvery20Seconds) {
     ASSERT_TRUE(Run([&] { return StatusPasses >= PassesBefore + 2; }));
     EXPECT_EQ(Restores, 1);
 }
+
+// A model's material library and the textures it names come with it; names
+// that lead out of the model's folder are not asked for.
+TEST_F(NetClient, AModelsMaterialsAndTexturesComeWithIt) {
+    const QString Obj = QStringLiteral("D:\\Models\\cube.obj");
+    const QString Mtl = QStringLiteral("D:/Models/cube.mtl");
+    const QString Png = QStringLiteral("D:/Models/tex/cube.png");
+    AddFileCommand(*Tab.Project, 0, {Obj});
+    Active = Tmp.path() + QStringLiteral("/show.ZEL_Project_mirevo_zuzezuvo");
+    const int64_t Time = 133000000000000000LL;
+    Server.Files[Obj] = QByteArray("# cube\nmtllib cube.mtl\nv 0 0 0\n");
+    Server.Files[Mtl] =
+        QByteArray("newmtl Checker\nmap_Kd -s 1 1 1 tex/cube.png\nmap_Ks ../../secret.png\nmap_Ka /etc/passwd\n");
+    Server.Files[Png] = QByteArray("\x89PNG");
+    for (const QString& N : {Obj, Mtl, Png}) Server.FileInfos[N] = {Server.Files[N].size(), Time};
+    ConnectAndIdentify();
+    Server.Send(QStringLiteral("^ForceClientFilesUpdate") + cDeg);
+    const QString LocalPng = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Png, true, false);
+    ASSERT_TRUE(Run([&] { return Client->FileSyncIsIdle() && QFileInfo(LocalPng).size() == 4; }, 30000))
+        << Server.Received.toStdString();
+    EXPECT_EQ(Count(Server.Received, QStringLiteral("^RequestFile=") + Mtl + cEnd), 1);
+    EXPECT_FALSE(Server.Received.contains(QStringLiteral("secret.png")));
+    EXPECT_FALSE(Server.Received.contains(QStringLiteral("passwd")));
+    // The model folder's layout is kept, so the references resolve.
+    EXPECT_EQ(QFileInfo(LocalPng).absolutePath(),
+              QFileInfo(GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Mtl, true, false)).absolutePath() +
+                  QStringLiteral("/tex"));
+}
+
+// A project that arrives while its media are still being checked opens only
+// once they are there, with a line saying what it waits for.
+TEST_F(NetClient, AnArrivedProjectWaitsForItsMedia) {
+    ConnectAndIdentify();
+    const QString ServerProject = QStringLiteral("D:\\Shows\\show.ZEL_Project_mirevo_zuzezuvo");
+    const QString Media = QStringLiteral("D:\\Media\\clip.mp4");
+    Server.Files[ServerProject] = QByteArray("[Project]\nName=show\n");
+    Server.Files[Media] = QByteArray(300000, 'm');
+    Server.FileInfos[Media] = {Server.Files[Media].size(), 133000000000000000LL};
+    // The media to check first, then the project's name (as the server does
+    // for a client new to the link).
+    Server.Send(QStringLiteral("^AddFileToSyncList=") + Media + cEnd + QStringLiteral("^SendProjectName=") +
+                QString::number(Server.Files[ServerProject].size()) + QStringLiteral(";133000000000000000;42;") +
+                ServerProject + cEnd);
+    const QString LocalMedia = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Media, true, false);
+    bool Waited = false;
+    int64_t MediaAtOpen = -1;
+    ASSERT_TRUE(Run(
+        [&] {
+            Waited = Waited || !Client->ProjectWaitingForMedia().isEmpty();
+            if (Opened.isEmpty()) return false;
+            MediaAtOpen = QFileInfo(LocalMedia).size();
+            return true;
+        },
+        30000))
+        << Server.Received.toStdString();
+    EXPECT_TRUE(Waited);
+    EXPECT_EQ(MediaAtOpen, 300000) << Server.Received.toStdString();
+    EXPECT_EQ(QFileInfo(LocalMedia).size(), 300000);
+    EXPECT_TRUE(Logged(QStringLiteral("Media of show.ZEL_Project_mirevo_zuzezuvo are there: opening it")));
+    EXPECT_TRUE(Client->ProjectWaitingForMedia().isEmpty());
+}

@@ -5,14 +5,20 @@
 #include "network/Frame_ZELLANServer.h"
 
 #include "ZELNetClientFixture.h"
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
 #include "network/ZELNetLinkPassword.h"
+#include "network/ZELNetServices.h"
+#include "project/CommandModelFixture.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/InteractivityServices.h"
 #include "services/RendererServices.h"
 #include "support/TestLog.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
@@ -101,6 +107,15 @@ protected:
         for (int i = 0; TZELLANServerClientsListItem* E = LinkServer->Clients().Item(i); ++i)
             if (E->MainSocket() && E->MainSocket()->Port() == C.Cmd.localPort()) return E;
         return nullptr;
+    }
+    // The program's client and the server, both running.
+    bool Both(const std::function<bool()>& Condition, int TimeoutMS) {
+        return Run(
+            [&] {
+                LinkServer->IdleAction(GlobalGetTickCount());
+                return Condition();
+            },
+            TimeoutMS);
     }
     std::unique_ptr<TFrame_ZELLANServer> LinkServer;
 };
@@ -217,14 +232,6 @@ TEST_F(NetServerPeriphery, TheProgramsClientFreezesAndItsReadyReportReachesTheSe
     Client->Initialize();
     Client->SetPortText(QString::number(LinkServer->Port()));
     Client->SetEnabled(true);
-    const auto Both = [&](const std::function<bool()>& Condition, int TimeoutMS) {
-        return Run(
-            [&] {
-                LinkServer->IdleAction(GlobalGetTickCount());
-                return Condition();
-            },
-            TimeoutMS);
-    };
     ASSERT_TRUE(Both([&] { return Client->Identified() && LinkServer->ClientsIdentified() == 1; }, 15000));
     // The client's first ready report arrives before the freeze.
     ASSERT_TRUE(Both(
@@ -242,6 +249,53 @@ TEST_F(NetServerPeriphery, TheProgramsClientFreezesAndItsReadyReportReachesTheSe
     EXPECT_TRUE(Both([&] { return !LinkServer->AnyClientScreenBusy(); }, 4000));
     LinkServer->EndFreezeScreen(500);
     EXPECT_TRUE(Both([&] { return !Frozen; }, 5000));
+}
+
+// A command that uses the files it is given.
+class TPeripheryFileCommand : public cmdtest::TTestCommand {
+public:
+    explicit TPeripheryFileCommand(TCustomCommandListmanager* AOwner) : cmdtest::TTestCommand(AOwner) {}
+    bool UsedFileNamesToStringList(QStringList& AStringList) override {
+        AStringList << Files;
+        return !Files.isEmpty();
+    }
+    QStringList Files;
+};
+
+// A client new to the link is asked to check the open project's files, a
+// model's material library and its texture with it, before it learns the
+// project's name; the side files are served like the model.
+TEST_F(NetServerPeriphery, ANewClientChecksTheProjectsMediaBeforeItLearnsItsName) {
+    const auto Write = [](const QString& Name, const QByteArray& Bytes) {
+        QFile F(Name);
+        return F.open(QIODevice::WriteOnly) && F.write(Bytes) == Bytes.size();
+    };
+    const QString Show = Tmp.path() + QStringLiteral("/show.ZEL_Project_mirevo_zuzezuvo");
+    const QString Obj = Tmp.path() + QStringLiteral("/models/cube.obj");
+    const QString Mtl = Tmp.path() + QStringLiteral("/models/cube.mtl");
+    const QString Png = Tmp.path() + QStringLiteral("/models/cube.png");
+    ASSERT_TRUE(QDir().mkpath(Tmp.path() + QStringLiteral("/models")));
+    ASSERT_TRUE(Write(Show, "[Project]\n"));
+    ASSERT_TRUE(Write(Obj, "mtllib cube.mtl\nv 0 0 0\n"));
+    ASSERT_TRUE(Write(Mtl, "newmtl A\nmap_Kd cube.png\nmap_Ks ../../outside.png\n"));
+    ASSERT_TRUE(Write(Png, "\x89PNG"));
+    Tab.Project->SetProjektDateiName(Show);
+    auto* C = static_cast<TPeripheryFileCommand*>(
+        cmdtest::AddLiveCommand<TPeripheryFileCommand>(*Tab.Project->CommandListManager(), 0, 0));
+    C->Files = {Obj};
+    StartLinkServer({});
+    auto L = IdentifiedLinkClient();
+    L->Send(QStringLiteral("^RequestProjectName") + cDeg);
+    ASSERT_TRUE(Serve([&] { return L->Received.contains(QStringLiteral("^SendProjectName=")); }));
+    const qsizetype Name = L->Received.indexOf(QStringLiteral("^SendProjectName="));
+    for (const QString& F : {Obj, Mtl, Png}) {
+        const qsizetype At = L->Received.indexOf(QStringLiteral("^AddFileToSyncList=") + F + cEnd);
+        EXPECT_GE(At, 0) << F.toStdString();
+        EXPECT_LT(At, Name) << F.toStdString();
+    }
+    EXPECT_FALSE(L->Received.contains(QStringLiteral("outside.png")));
+    L->Send(QStringLiteral("^RequestFileInfos=") + Png + cEnd);
+    EXPECT_TRUE(Serve([&] { return L->Received.contains(QStringLiteral("^DeliverFileInfos=4;")); }));
 }
 
 // ---- Capture inputs ----------------------------------------------------------
@@ -346,6 +400,282 @@ TEST_F(NetServerCapture, CaptureSocketsFollowTheSwitchAndPortTextsMustBeNumbers)
     EXPECT_FALSE(LinkServer->CaptureServerConnected());
     LinkServer->IdleAction(GlobalGetTickCount());
     EXPECT_FALSE(LinkServer->CaptureServerListening());
+}
+
+TEST_F(NetServerCapture, TheInputTimeOutCommandRunsOncePerSilence) {
+    StartCapture();
+    QStringList Ran;
+    TZELNetServices Saved = ZELNetServices();
+    TZELNetServices N = Saved;
+    N.ExecuteServerRemoteCommand = [&](const QString& C) { Ran.append(C); };
+    SetZELNetServices(N);
+    const auto Restore = qScopeGuard([&] { SetZELNetServices(Saved); });
+    LinkServer->SetCaptureInputTimeOutMS(200);
+    LinkServer->ExecuteOnInputTimeOut = QStringLiteral(".BLACKSCREEN_ON");
+    LinkServer->CaptureInputTimeOut_Enabled = true;
+    // Before any input nothing is armed.
+    Serve([] { return false; }, 400);
+    EXPECT_TRUE(Ran.isEmpty());
+    const QByteArray Message = "^CaptureMotionData=1" + cEnd.toLatin1();
+    SendDatagram(Message);
+    ASSERT_TRUE(Serve([&] { return Messages.size() == 1; }));
+    EXPECT_TRUE(Serve([&] { return Ran.size() == 1; }, 4000));
+    Serve([] { return false; }, 400);
+    EXPECT_EQ(Ran, QStringList{QStringLiteral(".BLACKSCREEN_ON")});
+    EXPECT_TRUE(Logged(QStringLiteral("Capture input timeout (")));
+    // New input re-arms it; switched off it stays silent.
+    SendDatagram(Message);
+    ASSERT_TRUE(Serve([&] { return Messages.size() == 2; }));
+    EXPECT_TRUE(Serve([&] { return Ran.size() == 2; }, 4000));
+    LinkServer->CaptureInputTimeOut_Enabled = false;
+    SendDatagram(Message);
+    ASSERT_TRUE(Serve([&] { return Messages.size() == 3; }));
+    Serve([] { return false; }, 600);
+    EXPECT_EQ(Ran.size(), 2);
+}
+
+// ---- Heads, files in place, complete status ---------------------------------
+
+// A preset whose text form is "M|" for the main part and "H<warp>,<mask1>|"
+// per head: enough for both ends of the link to read and write it.
+class TTextPreset final : public IMultiheadPreset {
+public:
+    QString FName = QStringLiteral("Two heads");
+    std::vector<TMultiheadHeadFiles> Heads;
+    QString Name() const override { return FName; }
+    void SetName(const QString& Name) override { FName = Name; }
+    void AddDescription(const QString&) override {}
+    void SetClientSideMark(bool) override {}
+    void SetServerSideMark(bool) override {}
+    int AdaptersCount() const override { return int(Heads.size()); }
+    void SetAdaptersCount(int Count) override { Heads.resize(size_t(std::max(0, Count))); }
+    bool StringToPresetMainConfig(QString& Text) override {
+        if (!Text.startsWith(QStringLiteral("M|"))) return false;
+        Text.remove(0, 2);
+        return true;
+    }
+    bool StringToAdapterConfig(int Index, QString& Text) override {
+        if (Index < 0 || Index >= AdaptersCount() || !Text.startsWith(QLatin1Char('H'))) return false;
+        const qsizetype Bar = Text.indexOf(QLatin1Char('|'));
+        const QStringList F = Text.mid(1, Bar - 1).split(QLatin1Char(','));
+        Text.remove(0, Bar + 1);
+        TMultiheadHeadFiles& H = Heads[size_t(Index)];
+        H.WARP_Name = F.value(0);
+        H.WARP_Enabled = !H.WARP_Name.isEmpty();
+        H.SoftedgeMask_Name[1] = F.value(1);
+        H.SoftedgeMask_Used[1] = !H.SoftedgeMask_Name[1].isEmpty();
+        return true;
+    }
+    QString PresetMainConfigToString() const override { return QStringLiteral("M|"); }
+    QString AdapterConfigToString(int Index) const override {
+        if (Index < 0 || Index >= AdaptersCount()) return QStringLiteral("H,|");
+        const TMultiheadHeadFiles& H = Heads[size_t(Index)];
+        return QStringLiteral("H") + H.WARP_Name + QStringLiteral(",") + H.SoftedgeMask_Name[1] + QStringLiteral("|");
+    }
+    bool GetHeadFiles(int Index, TMultiheadHeadFiles& Files) const override {
+        if (Index < 0 || Index >= AdaptersCount()) return false;
+        Files = Heads[size_t(Index)];
+        return true;
+    }
+    void SetHeadFiles(int Index, const TMultiheadHeadFiles& Files) override {
+        if (Index >= 0 && Index < AdaptersCount()) Heads[size_t(Index)] = Files;
+    }
+};
+
+class NetServerHeads : public NetServerPeriphery {
+protected:
+    void SetUp() override {
+        NetServerPeriphery::SetUp();
+        SavedNet = ZELNetServices();
+        SavedWarp = Path_Presets_Warp;
+        SavedMask = Path_Presets_SoftedgeMask;
+        Path_Presets_Warp = Tmp.path() + QStringLiteral("/Warp/");
+        Path_Presets_SoftedgeMask = Tmp.path() + QStringLiteral("/Mask/");
+        QDir().mkpath(Path_Presets_Warp);
+        QDir().mkpath(Path_Presets_SoftedgeMask);
+        // Two heads: head 0 warped by "wall", head 1 with the mask "edge".
+        Preset.Heads.resize(2);
+        Preset.Heads[0].WARP_Enabled = true;
+        Preset.Heads[0].WARP_Name = QStringLiteral("wall");
+        Preset.Heads[1].SoftedgeMask_Used[1] = true;
+        Preset.Heads[1].SoftedgeMask_Name[1] = QStringLiteral("edge");
+        TZELNetServices N = SavedNet;
+        N.ServerMultiheadPreset = [this] { return std::make_unique<TTextPreset>(Preset); };
+        N.ServerMultiheadPresetChangeTag = [this] { return Tag; };
+        N.ColormanagementStatusString = [] { return QStringLiteral("1;0.5;0.25"); };
+        N.SurfaceFontTextData = [](int Address) { return Address == 5 ? QStringLiteral("Hello") : QString(); };
+        N.BlendOutDurationMS = [] { return 2500; };
+        N.FreezeScreenFadeDurationMS = [] { return 750; };
+        SetZELNetServices(N);
+    }
+    void TearDown() override {
+        SetZELNetServices(SavedNet);
+        Path_Presets_Warp = SavedWarp;
+        Path_Presets_SoftedgeMask = SavedMask;
+        NetServerPeriphery::TearDown();
+    }
+    static bool WriteFile(const QString& Name, const QByteArray& Bytes) {
+        QFile F(Name);
+        return F.open(QIODevice::WriteOnly) && F.write(Bytes) == Bytes.size();
+    }
+    // The raw bytes that followed the in-place header of Path (as the
+    // client's text holds them) up to the end tag.
+    static QByteArray InPlaceBytes(const QString& Received, const QString& Path, int64_t Size) {
+        const QString Head = QStringLiteral("^SendStringFileInPlace=") + QString::number(Size) + ";" + Path + ";";
+        const qsizetype At = Received.indexOf(Head);
+        if (At < 0) return {};
+        const qsizetype Start = At + Head.size();
+        const qsizetype End = Received.indexOf(cEnd, Start);
+        if (End < 0) return {};
+        return peripheryUtf16(Received.mid(Start, End - Start));
+    }
+    TTextPreset Preset;
+    int Tag = 1;
+    TZELNetServices SavedNet;
+    QString SavedWarp, SavedMask;
+};
+
+TEST_F(NetServerHeads, AClientGetsItsHeadsTheirFilesInPlaceAndTheColourManagement) {
+    const QString Warp = Path_Presets_Warp + QStringLiteral("wall.ZEL_Warp");
+    const QString Mask = Path_Presets_SoftedgeMask + QStringLiteral("edge.ZEL_Softedge_mask");
+    const QByteArray WarpBytes = "[ZEL_WARP_Global]\r\nVersion=12\r\n";  // odd size
+    const QByteArray MaskBytes = "[ZEL_MaskDescription_Global]\r\n";     // even size
+    ASSERT_EQ(WarpBytes.size() % 2, 1);
+    ASSERT_EQ(MaskBytes.size() % 2, 0);
+    ASSERT_TRUE(WriteFile(Warp, WarpBytes));
+    ASSERT_TRUE(WriteFile(Mask, MaskBytes));
+    StartLinkServer({});
+    auto C = IdentifiedLinkClient();
+    ASSERT_TRUE(Serve([&] { return EntryOf(*C) != nullptr; }));
+    TZELLANServerClientsListItem& E = *EntryOf(*C);
+    // The colour management follows the identification.
+    EXPECT_TRUE(Serve([&] {
+        return C->Received.contains(QStringLiteral("^SendGlobalColorManagementStatus") + cDeg +
+                                    QStringLiteral("1;0.5;0.25") + cEnd);
+    }));
+    // At once: the default view, and every warp and mask file of the preset,
+    // the odd one padded with one ";".
+    EXPECT_TRUE(Serve([&] {
+        return C->Received.contains(QStringLiteral("^SendHeadConfig=[#Name:(def.) of Two heads#NumHeads:0#M|]") + cEnd);
+    }));
+    EXPECT_TRUE(Serve([&] { return InPlaceBytes(C->Received, Mask, MaskBytes.size()) == MaskBytes; }));
+    EXPECT_EQ(InPlaceBytes(C->Received, Warp, WarpBytes.size()), WarpBytes + ";");
+    EXPECT_TRUE(Logged(QStringLiteral("Q-sended file OK (") + QString::number(WarpBytes.size()) +
+                       QStringLiteral(" bytes): ") + Warp));
+    EXPECT_TRUE(E.StringFileReceiptAwaited(GlobalGetTickCount()));
+    C->Send(QStringLiteral("^ReceivedStringFileInPlaceOK") + cDeg);
+    EXPECT_TRUE(Serve([&] { return !E.StringFileReceiptAwaited(GlobalGetTickCount()); }));
+
+    // The head dialog's heads: client head 0 shows local head 1.
+    E.SetHeadsCount(1);
+    E.SetHeadsNr(0, 1);
+    E.ForceSendMultiheadConfiguration(false);
+    const QString OneHead =
+        QStringLiteral("^SendHeadConfig=[#Name:(1) of Two heads#NumHeads:1#M|Hwall,|") + QStringLiteral("]");
+    EXPECT_TRUE(Serve([&] {
+        return C->Received.contains(QStringLiteral("^SendHeadConfig=[#Name:(1) of Two heads#NumHeads:1#M|H,edge|]") +
+                                    cEnd);
+    }));
+    EXPECT_FALSE(C->Received.contains(OneHead));
+    // A changed file goes only to clients whose heads use it.
+    const qsizetype MasksBefore = C->Received.count(QStringLiteral("^SendStringFileInPlace="));
+    LinkServer->ForceUpdateWarpFileToClientsUsingIt(QStringLiteral("WALL"));
+    Serve([] { return false; }, 200);
+    EXPECT_EQ(C->Received.count(QStringLiteral("^SendStringFileInPlace=")), MasksBefore);
+    LinkServer->ForceUpdateSoftedgeMaskFileToClientsUsingIt(Mask);
+    EXPECT_TRUE(Serve([&] { return C->Received.count(QStringLiteral("^SendStringFileInPlace=")) == MasksBefore + 1; }));
+    // A changed preset sends the configuration again.
+    const qsizetype ConfigsBefore = C->Received.count(QStringLiteral("^SendHeadConfig="));
+    ++Tag;
+    EXPECT_TRUE(Serve([&] { return C->Received.count(QStringLiteral("^SendHeadConfig=")) > ConfigsBefore; }));
+    // Only warp and mask presets travel in place.
+    EXPECT_FALSE(E.UploadStringFileOnPrimarySocket(Tmp.path() + QStringLiteral("/../etc.ZEL_Warp")));
+    EXPECT_FALSE(E.UploadStringFileOnPrimarySocket(QStringLiteral("/etc/passwd")));
+}
+
+TEST_F(NetServerHeads, ClientReportsAreAnswered) {
+    bool Frozen = true;
+    TRendererServices R;
+    R.FreezeScreenIsOn = [&] { return Frozen; };
+    SetRendererServices(R);
+    StartLinkServer({});
+    auto C = IdentifiedLinkClient();
+    ASSERT_TRUE(Serve([&] { return EntryOf(*C) != nullptr; }));
+    TZELLANServerClientsListItem& E = *EntryOf(*C);
+    E.SetBlackScreenMode(true);
+    // The complete status: five messages, the black screen's fade and the
+    // freeze in force.
+    C->Send(QStringLiteral("^RequestCompleteStatus") + cDeg);
+    EXPECT_TRUE(Serve([&] {
+        return C->Received.contains(QStringLiteral("^SendBlackScreenMode=-1;2500") + cEnd +
+                                    QStringLiteral("^SendFreezeScreenMode=-1;750") + cEnd);
+    }));
+    for (const char* Part : {"^DeliverCompleteStatus:CS", "^SendFullscreen=0", "^SendInfoMode=0"})
+        EXPECT_TRUE(C->Received.contains(QLatin1String(Part))) << Part;
+    // The client's modes reach its row; the text data of a text object.
+    C->Send(QStringLiteral("^DeliverFullscreenResolutions=1;640 x 480;1280 x 720;") + cEnd);
+    EXPECT_TRUE(Serve([&] { return E.FullscreenResolutions().size() == 2; }));
+    EXPECT_EQ(E.FullscreenResolutionIndex(), 1);
+    C->Send(QStringLiteral("^Request_SurfaceFont_TextData=300") + cEnd +
+            QStringLiteral("^Request_SurfaceFont_TextData=x") + cEnd +
+            QStringLiteral("^Request_SurfaceFont_TextData=5") + cEnd);
+    EXPECT_TRUE(
+        Serve([&] { return C->Received.contains(QStringLiteral("^Deliver_SurfaceFont_TextData=5;Hello") + cEnd); }));
+    EXPECT_EQ(C->Received.count(QStringLiteral("^Deliver_SurfaceFont_TextData=")), 1);
+    // Trigger reports whose fields are no numbers are dropped with a line.
+    C->Send(QStringLiteral("^ClientTriggered_Begin=a;1") + cEnd);
+    EXPECT_TRUE(Serve([&] { return Logged(QStringLiteral("client trigger report with fields that are no numbers")); }));
+    C->Send(QStringLiteral("^RequestInteractivityServerConnectionData") + cDeg);
+    EXPECT_TRUE(Serve(
+        [&] { return C->Received.contains(QStringLiteral("^DeliverInteractivityServerConnectionData=;") + cEnd); }));
+    // The black screen sent on change carries the renderer's fade too.
+    E.SetBlackScreenMode(false);
+    EXPECT_TRUE(Serve([&] { return C->Received.contains(QStringLiteral("^SendBlackScreenMode=0;2500") + cEnd); }));
+}
+
+// The program's own client applies the heads and takes the files in place.
+TEST_F(NetServerHeads, TheProgramsClientTakesTheHeadsAndTheWarpFile) {
+    const QString Warp = Path_Presets_Warp + QStringLiteral("wall.ZEL_Warp");
+    const QByteArray WarpBytes = "[ZEL_WARP_Global]\r\nVersion=1\r\n";
+    ASSERT_TRUE(WriteFile(Warp, WarpBytes));
+    TRendererServices R;
+    R.RendererExists = [] { return true; };
+    SetRendererServices(R);
+    QStringList Applied;
+    TZELNetServices N = ZELNetServices();
+    N.CreateMultiheadPreset = [] { return std::make_unique<TTextPreset>(); };
+    N.ApplyClientMultiheadPreset = [&](IMultiheadPreset& P, bool) {
+        TMultiheadHeadFiles F;
+        P.GetHeadFiles(0, F);
+        Applied.append(F.WARP_Name);
+    };
+    SetZELNetServices(N);
+    StartLinkServer({});
+    Client->Initialize();
+    Client->SetPortText(QString::number(LinkServer->Port()));
+    Client->SetEnabled(true);
+    ASSERT_TRUE(Both([&] { return Client->Identified() && LinkServer->ClientsIdentified() == 1; }, 15000));
+    {
+        std::lock_guard<std::recursive_mutex> Lock(LinkServer->Clients().Lock());
+        TZELLANServerClientsListItem* E = LinkServer->Clients().Item(0);
+        ASSERT_NE(E, nullptr);
+        E->SetHeadsCount(1);
+        E->SetHeadsNr(0, 0);
+        E->ForceSendMultiheadConfiguration(true);
+    }
+    EXPECT_TRUE(Both(
+        [&] {
+            return Logged(QStringLiteral("Q-Received file OK (") + QString::number(WarpBytes.size()) +
+                          QStringLiteral(" bytes): ") + Warp);
+        },
+        10000));
+    // The head shows its warp, mapped to the client's own preset folder.
+    EXPECT_TRUE(
+        Both([&] { return !Applied.isEmpty() && Applied.last().endsWith(QStringLiteral("/wall.ZEL_Warp")); }, 10000))
+        << Applied.join(QLatin1Char(' ')).toStdString();
+    QFile Received(Warp);
+    ASSERT_TRUE(Received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Received.readAll(), WarpBytes);
 }
 
 }  // namespace

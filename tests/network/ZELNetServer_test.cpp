@@ -604,4 +604,42 @@ TEST_F(NetServerWithClient, AClientWithAPasswordRefusesAServerWithout) {
     EXPECT_EQ(Server->ClientsIdentified() > 0 && Client->Identified(), false);
 }
 
+TEST_F(NetServer, DefinedClientsAndTheirHeadsAreKeptFromOneRunToTheNext) {
+    {
+        TFrame_ZELLANServer First;
+        First.Initialize();
+        TZELLANServerClientsListItem* E = First.Clients().UpdateOrAddClient(nullptr, false, 0);
+        ASSERT_NE(E, nullptr);
+        E->SetHost(QStringLiteral("10.0.0.7"));
+        E->SetName(QStringLiteral("stage-left"));
+        E->MediaSync = false;
+        E->DelayMS = 40;
+        E->SetHeadsCount(2);
+        E->SetHeadsNr(0, 1);
+        E->SetHeadsNr(1, 3);
+        First.PrivateClient().SetHeadsCount(1);
+        First.MultiheadPreview = true;
+        First.DeInitialize();
+    }
+    TFrame_ZELLANServer Second;
+    Second.Initialize();
+    ASSERT_EQ(Second.Clients().ClientsCount(), 1);
+    TZELLANServerClientsListItem& E = *Second.Clients().Item(0);
+    EXPECT_EQ(E.Host(), QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(E.Name(), QStringLiteral("STAGE-LEFT"));
+    EXPECT_FALSE(E.MediaSync);
+    EXPECT_EQ(E.DelayMS, 40);
+    EXPECT_EQ(E.GetHeadsModeDescr(false), QStringLiteral("2-head (1, 3)"));
+    EXPECT_EQ(Second.PrivateClient().GetHeadsCount(), 1);
+    EXPECT_TRUE(Second.MultiheadPreview);
+    // A head list that is no list of numbers leaves the heads empty.
+    GlobalIni_WriteString(QStringLiteral("ZEL_LAN_SERVER_Client_0"), QStringLiteral("Heads"), QStringLiteral("1,x"));
+    TFrame_ZELLANServer Third;
+    Third.Initialize();
+    ASSERT_EQ(Third.Clients().ClientsCount(), 1);
+    EXPECT_EQ(Third.Clients().Item(0)->GetHeadsCount(), 0);
+    Third.DeInitialize();
+    Second.DeInitialize();
+}
+
 }  // namespace

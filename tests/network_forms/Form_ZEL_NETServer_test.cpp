@@ -9,6 +9,7 @@
 #include "multihead/forms/QMX_Multihead_Editor_Frame.h"
 #include "network/Frame_ZELLANServer.h"
 #include "network/ZELNetLinkPassword.h"
+#include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
@@ -126,6 +127,27 @@ TEST_F(Form_ZEL_NETServer, ShowsAConnectedClientRowAndTheOpenLinkWarning) {
     EXPECT_TRUE(Row->Panel_Infos->text().contains(QStringLiteral("Accuracy: 3ms")));
     EXPECT_FALSE(Row->Edit_Host_IP->isEnabled());  // not editable while connected
 
+    // The client's full-screen modes fill the row's box; choosing one sends
+    // it to the client.
+    const QString Modes = QStringLiteral("^DeliverFullscreenResolutions=1;640 x 480;1280 x 720;") + cFormEnd;
+    Client.write(reinterpret_cast<const char*>(Modes.utf16()), Modes.size() * 2);
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            Server.IdleAction(GlobalGetTickCount());
+            Form.UpdateStatus();
+            return Row->ComboBox_ClientFullscreenReolution->count() == 2;
+        },
+        5000));
+    EXPECT_EQ(Row->ComboBox_ClientFullscreenReolution->currentText(), QStringLiteral("1: 1280 x 720"));
+    Row->ComboBox_ClientFullscreenReolution->setCurrentIndex(0);
+    Row->ComboBox_ClientFullscreenReolutionClick();
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            Server.IdleAction(GlobalGetTickCount());
+            return Received.contains(QStringLiteral("^SetFullscreenResolutionIndex=0") + cFormEnd);
+        },
+        5000));
+
     // A row's switch reaches its entry; the refresh does not write it back.
     Row->CheckBox_BlackScreen->click();
     EXPECT_TRUE(Server.Clients().Item(0)->BlackScreenMode());
@@ -189,6 +211,45 @@ TEST_F(Form_ZEL_NETServer, HeadConfigurationEditsTheClientsHeads) {
     EXPECT_EQ(Entry->GetHeadsModeDescr(true), QStringLiteral("2"));
     Dialog.SpinEdit_NumHeads->setValue(500);
     EXPECT_EQ(Entry->GetHeadsCount(), 100);
+}
+
+TEST_F(Form_ZEL_NETServer, LocalScreenColourManagementAndCaptureTimeOutControls) {
+    TFrame_ZELLANServer Server;
+    TForm_ZEL_NETServer Form(&Server);
+    Form.show();
+    Form.UpdateStatus();
+    EXPECT_EQ(Form.GroupBox_LocalScreenSettings->title(), QStringLiteral("Local screen"));
+    EXPECT_EQ(Form.Button_MultiheadPreview_Heads->text(), QStringLiteral("def."));
+    Form.CheckBox_MultiheadPreview->click();
+    Form.CheckBox_SimulateMultiheadInWindowedMode->click();
+    EXPECT_TRUE(Server.MultiheadPreview);
+    EXPECT_TRUE(Server.SimulateMultiheadInWindowedMode);
+    EXPECT_FALSE(Server.LocalScreen_PreviewMode);
+    // "Global Color-management" opens the global settings on that page.
+    QString Page;
+    const TMainWindowServices Saved = MainWindowServices();
+    TMainWindowServices W = Saved;
+    W.ShowGlobalSettings = [&](const QString& P) { Page = P; };
+    SetMainWindowServices(W);
+    Form.Button_Open_GlobalColorManagement->click();
+    SetMainWindowServices(Saved);
+    EXPECT_EQ(Page, QStringLiteral("TabSheet_mirevo_GlobalColorManagement"));
+    // The capture input time-out: a number in ms, the command, the switch.
+    Form.MouseUpDownEdit_CaptureInputTimeOut->setText(QStringLiteral("1500"));
+    Form.Edit_ExecuteOnInputTimeOut->setText(QStringLiteral(".BLACKSCREEN_ON"));
+    Form.CheckBox_CaptureInputTimeOut_Enabled->click();
+    EXPECT_EQ(Server.CaptureInputTimeOutMS(), 1500);
+    EXPECT_EQ(Server.ExecuteOnInputTimeOut, QStringLiteral(".BLACKSCREEN_ON"));
+    EXPECT_TRUE(Server.CaptureInputTimeOut_Enabled);
+    Form.MouseUpDownEdit_CaptureInputTimeOut->setText(QStringLiteral("soon"));
+    Form.ApplyCaptureInputTimeOut();
+    EXPECT_EQ(Server.CaptureInputTimeOutMS(), 1500);
+    EXPECT_EQ(Form.Label_CaptureServerInputTimeout->text(), QStringLiteral("[00:00:00.000]"));
+    QCoreApplication::processEvents();
+    const QImage Shot = Form.grab().toImage();
+    Shot.save(zeltest::screenshotPath(QStringLiteral("Form_ZEL_NETServer_LocalScreen")));
+    EXPECT_TRUE(notFlat(Shot));
+    Form.ServerFreed();
 }
 
 }  // namespace

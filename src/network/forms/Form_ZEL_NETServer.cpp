@@ -4,6 +4,7 @@
 #include "multihead/forms/QMX_Multihead_Editor_Frame.h"
 #include "network/Frame_ZELLANClient.h"
 #include "network/Frame_ZELLANServer.h"
+#include "services/MainWindowServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -99,17 +101,35 @@ TFrame_ZELLANServerConnection::TFrame_ZELLANServerConnection(TZELLANServerClient
     MouseUpDownEdit_Delay = new QLineEdit(QStringLiteral("0"));
     MouseUpDownEdit_Delay->setToolTip(QStringLiteral("Client\u00B4s playback delay (ms)"));
     MouseUpDownEdit_Delay->setMaximumWidth(50);
+    ComboBox_ClientFullscreenReolution = new QComboBox;
+    ComboBox_ClientFullscreenReolution->setToolTip(
+        QStringLiteral("Clients fullscreen-resolution (Select an item to change it)"));
+    ComboBox_ClientFullscreenReolution->setMinimumWidth(120);
     ComboBox_Sync_Type = new QComboBox;
     for (int Mode = 0; Mode < 4; ++Mode) ComboBox_Sync_Type->addItem(NETClientSyncModeText(Mode), Mode);
     MouseUpDownEdit_PCClockSpeed = new QLineEdit(QStringLiteral("1.0000000"));
     MouseUpDownEdit_PCClockSpeed->setToolTip(QStringLiteral("Client\u00B4s PC-clock speedrate adjustment"));
     MouseUpDownEdit_PCClockSpeed->setMaximumWidth(80);
-    for (QWidget* W : std::initializer_list<QWidget*>{
-             CheckBox_Selected, CheckBox_Enabled, CheckBox_Connected, Edit_Host_IP, ComboBox_Client_Name,
-             CheckBox_SyncMEDIA, Button_ForceClientToRequestUpdateOfProjectFiles, CheckBox_ZELNETEditing,
-             CheckBox_SameProjectAsServer, CheckBox_SyncToPCClock, CheckBox_Fullscreen, Button_ClientReloadObjects,
-             CheckBox_BlackScreen, CheckBox_ShowInfos, CheckBox_StretchScreen, Button_HeadConfig, MouseUpDownEdit_Delay,
-             ComboBox_Sync_Type, MouseUpDownEdit_PCClockSpeed})
+    for (QWidget* W : std::initializer_list<QWidget*>{CheckBox_Selected,
+                                                      CheckBox_Enabled,
+                                                      CheckBox_Connected,
+                                                      Edit_Host_IP,
+                                                      ComboBox_Client_Name,
+                                                      CheckBox_SyncMEDIA,
+                                                      Button_ForceClientToRequestUpdateOfProjectFiles,
+                                                      CheckBox_ZELNETEditing,
+                                                      CheckBox_SameProjectAsServer,
+                                                      CheckBox_SyncToPCClock,
+                                                      CheckBox_Fullscreen,
+                                                      Button_ClientReloadObjects,
+                                                      CheckBox_BlackScreen,
+                                                      CheckBox_ShowInfos,
+                                                      CheckBox_StretchScreen,
+                                                      Button_HeadConfig,
+                                                      ComboBox_ClientFullscreenReolution,
+                                                      MouseUpDownEdit_Delay,
+                                                      ComboBox_Sync_Type,
+                                                      MouseUpDownEdit_PCClockSpeed})
         settings->addWidget(W);
     for (QPushButton* B : {Button_ForceClientToRequestUpdateOfProjectFiles, Button_ClientReloadObjects})
         B->setMaximumWidth(28);
@@ -155,6 +175,8 @@ TFrame_ZELLANServerConnection::TFrame_ZELLANServerConnection(TZELLANServerClient
             FEntry->ForceClientReloadObjectsNextTime = !FEntry->ForceClientReloadObjectsNextTime;
     });
     connect(Button_HeadConfig, &QPushButton::clicked, this, [this] { HeadConfig(); });
+    connect(ComboBox_ClientFullscreenReolution, qOverload<int>(&QComboBox::activated), this,
+            [this] { ComboBox_ClientFullscreenReolutionClick(); });
     UpdateFromListItem();
 }
 
@@ -183,6 +205,21 @@ void TFrame_ZELLANServerConnection::UpdateFromListItem() {
     Edit_Host_IP->setEnabled(!E.Connected());
     if (!ComboBox_Client_Name->hasFocus() && ComboBox_Client_Name->currentText() != E.Name())
         ComboBox_Client_Name->setEditText(E.Name());
+    // The client's modes, unless the list is open.
+    if (!ComboBox_ClientFullscreenReolution->view()->isVisible()) {
+        QStringList Items;
+        for (int i = 0; i < ComboBox_ClientFullscreenReolution->count(); ++i)
+            Items << ComboBox_ClientFullscreenReolution->itemText(i);
+        QStringList Wanted;
+        for (int i = 0; i < E.FullscreenResolutions().size(); ++i)
+            Wanted << QString::number(i) + QStringLiteral(": ") + E.FullscreenResolutions()[i];
+        if (Items != Wanted) {
+            ComboBox_ClientFullscreenReolution->clear();
+            ComboBox_ClientFullscreenReolution->addItems(Wanted);
+        }
+        if (ComboBox_ClientFullscreenReolution->currentIndex() != E.FullscreenResolutionIndex())
+            ComboBox_ClientFullscreenReolution->setCurrentIndex(E.FullscreenResolutionIndex());
+    }
     Button_HeadConfig->setText(E.GetHeadsModeDescr(true));
     Button_HeadConfig->setToolTip(E.GetHeadsModeDescr(false));
     // State line.
@@ -232,6 +269,24 @@ void TFrame_ZELLANServerConnection::HeadConfig() {
     TForm_ZEL_LAN_Server_ClientHeadConfigurator Dialog(FEntry, window());
     Dialog.exec();
     UpdateFromListItem();
+    FEntry->ForceSendMultiheadConfiguration(true);
+}
+
+void TFrame_ZELLANServerConnection::ComboBox_ClientFullscreenReolutionClick() {
+    if (!FEntry) return;
+    const QString Item = ComboBox_ClientFullscreenReolution->currentText();
+    const qsizetype Colon = Item.indexOf(QLatin1Char(':'));
+    if (Colon < 1) return;
+    bool ok = false;
+    const int Index = Item.left(Colon).trimmed().toInt(&ok);
+    if (!ok) {
+        GlobalApplicationHintText(
+            QStringLiteral("TFrame_ZELLANServerConnection.ComboBox_ClientFullscreenReolutionClick() exception: '") +
+                Item.left(Colon) + QStringLiteral("' is not a valid integer value"),
+            true, QStringLiteral("Global"));
+        return;
+    }
+    FEntry->ForceFullscreenResolutionIndex = Index;
 }
 
 // ---------------------------------------------------------------------------
@@ -265,6 +320,7 @@ TForm_ZEL_LAN_Server_ClientHeadConfigurator::TForm_ZEL_LAN_Server_ClientHeadConf
     connect(SpinEdit_NumHeads, qOverload<int>(&QSpinBox::valueChanged), this, [this](int Value) {
         if (!FListItem || Init_Rekursion || Value == int(HeadEditors.size())) return;
         FListItem->SetHeadsCount(Value);
+        FListItem->ForceSendMultiheadConfiguration(false);
         Init();
     });
     resize(320, 300);
@@ -292,6 +348,7 @@ void TForm_ZEL_LAN_Server_ClientHeadConfigurator::Init() {
         connect(Spin, qOverload<int>(&QSpinBox::valueChanged), this, [this, Index](int Value) {
             if (!FListItem || Init_Rekursion || Value == FListItem->GetHeadsNr(Index)) return;
             FListItem->SetHeadsNr(Index, Value);
+            FListItem->ForceSendMultiheadConfiguration(false);
             Init();
         });
         FHeadsLayout->insertWidget(Index, Group);
@@ -367,7 +424,11 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
 
     // --- Capture inputs ---
     GroupBox_CaptureServer = new QGroupBox(QStringLiteral("Capture server"));
-    auto* capture = new QHBoxLayout(GroupBox_CaptureServer);
+    auto* captureRows = new QVBoxLayout(GroupBox_CaptureServer);
+    auto* capture = new QHBoxLayout;
+    auto* timeout = new QHBoxLayout;
+    captureRows->addLayout(capture);
+    captureRows->addLayout(timeout);
     CheckBox_CaptureServerEnabled =
         netServerCheck(QStringLiteral("Enabled"), QStringLiteral("If checked, process input from Capture server"));
     CheckBox_CaptureServerConnected = netServerCheck(
@@ -383,8 +444,48 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
     capture->addWidget(Edit_CaptureServerPort);
     capture->addWidget(new QLabel(QStringLiteral("UDP port:")));
     capture->addWidget(Edit_MotionCapturePort);
+    Label_CaptureServerInputTimeout = new QLabel(QStringLiteral("[00:00:00.000]"));
+    Label_CaptureServerInputTimeout->setToolTip(QStringLiteral("Actual input lag"));
+    MouseUpDownEdit_CaptureInputTimeOut = new QLineEdit(QStringLiteral("0"));
+    MouseUpDownEdit_CaptureInputTimeOut->setMaximumWidth(70);
+    MouseUpDownEdit_CaptureInputTimeOut->setToolTip(
+        QStringLiteral("If no capture input is received for the given time, execute command(s) in the next field "
+                       "(<=0 -> disabled)"));
+    Edit_ExecuteOnInputTimeOut = new QLineEdit;
+    Edit_ExecuteOnInputTimeOut->setToolTip(QStringLiteral("Command(s) to execute if input-timeout is reached"));
+    CheckBox_CaptureInputTimeOut_Enabled = netServerCheck(
+        QStringLiteral("Input timeout"), QStringLiteral("Enable processing of input timeout command(s)"));
+    capture->addWidget(Label_CaptureServerInputTimeout);
     capture->addStretch(1);
+    timeout->addWidget(CheckBox_CaptureInputTimeOut_Enabled);
+    timeout->addWidget(MouseUpDownEdit_CaptureInputTimeOut);
+    timeout->addWidget(new QLabel(QStringLiteral("ms")));
+    timeout->addWidget(Edit_ExecuteOnInputTimeOut, 1);
     outer->addWidget(GroupBox_CaptureServer);
+
+    // --- Local screen ---
+    GroupBox_LocalScreenSettings = new QGroupBox(QStringLiteral("Local screen"));
+    auto* local = new QHBoxLayout(GroupBox_LocalScreenSettings);
+    CheckBox_MultiheadPreview =
+        netServerCheck(QStringLiteral("Multihead:"),
+                       QStringLiteral("Local multihead: Enable the servers multihead-configuration for this machine"));
+    Button_MultiheadPreview_Heads = new QPushButton(QStringLiteral("def."));
+    CheckBox_MultiheadPreviewALLHeads =
+        netServerCheck(QStringLiteral("ALL heads /"), QStringLiteral("Preview all defined heads"));
+    CheckBox_SimulateMultiheadInWindowedMode =
+        netServerCheck(QStringLiteral("Simulate"), QStringLiteral("Simulate multihead in windowed mode"));
+    CheckBox_LocalScreen_PreviewMode = netServerCheck(
+        QStringLiteral("Preview mode"), QStringLiteral("Ignore Black- and Freeze-screen on the local screen "));
+    Button_Open_GlobalColorManagement = new QPushButton(QStringLiteral("Global Color-management"));
+    Button_Open_GlobalColorManagement->setToolTip(
+        QStringLiteral("Opens Global-settings dialog showing Color-management page"));
+    for (QWidget* W : std::initializer_list<QWidget*>{
+             CheckBox_MultiheadPreview, Button_MultiheadPreview_Heads, CheckBox_MultiheadPreviewALLHeads,
+             CheckBox_SimulateMultiheadInWindowedMode, CheckBox_LocalScreen_PreviewMode})
+        local->addWidget(W);
+    local->addStretch(1);
+    local->addWidget(Button_Open_GlobalColorManagement);
+    outer->addWidget(GroupBox_LocalScreenSettings);
     // --- end capture inputs ---
 
     PageControl_Configuration = new QTabWidget;
@@ -453,7 +554,18 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
         if (FServer) FServer->SetMotionCapturePortText(Edit_MotionCapturePort->text());
         UpdateStatus();
     });
+    connect(CheckBox_CaptureInputTimeOut_Enabled, &QCheckBox::clicked, this, [this] { ApplyCaptureInputTimeOut(); });
+    connect(MouseUpDownEdit_CaptureInputTimeOut, &QLineEdit::editingFinished, this,
+            [this] { ApplyCaptureInputTimeOut(); });
+    connect(Edit_ExecuteOnInputTimeOut, &QLineEdit::editingFinished, this, [this] { ApplyCaptureInputTimeOut(); });
     // --- end capture inputs ---
+    for (QCheckBox* C : {CheckBox_MultiheadPreview, CheckBox_MultiheadPreviewALLHeads,
+                         CheckBox_SimulateMultiheadInWindowedMode, CheckBox_LocalScreen_PreviewMode})
+        connect(C, &QCheckBox::clicked, this, [this] { ApplyLocalScreen(); });
+    connect(Button_MultiheadPreview_Heads, &QPushButton::clicked, this,
+            [this] { Button_MultiheadPreview_HeadsClick(); });
+    connect(Button_Open_GlobalColorManagement, &QPushButton::clicked, this,
+            [this] { Button_Open_GlobalColorManagementClick(); });
     connect(Button_Client_Add, &QPushButton::clicked, this, [this] { AddClient(); });
     connect(Button_DeleteSelected, &QPushButton::clicked, this, [this] { DeleteSelected(); });
     // No row outlives its entry.
@@ -514,6 +626,43 @@ void TForm_ZEL_NETServer::DeleteSelected() {
     SyncRows();
 }
 
+void TForm_ZEL_NETServer::ApplyLocalScreen() {
+    if (!FServer) return;
+    // Switched by the user: the local screen takes it (on or off).
+    if (FServer->MultiheadPreview != CheckBox_MultiheadPreview->isChecked())
+        FServer->NeedsUpdateLocalMultiheadConfiguration = true;
+    FServer->MultiheadPreview = CheckBox_MultiheadPreview->isChecked();
+    FServer->MultiheadPreviewALLHeads = CheckBox_MultiheadPreviewALLHeads->isChecked();
+    FServer->SimulateMultiheadInWindowedMode = CheckBox_SimulateMultiheadInWindowedMode->isChecked();
+    FServer->LocalScreen_PreviewMode = CheckBox_LocalScreen_PreviewMode->isChecked();
+    FServer->ForceUpdateMultiheadPreset();
+}
+
+void TForm_ZEL_NETServer::Button_MultiheadPreview_HeadsClick() {
+    if (!FServer) return;
+    TZELLANServerClientsListItem& Local = FServer->PrivateClient();
+    TForm_ZEL_LAN_Server_ClientHeadConfigurator Dialog(&Local, this);
+    Dialog.exec();
+    Button_MultiheadPreview_Heads->setText(Local.GetHeadsModeDescr(true));
+    Button_MultiheadPreview_Heads->setToolTip(Local.GetHeadsModeDescr(false));
+    FServer->ForceUpdateMultiheadPreset();
+}
+
+void TForm_ZEL_NETServer::Button_Open_GlobalColorManagementClick() {
+    CallIfSet(MainWindowServices().ShowGlobalSettings, QStringLiteral("TabSheet_mirevo_GlobalColorManagement"));
+}
+
+// The time-out is read in ms; a text that is no number keeps the value.
+void TForm_ZEL_NETServer::ApplyCaptureInputTimeOut() {
+    if (!FServer) return;
+    bool ok = false;
+    const qlonglong MS = MouseUpDownEdit_CaptureInputTimeOut->text().trimmed().toLongLong(&ok);
+    if (ok) FServer->SetCaptureInputTimeOutMS(MS);
+    FServer->ExecuteOnInputTimeOut = Edit_ExecuteOnInputTimeOut->text();
+    FServer->CaptureInputTimeOut_Enabled = CheckBox_CaptureInputTimeOut_Enabled->isChecked();
+    UpdateStatus();
+}
+
 void TForm_ZEL_NETServer::ServerFreed() {
     if (FServer) FServer->Clients().OnEntriesRemoved = nullptr;
     FServer = nullptr;
@@ -555,7 +704,21 @@ void TForm_ZEL_NETServer::UpdateStatus() {
             Edit_CaptureServerPort->setText(QString::number(FServer->CaptureServerPort()));
         if (!Edit_MotionCapturePort->hasFocus())
             Edit_MotionCapturePort->setText(QString::number(FServer->MotionCapturePort()));
+        netServerSetChecked(CheckBox_CaptureInputTimeOut_Enabled, FServer->CaptureInputTimeOut_Enabled);
+        netServerSetText(MouseUpDownEdit_CaptureInputTimeOut, QString::number(FServer->CaptureInputTimeOutMS()));
+        netServerSetText(Edit_ExecuteOnInputTimeOut, FServer->ExecuteOnInputTimeOut);
+        Label_CaptureServerInputTimeout->setText(
+            QStringLiteral("[") +
+            QTime(0, 0)
+                .addMSecs(int(FServer->CaptureInputLagMS(GlobalGetTickCount()) % 86400000))
+                .toString(QStringLiteral("hh:mm:ss.zzz")) +
+            QStringLiteral("]"));
         // --- end capture inputs ---
+        netServerSetChecked(CheckBox_MultiheadPreview, FServer->MultiheadPreview);
+        netServerSetChecked(CheckBox_MultiheadPreviewALLHeads, FServer->MultiheadPreviewALLHeads);
+        netServerSetChecked(CheckBox_SimulateMultiheadInWindowedMode, FServer->SimulateMultiheadInWindowedMode);
+        netServerSetChecked(CheckBox_LocalScreen_PreviewMode, FServer->LocalScreen_PreviewMode);
+        Button_MultiheadPreview_Heads->setText(FServer->PrivateClient().GetHeadsModeDescr(true));
         if (!MouseUpDownEdit_Buffersize_DataTransferSocket->hasFocus())
             MouseUpDownEdit_Buffersize_DataTransferSocket->setText(
                 QString::number(FServer->Buffersize_DataUploads() / 1024));

@@ -38,8 +38,11 @@ public:
     void UpdateFromListItem();
     // Controls -> entry.
     void UpdateToListItem();
-    // Runs the head configuration of the entry (the "Head(s)" button).
+    // Runs the head configuration of the entry (the "Head(s)" button); the
+    // client then gets its heads with all warp and mask files.
     void HeadConfig();
+    // A chosen mode ("index: description") goes to the client.
+    void ComboBox_ClientFullscreenReolutionClick();
 
     QCheckBox* CheckBox_Selected = nullptr;
     QCheckBox* CheckBox_Enabled = nullptr;
@@ -55,6 +58,9 @@ public:
     QPushButton* Button_ForceClientToRequestUpdateOfProjectFiles = nullptr;
     QPushButton* Button_ClientReloadObjects = nullptr;
     QPushButton* Button_HeadConfig = nullptr;
+    // The client's full-screen modes as it reported them; choosing one
+    // switches the client to it.
+    QComboBox* ComboBox_ClientFullscreenReolution = nullptr;
     QLineEdit* Edit_Host_IP = nullptr;
     QComboBox* ComboBox_Client_Name = nullptr;
     QLineEdit* MouseUpDownEdit_Delay = nullptr;
@@ -116,6 +122,11 @@ public:
     void ApplyBuffersize();
     void AddClient();
     void DeleteSelected();
+    // The local screen's settings and heads.
+    void ApplyLocalScreen();
+    void Button_MultiheadPreview_HeadsClick();
+    void Button_Open_GlobalColorManagementClick();
+    void ApplyCaptureInputTimeOut();
 
     QGroupBox* GroupBox_ZELLANServer = nullptr;
     QComboBox* ComboBox_Address = nullptr;
@@ -135,12 +146,24 @@ public:
     QPushButton* Button_Client_Add = nullptr;
     QPushButton* Button_DeleteSelected = nullptr;
     QCheckBox* CheckBox_ZELNET_LiveEditing = nullptr;
+    // --- Local screen ---
+    QGroupBox* GroupBox_LocalScreenSettings = nullptr;
+    QCheckBox* CheckBox_MultiheadPreview = nullptr;
+    QPushButton* Button_MultiheadPreview_Heads = nullptr;
+    QCheckBox* CheckBox_MultiheadPreviewALLHeads = nullptr;
+    QCheckBox* CheckBox_SimulateMultiheadInWindowedMode = nullptr;
+    QCheckBox* CheckBox_LocalScreen_PreviewMode = nullptr;
+    QPushButton* Button_Open_GlobalColorManagement = nullptr;
     // --- Capture inputs ---
     QGroupBox* GroupBox_CaptureServer = nullptr;
     QCheckBox* CheckBox_CaptureServerEnabled = nullptr;
     QCheckBox* CheckBox_CaptureServerConnected = nullptr;
     QLineEdit* Edit_CaptureServerPort = nullptr;
     QLineEdit* Edit_MotionCapturePort = nullptr;
+    QLabel* Label_CaptureServerInputTimeout = nullptr;
+    QLineEdit* MouseUpDownEdit_CaptureInputTimeOut = nullptr;
+    QLineEdit* Edit_ExecuteOnInputTimeOut = nullptr;
+    QCheckBox* CheckBox_CaptureInputTimeOut_Enabled = nullptr;
     // --- end capture inputs ---
 
 private:
