@@ -152,6 +152,69 @@ void AppendDigits3(QString& Out, int Value) { Out += QString::asprintf("%03d", V
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Sections passed over
+// ---------------------------------------------------------------------------
+
+void TSectionOffsets::Clear() {
+    FEntries = {};
+    FSlots = {};
+    FNames = {};
+}
+
+uint64_t TSectionOffsets::HashOf(QStringView Name) {
+    // FNV-1a over the UTF-16 units.
+    uint64_t h = 14695981039346656037ull;
+    for (const QChar c : Name) h = (h ^ c.unicode()) * 1099511628211ull;
+    return h;
+}
+
+size_t TSectionOffsets::SlotOf(QStringView Name, uint64_t Hash) const {
+    const size_t mask = FSlots.size() - 1;
+    for (size_t slot = size_t(Hash) & mask;; slot = (slot + 1) & mask) {
+        const uint32_t held = FSlots[slot];
+        if (held == 0) return slot;
+        const TEntry& e = FEntries[held - 1];
+        if (e.Hash == Hash && e.NameLength == size_t(Name.size()) &&
+            std::equal(Name.utf16(), Name.utf16() + Name.size(), FNames.data() + e.NameStart))
+            return slot;
+    }
+}
+
+void TSectionOffsets::Grow() {
+    FSlots.assign(std::max<size_t>(64, FSlots.size() * 2), 0);
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+        size_t slot = size_t(FEntries[i].Hash) & mask;
+        while (FSlots[slot] != 0) slot = (slot + 1) & mask;
+        FSlots[slot] = uint32_t(i + 1);
+    }
+}
+
+void TSectionOffsets::Add(QStringView Name, int64_t Offset) {
+    if ((FEntries.size() + 1) * 2 > FSlots.size()) Grow();
+    const uint64_t hash = HashOf(Name);
+    const size_t slot = SlotOf(Name, hash);
+    if (FSlots[slot] != 0) {
+        TEntry& e = FEntries[FSlots[slot] - 1];
+        if (e.Offset < 0) e.Offset = Offset;
+        return;
+    }
+    FEntries.push_back({hash, FNames.size(), size_t(Name.size()), Offset});
+    FNames.append(reinterpret_cast<const char16_t*>(Name.utf16()), size_t(Name.size()));
+    FSlots[slot] = uint32_t(FEntries.size());
+}
+
+int64_t TSectionOffsets::Take(QStringView Name) {
+    if (FSlots.empty()) return -1;
+    const size_t slot = SlotOf(Name, HashOf(Name));
+    if (FSlots[slot] == 0) return -1;
+    TEntry& e = FEntries[FSlots[slot] - 1];
+    const int64_t offset = e.Offset;
+    e.Offset = -1;
+    return offset;
+}
+
+// ---------------------------------------------------------------------------
 // State
 // ---------------------------------------------------------------------------
 
@@ -263,7 +326,7 @@ bool TSectionItemDatei::ResetMode() {
     MaxSectionFilePosition = 0;
     ActualSectionFilePosition = 0;
     ActualSection.clear();
-    SectionList.clear();
+    SectionList.Clear();
     ClearItems();
     if (FMode != pdmWriting) return true;
     if (std::uncaught_exceptions() > FUncaughtAtWriting) {
@@ -464,11 +527,10 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
                 LoadActualItems();
                 return true;
             }
-            const QString cached = name.toString();
             if (ProgressWanted())
-                ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") + cached +
-                             QStringLiteral("] to cache)"));
-            if (!SectionList.contains(cached)) SectionList.insert(cached, behind);
+                ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
+                             name.toString() + QStringLiteral("] to cache)"));
+            SectionList.Add(name, behind);
         }
         ++FSearchRangeLines;
     }
@@ -486,13 +548,12 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
         if (ProgressWanted()) ShowProgress(QStringLiteral("Writing Section[") + Section + QStringLiteral("]"));
         return false;
     }
-    const auto cached = SectionList.find(Section);
-    if (cached != SectionList.end()) {
+    const int64_t cached = SectionList.Take(Section);
+    if (cached >= 0) {
         if (ProgressWanted())
             ShowProgress(QStringLiteral("Reading cached section[") + Section + QStringLiteral("]..."));
         ActualSection = Section;
-        ActualSectionFilePosition = cached.value();
-        SectionList.erase(cached);
+        ActualSectionFilePosition = cached;
         LoadActualItems();
         return true;
     }

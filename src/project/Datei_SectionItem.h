@@ -92,6 +92,36 @@ public:
 // Unsigned limit meaning "no limit" (-1).
 constexpr uint32_t SectionItemNoLimit = UINT32_MAX;
 
+// Sections a scan passed over: the offset behind each header by name, the
+// first header of a name counting. Names are kept in one buffer, so that a
+// scan over a file of many sections costs no allocation for each.
+class TSectionOffsets {
+public:
+    void Clear();
+    // Keeps Offset (>= 0) for Name unless Name is held.
+    void Add(QStringView Name, int64_t Offset);
+    // Takes Name out and answers its offset; -1 when it is not held.
+    int64_t Take(QStringView Name);
+
+private:
+    struct TEntry {
+        uint64_t Hash;
+        size_t NameStart;
+        size_t NameLength;
+        // -1 once taken; an entry taken stays in the table for a later Add.
+        int64_t Offset;
+    };
+    static uint64_t HashOf(QStringView Name);
+    // The slot holding Name, or the empty slot where it would go.
+    size_t SlotOf(QStringView Name, uint64_t Hash) const;
+    void Grow();
+
+    std::vector<TEntry> FEntries;
+    // Entry index + 1 for each slot, 0 for an empty one; the size is a power of two.
+    std::vector<uint32_t> FSlots;
+    std::u16string FNames;
+};
+
 class TSectionItemDatei {
 public:
     TSectionItemDatei();
@@ -263,7 +293,7 @@ private:
     // The line ReadOneLine answers when the stream gives no view.
     QString FLine;
     // Sections a scan passed over, by name, with the offset behind the header.
-    QHash<QString, int64_t> SectionList;
+    TSectionOffsets SectionList;
     bool ProgressDialog_Showing = false;
     int64_t FNextProgressShow = 0;
     bool FBuffered = true;
