@@ -297,6 +297,8 @@ bool TSectionItemDatei::PrepareWriting() {
         ResetMode();
         return false;
     }
+    // The commit syncs the file: its disk writes run while the rest is written.
+    FileStream->SetStartsWriteBack(true);
     FMode = pdmWriting;
     FUncaughtAtWriting = std::uncaught_exceptions();
     FWideStringMode = true;
@@ -541,7 +543,10 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
 bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRangeLinesLimit,
                                     uint32_t SearchRangeLineLengthLimit) {
     if (FMode == pdmIdle) return false;
-    if (Section == ActualSection || SameTextNoCase(Section, ActualSection)) return true;
+    // The current section is mostly asked for by the very string it was set from.
+    if ((Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
+        Section == ActualSection || SameTextNoCase(Section, ActualSection))
+        return true;
     if (FMode == pdmWriting) {
         WriteOneLine({u"[", Section, u"]"});
         ActualSection = Section;
@@ -675,7 +680,15 @@ QString TSectionItemDatei::ReadText(const QString& Section, const QString& Item,
 }
 
 void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, const QString& Value) {
-    WriteItemLine(Section, Item, EncodeText(Value));
+    // Most texts hold nothing to encode and are written as they are.
+    const bool plain = std::none_of(Value.cbegin(), Value.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == kCR || u == kLF || u == kEsc;
+    });
+    if (plain)
+        WriteItemView(Section, Item, Value);
+    else
+        WriteItemLine(Section, Item, EncodeText(Value));
 }
 
 QRect TSectionItemDatei::ReadTRect(const QString& Section, const QString& Item, const QRect& Default) {
