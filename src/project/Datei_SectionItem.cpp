@@ -159,6 +159,7 @@ void TSectionOffsets::Clear() {
     FEntries = {};
     FSlots = {};
     FNames = {};
+    FNextTake = 0;
 }
 
 uint64_t TSectionOffsets::HashOf(QStringView Name) {
@@ -168,15 +169,22 @@ uint64_t TSectionOffsets::HashOf(QStringView Name) {
     return h;
 }
 
+namespace {
+constexpr uint64_t kSlotIndexMask = 0xffffffffull;
+}  // namespace
+
+bool TSectionOffsets::Holds(const TEntry& E, QStringView Name) const {
+    return E.NameLength == size_t(Name.size()) &&
+           std::equal(Name.utf16(), Name.utf16() + Name.size(), FNames.data() + E.NameStart);
+}
+
 size_t TSectionOffsets::SlotOf(QStringView Name, uint64_t Hash) const {
     const size_t mask = FSlots.size() - 1;
+    const uint64_t tag = Hash & ~kSlotIndexMask;
     for (size_t slot = size_t(Hash) & mask;; slot = (slot + 1) & mask) {
-        const uint32_t held = FSlots[slot];
+        const uint64_t held = FSlots[slot];
         if (held == 0) return slot;
-        const TEntry& e = FEntries[held - 1];
-        if (e.Hash == Hash && e.NameLength == size_t(Name.size()) &&
-            std::equal(Name.utf16(), Name.utf16() + Name.size(), FNames.data() + e.NameStart))
-            return slot;
+        if ((held & ~kSlotIndexMask) == tag && Holds(FEntries[(held & kSlotIndexMask) - 1], Name)) return slot;
     }
 }
 
@@ -186,29 +194,38 @@ void TSectionOffsets::Grow() {
     for (size_t i = 0; i < FEntries.size(); ++i) {
         size_t slot = size_t(FEntries[i].Hash) & mask;
         while (FSlots[slot] != 0) slot = (slot + 1) & mask;
-        FSlots[slot] = uint32_t(i + 1);
+        FSlots[slot] = (FEntries[i].Hash & ~kSlotIndexMask) | (i + 1);
     }
 }
 
 void TSectionOffsets::Add(QStringView Name, int64_t Offset) {
+    // Entry numbers must fit the low half of a slot.
+    if (FEntries.size() >= kSlotIndexMask - 1) return;
     if ((FEntries.size() + 1) * 2 > FSlots.size()) Grow();
     const uint64_t hash = HashOf(Name);
     const size_t slot = SlotOf(Name, hash);
     if (FSlots[slot] != 0) {
-        TEntry& e = FEntries[FSlots[slot] - 1];
+        TEntry& e = FEntries[(FSlots[slot] & kSlotIndexMask) - 1];
         if (e.Offset < 0) e.Offset = Offset;
         return;
     }
     FEntries.push_back({hash, FNames.size(), size_t(Name.size()), Offset});
     FNames.append(reinterpret_cast<const char16_t*>(Name.utf16()), size_t(Name.size()));
-    FSlots[slot] = uint32_t(FEntries.size());
+    FSlots[slot] = (hash & ~kSlotIndexMask) | FEntries.size();
 }
 
 int64_t TSectionOffsets::Take(QStringView Name) {
-    if (FSlots.empty()) return -1;
-    const size_t slot = SlotOf(Name, HashOf(Name));
-    if (FSlots[slot] == 0) return -1;
-    TEntry& e = FEntries[FSlots[slot] - 1];
+    // Every name has one entry, so the next one in order, when it has the
+    // name, is the one the table would find.
+    size_t index = FNextTake;
+    if (index >= FEntries.size() || !Holds(FEntries[index], Name)) {
+        if (FSlots.empty()) return -1;
+        const uint64_t held = FSlots[SlotOf(Name, HashOf(Name))];
+        if (held == 0) return -1;
+        index = (held & kSlotIndexMask) - 1;
+    }
+    FNextTake = index + 1;
+    TEntry& e = FEntries[index];
     const int64_t offset = e.Offset;
     e.Offset = -1;
     return offset;
@@ -570,13 +587,16 @@ bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, Q
     if (FMode != pdmReading || !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
     // Items are mostly read in the order they were written.
     size_t found = ActualItems.size();
-    if (FNextItem < ActualItems.size() && ActualItems[FNextItem].First && ItemName(ActualItems[FNextItem]) == Item) {
+    const auto named = [this, Item](const TItem& I) {
+        return I.First && I.NameLength == Item.size() && ItemName(I) == Item;
+    };
+    if (FNextItem < ActualItems.size() && named(ActualItems[FNextItem])) {
         found = FNextItem;
     } else if (ActualItems.size() > kIndexedSection) {
         found = size_t(FItemIndex.value(Item, qsizetype(ActualItems.size())));
     } else {
         for (size_t i = 0; i < ActualItems.size(); ++i)
-            if (ActualItems[i].First && ItemName(ActualItems[i]) == Item) {
+            if (named(ActualItems[i])) {
                 found = i;
                 break;
             }

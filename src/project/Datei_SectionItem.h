@@ -114,12 +114,16 @@ private:
     static uint64_t HashOf(QStringView Name);
     // The slot holding Name, or the empty slot where it would go.
     size_t SlotOf(QStringView Name, uint64_t Hash) const;
+    bool Holds(const TEntry& E, QStringView Name) const;
     void Grow();
 
     std::vector<TEntry> FEntries;
-    // Entry index + 1 for each slot, 0 for an empty one; the size is a power of two.
-    std::vector<uint32_t> FSlots;
+    // Entry index + 1 in the low half of each slot (0: empty), the high half
+    // of its hash in the high half; the size is a power of two.
+    std::vector<uint64_t> FSlots;
     std::u16string FNames;
+    // The entry after the last one taken: sections are mostly read in order.
+    size_t FNextTake = 0;
 };
 
 class TSectionItemDatei {

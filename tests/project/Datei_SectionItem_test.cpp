@@ -258,6 +258,7 @@ TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
          WideFile(ManySections(300)),
          {{"Missing", "v", dflt},
           {"S7", "v", int64_t(7)},
+          {"S8", "v", int64_t(8)},
           {"S299", "v", int64_t(299)},
           {"S0", "v", int64_t(0)},
           {"S150", "v", int64_t(150)},
