@@ -616,6 +616,12 @@ bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Ite
     return true;
 }
 
+bool TSectionItemDatei::WriteNumberView(const QString& Section, QStringView Item, QStringView Value) {
+    if (FMode != pdmWriting) return false;
+    FindSection(Section);
+    return WriteOneLine({Item, u"=", Value});
+}
+
 bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Item, QStringView Value) {
     if (FMode != pdmWriting) return false;
     FindSection(Section);
@@ -642,7 +648,7 @@ bool TSectionItemDatei::ReadBoolean(const QString& Section, const QString& Item,
 }
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value) {
-    WriteItemView(Section, Item, Value ? u"1" : u"0");
+    WriteNumberView(Section, Item, Value ? u"1" : u"0");
 }
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value, bool CompValue) {
@@ -657,7 +663,7 @@ int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& It
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
-    WriteItemView(Section, Item, IntegerText(Value).View());
+    WriteNumberView(Section, Item, IntegerText(Value).View());
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue) {
@@ -673,7 +679,7 @@ double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item,
 }
 
 void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, double Value) {
-    WriteItemView(Section, Item, FloatToText(Value).View());
+    WriteNumberView(Section, Item, FloatToText(Value).View());
 }
 
 void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, double Value, double CompValue) {
@@ -735,7 +741,7 @@ void TSectionItemDatei::WriteTRect(const QString& Section, const QString& Item, 
         text.Append(field);
         text.Append(semicolon, semicolon + 1);
     }
-    WriteItemView(Section, Item, text.View());
+    WriteNumberView(Section, Item, text.View());
 }
 
 int64_t TSectionItemDatei::ReadTFileTime(const QString& Section, const QString& Item, int64_t Default) {

@@ -270,6 +270,8 @@ private:
     QStringView ReadOneLine(uint32_t LineLengthLimit);
     bool WriteOneLine(std::initializer_list<QStringView> Parts);
     bool WriteItemView(const QString& Section, QStringView Item, QStringView Value);
+    // For values made of digits and signs only: no line break to encode.
+    bool WriteNumberView(const QString& Section, QStringView Item, QStringView Value);
     bool FindItemView(const QString& Section, QStringView Item, QStringView& Value,
                       uint32_t SearchRangeLinesLimit = SectionItemNoLimit,
                       uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
