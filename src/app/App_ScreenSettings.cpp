@@ -3,6 +3,7 @@
 #include "app/App_FatalFailure.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/GlobalSettings_DLG.h"
+#include "platform/PlatformGraphics.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
@@ -11,6 +12,7 @@
 
 #include <QElapsedTimer>
 
+#include <future>
 #include <memory>
 
 namespace {
@@ -89,7 +91,21 @@ void InstallScreenSettingsServices() {
     SetMainWindowScreenServices(screen);
 }
 
+namespace {
+// The driver stays loaded once an instance was made (PlatformVulkanDrivers.h),
+// so the check's own instance finds it loaded.
+std::future<bool>& vulkanDriverLoading() {
+    static std::future<bool> loading;
+    return loading;
+}
+}  // namespace
+
+void StartLoadingVulkanDriver() {
+    vulkanDriverLoading() = std::async(std::launch::async, [] { return PlatformVulkanInstanceAvailable(); });
+}
+
 void RendererUnitStartupOrEnd() {
+    if (vulkanDriverLoading().valid()) vulkanDriverLoading().get();
     TQMX_RendererUnitStartupFailure failure;
     if (!QMX_D3D_Renderer_UnitStartup(failure)) EndProgramWithFailure(failure.Text, failure.Caption);
 }

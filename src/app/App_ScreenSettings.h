@@ -8,8 +8,12 @@
 
 void InstallScreenSettingsServices();
 
+// Loads the Vulkan driver on a thread of its own, so that the start-up work
+// before the check runs beside the driver's loading; called first thing.
+void StartLoadingVulkanDriver();
 // Ends the program (EndProgramWithFailure) when this machine's Vulkan is
-// older than the renderer needs; runs once per process.
+// older than the renderer needs; runs once per process. Waits for the
+// driver loading begun by StartLoadingVulkanDriver.
 void RendererUnitStartupOrEnd();
 // Lets the check run again (the renderer unit's stop).
 void RendererUnitShutdown();

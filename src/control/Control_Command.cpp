@@ -38,8 +38,8 @@ bool ValidEvent(int V) { return V >= 0 && V < ControlEventCount; }
 // An action read from a file or a record; unknown values act as markers.
 TControlEvent EventOrIdle(int64_t V) { return ValidEvent(int(V)) ? TControlEvent(V) : SSE_Idle; }
 
-int32_t ReadInt(TSectionItemDatei& F, const QString& S, const char* Item, int64_t Default) {
-    const int64_t V = F.ReadInteger(S, QLatin1String(Item), Default);
+int32_t ReadInt(TSectionItemDatei& F, const QString& S, const QString& Item, int64_t Default) {
+    const int64_t V = F.ReadInteger(S, Item, Default);
     return (V < INT32_MIN || V > INT32_MAX) ? int32_t(Default) : int32_t(V);
 }
 
@@ -166,29 +166,32 @@ void TControlCommand::LoadData(TSectionItemDatei& F, const QString& S) {
     TCustomCommand::LoadData(F, S);
     SetWebClientCommand(F.ReadText(S, QStringLiteral("WebClientCommand"), QString()));
     SetID(F.ReadText(S, QStringLiteral("ID"), QString()));
-    SetIDColor(ReadInt(F, S, "IDColor", ControlColorNone));
-    SetAction_Vorwards(EventOrIdle(ReadInt(F, S, "Action", SSE_Idle)));
+    SetIDColor(ReadInt(F, S, QStringLiteral("IDColor"), ControlColorNone));
+    SetAction_Vorwards(EventOrIdle(ReadInt(F, S, QStringLiteral("Action"), SSE_Idle)));
     SetGotoID_Vorwards(F.ReadText(S, QStringLiteral("GotoID"), QString()));
-    SetAction_Backwards(EventOrIdle(ReadInt(F, S, "Action_Backwards", SSE_Idle)));
+    SetAction_Backwards(EventOrIdle(ReadInt(F, S, QStringLiteral("Action_Backwards"), SSE_Idle)));
     SetGotoID_Backwards(F.ReadText(S, QStringLiteral("GotoID_Backwards"), QString()));
     SetOnJumpHereExecuteCommand(F.ReadText(S, QStringLiteral("OnJumpHereExecuteCommand"), QString()));
     SetOnContinue_WaitForReady(F.ReadBoolean(S, QStringLiteral("OnContinue_WaitForReady"), false));
     SetOnContinue_SyncToVideoEnd(F.ReadBoolean(S, QStringLiteral("OnContinue_SyncToVideoEnd"), false));
     SetOnGotoFrom_SyncToVideoEnd(F.ReadBoolean(S, QStringLiteral("OnGotoFrom_SyncToVideoEnd"), false));
     SetOnContinue_SyncToVideoEnd_OfPlayerAtAddress(
-        ReadInt(F, S, "OnContinue_SyncToVideoEnd_OfPlayerAtAddress", FOnContinue_SyncToVideoEnd_OfPlayerAtAddress));
+        ReadInt(F, S, QStringLiteral("OnContinue_SyncToVideoEnd_OfPlayerAtAddress"),
+                FOnContinue_SyncToVideoEnd_OfPlayerAtAddress));
     SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(
-        ReadInt(F, S, "OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress", FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress));
-    SetFreezeScreenEnabledMode(ReadInt(F, S, "FreezeScreenEnabledMode", FFreezeScreenEnabledMode));
-    SetFreezeScreenTimeOutMS(ReadInt(F, S, "FreezeScreenTimeOutMS", FFreezeScreenTimeOutMS));
-    SetFreezeScreenFadeDurationMS(ReadInt(F, S, "FreezeScreenFadeDurationMS", FFreezeScreenFadeDurationMS));
-    SetFreezeScreenMode(ReadInt(F, S, "FreezeScreenMode", FFreezeScreenMode));
+        ReadInt(F, S, QStringLiteral("OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress"),
+                FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress));
+    SetFreezeScreenEnabledMode(ReadInt(F, S, QStringLiteral("FreezeScreenEnabledMode"), FFreezeScreenEnabledMode));
+    SetFreezeScreenTimeOutMS(ReadInt(F, S, QStringLiteral("FreezeScreenTimeOutMS"), FFreezeScreenTimeOutMS));
+    SetFreezeScreenFadeDurationMS(
+        ReadInt(F, S, QStringLiteral("FreezeScreenFadeDurationMS"), FFreezeScreenFadeDurationMS));
+    SetFreezeScreenMode(ReadInt(F, S, QStringLiteral("FreezeScreenMode"), FFreezeScreenMode));
 
     // Files up to 3.07 knew only "stop", which went back to the start.
     if (F.Version_Merker <= 3.07 + 1e-9 && FAction_Vorwards == SSE_Stop) SetAction_Vorwards(SSE_GotoZeroAndStop);
     // Files before 5.12 kept the comment as numbered lines.
     if (F.Version_Merker < 5.12 - 1e-9 && FComment.isEmpty()) {
-        const int32_t Count = ReadInt(F, S, "CommentLineCount", 0);
+        const int32_t Count = ReadInt(F, S, QStringLiteral("CommentLineCount"), 0);
         QStringList Lines;
         for (int32_t I = 0; I < Count; ++I)
             Lines << F.ReadString(S, QStringLiteral("CommentLine") + QString::number(I), QString());
@@ -288,7 +291,7 @@ void TZELWebControlStateCommand::WriteData(TSectionItemDatei& F, const QString& 
 void TZELWebControlStateCommand::LoadData(TSectionItemDatei& F, const QString& S) {
     TCustomCommand::LoadData(F, S);
     SetControlStateID(F.ReadString(S, QStringLiteral("ControlStateID"), FControlStateID));
-    SetControlStateColor(ReadInt(F, S, "ControlStateColor", FControlStateColor));
+    SetControlStateColor(ReadInt(F, S, QStringLiteral("ControlStateColor"), FControlStateColor));
     SetControlStateCommand(F.ReadText(S, QStringLiteral("ControlStateCommand"), FControlStateCommand));
 }
 

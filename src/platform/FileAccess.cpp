@@ -116,6 +116,10 @@ bool TLockedFile::Sync() {
     return errno == EINVAL || errno == EROFS ? true : Fail(errno);
 }
 
+void TLockedFile::StartWriteBack(int64_t Offset, int64_t Count) {
+    if (FHandle >= 0 && Count > 0) ::sync_file_range(FHandle, Offset, Count, SYNC_FILE_RANGE_WRITE);
+}
+
 QString FileErrorText(int Errno) {
     switch (Errno) {
         case 0:

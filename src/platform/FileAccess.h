@@ -50,6 +50,9 @@ public:
     bool Truncate(int64_t Length);
     // Waits until the data written is on the disk.
     bool Sync();
+    // Starts writing Count bytes at Offset to the disk without waiting, so
+    // that a later Sync has less left to wait for; failures show at Sync.
+    void StartWriteBack(int64_t Offset, int64_t Count);
 
 private:
     bool Fail(int Errno);

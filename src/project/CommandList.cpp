@@ -30,11 +30,10 @@ bool CommandOrderLess(const TCustomCommand* A, const TCustomCommand* B) {
 TSingleStartTimeSortedCommandList::TSingleStartTimeSortedCommandList(const QString& aNameDescription)
     : FNameDescription(aNameDescription) {}
 
-int TSingleStartTimeSortedCommandList::IndexOf(const TCustomCommand* aCommand, bool ExactSearchOnly) const {
-    const int64_t Start = aCommand->PossibleStartZeit();
+int TSingleStartTimeSortedCommandList::SearchStart(int64_t Start, int& Found) const {
     int Lo = 0;
     int Hi = Count() - 1;
-    int Found = -1;
+    Found = -1;
     while (Lo <= Hi) {
         const int Middle = (Lo + Hi) / 2;
         const int64_t MiddleStart = FCommands[Middle]->PossibleStartZeit();
@@ -48,6 +47,12 @@ int TSingleStartTimeSortedCommandList::IndexOf(const TCustomCommand* aCommand, b
             }
         }
     }
+    return Lo;
+}
+
+int TSingleStartTimeSortedCommandList::IndexOf(const TCustomCommand* aCommand, bool ExactSearchOnly) const {
+    int Found = -1;
+    const int Lo = SearchStart(aCommand->PossibleStartZeit(), Found);
     if (Found >= 0) {
         const int Own = PlaceOf(aCommand);
         return Own >= 0 ? Own : Found;
@@ -70,6 +75,20 @@ int TSingleStartTimeSortedCommandList::Add(TCustomCommand* aCommand) {
     const int Own = PlaceOf(aCommand);
     if (Own >= 0) return Own;
     const int Index = IndexOf(aCommand, false);
+    FCommands.insert(FCommands.begin() + Index, aCommand);
+    return Index;
+}
+
+int TSingleStartTimeSortedCommandList::AddNotHeld(TCustomCommand* aCommand) {
+    const int64_t Start = aCommand->PossibleStartZeit();
+    // Commands mostly come in the order of their start.
+    if (FCommands.empty() || FCommands.back()->PossibleStartZeit() < Start) {
+        FCommands.push_back(aCommand);
+        return Count() - 1;
+    }
+    int Found = -1;
+    const int Lo = SearchStart(Start, Found);
+    const int Index = Found >= 0 ? Found : Lo;
     FCommands.insert(FCommands.begin() + Index, aCommand);
     return Index;
 }
@@ -99,9 +118,16 @@ TCommandListForOneChannel::TCommandListForOneChannel(TCommandList* ParentCommand
                     .arg(ParentCommandList->CommandAddress())
                     .arg(ChannelNr)) {}
 
-void TCommandListForOneChannel::AddCommand(TCustomCommand* aCommand) {
-    for (int I = FCommands.Add(aCommand); I < FCommands.Count(); ++I)
-        FCommands.GetCommand(I)->FChannelbasedCommandList_Index = I;
+void TCommandListForOneChannel::AddCommand(TCustomCommand* aCommand, bool Refilling) {
+    // While refilling, every held command carries its index here.
+    int First;
+    if (!Refilling)
+        First = FCommands.Add(aCommand);
+    else if (FCommands.GetCommand(aCommand->FChannelbasedCommandList_Index) == aCommand)
+        First = aCommand->FChannelbasedCommandList_Index;
+    else
+        First = FCommands.AddNotHeld(aCommand);
+    for (int I = First; I < FCommands.Count(); ++I) FCommands.GetCommand(I)->FChannelbasedCommandList_Index = I;
 }
 
 void TCommandListForOneChannel::RemoveCommand(TCustomCommand* aCommand) { FCommands.Remove(aCommand); }
@@ -109,7 +135,7 @@ void TCommandListForOneChannel::RemoveCommand(TCustomCommand* aCommand) { FComma
 TCommandListForAllChannels::TCommandListForAllChannels(TCommandList* ParentCommandList)
     : FParentCommandList(ParentCommandList) {}
 
-void TCommandListForAllChannels::AddCommand(TCustomCommand* aCommand) {
+void TCommandListForAllChannels::AddCommand(TCustomCommand* aCommand, bool Refilling) {
     if (!aCommand) return;
     const TCustomCommandClass& Class = aCommand->ClassType();
     const int Channel = aCommand->FChannelNr;
@@ -127,7 +153,7 @@ void TCommandListForAllChannels::AddCommand(TCustomCommand* aCommand) {
         while (CommandListChannelCount() <= Channel)
             FCommandListForChannels.push_back(
                 std::make_unique<TCommandListForOneChannel>(FParentCommandList, CommandListChannelCount()));
-        FCommandListForChannels[Channel]->AddCommand(aCommand);
+        FCommandListForChannels[Channel]->AddCommand(aCommand, Refilling);
     } catch (const std::exception& E) {
         CommandListLogException(QStringLiteral("TCommandListForAllChannels.AddCommand exception: "), E);
     }
@@ -335,7 +361,7 @@ void TCommandList::Sort(bool ReallySort) {
                 Command->FCommandList_Index = I;
                 Command->NeedsRecalcCalulatedPositions();
             }
-            FCommandListByChannels.AddCommand(Command);
+            FCommandListByChannels.AddCommand(Command, true);
             ++I;
         }
         FNeedsSorting = false;

@@ -37,6 +37,9 @@ public:
     int IndexOf(const TCustomCommand* aCommand, bool ExactSearchOnly) const;
     // Answers the command's index (unchanged when it is already held).
     int Add(TCustomCommand* aCommand);
+    // Add for a command this list is known not to hold: the same place,
+    // without the search for the command itself.
+    int AddNotHeld(TCustomCommand* aCommand);
     // Answers the former index, -1 when the command is not held.
     int Remove(const TCustomCommand* aCommand);
     void Delete(int Index);
@@ -47,6 +50,8 @@ public:
 private:
     // The place of the command itself among the entries with its start, or -1.
     int PlaceOf(const TCustomCommand* aCommand) const;
+    // The insertion index for Start; Found is an entry with that start or -1.
+    int SearchStart(int64_t Start, int& Found) const;
 
     QString FNameDescription;
     std::vector<TCustomCommand*> FCommands;
@@ -58,7 +63,9 @@ class TCommandListForOneChannel {
 public:
     TCommandListForOneChannel(TCommandList* ParentCommandList, int ChannelNr);
 
-    void AddCommand(TCustomCommand* aCommand);
+    // Refilling means the list was cleared and is being filled again, so a
+    // command whose per-channel index does not point at itself is not held.
+    void AddCommand(TCustomCommand* aCommand, bool Refilling = false);
     void RemoveCommand(TCustomCommand* aCommand);
     void Clear() { FCommands.Clear(); }
     TCustomCommand* GetCommand(int Index) const { return FCommands.GetCommand(Index); }
@@ -77,7 +84,8 @@ class TCommandListForAllChannels {
 public:
     explicit TCommandListForAllChannels(TCommandList* ParentCommandList);
 
-    void AddCommand(TCustomCommand* aCommand);
+    // Refilling: see TCommandListForOneChannel::AddCommand.
+    void AddCommand(TCustomCommand* aCommand, bool Refilling = false);
     void RemoveCommand(TCustomCommand* aCommand);
     // Empties every channel list; the lists stay.
     void Clear();

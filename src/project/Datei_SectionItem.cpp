@@ -152,6 +152,86 @@ void AppendDigits3(QString& Out, int Value) { Out += QString::asprintf("%03d", V
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Sections passed over
+// ---------------------------------------------------------------------------
+
+void TSectionOffsets::Clear() {
+    FEntries = {};
+    FSlots = {};
+    FNames = {};
+    FNextTake = 0;
+}
+
+uint64_t TSectionOffsets::HashOf(QStringView Name) {
+    // FNV-1a over the UTF-16 units.
+    uint64_t h = 14695981039346656037ull;
+    for (const QChar c : Name) h = (h ^ c.unicode()) * 1099511628211ull;
+    return h;
+}
+
+namespace {
+constexpr uint64_t kSlotIndexMask = 0xffffffffull;
+}  // namespace
+
+bool TSectionOffsets::Holds(const TEntry& E, QStringView Name) const {
+    return E.NameLength == size_t(Name.size()) &&
+           std::equal(Name.utf16(), Name.utf16() + Name.size(), FNames.data() + E.NameStart);
+}
+
+size_t TSectionOffsets::SlotOf(QStringView Name, uint64_t Hash) const {
+    const size_t mask = FSlots.size() - 1;
+    const uint64_t tag = Hash & ~kSlotIndexMask;
+    for (size_t slot = size_t(Hash) & mask;; slot = (slot + 1) & mask) {
+        const uint64_t held = FSlots[slot];
+        if (held == 0) return slot;
+        if ((held & ~kSlotIndexMask) == tag && Holds(FEntries[(held & kSlotIndexMask) - 1], Name)) return slot;
+    }
+}
+
+void TSectionOffsets::Grow() {
+    FSlots.assign(std::max<size_t>(64, FSlots.size() * 2), 0);
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+        size_t slot = size_t(FEntries[i].Hash) & mask;
+        while (FSlots[slot] != 0) slot = (slot + 1) & mask;
+        FSlots[slot] = (FEntries[i].Hash & ~kSlotIndexMask) | (i + 1);
+    }
+}
+
+void TSectionOffsets::Add(QStringView Name, int64_t Offset) {
+    // Entry numbers must fit the low half of a slot.
+    if (FEntries.size() >= kSlotIndexMask - 1) return;
+    if ((FEntries.size() + 1) * 2 > FSlots.size()) Grow();
+    const uint64_t hash = HashOf(Name);
+    const size_t slot = SlotOf(Name, hash);
+    if (FSlots[slot] != 0) {
+        TEntry& e = FEntries[(FSlots[slot] & kSlotIndexMask) - 1];
+        if (e.Offset < 0) e.Offset = Offset;
+        return;
+    }
+    FEntries.push_back({hash, FNames.size(), size_t(Name.size()), Offset});
+    FNames.append(reinterpret_cast<const char16_t*>(Name.utf16()), size_t(Name.size()));
+    FSlots[slot] = (hash & ~kSlotIndexMask) | FEntries.size();
+}
+
+int64_t TSectionOffsets::Take(QStringView Name) {
+    // Every name has one entry, so the next one in order, when it has the
+    // name, is the one the table would find.
+    size_t index = FNextTake;
+    if (index >= FEntries.size() || !Holds(FEntries[index], Name)) {
+        if (FSlots.empty()) return -1;
+        const uint64_t held = FSlots[SlotOf(Name, HashOf(Name))];
+        if (held == 0) return -1;
+        index = (held & kSlotIndexMask) - 1;
+    }
+    FNextTake = index + 1;
+    TEntry& e = FEntries[index];
+    const int64_t offset = e.Offset;
+    e.Offset = -1;
+    return offset;
+}
+
+// ---------------------------------------------------------------------------
 // State
 // ---------------------------------------------------------------------------
 
@@ -234,6 +314,8 @@ bool TSectionItemDatei::PrepareWriting() {
         ResetMode();
         return false;
     }
+    // The commit syncs the file: its disk writes run while the rest is written.
+    FileStream->SetStartsWriteBack(true);
     FMode = pdmWriting;
     FUncaughtAtWriting = std::uncaught_exceptions();
     FWideStringMode = true;
@@ -263,7 +345,7 @@ bool TSectionItemDatei::ResetMode() {
     MaxSectionFilePosition = 0;
     ActualSectionFilePosition = 0;
     ActualSection.clear();
-    SectionList.clear();
+    SectionList.Clear();
     ClearItems();
     if (FMode != pdmWriting) return true;
     if (std::uncaught_exceptions() > FUncaughtAtWriting) {
@@ -464,11 +546,10 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
                 LoadActualItems();
                 return true;
             }
-            const QString cached = name.toString();
             if (ProgressWanted())
-                ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") + cached +
-                             QStringLiteral("] to cache)"));
-            if (!SectionList.contains(cached)) SectionList.insert(cached, behind);
+                ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
+                             name.toString() + QStringLiteral("] to cache)"));
+            SectionList.Add(name, behind);
         }
         ++FSearchRangeLines;
     }
@@ -479,20 +560,22 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
 bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRangeLinesLimit,
                                     uint32_t SearchRangeLineLengthLimit) {
     if (FMode == pdmIdle) return false;
-    if (Section == ActualSection || SameTextNoCase(Section, ActualSection)) return true;
+    // The current section is mostly asked for by the very string it was set from.
+    if ((Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
+        Section == ActualSection || SameTextNoCase(Section, ActualSection))
+        return true;
     if (FMode == pdmWriting) {
         WriteOneLine({u"[", Section, u"]"});
         ActualSection = Section;
         if (ProgressWanted()) ShowProgress(QStringLiteral("Writing Section[") + Section + QStringLiteral("]"));
         return false;
     }
-    const auto cached = SectionList.find(Section);
-    if (cached != SectionList.end()) {
+    const int64_t cached = SectionList.Take(Section);
+    if (cached >= 0) {
         if (ProgressWanted())
             ShowProgress(QStringLiteral("Reading cached section[") + Section + QStringLiteral("]..."));
         ActualSection = Section;
-        ActualSectionFilePosition = cached.value();
-        SectionList.erase(cached);
+        ActualSectionFilePosition = cached;
         LoadActualItems();
         return true;
     }
@@ -504,13 +587,16 @@ bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, Q
     if (FMode != pdmReading || !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
     // Items are mostly read in the order they were written.
     size_t found = ActualItems.size();
-    if (FNextItem < ActualItems.size() && ActualItems[FNextItem].First && ItemName(ActualItems[FNextItem]) == Item) {
+    const auto named = [this, Item](const TItem& I) {
+        return I.First && I.NameLength == Item.size() && ItemName(I) == Item;
+    };
+    if (FNextItem < ActualItems.size() && named(ActualItems[FNextItem])) {
         found = FNextItem;
     } else if (ActualItems.size() > kIndexedSection) {
         found = size_t(FItemIndex.value(Item, qsizetype(ActualItems.size())));
     } else {
         for (size_t i = 0; i < ActualItems.size(); ++i)
-            if (ActualItems[i].First && ItemName(ActualItems[i]) == Item) {
+            if (named(ActualItems[i])) {
                 found = i;
                 break;
             }
@@ -528,6 +614,12 @@ bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Ite
     if (!FindItemView(Section, Item, value, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
     Value = value.toString();
     return true;
+}
+
+bool TSectionItemDatei::WriteNumberView(const QString& Section, QStringView Item, QStringView Value) {
+    if (FMode != pdmWriting) return false;
+    FindSection(Section);
+    return WriteOneLine({Item, u"=", Value});
 }
 
 bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Item, QStringView Value) {
@@ -556,7 +648,7 @@ bool TSectionItemDatei::ReadBoolean(const QString& Section, const QString& Item,
 }
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value) {
-    WriteItemView(Section, Item, Value ? u"1" : u"0");
+    WriteNumberView(Section, Item, Value ? u"1" : u"0");
 }
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value, bool CompValue) {
@@ -571,7 +663,7 @@ int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& It
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
-    WriteItemView(Section, Item, IntegerText(Value).View());
+    WriteNumberView(Section, Item, IntegerText(Value).View());
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue) {
@@ -587,7 +679,7 @@ double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item,
 }
 
 void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, double Value) {
-    WriteItemView(Section, Item, FloatToText(Value).View());
+    WriteNumberView(Section, Item, FloatToText(Value).View());
 }
 
 void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, double Value, double CompValue) {
@@ -614,7 +706,15 @@ QString TSectionItemDatei::ReadText(const QString& Section, const QString& Item,
 }
 
 void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, const QString& Value) {
-    WriteItemLine(Section, Item, EncodeText(Value));
+    // Most texts hold nothing to encode and are written as they are.
+    const bool plain = std::none_of(Value.cbegin(), Value.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == kCR || u == kLF || u == kEsc;
+    });
+    if (plain)
+        WriteItemView(Section, Item, Value);
+    else
+        WriteItemLine(Section, Item, EncodeText(Value));
 }
 
 QRect TSectionItemDatei::ReadTRect(const QString& Section, const QString& Item, const QRect& Default) {
@@ -641,7 +741,7 @@ void TSectionItemDatei::WriteTRect(const QString& Section, const QString& Item, 
         text.Append(field);
         text.Append(semicolon, semicolon + 1);
     }
-    WriteItemView(Section, Item, text.View());
+    WriteNumberView(Section, Item, text.View());
 }
 
 int64_t TSectionItemDatei::ReadTFileTime(const QString& Section, const QString& Item, int64_t Default) {

@@ -92,6 +92,40 @@ public:
 // Unsigned limit meaning "no limit" (-1).
 constexpr uint32_t SectionItemNoLimit = UINT32_MAX;
 
+// Sections a scan passed over: the offset behind each header by name, the
+// first header of a name counting. Names are kept in one buffer, so that a
+// scan over a file of many sections costs no allocation for each.
+class TSectionOffsets {
+public:
+    void Clear();
+    // Keeps Offset (>= 0) for Name unless Name is held.
+    void Add(QStringView Name, int64_t Offset);
+    // Takes Name out and answers its offset; -1 when it is not held.
+    int64_t Take(QStringView Name);
+
+private:
+    struct TEntry {
+        uint64_t Hash;
+        size_t NameStart;
+        size_t NameLength;
+        // -1 once taken; an entry taken stays in the table for a later Add.
+        int64_t Offset;
+    };
+    static uint64_t HashOf(QStringView Name);
+    // The slot holding Name, or the empty slot where it would go.
+    size_t SlotOf(QStringView Name, uint64_t Hash) const;
+    bool Holds(const TEntry& E, QStringView Name) const;
+    void Grow();
+
+    std::vector<TEntry> FEntries;
+    // Entry index + 1 in the low half of each slot (0: empty), the high half
+    // of its hash in the high half; the size is a power of two.
+    std::vector<uint64_t> FSlots;
+    std::u16string FNames;
+    // The entry after the last one taken: sections are mostly read in order.
+    size_t FNextTake = 0;
+};
+
 class TSectionItemDatei {
 public:
     TSectionItemDatei();
@@ -236,6 +270,8 @@ private:
     QStringView ReadOneLine(uint32_t LineLengthLimit);
     bool WriteOneLine(std::initializer_list<QStringView> Parts);
     bool WriteItemView(const QString& Section, QStringView Item, QStringView Value);
+    // For values made of digits and signs only: no line break to encode.
+    bool WriteNumberView(const QString& Section, QStringView Item, QStringView Value);
     bool FindItemView(const QString& Section, QStringView Item, QStringView& Value,
                       uint32_t SearchRangeLinesLimit = SectionItemNoLimit,
                       uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
@@ -263,7 +299,7 @@ private:
     // The line ReadOneLine answers when the stream gives no view.
     QString FLine;
     // Sections a scan passed over, by name, with the offset behind the header.
-    QHash<QString, int64_t> SectionList;
+    TSectionOffsets SectionList;
     bool ProgressDialog_Showing = false;
     int64_t FNextProgressShow = 0;
     bool FBuffered = true;

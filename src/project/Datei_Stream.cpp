@@ -118,7 +118,10 @@ bool TQMXFileStream::FlushBuffer() {
     DropBuffer();
     if (count > 0 && FWriteError == 0) {
         const int64_t written = FFile.WriteAt(FBuffer.get(), count, start);
-        if (written != count) NoteWriteFailure(written, count, FFile.Error());
+        if (written != count)
+            NoteWriteFailure(written, count, FFile.Error());
+        else if (FStartsWriteBack)
+            FFile.StartWriteBack(start, count);
     }
     return FWriteError == 0;
 }

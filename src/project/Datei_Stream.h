@@ -97,6 +97,9 @@ public:
     // Flushes and waits until the data is on the disk; false when a write
     // or the sync failed.
     bool Sync();
+    // For a file that will be synced: each block handed to the file system
+    // also starts on its way to the disk, so the sync waits only for the rest.
+    void SetStartsWriteBack(bool Value) { FStartsWriteBack = Value; }
     // The system error number of the first failed write since the stream
     // was opened (0: none), and its text ("disk full" for a full disk).
     int WriteError() const { return FWriteError; }
@@ -207,6 +210,7 @@ private:
     uint16_t FMode = 0;
     bool FIsDirty = false;
     bool FBuffered = false;
+    bool FStartsWriteBack = false;
     bool FIsReadOnly = false;
     std::recursive_mutex AccessCS;
     int64_t FMerkerSize = -1;

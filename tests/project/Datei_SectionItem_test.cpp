@@ -228,6 +228,13 @@ QString LargeSection(int Count) {
     return text;
 }
 
+// Sections S0 ... S<Count - 1>, each with v=<number>, then S7 once more.
+QString ManySections(int Count) {
+    QString text;
+    for (int i = 0; i < Count; ++i) text += QStringLiteral("[S%1]\r\nv=%1\r\n").arg(i);
+    return text + QStringLiteral("[S7]\r\nv=repeated\r\n");
+}
+
 }  // namespace
 
 // Reading handcrafted files: duplicate and cached sections, the first "="
@@ -247,6 +254,15 @@ TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
           {"A", "x", QStringLiteral("1")},
           {"B", "y", QStringLiteral("2")},
           {"A", "x", dflt}}},
+        {"a search for a missing section caches all it passes over, the first of a name counting",
+         WideFile(ManySections(300)),
+         {{"Missing", "v", dflt},
+          {"S7", "v", int64_t(7)},
+          {"S8", "v", int64_t(8)},
+          {"S299", "v", int64_t(299)},
+          {"S0", "v", int64_t(0)},
+          {"S150", "v", int64_t(150)},
+          {"S7", "v", dflt}}},
         {"section names match without ASCII case; the first = splits; no = gives name = value",
          WideFile(QStringLiteral("[Sec]\r\nx=a=b=c\r\norphan\r\n=empty name\r\n")),
          {{"sEC", "x", QStringLiteral("a=b=c")},
