@@ -177,6 +177,7 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     r.SetRenderSleepTime_MaxWFG(v.RenderSleepTime_MaxWFG);
     r.SetWFG_WaitForGPU(v.WFG_WaitForGPU);
     r.SetSyncToRasterStatus(v.SyncToRasterStatus);
+    r.FSyncToRasterStatusOffset.store(v.SyncToRasterStatusOffset);
     r.FRenderSleepTime_Always_ON.store(v.RenderSleepTime_Always_ON);
     r.FRenderSleepTime_Always.store(v.RenderSleepTime_Always);
     r.ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
@@ -212,6 +213,7 @@ void TMirevoManager::CollectIniSettings() {
         v.WindowedMultihead = FRenderer->FWindowedMultihead.load();
         v.VSync = FRenderer->FVSync;
         v.TripleBuffering = FRenderer->FTriplebuffering;
+        v.SyncToRasterStatusOffset = FRenderer->FSyncToRasterStatusOffset.load();
         if (TQMX_D3D_Renderer_Enumeration* e = FRenderer->Enumeration())
             v.DXGI_AdapterIndex_Device = e->FDXGI_AdapterIndex_Device;
     }
@@ -231,6 +233,7 @@ bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
         QStringLiteral("RenderSleepTime_MaxWFG"),
         QStringLiteral("WFG_WaitForGPU"),
         QStringLiteral("SyncToRasterStatus"),
+        QStringLiteral("SyncToRasterStatusOffset"),
         QStringLiteral("ShowMultiheadBordersInWindowedMode"),
         QStringLiteral("RenderPriority"),
         QStringLiteral("ObjectLoaderPriority"),
@@ -295,6 +298,8 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
         r->SetWFG_WaitForGPU(v.WFG_WaitForGPU);
     else if (Key == QLatin1String("SyncToRasterStatus"))
         r->SetSyncToRasterStatus(v.SyncToRasterStatus);
+    else if (Key == QLatin1String("SyncToRasterStatusOffset"))
+        r->FSyncToRasterStatusOffset.store(v.SyncToRasterStatusOffset);
     else if (Key == QLatin1String("ShowMultiheadBordersInWindowedMode"))
         r->ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
     else if (Key == QLatin1String("RenderPriority"))
