@@ -5,6 +5,7 @@
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 
 #include "foundation/Global_Formatting.h"
+#include "mainwindow/MainWindow_Log.h"
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
 #include "services/RendererServices.h"
@@ -92,8 +93,10 @@ void TMainWindowModes::CreateQuickEditActions() {
     for (const TSub& sub : subs) {
         QAction* action = makeQuickEditAction(this, sub.Name, QString::fromLatin1(sub.Caption));
         *sub.Target = action;
-        connect(action, &QAction::triggered, this, [this, action] { Action_MehrSpurModusOnHold_ChangeMode_Execute(action); });
-        if (action == Action_MehrSpurModusOnHold_Mode_mrvLO_Move_FadeIn) PopupMenu_MehrSpurModusOnHold_Modes->addSeparator();
+        connect(action, &QAction::triggered, this,
+                [this, action] { Action_MehrSpurModusOnHold_ChangeMode_Execute(action); });
+        if (action == Action_MehrSpurModusOnHold_Mode_mrvLO_Move_FadeIn)
+            PopupMenu_MehrSpurModusOnHold_Modes->addSeparator();
         PopupMenu_MehrSpurModusOnHold_Modes->addAction(action);
     }
     // The fade edits are offered for a load-object command only.
@@ -103,11 +106,12 @@ void TMainWindowModes::CreateQuickEditActions() {
         TCustomCommand* selected = m ? m->SelectedCommand() : nullptr;
         int64_t in = 0, out = 0;
         const bool loadObject = selected && CallOr(VisualTrackServices().LoadObjectFadeEdges, false, selected, in, out);
-        for (QAction* a : {Action_MehrSpurModusOnHold_Mode_mrvLO_Move_FadeIn, Action_MehrSpurModusOnHold_Mode_mrvLO_Move_FadeOut,
-                           Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeIn_Start,
-                           Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeIn_End,
-                           Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeOut_Start,
-                           Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeOut_End})
+        for (QAction* a :
+             {Action_MehrSpurModusOnHold_Mode_mrvLO_Move_FadeIn, Action_MehrSpurModusOnHold_Mode_mrvLO_Move_FadeOut,
+              Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeIn_Start,
+              Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeIn_End,
+              Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeOut_Start,
+              Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeOut_End})
             a->setEnabled(loadObject);
     });
 
@@ -129,16 +133,16 @@ void TMainWindowModes::CreateQuickEditActions() {
     Action_EditParametersMode_WAlpha =
         makeQuickEditAction(this, "Action_EditParametersMode_WAlpha", QStringLiteral("Fourth (W / Alpha) only"));
     int mode = 0;
-    for (QAction* a : {Action_EditParametersMode_XYZRedGreenBlue, Action_EditParametersMode_XRed,
-                       Action_EditParametersMode_YGreen, Action_EditParametersMode_ZBlue,
-                       Action_EditParametersMode_WAlpha}) {
+    for (QAction* a :
+         {Action_EditParametersMode_XYZRedGreenBlue, Action_EditParametersMode_XRed, Action_EditParametersMode_YGreen,
+          Action_EditParametersMode_ZBlue, Action_EditParametersMode_WAlpha}) {
         a->setCheckable(true);
         a->setData(mode++);
     }
-    for (QAction* a : {Action_Modes_EditparametersMode, Action_ShortCut_Modes_Toggle_EditparametersMode,
-                       Action_EditParametersMode_XYZRedGreenBlue, Action_EditParametersMode_XRed,
-                       Action_EditParametersMode_YGreen, Action_EditParametersMode_ZBlue,
-                       Action_EditParametersMode_WAlpha})
+    for (QAction* a :
+         {Action_Modes_EditparametersMode, Action_ShortCut_Modes_Toggle_EditparametersMode,
+          Action_EditParametersMode_XYZRedGreenBlue, Action_EditParametersMode_XRed, Action_EditParametersMode_YGreen,
+          Action_EditParametersMode_ZBlue, Action_EditParametersMode_WAlpha})
         connect(a, &QAction::triggered, this, [this, a] { Toggle_CommandParametersEditMode(a); });
 
     // The raster-status offset (no menu item).
@@ -160,14 +164,21 @@ void TMainWindowModes::Action_Modes_MehrSpurModusOnHoldExecute() {
         return;
     if (QuickEditHold(c).Active()) {
         c->SetMehrSpurModusOnHold(false);
+        MainWindowHintText(QStringLiteral("Quick edit ended"));
         return;
     }
     // Without a mouse edit in force the command is moved.
-    if (c->FMehrSpurModus == msmIdle) c->FMehrSpurModus = msmMoveCommand;
+    const bool moveChosen = c->FMehrSpurModus == msmIdle;
+    if (moveChosen) c->FMehrSpurModus = msmMoveCommand;
     c->SetMehrSpurModusOnHold(true);
-    // A hold that could not begin leaves no edit behind.
-    if (!QuickEditHold(c).Active() && c->FMehrSpurModus == msmMoveCommand && !c->ActualSpurControl)
+    const TQuickEditHold& hold = QuickEditHold(c);
+    if (hold.Active()) {
+        MainWindowHintText(QStringLiteral("Quick edit: ") + hold.Description() + QStringLiteral(" at ") +
+                           hold.AbsoluteText());
+    } else if (moveChosen) {
+        // A hold that could not begin leaves no edit behind.
         c->FMehrSpurModus = msmIdle;
+    }
 }
 
 void TMainWindowModes::Action_MehrSpurModusOnHold_ChangeMode_Execute(QAction* Sender) {
@@ -187,23 +198,48 @@ void TMainWindowModes::Action_MehrSpurModusOnHold_ChangeMode_Execute(QAction* Se
         t.Mode = msmMoveDauer;
     } else if (Sender == Action_MehrSpurModusOnHold_Mode_Scale_StartPosition ||
                Sender == Action_MehrSpurModusOnHold_Mode_Scale_EndPosition) {
-        t = {msmScaleCommand, false, true, smMoveOutside,
-             Sender == Action_MehrSpurModusOnHold_Mode_Scale_StartPosition, E::CommandStart, E::CommandEnd};
+        t = {msmScaleCommand,
+             false,
+             true,
+             smMoveOutside,
+             Sender == Action_MehrSpurModusOnHold_Mode_Scale_StartPosition,
+             E::CommandStart,
+             E::CommandEnd};
     } else if (Sender == Action_MehrSpurModusOnHold_Mode_mrvLO_Move_FadeIn) {
         t = {msmMirevoObjectLoadObject_Move_FadeInArea, true};
     } else if (Sender == Action_MehrSpurModusOnHold_Mode_mrvLO_Move_FadeOut) {
         t = {msmMirevoObjectLoadObject_Move_FadeOutArea, true};
     } else if (Sender == Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeIn_Start) {
-        t = {msmMirevoObjectLoadObject_Scale_FadeInArea_Start, true, true, smMoveOutside, true, E::CommandStart,
+        t = {msmMirevoObjectLoadObject_Scale_FadeInArea_Start,
+             true,
+             true,
+             smMoveOutside,
+             true,
+             E::CommandStart,
              E::FadeInEnd};
     } else if (Sender == Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeIn_End) {
-        t = {msmMirevoObjectLoadObject_Scale_FadeInArea_End, true, true, smIgnoreOutside, false, E::CommandStart,
+        t = {msmMirevoObjectLoadObject_Scale_FadeInArea_End,
+             true,
+             true,
+             smIgnoreOutside,
+             false,
+             E::CommandStart,
              E::FadeInEnd};
     } else if (Sender == Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeOut_Start) {
-        t = {msmMirevoObjectLoadObject_Scale_FadeoutArea_Start, true, true, smIgnoreOutside, true, E::FadeOutStart,
+        t = {msmMirevoObjectLoadObject_Scale_FadeoutArea_Start,
+             true,
+             true,
+             smIgnoreOutside,
+             true,
+             E::FadeOutStart,
              E::CommandEnd};
     } else if (Sender == Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeOut_End) {
-        t = {msmMirevoObjectLoadObject_Scale_FadeoutArea_End, true, true, smMoveOutside, false, E::FadeOutStart,
+        t = {msmMirevoObjectLoadObject_Scale_FadeoutArea_End,
+             true,
+             true,
+             smMoveOutside,
+             false,
+             E::FadeOutStart,
              E::CommandEnd};
     } else {
         return;
@@ -259,8 +295,8 @@ void TMainWindowModes::BuildQuickEditPanel(QWidget* Panel) {
     };
     MouseUpDownEdit_MehrSpurModusOnHold_Absolute =
         edit("MouseUpDownEdit_MehrSpurModusOnHold_Absolute", QStringLiteral("Position (absolute)"));
-    MouseUpDownEdit_MehrSpurModusOnHold_Relative =
-        edit("MouseUpDownEdit_MehrSpurModusOnHold_Relative", QStringLiteral("Position (relative to the start of the hold)"));
+    MouseUpDownEdit_MehrSpurModusOnHold_Relative = edit("MouseUpDownEdit_MehrSpurModusOnHold_Relative",
+                                                        QStringLiteral("Position (relative to the start of the hold)"));
     scButton_MehrSpurModusOnHold_OK = new QToolButton(row);
     scButton_MehrSpurModusOnHold_OK->setObjectName(QStringLiteral("scButton_MehrSpurModusOnHold_OK"));
     scButton_MehrSpurModusOnHold_OK->setText(QStringLiteral("OK"));
@@ -270,10 +306,12 @@ void TMainWindowModes::BuildQuickEditPanel(QWidget* Panel) {
     layout->addWidget(scButton_MehrSpurModusOnHold_OK);
     if (Panel->layout()) Panel->layout()->addWidget(row);
     for (const bool relative : {false, true}) {
-        QLineEdit* e = relative ? MouseUpDownEdit_MehrSpurModusOnHold_Relative : MouseUpDownEdit_MehrSpurModusOnHold_Absolute;
+        QLineEdit* e =
+            relative ? MouseUpDownEdit_MehrSpurModusOnHold_Relative : MouseUpDownEdit_MehrSpurModusOnHold_Absolute;
         connect(e, &QLineEdit::editingFinished, this, [this, relative] { MehrSpurModusOnHold_EditChanged(relative); });
     }
-    connect(scButton_MehrSpurModusOnHold_OK, &QToolButton::clicked, this, [this] { scButton_MehrSpurModusOnHold_OKClick(); });
+    connect(scButton_MehrSpurModusOnHold_OK, &QToolButton::clicked, this,
+            [this] { scButton_MehrSpurModusOnHold_OKClick(); });
 }
 
 void TMainWindowModes::ShowQuickEditPanel(bool Visible, const QString& Description, const QString& Absolute,
@@ -289,7 +327,8 @@ void TMainWindowModes::ShowQuickEditPanel(bool Visible, const QString& Descripti
 void TMainWindowModes::MehrSpurModusOnHold_EditChanged(bool Relative) {
     TMehrSpurControl* c = Control();
     if (!c || FApplyingQuickEdit) return;
-    QLineEdit* edit = Relative ? MouseUpDownEdit_MehrSpurModusOnHold_Relative : MouseUpDownEdit_MehrSpurModusOnHold_Absolute;
+    QLineEdit* edit =
+        Relative ? MouseUpDownEdit_MehrSpurModusOnHold_Relative : MouseUpDownEdit_MehrSpurModusOnHold_Absolute;
     TQuickEditHold& hold = QuickEditHold(c);
     if (!edit || !edit->hasFocus() || !hold.Active() || hold.InitialPosition() < 0) return;
     FApplyingQuickEdit = true;
@@ -318,7 +357,8 @@ void TMainWindowModes::scButton_MehrSpurModusOnHold_OKClick() {
 
 void TMainWindowModes::Toggle_CommandParametersEditMode(QAction* Sender) {
     if (!GlobalMediaManager || !Sender) return;
-    const bool variant = Sender != Action_Modes_EditparametersMode && Sender != Action_ShortCut_Modes_Toggle_EditparametersMode;
+    const bool variant =
+        Sender != Action_Modes_EditparametersMode && Sender != Action_ShortCut_Modes_Toggle_EditparametersMode;
     if (variant) {
         GlobalMediaManager->SetEditParametersMode(TEditParametersMode(Sender->data().toInt()));
     } else {
@@ -339,8 +379,12 @@ void TMainWindowModes::Toggle_CommandParametersEditMode(QAction* Sender) {
                                  Action_EditParametersMode_YGreen, Action_EditParametersMode_ZBlue,
                                  Action_EditParametersMode_WAlpha};
     if (mode >= 0 && mode < 5) Action_Modes_EditparametersMode->setIcon(variants[mode]->icon());
+    MainWindowHintText(QStringLiteral("Edit-parameters mode: ") +
+                       (mode >= 0 && mode < 5 ? variants[mode]->text() : QStringLiteral("value %1").arg(mode)));
 }
 
 void TMainWindowModes::RasterEventOffsetStep(int Delta) {
-    CallIfSet(RendererServices().AddSyncToRasterStatusOffset, Delta);
+    if (!CallIfSet(RendererServices().AddSyncToRasterStatusOffset, Delta)) return;
+    MainWindowHintText(
+        QStringLiteral("Raster-status offset: %1 lines").arg(CallOr(RendererServices().SyncToRasterStatusOffset, 0)));
 }

@@ -137,9 +137,11 @@ void TMainWindowTrayMenu::ActivateMainFormIfAllWindowsHidden() {
     QWidget* output = nullptr;
     if (GlobalFormList)
         for (const QPointer<QObject>& form : *GlobalFormList)
-            if (form && form->objectName() == QLatin1String("FormMirevoOutput")) output = qobject_cast<QWidget*>(form.data());
+            if (form && form->objectName() == QLatin1String("FormMirevoOutput"))
+                output = qobject_cast<QWidget*>(form.data());
     if (QWidget* active = QApplication::activeWindow()) {
-        QWidget* target = active == FWindow || (active == output && trayWindowHiddenOrMinimized(active)) ? active : FWindow;
+        QWidget* target =
+            active == FWindow || (active == output && trayWindowHiddenOrMinimized(active)) ? active : FWindow;
         bringForward(target);
         return;
     }
