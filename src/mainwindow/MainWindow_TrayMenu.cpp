@@ -77,9 +77,10 @@ QList<QWidget*> TMainWindowTrayMenu::ShownWindows() const {
 }
 
 bool TMainWindowTrayMenu::ApplicationMinimized() const {
-    const QList<QWidget*> windows = ShownWindows();
-    if (windows.isEmpty()) return false;
-    for (const QWidget* w : windows)
+    QList<QWidget*> others = ShownWindows();
+    others.removeAll(FWindow);
+    if (others.isEmpty()) return FWindow->isVisible() && FWindow->isMinimized();
+    for (const QWidget* w : others)
         if (!w->isMinimized()) return false;
     return true;
 }

@@ -35,7 +35,9 @@ public:
     // The check marks and "Screen only", as the menu opens.
     void UpdateChecks();
 
-    // The program counts as minimised when every shown window of it is.
+    // The program counts as minimised when every shown window of it but the
+    // main window is (with no other window: when the main window is), so
+    // the main window may be restored on its own.
     bool ApplicationMinimized() const;
 
     QMenu* PopupMenu_TaskbarIcon = nullptr;
