@@ -101,8 +101,9 @@ TEST_F(TrayMenu, MinimiseTheProgramThenItsMainWindowAndRestoreIt) {
     ASSERT_TRUE(Tray->ApplicationMinimized());
     Tray->MI_TaskbarIcon_Application_Minimize->trigger();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return Minimized(Window.get()) && !Minimized(&other); }));
-    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("MI_TaskbarIcon_Application_MinimizeClick: "
-                                                             "MainForm.Minimize")));
+    EXPECT_TRUE(
+        zeltest::LogCapture::Contains(QStringLiteral("MI_TaskbarIcon_Application_MinimizeClick: "
+                                                     "MainForm.Minimize")));
     GlobalFormList.reset();
 }
 
