@@ -87,9 +87,8 @@ void TMainWindowModes::CreateQuickEditActions() {
         {&Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeOut_End,
          "Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeOut_End", "Scale Fade Out (End)"},
     };
-    PopupMenu_MehrSpurModusOnHold_Modes = new QMenu;
+    PopupMenu_MehrSpurModusOnHold_Modes = new QMenu(FWindow);
     PopupMenu_MehrSpurModusOnHold_Modes->setObjectName(QStringLiteral("PopupMenu_MehrSpurModusOnHold_Modes"));
-    connect(this, &QObject::destroyed, PopupMenu_MehrSpurModusOnHold_Modes, &QObject::deleteLater);
     for (const TSub& sub : subs) {
         QAction* action = makeQuickEditAction(this, sub.Name, QString::fromLatin1(sub.Caption));
         *sub.Target = action;

@@ -33,8 +33,9 @@ protected:
         const QString config = FHome.filePath(QStringLiteral("openbox.xml"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write("<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
-                   "<keyboard></keyboard><mouse></mouse></openbox_config>\n");
+        file.write(
+            "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+            "<keyboard></keyboard><mouse></mouse></openbox_config>\n");
         file.close();
         FManager.setProcessEnvironment(FEnvironment);
         FManager.start(QStringLiteral("openbox"), {QStringLiteral("--config-file"), config});
@@ -64,17 +65,26 @@ TEST_F(QuickEditProgram, QEAndTheRasterKeysReachTheRunningProgram) {
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
     ASSERT_TRUE(StartWindowManager());
     const QString project =
-        WriteProjectLines(QStringLiteral("quick_edit"),
-                          {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
-                           QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
-                           QStringLiteral("[Global_Settings]"), QStringLiteral("Length=100000000"),
-                           QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
-                           QStringLiteral("Type=TControlSpurControl"), QStringLiteral("Address=0"),
-                           QStringLiteral("[Project_Globals]"), QStringLiteral("CommandCount=1"),
-                           QStringLiteral("[Command_0]"), QStringLiteral("Type=9"), QStringLiteral("CommandGUID=2"),
-                           QStringLiteral("Address=0"), QStringLiteral("ChannelNr=0"),
-                           QStringLiteral("StartTime=25000000"), QStringLiteral("Duration=10000000"),
-                           QStringLiteral("ID=12")});
+        WriteProjectLines(QStringLiteral("quick_edit"), {QStringLiteral("[ZEL-FileSettings]"),
+                                                         QStringLiteral("Is-WideStringFile=1"),
+                                                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                                                         QStringLiteral("Version=6.00"),
+                                                         QStringLiteral("[Global_Settings]"),
+                                                         QStringLiteral("Length=100000000"),
+                                                         QStringLiteral("TrackCount=1"),
+                                                         QStringLiteral("[TrackInfos_0]"),
+                                                         QStringLiteral("Type=TControlSpurControl"),
+                                                         QStringLiteral("Address=0"),
+                                                         QStringLiteral("[Project_Globals]"),
+                                                         QStringLiteral("CommandCount=1"),
+                                                         QStringLiteral("[Command_0]"),
+                                                         QStringLiteral("Type=9"),
+                                                         QStringLiteral("CommandGUID=2"),
+                                                         QStringLiteral("Address=0"),
+                                                         QStringLiteral("ChannelNr=0"),
+                                                         QStringLiteral("StartTime=25000000"),
+                                                         QStringLiteral("Duration=10000000"),
+                                                         QStringLiteral("ID=12")});
     auto program = Start({project});
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
@@ -129,7 +139,8 @@ TEST_F(QuickEditProgram, QEAndTheRasterKeysReachTheRunningProgram) {
     // The program keeps the offset in its settings.
     QSettings settings(FHome.filePath(QStringLiteral("root/mirevo standard/Configuration/mirevo_zuzezuvo.INI")),
                        QSettings::IniFormat);
-    EXPECT_EQ(settings.value(QStringLiteral("Mirevo_Manager/SyncToRasterStatusOffset")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(settings.value(QStringLiteral("Mirevo_Manager/SyncToRasterStatusOffset")).toString(),
+              QStringLiteral("1"));
 }
 
 }  // namespace
