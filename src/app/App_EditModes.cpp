@@ -80,13 +80,15 @@ void installTrackEntries() {
     tracks.GridLinesOff = [] { return editModeChecked(&TMainWindowModes::Action_Modes_Grid_Off); };
     // The Quick-Edit panel unrolls while a hold is active and carries the
     // held command's description as its caption.
-    tracks.ShowQuickEditPanel = [](bool Visible, const QString& Caption, const QString&, const QString&,
-                                   const QString&) {
+    tracks.ShowQuickEditPanel = [](bool Visible, const QString& Caption, const QString& Description,
+                                   const QString& Absolute, const QString& Relative) {
         TFormMehrspurEditor* window = editModesWindow();
         TToolAreaScrollBox* area = window ? window->ToolPanels() : nullptr;
         TRollUpPanel* panel = area ? area->scExPanel_MehrSpurModusOnHold : nullptr;
         if (!panel) return;
         panel->SetCaption(Caption);
+        if (TMainWindowModes* modes = window->Modes())
+            modes->ShowQuickEditPanel(Visible, Description, Absolute, Relative);
         panel->SetRollUpState(!Visible);
     };
     SetSpurControlServices(tracks);

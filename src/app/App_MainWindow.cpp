@@ -8,11 +8,13 @@
 #include "app/App_RemoteCommands.h"
 #include "app/App_Renderer.h"
 #include "app/App_StartupSteps.h"
+#include "app/App_ToolWindows.h"
 #include "app/App_Wave.h"
 #include "app/App_WebServer.h"
 #include "mainwindow/About_Dialog.h"
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/FileNotFound_DLG.h"
+#include "mainwindow/Form_HintText.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/GlobalSettings_DLG.h"
 #include "mainwindow/WindowManager.h"
@@ -561,6 +563,14 @@ void InstallMainWindowServices() {
                     control->Invalidate_Tracks(true, true, nullptr, false);
                 }
         window->update();
+    };
+    services.HintWindowShadow = [](THintWindowShadow& Shadow) {
+        TFormHintText* hint = HintWindow();
+        if (hint) Shadow = hint->OwnShadow();
+        return hint != nullptr;
+    };
+    services.SetHintWindowShadow = [](const THintWindowShadow& Shadow) {
+        if (TFormHintText* hint = HintWindow()) hint->SetOwnShadow(Shadow);
     };
     services.ShowWaveEditor = &ShowWaveEditor;
     services.AddImageToUpdateInMainThread = [](TQMX_Bitmap* Image) {

@@ -180,6 +180,13 @@ void installRendererPictureServices(TRendererServices& renderer) {
     renderer.SetInfoMode = [](bool Value) {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetInfoMode(Value);
     };
+    renderer.SyncToRasterStatusOffset = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? int(r->FSyncToRasterStatusOffset.load()) : 0;
+    };
+    renderer.AddSyncToRasterStatusOffset = [](int Delta) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->FSyncToRasterStatusOffset.fetch_add(Delta);
+    };
     renderer.FreezeScreenState = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
         if (!r || !r->FreezeScreenActuallyIsON()) return TFreezeScreenState::None;

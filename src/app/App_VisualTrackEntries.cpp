@@ -187,6 +187,13 @@ void FillVisualTrackCommandEntries(TVisualTrackServices& s) {
     s.SetEditMarkerPosition = [](int64_t Position) { MirevoASCBoundaries().MarkerPosition = Position; };
     s.MediaLocatorCommand = &mediaLocatorCommand;
     s.LoadObjectCommand = &loadObjectCommandInfo;
+    s.LoadObjectFadeEdges = [](TCustomCommand* Command, int64_t& FadeInEnd, int64_t& FadeOutStart) {
+        auto* c = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
+        if (!c) return false;
+        FadeInEnd = c->ASC_Position_MoveStartZeit();
+        FadeOutStart = c->ASC_Position_MoveDauer();
+        return true;
+    };
     // The conversions of older projects.
     s.HasObject = [](const TCustomCommand& Command) {
         const auto* m = dynamic_cast<const TMirevoModifierLoadObjectCommand*>(&Command);

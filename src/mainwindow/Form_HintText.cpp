@@ -194,6 +194,20 @@ void TFormHintText::WriteShadowSettings() {
     GlobalIni_WriteInteger(kHintWindowSection, QStringLiteral("Shadow_Width"), own.Width);
 }
 
+THintWindowShadow TFormHintText::OwnShadow() const {
+    const TZELFormShadowSettings& own = Local_Shadow_Settings();
+    return {ShowWindowShadow(), own.Alpha, own.Rounding, own.Width};
+}
+
+void TFormHintText::SetOwnShadow(const THintWindowShadow& Shadow) {
+    SetShowWindowShadow(Shadow.Enabled);
+    SetLocal_Shadow_Alpha(hintShadowByte(Shadow.Alpha));
+    SetLocal_Shadow_Rounding(hintShadowByte(Shadow.Rounding));
+    SetLocal_Shadow_Width(hintShadowByte(Shadow.Width));
+    SetUseLocalShadowSettings(true);
+    AdaptShadowForm();
+}
+
 int64_t TFormHintText::Tick() const { return TickSource ? TickSource() : GlobalGetTickCount(); }
 
 QPoint TFormHintText::Cursor() const { return CursorSource ? CursorSource() : QCursor::pos(); }

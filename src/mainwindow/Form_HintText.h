@@ -19,6 +19,7 @@
 // Main thread only. Log lines use the source "ZEL Hint window".
 
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "services/MainWindowServices.h"
 
 #include <QPoint>
 #include <QRect>
@@ -62,6 +63,10 @@ public:
     void UpdateHintWindow(int64_t IdleTime, bool DirectUpdate);
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
     void WriteShadowSettings();
+    // The window's own shadow: switch and values (clamped to 0..255); the
+    // shadow window follows at once.
+    THintWindowShadow OwnShadow() const;
+    void SetOwnShadow(const THintWindowShadow& Shadow);
 
     QString ActualHintText() const { return Actual_HintText; }
     QString NextHintText() const { return FNext_HintText; }

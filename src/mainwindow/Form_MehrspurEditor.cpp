@@ -23,6 +23,7 @@
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "mainwindow/MainWindow_ToolPanels.h"
+#include "mainwindow/MainWindow_TrayMenu.h"
 #include "mainwindow/OutputToggleActions.h"
 #include "mainwindow/WindowManager.h"
 #include "project/MehrSpurProjekt.h"
@@ -167,6 +168,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     layout()->addWidget(FStatusArea);
     InstallLocatorFieldMouse(FStatusArea->MouseUpDownEdit_ZeitAnzeige);
     CreateStatusPass();
+    FTrayMenu = new TMainWindowTrayMenu(this);
+    FStatusPass->OnTrayIconClick = [this] { FTrayMenu->ActivateMainFormIfAllWindowsHidden(); };
     AssignMainWindowShortcuts(this);
     // The roll-up tool panels above the project tabs.
     FToolPanels = new TToolAreaScrollBox(this, this);

@@ -50,6 +50,7 @@ class TMainWindowModes;
 class TPowerSuspendWatch;
 class TToolAreaScrollBox;
 class TMainWindowMenus;
+class TMainWindowTrayMenu;
 
 // What the window asks of the subsystems around the transport. Filled by
 // src/app; every entry names its answer while unset.
@@ -282,6 +283,8 @@ public:
     TToolAreaScrollBox* ToolPanels() const { return FToolPanels; }
     // The context menus, caption-bar menus, submenus and the history.
     TMainWindowMenus* Menus() const { return FMenus; }
+    // The tray icon's menu (MainWindow_TrayMenu).
+    TMainWindowTrayMenu* TrayMenu() const { return FTrayMenu; }
     // The program-wide colour dialog, made on first use and owned by the
     // window; the colour panels of every window open it.
     QColorDialog* ProgramColorDialog();
@@ -366,6 +369,7 @@ private:
     TMainWindowSelection* FSelection = nullptr;
     TMainWindowModes* FModes = nullptr;
     TMainWindowMenus* FMenus = nullptr;
+    TMainWindowTrayMenu* FTrayMenu = nullptr;
     TWindowManager* FWindowManager = nullptr;
     TToolAreaScrollBox* FToolPanels = nullptr;
     QColorDialog* FProgramColorDialog = nullptr;

@@ -315,6 +315,7 @@ TMainWindowModes::TMainWindowModes(TFormMehrspurEditor* Window) : QObject(Window
     connect(Action_Mode_PresenterModeAlwaysToggleESCF5, &QAction::toggled, this, [this](bool On) {
         if (TKeyDispatcher* k = FWindow->KeyDispatcher()) k->FPresenterModeAlwaysToggleESCF5 = On;
     });
+    CreateQuickEditActions();
 }
 
 TMehrSpurControl* TMainWindowModes::Control() {
@@ -453,6 +454,13 @@ void TMainWindowModes::FillMenu(QMenu* Menu) {
     QMenu* change = Menu->addMenu(Action_Modes_ChangeValues->text());
     change->addAction(Action_Modes_ChangeValues_ADD);
     change->addAction(Action_Modes_ChangeValues_MUL);
+    QMenu* parameters = Menu->addMenu(Action_Modes_EditparametersMode->text());
+    parameters->setObjectName(QStringLiteral("MI_Modes_EditparametersMode"));
+    for (QAction* a :
+         {Action_EditParametersMode_XYZRedGreenBlue, Action_EditParametersMode_XRed, Action_EditParametersMode_YGreen,
+          Action_EditParametersMode_ZBlue, Action_EditParametersMode_WAlpha})
+        parameters->addAction(a);
+    Menu->addAction(Action_Modes_MehrSpurModusOnHold);
     Menu->addSeparator();
     Menu->addAction(Action_Mode_Presenter);
     Menu->addAction(Action_Mode_PresenterModeAlwaysToggleESCF5);

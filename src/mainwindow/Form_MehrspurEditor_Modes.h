@@ -16,7 +16,9 @@
 #include <vector>
 
 class QAction;
+class QLineEdit;
 class QMenu;
+class QToolButton;
 class TFormMehrspurEditor;
 class TMehrSpurControl;
 
@@ -51,6 +53,56 @@ public:
     bool Action_Modes_SingleMode_Active(bool AltHeld);
 
     void FillMenu(QMenu* Menu);
+
+    // Quick edit (Form_MehrspurEditor_QuickEdit): Q starts the hold of the
+    // active control (the mouse edit in force, else a move of the command)
+    // or ends it without accepting; nothing while a mouse button is held.
+    void Action_Modes_MehrSpurModusOnHoldExecute();
+    // A sub-action of the hold's popup switches the held edit: the running
+    // hold is accepted and a new one starts in the sub-action's mode.
+    void Action_MehrSpurModusOnHold_ChangeMode_Execute(QAction* Sender);
+    // The panel's time edits: a typed absolute time, or a time relative to
+    // where the hold began, is applied to the held edit.
+    void MehrSpurModusOnHold_EditChanged(bool Relative);
+    // The panel's "OK": the hold is accepted.
+    void scButton_MehrSpurModusOnHold_OKClick();
+    // The panel shows the hold (its command, edit and times) or nothing.
+    void ShowQuickEditPanel(bool Visible, const QString& Description, const QString& Absolute, const QString& Relative);
+    // Builds the panel's controls into Panel (once).
+    void BuildQuickEditPanel(QWidget* Panel);
+    // Edit-parameters mode: a sub-action sets the mode it stands for (0
+    // all, 1..4 the first to fourth value); the main action and its key step
+    // through the values of the selected value command, else of three.
+    void Toggle_CommandParametersEditMode(QAction* Sender);
+    // The renderer's raster-status offset, one line up or down.
+    void RasterEventOffsetStep(int Delta);
+
+    QAction* Action_Modes_MehrSpurModusOnHold = nullptr;
+    QAction* Action_MehrSpurModusOnHold_Mode_Move_Command = nullptr;
+    QAction* Action_MehrSpurModusOnHold_Mode_Move_StartPosition = nullptr;
+    QAction* Action_MehrSpurModusOnHold_Mode_Move_EndPosition = nullptr;
+    QAction* Action_MehrSpurModusOnHold_Mode_Scale_StartPosition = nullptr;
+    QAction* Action_MehrSpurModusOnHold_Mode_Scale_EndPosition = nullptr;
+    QAction* Action_MehrSpurModusOnHold_Mode_mrvLO_Move_FadeIn = nullptr;
+    QAction* Action_MehrSpurModusOnHold_Mode_mrvLO_Move_FadeOut = nullptr;
+    QAction* Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeIn_Start = nullptr;
+    QAction* Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeIn_End = nullptr;
+    QAction* Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeOut_Start = nullptr;
+    QAction* Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeOut_End = nullptr;
+    QMenu* PopupMenu_MehrSpurModusOnHold_Modes = nullptr;
+    QToolButton* scButton_MehrSpurModusOnHold_Descr = nullptr;
+    QLineEdit* MouseUpDownEdit_MehrSpurModusOnHold_Absolute = nullptr;
+    QLineEdit* MouseUpDownEdit_MehrSpurModusOnHold_Relative = nullptr;
+    QToolButton* scButton_MehrSpurModusOnHold_OK = nullptr;
+    QAction* Action_Modes_EditparametersMode = nullptr;
+    QAction* Action_ShortCut_Modes_Toggle_EditparametersMode = nullptr;
+    QAction* Action_EditParametersMode_XYZRedGreenBlue = nullptr;
+    QAction* Action_EditParametersMode_XRed = nullptr;
+    QAction* Action_EditParametersMode_YGreen = nullptr;
+    QAction* Action_EditParametersMode_ZBlue = nullptr;
+    QAction* Action_EditParametersMode_WAlpha = nullptr;
+    QAction* Action_INC_RasterEventAtRelativePositionFactor = nullptr;
+    QAction* Action_DEC_RasterEventAtRelativePositionFactor = nullptr;
 
     // Edit modes.
     QAction* Action_Area_CreateWithTheMouse = nullptr;
@@ -109,6 +161,8 @@ public:
     QAction* Action_Mode_PresenterModeAlwaysToggleESCF5 = nullptr;
 
 private:
+    // The quick-edit and edit-parameters actions (in the constructor).
+    void CreateQuickEditActions();
     TMehrSpurControl* Control();
     // A key that also opened a menu must not switch twice.
     static bool MenuOpen();
@@ -117,4 +171,6 @@ private:
     TInsertValuesMode FInsertValuesMode = ivDefault;
     TInsertValuesInterpolationMode FInsertValuesInterpolationMode = iviPrevCommand;
     bool FShift_SingleMode_Active = false;
+    // A typed time is being applied (the panel's edits change meanwhile).
+    bool FApplyingQuickEdit = false;
 };

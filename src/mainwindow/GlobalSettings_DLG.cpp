@@ -428,6 +428,22 @@ void TForm_GlobalSettingsDLG::BuildAppearancePage() {
         shadowGrid->addWidget(shadowBars[size_t(i)], i + 1, 1);
         connect(shadowBars[size_t(i)], &QSlider::valueChanged, this, [this, i] { TrackBar_Global_ShadowChange(i); });
     }
+    CheckBox_HintShadow = new QCheckBox(QStringLiteral("Shadowed hint-window"), shadows);
+    CheckBox_HintShadow->setObjectName(QStringLiteral("CheckBox_HintShadow"));
+    shadowGrid->addWidget(CheckBox_HintShadow, 4, 0, 1, 2);
+    TrackBar_HintShadow_Alpha = appearanceTrackBar(shadows, QStringLiteral("TrackBar_HintShadow_Alpha"), 1, 255);
+    TrackBar_HintShadow_Rounding = appearanceTrackBar(shadows, QStringLiteral("TrackBar_HintShadow_Rounding"), 1, 100);
+    TrackBar_HintShadow_Width = appearanceTrackBar(shadows, QStringLiteral("TrackBar_HintShadow_Width"), 1, 100);
+    const std::array<QSlider*, 3> hintBars{TrackBar_HintShadow_Alpha, TrackBar_HintShadow_Rounding,
+                                           TrackBar_HintShadow_Width};
+    for (int i = 0; i < 3; ++i) {
+        Label_HintShadow[size_t(i)] = new QLabel(shadowCaptions[i], shadows);
+        Label_HintShadow[size_t(i)]->installEventFilter(this);
+        shadowGrid->addWidget(Label_HintShadow[size_t(i)], i + 5, 0);
+        shadowGrid->addWidget(hintBars[size_t(i)], i + 5, 1);
+        connect(hintBars[size_t(i)], &QSlider::valueChanged, this, [this, i] { TrackBar_HintShadowChange(i); });
+    }
+    connect(CheckBox_HintShadow, &QCheckBox::clicked, this, [this] { CheckBox_HintShadowClick(); });
     layout->addWidget(shadows);
 
     auto* colors = new QGroupBox(QStringLiteral("Editor Colors"), page);
@@ -500,6 +516,18 @@ void TForm_GlobalSettingsDLG::AppearanceToDialog() {
         TrackBar_Global_Shadow_Alpha->setValue(GetGlobalShadowAlpha());
         TrackBar_Global_Shadow_Rounding->setValue(GetGlobalShadowRounding());
         TrackBar_Global_Shadow_Width->setValue(GetGlobalShadowWidth());
+        THintWindowShadow hintShadow;
+        const bool hintWindow = CallOr(MainWindowServices().HintWindowShadow, false, hintShadow);
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{CheckBox_HintShadow, TrackBar_HintShadow_Alpha,
+                                             TrackBar_HintShadow_Rounding, TrackBar_HintShadow_Width})
+            control->setEnabled(hintWindow);
+        if (hintWindow) {
+            CheckBox_HintShadow->setChecked(hintShadow.Enabled);
+            TrackBar_HintShadow_Alpha->setValue(hintShadow.Alpha);
+            TrackBar_HintShadow_Rounding->setValue(hintShadow.Rounding);
+            TrackBar_HintShadow_Width->setValue(hintShadow.Width);
+        }
         for (size_t i = 0; i < ColorBox_Theme.size(); ++i) {
             ColorBox_Theme[i]->OnColorChangeWithinDialogEvent = [this](QObject* Sender) {
                 ColorPickerButton_DropChanged(Sender);
@@ -547,6 +575,38 @@ void TForm_GlobalSettingsDLG::TrackBar_Global_ShadowChange(int Which) {
     if (Which == 2) SetGlobalShadowWidth(value);
     AllFormsNeedShadowUpdate();
     ResetTheme();
+}
+
+void TForm_GlobalSettingsDLG::CheckBox_HintShadowClick() {
+    THintWindowShadow hint;
+    if (!CallOr(MainWindowServices().HintWindowShadow, false, hint) || hint.Enabled == CheckBox_HintShadow->isChecked())
+        return;
+    hint.Enabled = CheckBox_HintShadow->isChecked();
+    CallIfSet(MainWindowServices().SetHintWindowShadow, hint);
+}
+
+void TForm_GlobalSettingsDLG::TrackBar_HintShadowChange(int Which) {
+    static const std::array<const char*, 3> hints{
+        "Hint-window Shadow alpha: ", "Hint-window Shadow rounding: ", "Hint-window Shadow width: "};
+    const std::array<QSlider*, 3> bars{TrackBar_HintShadow_Alpha, TrackBar_HintShadow_Rounding,
+                                       TrackBar_HintShadow_Width};
+    THintWindowShadow hint;
+    if (!CallOr(MainWindowServices().HintWindowShadow, false, hint)) return;
+    const std::array<int*, 3> stored{&hint.Alpha, &hint.Rounding, &hint.Width};
+    QSlider* bar = bars[size_t(Which)];
+    int& value = *stored[size_t(Which)];
+    bar->setToolTip(QString::fromLatin1(hints[size_t(Which)]) + QString::number(value));
+    if (bar->value() == value) return;
+    value = std::clamp(bar->value(), 0, 255);
+    CallIfSet(MainWindowServices().SetHintWindowShadow, hint);
+    ResetTheme();
+}
+
+void TForm_GlobalSettingsDLG::Label_FormShadowHintShadow_DblClick(int Which) {
+    const std::array<QSlider*, 3> bars{TrackBar_HintShadow_Alpha, TrackBar_HintShadow_Rounding,
+                                       TrackBar_HintShadow_Width};
+    static constexpr std::array<int, 3> defaults{100, 16, 8};
+    bars[size_t(Which)]->setValue(defaults[size_t(Which)]);
 }
 
 void TForm_GlobalSettingsDLG::Label_FormShadow_DblClick(int Which) {
@@ -922,6 +982,8 @@ bool TForm_GlobalSettingsDLG::eventFilter(QObject* Watched, QEvent* Event) {
             if (Watched == Label_CmdColor[i]) Label_CmdColor_DblClick(int(i));
         for (size_t i = 0; i < Label_GlobalShadow.size(); ++i)
             if (Watched == Label_GlobalShadow[i]) Label_FormShadow_DblClick(int(i));
+        for (size_t i = 0; i < Label_HintShadow.size(); ++i)
+            if (Watched == Label_HintShadow[i]) Label_FormShadowHintShadow_DblClick(int(i));
     }
     return TForm_ZuzezuvoDLG::eventFilter(Watched, Event);
 }

@@ -119,6 +119,12 @@ public:
     QSlider* TrackBar_Global_Shadow_Rounding = nullptr;
     QSlider* TrackBar_Global_Shadow_Width = nullptr;
     std::array<QLabel*, 3> Label_GlobalShadow{};
+    // The hint window's own shadow (disabled while there is no hint window).
+    QCheckBox* CheckBox_HintShadow = nullptr;
+    QSlider* TrackBar_HintShadow_Alpha = nullptr;
+    QSlider* TrackBar_HintShadow_Rounding = nullptr;
+    QSlider* TrackBar_HintShadow_Width = nullptr;
+    std::array<QLabel*, 3> Label_HintShadow{};
     std::array<TFrame_ZEL_ColorBox*, 14> ColorBox_Theme{};
     std::array<QLabel*, 14> Label_CmdColor{};
     QComboBox* scComboBox_ApplicationStyle = nullptr;
@@ -141,6 +147,9 @@ public:
     void ColorPickerButton_DropChanged(QObject* Sender);
     void Label_CmdColor_DblClick(int Index);
     void Label_FormShadow_DblClick(int Which);
+    void CheckBox_HintShadowClick();
+    void TrackBar_HintShadowChange(int Which);
+    void Label_FormShadowHintShadow_DblClick(int Which);
     void scComboBox_ApplicationStyleClick();
     void ComboBox_ThemesSelect();
     void Button_Theme_SaveClick();

@@ -36,7 +36,11 @@ TKeyDispatcher::TKeyDispatcher(QObject* Parent) : QObject(Parent) {}
 
 bool TKeyDispatcher::IsTextInputControl(const QWidget* W) {
     if (!W) return false;
-    if (const auto* Combo = qobject_cast<const QComboBox*>(W)) return !(Combo->view() && Combo->view()->isVisible());
+    // A closed combo box that takes no typing (the status line's information
+    // list, where the focus rests after start-up) leaves the keys to the
+    // shortcuts; an editable one is a text field.
+    if (const auto* Combo = qobject_cast<const QComboBox*>(W))
+        return Combo->isEditable() && !(Combo->view() && Combo->view()->isVisible());
     return qobject_cast<const QLineEdit*>(W) || qobject_cast<const QAbstractSpinBox*>(W) ||
            qobject_cast<const QTextEdit*>(W) || qobject_cast<const QPlainTextEdit*>(W) ||
            qobject_cast<const QAbstractItemView*>(W);

@@ -572,6 +572,11 @@ void TMainWindowStatusPass::TrayIconStep() {
         FTrayAsked = true;
         FTrayAskedAt = now;
         const bool available = TrayAvailable ? TrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+        if (!available && !FTrayMissingLogged) {
+            FTrayMissingLogged = true;
+            MainWindowHintText(
+                QStringLiteral("No system tray on this desktop: the program runs without its tray icon"));
+        }
         if (!available || !ActionRoot) return;
         FTrayIcon1 = new QSystemTrayIcon(ActionRoot);
         FTrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));

@@ -253,6 +253,7 @@ private:
     TMainWindowActionStates FActionStates;
     QPointer<QSystemTrayIcon> FTrayIcon1;
     bool FTrayAsked = false;
+    bool FTrayMissingLogged = false;
     int64_t FTrayAskedAt = 0;
     bool FCameraHintSet = false;
     int64_t FInitializationsCountShown = -1;

@@ -390,6 +390,7 @@ void FillMainWindowToolPanels(TToolAreaScrollBox* Area, TFormMehrspurEditor* Win
              B{m->Action_Modes_Grid, "Grid"}, B{m->Action_Modes_SwapSnapMode, "Snap"},
              B{m->Action_Modes_SwapXFineMode, "X-fine"}, B{m->Action_Modes_SwapYFineMode, "Y-fine"},
              B{m->Action_Modes_SingleMode, "Single"}, B{m->Action_Modes_ASC, "ASC"}});
+        m->BuildQuickEditPanel(Area->scExPanel_MehrSpurModusOnHold);
     }
     if (TMainWindowTransport* t = Window->Transport())
         add(Area->scExPanel_Playback,

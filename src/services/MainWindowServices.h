@@ -10,6 +10,15 @@
 class TQMX_Bitmap;
 class TMehrSpurControl;
 
+// The hint window's own drop shadow: its switch and its alpha, corner
+// rounding and width (each 0..255).
+struct THintWindowShadow {
+    bool Enabled = true;
+    int Alpha = 100;
+    int Rounding = 16;
+    int Width = 8;
+};
+
 // Provider: 4 main window
 struct TMainWindowServices {
     // The main window is shown (unset: false: no timeline updates, no gauge
@@ -34,6 +43,10 @@ struct TMainWindowServices {
     // A theme was loaded: fonts of the timeline rebuilt and the timeline
     // repainted in the new colours (unset: nothing).
     std::function<void()> ThemeLoaded;
+    // The hint window's own shadow; false while there is no hint window
+    // (unset: false). Its change is drawn at once (unset: nothing).
+    std::function<bool(THintWindowShadow& Shadow)> HintWindowShadow;
+    std::function<void(const THintWindowShadow& Shadow)> SetHintWindowShadow;
     // Opens a project file in a tab (or selects the open one), or a curve
     // file in an editor sheet; true when it is open afterwards (unset: false).
     std::function<bool(const QString& FileName)> OpenProjectFile;

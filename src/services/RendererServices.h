@@ -90,6 +90,10 @@ struct TRendererServices {
     // The information overlay, and its switch (unset: off, nothing).
     std::function<bool()> InfoMode;
     std::function<void(bool Value)> SetInfoMode;
+    // The raster-status offset in lines (unset: 0), and a step of it,
+    // without bounds (unset: nothing).
+    std::function<int()> SyncToRasterStatusOffset;
+    std::function<void(int Delta)> AddSyncToRasterStatusOffset;
     // The renderer presents onto the screen of that index in the
     // application's screen list (unset: false).
     std::function<bool(int ScreenIndex)> MonitorIsRendered;

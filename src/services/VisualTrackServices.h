@@ -57,6 +57,10 @@ struct TVisualTrackServices {
     // (unset or nullopt: neither; the menu hides its streaming-media items).
     std::function<std::optional<TLoadObjectCommandInfo>(TMehrSpurControl* Control, TCustomCommand* Command)>
         LoadObjectCommand;
+    // The inner edges of a load-object command's fade areas: where its
+    // fade-in ends and its fade-out begins; false for any other command
+    // (unset: false, so the quick edit offers no fade edits).
+    std::function<bool(TCustomCommand* Command, int64_t& FadeInEnd, int64_t& FadeOutStart)> LoadObjectFadeEdges;
     // The load-on-heads list of a load-object command, false for any other
     // command (unset: false, so no command is one); adds or removes one head
     // on its sorted list and refreshes the command (unset: nothing).

@@ -176,6 +176,7 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     r.SetRenderSleepTime_MaxWFG(v.RenderSleepTime_MaxWFG);
     r.SetWFG_WaitForGPU(v.WFG_WaitForGPU);
     r.SetSyncToRasterStatus(v.SyncToRasterStatus);
+    r.FSyncToRasterStatusOffset.store(v.SyncToRasterStatusOffset);
     r.FRenderSleepTime_Always_ON.store(v.RenderSleepTime_Always_ON);
     r.FRenderSleepTime_Always.store(v.RenderSleepTime_Always);
     r.ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
@@ -211,6 +212,7 @@ void TMirevoManager::CollectIniSettings() {
         v.WindowedMultihead = FRenderer->FWindowedMultihead.load();
         v.VSync = FRenderer->FVSync;
         v.TripleBuffering = FRenderer->FTriplebuffering;
+        v.SyncToRasterStatusOffset = FRenderer->FSyncToRasterStatusOffset.load();
         if (TQMX_D3D_Renderer_Enumeration* e = FRenderer->Enumeration())
             v.DXGI_AdapterIndex_Device = e->FDXGI_AdapterIndex_Device;
     }
@@ -230,6 +232,7 @@ bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
         QStringLiteral("RenderSleepTime_MaxWFG"),
         QStringLiteral("WFG_WaitForGPU"),
         QStringLiteral("SyncToRasterStatus"),
+        QStringLiteral("SyncToRasterStatusOffset"),
         QStringLiteral("ShowMultiheadBordersInWindowedMode"),
         QStringLiteral("RenderPriority"),
         QStringLiteral("ObjectLoaderPriority"),
@@ -294,6 +297,8 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
         r->SetWFG_WaitForGPU(v.WFG_WaitForGPU);
     else if (Key == QLatin1String("SyncToRasterStatus"))
         r->SetSyncToRasterStatus(v.SyncToRasterStatus);
+    else if (Key == QLatin1String("SyncToRasterStatusOffset"))
+        r->FSyncToRasterStatusOffset.store(v.SyncToRasterStatusOffset);
     else if (Key == QLatin1String("ShowMultiheadBordersInWindowedMode"))
         r->ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
     else if (Key == QLatin1String("RenderPriority"))

@@ -40,24 +40,7 @@ QList<QRect> globalSettingsMenuTitles(const QImage& Screen, const QRect& Bar) {
     return titles;
 }
 
-class GlobalSettingsProgram : public apptest::VirtualScreenTest {
-protected:
-    // The bounds of the window named Name; empty while there is none.
-    QRect WindowNamed(const QString& Name) const {
-        QString ids;
-        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Name}, &ids))
-            return {};
-        const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
-        QString shell;
-        if (id.isEmpty() || !XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell))
-            return {};
-        const auto value = [&shell](const char* Key) {
-            const auto match = QRegularExpression(QString::fromLatin1(Key) + QStringLiteral("=(\\d+)")).match(shell);
-            return match.hasMatch() ? match.captured(1).toInt() : -1;
-        };
-        return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
-    }
-};
+class GlobalSettingsProgram : public apptest::VirtualScreenTest {};
 
 TEST_F(GlobalSettingsProgram, TheThemeMenusEditOpensTheWindowOnItsAppearancePage) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||

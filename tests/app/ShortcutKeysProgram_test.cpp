@@ -11,29 +11,12 @@
 
 #include <QColor>
 #include <QImage>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
 
 class ShortcutKeysProgram : public apptest::VirtualScreenTest {
 protected:
-    // The id and bounds of the visible window named Name.
-    QRect WindowNamed(const QString& Name, QString* Id = nullptr) const {
-        QString ids;
-        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Name}, &ids))
-            return {};
-        const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
-        QString shell;
-        if (id.isEmpty() || !XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell))
-            return {};
-        if (Id) *Id = id;
-        const auto value = [&shell](const char* Key) {
-            const auto match = QRegularExpression(QString::fromLatin1(Key) + QStringLiteral("=(\\d+)")).match(shell);
-            return match.hasMatch() ? match.captured(1).toInt() : -1;
-        };
-        return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
-    }
     // The middle of the output window is the red picture (or not).
     bool OutputShowsRed(const QRect& Output, bool Red, const char* Name) const {
         QImage screen;
@@ -47,11 +30,6 @@ protected:
         if (!screen.isNull())
             screen.save(zeltest::screenshotPath(QStringLiteral("shortcut_keys_") + QString::fromLatin1(Name)));
         return reached;
-    }
-    bool Keys(const QString& Window, const QStringList& Keys) const {
-        QStringList arguments{QStringLiteral("windowfocus"), QStringLiteral("--sync"), Window};
-        for (const QString& key : Keys) arguments << QStringLiteral("key") << key;
-        return XDoTool(arguments);
     }
 };
 

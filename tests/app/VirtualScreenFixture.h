@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -150,6 +152,29 @@ protected:
         const bool ok = tool.waitForFinished(kProgramTimeoutMs) && tool.exitCode() == 0;
         if (Output) *Output = QString::fromUtf8(tool.readAllStandardOutput());
         return ok;
+    }
+
+    // The id and bounds of the visible window named Name (a pattern).
+    QRect WindowNamed(const QString& Name, QString* Id = nullptr) const {
+        QString ids;
+        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Name}, &ids))
+            return {};
+        const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+        QString shell;
+        if (id.isEmpty() || !XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell))
+            return {};
+        if (Id) *Id = id;
+        const auto value = [&shell](const char* Key) {
+            const auto match = QRegularExpression(QString::fromLatin1(Key) + QStringLiteral("=(\\d+)")).match(shell);
+            return match.hasMatch() ? match.captured(1).toInt() : -1;
+        };
+        return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+    }
+    // Gives Window the focus and types Keys (xdotool's key names) into it.
+    bool Keys(const QString& Window, const QStringList& Keys) const {
+        QStringList arguments{QStringLiteral("windowfocus"), QStringLiteral("--sync"), Window};
+        for (const QString& key : Keys) arguments << QStringLiteral("key") << key;
+        return XDoTool(arguments);
     }
 
     QProcess FServer;

@@ -28,22 +28,6 @@ protected:
         ASSERT_TRUE(second->waitForFinished(kProgramTimeoutMs));
         EXPECT_EQ(second->exitCode(), 0);
     }
-    // The id and bounds of the visible window named Name.
-    QRect WindowNamed(const QString& Name, QString* Id = nullptr) const {
-        QString ids;
-        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Name}, &ids))
-            return {};
-        const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
-        QString shell;
-        if (id.isEmpty() || !XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell))
-            return {};
-        if (Id) *Id = id;
-        const auto value = [&shell](const char* Key) {
-            const auto match = QRegularExpression(QString::fromLatin1(Key) + QStringLiteral("=(\\d+)")).match(shell);
-            return match.hasMatch() ? match.captured(1).toInt() : -1;
-        };
-        return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
-    }
     static bool IsRed(QRgb P) { return qRed(P) > 200 && qGreen(P) < 60 && qBlue(P) < 60; }
     // Black, or the dark red of the image's smoothed edge.
     static bool IsBlack(QRgb P) { return qGreen(P) < 60 && qBlue(P) < 60; }

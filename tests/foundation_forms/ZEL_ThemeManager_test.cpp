@@ -218,4 +218,63 @@ TEST_F(Themes, SavingWritesOnlyIntoTheThemesFolderByBareName) {
     EXPECT_EQ(ThemeColor_clLocator, 0x0000FF);
 }
 
+TEST_F(Themes, TheHintWindowsShadowTravelsWithAThemeWhileTheHintWindowExists) {
+    // The hint window's own shadow as the main window answers it.
+    bool hintWindowExists = true;
+    THintWindowShadow hint{false, 40, 20, 10};
+    int hintChanges = 0;
+    TMainWindowServices window = MainWindowServices();
+    window.HintWindowShadow = [&](THintWindowShadow& Shadow) {
+        if (hintWindowExists) Shadow = hint;
+        return hintWindowExists;
+    };
+    window.SetHintWindowShadow = [&](const THintWindowShadow& Shadow) {
+        hint = Shadow;
+        ++hintChanges;
+    };
+    SetMainWindowServices(window);
+    writeTheme("Stage.ini",
+               "[Global Settings]\nHintWindow_Shadow_Enabled=1\nHintWindow_Shadow_Alpha=300\n"
+               "HintWindow_Shadow_Width=3\n");
+    TZEL_ThemeManager manager;
+    ASSERT_TRUE(manager.SaveTheme("Hints"));
+    {
+        TQMXIniFile file(Path_Themes + "Hints.ini");
+        EXPECT_FALSE(file.ReadBool("Global Settings", "HintWindow_Shadow_Enabled", true));
+        EXPECT_EQ(file.ReadInteger("Global Settings", "HintWindow_Shadow_Alpha", 0), 40);
+        EXPECT_EQ(file.ReadInteger("Global Settings", "HintWindow_Shadow_Rounding", 0), 20);
+        EXPECT_EQ(file.ReadInteger("Global Settings", "HintWindow_Shadow_Width", 0), 10);
+    }
+
+    // Loading sets the four values; a missing key keeps the current one,
+    // and values out of range are clamped.
+    ASSERT_TRUE(manager.ActivateTheme("Stage"));
+    EXPECT_TRUE(hint.Enabled);
+    EXPECT_EQ(hint.Alpha, 255);
+    EXPECT_EQ(hint.Rounding, 20);
+    EXPECT_EQ(hint.Width, 3);
+    ASSERT_TRUE(manager.ActivateTheme("Hints"));
+    EXPECT_EQ(hint.Alpha, 40);
+    EXPECT_FALSE(hint.Enabled);
+
+    // A built-in theme gives it the defaults.
+    ASSERT_TRUE(manager.ActivateTheme("> ZEL Glow"));
+    EXPECT_TRUE(hint.Enabled);
+    EXPECT_EQ(hint.Alpha, 100);
+    EXPECT_EQ(hint.Rounding, 16);
+    EXPECT_EQ(hint.Width, 8);
+
+    // Without a hint window its keys are neither written nor read.
+    hintWindowExists = false;
+    hintChanges = 0;
+    ASSERT_TRUE(manager.SaveTheme("NoHints"));
+    {
+        TQMXIniFile file(Path_Themes + "NoHints.ini");
+        EXPECT_EQ(file.ReadInteger("Global Settings", "HintWindow_Shadow_Alpha", -1), -1);
+    }
+    ASSERT_TRUE(manager.ActivateTheme("Stage"));
+    ASSERT_TRUE(manager.ActivateTheme("> ZEL Jet"));
+    EXPECT_EQ(hintChanges, 0);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // at the monitor's edges, all on a clock the test moves.
 #include "mainwindow/Form_HintText.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/forms/Form_ZEL_Shadowed.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
@@ -231,6 +232,39 @@ TEST_F(HintWindow, ShowsItsTextOnTheHintColour) {
     const QFontMetrics metrics(Hint->font());
     EXPECT_GE(Hint->width(), metrics.horizontalAdvance(QStringLiteral("Stops at the end")));
     EXPECT_GE(Hint->height(), 2 * metrics.height());
+}
+
+TEST_F(HintWindow, DrawsItsOwnShadowWithItsOwnSettings) {
+    // The program is in service.
+    ApplicationFormClosed = false;
+    Hint->SetHintText(QStringLiteral("Plays the show"), false);
+    ASSERT_TRUE(Hint->isVisible());
+    const THintWindowShadow own{true, 200, 4, 12};
+    Hint->SetOwnShadow(own);
+    const THintWindowShadow back = Hint->OwnShadow();
+    EXPECT_TRUE(back.Enabled);
+    EXPECT_EQ(back.Alpha, 200);
+    EXPECT_EQ(back.Rounding, 4);
+    EXPECT_EQ(back.Width, 12);
+    // The shadow window lies behind the hint, its own width larger on every
+    // side, and is darkest next to the window.
+    TZELForm_Shadow* shadow = Hint->FormShadow();
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_TRUE(zeltest::WaitUntil([shadow] { return shadow->isVisible() && !shadow->BackImage().isNull(); }));
+    EXPECT_EQ(shadow->Active_Shadow_Settings().Alpha, 200);
+    EXPECT_EQ(shadow->Active_Shadow_Settings().Width, 12);
+    EXPECT_EQ(shadow->geometry(), Hint->geometry().adjusted(-12, -12, 12, 12));
+    const QImage image = shadow->BackImage();
+    image.save(zeltest::screenshotPath(QStringLiteral("hint_window_shadow")));
+    const int y = image.height() / 2;
+    EXPECT_GT(qAlpha(image.pixel(10, y)), qAlpha(image.pixel(1, y))) << "the shadow fades towards its edge";
+    EXPECT_GT(qAlpha(image.pixel(10, y)), 0);
+
+    // Switched off, the shadow goes; values out of range are clamped.
+    Hint->SetOwnShadow({false, 999, -3, 8});
+    EXPECT_TRUE(Hint->FormShadow() == nullptr || !Hint->FormShadow()->isVisible());
+    EXPECT_EQ(Hint->OwnShadow().Alpha, 255);
+    EXPECT_EQ(Hint->OwnShadow().Rounding, 0);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include "mainwindow/Form_HintText.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -331,6 +333,54 @@ TEST_F(GlobalSettingsDialog, ThePagesShowTheirControls) {
         for (int x = 0; x < appearance.width(); ++x) orange += (appearance.pixel(x, y) & 0xFFFFFF) == 0xFF8000;
     EXPECT_GT(orange, 20);
     ThemeColor_clLocator = TColor(0x808000);
+    form->close();
+}
+
+TEST_F(GlobalSettingsDialog, TheHintWindowsShadowControlsReachTheHintWindow) {
+    Themes = std::make_unique<TZEL_ThemeManager>();
+    GlobalThemeManager = Themes.get();
+    auto hint = std::make_unique<TFormHintText>();
+    hint->SetOwnShadow({true, 100, 16, 8});
+    bool hintWindowExists = true;
+    TMainWindowServices main = MainWindowServices();
+    main.HintWindowShadow = [&](THintWindowShadow& Shadow) {
+        if (hintWindowExists) Shadow = hint->OwnShadow();
+        return hintWindowExists;
+    };
+    main.SetHintWindowShadow = [&](const THintWindowShadow& Shadow) { hint->SetOwnShadow(Shadow); };
+    SetMainWindowServices(main);
+    const QString theme = QString::fromLatin1(cTheme_Glow);
+    ASSERT_TRUE(GlobalThemeManager->ActivateTheme(theme));
+    TForm_GlobalSettingsDLG* form = OpenFromProjectMenu();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->CheckBox_HintShadow->text(), QStringLiteral("Shadowed hint-window"));
+    EXPECT_TRUE(form->CheckBox_HintShadow->isChecked());
+    EXPECT_EQ(form->TrackBar_HintShadow_Width->value(), 8);
+    EXPECT_EQ(GlobalThemeManager->ActiveThemeName(), theme) << "filling the page keeps the theme";
+
+    form->CheckBox_HintShadow->click();
+    EXPECT_FALSE(hint->ShowWindowShadow());
+    form->CheckBox_HintShadow->click();
+    EXPECT_TRUE(hint->ShowWindowShadow());
+
+    // A bar moved by hand sets the hint window's value and clears the theme.
+    form->TrackBar_HintShadow_Alpha->setValue(176);
+    EXPECT_EQ(hint->OwnShadow().Alpha, 176);
+    EXPECT_EQ(form->ComboBox_Themes->currentIndex(), -1);
+    EXPECT_TRUE(GlobalThemeManager->ActiveThemeName().isEmpty());
+    form->TrackBar_HintShadow_Rounding->setValue(48);
+    EXPECT_EQ(hint->OwnShadow().Rounding, 48);
+    EXPECT_EQ(form->TrackBar_HintShadow_Rounding->toolTip(), QStringLiteral("Hint-window Shadow rounding: 16"));
+    // A double-click on its label gives the default back.
+    form->Label_FormShadowHintShadow_DblClick(1);
+    EXPECT_EQ(hint->OwnShadow().Rounding, 16);
+    EXPECT_EQ(GetGlobalShadowRounding(), 16) << "the windows' own shadow is left alone";
+
+    // Without a hint window the controls are off.
+    hintWindowExists = false;
+    form->AppearanceToDialog();
+    EXPECT_FALSE(form->CheckBox_HintShadow->isEnabled());
+    EXPECT_FALSE(form->TrackBar_HintShadow_Alpha->isEnabled());
     form->close();
 }
 

@@ -103,6 +103,28 @@ TEST_F(KeyDispatch, TextFieldKeepsKeysFromShortcutsExceptTheReservedOnes) {
     Other->setFocus();
     Key(Other, Qt::Key_1);
     EXPECT_EQ(Shortcuts.last(), "1");
+
+    // A closed combo box that takes no typing is no text field; an editable
+    // one is.
+    auto* Combo = new QComboBox(&Window);
+    Combo->addItems({"1 line", "2 lines"});
+    auto* EditableCombo = new QComboBox(&Window);
+    EditableCombo->setEditable(true);
+    for (QWidget* W : std::initializer_list<QWidget*>{Combo, EditableCombo}) {
+        Window.layout()->addWidget(W);
+        W->show();
+    }
+    Combo->setFocus();
+    ASSERT_TRUE(Combo->hasFocus());
+    Shortcuts.clear();
+    Key(Combo, Qt::Key_1);
+    EXPECT_EQ(Shortcuts, QStringList({"1"}));
+    EXPECT_EQ(Combo->currentIndex(), 0);
+    EditableCombo->setFocus();
+    Shortcuts.clear();
+    Key(QApplication::focusWidget(), Qt::Key_1);
+    EXPECT_TRUE(Shortcuts.isEmpty());
+    EXPECT_EQ(EditableCombo->currentText(), "1");
 }
 
 // Space and its modifiers are the program's playback keys: they act in a

@@ -15,13 +15,21 @@
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/MainWindow_ToolPanels.h"
 #include "project/CommandList_Manager.h"
+#include "project/ProjectServices.h"
+#include "services/RendererServices.h"
+#include "services/VisualTrackServices.h"
 #include "support/TestEvents.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "timeline/EditModes.h"
+#include "timeline/GlobalMedia_Manager.h"
 #include "timeline/ProjektSettings.h"
 #include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/QuickEdit_Hold.h"
 #include "timeline/forms/Scaler_Tool.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 
 #include <QAction>
 #include <QTest>
@@ -71,6 +79,8 @@ protected:
         SetSpurControlServices({});
         SetFadeValuesCommandServices({});
         SetEditModeServices({});
+        SetRendererServices({});
+        SetVisualTrackServices({});
         MainWindowFixture::TearDown();
     }
 
@@ -305,6 +315,173 @@ TEST_F(MainWindowEditModes, QuickEditPanelUnrollsForTheHoldAndRollsUpAfterIt) {
         Window->IdleAction(nullptr, GlobalGetTickCount() + 100000);
         return panel->RollUpState();
     }));
+}
+
+// Types Text into Edit as the operator does: the field has the focus and is
+// left.
+void TypeInto(QLineEdit* Edit, const QString& Text) {
+    Edit->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(zeltest::WaitUntil([Edit] { return Edit->hasFocus(); }));
+    Edit->setText(Text);
+    emit Edit->editingFinished();
+}
+
+TEST_F(MainWindowEditModes, QuickEditKeyHoldsTheSelectedCommandAndTypedTimesMoveIt) {
+    AddCommands({{10 * Sec, 5 * Sec}});
+    Select({0});
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    TQuickEditHold& hold = QuickEditHold(C);
+    TRollUpPanel* panel = Window->ToolPanels()->scExPanel_MehrSpurModusOnHold;
+    QAction* q = Modes->Action_Modes_MehrSpurModusOnHold;
+    EXPECT_EQ(q->shortcut(), QKeySequence(Qt::Key_Q));
+
+    // Without a mouse edit in force the hold moves the command.
+    q->trigger();
+    ASSERT_TRUE(hold.Active());
+    EXPECT_EQ(C->FMehrSpurModus, msmMoveCommand);
+    EXPECT_TRUE(C->FMehrSpurModusOnHold);
+    EXPECT_FALSE(panel->RollUpState());
+    EXPECT_EQ(Modes->MouseUpDownEdit_MehrSpurModusOnHold_Absolute->text(), Services_PositionToTimeStr(10 * Sec, false));
+
+    // An absolute time moves the command's start there; a relative one is
+    // counted from where the hold began.
+    TypeInto(Modes->MouseUpDownEdit_MehrSpurModusOnHold_Absolute, Services_PositionToTimeStr(12 * Sec, false));
+    EXPECT_EQ(Spans(), (std::vector<TSpan>{{12 * Sec, 5 * Sec}}));
+    TypeInto(Modes->MouseUpDownEdit_MehrSpurModusOnHold_Relative, Services_PositionToTimeStr(3 * Sec, false));
+    EXPECT_EQ(Spans(), (std::vector<TSpan>{{13 * Sec, 5 * Sec}}));
+    EXPECT_EQ(Modes->MouseUpDownEdit_MehrSpurModusOnHold_Absolute->text(), Services_PositionToTimeStr(13 * Sec, false));
+    // A text that is no time changes nothing.
+    TypeInto(Modes->MouseUpDownEdit_MehrSpurModusOnHold_Absolute, QStringLiteral("soon"));
+    EXPECT_EQ(Spans(), (std::vector<TSpan>{{13 * Sec, 5 * Sec}}));
+
+    // Q again ends the hold; the edit stays.
+    q->trigger();
+    EXPECT_FALSE(hold.Active());
+    EXPECT_FALSE(C->FMehrSpurModusOnHold);
+    EXPECT_TRUE(panel->RollUpState());
+    EXPECT_EQ(Spans(), (std::vector<TSpan>{{13 * Sec, 5 * Sec}}));
+
+    // "OK" accepts a running hold.
+    q->trigger();
+    ASSERT_TRUE(hold.Active());
+    Modes->scButton_MehrSpurModusOnHold_OK->click();
+    EXPECT_FALSE(hold.Active());
+
+    // Nothing is selected: no hold begins, and no edit is left behind.
+    Select({});
+    q->trigger();
+    EXPECT_FALSE(hold.Active());
+    EXPECT_EQ(C->FMehrSpurModus, msmIdle);
+}
+
+TEST_F(MainWindowEditModes, ChangeModeActionsSwitchTheHeldEdit) {
+    AddCommands({{10 * Sec, 5 * Sec}});
+    Select({0});
+    TQuickEditHold& hold = QuickEditHold(C);
+    Modes->Action_Modes_MehrSpurModusOnHold->trigger();
+    ASSERT_TRUE(hold.Active());
+    TCommandListmanager* M = Commands();
+    QLineEdit* absolute = Modes->MouseUpDownEdit_MehrSpurModusOnHold_Absolute;
+    struct TCase {
+        const char* Name;
+        QAction* Action;
+        TMehrSpurmodus Mode;
+        int64_t Shown;  // the edited position the panel shows
+        bool MoveAreaStart;
+    };
+    const TCase cases[] = {
+        {"move end", Modes->Action_MehrSpurModusOnHold_Mode_Move_EndPosition, msmMoveDauer, 15 * Sec, false},
+        {"move start", Modes->Action_MehrSpurModusOnHold_Mode_Move_StartPosition, msmMoveStartZeit, 10 * Sec, false},
+        {"scale start", Modes->Action_MehrSpurModusOnHold_Mode_Scale_StartPosition, msmScaleCommand, 10 * Sec, true},
+        {"scale end", Modes->Action_MehrSpurModusOnHold_Mode_Scale_EndPosition, msmScaleCommand, 15 * Sec, false},
+        // The fade edits are the load-object command's: a bar keeps its edit.
+        {"fade of no load-object command", Modes->Action_MehrSpurModusOnHold_Mode_mrvLO_Move_FadeIn, msmScaleCommand,
+         15 * Sec, false},
+        {"move command", Modes->Action_MehrSpurModusOnHold_Mode_Move_Command, msmMoveCommand, 10 * Sec, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Action->trigger();
+        EXPECT_TRUE(hold.Active());
+        EXPECT_EQ(C->FMehrSpurModus, c.Mode);
+        EXPECT_EQ(absolute->text(), Services_PositionToTimeStr(c.Shown, false));
+        if (c.Mode == msmScaleCommand) EXPECT_EQ(M->Scaler_MoveAreaStart(), c.MoveAreaStart);
+    }
+    // The popup offers the fade edits for a load-object command only.
+    QMenu* popup = Modes->PopupMenu_MehrSpurModusOnHold_Modes;
+    emit popup->aboutToShow();
+    EXPECT_FALSE(Modes->Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeIn_End->isEnabled());
+    EXPECT_TRUE(Modes->Action_MehrSpurModusOnHold_Mode_Move_EndPosition->isEnabled());
+    TVisualTrackServices visual;
+    visual.LoadObjectFadeEdges = [](TCustomCommand*, int64_t& In, int64_t& Out) {
+        In = 11 * Sec;
+        Out = 14 * Sec;
+        return true;
+    };
+    SetVisualTrackServices(visual);
+    emit popup->aboutToShow();
+    EXPECT_TRUE(Modes->Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeIn_End->isEnabled());
+    // The end of the fade-in is edited over the fade-in area.
+    Modes->Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeIn_End->trigger();
+    EXPECT_TRUE(hold.Active());
+    EXPECT_EQ(C->FMehrSpurModus, msmMirevoObjectLoadObject_Scale_FadeInArea_End);
+    EXPECT_EQ(absolute->text(), Services_PositionToTimeStr(11 * Sec, false));
+    EXPECT_FALSE(M->Scaler_MoveAreaStart());
+    Modes->Action_MehrSpurModusOnHold_Mode_mrvLO_Scale_FadeOut_Start->trigger();
+    EXPECT_EQ(absolute->text(), Services_PositionToTimeStr(14 * Sec, false));
+    EXPECT_TRUE(M->Scaler_MoveAreaStart());
+    hold.ExitOK();
+    // Without a hold the sub-actions do nothing.
+    Modes->Action_MehrSpurModusOnHold_Mode_Move_EndPosition->trigger();
+    EXPECT_FALSE(hold.Active());
+}
+
+TEST_F(MainWindowEditModes, EditParametersModeStepsAndSubActionsSetIt) {
+    ASSERT_NE(GlobalMediaManager, nullptr);
+    GlobalMediaManager->SetEditParametersMode(epmValues_ALL);
+    QAction* toggle = Modes->Action_ShortCut_Modes_Toggle_EditparametersMode;
+    EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::Key_E));
+    // No value command selected: all, then the first three values, then all.
+    for (const int expected : {1, 2, 3, 0, 1}) {
+        toggle->trigger();
+        EXPECT_EQ(int(GlobalMediaManager->EditParametersMode()), expected);
+    }
+    Modes->Action_Modes_EditparametersMode->trigger();
+    EXPECT_EQ(int(GlobalMediaManager->EditParametersMode()), 2);
+    const std::pair<QAction*, int> variants[] = {{Modes->Action_EditParametersMode_WAlpha, 4},
+                                                 {Modes->Action_EditParametersMode_XRed, 1},
+                                                 {Modes->Action_EditParametersMode_ZBlue, 3},
+                                                 {Modes->Action_EditParametersMode_XYZRedGreenBlue, 0}};
+    for (const auto& [action, mode] : variants) {
+        action->trigger();
+        EXPECT_EQ(int(GlobalMediaManager->EditParametersMode()), mode) << action->text().toStdString();
+    }
+    // The menu carries the five variants.
+    auto* menu = Window->findChild<QMenu*>(QStringLiteral("MI_Modes_EditparametersMode"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().size(), 5);
+}
+
+TEST_F(MainWindowEditModes, RasterKeysStepTheRenderersOffset) {
+    QAction* up = Modes->Action_INC_RasterEventAtRelativePositionFactor;
+    QAction* down = Modes->Action_DEC_RasterEventAtRelativePositionFactor;
+    EXPECT_EQ(up->shortcut(),
+              QKeySequence(QKeyCombination(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, Qt::Key_Up)));
+    // Without a renderer the keys do nothing.
+    up->trigger();
+    int offset = 0;
+    TRendererServices renderer;
+    renderer.SyncToRasterStatusOffset = [&offset] { return offset; };
+    renderer.AddSyncToRasterStatusOffset = [&offset](int Delta) { offset += Delta; };
+    SetRendererServices(renderer);
+    up->trigger();
+    up->trigger();
+    down->trigger();
+    EXPECT_EQ(offset, 1);
+    // No bounds.
+    for (int i = 0; i < 5; ++i) down->trigger();
+    EXPECT_EQ(offset, -4);
 }
 
 }  // namespace

@@ -450,6 +450,10 @@ TEST_F(StatusPass, StatusLinePicture) {
 
 TEST_F(StatusPass, TrayIconGoesThroughItsStartStatesOnceAndIsSkippedWithoutATray) {
     // no tray on this desktop: nothing is made, the runs go on
+    zeltest::LogCapture log;
+    const auto noTrayLines = [] {
+        return zeltest::LogCapture::Texts().filter(QStringLiteral("No system tray on this desktop")).size();
+    };
     int asked = 0;
     bool available = false;
     Pass->TrayAvailable = [&] {
@@ -459,8 +463,13 @@ TEST_F(StatusPass, TrayIconGoesThroughItsStartStatesOnceAndIsSkippedWithoutATray
     Now = 200;
     EXPECT_TRUE(Pass->Run(200));
     EXPECT_EQ(Pass->TrayIcon1(), nullptr);
-    EXPECT_TRUE(zeltest::LogCapture::Texts().isEmpty());
+    // Said once, however often the desktop is asked again.
+    EXPECT_EQ(noTrayLines(), 1);
     EXPECT_EQ(asked, 1);
+    Now = 1300;
+    ASSERT_TRUE(Pass->Run(Now));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(noTrayLines(), 1);
 
     QPixmap icon(16, 16);
     icon.fill(Qt::red);
@@ -469,9 +478,9 @@ TEST_F(StatusPass, TrayIconGoesThroughItsStartStatesOnceAndIsSkippedWithoutATray
     menu->setObjectName(QStringLiteral("PopupMenu_TaskbarIcon"));
     available = true;
     // The desktop is asked again a second later, not on every run.
-    Now = 1000;
+    Now = 2200;
     ASSERT_TRUE(Pass->Run(Now));
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 2);
     EXPECT_EQ(Pass->TrayIcon1(), nullptr);
     const std::vector<std::pair<int, bool>> expected = {{1, true}, {2, false}, {3, true}, {3, true}};
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -485,7 +494,7 @@ TEST_F(StatusPass, TrayIconGoesThroughItsStartStatesOnceAndIsSkippedWithoutATray
     EXPECT_EQ(Pass->TrayIcon1()->toolTip(), QStringLiteral("mirevo standard"));
     EXPECT_EQ(Pass->TrayIcon1()->contextMenu(), menu);
     EXPECT_EQ(Host->findChildren<QSystemTrayIcon*>().size(), 1);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 3);
 }
 
 TEST_F(StatusPass, VisualOutputAndCameraDisplaysFollowTheirServices) {

@@ -49,6 +49,9 @@ void resetThemeDefaults() {
     SetGlobalShadowAlpha(100);
     SetGlobalShadowRounding(16);
     SetGlobalShadowWidth(8);
+    THintWindowShadow hint;
+    if (CallOr(MainWindowServices().HintWindowShadow, false, hint))
+        CallIfSet(MainWindowServices().SetHintWindowShadow, THintWindowShadow{});
     CallIfSet(TransportServices().SetThemeTransparency, 255, 255);
 }
 
@@ -101,6 +104,18 @@ bool TZEL_ThemeManager_Theme::LoadTheme() {
                     kThemeSection, QStringLiteral("Global_Shadow_Rounding"), GetGlobalShadowRounding())));
                 SetGlobalShadowWidth(themeByte(
                     file.ReadInteger(kThemeSection, QStringLiteral("Global_Shadow_Width"), GetGlobalShadowWidth())));
+                THintWindowShadow hint;
+                if (CallOr(MainWindowServices().HintWindowShadow, false, hint)) {
+                    hint.Enabled =
+                        file.ReadBool(kThemeSection, QStringLiteral("HintWindow_Shadow_Enabled"), hint.Enabled);
+                    hint.Alpha = themeByte(
+                        file.ReadInteger(kThemeSection, QStringLiteral("HintWindow_Shadow_Alpha"), hint.Alpha));
+                    hint.Rounding = themeByte(
+                        file.ReadInteger(kThemeSection, QStringLiteral("HintWindow_Shadow_Rounding"), hint.Rounding));
+                    hint.Width = themeByte(
+                        file.ReadInteger(kThemeSection, QStringLiteral("HintWindow_Shadow_Width"), hint.Width));
+                    CallIfSet(MainWindowServices().SetHintWindowShadow, hint);
+                }
                 int dialogs = 255;
                 int hintWindow = 255;
                 if (CallOr(TransportServices().ThemeTransparency, false, dialogs, hintWindow))
@@ -151,6 +166,13 @@ bool TZEL_ThemeManager_Theme::SaveTheme() {
         file.WriteInteger(kThemeSection, QStringLiteral("Global_Shadow_Alpha"), GetGlobalShadowAlpha());
         file.WriteInteger(kThemeSection, QStringLiteral("Global_Shadow_Rounding"), GetGlobalShadowRounding());
         file.WriteInteger(kThemeSection, QStringLiteral("Global_Shadow_Width"), GetGlobalShadowWidth());
+        THintWindowShadow hint;
+        if (CallOr(MainWindowServices().HintWindowShadow, false, hint)) {
+            file.WriteBool(kThemeSection, QStringLiteral("HintWindow_Shadow_Enabled"), hint.Enabled);
+            file.WriteInteger(kThemeSection, QStringLiteral("HintWindow_Shadow_Alpha"), themeByte(hint.Alpha));
+            file.WriteInteger(kThemeSection, QStringLiteral("HintWindow_Shadow_Rounding"), themeByte(hint.Rounding));
+            file.WriteInteger(kThemeSection, QStringLiteral("HintWindow_Shadow_Width"), themeByte(hint.Width));
+        }
         int dialogs = 255;
         int hintWindow = 255;
         if (CallOr(TransportServices().ThemeTransparency, false, dialogs, hintWindow)) {

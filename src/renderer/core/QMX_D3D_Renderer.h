@@ -688,6 +688,9 @@ public:
     std::atomic<bool> FStretchOutput{false};
     std::atomic<bool> FExpandView{false};
     std::atomic<bool> FSyncToRasterStatus{false};
+    // Lines by which the raster-status synchronisation is shifted; the main
+    // window steps it by one.
+    std::atomic<int32_t> FSyncToRasterStatusOffset{0};
     std::atomic<bool> FUseIndependantBackbufferSize{false};
     // The back buffer of its own size is larger than the window: frames are
     // drawn offscreen at that size (set by the device section).

@@ -5,6 +5,7 @@
 #include "foundation/Global_Log.h"
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
+#include "services/VisualTrackServices.h"
 #include "timeline/GlobalMedia_Types.h"
 #include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -68,9 +69,21 @@ int64_t TQuickEditHold::EditedPosition(TCustomCommand* C, TMehrSpurmodus Mode) c
             TCommandListmanager* M = Manager();
             return M && M->Scaler_MoveAreaStart() ? C->PossibleStartZeit() : C->EndZeit();
         }
+        case msmMirevoObjectLoadObject_Adjust_FadeInArea:
+        case msmMirevoObjectLoadObject_Scale_FadeInArea_End:
+        case msmMirevoObjectLoadObject_Adjust_FadeOutArea:
+        case msmMirevoObjectLoadObject_Scale_FadeoutArea_Start: {
+            // The inner fade edges are the load-object command's own.
+            int64_t fadeInEnd = 0;
+            int64_t fadeOutStart = 0;
+            if (!CallOr(VisualTrackServices().LoadObjectFadeEdges, false, C, fadeInEnd, fadeOutStart))
+                return QuickEditUnset;
+            return Mode == msmMirevoObjectLoadObject_Adjust_FadeInArea ||
+                           Mode == msmMirevoObjectLoadObject_Scale_FadeInArea_End
+                       ? fadeInEnd
+                       : fadeOutStart;
+        }
         default:
-            // The fade-area edits of the load-object commands belong to the
-            // visual commands, which are not part of this build.
             return QuickEditUnset;
     }
 }
@@ -102,6 +115,7 @@ void TQuickEditHold::SetActive(bool Value) {
         PrepareOrUpdateEditing(true);
     }
     FActive = Value && FBasePosition != QuickEditUnset;
+    if (FControl) FControl->FMehrSpurModusOnHold = FActive;
     ShowPanel();
 }
 
