@@ -1,7 +1,7 @@
 // Two videos started together, played by the program on a virtual X server
 // with a fresh data root: the same clip (frames coded by their grey, 25 fps,
-// the codes repeating every second) at addresses 1 and 2, half size, one left
-// and one right of the viewport's centre. Paused, and paused again after a
+// the codes repeating every second) at addresses 1 and 2, read left and right
+// of the viewport's centre. Paused, and paused again after a
 // jump, both show the frame of the position; played on, the two stay within
 // one frame of each other. The screen informations are on; the paused screen
 // (its status line "Paused (position)" at the bottom) is saved to
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -31,22 +32,23 @@ constexpr double cSyncGreyPerCode = 8.0 * 255.0 / 219.0;
 class VideoSyncProgram : public apptest::VirtualScreenTest {
 protected:
     QRect FClient, FUsed;
-    // The mean grey of a square around (X, Y) in the viewport; -1 when it
-    // is not grey.
-    double GreyAt(const QImage& Screen, int X, int Y, int Half) const {
-        double sum = 0;
-        int count = 0;
+    // The median grey of a square around (X, Y) in the viewport; -1 when
+    // it is not grey. The median leaves out the screen informations' white
+    // letters, their black backing and the letters' soft edges.
+    static double GreyAt(const QImage& Screen, int X, int Y, int Half) {
+        std::vector<int> greys;
         for (int y = Y - Half; y <= Y + Half; ++y)
             for (int x = X - Half; x <= X + Half; ++x) {
                 if (!Screen.rect().contains(x, y)) continue;
                 const QColor c = QColor::fromRgb(Screen.pixel(x, y));
-                // Grey, and not the white of the overlay's texts.
-                if (c.green() > 250 || std::abs(c.red() - c.green()) > 10 || std::abs(c.blue() - c.green()) > 10)
+                if (c.green() < 12 || c.green() > 250 || std::abs(c.red() - c.green()) > 10 ||
+                    std::abs(c.blue() - c.green()) > 10)
                     continue;
-                sum += c.green();
-                ++count;
+                greys.push_back(c.green());
             }
-        return count > Half * Half ? sum / count : -1;
+        if (int(greys.size()) <= Half * Half) return -1;
+        std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+        return greys[greys.size() / 2];
     }
     // The grey codes (fractional while two frames are blended) of the left
     // and the right video.
@@ -199,19 +201,27 @@ TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAn
     // Played on from there, the two stay within one frame of each other
     // (each screen shows both from one presented frame); the status line
     // is gone.
+    // A sample counts when two reads of the screen agree (the virtual
+    // server may be copying a frame in while one is read) and shows a new
+    // frame: 20 of them span most of a second of playing.
     Command(QStringLiteral(".START"));
     int samples = 0, apart = 0;
-    double worst = 0;
-    for (int i = 0; i < 40; ++i) {
-        zeltest::RunEventsFor(50);
-        screen = Screen();
-        if (!Codes(screen, left, right)) continue;
-        ++samples;
-        const double d = FramesApart(left, right);
-        worst = std::max(worst, d);
-        if (d > 1.0) ++apart;
-    }
-    EXPECT_GE(samples, 20);
+    double worst = 0, last = -1;
+    const bool sampled = zeltest::WaitUntil(
+        [&] {
+            double l0 = -1, r0 = -1;
+            if (!Codes(Screen(), l0, r0) || !Codes(Screen(), left, right)) return false;
+            if (FramesApart(l0, left) > 0.2 || FramesApart(r0, right) > 0.2) return false;
+            if (last >= 0 && FramesApart(last, left) < 0.5) return false;
+            last = left;
+            ++samples;
+            const double d = FramesApart(left, right);
+            worst = std::max(worst, d);
+            if (d > 1.0) ++apart;
+            return samples >= 20;
+        },
+        kProgramTimeoutMs);
+    EXPECT_TRUE(sampled) << samples << " samples";
     EXPECT_EQ(apart, 0) << "worst " << worst << " frames apart";
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
