@@ -199,11 +199,10 @@ TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAn
     EXPECT_TRUE(settled()) << left << " / " << right;
 
     // Played on from there, the two stay within one frame of each other
-    // (each screen shows both from one presented frame); the status line
-    // is gone.
-    // A sample counts when two reads of the screen agree (the virtual
-    // server may be copying a frame in while one is read) and shows a new
-    // frame: 20 of them span most of a second of playing.
+    // (each screen shows both from one presented frame). A sample counts
+    // when two reads of the screen agree (the virtual server may be copying
+    // a frame in while one is read) and shows a new frame: 20 of them span
+    // most of a second of playing.
     Command(QStringLiteral(".START"));
     int samples = 0, apart = 0;
     double worst = 0, last = -1;
