@@ -134,6 +134,14 @@ void createRenderer() {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r && r->InfoMode();
     };
+    videoEnv.UseMultibufferVideoEngineByDefault = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return !r || r->Video_UseMultibufferVideoEngineByDefault.load();
+    };
+    videoEnv.WaitsForUpdates = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->WaitFor_UpdatedAndWaiting_Event();
+    };
     videoEnv.VideoPlayerAdd = [](TQMX_VideoOnTexture_Player* p) {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->VideoPlayerAdd(p);
     };

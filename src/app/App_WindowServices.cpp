@@ -47,6 +47,12 @@ public:
     void SetProgress(int64_t Value) override {
         if (GlobalProgressDialog) GlobalProgressDialog->SetProgress(Value);
     }
+    bool Showing(double& Percent) const override {
+        Percent = -1;
+        if (!GlobalProgressDialog || !GlobalProgressDialog->Showing()) return false;
+        Percent = double(GlobalProgressDialog->Progress()) * 100.0 / double(GlobalProgressDialog->MaxProgress());
+        return true;
+    }
 };
 
 TGlobalProgressWindow g_progressWindow;

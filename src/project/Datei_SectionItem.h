@@ -75,6 +75,11 @@ public:
     virtual void SetText2(const QString& Value) = 0;
     virtual void SetMaxProgress(int64_t Value) = 0;
     virtual void SetProgress(int64_t Value) = 0;
+    // Whether the window shows, with its progress in percent.
+    virtual bool Showing(double& Percent) const {
+        Percent = -1;
+        return false;
+    }
 };
 
 // File operations in progress, program-wide; changed only by atomic add.

@@ -127,6 +127,8 @@ public:
     virtual IFileUsingCommand* CurrentFileUsingCommand() = 0;
 };
 
+enum TVideoWaitResult { wrSignaled, wrTimeout };
+
 class IVideoObjectsManager {
 public:
     virtual ~IVideoObjectsManager() = default;
@@ -137,6 +139,28 @@ public:
     virtual int64_t CalcTimeUntilNextLoopVideoEndsMS(int PlayerAddress, bool SubtractLocator,
                                                      int64_t* LoopEndPosition) = 0;
     virtual void UpdatePlayersStreamingMediaData() = 0;
+    // Every enabled video player follows the clock again (a status change);
+    // wrTimeout when the players are being changed (nothing done).
+    virtual TVideoWaitResult SyncVideos(bool WaitForNewState) {
+        (void)WaitForNewState;
+        return wrSignaled;
+    }
+    // Every player whose command covers RefPosition is loaded and shows its
+    // frame of the position.
+    virtual bool AreAvailableVideoFramesRendered(int64_t RefPosition) {
+        (void)RefPosition;
+        return true;
+    }
+    // A player is loading or seeking; how many are (0 when unknown).
+    virtual bool AnyVideoBusy() { return false; }
+    virtual int VideosBusyCount() { return 0; }
+    // A player whose command covers RefPosition does not show its frame of
+    // the position; how many did not at the last ask.
+    virtual bool AnyVideoOutOfSync(int64_t RefPosition) {
+        (void)RefPosition;
+        return false;
+    }
+    virtual int VideosOutOfSyncCount() { return 0; }
     // Render thread, once per frame: every ready video player draws its due
     // frame into its destination textures (true when any did). WaitingTime
     // is the frame's waiting budget (ms), shared by the players.

@@ -1,4 +1,6 @@
 #include "video/QMX_DSVideoRenderer.h"
+
+#include "foundation/QMX_ValueFormatting.h"
 #include "video/QMX_VideoFrameDelivery.h"
 #include "video/QMX_VideoMultibuffer.h"
 #include "video/QMX_VideoSourceRenderer.h"
@@ -1145,6 +1147,7 @@ void TQMX_VideoRenderFilter::SetUseMultibufferEngine(bool Value) {
 
 HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepaint, int64_t PositionSoll,
                                                TQMX_VideoFrameCopier& Copier, TQMX_VideoDestinations& Destinations) {
+    FRenderedNewFrame = false;
     if (!FD3DDevice.load()) return HRESULT(0x80040402u);
     // Finished copies give their frames back every render frame: a decoder
     // waiting for a free buffer sends no new frame that would do it.
@@ -1159,6 +1162,7 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
         return S_FALSE;
     }
     FDelivery->Last_ActualStreamFrameIdledOK = false;
+    FRenderedNewFrame = true;
     std::vector<zelgpu::TGpuResourcePtr> Textures, RightEye;
     HRESULT Result = S_FALSE;
     const bool GotTextures = Destinations.TryTextures(0, Textures) && Destinations.TryTextures(1, RightEye);
@@ -1332,6 +1336,12 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
     VideoDeliveryFinish(*FDelivery, Result, PositionSoll, Tag);
     if (WaitTime > 0) WaitTime = WaitTime > 1 ? 1 : 0;
     return Result;
+}
+
+QString TQMX_VideoRenderFilter::NextFrameDistanceInfoStr() const {
+    const int64_t N = FNextFrameDistanceMS.load();
+    if (FUseMultibufferEngine || N <= 0) return QString();
+    return QStringLiteral(" (Next frame in ") + IntToStrGrouped(N) + QStringLiteral("ms)");
 }
 
 void TQMX_VideoRenderFilter::EndOfStream() {

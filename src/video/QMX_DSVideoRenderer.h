@@ -294,6 +294,13 @@ public:
     std::atomic<int64_t> FLastRenderedPosition{0};
     std::atomic<bool> FIgnoreFramesMode{true};
     std::atomic<bool> FDelayed{false}, FBehind{false};
+    // The last drawing call got past its idle test; how far off the next
+    // frame is (ms, 0: none or due), as the render thread judged them.
+    std::atomic<bool> FRenderedNewFrame{false};
+    std::atomic<int64_t> FNextFrameDistanceMS{0};
+    // " (Next frame in N ms)" while a frame is still to come (empty with the
+    // multibuffer).
+    QString NextFrameDistanceInfoStr() const;
     std::atomic<bool> FIsEOS{false};
     std::atomic<bool> FUsingIMediaSample3D{false};
     float FFrameTimeDeltaFromPlayerMS = 0;

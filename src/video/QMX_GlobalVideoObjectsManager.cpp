@@ -92,7 +92,9 @@ TQMX_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
         P->ResetForReuse();
         P->SetAssignedAddress(UsedAddress);
         P->SetUseMediaFoundationEngine(Obj->FVideoUseMediaFoundationEngine);
-        P->SetUseMultibufferEngine(Obj->FVideoMultibufferEngine_UseProjectSettings ? FUseMultibufferByDefault.load()
+        const bool ProjectDefault = FEnv.UseMultibufferVideoEngineByDefault ? FEnv.UseMultibufferVideoEngineByDefault()
+                                                                            : FUseMultibufferByDefault.load();
+        P->SetUseMultibufferEngine(Obj->FVideoMultibufferEngine_UseProjectSettings ? ProjectDefault
                                                                                    : Obj->FVideoMultibufferEnginge_ON);
         if (UsedTexture) P->AddDestTexture(SceneObject, UsedTexture);
         P->SetAssignedStreamingMediaDataObject(Obj);
@@ -174,12 +176,16 @@ int TGlobal_VideoObjectsManager::CurrentlySyncedPlayerID() {
     return FCurrentlySyncedPlayerID;
 }
 
-bool TGlobal_VideoObjectsManager::RenderOne(TQMX_VideoOnTexture_Player* P, uint32_t& WaitingTime, bool FullRepaint) {
+bool TGlobal_VideoObjectsManager::RenderOne(TQMX_VideoOnTexture_Player* P, uint32_t& WaitingTime, bool FullRepaint,
+                                            bool Synced) {
     // One player's failure is its own: it is logged and the walk goes on.
     try {
         if (FRenderTestHook) FRenderTestHook(P);
         const HRESULT hr = P->RenderNewVideoFrame(WaitingTime, FullRepaint);
         P->RenderToDestTexturesFinished_CalcInSync();
+        P->RenderNewVideoFrameFinish();
+        if (Synced)
+            if (auto R = P->VideoRenderer()) FCurrentlySyncedPlayerDelayed = R->FDelayed.load();
         if (Failed(hr) && P->VideoInfoMode())
             P->AddToVideoInfoStr(QStringLiteral("RenderNewFrame: ") + DXResultToString(hr));
         return true;
@@ -195,17 +201,18 @@ bool TGlobal_VideoObjectsManager::RenderNewVideoFrames(uint32_t& WaitingTime, bo
     if (!Guard.owns_lock()) return false;
     const int Synced = CurrentlySyncedPlayerID();
     bool Any = false;
+    FCurrentlySyncedPlayerDelayed = false;
     // The synchronised player first, then the others from the highest
     // index down.
     if (Synced >= 0 && Synced < int(FPlayers.size())) {
         TQMX_VideoOnTexture_Player* P = FPlayers[size_t(Synced)].get();
-        if (P && P->GetEnabled() && P->GetReady()) Any = RenderOne(P, WaitingTime, FullRepaint) || Any;
+        if (P && P->GetEnabled() && P->GetReady()) Any = RenderOne(P, WaitingTime, FullRepaint, true) || Any;
     }
     for (int i = int(FPlayers.size()) - 1; i >= 0; --i) {
         if (i == Synced) continue;
         TQMX_VideoOnTexture_Player* P = FPlayers[size_t(i)].get();
         if (!P || !P->GetEnabled() || !P->GetReady()) continue;
-        Any = RenderOne(P, WaitingTime, FullRepaint) || Any;
+        Any = RenderOne(P, WaitingTime, FullRepaint, false) || Any;
     }
     return Any;
 }
@@ -233,6 +240,26 @@ bool TGlobal_VideoObjectsManager::AnyVideoOutOfSync(int64_t RefPosition) {
     }
     FNumPlayersOutOfSync = N;
     return N > 0;
+}
+
+bool TGlobal_VideoObjectsManager::AreAvailableVideoFramesRendered(int64_t RefPosition) {
+    std::lock_guard Guard(FAddRemovePlayer_Mutex);
+    for (const auto& P : FPlayers) {
+        if (!P || !P->GetEnabled()) continue;
+        TQMX_StreamingMediaDataObject* Own = P->Own_StreamingMediaDataObject();
+        if (Own && Own->StartPos() <= RefPosition && RefPosition <= Own->EndPos() &&
+            (!P->PlayerLoaded() || !P->IsInSync()))
+            return false;
+    }
+    return true;
+}
+
+TVideoWaitResult TGlobal_VideoObjectsManager::SyncVideos(bool WaitForNewState) {
+    std::unique_lock Guard(FAddRemovePlayer_Mutex, std::try_to_lock);
+    if (!Guard.owns_lock()) return wrTimeout;
+    for (const auto& P : FPlayers)
+        if (P && P->GetEnabled()) P->SyncVideo(false, WaitForNewState);
+    return wrSignaled;
 }
 
 void TGlobal_VideoObjectsManager::ResetVideoFramesAreRendered() {

@@ -47,8 +47,16 @@ public:
     // (the synchronised player first, then the others from the highest
     // index down). True when any player drew. Never waits for the pool.
     bool RenderNewVideoFrames(uint32_t& WaitingTime, bool FullRepaint) override;
-    bool AnyVideoBusy();
-    bool AnyVideoOutOfSync(int64_t RefPosition);
+    bool AnyVideoBusy() override;
+    int VideosBusyCount() override { return FNumPlayersBusy.load(); }
+    bool AnyVideoOutOfSync(int64_t RefPosition) override;
+    int VideosOutOfSyncCount() override { return FNumPlayersOutOfSync.load(); }
+    bool AreAvailableVideoFramesRendered(int64_t RefPosition) override;
+    // Wakes every enabled player to follow the clock (never waits for the
+    // pool: wrTimeout when it is busy).
+    TVideoWaitResult SyncVideos(bool WaitForNewState) override;
+    // The synchronised player's last frame came late.
+    bool CurrentlySyncedPlayerDelayed() const { return FCurrentlySyncedPlayerDelayed.load(); }
     void ResetVideoFramesAreRendered();
     // Every enabled player takes its data object over again.
     void CheckVideos();
@@ -85,7 +93,8 @@ public:
     std::function<void(TQMX_VideoOnTexture_Player*)> FRenderTestHook;
 
 private:
-    bool RenderOne(TQMX_VideoOnTexture_Player* P, uint32_t& WaitingTime, bool FullRepaint);
+    bool RenderOne(TQMX_VideoOnTexture_Player* P, uint32_t& WaitingTime, bool FullRepaint, bool Synced);
+    std::atomic<bool> FCurrentlySyncedPlayerDelayed{false};
     TQMX_VideoPlayerEnvironment FEnv;
     std::atomic<int> FNumPlayersBusy{0};
     std::atomic<int> FNumPlayersOutOfSync{0};

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
 
 bool VideoPlayerInSync(const TQMX_VideoInSyncInput& In) {
     if (!In.UsesClock) return true;
@@ -20,6 +21,35 @@ bool VideoPlayerInSync(const TQMX_VideoInSyncInput& In) {
     const bool AboveMin = (In.BackbufferFrameTime_Min >= 0 && S >= In.BackbufferFrameTime_Min) ||
                           (In.FirstFramePosition >= 0 && S <= In.FirstFramePosition);
     return BelowMax && AboveMin;
+}
+
+TQMX_FrameDelay VideoFrameDelay(const TQMX_FrameDelayInput& In) {
+    TQMX_FrameDelay D;
+    if (In.LiveSource) return D;
+    // A rate of 0 (or an unset one) counts as normal speed.
+    const double r = In.PlaybackRate > 0.0 ? In.PlaybackRate : 1.0;
+    const auto ms = [](double Units) { return int64_t(std::trunc(Units)) / 10000; };
+    const int64_t p = In.PositionSoll;
+    if (!In.Multibuffer) {
+        if (In.RenderedNewFrame) {
+            D.DelayMS = ms(std::round(double(p - In.ActualStartTime) / r));
+        } else {
+            D.DelayMS = ms(std::round(double(p - In.LastRenderedPosition) / r));
+            D.NextFrameDistanceMS = In.Running ? ms(std::round(double(In.ActualStartTime - p) / r))
+                                               : ms(std::trunc(double(In.ActualEndTime - p) / r)) + 1;
+        }
+        if (In.EndOfStream) D.DelayMS = 0;
+    }
+    if (In.Running) {
+        const bool Late = (In.WaitsForUpdates && double(D.DelayMS) > In.AvgRasterTimeMS) ||
+                          D.DelayMS > ms(std::trunc(0.95 * double(In.FrameTimeDeltaSoll)));
+        if (Late) {
+            D.Delayed = true;
+            D.CanWaitForNextFrame = false;
+            D.Behind = D.DelayMS > 2000;
+        }
+    }
+    return D;
 }
 
 bool VideoDeliveryIsIdle(const TQMX_VideoDeliveryState& State, bool NewFrameReady, bool FullRepaint,

@@ -40,6 +40,41 @@ struct TQMX_VideoInSyncInput {
 // open, not as position 0).
 bool VideoPlayerInSync(const TQMX_VideoInSyncInput& In);
 
+// --- how late the frame drawn is
+
+struct TQMX_FrameDelayInput {
+    // A live source (capture device, no clock): never late.
+    bool LiveSource = false;
+    bool Multibuffer = false;
+    // This render frame drew a new frame.
+    bool RenderedNewFrame = false;
+    // The graph runs (playing); standing frames are never late.
+    bool Running = false;
+    bool EndOfStream = false;
+    // The renderer waits for its updates (exports in lock step).
+    bool WaitsForUpdates = false;
+    // Stream positions (100-ns units): the wanted one, the newest frame's
+    // start and end, the frame drawn last.
+    int64_t PositionSoll = 0;
+    int64_t ActualStartTime = 0, ActualEndTime = 0;
+    int64_t LastRenderedPosition = 0;
+    // One frame of the stream (100-ns units) and the media's raster (ms).
+    int64_t FrameTimeDeltaSoll = 0;
+    double AvgRasterTimeMS = 0.0;
+    double PlaybackRate = 1.0;
+};
+struct TQMX_FrameDelay {
+    int64_t DelayMS = 0;
+    int64_t NextFrameDistanceMS = 0;
+    bool Delayed = false;
+    bool Behind = false;
+    bool CanWaitForNextFrame = true;
+};
+// A frame is late once it is more than 95 % of a frame behind the wanted
+// position (or more than the media's raster while the renderer waits for
+// updates); more than 2 s behind the decoder is behind.
+TQMX_FrameDelay VideoFrameDelay(const TQMX_FrameDelayInput& In);
+
 // --- the redraw decision
 
 struct TQMX_VideoDeliveryState {

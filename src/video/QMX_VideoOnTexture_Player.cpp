@@ -4,12 +4,14 @@
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
+#include "video/QMX_DSURLStreamingSource.h"
 #include "video/QMX_VideoEngineLog.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -82,9 +84,39 @@ void TQMX_VideoOnTexture_Player::AddToVideoInfoStr(const QString& Text) {
     FVideoInfoStr += Text;
 }
 
-QString TQMX_VideoOnTexture_Player::GetVideoInfoStr() const {
-    std::lock_guard Guard(FVideoInfoStr_CS);
-    return FVideoInfoStr;
+QString TQMX_VideoOnTexture_Player::GetVideoInfoStr() {
+    QString S;
+    {
+        std::lock_guard Guard(FVideoInfoStr_CS);
+        S = FVideoInfoStr;
+    }
+    const TMediaStatus St = FStatus.load();
+    std::shared_ptr<TQMX_VideoRenderFilter> R;
+    DShow::TDSFilterRef Source;
+    {
+        std::lock_guard Guard(FRendererLock);
+        R = FQMX_VideoRenderer;
+        Source = FSource;
+    }
+    if (St == msPlaying || St == msPaused) {
+        if (FPlayerLoaded && R) S += R->NextFrameDistanceInfoStr();
+        const int64_t Show = FEnv.PlayPosition ? FEnv.PlayPosition() / 10000 : 0;
+        int64_t StartMS = 0;
+        {
+            std::lock_guard Guard(FCalcActualPositionCS);
+            StartMS = FFollow.CurrentStartPos / 10000;
+        }
+        if (!FWantMultibufferEngine && Show < StartMS) S += VideoStartInInfoStr(StartMS - Show);
+    }
+    if (GetEnabled() && Source) {
+        if (Source->FactoryName() == QLatin1String(URLStreamingSource::cFactoryName)) {
+            S += QStringLiteral("\r\n") + Source->PropertyText(QStringLiteral("actual-infos"));
+        } else {
+            int64_t Total = 0, Current = 0;
+            if (Source->QueryOpenProgress(Total, Current)) S += VideoDownloadStatusInfoStr(Current, Total);
+        }
+    }
+    return S;
 }
 
 void TQMX_VideoOnTexture_Player::BusyChange(int Delta) {
@@ -127,7 +159,11 @@ void TQMX_VideoOnTexture_Player::GetVideoRenderfilterPin(DShow::TDSPinRef& Pin) 
         }
 }
 
-void TQMX_VideoOnTexture_Player::SetSource(const DShow::TDSFilterRef& Source) { FSource = Source; }
+void TQMX_VideoOnTexture_Player::SetSource(const DShow::TDSFilterRef& Source) {
+    // The information text reads it on the render thread.
+    std::lock_guard Guard(FRendererLock);
+    FSource = Source;
+}
 
 HRESULT TQMX_VideoOnTexture_Player::Check_ReferenceClock(bool RemoveClock) {
     if (!FGraph) return S_OK;
@@ -542,7 +578,7 @@ bool TQMX_VideoOnTexture_Player::ReleaseGraph(bool ReleaseGraphAndBuilder, bool 
         Log(QStringLiteral("TQMX_VideoOnTexture_Player.ReleaseGraph() Exception: ") + E.what());
     }
     if (ReleaseGraphAndBuilder) {
-        FSource.reset();
+        SetSource(nullptr);
         std::shared_ptr<TQMX_VideoRenderFilter> R;
         std::shared_ptr<DShow::TDSGraph> G;
         {
@@ -576,7 +612,7 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
         Result = E_FAIL;
     }
     if (VideoInfoMode()) AddToVideoInfoStr(QStringLiteral("[Unload: Clearing]"));
-    FSource.reset();
+    SetSource(nullptr);
     FCanSeek = false;
     try {
         if (FGraph) {
@@ -995,7 +1031,33 @@ int64_t TQMX_VideoOnTexture_Player::TargetForShowPosition(int64_t ShowPosition) 
         In.VideoOffsetSeconds = Seconds;
     }
     if (auto R = VideoRenderer()) In.EOSStartTime = R->FEOSStartTime;
-    return ::CalcPositionSoll(In);
+    const int64_t Soll = ::CalcPositionSoll(In);
+    if (FUsesClock) {
+        bool Turned = false;
+        {
+            std::lock_guard Guard(FCalcActualPositionCS);
+            Turned = FDirection.Update(Soll, int64_t(GlobalGetTickCount()),
+                                       FWantMultibufferEngine.load() && FStartUpSequenceDone.load());
+        }
+        if (Turned && GetEnabled()) FResyncEvent.Set();
+    }
+    return Soll;
+}
+
+bool TQMX_VideoOnTexture_Player::IsPlayingVorwards() const {
+    if (!FUsesClock || !FStartUpSequenceDone) return true;
+    std::lock_guard Guard(FCalcActualPositionCS);
+    // A closed player has moved nowhere yet: its rate tells.
+    return FStatus.load() != msClosed ? FDirection.PlayingVorwards : FFollow.PlaybackRate >= 0.0;
+}
+
+bool TQMX_VideoOnTexture_Player::SyncVideo(bool SetUnSync, bool /*WaitForNewState*/) {
+    const bool Ready =
+        GetEnabled() && GetReady() && FStartUpSequenceDone && !FNeedsVideoReLoad && FPlayerReadyAndLoadedEvent.IsSet();
+    if (!Ready) return true;
+    if (SetUnSync) FIsInSync = false;
+    FResyncEvent.Set();
+    return false;
 }
 
 void TQMX_VideoOnTexture_Player::CalcPositionSoll() {
@@ -1164,6 +1226,7 @@ HRESULT TQMX_VideoOnTexture_Player::RenderNewVideoFrame(uint32_t& WaitTime, bool
     // The position the drawing and the in-sync test work from, with and
     // without the multibuffer.
     FCachedActualStreamPosition_Shifted = Soll;
+    FRenderPositionSoll = Soll;
     const HRESULT hr = R->RenderNewFrame(WaitTime, FullRepaint, Soll, FCopier, FDestinations);
     // A buffered drawing works from the demanded position with its shifts.
     if (const int64_t Shifted = R->ShiftedStreamPosition(); Shifted != INT64_MIN)
@@ -1189,4 +1252,30 @@ void TQMX_VideoOnTexture_Player::RenderToDestTexturesFinished_CalcInSync() {
         In.EndOfStreamTime = R->FIsEOS ? R->FEOSStartTime.load() : 0;
     }
     FIsInSync = VideoPlayerInSync(In);
+}
+
+void TQMX_VideoOnTexture_Player::RenderNewVideoFrameFinish() {
+    auto R = VideoRenderer();
+    if (!R) return;
+    TQMX_FrameDelayInput In;
+    In.LiveSource = !FUsesClock || FIsCaptureSource;
+    In.Multibuffer = R->UseMultibufferEngine() && R->Multibuffer();
+    In.RenderedNewFrame = R->FRenderedNewFrame.load();
+    In.Running = FStatus.load() == msPlaying;
+    In.EndOfStream = R->FIsEOS.load();
+    In.WaitsForUpdates = FEnv.WaitsForUpdates && FEnv.WaitsForUpdates();
+    In.PositionSoll = FRenderPositionSoll.load();
+    In.ActualStartTime = R->FActualStartTime.load();
+    In.ActualEndTime = R->FActualEndTime.load();
+    In.LastRenderedPosition = R->FLastRenderedPosition.load();
+    In.FrameTimeDeltaSoll = R->FFrameTimeDeltaSoll.load();
+    In.AvgRasterTimeMS = double(FVideoAvgRasterTimeFromMedia.load()) / 10000.0;
+    {
+        std::lock_guard Guard(FCalcActualPositionCS);
+        In.PlaybackRate = std::fabs(FFollow.PlaybackRate);
+    }
+    const TQMX_FrameDelay D = VideoFrameDelay(In);
+    R->FDelayed = D.Delayed;
+    R->FBehind = D.Behind;
+    R->FNextFrameDistanceMS = D.NextFrameDistanceMS;
 }

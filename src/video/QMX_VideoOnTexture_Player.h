@@ -43,6 +43,11 @@ struct TQMX_VideoPlayerEnvironment {
     // The manager's players-busy counter.
     std::atomic<int>* NumPlayersBusy = nullptr;
     int64_t DefaultMaxDelayMS = 2000;
+    // The renderer waits for its updates (frames in lock step); unset: no.
+    std::function<bool()> WaitsForUpdates;
+    // The project's default for the multibuffer engine (data objects that
+    // follow the project settings); unset: the manager's own default.
+    std::function<bool()> UseMultibufferVideoEngineByDefault;
     // The renderer's default multibuffer length (100-ns units).
     int64_t MultibufferTotalLength = 0;
 };
@@ -117,7 +122,7 @@ public:
     bool WaitReadyAndLoaded(uint32_t TimeOutMS) { return FPlayerReadyAndLoadedEvent.WaitFor(TimeOutMS); }
     bool WaitIdleAndUnloaded(uint32_t TimeOutMS) { return FPlayerIdleAndUnloadedEvent.WaitFor(TimeOutMS); }
     bool GraphRunning();
-    QString GetVideoInfoStr() const;
+    QString GetVideoInfoStr();
 
     // IQMX_VideoRendererPlayer
     QString VideoRendererPlayerName() const override { return FPlayerName; }
@@ -142,6 +147,19 @@ public:
     HRESULT RenderNewVideoFrame(uint32_t& WaitTime, bool FullRepaint);
     // Whether the frame drawn last belongs to the position.
     void RenderToDestTexturesFinished_CalcInSync();
+    // After the drawing: how late the frame is (the renderer's delayed and
+    // behind flags, the next frame's distance).
+    void RenderNewVideoFrameFinish();
+    // Wakes the thread to follow the position again: true (nothing done)
+    // when the player is not ready; SetUnSync also takes its in-sync mark.
+    bool SyncVideo(bool SetUnSync, bool WaitForNewState);
+    // The direction the stream position last moved in, and the direction
+    // the buffer is filled in.
+    bool IsPlayingVorwards() const;
+    bool IsStreamingVorwards() const {
+        std::lock_guard Guard(FCalcActualPositionCS);
+        return FDirection.StreamingVorwards;
+    }
     bool IsInSync() const { return FIsInSync.load(); }
     void SetInSync(bool Value) { FIsInSync = Value; }
     int64_t CachedActualStreamPosition_Shifted() const { return FCachedActualStreamPosition_Shifted.load(); }
@@ -237,6 +255,7 @@ private:
     // for the streaming side.
     mutable std::mutex FCalcActualPositionCS;
     TQMX_PositionSollInput FFollow;
+    TQMX_StreamingDirection FDirection;
     int64_t FCurrentPlayToPos = -1;
     bool FUseLiveClock = false;
     std::atomic<int64_t> FMediaDuration{0};
@@ -244,7 +263,7 @@ private:
     int64_t PositionSoll_Last = 0;
     int64_t PositionIst = 0;
     int64_t CurrentShowStreamPosition = 0;
-    int64_t FVideoAvgRasterTimeFromMedia = 0;
+    std::atomic<int64_t> FVideoAvgRasterTimeFromMedia{0};
     std::atomic<int64_t> FSeeked_ActualPosition{-1};
     int64_t FSeeked_ActualEndPosition = 0;
     bool FPositionChangedAfterSeek = true;
@@ -270,6 +289,8 @@ private:
     TQMX_VideoDestinations FDestinations;
     TQMX_VideoFrameCopier FCopier{QStringLiteral("Videoplayer")};
     std::atomic<int64_t> FCachedActualStreamPosition_Shifted{0};
+    // The stream position the last drawing was asked for.
+    std::atomic<int64_t> FRenderPositionSoll{0};
     std::atomic<bool> FStereo3D_InUse{false};
     // The own data object's blend and stereo techniques, for the render thread.
     std::atomic<int> FDrawTechnique{int(fbtLinearBlend)}, FDrawStereo{int(s3DMono)};

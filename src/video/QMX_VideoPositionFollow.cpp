@@ -1,5 +1,7 @@
 #include "video/QMX_VideoPositionFollow.h"
 
+#include "foundation/QMX_ValueFormatting.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,34 @@ int64_t CalcPositionSoll(const TQMX_PositionSollInput& In) {
         Soll = In.Position_Ende;
     if (In.EOSStartTime > 0 && In.EOSStartTime < Soll) Soll = In.EOSStartTime;
     return Soll;
+}
+
+bool TQMX_StreamingDirection::Update(int64_t StreamPosition, int64_t NowMS, bool MultibufferAfterStartUp) {
+    if (StreamPosition != PositionMerker) {
+        PlayingVorwards = PositionMerker <= StreamPosition;
+        PositionMerker = StreamPosition;
+    }
+    if (!MultibufferAfterStartUp) {
+        StreamingVorwards = true;
+        return false;
+    }
+    if (StreamingVorwards == PlayingVorwards) {
+        ChangeTimeoutMS = NowMS + 10;
+        return false;
+    }
+    if (NowMS <= ChangeTimeoutMS) return false;
+    StreamingVorwards = PlayingVorwards;
+    ChangeTimeoutMS = NowMS + 10;
+    return true;
+}
+
+QString VideoStartInInfoStr(int64_t RemainingMS) {
+    return QStringLiteral(" (Start in ") + IntToStrGrouped(RemainingMS) + QStringLiteral("ms)");
+}
+
+QString VideoDownloadStatusInfoStr(int64_t CurrentBytes, int64_t TotalBytes) {
+    return QStringLiteral("\r\n  Download status: ") + QString::number(CurrentBytes / 1024) + QStringLiteral("Kb of ") +
+           QString::number(TotalBytes / 1024) + QStringLiteral("Kb total");
 }
 
 bool ResyncNeededWithoutMultibuffer(const TQMX_ResyncInput& In) {

@@ -30,6 +30,28 @@ struct TQMX_PositionSollInput {
 // The frame that should be shown now.
 int64_t CalcPositionSoll(const TQMX_PositionSollInput& In);
 
+// The direction the stream position moves in, and the direction the
+// multibuffer is filled in: the latter follows the former only once the two
+// have differed for more than 10 ms of master-clock time, so a jitter of the
+// position does not turn the buffer round.
+struct TQMX_StreamingDirection {
+    int64_t PositionMerker = 0;
+    bool PlayingVorwards = true;
+    bool StreamingVorwards = true;
+    int64_t ChangeTimeoutMS = 0;
+    // Takes the stream position computed at NowMS (master clock); true when
+    // the streaming direction turned (the player thread is to be woken).
+    // Without the multibuffer engine after start-up the buffer always fills
+    // forward.
+    bool Update(int64_t StreamPosition, int64_t NowMS, bool MultibufferAfterStartUp);
+};
+
+// The player's information texts: " (Start in N ms)" before its command
+// starts, and "  Download status: C Kb of T Kb total" (on a line of its own)
+// while a network source loads.
+QString VideoStartInInfoStr(int64_t RemainingMS);
+QString VideoDownloadStatusInfoStr(int64_t CurrentBytes, int64_t TotalBytes);
+
 struct TQMX_ResyncInput {
     int64_t PositionSoll = 0;
     int64_t PositionIst = 0;

@@ -3,6 +3,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/QMX_ValueFormatting.h"
 #include "platform/PlatformScreenSaver.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
@@ -12,6 +13,7 @@
 #include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Commands.h"
@@ -557,6 +559,37 @@ void TMirevoManager::SetStatus(TMediaStatus Value) {
         default:
             break;
     }
+    // The players follow the clock again at once (a stop or pause puts the
+    // picture on the position it stands at).
+    const bool sync = current == msStopped || Value == msStopped;
+    if (sync && Enabled() && FRenderer)
+        if (IVideoObjectsManager* videos = FRenderer->VideoObjectsManager()) videos->SyncVideos(false);
+    if (FRenderer) {
+        const TMediaStatus now = FStatus.load();
+        if (!FIniSettings.Display_PlayStatus)
+            FRenderer->SetStatusStr(QString());
+        else if (now == msStopped)
+            FRenderer->SetStatusStr(QStringLiteral("Stopped"));
+        else if (now == msPaused)
+            FRenderer->SetStatusStr(QStringLiteral("Paused"));
+        else if (now == msPlaying)
+            FRenderer->SetStatusStr(QString());
+    }
+}
+
+QString MirevoBusyLoadingText(const QString& Current, double ProgressPercent) {
+    if (ProgressPercent >= 0)
+        return QStringLiteral("loading (") + FloatToStrTrim(float(ProgressPercent), true, 2, true) +
+               QStringLiteral("%)...");
+    if (Current.isEmpty() || Current.size() > 10) return QStringLiteral("busy");
+    return Current + u'.';
+}
+
+void TMirevoManager::ShowBusyLoading() {
+    if (!FRenderer || !FIniSettings.Display_PlayStatus) return;
+    double percent = -1;
+    if (TSectionItemProgressWindow* progress = WindowLayerServices().ProgressWindow) progress->Showing(percent);
+    FRenderer->SetBusyLoadingStr(MirevoBusyLoadingText(FRenderer->GetBusyLoadingStr(), percent));
 }
 
 // --- settings and project values ------------------------------------------------------------
@@ -932,19 +965,34 @@ void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
     FFramePrepared = false;
     FFrameLeaveActualValuesCS = false;
     CurrentFrameCompletetlyRendered = false;
-    if (!GlobalFinishedInitialization.load()) return;
-    if (GlobalMediaManager && !GlobalMediaManager->UpdateDevices()) return;
+    if (!GlobalFinishedInitialization.load() || (GlobalMediaManager && !GlobalMediaManager->UpdateDevices())) {
+        ShowBusyLoading();
+        return;
+    }
     TCustomCommandListmanager* commands = DeviceCommandListManager();
     if (!commands) {
+        if (FRenderer) FRenderer->SetBusyLoadingStr(QString());
         CalculateUsedDevicesList(false);
         return;
     }
-    if (!commands->Enter_CS_CommandListManager(false, 100)) return;
+    if (!commands->Enter_CS_CommandListManager(false, 100)) {
+        ShowBusyLoading();
+        return;
+    }
     FFrameCommandAccess = commands;
     // The devices' actual values are the frame's until it is rendered.
     FFrameLeaveActualValuesCS = TGlobalDevice_Manager::Instance().Enter_CS_Actuals();
     try {
+        if (GlobalMediaManager && !GlobalMediaManager->UpdateDevices()) {
+            if (FRenderer) FRenderer->SetBusyLoadingStr(QStringLiteral("busy updating devices..."));
+            return;
+        }
+        if (!commands->AllowCommandsAccess_Mode()) {
+            if (FRenderer) FRenderer->SetBusyLoadingStr(QStringLiteral("busy updating commands..."));
+            return;
+        }
         PrepareFrame(PlayPosition());
+        if (FRenderer) FRenderer->SetBusyLoadingStr(QString());
         FFramePrepared = true;
     } catch (...) {
         ManagerLog(QStringLiteral("DoPrepareScene exception: ") + managerExceptionText(std::current_exception()));

@@ -53,6 +53,11 @@ struct TMirevoManagerEnvironment {
     std::function<int64_t()> FrameClockMS;
 };
 
+// The output's busy text after Current: "loading (P%)..." while the
+// progress window shows (ProgressPercent >= 0), else "busy" growing by a dot
+// per frame and starting over past ten characters.
+QString MirevoBusyLoadingText(const QString& Current, double ProgressPercent);
+
 class TMirevoManager final : public IMirevoManager, public IMirevoDeviceContext {
 public:
     explicit TMirevoManager(TMirevoManagerEnvironment Environment = {});
@@ -63,6 +68,8 @@ public:
     // --- IMirevoManager -----------------------------------------------------------
     void Finished_Initialization() override;
     void Before_ShutDown() override;
+    // Stopped, paused or playing; the output shows "Stopped" or "Paused"
+    // and the video players follow the clock again.
     void SetStatus(TMediaStatus Status) override;
     void SetPlayPosition(int64_t Position) override;
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
@@ -310,6 +317,8 @@ private:
     std::atomic<int64_t> FPlayPosition{0};
     std::atomic<int64_t> FPlayPosition_LastSet{0};
     std::mutex CriticalSection_SetStatus;
+    // The output's busy text while a frame cannot be prepared.
+    void ShowBusyLoading();
 
     TMirevoManagerSettings FSettings;
     std::unique_ptr<TMirevo_GlobalDeviceSettings> FGlobalDeviceSettings;

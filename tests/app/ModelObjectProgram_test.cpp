@@ -117,6 +117,7 @@ TEST_F(ModelObjectProgram, TheOutputShowsTheTexturedCube) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    ASSERT_TRUE(HidePlayStatus());
     const QString project = WriteProjectLines(
         QStringLiteral("model_object"), modelProjectLines(QStringLiteral("textured_cube.obj"), QStringLiteral("0.25")));
 
@@ -222,6 +223,7 @@ TEST_F(ModelObjectProgram, TheUntexturedSkinnedStripShowsItsColourAndMovesWithIt
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    ASSERT_TRUE(HidePlayStatus());
     const QString project =
         WriteProjectLines(QStringLiteral("model_object_animated"),
                           modelProjectLines(QStringLiteral("orange_strip.gltf"), QStringLiteral("0.125")));

@@ -147,14 +147,6 @@ protected:
             }
         EXPECT_EQ(outside, 0);
     }
-
-    // The data root's settings file with the visual output manager's Keys.
-    bool WriteOutputSettings(const QByteArray& Keys) {
-        const QString folder = FHome.filePath(QStringLiteral("root/mirevo standard/Configuration"));
-        QFile f(folder + QStringLiteral("/mirevo_zuzezuvo.INI"));
-        const QByteArray text = "[Global Settings]\nSoftware-Version=600\n[Mirevo_Manager]\n" + Keys;
-        return QDir().mkpath(folder) && f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-    }
 };
 
 TEST_F(MultiheadOutputProgram, VSyncOffPresentsWithoutWaitingOnTheChosenAdapter) {

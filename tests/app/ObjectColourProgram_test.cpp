@@ -77,6 +77,7 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    ASSERT_TRUE(HidePlayStatus());
     QImage white(64, 48, QImage::Format_ARGB32);
     white.fill(QColor(255, 255, 255));
     const QString png = FHome.filePath(QStringLiteral("white.png"));

@@ -87,6 +87,7 @@ TEST_F(SceneDrawProgram, TheMaskLevelCutsThePictureAndTheSetParametersWriteMaskK
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    ASSERT_TRUE(HidePlayStatus());
     QImage picture(64, 48, QImage::Format_ARGB32);
     picture.fill(QColor(255, 255, 255));
     const QString png = FHome.filePath(QStringLiteral("white.png"));
@@ -151,6 +152,7 @@ TEST_F(SceneDrawProgram, AnXMLTextScrollsWithItsAutoscroller) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    ASSERT_TRUE(HidePlayStatus());
     const QString xml = FHome.filePath(QStringLiteral("feed.xml"));
     {
         QFile file(xml);

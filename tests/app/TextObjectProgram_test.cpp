@@ -61,6 +61,7 @@ TEST_F(TextObjectProgram, TheOutputShowsTheTextsLettersCentred) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    ASSERT_TRUE(HidePlayStatus());
     const QString project =
         WriteProjectLines(QStringLiteral("text_object"), {QStringLiteral("[ZEL-FileSettings]"),
                                                           QStringLiteral("Is-WideStringFile=1"),

@@ -113,7 +113,10 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
         const int code = ShownCode(screen);
         const qint64 at = clock.elapsed();
         if (code >= 0 && code < cCodes && last >= 0 && at - lastAt < 400) {
-            moved += (code - last + cCodes) % cCodes;
+            // Two frames blended round to either code: a step back is that,
+            // not most of a second forward.
+            const int step = (code - last + cCodes) % cCodes;
+            moved += step > cCodes / 2 ? 0 : step;
             counted += at - lastAt;
         }
         if (code >= 0) shown.insert(code);

@@ -177,6 +177,18 @@ protected:
         return XDoTool(arguments);
     }
 
+    // The data root's settings file with the visual output manager's Keys.
+    bool WriteOutputSettings(const QByteArray& Keys) {
+        const QString folder = FHome.filePath(QStringLiteral("root/mirevo standard/Configuration"));
+        QFile f(folder + QStringLiteral("/mirevo_zuzezuvo.INI"));
+        const QByteArray text = "[Global Settings]\nSoftware-Version=600\n[Mirevo_Manager]\n" + Keys;
+        return QDir().mkpath(folder) && f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    }
+
+    // The output's status line ("Stopped", "Paused" bottom left, in white)
+    // off, for tests that count lit pixels in the whole output.
+    bool HidePlayStatus() { return WriteOutputSettings("Display_PlayStatus=0\n"); }
+
     QProcess FServer;
     QString FFrameBuffers;
     QString FDisplay;

@@ -80,6 +80,7 @@ TEST_F(VisualOutputControlProgram, FullScreenBlackScreenAndScreenshotsThroughThe
     for (const char* tool : {"Xvfb", "xdotool"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    ASSERT_TRUE(HidePlayStatus());
     QImage picture(64, 48, QImage::Format_ARGB32);
     picture.fill(QColor(255, 0, 0));
     const QString png = FHome.filePath(QStringLiteral("red.png"));

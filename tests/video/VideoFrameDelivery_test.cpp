@@ -45,6 +45,71 @@ TEST(VideoInSync, OpenEndIsOpenAndTheFrameSpanDecides) {
     EXPECT_TRUE(VideoPlayerInSync(NoClock));
 }
 
+// How late a frame of a 25 fps file (a frame every 40 ms) is: more than
+// 95 % of a frame (38 ms) behind the wanted position is late, more than
+// 2 s is behind; at the end of the stream, standing, with the multibuffer
+// or from a live source nothing is late.
+TEST(VideoFrameDelay, LateBeyond95PercentOfAFrameBehindBeyondTwoSeconds) {
+    constexpr int64_t Ms = 10000;
+    struct Case {
+        const char* What;
+        int64_t LateMs;
+        double Rate;
+        bool Running, EndOfStream, Multibuffer, Live, WaitsForUpdates;
+        int64_t DelayMS;
+        bool Delayed, Behind;
+    };
+    const Case cases[] = {
+        {"39 ms late", 39, 1.0, true, false, false, false, false, 39, true, false},
+        {"38 ms late", 38, 1.0, true, false, false, false, false, 38, false, false},
+        {"78 ms of stream at rate 2", 78, 2.0, true, false, false, false, false, 39, true, false},
+        {"2001 ms late", 2001, 1.0, true, false, false, false, false, 2001, true, true},
+        {"standing", 500, 1.0, false, false, false, false, false, 500, false, false},
+        {"at the end", 500, 1.0, true, true, false, false, false, 0, false, false},
+        {"multibuffer", 500, 1.0, true, false, true, false, false, 0, false, false},
+        {"live", 500, 1.0, true, false, false, true, false, 0, false, false},
+        // Frames in lock step: late beyond the media's raster (20 ms here).
+        {"lock step 21 ms", 21, 1.0, true, false, false, false, true, 21, true, false},
+        {"lock step 20 ms", 20, 1.0, true, false, false, false, true, 20, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TQMX_FrameDelayInput In;
+        In.RenderedNewFrame = true;
+        In.Running = c.Running;
+        In.EndOfStream = c.EndOfStream;
+        In.Multibuffer = c.Multibuffer;
+        In.LiveSource = c.Live;
+        In.WaitsForUpdates = c.WaitsForUpdates;
+        In.FrameTimeDeltaSoll = 40 * Ms;
+        In.AvgRasterTimeMS = 20.0;
+        In.PlaybackRate = c.Rate;
+        In.ActualStartTime = 1000 * Ms;
+        In.PositionSoll = In.ActualStartTime + c.LateMs * Ms;
+        const TQMX_FrameDelay D = VideoFrameDelay(In);
+        EXPECT_EQ(D.DelayMS, c.DelayMS);
+        EXPECT_EQ(D.Delayed, c.Delayed);
+        EXPECT_EQ(D.CanWaitForNextFrame, !c.Delayed);
+        EXPECT_EQ(D.Behind, c.Behind);
+    }
+    // No new frame: the delay counts from the frame drawn last, and the
+    // next frame's distance from the newest frame (running: its start;
+    // standing: its end, plus one).
+    TQMX_FrameDelayInput In;
+    In.FrameTimeDeltaSoll = 40 * Ms;
+    In.PositionSoll = 1000 * Ms;
+    In.LastRenderedPosition = 990 * Ms;
+    In.ActualStartTime = 1025 * Ms;
+    In.ActualEndTime = 1065 * Ms;
+    In.Running = true;
+    TQMX_FrameDelay D = VideoFrameDelay(In);
+    EXPECT_EQ(D.DelayMS, 10);
+    EXPECT_EQ(D.NextFrameDistanceMS, 25);
+    In.Running = false;
+    D = VideoFrameDelay(In);
+    EXPECT_EQ(D.NextFrameDistanceMS, 66);
+}
+
 TEST(VideoDelivery, ADrawnFrameIsNotDrawnAgainAFailedOneIs) {
     TQMX_VideoDeliveryState S;
     // Nothing drawn yet: draw.

@@ -76,9 +76,13 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
     for (const bool Reader : {false, true})
         for (const bool Multibuffer : {false, true}) {
             zeltest::LogCapture Log;
-            TGlobal_VideoObjectsManager M(Environment());
+            // The project's default (the renderer's) decides over the
+            // manager's own.
+            TQMX_VideoPlayerEnvironment E = Environment();
+            E.UseMultibufferVideoEngineByDefault = [Multibuffer] { return Multibuffer; };
+            TGlobal_VideoObjectsManager M(E);
             EXPECT_EQ(GlobalVideoObjectsManager, &M);
-            M.SetUseMultibufferVideoEngineByDefault(Multibuffer);
+            M.SetUseMultibufferVideoEngineByDefault(!Multibuffer);
             TQMX_StreamingMediaDataObject D;
             Assign(D, Clip);
             D.FVideoUseMediaFoundationEngine = Reader;
@@ -89,6 +93,8 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
             EXPECT_EQ(P->UseMultibufferEngine(), Multibuffer);
             ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
             EXPECT_EQ(P->ReaderActive(), Reader);
+            // Loaded, but no frame of the position drawn yet.
+            EXPECT_FALSE(M.AreAvailableVideoFramesRendered(0));
             for (const int Ms : {0, 120, 200, 410, 600, 520, 300, 80}) {
                 const int Expected = Ms / 40;
                 EXPECT_EQ(FrameShownAt(M, P, Dest, Ms), Expected)
@@ -108,6 +114,14 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
             EXPECT_EQ(R->FramesDelivered(), Delivered);
             EXPECT_TRUE(P->IsInSync());
             EXPECT_FALSE(M.AnyVideoOutOfSync(0));
+            EXPECT_TRUE(M.AreAvailableVideoFramesRendered(0));
+            // A resynchronisation leaves the in-sync mark: the next drawing
+            // judges it again.
+            EXPECT_EQ(M.SyncVideos(false), wrSignaled);
+            EXPECT_TRUE(P->IsInSync());
+            // The frame shown is the one due at the position: not late.
+            EXPECT_FALSE(R->FDelayed.load());
+            EXPECT_FALSE(M.CurrentlySyncedPlayerDelayed());
             M.StopVideoOnTexturePlayer(P, true);
             EXPECT_EQ(P, nullptr);
             // Unloaded, nothing of the position stays.

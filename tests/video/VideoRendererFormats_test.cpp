@@ -379,3 +379,36 @@ TEST(VideoMultibufferWindow, BufferSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The buffer's fill direction turns only after the position has moved the
+// other way for more than 10 ms of master-clock time, and only with the
+// multibuffer engine after start-up.
+TEST(VideoPositionFollow, TheStreamingDirectionTurnsAfter10msOfReversal) {
+    TQMX_StreamingDirection D;
+    EXPECT_FALSE(D.Update(100, 0, true));
+    EXPECT_TRUE(D.PlayingVorwards);
+    EXPECT_FALSE(D.Update(50, 5, true));
+    EXPECT_FALSE(D.PlayingVorwards);
+    EXPECT_TRUE(D.StreamingVorwards);
+    EXPECT_FALSE(D.Update(40, 10, true));
+    EXPECT_TRUE(D.StreamingVorwards);
+    EXPECT_TRUE(D.Update(30, 11, true));
+    EXPECT_FALSE(D.StreamingVorwards);
+    // An unchanged position keeps the direction it had.
+    EXPECT_FALSE(D.Update(30, 30, true));
+    EXPECT_FALSE(D.PlayingVorwards);
+    // Without the multibuffer (or before start-up) it fills forward.
+    EXPECT_FALSE(D.Update(20, 100, false));
+    EXPECT_TRUE(D.StreamingVorwards);
+    EXPECT_FALSE(D.PlayingVorwards);
+}
+
+TEST(VideoPositionFollow, StartAndDownloadTexts) {
+    EXPECT_EQ(VideoStartInInfoStr(1234567), QStringLiteral(" (Start in 1.234.567ms)"));
+    EXPECT_EQ(VideoDownloadStatusInfoStr(2048 * 1024 + 5, 10 * 1024 * 1024),
+              QStringLiteral("\r\n  Download status: 2048Kb of 10240Kb total"));
+}
+
+}  // namespace

@@ -351,3 +351,62 @@ TEST_F(OutputControlTest, AnInvalidScreenRectangleBecomesTheOutputWindowsBounds)
 }
 
 }  // namespace
+
+namespace {
+
+// A video objects manager that counts the resynchronisations asked of it.
+class TCountingVideos : public IVideoObjectsManager {
+public:
+    int Syncs = 0;
+    void IdleAction(QObject*, int64_t) override {}
+    int64_t CalcTimeUntilNextLoopVideoEndsMS(int, bool, int64_t*) override { return 0; }
+    void UpdatePlayersStreamingMediaData() override {}
+    TVideoWaitResult SyncVideos(bool) override {
+        ++Syncs;
+        return wrSignaled;
+    }
+};
+
+// The output's status text follows each status change ("Stopped", "Paused",
+// none while playing, none at all with the play status display off), and
+// the video players follow the clock again when the show stops or leaves
+// the stop, not between pause and play.
+TEST_F(OutputControlTest, AStatusChangeSetsTheStatusTextAndResynchronisesTheVideos) {
+    MakeManagerWithRenderer();
+    Manager->Finished_Initialization();
+    TQMX_D3D_Renderer* r = Manager->D3DRenderer();
+    TCountingVideos videos;
+    r->SetVideoObjectsManager(&videos);
+    Manager->SetEnabled(true);
+    struct Step {
+        TMediaStatus To;
+        const char* Text;
+        int Syncs;
+    };
+    const Step steps[] = {{msPaused, "Paused", 1},   {msPlaying, "", 1}, {msPaused, "Paused", 1},
+                          {msStopped, "Stopped", 2}, {msPlaying, "", 3}, {msStopped, "Stopped", 4}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(int(s.To));
+        Manager->SetStatus(s.To);
+        EXPECT_EQ(Manager->Status(), s.To);
+        EXPECT_EQ(r->GetStatusStr(), QString::fromLatin1(s.Text));
+        EXPECT_EQ(videos.Syncs, s.Syncs);
+    }
+    // The same status again changes nothing.
+    Manager->SetStatus(msStopped);
+    EXPECT_EQ(videos.Syncs, 4);
+    ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("Display_PlayStatus"), false));
+    Manager->SetStatus(msPaused);
+    EXPECT_EQ(r->GetStatusStr(), QString());
+    r->SetVideoObjectsManager(nullptr);
+}
+
+TEST(MirevoBusyLoadingText, GrowsByADotAndShowsTheLoadingProgress) {
+    EXPECT_EQ(MirevoBusyLoadingText(QString(), -1), QStringLiteral("busy"));
+    EXPECT_EQ(MirevoBusyLoadingText(QStringLiteral("busy"), -1), QStringLiteral("busy."));
+    EXPECT_EQ(MirevoBusyLoadingText(QStringLiteral("busy......"), -1), QStringLiteral("busy......."));
+    EXPECT_EQ(MirevoBusyLoadingText(QStringLiteral("busy......."), -1), QStringLiteral("busy"));
+    EXPECT_EQ(MirevoBusyLoadingText(QStringLiteral("busy."), 42.5), QStringLiteral("loading (42.5%)..."));
+}
+
+}  // namespace

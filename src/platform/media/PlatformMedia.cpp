@@ -459,6 +459,19 @@ QString TDSFilter::PropertyText(const QString& Name) const {
     return Result;
 }
 
+bool TDSFilter::QueryOpenProgress(int64_t& Total, int64_t& Current) const {
+    Total = Current = 0;
+    if (!FElement || FLocation.isEmpty()) return false;
+    const QUrl Url(FLocation);
+    if (Url.scheme().size() < 2 || Url.isLocalFile()) return false;
+    gint64 T = 0, C = 0;
+    if (!gst_element_query_duration(GST_ELEMENT(FElement), GST_FORMAT_BYTES, &T) || T <= 0) return false;
+    if (!gst_element_query_position(GST_ELEMENT(FElement), GST_FORMAT_BYTES, &C) || C < 0) return false;
+    Total = T;
+    Current = C;
+    return true;
+}
+
 namespace {
 std::mutex DVBAdaptersMutex;
 QString DVBFolder = QStringLiteral("/dev/dvb/");

@@ -209,6 +209,9 @@ public:
     QString PropertyText(const QString& Name) const;
     // The element's readable properties with their current values, by name.
     std::vector<TDSFilterProperty> Properties() const;
+    // How much of a network source's data has arrived (bytes): false for a
+    // local file or a source that does not know.
+    bool QueryOpenProgress(int64_t& Total, int64_t& Current) const;
 
     static std::shared_ptr<TDSFilter> CreateByFactory(const QString& FactoryName);
     // The program's renderers: the video renderer ("ZEL VideoRenderer",

@@ -702,7 +702,7 @@ public:
     std::atomic<int32_t> FTransferTexture_BlockSize{1024};
     std::atomic<bool> FAntialiasingProjectControlled{true};
     // Written by the visual output manager, read by the video engine.
-    bool Video_UseMultibufferVideoEngineByDefault = true;
+    std::atomic<bool> Video_UseMultibufferVideoEngineByDefault{true};
     int64_t Video_Multibuffer_TotalLength = 100 * 10000;
     int64_t Video_Multibuffer_PositionOffset = 30 * 10000;
     int32_t Video_Multibuffer_KeepRAMFreeMB = 500;
@@ -803,7 +803,14 @@ public:
     // The outline of the viewport drawn in this frame (empty: none).
     QRect OverlayOutline();
     std::atomic<bool> FInfoMode{false};
+    // The play status and busy texts on the output; set from the transport
+    // and the frame's preparation through the setters (any thread).
     QString BusyLoadingStr, StatusStr;
+    void SetStatusStr(const QString& Value);
+    QString GetStatusStr();
+    void SetBusyLoadingStr(const QString& Value);
+    QString GetBusyLoadingStr();
+    std::mutex FStatusStr_CS;
     QPoint InfoStr_TextOutPos;
     uint32_t ClearSurfaceTransferQuaderSize = 1024;
     std::vector<float> CoordCrossVertexes;  // 3 axes x 501 vertices x 13 floats

@@ -346,6 +346,26 @@ void TQMX_D3D_Renderer::SetPrepareFrameTimeStr(const QString& Value) {
     FPrepareFrameTimeStr = Value;
 }
 
+void TQMX_D3D_Renderer::SetStatusStr(const QString& Value) {
+    std::lock_guard<std::mutex> guard(FStatusStr_CS);
+    StatusStr = Value;
+}
+
+QString TQMX_D3D_Renderer::GetStatusStr() {
+    std::lock_guard<std::mutex> guard(FStatusStr_CS);
+    return StatusStr;
+}
+
+void TQMX_D3D_Renderer::SetBusyLoadingStr(const QString& Value) {
+    std::lock_guard<std::mutex> guard(FStatusStr_CS);
+    BusyLoadingStr = Value;
+}
+
+QString TQMX_D3D_Renderer::GetBusyLoadingStr() {
+    std::lock_guard<std::mutex> guard(FStatusStr_CS);
+    return BusyLoadingStr;
+}
+
 QStringList TQMX_D3D_Renderer::OverlayTexts() {
     std::lock_guard<std::mutex> guard(FOverlay_CS);
     return FOverlayTexts;
@@ -433,9 +453,10 @@ void Overlay_Compose(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCp
     const QString positionText =
         R.FEnvironment.Transport.PositionText ? R.FEnvironment.Transport.PositionText(position) : QString();
     const double rate = R.FEnvironment.Transport.PlaybackRate ? R.FEnvironment.Transport.PlaybackRate() : 1.0;
-    if (info && !R.BusyLoadingStr.isEmpty()) R.ASCII_TextOut(R.BusyLoadingStr, false, w / 2, h / 2, 0xFFFFFFFFu, 0);
-    if (!R.StatusStr.isEmpty() && !R.WaitFor_UpdatedAndWaiting_Event()) {
-        QString status = R.StatusStr + QStringLiteral(" (") + positionText + u')' + R.BlackFreezeScreenToStr();
+    const QString busyText = R.GetBusyLoadingStr(), statusText = R.GetStatusStr();
+    if (info && !busyText.isEmpty()) R.ASCII_TextOut(busyText, false, w / 2, h / 2, 0xFFFFFFFFu, 0);
+    if (!statusText.isEmpty() && !R.WaitFor_UpdatedAndWaiting_Event()) {
+        QString status = statusText + QStringLiteral(" (") + positionText + u')' + R.BlackFreezeScreenToStr();
         if (R.AnyObjectLoadingOrBusy_Cached()) status += QStringLiteral(" Busy...");
         R.ASCII_TextOut(status, false, 2, h - 20, 0xFFFFFFFFu, 0);
     }

@@ -1,0 +1,231 @@
+// Two videos started together, played by the program on a virtual X server
+// with a fresh data root: the same clip (frames coded by their grey, 25 fps,
+// the codes repeating every second) at addresses 1 and 2, read left and right
+// of the viewport's centre. Paused, and paused again after a
+// jump, both show the frame of the position; played on, the two stay within
+// one frame of each other. The screen informations are on; the paused screen
+// (its status line "Paused (position)" at the bottom) is saved to
+// screenshots/video_sync.png.
+#include "app/VirtualScreenFixture.h"
+
+#include "support/TestEvents.h"
+#include "support/TestSupport.h"
+#include "video/VideoTextureTestUtil.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using apptest::kProgramTimeoutMs;
+
+// Frame i shows code 2 + i mod 25 (code 0 would be black).
+constexpr int cSyncCodes = 25, cSyncFirstCode = 2;
+constexpr double cSyncGreyPerCode = 8.0 * 255.0 / 219.0;
+
+class VideoSyncProgram : public apptest::VirtualScreenTest {
+protected:
+    QRect FClient, FUsed;
+    // The median grey of a square around (X, Y) in the viewport; -1 when
+    // it is not grey. The median leaves out the screen informations' white
+    // letters, their black backing and the letters' soft edges.
+    static double GreyAt(const QImage& Screen, int X, int Y, int Half) {
+        std::vector<int> greys;
+        for (int y = Y - Half; y <= Y + Half; ++y)
+            for (int x = X - Half; x <= X + Half; ++x) {
+                if (!Screen.rect().contains(x, y)) continue;
+                const QColor c = QColor::fromRgb(Screen.pixel(x, y));
+                if (c.green() < 12 || c.green() > 250 || std::abs(c.red() - c.green()) > 10 ||
+                    std::abs(c.blue() - c.green()) > 10)
+                    continue;
+                greys.push_back(c.green());
+            }
+        if (int(greys.size()) <= Half * Half) return -1;
+        std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+        return greys[greys.size() / 2];
+    }
+    // The grey codes (fractional while two frames are blended) of the left
+    // and the right video.
+    bool Codes(const QImage& Screen, double& Left, double& Right) const {
+        const int cx = FClient.left() + FUsed.left() + FUsed.width() / 2;
+        const int cy = FClient.top() + FUsed.top() + FUsed.height() / 2;
+        // The position and scale commands do not take effect on the object
+        // tracks here: both videos fill the viewport, the upper one is seen
+        // (left and right are read apart all the same).
+        const int dx = int(0.3 * FUsed.height()), half = std::max(2, FUsed.height() / 16);
+        const double l = GreyAt(Screen, cx - dx, cy, half), r = GreyAt(Screen, cx + dx, cy, half);
+        if (l < 12 || r < 12) return false;
+        Left = l / cSyncGreyPerCode - cSyncFirstCode;
+        Right = r / cSyncGreyPerCode - cSyncFirstCode;
+        return true;
+    }
+    // How many frames apart the two codes are (the codes wrap every second).
+    static double FramesApart(double A, double B) {
+        const double d = std::fmod(std::fabs(A - B), double(cSyncCodes));
+        return std::min(d, cSyncCodes - d);
+    }
+    // White pixels of the status line: the bottom rows of the output's
+    // left half.
+    int StatusLinePixels(const QImage& Screen) const {
+        int white = 0;
+        for (int y = FClient.top() + FClient.height() - 24; y < FClient.top() + FClient.height() + 16; ++y)
+            for (int x = FClient.left() + 2; x < FClient.left() + FClient.width() / 2; ++x)
+                if (Screen.rect().contains(x, y) && qRed(Screen.pixel(x, y)) >= 250 &&
+                    qGreen(Screen.pixel(x, y)) >= 250 && qBlue(Screen.pixel(x, y)) >= 250)
+                    ++white;
+        return white;
+    }
+    void Command(const QString& Text) {
+        auto c = Start({Text});
+        ASSERT_TRUE(c->waitForFinished(kProgramTimeoutMs));
+    }
+};
+
+TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAndAJump) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const QString validationLog = EnableVulkanValidation();
+    ASSERT_FALSE(validationLog.isEmpty());
+
+    const QString clip = FHome.filePath(QStringLiteral("coded.webm"));
+    ASSERT_TRUE(videotest::MakeColourCodedClip(clip, 8 * cSyncCodes, 160, 120, cSyncFirstCode, cSyncCodes));
+    QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
+                         QStringLiteral("Is-WideStringFile=1"),
+                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                         QStringLiteral("Version=6.00"),
+                         QStringLiteral("[Global_Settings]"),
+                         QStringLiteral("TrackCount=2"),
+                         QStringLiteral("[TrackInfos_0]"),
+                         QStringLiteral("Type=TMirevoObjectSpurControl"),
+                         QStringLiteral("Address=1"),
+                         QStringLiteral("[TrackInfos_1]"),
+                         QStringLiteral("Type=TMirevoObjectSpurControl"),
+                         QStringLiteral("Address=2"),
+                         QStringLiteral("[Project_Globals]"),
+                         QStringLiteral("CommandCount=6")};
+    int k = 0;
+    for (const int address : {1, 2}) {
+        lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=13")
+              << QStringLiteral("CommandGUID=%1").arg(k + 1) << QStringLiteral("Address=%1").arg(address)
+              << QStringLiteral("StartTime=0") << QStringLiteral("Duration=300000000")
+              << QStringLiteral("StreamVideo=1") << QStringLiteral("VideoPlayback_0=1")
+              << QStringLiteral("SMOD_SourceType=0") << QStringLiteral("SMOD_SourceFile=") + clip;
+        ++k;
+        // Half size, 0.3 of the viewport's height left or right of its centre.
+        lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=18")
+              << QStringLiteral("X=%1").arg(address == 1 ? QStringLiteral("-0.3") : QStringLiteral("0.3"))
+              << QStringLiteral("Y=0") << QStringLiteral("Z=0") << QStringLiteral("CommandGUID=%1").arg(k + 1)
+              << QStringLiteral("Address=%1").arg(address) << QStringLiteral("StartTime=0")
+              << QStringLiteral("Duration=1");
+        ++k;
+        lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=24") << QStringLiteral("X=0.5")
+              << QStringLiteral("Y=0.5") << QStringLiteral("Z=1") << QStringLiteral("CommandGUID=%1").arg(k + 1)
+              << QStringLiteral("Address=%1").arg(address) << QStringLiteral("StartTime=0")
+              << QStringLiteral("Duration=1");
+        ++k;
+    }
+    const QString project = WriteProjectLines(QStringLiteral("video_sync"), lines);
+
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
+        << log.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(
+            QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"))
+            .match(log);
+    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+    FUsed = QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    QImage screen;
+    double left = -1, right = -1;
+    // Both videos stand on their first frame; the output window's client
+    // area is at the top right of the screen.
+    const bool standing = zeltest::WaitUntil(
+        [&] {
+            screen = Screen();
+            if (screen.isNull()) return false;
+            FClient = QRect(screen.width() - m.captured(1).toInt(), 0, m.captured(1).toInt(), m.captured(2).toInt());
+            return Codes(screen, left, right) && std::lround(left) == 0 && std::lround(right) == 0;
+        },
+        kProgramTimeoutMs);
+    if (!standing) screen.save(zeltest::screenshotPath(QStringLiteral("video_sync")));
+    ASSERT_TRUE(standing) << left << " / " << right << "\n" << log.right(3000).toStdString();
+    Command(QStringLiteral(".SCREENINFOS_ON"));
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Execute remote command: .SCREENINFOS_ON")));
+
+    // Played together for a while (no status line while playing), then
+    // paused: both show the frame of the position the transport stands at.
+    Command(QStringLiteral(".START"));
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            screen = Screen();
+            return Codes(screen, left, right) && left > 5 && right > 5;
+        },
+        kProgramTimeoutMs));
+    const int statusBefore = StatusLinePixels(screen);
+    Command(QStringLiteral(".PAUSE"));
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Execute remote command: .PAUSE")));
+    // Paused: the status line shows, and both videos settle on one frame.
+    const auto settled = [&] {
+        return zeltest::WaitUntil(
+            [&] {
+                screen = Screen();
+                return Codes(screen, left, right) && FramesApart(left, right) <= 1.0;
+            },
+            kProgramTimeoutMs);
+    };
+    ASSERT_TRUE(settled()) << left << " / " << right << ", status pixels " << StatusLinePixels(screen) << " (before "
+                           << statusBefore << ")";
+    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("video_sync"))));
+
+    // A jump while paused: both show frame 137 (code 12) of 00:00:05.480, or
+    // its blend with the frame before.
+    Command(QStringLiteral(".GOTO_TIME=00:00:05.480"));
+    const bool jumped = zeltest::WaitUntil(
+        [&] {
+            screen = Screen();
+            return Codes(screen, left, right) && std::fabs(left - 12) <= 1.5 && std::fabs(right - 12) <= 1.5;
+        },
+        kProgramTimeoutMs);
+    EXPECT_TRUE(jumped) << left << " / " << right;
+    EXPECT_TRUE(settled()) << left << " / " << right;
+
+    // Played on from there, the two stay within one frame of each other
+    // (each screen shows both from one presented frame). A sample counts
+    // when two reads of the screen agree (the virtual server may be copying
+    // a frame in while one is read) and shows a new frame: 20 of them span
+    // most of a second of playing.
+    Command(QStringLiteral(".START"));
+    int samples = 0, apart = 0;
+    double worst = 0, last = -1;
+    const bool sampled = zeltest::WaitUntil(
+        [&] {
+            double l0 = -1, r0 = -1;
+            if (!Codes(Screen(), l0, r0) || !Codes(Screen(), left, right)) return false;
+            if (FramesApart(l0, left) > 0.2 || FramesApart(r0, right) > 0.2) return false;
+            if (last >= 0 && FramesApart(last, left) < 0.5) return false;
+            last = left;
+            ++samples;
+            const double d = FramesApart(left, right);
+            worst = std::max(worst, d);
+            if (d > 1.0) ++apart;
+            return samples >= 20;
+        },
+        kProgramTimeoutMs);
+    EXPECT_TRUE(sampled) << samples << " samples";
+    EXPECT_EQ(apart, 0) << "worst " << worst << " frames apart";
+    Terminate(*program);
+    log += QString::fromUtf8(program->readAllStandardError());
+    EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
+    ExpectNoValidationMessages(validationLog);
+}
+
+}  // namespace
