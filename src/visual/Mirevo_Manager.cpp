@@ -398,6 +398,7 @@ void TMirevoManager::BindRenderer() {
 }
 
 TMirevoManager::~TMirevoManager() {
+    RestoreDisplayMode();
     SetEnabled(false);
     ManagerLog(QStringLiteral("Shutting down... (Releasing mirevo-manager)..."));
     if (FRenderer) {
@@ -525,6 +526,7 @@ void TMirevoManager::Before_ShutDown() {
     // kept from being read.
     CollectIniSettings();
     WriteMirevoManagerIniSettings(FIniSettings);
+    RestoreDisplayMode();
     if (!Enabled()) return;
     if (FRenderer) FRenderer->SetUnloadAll(true);
     SetEnabled(false);
