@@ -108,10 +108,10 @@ public:
         xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, panel, Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
                             1, &dock);
         const uint32_t strut[12] = {0, 0, kPanelHeight, 0, 0, 0, 0, 0, 0, uint32_t(FScreen->width_in_pixels - 1), 0, 0};
-        xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, panel, Atom("_NET_WM_STRUT_PARTIAL"),
-                            XCB_ATOM_CARDINAL, 32, 12, strut);
-        xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, panel, Atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32,
-                            4, strut);
+        xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, panel, Atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                            32, 12, strut);
+        xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, panel, Atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
+                            strut);
         xcb_map_window(FConnection, panel);
         xcb_flush(FConnection);
         FPanel = panel;
@@ -267,6 +267,16 @@ protected:
         return program;
     }
 
+    // Whether the program logs Text (reading on until it does or the time is up).
+    static bool LogShows(QProcess& Program, QString& Log, const QString& Text) {
+        return zeltest::WaitUntil(
+            [&] {
+                Log += QString::fromUtf8(Program.readAllStandardError());
+                return Log.contains(Text);
+            },
+            zeltest::SlowWorkMs(10000));
+    }
+
     // The output's full-screen switch, as a show's remote command gives it.
     bool SwitchFullscreen(bool On) {
         auto command = Start({On ? QStringLiteral(".FULLSCREEN_ON") : QStringLiteral(".FULLSCREEN_OFF")});
@@ -331,11 +341,12 @@ TEST_F(FullscreenPlacementProgram, TheWorkAreaItemCoversTheWorkAreaOfTheWindowsM
     const QRect bounds = workAreaOf(windowed);
     ASSERT_TRUE(SwitchFullscreen(true));
     ExpectOutputCovers(*program, log, bounds, QStringLiteral("fullscreen_workarea"));
-    EXPECT_TRUE(log.contains(QStringLiteral("Screen: fullscreen borderless at %1,%2 %3x%4")
-                                 .arg(bounds.x())
-                                 .arg(bounds.y())
-                                 .arg(bounds.width())
-                                 .arg(bounds.height())));
+    EXPECT_TRUE(LogShows(*program, log,
+                         QStringLiteral("Screen: fullscreen borderless at %1,%2 %3x%4")
+                             .arg(bounds.x())
+                             .arg(bounds.y())
+                             .arg(bounds.width())
+                             .arg(bounds.height())));
     // The work area keeps the panel: nothing of the output over it.
     EXPECT_EQ(QColor::fromRgb(Screen().pixel(bounds.center().x(), kPanelHeight / 2)), QColor(Qt::white));
     // Off again: back to the window where it was.
@@ -360,12 +371,12 @@ TEST_F(FullscreenPlacementProgram, AnExclusiveItemSwitchesTheDisplayModeAndGives
     ASSERT_TRUE(zeltest::WaitUntil([&] { return FLayout->CurrentMode() == QSize(1024, 768); }, kProgramTimeoutMs))
         << log.right(3000).toStdString();
     ExpectOutputCovers(*program, log, QRect(0, 0, 1024, 768), QStringLiteral("fullscreen_exclusive"));
-    EXPECT_TRUE(log.contains(QStringLiteral("Screen: display mode of screen set to 1024x768")))
+    EXPECT_TRUE(LogShows(*program, log, QStringLiteral("Screen: display mode of screen set to 1024x768")))
         << log.right(3000).toStdString();
     ASSERT_TRUE(SwitchFullscreen(false));
     EXPECT_TRUE(zeltest::WaitUntil([&] { return FLayout->CurrentMode() == before; }, kProgramTimeoutMs));
     ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_exclusive_left"));
-    EXPECT_TRUE(log.contains(QStringLiteral("Screen: display mode of screen restored")));
+    EXPECT_TRUE(LogShows(*program, log, QStringLiteral("Screen: display mode of screen restored")));
     Terminate(*program);
 }
 
