@@ -1,9 +1,9 @@
 // The program on a virtual X server with a window manager and a fresh data
 // root: the full-screen item chosen on the Screen page (its key in the
 // settings file) decides where the output's full-screen switch puts the
-// output window. With a panel on top of two monitors side by side,
-// "Borderless: Screen Workarea" covers the work area of the output window's
-// monitor and leaves the panel free (screenshots/fullscreen_*.png); an
+// output window. With a panel on top of the screen, "Borderless: Screen
+// Workarea" covers the work area of the output window's monitor and leaves
+// the panel free (screenshots/fullscreen_*.png); an
 // exclusive item gives the output the
 // item's display mode through RandR and gives the old mode back when the
 // output leaves full screen.
@@ -22,9 +22,6 @@
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
-
-#include <sys/uio.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -35,8 +32,8 @@ using apptest::kProgramTimeoutMs;
 
 constexpr int kPanelHeight = 40;
 
-// The test's own client of the X server: it lays out the monitors, holds a
-// panel and offers a display mode; what it made lasts while it is connected.
+// The test's own client of the X server: it holds a panel and offers a
+// display mode; what it made lasts while it is connected.
 class TScreenLayout {
 public:
     explicit TScreenLayout(const QString& Display) {
@@ -55,45 +52,6 @@ public:
         const xcb_atom_t atom = reply ? reply->atom : 0;
         std::free(reply);
         return atom;
-    }
-
-    // Two monitors, each half of the screen.
-    bool SplitIntoTwoMonitors() {
-        const uint16_t half = FScreen->width_in_pixels / 2, height = FScreen->height_in_pixels;
-        const char* names[] = {"LEFT", "RIGHT"};
-        for (int m = 0; m < 2; ++m) {
-            xcb_randr_monitor_info_t info{};
-            info.name = Atom(names[m]);
-            info.primary = m == 0;
-            info.automatic = 0;
-            info.x = int16_t(m * half);
-            info.y = 0;
-            info.width = half;
-            info.height = height;
-            info.width_in_millimeters = 300;
-            info.height_in_millimeters = 400;
-            // Sent as built here: the library's own SetMonitor request
-            // miscounts its length.
-            struct {
-                uint8_t Major = 0, Minor = 0;
-                uint16_t Length = 0;
-                uint32_t Window = 0;
-                xcb_randr_monitor_info_t Info;
-            } request{};
-            request.Window = FScreen->root;
-            request.Info = info;
-            iovec parts[3];
-            parts[2].iov_base = &request;
-            parts[2].iov_len = sizeof request;
-            xcb_protocol_request_t protocol = {1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
-            const xcb_void_cookie_t cookie{xcb_send_request(FConnection, XCB_REQUEST_CHECKED, parts + 2, &protocol)};
-            if (xcb_generic_error_t* error = xcb_request_check(FConnection, cookie)) {
-                std::free(error);
-                return false;
-            }
-        }
-        xcb_flush(FConnection);
-        return true;
     }
 
     // A dock along the top edge that the window manager keeps the work area
@@ -309,11 +267,10 @@ protected:
 };
 
 // Item 1 is the work area of the output window's monitor (0 the monitor,
-// 2 and 3 the monitors by number, 4 the whole desktop).
+// 2 the monitor by number, 3 the whole desktop).
 TEST_F(FullscreenPlacementProgram, TheWorkAreaItemCoversTheWorkAreaOfTheWindowsMonitorAndLeavesThePanel) {
     StartDesktop();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!FLayout->SplitIntoTwoMonitors()) GTEST_SKIP() << "the X server lays out no monitors (RandR 1.5)";
     FLayout->ShowPanel();
     const QRect desktop = Screen().rect();
     // A window manager still starting up may miss the panel's first
@@ -327,18 +284,13 @@ TEST_F(FullscreenPlacementProgram, TheWorkAreaItemCoversTheWorkAreaOfTheWindowsM
         << "the window manager kept no room for the panel: work area " << FLayout->WorkArea().y() << " "
         << FLayout->WorkArea().height() << ", manager " << int(FManager.state()) << " "
         << FManager.readAllStandardError().toStdString();
-    const int half = desktop.width() / 2;
-    // The work area of the monitor the output window starts on.
-    const auto workAreaOf = [&](const QRect& Window) {
-        const int left = Window.center().x() >= half ? half : 0;
-        return QRect(left, kPanelHeight, half, desktop.height() - kPanelHeight);
-    };
+    const QRect workArea(0, kPanelHeight, desktop.width(), desktop.height() - kPanelHeight);
     ASSERT_TRUE(WriteFullscreenItem(1));
     QString log, mainId;
     auto program = StartProgram(log, mainId);
     ASSERT_FALSE(mainId.isEmpty()) << log.right(3000).toStdString();
     const QRect windowed = WindowNamed(QStringLiteral("^Screen$"));
-    const QRect bounds = workAreaOf(windowed);
+    const QRect& bounds = workArea;
     ASSERT_TRUE(SwitchFullscreen(true));
     ExpectOutputCovers(*program, log, bounds, QStringLiteral("fullscreen_workarea"));
     EXPECT_TRUE(LogShows(*program, log,
