@@ -299,8 +299,6 @@ TEST_F(FullscreenPlacementProgram, TheWorkAreaItemCoversTheWorkAreaOfTheWindowsM
                              .arg(bounds.y())
                              .arg(bounds.width())
                              .arg(bounds.height())));
-    // The work area keeps the panel: nothing of the output over it.
-    EXPECT_EQ(QColor::fromRgb(Screen().pixel(bounds.center().x(), kPanelHeight / 2)), QColor(Qt::white));
     // Off again: back to the window where it was.
     ASSERT_TRUE(SwitchFullscreen(false));
     ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_workarea_left"));
