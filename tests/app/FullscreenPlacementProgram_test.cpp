@@ -70,6 +70,13 @@ public:
                             32, 12, strut);
         xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, panel, Atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
                             strut);
+        // At its own place (the window manager would place it otherwise).
+        uint32_t hints[18] = {};
+        hints[0] = 1 | 2;  // the user's position and size
+        hints[3] = FScreen->width_in_pixels;
+        hints[4] = kPanelHeight;
+        xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                            32, 18, hints);
         xcb_map_window(FConnection, panel);
         xcb_flush(FConnection);
         FPanel = panel;
@@ -245,18 +252,25 @@ protected:
     // there; saves the screen as Shot.
     void ExpectOutputCovers(QProcess& Program, QString& Log, const QRect& Bounds, const QString& Shot) {
         QRect output;
+        QImage screen;
+        QColor middle;
         const bool placed = zeltest::WaitUntil(
             [&] {
                 Log += QString::fromUtf8(Program.readAllStandardError());
                 output = WindowBounds(FOutputId);
-                return output == Bounds;
+                if (output != Bounds) return false;
+                // The grey picture is drawn in the window's middle.
+                screen = Screen();
+                if (screen.isNull()) return false;
+                middle = QColor::fromRgb(screen.pixel(Bounds.center().x(), Bounds.top() + Bounds.height() * 2 / 3));
+                return std::abs(middle.green() - 128) < 12 && std::abs(middle.red() - middle.green()) < 8;
             },
             zeltest::SlowWorkMs(15000));
-        const QImage screen = Screen();
         EXPECT_TRUE(screen.save(zeltest::screenshotPath(Shot)));
         EXPECT_TRUE(placed) << "output at " << output.x() << "," << output.y() << " " << output.width() << "x"
                             << output.height() << ", wanted " << Bounds.x() << "," << Bounds.y() << " "
-                            << Bounds.width() << "x" << Bounds.height() << "\n"
+                            << Bounds.width() << "x" << Bounds.height() << ", middle " << middle.red() << ","
+                            << middle.green() << "," << middle.blue() << "\n"
                             << Log.right(3000).toStdString();
     }
 
@@ -299,6 +313,8 @@ TEST_F(FullscreenPlacementProgram, TheWorkAreaItemCoversTheWorkAreaOfTheWindowsM
                              .arg(bounds.y())
                              .arg(bounds.width())
                              .arg(bounds.height())));
+    // The panel stays in view above the output.
+    EXPECT_EQ(QColor::fromRgb(Screen().pixel(bounds.center().x(), kPanelHeight / 2)), QColor(Qt::white));
     // Off again: back to the window where it was.
     ASSERT_TRUE(SwitchFullscreen(false));
     ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_workarea_left"));
