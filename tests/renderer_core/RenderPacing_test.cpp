@@ -231,16 +231,18 @@ TEST(RenderPacing, TheRasterWaitWaitsForTheNextBlankOfTheRefreshClockShiftedByIt
     }
 }
 
-// A thread takes the priorities it is given as nice values, comes back to
-// its start for "Normal", and changes nothing for a priority it already has.
+// A thread takes the priorities above normal it is given as nice values,
+// comes back to its start for "Normal", keeps its start for the priorities
+// below (the picture never waits for other programs), and changes nothing
+// for a priority it already has.
 TEST(RenderPacing, AThreadTakesItsWantedPriorityAsANiceValueAndComesBack) {
     std::thread worker([] {
         const int start = PlatformCurrentThreadNice();
         TQMX_ThreadPriorityKeeper keeper(QStringLiteral("TestThread"));
         EXPECT_FALSE(keeper.Apply(tpNormal));
         EXPECT_TRUE(keeper.Apply(tpIdle));
-        EXPECT_EQ(PlatformCurrentThreadNice(), 19);
-        EXPECT_EQ(keeper.Nice(), 19);
+        EXPECT_EQ(PlatformCurrentThreadNice(), start);
+        EXPECT_EQ(keeper.Applied(), tpIdle);
         EXPECT_TRUE(keeper.Apply(tpNormal));
         EXPECT_EQ(PlatformCurrentThreadNice(), start);
         const bool mayRaise = PlatformCurrentThreadMayTakeNice(-10);

@@ -212,12 +212,12 @@ void TQMX_D3D_ObjectLoaderThread::CheckPriority() {
 
 int QMX_ThreadPriorityNice(TThreadPriority Priority, int StartNice) {
     switch (Priority) {
+        // The picture must not wait for the machine's other programs: a
+        // thread is never given less than its start (a stopped show still
+        // shows its standing picture).
         case tpIdle:
-            return 19;
         case tpLowest:
-            return 10;
         case tpLower:
-            return 5;
         case tpNormal:
             return StartNice;
         case tpHigher:
@@ -246,8 +246,7 @@ bool TQMX_ThreadPriorityKeeper::Apply(TThreadPriority Wanted) {
     }
     if (Wanted == FApplied) return false;
     int nice = QMX_ThreadPriorityNice(Wanted, FStartNice);
-    // Above the start the nice value itself needs the right; below it the
-    // way back to the start does.
+    // A value more favourable than the start needs the right to it.
     const bool allowed = PlatformCurrentThreadMayTakeNice(std::min(nice, FStartNice));
     const uint32_t bit = 1u << uint32_t(std::clamp(int(Wanted), 0, 31));
     if (!allowed) {

@@ -18,16 +18,16 @@ class TQMX_D3D_Renderer;
 // Thread priorities as the renderer names them.
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
-// The nice value a priority stands for (tpNormal: the value the thread
-// started with; 19 idle .. -15 time-critical otherwise).
+// The nice value a priority stands for: the value the thread started with
+// for "Normal" and below (the picture never waits for other programs),
+// -5 higher, -10 highest, -15 time-critical.
 int QMX_ThreadPriorityNice(TThreadPriority Priority, int StartNice);
 QString QMX_ThreadPriorityName(TThreadPriority Priority);
 
 // Gives the thread that calls it the wanted priority where the system
 // allows it: a more favourable one than the thread's start needs the nice
-// limit or the right to raise priorities, and so does a less favourable
-// one (the thread could not come back from it). A priority the system does
-// not allow leaves the thread at its start value and is logged once.
+// limit or the right to raise priorities. A priority the system does not
+// allow leaves the thread at its start value and is logged once.
 class TQMX_ThreadPriorityKeeper {
 public:
     explicit TQMX_ThreadPriorityKeeper(QString ThreadName);
