@@ -12,8 +12,10 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <future>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,6 +57,21 @@ std::vector<TScreenSettingsAdapter> screenSettingsAdapters() {
     return adapters;
 }
 
+const QString cScreenSettingsAntialiasingKey = QStringLiteral("AntialiasingMode_Wanted");
+
+// The antialiasing modes the running renderer's device offers (the visible
+// ones of its table, in its order): the page's list shows them, so its item
+// indexes are translated to the table's.
+std::vector<int> screenSettingsAntialiasingModes() {
+    std::vector<int> modes;
+    TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+    if (!renderer) return modes;
+    for (int n = 0; n < renderer->GetAntialiasingModes_Count(); ++n)
+        if (const TQMX_Renderer_AntialiasingMode* mode = renderer->GetAntialiasingModePtr(n); mode && mode->Visible)
+            modes.push_back(n);
+    return modes;
+}
+
 }  // namespace
 
 void InstallScreenSettingsServices() {
@@ -69,6 +86,12 @@ void InstallScreenSettingsServices() {
     settings.ScreenSetting = [](const QString& Key) -> QVariant {
         if (Key == cScreenSettingsFullscreenKey) return screenSettingsEnumeration().FFullscreenMode_Index;
         TMirevoManager* manager = GlobalMirevoManager.load();
+        if (Key == cScreenSettingsAntialiasingKey) {
+            const std::vector<int> modes = screenSettingsAntialiasingModes();
+            const QVariant wanted = manager ? manager->ScreenSetting(Key) : QVariant();
+            const auto at = std::find(modes.begin(), modes.end(), wanted.isValid() ? wanted.toInt() : -1);
+            return at == modes.end() ? 0 : int(at - modes.begin());
+        }
         return manager ? manager->ScreenSetting(Key) : QVariant();
     };
     settings.SetScreenSetting = [](const QString& Key, const QVariant& Value) {
@@ -76,9 +99,23 @@ void InstallScreenSettingsServices() {
             screenSettingsEnumeration().SetFullscreenMode_Index(Value.toInt());
             return;
         }
+        if (Key == cScreenSettingsAntialiasingKey) {
+            const std::vector<int> modes = screenSettingsAntialiasingModes();
+            const int item = Value.toInt();
+            if (item < 0 || item >= int(modes.size())) return;
+            if (TMirevoManager* manager = GlobalMirevoManager.load())
+                manager->SetScreenSetting(Key, modes[size_t(item)]);
+            return;
+        }
         if (TMirevoManager* manager = GlobalMirevoManager.load()) manager->SetScreenSetting(Key, Value);
     };
     settings.ScreenSettingChoices = [](const QString& Key) {
+        if (Key == cScreenSettingsAntialiasingKey) {
+            QStringList names;
+            TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+            for (int n : screenSettingsAntialiasingModes()) names << renderer->GetAntialiasingModePtr(n)->Description;
+            return names;
+        }
         if (Key != cScreenSettingsFullscreenKey) return QStringList();
         return screenSettingsEnumeration().FullscreenModeDescriptions();
     };

@@ -293,6 +293,10 @@ void BindVisualOutputWindow(TMirevoManager& Manager, TFormMirevoOutput* Form) {
             // Above the program's other windows on that screen.
             output->raise();
         };
+        hooks.EnterFullscreenRect = [](const QRect& Bounds, int ScreenIndex) {
+            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance())
+                output->EnterFullscreenRect(Bounds, ScreenIndex);
+        };
         hooks.LeaveFullscreen = [] {
             if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->LeaveFullscreen();
         };

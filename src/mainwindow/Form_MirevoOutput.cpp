@@ -347,14 +347,40 @@ void TFormMirevoOutput::PlaceOnScreen(int ScreenIndex) {
     NeedsCheckBoundsRect = true;
 }
 
+void TFormMirevoOutput::RememberWindowed() {
+    if (FFullscreen_Actually) return;
+    FWindowed_State = windowState() & ~Qt::WindowFullScreen;
+    FWindowed_BoundsRect = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    FWindowed_Frameless = windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+void TFormMirevoOutput::EnterFullscreenRect(const QRect& Bounds, int ScreenIndex) {
+    QScreen* target = screenByIndex(ScreenIndex);
+    if (!Bounds.isValid() || (target && Bounds == target->geometry())) {
+        EnterFullscreen(ScreenIndex);
+        return;
+    }
+    RememberWindowed();
+    FFullscreen_Actually = true;
+    screenLog(QStringLiteral("Screen: fullscreen borderless at %1,%2 %3x%4")
+                  .arg(Bounds.x())
+                  .arg(Bounds.y())
+                  .arg(Bounds.width())
+                  .arg(Bounds.height()));
+    if (!windowFlags().testFlag(Qt::FramelessWindowHint)) setWindowFlag(Qt::FramelessWindowHint, true);
+    if (windowState() != Qt::WindowNoState) setWindowState(Qt::WindowNoState);
+    if (target && windowHandle()) windowHandle()->setScreen(target);
+    setGeometry(Bounds);
+    show();
+    raise();
+    Panel_ScreenButtons->hide();
+    UpdateCaption();
+}
+
 void TFormMirevoOutput::EnterFullscreen(int ScreenIndex) {
     QScreen* target = screenByIndex(ScreenIndex);
     if (!target) return;
-    if (!FFullscreen_Actually) {
-        FWindowed_State = windowState() & ~Qt::WindowFullScreen;
-        FWindowed_BoundsRect = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-        FWindowed_Frameless = windowFlags().testFlag(Qt::FramelessWindowHint);
-    }
+    RememberWindowed();
     FFullscreen_Actually = true;
     screenLog(QStringLiteral("Screen: fullscreen on ") + target->name());
     if (!windowFlags().testFlag(Qt::FramelessWindowHint)) setWindowFlag(Qt::FramelessWindowHint, true);

@@ -101,6 +101,10 @@ public:
     // back the windowed bounds, state and border. Called by the visual output
     // manager when it switches.
     void EnterFullscreen(int ScreenIndex);
+    // Borderless full screen over Bounds of the desktop (a work area, several
+    // screens): frameless at those bounds in the normal state; bounds that
+    // are exactly screen ScreenIndex's take EnterFullscreen.
+    void EnterFullscreenRect(const QRect& Bounds, int ScreenIndex);
     void LeaveFullscreen();
     bool IsFullscreen() const { return FFullscreen_Actually; }
     // Moves the windowed window onto screen ScreenIndex, keeping its offset
@@ -207,6 +211,8 @@ private:
     int64_t FNextIdleTime_StayOnTop = 0;
     Qt::WindowStates FWindowed_State = Qt::WindowNoState;
     bool FWindowed_Frameless = false;
+    // Keeps the windowed state, bounds and border before full screen.
+    void RememberWindowed();
     bool FIdleBusy = false;
     bool FCursorHidden = false;
     bool FRightMouseButtonDown = false;

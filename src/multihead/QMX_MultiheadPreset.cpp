@@ -227,7 +227,29 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::GetBlackHead(int Index) 
     return HeadGet(Index, false, [](THead& H) { return H.BlackHead; });
 }
 TPointF TQMX_MultiAdapterPresentationConfiguration_Preset::GetOffset_ViewPlanePosition(int Index) {
-    return HeadGet(Index, TPointF{}, [](THead& H) { return H.Offset_ViewPlanePosition; });
+    TRead R(FAccessCS);
+    if (!R.Had || Index < 0 || Index >= int(FAdapterConfigs.size())) return TPointF{};
+    // The automatic arrangements place the heads themselves: one auto offset
+    // per column (and per row) from the middle of the heads, in reading
+    // order from the left (right) top (bottom) head on.
+    if ((FMode == pmLeftToRight || FMode == pmRightToLeft) && FAutomatic_ViewPlanePosition)
+        return QMX_AutomaticHeadOffset(Index, int(FAdapterConfigs.size()), FNumHeads_Y, FMode == pmRightToLeft,
+                                       FAutoOffset_ViewPlanePosition, FAutoOffset_ViewPlanePositionBase);
+    return FAdapterConfigs[size_t(Index)].Offset_ViewPlanePosition;
+}
+
+TPointF QMX_AutomaticHeadOffset(int Index, int NumHeads, int NumHeads_Y, bool RightToLeft, TPointF AutoOffset,
+                                TPointF Base) {
+    const int rows = std::max(NumHeads_Y, 1);
+    const int columns = std::max(NumHeads / rows, 1);
+    int column = Index % columns, row = std::min(Index / columns, rows - 1);
+    if (RightToLeft) {
+        column = columns - 1 - column;
+        row = rows - 1 - row;
+    }
+    // Left of the middle is negative, above it positive.
+    return TPointF{float(Base.x + (column - (columns - 1) / 2.0) * AutoOffset.x),
+                   float(Base.y + ((rows - 1) / 2.0 - row) * AutoOffset.y)};
 }
 TPointF TQMX_MultiAdapterPresentationConfiguration_Preset::GetOffset_ViewZoom(int Index) {
     return HeadGet(Index, TPointF{}, [](THead& H) { return H.Offset_ViewZoom; });

@@ -52,6 +52,13 @@ struct TPointF {
     float x = 0, y = 0;
     bool operator!=(const TPointF& O) const { return x != O.x || y != O.y; }
 };
+
+// The view-plane offset of head Index of an automatic arrangement of
+// NumHeads heads in NumHeads_Y rows: AutoOffset per column (row) from the
+// middle of the heads, plus Base; heads in reading order from the top left
+// (from the bottom right when RightToLeft).
+TPointF QMX_AutomaticHeadOffset(int Index, int NumHeads, int NumHeads_Y, bool RightToLeft, TPointF AutoOffset,
+                                TPointF Base);
 // Vectors (TD3DXVECTOR3) and the colour-management record with the
 // program-wide default that new heads copy (DefaultColormanagementShaderStatus)
 // are the renderer foundation's.

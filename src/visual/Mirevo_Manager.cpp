@@ -179,6 +179,9 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     r.SetWFG_WaitForGPU(v.WFG_WaitForGPU);
     r.SetSyncToRasterStatus(v.SyncToRasterStatus);
     r.FSyncToRasterStatusOffset.store(v.SyncToRasterStatusOffset);
+    r.FTransferTexture_EnterCriticalSection_Rendering.store(v.TransferTexture_EnterCriticalSection_Rendering);
+    r.FTransferTexture_WaitForIdleTime.store(v.TransferTexture_WaitForIdleTime);
+    r.FTransferTexture_SleepAfterTransferTime.store(v.TransferTexture_SleepAfterTransferTime);
     r.FRenderSleepTime_Always_ON.store(v.RenderSleepTime_Always_ON);
     r.FRenderSleepTime_Always.store(v.RenderSleepTime_Always);
     r.ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
@@ -192,7 +195,7 @@ void TMirevoManager::CollectIniSettings() {
     TMirevoManagerIniValues& v = FIniSettings;
     v.Enabled = Enabled();
     v.Fullscreen = FFullScreen.load();
-    v.UseMultithreading_nCoresNOTtoUse = FUseMultithreading_nCoresNOTtoUse.load();
+    if (v.UseMultithreading) v.UseMultithreading_nCoresNOTtoUse = FUseMultithreading_nCoresNOTtoUse.load();
     const TMirevo_GlobalDeviceSettings& g = *FGlobalDeviceSettings;
     v.MaxImageWidth = g.FNewImageMAX_Width;
     v.MaxImageHeight = g.FNewImageMAX_Height;
@@ -220,6 +223,10 @@ void TMirevoManager::CollectIniSettings() {
     }
 }
 
+namespace {
+const QString cScreenSettingDebugMode = QStringLiteral("DebugMode");
+}
+
 bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
     // What the renderer, the helper threads and the output switch take while
     // the program runs; the device, formats and presentation keys are the
@@ -235,6 +242,10 @@ bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
         QStringLiteral("WFG_WaitForGPU"),
         QStringLiteral("SyncToRasterStatus"),
         QStringLiteral("SyncToRasterStatusOffset"),
+        QStringLiteral("UseMultithreading"),
+        QStringLiteral("TransferTexture_EnterCriticalSection_Rendering"),
+        QStringLiteral("TransferTexture_WaitForIdleTime"),
+        QStringLiteral("TransferTexture_SleepAfterTransferTime"),
         QStringLiteral("ShowMultiheadBordersInWindowedMode"),
         QStringLiteral("RenderPriority"),
         QStringLiteral("ObjectLoaderPriority"),
@@ -257,17 +268,25 @@ bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
         QStringLiteral("GlobalFreezeScreenFadeDurationMS"),
         QStringLiteral("GlobalFreezeScreenMode"),
     };
-    return keys.contains(Key);
+    return keys.contains(Key) || Key == cScreenSettingDebugMode;
 }
 
 QVariant TMirevoManager::ScreenSetting(const QString& Key) {
     if (!ScreenSettingTakesEffect(Key)) return {};
+    // The driver's validation is the renderer's alone (not in the file).
+    if (Key == cScreenSettingDebugMode)
+        return FRenderer ? QVariant(FRenderer->FD3D12_EnableValidation) : QVariant(false);
     CollectIniSettings();
     return MirevoManagerIniValue(FIniSettings, Key);
 }
 
 bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value) {
     if (!ScreenSettingTakesEffect(Key)) return false;
+    if (Key == cScreenSettingDebugMode) {
+        if (Value.typeId() != QMetaType::Bool) return false;
+        if (FRenderer) FRenderer->SetD3D12_EnableDebugLayer(Value.toBool());
+        return true;
+    }
     CollectIniSettings();
     const QVariant before = MirevoManagerIniValue(FIniSettings, Key);
     if (!SetMirevoManagerIniValue(FIniSettings, Key, Value)) {
@@ -281,8 +300,10 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
     TQMX_D3D_Renderer* r = FRenderer.get();
     if (Key == QLatin1String("Enabled"))
         SetEnabled(v.Enabled);
-    else if (Key == QLatin1String("UseMultithreading_nCoresNOTtoUse"))
-        SetUseMultithreading_nCoresNOTtoUse(v.UseMultithreading_nCoresNOTtoUse);
+    else if (Key == QLatin1String("UseMultithreading_nCoresNOTtoUse") || Key == QLatin1String("UseMultithreading"))
+        SetUseMultithreading_nCoresNOTtoUse(
+            v.UseMultithreading ? v.UseMultithreading_nCoresNOTtoUse
+                                : TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount() + 1);
     else if (!r)
         return true;
     else if (Key == QLatin1String("AntialiasingMode_Wanted"))
@@ -301,6 +322,12 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
         r->SetSyncToRasterStatus(v.SyncToRasterStatus);
     else if (Key == QLatin1String("SyncToRasterStatusOffset"))
         r->FSyncToRasterStatusOffset.store(v.SyncToRasterStatusOffset);
+    else if (Key == QLatin1String("TransferTexture_EnterCriticalSection_Rendering"))
+        r->FTransferTexture_EnterCriticalSection_Rendering.store(v.TransferTexture_EnterCriticalSection_Rendering);
+    else if (Key == QLatin1String("TransferTexture_WaitForIdleTime"))
+        r->FTransferTexture_WaitForIdleTime.store(v.TransferTexture_WaitForIdleTime);
+    else if (Key == QLatin1String("TransferTexture_SleepAfterTransferTime"))
+        r->FTransferTexture_SleepAfterTransferTime.store(v.TransferTexture_SleepAfterTransferTime);
     else if (Key == QLatin1String("ShowMultiheadBordersInWindowedMode"))
         r->ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
     else if (Key == QLatin1String("RenderPriority"))
@@ -373,6 +400,7 @@ void TMirevoManager::BindRenderer() {
 }
 
 TMirevoManager::~TMirevoManager() {
+    RestoreDisplayMode();
     SetEnabled(false);
     ManagerLog(QStringLiteral("Shutting down... (Releasing mirevo-manager)..."));
     if (FRenderer) {
@@ -502,6 +530,7 @@ void TMirevoManager::Before_ShutDown() {
     // kept from being read.
     CollectIniSettings();
     WriteMirevoManagerIniSettings(FIniSettings);
+    RestoreDisplayMode();
     if (!Enabled()) return;
     if (FRenderer) FRenderer->SetUnloadAll(true);
     SetEnabled(false);

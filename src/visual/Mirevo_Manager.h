@@ -6,6 +6,7 @@
 // it prepares the used object devices (addresses holding commands on object
 // tracks) from the project's command lists at the play position.
 
+#include "platform/PlatformDisplayModes.h"
 #include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "visual/Mirevo_Devices.h"
@@ -390,6 +391,14 @@ private:
     // Output window state and renderer controls.
     TMirevoOutputWindowHooks FOutputWindowHooks;
     bool SetFullScreenRekursion = false;
+    // Places the output window as the selected full-screen item says; an
+    // exclusive item first gives its output the item's display mode. False
+    // when the exclusive mode could not be had (logged; the output stays
+    // windowed).
+    bool PlaceOutputWindowFullscreen();
+    // Gives the output its display mode back after an exclusive full screen.
+    void RestoreDisplayMode();
+    TPlatformDisplayModeRestore FDisplayModeRestore;
     std::atomic<int> FCamerasInFreeMode{0};
     std::atomic<bool> FUserCameraControlActive{false};
     std::unique_ptr<class TScreenSaverInhibitor> FScreenSaverInhibitor;

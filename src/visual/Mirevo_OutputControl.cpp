@@ -214,20 +214,16 @@ void TMirevoManager::SetFullScreen(bool Value) {
     FFullScreen.store(Value);
     try {
         if (Value) {
-            // The screen of the chosen mode, else the window's own.
-            int screen = -1;
-            if (TQMX_D3D_Renderer_Enumeration* e = FRenderer ? FRenderer->Enumeration() : nullptr) {
-                const QRect rect = e->FullscreenModeRect(e->FFullscreenMode_Index);
-                if (rect.isValid() && FOutputWindowHooks.ScreenIndexAt)
-                    screen = FOutputWindowHooks.ScreenIndexAt(rect.center());
+            if (!PlaceOutputWindowFullscreen()) {
+                FFullScreen.store(false);
+                return;
             }
-            if (screen < 0 && FOutputWindowHooks.ScreenIndexAt) screen = FOutputWindowHooks.ScreenIndexAt(QPoint());
-            CallIfSet(FOutputWindowHooks.EnterFullscreen, std::max(screen, 0));
             if (FRenderer) FRenderer->SetFullScreen(true);
         } else {
             if (FRenderer) FRenderer->SetFullScreen(false);
             CallIfSet(FOutputWindowHooks.ShowCursor);
             CallIfSet(FOutputWindowHooks.LeaveFullscreen);
+            RestoreDisplayMode();
         }
         if (wasEnabled && !ApplicationFormClosed.load()) FEnabled.store(true);
         HoldOffScreenSaver(Value && Enabled());
@@ -235,6 +231,79 @@ void TMirevoManager::SetFullScreen(bool Value) {
         ManagerLog(QStringLiteral("TMirevoManager.SetFullScreen exception: ") +
                    outputControlExceptionText(std::current_exception()));
     }
+}
+
+bool TMirevoManager::PlaceOutputWindowFullscreen() {
+    const auto screenAt = [this](const QPoint& P) {
+        return FOutputWindowHooks.ScreenIndexAt ? FOutputWindowHooks.ScreenIndexAt(P) : 0;
+    };
+    const int windowScreen = std::max(screenAt(QPoint()), 0);
+    TQMX_D3D_Renderer_Enumeration* e = FRenderer ? FRenderer->Enumeration() : nullptr;
+    const std::vector<TQMX_MonitorInfo> monitors = TQMX_D3D_Renderer_Enumeration::MonitorsOfThisMachine();
+    const TQMX_D3D_Renderer_FullscreenModeListItem* item =
+        e ? e->PlaceSelectedFullscreenMode(monitors, windowScreen) : nullptr;
+    if (!item) {
+        CallIfSet(FOutputWindowHooks.EnterFullscreen, windowScreen);
+        return true;
+    }
+    if (!item->IsExclusiveFullscreen()) {
+        const QRect rect = item->FBorderlessFullscreen_Rect;
+        const int screen = rect.isValid() ? std::max(screenAt(rect.center()), 0) : windowScreen;
+        if (FOutputWindowHooks.EnterFullscreenRect)
+            FOutputWindowHooks.EnterFullscreenRect(rect, screen);
+        else
+            CallIfSet(FOutputWindowHooks.EnterFullscreen, screen);
+        return true;
+    }
+    // Exclusive: the output of the item takes the item's mode, and the window
+    // covers that output.
+    const int index = e->FFullscreenMode_Index;
+    const QString output = e->GetFullscreenModesOutputName(index);
+    const DXGI_MODE_DESC1 mode = e->DXGI_AdapterOutputFullscreenModeDesc(item->FDXGIFullscreen_Index_Adapter,
+                                                                         item->FDXGIFullscreen_Index_AdapterOutput,
+                                                                         item->FDXGIFullscreen_Index_AdapterOutputMode);
+    TPlatformDisplayMode wanted;
+    wanted.Width = mode.Width;
+    wanted.Height = mode.Height;
+    wanted.RefreshNumerator = mode.RefreshRate.Numerator;
+    wanted.RefreshDenominator = mode.RefreshRate.Denominator;
+    int screen = -1;
+    for (int m = 0; m < int(monitors.size()); ++m)
+        if (monitors[size_t(m)].DeviceName == output) screen = m;
+    QString error;
+    TPlatformDisplayModeRestore restore;
+    if (screen < 0 || output.isEmpty()) {
+        error = QStringLiteral("No output on used device");
+    } else if (!FDisplayModeRestore.Valid() || FDisplayModeRestore.OutputName != output) {
+        RestoreDisplayMode();
+        if (PlatformSetDisplayMode(output, wanted, restore, error)) FDisplayModeRestore = restore;
+    } else {
+        // Another exclusive item on the output that holds one: the mode
+        // saved first stays the one to restore.
+        TPlatformDisplayModeRestore ignored;
+        PlatformSetDisplayMode(output, wanted, ignored, error);
+    }
+    if (!error.isEmpty()) {
+        ManagerLog(QStringLiteral("Renderer_Initialize: Fullscreen mode [") + item->Description() +
+                   QStringLiteral("] not available: ") + error + QStringLiteral("! Falling back to windowed mode"));
+        return false;
+    }
+    ManagerLog(
+        QStringLiteral("Screen: display mode of %1 set to %2x%3").arg(output).arg(wanted.Width).arg(wanted.Height));
+    CallIfSet(FOutputWindowHooks.EnterFullscreen, screen);
+    return true;
+}
+
+void TMirevoManager::RestoreDisplayMode() {
+    if (!FDisplayModeRestore.Valid()) return;
+    QString error;
+    if (PlatformRestoreDisplayMode(FDisplayModeRestore, error))
+        ManagerLog(QStringLiteral("Screen: display mode of ") + FDisplayModeRestore.OutputName +
+                   QStringLiteral(" restored"));
+    else
+        ManagerLog(QStringLiteral("Screen: display mode of ") + FDisplayModeRestore.OutputName +
+                   QStringLiteral(" not restored: ") + error);
+    FDisplayModeRestore = {};
 }
 
 // --- blend-out and brightness ---------------------------------------------------------------------

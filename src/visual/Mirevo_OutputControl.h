@@ -19,6 +19,9 @@ struct TMirevoOutputWindowHooks {
     // Frameless over the whole screen of that index; back to the window's
     // former border, state and bounds.
     std::function<void(int ScreenIndex)> EnterFullscreen;
+    // Frameless over Bounds of the desktop (a screen's work area, several
+    // screens), on screen ScreenIndex.
+    std::function<void(const QRect& Bounds, int ScreenIndex)> EnterFullscreenRect;
     std::function<void()> LeaveFullscreen;
     // Runs the window's idle pass once so that its bounds are settled.
     std::function<void()> SettleBounds;

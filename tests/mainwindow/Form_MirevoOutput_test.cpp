@@ -206,6 +206,23 @@ TEST_F(OutputWindow, StatesFullScreenAndBackKeepTheWindowedBounds) {
     EXPECT_FALSE(Window->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(Window->geometry(), windowed);
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("Screen"));
+
+    // Borderless over bounds of their own (a work area): frameless at those
+    // bounds, not in the window system's full-screen state; back as before.
+    const QRect area = screen->geometry().adjusted(0, 40, 0, 0);
+    Window->EnterFullscreenRect(area, 0);
+    EXPECT_TRUE(Window->IsFullscreen());
+    EXPECT_TRUE(Window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(Window->isFullScreen());
+    EXPECT_EQ(Window->geometry(), area);
+    Window->LeaveFullscreen();
+    EXPECT_FALSE(Window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(Window->geometry(), windowed);
+    // Bounds that are exactly a screen's take the full-screen state.
+    Window->EnterFullscreenRect(screen->geometry(), 0);
+    EXPECT_EQ(Window->geometry(), screen->geometry());
+    Window->LeaveFullscreen();
+    EXPECT_EQ(Window->geometry(), windowed);
 }
 
 TEST_F(OutputWindow, ClientSizeKeepsTheRightEdgeAndReinitialisesOnlyOnAChange) {

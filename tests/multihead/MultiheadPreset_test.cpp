@@ -64,6 +64,38 @@ TEST(MultiheadPreset, HeadCountLayoutAndModes) {
     EXPECT_EQ(PresetModeCaption(pmLeftToRight), "Automatic: Left -> Right (Top -> Down)");
 }
 
+// The automatic arrangements give each head its view-plane offset: one auto
+// offset per column from the middle of the heads, the left head first (the
+// right one from right to left), rows likewise with the top row above; the
+// manual one keeps the heads' own offsets.
+TEST(MultiheadPreset, AutomaticArrangementsOffsetEachHeadByItsColumnAndRow) {
+    struct Case {
+        int Index, Heads, Rows;
+        bool RightToLeft;
+        float X, Y;
+    };
+    const TPointF step{1.0f, 0.5f};
+    for (const Case& c :
+         {Case{0, 2, 1, false, -0.5f, 0}, Case{1, 2, 1, false, 0.5f, 0}, Case{0, 2, 1, true, 0.5f, 0},
+          Case{0, 3, 1, false, -1.0f, 0}, Case{1, 3, 1, false, 0, 0}, Case{0, 4, 2, false, -0.5f, 0.25f},
+          Case{3, 4, 2, false, 0.5f, -0.25f}, Case{3, 4, 2, true, -0.5f, 0.25f}, Case{0, 1, 1, false, 0, 0}}) {
+        const TPointF o = QMX_AutomaticHeadOffset(c.Index, c.Heads, c.Rows, c.RightToLeft, step, TPointF{});
+        EXPECT_FLOAT_EQ(o.x, c.X) << c.Index << " of " << c.Heads << " in " << c.Rows << (c.RightToLeft ? " R->L" : "");
+        EXPECT_FLOAT_EQ(o.y, c.Y) << c.Index << " of " << c.Heads << " in " << c.Rows << (c.RightToLeft ? " R->L" : "");
+    }
+    TPreset P(nullptr);
+    P.SetAdaptersCount(2);
+    P.SetOffset_ViewPlanePosition(0, TPointF{0.25f, 0});
+    P.SetMode(pmDirect);
+    EXPECT_FLOAT_EQ(P.GetOffset_ViewPlanePosition(0).x, 0.25f);
+    P.SetMode(pmLeftToRight);
+    EXPECT_FLOAT_EQ(P.GetOffset_ViewPlanePosition(0).x, -0.5f);
+    EXPECT_FLOAT_EQ(P.GetOffset_ViewPlanePosition(1).x, 0.5f);
+    P.SetMode(pmRightToLeft);
+    EXPECT_FLOAT_EQ(P.GetOffset_ViewPlanePosition(0).x, 0.5f);
+    EXPECT_FLOAT_EQ(P.GetOffset_ViewPlanePosition(5).x, 0.0f);
+}
+
 TEST(MultiheadPreset, ChangeCountingAndNames) {
     TPreset P(nullptr);
     const int Before = P.LastChangeTAG();

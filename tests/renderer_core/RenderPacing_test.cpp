@@ -2,10 +2,12 @@
 // throttle and its standing picture, the frame statistics and the
 // frame-rate limit.
 
+#include "platform/PlatformThreads.h"
 #include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -202,6 +204,56 @@ TEST(RenderPacing, FrameRateLimitWaitsUntilOneIntervalAfterTheFrameBegan) {
     EXPECT_EQ(QMX_FrameRateLimitTarget(1000000, false, 33, false), -1);
     // A frame handed to an updated-and-waiting caller is not limited.
     EXPECT_EQ(QMX_FrameRateLimitTarget(1000000, true, 33, true), -1);
+}
+
+// The raster wait without a scan line from the display: the next blank of
+// the refresh clock counted from the anchor, shifted by the line offset as
+// a share of the display's lines, never more than one interval.
+TEST(RenderPacing, TheRasterWaitWaitsForTheNextBlankOfTheRefreshClockShiftedByItsLines) {
+    struct Case {
+        int64_t Now, Anchor, Interval;
+        int32_t Offset, Lines;
+        int64_t Expected;
+    };
+    for (const Case& c : {
+             Case{1000, 1000, 16000, 0, 1080, 17000},     // on a blank: the next one
+             Case{5000, 1000, 16000, 0, 1080, 17000},     // within the first interval
+             Case{40000, 1000, 16000, 0, 1080, 49000},    // two intervals on
+             Case{5000, 1000, 16000, 540, 1080, 9000},    // half a frame later
+             Case{5000, 1000, 16000, -540, 1080, 9000},   // half a frame earlier
+             Case{5000, 1000, 16000, 5000, 1080, 17000},  // more than a frame: one interval
+             Case{500, 1000, 16000, 0, 1080, 1000},       // before the anchor
+             Case{5000, 1000, 16000, 100, 0, 18481},      // no lines: 1080 assumed
+             Case{5000, 1000, 0, 0, 1080, 5000},          // no interval: no wait
+         }) {
+        EXPECT_EQ(QMX_NextRasterTime(c.Now, c.Anchor, c.Interval, c.Offset, c.Lines), c.Expected)
+            << c.Now << " " << c.Anchor << " " << c.Offset << "/" << c.Lines;
+    }
+}
+
+// A thread takes the priorities above normal it is given as nice values,
+// comes back to its start for "Normal", keeps its start for the priorities
+// below (the picture never waits for other programs), and changes nothing
+// for a priority it already has.
+TEST(RenderPacing, AThreadTakesItsWantedPriorityAsANiceValueAndComesBack) {
+    std::thread worker([] {
+        const int start = PlatformCurrentThreadNice();
+        TQMX_ThreadPriorityKeeper keeper(QStringLiteral("TestThread"));
+        EXPECT_FALSE(keeper.Apply(tpNormal));
+        EXPECT_TRUE(keeper.Apply(tpIdle));
+        EXPECT_EQ(PlatformCurrentThreadNice(), start);
+        EXPECT_EQ(keeper.Applied(), tpIdle);
+        EXPECT_TRUE(keeper.Apply(tpNormal));
+        EXPECT_EQ(PlatformCurrentThreadNice(), start);
+        const bool mayRaise = PlatformCurrentThreadMayTakeNice(-10);
+        EXPECT_TRUE(keeper.Apply(tpHighest));
+        // Without the right the thread keeps its start (and the log says why).
+        EXPECT_EQ(PlatformCurrentThreadNice(), mayRaise ? -10 : start);
+        EXPECT_EQ(keeper.Applied(), tpHighest);
+        EXPECT_TRUE(keeper.Apply(tpNormal));
+        EXPECT_EQ(PlatformCurrentThreadNice(), start);
+    });
+    worker.join();
 }
 
 }  // namespace

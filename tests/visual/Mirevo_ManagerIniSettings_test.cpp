@@ -302,3 +302,38 @@ TEST_F(ManagerIniSettingsTest, TheRendererTakesItsKeysFromTheFileAtItsStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The raster wait's line offset, the texture loader's pauses and its wait
+// for a gap between frames, and the driver's validation reach the renderer
+// from the Screen page while the program runs; the validation is not a key
+// of the file.
+TEST_F(ManagerIniSettingsTest, TheRasterOffsetTextureLoaderPausesAndValidationReachTheRenderer) {
+    MakeManagerWithRenderer();
+    TQMX_D3D_Renderer* r = Manager->D3DRenderer();
+    ASSERT_NE(r, nullptr);
+    Manager->Finished_Initialization();
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("SyncToRasterStatusOffset"), 120));
+    EXPECT_EQ(r->FSyncToRasterStatusOffset.load(), 120);
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("TransferTexture_WaitForIdleTime"), 7));
+    EXPECT_EQ(r->FTransferTexture_WaitForIdleTime.load(), 7);
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("TransferTexture_SleepAfterTransferTime"), -1));
+    EXPECT_EQ(r->FTransferTexture_SleepAfterTransferTime.load(), -1);
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("TransferTexture_EnterCriticalSection_Rendering"), false));
+    EXPECT_FALSE(r->FTransferTexture_EnterCriticalSection_Rendering.load());
+    EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("TransferTexture_WaitForIdleTime")).toInt(), 7);
+
+    EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("DebugMode")), QVariant(false));
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("DebugMode"), true));
+    EXPECT_TRUE(r->FD3D12_EnableValidation);
+    EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("DebugMode")), QVariant(true));
+    EXPECT_FALSE(Manager->SetScreenSetting(QStringLiteral("DebugMode"), QStringLiteral("yes")));
+    EXPECT_TRUE(r->FD3D12_EnableValidation);
+    Manager->Before_ShutDown();
+    EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("SyncToRasterStatusOffset"), 0), 120);
+    EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("TransferTexture_SleepAfterTransferTime"), 0), -1);
+    EXPECT_FALSE(GlobalIniFile->ValueExists(cSection, QStringLiteral("DebugMode")));
+}
+
+}  // namespace

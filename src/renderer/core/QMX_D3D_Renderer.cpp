@@ -376,10 +376,13 @@ void TQMX_D3D_Renderer::EnterCriticalSection_DXResourceAccessSerialization(bool,
     if (std::this_thread::get_id() == GetRenderThreadID()) return;
     CreateTexture_CS.lock();
     if (DoWaits && !ApplicationIsShuttingDown.load() && QuerysAvailable.load()) {
-        FEnvironment.Clock.SleepMS(1);
-        WaitForIdleEvent(2, false);
+        if (const int32_t sleep = FTransferTexture_SleepAfterTransferTime.load(); sleep >= 0)
+            FEnvironment.Clock.SleepMS(uint32_t(sleep));
+        if (const int32_t wait = FTransferTexture_WaitForIdleTime.load(); wait >= 0)
+            WaitForIdleEvent(uint32_t(wait), false);
         // Between two frames: the lock is taken and given back at once.
-        if (EnterCriticalSection_Rendering(100)) LeaveCriticalSection_Rendering();
+        if (FTransferTexture_EnterCriticalSection_Rendering.load() && EnterCriticalSection_Rendering(100))
+            LeaveCriticalSection_Rendering();
     }
 }
 

@@ -688,9 +688,13 @@ public:
     std::atomic<bool> FStretchOutput{false};
     std::atomic<bool> FExpandView{false};
     std::atomic<bool> FSyncToRasterStatus{false};
-    // Lines by which the raster-status synchronisation is shifted; the main
-    // window steps it by one.
+    // Written by the visual output manager: the raster wait's shift in scan
+    // lines, and the texture loaders' pauses around an upload (ms; below 0:
+    // none) and whether they wait for a gap between two frames.
     std::atomic<int32_t> FSyncToRasterStatusOffset{0};
+    std::atomic<int32_t> FTransferTexture_WaitForIdleTime{2};
+    std::atomic<int32_t> FTransferTexture_SleepAfterTransferTime{1};
+    std::atomic<bool> FTransferTexture_EnterCriticalSection_Rendering{true};
     std::atomic<bool> FUseIndependantBackbufferSize{false};
     // The back buffer of its own size is larger than the window: frames are
     // drawn offscreen at that size (set by the device section).

@@ -306,6 +306,26 @@ QRect TQMX_D3D_Renderer_Enumeration::FullscreenModeRect(int Index) const {
                                                            item->FDXGIFullscreen_Index_AdapterOutputMode));
 }
 
+const TQMX_D3D_Renderer_FullscreenModeListItem* TQMX_D3D_Renderer_Enumeration::PlaceSelectedFullscreenMode(
+    const std::vector<TQMX_MonitorInfo>& Monitors, int WindowMonitor) {
+    const int index = FFullscreenMode_Index;
+    if (index < 0 || index >= int(FFullscreenModeList.size())) return nullptr;
+    TQMX_D3D_Renderer_FullscreenModeListItem& item = FFullscreenModeList[size_t(index)];
+    const QRect rect = item.Rect(Monitors, WindowMonitor,
+                                 DXGI_AdapterOutputFullscreenModeDesc(item.FDXGIFullscreen_Index_Adapter,
+                                                                      item.FDXGIFullscreen_Index_AdapterOutput,
+                                                                      item.FDXGIFullscreen_Index_AdapterOutputMode));
+    if (item.FFullscreenTec != ftExclusiveDXGI) item.FBorderlessFullscreen_Rect = rect;
+    return &item;
+}
+
+std::vector<TQMX_MonitorInfo> TQMX_D3D_Renderer_Enumeration::MonitorsOfThisMachine() {
+    std::vector<TQMX_MonitorInfo> monitors;
+    for (const QScreen* screen : QGuiApplication::screens())
+        monitors.push_back({screen->name(), screen->geometry(), screen->availableGeometry()});
+    return monitors;
+}
+
 bool TQMX_D3D_Renderer_Enumeration::GetFullScreen_Exclusive() const {
     const TQMX_D3D_Renderer_FullscreenModeListItem* item = nullptr;
     return FullScreen && FullScreen() && GetFullscreenModes_Selected(item) && item->FFullscreenTec == ftExclusiveDXGI;

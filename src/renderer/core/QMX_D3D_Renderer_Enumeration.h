@@ -87,6 +87,15 @@ public:
     QStringList FullscreenModeDescriptions() const;
     // The rectangle the mode of that index covers on the last enumerated monitors.
     QRect FullscreenModeRect(int Index) const;
+    // Where the selected mode puts the output window on these monitors, the
+    // window being on monitor WindowMonitor: a borderless item's
+    // FBorderlessFullscreen_Rect is set (that monitor's bounds or work area,
+    // the monitor of its number, the smallest rectangle around all); an
+    // exclusive item keeps its mode's size. Null when no item is selected.
+    const TQMX_D3D_Renderer_FullscreenModeListItem* PlaceSelectedFullscreenMode(
+        const std::vector<TQMX_MonitorInfo>& Monitors, int WindowMonitor);
+    // The monitors of this machine as the window system shows them now.
+    static std::vector<TQMX_MonitorInfo> MonitorsOfThisMachine();
     bool GetFullScreen_Exclusive() const;
     bool GetFullScreen_BorderlessFullDesktop() const;
     bool GetFullScreen_BorderlessWorkArea() const;

@@ -2,6 +2,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "platform/PlatformThreads.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "timeline/GlobalMedia_Types.h"
@@ -203,9 +204,69 @@ void TQMX_D3D_ObjectLoaderThread::CheckPriority() {
         const TMediaStatus status = R->FEnvironment.Transport.Status();
         if (status == msPaused || status == msPlaying) wanted = R->FObjectLoaderPriority.load();
     }
-    // Kept for the settings and statistics; the scheduler treats the
-    // program's threads alike.
-    FActualPriority.store(wanted);
+    if (FPriority.Applied() != wanted || FActualPriority.load() != wanted) {
+        FPriority.Apply(wanted);
+        FActualPriority.store(wanted);
+    }
+}
+
+int QMX_ThreadPriorityNice(TThreadPriority Priority, int StartNice) {
+    switch (Priority) {
+        // The picture must not wait for the machine's other programs: a
+        // thread is never given less than its start (a stopped show still
+        // shows its standing picture).
+        case tpIdle:
+        case tpLowest:
+        case tpLower:
+        case tpNormal:
+            return StartNice;
+        case tpHigher:
+            return -5;
+        case tpHighest:
+            return -10;
+        case tpTimeCritical:
+            return -15;
+    }
+    return StartNice;
+}
+
+QString QMX_ThreadPriorityName(TThreadPriority Priority) {
+    static const char* const names[] = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest", "TimeCritical"};
+    return Priority >= tpIdle && Priority <= tpTimeCritical ? QString::fromLatin1(names[Priority])
+                                                            : QString::number(int(Priority));
+}
+
+TQMX_ThreadPriorityKeeper::TQMX_ThreadPriorityKeeper(QString ThreadName) : FThreadName(std::move(ThreadName)) {}
+
+bool TQMX_ThreadPriorityKeeper::Apply(TThreadPriority Wanted) {
+    if (!FStarted) {
+        FStarted = true;
+        FStartNice = PlatformCurrentThreadNice();
+        FNice = FStartNice;
+    }
+    if (Wanted == FApplied) return false;
+    int nice = QMX_ThreadPriorityNice(Wanted, FStartNice);
+    // A value more favourable than the start needs the right to it.
+    const bool allowed = PlatformCurrentThreadMayTakeNice(std::min(nice, FStartNice));
+    const uint32_t bit = 1u << uint32_t(std::clamp(int(Wanted), 0, 31));
+    if (!allowed) {
+        if (!(FRefusedLogged & bit))
+            loaderLog(FThreadName + QStringLiteral(".CheckPriority: priority ") + QMX_ThreadPriorityName(Wanted) +
+                      QStringLiteral(" not allowed by the system (nice limit); the thread keeps its start priority"));
+        FRefusedLogged |= bit;
+        nice = FStartNice;
+    }
+    if (nice != FNice) {
+        if (PlatformSetCurrentThreadNice(nice)) {
+            FNice = nice;
+        } else if (!(FRefusedLogged & bit)) {
+            FRefusedLogged |= bit;
+            loaderLog(FThreadName + QStringLiteral(".CheckPriority: priority ") + QMX_ThreadPriorityName(Wanted) +
+                      QStringLiteral(" refused by the system"));
+        }
+    }
+    FApplied = Wanted;
+    return true;
 }
 
 void TQMX_D3D_ObjectLoaderThread::UnloadAllObjects() {

@@ -18,6 +18,34 @@ class TQMX_D3D_Renderer;
 // Thread priorities as the renderer names them.
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
+// The nice value a priority stands for: the value the thread started with
+// for "Normal" and below (the picture never waits for other programs),
+// -5 higher, -10 highest, -15 time-critical.
+int QMX_ThreadPriorityNice(TThreadPriority Priority, int StartNice);
+QString QMX_ThreadPriorityName(TThreadPriority Priority);
+
+// Gives the thread that calls it the wanted priority where the system
+// allows it: a more favourable one than the thread's start needs the nice
+// limit or the right to raise priorities. A priority the system does not
+// allow leaves the thread at its start value and is logged once.
+class TQMX_ThreadPriorityKeeper {
+public:
+    explicit TQMX_ThreadPriorityKeeper(QString ThreadName);
+    // Called on the thread itself; true when the priority changed.
+    bool Apply(TThreadPriority Wanted);
+    TThreadPriority Applied() const { return FApplied; }
+    // The nice value in force.
+    int Nice() const { return FNice; }
+
+private:
+    QString FThreadName;
+    bool FStarted = false;
+    int FStartNice = 0;
+    int FNice = 0;
+    TThreadPriority FApplied = tpNormal;
+    uint32_t FRefusedLogged = 0;
+};
+
 // The one process-wide counter that hands out object identities; a new
 // identity is the value after an atomic increment, so identities are unique
 // across all scene objects and only compared for equality.
@@ -63,6 +91,7 @@ private:
     bool LoadingHeldOff() const;
 
     TQMX_D3D_Renderer* FAssigned_Renderer;
+    TQMX_ThreadPriorityKeeper FPriority{QStringLiteral("TQMX_D3D_ObjectLoaderThread")};
     std::atomic<std::thread::id> FThreadID{};
     std::thread FThread;
 };

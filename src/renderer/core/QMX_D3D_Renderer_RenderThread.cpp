@@ -78,6 +78,15 @@ int64_t QMX_FrameRateLimitTarget(int64_t FrameBeginMicros, bool LimitEnabled, in
     return FrameBeginMicros + int64_t(LimitIntervallMS) * 1000 - 1;
 }
 
+int64_t QMX_NextRasterTime(int64_t Now, int64_t Anchor, int64_t Interval, int32_t OffsetLines, int32_t Lines) {
+    if (Interval <= 0) return Now;
+    const int64_t lines = Lines > 0 ? Lines : 1080;
+    const int64_t shift = std::clamp(int64_t(OffsetLines) * Interval / lines, -Interval, Interval);
+    const int64_t base = Anchor + shift;
+    if (Now < base) return base - ((base - Now) / Interval) * Interval;
+    return base + ((Now - base) / Interval + 1) * Interval;
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -385,12 +394,44 @@ void TQMX_D3D_RenderTimerThread::SleepUntilNextRefresh() {
     }
 }
 
+void TQMX_D3D_RenderTimerThread::WaitForVerticalBlank() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (!R->FSyncToRasterStatus.load() || !R->FVSync || R->WaitFor_UpdatedAndWaiting_Event() ||
+        (R->FZEL_OpenVR_Manager && R->FZEL_OpenVR_Manager->Active()) || !R->PresentsIntoWindow()) {
+        FRasterAnchor = 0;
+        return;
+    }
+    const TQMX_RendererClock& clock = R->FEnvironment.Clock;
+    const TQMX_RendererDisplayMode mode = R->CurrentDisplayMode();
+    const int64_t interval =
+        1000000 / int64_t(mode.RefreshRate > 0 && mode.RefreshRate <= 1000 ? mode.RefreshRate : 60);
+    const int64_t now = clock.NowMicros();
+    // The window system tells no scan line: the blanks are counted from the
+    // first present of this stretch at the display's rate.
+    if (!FRasterClockLogged) {
+        FRasterClockLogged = true;
+        renderThreadLog(
+            QStringLiteral("Renderer: the display reports no raster position; the vertical retrace is "
+                           "taken from its refresh rate"));
+    }
+    if (FRasterAnchor <= 0) FRasterAnchor = now;
+    const int64_t target =
+        QMX_NextRasterTime(now, FRasterAnchor, interval, R->FSyncToRasterStatusOffset.load(), mode.Height);
+    while (clock.NowMicros() < target && !Terminate_Signal.load()) {
+        if (target - clock.NowMicros() > 2000)
+            clock.SleepMS(1);
+        else
+            clock.YieldThread();
+    }
+}
+
 void TQMX_D3D_RenderTimerThread::PresentAndStatistics() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     const TQMX_RendererClock& clock = R->FEnvironment.Clock;
     TQMX_RenderFrameStatistics& S = R->FStatistics;
-    // The swap chain's vertical sync and the raster wait join here with the
-    // swap chain.
+    // With v-sync the frame is handed over before the raster wait.
+    if (R->FVSync) Internal_Present();
+    WaitForVerticalBlank();
     Internal_Present();
     R->RendererIsIdle_Event.Set();
     R->FAdapterReadyEvent.Set();
@@ -415,9 +456,10 @@ void TQMX_D3D_RenderTimerThread::CheckPriority() {
         wanted = tpIdle;
     else
         wanted = R->FRendererPriority.load();
-    // The scheduler gives every thread of the program the same share; the
-    // wanted priority is kept for the statistics and the settings.
-    R->FActualPriority.store(wanted);
+    if (FPriority.Applied() != wanted || R->FActualPriority.load() != wanted) {
+        FPriority.Apply(wanted);
+        R->FActualPriority.store(wanted);
+    }
 }
 
 bool TQMX_D3D_RenderTimerThread::BeginRenderFrame() {

@@ -108,6 +108,12 @@ void QMX_UpdateFrameStatistics(TQMX_RenderFrameStatistics& S);
 int64_t QMX_FrameRateLimitTarget(int64_t FrameBeginMicros, bool LimitEnabled, int32_t LimitIntervallMS,
                                  bool WaitedForUpdate);
 
+// The next vertical blank after Now (µs) on a display whose blanks fall
+// every Interval µs from Anchor on, shifted by OffsetLines of its Lines
+// (at most one interval either way): what the raster wait waits for when
+// the display reports no raster position of its own.
+int64_t QMX_NextRasterTime(int64_t Now, int64_t Anchor, int64_t Interval, int32_t OffsetLines, int32_t Lines);
+
 // ---------------------------------------------------------------------------
 
 class TQMX_D3D_RenderTimerThread {
@@ -136,6 +142,8 @@ private:
     // The sleep until the next refresh with v-sync.
     void SleepUntilNextRefresh();
     void PresentAndStatistics();
+    // The raster wait with v-sync: until the display's next vertical blank.
+    void WaitForVerticalBlank();
     void CheckPriority();
     bool BeginRenderFrame();
     void FinishRenderFrame();
@@ -143,7 +151,10 @@ private:
     void Internal_Present();
 
     TQMX_D3D_Renderer* FAssigned_Renderer;
+    TQMX_ThreadPriorityKeeper FPriority{QStringLiteral("TQMX_D3D_RenderTimerThread")};
     bool RenderingLockHeld = false;
+    int64_t FRasterAnchor = 0;
+    bool FRasterClockLogged = false;
     bool FrameBegun = false;
     bool FrameFinishedSignalled = true;
     bool Presented = false;
