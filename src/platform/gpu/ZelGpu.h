@@ -1094,6 +1094,12 @@ struct TGpuDeviceFeatures {
     bool SubgroupOperations = false;  // basic, vote, arithmetic and ballot in every stage that draws or computes
     uint32_t SubgroupSizeMin = 0, SubgroupSizeMax = 0;
     uint32_t MaxComputeWorkGroupInvocations = 0;
+    // Limits root signatures are measured against: the push-constant bytes,
+    // the descriptors one pushed set holds (0 without push descriptors) and
+    // the sampled images one stage reaches.
+    uint32_t MaxPushConstantBytes = 0;
+    uint32_t MaxPushDescriptors = 0;
+    uint32_t MaxSampledImagesPerStage = 0;
 };
 
 class TGpuDevice : public std::enable_shared_from_this<TGpuDevice> {

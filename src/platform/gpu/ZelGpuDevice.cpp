@@ -92,6 +92,10 @@ void ReadFeatures(TGpuDeviceCore& Core) {
     d.SubgroupSizeMin = f13.subgroupSizeControl ? p13.minSubgroupSize : p11.subgroupSize;
     d.SubgroupSizeMax = f13.subgroupSizeControl ? p13.maxSubgroupSize : p11.subgroupSize;
     d.MaxComputeWorkGroupInvocations = p.properties.limits.maxComputeWorkGroupInvocations;
+    d.MaxPushConstantBytes = p.properties.limits.maxPushConstantsSize;
+    d.MaxPushDescriptors = Core.PushDescriptorSet ? Core.MaxPushDescriptors : 0;
+    d.MaxSampledImagesPerStage = std::min(p.properties.limits.maxPerStageDescriptorSampledImages,
+                                          p.properties.limits.maxDescriptorSetSampledImages);
 }
 
 }  // namespace
