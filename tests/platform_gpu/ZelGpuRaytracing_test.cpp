@@ -314,18 +314,7 @@ TEST_F(GpuRaytracingTest, BadBuildsAndPipelinesAreRefused) {
 }
 
 TEST_F(GpuRaytracingTest, ADeviceWithoutRayTracingRefusesPipelinesAndDispatch) {
-    // This device opened as one without ray tracing.
-    TGpuDeviceOptions options;
-    options.EnableValidation = true;
-    options.Raytracing = false;
-    auto messages = Messages;
-    options.DebugMessage = [messages](int, const std::string& Text) {
-        std::lock_guard<std::mutex> guard(messages->Lock);
-        messages->Texts.push_back(Text);
-    };
-    Device->WaitIdle();
-    Device.reset();
-    ASSERT_EQ(TGpuDevice::Create(options, Device), GPU_S_OK);
+    ReopenWithoutRaytracing();
     ASSERT_FALSE(Device->SupportsRaytracing());
     EXPECT_EQ(Device->GetFeatures().ShaderGroupHandleSize, 0u);
     TGpuRaytracingShaderConfig config{32, 8};

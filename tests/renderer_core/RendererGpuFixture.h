@@ -35,6 +35,7 @@ protected:
         environment.CreatePresetManagers = PresetManagers;
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, environment);
         Renderer->FD3D12_EnableValidation = true;
+        Renderer->FD3D12_AllowRaytracing = Raytracing;
         Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
@@ -44,6 +45,9 @@ protected:
         ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
         Renderer->SetRenderer_TimerEnabled(false);
     }
+    // False: the device opens without ray tracing (the path of devices
+    // that have none).
+    bool Raytracing = true;
     static QString BuiltShaderFolder() { return zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders"); }
     void TearDown() override {
         Surfaces.clear();

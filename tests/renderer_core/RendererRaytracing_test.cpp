@@ -402,10 +402,11 @@ class RaytracingGpuTest : public rendertest::RendererGpuTest {};
 }  // namespace
 
 TEST_F(RaytracingGpuTest, TheDeviceRefusesRayTracingAndTheStructuresAreBuiltOnTheFake) {
+    Raytracing = false;
     MakeGpuRenderer();
     TQMX_D3D_Renderer& R = *Renderer;
     zeltest::LogCapture log;
-    // The machine's device: no pipeline, no sizes; the pass is skipped.
+    // A device without ray tracing: no pipeline, no sizes; the pass is skipped.
     TQMX_D3D12_DXRState state(QStringLiteral("Tech.Pass0"), nullptr);
     state.DXRState_AddLibrary(nullptr, {QStringLiteral("RayGen")});
     EXPECT_EQ(state.DXRState_Generate(), GPU_ERROR_UNSUPPORTED);

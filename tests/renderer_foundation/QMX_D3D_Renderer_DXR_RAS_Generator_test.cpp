@@ -65,6 +65,7 @@ TEST(DXRGenerators, SizesAreAlignedAndStay64Bit) {
 }
 
 TEST_F(RendererGpuTest, InstanceDescriptorsCarryTheStoredIDs) {
+    ReopenWithoutRaytracing();
     zeltest::LogCapture log;
     TGpuResourcePtr blasResult, upload;
     ASSERT_EQ(Device->CreateCommittedResource({TGpuHeapType::Default}, 0, TGpuResourceDesc::Buffer(4096),

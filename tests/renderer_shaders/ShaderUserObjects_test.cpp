@@ -311,9 +311,14 @@ TEST_F(ShaderUserObjectDraw, WithoutRenderStatesAPassIsNotActivated) {
     EXPECT_EQ(DrawWith(user, target), 0xFFFFFFFFu);
 }
 
-// The machine's device has no ray tracing: a technique's ray-tracing pass is
-// not compiled and cannot be bound, its other passes can.
-TEST_F(ShaderUserObjectDraw, ARayTracingPassIsNotAvailableAndTheTechniquesOtherPassesBind) {
+// On a device without ray tracing a technique's ray-tracing pass is not
+// compiled and cannot be bound, its other passes can.
+class ShaderUserObjectDrawWithoutRaytracing : public ShaderUserObjectDraw {
+protected:
+    ShaderUserObjectDrawWithoutRaytracing() { DeviceRaytracing = false; }
+};
+
+TEST_F(ShaderUserObjectDrawWithoutRaytracing, ARayTracingPassIsNotAvailableAndTheTechniquesOtherPassesBind) {
     Write("Fill.hlsl", fillHLSL("0, 1, 0, 1") + QStringLiteral("void RG() {}\n"));
     Write("Rt.zelfx", "#include \"Fill.hlsl\"\n" + QString(kFillEffect) +
                           QStringLiteral("pass R\nRayGenShader = compile lib_6_3 RG();\n"));

@@ -218,3 +218,86 @@ TEST_F(RendererToolsCompile, AnIncludeCycleFailsNamingItAndAGuardedOneCompiles) 
 }
 
 }  // namespace
+
+namespace {
+
+// Three ray-tracing functions in one source, each compiled by its own
+// stage's profile (GLSL ray-tracing stages: glslang's HLSL front end has
+// none).
+const char* const kRaytracingSource = R"(#version 460
+#extension GL_EXT_ray_tracing : require
+#if defined(ZEL_RAYTRACING_RayGen)
+layout(set = 0, binding = 32) uniform accelerationStructureEXT Scene;
+layout(set = 0, binding = 64, rgba8) writeonly uniform image2D Output;
+layout(location = 0) rayPayloadEXT vec4 Colour;
+void RayGen() {
+    traceRayEXT(Scene, 0, 0xFF, 0, 0, 0, vec3(0.0), 0.0, vec3(0.0, 0.0, 1.0), 1.0, 0);
+    imageStore(Output, ivec2(gl_LaunchIDEXT.xy), Colour);
+}
+#elif defined(ZEL_RAYTRACING_Miss)
+layout(location = 0) rayPayloadInEXT vec4 Colour;
+void Miss() { Colour = vec4(0.0, 0.0, 1.0, 1.0); }
+#else
+layout(location = 0) rayPayloadInEXT vec4 Colour;
+void ClosestHit() { Colour = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)";
+
+}  // namespace
+
+TEST_F(RendererToolsCompile, RaytracingStagesMakeARaytracingPipelineOfTheGpuLayer) {
+    using namespace zelgpu;
+    ASSERT_TRUE(Device->SupportsRaytracing());
+    const TCompiled rayGen = CompileShader(kRaytracingSource, QStringLiteral("RayGen"), QStringLiteral("rgen_6_3"));
+    const TCompiled miss = CompileShader(kRaytracingSource, QStringLiteral("Miss"), QStringLiteral("rmiss_6_3"));
+    const TCompiled hit = CompileShader(kRaytracingSource, QStringLiteral("ClosestHit"), QStringLiteral("rchit_6_3"));
+    for (const TCompiled* c : {&rayGen, &miss, &hit}) ASSERT_EQ(c->Result, 0) << c->Errors;
+
+    TGpuDescriptorRange ranges[2];
+    ranges[0].RangeType = TGpuDescriptorRangeType::Uav;
+    ranges[0].NumDescriptors = 1;
+    ranges[1].RangeType = TGpuDescriptorRangeType::Srv;
+    ranges[1].NumDescriptors = 1;
+    TGpuRootParameter table;
+    table.NumDescriptorRanges = 2;
+    table.pDescriptorRanges = ranges;
+    TGpuRootSignatureDesc rootDesc;
+    rootDesc.NumParameters = 1;
+    rootDesc.pParameters = &table;
+    TGpuRootSignaturePtr root;
+    ASSERT_EQ(Device->CreateRootSignature(rootDesc, root), GPU_S_OK);
+    const TGpuExportDesc exports[3] = {{"RayGen"}, {"Miss"}, {"ClosestHit"}};
+    const TGpuDxilLibraryDesc libraries[3] = {{{rayGen.Words.data(), rayGen.Words.size() * 4}, 1, &exports[0]},
+                                              {{miss.Words.data(), miss.Words.size() * 4}, 1, &exports[1]},
+                                              {{hit.Words.data(), hit.Words.size() * 4}, 1, &exports[2]}};
+    TGpuHitGroupDesc hitGroup;
+    hitGroup.HitGroupExport = "HitGroup";
+    hitGroup.ClosestHitShaderImport = "ClosestHit";
+    const TGpuRootSignatureSubobject global{root.get()};
+    const TGpuRaytracingPipelineConfig config{1};
+    const TGpuStateSubobject subobjects[] = {{TGpuStateSubobjectType::DxilLibrary, &libraries[0]},
+                                             {TGpuStateSubobjectType::DxilLibrary, &libraries[1]},
+                                             {TGpuStateSubobjectType::DxilLibrary, &libraries[2]},
+                                             {TGpuStateSubobjectType::HitGroup, &hitGroup},
+                                             {TGpuStateSubobjectType::RaytracingPipelineConfig, &config},
+                                             {TGpuStateSubobjectType::GlobalRootSignature, &global}};
+    TGpuStateObjectDesc desc;
+    desc.NumSubobjects = uint32_t(std::size(subobjects));
+    desc.pSubobjects = subobjects;
+    TGpuStateObjectPtr state;
+    std::string why;
+    ASSERT_EQ(Device->CreateStateObject(desc, state, &why), GPU_S_OK) << why;
+    for (const char* name : {"RayGen", "Miss", "HitGroup"})
+        EXPECT_NE(state->GetProperties()->GetShaderIdentifier(name), nullptr) << name;
+
+    // HLSL's ray-tracing built-ins are not known to the HLSL front end, and
+    // an entry point must be a plain function name.
+    const std::string hlsl =
+        "RaytracingAccelerationStructure Scene : register(t0);\n[shader(\"raygeneration\")] void RayGen() {}\n";
+    const TCompiled fromHlsl = CompileShader(hlsl, QStringLiteral("RayGen"), QStringLiteral("rgen_6_3"));
+    EXPECT_NE(fromHlsl.Result, 0);
+    EXPECT_NE(fromHlsl.Errors.find("a ray-tracing stage is GLSL"), std::string::npos) << fromHlsl.Errors;
+    const TCompiled odd = CompileShader(kRaytracingSource, QStringLiteral("Ray Gen"), QStringLiteral("rgen_6_3"));
+    EXPECT_NE(odd.Result, 0);
+    EXPECT_NE(odd.Errors.find("is no function name"), std::string::npos) << odd.Errors;
+}
