@@ -121,8 +121,8 @@ int Main(int argc, char** argv) {
     gpu.Device->GetRaytracingAccelerationStructurePrebuildInfo(bottom, bottomSizes);
     TGpuResourcePtr blas = gpu.Buffer(TGpuHeapType::Default, bottomSizes.ResultDataMaxSizeInBytes,
                                       GPU_RESOURCE_STATE_RAYTRACING_ACCELERATION_STRUCTURE);
-    TGpuResourcePtr instance = gpu.Buffer(TGpuHeapType::Upload, GPU_RAYTRACING_INSTANCE_DESC_SIZE,
-                                          GPU_RESOURCE_STATE_GENERIC_READ);
+    TGpuResourcePtr instance =
+        gpu.Buffer(TGpuHeapType::Upload, GPU_RAYTRACING_INSTANCE_DESC_SIZE, GPU_RESOURCE_STATE_GENERIC_READ);
     {
         float desc[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
         uint32_t words[4] = {0xFFu << 24, GPU_RAYTRACING_INSTANCE_FLAG_TRIANGLE_CULL_DISABLE << 24, 0, 0};
@@ -287,8 +287,8 @@ int Main(int argc, char** argv) {
     const double traceFps = frames / traceSeconds, rasterFps = frames / rasterSeconds;
     std::printf("traced %dx%d, %u triangles: %.1f ms a frame, %.2f Mrays/s (rays/s %.0f)\n", kWidth, kHeight,
                 kTriangles, 1e3 / traceFps, traceFps * kWidth * kHeight / 1e6, traceFps * kWidth * kHeight);
-    std::printf("raster %dx%d, %u triangles: %.1f ms a frame, %.2f Mpixels/s (raster frames/s %.2f)\n", kWidth,
-                kHeight, kTriangles, 1e3 / rasterFps, rasterFps * kWidth * kHeight / 1e6, rasterFps);
+    std::printf("raster %dx%d, %u triangles: %.1f ms a frame, %.2f Mpixels/s (raster frames/s %.2f)\n", kWidth, kHeight,
+                kTriangles, 1e3 / rasterFps, rasterFps * kWidth * kHeight / 1e6, rasterFps);
     std::printf("ratio trace/raster = %.3f frames/s / %.3f frames/s = %.3f\n", traceFps, rasterFps,
                 traceFps / rasterFps);
     gpu.Device->WaitIdle();

@@ -92,7 +92,7 @@ bool DXCompileStage(const std::string& Profile, EShLanguage& Stage) {
 // Ray-tracing stages: glslang's HLSL front end has none (no acceleration
 // structures, TraceRay or ray-tracing entry points), so their functions are
 // GLSL ray-tracing stages (GL_EXT_ray_tracing) compiled by its GLSL front
-// end for Vulkan 1.2.
+// end for Vulkan 1.2, as version 460.
 bool DXCompileIsRaytracingStage(EShLanguage Stage) { return Stage >= EShLangRayGen && Stage <= EShLangCallable; }
 
 // Reads a whole file; the result of a failure as a Windows error.
@@ -222,13 +222,14 @@ ZEL_HRESULT DXCompileRun(const void* SourceText, uint32_t SourceSize, const char
     });
     if (raytracing && !plainName)
         return DXCompileFail("error: entry point '" + entry + "' is no function name", ZEL_RT_E_INVALIDARG, Errors);
-    if (raytracing && source.find("#version") == std::string::npos)
-        return DXCompileFail(
-            "error: a ray-tracing stage is GLSL (#version 460 with GL_EXT_ray_tracing): HLSL has "
-            "no ray-tracing stages here",
-            ZEL_RT_E_FAIL, Errors);
-    const std::string preamble =
-        raytracing && entry != "main" ? "#define " + entry + " main\n#define ZEL_RAYTRACING_" + entry + " 1\n" : "";
+    // The GLSL of a ray-tracing stage may share a file with HLSL: it is
+    // compiled as version 460 with ZEL_RAYTRACING defined (the HLSL
+    // compiles never define it), so each language's part can be guarded.
+    std::string preamble;
+    if (raytracing) {
+        preamble = "#extension GL_EXT_ray_tracing : require\n#define ZEL_RAYTRACING 1\n";
+        if (entry != "main") preamble += "#define " + entry + " main\n#define ZEL_RAYTRACING_" + entry + " 1\n";
+    }
     glslang::TShader shader(stage);
     const char* text = source.c_str();
     const int length = int(source.size());
@@ -256,7 +257,7 @@ ZEL_HRESULT DXCompileRun(const void* SourceText, uint32_t SourceSize, const char
     const auto messages =
         EShMessages(EShMsgSpvRules | EShMsgVulkanRules | (raytracing ? EShMsgDefault : EShMsgReadHlsl));
     TDXCompileIncluder includer(fileName);
-    if (!shader.parse(GetDefaultResources(), 100, false, messages, includer))
+    if (!shader.parse(GetDefaultResources(), raytracing ? 460 : 100, raytracing, messages, includer))
         return DXCompileFail(std::string(shader.getInfoLog()) + shader.getInfoDebugLog(), ZEL_RT_E_FAIL, Errors);
 
     glslang::TProgram program;

@@ -224,9 +224,12 @@ namespace {
 // Three ray-tracing functions in one source, each compiled by its own
 // stage's profile (GLSL ray-tracing stages: glslang's HLSL front end has
 // none).
-const char* const kRaytracingSource = R"(#version 460
-#extension GL_EXT_ray_tracing : require
-#if defined(ZEL_RAYTRACING_RayGen)
+// The HLSL beside them is left out of their compiles, and they out of the
+// HLSL's.
+const char* const kRaytracingSource = R"(
+#ifndef ZEL_RAYTRACING
+float4 PSMain() : SV_Target { return float4(1, 0, 0, 1); }
+#elif defined(ZEL_RAYTRACING_RayGen)
 layout(set = 0, binding = 32) uniform accelerationStructureEXT Scene;
 layout(set = 0, binding = 64, rgba8) writeonly uniform image2D Output;
 layout(location = 0) rayPayloadEXT vec4 Colour;
@@ -252,6 +255,8 @@ TEST_F(RendererToolsCompile, RaytracingStagesMakeARaytracingPipelineOfTheGpuLaye
     const TCompiled miss = CompileShader(kRaytracingSource, QStringLiteral("Miss"), QStringLiteral("rmiss_6_3"));
     const TCompiled hit = CompileShader(kRaytracingSource, QStringLiteral("ClosestHit"), QStringLiteral("rchit_6_3"));
     for (const TCompiled* c : {&rayGen, &miss, &hit}) ASSERT_EQ(c->Result, 0) << c->Errors;
+    const TCompiled pixel = CompileShader(kRaytracingSource, QStringLiteral("PSMain"), QStringLiteral("ps_6_0"));
+    EXPECT_EQ(pixel.Result, 0) << pixel.Errors;
 
     TGpuDescriptorRange ranges[2];
     ranges[0].RangeType = TGpuDescriptorRangeType::Uav;
@@ -294,9 +299,7 @@ TEST_F(RendererToolsCompile, RaytracingStagesMakeARaytracingPipelineOfTheGpuLaye
     // an entry point must be a plain function name.
     const std::string hlsl =
         "RaytracingAccelerationStructure Scene : register(t0);\n[shader(\"raygeneration\")] void RayGen() {}\n";
-    const TCompiled fromHlsl = CompileShader(hlsl, QStringLiteral("RayGen"), QStringLiteral("rgen_6_3"));
-    EXPECT_NE(fromHlsl.Result, 0);
-    EXPECT_NE(fromHlsl.Errors.find("a ray-tracing stage is GLSL"), std::string::npos) << fromHlsl.Errors;
+    EXPECT_NE(CompileShader(hlsl, QStringLiteral("RayGen"), QStringLiteral("rgen_6_3")).Result, 0);
     const TCompiled odd = CompileShader(kRaytracingSource, QStringLiteral("Ray Gen"), QStringLiteral("rgen_6_3"));
     EXPECT_NE(odd.Result, 0);
     EXPECT_NE(odd.Errors.find("is no function name"), std::string::npos) << odd.Errors;
