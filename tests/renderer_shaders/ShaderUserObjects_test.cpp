@@ -311,14 +311,16 @@ TEST_F(ShaderUserObjectDraw, WithoutRenderStatesAPassIsNotActivated) {
     EXPECT_EQ(DrawWith(user, target), 0xFFFFFFFFu);
 }
 
-// On a device without ray tracing a technique's ray-tracing pass is not
-// compiled and cannot be bound, its other passes can.
-class ShaderUserObjectDrawWithoutRaytracing : public ShaderUserObjectDraw {
+// A technique's ray-tracing pass is not compiled and cannot be bound, its
+// other passes can: on a device without ray tracing and on one with it.
+class ShaderUserObjectDrawRaytracing : public ShaderUserObjectDraw, public ::testing::WithParamInterface<bool> {
 protected:
-    ShaderUserObjectDrawWithoutRaytracing() { DeviceRaytracing = false; }
+    ShaderUserObjectDrawRaytracing() { DeviceRaytracing = GetParam(); }
 };
 
-TEST_F(ShaderUserObjectDrawWithoutRaytracing, ARayTracingPassIsNotAvailableAndTheTechniquesOtherPassesBind) {
+INSTANTIATE_TEST_SUITE_P(Devices, ShaderUserObjectDrawRaytracing, ::testing::Bool());
+
+TEST_P(ShaderUserObjectDrawRaytracing, ARayTracingPassIsNotAvailableAndTheTechniquesOtherPassesBind) {
     Write("Fill.hlsl", fillHLSL("0, 1, 0, 1") + QStringLiteral("void RG() {}\n"));
     Write("Rt.zelfx", "#include \"Fill.hlsl\"\n" + QString(kFillEffect) +
                           QStringLiteral("pass R\nRayGenShader = compile lib_6_3 RG();\n"));

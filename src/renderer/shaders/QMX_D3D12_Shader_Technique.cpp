@@ -195,17 +195,15 @@ HRESULT TQMX_D3D12_Shader_Technique_Pass::Init() {
         return failTechnique(E_NOINTERFACE);
     }
 
-    // A ray-tracing pass on a device without ray tracing is not compiled:
-    // it gets no render state, the technique's other passes still work.
+    // A ray-tracing pass is not compiled: techniques make no ray-tracing
+    // states yet (on any device), so it gets no render state and the
+    // technique's other passes still work.
     if (FPassData.ShaderPassType == spt_DXR) {
-        const std::shared_ptr<zelgpu::TGpuDevice> device = technique->FMD3D12_Device.lock();
-        if (!device || !device->SupportsRaytracing()) {
-            RendererHintText(prefix + QStringLiteral(": raytracing is not available, pass not compiled"));
-            FpShaderData.assign(FPassData.ShaderPassFunctions.size(), nullptr);
-            FPassIsCompiled = true;
-            if (technique->FTechnique_CompilationResult == E_PENDING) technique->FTechnique_CompilationResult = S_OK;
-            return S_OK;
-        }
+        RendererHintText(prefix + QStringLiteral(": raytracing is not available, pass not compiled"));
+        FpShaderData.assign(FPassData.ShaderPassFunctions.size(), nullptr);
+        FPassIsCompiled = true;
+        if (technique->FTechnique_CompilationResult == E_PENDING) technique->FTechnique_CompilationResult = S_OK;
+        return S_OK;
     }
     const auto& functions = FPassData.ShaderPassFunctions;
     FpShaderData.assign(functions.size(), nullptr);
