@@ -311,6 +311,18 @@ TEST_F(GpuRaytracingTest, BadBuildsAndPipelinesAreRefused) {
         rays.Width = rays.Height = rays.Depth = 1;
         EXPECT_EQ(List.DispatchRays(rays), GPU_E_INVALIDARG) << "no pipeline set";
     });
+    // Copy lists build nothing.
+    TGpuResourcePtr buffer = Buffer(TGpuHeapType::Default, 1 << 16, GPU_RESOURCE_STATE_COMMON);
+    TGpuCommandAllocatorPtr allocator;
+    ASSERT_EQ(Device->CreateCommandAllocator(TGpuCommandListType::Copy, allocator), GPU_S_OK);
+    TGpuGraphicsCommandListPtr copy;
+    ASSERT_EQ(Device->CreateCommandList(0, TGpuCommandListType::Copy, allocator.get(), nullptr, copy), GPU_S_OK);
+    TGpuRaytracingASInputs top;
+    top.Type = TGpuRaytracingASType::TopLevel;
+    EXPECT_EQ(copy->BuildRaytracingAccelerationStructure(top, buffer->GetGPUVirtualAddress(),
+                                                         buffer->GetGPUVirtualAddress() + 0x8000, 0),
+              GPU_E_INVALIDARG);
+    EXPECT_EQ(copy->Close(), GPU_S_OK);
 }
 
 TEST_F(GpuRaytracingTest, ADeviceWithoutRayTracingRefusesPipelinesAndDispatch) {

@@ -134,7 +134,10 @@ HRESULT TGpuGraphicsCommandList::BuildRaytracingAccelerationStructure(const TGpu
     auto& L = *FImpl;
     TGpuDeviceCore& core = *L.Core;
     if (!core.Raytracing) return GPU_ERROR_UNSUPPORTED;
-    if (!L.Recording || !Dest || !Scratch || Dest % GPU_RAYTRACING_AS_BYTE_ALIGNMENT) return GPU_E_INVALIDARG;
+    // Builds run on direct and compute lists (queues that compute).
+    if (!L.Recording || L.Type == TGpuCommandListType::Copy || !Dest || !Scratch ||
+        Dest % GPU_RAYTRACING_AS_BYTE_ALIGNMENT)
+        return GPU_E_INVALIDARG;
     TBuildGeometry b;
     if (!DescribeBuild(Inputs, b)) return GPU_E_INVALIDARG;
     const bool update = b.Info.mode == VK_BUILD_ACCELERATION_STRUCTURE_MODE_UPDATE_KHR;
@@ -525,7 +528,8 @@ HRESULT TGpuGraphicsCommandList::DispatchRays(const TGpuDispatchRaysDesc& Desc) 
     auto& L = *FImpl;
     if (!L.Core->Raytracing) return GPU_ERROR_UNSUPPORTED;
     auto* pipeline = static_cast<TGpuRaytracingPipeline*>(L.RaytracingPipeline);
-    if (!L.Recording || !pipeline || !L.Compute.Root || !Desc.RayGenerationShaderRecord.StartAddress)
+    if (!L.Recording || L.Type == TGpuCommandListType::Copy || !pipeline || !L.Compute.Root ||
+        !Desc.RayGenerationShaderRecord.StartAddress)
         return GPU_E_INVALIDARG;
     if (Desc.Width == 0 || Desc.Height == 0 || Desc.Depth == 0) return GPU_S_OK;
     L.CloseRendering();
