@@ -17,6 +17,7 @@
 
 #include "bench/shaders/Raster_frag.spv.h"
 #include "bench/shaders/Raster_vert.spv.h"
+#include "platform_gpu/RayTracingPipeline.h"
 #include "platform_gpu/shaders/RayTest_rchit.spv.h"
 #include "platform_gpu/shaders/RayTest_rgen.spv.h"
 #include "platform_gpu/shaders/RayTest_rmiss.spv.h"
@@ -149,61 +150,23 @@ int Main(int argc, char** argv) {
     });
     std::printf("build of %u triangles: %.1f ms\n", kTriangles, build * 1e3);
 
-    // The ray-tracing pipeline, its tables and views.
-    TGpuDescriptorRange ranges[2];
-    ranges[0].RangeType = TGpuDescriptorRangeType::Uav;
-    ranges[0].NumDescriptors = 1;
-    ranges[1].RangeType = TGpuDescriptorRangeType::Srv;
-    ranges[1].NumDescriptors = 1;
-    TGpuRootParameter table;
-    table.NumDescriptorRanges = 2;
-    table.pDescriptorRanges = ranges;
-    TGpuRootSignatureDesc rootDesc;
-    rootDesc.NumParameters = 1;
-    rootDesc.pParameters = &table;
-    TGpuRootSignaturePtr traceRoot, rasterRoot;
-    gpu.Device->CreateRootSignature(rootDesc, traceRoot);
-    TGpuRootSignatureDesc rasterRootDesc;
-    rasterRootDesc.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    gpu.Device->CreateRootSignature(rasterRootDesc, rasterRoot);
-    const TGpuExportDesc exports[3] = {{"RayGen"}, {"Miss"}, {"ClosestHit"}};
-    const TGpuDxilLibraryDesc libraries[3] = {{{ZEL_SPV_RayTest_rgen, sizeof ZEL_SPV_RayTest_rgen}, 1, &exports[0]},
-                                              {{ZEL_SPV_RayTest_rmiss, sizeof ZEL_SPV_RayTest_rmiss}, 1, &exports[1]},
-                                              {{ZEL_SPV_RayTest_rchit, sizeof ZEL_SPV_RayTest_rchit}, 1, &exports[2]}};
-    TGpuHitGroupDesc hitGroup;
-    hitGroup.HitGroupExport = "HitGroup";
-    hitGroup.ClosestHitShaderImport = "ClosestHit";
-    const TGpuRootSignatureSubobject global{traceRoot.get()};
-    const TGpuRaytracingPipelineConfig config{1};
-    const TGpuStateSubobject subobjects[] = {{TGpuStateSubobjectType::DxilLibrary, &libraries[0]},
-                                             {TGpuStateSubobjectType::DxilLibrary, &libraries[1]},
-                                             {TGpuStateSubobjectType::DxilLibrary, &libraries[2]},
-                                             {TGpuStateSubobjectType::HitGroup, &hitGroup},
-                                             {TGpuStateSubobjectType::RaytracingPipelineConfig, &config},
-                                             {TGpuStateSubobjectType::GlobalRootSignature, &global}};
-    TGpuStateObjectDesc stateDesc;
-    stateDesc.NumSubobjects = uint32_t(std::size(subobjects));
-    stateDesc.pSubobjects = subobjects;
-    TGpuStateObjectPtr state;
+    // The ray-tracing pipeline and its tables; the raster pipeline's root.
+    const TGpuShaderBytecode stages[3] = {{ZEL_SPV_RayTest_rgen, sizeof ZEL_SPV_RayTest_rgen},
+                                          {ZEL_SPV_RayTest_rmiss, sizeof ZEL_SPV_RayTest_rmiss},
+                                          {ZEL_SPV_RayTest_rchit, sizeof ZEL_SPV_RayTest_rchit}};
+    zeltest::TRayTestPipeline pipeline;
     std::string why;
-    if (GpuFailed(gpu.Device->CreateStateObject(stateDesc, state, &why))) {
+    if (GpuFailed(zeltest::MakeRayTestPipeline(*gpu.Device, stages, kWidth, kHeight, true, pipeline, why))) {
         std::fprintf(stderr, "no ray-tracing pipeline: %s\n", why.c_str());
         return 1;
     }
-    TGpuResourcePtr tables = gpu.Buffer(TGpuHeapType::Upload, 256, GPU_RESOURCE_STATE_GENERIC_READ);
-    auto* bytes = static_cast<uint8_t*>(Mapped(tables));
-    const auto props = state->GetProperties();
-    std::memcpy(bytes, props->GetShaderIdentifier("RayGen"), GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES);
-    std::memcpy(bytes + 64, props->GetShaderIdentifier("Miss"), GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES);
-    std::memcpy(bytes + 128, props->GetShaderIdentifier("HitGroup"), GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES);
-    const uint64_t base = tables->GetGPUVirtualAddress();
-    TGpuDispatchRaysDesc rays;
-    rays.RayGenerationShaderRecord = {base, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES};
-    rays.MissShaderTable = {base + 64, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES};
-    rays.HitGroupTable = {base + 128, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES};
-    rays.Width = kWidth;
-    rays.Height = kHeight;
-    rays.Depth = 1;
+    const TGpuRootSignaturePtr& traceRoot = pipeline.Root;
+    const TGpuStateObjectPtr& state = pipeline.State;
+    const TGpuDispatchRaysDesc& rays = pipeline.Rays;
+    TGpuRootSignaturePtr rasterRoot;
+    TGpuRootSignatureDesc rasterRootDesc;
+    rasterRootDesc.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
+    gpu.Device->CreateRootSignature(rasterRootDesc, rasterRoot);
 
     const TGpuResourceDesc storageDesc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, kWidth, kHeight, 1, 1,
                                                                  GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);

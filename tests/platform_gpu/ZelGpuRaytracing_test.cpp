@@ -5,6 +5,7 @@
 // miss; an update of the top level moves the instances. A device without
 // ray tracing refuses all of it with GPU_ERROR_UNSUPPORTED.
 #include "platform_gpu/GpuTestDevice.h"
+#include "platform_gpu/RayTracingPipeline.h"
 
 #include "platform_gpu/shaders/RayTest_rchit.spv.h"
 #include "platform_gpu/shaders/RayTest_rgen.spv.h"
@@ -146,64 +147,21 @@ TEST_F(GpuRaytracingTest, TracesKnownTrianglesAndTheirUpdate) {
     TGpuResourcePtr scratch = Buffer(TGpuHeapType::Default, scratchBytes, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
     TGpuResourcePtr scratch2 = Buffer(TGpuHeapType::Default, scratchBytes, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
 
-    // The pipeline: one library per stage, a hit group of the closest hit.
-    TGpuDescriptorRange ranges[2];
-    ranges[0].RangeType = TGpuDescriptorRangeType::Uav;
-    ranges[0].NumDescriptors = 1;
-    ranges[1].RangeType = TGpuDescriptorRangeType::Srv;
-    ranges[1].NumDescriptors = 1;
-    TGpuRootParameter table;
-    table.NumDescriptorRanges = 2;
-    table.pDescriptorRanges = ranges;
-    TGpuRootSignatureDesc rootDesc;
-    rootDesc.NumParameters = 1;
-    rootDesc.pParameters = &table;
-    TGpuRootSignaturePtr root;
-    ASSERT_EQ(Device->CreateRootSignature(rootDesc, root), GPU_S_OK);
-    const TGpuExportDesc rayGen{"RayGen"}, miss{"Miss"}, hit{"ClosestHit"};
-    const TGpuDxilLibraryDesc libraries[3] = {{{ZEL_SPV_RayTest_rgen, sizeof ZEL_SPV_RayTest_rgen}, 1, &rayGen},
-                                              {{ZEL_SPV_RayTest_rmiss, sizeof ZEL_SPV_RayTest_rmiss}, 1, &miss},
-                                              {{ZEL_SPV_RayTest_rchit, sizeof ZEL_SPV_RayTest_rchit}, 1, &hit}};
-    TGpuHitGroupDesc hitGroup;
-    hitGroup.HitGroupExport = "HitGroup";
-    hitGroup.ClosestHitShaderImport = "ClosestHit";
-    const TGpuRaytracingShaderConfig shaderConfig{16, 8};
-    const TGpuRaytracingPipelineConfig pipelineConfig{1};
-    const TGpuRootSignatureSubobject global{root.get()};
-    const TGpuStateSubobject subobjects[] = {{TGpuStateSubobjectType::DxilLibrary, &libraries[0]},
-                                             {TGpuStateSubobjectType::DxilLibrary, &libraries[1]},
-                                             {TGpuStateSubobjectType::DxilLibrary, &libraries[2]},
-                                             {TGpuStateSubobjectType::HitGroup, &hitGroup},
-                                             {TGpuStateSubobjectType::RaytracingShaderConfig, &shaderConfig},
-                                             {TGpuStateSubobjectType::RaytracingPipelineConfig, &pipelineConfig},
-                                             {TGpuStateSubobjectType::GlobalRootSignature, &global}};
-    TGpuStateObjectDesc stateDesc;
-    stateDesc.NumSubobjects = uint32_t(std::size(subobjects));
-    stateDesc.pSubobjects = subobjects;
-    TGpuStateObjectPtr state;
+    // The pipeline and its tables.
+    const TGpuShaderBytecode stages[3] = {{ZEL_SPV_RayTest_rgen, sizeof ZEL_SPV_RayTest_rgen},
+                                          {ZEL_SPV_RayTest_rmiss, sizeof ZEL_SPV_RayTest_rmiss},
+                                          {ZEL_SPV_RayTest_rchit, sizeof ZEL_SPV_RayTest_rchit}};
+    zeltest::TRayTestPipeline pipeline;
     std::string why;
-    ASSERT_EQ(Device->CreateStateObject(stateDesc, state, &why), GPU_S_OK) << why;
-    const TGpuStateObjectPropertiesPtr props = state->GetProperties();
+    ASSERT_EQ(zeltest::MakeRayTestPipeline(*Device, stages, kSize, kSize, true, pipeline, why), GPU_S_OK) << why;
+    const TGpuStateObjectPropertiesPtr props = pipeline.State->GetProperties();
     ASSERT_TRUE(props);
     EXPECT_EQ(props->GetShaderIdentifier("ClosestHit"), nullptr) << "a hit group's shader has no record of its own";
     EXPECT_EQ(props->GetShaderIdentifier("Unknown"), nullptr);
-
-    // The tables: ray generation at 0, miss at 64, hit group at 128.
-    TGpuResourcePtr tables = Buffer(TGpuHeapType::Upload, 256, GPU_RESOURCE_STATE_GENERIC_READ);
-    auto* bytes = static_cast<uint8_t*>(Mapped(tables));
-    for (const auto& [name, at] : {std::pair<const char*, int>{"RayGen", 0}, {"Miss", 64}, {"HitGroup", 128}}) {
-        const void* id = props->GetShaderIdentifier(name);
-        ASSERT_NE(id, nullptr) << name;
-        std::memcpy(bytes + at, id, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES);
-    }
-    const uint64_t base = tables->GetGPUVirtualAddress();
-    ASSERT_EQ(base % GPU_RAYTRACING_SHADER_TABLE_BYTE_ALIGNMENT, 0u);
-    TGpuDispatchRaysDesc rays;
-    rays.RayGenerationShaderRecord = {base, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES};
-    rays.MissShaderTable = {base + 64, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES};
-    rays.HitGroupTable = {base + 128, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES};
-    rays.Width = rays.Height = kSize;
-    rays.Depth = 1;
+    EXPECT_EQ(pipeline.Tables->GetGPUVirtualAddress() % GPU_RAYTRACING_SHADER_TABLE_BYTE_ALIGNMENT, 0u);
+    const TGpuRootSignaturePtr& root = pipeline.Root;
+    const TGpuStateObjectPtr& state = pipeline.State;
+    const TGpuDispatchRaysDesc& rays = pipeline.Rays;
 
     // The picture and its views: the target at u0, the top level at t0.
     const TGpuResourceDesc targetDesc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1, 1,

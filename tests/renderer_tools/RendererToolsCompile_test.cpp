@@ -8,6 +8,7 @@
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include "platform_gpu/GpuTestDevice.h"
+#include "platform_gpu/RayTracingPipeline.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -258,40 +259,13 @@ TEST_F(RendererToolsCompile, RaytracingStagesMakeARaytracingPipelineOfTheGpuLaye
     const TCompiled pixel = CompileShader(kRaytracingSource, QStringLiteral("PSMain"), QStringLiteral("ps_6_0"));
     EXPECT_EQ(pixel.Result, 0) << pixel.Errors;
 
-    TGpuDescriptorRange ranges[2];
-    ranges[0].RangeType = TGpuDescriptorRangeType::Uav;
-    ranges[0].NumDescriptors = 1;
-    ranges[1].RangeType = TGpuDescriptorRangeType::Srv;
-    ranges[1].NumDescriptors = 1;
-    TGpuRootParameter table;
-    table.NumDescriptorRanges = 2;
-    table.pDescriptorRanges = ranges;
-    TGpuRootSignatureDesc rootDesc;
-    rootDesc.NumParameters = 1;
-    rootDesc.pParameters = &table;
-    TGpuRootSignaturePtr root;
-    ASSERT_EQ(Device->CreateRootSignature(rootDesc, root), GPU_S_OK);
-    const TGpuExportDesc exports[3] = {{"RayGen"}, {"Miss"}, {"ClosestHit"}};
-    const TGpuDxilLibraryDesc libraries[3] = {{{rayGen.Words.data(), rayGen.Words.size() * 4}, 1, &exports[0]},
-                                              {{miss.Words.data(), miss.Words.size() * 4}, 1, &exports[1]},
-                                              {{hit.Words.data(), hit.Words.size() * 4}, 1, &exports[2]}};
-    TGpuHitGroupDesc hitGroup;
-    hitGroup.HitGroupExport = "HitGroup";
-    hitGroup.ClosestHitShaderImport = "ClosestHit";
-    const TGpuRootSignatureSubobject global{root.get()};
-    const TGpuRaytracingPipelineConfig config{1};
-    const TGpuStateSubobject subobjects[] = {{TGpuStateSubobjectType::DxilLibrary, &libraries[0]},
-                                             {TGpuStateSubobjectType::DxilLibrary, &libraries[1]},
-                                             {TGpuStateSubobjectType::DxilLibrary, &libraries[2]},
-                                             {TGpuStateSubobjectType::HitGroup, &hitGroup},
-                                             {TGpuStateSubobjectType::RaytracingPipelineConfig, &config},
-                                             {TGpuStateSubobjectType::GlobalRootSignature, &global}};
-    TGpuStateObjectDesc desc;
-    desc.NumSubobjects = uint32_t(std::size(subobjects));
-    desc.pSubobjects = subobjects;
-    TGpuStateObjectPtr state;
+    const TGpuShaderBytecode stages[3] = {{rayGen.Words.data(), rayGen.Words.size() * 4},
+                                          {miss.Words.data(), miss.Words.size() * 4},
+                                          {hit.Words.data(), hit.Words.size() * 4}};
+    zeltest::TRayTestPipeline pipeline;
     std::string why;
-    ASSERT_EQ(Device->CreateStateObject(desc, state, &why), GPU_S_OK) << why;
+    ASSERT_EQ(zeltest::MakeRayTestPipeline(*Device, stages, 1, 1, false, pipeline, why), GPU_S_OK) << why;
+    const TGpuStateObjectPtr& state = pipeline.State;
     for (const char* name : {"RayGen", "Miss", "HitGroup"})
         EXPECT_NE(state->GetProperties()->GetShaderIdentifier(name), nullptr) << name;
 
