@@ -177,12 +177,12 @@ HRESULT MakeShaderModule(TGpuDeviceCore& Core, const TGpuShaderBytecode& Code, V
     return Core.Check(vkCreateShaderModule(Core.Device, &info, nullptr, &Module));
 }
 
+}  // namespace
+
 // Whether every descriptor the shader's entry point uses is a binding of
 // the layout of the same type and with room for the shader's array; Why
 // says which one is not. A pipeline whose shader reaches past its layout
 // must never be made: drivers do not check it at draw time.
-}  // namespace
-
 bool ShaderBindingsFit(const TGpuRootSignature::TImpl& Root, const TGpuShaderBytecode& Code, const char* Stage,
                        std::string& Why) {
     spvc_context context = nullptr;
@@ -265,8 +265,6 @@ bool ShaderBindingsFit(const TGpuRootSignature::TImpl& Root, const TGpuShaderByt
     }
     return done(true);
 }
-
-namespace {}  // namespace
 
 // ---------------------------------------------------------------------------
 // Root signatures
