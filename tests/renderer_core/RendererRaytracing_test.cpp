@@ -575,3 +575,35 @@ TEST_F(RaytracingGpuTest, AUserObjectPreparesBuildsAndReleasesItsBindingTablesTh
     EXPECT_EQ(m.DescriptorsBuffer(), nullptr);
     EXPECT_EQ(user.DXR_Active_DispatchDesc(), nullptr);
 }
+
+// On a device with ray tracing the frame's top level is built by the device
+// (own record and an included object's, five instances), once a frame, and
+// its view names the structure.
+TEST_F(RaytracingGpuTest, TheFramesTopLevelIsBuiltOnADeviceWithRayTracing) {
+    MakeGpuRenderer();
+    TQMX_D3D_Renderer& R = *Renderer;
+    ASSERT_TRUE(R.DXR_Supported());
+    zeltest::LogCapture log;
+    ManagerWorld w;
+    w.Manager.Renderer = &R;
+    w.Manager.Generator_TLAS().PrebuildInfo = nullptr;  // the device's sizes
+    FillRecord(*w.Manager.OwnRASSBTptr(), 2, 0x1000, ManagerWorld::Frame);
+    FillRecord(w.Other(7), 3, 0x8000, ManagerWorld::Frame);
+    w.Manager.AddressToUse_Add(7, 1);
+    TQMX_D3D12_Renderer_CommandManager* cm = R.FD3D12_CommandManager_Graphics;
+    ASSERT_TRUE(cm->Lock(0xFFFFFFFF));
+    ASSERT_EQ(cm->CommandList_BeginRecording(), S_OK);
+    EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV))
+        << log.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV)) << "a second head of the frame";
+    EXPECT_GE(cm->CommandList_EndRecordingAndExecute(true, false, nullptr), 0);
+    cm->Unlock();
+    const TQMX_Renderer_RASBuffer& tlas = w.Manager.TLAS_Result();
+    ASSERT_FALSE(tlas.IsNil());
+    EXPECT_EQ(tlas.BufferLocationGPU % GPU_RAYTRACING_AS_BYTE_ALIGNMENT, 0u);
+    ASSERT_TRUE(tlas.SRVData.IsSet);
+    const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(tlas.SRVData.SRVDescriptorHandle12.ptr);
+    EXPECT_EQ(slot->Dimension, TGpuViewDimension::RaytracingAccelerationStructure);
+    EXPECT_EQ(slot->Offset, tlas.BufferLocationGPU);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("error")), 0) << log.Texts().join(u'\n').toStdString();
+}
