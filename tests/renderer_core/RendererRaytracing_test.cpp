@@ -74,6 +74,16 @@ TQMX_DXR_StateObjectFactory RecordingFactory(RecordedPipeline& Rec) {
     };
 }
 
+class FourBytes : public IDxcBlob {
+public:
+    void* GetBufferPointer() override { return Bytes; }
+    size_t GetBufferSize() override { return sizeof Bytes; }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    ~FourBytes() override = default;
+    uint8_t Bytes[4] = {};
+};
+
 struct DXRStateCase {
     const char* Name;
     std::vector<QStringList> Libraries;
@@ -165,6 +175,52 @@ TEST(DXRState, ExportListsAndSubObjectsFollowLibrariesHitGroupsAndAssociations) 
         EXPECT_EQ(rec.Types.back(), T::RaytracingPipelineConfig) << c.Name;
         EXPECT_EQ(log.CountContaining(QStringLiteral("TQMX_D3D12_DXRState[Tech.Pass0]: Get stacksize: 01.234.567")), 1)
             << c.Name;
+    }
+}
+
+// A technique's pass: ray generation and miss get their local root
+// signatures, hit functions gather into groups named in order; a group
+// closes when a kind repeats and is made only with a closest hit.
+TEST(DXRState, ATechniquesPassGathersItsHitFunctionsIntoHitGroups) {
+    using F = TQMX_D3D12_ShaderFunctionType;
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<F, const char*>> Functions;
+        std::vector<std::string> Exports;
+        std::vector<std::vector<std::string>> Associations;
+    };
+    const Case cases[] = {
+        {"ray generation, miss, closest hit",
+         {{sft_DXR_RayGenShader, "RG"}, {sft_DXR_MissShader, "MS"}, {sft_DXR_HitClosestShader, "CH"}},
+         {"RG", "MS", "HitGroup0"},
+         {{"RG"}, {"MS"}, {"HitGroup0"}}},
+        {"closest, any, closest hit",
+         {{sft_DXR_RayGenShader, "RG"},
+          {sft_DXR_HitClosestShader, "CH"},
+          {sft_DXR_HitAnyShader, "AH"},
+          {sft_DXR_HitClosestShader, "CH2"}},
+         {"RG", "HitGroup0", "HitGroup1"},
+         {{"RG"}, {"HitGroup0"}, {"HitGroup1"}}},
+        {"an intersection alone makes no group",
+         {{sft_DXR_RayGenShader, "RG"}, {sft_DXR_HitIntersectionShader, "IS"}},
+         {"RG", "IS"},
+         {{"RG"}}},
+    };
+    for (const Case& c : cases) {
+        TQMX_DXR_StateRequest request;
+        request.StateName = QStringLiteral("Tech");
+        request.MaxRecursionDepth = 2;
+        // Code of four bytes for each function (the factory reads none of it).
+        for (const auto& [type, name] : c.Functions)
+            request.Functions.push_back({type, QString::fromLatin1(name), std::make_shared<FourBytes>()});
+        RecordedPipeline rec;
+        TGpuStateObjectPtr object;
+        TGpuStateObjectPropertiesPtr props;
+        EXPECT_EQ(QMX_DXR_MakeTechniqueState(request, object, props, RecordingFactory(rec)), S_OK) << c.Name;
+        EXPECT_TRUE(object && props) << c.Name;
+        EXPECT_EQ(rec.ShaderConfigExports, c.Exports) << c.Name;
+        // The builder's own empty local signature comes last, associated with nothing.
+        EXPECT_EQ(rec.LocalAssociations, c.Associations) << c.Name;
     }
 }
 

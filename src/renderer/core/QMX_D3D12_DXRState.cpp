@@ -282,14 +282,19 @@ void TQMX_D3D12_DXRState::DXRState_Reset() {
 // A technique's ray-tracing pass
 
 HRESULT QMX_DXR_MakeTechniqueState(const TQMX_DXR_StateRequest& Request, TGpuStateObjectPtr& StateObject,
-                                   TGpuStateObjectPropertiesPtr& Properties) {
+                                   TGpuStateObjectPropertiesPtr& Properties,
+                                   const TQMX_DXR_StateObjectFactory& Factory) {
     StateObject.reset();
     Properties.reset();
     TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
-    if (!renderer) return E_NOINTERFACE;
+    if (!renderer && !Factory) return E_NOINTERFACE;
     TQMX_D3D12_DXRState builder(Request.StateName, nullptr);
-    const TGpuRootSignaturePtr& full = renderer->FD3D12_RootSignature_Objects_DXR_Local_FullAccess.RootSignature;
-    const TGpuRootSignaturePtr& miss = renderer->FD3D12_RootSignature_Objects_DXR_Local_Miss.RootSignature;
+    builder.CreateStateObject = Factory;
+    TGpuRootSignaturePtr full, miss;
+    if (renderer) {
+        full = renderer->FD3D12_RootSignature_Objects_DXR_Local_FullAccess.RootSignature;
+        miss = renderer->FD3D12_RootSignature_Objects_DXR_Local_Miss.RootSignature;
+    }
     // Hit functions gather into one group until a kind repeats; a group
     // is made only with a closest-hit function.
     QString closest, any, intersection;
@@ -342,4 +347,9 @@ HRESULT QMX_DXR_MakeTechniqueState(const TQMX_DXR_StateRequest& Request, TGpuSta
     return StateObject && Properties ? result : E_FAIL;
 }
 
-void QMX_DXR_RegisterStateMaker() { QMX_DXR_SetStateMaker(QMX_DXR_MakeTechniqueState); }
+void QMX_DXR_RegisterStateMaker() {
+    QMX_DXR_SetStateMaker([](const TQMX_DXR_StateRequest& Request, TGpuStateObjectPtr& StateObject,
+                             TGpuStateObjectPropertiesPtr& Properties) {
+        return QMX_DXR_MakeTechniqueState(Request, StateObject, Properties);
+    });
+}

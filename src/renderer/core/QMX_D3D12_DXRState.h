@@ -129,7 +129,9 @@ private:
 // local root signatures: ray generation with full access, miss with the
 // miss signature, hit functions gathered into groups "HitGroup<n>" (a
 // group closes when a kind repeats and is made only with a closest hit).
+// Factory: the device's pipelines unless given.
 HRESULT QMX_DXR_MakeTechniqueState(const TQMX_DXR_StateRequest& Request, zelgpu::TGpuStateObjectPtr& StateObject,
-                                   zelgpu::TGpuStateObjectPropertiesPtr& Properties);
+                                   zelgpu::TGpuStateObjectPropertiesPtr& Properties,
+                                   const TQMX_DXR_StateObjectFactory& Factory = {});
 // Techniques make their ray-tracing pipelines through QMX_DXR_MakeTechniqueState.
 void QMX_DXR_RegisterStateMaker();
