@@ -1086,7 +1086,6 @@ HRESULT TQMX_D3D12_Shader_Technique::createRenderStates(const std::shared_ptr<ze
                 }
                 TQMX_DXR_StateRequest request;
                 request.StateName = QStringLiteral("aDXRState[") + FTechnique_DebugName + u']';
-                request.LogPrefix = t;
                 if (j < int(FTechnique_Settings.ShaderPassSettings.size())) {
                     const auto& settings = FTechnique_Settings.ShaderPassSettings[size_t(j)];
                     request.MaxPayloadSize = settings.DXR_MaxPayLoadSizeInBytes;

@@ -69,8 +69,6 @@ struct TQMX_DXR_StateFunction {
 };
 struct TQMX_DXR_StateRequest {
     QString StateName;
-    // Text the maker's log lines start with.
-    QString LogPrefix;
     std::vector<TQMX_DXR_StateFunction> Functions;
     uint32_t MaxPayloadSize = 0;
     uint32_t MaxAttributeSize = 0;
