@@ -72,10 +72,28 @@ bool DXCompileStage(const std::string& Profile, EShLanguage& Stage) {
         Stage = EShLangTessControl;
     else if (kind == "ds")
         Stage = EShLangTessEvaluation;
+    else if (kind == "rgen")
+        Stage = EShLangRayGen;
+    else if (kind == "rmiss")
+        Stage = EShLangMiss;
+    else if (kind == "rchit")
+        Stage = EShLangClosestHit;
+    else if (kind == "rahit")
+        Stage = EShLangAnyHit;
+    else if (kind == "rint")
+        Stage = EShLangIntersect;
+    else if (kind == "rcall")
+        Stage = EShLangCallable;
     else
         return false;
     return true;
 }
+
+// Ray-tracing stages: glslang's HLSL front end has none (no acceleration
+// structures, TraceRay or ray-tracing entry points), so their functions are
+// GLSL ray-tracing stages (GL_EXT_ray_tracing) compiled by its GLSL front
+// end for Vulkan 1.2, as version 460.
+bool DXCompileIsRaytracingStage(EShLanguage Stage) { return Stage >= EShLangRayGen && Stage <= EShLangCallable; }
 
 // Reads a whole file; the result of a failure as a Windows error.
 ZEL_HRESULT DXCompileReadFile(const std::string& Name, std::string& Text) {
@@ -196,26 +214,50 @@ ZEL_HRESULT DXCompileRun(const void* SourceText, uint32_t SourceSize, const char
     if (source.compare(0, 3, "\xEF\xBB\xBF") == 0) source.erase(0, 3);
 
     const std::string entry = DXCompileUtf8(EntryPoint);
+    const bool raytracing = DXCompileIsRaytracingStage(stage);
+    // A ray-tracing source may hold several functions: the entry point's is
+    // compiled as "main" (ZEL_RAYTRACING_<ENTRY> is defined for it).
+    const bool plainName = !entry.empty() && std::all_of(entry.begin(), entry.end(), [](char C) {
+        return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
+    });
+    if (raytracing && !plainName)
+        return DXCompileFail("error: entry point '" + entry + "' is no function name", ZEL_RT_E_INVALIDARG, Errors);
+    // The GLSL of a ray-tracing stage may share a file with HLSL: it is
+    // compiled as version 460 with ZEL_RAYTRACING defined (the HLSL
+    // compiles never define it), so each language's part can be guarded.
+    std::string preamble;
+    if (raytracing) {
+        preamble = "#extension GL_EXT_ray_tracing : require\n#define ZEL_RAYTRACING 1\n";
+        if (entry != "main") preamble += "#define " + entry + " main\n#define ZEL_RAYTRACING_" + entry + " 1\n";
+    }
     glslang::TShader shader(stage);
     const char* text = source.c_str();
     const int length = int(source.size());
     const char* name = fileName.c_str();
     shader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
-    // The GPU layer starts every stage at "main": the entry point is renamed.
-    shader.setEntryPoint("main");
-    shader.setSourceEntryPoint(entry.c_str());
-    shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
-    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    shader.setHlslIoMapping(true);
-    shader.setNoStorageFormat(true);
-    shader.setShiftBinding(glslang::EResUbo, 0);
-    shader.setShiftBinding(glslang::EResTexture, 32);
-    shader.setShiftBinding(glslang::EResUav, 64);
-    shader.setShiftBinding(glslang::EResSampler, 96);
-    const auto messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl);
+    if (raytracing) {
+        shader.setPreamble(preamble.c_str());
+        shader.setEnvInput(glslang::EShSourceGlsl, stage, glslang::EShClientVulkan, 100);
+        shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_2);
+        shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_5);
+    } else {
+        // The GPU layer starts every stage at "main": the entry point is renamed.
+        shader.setEntryPoint("main");
+        shader.setSourceEntryPoint(entry.c_str());
+        shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
+        shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+        shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+        shader.setHlslIoMapping(true);
+        shader.setNoStorageFormat(true);
+        shader.setShiftBinding(glslang::EResUbo, 0);
+        shader.setShiftBinding(glslang::EResTexture, 32);
+        shader.setShiftBinding(glslang::EResUav, 64);
+        shader.setShiftBinding(glslang::EResSampler, 96);
+    }
+    const auto messages =
+        EShMessages(EShMsgSpvRules | EShMsgVulkanRules | (raytracing ? EShMsgDefault : EShMsgReadHlsl));
     TDXCompileIncluder includer(fileName);
-    if (!shader.parse(GetDefaultResources(), 100, false, messages, includer))
+    if (!shader.parse(GetDefaultResources(), raytracing ? 460 : 100, raytracing, messages, includer))
         return DXCompileFail(std::string(shader.getInfoLog()) + shader.getInfoDebugLog(), ZEL_RT_E_FAIL, Errors);
 
     glslang::TProgram program;

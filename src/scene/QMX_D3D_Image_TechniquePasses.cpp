@@ -603,6 +603,13 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 }
         // Shadow-map passes, and motion-vector passes without a buffer, are not taken up.
         if (pass.IsShadowMapPass || pass.IsMotionVectorsPass) continue;
+        // Objects enter no acceleration structures yet, so a ray-traced pass
+        // has no scene to trace: it is left out and the others draw.
+        if (pass.IsRaytracingPass) {
+            complaints << FBasicObjectName + QStringLiteral(".Draw: ray-traced pass[") + QString::number(p) +
+                              QStringLiteral("] left out (no acceleration structures of the scene)");
+            continue;
+        }
         // The depth buffer the preceding pass drew, kept at the slot it asks for.
         int32_t depthSlot = -1, depthSlotIndex = -1;
         if (QMX_PrecedingPassDepthSlot(T, p, S, state, depthSlot, depthSlotIndex) && depthSlot >= 0 && depthSlot < 4)

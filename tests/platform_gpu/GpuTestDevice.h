@@ -23,9 +23,18 @@ struct GpuMessages {
 
 class GpuTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { OpenDevice(DeviceRaytracing); }
+    // Closes the device and opens it again as one without ray tracing (the
+    // path of devices that have none).
+    void ReopenWithoutRaytracing() {
+        if (Device) Device->WaitIdle();
+        Device.reset();
+        OpenDevice(false);
+    }
+    void OpenDevice(bool Raytracing) {
         zelgpu::TGpuDeviceOptions options;
         options.EnableValidation = true;
+        options.Raytracing = Raytracing;
         auto messages = Messages;
         options.DebugMessage = [messages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
@@ -64,6 +73,9 @@ protected:
         return event.Wait(TimeoutMS);
     }
 
+    // False (set before SetUp, in a fixture's constructor): the device opens
+    // without ray tracing.
+    bool DeviceRaytracing = true;
     std::shared_ptr<GpuMessages> Messages = std::make_shared<GpuMessages>();
     zelgpu::TGpuDevicePtr Device;
 };

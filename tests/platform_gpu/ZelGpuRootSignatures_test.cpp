@@ -1,5 +1,5 @@
 // Root signatures beyond what one push-descriptor set holds: register space
-// 1, unbounded ranges and more than 128 bytes of root constants, in the
+// 1, unbounded ranges and more root constants than the device pushes, in the
 // shapes the renderer makes at device creation (validation layer on).
 #include "platform_gpu/GpuTestDevice.h"
 
@@ -64,7 +64,7 @@ struct TLayoutCase {
 // each is made; those beyond one push set, or with a range of several
 // read-write textures (each of its registers has a binding of its own as
 // well), bind sets of their own, the 152 bytes of the soft-edge constants go to a uniform
-// buffer, and an unbounded range holds what the device's per-stage limits
+// buffer where they exceed the device's push constants, and an unbounded range holds what the device's per-stage limits
 // leave.
 TEST_F(GpuTest, TheRenderersRootSignaturesAreMade) {
     constexpr auto Srv = TGpuDescriptorRangeType::Srv;
@@ -73,6 +73,9 @@ TEST_F(GpuTest, TheRenderersRootSignaturesAreMade) {
     const auto aniso = [](uint32_t R, TGpuTextureAddressMode A) { return Sampler(R, TGpuFilter::Anisotropic, A); };
     const TGpuStaticSamplerDesc pointBorder = Sampler(0, TGpuFilter::MinMagMipPoint, TGpuTextureAddressMode::Border);
     constexpr uint32_t unbounded = GPU_DESCRIPTOR_RANGE_UNBOUNDED;
+    // The soft-edge constants (152 bytes) are pushed where they fit the
+    // device's push constants (128 bytes on older drivers, 256 on newer).
+    const bool softedgeInBuffer = 38 * 4 > Device->GetFeatures().MaxPushConstantBytes;
     for (const uint32_t maxUnbounded : {GPU_MAX_UNBOUNDED_DESCRIPTORS, 100u}) {
         const uint32_t maxUavs = maxUnbounded == 100 ? 8 : 36;
         SCOPED_TRACE("unbounded at most " + std::to_string(maxUnbounded));
@@ -93,7 +96,7 @@ TEST_F(GpuTest, TheRenderersRootSignaturesAreMade) {
              {Constants(38), Table(softedge)},
              {aniso(0, TGpuTextureAddressMode::Clamp), aniso(1, TGpuTextureAddressMode::Border)},
              false,
-             true},
+             softedgeInBuffer},
             {"2D", {Constants(14)}, {}, false, false},
             {"Compute_MSAADepthResolve", {Table(msaa)}, {}, true, false},
             {"Compute_RGB_to_YUV", {Constants(14), Table(yuv)}, {}, false, false},
@@ -130,9 +133,10 @@ TEST_F(GpuTest, TheRenderersRootSignaturesAreMade) {
             EXPECT_EQ(root->ConstantsInUniformBuffers(), c.ConstantsInBuffer);
         }
     }
-    // Soft edge: its constants are a uniform buffer at b0 (binding 0), no
-    // push constants; its unbounded textures hold many, and so do the
-    // objects' beside their other descriptors.
+    // Soft edge, made as the renderer makes it (constants in uniform
+    // buffers): its constants are a uniform buffer at b0 (binding 0), no
+    // push constants, on every device; its unbounded textures hold many, and
+    // so do the objects' beside their other descriptors.
     const std::vector<TGpuDescriptorRange> softedge = {Range(Srv, GPU_DESCRIPTOR_RANGE_UNBOUNDED, 0)};
     const std::vector<TGpuRootParameter> params = {Constants(38), Table(softedge)};
     TGpuRootSignatureDesc desc;
@@ -140,6 +144,11 @@ TEST_F(GpuTest, TheRenderersRootSignaturesAreMade) {
     desc.pParameters = params.data();
     TGpuRootSignaturePtr root;
     ASSERT_EQ(Device->CreateRootSignature(desc, root), GPU_S_OK);
+    EXPECT_EQ(root->PushConstantBytes(), softedgeInBuffer ? 0u : 152u);
+    desc.Flags = GPU_ROOT_SIGNATURE_FLAG_ZEL_CONSTANTS_IN_UNIFORM_BUFFERS;
+    ASSERT_EQ(Device->CreateRootSignature(desc, root), GPU_S_OK);
+    desc.Flags = 0;
+    EXPECT_TRUE(root->ConstantsInUniformBuffers());
     EXPECT_EQ(root->PushConstantBytes(), 0u);
     EXPECT_EQ(root->BindingDescriptorCount(0, GPU_BINDING_SHIFT_CBV), 1u);
     const uint32_t textures = root->BindingDescriptorCount(0, GPU_BINDING_SHIFT_SRV);
@@ -171,7 +180,10 @@ TEST_F(GpuTest, RootSignaturesBeyondTheLimitsAreRefused) {
     const std::vector<TGpuDescriptorRange> afterUnbounded = {
         Range(TGpuDescriptorRangeType::Srv, GPU_DESCRIPTOR_RANGE_UNBOUNDED, 0),
         Range(TGpuDescriptorRangeType::Srv, 1, 8)};
-    const std::vector<TGpuDescriptorRange> tooMany = {Range(TGpuDescriptorRangeType::Srv, 100000, 0)};
+    // One sampled image more than a stage of the device reaches.
+    const uint32_t sampledLimit = Device->GetFeatures().MaxSampledImagesPerStage;
+    ASSERT_LT(sampledLimit, GPU_DESCRIPTOR_RANGE_UNBOUNDED - 1);
+    const std::vector<TGpuDescriptorRange> tooMany = {Range(TGpuDescriptorRangeType::Srv, sampledLimit + 1, 0)};
     const std::vector<TGpuDescriptorRange> overlap = {Range(TGpuDescriptorRangeType::Srv, 4, 0),
                                                       Range(TGpuDescriptorRangeType::Srv, 1, 2)};
     const struct {

@@ -113,13 +113,17 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     EXPECT_TRUE(Renderer->FD3D12_VertexData_Quad_Object.IsNotNil());
     const size_t rangeStart = Renderer->FD3D12_DescriptorHeap_CPU_RTV_RTs->DescriptorHandle(0).ptr;
 
-    // The root signatures: all but the five of ray tracing (this device has
-    // none), the objects' range offsets, the foundation's compute pointers.
+    // The root signatures: all, the five of ray tracing where the device
+    // has it; the objects' range offsets, the foundation's compute pointers.
+    const bool raytracing = Renderer->FD3D12_FeatureDataSet.Options5.RaytracingTier != 0;
+    ASSERT_TRUE(Renderer->FD3D12_Device);
+    EXPECT_EQ(raytracing, Renderer->FD3D12_Device->SupportsRaytracing());
     const std::vector<TQMX_Renderer_D3D12_RootSignature*> roots = Renderer->D3D12_RootSignatureRecords();
     ASSERT_EQ(roots.size(), 16u);
     for (size_t i = 0; i < roots.size(); ++i)
-        EXPECT_EQ(roots[i]->IsNotNil(), i < 11) << roots[i]->DebugName.toStdString() << " #" << i;
-    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Renderer_Initialize: root signatures made: 11")));
+        EXPECT_EQ(roots[i]->IsNotNil(), i < 11 || raytracing) << roots[i]->DebugName.toStdString() << " #" << i;
+    EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Renderer_Initialize: root signatures made: ") +
+                                              QString::number(raytracing ? 16 : 11)));
     EXPECT_EQ(Renderer->FD3D12_RootSignature_SoftedgeWarp.RootSignature->PushConstantBytes(), 0u)
         << "its 152 bytes of constants are a uniform buffer";
     EXPECT_EQ(Renderer->FD3D12_RootSignature_Objects_Graphics.RootSignature->PushConstantBytes(), 88u);

@@ -37,6 +37,7 @@ protected:
         environment.CreatePresetManagers = PresetManagers;
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, environment);
         Renderer->FD3D12_EnableValidation = true;
+        Renderer->FD3D12_AllowRaytracing = Raytracing;
         Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
@@ -53,6 +54,9 @@ protected:
         };
         SetShaderServices(shaders);
     }
+    // False: the device opens without ray tracing (the path of devices
+    // that have none).
+    bool Raytracing = true;
     static QString BuiltShaderFolder() { return zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders"); }
     void TearDown() override {
         Surfaces.clear();

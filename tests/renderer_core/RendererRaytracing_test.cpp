@@ -8,9 +8,15 @@
 #include "renderer/core/QMX_D3D12_DXRState.h"
 #include "renderer/core/QMX_D3D12_DXR_RASSBT_Manager.h"
 #include "renderer/core/QMX_D3D12_DXR_ShaderBindingTable.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -67,6 +73,16 @@ TQMX_DXR_StateObjectFactory RecordingFactory(RecordedPipeline& Rec) {
         return HRESULT(0);
     };
 }
+
+class FourBytes : public IDxcBlob {
+public:
+    void* GetBufferPointer() override { return Bytes; }
+    size_t GetBufferSize() override { return sizeof Bytes; }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    ~FourBytes() override = default;
+    uint8_t Bytes[4] = {};
+};
 
 struct DXRStateCase {
     const char* Name;
@@ -159,6 +175,52 @@ TEST(DXRState, ExportListsAndSubObjectsFollowLibrariesHitGroupsAndAssociations) 
         EXPECT_EQ(rec.Types.back(), T::RaytracingPipelineConfig) << c.Name;
         EXPECT_EQ(log.CountContaining(QStringLiteral("TQMX_D3D12_DXRState[Tech.Pass0]: Get stacksize: 01.234.567")), 1)
             << c.Name;
+    }
+}
+
+// A technique's pass: ray generation and miss get their local root
+// signatures, hit functions gather into groups named in order; a group
+// closes when a kind repeats and is made only with a closest hit.
+TEST(DXRState, ATechniquesPassGathersItsHitFunctionsIntoHitGroups) {
+    using F = TQMX_D3D12_ShaderFunctionType;
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<F, const char*>> Functions;
+        std::vector<std::string> Exports;
+        std::vector<std::vector<std::string>> Associations;
+    };
+    const Case cases[] = {
+        {"ray generation, miss, closest hit",
+         {{sft_DXR_RayGenShader, "RG"}, {sft_DXR_MissShader, "MS"}, {sft_DXR_HitClosestShader, "CH"}},
+         {"RG", "MS", "HitGroup0"},
+         {{"RG"}, {"MS"}, {"HitGroup0"}}},
+        {"closest, any, closest hit",
+         {{sft_DXR_RayGenShader, "RG"},
+          {sft_DXR_HitClosestShader, "CH"},
+          {sft_DXR_HitAnyShader, "AH"},
+          {sft_DXR_HitClosestShader, "CH2"}},
+         {"RG", "HitGroup0", "HitGroup1"},
+         {{"RG"}, {"HitGroup0"}, {"HitGroup1"}}},
+        {"an intersection alone makes no group",
+         {{sft_DXR_RayGenShader, "RG"}, {sft_DXR_HitIntersectionShader, "IS"}},
+         {"RG", "IS"},
+         {{"RG"}}},
+    };
+    for (const Case& c : cases) {
+        TQMX_DXR_StateRequest request;
+        request.StateName = QStringLiteral("Tech");
+        request.MaxRecursionDepth = 2;
+        // Code of four bytes for each function (the factory reads none of it).
+        for (const auto& [type, name] : c.Functions)
+            request.Functions.push_back({type, QString::fromLatin1(name), std::make_shared<FourBytes>()});
+        RecordedPipeline rec;
+        TGpuStateObjectPtr object;
+        TGpuStateObjectPropertiesPtr props;
+        EXPECT_EQ(QMX_DXR_MakeTechniqueState(request, object, props, RecordingFactory(rec)), S_OK) << c.Name;
+        EXPECT_TRUE(object && props) << c.Name;
+        EXPECT_EQ(rec.ShaderConfigExports, c.Exports) << c.Name;
+        // The builder's own empty local signature comes last, associated with nothing.
+        EXPECT_EQ(rec.LocalAssociations, c.Associations) << c.Name;
     }
 }
 
@@ -402,10 +464,11 @@ class RaytracingGpuTest : public rendertest::RendererGpuTest {};
 }  // namespace
 
 TEST_F(RaytracingGpuTest, TheDeviceRefusesRayTracingAndTheStructuresAreBuiltOnTheFake) {
+    Raytracing = false;
     MakeGpuRenderer();
     TQMX_D3D_Renderer& R = *Renderer;
     zeltest::LogCapture log;
-    // The machine's device: no pipeline, no sizes; the pass is skipped.
+    // A device without ray tracing: no pipeline, no sizes; the pass is skipped.
     TQMX_D3D12_DXRState state(QStringLiteral("Tech.Pass0"), nullptr);
     state.DXRState_AddLibrary(nullptr, {QStringLiteral("RayGen")});
     EXPECT_EQ(state.DXRState_Generate(), GPU_ERROR_UNSUPPORTED);
@@ -573,4 +636,277 @@ TEST_F(RaytracingGpuTest, AUserObjectPreparesBuildsAndReleasesItsBindingTablesTh
     EXPECT_TRUE(m.SBTs().PassSBT.empty());
     EXPECT_EQ(m.DescriptorsBuffer(), nullptr);
     EXPECT_EQ(user.DXR_Active_DispatchDesc(), nullptr);
+}
+
+// On a device with ray tracing the frame's top level is built by the device
+// (own record and an included object's, five instances), once a frame, and
+// its view names the structure.
+TEST_F(RaytracingGpuTest, TheFramesTopLevelIsBuiltOnADeviceWithRayTracing) {
+    MakeGpuRenderer();
+    TQMX_D3D_Renderer& R = *Renderer;
+    ASSERT_TRUE(R.DXR_Supported());
+    zeltest::LogCapture log;
+    ManagerWorld w;
+    w.Manager.Renderer = &R;
+    w.Manager.Generator_TLAS().PrebuildInfo = nullptr;  // the device's sizes
+    FillRecord(*w.Manager.OwnRASSBTptr(), 2, 0x1000, ManagerWorld::Frame);
+    FillRecord(w.Other(7), 3, 0x8000, ManagerWorld::Frame);
+    w.Manager.AddressToUse_Add(7, 1);
+    TQMX_D3D12_Renderer_CommandManager* cm = R.FD3D12_CommandManager_Graphics;
+    ASSERT_TRUE(cm->Lock(0xFFFFFFFF));
+    ASSERT_EQ(cm->CommandList_BeginRecording(), S_OK);
+    EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV))
+        << log.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV)) << "a second head of the frame";
+    EXPECT_GE(cm->CommandList_EndRecordingAndExecute(true, false, nullptr), 0);
+    cm->Unlock();
+    const TQMX_Renderer_RASBuffer& tlas = w.Manager.TLAS_Result();
+    ASSERT_FALSE(tlas.IsNil());
+    EXPECT_EQ(tlas.BufferLocationGPU % GPU_RAYTRACING_AS_BYTE_ALIGNMENT, 0u);
+    ASSERT_TRUE(tlas.SRVData.IsSet);
+    const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(tlas.SRVData.SRVDescriptorHandle12.ptr);
+    EXPECT_EQ(slot->Dimension, TGpuViewDimension::RaytracingAccelerationStructure);
+    EXPECT_EQ(slot->Offset, tlas.BufferLocationGPU);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("error")), 0) << log.Texts().join(u'\n').toStdString();
+}
+
+namespace {
+
+// An effect file's ray-tracing pass: one ray per pixel along +z from the
+// plane z = -1; the closest hit writes red, the miss blue. The HLSL of the
+// file's graphics pass stays outside the stages' compiles.
+const char* const kRayEffectSource = R"(
+#ifndef ZEL_RAYTRACING
+float4 PS_Unused() : SV_Target { return float4(0, 0, 0, 1); }
+#elif defined(ZEL_RAYTRACING_RG)
+layout(set = 1, binding = 32) uniform accelerationStructureEXT Scene;
+layout(set = 1, binding = 64, rgba8) writeonly uniform image2D Output;
+layout(location = 0) rayPayloadEXT vec4 Colour;
+void RG() {
+    const vec2 at = (vec2(gl_LaunchIDEXT.xy) + 0.5) / vec2(gl_LaunchSizeEXT.xy) * 2.0 - 1.0;
+    Colour = vec4(0.0);
+    traceRayEXT(Scene, gl_RayFlagsOpaqueEXT, 0xFF, 0, 0, 0, vec3(at, -1.0), 0.001, vec3(0.0, 0.0, 1.0), 100.0, 0);
+    imageStore(Output, ivec2(gl_LaunchIDEXT.xy), Colour);
+}
+#elif defined(ZEL_RAYTRACING_MS)
+layout(location = 0) rayPayloadInEXT vec4 Colour;
+void MS() { Colour = vec4(0.0, 0.0, 1.0, 1.0); }
+#else
+layout(location = 0) rayPayloadInEXT vec4 Colour;
+void CH() { Colour = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)";
+const char* const kRayEffect =
+    "#include \"Ray.hlsl\"\ntechnique Ray\npass R\nZEL_Pass_DXR_MaxRecursionDepth: 1\n"
+    "RayGenShader = compile rgen_6_3 RG();\nMissShader = compile rmiss_6_3 MS();\n"
+    "ClosestHitShader = compile rchit_6_3 CH();\n";
+
+// Whether pixel (X, Y) of a Size x Size launch lies inside the triangle
+// (-0.5, -0.5), (0.5, -0.5), (0, 0.5) by at least a margin, outside by it,
+// or too near an edge to judge (0).
+int RayTriangleSide(uint32_t X, uint32_t Y, uint32_t Size) {
+    const float x = (X + 0.5f) / Size * 2 - 1, y = (Y + 0.5f) / Size * 2 - 1;
+    const float v[3][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.0f, 0.5f}};
+    bool inside = true;
+    float least = 1e9f;
+    for (int e = 0; e < 3; ++e) {
+        const float* a = v[e];
+        const float* b = v[(e + 1) % 3];
+        const float ex = b[0] - a[0], ey = b[1] - a[1];
+        const float d = (ex * (y - a[1]) - ey * (x - a[0])) / std::sqrt(ex * ex + ey * ey);
+        inside = inside && d >= 0;
+        least = std::min(least, std::fabs(d));
+    }
+    return least < 0.03f ? 0 : inside ? 1 : -1;
+}
+
+// With the renderer-tools library, which compiles the effect file.
+class RaytracingEffectTest : public RaytracingGpuTest {
+protected:
+    void SetUp() override {
+        RaytracingGpuTest::SetUp();
+        QString text;
+        ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), text))
+            << text.toStdString();
+    }
+    void TearDown() override {
+        RaytracingGpuTest::TearDown();
+        ZEL_Renderer_Tools_Dll_Unload();
+    }
+};
+
+}  // namespace
+
+// A technique of an effect file makes its ray-tracing pipeline through the
+// renderer (the renderer's global and local root signatures, hit group
+// "HitGroup0"); traced over a triangle into a target, every pixel is the
+// closest hit's colour inside the triangle and the miss's outside.
+TEST_F(RaytracingEffectTest, AnEffectFilesRayTracedPassWritesItsHitAndMissColours) {
+    MakeGpuRenderer();
+    TQMX_D3D_Renderer& R = *Renderer;
+    ASSERT_TRUE(R.DXR_Supported());
+    QTemporaryDir dir;
+    for (const auto& [name, text] :
+         {std::pair<const char*, const char*>{"Ray.hlsl", kRayEffectSource}, {"Ray.zelfx", kRayEffect}}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    zeltest::LogCapture log;
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl user(R.ShaderManager(), QStringLiteral("Ray"));
+    user.SetBaseRootSignature_Compute(&R.FD3D12_RootSignature_Objects_DXR_Global_Base);
+    ASSERT_TRUE(
+        user.Init(dir.filePath(QStringLiteral("Ray.zelfx")), QStringLiteral("Ray"), nullptr, cInfiniteWaitingTime));
+    ASSERT_TRUE(user.BeginUsage_IfValid(&R.FD3D12_RootSignature_Objects_DXR_Global_Base, 30000, true))
+        << log.Texts().join(u'\n').toStdString();
+    const IQMX_Renderer_D3D12_RenderState state = user.GetRenderState_Pass(0);
+    user.EndUsage();
+    ASSERT_TRUE(state && state->DXRStateObject && state->DXRStateObjectProperties)
+        << log.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(state->IsValid());
+    EXPECT_EQ(log.CountContaining(QStringLiteral("->DXRState_Generate SUCCESS")), 1);
+    const TGpuStateObjectProperties& props = *state->DXRStateObjectProperties;
+    ASSERT_NE(props.GetShaderIdentifier("RG"), nullptr);
+    ASSERT_NE(props.GetShaderIdentifier("MS"), nullptr);
+    ASSERT_NE(props.GetShaderIdentifier("HitGroup0"), nullptr);
+
+    TGpuDevice& device = *R.FD3D12_Device;
+    const auto buffer = [&](TGpuHeapType Type, uint64_t Bytes, TGpuResourceStates State) {
+        TGpuHeapProperties heap;
+        heap.Type = Type;
+        TGpuResourceDesc desc = TGpuResourceDesc::Buffer(Bytes);
+        if (Type == TGpuHeapType::Default) desc.Flags = GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+        TGpuResourcePtr out;
+        EXPECT_EQ(device.CreateCommittedResource(heap, 0, desc, State, nullptr, out), S_OK);
+        return out;
+    };
+    const auto fill = [](const TGpuResourcePtr& B, const void* Data, size_t Bytes) {
+        void* p = nullptr;
+        ASSERT_EQ(B->Map(0, nullptr, &p), S_OK);
+        std::memcpy(p, Data, Bytes);
+        B->Unmap(0, nullptr);
+    };
+    // The triangle's bottom level and one instance of it.
+    const float triangle[3][3] = {{-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.0f, 0.5f, 0.0f}};
+    TGpuResourcePtr vertices = buffer(TGpuHeapType::Upload, sizeof triangle, GPU_RESOURCE_STATE_GENERIC_READ);
+    fill(vertices, triangle, sizeof triangle);
+    TGpuRaytracingGeometryDesc geometry;
+    geometry.Flags = 1;
+    geometry.Triangles.VertexFormat = TGpuFormat(6);  // R32G32B32_FLOAT
+    geometry.Triangles.VertexBufferStart = vertices->GetGPUVirtualAddress();
+    geometry.Triangles.VertexBufferStride = 12;
+    geometry.Triangles.VertexCount = 3;
+    TGpuRaytracingASInputs bottom;
+    bottom.NumDescs = 1;
+    bottom.pGeometryDescs = &geometry;
+    TGpuRaytracingASPrebuildInfo bottomSizes, topSizes;
+    ASSERT_EQ(device.GetRaytracingAccelerationStructurePrebuildInfo(bottom, bottomSizes), S_OK);
+    TGpuResourcePtr blas = buffer(TGpuHeapType::Default, bottomSizes.ResultDataMaxSizeInBytes,
+                                  GPU_RESOURCE_STATE_RAYTRACING_ACCELERATION_STRUCTURE);
+    struct {
+        float Transform[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+        uint32_t IdAndMask = 0xFFu << 24;
+        uint32_t ContributionAndFlags = GPU_RAYTRACING_INSTANCE_FLAG_TRIANGLE_CULL_DISABLE << 24;
+        uint64_t AccelerationStructure = 0;
+    } instance;
+    static_assert(sizeof instance == GPU_RAYTRACING_INSTANCE_DESC_SIZE);
+    instance.AccelerationStructure = blas->GetGPUVirtualAddress();
+    TGpuResourcePtr instances = buffer(TGpuHeapType::Upload, sizeof instance, GPU_RESOURCE_STATE_GENERIC_READ);
+    fill(instances, &instance, sizeof instance);
+    TGpuRaytracingASInputs top;
+    top.Type = TGpuRaytracingASType::TopLevel;
+    top.NumDescs = 1;
+    top.InstanceDescs = instances->GetGPUVirtualAddress();
+    ASSERT_EQ(device.GetRaytracingAccelerationStructurePrebuildInfo(top, topSizes), S_OK);
+    TGpuResourcePtr tlas = buffer(TGpuHeapType::Default, topSizes.ResultDataMaxSizeInBytes,
+                                  GPU_RESOURCE_STATE_RAYTRACING_ACCELERATION_STRUCTURE);
+    const uint64_t scratchBytes = std::max(bottomSizes.ScratchDataSizeInBytes, topSizes.ScratchDataSizeInBytes);
+    TGpuResourcePtr scratch = buffer(TGpuHeapType::Default, scratchBytes, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+    TGpuResourcePtr scratch2 = buffer(TGpuHeapType::Default, scratchBytes, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+
+    // The tables: ray generation at 0, miss at 64, the hit group at 128.
+    TGpuResourcePtr tables = buffer(TGpuHeapType::Upload, 256, GPU_RESOURCE_STATE_GENERIC_READ);
+    {
+        void* p = nullptr;
+        ASSERT_EQ(tables->Map(0, nullptr, &p), S_OK);
+        for (const auto& [name, at] : {std::pair<const char*, int>{"RG", 0}, {"MS", 64}, {"HitGroup0", 128}})
+            std::memcpy(static_cast<uint8_t*>(p) + at, props.GetShaderIdentifier(name),
+                        GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES);
+        tables->Unmap(0, nullptr);
+    }
+    constexpr uint32_t kSize = 16;
+    const uint64_t base = tables->GetGPUVirtualAddress();
+    TGpuDispatchRaysDesc rays;
+    rays.RayGenerationShaderRecord = {base, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES};
+    rays.MissShaderTable = {base + 64, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES};
+    rays.HitGroupTable = {base + 128, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES, GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES};
+    rays.Width = kSize;
+    rays.Height = kSize;
+    rays.Depth = 1;
+
+    // The target at the global table's first UAV, the top level at its SRV.
+    const TGpuResourceDesc targetDesc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1, 1,
+                                                                GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+    TGpuResourcePtr target;
+    ASSERT_EQ(device.CreateCommittedResource({}, 0, targetDesc, GPU_RESOURCE_STATE_UNORDERED_ACCESS, nullptr, target),
+              S_OK);
+    const uint32_t uavAt = R.FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs;
+    const uint32_t srvAt = R.FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs;
+    TGpuDescriptorHeapPtr heap;
+    ASSERT_EQ(device.CreateDescriptorHeap(
+                  {TGpuDescriptorHeapType::CbvSrvUav, srvAt + 1, GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0}, heap),
+              S_OK);
+    const uint32_t step = device.GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
+    const size_t start = heap->GetCPUDescriptorHandleForHeapStart().ptr;
+    for (uint32_t i = 0; i < srvAt; ++i)
+        device.CreateUnorderedAccessView(target.get(), nullptr, {start + size_t(step) * i});
+    TGpuShaderResourceViewDesc tlasView;
+    tlasView.ViewDimension = TGpuViewDimension::RaytracingAccelerationStructure;
+    tlasView.Location = tlas->GetGPUVirtualAddress();
+    device.CreateShaderResourceView(nullptr, &tlasView, {start + size_t(step) * srvAt});
+    EXPECT_EQ(uavAt, 0u);
+    TGpuPlacedSubresourceFootprint fp;
+    uint64_t total = 0;
+    device.GetCopyableFootprints(targetDesc, 0, 1, 0, &fp, nullptr, nullptr, &total);
+    TGpuResourcePtr readback = buffer(TGpuHeapType::Readback, total, GPU_RESOURCE_STATE_COPY_DEST);
+
+    RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
+        TGpuGraphicsCommandList& list = *L.CommandList;
+        ASSERT_EQ(list.BuildRaytracingAccelerationStructure(bottom, blas->GetGPUVirtualAddress(),
+                                                            scratch->GetGPUVirtualAddress(), 0),
+                  S_OK);
+        list.UAVBarrier(nullptr);
+        ASSERT_EQ(list.BuildRaytracingAccelerationStructure(top, tlas->GetGPUVirtualAddress(),
+                                                            scratch2->GetGPUVirtualAddress(), 0),
+                  S_OK);
+        TGpuDescriptorHeap* heaps[] = {heap.get()};
+        list.SetDescriptorHeaps(1, heaps);
+        list.SetComputeRootSignature(R.FD3D12_RootSignature_Objects_DXR_Global_Base.RootSignature.get());
+        list.SetComputeRootDescriptorTable(0, heap->GetGPUDescriptorHandleForHeapStart());
+        ASSERT_EQ(list.SetPipelineState1(state->DXRStateObject.get()), S_OK);
+        ASSERT_EQ(list.DispatchRays(rays), S_OK);
+        TGpuResourceTransitionBarrier toCopy{target.get(), GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES,
+                                             GPU_RESOURCE_STATE_UNORDERED_ACCESS, GPU_RESOURCE_STATE_COPY_SOURCE};
+        list.ResourceBarrier(1, &toCopy);
+        TGpuTextureCopyLocation back{readback.get(), TGpuTextureCopyType::PlacedFootprint, 0, fp};
+        TGpuTextureCopyLocation tex{target.get(), TGpuTextureCopyType::SubresourceIndex, 0, {}};
+        list.CopyTextureRegion(&back, 0, 0, 0, &tex, nullptr);
+    });
+    void* p = nullptr;
+    ASSERT_EQ(readback->Map(0, nullptr, &p), S_OK);
+    int hits = 0, misses = 0;
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const int side = RayTriangleSide(x, y, kSize);
+            if (side == 0) continue;
+            const uint8_t* px = static_cast<const uint8_t*>(p) + fp.Offset + y * fp.Footprint.RowPitch + x * 4;
+            const std::array<uint8_t, 4> want =
+                side > 0 ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 0, 255, 255};
+            EXPECT_EQ((std::array<uint8_t, 4>{px[0], px[1], px[2], px[3]}), want) << "pixel " << x << ", " << y;
+            (side > 0 ? hits : misses)++;
+        }
+    readback->Unmap(0, nullptr);
+    EXPECT_GT(hits, 20);
+    EXPECT_GT(misses, 100);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("FAILED")), 0) << log.Texts().join(u'\n').toStdString();
 }

@@ -35,13 +35,15 @@ TEST_F(FeatureDataSet, FollowsWhatTheDeviceReports) {
     EXPECT_EQ(set.Options1.WaveLaneCountMax & (set.Options1.WaveLaneCountMax - 1), 0u);
     EXPECT_EQ(set.Options5.RaytracingTier, Device->SupportsRaytracing() ? 10 : 0);
 
+    // Binding tier 3 and level 12_0 only with descriptor indexing (and, for
+    // 12_0, logic operations and typed loads), whichever driver runs.
+    EXPECT_EQ(set.Options.ResourceBindingTier, f.DescriptorIndexing ? 3 : 1);
+    const bool level12 = f.LogicOp && f.DescriptorIndexing && f.StorageImageExtendedFormats;
+    EXPECT_EQ(set.FeatureLevels.MaxSupportedFeatureLevel == 0xc000, level12);
+    EXPECT_EQ(set.Options1.WaveOps, f.SubgroupOperations);
+
     if (Device->GetAdapterDesc().IsSoftware) {
-        // The CPU driver: no descriptor indexing (binding tier 1), no ray
-        // tracing, 64-bit integers and wave operations in shaders.
-        EXPECT_FALSE(f.DescriptorIndexing);
-        EXPECT_EQ(set.Options.ResourceBindingTier, 1);
-        EXPECT_LT(set.FeatureLevels.MaxSupportedFeatureLevel, 0xc000);
-        EXPECT_EQ(set.Options5.RaytracingTier, 0);
+        // The CPU driver: 64-bit integers and wave operations in shaders.
         EXPECT_TRUE(set.Options1.Int64ShaderOps);
         EXPECT_TRUE(set.Options1.WaveOps);
     }

@@ -65,6 +65,7 @@ TEST(DXRGenerators, SizesAreAlignedAndStay64Bit) {
 }
 
 TEST_F(RendererGpuTest, InstanceDescriptorsCarryTheStoredIDs) {
+    ReopenWithoutRaytracing();
     zeltest::LogCapture log;
     TGpuResourcePtr blasResult, upload;
     ASSERT_EQ(Device->CreateCommittedResource({TGpuHeapType::Default}, 0, TGpuResourceDesc::Buffer(4096),
@@ -109,6 +110,73 @@ TEST_F(RendererGpuTest, InstanceDescriptorsCarryTheStoredIDs) {
     EXPECT_EQ(log.CountContaining(QStringLiteral("ComputeASBufferSizes needs to be called before Build")), 1);
     ReleaseAndNil_Interface(blasResult);
     ReleaseAndNil_Interface(upload);
+    tlas.Reset(true, true);
+    EXPECT_TRUE(PassFrames());
+}
+
+// On a device with ray tracing the generators size their structures by the
+// driver and record builds and updates that run (validation layer on).
+TEST_F(RendererGpuTest, TheGeneratorsBuildAndUpdateOnADeviceWithRayTracing) {
+    ASSERT_TRUE(Device->SupportsRaytracing());
+    const auto buffer = [&](TGpuHeapType Heap, uint64_t Bytes, TGpuResourceStates State) {
+        TGpuResourcePtr r;
+        EXPECT_EQ(Device->CreateCommittedResource({Heap}, 0, TGpuResourceDesc::Buffer(Bytes), State, nullptr, r), S_OK);
+        return r;
+    };
+    const float triangle[9] = {-1, -1, 0, 1, -1, 0, 0, 1, 0};
+    TGpuResourcePtr vertices = buffer(TGpuHeapType::Upload, sizeof triangle, GPU_RESOURCE_STATE_GENERIC_READ);
+    void* p = nullptr;
+    ASSERT_EQ(vertices->Map(0, nullptr, &p), S_OK);
+    std::memcpy(p, triangle, sizeof triangle);
+    vertices->Unmap(0, nullptr);
+
+    TQMX_Renderer_DXR_BLAS_Generator blas;
+    blas.Init(QStringLiteral("Mesh"));
+    blas.AddVertexBuffer(vertices.get(), 0, 3, 12, nullptr, 0, 0, nullptr, 0, true);
+    uint64_t blasScratch = 0, blasResult = 0;
+    blas.ComputeASBufferSizes(Device.get(), false, blasScratch, blasResult);
+    EXPECT_GT(blasResult, 0u);
+    EXPECT_EQ(blasResult % GPU_RAYTRACING_AS_BYTE_ALIGNMENT, 0u);
+    TGpuResourcePtr blasBuffer =
+        buffer(TGpuHeapType::Default, blasResult, GPU_RESOURCE_STATE_RAYTRACING_ACCELERATION_STRUCTURE);
+    TGpuResourcePtr scratch =
+        buffer(TGpuHeapType::Default, std::max<uint64_t>(blasScratch, 1 << 16), GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+
+    TQMX_Renderer_DXR_TLAS_Generator tlas;
+    tlas.Init(QStringLiteral("Scene"));
+    TD3DXMATRIX m;
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+    tlas.AddInstance(blasBuffer, &m, 7, 0, 0);
+    uint64_t tlasScratch = 0, tlasResult = 0, descs = 0;
+    tlas.ComputeASBufferSizes(Device.get(), true, tlasScratch, tlasResult, descs);
+    EXPECT_GT(tlasResult, 0u);
+    ASSERT_LE(tlasScratch, uint64_t(1) << 16);
+    TGpuResourcePtr tlasBuffer =
+        buffer(TGpuHeapType::Default, tlasResult, GPU_RESOURCE_STATE_RAYTRACING_ACCELERATION_STRUCTURE);
+    TGpuResourcePtr instances = buffer(TGpuHeapType::Upload, descs, GPU_RESOURCE_STATE_GENERIC_READ);
+
+    auto queue = Queue(TGpuCommandListType::Direct);
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "update" : "build");
+        TGpuCommandAllocatorPtr allocator;
+        ASSERT_EQ(Device->CreateCommandAllocator(TGpuCommandListType::Direct, allocator), S_OK);
+        TGpuGraphicsCommandListPtr list;
+        ASSERT_EQ(Device->CreateCommandList(0, TGpuCommandListType::Direct, allocator.get(), nullptr, list), S_OK);
+        if (!update) EXPECT_TRUE(blas.Generate(list.get(), scratch.get(), blasBuffer.get(), false, nullptr));
+        m.m[3][0] = update ? 2.0f : 0.0f;
+        tlas.Reset(false, false);
+        tlas.AddInstance(blasBuffer, &m, 7, 0, 0);
+        tlas.ComputeASBufferSizes(Device.get(), true, tlasScratch, tlasResult, descs);
+        EXPECT_TRUE(tlas.Generate(list.get(), scratch.get(), tlasBuffer.get(), instances.get(), update,
+                                  update ? tlasBuffer.get() : nullptr));
+        ASSERT_EQ(list->Close(), S_OK);
+        TGpuGraphicsCommandList* lists[] = {list.get()};
+        ASSERT_EQ(queue->ExecuteCommandLists(1, lists), S_OK);
+        ASSERT_EQ(Device->WaitIdle(), S_OK);
+    }
+    ReleaseAndNil_Interface(blasBuffer);
+    ReleaseAndNil_Interface(tlasBuffer);
+    ReleaseAndNil_Interface(instances);
     tlas.Reset(true, true);
     EXPECT_TRUE(PassFrames());
 }

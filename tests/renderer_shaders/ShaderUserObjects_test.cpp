@@ -22,6 +22,7 @@
 #include "ShaderTestFiles.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -311,12 +312,56 @@ TEST_F(ShaderUserObjectDraw, WithoutRenderStatesAPassIsNotActivated) {
     EXPECT_EQ(DrawWith(user, target), 0xFFFFFFFFu);
 }
 
-// The machine's device has no ray tracing: a technique's ray-tracing pass is
-// not compiled and cannot be bound, its other passes can.
-TEST_F(ShaderUserObjectDraw, ARayTracingPassIsNotAvailableAndTheTechniquesOtherPassesBind) {
-    Write("Fill.hlsl", fillHLSL("0, 1, 0, 1") + QStringLiteral("void RG() {}\n"));
+// A technique's ray-tracing pass is not compiled and cannot be bound, its
+// other passes can: on a device without ray tracing and on one with it.
+class ShaderUserObjectDrawRaytracing : public ShaderUserObjectDraw, public ::testing::WithParamInterface<bool> {
+protected:
+    ShaderUserObjectDrawRaytracing() { DeviceRaytracing = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Devices, ShaderUserObjectDrawRaytracing, ::testing::Bool());
+
+// The effect's ray-tracing stages (GLSL beside the HLSL, each guarded).
+const char* const kRayStages = R"(
+#ifdef ZEL_RAYTRACING
+#if defined(ZEL_RAYTRACING_RG)
+layout(set = 1, binding = 32) uniform accelerationStructureEXT Scene;
+layout(set = 1, binding = 64, rgba8) writeonly uniform image2D Output;
+layout(location = 0) rayPayloadEXT vec4 Colour;
+void RG() {
+    traceRayEXT(Scene, 0, 0xFF, 0, 0, 0, vec3(0.0), 0.0, vec3(0.0, 0.0, 1.0), 1.0, 0);
+    imageStore(Output, ivec2(gl_LaunchIDEXT.xy), Colour);
+}
+#elif defined(ZEL_RAYTRACING_MS)
+layout(location = 0) rayPayloadInEXT vec4 Colour;
+void MS() { Colour = vec4(0.0, 0.0, 1.0, 1.0); }
+#else
+layout(location = 0) rayPayloadInEXT vec4 Colour;
+void CH() { Colour = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+#endif
+)";
+
+// A device without ray tracing compiles no ray-tracing pass; one with it
+// compiles the pass's stages and hands them, in order and with the pass's
+// settings, to the maker of ray-tracing pipelines (the renderer core's,
+// which this library does not link: here one that refuses). Either way
+// the technique's other passes bind.
+TEST_P(ShaderUserObjectDrawRaytracing, ARayTracingPassGetsItsStagesOrIsNotAvailableAndTheOtherPassesBind) {
+    std::vector<TQMX_DXR_StateRequest> requests;
+    QMX_DXR_SetStateMaker(
+        [&](const TQMX_DXR_StateRequest& Request, TGpuStateObjectPtr&, TGpuStateObjectPropertiesPtr&) {
+            requests.push_back(Request);
+            return E_FAIL;
+        });
+    auto unset = qScopeGuard([] { QMX_DXR_SetStateMaker(nullptr); });
+    Write("Fill.hlsl", QStringLiteral("#ifndef ZEL_RAYTRACING\n") + fillHLSL("0, 1, 0, 1") +
+                           QStringLiteral("#endif\n") + QString::fromLatin1(kRayStages));
     Write("Rt.zelfx", "#include \"Fill.hlsl\"\n" + QString(kFillEffect) +
-                          QStringLiteral("pass R\nRayGenShader = compile lib_6_3 RG();\n"));
+                          QStringLiteral("pass R\nZEL_Pass_DXR_MaxRecursionDepth: 1\n"
+                                         "RayGenShader = compile rgen_6_3 RG();\n"
+                                         "MissShader = compile rmiss_6_3 MS();\n"
+                                         "ClosestHitShader = compile rchit_6_3 CH();\n"));
     TQMX_Renderer_Texture& target = MakeTexture("Green", 16, 16, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
     TQMX_Renderer_Surface surface;
     target.GetSurfaceLevel(0, surface);
@@ -324,8 +369,27 @@ TEST_F(ShaderUserObjectDraw, ARayTracingPassIsNotAvailableAndTheTechniquesOtherP
     TQMX_D3D12_ShaderTechnique_UserObject_Impl& user = MakeUser("Rt", "Rt.zelfx", "Fill");
     EXPECT_TRUE(user.GetUsesDXR());
     ASSERT_TRUE(WaitReady(user, target)) << log.Texts().join(u'\n').toStdString();
-    EXPECT_EQ(log.CountContaining("R): raytracing is not available, pass not compiled"), 1);
-    EXPECT_EQ(log.CountContaining("->DXRState_Generate FAILED: raytracing is not available"), 1);
+    if (DeviceRaytracing) {
+        EXPECT_EQ(log.CountContaining("R): raytracing is not available, pass not compiled"), 0);
+        ASSERT_EQ(requests.size(), 1u) << log.Texts().join(u'\n').toStdString();
+        const TQMX_DXR_StateRequest& r = requests[0];
+        ASSERT_EQ(r.Functions.size(), 3u);
+        const std::pair<TQMX_D3D12_ShaderFunctionType, const char*> expected[] = {
+            {sft_DXR_RayGenShader, "RG"}, {sft_DXR_MissShader, "MS"}, {sft_DXR_HitClosestShader, "CH"}};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(r.Functions[i].Type, expected[i].first) << i;
+            EXPECT_EQ(r.Functions[i].EntryName, QLatin1String(expected[i].second)) << i;
+            EXPECT_TRUE(r.Functions[i].Code && r.Functions[i].Code->GetBufferSize() > 0) << i;
+        }
+        EXPECT_EQ(r.MaxRecursionDepth, 1u);
+        EXPECT_EQ(r.MaxPayloadSize, 32u) << "the default of a pass";
+        EXPECT_TRUE(r.StateName.startsWith(QStringLiteral("aDXRState["))) << r.StateName.toStdString();
+        EXPECT_EQ(log.CountContaining("->DXRState_Generate FAILED: "), 1);
+    } else {
+        EXPECT_TRUE(requests.empty());
+        EXPECT_EQ(log.CountContaining("R): raytracing is not available, pass not compiled"), 1);
+        EXPECT_EQ(log.CountContaining("->DXRState_Generate FAILED: raytracing is not available"), 1);
+    }
     ASSERT_TRUE(user.BeginUsage_IfValid(&surface, nullptr, nullptr, 0, true));
     Record([&](TQMX_D3D12_Renderer_CommandList&) {
         EXPECT_TRUE(user.Activate_Pass(&Graphics, 0, 0));

@@ -8,6 +8,7 @@
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include "platform_gpu/GpuTestDevice.h"
+#include "platform_gpu/RayTracingPipeline.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -218,3 +219,62 @@ TEST_F(RendererToolsCompile, AnIncludeCycleFailsNamingItAndAGuardedOneCompiles) 
 }
 
 }  // namespace
+
+namespace {
+
+// Three ray-tracing functions in one source, each compiled by its own
+// stage's profile (GLSL ray-tracing stages: glslang's HLSL front end has
+// none).
+// The HLSL beside them is left out of their compiles, and they out of the
+// HLSL's.
+const char* const kRaytracingSource = R"(
+#ifndef ZEL_RAYTRACING
+float4 PSMain() : SV_Target { return float4(1, 0, 0, 1); }
+#elif defined(ZEL_RAYTRACING_RayGen)
+layout(set = 0, binding = 32) uniform accelerationStructureEXT Scene;
+layout(set = 0, binding = 64, rgba8) writeonly uniform image2D Output;
+layout(location = 0) rayPayloadEXT vec4 Colour;
+void RayGen() {
+    traceRayEXT(Scene, 0, 0xFF, 0, 0, 0, vec3(0.0), 0.0, vec3(0.0, 0.0, 1.0), 1.0, 0);
+    imageStore(Output, ivec2(gl_LaunchIDEXT.xy), Colour);
+}
+#elif defined(ZEL_RAYTRACING_Miss)
+layout(location = 0) rayPayloadInEXT vec4 Colour;
+void Miss() { Colour = vec4(0.0, 0.0, 1.0, 1.0); }
+#else
+layout(location = 0) rayPayloadInEXT vec4 Colour;
+void ClosestHit() { Colour = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)";
+
+}  // namespace
+
+TEST_F(RendererToolsCompile, RaytracingStagesMakeARaytracingPipelineOfTheGpuLayer) {
+    using namespace zelgpu;
+    ASSERT_TRUE(Device->SupportsRaytracing());
+    const TCompiled rayGen = CompileShader(kRaytracingSource, QStringLiteral("RayGen"), QStringLiteral("rgen_6_3"));
+    const TCompiled miss = CompileShader(kRaytracingSource, QStringLiteral("Miss"), QStringLiteral("rmiss_6_3"));
+    const TCompiled hit = CompileShader(kRaytracingSource, QStringLiteral("ClosestHit"), QStringLiteral("rchit_6_3"));
+    for (const TCompiled* c : {&rayGen, &miss, &hit}) ASSERT_EQ(c->Result, 0) << c->Errors;
+    const TCompiled pixel = CompileShader(kRaytracingSource, QStringLiteral("PSMain"), QStringLiteral("ps_6_0"));
+    EXPECT_EQ(pixel.Result, 0) << pixel.Errors;
+
+    const TGpuShaderBytecode stages[3] = {{rayGen.Words.data(), rayGen.Words.size() * 4},
+                                          {miss.Words.data(), miss.Words.size() * 4},
+                                          {hit.Words.data(), hit.Words.size() * 4}};
+    zeltest::TRayTestPipeline pipeline;
+    std::string why;
+    ASSERT_EQ(zeltest::MakeRayTestPipeline(*Device, stages, 1, 1, false, pipeline, why), GPU_S_OK) << why;
+    const TGpuStateObjectPtr& state = pipeline.State;
+    for (const char* name : {"RayGen", "Miss", "HitGroup"})
+        EXPECT_NE(state->GetProperties()->GetShaderIdentifier(name), nullptr) << name;
+
+    // HLSL's ray-tracing built-ins are not known to the HLSL front end, and
+    // an entry point must be a plain function name.
+    const std::string hlsl =
+        "RaytracingAccelerationStructure Scene : register(t0);\n[shader(\"raygeneration\")] void RayGen() {}\n";
+    EXPECT_NE(CompileShader(hlsl, QStringLiteral("RayGen"), QStringLiteral("rgen_6_3")).Result, 0);
+    const TCompiled odd = CompileShader(kRaytracingSource, QStringLiteral("Ray Gen"), QStringLiteral("rgen_6_3"));
+    EXPECT_NE(odd.Result, 0);
+    EXPECT_NE(odd.Errors.find("is no function name"), std::string::npos) << odd.Errors;
+}

@@ -1,6 +1,7 @@
 // Root signatures beyond one push-descriptor set, end to end: an HLSL
 // compute shader compiled by the library reads 38 root constants (a uniform
-// buffer at b0, as they exceed the push constants), a constant buffer of
+// buffer at b0: beyond the push constants of older drivers, asked for by the
+// layout's flag where they would fit), a constant buffer of
 // register space 1 through a table beside an unbounded texture range, and
 // writes into a root UAV; the values arrive (validation layer on).
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
@@ -68,6 +69,12 @@ protected:
         ZEL_Renderer_Tools_Dll_Unload();
         GpuTest::TearDown();
     }
+    // The shaders read the 38 constants as a cbuffer at b0: where they fit
+    // the device's push constants, the layout asks for a uniform buffer.
+    bool ConstantsBeyondPushSize() const { return 38 * 4 > Device->GetFeatures().MaxPushConstantBytes; }
+    uint32_t ConstantsInBufferFlag() const {
+        return ConstantsBeyondPushSize() ? 0u : zelgpu::GPU_ROOT_SIGNATURE_FLAG_ZEL_CONSTANTS_IN_UNIFORM_BUFFERS;
+    }
 };
 
 }  // namespace
@@ -96,6 +103,9 @@ TEST_F(RootSignatureSpaces, ConstantsBeyondPushSizeAndSpaceOneReachTheShader) {
     rootDesc.pParameters = params;
     TGpuRootSignaturePtr root;
     std::string error;
+    ASSERT_EQ(Device->CreateRootSignature(rootDesc, root, &error), GPU_S_OK) << error;
+    ASSERT_EQ(root->ConstantsInUniformBuffers(), ConstantsBeyondPushSize());
+    rootDesc.Flags = ConstantsInBufferFlag();
     ASSERT_EQ(Device->CreateRootSignature(rootDesc, root, &error), GPU_S_OK) << error;
     ASSERT_TRUE(root->ConstantsInUniformBuffers());
     TGpuComputePipelineStateDesc psoDesc;
@@ -229,9 +239,11 @@ TEST_F(RootSignatureSpaces, ADrawBindsSetsOfItsOwnBeyondOnePushSet) {
     TGpuRootSignatureDesc rootDesc;
     rootDesc.NumParameters = 2;
     rootDesc.pParameters = params;
+    rootDesc.Flags = ConstantsInBufferFlag();
     TGpuRootSignaturePtr root;
     std::string error;
     ASSERT_EQ(Device->CreateRootSignature(rootDesc, root, &error), GPU_S_OK) << error;
+    EXPECT_TRUE(root->ConstantsInUniformBuffers());
     EXPECT_FALSE(root->UsesPushDescriptors());
     TGpuGraphicsPipelineStateDesc psoDesc;
     psoDesc.pRootSignature = root.get();

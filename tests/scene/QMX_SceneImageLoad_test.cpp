@@ -952,6 +952,79 @@ TEST_F(SceneImageGpuTest, AShadowMapPassIsLeftOutAndTheColourPassRunsAsPassZero)
 
 namespace {
 
+// A ray-traced pass ahead of the colour pass (its stages GLSL beside the HLSL).
+const char* const cRayPassEffect =
+    "#include \"RayPass.hlsl\"\n"
+    "technique RayThenColour\n"
+    "pass Ray\n"
+    "ZEL_Pass_DXR_MaxRecursionDepth: 1\n"
+    "RayGenShader = compile rgen_6_3 RG();\n"
+    "MissShader = compile rmiss_6_3 MS();\n"
+    "pass Colour\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Green();\n";
+const char* const cRayPassShaders =
+    "#ifndef ZEL_RAYTRACING\n"
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Green(TObjectPixel In) : SV_Target { return float4(0.0, 1.0, 0.0, 1.0); }\n"
+    "#elif defined(ZEL_RAYTRACING_RG)\n"
+    "layout(location = 0) rayPayloadEXT vec4 Colour;\n"
+    "void RG() { Colour = vec4(1.0); }\n"
+    "#else\n"
+    "layout(location = 0) rayPayloadInEXT vec4 Colour;\n"
+    "void MS() { Colour = vec4(0.0, 0.0, 1.0, 1.0); }\n"
+    "#endif\n";
+
+}  // namespace
+
+// Objects enter no acceleration structures yet: a technique's ray-traced
+// pass is left out (logged once) and its colour pass draws, on a device
+// with ray tracing as on one without.
+TEST_F(SceneImageGpuTest, ARayTracedPassIsLeftOutAndTheColourPassDraws) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    const QString effect = WriteEffectFiles(QStringLiteral("RayPass"), cRayPassEffect, cRayPassShaders);
+    ASSERT_FALSE(effect.isEmpty());
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("RayThenColour");
+    TQMX_D3D_Image* image = Image();
+    zeltest::LogCapture log;
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    std::vector<uint8_t> p;
+    int drawn = 0;
+    for (int frame = 0; frame < 2; ++frame)
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                p = DrawObject(16, 16, 1.0f, drawn);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000))
+            << log.Texts().join(u'\n').toStdString();
+    const TSceneImagePixel c = sceneImagePixel(p, 16, 8, 8);
+    EXPECT_LT(c.R, 60);
+    EXPECT_GT(c.G, 200);
+    EXPECT_LT(c.B, 60);
+    EXPECT_EQ(log.CountContaining(image->BasicObjectName() +
+                                  QStringLiteral(".Draw: drawn through technique \"RayThenColour\" (1 of 2 passes)")),
+              1);
+    EXPECT_EQ(log.CountContaining(QStringLiteral(".Draw: ray-traced pass[0] left out")), 1);
+    if (Renderer->DXR_Supported())
+        EXPECT_EQ(log.CountContaining(QStringLiteral("->DXRState_Generate SUCCESS")), 1)
+            << log.Texts().join(u'\n').toStdString();
+    image->UnloadObject(true);
+}
+
+namespace {
+
 // A technique whose first two 3D passes share the object's depth buffer:
 // the mesh draws green into shader render target 0, then a red quad behind
 // it (depth 0.99) over the whole target; the last pass shows the target.

@@ -140,8 +140,9 @@ TEST_F(SceneObjectPartsGpuTest, PreparedLightsReachTheObjectsLightsBuffer) {
 }
 
 TEST_F(SceneObjectPartsGpuTest, AnObjectJoinsARaytracingSceneWithItsRootArguments) {
+    Raytracing = false;
     MakeGpuRenderer();
-    EXPECT_FALSE(QMX_DXR_PassesRun(Renderer.get())) << "no ray tracing on this device: the passes are skipped";
+    EXPECT_FALSE(QMX_DXR_PassesRun(Renderer.get())) << "no ray tracing on the device: the passes are skipped";
     Renderer->FDontLoadObjectsTime.store(0);
     FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 6, &FObjectStatus, &FSceneStatus);
     TQMX_D3D_Image* image = FDrawer->ScreenImage();

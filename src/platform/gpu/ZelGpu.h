@@ -275,7 +275,16 @@ struct TGpuGpuDescriptorHandle {
 
 // View descriptions: the fields the renderer fills; Format UNKNOWN means the
 // resource's own format.
-enum class TGpuViewDimension : int32_t { Unknown = 0, Buffer = 1, Texture2D = 4, Texture2DArray = 5, Texture2DMS = 6 };
+enum class TGpuViewDimension : int32_t {
+    Unknown = 0,
+    Buffer = 1,
+    Texture2D = 4,
+    Texture2DArray = 5,
+    Texture2DMS = 6,
+    // A shader-resource view of a top-level acceleration structure at
+    // Location (no resource).
+    RaytracingAccelerationStructure = 12
+};
 
 struct TGpuShaderResourceViewDesc {
     TGpuFormat Format = GPU_FORMAT_UNKNOWN;
@@ -287,6 +296,7 @@ struct TGpuShaderResourceViewDesc {
     uint64_t FirstElement = 0;
     uint32_t NumElements = 0;
     uint32_t StructureByteStride = 0;
+    uint64_t Location = 0;  // RaytracingAccelerationStructure: its GPU address
 };
 struct TGpuUnorderedAccessViewDesc {
     TGpuFormat Format = GPU_FORMAT_UNKNOWN;
@@ -1063,6 +1073,9 @@ struct TGpuDeviceOptions {
     // The adapter to open, as GpuEnumerateAdapters lists them; -1 (or an
     // adapter the layer cannot use) picks one itself, a hardware one first.
     int32_t AdapterIndex = -1;
+    // Ray tracing where the device offers it; false opens the device
+    // without (as one that has none).
+    bool Raytracing = true;
 };
 
 struct TGpuAdapterDesc {
@@ -1094,6 +1107,19 @@ struct TGpuDeviceFeatures {
     bool SubgroupOperations = false;  // basic, vote, arithmetic and ballot in every stage that draws or computes
     uint32_t SubgroupSizeMin = 0, SubgroupSizeMax = 0;
     uint32_t MaxComputeWorkGroupInvocations = 0;
+    // Limits root signatures are measured against: the push-constant bytes,
+    // the descriptors one pushed set holds (0 without push descriptors) and
+    // the sampled images one stage reaches.
+    uint32_t MaxPushConstantBytes = 0;
+    uint32_t MaxPushDescriptors = 0;
+    uint32_t MaxSampledImagesPerStage = 0;
+    // Ray tracing: the bytes of a shader-group handle (the shader
+    // identifier), the alignment of records and of tables, and the deepest
+    // recursion; all 0 without ray tracing.
+    uint32_t ShaderGroupHandleSize = 0;
+    uint32_t ShaderGroupHandleAlignment = 0;
+    uint32_t ShaderGroupBaseAlignment = 0;
+    uint32_t MaxRayRecursionDepth = 0;
 };
 
 class TGpuDevice : public std::enable_shared_from_this<TGpuDevice> {
@@ -1139,8 +1165,10 @@ public:
     HRESULT GetRaytracingAccelerationStructurePrebuildInfo(const TGpuRaytracingASInputs& Inputs,
                                                            TGpuRaytracingASPrebuildInfo& Info) const;
     // --- Ray tracing: a pipeline of Desc's sub-objects; GPU_ERROR_UNSUPPORTED
-    // (no object) on a device without ray tracing.
-    HRESULT CreateStateObject(const TGpuStateObjectDesc& Desc, TGpuStateObjectPtr& StateObject);
+    // (no object) on a device without ray tracing, GPU_E_INVALIDARG for one
+    // that cannot be made (the reason in ErrorText when given).
+    HRESULT CreateStateObject(const TGpuStateObjectDesc& Desc, TGpuStateObjectPtr& StateObject,
+                              std::string* ErrorText = nullptr);
     uint32_t GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType Type) const;
     void CopyDescriptorsSimple(uint32_t Count, TGpuCpuDescriptorHandle Dst, TGpuCpuDescriptorHandle Src,
                                TGpuDescriptorHeapType Type);

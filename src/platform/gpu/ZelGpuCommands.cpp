@@ -211,6 +211,7 @@ TGpuResource::~TGpuResource() {
         std::lock_guard<std::mutex> guard(FImpl->Core->AddressLock);
         FImpl->Core->BufferAddresses.erase(FImpl->GpuAddress);
     }
+    if (FImpl->Core->Raytracing && FImpl->Buffer) FImpl->Core->DestroyAccelerationStructuresOf(this);
     for (auto& v : FImpl->Views) vkDestroyImageView(dev, v.second, nullptr);
     if (FImpl->Mapped) vkUnmapMemory(dev, FImpl->Memory);
     if (FImpl->Buffer) vkDestroyBuffer(dev, FImpl->Buffer, nullptr);
@@ -303,6 +304,13 @@ HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint
                      VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
                      VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
                      VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT;
+        // With ray tracing any buffer may hold acceleration structures, their
+        // inputs or shader tables, all reached by device address.
+        if (FCore->Raytracing)
+            info.usage |= VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT |
+                          VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_STORAGE_BIT_KHR |
+                          VK_BUFFER_USAGE_ACCELERATION_STRUCTURE_BUILD_INPUT_READ_ONLY_BIT_KHR |
+                          VK_BUFFER_USAGE_SHADER_BINDING_TABLE_BIT_KHR;
         info.sharingMode = concurrent ? VK_SHARING_MODE_CONCURRENT : VK_SHARING_MODE_EXCLUSIVE;
         info.queueFamilyIndexCount = concurrent ? uint32_t(FCore->UsedFamilies.size()) : 0;
         info.pQueueFamilyIndices = FCore->UsedFamilies.data();
@@ -367,6 +375,9 @@ HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint
     VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
     alloc.allocationSize = req.size;
     alloc.memoryTypeIndex = uint32_t(type);
+    VkMemoryAllocateFlagsInfo addressable{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_FLAGS_INFO};
+    addressable.flags = VK_MEMORY_ALLOCATE_DEVICE_ADDRESS_BIT;
+    if (FCore->Raytracing && im.Buffer) alloc.pNext = &addressable;
     VkResult r = vkAllocateMemory(dev, &alloc, nullptr, &im.Memory);
     if (r != VK_SUCCESS) return FCore->Check(r);
     im.Size = Desc.Dimension == TGpuResourceDimension::Buffer ? Desc.Width : req.size;
@@ -399,6 +410,13 @@ HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint
         // Spaced by at least 64 KiB, so an address never reaches a neighbour.
         const uint64_t span = (Desc.Width + 0xFFFFu) & ~uint64_t(0xFFFFu);
         im.GpuAddress = FCore->NextBufferAddress.fetch_add(span + 0x10000u);
+        // With ray tracing it is the buffer's device address (shaders, shader
+        // tables and instances of top-level structures read through it).
+        if (FCore->Raytracing) {
+            VkBufferDeviceAddressInfo info{VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO};
+            info.buffer = im.Buffer;
+            im.GpuAddress = vkGetBufferDeviceAddress(dev, &info);
+        }
         std::lock_guard<std::mutex> guard(FCore->AddressLock);
         FCore->BufferAddresses[im.GpuAddress] = res.get();
     }
@@ -480,14 +498,13 @@ VkDescriptorSet TGpuCommandAllocator::TImpl::AllocateSet(VkDescriptorSetLayout L
         if (DescriptorPoolUsed == DescriptorPools.size()) {
             // Room for a few sets of the largest layouts (unbounded ranges
             // hold at most GPU_MAX_UNBOUNDED_DESCRIPTORS).
-            const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 4096},
-                                                  {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 2048},
-                                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1024},
-                                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 512},
-                                                  {VK_DESCRIPTOR_TYPE_SAMPLER, 1024}};
+            const VkDescriptorPoolSize sizes[] = {
+                {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 4096},  {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 2048},
+                {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1024}, {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 512},
+                {VK_DESCRIPTOR_TYPE_SAMPLER, 1024},        {VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR, 128}};
             VkDescriptorPoolCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
             info.maxSets = 128;
-            info.poolSizeCount = 5;
+            info.poolSizeCount = Core->Raytracing ? 6 : 5;
             info.pPoolSizes = sizes;
             VkDescriptorPool pool = VK_NULL_HANDLE;
             if (vkCreateDescriptorPool(Core->Device, &info, nullptr, &pool) != VK_SUCCESS) return VK_NULL_HANDLE;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace zelgpu {
@@ -92,6 +93,16 @@ void ReadFeatures(TGpuDeviceCore& Core) {
     d.SubgroupSizeMin = f13.subgroupSizeControl ? p13.minSubgroupSize : p11.subgroupSize;
     d.SubgroupSizeMax = f13.subgroupSizeControl ? p13.maxSubgroupSize : p11.subgroupSize;
     d.MaxComputeWorkGroupInvocations = p.properties.limits.maxComputeWorkGroupInvocations;
+    d.MaxPushConstantBytes = p.properties.limits.maxPushConstantsSize;
+    d.MaxPushDescriptors = Core.PushDescriptorSet ? Core.MaxPushDescriptors : 0;
+    d.MaxSampledImagesPerStage = std::min(p.properties.limits.maxPerStageDescriptorSampledImages,
+                                          p.properties.limits.maxDescriptorSetSampledImages);
+    if (Core.Raytracing) {
+        d.ShaderGroupHandleSize = Core.RaytracingProperties.shaderGroupHandleSize;
+        d.ShaderGroupHandleAlignment = Core.RaytracingProperties.shaderGroupHandleAlignment;
+        d.ShaderGroupBaseAlignment = Core.RaytracingProperties.shaderGroupBaseAlignment;
+        d.MaxRayRecursionDepth = Core.RaytracingProperties.maxRayRecursionDepth;
+    }
 }
 
 }  // namespace
@@ -596,7 +607,12 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     std::vector<VkExtensionProperties> exts(extCount);
     vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, exts.data());
     bool hasPush = false, hasRobustness2 = false, hasSwapchain = false, hasCustomBorder = false;
+    int raytracingExtensions = 0;
     for (const auto& e : exts) {
+        for (const char* name :
+             {VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME, VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME,
+              VK_KHR_DEFERRED_HOST_OPERATIONS_EXTENSION_NAME})
+            if (std::strcmp(e.extensionName, name) == 0) ++raytracingExtensions;
         if (std::strcmp(e.extensionName, VK_EXT_CUSTOM_BORDER_COLOR_EXTENSION_NAME) == 0) hasCustomBorder = true;
         if (std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0) hasSwapchain = true;
         if (std::strcmp(e.extensionName, pushDescriptor) == 0) hasPush = true;
@@ -620,7 +636,51 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
         border.pNext = supported12.pNext;
         supported12.pNext = &border;
     }
+    VkPhysicalDeviceAccelerationStructureFeaturesKHR asSupported{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR};
+    VkPhysicalDeviceRayTracingPipelineFeaturesKHR rtSupported{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR};
+    const bool raytracingOffered = Options.Raytracing && raytracingExtensions == 3;
+    if (raytracingOffered) {
+        rtSupported.pNext = supported12.pNext;
+        asSupported.pNext = &rtSupported;
+        supported12.pNext = &asSupported;
+    }
     vkGetPhysicalDeviceFeatures2(core->Physical, &supported);
+    // Ray tracing: acceleration structures, ray-tracing pipelines and buffer
+    // device addresses, with shader identifiers and records that fit the
+    // design's 32-byte identifiers, 32-byte records and 64-byte tables.
+    VkPhysicalDeviceRayTracingPipelinePropertiesKHR rtProps{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_PROPERTIES_KHR};
+    if (raytracingOffered) {
+        VkPhysicalDeviceProperties2 props{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+        props.pNext = &rtProps;
+        vkGetPhysicalDeviceProperties2(core->Physical, &props);
+    }
+    const auto divides = [](uint32_t A, uint32_t B) { return A && B % A == 0; };
+    core->Raytracing = raytracingOffered && asSupported.accelerationStructure && rtSupported.rayTracingPipeline &&
+                       supported12.bufferDeviceAddress &&
+                       rtProps.shaderGroupHandleSize <= GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES &&
+                       divides(rtProps.shaderGroupHandleAlignment, GPU_RAYTRACING_SHADER_RECORD_BYTE_ALIGNMENT) &&
+                       divides(rtProps.shaderGroupBaseAlignment, GPU_RAYTRACING_SHADER_TABLE_BYTE_ALIGNMENT);
+    VkPhysicalDeviceAccelerationStructureFeaturesKHR asOn{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR};
+    VkPhysicalDeviceRayTracingPipelineFeaturesKHR rtOn{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR};
+    if (core->Raytracing) {
+        core->RaytracingProperties = rtProps;
+        core->RaytracingProperties.pNext = nullptr;
+        f12.bufferDeviceAddress = VK_TRUE;
+        asOn.accelerationStructure = VK_TRUE;
+        rtOn.rayTracingPipeline = VK_TRUE;
+        rtOn.pNext = &asOn;
+        asOn.pNext = f12.pNext;
+        f12.pNext = &rtOn;
+        for (const char* name :
+             {VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME, VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME,
+              VK_KHR_DEFERRED_HOST_OPERATIONS_EXTENSION_NAME})
+            enabled.push_back(name);
+    }
     f12.samplerMirrorClampToEdge = supported12.samplerMirrorClampToEdge;
     f12.samplerFilterMinmax = supported12.samplerFilterMinmax;
     core->MirrorClampToEdge = supported12.samplerMirrorClampToEdge;
@@ -674,6 +734,21 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
         props.pNext = &push;
         vkGetPhysicalDeviceProperties2(core->Physical, &props);
         core->MaxPushDescriptors = push.maxPushDescriptors;
+    }
+    if (core->Raytracing) {
+        const auto load = [&](auto& Fn, const char* Name) {
+            Fn = reinterpret_cast<std::remove_reference_t<decltype(Fn)>>(vkGetDeviceProcAddr(core->Device, Name));
+            return Fn != nullptr;
+        };
+        core->Raytracing =
+            load(core->CreateAccelerationStructure, "vkCreateAccelerationStructureKHR") &&
+            load(core->DestroyAccelerationStructure, "vkDestroyAccelerationStructureKHR") &&
+            load(core->GetAccelerationStructureBuildSizes, "vkGetAccelerationStructureBuildSizesKHR") &&
+            load(core->GetAccelerationStructureDeviceAddress, "vkGetAccelerationStructureDeviceAddressKHR") &&
+            load(core->CmdBuildAccelerationStructures, "vkCmdBuildAccelerationStructuresKHR") &&
+            load(core->CreateRayTracingPipelines, "vkCreateRayTracingPipelinesKHR") &&
+            load(core->GetRayTracingShaderGroupHandles, "vkGetRayTracingShaderGroupHandlesKHR") &&
+            load(core->CmdTraceRays, "vkCmdTraceRaysKHR");
     }
     for (const auto& q : queueInfos)
         for (uint32_t i = 0; i < q.queueCount; ++i) {
@@ -822,6 +897,10 @@ void TGpuDevice::CreateShaderResourceView(TGpuResource* Resource, const TGpuShad
         s->MipCount = Desc->MipLevels;
         s->FirstSlice = Desc->FirstArraySlice;
         s->SliceCount = Desc->ArraySize;
+        if (Desc->ViewDimension == TGpuViewDimension::RaytracingAccelerationStructure) {
+            s->Kind = TGpuDescriptorKind::Srv;
+            s->Offset = Desc->Location;
+        }
     }
     if (Resource && s->Format == GPU_FORMAT_UNKNOWN) s->Format = Resource->GetDesc().Format;
 }

@@ -53,6 +53,30 @@ struct TGpuDeviceCore {
     PFN_vkCmdPushDescriptorSetKHR PushDescriptorSet = nullptr;
     uint32_t MaxPushDescriptors = 0;
     TGpuDeviceFeatures Features;
+    // Ray tracing (acceleration structures and ray-tracing pipelines, with
+    // buffer device addresses: a buffer's GPU address is then its device
+    // address). The entry points are loaded only when it is on.
+    bool Raytracing = false;
+    VkPhysicalDeviceRayTracingPipelinePropertiesKHR RaytracingProperties{};
+    PFN_vkCreateAccelerationStructureKHR CreateAccelerationStructure = nullptr;
+    PFN_vkDestroyAccelerationStructureKHR DestroyAccelerationStructure = nullptr;
+    PFN_vkGetAccelerationStructureBuildSizesKHR GetAccelerationStructureBuildSizes = nullptr;
+    PFN_vkGetAccelerationStructureDeviceAddressKHR GetAccelerationStructureDeviceAddress = nullptr;
+    PFN_vkCmdBuildAccelerationStructuresKHR CmdBuildAccelerationStructures = nullptr;
+    PFN_vkCreateRayTracingPipelinesKHR CreateRayTracingPipelines = nullptr;
+    PFN_vkGetRayTracingShaderGroupHandlesKHR GetRayTracingShaderGroupHandles = nullptr;
+    PFN_vkCmdTraceRaysKHR CmdTraceRays = nullptr;
+    // The acceleration structures made on buffers, by their GPU address
+    // (guarded by AddressLock; destroyed with their buffer).
+    struct TAccelerationStructure {
+        VkAccelerationStructureKHR Handle = VK_NULL_HANDLE;
+        VkAccelerationStructureTypeKHR Type = VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR;
+        uint64_t Size = 0;
+        TGpuResource* Buffer = nullptr;
+    };
+    std::map<uint64_t, TAccelerationStructure> AccelerationStructures;
+    VkAccelerationStructureKHR AccelerationStructureAt(uint64_t Address) const;
+    void DestroyAccelerationStructuresOf(TGpuResource* Buffer);
     // Swap chains on X server windows can be made.
     bool Presentation = false;
     // Null image descriptors (views of nothing read as zero).
@@ -262,6 +286,7 @@ struct TGpuGraphicsCommandList::TImpl {
     };
     TRootState Graphics, Compute;
     TGpuPipelineState* Pipeline = nullptr;
+    TGpuStateObject* RaytracingPipeline = nullptr;
     VkPipeline BoundPipeline = VK_NULL_HANDLE;
     VkPipelineLayout BoundLayout = VK_NULL_HANDLE;
     TGpuPrimitiveTopology Topology = TGpuPrimitiveTopology::TriangleList;
@@ -288,6 +313,8 @@ struct TGpuGraphicsCommandList::TImpl {
     std::vector<VkDescriptorImageInfo> ScratchImages;
     std::vector<VkDescriptorBufferInfo> ScratchBuffers;
     std::vector<VkWriteDescriptorSet> ScratchOfSet;
+    std::vector<VkAccelerationStructureKHR> ScratchStructures;
+    std::vector<VkWriteDescriptorSetAccelerationStructureKHR> ScratchStructureWrites;
 
     void RecordViewport(const VkViewport& V);
     void RecordScissor(const VkRect2D& R);
@@ -296,6 +323,27 @@ struct TGpuGraphicsCommandList::TImpl {
     void CloseRendering();
     void ResetDrawState();
 };
+
+// Whether every descriptor the shader's entry point uses is a binding of the
+// layout of the same type and room (Why names the first that is not).
+bool ShaderBindingsFit(const TGpuRootSignature::TImpl& Root, const TGpuShaderBytecode& Code, const char* Stage,
+                       std::string& Why);
+// What a ray-tracing pipeline binds: the global root signature's sets with
+// the bindings its shaders declare as acceleration structures of that type.
+struct TGpuRaytracingLayout {
+    VkPipelineLayout Layout = VK_NULL_HANDLE;
+    VkDescriptorSetLayout SetLayouts[GPU_MAX_REGISTER_SPACES] = {};
+    std::vector<std::pair<uint32_t, uint32_t>> AccelerationStructureBindings;  // set, binding
+    bool IsAccelerationStructure(uint32_t Set, uint32_t Binding) const {
+        for (const auto& b : AccelerationStructureBindings)
+            if (b.first == Set && b.second == Binding) return true;
+        return false;
+    }
+};
+// Writes the root signature's bindings of S for a draw, dispatch (Point) or,
+// with Raytracing, a ray dispatch.
+void PushBindings(TGpuGraphicsCommandList::TImpl& L, TGpuGraphicsCommandList::TImpl::TRootState& S,
+                  VkPipelineBindPoint Point, const TGpuRaytracingLayout* Raytracing = nullptr);
 
 struct TGpuCommandQueue::TImpl {
     struct THeldWork {

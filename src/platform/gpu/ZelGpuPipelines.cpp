@@ -177,6 +177,8 @@ HRESULT MakeShaderModule(TGpuDeviceCore& Core, const TGpuShaderBytecode& Code, V
     return Core.Check(vkCreateShaderModule(Core.Device, &info, nullptr, &Module));
 }
 
+}  // namespace
+
 // Whether every descriptor the shader's entry point uses is a binding of
 // the layout of the same type and with room for the shader's array; Why
 // says which one is not. A pipeline whose shader reaches past its layout
@@ -263,8 +265,6 @@ bool ShaderBindingsFit(const TGpuRootSignature::TImpl& Root, const TGpuShaderByt
     }
     return done(true);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Root signatures
@@ -962,20 +962,6 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     return GPU_S_OK;
 }
 
-// The layer's devices have no ray tracing (the CPU driver offers none).
-bool TGpuDevice::SupportsRaytracing() const { return false; }
-
-HRESULT TGpuDevice::GetRaytracingAccelerationStructurePrebuildInfo(const TGpuRaytracingASInputs&,
-                                                                   TGpuRaytracingASPrebuildInfo& Info) const {
-    Info = {};
-    return GPU_ERROR_UNSUPPORTED;
-}
-
-HRESULT TGpuGraphicsCommandList::BuildRaytracingAccelerationStructure(const TGpuRaytracingASInputs&, uint64_t, uint64_t,
-                                                                      uint64_t) {
-    return GPU_ERROR_UNSUPPORTED;
-}
-
 // ---------------------------------------------------------------------------
 // Drawing and dispatching
 
@@ -1131,14 +1117,17 @@ const TGpuDescriptorSlot* SlotOfGpuHandle(const TListImpl& L, uint64_t Handle, T
     return nullptr;
 }
 
+}  // namespace
+
 // Writes the bindings of the root signature from the tables and root views
 // set on the list (and root constants held in uniform buffers); slots
 // without a view are left out, or written as null descriptors where the
-// device has them.
-void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Point) {
+// device has them. Ray dispatches bind like compute ones, on the pipeline's
+// layout, acceleration structures where its shaders declare them.
+void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Point, const TGpuRaytracingLayout* Rt) {
     auto& rs = *S.Root->Impl();
-    const bool compute = Point == VK_PIPELINE_BIND_POINT_COMPUTE;
-    const VkPipelineLayout layout = compute ? rs.LayoutCompute : rs.Layout;
+    const bool compute = Point != VK_PIPELINE_BIND_POINT_GRAPHICS;
+    const VkPipelineLayout layout = Rt ? Rt->Layout : compute ? rs.LayoutCompute : rs.Layout;
     if (rs.PushBytes && (S.ConstantsDirty || compute))
         vkCmdPushConstants(L.Buffer, layout, VK_SHADER_STAGE_ALL, 0, rs.PushBytes, S.Constants);
     S.ConstantsDirty = false;
@@ -1156,6 +1145,32 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
     const size_t cap = rs.DescriptorCount;
     images.reserve(cap);
     buffers.reserve(cap);
+    std::vector<VkAccelerationStructureKHR>& structures = L.ScratchStructures;
+    std::vector<VkWriteDescriptorSetAccelerationStructureKHR>& structureWrites = L.ScratchStructureWrites;
+    structures.clear();
+    structureWrites.clear();
+    structures.reserve(cap);
+    structureWrites.reserve(cap);
+    // An acceleration structure at a binding the ray-tracing shaders declare
+    // as one (from a root view or a table slot of one).
+    const auto addStructure = [&](uint32_t Set, uint32_t Binding, uint64_t Address, uint32_t Element = 0) {
+        const VkAccelerationStructureKHR as = L.Core->AccelerationStructureAt(Address);
+        if (!as || structures.size() == cap) return;
+        structures.push_back(as);
+        VkWriteDescriptorSetAccelerationStructureKHR info{
+            VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET_ACCELERATION_STRUCTURE_KHR};
+        info.accelerationStructureCount = 1;
+        info.pAccelerationStructures = &structures.back();
+        structureWrites.push_back(info);
+        VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+        w.pNext = &structureWrites.back();
+        w.dstBinding = Binding;
+        w.dstArrayElement = Element;
+        w.descriptorCount = 1;
+        w.descriptorType = VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR;
+        writes.push_back(w);
+        writeSets.push_back(Set);
+    };
     // A pushed set (set 0 alone) keeps what earlier pushes wrote: only
     // descriptors that differ from it are written.
     const bool incremental = !compute && rs.Pushed;
@@ -1208,6 +1223,10 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
             param.Type == TGpuRootParameterType::Uav) {
             auto it = S.Views.find(p);
             if (it == S.Views.end()) continue;
+            if (Rt && Rt->IsAccelerationStructure(param.Set, param.Binding)) {
+                addStructure(param.Set, param.Binding, it->second);
+                continue;
+            }
             uint64_t offset = 0;
             TGpuResource* r = BufferOfAddress(*L.Core, it->second, &offset);
             if (!r) continue;
@@ -1229,6 +1248,11 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
                     const uint32_t binding = pass ? range.Binding + k : range.Binding;
                     const uint32_t element = pass ? 0 : k;
                     if (images.size() == cap) continue;
+                    if (Rt && Rt->IsAccelerationStructure(range.Set, binding)) {
+                        if (slot && slot->Dimension == TGpuViewDimension::RaytracingAccelerationStructure)
+                            addStructure(range.Set, binding, slot->Offset, element);
+                        continue;
+                    }
                     if (range.Kind == TBindingKind::Sampler) {
                         // A slot without a sampler reads with the default one
                         // (linear, clamped).
@@ -1300,9 +1324,10 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
     // Per-draw sets from the list's allocator, one per space in use.
     for (uint32_t set = 0; set < rs.SetCount; ++set) {
         if (!rs.SetHasBindings[set]) continue;
-        VkDescriptorSet vkSet = L.Allocator
-                                    ? L.Allocator->AllocateSet(compute ? rs.SetLayoutsCompute[set] : rs.SetLayouts[set])
-                                    : VK_NULL_HANDLE;
+        const VkDescriptorSetLayout setLayout = Rt        ? Rt->SetLayouts[set]
+                                                : compute ? rs.SetLayoutsCompute[set]
+                                                          : rs.SetLayouts[set];
+        VkDescriptorSet vkSet = L.Allocator ? L.Allocator->AllocateSet(setLayout) : VK_NULL_HANDLE;
         if (!vkSet) continue;
         std::vector<VkWriteDescriptorSet>& ofSet = L.ScratchOfSet;
         ofSet.clear();
@@ -1315,6 +1340,8 @@ void PushBindings(TListImpl& L, TListImpl::TRootState& S, VkPipelineBindPoint Po
         vkCmdBindDescriptorSets(L.Buffer, Point, layout, set, 1, &vkSet, 0, nullptr);
     }
 }
+
+namespace {
 
 // Opens rendering into the bound targets when it is not open yet.
 bool OpenRendering(TListImpl& L) {

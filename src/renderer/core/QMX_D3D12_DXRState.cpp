@@ -277,3 +277,79 @@ void TQMX_D3D12_DXRState::DXRState_Reset() {
     FHitGroups.clear();
     FAssocioations.clear();
 }
+
+// ---------------------------------------------------------------------------
+// A technique's ray-tracing pass
+
+HRESULT QMX_DXR_MakeTechniqueState(const TQMX_DXR_StateRequest& Request, TGpuStateObjectPtr& StateObject,
+                                   TGpuStateObjectPropertiesPtr& Properties,
+                                   const TQMX_DXR_StateObjectFactory& Factory) {
+    StateObject.reset();
+    Properties.reset();
+    TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
+    if (!renderer && !Factory) return E_NOINTERFACE;
+    TQMX_D3D12_DXRState builder(Request.StateName, nullptr);
+    builder.CreateStateObject = Factory;
+    TGpuRootSignaturePtr full, miss;
+    if (renderer) {
+        full = renderer->FD3D12_RootSignature_Objects_DXR_Local_FullAccess.RootSignature;
+        miss = renderer->FD3D12_RootSignature_Objects_DXR_Local_Miss.RootSignature;
+    }
+    // Hit functions gather into one group until a kind repeats; a group
+    // is made only with a closest-hit function.
+    QString closest, any, intersection;
+    int groups = 0;
+    auto closeGroup = [&] {
+        if (!closest.isEmpty()) {
+            const QString name = QStringLiteral("HitGroup") + QString::number(groups++);
+            builder.DXRState_AddHitGroup(name, closest, any, intersection);
+            builder.DXRState_AddRootSignatureAssociation(full, {name});
+        }
+        closest.clear();
+        any.clear();
+        intersection.clear();
+    };
+    for (const TQMX_DXR_StateFunction& f : Request.Functions) {
+        if (!f.Code || f.EntryName.isEmpty()) continue;
+        builder.DXRState_AddLibrary(f.Code, {f.EntryName});
+        QString* slot = nullptr;
+        switch (f.Type) {
+            case sft_DXR_RayGenShader:
+                builder.DXRState_AddRootSignatureAssociation(full, {f.EntryName});
+                break;
+            case sft_DXR_MissShader:
+                builder.DXRState_AddRootSignatureAssociation(miss, {f.EntryName});
+                break;
+            case sft_DXR_HitClosestShader:
+                slot = &closest;
+                break;
+            case sft_DXR_HitAnyShader:
+                slot = &any;
+                break;
+            case sft_DXR_HitIntersectionShader:
+                slot = &intersection;
+                break;
+            default:
+                break;
+        }
+        if (!slot) continue;
+        if (!slot->isEmpty()) closeGroup();
+        *slot = f.EntryName;
+    }
+    closeGroup();
+    if (Request.MaxPayloadSize) builder.DXRState_SetMaxPayloadSize(Request.MaxPayloadSize);
+    if (Request.MaxAttributeSize) builder.DXRState_SetMaxAttributeSize(Request.MaxAttributeSize);
+    if (Request.MaxRecursionDepth) builder.DXRState_SetMaxRecursionDepth(Request.MaxRecursionDepth);
+    const HRESULT result = builder.DXRState_Generate();
+    if (Failed(result)) return result;
+    StateObject = builder.DXRStateObject();
+    Properties = builder.DXRStateObjectProperties();
+    return StateObject && Properties ? result : E_FAIL;
+}
+
+void QMX_DXR_RegisterStateMaker() {
+    QMX_DXR_SetStateMaker([](const TQMX_DXR_StateRequest& Request, TGpuStateObjectPtr& StateObject,
+                             TGpuStateObjectPropertiesPtr& Properties) {
+        return QMX_DXR_MakeTechniqueState(Request, StateObject, Properties);
+    });
+}

@@ -10,6 +10,7 @@
 #include "platform/gpu/ZelGpu.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
 #include "renderer/shaders/QMX_D3D12_Shader_FunctionData.h"
+#include "renderer/shaders/QMX_D3D12_Shader_UserObject_DXR.h"
 
 #include <QString>
 #include <QStringList>
@@ -123,3 +124,14 @@ private:
     zelgpu::TGpuRootSignatureSubobject FGenGlobalRootSignature, FGenDummyLocalRootSignature;
     zelgpu::TGpuRaytracingPipelineConfig FGenPipelineConfig;
 };
+
+// The pipeline of a technique's ray-tracing pass, made with the renderer's
+// local root signatures: ray generation with full access, miss with the
+// miss signature, hit functions gathered into groups "HitGroup<n>" (a
+// group closes when a kind repeats and is made only with a closest hit).
+// Factory: the device's pipelines unless given.
+HRESULT QMX_DXR_MakeTechniqueState(const TQMX_DXR_StateRequest& Request, zelgpu::TGpuStateObjectPtr& StateObject,
+                                   zelgpu::TGpuStateObjectPropertiesPtr& Properties,
+                                   const TQMX_DXR_StateObjectFactory& Factory = {});
+// Techniques make their ray-tracing pipelines through QMX_DXR_MakeTechniqueState.
+void QMX_DXR_RegisterStateMaker();

@@ -264,7 +264,8 @@ bool TQMX_D3D12_DXR_RASSBT_Manager::Generate_TLAS(TGpuGraphicsCommandList* comma
     }
     TGpuRaytracingASInputs in;
     in.Type = TGpuRaytracingASType::TopLevel;
-    in.Flags = updateOnly ? GPU_RAYTRACING_AS_BUILD_FLAG_PERFORM_UPDATE : FGenerator_TLAS.BuildFlags();
+    // An update keeps the flags the structure was built with.
+    in.Flags = FGenerator_TLAS.BuildFlags() | (updateOnly ? GPU_RAYTRACING_AS_BUILD_FLAG_PERFORM_UPDATE : 0u);
     in.NumDescs = k;
     in.InstanceDescs = instanceBuffer->GetGPUVirtualAddress();
     const uint64_t dest = resultBuffer ? resultBuffer->GetGPUVirtualAddress() : 0;

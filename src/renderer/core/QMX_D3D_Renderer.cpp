@@ -7,6 +7,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
+#include "renderer/core/QMX_D3D12_DXRState.h"
 #include "renderer/core/QMX_D3D12_DXR_RASSBT_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer_DLSS.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
@@ -116,6 +117,7 @@ TQMX_D3D_Renderer::TQMX_D3D_Renderer(TMirevo_CompleteGlobalDeviceStatus* aGlobal
     FRenderAPI = rAPI_Direct3D12;
     // Technique user objects reach their ray-tracing part through the shader layer.
     QMX_DXR_RegisterUserObjectParts();
+    QMX_DXR_RegisterStateMaker();
     // The base technique user objects, the command managers and the
     // descriptor heaps come with the device creation.
     try {

@@ -488,6 +488,8 @@ public:
     // Receives the validation layer's messages besides the log (tests).
     zelgpu::TGpuDebugMessageCallback FD3D12_DebugMessageHook;
     bool FD3D12_EnableValidation = false;
+    // Ray tracing where the device offers it; false opens the device without.
+    bool FD3D12_AllowRaytracing = true;
     bool FIsMatrox = false;
     bool FIsNVidia = false;
     bool FIsATI = false;

@@ -138,6 +138,7 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
             if (hook) hook(Severity, Text);
         };
         options.AdapterIndex = FEnumeration ? FEnumeration->FDXGI_AdapterIndex_Device : -1;
+        options.Raytracing = FD3D12_AllowRaytracing;
         TGpuDevicePtr device;
         const HRESULT created = TGpuDevice::Create(options, device);
         const QString name =

@@ -42,7 +42,8 @@ bool DXRRecordBuild(TGpuGraphicsCommandList* List, TGpuRaytracingASInputs In, ui
                     bool CanUpdate, TGpuResource* Result, TGpuResource* Scratch, TGpuResource* Previous,
                     const QString& DebugName) {
     if (!List) return false;
-    In.Flags = UpdateOnly && CanUpdate ? GPU_RAYTRACING_AS_BUILD_FLAG_PERFORM_UPDATE : Flags;
+    // An update keeps the flags the structure was built with.
+    In.Flags = UpdateOnly && CanUpdate ? (Flags | GPU_RAYTRACING_AS_BUILD_FLAG_PERFORM_UPDATE) : Flags;
     const HRESULT hr = List->BuildRaytracingAccelerationStructure(In, DXRAddressOf(Result), DXRAddressOf(Scratch),
                                                                   DXRAddressOf(Previous));
     if (Failed(hr)) {

@@ -580,14 +580,16 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_Create_RASBuffer(
         if (UsedDescriptorHeap_SRV && CreateSRV) {
             TQMX_Renderer_SRV_Data& s = RASBuffer->SRVData;
             s.SRViewDesc12 = {};
-            s.SRViewDesc12.ViewDimension = TGpuViewDimension::Buffer;
+            s.SRViewDesc12.ViewDimension = TGpuViewDimension::RaytracingAccelerationStructure;
+            s.SRViewDesc12.Location = RASBuffer->BufferLocationGPU;
             if (!UsedDescriptorHeap_SRV->CheckSetDescriptorHandle_SRV(s, true)) {
                 RendererHintText(QStringLiteral("D3D12_Create_RASBuffer(") + r.DebugName_GPU +
                                  QStringLiteral(").CheckSetDescriptorHandle_SRV(") +
                                  UsedDescriptorHeap_SRV->DebugName() + QStringLiteral(") error: failed"));
                 return E_POINTER;
             }
-            // Acceleration-structure views name no resource.
+            // Acceleration-structure views name no resource, only the
+            // structure's address.
             FD3D12_Device->CreateShaderResourceView(nullptr, &s.SRViewDesc12, s.SRVDescriptorHandle12);
             s.IsSet = true;
         }

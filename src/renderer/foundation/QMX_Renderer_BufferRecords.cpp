@@ -360,6 +360,9 @@ HRESULT QMX_D3D12_FeatureDataSet_Fill(const TGpuDevice* Device, TQMX_D3D12_Featu
     if (f.SubgroupOperations && f.ShaderInt64) Set.ShaderModel.HighestShaderModel = 0x60;
     if (Set.ShaderModel.HighestShaderModel == 0x60 && f.ShaderFloat16 && f.ShaderInt16 && f.Storage16Bit)
         Set.ShaderModel.HighestShaderModel = 0x62;
+    // 6.3 adds the ray-tracing stages.
+    if (Set.ShaderModel.HighestShaderModel == 0x62 && Device->SupportsRaytracing())
+        Set.ShaderModel.HighestShaderModel = 0x63;
 
     TQMX_D3D12_FeatureDataOptions& o = Set.Options;
     o.DoublePrecisionFloatShaderOps = f.ShaderFloat64;

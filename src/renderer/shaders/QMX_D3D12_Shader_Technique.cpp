@@ -195,17 +195,15 @@ HRESULT TQMX_D3D12_Shader_Technique_Pass::Init() {
         return failTechnique(E_NOINTERFACE);
     }
 
-    // A ray-tracing pass on a device without ray tracing is not compiled:
-    // it gets no render state, the technique's other passes still work.
-    if (FPassData.ShaderPassType == spt_DXR) {
-        const std::shared_ptr<zelgpu::TGpuDevice> device = technique->FMD3D12_Device.lock();
-        if (!device || !device->SupportsRaytracing()) {
-            RendererHintText(prefix + QStringLiteral(": raytracing is not available, pass not compiled"));
-            FpShaderData.assign(FPassData.ShaderPassFunctions.size(), nullptr);
-            FPassIsCompiled = true;
-            if (technique->FTechnique_CompilationResult == E_PENDING) technique->FTechnique_CompilationResult = S_OK;
-            return S_OK;
-        }
+    // A ray-tracing pass is not compiled on a device without ray tracing: it
+    // gets no render state and the technique's other passes still work.
+    const std::shared_ptr<zelgpu::TGpuDevice> device = technique->FMD3D12_Device.lock();
+    if (FPassData.ShaderPassType == spt_DXR && !(device && device->SupportsRaytracing())) {
+        RendererHintText(prefix + QStringLiteral(": raytracing is not available, pass not compiled"));
+        FpShaderData.assign(FPassData.ShaderPassFunctions.size(), nullptr);
+        FPassIsCompiled = true;
+        if (technique->FTechnique_CompilationResult == E_PENDING) technique->FTechnique_CompilationResult = S_OK;
+        return S_OK;
     }
     const auto& functions = FPassData.ShaderPassFunctions;
     FpShaderData.assign(functions.size(), nullptr);
@@ -1080,9 +1078,55 @@ HRESULT TQMX_D3D12_Shader_Technique::createRenderStates(const std::shared_ptr<ze
                     RendererHintText(t + QStringLiteral(" : ") + DXResultToString(hr));
                 }
             } else if (sd.Desc_Type == ShaderTypeSet(st_DXR)) {
-                // No ray tracing on the devices of the GPU layer.
-                state->Result_CreateRenderState = E_NOTIMPL;
-                RendererHintText(t + QStringLiteral("->DXRState_Generate FAILED: raytracing is not available"));
+                if (state->DXRStateObject) continue;
+                if (!Device->SupportsRaytracing()) {
+                    state->Result_CreateRenderState = E_NOTIMPL;
+                    RendererHintText(t + QStringLiteral("->DXRState_Generate FAILED: raytracing is not available"));
+                    continue;
+                }
+                TQMX_DXR_StateRequest request;
+                request.StateName = QStringLiteral("aDXRState[") + FTechnique_DebugName + u']';
+                if (j < int(FTechnique_Settings.ShaderPassSettings.size())) {
+                    const auto& settings = FTechnique_Settings.ShaderPassSettings[size_t(j)];
+                    request.MaxPayloadSize = settings.DXR_MaxPayLoadSizeInBytes;
+                    request.MaxAttributeSize = settings.DXR_MaxAttributeSizeInBytes;
+                    request.MaxRecursionDepth = settings.DXR_MaxRecursionDepth;
+                }
+                for (size_t f = 0; f < functions.size(); ++f) {
+                    if (functions[f].ShaderFunctionType == sft_NULL) continue;
+                    const TQMX_D3D12_ShaderData* code = pass->GetPassShaderData(int(f));
+                    if (!code || !code->ShaderCompilationBlob) continue;
+                    switch (functions[f].ShaderFunctionType) {
+                        case sft_DXR_RayGenShader:
+                        case sft_DXR_MissShader:
+                        case sft_DXR_HitAnyShader:
+                        case sft_DXR_HitClosestShader:
+                        case sft_DXR_HitIntersectionShader:
+                            request.Functions.push_back({functions[f].ShaderFunctionType,
+                                                         functions[f].ShaderFunctionName, code->ShaderCompilationBlob});
+                            break;
+                        default:
+                            RendererHintText(t +
+                                             QStringLiteral(" error: Wrong Shaderfunction type in DXR-Renderstate (") +
+                                             ShaderFunctionTypeName(functions[f].ShaderFunctionType) + u')');
+                            break;
+                    }
+                }
+                HRESULT hr = E_FAIL;
+                try {
+                    hr = QMX_DXR_MakeState(request, state->DXRStateObject, state->DXRStateObjectProperties);
+                } catch (...) {
+                    hr = E_FAIL;
+                }
+                state->Result_CreateRenderState = hr;
+                if (Failed(hr) || !state->DXRStateObject) {
+                    state->DXRStateObject.reset();
+                    state->DXRStateObjectProperties.reset();
+                    RendererHintText(t + QStringLiteral("->DXRState_Generate FAILED: ") + DXResultToString(hr), true);
+                    break;  // the array's remaining passes
+                }
+                state->FIsValid = true;
+                RendererHintText(t + QStringLiteral("->DXRState_Generate SUCCESS: ") + DXResultToString(hr));
             } else {
                 state->Result_CreateRenderState = E_UNEXPECTED;
                 RendererHintText(t + QStringLiteral(" FAILED: aRenderState.StateDesc.Desc_Type wrong"));

@@ -7,6 +7,7 @@
 // has no part and its ray-tracing calls answer E_NOINTERFACE.
 
 #include "platform/gpu/ZelGpu.h"
+#include "renderer/shaders/QMX_D3D12_Shader_FunctionData.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Types.h"
 
 #include <QString>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TQMX_D3D12_Renderer_CommandManager;
 
@@ -54,3 +56,27 @@ void QMX_DXR_SetUserObjectPartMaker(TQMX_DXR_UserObjectPartMaker Maker);
 // A new part (nil while no maker is registered).
 std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_DXR> QMX_DXR_MakeUserObjectPart(const QString& UserObjectName,
                                                                                       int32_t AssignedAddress);
+
+// What a technique hands over to make the pipeline of a ray-tracing pass:
+// the pass's compiled functions in order, with their entry names, and the
+// pass's payload, attribute and recursion settings (0: the builder's
+// default). The maker lives in the renderer core as well
+// (QMX_DXR_SetStateMaker); until it is registered a pass gets E_NOINTERFACE.
+struct TQMX_DXR_StateFunction {
+    TQMX_D3D12_ShaderFunctionType Type = sft_NULL;
+    QString EntryName;
+    TQMX_D3D12_ShaderBlob Code;
+};
+struct TQMX_DXR_StateRequest {
+    QString StateName;
+    std::vector<TQMX_DXR_StateFunction> Functions;
+    uint32_t MaxPayloadSize = 0;
+    uint32_t MaxAttributeSize = 0;
+    uint32_t MaxRecursionDepth = 0;
+};
+using TQMX_DXR_StateMaker =
+    std::function<HRESULT(const TQMX_DXR_StateRequest& Request, zelgpu::TGpuStateObjectPtr& StateObject,
+                          zelgpu::TGpuStateObjectPropertiesPtr& Properties)>;
+void QMX_DXR_SetStateMaker(TQMX_DXR_StateMaker Maker);
+HRESULT QMX_DXR_MakeState(const TQMX_DXR_StateRequest& Request, zelgpu::TGpuStateObjectPtr& StateObject,
+                          zelgpu::TGpuStateObjectPropertiesPtr& Properties);

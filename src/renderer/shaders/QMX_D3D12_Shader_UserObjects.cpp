@@ -522,6 +522,30 @@ std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_DXR> QMX_DXR_MakeUserObjec
     return maker ? maker(UserObjectName, AssignedAddress) : nullptr;
 }
 
+namespace {
+TQMX_DXR_StateMaker& stateMaker() {
+    static TQMX_DXR_StateMaker maker;
+    return maker;
+}
+}  // namespace
+
+void QMX_DXR_SetStateMaker(TQMX_DXR_StateMaker Maker) {
+    std::lock_guard<std::mutex> guard(userObjectPartMakerLock());
+    stateMaker() = std::move(Maker);
+}
+
+HRESULT QMX_DXR_MakeState(const TQMX_DXR_StateRequest& Request, zelgpu::TGpuStateObjectPtr& StateObject,
+                          zelgpu::TGpuStateObjectPropertiesPtr& Properties) {
+    TQMX_DXR_StateMaker maker;
+    {
+        std::lock_guard<std::mutex> guard(userObjectPartMakerLock());
+        maker = stateMaker();
+    }
+    StateObject.reset();
+    Properties.reset();
+    return maker ? maker(Request, StateObject, Properties) : E_NOINTERFACE;
+}
+
 TQMX_D3D12_ShaderTechnique_UserObject_DXR* TQMX_D3D12_ShaderTechnique_UserObject_Impl::GetDXR_RASSBT_Manager() {
     std::lock_guard<std::recursive_mutex> guard(FLock);
     if (!FDXR) FDXR = QMX_DXR_MakeUserObjectPart(FUserObjectName, FAssignedAddress);
