@@ -47,6 +47,8 @@ TEST_F(SceneRenderTargetProgram, AnObjectDrawnIntoAnothersRenderTargetShowsOnItA
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    // Red and green are counted over the whole output.
+    ASSERT_TRUE(HidePlayStatus());
     QImage picture(64, 48, QImage::Format_ARGB32);
     picture.fill(QColor(255, 0, 0));
     const QString png = FHome.filePath(QStringLiteral("red.png"));
