@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -242,6 +243,24 @@ protected:
             zeltest::SlowWorkMs(10000));
     }
 
+    // The output's windowed bounds once the start-up's arrangement is over
+    // (on a busy machine the window still moves a while after it shows);
+    // empty when they never settle.
+    QRect SettledOutputBounds() const {
+        QRect bounds;
+        QElapsedTimer unchanged;
+        unchanged.start();
+        const bool settled = zeltest::WaitUntil([&] {
+            const QRect now = WindowNamed(QStringLiteral("^Screen$"));
+            if (now != bounds) {
+                bounds = now;
+                unchanged.restart();
+            }
+            return !bounds.isEmpty() && unchanged.elapsed() > 1500;
+        });
+        return settled ? bounds : QRect();
+    }
+
     // The output's full-screen switch, as a show's remote command gives it.
     bool SwitchFullscreen(bool On) {
         auto command = Start({On ? QStringLiteral(".FULLSCREEN_ON") : QStringLiteral(".FULLSCREEN_OFF")});
@@ -303,7 +322,8 @@ TEST_F(FullscreenPlacementProgram, TheWorkAreaItemCoversTheWorkAreaOfTheWindowsM
     QString log, mainId;
     auto program = StartProgram(log, mainId);
     ASSERT_FALSE(mainId.isEmpty()) << log.right(3000).toStdString();
-    const QRect windowed = WindowNamed(QStringLiteral("^Screen$"));
+    const QRect windowed = SettledOutputBounds();
+    ASSERT_FALSE(windowed.isEmpty());
     const QRect& bounds = workArea;
     ASSERT_TRUE(SwitchFullscreen(true));
     ExpectOutputCovers(*program, log, bounds, QStringLiteral("fullscreen_workarea"));
@@ -332,7 +352,8 @@ TEST_F(FullscreenPlacementProgram, AnExclusiveItemSwitchesTheDisplayModeAndGives
     QString log, mainId;
     auto program = StartProgram(log, mainId);
     ASSERT_FALSE(mainId.isEmpty()) << log.right(3000).toStdString();
-    const QRect windowed = WindowNamed(QStringLiteral("^Screen$"));
+    const QRect windowed = SettledOutputBounds();
+    ASSERT_FALSE(windowed.isEmpty());
     ASSERT_TRUE(SwitchFullscreen(true));
     ASSERT_TRUE(zeltest::WaitUntil([&] { return FLayout->CurrentMode() == QSize(1024, 768); }, kProgramTimeoutMs))
         << log.right(3000).toStdString();

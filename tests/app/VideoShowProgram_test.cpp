@@ -114,9 +114,10 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
         const qint64 at = clock.elapsed();
         if (code >= 0 && code < cCodes && last >= 0 && at - lastAt < 400) {
             // Two frames blended round to either code: a step back is that,
-            // not most of a second forward.
+            // not most of a second forward, and it takes back the step that
+            // came before it (the net progress counts, not the flicker).
             const int step = (code - last + cCodes) % cCodes;
-            moved += step > cCodes / 2 ? 0 : step;
+            moved += step > cCodes / 2 ? step - cCodes : step;
             counted += at - lastAt;
         }
         if (code >= 0) shown.insert(code);
