@@ -222,8 +222,11 @@ void TMirevoManager::SetFullScreen(bool Value) {
         } else {
             if (FRenderer) FRenderer->SetFullScreen(false);
             CallIfSet(FOutputWindowHooks.ShowCursor);
-            CallIfSet(FOutputWindowHooks.LeaveFullscreen);
+            // The windowed bounds were taken in the screen's own mode: it
+            // comes back first, so they are not fitted to the full-screen
+            // mode's smaller screen.
             RestoreDisplayMode();
+            CallIfSet(FOutputWindowHooks.LeaveFullscreen);
         }
         if (wasEnabled && !ApplicationFormClosed.load()) FEnabled.store(true);
         HoldOffScreenSaver(Value && Enabled());
