@@ -2,6 +2,8 @@
 // that keeps several of them.
 #include "platform/VirtualXServer.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 using platformtest::WaitFor;
@@ -10,8 +12,20 @@ using Workspaces = platformtest::VirtualXServer;
 TEST_F(Workspaces, AWindowMovesToTheWorkspaceAskedForAndOnlyToOneThatExists) {
     EXPECT_EQ(FWorkspaces->CurrentWorkspace(), 0u);
     const xcb_window_t window = NewWindow(true);
-    ASSERT_TRUE(WaitFor([&] { return FWorkspaces->WindowWorkspace(window).has_value(); }))
-        << "the window manager placed the window on no workspace";
+    // A window mapped while the window manager is still taking the screen
+    // over is never managed: it is mapped again each second until it is.
+    QElapsedTimer sinceMapped;
+    sinceMapped.start();
+    ASSERT_TRUE(WaitFor([&] {
+        if (FWorkspaces->WindowWorkspace(window).has_value()) return true;
+        if (sinceMapped.elapsed() > 1000) {
+            xcb_unmap_window(FConnection, window);
+            xcb_map_window(FConnection, window);
+            xcb_flush(FConnection);
+            sinceMapped.restart();
+        }
+        return false;
+    })) << "the window manager placed the window on no workspace";
     EXPECT_EQ(FWorkspaces->WindowWorkspace(window), 0u);
 
     ASSERT_TRUE(FWorkspaces->MoveWindowToWorkspace(window, 1));
