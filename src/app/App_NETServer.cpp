@@ -115,25 +115,6 @@ void InstallNETServer() {
 
     // What the server tells its clients of this instance's output.
     TZELNetServices net = ZELNetServices();
-    net.ColormanagementStatusString = []() -> QString {
-        TQMX_D3D_Renderer* r = GlobalRenderer.load();
-        return r ? ColormanagementShaderStatusToString(r->ColormanagementShaderStatus()) : QString();
-    };
-    net.SurfaceFontTextData = [](int Address) -> QString {
-        TMirevoManager* m = GlobalMirevoManager.load();
-        TMirevo_ObjectDevice* d = m ? m->ObjectDevice(Address) : nullptr;
-        return d ? d->SurfaceFontTextData() : QString();
-    };
-    net.BlendOutDurationMS = [] {
-        TQMX_D3D_Renderer* r = GlobalRenderer.load();
-        if (!r) return 1000;
-        const int actual = r->FBlendOutDurationActual.load();
-        return actual >= 1 ? actual : int(r->FBlendOutDurationDefault.load());
-    };
-    net.FreezeScreenFadeDurationMS = [] {
-        TMirevoManager* m = GlobalMirevoManager.load();
-        return m ? int(m->IniSettings().GlobalFreezeScreenFadeDurationMS) : 0;
-    };
     // The operator's own command (typed into the server window).
     net.ExecuteServerRemoteCommand = [](const QString& Command) {
         if (ZEL_RemoteCommands_Manager)

@@ -376,6 +376,10 @@ void InstallRendererServices() {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r && r->SetColormanagementStatusString(StatusText);
     };
+    renderer.ColormanagementStatusString = []() -> QString {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r ? ColormanagementShaderStatusToString(r->ColormanagementShaderStatus()) : QString();
+    };
     renderer.EnterRendering = [](uint32_t TimeOutMS) {
         TQMX_D3D_Renderer* r = liveRenderer();
         return !r || r->EnterCriticalSection_Rendering(TimeOutMS);

@@ -153,6 +153,12 @@ void InstallVisualOutputServices() {
         TMirevoManager* m = visualManager();
         return m ? int(m->IniSettings().BlendOutDurationDefault) : 1000;
     };
+    s.BlendOutDurationActual = [] {
+        TQMX_D3D_Renderer* r = GlobalRenderer.load();
+        if (!r) return 1000;
+        const int actual = r->FBlendOutDurationActual.load();
+        return actual >= 1 ? actual : int(r->FBlendOutDurationDefault.load());
+    };
     s.VisualOutputEnabled = [] {
         TMirevoManager* m = visualManager();
         return m && m->Enabled();
@@ -266,6 +272,11 @@ void InstallVisualOutputServices() {
     s.SetSurfaceFontTextData = [](int Address, const QString& Text) {
         TMirevoManager* m = visualManager();
         if (TMirevo_ObjectDevice* d = m ? m->ObjectDevice(Address) : nullptr) d->SetSurfaceFontTextData(Text);
+    };
+    s.SurfaceFontTextData = [](int Address) -> QString {
+        TMirevoManager* m = visualManager();
+        TMirevo_ObjectDevice* d = m ? m->ObjectDevice(Address) : nullptr;
+        return d ? d->SurfaceFontTextData() : QString();
     };
     s.ObjectDevicesWebData = [] {
         std::vector<TZELWebObjectData> list;

@@ -778,7 +778,7 @@ bool TFrame_ZELLANServer::Send_SurfaceFont_TextData(int32_t Address, const QStri
 
 void TFrame_ZELLANServer::SendGlobalColorManagementStatus() {
     if (!FEnabled || FClientsIdentified <= 0) return;
-    const QString Status = CallOr(ZELNetServices().ColormanagementStatusString, QString());
+    const QString Status = CallOr(RendererServices().ColormanagementStatusString, QString());
     if (Status.isEmpty()) return;
     Send_CommandStrToClients(QStringLiteral("^SendGlobalColorManagementStatus\u00B0") + Status + cZELNetEndTag);
 }

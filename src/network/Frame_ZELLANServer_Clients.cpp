@@ -12,6 +12,7 @@
 #include "network/ZELNetServices.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -46,7 +47,7 @@ QString entryFileNameOnly(const QString& Path) {
 
 // Messages an unidentified client may send: its identification and pings.
 // The renderer's black-screen fade as the clients are told it.
-int entryBlendOutDurationMS() { return std::max(1, CallOr(ZELNetServices().BlendOutDurationMS, 1000)); }
+int entryBlendOutDurationMS() { return std::max(1, CallOr(VisualOutputServices().BlendOutDurationActual, 1000)); }
 
 QString entryWithExtension(const QString& Name, const QString& Ext) {
     const QString Only = entryFileNameOnly(Name);
@@ -600,7 +601,7 @@ QString TZELLANServerClientsListItem::CompleteStatusAnswer() {
            QStringLiteral("^SendBlackScreenMode=") + entryBoolText(FBlackScreenMode) + cZELNetSpacer +
            QString::number(entryBlendOutDurationMS()) + cZELNetEndTag + QStringLiteral("^SendFreezeScreenMode=") +
            entryBoolText(Frozen) + cZELNetSpacer +
-           QString::number(std::max(0, CallOr(ZELNetServices().FreezeScreenFadeDurationMS, 0))) + cZELNetEndTag;
+           QString::number(std::max(0, CallOr(VisualOutputServices().FreezeScreenFadeDurationMS, 0))) + cZELNetEndTag;
 }
 
 void TZELLANServerClientsListItem::HandleClientTriggered(QString Param, bool Begin) {
@@ -623,7 +624,7 @@ void TZELLANServerClientsListItem::HandleSurfaceFontRequest(QString Param) {
     int64_t Address = -1;
     if (!entryToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Address)) Address = -1;
     if (Address < 0 || Address > 299 || !FAssignedTCPClient) return;
-    const QString Text = CallOr(ZELNetServices().SurfaceFontTextData, QString(), int(Address));
+    const QString Text = CallOr(VisualOutputServices().SurfaceFontTextData, QString(), int(Address));
     if (Text.isEmpty()) return;
     SendCommandString(QStringLiteral("^Deliver_SurfaceFont_TextData=") + QString::number(Address) + cZELNetSpacer +
                       Text + cZELNetEndTag);

@@ -112,15 +112,6 @@ struct TZELNetServices {
     // The change tag of that preset (unset: 0): a change sends the clients
     // their head configuration again.
     std::function<int()> ServerMultiheadPresetChangeTag;
-    // The visual output manager's colour-management status as its text
-    // (unset: empty, nothing is sent).
-    std::function<QString()> ColormanagementStatusString;
-    // The text data of the object device at Address (unset: empty).
-    std::function<QString(int Address)> SurfaceFontTextData;
-    // The renderer's black-screen fade (the current one when 1 ms or more,
-    // else its default) and freeze-screen fade in ms (unset: 1000, 0).
-    std::function<int()> BlendOutDurationMS;
-    std::function<int()> FreezeScreenFadeDurationMS;
     // Runs the capture input-timeout command as a remote command (unset:
     // not run).
     std::function<void(const QString& Command)> ExecuteServerRemoteCommand;

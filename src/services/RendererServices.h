@@ -113,6 +113,9 @@ struct TRendererServices {
     // Takes the colour-management status in its text form; false when
     // unreadable (unset: false).
     std::function<bool(const QString& StatusText)> SetColormanagementStatusString;
+    // The colour-management status in its text form (unset or no renderer:
+    // empty).
+    std::function<QString()> ColormanagementStatusString;
     // Stretches the output to the screen (unset: nothing).
     std::function<void(bool On)> SetStretchOutputToScreen;
     // Any object loading or busy, the cached state (unset: true, so a client

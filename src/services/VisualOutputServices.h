@@ -161,6 +161,9 @@ struct TVisualOutputServices {
     // Object device 0..299 takes the text as its surface-font text data
     // (unset: nothing).
     std::function<void(int Address, const QString& Text)> SetSurfaceFontTextData;
+    // The surface-font text data of object device Address (unset or no such
+    // device: empty).
+    std::function<QString(int Address)> SurfaceFontTextData;
     // The global device and the object devices 0..299 are enabled (unset:
     // false), and their switches (unset: nothing).
     std::function<bool()> GlobalDeviceEnabled;
@@ -188,6 +191,9 @@ struct TVisualOutputServices {
     // The black screen's default fade duration in ms (unset: the status
     // pass leaves the screen group's displays alone).
     std::function<int()> BlendOutDurationDefault;
+    // The black screen's fade in force in ms: the current one when 1 ms or
+    // more, else the default (unset: 1000).
+    std::function<int()> BlendOutDurationActual;
     // The cameras in free mode (unset: 0), the change tag of the cameras'
     // modes (unset: 0) and the full-screen brightness as text (unset: the
     // caption is left alone).

@@ -14,6 +14,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "services/InteractivityServices.h"
 #include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestLog.h"
 
 #include <QDir>
@@ -502,11 +503,15 @@ protected:
         TZELNetServices N = SavedNet;
         N.ServerMultiheadPreset = [this] { return std::make_unique<TTextPreset>(Preset); };
         N.ServerMultiheadPresetChangeTag = [this] { return Tag; };
-        N.ColormanagementStatusString = [] { return QStringLiteral("1;0.5;0.25"); };
-        N.SurfaceFontTextData = [](int Address) { return Address == 5 ? QStringLiteral("Hello") : QString(); };
-        N.BlendOutDurationMS = [] { return 2500; };
-        N.FreezeScreenFadeDurationMS = [] { return 750; };
         SetZELNetServices(N);
+        TRendererServices R = RendererServices();
+        R.ColormanagementStatusString = [] { return QStringLiteral("1;0.5;0.25"); };
+        SetRendererServices(R);
+        TVisualOutputServices V = VisualOutputServices();
+        V.SurfaceFontTextData = [](int Address) { return Address == 5 ? QStringLiteral("Hello") : QString(); };
+        V.BlendOutDurationActual = [] { return 2500; };
+        V.FreezeScreenFadeDurationMS = [] { return 750; };
+        SetVisualOutputServices(V);
     }
     void TearDown() override {
         SetZELNetServices(SavedNet);
