@@ -221,7 +221,9 @@ TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAn
         },
         kProgramTimeoutMs);
     EXPECT_TRUE(sampled) << samples << " samples";
-    EXPECT_EQ(apart, 0) << "worst " << worst << " frames apart";
+    // One present may tear between the two squares (the virtual server's
+    // presents do not wait for a blank); more than one is no tearing.
+    EXPECT_LE(apart, 1) << "worst " << worst << " frames apart";
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
