@@ -477,7 +477,11 @@ TEST_F(LegacyExportRun, EachTechniqueWritesTheAreaIntoAFilePlayersRead) {
             EXPECT_TRUE(d.Text.contains("title: ZEL export WM profile")) << d.Text.toStdString();
         EXPECT_EQ(d.VideoStreams, c.Video ? 1 : 0) << d.Text.toStdString();
         EXPECT_EQ(d.AudioStreams, 1) << d.Text.toStdString();
-        if (c.Technique != ltDS_MPG) EXPECT_NEAR(d.Seconds, 1.5, 0.1 + 1e-6) << d.Text.toStdString();
+        // An MP3 file has no length in a header: gst-discoverer-1.0 estimates
+        // it from the frames it parsed before it answers, which on a busy
+        // machine may be none (0 s). The decoded samples below judge it.
+        if (c.Technique != ltDS_MPG && c.Technique != ltDS_MP3)
+            EXPECT_NEAR(d.Seconds, 1.5, 0.1 + 1e-6) << d.Text.toStdString();
         if (c.Video) {
             EXPECT_EQ(d.Width, 128);
             EXPECT_EQ(d.Height, 96);

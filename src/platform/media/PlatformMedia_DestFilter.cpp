@@ -69,13 +69,18 @@ bool zelDestPushByteSegment(ZelDestFilter* F, uint64_t Start) {
 }
 
 // The header at offset 0 for the data passed so far (WAV mode), after the
-// pad byte of an odd data size.
+// pad byte of an odd data size. A byte segment at the file's end follows: the
+// file sink writes out what it holds before it seeks, so the header is in the
+// file before an error is posted and the application stops the pipeline
+// (a stop while the sink still holds the header loses it).
 bool zelDestWriteHeader(ZelDestFilter* F, uint64_t DataBytes, const QByteArray& Format, uint64_t HeaderSize) {
+    const uint64_t End = HeaderSize + DataBytes + (DataBytes & 1);
     if (DataBytes & 1) zelDestPushBytes(F, QByteArray(1, '\0'), HeaderSize + DataBytes);
     QByteArray Header;
     if (!TQMX_DS_DestFilter::BuildWaveHeader(Format, DataBytes, Header)) return false;
     if (!zelDestPushByteSegment(F, 0)) return false;
-    return zelDestPushBytes(F, Header, 0) == GST_FLOW_OK;
+    if (zelDestPushBytes(F, Header, 0) != GST_FLOW_OK) return false;
+    return zelDestPushByteSegment(F, End);
 }
 
 GstFlowReturn zelDestChain(GstPad*, GstObject* Parent, GstBuffer* Buffer) {
