@@ -231,8 +231,29 @@ TEST(LegacyExportDestination, RefusesDataPastFourGigabytesAndPassesMp3Through) {
                                                      (gsize(5) << 30), nullptr, nullptr);
         gst_app_src_push_buffer(GST_APP_SRC(app), big);
         gst_app_src_end_of_stream(GST_APP_SRC(app));
+        // The header is in the file when the error is posted: an application
+        // stops the pipeline on it, and a sink still holding the header would
+        // lose it.
+        struct TAtError {
+            QString File;
+            QByteArray Head;
+        } atError{out, {}};
+        GstBus* bus = gst_element_get_bus(p);
+        gst_bus_set_sync_handler(
+            bus,
+            [](GstBus*, GstMessage* M, gpointer Data) {
+                auto* a = static_cast<TAtError*>(Data);
+                if (GST_MESSAGE_TYPE(M) == GST_MESSAGE_ERROR && a->Head.isEmpty()) {
+                    QFile f(a->File);
+                    if (f.open(QIODevice::ReadOnly)) a->Head = f.read(4);
+                }
+                return GST_BUS_PASS;
+            },
+            &atError, nullptr);
+        gst_object_unref(bus);
         const QString error = legacyRunPipeline(p);
         EXPECT_TRUE(error.contains("4 GB")) << error.toStdString();
+        EXPECT_EQ(atError.Head, QByteArray("RIFF"));
         gst_object_unref(p);
         EXPECT_EQ(QFileInfo(out).size(), 46 + 800);
         EXPECT_TRUE(legacyRun("soxi", {out}).contains("= 400 samples"));
