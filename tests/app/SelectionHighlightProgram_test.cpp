@@ -102,18 +102,22 @@ TEST_F(SelectionHighlightProgram, SelectingTheObjectTrackFramesItsPictureInTheOu
         auto go = Start({QStringLiteral(".GOTO_TIME=00:00:01.000")});
         ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
     }
-    // The picture shows, unframed, and the track's header with it.
+    // The picture shows at half size, unframed, and the track's header with
+    // it. Before the jump has reached the output, the picture at the start
+    // fills the window up to its top edge (and the status line next to it).
     QImage screen;
     QPoint symbol;
     ASSERT_TRUE(WaitForScreen(screen, *program,
                               [&](const QImage& Now) {
                                   symbol = selectionTrackSymbol(Now);
-                                  int redPixels = 0;
+                                  int redPixels = 0, redAtTop = 0;
                                   for (int y = 0; y < Now.height(); y += 2)
-                                      for (int x = Now.width() * 6 / 10; x < Now.width(); x += 2)
-                                          redPixels +=
-                                              qRed(Now.pixel(x, y)) > 200 && qGreen(Now.pixel(x, y)) < 60 ? 1 : 0;
-                                  return symbol.x() >= 0 && redPixels > 50;
+                                      for (int x = Now.width() * 6 / 10; x < Now.width(); x += 2) {
+                                          const bool red = qRed(Now.pixel(x, y)) > 200 && qGreen(Now.pixel(x, y)) < 60;
+                                          redPixels += red ? 1 : 0;
+                                          redAtTop += red && y < 40 ? 1 : 0;
+                                      }
+                                  return symbol.x() >= 0 && redPixels > 50 && redAtTop == 0;
                               }))
         << "symbol at " << symbol.x() << "," << symbol.y() << "\n"
         << program->readAllStandardError().right(20000).toStdString();
