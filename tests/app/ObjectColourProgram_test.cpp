@@ -282,7 +282,10 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
     ASSERT_GT(dw, 200) << geometry.toStdString();
     // The file name field has the focus; "GO..." sits at the bottom right.
     const QString file = FHome.filePath(QStringLiteral("colours.mp4"));
-    ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+    // The dialog has the keyboard before the field's text is replaced: on a
+    // busy machine a Ctrl+A sent at once may reach the main window instead.
+    ASSERT_TRUE(XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog, QStringLiteral("key"),
+                         QStringLiteral("ctrl+a")}));
     ASSERT_TRUE(XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), file}));
     Pause(*program, 300);
     ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(dx + dw - 138), QString::number(dy + dh - 22),
