@@ -178,20 +178,24 @@ public:
 
 private:
     // Applies the mode to each window of the process it maps in the first
-    // ten seconds, until two seconds after its first one.
+    // ten seconds, until two seconds after its first one. Where the focus
+    // stays, it is taken back while those seconds last whenever one of the
+    // started windows has it: a window manager may hand a new window the
+    // focus after the first request to give it back.
     void Run(TWindowHints& Hints, int64_t Pid, TPlatformShowMode Mode, uint32_t Focused) {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
         auto end = start + std::chrono::seconds(10);
         std::set<uint32_t> seen;
-        const bool keepFocus = Mode != TPlatformShowMode::Maximized;
+        const bool keepFocus = Mode != TPlatformShowMode::Maximized && Focused;
         while (!FStop && Clock::now() < end) {
             for (const uint32_t window : Hints.WindowsOf(Pid)) {
                 if (!seen.insert(window).second) continue;
                 if (seen.size() == 1) end = std::min(end, Clock::now() + std::chrono::seconds(2));
                 Hints.Apply(window, Mode);
-                if (keepFocus && Focused) Hints.Activate(Focused);
+                if (keepFocus) Hints.Activate(Focused);
             }
+            if (keepFocus && !seen.empty() && seen.count(Hints.ActiveWindow())) Hints.Activate(Focused);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
     }

@@ -105,8 +105,11 @@ protected:
     }
     // The workspaces of the managed windows without a frame (the forms'
     // shadows).
-    QList<int> ShadowWorkspaces() const {
+    // Undecorated windows (the shadows) by workspace; FShadowWindows lists
+    // them with their properties, for a failure's message.
+    QList<int> ShadowWorkspaces() {
         QList<int> workspaces;
+        FShadowWindows.clear();
         const QString list =
             XTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
         static const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
@@ -119,9 +122,17 @@ protected:
             const auto desktop =
                 QRegularExpression(QStringLiteral("_NET_WM_DESKTOP\\(CARDINAL\\) = (\\d+)")).match(props);
             workspaces << (desktop.hasMatch() ? desktop.captured(1).toInt() : -1);
+            FShadowWindows +=
+                window + QStringLiteral(" ") +
+                XTool(QStringLiteral("xprop"),
+                      {QStringLiteral("-id"), window, QStringLiteral("WM_NAME"), QStringLiteral("WM_CLASS"),
+                       QStringLiteral("_NET_WM_DESKTOP"), QStringLiteral("_NET_WM_STATE")})
+                    .simplified() +
+                QStringLiteral("\n");
         }
         return workspaces;
     }
+    QString FShadowWindows;
 
     QProcess FManager;
 };
@@ -303,7 +314,8 @@ TEST_F(ToolWindowsProgram, AWindowOnAnotherWorkspaceHasNoShadowUntilThatWorkspac
             return shadows.count(0) < before && shadows.count(1) == 0;
         },
         zeltest::SlowWorkMs(15000)))
-        << "shadows on workspace 0: " << shadows.count(0) << " (before " << before << ")";
+        << "shadows on workspace 0: " << shadows.count(0) << " (before " << before << ")\n"
+        << FShadowWindows.toStdString();
     // That workspace shows: the tools window's shadow is back there, the
     // windows left on the first one have none.
     ASSERT_TRUE(XDoTool({QStringLiteral("set_desktop"), QStringLiteral("1")}));
@@ -313,7 +325,9 @@ TEST_F(ToolWindowsProgram, AWindowOnAnotherWorkspaceHasNoShadowUntilThatWorkspac
             return shadows.count(1) == 1 && shadows.count(0) < before - 1;
         },
         zeltest::SlowWorkMs(15000)))
-        << "shadows on workspace 1: " << shadows.count(1) << ", on 0: " << shadows.count(0);
+        << "shadows on workspace 1: " << shadows.count(1) << ", on 0: " << shadows.count(0) << " (before " << before
+        << ")\n"
+        << FShadowWindows.toStdString();
     Shot("workspace_1");
     Terminate(*program);
 }

@@ -256,7 +256,9 @@ TEST_F(RendererDeviceTest, WithAnXWindowTheFramesArePresentedIntoItsSwapChain) {
                          size);
     free(xcb_get_input_focus_reply(window.Connection(), xcb_get_input_focus(window.Connection()), nullptr));
     Renderer->FRenderWindowClientSize = [] { return QSize(40, 30); };
-    EXPECT_TRUE(Renderer->CheckRenderWindowSize());
+    // A present of the render thread may have met the new size first; then
+    // the initialisation is asked for already.
+    EXPECT_TRUE(Renderer->CheckRenderWindowSize() || Renderer->NeedsToInitialize());
     EXPECT_TRUE(Renderer->NeedsToInitialize());
     ASSERT_TRUE(Renderer->Renderer_Initialize());
     EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Width, 40u);
