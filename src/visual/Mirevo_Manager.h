@@ -154,9 +154,9 @@ public:
     void CalculateUsedDevicesList(bool ForcedUpdate);
     int GetUsed_ObjectDevices_Count() const;
     std::vector<int> UsedAddresses() const;
-    // The live-stream base time of the first used object other than
-    // aAddress (-1 for none: the loop players ask) that remembers one for
-    // a stream starting at aStartZeit and whose load-object command covers
+    // The live-stream base time of the first used object other than the
+    // one at aAddress (loop players pass -1) that keeps one for a stream
+    // starting at aStartZeit and whose load-object command covers
     // aPlayPosition; false (aLiveStreamBaseTime unchanged) when there is
     // none.
     bool FindLiveStreamBaseTimeInUseAndSyncToIt(int aAddress, int64_t aStartZeit, int64_t aPlayPosition,
