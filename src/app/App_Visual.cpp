@@ -193,6 +193,16 @@ void InstallVisualOutputServices() {
         if (Device) d->SetNeedsUpdate_Device(true);
         if (Object) d->SetNeedsUpdate_Object(true);
     };
+    // Loop players start on the base time of an object that shows the same
+    // live stream, and their triggers make the object take a new one.
+    s.FindLiveStreamBaseTime = [](int64_t StartZeit, int64_t Position, int64_t& BaseTime) {
+        TMirevoManager* m = visualManager();
+        return m && m->FindLiveStreamBaseTimeInUseAndSyncToIt(-1, StartZeit, Position, BaseTime);
+    };
+    s.ResetLiveStreamBaseTime = [](int Address) {
+        TMirevoManager* m = visualManager();
+        if (TMirevo_ObjectDevice* d = m ? m->ObjectDevice(Address) : nullptr) d->LiveStreamBaseTime_Reset();
+    };
     // The cameras (screen actions).
     s.ActiveSceneDevice = [] {
         TMirevoManager* m = visualManager();

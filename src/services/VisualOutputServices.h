@@ -130,6 +130,12 @@ struct TVisualOutputServices {
     // next one around it on a repeated click); answers its address, -1 for
     // none (unset: nothing is picked).
     std::function<int(QPoint ClientPos)> PickObjectAt;
+    // The live-stream base time of a used object that plays the live
+    // stream starting at StartZeit and covers Position (unset: false, none:
+    // the loop player then starts on the live clock's own position); the
+    // object at Address forgets the base time it keeps (unset: nothing).
+    std::function<bool(int64_t StartZeit, int64_t Position, int64_t& BaseTime)> FindLiveStreamBaseTime;
+    std::function<void(int Address)> ResetLiveStreamBaseTime;
     std::function<void()> AllCamerasSynchronized;
     // The active camera synchronised to the project, free (user steered) or
     // at its initial position (unset: nothing).

@@ -287,8 +287,12 @@ void TQMX_AV_LoopAndPlaylist_Player::CalcPlayPosition(bool Forced) {
                 FVideoPlayers[i]->SetRenderBlendFactor(std::clamp(FVideoPlayerBlendfactor[i], 0.0f, 1.0f));
     } else {
         FSollStatus.store(msPaused);
-        if (FNeedsFirstTimeCheckedForStartPlaying || (!InClientMode() && !FIsPlaying)) CheckStartConditions(Live);
-        if (FMasterPlayPosition_GetTickCountSubtract < Live) FMasterPlayPosition_GetTickCountSubtract = Live;
+        bool Joined = false;
+        if (FNeedsFirstTimeCheckedForStartPlaying || (!InClientMode() && !FIsPlaying))
+            Joined = CheckStartConditions(Live);
+        // While waiting the clock does not run; a loop that joined another
+        // object's live stream runs on from that object's base time.
+        if (!Joined && FMasterPlayPosition_GetTickCountSubtract < Live) FMasterPlayPosition_GetTickCountSubtract = Live;
     }
     SteerAudio();
     SendStateWhenDue(Live);
@@ -363,7 +367,7 @@ void TQMX_AV_LoopAndPlaylist_Player::ApplyLiveStreamFades() {
     }
 }
 
-void TQMX_AV_LoopAndPlaylist_Player::CheckStartConditions(int64_t Live) {
+bool TQMX_AV_LoopAndPlaylist_Player::CheckStartConditions(int64_t Live) {
     const int64_t Project = loopPlayerCall(FClocks.ProjectPosition);
     const bool TriggeredStart = FPrepared->FStart_TriggeredByCommand;
     const int64_t Delay = TriggeredStart ? 0 : FPrepared->FLiveStreamDelayTime;
@@ -378,7 +382,7 @@ void TQMX_AV_LoopAndPlaylist_Player::CheckStartConditions(int64_t Live) {
         FTriggerPausePosition = FTriggerResumePosition = 0;
         FMasterPlayPosition_RAW = 0;
         Internal_LiveStreamDelayTime = Delay;
-        return;
+        return false;
     }
     if (FNeedsFirstTimeCheckedForStartPlaying) {
         FNeedsFirstTimeCheckedForStartPlaying = false;
@@ -391,6 +395,7 @@ void TQMX_AV_LoopAndPlaylist_Player::CheckStartConditions(int64_t Live) {
     FEstimatedTotalPlayingTime = FLoop_NumLoopsTotal < 0
                                      ? -FLoop_Duration
                                      : FLoop_Duration + int64_t(FLoop_NumLoopsTotal) * FLoop_DurationExcludingCrossfade;
+    bool Joined = false;
     if (!InClientMode()) {
         if (!FIsPlaying && FPrepared->FLiveStreamFadeOutTime >= 0)
             for (auto& P : FVideoPlayPosition)
@@ -399,10 +404,18 @@ void TQMX_AV_LoopAndPlaylist_Player::CheckStartConditions(int64_t Live) {
             FTriggerResumePosition = FTriggerPausePosition = 0;
             FMasterPlayFromPostion = 0;
             SetMasterPlayPosition(0);
-            if (FTriggerStartPosition.load() <= 0) FMasterPlayPosition_GetTickCountSubtract = Live;
+            // Without a start trigger the player joins an object that shows
+            // the same live stream, else starts on the live clock.
+            if (FTriggerStartPosition.load() <= 0) {
+                int64_t Base = Live;
+                Joined = FIsPlaying && FClocks.FindLiveStreamBaseTime &&
+                         FClocks.FindLiveStreamBaseTime(FUsedOriginal->StartPos(), Project, Base);
+                FMasterPlayPosition_GetTickCountSubtract = Joined ? Base : Live;
+            }
         }
     }
     FUseLiveStreamFadeInTime = true;
+    return Joined;
 }
 
 void TQMX_AV_LoopAndPlaylist_Player::SendStateWhenDue(int64_t Live) {
@@ -476,6 +489,7 @@ bool TQMX_AV_LoopAndPlaylist_Player::TriggerStart(int64_t TriggerStartPosition, 
             FTriggerResumePosition = StartPos;
             FTriggerStartFadeInTime = AnyVisible ? 0 : FadeIn;
             FTriggerPauseFadeOutTime = FTriggerStopFadeOutTime = 0;
+            ResetObjectLiveStreamBaseTime();
         }
     } else if (!FIsPlaying && FTriggerReadyToTrigger) {
         Result = true;
@@ -495,9 +509,15 @@ bool TQMX_AV_LoopAndPlaylist_Player::TriggerStart(int64_t TriggerStartPosition, 
             FTriggerReadyToTrigger = false;
             FTriggerPauseFadeOutTime = FTriggerStopFadeOutTime = 0;
             FTriggerStartPosition.exchange(StartPos);
+            ResetObjectLiveStreamBaseTime();
         }
     }
     return Result;
+}
+
+void TQMX_AV_LoopAndPlaylist_Player::ResetObjectLiveStreamBaseTime() {
+    if (FUsedAddress >= 0 && FUsedAddress < 300 && FClocks.ResetLiveStreamBaseTime)
+        FClocks.ResetLiveStreamBaseTime(FUsedAddress);
 }
 
 bool TQMX_AV_LoopAndPlaylist_Player::TriggerPause(int64_t TriggerPausePosition, int32_t FadeOutTimeMS, bool) {
@@ -508,6 +528,7 @@ bool TQMX_AV_LoopAndPlaylist_Player::TriggerPause(int64_t TriggerPausePosition, 
     FTriggerPausePosition = TriggerPausePosition != 0 ? TriggerPausePosition : loopPlayerCall(FClocks.LiveClock);
     FTriggerStartPosition.store(0);
     FTriggerPauseFadeOutTime = int64_t(std::max(0, FadeOutTimeMS)) * 10000;
+    ResetObjectLiveStreamBaseTime();
     return true;
 }
 
@@ -524,6 +545,7 @@ bool TQMX_AV_LoopAndPlaylist_Player::TriggerStop(int64_t TriggerStopPosition, in
         FTriggerStopFadeOutTime =
             (!Pending && !Visible && !VisibleB) ? 0 : FadeTimeOf(FadeOutTimeMS, FPrepared->FLiveStreamFadeOutTime);
         FTriggerStopPosition.exchange(StopPos);
+        ResetObjectLiveStreamBaseTime();
         return true;
     }
     const int64_t From = std::max<int64_t>(0, FPrepared->PlayFromPos());

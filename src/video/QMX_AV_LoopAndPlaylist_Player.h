@@ -47,6 +47,11 @@ struct TQMX_AV_LoopClocks {
     // Sends the state to the instance-link server when this instance is a
     // connected client (the manager's ZELNET_SendLiveStreamBaseTime).
     std::function<void(const TLiveStreamPlayerBaseTimes& State)> SendLiveStreamBaseTime;
+    // The base time of an object that shows the live stream starting at
+    // StartZeit at Position (false: none; unset: none).
+    std::function<bool(int64_t StartZeit, int64_t Position, int64_t& BaseTime)> FindLiveStreamBaseTime;
+    // The object at Address forgets the live-stream base time it keeps.
+    std::function<void(int Address)> ResetLiveStreamBaseTime;
 };
 // The program's clocks: the media manager's live clock stream 0, the master
 // clock and the play position; the manager's sender.
@@ -116,7 +121,11 @@ private:
     // player's clock while it plays, else parked at the position.
     void SteerAudio();
     void CalcPlayPosition(bool Forced);
-    void CheckStartConditions(int64_t Live);
+    // The start conditions; true when the loop joined the base time of an
+    // object that shows the same live stream.
+    bool CheckStartConditions(int64_t Live);
+    // The object device of the address takes a new live-stream base time.
+    void ResetObjectLiveStreamBaseTime();
     void CalcPasses();
     void ApplyLiveStreamFades();
     void SendStateWhenDue(int64_t Live);

@@ -4,6 +4,7 @@
 #include "foundation/ZEL_Services.h"
 #include "network/ZELNetServices.h"
 #include "services/InstanceLinkServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
 
@@ -32,6 +33,10 @@ TQMX_AV_LoopClocks ProgramLoopClocks() {
         bool Sent = false;
         Global_VideoLoopPlayers()->ZELNET_SendLiveStreamBaseTime(T, &Sent);
     };
+    C.FindLiveStreamBaseTime = [](int64_t StartZeit, int64_t Position, int64_t& BaseTime) {
+        return CallOr(VisualOutputServices().FindLiveStreamBaseTime, false, StartZeit, Position, BaseTime);
+    };
+    C.ResetLiveStreamBaseTime = [](int Address) { CallIfSet(VisualOutputServices().ResetLiveStreamBaseTime, Address); };
     return C;
 }
 
@@ -57,6 +62,8 @@ bool TGlobal_VideoObjectsManager_LoopPlayers::Stop_AV_LoopAndPlaylist_Player(TQM
         if (Player->SollStatus() == msPlaying) Player->TriggerPause(0, 0, false);
         Player->SetUnloading(true);
         Player->StopAudioKeepStopped(60000);
+        if (Player->UsedAddress() >= 0 && Player->UsedAddress() < 300)
+            CallIfSet(VisualOutputServices().ResetLiveStreamBaseTime, Player->UsedAddress());
         if (RemoveAndFreePlayer) {
             delete Player;
             Player = nullptr;

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 // --- TMirevo_ValueDevice ---------------------------------------------------------------
 
@@ -638,6 +639,7 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     }
     FObjectUpdates.fetch_add(1);
     TCustomCommand* load = LoadCommandInForce(TMirevoObjectLoadObjectCommand::Class(), Position);
+    UpdateLiveStreamBaseTime(load, Position, NeedsUpdate_Object.load());
     if (!LoadsOnAVisibleHead(load)) load = nullptr;
     bool handValues = NeedsUpdate_Object.exchange(false);
     if (FActual_LoadObjectCommand.exchange(load) != load) {
@@ -681,6 +683,33 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     FDrawFlag.store(draw);
     UpdateWebData(load, draw);
     return draw;
+}
+
+void TMirevo_ObjectDevice::UpdateLiveStreamBaseTime(TCustomCommand* Load, int64_t Position, bool NeedsUpdate) {
+    const int64_t previous = std::exchange(FLiveStreamStepPosition, Position);
+    auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Load);
+    TQMX_StreamingMediaDataObject* stream = command ? command->StreamingMediaDataObject() : nullptr;
+    const auto inSpan = [command](int64_t P) {
+        return command && P >= command->StartZeit() && P <= command->GetMaxPosition();
+    };
+    // Only a stream on the live clock that starts with its command.
+    if (!stream || !stream->FUseLiveClock || stream->FStart_TriggeredByCommand || !inSpan(Position)) {
+        LiveStreamBaseTime_Reset();
+        return;
+    }
+    // The same stream plays on: its clock keeps its base.
+    if (!NeedsUpdate && FMerker_LiveStreamBaseTime.load() >= 0 && inSpan(previous)) return;
+    const int64_t start = stream->StartPos();
+    FMerker_LiveStreamStartZeit.store(start);
+    int64_t base = -1;
+    if (!FContext || !FContext->ContextFindLiveStreamBaseTime(Address(), start, Position, base))
+        base = FContext ? FContext->ContextLiveClockPosition() : 0;
+    SetMerker_LiveStreamBaseTime(base);
+}
+
+void TMirevo_ObjectDevice::LiveStreamBaseTime_Reset() {
+    FMerker_LiveStreamBaseTime.store(-1);
+    FMerker_LiveStreamStartZeit.store(-1);
 }
 
 TWavePeakDataSet* TMirevo_ObjectDevice::GetPeakDataSet(int WavePlayerNr) const {
@@ -1517,6 +1546,7 @@ void TMirevo_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     FActual_SetParametersCommand.store(nullptr);
     FActual_DrawingIndex.store(-1);
     FDrawFlag.store(false);
+    LiveStreamBaseTime_Reset();
     if (FMaskCoords) FMaskCoords->Reset_Actuals(OnlyCommandrelated);
     if (FModifier) FModifier->Reset_Actuals(OnlyCommandrelated);
     if (FScene) FScene->Reset_Actuals(OnlyCommandrelated);

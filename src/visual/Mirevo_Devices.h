@@ -61,6 +61,15 @@ public:
     // The input of the object's six interactivity values (colour, alpha,
     // position, rotation, scaling, shader variables) at Address ends at once.
     virtual void ContextInteractivityValue_Reset(int /*Address*/) {}
+    // The base time of another used object than Address that plays the
+    // live stream starting at StartZeit and lies in force at Position
+    // (false: none, BaseTime unchanged).
+    virtual bool ContextFindLiveStreamBaseTime(int /*Address*/, int64_t /*StartZeit*/, int64_t /*Position*/,
+                                               int64_t& /*BaseTime*/) {
+        return false;
+    }
+    // The position of live clock stream 0 (100 ns).
+    virtual int64_t ContextLiveClockPosition() { return 0; }
 };
 
 // The stream part of an object's media type for the web server: "[Audio]",
@@ -359,6 +368,16 @@ public:
     void SetActual_DrawingIndex(int Value);
     // How many times the object update ran its steps.
     int ObjectUpdateCount() const { return FObjectUpdates.load(); }
+    // The live stream the object plays on the live clock: the base time of
+    // its clock and the position the stream starts at (-1: none). Another
+    // object that plays the same live stream takes its base time, so both
+    // show the same picture.
+    int64_t Merker_LiveStreamBaseTime() const { return FMerker_LiveStreamBaseTime.load(); }
+    void SetMerker_LiveStreamBaseTime(int64_t Value) { FMerker_LiveStreamBaseTime.exchange(Value); }
+    int64_t Merker_LiveStreamStartZeit() const { return FMerker_LiveStreamStartZeit.load(); }
+    // Forgets both (the stream's player was started, paused, stopped or
+    // triggered).
+    void LiveStreamBaseTime_Reset();
 
     std::atomic<bool> NeedsUpdate_SetParameters{false};
     std::atomic<bool> NeedsUpdate_CompleteStatus{false};
@@ -544,4 +563,11 @@ private:
     std::atomic<int> FActual_DrawingIndex{-1};
     std::atomic<int> FObjectUpdates{0};
     std::atomic<bool> Reset_Status_Rekursion{false};
+    // The live-stream step of the object update: the base time kept while
+    // the same stream plays on, else taken anew.
+    void UpdateLiveStreamBaseTime(TCustomCommand* Load, int64_t Position, bool NeedsUpdate);
+    std::atomic<int64_t> FMerker_LiveStreamBaseTime{-1};
+    std::atomic<int64_t> FMerker_LiveStreamStartZeit{-1};
+    // The position of the previous live-stream step (none yet: the lowest).
+    int64_t FLiveStreamStepPosition = INT64_MIN;
 };

@@ -15,6 +15,7 @@
 #include "scene/QMX_Object_Drawer.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/LiveClock_Streams.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_DrawSort.h"
@@ -787,6 +788,30 @@ int TMirevoManager::GetUsed_ObjectDevices_Count() const {
 std::vector<int> TMirevoManager::UsedAddresses() const {
     std::lock_guard lock(CS_UsedDeviceListAccess);
     return UsedDevicesList;
+}
+
+bool TMirevoManager::FindLiveStreamBaseTimeInUseAndSyncToIt(int aAddress, int64_t aStartZeit, int64_t aPlayPosition,
+                                                            int64_t& aLiveStreamBaseTime) const {
+    std::lock_guard lock(CS_UsedDeviceListAccess);
+    for (const int a : UsedDevicesList) {
+        if (a == aAddress) continue;
+        const TMirevo_ObjectDevice* device = ObjectDevice(a);
+        if (!device) continue;
+        const int64_t base = device->Merker_LiveStreamBaseTime(), start = device->Merker_LiveStreamStartZeit();
+        if (base < 0 || start < 0 || start != aStartZeit) continue;
+        const TCustomCommand* load = device->Actual_LoadObjectCommand();
+        if (!load || aPlayPosition < load->PossibleStartZeit() || aPlayPosition > load->GetMaxPosition()) continue;
+        aLiveStreamBaseTime = base;
+        return true;
+    }
+    return false;
+}
+
+int64_t TMirevoManager::ContextLiveClockPosition() {
+    if (FEnvironment.LiveClockPosition) return FEnvironment.LiveClockPosition();
+    TLiveClockStreamManager* streams = std::atomic_ref<TLiveClockStreamManager*>(GlobalLiveClockStreamManager).load();
+    TLiveClockStream* stream = streams ? streams->LiveClockStream(0) : nullptr;
+    return stream ? stream->Position() : int64_t{0};
 }
 
 // --- frame preparation ---------------------------------------------------------------------------

@@ -52,6 +52,8 @@ struct TMirevoManagerEnvironment {
     // Milliseconds of a steady clock the frame intervals are measured on
     // (unset: the system's).
     std::function<int64_t()> FrameClockMS;
+    // The position of live clock stream 0 (unset: the program's stream).
+    std::function<int64_t()> LiveClockPosition;
 };
 
 // The output's busy text after Current: "loading (P%)..." while the
@@ -103,6 +105,10 @@ public:
     }
     TQMX_InteractivityValueClass* ContextInteractivityValueSet(const TCustomCommandClass& Class, int Address) override;
     void ContextInteractivityValue_Reset(int Address) override;
+    bool ContextFindLiveStreamBaseTime(int Address, int64_t StartZeit, int64_t Position, int64_t& BaseTime) override {
+        return FindLiveStreamBaseTimeInUseAndSyncToIt(Address, StartZeit, Position, BaseTime);
+    }
+    int64_t ContextLiveClockPosition() override;
 
     // --- banks (null outside 0..299; the global device for any index) --------------
     TMirevo_GlobalDevice* GetMirevo_GlobalDevice(int /*Index*/) { return FGlobalDevice.get(); }
@@ -148,6 +154,13 @@ public:
     void CalculateUsedDevicesList(bool ForcedUpdate);
     int GetUsed_ObjectDevices_Count() const;
     std::vector<int> UsedAddresses() const;
+    // The live-stream base time of the first used object other than the
+    // one at aAddress (loop players pass -1) that keeps one for a stream
+    // starting at aStartZeit and whose load-object command covers
+    // aPlayPosition; false (aLiveStreamBaseTime unchanged) when there is
+    // none.
+    bool FindLiveStreamBaseTimeInUseAndSyncToIt(int aAddress, int64_t aStartZeit, int64_t aPlayPosition,
+                                                int64_t& aLiveStreamBaseTime) const;
     // The renderer's scene events.
     void DoPrepareScene(void* Sender);
     void DoRenderShadowMaps(void* Sender);

@@ -1,11 +1,13 @@
 // Two videos started together, played by the program on a virtual X server
 // with a fresh data root: the same clip (frames coded by their grey, 25 fps,
-// the codes repeating every second) at addresses 1 and 2, read left and right
-// of the viewport's centre. Paused, and paused again after a
-// jump, both show the frame of the position; played on, the two stay within
-// one frame of each other. The screen informations are on; the paused screen
-// (its status line "Paused (position)" at the bottom) is saved to
-// screenshots/video_sync.png.
+// the codes repeating every second) at addresses 1 and 2, each its own
+// player, placed by their position and scale commands as two squares left
+// and right of the viewport's centre with black between and around them.
+// Both are read from each presented frame the screen shows. Paused, and
+// paused again after a jump, both show the frame of the position; played on,
+// the two stay within one frame of each other. The screen informations are
+// on; the paused screen (its status line "Paused (position)" at the bottom)
+// is saved to screenshots/video_sync.png.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -25,9 +27,15 @@ namespace {
 
 using apptest::kProgramTimeoutMs;
 
-// Frame i shows code 2 + i mod 25 (code 0 would be black).
+// Frame i shows code 2 + c (code 0 would be black), c rising from 0 to 24
+// over a second and falling back to 0 over the next: the two frames a
+// blended picture mixes are never more than one code apart.
 constexpr int cSyncCodes = 25, cSyncFirstCode = 2;
 constexpr double cSyncGreyPerCode = 8.0 * 255.0 / 219.0;
+// Each video is scaled to 0.4 of the viewport's height (a 4:3 square of
+// 0.533 by 0.4) and moved 0.35 of it left or right: 0.167 of black lies
+// between the two and 0.05 beside each in the 4:3 viewport.
+constexpr double cSyncScale = 0.4, cSyncOffset = 0.35;
 
 class VideoSyncProgram : public apptest::VirtualScreenTest {
 protected:
@@ -50,26 +58,38 @@ protected:
         std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
         return greys[greys.size() / 2];
     }
+    // Whether the square around (X, Y) is black (nine of ten pixels).
+    static bool BlackAt(const QImage& Screen, int X, int Y, int Half) {
+        int black = 0, all = 0;
+        for (int y = Y - Half; y <= Y + Half; ++y)
+            for (int x = X - Half; x <= X + Half; ++x) {
+                if (!Screen.rect().contains(x, y)) continue;
+                ++all;
+                const QColor c = QColor::fromRgb(Screen.pixel(x, y));
+                if (std::max({c.red(), c.green(), c.blue()}) < 12) ++black;
+            }
+        return all > 0 && black * 10 >= all * 9;
+    }
+    // The viewport's centre on the screen, and a unit of its height.
+    QPoint Centre() const {
+        return {FClient.left() + FUsed.left() + FUsed.width() / 2, FClient.top() + FUsed.top() + FUsed.height() / 2};
+    }
+    int Of(double Heights) const { return int(std::lround(Heights * FUsed.height())); }
     // The grey codes (fractional while two frames are blended) of the left
-    // and the right video.
+    // and the right video, read at the centres of their squares.
     bool Codes(const QImage& Screen, double& Left, double& Right) const {
-        const int cx = FClient.left() + FUsed.left() + FUsed.width() / 2;
-        const int cy = FClient.top() + FUsed.top() + FUsed.height() / 2;
-        // The position and scale commands do not take effect on the object
-        // tracks here: both videos fill the viewport, the upper one is seen
-        // (left and right are read apart all the same).
-        const int dx = int(0.3 * FUsed.height()), half = std::max(2, FUsed.height() / 16);
-        const double l = GreyAt(Screen, cx - dx, cy, half), r = GreyAt(Screen, cx + dx, cy, half);
+        const QPoint c = Centre();
+        const int half = std::max(2, FUsed.height() / 16);
+        const double l = GreyAt(Screen, c.x() - Of(cSyncOffset), c.y(), half),
+                     r = GreyAt(Screen, c.x() + Of(cSyncOffset), c.y(), half);
         if (l < 12 || r < 12) return false;
         Left = l / cSyncGreyPerCode - cSyncFirstCode;
         Right = r / cSyncGreyPerCode - cSyncFirstCode;
         return true;
     }
-    // How many frames apart the two codes are (the codes wrap every second).
-    static double FramesApart(double A, double B) {
-        const double d = std::fmod(std::fabs(A - B), double(cSyncCodes));
-        return std::min(d, cSyncCodes - d);
-    }
+    // How many frames apart the two codes are (fewer near a turn of the
+    // codes, never more).
+    static double FramesApart(double A, double B) { return std::fabs(A - B); }
     // White pixels of the status line: the bottom rows of the output's
     // left half.
     int StatusLinePixels(const QImage& Screen) const {
@@ -95,7 +115,7 @@ TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAn
     ASSERT_FALSE(validationLog.isEmpty());
 
     const QString clip = FHome.filePath(QStringLiteral("coded.webm"));
-    ASSERT_TRUE(videotest::MakeColourCodedClip(clip, 8 * cSyncCodes, 160, 120, cSyncFirstCode, cSyncCodes));
+    ASSERT_TRUE(videotest::MakeColourCodedClip(clip, 16 * cSyncCodes, 160, 120, cSyncFirstCode, cSyncCodes, true));
     QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
                          QStringLiteral("Is-WideStringFile=1"),
                          QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
@@ -118,15 +138,15 @@ TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAn
               << QStringLiteral("StreamVideo=1") << QStringLiteral("VideoPlayback_0=1")
               << QStringLiteral("SMOD_SourceType=0") << QStringLiteral("SMOD_SourceFile=") + clip;
         ++k;
-        // Half size, 0.3 of the viewport's height left or right of its centre.
         lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=18")
-              << QStringLiteral("X=%1").arg(address == 1 ? QStringLiteral("-0.3") : QStringLiteral("0.3"))
-              << QStringLiteral("Y=0") << QStringLiteral("Z=0") << QStringLiteral("CommandGUID=%1").arg(k + 1)
+              << QStringLiteral("X=%1").arg(address == 1 ? -cSyncOffset : cSyncOffset) << QStringLiteral("Y=0")
+              << QStringLiteral("Z=0") << QStringLiteral("CommandGUID=%1").arg(k + 1)
               << QStringLiteral("Address=%1").arg(address) << QStringLiteral("StartTime=0")
               << QStringLiteral("Duration=1");
         ++k;
-        lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=24") << QStringLiteral("X=0.5")
-              << QStringLiteral("Y=0.5") << QStringLiteral("Z=1") << QStringLiteral("CommandGUID=%1").arg(k + 1)
+        lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=24")
+              << QStringLiteral("X=%1").arg(cSyncScale) << QStringLiteral("Y=%1").arg(cSyncScale)
+              << QStringLiteral("Z=1") << QStringLiteral("CommandGUID=%1").arg(k + 1)
               << QStringLiteral("Address=%1").arg(address) << QStringLiteral("StartTime=0")
               << QStringLiteral("Duration=1");
         ++k;
@@ -146,18 +166,31 @@ TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAn
     FUsed = QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
     QImage screen;
     double left = -1, right = -1;
-    // Both videos stand on their first frame; the output window's client
-    // area is at the top right of the screen.
+    // At the commands' start their values fade in from the defaults: both
+    // stand at frame 2 (0.08 s), placed. The output window's client area is
+    // at the top right of the screen.
+    Command(QStringLiteral(".GOTO_TIME=00:00:00.080"));
+    bool placed = false;
     const bool standing = zeltest::WaitUntil(
         [&] {
             screen = Screen();
             if (screen.isNull()) return false;
             FClient = QRect(screen.width() - m.captured(1).toInt(), 0, m.captured(1).toInt(), m.captured(2).toInt());
-            return Codes(screen, left, right) && std::lround(left) == 0 && std::lround(right) == 0;
+            if (!Codes(screen, left, right) || std::lround(left) != 2 || std::lround(right) != 2) return false;
+            // Black between the squares, beside them and above and below.
+            const QPoint c = Centre();
+            const int half = std::max(2, FUsed.height() / 80);
+            const double edge = cSyncOffset + cSyncScale * 2.0 / 3.0 + 0.025, vertical = cSyncScale / 2 + 0.04;
+            placed = BlackAt(screen, c.x(), c.y(), half) && BlackAt(screen, c.x() - Of(edge), c.y(), half) &&
+                     BlackAt(screen, c.x() + Of(edge), c.y(), half) &&
+                     BlackAt(screen, c.x() - Of(cSyncOffset), c.y() - Of(vertical), half) &&
+                     BlackAt(screen, c.x() + Of(cSyncOffset), c.y() + Of(vertical), half);
+            return placed;
         },
         kProgramTimeoutMs);
     if (!standing) screen.save(zeltest::screenshotPath(QStringLiteral("video_sync")));
-    ASSERT_TRUE(standing) << left << " / " << right << "\n" << log.right(3000).toStdString();
+    ASSERT_TRUE(standing) << left << " / " << right << (placed ? "" : ", not placed") << "\n"
+                          << log.right(3000).toStdString();
     Command(QStringLiteral(".SCREENINFOS_ON"));
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Execute remote command: .SCREENINFOS_ON")));
 
@@ -204,7 +237,7 @@ TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAn
     // a frame in while one is read) and shows a new frame: 20 of them span
     // most of a second of playing.
     Command(QStringLiteral(".START"));
-    int samples = 0, apart = 0;
+    int samples = 0, late = 0;
     double worst = 0, last = -1;
     const bool sampled = zeltest::WaitUntil(
         [&] {
@@ -214,16 +247,16 @@ TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAn
             if (last >= 0 && FramesApart(last, left) < 0.5) return false;
             last = left;
             ++samples;
-            const double d = FramesApart(left, right);
-            worst = std::max(worst, d);
-            if (d > 1.0) ++apart;
+            worst = std::max(worst, FramesApart(left, right));
+            if (FramesApart(left, right) > 1.0) ++late;
             return samples >= 20;
         },
         kProgramTimeoutMs);
     EXPECT_TRUE(sampled) << samples << " samples";
-    // One present may tear between the two squares (the virtual server's
-    // presents do not wait for a blank); more than one is no tearing.
-    EXPECT_LE(apart, 1) << "worst " << worst << " frames apart";
+    // On a starved machine one player's decoder may hand its frame a
+    // present late: once in twenty, and never by more than a few frames.
+    EXPECT_LE(late, 1) << "worst " << worst << " frames apart";
+    EXPECT_LE(worst, 3.0) << "frames apart";
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -246,6 +247,36 @@ TEST_F(SceneImageVideoGpuTest, VideoMasksJoinTheObjectsPlayerAndShowTheFrameOfTh
     image->Assign_Nil();
     image->UnloadObject(true);
     EXPECT_EQ(FVideos->ActivePlayersCount(), 0);
+}
+
+// The video is drawn where its world matrix puts it: half its height and a
+// quarter of the view's height right of the centre, black around it.
+TEST_F(SceneImageVideoGpuTest, TheVideoTakesItsPlaceAndSizeFromTheWorldMatrix) {
+    TQMX_D3D_Image* image = Image();
+    Renderer->FResultingScreen_Size = QSize(640, 480);
+    image->SetNext_Values(VideoValues());
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_VideoOnTexture_Player* player = image->VideoOnTexture_Player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->WaitReadyAndLoaded(20000));
+    FPosition = int64_t(7) * 40 * cSceneVideoMs;
+    ASSERT_TRUE(RenderFrameAt(player, 7 * 40));
+    // Scaled by 0.5, then moved by 0.25: x from -0.083 to 0.583 and y from
+    // -0.25 to 0.25 of the view's height, which is 48 pixels here.
+    FObjectStatus.Actual_WorldMatrix =
+        D3D_MatrixMultiply(D3D_MatrixTranslation(0.25f, 0, 0), D3D_MatrixScaling(0.5f, 0.5f, 1));
+    const uint32_t W = 64, H = 48;
+    int drawn = 0;
+    const std::vector<uint8_t> p = DrawObject(W, H, drawn);
+    EXPECT_EQ(drawn, 1);
+    const auto grey = [&](uint32_t X, uint32_t Y) { return p[(size_t(Y) * W + X) * 4 + 1]; };
+    EXPECT_NEAR(sceneVideoFrameOf(p, W, 44, 24), 7, 0.5);
+    EXPECT_NEAR(sceneVideoFrameOf(p, W, 31, 14), 7, 0.5);
+    EXPECT_NEAR(sceneVideoFrameOf(p, W, 58, 34), 7, 0.5);
+    for (const auto& [x, y] : {std::pair{10u, 24u}, {26u, 24u}, {62u, 24u}, {44u, 8u}, {44u, 40u}})
+        EXPECT_EQ(grey(x, y), 0) << x << ", " << y;
+    image->Assign_Nil();
+    image->UnloadObject(true);
 }
 
 TEST_F(SceneImageVideoGpuTest, WithoutAVideoObjectsManagerTheVideoLoadsWithoutAPlayer) {

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -56,8 +58,15 @@ protected:
         C.MasterClockMS = [this] { return MasterMS; };
         C.ProjectPosition = [this] { return Project; };
         C.SendLiveStreamBaseTime = [this](const TLiveStreamPlayerBaseTimes& T) { Sent.push_back(T); };
+        C.FindLiveStreamBaseTime = [this](int64_t StartZeit, int64_t Position, int64_t& Base) {
+            return FindBase && FindBase(StartZeit, Position, Base);
+        };
+        C.ResetLiveStreamBaseTime = [this](int Address) { BaseTimeResets.push_back(Address); };
         return C;
     }
+    // An object that shows the same live stream (unset: none).
+    std::function<bool(int64_t StartZeit, int64_t Position, int64_t& Base)> FindBase;
+    std::vector<int> BaseTimeResets;
     // A video source of Seconds, placed on the project from 0 to 1000 s.
     void GiveVideo(TQMX_StreamingMediaDataObject& D, double Seconds, int Loops, int64_t Crossfade) {
         D.SetSourceName(Root.filePath("loop.mp4"));
@@ -203,6 +212,36 @@ TEST_F(LoopPlayer, TriggersRateAndLoopEnds) {
     EXPECT_FALSE(P->IsPlaying());
     EXPECT_EQ(P->SollStatus(), msPaused);
     EXPECT_TRUE(P->TriggerReadyToTrigger());
+}
+
+// A loop started without a trigger joins an object that shows the same live
+// stream: its clock runs from that object's base time. Its triggers make the
+// object of its address take a new base time.
+TEST_F(LoopPlayer, StartsOnTheBaseTimeOfAnObjectShowingTheSameLiveStream) {
+    TQMX_StreamingMediaDataObject D;
+    GiveVideo(D, 10, -1, 0);
+    D.SetStartPos(2 * cLoopSec);
+    Project = 5 * cLoopSec;
+    std::vector<std::pair<int64_t, int64_t>> asked;
+    FindBase = [&](int64_t StartZeit, int64_t Position, int64_t& Base) {
+        asked.emplace_back(StartZeit, Position);
+        Base = Live - 3 * cLoopSec;
+        return true;
+    };
+    auto P = Started(D);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), std::make_pair(2 * cLoopSec, 5 * cLoopSec));
+    P->UpdateStreamPosition();
+    EXPECT_EQ(P->PlayPositionTotal(), 3 * cLoopSec);
+    // None to join: the loop starts on the live clock.
+    FindBase = {};
+    auto Own = Started(D, 8);
+    Own->UpdateStreamPosition();
+    EXPECT_EQ(Own->PlayPositionTotal(), 0);
+    EXPECT_TRUE(BaseTimeResets.empty());
+    EXPECT_TRUE(P->TriggerPause(0, 0, false));
+    EXPECT_TRUE(P->TriggerStop(0, 0));
+    EXPECT_EQ(BaseTimeResets, (std::vector<int>{7, 7}));
 }
 
 TEST_F(LoopPlayer, ManagerWithoutPlayersAnswersNone) {

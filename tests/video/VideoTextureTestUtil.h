@@ -118,9 +118,11 @@ inline int LumaToFrame(int Luma) { return (Luma - 16 + 4) / 8; }
 
 // Frames grey frames of Width x Height at 25 fps, frame i with luma
 // 16 + 8 (FirstCode + i), the codes repeating every Period frames when one
-// is given, encoded as VP8 in WebM.
+// is given, encoded as VP8 in WebM. UpAndDown: the codes rise over Period
+// frames and fall back over the next Period (neighbouring frames differ by
+// at most one code, so a blend of two never reads as a far code).
 inline bool MakeColourCodedClip(const QString& Path, int Frames, int Width = 160, int Height = 120, int FirstCode = 0,
-                                int Period = 0) {
+                                int Period = 0, bool UpAndDown = false) {
     DShow::InitPlatformMedia();
     GstElement* Pipe = gst_pipeline_new(nullptr);
     auto add = [&](const char* F) {
@@ -144,7 +146,12 @@ inline bool MakeColourCodedClip(const QString& Path, int Frames, int Width = 160
         GstBuffer* B = gst_buffer_new_allocate(nullptr, Y + 2 * UV, nullptr);
         GstMapInfo M;
         gst_buffer_map(B, &M, GST_MAP_WRITE);
-        memset(M.data, 16 + 8 * (FirstCode + (Period > 0 ? i % Period : i)), Y);
+        int Code = Period > 0 ? i % Period : i;
+        if (UpAndDown && Period > 0) {
+            const int K = i % (2 * Period);
+            Code = K < Period ? K : 2 * Period - 1 - K;
+        }
+        memset(M.data, 16 + 8 * (FirstCode + Code), Y);
         memset(M.data + Y, 128, 2 * UV);
         gst_buffer_unmap(B, &M);
         GST_BUFFER_PTS(B) = GstClockTime(i) * GST_SECOND / 25;

@@ -647,3 +647,73 @@ TEST_F(ObjectDeviceValuesTest, TheActiveFreeCameraFollowsTheInputControllers) {
     EXPECT_NEAR(d.z, c100 * c, 1e-4);
     EXPECT_FALSE(scene->CameraHasInitialStatus());
 }
+
+namespace {
+
+// Objects of a live stream (media on the live clock, not started by a
+// trigger): the first that shows it takes the live clock's position as its
+// base time and keeps it while the stream plays on; one that takes a base
+// time anew joins another object showing the stream that starts at the same
+// position; a stream of another start keeps its own; triggered streams and
+// positions outside the command keep none.
+TEST_F(ObjectDeviceValuesTest, ObjectsOfOneLiveStreamShareItsBaseTime) {
+    int64_t live = 7000;
+    TMirevoManagerEnvironment environment;
+    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+    environment.HelperThreads = 0;
+    environment.LiveClockPosition = [&live] { return live; };
+    Manager = std::make_unique<TMirevoManager>(environment);
+    const auto liveLoad = [this](int Address, double StartSec, bool Triggered) {
+        auto* c = MakeCommand<TMirevoObjectLoadObjectCommand>(Commands, Address, int64_t(StartSec * Sec), 10 * Sec);
+        c->StreamingMediaDataObject()->FUseLiveClock = true;
+        c->StreamingMediaDataObject()->FStart_TriggeredByCommand = Triggered;
+        // The stream takes the command's span.
+        c->RecalcCalulatedPositions(true, false);
+        return c;
+    };
+    liveLoad(1, 2, false);
+    liveLoad(2, 2, false);
+    liveLoad(3, 4, false);
+    liveLoad(4, 2, true);
+    Commands.ResolveLists();
+    const auto base = [this](int Address) { return Manager->ObjectDevice(Address)->Merker_LiveStreamBaseTime(); };
+    Frame(1);
+    for (int a = 1; a <= 4; ++a) EXPECT_EQ(base(a), -1) << a;
+
+    Frame(5);
+    EXPECT_EQ(base(1), 7000);
+    EXPECT_EQ(base(2), 7000);
+    EXPECT_EQ(base(3), 7000);
+    EXPECT_EQ(base(4), -1);
+    EXPECT_EQ(Manager->ObjectDevice(1)->Merker_LiveStreamStartZeit(), 2 * Sec);
+    EXPECT_EQ(Manager->ObjectDevice(3)->Merker_LiveStreamStartZeit(), 4 * Sec);
+
+    // The clock moved on: kept while playing on; taken anew, object 2 joins
+    // object 1 and object 3 has none of its start to join.
+    live = 9000;
+    Frame(6);
+    EXPECT_EQ(base(1), 7000);
+    Manager->ObjectDevice(2)->SetNeedsUpdate_Object(true);
+    Manager->ObjectDevice(3)->SetNeedsUpdate_Object(true);
+    Frame(6.5);
+    EXPECT_EQ(base(2), 7000);
+    EXPECT_EQ(base(3), 9000);
+
+    // The search itself: the start and the command's span must match.
+    int64_t found = 123;
+    EXPECT_TRUE(Manager->FindLiveStreamBaseTimeInUseAndSyncToIt(-1, 2 * Sec, 6 * Sec, found));
+    EXPECT_EQ(found, 7000);
+    found = 123;
+    EXPECT_FALSE(Manager->FindLiveStreamBaseTimeInUseAndSyncToIt(-1, 3 * Sec, 6 * Sec, found));
+    EXPECT_FALSE(Manager->FindLiveStreamBaseTimeInUseAndSyncToIt(-1, 2 * Sec, 13 * Sec, found));
+    EXPECT_FALSE(Manager->FindLiveStreamBaseTimeInUseAndSyncToIt(3, 4 * Sec, 6 * Sec, found));
+    EXPECT_EQ(found, 123);
+    Manager->ObjectDevice(1)->LiveStreamBaseTime_Reset();
+    EXPECT_EQ(base(1), -1);
+
+    // Past the commands: none.
+    Frame(20);
+    for (int a = 1; a <= 4; ++a) EXPECT_EQ(base(a), -1) << a;
+}
+
+}  // namespace
