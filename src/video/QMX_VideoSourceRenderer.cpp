@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 using namespace zelgpu;
 
@@ -245,6 +246,7 @@ TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFo
     P.RTVFormats[0] = Format;
     TGpuPipelineStatePtr State;
     if (Failed(Device->CreateGraphicsPipelineState(P, State))) return nullptr;
+    State->SetName((PixelForPixel ? "VideoConvert[" : "VideoSource[") + std::to_string(int(Format)) + "]");
     FPipelines.push_back({Format, PixelForPixel, State});
     return State.get();
 }
@@ -422,11 +424,12 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     if (Failed(hr)) return hr;
     const size_t Targets = Destinations[0].size() + Destinations[1].size();
     if (Targets == 0) return S_FALSE;
-    // One frame without a stereo half into destinations of the picture's
-    // own size is drawn pixel for pixel; otherwise the filter samples it,
-    // and frames of a layout the filter cannot sample are converted to
-    // RGBA first (up to one conversion per slot).
-    bool Point = !Second && Params.Stereo == s3DMono;
+    // Frames without a stereo half into destinations of the picture's own
+    // size are drawn pixel for pixel (two blended texel by texel);
+    // otherwise the filter samples them, and frames of a layout the filter
+    // cannot sample are converted to RGBA first (up to one conversion per
+    // slot).
+    bool Point = Params.Stereo == s3DMono;
     for (const auto& Eye : Destinations)
         for (const TGpuResourcePtr& Dest : Eye)
             if (Dest) {
