@@ -426,17 +426,23 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     if (Targets == 0) return S_FALSE;
     // Frames without a stereo half into destinations of the picture's own
     // size are drawn pixel for pixel (two blended texel by texel);
-    // otherwise the filter samples them, and frames of a layout the filter
-    // cannot sample are converted to RGBA first (up to one conversion per
-    // slot).
+    // otherwise the filter samples them. Frames of a layout the filter
+    // cannot sample are converted to RGBA first, once per frame and slot;
+    // so are the frames of a blended pair (blended anew every render frame)
+    // when the destinations cover at least half the picture's pixels (for
+    // fewer, converting the whole picture costs more than it saves).
     bool Point = Params.Stereo == s3DMono;
+    uint64_t DestinationPixels = 0;
     for (const auto& Eye : Destinations)
         for (const TGpuResourcePtr& Dest : Eye)
             if (Dest) {
                 const TGpuResourceDesc D = Dest->GetDesc();
                 Point = Point && D.Width == uint64_t(First.Layout.Width) && D.Height == uint32_t(First.Layout.Height);
+                DestinationPixels += D.Width * uint64_t(D.Height);
             }
-    const bool Converted = !Point && !VideoColourMethodSampledDirectly(Method);
+    const bool PairConverted =
+        Second && 2 * DestinationPixels >= uint64_t(First.Layout.Width) * uint64_t(First.Layout.Height);
+    const bool Converted = Method != 0 && (PairConverted || (!Point && !VideoColourMethodSampledDirectly(Method)));
     TGpuDescriptorHeapDesc RtvDesc;
     RtvDesc.Type = TGpuDescriptorHeapType::Rtv;
     RtvDesc.NumDescriptors = uint32_t(Targets) + (Converted ? 4 : 0);
@@ -510,14 +516,18 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     C.fOnePixelYFactor = C.iHeightTex > 0 ? 1.0f / float(C.iHeightTex) : 0.0f;
     C.iMethod = Method;
     C.bFlipVertical = Params.FlipVertical ? -1 : 0;
+    // The shaders read an RGBA copy as a colour frame.
+    TQMX_Renderer_ConstantBuffer_VideoRenderer Drawn = C;
+    if (Converted) Drawn.iMethod = 0;
     for (int Eye = 0; Eye < 2; ++Eye) {
         VideoStereoFields(Params.Stereo, Eye, C);
+        VideoStereoFields(Params.Stereo, Eye, Drawn);
         for (const TGpuResourcePtr& Dest : Destinations[Eye]) {
             if (!Dest) continue;
             const TGpuResourceDesc D = Dest->GetDesc();
             TGpuPipelineState* State = Pipeline(Device, D.Format, Point);
             if (!State) return E_FAIL;
-            DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), C);
+            DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), Drawn);
         }
     }
     FLast = C;
