@@ -13,8 +13,9 @@
 #   - passes, draws and pixels per present (a layer of our own counts them,
 #     bench/vk_count_layer);
 #   - resident memory of the playing show next to gst-launch's;
-#   - the pipelines the show's draws went through (full screen, the show's
-#     whole run: draws and Mpix per present, from the layer's table);
+#   - the pipelines the show's draws went through in the measured seconds
+#     of the last round (both window sizes: draws and Mpix per present, from
+#     the layer's table);
 #   - with perf installed (and allowed: kernel.perf_event_paranoid <= 2), one
 #     more full-screen round under `perf record`: the show's CPU time by
 #     thread (the driver's shader threads, its queue thread, the decoder,

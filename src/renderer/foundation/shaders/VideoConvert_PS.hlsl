@@ -35,7 +35,8 @@ float4 FetchRgba(Texture2D Frame, int2 P) {
         const float4 Q = Texel(Frame, P.x / 2, P.y);
         return YuvToRgba((P.x & 1) != 0 ? Q.a : Q.g, Q.r, Q.b, 1.0);
     }
-    if (M == 9) return YuvToRgba(Texel(Frame, P).r, Texel(Frame, P + int2(0, H)).r, Texel(Frame, P + int2(0, 2 * H)).r, 1.0);
+    if (M == 9)
+        return YuvToRgba(Texel(Frame, P).r, Texel(Frame, P + int2(0, H)).r, Texel(Frame, P + int2(0, 2 * H)).r, 1.0);
     if (M == 6) {
         const float4 Q = Texel(Frame, P);
         return YuvToRgba(Q.g, Q.r, Q.a, Q.b);
