@@ -162,7 +162,7 @@ show_round() {
     sleep 3
     if [[ -n "${3:-}" ]]; then
         # The profile round: perf over all the show's threads.
-        perf record -q -F 199 -p "$pid" -o "$3" -- sleep "$seconds" >/dev/null 2>&1 || true
+        perf record -q -F 199 -p "$pid" -o "$3" -- sleep "$seconds" >"$3.log" 2>&1 || true
     else
         measure "$pid" "$started" "$home/count.txt"
     fi
@@ -237,6 +237,8 @@ if [[ "${PERF:-1}" != 0 ]] && command -v perf >/dev/null &&
         perf report -i "$work/perf.data" --no-children --sort dso --stdio -g none 2>/dev/null |
             awk '/^ *[0-9.]+%/ { d = $2; for (i = 3; i <= NF; i++) d = d " " $i; sub(/ tid [0-9]+/, "", d); s[d] += $1 }
                  END { for (d in s) if (s[d] >= 0.5) printf "  %5.1f%%  in %s\n", s[d], d }' | sort -rn
+    else
+        echo "no profile (perf record: $(tail -1 "$work/perf.data.log" 2>/dev/null))"
     fi
 fi
 printf "load average after: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"
