@@ -62,11 +62,10 @@ bool MakeFrame(const TGpuDevicePtr& Device, uint8_t Y, TQMX_VideoFrameToDraw& Fr
 TGpuResourcePtr Destination(const TGpuDevicePtr& Device, int W, int H) {
     TGpuHeapProperties Heap;
     TGpuResourcePtr T;
-    Device->CreateCommittedResource(
-        Heap, 0,
-        TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, uint64_t(W), uint32_t(H), 1, 1,
-                                GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
-        GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, T);
+    Device->CreateCommittedResource(Heap, 0,
+                                    TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, uint64_t(W), uint32_t(H), 1, 1,
+                                                            GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
+                                    GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, T);
     return T;
 }
 
@@ -124,8 +123,8 @@ int Main(int argc, char** argv) {
                 OneTexel, Texel / OneTexel);
     std::printf("%-44s %8.2f ms   one frame %.2f ms   ratio %.2f\n", "video pass, blended pair into 1919x1080", Filter,
                 OneFilter, Filter / OneFilter);
-    std::printf("%-44s %8.2f ms   filtered (1919x1080) %.2f ms   ratio %.2f\n",
-                "video pass, one frame into 1920x1080", OneTexel, OneFilter, OneTexel / OneFilter);
+    std::printf("%-44s %8.2f ms   filtered (1919x1080) %.2f ms   ratio %.2f\n", "video pass, one frame into 1920x1080",
+                OneTexel, OneFilter, OneTexel / OneFilter);
     std::printf("%-44s %8.2f ms\n", "video pass, blended pair into 768x432", Small);
     return 0;
 }

@@ -110,7 +110,7 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
     qint64 counted = 0;
     int moved = 0;
     QSet<int> shown{last};
-    QImage lastScreen = screen;
+    QImage lastScreen = screen, screenBefore = screen;
     bool consecutiveSaved = false;
     while (counted < 3000 && clock.elapsed() < 30000) {
         zeltest::RunEventsFor(20);
@@ -131,6 +131,7 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
         if (code >= 0) shown.insert(code);
         last = code;
         lastAt = at;
+        screenBefore = lastScreen;
         lastScreen = screen;
     }
     ASSERT_GE(counted, 1000) << "the screens came too far apart";
@@ -148,8 +149,8 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
     EXPECT_GE(shown.size(), 10) << "different frames shown: " << shown.size();
     // A machine too busy for screens one frame apart leaves the last two.
     if (!consecutiveSaved) {
-        EXPECT_TRUE(lastScreen.save(zeltest::screenshotPath(QStringLiteral("video_show_frame_1"))));
-        EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("video_show_frame_2"))));
+        EXPECT_TRUE(screenBefore.save(zeltest::screenshotPath(QStringLiteral("video_show_frame_1"))));
+        EXPECT_TRUE(lastScreen.save(zeltest::screenshotPath(QStringLiteral("video_show_frame_2"))));
     }
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("video_show"))));
     Terminate(*program);
