@@ -42,3 +42,5 @@ for way in graph reader colour; do
       "1080p VP8 into destination textures ($way)" \
       "$fps" "$gst_fps" "$(awk -v a="$fps" -v b="$gst_fps" 'BEGIN { printf "%.2f", a / b }')" "$line"
 done
+# The video shader's pass alone: a blended 1080p pair against one frame.
+"$build/bench/video_pass_bench"

@@ -12,7 +12,15 @@
 #     a quiet machine), also with the output window of the standard layout;
 #   - passes, draws and pixels per present (a layer of our own counts them,
 #     bench/vk_count_layer);
-#   - resident memory of the playing show next to gst-launch's.
+#   - resident memory of the playing show next to gst-launch's;
+#   - the pipelines the show's draws went through in the measured seconds
+#     of the last round (both window sizes: draws and Mpix per present, from
+#     the layer's table);
+#   - with perf installed (and allowed: kernel.perf_event_paranoid <= 2), one
+#     more full-screen round under `perf record`: the show's CPU time by
+#     thread (the driver's shader threads, its queue thread, the decoder,
+#     the program's own) and by shared object (JIT-compiled shaders, driver,
+#     decoder, program). PERF=0 leaves it out.
 # Each figure is taken over SHOW_SECONDS (default 10) after 3 s of play;
 # ROUNDS (default 3) rounds take turns between the show and gst-launch, every
 # round is printed and the ratio of the medians. The machine's load average
@@ -78,6 +86,25 @@ counts_between() {
         END { n = p1 - p0; if (n <= 0) n = 0
               printf "%d %.3f %.1f %.1f %.2f\n", n, t1 - t0, n ? (s1 - s0) / n : 0, n ? (d1 - d0) / n : 0, n ? (m1 - m0) / n : 0 }' "$1"
 }
+# The pipelines the draws in the layer file $1 went through between the
+# seconds $2 and $3 of the process: name, draws and Mpix per present,
+# largest first (the layer writes its table of running totals a second).
+pipelines_between() {
+    awk -v from="$2" -v to="$3" '
+        function field(k,   r) { r = $0; sub(".* " k "=", "", r); sub(/ .*/, "", r); return r }
+        /^present/ { t = field("t"); n = field("presents")
+                     if (t >= from && !a) { a = 1; t0 = t; n0 = n }
+                     if (t <= to) { t1 = t; n1 = n } }
+        /^pipeline/ { t = field("t"); id = field("id")
+                      name = $0; sub(/.*name="/, "", name); sub(/"$/, "", name)
+                      if (match(name, /Technique\[[^]]*\]/)) name = substr(name, RSTART + 10, RLENGTH - 11)
+                      names[id] = name
+                      if (a && t == t0) { d0[id] = field("draws"); m0[id] = field("mpix") }
+                      if (a && t == t1) { d1[id] = field("draws"); m1[id] = field("mpix") } }
+        END { p = n1 - n0; if (p <= 0) exit
+              for (id in d1) { d = d1[id] - d0[id]; if (d > 0) printf "%8.2f %6.2f %s\n", (m1[id] - m0[id]) / p, d / p, names[id] } }' "$1" |
+        sort -rn | head -8 | awk '{ m = $1; d = $2; $1 = $2 = ""; sub(/^ +/, ""); printf "    %-28s %5.2f draws %5.2f Mpix per present\n", $0, d, m }'
+}
 # Measures process $1 (started at $2, seconds since the epoch) whose layer
 # file is $3 over $seconds: prints "cpu_s wall presents seconds passes draws mpix rss".
 measure() {
@@ -91,6 +118,7 @@ measure() {
     from=$(awk -v a="$w0" -v s="$started" 'BEGIN { print a - s }')
     to=$(awk -v a="$w1" -v s="$started" 'BEGIN { print a - s }')
     read -r n span passes draws mpix < <(counts_between "$file" "$from" "$to")
+    echo "$from $to" >"$file.window"
     awk -v c0="$c0" -v c1="$c1" -v t="$tck" -v w0="$w0" -v w1="$w1" \
         'BEGIN { printf "%.2f %.2f ", (c1 - c0) / t, w1 - w0 }'
     echo "$n $span $passes $draws $mpix $rss"
@@ -132,7 +160,12 @@ show_round() {
     fi
     hand_over .START_0
     sleep 3
-    measure "$pid" "$started" "$home/count.txt"
+    if [[ -n "${3:-}" ]]; then
+        # The profile round: perf over all the show's threads.
+        perf record -q -F 199 -p "$pid" -o "$3" -- sleep "$seconds" >"$3.log" 2>&1 || true
+    else
+        measure "$pid" "$started" "$home/count.txt"
+    fi
     sed -n 's/.*ViewportSize(s) Head\[0\]: Full\[0, 0, \([0-9]*\), \([0-9]*\)\].*/\1x\2/p' "$home/log" | tail -1 >"$home/size.$2"
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
@@ -158,6 +191,7 @@ per() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%
 
 printf "load average before: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"
 : >"$work/show_cpf" && : >"$work/gst_cpf" && : >"$work/show_fps" && : >"$work/window_fps" && : >"$work/gst_fps"
+: >"$work/show_rss" && : >"$work/gst_rss"
 for r in $(seq "$rounds"); do
     read -r sc sw sn ss spass sdraw smpix srss < <(show_round full "$r")
     read -r gc gw gn gs _ _ _ grss < <(gst_round "$r")
@@ -168,6 +202,7 @@ for r in $(seq "$rounds"); do
     echo "$(per "$sn" "$ss")" >>"$work/show_fps"
     echo "$(per "$wn" "$ws")" >>"$work/window_fps"
     echo "$(per "$gn" "$gs")" >>"$work/gst_fps"
+    echo "$srss" >>"$work/show_rss" && echo "$grss" >>"$work/gst_rss"
     printf "round %d (load %s)\n" "$r" "$(cut -d' ' -f1 /proc/loadavg)"
     printf "  show %-10s %6.1f presents/s  %s CPU-s/present  %5.2f cores  %s passes %s draws %s Mpix per present  RSS %s MB\n" \
         "$size" "$(per "$sn" "$ss")" "$(per "$sc" "$sn")" "$(per "$sc" "$sw")" "$spass" "$sdraw" "$smpix" "$srss"
@@ -175,6 +210,10 @@ for r in $(seq "$rounds"); do
         "$wsize" "$(per "$wn" "$ws")" "$(per "$wc" "$wn")" "$(per "$wc" "$ww")" "$wpass" "$wdraw" "$wmpix" "$wrss"
     printf "  gst-launch vulkansink 1920x1080  %6.1f presents/s  %s CPU-s/present  %5.2f cores  RSS %s MB\n" \
         "$(per "$gn" "$gs")" "$(per "$gc" "$gn")" "$(per "$gc" "$gw")" "$grss"
+done
+for m in full window; do
+    echo "  pipelines of the show ($(cat "$work/show.$m/size.$rounds"), last round):"
+    pipelines_between "$work/show.$m/count.txt" $(cat "$work/show.$m/count.txt.window")
 done
 s=$(median <"$work/show_cpf"); g=$(median <"$work/gst_cpf")
 printf "%-44s %8s CPU-s   gst-launch vulkansink %s CPU-s   ratio %s (<= 1.5)\n" \
@@ -184,4 +223,22 @@ printf "%-44s %8s fps     video 25 fps   ratio %s (>= 1.0)   (gst-launch %s fps)
     "$(per "$(median <"$work/show_fps")" 25)" "$(median <"$work/gst_fps")"
 printf "%-44s %8s fps     video 25 fps   ratio %s\n" "video show presents per second (window)" \
     "$(median <"$work/window_fps")" "$(per "$(median <"$work/window_fps")" 25)"
+printf "%-44s %8s MB      gst-launch vulkansink %s MB\n" "video show resident memory (1920x1080)" \
+    "$(median <"$work/show_rss")" "$(median <"$work/gst_rss")"
+if [[ "${PERF:-1}" != 0 ]] && command -v perf >/dev/null &&
+    [[ "$(cat /proc/sys/kernel/perf_event_paranoid 2>/dev/null || echo 3)" -le 2 ]]; then
+    show_round full profile "$work/perf.data" >/dev/null
+    if [[ -s "$work/perf.data" ]]; then
+        echo "where the show's CPU time goes (perf, 1920x1080):"
+        # Threads numbered alike (llvmpipe-0 .. -N) count as one.
+        perf report -i "$work/perf.data" --no-children --sort comm --stdio -g none 2>/dev/null |
+            awk '/^ *[0-9.]+%/ { c = $2; for (i = 3; i <= NF; i++) c = c " " $i; sub(/-?[0-9]+$/, "-N", c); s[c] += $1 }
+                 END { for (c in s) if (s[c] >= 0.5) printf "  %5.1f%%  thread %s\n", s[c], c }' | sort -rn
+        perf report -i "$work/perf.data" --no-children --sort dso --stdio -g none 2>/dev/null |
+            awk '/^ *[0-9.]+%/ { d = $2; for (i = 3; i <= NF; i++) d = d " " $i; sub(/ tid [0-9]+/, "", d); s[d] += $1 }
+                 END { for (d in s) if (s[d] >= 0.5) printf "  %5.1f%%  in %s\n", s[d], d }' | sort -rn
+    else
+        echo "no profile (perf record: $(tail -1 "$work/perf.data.log" 2>/dev/null))"
+    fi
+fi
 printf "load average after: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"

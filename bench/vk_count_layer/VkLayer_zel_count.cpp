@@ -1,9 +1,10 @@
 // A Vulkan layer for the benchmarks: counts what a program records between
 // presents (rendering passes, draws, dispatches, copies, submits) and the
 // pixels its draws cover, per pipeline, and writes the running totals into
-// the file ZEL_VK_COUNT_FILE names: one "present" line a second, and a
-// table of the pipelines by covered pixels when the program destroys its
-// device. Enabled like any layer (VK_INSTANCE_LAYERS=VK_LAYER_ZEL_count,
+// the file ZEL_VK_COUNT_FILE names: one "present" line a second, each
+// followed by the table of the pipelines by covered pixels so far (lines
+// "pipeline" with the same time), and both once more when the program
+// destroys its device. Enabled like any layer (VK_INSTANCE_LAYERS=VK_LAYER_ZEL_count,
 // VK_LAYER_PATH pointing at the folder of its manifest).
 //
 // The pixels of a draw are those of the viewport it is drawn with (the
@@ -100,6 +101,20 @@ FILE* Out() {
     return GFile;
 }
 
+void WritePipelines(double Seconds) {
+    FILE* F = Out();
+    if (!F) return;
+    std::vector<std::pair<uint64_t, TPipelineStats>> List(GPipelines.begin(), GPipelines.end());
+    std::sort(List.begin(), List.end(), [](const auto& A, const auto& B) { return A.second.Pixels > B.second.Pixels; });
+    for (const auto& [Handle, P] : List) {
+        auto N = GNames.find(Handle);
+        std::fprintf(F, "pipeline t=%.3f id=%llx draws=%llu mpix=%.3f name=\"%s\"\n", Seconds,
+                     (unsigned long long)Handle, (unsigned long long)P.Draws, P.Pixels / 1e6,
+                     N != GNames.end() ? N->second.c_str() : P.Name.c_str());
+    }
+    std::fflush(F);
+}
+
 void WriteLine() {
     FILE* F = Out();
     if (!F) return;
@@ -112,21 +127,7 @@ void WriteLine() {
                  (unsigned long long)GCounts.Dispatches, (unsigned long long)GCounts.Copies,
                  (unsigned long long)GCounts.Clears, (unsigned long long)GCounts.Barriers, GCounts.PassPixels / 1e6,
                  GCounts.DrawPixels / 1e6, GCounts.CopyPixels / 1e6);
-    std::fflush(F);
-}
-
-void WritePipelines() {
-    FILE* F = Out();
-    if (!F) return;
-    std::vector<std::pair<uint64_t, TPipelineStats>> List(GPipelines.begin(), GPipelines.end());
-    std::sort(List.begin(), List.end(), [](const auto& A, const auto& B) { return A.second.Pixels > B.second.Pixels; });
-    for (const auto& [Handle, P] : List) {
-        auto N = GNames.find(Handle);
-        std::fprintf(F, "pipeline %llx name=\"%s\" draws=%llu mpix=%.3f\n", (unsigned long long)Handle,
-                     N != GNames.end() ? N->second.c_str() : P.Name.c_str(), (unsigned long long)P.Draws,
-                     P.Pixels / 1e6);
-    }
-    std::fflush(F);
+    WritePipelines(S);
 }
 
 TDevice* DeviceOf(void* Key) {
@@ -343,7 +344,6 @@ VKAPI_ATTR void VKAPI_CALL DestroyDevice(VkDevice Device, const VkAllocationCall
     {
         std::lock_guard Guard(GLock);
         WriteLine();
-        WritePipelines();
         auto It = GDevices.find(DispatchKey(Device));
         if (It != GDevices.end()) {
             Next = It->second.DestroyDevice;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 using namespace zelgpu;
 
@@ -245,6 +246,7 @@ TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFo
     P.RTVFormats[0] = Format;
     TGpuPipelineStatePtr State;
     if (Failed(Device->CreateGraphicsPipelineState(P, State))) return nullptr;
+    State->SetName((PixelForPixel ? "VideoConvert[" : "VideoSource[") + std::to_string(int(Format)) + "]");
     FPipelines.push_back({Format, PixelForPixel, State});
     return State.get();
 }
@@ -422,18 +424,25 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     if (Failed(hr)) return hr;
     const size_t Targets = Destinations[0].size() + Destinations[1].size();
     if (Targets == 0) return S_FALSE;
-    // One frame without a stereo half into destinations of the picture's
-    // own size is drawn pixel for pixel; otherwise the filter samples it,
-    // and frames of a layout the filter cannot sample are converted to
-    // RGBA first (up to one conversion per slot).
-    bool Point = !Second && Params.Stereo == s3DMono;
+    // Frames without a stereo half into destinations of the picture's own
+    // size are drawn pixel for pixel (two blended texel by texel);
+    // otherwise the filter samples them. Frames of a layout the filter
+    // cannot sample are converted to RGBA first, once per frame and slot;
+    // so are the frames of a blended pair (blended anew every render frame)
+    // when the destinations cover at least half the picture's pixels (for
+    // fewer, converting the whole picture costs more than it saves).
+    bool Point = Params.Stereo == s3DMono;
+    uint64_t DestinationPixels = 0;
     for (const auto& Eye : Destinations)
         for (const TGpuResourcePtr& Dest : Eye)
             if (Dest) {
                 const TGpuResourceDesc D = Dest->GetDesc();
                 Point = Point && D.Width == uint64_t(First.Layout.Width) && D.Height == uint32_t(First.Layout.Height);
+                DestinationPixels += D.Width * uint64_t(D.Height);
             }
-    const bool Converted = !Point && !VideoColourMethodSampledDirectly(Method);
+    const bool PairConverted =
+        Second && 2 * DestinationPixels >= uint64_t(First.Layout.Width) * uint64_t(First.Layout.Height);
+    const bool Converted = Method != 0 && (PairConverted || (!Point && !VideoColourMethodSampledDirectly(Method)));
     TGpuDescriptorHeapDesc RtvDesc;
     RtvDesc.Type = TGpuDescriptorHeapType::Rtv;
     RtvDesc.NumDescriptors = uint32_t(Targets) + (Converted ? 4 : 0);
@@ -507,14 +516,18 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     C.fOnePixelYFactor = C.iHeightTex > 0 ? 1.0f / float(C.iHeightTex) : 0.0f;
     C.iMethod = Method;
     C.bFlipVertical = Params.FlipVertical ? -1 : 0;
+    // The shaders read an RGBA copy as a colour frame.
+    TQMX_Renderer_ConstantBuffer_VideoRenderer Drawn = C;
+    if (Converted) Drawn.iMethod = 0;
     for (int Eye = 0; Eye < 2; ++Eye) {
         VideoStereoFields(Params.Stereo, Eye, C);
+        VideoStereoFields(Params.Stereo, Eye, Drawn);
         for (const TGpuResourcePtr& Dest : Destinations[Eye]) {
             if (!Dest) continue;
             const TGpuResourceDesc D = Dest->GetDesc();
             TGpuPipelineState* State = Pipeline(Device, D.Format, Point);
             if (!State) return E_FAIL;
-            DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), C);
+            DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), Drawn);
         }
     }
     FLast = C;

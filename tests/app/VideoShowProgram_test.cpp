@@ -4,7 +4,9 @@
 // second) on object tracks. Played at normal speed, the screens taken one
 // after the other show the frames moving on at the video's rate (25 a
 // second) and many different frames; the layer reports nothing. The screen
-// is saved to screenshots/video_show.png.
+// is saved to screenshots/video_show.png, the first two screens taken one
+// after the other that show consecutive frames to video_show_frame_1.png
+// and video_show_frame_2.png (on a machine too busy for that, the last two).
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -108,10 +110,16 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
     qint64 counted = 0;
     int moved = 0;
     QSet<int> shown{last};
+    QImage lastScreen = screen, screenBefore = screen;
+    bool consecutiveSaved = false;
     while (counted < 3000 && clock.elapsed() < 30000) {
         zeltest::RunEventsFor(20);
         const int code = ShownCode(screen);
         const qint64 at = clock.elapsed();
+        if (!consecutiveSaved && last >= 0 && code == (last + 1) % cCodes) {
+            consecutiveSaved = lastScreen.save(zeltest::screenshotPath(QStringLiteral("video_show_frame_1"))) &&
+                               screen.save(zeltest::screenshotPath(QStringLiteral("video_show_frame_2")));
+        }
         if (code >= 0 && code < cCodes && last >= 0 && at - lastAt < 400) {
             // Two frames blended round to either code: a step back is that,
             // not most of a second forward, and it takes back the step that
@@ -123,6 +131,8 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
         if (code >= 0) shown.insert(code);
         last = code;
         lastAt = at;
+        screenBefore = lastScreen;
+        lastScreen = screen;
     }
     ASSERT_GE(counted, 1000) << "the screens came too far apart";
     const double rate = moved * 1000.0 / double(counted);
@@ -137,6 +147,11 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
         EXPECT_NEAR(rate, 25.0, 7.0) << moved << " frames in " << counted << " ms";
     }
     EXPECT_GE(shown.size(), 10) << "different frames shown: " << shown.size();
+    // A machine too busy for screens one frame apart leaves the last two.
+    if (!consecutiveSaved) {
+        EXPECT_TRUE(screenBefore.save(zeltest::screenshotPath(QStringLiteral("video_show_frame_1"))));
+        EXPECT_TRUE(lastScreen.save(zeltest::screenshotPath(QStringLiteral("video_show_frame_2"))));
+    }
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("video_show"))));
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());

@@ -449,19 +449,19 @@ TEST_F(VideoSourceRendererTest, EveryColourMethodConvertsAFrameOfKnownColours) {
 TEST_F(VideoSourceRendererTest, TwoFramesBlendAndTheMasterFactorWeights) {
     TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[1, GID: 1]"));
     ASSERT_EQ(Copier.SetDevice(Device), S_OK);
-    const auto Dest = ColourTarget();
-    // Black and white grey frames (NV12).
-    auto grey = [&](int Y, TQMX_VideoFrameToDraw& D, TQMX_VideoUploadImage& U) {
-        D.Layout = {GPU_FORMAT_NV12, cW, cH};
-        D.Layout.ColourMethod = 3;
-        U = MakeUpload({QByteArray(cW * cH, char(Y)), QByteArray(cW * cH / 2, char(128))}, {cH, cH / 2}, D.Layout);
+    // Black and white grey frames (NV12, whose layout the filter cannot
+    // sample, and YV12, whose planes it can), into a destination of their
+    // size (converted once, then blended texel by texel) and into one of a
+    // quarter of their pixels (their planes filtered every draw).
+    auto grey = [&](const char* Name, int Y, TQMX_VideoFrameToDraw& D, TQMX_VideoUploadImage& U) {
+        const bool Nv12 = std::strcmp(Name, "NV12") == 0;
+        D.Layout = {Nv12 ? int32_t(GPU_FORMAT_NV12) : int32_t(GPU_FORMAT_R8_UNORM), cW, cH};
+        D.Layout.ColourMethod = Nv12 ? 3 : 2;
+        const QByteArray Chroma(cW * cH / 4, char(128));
+        U = Nv12 ? MakeUpload({QByteArray(cW * cH, char(Y)), Chroma + Chroma}, {cH, cH / 2}, D.Layout)
+                 : MakeUpload({QByteArray(cW * cH, char(Y)), Chroma, Chroma}, {cH, cH / 2, cH / 2}, D.Layout);
         D.Images[0] = &U;
     };
-    TQMX_VideoFrameToDraw Black, White;
-    TQMX_VideoUploadImage UB, UW;
-    grey(16, Black, UB);
-    grey(235, White, UW);
-    const std::vector<TGpuResourcePtr> Dests[2] = {{Dest}, {}};
     struct TCase {
         float Blend, Master;
         int Expected, Alpha;
@@ -473,29 +473,39 @@ TEST_F(VideoSourceRendererTest, TwoFramesBlendAndTheMasterFactorWeights) {
     // Known frames are uploaded (and converted) once: the render frames
     // that blend them anew copy nothing, nor does the pair in the other
     // order; frames of unknown content are copied every time.
-    for (const bool Known : {false, true}) {
-        Black.Serial = Known ? NewVideoFrameSerial() : 0;
-        White.Serial = Known ? NewVideoFrameSerial() : 0;
-        const uint64_t Before = Copier.FramesUploaded();
-        for (const TCase& C : Cases) {
-            TQMX_VideoDrawParams P;
-            P.BlendFactor = C.Blend;
-            P.MasterBlendFactor = C.Master;
-            ASSERT_EQ(Copier.DrawFrame(Black, &White, P, Dests), S_OK);
-            ASSERT_TRUE(Copier.Flush(10000));
-            const auto Px = pixel(videotest::ReadTexturePlane0(Device, Dest), 5, 5);
-            EXPECT_TRUE(near(Px, {C.Expected, C.Expected, C.Expected, C.Alpha}))
-                << C.Blend << "/" << C.Master << ": " << rgbaText(Px);
-        }
-        TQMX_VideoDrawParams P;
-        P.BlendFactor = 1.0f;
-        ASSERT_EQ(Copier.DrawFrame(White, &Black, P, Dests), S_OK);
-        ASSERT_TRUE(Copier.Flush(10000));
-        EXPECT_TRUE(near(pixel(videotest::ReadTexturePlane0(Device, Dest), 5, 5), {255, 255, 255, 255}));
-        EXPECT_EQ(Copier.FramesUploaded() - Before, Known ? 2u : 2u * (std::size(Cases) + 1));
+    for (const char* Name : {"NV12", "YV12"}) {
+        TQMX_VideoFrameToDraw Black, White;
+        TQMX_VideoUploadImage UB, UW;
+        grey(Name, 16, Black, UB);
+        grey(Name, 235, White, UW);
+        for (const int Scale : {1, 2})
+            for (const bool Known : {false, true}) {
+                const auto Dest = ColourTarget(cW / Scale, cH / Scale);
+                const std::vector<TGpuResourcePtr> Dests[2] = {{Dest}, {}};
+                Black.Serial = Known ? NewVideoFrameSerial() : 0;
+                White.Serial = Known ? NewVideoFrameSerial() : 0;
+                const uint64_t Before = Copier.FramesUploaded();
+                for (const TCase& C : Cases) {
+                    TQMX_VideoDrawParams P;
+                    P.BlendFactor = C.Blend;
+                    P.MasterBlendFactor = C.Master;
+                    ASSERT_EQ(Copier.DrawFrame(Black, &White, P, Dests), S_OK);
+                    ASSERT_TRUE(Copier.Flush(10000));
+                    const auto Px = pixel(videotest::ReadTexturePlane0(Device, Dest), 2, 2, cW / Scale);
+                    EXPECT_TRUE(near(Px, {C.Expected, C.Expected, C.Expected, C.Alpha}))
+                        << Name << " 1/" << Scale << ": " << C.Blend << "/" << C.Master << ": " << rgbaText(Px);
+                }
+                TQMX_VideoDrawParams P;
+                P.BlendFactor = 1.0f;
+                ASSERT_EQ(Copier.DrawFrame(White, &Black, P, Dests), S_OK);
+                ASSERT_TRUE(Copier.Flush(10000));
+                EXPECT_TRUE(
+                    near(pixel(videotest::ReadTexturePlane0(Device, Dest), 2, 2, cW / Scale), {255, 255, 255, 255}));
+                EXPECT_EQ(Copier.FramesUploaded() - Before, Known ? 2u : 2u * (std::size(Cases) + 1));
+            }
+        UB.Buffer->Unmap(0, nullptr);
+        UW.Buffer->Unmap(0, nullptr);
     }
-    UB.Buffer->Unmap(0, nullptr);
-    UW.Buffer->Unmap(0, nullptr);
 }
 
 // A destination of another size than the picture is filtered from it:

@@ -1,57 +1,62 @@
 // A frame drawn pixel for pixel: into a destination of the picture's size
-// (no blend, no stereo half), or, for a layout the GPU cannot filter (packed
-// or interleaved chroma, BGR bytes), into the RGBA texture the video source
-// shader samples, once per frame. Each pixel comes from its own texels.
+// (no stereo half; a second frame blended in by fBlendFactor), or, for a
+// layout the GPU cannot filter (packed or interleaved chroma, BGR bytes),
+// into the RGBA texture the video source shader samples, once per frame.
+// Each pixel comes from its own texels.
 #include "VideoSource.hlsli"
 
-Texture2D Frame : register(t0);
+Texture2D FirstFrame : register(t0);
+Texture2D SecondFrame : register(t1);
 
-float4 Texel(int2 P) { return Frame.Load(int3(P, 0)); }
-float4 Texel(int X, int Y) { return Texel(int2(X, Y)); }
+float4 Texel(Texture2D Frame, int2 P) { return Frame.Load(int3(P, 0)); }
+float4 Texel(Texture2D Frame, int X, int Y) { return Texel(Frame, int2(X, Y)); }
 
-float4 FetchRgba(int2 P) {
+float4 FetchRgba(Texture2D Frame, int2 P) {
     const int W = Video.iWidthIn, H = Video.iHeightIn;
     P = clamp(P, int2(0, 0), int2(W - 1, H - 1));
     const int M = Video.iMethod;
     if (M == 2) {
         const int2 Q = int2(P.x / 2, H + P.y / 2);
-        return YuvToRgba(Texel(P).r, Texel(Q + int2((W + 1) / 2, 0)).r, Texel(Q).r, 1.0);
+        return YuvToRgba(Texel(Frame, P).r, Texel(Frame, Q + int2((W + 1) / 2, 0)).r, Texel(Frame, Q).r, 1.0);
     }
     if (M == 3 && Video.iWidthTex < W) {
-        const float4 Q = Texel(P.x / 2, P.y);
+        const float4 Q = Texel(Frame, P.x / 2, P.y);
         return YuvToRgba((P.x & 1) != 0 ? Q.b : Q.r, Q.g, Q.a, 1.0);
     }
     if (M == -2 || M == 3) {
         const int2 Q = int2(P.x & ~1, H + P.y / 2);
-        return YuvToRgba(Texel(P).r, Texel(Q).r, Texel(Q + int2(1, 0)).r, 1.0);
+        return YuvToRgba(Texel(Frame, P).r, Texel(Frame, Q).r, Texel(Frame, Q + int2(1, 0)).r, 1.0);
     }
     if (M == 1) {
-        const float4 Q = Texel(P.x / 2, P.y);
+        const float4 Q = Texel(Frame, P.x / 2, P.y);
         return YuvToRgba((P.x & 1) != 0 ? Q.b : Q.r, Q.g, Q.a, 1.0);
     }
     if (M == 10) {
-        const float4 Q = Texel(P.x / 2, P.y);
+        const float4 Q = Texel(Frame, P.x / 2, P.y);
         return YuvToRgba((P.x & 1) != 0 ? Q.a : Q.g, Q.r, Q.b, 1.0);
     }
-    if (M == 9) return YuvToRgba(Texel(P).r, Texel(P + int2(0, H)).r, Texel(P + int2(0, 2 * H)).r, 1.0);
+    if (M == 9)
+        return YuvToRgba(Texel(Frame, P).r, Texel(Frame, P + int2(0, H)).r, Texel(Frame, P + int2(0, 2 * H)).r, 1.0);
     if (M == 6) {
-        const float4 Q = Texel(P);
+        const float4 Q = Texel(Frame, P);
         return YuvToRgba(Q.g, Q.r, Q.a, Q.b);
     }
     if (M == 7) {
-        const float4 Q = Texel(P);
+        const float4 Q = Texel(Frame, P);
         return YuvToRgba(Q.g, Q.r, Q.b, 1.0);
     }
     if (M == 12) {
         const int X = 3 * P.x;
-        return float4(Texel(X + 2, P.y).r, Texel(X + 1, P.y).r, Texel(X, P.y).r, 1.0);
+        return float4(Texel(Frame, X + 2, P.y).r, Texel(Frame, X + 1, P.y).r, Texel(Frame, X, P.y).r, 1.0);
     }
-    return Texel(P);
+    return Texel(Frame, P);
 }
 
 // Drawn with the picture's size as viewport: one pixel a picture pixel.
 float4 main(float4 Pos : SV_Position) : SV_Target {
     int2 P = int2(Pos.xy);
     if (Video.bFlipVertical != 0) P.y = Video.iHeightIn - 1 - P.y;
-    return FetchRgba(P) * Video.fMasterBlendFactor;
+    float4 Colour = FetchRgba(FirstFrame, P);
+    if (Video.fBlendFactor < 1.0) Colour = lerp(FetchRgba(SecondFrame, P), Colour, Video.fBlendFactor);
+    return Colour * Video.fMasterBlendFactor;
 }
