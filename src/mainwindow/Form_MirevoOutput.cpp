@@ -511,6 +511,14 @@ double TFormMirevoOutput::KeptAspectRatio(bool CheckMaximized) const {
     return r;
 }
 
+bool TFormMirevoOutput::KeepsAspectRatio() const {
+    return !FFullscreen_Actually && windowState() == Qt::WindowNoState && KeptAspectRatio(true) > 0;
+}
+
+void TFormMirevoOutput::KeepAspectRatioNow() {
+    if (!FFullscreen_Actually && windowState() == Qt::WindowNoState) KeepAspectRatioInIdle();
+}
+
 void TFormMirevoOutput::KeepAspectRatioInIdle() {
     const double r = KeptAspectRatio(true);
     if (r <= 0 || isMinimized() || std::abs(roundOutput(width() / r) - height()) <= 1) return;

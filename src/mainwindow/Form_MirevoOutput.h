@@ -86,6 +86,11 @@ class TFormMirevoOutput : public TFormZEL {
     Q_OBJECT
 
 public:
+    // Whether the window keeps the picture's ratio now (window mode, not
+    // maximised or minimised, a ratio to keep), and the sizing to it that
+    // the idle pass does, at once.
+    bool KeepsAspectRatio() const;
+    void KeepAspectRatioNow();
     explicit TFormMirevoOutput(QWidget* AOwner = nullptr);
 
     // The program's output window while one exists.
