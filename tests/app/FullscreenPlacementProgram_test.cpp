@@ -3,7 +3,8 @@
 // settings file) decides where the output's full-screen switch puts the
 // output window. With a panel on top of the screen, "Borderless: Screen
 // Workarea" covers the work area of the output window's monitor and leaves
-// the panel free (screenshots/fullscreen_*.png); an
+// the panel free (screenshots/fullscreen_*.png); with the screen split into
+// two RandR monitors "Borderless: Full desktop" spans both; an
 // exclusive item gives the output the
 // item's display mode through RandR and gives the old mode back when the
 // output leaves full screen.
@@ -23,6 +24,9 @@
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <sys/uio.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +134,58 @@ public:
         std::free(mode);
         std::free(error);
         return error == nullptr;
+    }
+
+    // The screen as two monitors side by side, as a machine with two
+    // displays shows them: RandR monitors, the left one on the server's
+    // output (in place of its own monitor), the right one without an
+    // output. Sent as raw requests (this libxcb's SetMonitor request
+    // miscounts its length).
+    bool SplitIntoTwoMonitors() {
+        std::free(xcb_randr_query_version_reply(FConnection, xcb_randr_query_version(FConnection, 1, 5), nullptr));
+        const xcb_query_extension_reply_t* randr = xcb_get_extension_data(FConnection, &xcb_randr_id);
+        xcb_randr_get_screen_resources_current_reply_t* resources = xcb_randr_get_screen_resources_current_reply(
+            FConnection, xcb_randr_get_screen_resources_current(FConnection, FScreen->root), nullptr);
+        if (!randr || !randr->present || !resources) {
+            std::free(resources);
+            return false;
+        }
+        const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources)[0];
+        std::free(resources);
+        const uint16_t half = uint16_t(FScreen->width_in_pixels / 2);
+        for (int m = 0; m < 2; ++m) {
+            const uint32_t outputs = m == 0 ? 1 : 0;
+            QByteArray request(32 + 4 * int(outputs), '\0');
+            auto* b = reinterpret_cast<uint8_t*>(request.data());
+            const auto put16 = [b](int At, uint16_t V) { std::memcpy(b + At, &V, 2); };
+            const auto put32 = [b](int At, uint32_t V) { std::memcpy(b + At, &V, 4); };
+            b[0] = randr->major_opcode;
+            b[1] = XCB_RANDR_SET_MONITOR;
+            put16(2, uint16_t(request.size() / 4));
+            put32(4, FScreen->root);
+            put32(8, Atom(m == 0 ? "left" : "right"));
+            b[12] = m == 0;  // primary
+            put16(14, uint16_t(outputs));
+            put16(16, uint16_t(m * half));
+            put16(20, half);
+            put16(22, FScreen->height_in_pixels);
+            put32(24, uint32_t(half) / 4);
+            put32(28, uint32_t(FScreen->height_in_pixels) / 4);
+            if (outputs) put32(32, output);
+            iovec part{request.data(), size_t(request.size())};
+            xcb_protocol_request_t info{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+            const unsigned sequence =
+                xcb_send_request(FConnection, XCB_REQUEST_CHECKED | XCB_REQUEST_RAW, &part, &info);
+            xcb_generic_error_t* error = xcb_request_check(FConnection, xcb_void_cookie_t{sequence});
+            const bool refused = error != nullptr || xcb_connection_has_error(FConnection);
+            std::free(error);
+            if (refused) return false;
+        }
+        xcb_randr_get_monitors_reply_t* reply =
+            xcb_randr_get_monitors_reply(FConnection, xcb_randr_get_monitors(FConnection, FScreen->root, 1), nullptr);
+        const int count = reply ? reply->nMonitors : 0;
+        std::free(reply);
+        return count == 2;
     }
 
     // The size of the mode the output "screen" shows now.
@@ -344,6 +400,30 @@ TEST_F(FullscreenPlacementProgram, TheWorkAreaItemCoversTheWorkAreaOfTheWindowsM
     } else {
         EXPECT_TRUE(zeltest::WaitUntil([&] { return WindowBounds(FOutputId).size() == windowed.size(); }));
     }
+    Terminate(*program);
+}
+
+// With two monitors the items are the window's monitor (0), its work area
+// (1), each monitor (2, 3) and the whole desktop (4): "Full desktop" spans
+// both monitors, and the window comes back to where it was.
+TEST_F(FullscreenPlacementProgram, TheFullDesktopItemSpansBothMonitors) {
+    StartDesktop();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!FLayout->SplitIntoTwoMonitors()) GTEST_SKIP() << "the X server takes no second RandR monitor";
+    const QRect desktop = Screen().rect();
+    ASSERT_TRUE(WriteFullscreenItem(4));
+    QString log, mainId;
+    auto program = StartProgram(log, mainId);
+    ASSERT_FALSE(mainId.isEmpty()) << log.right(3000).toStdString();
+    const QRect windowed = SettledOutputBounds();
+    ASSERT_FALSE(windowed.isEmpty());
+    ASSERT_TRUE(SwitchFullscreen(true));
+    ExpectOutputCovers(*program, log, desktop, QStringLiteral("fullscreen_full_desktop"));
+    EXPECT_TRUE(LogShows(
+        *program, log,
+        QStringLiteral("Screen: fullscreen borderless at 0,0 %1x%2").arg(desktop.width()).arg(desktop.height())));
+    ASSERT_TRUE(SwitchFullscreen(false));
+    ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_full_desktop_left"));
     Terminate(*program);
 }
 

@@ -23,7 +23,8 @@ class OutputAspectProgram : public apptest::VirtualScreenTest {
 protected:
     // The client size of the last head layout the log holds.
     static QSize LastLayout(const QString& Log) {
-        const QRegularExpression full(QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[0, 0, (\d+), (\d+)\])"));
+        const QRegularExpression full(
+            QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[0, 0, (\d+), (\d+)\])"));
         QSize size;
         for (auto it = full.globalMatch(apptest::ProgramProcessTest::ProjectLayout(Log)); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
@@ -99,7 +100,8 @@ TEST_F(OutputAspectProgram, TheWindowTakesTheProjectsRatioAndTheHeadsFollowItsSi
         << log.right(3000).toStdString();
     // The heads were laid out for the project in the window's final size
     // at once, not first for the size it had before.
-    const QRegularExpression layouts(QStringLiteral(R"(AdjustGlobalViewPort\.ViewportSize\(s\) Head\[0\]: Full\[0, 0, (\d+), (\d+)\])"));
+    const QRegularExpression layouts(
+        QStringLiteral(R"(AdjustGlobalViewPort\.ViewportSize\(s\) Head\[0\]: Full\[0, 0, (\d+), (\d+)\])"));
     const QRegularExpressionMatch first = layouts.match(ProjectLayout(log));
     ASSERT_TRUE(first.hasMatch());
     EXPECT_EQ(QSize(first.captured(1).toInt(), first.captured(2).toInt()), bounds.size());
