@@ -17,11 +17,15 @@
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 
+#include <QElapsedTimer>
+#include <QMetaObject>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+
+class QScreen;
 
 class QLabel;
 class QMenu;
@@ -212,6 +216,18 @@ private:
     void EdgeSizingMouseMove(const QPoint& GlobalPos, Qt::MouseButtons Buttons);
 
     bool FFullscreen_Actually = false;
+    // Full screen covering a whole screen follows that screen's geometry
+    // as the window system reports it (a new display mode is told after
+    // the switch). After leaving full screen the windowed bounds are held
+    // a while against a window manager that places the window anew or a
+    // screen whose old size is told late (HoldReturnBounds).
+    QScreen* FFullscreenScreen = nullptr;
+    QMetaObject::Connection FFullscreenScreenWatch;
+    QRect FReturnBounds;
+    QElapsedTimer FReturnSince;
+    int FReturnCorrections = 0;
+    void WatchScreenGeometry(QScreen* Screen);
+    void HoldReturnBounds();
     bool FStayOnTop_Active = false;
     int64_t FNextIdleTime_StayOnTop = 0;
     Qt::WindowStates FWindowed_State = Qt::WindowNoState;

@@ -391,15 +391,10 @@ TEST_F(FullscreenPlacementProgram, TheWorkAreaItemCoversTheWorkAreaOfTheWindowsM
                              .arg(bounds.height())));
     // The panel stays in view above the output.
     EXPECT_EQ(QColor::fromRgb(Screen().pixel(bounds.center().x(), kPanelHeight / 2)), QColor(Qt::white));
-    // Off again: back to the window where it was. On a busy machine the
-    // window manager may place the window anew as it leaves its full-screen
-    // state (a known gap): there only its size is judged.
+    // Off again: back to the window where it was (also where the window
+    // manager places it anew as it leaves its full-screen state).
     ASSERT_TRUE(SwitchFullscreen(false));
-    if (zeltest::MachineLoadFactor() <= 1.5) {
-        ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_workarea_left"));
-    } else {
-        EXPECT_TRUE(zeltest::WaitUntil([&] { return WindowBounds(FOutputId).size() == windowed.size(); }));
-    }
+    ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_workarea_left"));
     Terminate(*program);
 }
 
@@ -443,16 +438,14 @@ TEST_F(FullscreenPlacementProgram, AnExclusiveItemSwitchesTheDisplayModeAndGives
     ASSERT_TRUE(SwitchFullscreen(true));
     ASSERT_TRUE(zeltest::WaitUntil([&] { return FLayout->CurrentMode() == QSize(1024, 768); }, kProgramTimeoutMs))
         << log.right(3000).toStdString();
-    // On a busy machine the window may be placed before the window system
-    // has told the new screen size (a known gap of the exclusive switch):
-    // there only the mode's switch and its return are checked.
-    const bool judgeBounds = zeltest::MachineLoadFactor() <= 1.5;
-    if (judgeBounds) ExpectOutputCovers(*program, log, QRect(0, 0, 1024, 768), QStringLiteral("fullscreen_exclusive"));
+    // The window covers the new mode also where the window system tells
+    // the new screen size after the switch.
+    ExpectOutputCovers(*program, log, QRect(0, 0, 1024, 768), QStringLiteral("fullscreen_exclusive"));
     EXPECT_TRUE(LogShows(*program, log, QStringLiteral("Screen: display mode of screen set to 1024x768")))
         << log.right(3000).toStdString();
     ASSERT_TRUE(SwitchFullscreen(false));
     EXPECT_TRUE(zeltest::WaitUntil([&] { return FLayout->CurrentMode() == before; }, kProgramTimeoutMs));
-    if (judgeBounds) ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_exclusive_left"));
+    ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_exclusive_left"));
     EXPECT_TRUE(LogShows(*program, log, QStringLiteral("Screen: display mode of screen restored")));
     Terminate(*program);
 }
