@@ -289,6 +289,18 @@ protected:
         return program;
     }
 
+    // Starts the program with full-screen item Item; Windowed takes the
+    // output's windowed bounds once they settled (empty when the program
+    // or its windows did not come up).
+    std::unique_ptr<QProcess> StartWithItem(int Item, QString& Log, QRect& Windowed) {
+        Windowed = QRect();
+        EXPECT_TRUE(WriteFullscreenItem(Item));
+        QString mainId;
+        auto program = StartProgram(Log, mainId);
+        if (!mainId.isEmpty()) Windowed = SettledOutputBounds();
+        return program;
+    }
+
     // Whether the program logs Text (reading on until it does or the time is up).
     static bool LogShows(QProcess& Program, QString& Log, const QString& Text) {
         return zeltest::WaitUntil(
@@ -374,12 +386,10 @@ TEST_F(FullscreenPlacementProgram, TheWorkAreaItemCoversTheWorkAreaOfTheWindowsM
         << FLayout->WorkArea().height() << ", manager " << int(FManager.state()) << " "
         << FManager.readAllStandardError().toStdString();
     const QRect workArea(0, kPanelHeight, desktop.width(), desktop.height() - kPanelHeight);
-    ASSERT_TRUE(WriteFullscreenItem(1));
-    QString log, mainId;
-    auto program = StartProgram(log, mainId);
-    ASSERT_FALSE(mainId.isEmpty()) << log.right(3000).toStdString();
-    const QRect windowed = SettledOutputBounds();
-    ASSERT_FALSE(windowed.isEmpty());
+    QString log;
+    QRect windowed;
+    auto program = StartWithItem(1, log, windowed);
+    ASSERT_FALSE(windowed.isEmpty()) << log.right(3000).toStdString();
     const QRect& bounds = workArea;
     ASSERT_TRUE(SwitchFullscreen(true));
     ExpectOutputCovers(*program, log, bounds, QStringLiteral("fullscreen_workarea"));
@@ -406,12 +416,10 @@ TEST_F(FullscreenPlacementProgram, TheFullDesktopItemSpansBothMonitors) {
     if (IsSkipped() || HasFatalFailure()) return;
     if (!FLayout->SplitIntoTwoMonitors()) GTEST_SKIP() << "the X server takes no second RandR monitor";
     const QRect desktop = Screen().rect();
-    ASSERT_TRUE(WriteFullscreenItem(4));
-    QString log, mainId;
-    auto program = StartProgram(log, mainId);
-    ASSERT_FALSE(mainId.isEmpty()) << log.right(3000).toStdString();
-    const QRect windowed = SettledOutputBounds();
-    ASSERT_FALSE(windowed.isEmpty());
+    QString log;
+    QRect windowed;
+    auto program = StartWithItem(4, log, windowed);
+    ASSERT_FALSE(windowed.isEmpty()) << log.right(3000).toStdString();
     ASSERT_TRUE(SwitchFullscreen(true));
     ExpectOutputCovers(*program, log, desktop, QStringLiteral("fullscreen_full_desktop"));
     EXPECT_TRUE(LogShows(
@@ -429,12 +437,10 @@ TEST_F(FullscreenPlacementProgram, AnExclusiveItemSwitchesTheDisplayModeAndGives
     if (IsSkipped() || HasFatalFailure()) return;
     const QSize before = FLayout->CurrentMode();
     ASSERT_TRUE(FLayout->OfferMode(1024, 768)) << "the X server takes no further mode";
-    ASSERT_TRUE(WriteFullscreenItem(5));
-    QString log, mainId;
-    auto program = StartProgram(log, mainId);
-    ASSERT_FALSE(mainId.isEmpty()) << log.right(3000).toStdString();
-    const QRect windowed = SettledOutputBounds();
-    ASSERT_FALSE(windowed.isEmpty());
+    QString log;
+    QRect windowed;
+    auto program = StartWithItem(5, log, windowed);
+    ASSERT_FALSE(windowed.isEmpty()) << log.right(3000).toStdString();
     ASSERT_TRUE(SwitchFullscreen(true));
     ASSERT_TRUE(zeltest::WaitUntil([&] { return FLayout->CurrentMode() == QSize(1024, 768); }, kProgramTimeoutMs))
         << log.right(3000).toStdString();
