@@ -104,6 +104,10 @@ void createRenderer() {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         return output ? output->size() : QSize(640, 360);
     };
+    g_renderer->FRenderWindowKeepsAspectRatio = [] {
+        const TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output && output->KeepsAspectRatio();
+    };
     // On the X server the frames go into the output window's own window.
     g_renderer->FRenderWindowXcb = [] {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
@@ -599,6 +603,9 @@ void InstallRendererServices() {
         if (before) before(Sender, IdleTime);
         TQMX_D3D_Renderer* r = liveRenderer();
         if (!r) return;
+        // The window takes a new ratio before the renderer looks at its size.
+        if (r->FRenderWindowSizeCheckPending.load())
+            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->KeepAspectRatioNow();
         r->CheckRenderWindowSize();
         r->IdleAction(GlobalGetTickCount());
         r->FMainThreadPictureTag.store(MainThreadPictureTag());

@@ -77,6 +77,23 @@ TQMX_D3D_Renderer* outputControlRenderer() {
     return m ? m->D3DRenderer() : nullptr;
 }
 
+// The ratio the output window keeps in window mode: the current multi-head
+// preset's resulting ratio in multi-head mode, else the screen's.
+double keptOutputAspectRatio() {
+    TQMX_D3D_Renderer* r = outputControlRenderer();
+    if (!r) return 0;
+    if (r->FUseMultiheadMode.load()) {
+        auto* presets = r->AdapterConfigurator();
+        if (auto* preset = presets ? presets->CurrentPreset() : nullptr) {
+            preset->ObjectCS_Enter();
+            const double ratio = preset->FAspectratio_Resulting;
+            preset->ObjectCS_Leave();
+            return ratio;
+        }
+    }
+    return r->FAspectRatio_Screen.load();
+}
+
 // The frame-rate gauge's figures while the output is on and the device is
 // ready.
 std::optional<TRendererFrameStats> outputFrameStats() {
@@ -132,9 +149,7 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
     s.SetOutputNoBordersIfMaximized = [](bool Value) {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->SetNoBordersIfMaximized(Value);
     };
-    // The ratio the output window keeps (the multi-head preset's, else the
-    // screen's) is not handed to the window yet: with it the window resizes
-    // itself after a project opens, which the heads' layout follows late.
+    s.AspectRatio = &keptOutputAspectRatio;
     // Restored and shown windows keep off the monitors the full-screen
     // output covers.
     s.WindowRect = [](const QRect& Rect) {

@@ -387,8 +387,33 @@ void TFormMirevoOutput::EnterFullscreen(int ScreenIndex) {
     if (windowHandle()) windowHandle()->setScreen(target);
     setGeometry(target->geometry());
     showFullScreen();
+    FFullscreenScreen = target;
+    WatchScreenGeometry(target);
     Panel_ScreenButtons->hide();
     UpdateCaption();
+}
+
+void TFormMirevoOutput::WatchScreenGeometry(QScreen* Screen) {
+    disconnect(FFullscreenScreenWatch);
+    if (!Screen) return;
+    FFullscreenScreenWatch = connect(Screen, &QScreen::geometryChanged, this, [this, Screen](const QRect& Geometry) {
+        if (FFullscreen_Actually && FFullscreenScreen == Screen) {
+            if (geometry() != Geometry) setGeometry(Geometry);
+            return;
+        }
+        HoldReturnBounds();
+    });
+}
+
+void TFormMirevoOutput::HoldReturnBounds() {
+    // Only shortly after leaving full screen, a few times, and never while
+    // the user drags the window.
+    if (!FReturnBounds.isValid() || !FReturnSince.isValid() || FReturnSince.elapsed() > 5000 ||
+        FReturnCorrections >= 5 || FFullscreen_Actually || windowState() != Qt::WindowNoState ||
+        QGuiApplication::mouseButtons() != Qt::NoButton || geometry() == FReturnBounds)
+        return;
+    ++FReturnCorrections;
+    setGeometry(FReturnBounds);
 }
 
 void TFormMirevoOutput::LeaveFullscreen() {
@@ -407,6 +432,13 @@ void TFormMirevoOutput::LeaveFullscreen() {
         showMaximized();
     else
         showNormal();
+    FFullscreenScreen = nullptr;
+    FReturnBounds = FWindowed_State & Qt::WindowMaximized ? QRect() : FWindowed_BoundsRect;
+    FReturnCorrections = 0;
+    FReturnSince.start();
+    // A display mode given back is told late: the window returns to its
+    // bounds once the screen it returns to has its size again.
+    if (FReturnBounds.isValid()) WatchScreenGeometry(NearestScreen(FReturnBounds.center()));
     UpdateCaption();
 }
 
@@ -511,6 +543,14 @@ double TFormMirevoOutput::KeptAspectRatio(bool CheckMaximized) const {
     return r;
 }
 
+bool TFormMirevoOutput::KeepsAspectRatio() const {
+    return !FFullscreen_Actually && windowState() == Qt::WindowNoState && KeptAspectRatio(true) > 0;
+}
+
+void TFormMirevoOutput::KeepAspectRatioNow() {
+    if (!FFullscreen_Actually && windowState() == Qt::WindowNoState) KeepAspectRatioInIdle();
+}
+
 void TFormMirevoOutput::KeepAspectRatioInIdle() {
     const double r = KeptAspectRatio(true);
     if (r <= 0 || isMinimized() || std::abs(roundOutput(width() / r) - height()) <= 1) return;
@@ -576,6 +616,9 @@ void TFormMirevoOutput::resizeEvent(QResizeEvent* Event) {
 
 void TFormMirevoOutput::moveEvent(QMoveEvent* Event) {
     TFormZEL::moveEvent(Event);
+    // A window manager that places the window anew as it leaves full
+    // screen: it goes back to where it was.
+    if (Event->spontaneous()) HoldReturnBounds();
     // A window moved by the user stays on the desktop.
     if (Event->spontaneous() && !FFullscreen_Actually && !isMaximized() && !isMinimized() && screen()) {
         const QRect bounds = frameGeometry();

@@ -17,11 +17,15 @@
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 
+#include <QElapsedTimer>
+#include <QMetaObject>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+
+class QScreen;
 
 class QLabel;
 class QMenu;
@@ -86,6 +90,11 @@ class TFormMirevoOutput : public TFormZEL {
     Q_OBJECT
 
 public:
+    // Whether the window keeps the picture's ratio now (window mode, not
+    // maximised or minimised, a ratio to keep), and the sizing to it that
+    // the idle pass does, at once.
+    bool KeepsAspectRatio() const;
+    void KeepAspectRatioNow();
     explicit TFormMirevoOutput(QWidget* AOwner = nullptr);
 
     // The program's output window while one exists.
@@ -207,6 +216,18 @@ private:
     void EdgeSizingMouseMove(const QPoint& GlobalPos, Qt::MouseButtons Buttons);
 
     bool FFullscreen_Actually = false;
+    // Full screen covering a whole screen follows that screen's geometry
+    // as the window system reports it (a new display mode is told after
+    // the switch). After leaving full screen the windowed bounds are held
+    // a while against a window manager that places the window anew or a
+    // screen whose old size is told late (HoldReturnBounds).
+    QScreen* FFullscreenScreen = nullptr;
+    QMetaObject::Connection FFullscreenScreenWatch;
+    QRect FReturnBounds;
+    QElapsedTimer FReturnSince;
+    int FReturnCorrections = 0;
+    void WatchScreenGeometry(QScreen* Screen);
+    void HoldReturnBounds();
     bool FStayOnTop_Active = false;
     int64_t FNextIdleTime_StayOnTop = 0;
     Qt::WindowStates FWindowed_State = Qt::WindowNoState;

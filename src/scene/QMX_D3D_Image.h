@@ -553,12 +553,21 @@ private:
                                                              int32_t Height, const QString& Name);
     std::unique_ptr<TQMX_Renderer_Texture> loadMaskRendertarget(const TQMX_D3D_ImageValues& V, int Level);
     // The size of a mask level's or shader mask's render-target or video
-    // texture: a square of the square size (rounded down to a power of
-    // two), level 0's size when asked for, the own width and height
+    // texture: a square of the square side (as its description corrected
+    // it), level 0's size when asked for, the own width and height
     // (OwnSizeFirst: also over a square), else without a square size level
     // 0's texture size (a render target) or the stream's frame (a video).
     void maskTargetSize(const TQMX_D3D_ImageValues& V, int32_t Square, int32_t SizeX, int32_t SizeY,
                         bool HasImageTexSize, bool OwnSizeFirst, bool Video, int32_t& Width, int32_t& Height) const;
+    // QMX_PrepareTextureSurfaceDesc with the assigned renderer's largest
+    // texture side and sample description.
+    bool PrepareTextureSurfaceDesc(TQMX_Renderer_SurfaceDesc& Desc, int32_t& Size, int32_t RequestedMipCount,
+                                   int32_t UsedMipCount, DXGI_FORMAT Format, bool RenderTarget) const;
+    // Mask level Level's (ShaderMask >= 0: that shader mask's) square side
+    // as its description corrected it, written back into the assigned
+    // values (and into the next values while they still hold the side
+    // asked for, so that the written-back record does not count as new).
+    void writeBackTextureSquare(int Level, int ShaderMask, int32_t Wanted, int32_t Side);
     // A target side above the device's largest texture side is capped at
     // it (logged) rather than the target refused.
     void capTargetSize(int32_t& Width, int32_t& Height, const QString& Name) const;
@@ -615,6 +624,14 @@ private:
     // Per shader mask: false while a render-target mask waits for its
     // first clear.
     std::vector<bool> FShaderMask_Surface_Cleared;
+    // The descriptions the object's textures are made from: level 0's
+    // tiles, the mask levels' render-target and video textures (1, 2) and
+    // the shader masks' ones; and the mip counts the levels were last made
+    // with.
+    TQMX_Renderer_SurfaceDesc FImage_SurfaceDesc;
+    TQMX_Renderer_SurfaceDesc FMaskTextureDesc[3];
+    std::vector<TQMX_Renderer_SurfaceDesc> FShaderMask_SurfaceDesc;
+    int32_t FUsed_NumMipMaps[3] = {0, 0, 0};
     // The video textures of the load besides level 0's (mask levels,
     // shader masks): they join level 0's player, or the first starts it.
     std::vector<zelgpu::TGpuResourcePtr> FPendingVideoTextures;

@@ -7,6 +7,7 @@
 // whoever runs the scene pass (the visual output manager).
 
 #include "platform/gpu/ZelGpu.h"
+#include "renderer/foundation/QMX_Renderer_Formats.h"
 #include "renderer/foundation/QMX_Renderer_Math.h"
 
 #include <cstdint>
@@ -48,6 +49,17 @@ static_assert(sizeof(TQMX_ImageObjectConstants) == 96);
 // power of two not above it (at least 1), capped at the device's largest
 // texture side, or at 64 while that is not known (below 1).
 int32_t QMX_ObjectTextureSide(int32_t Size, int32_t MaxTextureSize);
+
+// Rebuilds Desc for a square object texture of Size (corrected in place to
+// QMX_ObjectTextureSide): Format, a 2D texture on the default heap that
+// passes may write as unordered-access view (and draw into when
+// RenderTarget), with the not-multisampled sample description NoMSAA. True
+// when anything the texture depends on changed: the side against Desc's
+// height, the requested against the used mip count, the format or the
+// render-target flag.
+bool QMX_PrepareTextureSurfaceDesc(struct TQMX_Renderer_SurfaceDesc& Desc, int32_t& Size, int32_t RequestedMipCount,
+                                   int32_t UsedMipCount, DXGI_FORMAT Format, bool RenderTarget, int32_t MaxTextureSize,
+                                   const zelgpu::TGpuSampleDesc& NoMSAA);
 
 // The colour an object is drawn with: its status's object colour (the
 // colour commands' red, green and blue) with the draw's alpha, each in 0..1.

@@ -138,6 +138,35 @@ int32_t QMX_ObjectTextureSide(int32_t Size, int32_t MaxTextureSize) {
     return std::min(side, MaxTextureSize >= 1 ? MaxTextureSize : 64);
 }
 
+bool QMX_PrepareTextureSurfaceDesc(TQMX_Renderer_SurfaceDesc& Desc, int32_t& Size, int32_t RequestedMipCount,
+                                   int32_t UsedMipCount, DXGI_FORMAT Format, bool RenderTarget, int32_t MaxTextureSize,
+                                   const TGpuSampleDesc& NoMSAA) {
+    Size = QMX_ObjectTextureSide(Size, MaxTextureSize);
+    const bool wasRenderTarget = (Desc.Desc9.Usage & D3DUSAGE_RENDERTARGET) != 0;
+    const bool changed = !(uint32_t(Size) == Desc.GetHeight() && RequestedMipCount == UsedMipCount &&
+                           Format == DXGI_FORMAT(Desc.Desc12.Format) && RenderTarget == wasRenderTarget);
+    Desc.Reset();
+    Desc.SetFormat12(Format);
+    Desc.SetUsage(RenderTarget ? D3DUSAGE_RENDERTARGET : 0);
+    Desc.Desc12.Dimension = TGpuResourceDimension::Texture2D;
+    Desc.Desc12.DepthOrArraySize = 1;
+    Desc.Desc12.Flags = RenderTarget ? GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET | GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS
+                                     : GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    Desc.Desc12.SampleDesc = NoMSAA;
+    Desc.HeapType12 = TGpuHeapType::Default;
+    Desc.SetWidth(uint32_t(Size));
+    Desc.SetHeight(uint32_t(Size));
+    return changed;
+}
+
+bool TQMX_D3D_Image::PrepareTextureSurfaceDesc(TQMX_Renderer_SurfaceDesc& Desc, int32_t& Size,
+                                               int32_t RequestedMipCount, int32_t UsedMipCount, DXGI_FORMAT Format,
+                                               bool RenderTarget) const {
+    const TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    return QMX_PrepareTextureSurfaceDesc(Desc, Size, RequestedMipCount, UsedMipCount, Format, RenderTarget,
+                                         R ? R->FMaxTextureSize : 0, R ? R->FDXGI_SampleDesc_NoMSAA : TGpuSampleDesc{});
+}
+
 std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeLevelTexture(const TQMX_D3D_ImageValues& V, int Level,
                                                                         int32_t Width, int32_t Height,
                                                                         const QString& Name) {
@@ -230,11 +259,33 @@ bool TQMX_D3D_Image::loadRendertargetLevel0(TQMX_D3D_ImageValues& V, bool& Abort
 
 std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskRendertarget(const TQMX_D3D_ImageValues& V, int Level) {
     const size_t l = size_t(Level);
+    TQMX_Renderer_SurfaceDesc& desc = FMaskTextureDesc[l];
+    int32_t side = V.ImageTextureSize_Square[l];
+    PrepareTextureSurfaceDesc(desc, side, V.ImageMipmapCount[l], FUsed_NumMipMaps[l], V.TextureFormat[l], true);
+    FUsed_NumMipMaps[l] = V.ImageMipmapCount[l];
+    writeBackTextureSquare(Level, -1, V.ImageTextureSize_Square[l], side);
     int32_t w = 1, h = 1;
-    maskTargetSize(V, V.ImageTextureSize_Square[l], V.ImageTextureSizeX[l], V.ImageTextureSizeY[l],
-                   V.MaskRenderTargetHasImageTexSize[l - 1], false, false, w, h);
+    maskTargetSize(V, side, V.ImageTextureSizeX[l], V.ImageTextureSizeY[l], V.MaskRenderTargetHasImageTexSize[l - 1],
+                   false, false, w, h);
     capTargetSize(w, h, QStringLiteral(".MT[0:") + QString::number(Level) + u']');
+    desc.SetWidth(uint32_t(w));
+    desc.SetHeight(uint32_t(h));
     return makeLevelTexture(V, Level, w, h, QStringLiteral(".MT[0:") + QString::number(Level) + u']');
+}
+
+void TQMX_D3D_Image::writeBackTextureSquare(int Level, int ShaderMask, int32_t Wanted, int32_t Side) {
+    if (Side == Wanted || Wanted <= 1) return;
+    std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+    const auto writeBack = [&](TQMX_D3D_ImageValues& Values, bool OnlyWhileWanted) {
+        int32_t* field = nullptr;
+        if (ShaderMask < 0)
+            field = &Values.ImageTextureSize_Square[size_t(Level)];
+        else if (size_t(ShaderMask) < Values.ShaderMasks.size())
+            field = &Values.ShaderMasks[size_t(ShaderMask)].ImageTextureSize_Square;
+        if (field && (!OnlyWhileWanted || *field == Wanted)) *field = Side;
+    };
+    writeBack(FAssigned_Values, false);
+    writeBack(FNext_Values, true);
 }
 
 void TQMX_D3D_Image::capTargetSize(int32_t& Width, int32_t& Height, const QString& Name) const {
@@ -252,7 +303,7 @@ void TQMX_D3D_Image::maskTargetSize(const TQMX_D3D_ImageValues& V, int32_t Squar
                                     bool HasImageTexSize, bool OwnSizeFirst, bool Video, int32_t& Width,
                                     int32_t& Height) const {
     int32_t w = 0, h = 0;
-    if (Square > 1) w = h = QMX_ObjectTextureSide(Square, FAssigned_Renderer ? FAssigned_Renderer->FMaxTextureSize : 0);
+    if (Square > 1) w = h = Square;
     if (HasImageTexSize) {
         const bool level0Target = V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0];
         w = level0Target ? FImage_TextureSizeX : FImage_Width;

@@ -425,16 +425,13 @@ void TQMX_D3D_Image::loadTextureSizes(const TQMX_D3D_ImageValues& V) {
     if (S > 1 && V.LayoutType == mrvltImage && V.ImageDirect[0].isEmpty()) {
         W = bitmap ? bitmap->Width() : S - B;
         H = bitmap ? bitmap->Height() : S - B;
-        // At most 10000 tiles.
+        // At most 10000 tiles, each at most the device's largest side.
         const int32_t wanted = S;
         while ((double(W) / S) * (double(H) / S) > 10000) S *= 2;
-        // The doubled size is written back (into the next values as well, so
-        // that the written-back record does not count as new values).
-        if (S != wanted) {
-            std::lock_guard<std::recursive_mutex> guard(FValues_CS);
-            FAssigned_Values.ImageTextureSize_Square[0] = S;
-            if (FNext_Values.ImageTextureSize_Square[0] == wanted) FNext_Values.ImageTextureSize_Square[0] = S;
-        }
+        PrepareTextureSurfaceDesc(FImage_SurfaceDesc, S, V.ImageMipmapCount[0], FUsed_NumMipMaps[0],
+                                  bitmap ? DXGI_FORMAT(bitmap->Properties().Format) : V.TextureFormat[0], false);
+        FUsed_NumMipMaps[0] = V.ImageMipmapCount[0];
+        writeBackTextureSquare(0, -1, wanted, S);
         FImage_TextureSizeX = FImage_TextureSizeY = S;
         FImage_TextureUsedSizeX = FImage_TextureUsedSizeY = S - B;
     } else {

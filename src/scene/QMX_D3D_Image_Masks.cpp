@@ -106,10 +106,17 @@ void TQMX_D3D_Image::loadMaskLevels(TQMX_D3D_ImageValues& V, bool& Aborted) {
         const QString name = QStringLiteral(".MT[0:") + QString::number(l) + u']';
         if (V.VideoPlayback[size_t(l)]) {
             if (!V.StreamingMediaDataObject_PTR) continue;
+            TQMX_Renderer_SurfaceDesc& desc = FMaskTextureDesc[l];
+            int32_t side = V.ImageTextureSize_Square[size_t(l)];
+            PrepareTextureSurfaceDesc(desc, side, V.ImageMipmapCount[size_t(l)], FUsed_NumMipMaps[l],
+                                      V.TextureFormat[size_t(l)], true);
+            FUsed_NumMipMaps[l] = V.ImageMipmapCount[size_t(l)];
+            writeBackTextureSquare(l, -1, V.ImageTextureSize_Square[size_t(l)], side);
             int32_t w = 1, h = 1;
-            maskTargetSize(V, V.ImageTextureSize_Square[size_t(l)], V.ImageTextureSizeX[size_t(l)],
-                           V.ImageTextureSizeY[size_t(l)], V.MaskRenderTargetHasImageTexSize[size_t(l - 1)], false,
-                           true, w, h);
+            maskTargetSize(V, side, V.ImageTextureSizeX[size_t(l)], V.ImageTextureSizeY[size_t(l)],
+                           V.MaskRenderTargetHasImageTexSize[size_t(l - 1)], false, true, w, h);
+            desc.SetWidth(uint32_t(w));
+            desc.SetHeight(uint32_t(h));
             mask = makeVideoTexture(w, h, name);
             if (mask) FPendingVideoTextures.push_back(mask->Texture12->GPUResource);
         } else if (V.RenderTarget[size_t(l)]) {
@@ -134,6 +141,7 @@ void TQMX_D3D_Image::loadShaderMasks(TQMX_D3D_ImageValues& V, bool& Aborted) {
     FShaderMask_Texture.clear();
     FShaderMask_Texture.resize(M);
     FShaderMask_Surface_Cleared.assign(M, true);
+    FShaderMask_SurfaceDesc.resize(M);
     FNumTextures = M > 0 ? int32_t(M) + 3 : MaskTexture(2) ? 3 : MaskTexture(1) ? 2 : FImage_TexturesCount > 0 ? 1 : 0;
     for (size_t k = 0; k < M; ++k) {
         TQMX_ShaderMaskData& data = V.ShaderMasks[k];
@@ -142,15 +150,20 @@ void TQMX_D3D_Image::loadShaderMasks(TQMX_D3D_ImageValues& V, bool& Aborted) {
         // video texture of the mask's size; else its bitmap or file.
         const bool video = data.VideoPlayback && V.StreamingMediaDataObject_PTR;
         if (data.RenderTarget || video) {
+            TQMX_Renderer_SurfaceDesc& desc = FShaderMask_SurfaceDesc[k];
+            int32_t side = data.ImageTextureSize_Square;
+            PrepareTextureSurfaceDesc(desc, side, data.ImageMipmapCount, 1, data.Format, true);
+            writeBackTextureSquare(0, int(k), data.ImageTextureSize_Square, side);
             int32_t w = 1, h = 1;
-            maskTargetSize(V, data.ImageTextureSize_Square, data.ImageTextureSizeX, data.ImageTextureSizeY, false, true,
-                           video, w, h);
+            maskTargetSize(V, side, data.ImageTextureSizeX, data.ImageTextureSizeY, false, true, video, w, h);
+            if (!video) capTargetSize(w, h, name);
+            desc.SetWidth(uint32_t(w));
+            desc.SetHeight(uint32_t(h));
             if (video) {
                 FShaderMask_Texture[k] = makeVideoTexture(w, h, name);
                 if (FShaderMask_Texture[k])
                     FPendingVideoTextures.push_back(FShaderMask_Texture[k]->Texture12->GPUResource);
             } else {
-                capTargetSize(w, h, name);
                 // One mip level: nothing builds a chain of a shader mask.
                 FShaderMask_Texture[k] = makeTargetTexture(data.Format, 1, w, h, name);
                 FShaderMask_Surface_Cleared[k] = !FShaderMask_Texture[k];

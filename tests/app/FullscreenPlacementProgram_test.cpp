@@ -3,7 +3,8 @@
 // settings file) decides where the output's full-screen switch puts the
 // output window. With a panel on top of the screen, "Borderless: Screen
 // Workarea" covers the work area of the output window's monitor and leaves
-// the panel free (screenshots/fullscreen_*.png); an
+// the panel free (screenshots/fullscreen_*.png); with the screen split into
+// two RandR monitors "Borderless: Full desktop" spans both; an
 // exclusive item gives the output the
 // item's display mode through RandR and gives the old mode back when the
 // output leaves full screen.
@@ -23,6 +24,9 @@
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <sys/uio.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +136,58 @@ public:
         return error == nullptr;
     }
 
+    // The screen as two monitors side by side, as a machine with two
+    // displays shows them: RandR monitors, the left one on the server's
+    // output (in place of its own monitor), the right one without an
+    // output. Sent as raw requests (this libxcb's SetMonitor request
+    // miscounts its length).
+    bool SplitIntoTwoMonitors() {
+        std::free(xcb_randr_query_version_reply(FConnection, xcb_randr_query_version(FConnection, 1, 5), nullptr));
+        const xcb_query_extension_reply_t* randr = xcb_get_extension_data(FConnection, &xcb_randr_id);
+        xcb_randr_get_screen_resources_current_reply_t* resources = xcb_randr_get_screen_resources_current_reply(
+            FConnection, xcb_randr_get_screen_resources_current(FConnection, FScreen->root), nullptr);
+        if (!randr || !randr->present || !resources) {
+            std::free(resources);
+            return false;
+        }
+        const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources)[0];
+        std::free(resources);
+        const uint16_t half = uint16_t(FScreen->width_in_pixels / 2);
+        for (int m = 0; m < 2; ++m) {
+            const uint32_t outputs = m == 0 ? 1 : 0;
+            QByteArray request(32 + 4 * int(outputs), '\0');
+            auto* b = reinterpret_cast<uint8_t*>(request.data());
+            const auto put16 = [b](int At, uint16_t V) { std::memcpy(b + At, &V, 2); };
+            const auto put32 = [b](int At, uint32_t V) { std::memcpy(b + At, &V, 4); };
+            b[0] = randr->major_opcode;
+            b[1] = XCB_RANDR_SET_MONITOR;
+            put16(2, uint16_t(request.size() / 4));
+            put32(4, FScreen->root);
+            put32(8, Atom(m == 0 ? "left" : "right"));
+            b[12] = m == 0;  // primary
+            put16(14, uint16_t(outputs));
+            put16(16, uint16_t(m * half));
+            put16(20, half);
+            put16(22, FScreen->height_in_pixels);
+            put32(24, uint32_t(half) / 4);
+            put32(28, uint32_t(FScreen->height_in_pixels) / 4);
+            if (outputs) put32(32, output);
+            iovec part{request.data(), size_t(request.size())};
+            xcb_protocol_request_t info{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+            const unsigned sequence =
+                xcb_send_request(FConnection, XCB_REQUEST_CHECKED | XCB_REQUEST_RAW, &part, &info);
+            xcb_generic_error_t* error = xcb_request_check(FConnection, xcb_void_cookie_t{sequence});
+            const bool refused = error != nullptr || xcb_connection_has_error(FConnection);
+            std::free(error);
+            if (refused) return false;
+        }
+        xcb_randr_get_monitors_reply_t* reply =
+            xcb_randr_get_monitors_reply(FConnection, xcb_randr_get_monitors(FConnection, FScreen->root, 1), nullptr);
+        const int count = reply ? reply->nMonitors : 0;
+        std::free(reply);
+        return count == 2;
+    }
+
     // The size of the mode the output "screen" shows now.
     QSize CurrentMode() {
         xcb_randr_get_screen_resources_current_reply_t* resources = xcb_randr_get_screen_resources_current_reply(
@@ -233,6 +289,18 @@ protected:
         return program;
     }
 
+    // Starts the program with full-screen item Item; Windowed takes the
+    // output's windowed bounds once they settled (empty when the program
+    // or its windows did not come up).
+    std::unique_ptr<QProcess> StartWithItem(int Item, QString& Log, QRect& Windowed) {
+        Windowed = QRect();
+        EXPECT_TRUE(WriteFullscreenItem(Item));
+        QString mainId;
+        auto program = StartProgram(Log, mainId);
+        if (!mainId.isEmpty()) Windowed = SettledOutputBounds();
+        return program;
+    }
+
     // Whether the program logs Text (reading on until it does or the time is up).
     static bool LogShows(QProcess& Program, QString& Log, const QString& Text) {
         return zeltest::WaitUntil(
@@ -318,12 +386,10 @@ TEST_F(FullscreenPlacementProgram, TheWorkAreaItemCoversTheWorkAreaOfTheWindowsM
         << FLayout->WorkArea().height() << ", manager " << int(FManager.state()) << " "
         << FManager.readAllStandardError().toStdString();
     const QRect workArea(0, kPanelHeight, desktop.width(), desktop.height() - kPanelHeight);
-    ASSERT_TRUE(WriteFullscreenItem(1));
-    QString log, mainId;
-    auto program = StartProgram(log, mainId);
-    ASSERT_FALSE(mainId.isEmpty()) << log.right(3000).toStdString();
-    const QRect windowed = SettledOutputBounds();
-    ASSERT_FALSE(windowed.isEmpty());
+    QString log;
+    QRect windowed;
+    auto program = StartWithItem(1, log, windowed);
+    ASSERT_FALSE(windowed.isEmpty()) << log.right(3000).toStdString();
     const QRect& bounds = workArea;
     ASSERT_TRUE(SwitchFullscreen(true));
     ExpectOutputCovers(*program, log, bounds, QStringLiteral("fullscreen_workarea"));
@@ -335,15 +401,32 @@ TEST_F(FullscreenPlacementProgram, TheWorkAreaItemCoversTheWorkAreaOfTheWindowsM
                              .arg(bounds.height())));
     // The panel stays in view above the output.
     EXPECT_EQ(QColor::fromRgb(Screen().pixel(bounds.center().x(), kPanelHeight / 2)), QColor(Qt::white));
-    // Off again: back to the window where it was. On a busy machine the
-    // window manager may place the window anew as it leaves its full-screen
-    // state (a known gap): there only its size is judged.
+    // Off again: back to the window where it was (also where the window
+    // manager places it anew as it leaves its full-screen state).
     ASSERT_TRUE(SwitchFullscreen(false));
-    if (zeltest::MachineLoadFactor() <= 1.5) {
-        ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_workarea_left"));
-    } else {
-        EXPECT_TRUE(zeltest::WaitUntil([&] { return WindowBounds(FOutputId).size() == windowed.size(); }));
-    }
+    ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_workarea_left"));
+    Terminate(*program);
+}
+
+// With two monitors the items are the window's monitor (0), its work area
+// (1), each monitor (2, 3) and the whole desktop (4): "Full desktop" spans
+// both monitors, and the window comes back to where it was.
+TEST_F(FullscreenPlacementProgram, TheFullDesktopItemSpansBothMonitors) {
+    StartDesktop();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!FLayout->SplitIntoTwoMonitors()) GTEST_SKIP() << "the X server takes no second RandR monitor";
+    const QRect desktop = Screen().rect();
+    QString log;
+    QRect windowed;
+    auto program = StartWithItem(4, log, windowed);
+    ASSERT_FALSE(windowed.isEmpty()) << log.right(3000).toStdString();
+    ASSERT_TRUE(SwitchFullscreen(true));
+    ExpectOutputCovers(*program, log, desktop, QStringLiteral("fullscreen_full_desktop"));
+    EXPECT_TRUE(LogShows(
+        *program, log,
+        QStringLiteral("Screen: fullscreen borderless at 0,0 %1x%2").arg(desktop.width()).arg(desktop.height())));
+    ASSERT_TRUE(SwitchFullscreen(false));
+    ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_full_desktop_left"));
     Terminate(*program);
 }
 
@@ -354,25 +437,21 @@ TEST_F(FullscreenPlacementProgram, AnExclusiveItemSwitchesTheDisplayModeAndGives
     if (IsSkipped() || HasFatalFailure()) return;
     const QSize before = FLayout->CurrentMode();
     ASSERT_TRUE(FLayout->OfferMode(1024, 768)) << "the X server takes no further mode";
-    ASSERT_TRUE(WriteFullscreenItem(5));
-    QString log, mainId;
-    auto program = StartProgram(log, mainId);
-    ASSERT_FALSE(mainId.isEmpty()) << log.right(3000).toStdString();
-    const QRect windowed = SettledOutputBounds();
-    ASSERT_FALSE(windowed.isEmpty());
+    QString log;
+    QRect windowed;
+    auto program = StartWithItem(5, log, windowed);
+    ASSERT_FALSE(windowed.isEmpty()) << log.right(3000).toStdString();
     ASSERT_TRUE(SwitchFullscreen(true));
     ASSERT_TRUE(zeltest::WaitUntil([&] { return FLayout->CurrentMode() == QSize(1024, 768); }, kProgramTimeoutMs))
         << log.right(3000).toStdString();
-    // On a busy machine the window may be placed before the window system
-    // has told the new screen size (a known gap of the exclusive switch):
-    // there only the mode's switch and its return are checked.
-    const bool judgeBounds = zeltest::MachineLoadFactor() <= 1.5;
-    if (judgeBounds) ExpectOutputCovers(*program, log, QRect(0, 0, 1024, 768), QStringLiteral("fullscreen_exclusive"));
+    // The window covers the new mode also where the window system tells
+    // the new screen size after the switch.
+    ExpectOutputCovers(*program, log, QRect(0, 0, 1024, 768), QStringLiteral("fullscreen_exclusive"));
     EXPECT_TRUE(LogShows(*program, log, QStringLiteral("Screen: display mode of screen set to 1024x768")))
         << log.right(3000).toStdString();
     ASSERT_TRUE(SwitchFullscreen(false));
     EXPECT_TRUE(zeltest::WaitUntil([&] { return FLayout->CurrentMode() == before; }, kProgramTimeoutMs));
-    if (judgeBounds) ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_exclusive_left"));
+    ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_exclusive_left"));
     EXPECT_TRUE(LogShows(*program, log, QStringLiteral("Screen: display mode of screen restored")));
     Terminate(*program);
 }

@@ -56,9 +56,9 @@ protected:
     // takes; the screen is saved as Shot. False with Found at the time-out.
     bool ShowsModelAt15s(QProcess& Program, QString& Log, int MinLit, const QString& Shot, TModelObjectFound& Found,
                          const std::function<bool(const QImage&, const TModelObjectFound&)>& Accept = {}) {
-        if (!WaitForLine(Program, Log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:"))) return false;
+        if (!WaitForProjectLayout(Program, Log)) return false;
         const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\])")).match(Log);
+            QRegularExpression(QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\])")).match(ProjectLayout(Log));
         if (!m.hasMatch()) return false;
         const int fullW = m.captured(1).toInt(), fullH = m.captured(2).toInt();
         auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
@@ -124,11 +124,10 @@ TEST_F(ModelObjectProgram, TheOutputShowsTheTexturedCube) {
     auto program = Start({project});
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
-        << log.toStdString();
+    ASSERT_TRUE(WaitForProjectLayout(*program, log)) << log.toStdString();
     const QRegularExpression sizes(
         QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"));
-    const QRegularExpressionMatch m = sizes.match(log);
+    const QRegularExpressionMatch m = sizes.match(ProjectLayout(log));
     ASSERT_TRUE(m.hasMatch()) << log.toStdString();
     const int fullW = m.captured(1).toInt(), fullH = m.captured(2).toInt();
     const QRect used(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
@@ -230,11 +229,10 @@ TEST_F(ModelObjectProgram, TheUntexturedSkinnedStripShowsItsColourAndMovesWithIt
     auto program = Start({project});
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
-        << log.toStdString();
+    ASSERT_TRUE(WaitForProjectLayout(*program, log)) << log.toStdString();
     const QRegularExpression sizes(
         QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"));
-    const QRegularExpressionMatch m = sizes.match(log);
+    const QRegularExpressionMatch m = sizes.match(ProjectLayout(log));
     ASSERT_TRUE(m.hasMatch()) << log.toStdString();
     const int fullW = m.captured(1).toInt(), fullH = m.captured(2).toInt();
     const QRect used(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());

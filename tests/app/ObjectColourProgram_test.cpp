@@ -122,12 +122,11 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
     auto program = Start({project});
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
-        << log.toStdString();
+    ASSERT_TRUE(WaitForProjectLayout(*program, log)) << log.toStdString();
     const QRegularExpressionMatch m =
         QRegularExpression(
             QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"))
-            .match(log);
+            .match(ProjectLayout(log));
     ASSERT_TRUE(m.hasMatch()) << log.toStdString();
     const QSize full(m.captured(1).toInt(), m.captured(2).toInt());
     const QRect used(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());

@@ -75,6 +75,31 @@ protected:
         return true;
     }
 
+    // The heads' layout for the project the program opened: the output
+    // window takes the project's picture ratio before the heads are laid
+    // out for it, so a layout logged before the project opened is the
+    // start-up window's. ProjectLayout answers the log from that layout on
+    // (empty while there is none); WaitForProjectLayout reads on until it
+    // is there.
+    static QString ProjectLayout(const QString& Log) {
+        const qsizetype opened = Log.lastIndexOf(QStringLiteral("Opening project OK ["));
+        if (opened < 0) return {};
+        const qsizetype layout = Log.indexOf(QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:"), opened);
+        return layout < 0 ? QString() : Log.mid(layout);
+    }
+    static bool WaitForProjectLayout(QProcess& Process, QString& Log) {
+        QDeadlineTimer deadline(kProgramTimeoutMs);
+        while (ProjectLayout(Log).isEmpty()) {
+            if (deadline.hasExpired() || Process.state() == QProcess::NotRunning) {
+                Log += QString::fromUtf8(Process.readAllStandardError());
+                return !ProjectLayout(Log).isEmpty();
+            }
+            Process.waitForReadyRead(100);
+            Log += QString::fromUtf8(Process.readAllStandardError());
+        }
+        return true;
+    }
+
     static void Terminate(QProcess& Process) {
         ::kill(pid_t(Process.processId()), SIGTERM);
         ASSERT_TRUE(Process.waitForFinished(kProgramTimeoutMs));

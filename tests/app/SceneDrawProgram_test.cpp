@@ -29,10 +29,10 @@ protected:
     bool OpenAndGo(const QString& Project, std::unique_ptr<QProcess>& Program, QString& Log, QSize& Full, QRect& Used) {
         Program = Start({Project});
         if (!WaitForLine(*Program, Log, QStringLiteral("Opening project OK [") + Project)) return false;
-        if (!WaitForLine(*Program, Log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:"))) return false;
+        if (!WaitForProjectLayout(*Program, Log)) return false;
         const QRegularExpression sizes(
             QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"));
-        const QRegularExpressionMatch m = sizes.match(Log);
+        const QRegularExpressionMatch m = sizes.match(ProjectLayout(Log));
         if (!m.hasMatch()) return false;
         Full = QSize(m.captured(1).toInt(), m.captured(2).toInt());
         Used = QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());

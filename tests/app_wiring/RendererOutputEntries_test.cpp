@@ -130,8 +130,10 @@ TEST_F(OutputRendererEntries, TheManagersEntriesReachItsRenderer) {
     S.DelayRendererReinitialization(2000);
     EXPECT_EQ(r->NextTimeAllowedToInitialize.load(), 5000);
 
-    // A ratio taken from the window is not kept.
+    // Without multi-head presets the kept ratio is the screen's; a ratio
+    // taken from the window is not kept.
     r->SetAspectRatio_Screen(1.25f);
+    EXPECT_DOUBLE_EQ(S.AspectRatio(), 1.25);
     EXPECT_TRUE(S.KeepAspectRatio());
     r->SetAutoCalcAspectRatio(true);
     EXPECT_FALSE(S.KeepAspectRatio());

@@ -425,6 +425,37 @@ TEST_F(SceneComposeTest, TheOutlinesUntilTimeHoldsPastFortyNineDaysOfClock) {
     Renderer->LeaveCriticalSection_Rendering();
 }
 
+// A window that sizes itself to a new screen ratio holds the heads' layout
+// back until the main thread's size check has seen the window again: the
+// heads are not laid out for the size the window is leaving.
+TEST_F(SceneComposeTest, ANewRatioIsLaidOutOnlyOnceTheWindowsSizeWasChecked) {
+    MakeSceneRenderer(QSize(80, 48), 1);
+    Renderer->FAutoCalcAspectRatio.store(false);
+    Renderer->FAspectRatio_Screen.store(80.0f / 48.0f);
+    RunFrames();
+    ASSERT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
+    bool keeps = true;
+    Renderer->FRenderWindowKeepsAspectRatio = [&keeps] { return keeps; };
+    // 4:3: the head would be 64 wide at x 8.
+    Renderer->SetAspectRatio_Screen(4.0f / 3.0f);
+    EXPECT_TRUE(Renderer->FRenderWindowSizeCheckPending.load());
+    RunFrames();
+    EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
+    EXPECT_TRUE(Renderer->NeedsAdjustGlobalViewPort());
+    // The window kept its size: the layout goes ahead.
+    EXPECT_FALSE(Renderer->CheckRenderWindowSize());
+    EXPECT_FALSE(Renderer->FRenderWindowSizeCheckPending.load());
+    RunFrames();
+    EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 64);
+    EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
+    // A window that does not follow the ratio holds nothing back.
+    keeps = false;
+    Renderer->SetAspectRatio_Screen(2.0f);
+    EXPECT_FALSE(Renderer->FRenderWindowSizeCheckPending.load());
+    RunFrames();
+    EXPECT_EQ(Renderer->FViewPort[0].GetHeight(), 40);
+}
+
 TEST_F(SceneComposeTest, TheRenderedPresetTakesTheCurrentPresetOnUpdate) {
     TQMX_RendererEnvironment env = Environment(false);
     env.CreatePresetManagers = true;

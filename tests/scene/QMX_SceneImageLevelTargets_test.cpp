@@ -744,6 +744,8 @@ TEST_F(LevelTargetsGpuTest, ATargetAboveTheDevicesLimitIsCappedAtIt) {
         EXPECT_EQ(t->Texture12->GPUResource_Desc.Height, sizes[k].second) << k;
     }
     EXPECT_EQ(log.CountContaining(QStringLiteral("render-target size 64x16 capped at the device's limit 32")), 1);
+    // The square side as made goes back into the values.
+    EXPECT_EQ(image->Assigned_Values().ShaderMasks.at(1).ImageTextureSize_Square, 32);
     image->UnloadObject(true);
 }
 
@@ -752,6 +754,57 @@ TEST(ObjectTextureSide, PowerOfTwoBelowTheSizeCappedAtTheDevicesLimit) {
         int32_t Size, Limit, Side;
     } cases[] = {{1000, 16384, 512}, {0, 16384, 1}, {5000, 4096, 4096}, {300, 0, 64}, {64, 16384, 64}, {1, 8, 1}};
     for (const auto& c : cases) EXPECT_EQ(QMX_ObjectTextureSide(c.Size, c.Limit), c.Side) << c.Size << " " << c.Limit;
+}
+
+// The description of a square object texture: the corrected side, a 2D
+// texture of the format on the default heap, writable as unordered-access
+// view (and a render target when asked), not multisampled; a change of the
+// side, the format, the render-target flag or of one mip count is reported,
+// the same record again is not.
+TEST(ObjectTextureSide, TheSurfaceDescriptionOfASquareTextureAndItsChanges) {
+    const TGpuSampleDesc noMSAA{1, 0};
+    TQMX_Renderer_SurfaceDesc desc;
+    int32_t side = 1000;
+    EXPECT_TRUE(QMX_PrepareTextureSurfaceDesc(desc, side, 1, 1, 28, true, 4096, noMSAA));
+    EXPECT_EQ(side, 512);
+    EXPECT_EQ(desc.GetWidth(), 512u);
+    EXPECT_EQ(desc.GetHeight(), 512u);
+    EXPECT_EQ(desc.GetFormat12(), 28);
+    EXPECT_EQ(desc.Desc12.Dimension, TGpuResourceDimension::Texture2D);
+    EXPECT_EQ(desc.Desc12.Flags, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET | GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+    EXPECT_EQ(desc.Desc12.SampleDesc.Count, 1u);
+    EXPECT_EQ(desc.HeapType12, TGpuHeapType::Default);
+    struct {
+        const char* Name;
+        int32_t Size, Requested, Used;
+        DXGI_FORMAT Format;
+        bool RenderTarget;
+        int32_t Limit;
+        bool Changed;
+        int32_t Side;
+    } cases[] = {
+        {"the same record", 512, 1, 1, 28, true, 4096, false, 512},
+        {"a size rounding to the same side", 1000, 3, 3, 28, true, 4096, false, 512},
+        {"a new side", 5000, 1, 1, 28, true, 4096, true, 4096},
+        {"the side of an unknown limit", 300, 1, 1, 28, true, 0, true, 64},
+        {"only the render-target flag", 64, 1, 1, 28, false, 0, true, 64},
+        {"only the format", 64, 1, 1, 87, false, 0, true, 64},
+        {"only the requested mip count", 64, 0, 1, 87, false, 0, true, 64},
+        {"only the used mip count", 64, 1, 2, 87, false, 0, true, 64},
+        {"nothing asked for", 0, 1, 1, 87, false, 0, true, 1},
+    };
+    for (const auto& c : cases) {
+        int32_t s = c.Size;
+        EXPECT_EQ(
+            QMX_PrepareTextureSurfaceDesc(desc, s, c.Requested, c.Used, c.Format, c.RenderTarget, c.Limit, noMSAA),
+            c.Changed)
+            << c.Name;
+        EXPECT_EQ(s, c.Side) << c.Name;
+        EXPECT_EQ(desc.GetHeight(), uint32_t(c.Side)) << c.Name;
+        EXPECT_EQ(desc.Desc12.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
+                  c.RenderTarget ? GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET : 0u)
+            << c.Name;
+    }
 }
 
 // While the stereo output is active a render-target level gets a texture

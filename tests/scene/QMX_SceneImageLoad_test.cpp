@@ -384,6 +384,26 @@ TEST_F(SceneImageGpuTest, NewValuesDuringTheTilesAbortTheLoadWithItsReportLine) 
     EXPECT_EQ(image->Assigned_Values().ImageTextureSize_Square[0], 32);
 }
 
+// Tiles asked for above the device's largest side are made at that side:
+// 64 with a limit of 32 gives tiles of 32 (30 of them the image's), 2 x 1
+// for a 40 x 24 picture, and the values hold 32.
+TEST_F(SceneImageGpuTest, TilesAboveTheDevicesLimitAreMadeAtIt) {
+    MakeScene();
+    const int32_t limit = Renderer->FMaxTextureSize;
+    const auto restore = qScopeGuard([&] { Renderer->FMaxTextureSize = limit; });
+    Renderer->FMaxTextureSize = 32;
+    QImage picture(40, 24, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 200, 10));
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(ValuesOf(Bitmap(picture, QStringLiteral("Capped")), 64, 40.0f / 24.0f));
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    EXPECT_EQ(image->Image_TextureSizeX(), 32);
+    EXPECT_EQ(image->Image_NumTexturesX(), 2);
+    EXPECT_EQ(image->Image_NumTexturesY(), 1);
+    EXPECT_EQ(image->Assigned_Values().ImageTextureSize_Square[0], 32);
+    image->UnloadObject(true);
+}
+
 TEST_F(SceneImageGpuTest, AFailedContentStepFailsTheLoadAndNothingIsDrawn) {
     MakeScene();
     QImage picture(40, 24, QImage::Format_ARGB32);

@@ -485,6 +485,11 @@ public:
     // picture stays offscreen). Unset: 640 x 360 offscreen.
     std::function<QSize()> FRenderWindowClientSize;
     std::function<zelgpu::TGpuXcbWindow()> FRenderWindowXcb;
+    // Whether the render window sizes itself to the screen's ratio now
+    // (asked on the main thread when the ratio changes; unset: it does
+    // not). While it does, the heads are laid out anew only once the main
+    // thread's window-size check has seen the window's new size.
+    std::function<bool()> FRenderWindowKeepsAspectRatio;
     // Receives the validation layer's messages besides the log (tests).
     zelgpu::TGpuDebugMessageCallback FD3D12_DebugMessageHook;
     bool FD3D12_EnableValidation = false;
@@ -559,8 +564,13 @@ public:
     HRESULT D3D12_SwapChain_Create();
     bool PresentsIntoWindow() const { return FDXGI_SwapChain != nullptr; }
     // The render window's client size differs from the frames' size: asks
-    // for a re-initialisation (main thread); true when it did.
+    // for a re-initialisation (main thread); true when it did. Either way
+    // the heads' layout held back for the window's size goes ahead (with
+    // the re-initialisation's new frames when it asked for one).
     bool CheckRenderWindowSize();
+    // A ratio change waits for the window's size check (see
+    // FRenderWindowKeepsAspectRatio).
+    std::atomic<bool> FRenderWindowSizeCheckPending{false};
     zelgpu::TGpuXcbWindow FDXGI_SwapChainWindow;
     // The client size the swap chain was made for (the window system may
     // give its buffers another one, e.g. scaled).

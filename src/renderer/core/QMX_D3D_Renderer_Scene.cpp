@@ -50,7 +50,10 @@ bool TQMX_D3D_Renderer::RenderScene_AllHeads() {
     const TGpuResourceDesc desc = FFrameCurrent->GetDesc();
     if (int32_t(desc.Width) != FBackBufferViewportRect.Right || int32_t(desc.Height) != FBackBufferViewportRect.Bottom)
         SetNeedsAdjustGlobalViewPort(true);
-    if (FNeedsAdjustGlobalViewPort.load() &&
+    // Not while a project loads, nor while the window is being sized to a
+    // new ratio or a re-initialisation for its new size is pending (that
+    // lays the heads out for its frames).
+    if (FNeedsAdjustGlobalViewPort.load() && !FRenderWindowSizeCheckPending.load() && !NeedsToInitialize() &&
         !(FEnvironment.Transport.IsLoading && FEnvironment.Transport.IsLoading())) {
         const HRESULT hr = AdjustGlobalViewPort();
         if (Failed(hr))

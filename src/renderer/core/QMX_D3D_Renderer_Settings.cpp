@@ -110,6 +110,9 @@ void TQMX_D3D_Renderer::SetBlendOutDurationActual(int32_t Value) {
 void TQMX_D3D_Renderer::SetAspectRatio_Screen(float Value) {
     Value = std::clamp(Value, 0.01f, 100.0f);
     if (FAspectRatio_Screen.exchange(Value) == Value) return;
+    // A window that takes the new ratio is resized first: the heads are
+    // laid out for the size it gets, not for the one it leaves.
+    if (FRenderWindowKeepsAspectRatio && FRenderWindowKeepsAspectRatio()) FRenderWindowSizeCheckPending.store(true);
     if (RendererInitialized()) SetNeedsAdjustGlobalViewPort(true);
 }
 

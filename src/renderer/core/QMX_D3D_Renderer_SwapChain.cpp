@@ -6,6 +6,8 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 
+#include <QScopeGuard>
+
 using namespace zelgpu;
 
 namespace {
@@ -82,6 +84,10 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
 }
 
 bool TQMX_D3D_Renderer::CheckRenderWindowSize() {
+    // Whatever this finds, a layout held back for the window's size goes
+    // ahead afterwards (after a re-initialisation asked for here, with its
+    // frames of the new size).
+    const auto released = qScopeGuard([this] { FRenderWindowSizeCheckPending.store(false); });
     if (!FRenderWindowClientSize || !RendererInitialized() || NeedsToInitialize()) return false;
     // The frames do not follow the window while they have a size of their own.
     if (FUseIndependantBackbufferSize.load()) return false;
