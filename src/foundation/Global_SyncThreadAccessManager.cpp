@@ -35,12 +35,16 @@ uint32_t currentThreadID() {
 constexpr int cInlineRecords = 8;
 thread_local TReadRecord t_inlineRecords[cInlineRecords];
 thread_local std::vector<TReadRecord> t_moreRecords;
+// Whether t_moreRecords holds anything: a plain flag needs no per-access
+// initialisation check, the vector does.
+thread_local bool t_haveMoreRecords = false;
 
 TReadRecord* findRecord(const void* Section) {
     for (TReadRecord& r : t_inlineRecords)
         if (r.Section == Section) return &r;
-    for (TReadRecord& r : t_moreRecords)
-        if (r.Section == Section) return &r;
+    if (t_haveMoreRecords)
+        for (TReadRecord& r : t_moreRecords)
+            if (r.Section == Section) return &r;
     return nullptr;
 }
 
@@ -51,7 +55,10 @@ TReadRecord& addRecord(const void* Section, TReadState State) {
             slot = &r;
             break;
         }
-    if (!slot) slot = &t_moreRecords.emplace_back();
+    if (!slot) {
+        slot = &t_moreRecords.emplace_back();
+        t_haveMoreRecords = true;
+    }
     *slot = TReadRecord{Section, 1, State, 0};
     return *slot;
 }
@@ -63,6 +70,7 @@ void removeRecord(TReadRecord* Record) {
     }
     const auto index = Record - t_moreRecords.data();
     t_moreRecords.erase(t_moreRecords.begin() + index);
+    t_haveMoreRecords = !t_moreRecords.empty();
 }
 
 }  // namespace
@@ -121,14 +129,28 @@ void TQMXMultiReadSingleWriteAccessSection::wakeWaitersIfLastReader(uint32_t Sta
 }
 
 bool TQMXMultiReadSingleWriteAccessSection::Enter(uint32_t WaitingTime) {
-    if (TReadRecord* record = findRecord(this)) {
-        ++record->Count;
-        return true;
+    // One pass over the inline records finds the thread's record or a free one.
+    TReadRecord* freeRecord = nullptr;
+    for (TReadRecord& r : t_inlineRecords) {
+        if (r.Section == this) {
+            ++r.Count;
+            return true;
+        }
+        if (!freeRecord && !r.Section) freeRecord = &r;
     }
+    if (t_haveMoreRecords)
+        for (TReadRecord& r : t_moreRecords)
+            if (r.Section == this) {
+                ++r.Count;
+                return true;
+            }
     uint32_t state = FState.load(std::memory_order_relaxed);
     while (!(state & cWriterBit)) {
         if (FState.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-            addRecord(this, TReadState::Slot);
+            if (freeRecord)
+                *freeRecord = TReadRecord{this, 1, TReadState::Slot, 0};
+            else
+                addRecord(this, TReadState::Slot);
             return true;
         }
     }
