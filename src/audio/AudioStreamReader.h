@@ -90,6 +90,10 @@ public:
     int WaitFor(int WavePlayerNr, TSample64* WaveData, float StartFactor, float EndFactor,
                 const FAudioWaveFormatExtensible& WaveDataFormat, int NumSamplesRequested, double VolumeFactor,
                 int64_t TimeOut, TAudioEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse);
+    // WaitFor into either block: Packed when its data are set, else WaveData.
+    int waitAndMix(int WavePlayerNr, TSample64* WaveData, const TMixFrames& Packed, float StartFactor, float EndFactor,
+                   const FAudioWaveFormatExtensible& WaveDataFormat, int NumSamplesRequested, double VolumeFactor,
+                   int64_t TimeOut, TAudioEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse);
     // True when the last WaitFor mixed nothing because the shared command
     // access was refused (the block is worth asking for again).
     bool LastWaitForRefusedAccess() const { return FLastWaitForRefusedAccess.load(); }
@@ -102,9 +106,9 @@ public:
                                              const FAudioWaveFormatExtensible& MixFormat, int64_t DeadlineMS,
                                              TAudioEvent& Break, double StartFactor, double EndFactor) override;
     void UnRequest(int WavePlayerNr) override;
-    int WaitFor_ReadSamplesAndMixIntoBuffer(int WavePlayerNr, TSample64* MixBuff, double StartFactor, double EndFactor,
-                                            const FAudioWaveFormatExtensible& MixFormat, int NumSamples,
-                                            double MainVolume, int64_t DeadlineMS, TAudioEvent& Break,
+    int WaitFor_ReadSamplesAndMixIntoBuffer(int WavePlayerNr, const TMixFrames& MixBuff, double StartFactor,
+                                            double EndFactor, const FAudioWaveFormatExtensible& MixFormat,
+                                            int NumSamples, double MainVolume, int64_t DeadlineMS, TAudioEvent& Break,
                                             TWavePeakDataSet* OwnPeakData, uint32_t PeakRaster_Hz) override;
     bool LastReadSamplesAndMixIntoBufferFailed(int WavePlayerNr) const override;
 
