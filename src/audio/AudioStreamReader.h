@@ -90,10 +90,6 @@ public:
     int WaitFor(int WavePlayerNr, TSample64* WaveData, float StartFactor, float EndFactor,
                 const FAudioWaveFormatExtensible& WaveDataFormat, int NumSamplesRequested, double VolumeFactor,
                 int64_t TimeOut, TAudioEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse);
-    // WaitFor into either block: Packed when its data are set, else WaveData.
-    int waitAndMix(int WavePlayerNr, TSample64* WaveData, const TMixFrames& Packed, float StartFactor, float EndFactor,
-                   const FAudioWaveFormatExtensible& WaveDataFormat, int NumSamplesRequested, double VolumeFactor,
-                   int64_t TimeOut, TAudioEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse);
     // True when the last WaitFor mixed nothing because the shared command
     // access was refused (the block is worth asking for again).
     bool LastWaitForRefusedAccess() const { return FLastWaitForRefusedAccess.load(); }
@@ -166,6 +162,10 @@ private:
     friend class TQMX_AudioStreamReader_DSServerRendererFilter;
     friend class TAudioStreamReaderTestAccess;
 
+    // WaitFor into either block: Packed when its data are set, else WaveData.
+    int waitAndMix(int WavePlayerNr, TSample64* WaveData, const TMixFrames& Packed, float StartFactor, float EndFactor,
+                   const FAudioWaveFormatExtensible& WaveDataFormat, int NumSamplesRequested, double VolumeFactor,
+                   int64_t TimeOut, TAudioEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse);
     void LoadOrUpdate();
     HRESULT CreateGraphObjects();
     void ReleaseGraph();
