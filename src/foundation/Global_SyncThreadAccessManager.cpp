@@ -154,6 +154,15 @@ bool TQMXMultiReadSingleWriteAccessSection::Enter(uint32_t WaitingTime) {
             return true;
         }
     }
+    // Reads inside the thread's own write access need no slot and no mutex:
+    // only this thread sets or clears the writer to itself.
+    if (FWriterID.load(std::memory_order_relaxed) == currentThreadID()) {
+        if (freeRecord)
+            *freeRecord = TReadRecord{this, 1, TReadState::Nested, 0};
+        else
+            addRecord(this, TReadState::Nested);
+        return true;
+    }
     return enterSlow(WaitingTime);
 }
 
