@@ -206,7 +206,14 @@ TCustomCommand* evaluateFade(TCustomCommand* Command, const TCustomSubTrackFadeV
                 }
                 return Sv;
             };
-            if (Cmd->Interpolation() == fiLinear) {
+            const float* FromValues = Prev ? PV : FadeFrom ? FadeFrom : Defaults;
+            if (Cmd->Interpolation() == fiLinear && M <= 0 && FromValues && Last < EN && (!Prev || Last < PN)) {
+                // The usual case: every value is stored on both sides.
+                for (int I = First; I <= Last; ++I) {
+                    const float Sv = FromValues[I];
+                    put(I, float(Sv + (double(EV[I]) - Sv) * F));
+                }
+            } else if (Cmd->Interpolation() == fiLinear) {
                 for (int I = First; I <= Last; ++I) {
                     const float Sv = startValue(I);
                     const float Ev = I < EN ? EV[I] : 0.0f;
