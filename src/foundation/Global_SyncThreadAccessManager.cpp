@@ -121,6 +121,14 @@ bool TQMXMultiReadSingleWriteAccessSection::waitLockedFor(std::unique_lock<std::
     return met;
 }
 
+void TQMXMultiReadSingleWriteAccessSection::waitLockedOnce(std::unique_lock<std::mutex>& Lock, uint32_t Ms) {
+    ++FWaiters;
+    updateWriterBit();
+    FChanged.wait_for(Lock, std::chrono::milliseconds(Ms));
+    --FWaiters;
+    updateWriterBit();
+}
+
 void TQMXMultiReadSingleWriteAccessSection::wakeWaitersIfLastReader(uint32_t StateAfter) {
     // Only a waiting writer cares about the last reader leaving.
     if ((StateAfter & ~cSlowBit) != cWriterBit) return;
@@ -219,7 +227,7 @@ bool TQMXMultiReadSingleWriteAccessSection::waitForWriteAccess(std::unique_lock<
     for (;;) {
         if (lockIsFree()) return true;
         if (WaitingTime == 0 || static_cast<uint32_t>(GlobalGetTickCount() - Start) >= WaitingTime) return false;
-        waitLockedFor(Lock, 1, [] { return false; });
+        waitLockedOnce(Lock, 1);
     }
 }
 
@@ -277,7 +285,7 @@ bool TQMXMultiReadSingleWriteAccessSection::enterForWritingSlow(uint32_t Waiting
         } else {
             while (writerInside() && WaitingTime > 0 &&
                    static_cast<uint32_t>(GlobalGetTickCount() - start) < WaitingTime)
-                waitLockedFor(lock, 1, [] { return false; });
+                waitLockedOnce(lock, 1);
         }
         if (!writerInside()) {
             FState.fetch_add(1);

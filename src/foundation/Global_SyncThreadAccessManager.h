@@ -75,6 +75,8 @@ private:
     void waitLocked(std::unique_lock<std::mutex>& Lock, TPredicate Predicate);
     template <class TPredicate>
     bool waitLockedFor(std::unique_lock<std::mutex>& Lock, uint32_t Ms, TPredicate Predicate);
+    // One wait of at most Ms, ended early by any change.
+    void waitLockedOnce(std::unique_lock<std::mutex>& Lock, uint32_t Ms);
 
     std::atomic<uint32_t> FState{0};
     std::atomic<uint32_t> FWriterID{0};  // 0 when nobody writes
