@@ -49,12 +49,20 @@ public:
     void Request_ReadSamplesAndMixIntoBuffer(int, int64_t, int64_t, const FAudioWaveFormatExtensible&, int64_t,
                                              TAudioEvent&, double, double) override {}
     void UnRequest(int) override {}
-    int WaitFor_ReadSamplesAndMixIntoBuffer(int, TSample64* MixBuff, double, double, const FAudioWaveFormatExtensible&,
-                                            int NumSamples, double MainVolume, int64_t, TAudioEvent&, TWavePeakDataSet*,
-                                            uint32_t) override {
+    int WaitFor_ReadSamplesAndMixIntoBuffer(int, const TMixFrames& MixBuff, double, double,
+                                            const FAudioWaveFormatExtensible&, int NumSamples, double MainVolume,
+                                            int64_t, TAudioEvent&, TWavePeakDataSet*, uint32_t) override {
         const double* in = Data.data();
-        for (int f = 0; f < NumSamples; ++f, in += cChannels)
-            for (int c = 0; c < cChannels; ++c) MixBuff[f].F[c] += in[c] * MainVolume;
+        if (MixBuff.Stride == cChannels) {
+            // Frames packed as its own: one run of values.
+            double* out = MixBuff.Data;
+            for (size_t i = 0; i < static_cast<size_t>(NumSamples) * cChannels; ++i) out[i] += in[i] * MainVolume;
+        } else {
+            for (int f = 0; f < NumSamples; ++f, in += cChannels) {
+                double* out = MixBuff.Frame(f);
+                for (int c = 0; c < cChannels; ++c) out[c] += in[c] * MainVolume;
+            }
+        }
         return NumSamples;
     }
     bool LastReadSamplesAndMixIntoBufferFailed(int) const override { return false; }

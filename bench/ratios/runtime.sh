@@ -8,7 +8,8 @@
 #     main-thread wake-ups a second against 25, wake-ups a second of all
 #     threads together against 60;
 #   - the same figures while a project with two sounds plays, with the wave
-#     mixer's and the transport clock's own wake-ups named (no bound yet);
+#     mixer's and the transport clock's own wake-ups named: main-thread
+#     wake-ups a second against 250, all threads together against 600;
 #   - read enter/leave of the access lock against std::shared_mutex (<= 1.5);
 #   - the transport clock's median tick against cyclictest's median tick at
 #     the same priority (<= 1.05).
@@ -133,8 +134,10 @@ measure() {
     else
         printf "%-40s %8s %% of a core  bare program %s %%   ratio %s\n" "$label CPU (${idle_seconds} s)" \
             "$cpu" "$ref_cpu" "$(ratio "$cpu" "$ref_cpu")"
-        printf "%-40s %8s per second   (bare program %s)\n" "$label main-thread wake-ups" "$main" "$ref_main"
-        printf "%-40s %8s per second   (bare program %s)\n" "$label wake-ups, all threads" "$all" "$ref_all"
+        printf "%-40s %8s per second   bound 250   ratio %s   (bare program %s)\n" "$label main-thread wake-ups" \
+            "$main" "$(ratio "$main" 250)" "$ref_main"
+        printf "%-40s %8s per second   bound 600   ratio %s   (bare program %s)\n" "$label wake-ups, all threads" \
+            "$all" "$(ratio "$all" 600)" "$ref_all"
         printf "%-40s %s\n" "  of them the wave mixer" "$(thread_line program "ZEL WaveMixer" "$samples")"
         printf "%-40s %s\n" "  of them the transport clock" "$(thread_line program "ZEL GlobalMedia" "$samples")"
     fi

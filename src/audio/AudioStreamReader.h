@@ -102,9 +102,9 @@ public:
                                              const FAudioWaveFormatExtensible& MixFormat, int64_t DeadlineMS,
                                              TAudioEvent& Break, double StartFactor, double EndFactor) override;
     void UnRequest(int WavePlayerNr) override;
-    int WaitFor_ReadSamplesAndMixIntoBuffer(int WavePlayerNr, TSample64* MixBuff, double StartFactor, double EndFactor,
-                                            const FAudioWaveFormatExtensible& MixFormat, int NumSamples,
-                                            double MainVolume, int64_t DeadlineMS, TAudioEvent& Break,
+    int WaitFor_ReadSamplesAndMixIntoBuffer(int WavePlayerNr, const TMixFrames& MixBuff, double StartFactor,
+                                            double EndFactor, const FAudioWaveFormatExtensible& MixFormat,
+                                            int NumSamples, double MainVolume, int64_t DeadlineMS, TAudioEvent& Break,
                                             TWavePeakDataSet* OwnPeakData, uint32_t PeakRaster_Hz) override;
     bool LastReadSamplesAndMixIntoBufferFailed(int WavePlayerNr) const override;
 
@@ -162,6 +162,10 @@ private:
     friend class TQMX_AudioStreamReader_DSServerRendererFilter;
     friend class TAudioStreamReaderTestAccess;
 
+    // WaitFor into either block: Packed when its data are set, else WaveData.
+    int waitAndMix(int WavePlayerNr, TSample64* WaveData, const TMixFrames& Packed, float StartFactor, float EndFactor,
+                   const FAudioWaveFormatExtensible& WaveDataFormat, int NumSamplesRequested, double VolumeFactor,
+                   int64_t TimeOut, TAudioEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse);
     void LoadOrUpdate();
     HRESULT CreateGraphObjects();
     void ReleaseGraph();

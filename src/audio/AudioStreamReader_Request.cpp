@@ -183,6 +183,15 @@ int TQMX_AudioStreamReader::WaitFor(int WavePlayerNr, TSample64* WaveData, float
                                     const FAudioWaveFormatExtensible& WaveDataFormat, int NumSamplesRequested,
                                     double VolumeFactor, int64_t TimeOut, TAudioEvent* BreakEvent,
                                     TWavePeakDataSet* PeakDataToUse) {
+    return waitAndMix(WavePlayerNr, WaveData, TMixFrames{}, StartFactor, EndFactor, WaveDataFormat, NumSamplesRequested,
+                      VolumeFactor, TimeOut, BreakEvent, PeakDataToUse);
+}
+
+int TQMX_AudioStreamReader::waitAndMix(int WavePlayerNr, TSample64* WaveData, const TMixFrames& Packed,
+                                       float StartFactor, float EndFactor,
+                                       const FAudioWaveFormatExtensible& WaveDataFormat, int NumSamplesRequested,
+                                       double VolumeFactor, int64_t TimeOut, TAudioEvent* BreakEvent,
+                                       TWavePeakDataSet* PeakDataToUse) {
     if (WavePlayerNr < 0 || WavePlayerNr >= cPlayers) return 0;
     const size_t p = static_cast<size_t>(WavePlayerNr);
     {
@@ -273,6 +282,7 @@ int TQMX_AudioStreamReader::WaitFor(int WavePlayerNr, TSample64* WaveData, float
                     job.MixingEnd = FMixingBufferEndPos[p];
                     job.OutFormat = WaveDataFormat;
                     job.Block = WaveData;
+                    job.Packed = Packed;
                     job.NumSamplesRequested = NumSamplesRequested;
                     job.VolumeFactor = VolumeFactor;
                     TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
@@ -358,12 +368,12 @@ void TQMX_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int WavePlayerN
     Request(WavePlayerNr, From, To, MixFormat);
 }
 
-int TQMX_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(int WavePlayerNr, TSample64* MixBuff,
+int TQMX_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(int WavePlayerNr, const TMixFrames& MixBuff,
                                                                 double StartFactor, double EndFactor,
                                                                 const FAudioWaveFormatExtensible& MixFormat,
                                                                 int NumSamples, double MainVolume, int64_t DeadlineMS,
                                                                 TAudioEvent& Break, TWavePeakDataSet* OwnPeakData,
                                                                 uint32_t) {
-    return WaitFor(WavePlayerNr, MixBuff, static_cast<float>(StartFactor), static_cast<float>(EndFactor), MixFormat,
-                   NumSamples, MainVolume, DeadlineMS, &Break, OwnPeakData);
+    return waitAndMix(WavePlayerNr, nullptr, MixBuff, static_cast<float>(StartFactor), static_cast<float>(EndFactor),
+                      MixFormat, NumSamples, MainVolume, DeadlineMS, &Break, OwnPeakData);
 }

@@ -122,7 +122,9 @@ int AudioStreamMix(const TAudioStreamMixJob& J) {
     const int64_t inRate = J.InFormat.Format.nSamplesPerSec;
     const int outChannels = channelsOf(J.OutFormat);
     const int inChannels = channelsOf(J.InFormat);
-    if (outRate <= 0 || inRate <= 0 || !J.Block || J.Frames <= 0 || inChannels <= 0) return 0;
+    if (outRate <= 0 || inRate <= 0 || (!J.Block && !J.Packed.Data) || J.Frames <= 0 || inChannels <= 0) return 0;
+    // A packed block holds no more channels than its stride.
+    if (J.Packed.Data && outChannels > J.Packed.Stride) return 0;
     const int64_t n = J.NumSamplesRequested;
     int64_t firstOut = std::clamp<int64_t>(mixStart * outRate / 10000000, 0, n);
     const int64_t lastOut = std::clamp<int64_t>(mixEnd * outRate / 10000000, 0, n);
@@ -162,13 +164,13 @@ int AudioStreamMix(const TAudioStreamMixJob& J) {
         for (int c = 0; c < inChannels; ++c) in[c] = static_cast<float>(in[c] * gain);
         volumes = DefaultChannelVolumes();
         if (J.VolumePoints) J.VolumePoints(t, volumeCount, volumes);
-        TSample64& frame = J.Block[k];
+        double* frame = J.Packed.Data ? J.Packed.Frame(k) : J.Block[k].F;
         for (int o = 0; o < outChannels; ++o) {
             double v = 0.0;
             for (int c = 0; c < inChannels; ++c)
                 v += static_cast<double>(in[c]) * AudioStreamMatrixFactor(J.Matrix, c, o);
             v *= volumes[static_cast<size_t>(o)];
-            frame.F[o] += v;
+            frame[o] += v;
             if (J.Peaks) {
                 double& w = J.Peaks->Data()->PeakSampleWorker.F[o];
                 w = std::max(w, std::abs(v));

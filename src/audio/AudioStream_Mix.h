@@ -81,6 +81,9 @@ struct TAudioStreamMixJob {
     // The block.
     FAudioWaveFormatExtensible OutFormat{};
     TSample64* Block = nullptr;
+    // The wave mixer's packed block; when its data are set it is mixed into
+    // instead of Block.
+    TMixFrames Packed;
     int NumSamplesRequested = 0;
     double VolumeFactor = 1.0;
     // Peaks: the set to feed (locked by the caller), its offset factors and

@@ -308,7 +308,8 @@ private:
     // The encoding was refused for a block format it cannot carry (logged once).
     std::atomic<bool> FLastBitFormatLogged{false};
     std::unique_ptr<IWaveMixerStreamReaderManager> FAudioStreamReaderManager;
-    std::array<std::vector<TSample64>, PlayerCount> MixBuff;
+    // Per player: the block's frames packed by the mix format's channels.
+    std::array<std::vector<double>, PlayerCount> MixBuff;
     // One fill of a player's block at a time (its buffers and mix position),
     // and none from the output players while the mixer mixes offline.
     std::array<std::mutex, PlayerCount> FFillLocks;

@@ -39,8 +39,9 @@ public:
                                                      TAudioEvent& Break, double StartFactor, double EndFactor) = 0;
     virtual void UnRequest(int WavePlayerNr) = 0;
     // Adds the requested span, times MainVolume, into MixBuff (NumSamples
-    // frames); the number of frames it contributed (0: nothing).
-    virtual int WaitFor_ReadSamplesAndMixIntoBuffer(int WavePlayerNr, TSample64* MixBuff, double StartFactor,
+    // frames of the mix format's channels); the number of frames it
+    // contributed (0: nothing).
+    virtual int WaitFor_ReadSamplesAndMixIntoBuffer(int WavePlayerNr, const TMixFrames& MixBuff, double StartFactor,
                                                     double EndFactor, const FAudioWaveFormatExtensible& MixFormat,
                                                     int NumSamples, double MainVolume, int64_t DeadlineMS,
                                                     TAudioEvent& Break, TWavePeakDataSet* OwnPeakData,

@@ -348,11 +348,13 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
     const auto mode = static_cast<TQMX_AudioChannelMixingMode>(FAudioChannelMode[p].load());
     const std::shared_ptr<const TQMX_AudioChannelMixerFactors> user = UserMatrix(p);
 
-    std::vector<TSample64>& mix = MixBuff[p];
-    if (static_cast<int>(mix.size()) < neueSamples) mix.resize(static_cast<size_t>(neueSamples));
     // Readers and the conversion only touch the channels of the mix format.
-    const size_t usedBytes = static_cast<size_t>(std::min(channels, 21)) * sizeof(double);
-    for (int f = 0; f < neueSamples; ++f) std::memset(mix[static_cast<size_t>(f)].F, 0, usedBytes);
+    std::vector<double>& mixData = MixBuff[p];
+    const int stride = std::min(channels, 21);
+    const size_t mixValues = static_cast<size_t>(neueSamples) * static_cast<size_t>(stride);
+    if (mixData.size() < mixValues) mixData.resize(mixValues);
+    std::fill_n(mixData.begin(), mixValues, 0.0);
+    const TMixFrames mix{mixData.data(), stride};
 
     for (auto& set : FPeakDataForWavemixerAddress[p]) set->PeakDataToZero(StartFactor, EndFactor);
 
@@ -400,9 +402,9 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
             for (int i = 0; i < count; ++i) {
                 IWaveMixerStreamReader* r = readers->GetStream(i);
                 if (!r) continue;
-                const int mixed = r->WaitFor_ReadSamplesAndMixIntoBuffer(p, mix.data(), StartFactor, EndFactor,
-                                                                         mixFormat, neueSamples, mainVolume, deadline,
-                                                                         FNewRequestWaitingEvent, nullptr, 40);
+                const int mixed =
+                    r->WaitFor_ReadSamplesAndMixIntoBuffer(p, mix, StartFactor, EndFactor, mixFormat, neueSamples,
+                                                           mainVolume, deadline, FNewRequestWaitingEvent, nullptr, 40);
                 if (mixed > 0) silent = false;
                 if (FNewRequestWaitingEvent.IsSet()) break;
                 if (!failed) failed = r->LastReadSamplesAndMixIntoBufferFailed(p);
@@ -487,19 +489,46 @@ void TWaveMixer::ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, v
     const int matrixChannels = std::min(C, cAudioChannelMixerChannels);
     TWavePeakDataSet* peaks = FWavePlayer[p]->PeakDataPTR();
     double* worker = peaks->Data()->PeakSampleWorker.F;
-    const TSample64* mix = MixBuff[p].data();
+    const double* mix = MixBuff[p].data();
     auto* out8 = static_cast<uint8_t*>(WaveData);
     double value[21];
 
+    if (isFloat && !Matrix && C == 2) {
+        // Stereo float without a matrix, the usual output: the same sums with
+        // the peak worker in registers between the peak slots.
+        auto* out = reinterpret_cast<float*>(out8);
+        double w0 = worker[0];
+        double w1 = worker[1];
+        for (int f = 0; f < neueSamples; ++f) {
+            const double* in = mix + static_cast<size_t>(MixInBackwards ? neueSamples - 1 - f : f) * 2;
+            const double v0 = in[0] * volume;
+            const double v1 = in[1] * volume;
+            out[2 * f] = static_cast<float>(v0);
+            out[2 * f + 1] = static_cast<float>(v1);
+            w0 = std::max(w0, std::fabs(v0));
+            w1 = std::max(w1, std::fabs(v1));
+            if (FEnablePeakData) {
+                worker[0] = w0;
+                worker[1] = w1;
+                peaks->CheckProcessPeakSample(StartFactor, EndFactor, f, true);
+                w0 = worker[0];
+                w1 = worker[1];
+            }
+        }
+        worker[0] = w0;
+        worker[1] = w1;
+        return;
+    }
+
     for (int f = 0; f < neueSamples; ++f) {
-        const TSample64& in = mix[MixInBackwards ? neueSamples - 1 - f : f];
+        const double* in = mix + static_cast<size_t>(MixInBackwards ? neueSamples - 1 - f : f) * C;
         if (!Matrix) {
-            for (int o = 0; o < C; ++o) value[o] = in.F[o] * volume;
+            for (int o = 0; o < C; ++o) value[o] = in[o] * volume;
         } else {
             for (int o = 0; o < C; ++o) {
                 double sum = 0.0;
                 if (o < matrixChannels)
-                    for (int i = 0; i < matrixChannels; ++i) sum += in.F[i] * volume * Matrix->Factor[i][o];
+                    for (int i = 0; i < matrixChannels; ++i) sum += in[i] * volume * Matrix->Factor[i][o];
                 value[o] = sum;
             }
         }

@@ -24,6 +24,15 @@ union TSample64 {
 };
 static_assert(sizeof(TSample64) == 168);
 
+// A block of mixed frames packed by the channels it uses: Stride doubles a
+// frame, channel c of frame f at Data[f * Stride + c]. The wave mixer sums
+// its streams into one, so each stream's pass touches only those channels.
+struct TMixFrames {
+    double* Data = nullptr;
+    int Stride = 0;
+    double* Frame(int64_t F) const { return Data + F * Stride; }
+};
+
 using TPeakSample64Buffer = std::vector<TSample64>;
 struct TSample64Buffer {
     TPeakSample64Buffer Samples;

@@ -35,12 +35,16 @@ uint32_t currentThreadID() {
 constexpr int cInlineRecords = 8;
 thread_local TReadRecord t_inlineRecords[cInlineRecords];
 thread_local std::vector<TReadRecord> t_moreRecords;
+// Whether t_moreRecords holds anything: a plain flag needs no per-access
+// initialisation check, the vector does.
+thread_local bool t_haveMoreRecords = false;
 
 TReadRecord* findRecord(const void* Section) {
     for (TReadRecord& r : t_inlineRecords)
         if (r.Section == Section) return &r;
-    for (TReadRecord& r : t_moreRecords)
-        if (r.Section == Section) return &r;
+    if (t_haveMoreRecords)
+        for (TReadRecord& r : t_moreRecords)
+            if (r.Section == Section) return &r;
     return nullptr;
 }
 
@@ -51,7 +55,10 @@ TReadRecord& addRecord(const void* Section, TReadState State) {
             slot = &r;
             break;
         }
-    if (!slot) slot = &t_moreRecords.emplace_back();
+    if (!slot) {
+        slot = &t_moreRecords.emplace_back();
+        t_haveMoreRecords = true;
+    }
     *slot = TReadRecord{Section, 1, State, 0};
     return *slot;
 }
@@ -63,6 +70,7 @@ void removeRecord(TReadRecord* Record) {
     }
     const auto index = Record - t_moreRecords.data();
     t_moreRecords.erase(t_moreRecords.begin() + index);
+    t_haveMoreRecords = !t_moreRecords.empty();
 }
 
 }  // namespace
@@ -77,30 +85,91 @@ TQMXMultiReadSingleWriteAccessSection::~TQMXMultiReadSingleWriteAccessSection() 
 }
 
 void TQMXMultiReadSingleWriteAccessSection::updateWriterBit() {
-    if (FWaitingWriters > 0 || FWriterID.load(std::memory_order_relaxed) != 0)
-        FState.fetch_or(cWriterBit);
-    else
-        FState.fetch_and(~cWriterBit);
+    // Acquire: a fast writer's leave (its writer ID cleared) is seen with it.
+    uint32_t state = FState.load(std::memory_order_acquire);
+    for (;;) {
+        uint32_t next = state & ~(cWriterBit | cSlowBit);
+        // A fast writer keeps its writer bit until it leaves.
+        if (FWaitingWriters > 0 || FWriterID.load(std::memory_order_relaxed) != 0 || (state & cFastWriterBit))
+            next |= cWriterBit;
+        if (FWaiters > 0 || FPendingReaders > 0) next |= cSlowBit;
+        if (next == state || FState.compare_exchange_weak(state, next)) return;
+    }
+}
+
+bool TQMXMultiReadSingleWriteAccessSection::writerInside() const {
+    return FWriterID.load(std::memory_order_relaxed) != 0 || (FState.load() & cFastWriterBit);
+}
+
+template <class TPredicate>
+void TQMXMultiReadSingleWriteAccessSection::waitLocked(std::unique_lock<std::mutex>& Lock, TPredicate Predicate) {
+    ++FWaiters;
+    updateWriterBit();
+    FChanged.wait(Lock, Predicate);
+    --FWaiters;
+    updateWriterBit();
+}
+
+template <class TPredicate>
+bool TQMXMultiReadSingleWriteAccessSection::waitLockedFor(std::unique_lock<std::mutex>& Lock, uint32_t Ms,
+                                                          TPredicate Predicate) {
+    ++FWaiters;
+    updateWriterBit();
+    const bool met = FChanged.wait_for(Lock, std::chrono::milliseconds(Ms), Predicate);
+    --FWaiters;
+    updateWriterBit();
+    return met;
+}
+
+void TQMXMultiReadSingleWriteAccessSection::waitLockedOnce(std::unique_lock<std::mutex>& Lock, uint32_t Ms) {
+    ++FWaiters;
+    updateWriterBit();
+    FChanged.wait_for(Lock, std::chrono::milliseconds(Ms));
+    --FWaiters;
+    updateWriterBit();
 }
 
 void TQMXMultiReadSingleWriteAccessSection::wakeWaitersIfLastReader(uint32_t StateAfter) {
     // Only a waiting writer cares about the last reader leaving.
-    if (StateAfter != cWriterBit) return;
+    if ((StateAfter & ~cSlowBit) != cWriterBit) return;
     std::lock_guard<std::mutex> lock(FMutex);
     FChanged.notify_all();
 }
 
 bool TQMXMultiReadSingleWriteAccessSection::Enter(uint32_t WaitingTime) {
-    if (TReadRecord* record = findRecord(this)) {
-        ++record->Count;
-        return true;
+    // One pass over the inline records finds the thread's record or a free one.
+    TReadRecord* freeRecord = nullptr;
+    for (TReadRecord& r : t_inlineRecords) {
+        if (r.Section == this) {
+            ++r.Count;
+            return true;
+        }
+        if (!freeRecord && !r.Section) freeRecord = &r;
     }
+    if (t_haveMoreRecords)
+        for (TReadRecord& r : t_moreRecords)
+            if (r.Section == this) {
+                ++r.Count;
+                return true;
+            }
     uint32_t state = FState.load(std::memory_order_relaxed);
     while (!(state & cWriterBit)) {
         if (FState.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-            addRecord(this, TReadState::Slot);
+            if (freeRecord)
+                *freeRecord = TReadRecord{this, 1, TReadState::Slot, 0};
+            else
+                addRecord(this, TReadState::Slot);
             return true;
         }
+    }
+    // Reads inside the thread's own write access need no slot and no mutex:
+    // only this thread sets or clears the writer to itself.
+    if (FWriterID.load(std::memory_order_relaxed) == currentThreadID()) {
+        if (freeRecord)
+            *freeRecord = TReadRecord{this, 1, TReadState::Nested, 0};
+        else
+            addRecord(this, TReadState::Nested);
+        return true;
     }
     return enterSlow(WaitingTime);
 }
@@ -114,8 +183,8 @@ bool TQMXMultiReadSingleWriteAccessSection::enterSlow(uint32_t WaitingTime) {
     }
     const auto readersMayEnter = [this] { return !(FState.load() & cWriterBit); };
     if (WaitingTime == cInfiniteWaitingTime)
-        FChanged.wait(lock, readersMayEnter);
-    else if (!FChanged.wait_for(lock, std::chrono::milliseconds(WaitingTime), readersMayEnter))
+        waitLocked(lock, readersMayEnter);
+    else if (!waitLockedFor(lock, WaitingTime, readersMayEnter))
         return false;
     FState.fetch_add(1, std::memory_order_acquire);
     addRecord(this, TReadState::Slot);
@@ -138,7 +207,8 @@ void TQMXMultiReadSingleWriteAccessSection::Leave() {
         std::lock_guard<std::mutex> lock(FMutex);
         if (epoch == FWriteEpoch) {
             --FPendingReaders;  // the writer it waited for is still inside
-        } else if (FState.fetch_sub(1, std::memory_order_release) - 1 == cWriterBit) {
+            updateWriterBit();
+        } else if (((FState.fetch_sub(1, std::memory_order_release) - 1) & ~cSlowBit) == cWriterBit) {
             FChanged.notify_all();
         }
     }
@@ -147,28 +217,45 @@ void TQMXMultiReadSingleWriteAccessSection::Leave() {
 bool TQMXMultiReadSingleWriteAccessSection::waitForWriteAccess(std::unique_lock<std::mutex>& Lock, uint32_t WaitingTime,
                                                                int64_t Start) {
     const auto lockIsFree = [this] {
-        return FWriterID.load(std::memory_order_relaxed) == 0 && (FState.load() & ~cWriterBit) == 0;
+        return FWriterID.load(std::memory_order_relaxed) == 0 && (FState.load() & (cReaderMask | cFastWriterBit)) == 0;
     };
     if (WaitingTime == cInfiniteWaitingTime) {
-        FChanged.wait(Lock, lockIsFree);
+        waitLocked(Lock, lockIsFree);
         return true;
     }
     // Poll in 1-ms waits so that the time-out on the master clock is noticed promptly.
     for (;;) {
         if (lockIsFree()) return true;
         if (WaitingTime == 0 || static_cast<uint32_t>(GlobalGetTickCount() - Start) >= WaitingTime) return false;
-        FChanged.wait_for(Lock, std::chrono::milliseconds(1));
+        waitLockedOnce(Lock, 1);
     }
 }
 
 bool TQMXMultiReadSingleWriteAccessSection::EnterForWriting(uint32_t WaitingTime) {
     const uint32_t me = currentThreadID();
-    const int64_t start = WaitingTime == cInfiniteWaitingTime || WaitingTime == 0 ? 0 : GlobalGetTickCount();
-    std::unique_lock<std::mutex> lock(FMutex);
+    // Only this thread ever sets the writer to itself.
     if (FWriterID.load(std::memory_order_relaxed) == me) {
         ++FWriteRecursionCount;
         return true;
     }
+    // Nobody reads, writes or waits: take it without the mutex. A thread that
+    // reads this lock itself upgrades through the mutex.
+    if (!findRecord(this)) {
+        uint32_t expected = 0;
+        if (FState.compare_exchange_strong(expected, cWriterBit | cFastWriterBit, std::memory_order_acquire,
+                                           std::memory_order_relaxed)) {
+            FWriterID.store(me, std::memory_order_relaxed);
+            FWriteRecursionCount = 1;
+            return true;
+        }
+    }
+    return enterForWritingSlow(WaitingTime);
+}
+
+bool TQMXMultiReadSingleWriteAccessSection::enterForWritingSlow(uint32_t WaitingTime) {
+    const uint32_t me = currentThreadID();
+    const int64_t start = WaitingTime == cInfiniteWaitingTime || WaitingTime == 0 ? 0 : GlobalGetTickCount();
+    std::unique_lock<std::mutex> lock(FMutex);
     // A reader gives its slot up while it waits, or it would wait for itself.
     TReadRecord* record = findRecord(this);
     bool gaveSlotUp = false;
@@ -194,13 +281,13 @@ bool TQMXMultiReadSingleWriteAccessSection::EnterForWriting(uint32_t WaitingTime
         // read access resumes once that writer has left, but this call waits
         // for it no longer than the caller's waiting time.
         if (WaitingTime == cInfiniteWaitingTime) {
-            FChanged.wait(lock, [this] { return FWriterID.load(std::memory_order_relaxed) == 0; });
+            waitLocked(lock, [this] { return !writerInside(); });
         } else {
-            while (FWriterID.load(std::memory_order_relaxed) != 0 && WaitingTime > 0 &&
+            while (writerInside() && WaitingTime > 0 &&
                    static_cast<uint32_t>(GlobalGetTickCount() - start) < WaitingTime)
-                FChanged.wait_for(lock, std::chrono::milliseconds(1));
+                waitLockedOnce(lock, 1);
         }
-        if (FWriterID.load(std::memory_order_relaxed) == 0) {
+        if (!writerInside()) {
             FState.fetch_add(1);
             record->State = TReadState::Slot;
         } else {
@@ -217,15 +304,24 @@ bool TQMXMultiReadSingleWriteAccessSection::EnterForWriting(uint32_t WaitingTime
 
 bool TQMXMultiReadSingleWriteAccessSection::LeaveFromWriting() {
     const uint32_t me = currentThreadID();
-    std::unique_lock<std::mutex> lock(FMutex);
     if (FWriterID.load(std::memory_order_relaxed) != me) {
         // Never release a lock that another thread holds.
-        lock.unlock();
         GlobalAssert(false, QStringLiteral("LeaveFromWriting by a thread that is not the writer"));
         return false;
     }
     if (--FWriteRecursionCount > 0) return false;
+    // A fast writer that nobody waited for, without read access of its own,
+    // leaves as it came.
+    const bool fast = FState.load(std::memory_order_relaxed) & cFastWriterBit;
+    if (fast && !findRecord(this)) {
+        FWriterID.store(0, std::memory_order_relaxed);
+        uint32_t expected = cWriterBit | cFastWriterBit;
+        if (FState.compare_exchange_strong(expected, 0, std::memory_order_release, std::memory_order_relaxed))
+            return true;
+    }
+    std::unique_lock<std::mutex> lock(FMutex);
     FWriterID.store(0, std::memory_order_relaxed);
+    if (fast) FState.fetch_and(~cFastWriterBit, std::memory_order_release);
     // Readers whose upgrade gave up while this writer was inside count again
     // before anyone else can get in.
     FState.fetch_add(FPendingReaders);

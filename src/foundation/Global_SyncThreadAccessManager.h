@@ -53,14 +53,30 @@ public:
 private:
     // Lock state: the number of read slots held in the low bits, and a bit
     // that is set while a writer waits or is inside (new readers then take
-    // the slow path and wait).
+    // the slow path and wait). A writer that found the lock free takes it
+    // without the mutex and marks that with the fast-writer bit; the slow
+    // bit tells it to leave through the mutex (somebody waits, or readers
+    // wait to count again after it).
     static constexpr uint32_t cWriterBit = 0x80000000u;
+    static constexpr uint32_t cFastWriterBit = 0x40000000u;
+    static constexpr uint32_t cSlowBit = 0x20000000u;
+    static constexpr uint32_t cReaderMask = cSlowBit - 1;
 
     bool enterSlow(uint32_t WaitingTime);
+    bool enterForWritingSlow(uint32_t WaitingTime);
     bool waitForWriteAccess(std::unique_lock<std::mutex>& Lock, uint32_t WaitingTime, int64_t Start);
-    // Called with FMutex held: sets or clears the writer bit.
+    // Called with FMutex held: sets or clears the writer and slow bits.
     void updateWriterBit();
     void wakeWaitersIfLastReader(uint32_t StateAfter);
+    // A writer is inside (either way in).
+    bool writerInside() const;
+    // Condition waits under FMutex, counted so that a fast writer knows to wake.
+    template <class TPredicate>
+    void waitLocked(std::unique_lock<std::mutex>& Lock, TPredicate Predicate);
+    template <class TPredicate>
+    bool waitLockedFor(std::unique_lock<std::mutex>& Lock, uint32_t Ms, TPredicate Predicate);
+    // One wait of at most Ms, ended early by any change.
+    void waitLockedOnce(std::unique_lock<std::mutex>& Lock, uint32_t Ms);
 
     std::atomic<uint32_t> FState{0};
     std::atomic<uint32_t> FWriterID{0};  // 0 when nobody writes
@@ -72,6 +88,7 @@ private:
     // slots are counted when that writer leaves (FWriteEpoch then advances).
     uint32_t FPendingReaders = 0;
     uint32_t FWriteEpoch = 0;
+    uint32_t FWaiters = 0;  // threads in a condition wait (under FMutex)
 };
 
 class TSyncThreadAccessManagerNew;

@@ -191,6 +191,7 @@ TCommandList::TCommandList(TCustomCommandListmanager* AParentCommandListManager,
       FParentCommandListKeeper(AParentCommandListKeeper),
       FCommandClass(&ACommandClass),
       FCommandAddress(AAddress),
+      FUsesChannels(ACommandClass.UsesChannels()),
       FCommandListByChannels(this) {
     FCommandList.reserve(500);
 }
@@ -482,11 +483,11 @@ int TCommandList::IndexOfLastCommandInPosition(int64_t Position, int Channel) {
         // Playback moves forward in small steps: the previous answer or one of
         // the two commands after it is usually right. The render, audio and
         // main threads read the same lists at positions of their own, so each
-        // thread starts from its own last answer; any other thread's answer
-        // (the list's) is the next guess. A guess is checked before use.
+        // thread starts from its own last answer; nothing is shared between
+        // them (a shared guess would bounce its cache line between the cores
+        // on every call). A guess is checked before use.
         TPositionHint& Hint = PositionHintOf(this);
-        const int Cached =
-            Hint.List == this ? Hint.Index : Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed);
+        const int Cached = Hint.List == this ? Hint.Index : -1;
         int Result = -1;
         if (Cached >= 0 && Cached < Count && !FCommandList[Cached]->CommandDeleted() &&
             FCommandList[Cached]->GetMinPosition() <= Position) {
@@ -497,9 +498,6 @@ int TCommandList::IndexOfLastCommandInPosition(int64_t Position, int Channel) {
         }
         if (Result < 0) Result = LastAtOrBefore(Position, Count, [this](int I) { return FCommandList[I]; });
         Hint = {this, Result};
-        // Written only when it changes: the line is read by every thread.
-        if (Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed) != Result)
-            Last_IndexOfLastCommandInPosition.store(Result, std::memory_order_relaxed);
         return Result;
     } catch (const std::exception& E) {
         CommandListLogException(QStringLiteral("TCommandList.IndexOfLastCommandInPosition exception: "), E);

@@ -185,7 +185,7 @@ public:
     bool CommandListNeedsRecalcCalulatedPositions() const { return FCommandListNeedsRecalcCalulatedPositions; }
     void SetCommandListNeedsRecalcCalulatedPositions(bool Value) { FCommandListNeedsRecalcCalulatedPositions = Value; }
 
-    bool CommandsByChannelInUse() const { return FCommandClass->UsesChannels(); }
+    bool CommandsByChannelInUse() const { return FUsesChannels; }
     int CommandsByChannelChannelCount() const { return FCommandListByChannels.CommandListChannelCount(); }
     const TCustomCommandClass& CommandClass() const { return *FCommandClass; }
     int CommandAddress() const { return FCommandAddress; }
@@ -216,9 +216,10 @@ private:
     TBulkAdds* FBulkAdds = nullptr;
     const TCustomCommandClass* FCommandClass;
     int FCommandAddress;
+    // The class's answer, asked once: the position searches read it per call.
+    bool FUsesChannels;
     TCommandListForAllChannels FCommandListByChannels;
     std::atomic<int> FContainsASCs{-1};
     bool FContainsSelectedCommands = false;
-    std::atomic<int> Last_IndexOfLastCommandInPosition{-1};
     std::atomic<int> FLastChangedTag{0};
 };

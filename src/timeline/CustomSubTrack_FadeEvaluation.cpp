@@ -19,8 +19,25 @@ using TFadeArray = std::array<float, FadeValuesCapacity>;
 // The float step above single-precision epsilon: smaller moves are no change.
 constexpr float kFadeChangeThreshold = 1.1920930e-7f;
 
+// Whether a class is of the value-command family. Class objects live for the
+// whole run, so each thread keeps the answers for the last few classes it
+// asked about instead of walking the class chain on every evaluation.
+bool isFadeClass(const TCustomCommandClass& Cls) {
+    struct TMemo {
+        const TCustomCommandClass* Cls = nullptr;
+        bool Fade = false;
+    };
+    thread_local std::array<TMemo, 8> Memo{};
+    thread_local unsigned NextSlot = 0;
+    for (const TMemo& M : Memo)
+        if (M.Cls == &Cls) return M.Fade;
+    const bool Fade = Cls.InheritsFrom(TCustomSubTrackFadeValuesCommand::Class());
+    Memo[NextSlot++ % Memo.size()] = {&Cls, Fade};
+    return Fade;
+}
+
 const TCustomSubTrackFadeValuesCommand* fadeCommandOf(const TCustomCommand* Command) {
-    if (!Command || !Command->ClassType().InheritsFrom(TCustomSubTrackFadeValuesCommand::Class())) return nullptr;
+    if (!Command || !isFadeClass(Command->ClassType())) return nullptr;
     return static_cast<const TCustomSubTrackFadeValuesCommand*>(Command);
 }
 
@@ -124,82 +141,117 @@ void fadeHermite(const TCustomSubTrackFadeValuesCommand& Cmd, const TCustomSubTr
 
 }  // namespace
 
+namespace {
+
+// The evaluation of one command (null: the defaults) once it is known to be
+// of the value-command family. The values are worked one index at a time, each
+// read from its sources just before its destination is written, so a
+// Destination that is also Defaults or FadeFrom gives what it did when the
+// sources were copied first.
+TCustomCommand* evaluateFade(TCustomCommand* Command, const TCustomSubTrackFadeValuesCommand* Cmd, int64_t Position,
+                             float* Destination, const float* Defaults, int Count, int First, bool* Changed,
+                             float* Targets, TQMX_InteractivityValueClass* Interactivity, const float* FadeFrom) {
+    const int Last = First + Count - 1;
+    if (Last >= FadeValuesCapacity) {
+        logFadeLimit(QStringLiteral("(%1 MAX=%2)").arg(Last + 1).arg(FadeValuesCapacity));
+        return nullptr;
+    }
+    if (!Destination || First < 0 || Count <= 0) return Cmd ? Command : nullptr;
+
+    bool Moved = false;
+    // Writes value I and notes a move beyond the float step when asked to.
+    auto put = [&](int I, float V) {
+        if (Changed && !Moved && std::fabs(V - Destination[I]) > kFadeChangeThreshold) Moved = true;
+        Destination[I] = V;
+    };
+
+    if (!Cmd) {
+        for (int I = First; I <= Last; ++I) {
+            const float Def = Defaults ? Defaults[I] : 0.0f;
+            if (Targets) Targets[I] = Def;
+            put(I, Def);
+        }
+    } else {
+        const TCustomSubTrackFadeValuesCommandClass& Cls = Cmd->ValuesClass();
+        const int N = Cls.Num_Values();
+        if (N > 0 && First + Count > N) {
+            logFadeLimit(QStringLiteral("(%1 MAX[%2]=%3)").arg(First + Count).arg(Cls.ClassName()).arg(N));
+            return Command;
+        }
+        const int64_t D = Cmd->StretchedPossibleDauer();
+        const int64_t Start = Cmd->PossibleStartZeit();
+        const float* EV = Cmd->StoredValues();
+        const int EN = Cmd->ValueCount();
+        if (Targets)
+            for (int I = First; I <= Last; ++I) Targets[I] = I < EN ? EV[I] : 0.0f;
+        if (D <= 0 || Position > Start + D) {
+            // The command holds its values after its fade.
+            for (int I = First; I <= Last; ++I) put(I, I < EN ? EV[I] : 0.0f);
+        } else {
+            float F = float(double(Position - Start) / double(D));
+            F = std::clamp(F, 0.0f, 1.0f);
+            if (TCurve* Curve = Cmd->Curve()) F = float(Curve->GetSplineFaktorAtFaktorPos(F));
+
+            const TCustomSubTrackFadeValuesCommand* Prev = fadeNeighbourOf(Cmd, -1);
+            const float* PV = Prev ? Prev->StoredValues() : nullptr;
+            const int PN = Prev ? Prev->ValueCount() : 0;
+            const int M = Cls.Mul100Modulo();
+            // The value a fade of index I starts from.
+            auto startValue = [&](int I) {
+                float Sv = Prev ? (I < PN ? PV[I] : 0.0f) : FadeFrom ? FadeFrom[I] : Defaults ? Defaults[I] : 0.0f;
+                if (M > 0) {
+                    // A fade that starts at a whole number of turns starts from 0.
+                    const double Scaled = std::nearbyint(double(Sv) * 100.0);
+                    if (std::fabs(Scaled) < 9.0e18 && static_cast<int64_t>(Scaled) % M == 0) Sv = 0.0f;
+                }
+                return Sv;
+            };
+            const float* FromValues = Prev ? PV : FadeFrom ? FadeFrom : Defaults;
+            if (Cmd->Interpolation() == fiLinear && M <= 0 && FromValues && Last < EN && (!Prev || Last < PN)) {
+                // The usual case: every value is stored on both sides.
+                for (int I = First; I <= Last; ++I) {
+                    const float Sv = FromValues[I];
+                    put(I, float(Sv + (double(EV[I]) - Sv) * F));
+                }
+            } else if (Cmd->Interpolation() == fiLinear) {
+                for (int I = First; I <= Last; ++I) {
+                    const float Sv = startValue(I);
+                    const float Ev = I < EN ? EV[I] : 0.0f;
+                    put(I, float(Sv + (double(Ev) - Sv) * F));
+                }
+            } else {
+                const int64_t PrevDauer = Prev ? Prev->StretchedPossibleDauer() : 0;
+                TFadeArray S;
+                TFadeArray E;
+                for (int I = First; I <= Last; ++I) {
+                    S[size_t(I)] = startValue(I);
+                    E[size_t(I)] = I < EN ? EV[I] : 0.0f;
+                }
+                TFadeArray Old;
+                if (Changed) std::copy(Destination + First, Destination + Last + 1, Old.begin() + First);
+                fadeHermite(*Cmd, Prev, PrevDauer, Start, D, F, S, E, Destination, First, Last);
+                if (Changed)
+                    for (int I = First; I <= Last && !Moved; ++I)
+                        Moved = std::fabs(Destination[I] - Old[size_t(I)]) > kFadeChangeThreshold;
+            }
+        }
+    }
+
+    if (Changed && Moved) *Changed = true;
+    if (Interactivity && Interactivity->Calculate(Destination, Count, nullptr, true) && Changed) *Changed = true;
+    return Cmd ? Command : nullptr;
+}
+
+}  // namespace
+
 TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCustomCommand* Command, int64_t Position,
                                                                float* Destination, const float* Defaults, int Count,
                                                                int First, bool* Changed, float* Targets,
                                                                TQMX_InteractivityValueClass* Interactivity,
                                                                int /*Channel*/, const float* FadeFrom) {
     try {
-        const int Last = First + Count - 1;
-        if (Last >= FadeValuesCapacity) {
-            logFadeLimit(QStringLiteral("(%1 MAX=%2)").arg(Last + 1).arg(FadeValuesCapacity));
-            return nullptr;
-        }
-        if (!Destination || First < 0 || Count <= 0) return fadeCommandOf(Command) ? Command : nullptr;
-        const TCustomSubTrackFadeValuesCommand* Cmd = fadeCommandOf(Command);
-
-        TFadeArray Old;
-        if (Changed) std::copy(Destination + First, Destination + Last + 1, Old.begin() + First);
-
-        if (!Cmd) {
-            for (int I = First; I <= Last; ++I) {
-                const float Def = Defaults ? Defaults[I] : 0.0f;
-                Destination[I] = Def;
-                if (Targets) Targets[I] = Def;
-            }
-        } else {
-            const TCustomSubTrackFadeValuesCommandClass& Cls = Cmd->ValuesClass();
-            const int N = Cls.Num_Values();
-            if (N > 0 && First + Count > N) {
-                logFadeLimit(QStringLiteral("(%1 MAX[%2]=%3)").arg(First + Count).arg(Cls.ClassName()).arg(N));
-                return Command;
-            }
-            const int64_t D = Cmd->StretchedPossibleDauer();
-            const int64_t Start = Cmd->PossibleStartZeit();
-            TFadeArray E;
-            for (int I = First; I <= Last; ++I) {
-                E[size_t(I)] = storedValue(Cmd, I);
-                if (Targets) Targets[I] = E[size_t(I)];
-            }
-            if (D <= 0 || Position > Start + D) {
-                // The command holds its values after its fade.
-                for (int I = First; I <= Last; ++I) Destination[I] = E[size_t(I)];
-            } else {
-                float F = float(double(Position - Start) / double(D));
-                F = std::clamp(F, 0.0f, 1.0f);
-                if (TCurve* Curve = Cmd->Curve()) F = float(Curve->GetSplineFaktorAtFaktorPos(F));
-
-                const TCustomSubTrackFadeValuesCommand* Prev = fadeNeighbourOf(Cmd, -1);
-                const int64_t PrevDauer = Prev ? Prev->StretchedPossibleDauer() : 0;
-                TFadeArray S;
-                for (int I = First; I <= Last; ++I)
-                    S[size_t(I)] = Prev ? storedValue(Prev, I) : FadeFrom ? FadeFrom[I] : Defaults ? Defaults[I] : 0.0f;
-                if (const int M = Cls.Mul100Modulo(); M > 0) {
-                    // A fade that starts at a whole number of turns starts from 0.
-                    for (int I = First; I <= Last; ++I) {
-                        const double Scaled = std::nearbyint(double(S[size_t(I)]) * 100.0);
-                        if (std::fabs(Scaled) < 9.0e18 && static_cast<int64_t>(Scaled) % M == 0) S[size_t(I)] = 0.0f;
-                    }
-                }
-                if (Cmd->Interpolation() == fiLinear) {
-                    for (int I = First; I <= Last; ++I) {
-                        const float Sv = S[size_t(I)];
-                        Destination[I] = float(Sv + (double(E[size_t(I)]) - Sv) * F);
-                    }
-                } else {
-                    fadeHermite(*Cmd, Prev, PrevDauer, Start, D, F, S, E, Destination, First, Last);
-                }
-            }
-        }
-
-        if (Changed)
-            for (int I = First; I <= Last; ++I)
-                if (std::fabs(Destination[I] - Old[size_t(I)]) > kFadeChangeThreshold) {
-                    *Changed = true;
-                    break;
-                }
-        if (Interactivity && Interactivity->Calculate(Destination, Count, nullptr, true) && Changed) *Changed = true;
-        return Cmd ? Command : nullptr;
+        return evaluateFade(Command, fadeCommandOf(Command), Position, Destination, Defaults, Count, First, Changed,
+                            Targets, Interactivity, FadeFrom);
     } catch (...) {
         return nullptr;
     }
@@ -210,19 +262,23 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
                                                                    int First, bool* Changed, float* Targets,
                                                                    TQMX_InteractivityValueClass* Interactivity,
                                                                    int Channel, const float* FadeFrom) {
-    TCustomCommand* Command = nullptr;
     try {
-        if (List && List->CommandCount() > 0 &&
-            List->CommandClass().InheritsFrom(TCustomSubTrackFadeValuesCommand::Class())) {
+        TCustomCommand* Command = nullptr;
+        if (List && List->CommandCount() > 0 && isFadeClass(List->CommandClass())) {
             // Only searches: the list is never sorted or renumbered here.
             if (Channel < 0)
                 Command = List->GetCommand(List->IndexOfLastCommandInPosition(Position, -1));
             else
                 Command = List->GetCommandsByChannel(Channel, List->IndexOfLastCommandInPosition(Position, Channel));
         }
+        // A list holds commands of its own class: the family is known.
+        const TCustomSubTrackFadeValuesCommand* Cmd =
+            Command && &Command->ClassType() == &List->CommandClass()
+                ? static_cast<const TCustomSubTrackFadeValuesCommand*>(Command)
+                : fadeCommandOf(Command);
+        return evaluateFade(Command, Cmd, Position, Destination, Defaults, Count, First, Changed, Targets,
+                            Interactivity, FadeFrom);
     } catch (...) {
         return nullptr;
     }
-    return CalcFadeValueFor_CustomSubTrackSetValueCommand(Command, Position, Destination, Defaults, Count, First,
-                                                          Changed, Targets, Interactivity, Channel, FadeFrom);
 }

@@ -90,7 +90,7 @@ public:
         ++UnRequests;
         FRequested = false;
     }
-    int WaitFor_ReadSamplesAndMixIntoBuffer(int, TSample64* MixBuff, double, double,
+    int WaitFor_ReadSamplesAndMixIntoBuffer(int, const TMixFrames& MixBuff, double, double,
                                             const FAudioWaveFormatExtensible& Format, int NumSamples, double MainVolume,
                                             int64_t, TAudioEvent&, TWavePeakDataSet*, uint32_t) override {
         if (WhileMixing) WhileMixing();
@@ -98,7 +98,7 @@ public:
         FRequested = false;
         const int channels = std::min<int>(Format.Format.nChannels, static_cast<int>(Value.size()));
         for (int f = 0; f < NumSamples; ++f)
-            for (int c = 0; c < channels; ++c) MixBuff[f].F[c] += Value[c] * MainVolume * (Ramp ? f + 1 : 1);
+            for (int c = 0; c < channels; ++c) MixBuff.Frame(f)[c] += Value[c] * MainVolume * (Ramp ? f + 1 : 1);
         return NumSamples;
     }
     bool LastReadSamplesAndMixIntoBufferFailed(int) const override { return Fails; }

@@ -4,6 +4,7 @@
 #include "WaveMixerTestSupport.h"
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 using namespace wavemixertest;
@@ -185,6 +186,33 @@ TEST_F(WaveMixerFill, MutedAddressesAreUnrequestedAndBackwardsReversesTheBlock) 
     EXPECT_EQ(open.LastTo, to);
     for (int f = 0; f < 10; ++f) EXPECT_EQ(Sample16(backwards, 2 * f), Sample16(forwards, 2 * (9 - f)));
     EXPECT_GT(Sample16(forwards, 18), Sample16(forwards, 0));
+}
+
+// Stereo float output: every frame holds the sum of its readers, forwards and
+// in reverse order backwards; the other channel counts take the same sums.
+TEST_F(WaveMixerFill, FloatBlocksHoldEveryFrameInEitherDirection) {
+    Mixer->SetBitsPerSampleFormat(abps32bitFloat);
+    TStandInReader& ramp = AddReader({0.001, -0.002});
+    ramp.Ramp = true;
+    AddReader({0.25, 0.125});
+    const auto frameValue = [](double V, int F, double Plain) { return static_cast<float>(V * 1.0 * (F + 1) + Plain); };
+    for (const int channels : {2, 3}) {
+        Mixer->SetChannels(channels);
+        const int frames = 10;
+        const auto forwards = Fill(frames * channels * 4);
+        const auto backwards = Fill(frames * channels * 4, nullptr, true);
+        std::vector<float> f(size_t(frames * channels)), b(f.size());
+        std::memcpy(f.data(), forwards.data(), f.size() * sizeof(float));
+        std::memcpy(b.data(), backwards.data(), b.size() * sizeof(float));
+        for (int k = 0; k < frames; ++k) {
+            EXPECT_EQ(f[size_t(k * channels)], frameValue(0.001, k, 0.25)) << channels << " channels, frame " << k;
+            EXPECT_EQ(f[size_t(k * channels + 1)], frameValue(-0.002, k, 0.125))
+                << channels << " channels, frame " << k;
+            for (int c = 0; c < channels; ++c)
+                EXPECT_EQ(b[size_t(k * channels + c)], f[size_t((frames - 1 - k) * channels + c)])
+                    << channels << " channels, frame " << k;
+        }
+    }
 }
 
 // Nothing mixed, or a fill that gives up, leaves silence in the block: the

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -321,4 +322,76 @@ TEST(Counters, BalancedChangesFromSeveralThreadsEndInactive) {
         c.change(false);
         EXPECT_FALSE(c.isActive());
     }
+}
+
+// Writers that find the lock free take it without the mutex; mixed with
+// readers, upgrading readers, nested reads and timed writes from several
+// threads, nobody ever reads while another writes or writes beside another,
+// and every thread gets through.
+TEST(AccessSection, WritersAndReadersOfManyThreadsNeverOverlap) {
+    TQMXMultiReadSingleWriteAccessSection section;
+    std::atomic<int> readers{0};
+    std::atomic<int> writers{0};
+    std::atomic<int> overlaps{0};
+    const auto writeBody = [&] {
+        if (writers.fetch_add(1) != 0 || readers.load() != 0) overlaps.fetch_add(1);
+        writers.fetch_sub(1);
+    };
+    const auto readBody = [&] {
+        readers.fetch_add(1);
+        if (writers.load() != 0) overlaps.fetch_add(1);
+        readers.fetch_sub(1);
+    };
+    constexpr int rounds = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < rounds; ++i) {
+                switch ((i + t) % 5) {
+                    case 0:  // plain write
+                        section.EnterForWriting(cInfiniteWaitingTime);
+                        writeBody();
+                        section.LeaveFromWriting();
+                        break;
+                    case 1:  // write with a read inside it
+                        section.EnterForWriting(cInfiniteWaitingTime);
+                        section.Enter(cInfiniteWaitingTime);
+                        writeBody();
+                        section.Leave();
+                        writeBody();
+                        section.LeaveFromWriting();
+                        break;
+                    case 2:  // reader that upgrades
+                        section.Enter(cInfiniteWaitingTime);
+                        readBody();
+                        if (section.EnterForWriting(cInfiniteWaitingTime)) {
+                            writeBody();
+                            section.LeaveFromWriting();
+                        }
+                        readBody();
+                        section.Leave();
+                        break;
+                    case 3:  // timed write
+                        if (section.EnterForWriting(5)) {
+                            writeBody();
+                            section.LeaveFromWriting();
+                        }
+                        break;
+                    default:  // plain and timed reads
+                        if (section.Enter(i % 2 ? 5 : cInfiniteWaitingTime)) {
+                            readBody();
+                            section.Leave();
+                        }
+                        break;
+                }
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    // Free again: a writer of another thread gets in at once.
+    EXPECT_TRUE(std::async(std::launch::async, [&] {
+                    const bool in = section.EnterForWriting(0);
+                    if (in) section.LeaveFromWriting();
+                    return in;
+                }).get());
 }

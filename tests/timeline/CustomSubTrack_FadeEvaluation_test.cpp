@@ -53,6 +53,15 @@ protected:
         Manager.ResolveLists();
         for (TCustomCommand* C : Manager.Chain()) C->CheckRecalcCalulatedPositions(true, true);
     }
+    // A command of three values 1, 2 and 4 from 10 s for 10 s, in its list.
+    TThreeValues* AddThreeValues() {
+        auto* C = MakeCommand<TThreeValues>(Manager, 0, 10 * Sec, 10 * Sec);
+        C->SetValue(0, 1.0f);
+        C->SetValue(1, 2.0f);
+        C->SetValue(2, 4.0f);
+        UpdatePass();
+        return C;
+    }
     template <typename T = TOneValue>
     TCommandList* List(int Address = 0) {
         return Manager.GetCommandList(T::Class(), Address, true);
@@ -203,11 +212,7 @@ TEST_F(FadeEvaluationTest, RotationFadesStartFromZeroAtWholeTurns) {
 // A call with first > 0 writes only first..last; the targets receive the
 // command's values; the changed flag is only ever set.
 TEST_F(FadeEvaluationTest, PartialCallsTargetsAndChangedFlag) {
-    auto* Cmd = MakeCommand<TThreeValues>(Manager, 0, 10 * Sec, 10 * Sec);
-    Cmd->SetValue(0, 1.0f);
-    Cmd->SetValue(1, 2.0f);
-    Cmd->SetValue(2, 4.0f);
-    UpdatePass();
+    auto* Cmd = AddThreeValues();
     TCommandList* L = List<TThreeValues>();
     std::array<float, 4> Dest{-1, -1, -1, -1};
     std::array<float, 4> Targets{-1, -1, -1, -1};
@@ -241,6 +246,33 @@ TEST_F(FadeEvaluationTest, PartialCallsTargetsAndChangedFlag) {
                                                        Targets.data(), nullptr, -1);
     EXPECT_EQ(Targets, (std::array<float, 4>{9, 8, 7, -1}));
     EXPECT_EQ(Dest, (std::array<float, 4>{9, 8, 7, -1}));
+}
+
+// The values are worked in place: a destination that is also the values the
+// first command fades from (or the defaults) gives what separate arrays give.
+TEST_F(FadeEvaluationTest, DestinationThatIsAlsoTheSourceFadesAsSeparateArrays) {
+    auto* Cmd = AddThreeValues();
+    TCommandList* L = List<TThreeValues>();
+    const std::array<float, 3> From{3.0f, 6.0f, 0.0f};
+    std::array<float, 3> Apart{};
+    bool ChangedApart = false;
+    CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 15 * Sec, Apart.data(), nullptr, 3, 0, &ChangedApart, nullptr,
+                                                       nullptr, -1, From.data());
+    std::array<float, 3> InPlace = From;
+    bool ChangedInPlace = false;
+    CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 15 * Sec, InPlace.data(), nullptr, 3, 0, &ChangedInPlace,
+                                                       nullptr, nullptr, -1, InPlace.data());
+    EXPECT_EQ(Apart, (std::array<float, 3>{2.0f, 4.0f, 2.0f}));
+    EXPECT_EQ(InPlace, Apart);
+    EXPECT_TRUE(ChangedInPlace);
+
+    // Before the command the defaults stand: in place they are no change.
+    std::array<float, 3> Defaults = From;
+    bool Changed = false;
+    CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 5 * Sec, Defaults.data(), Defaults.data(), 3, 0, &Changed,
+                                                       nullptr, nullptr, -1);
+    EXPECT_EQ(Defaults, From);
+    EXPECT_FALSE(Changed);
 }
 
 // Broken limits are logged and nothing outside them is read or written.
