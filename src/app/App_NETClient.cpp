@@ -12,7 +12,7 @@
 
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
-#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "network/Frame_ZELLANClient.h"
@@ -270,15 +270,11 @@ void CreateNETClient() {
     };
     SetSearchPathManagerServices(search);
 
-    TMainPassServices pass = MainPassServices();
-    auto previous = pass.NetworkAndToolsIdleAction;
-    pass.NetworkAndToolsIdleAction = [previous](QObject* Sender, int64_t IdleTime) {
-        if (previous) previous(Sender, IdleTime);
-        if (Form_ZEL_NETClient) Form_ZEL_NETClient->IdleAction(IdleTime);
+    AddMainPassEntry(TMainPassStep::InstanceLinkClient, [](const TMainPassArgs& Pass) {
+        if (Form_ZEL_NETClient) Form_ZEL_NETClient->IdleAction(Pass.Time);
         if (TForm_ZEL_NETClient* window = NETClientWindow(); window && window->isVisible())
-            window->IdleAction(Sender, IdleTime);
-    };
-    SetMainPassServices(pass);
+            window->IdleAction(Pass.Sender, Pass.Time);
+    });
 }
 
 void FreeNETClient() {

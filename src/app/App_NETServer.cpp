@@ -5,7 +5,7 @@
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/MainWindow_Extensions.h"
-#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "network/Frame_ZELLANServer.h"
 #include "network/ZELNetServices.h"
 #include "network/forms/Form_ZEL_NETServer.h"
@@ -85,14 +85,11 @@ void InstallNETServer() {
 
     // The server listens and serves its clients whether its window shows or
     // not.
-    TMainPassServices pass = MainPassServices();
-    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
-        if (Frame_ZELLANServer1) Frame_ZELLANServer1->IdleAction(IdleTime);
+    AddMainPassEntry(TMainPassStep::InstanceLinkServer, [](const TMainPassArgs& Pass) {
+        if (Frame_ZELLANServer1) Frame_ZELLANServer1->IdleAction(Pass.Time);
         if (TForm_ZEL_NETServer* window = NETServerWindow(); window && window->isVisible())
-            window->IdleAction(Sender, IdleTime);
-    };
-    SetMainPassServices(pass);
+            window->IdleAction(Pass.Sender, Pass.Time);
+    });
 
     // The transport's status, jumps and rate go to the clients.
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();

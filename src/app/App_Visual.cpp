@@ -6,7 +6,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
-#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "network/ZELNetServices.h"
 #include "project/CommandList_Manager.h"
@@ -62,14 +62,11 @@ void InstallVisualOutput() {
     engines.MirevoManager = []() -> std::unique_ptr<IMirevoManager> { return std::make_unique<TMirevoManager>(); };
     SetGlobalMediaEngineServices(engines);
     // The object tracks' header frames in the main pass, after the meters.
-    TMainPassServices pass = MainPassServices();
-    pass.UpdateLevelMetersAndPlayerControls = [before = pass.UpdateLevelMetersAndPlayerControls](int64_t Position,
-                                                                                                 int64_t IdleTime) {
-        if (before) before(Position, IdleTime);
+    AddMainPassEntry(TMainPassStep::ObjectTrackHeaders, [](const TMainPassArgs& Pass) {
         if (!GlobalMediaManager) return;
-        UpdateMirevoTrackHeaderFrames(dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl()), Position);
-    };
-    SetMainPassServices(pass);
+        UpdateMirevoTrackHeaderFrames(dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl()),
+                                      Pass.PlayPosition);
+    });
 }
 
 void InstallVisualOutputSteps(TStartupServices& Steps) {

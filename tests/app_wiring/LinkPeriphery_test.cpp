@@ -12,6 +12,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/Frame_ZELLANServer.h"
 #include "network/ZELNetLinkPassword.h"
@@ -83,9 +84,8 @@ TEST_F(LinkPeripheryWiring, TheTCPIPWindowsAreListedAndRunWhileShown) {
     GlobalFormList->append(server);
     GlobalFormList->append(client);
     // Hidden, the main pass leaves them alone (nothing loaded, nothing stored).
-    const TMainPassServices& pass = MainPassServices();
-    ASSERT_TRUE(pass.NetworkAndToolsIdleAction);
-    pass.NetworkAndToolsIdleAction(nullptr, GlobalGetTickCount());
+    ASSERT_TRUE(MainPassEntries()[size_t(TMainPassStep::TCPIPWindows)]);
+    RunMainPassEntry(TMainPassStep::TCPIPWindows, {nullptr, GlobalGetTickCount()});
     EXPECT_FALSE(server->Initialized());
     EXPECT_FALSE(client->Initialized());
 
@@ -95,7 +95,7 @@ TEST_F(LinkPeripheryWiring, TheTCPIPWindowsAreListedAndRunWhileShown) {
         show->trigger();
     }
     EXPECT_TRUE(zeltest::WaitUntil([&] { return server->isVisible() && client->isVisible(); }));
-    pass.NetworkAndToolsIdleAction(nullptr, GlobalGetTickCount());
+    RunMainPassEntry(TMainPassStep::TCPIPWindows, {nullptr, GlobalGetTickCount()});
     EXPECT_TRUE(server->Initialized());
     EXPECT_TRUE(client->Initialized());
     EXPECT_EQ(client->AdaptersCount(), 1);
