@@ -8,10 +8,10 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "multihead/QMX_MultiheadPreset.h"
-#include "network/ZELNetServices.h"
 #include "project/CommandList_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/MainWindowServices.h"
+#include "services/SearchPathServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/VisualTrackServices.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -42,7 +42,7 @@ TMirevoObjectLoadObjectCommand* asLoadObjectCommand(TCustomCommand* Command) {
 // media search when the caller allows it, then the dialog when searching.
 bool locateMissingImageFile(QString& FileName, bool SearchTheFile, bool AllowNETSearch) {
     if (AllowNETSearch) {
-        CallIfSet(ZELNetServices().SearchFile, FileName);
+        CallIfSet(SearchPathServices().SearchFile, FileName);
         if (QFileInfo::exists(FileName)) return true;
     }
     return SearchTheFile && CallOr(MainWindowServices().LocateMissingFile, false, FileName);

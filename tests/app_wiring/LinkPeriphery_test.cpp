@@ -20,6 +20,7 @@
 #include "network/forms/Form_ZEL_TCPIPServer.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/InstanceLinkServices.h"
 #include "support/TestEvents.h"
 
 #include <QAction>
@@ -173,10 +174,10 @@ TEST_F(LinkPeripheryWiring, UndoStepsUndoStateAndFreezeReachTheServersClients) {
     zeltest::RunEventsFor(200);
     EXPECT_EQ(received.count(QStringLiteral("^SendNETEditExecute=")), before);
 
-    const TRemoteCommandServices& r = RemoteCommandServices();
-    ASSERT_TRUE(r.BeginFreezeScreen && r.EndFreezeScreen);
-    r.BeginFreezeScreen(0, 750);
-    r.EndFreezeScreen(250);
+    const TInstanceLinkServices& link = InstanceLinkServices();
+    ASSERT_TRUE(link.LinkedClientsBeginFreezeScreen && link.LinkedClientsEndFreezeScreen);
+    link.LinkedClientsBeginFreezeScreen(0, 750);
+    link.LinkedClientsEndFreezeScreen(250);
     EXPECT_TRUE(serve([&] {
         return received.contains(QStringLiteral("^SendFreezeScreenModeBegin=0;750") + end) &&
                received.contains(QStringLiteral("^SendFreezeScreenModeEnd=250") + end);
