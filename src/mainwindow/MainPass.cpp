@@ -136,9 +136,8 @@ void TMainProcessingPass::Application_UpdateMainProcessing(QObject* Sender, bool
 
 void TMainProcessingPass::Body(QObject* Sender) {
     const int64_t now = MainPassTime.load();
-    const auto timeline = CallOr(MainPassServices().ActiveTimeline, std::optional<TMainPassTimeline>());
-    FTimeline = timeline ? &*timeline : nullptr;
-    const auto clearTimeline = qScopeGuard([this] { FTimeline = nullptr; });
+    FTimelineAsked = false;
+    FTimeline.reset();
 
     RunGroup(TMainPassGroup::EveryPass, Sender);
     if (now - NextIdleTimeOtherForms > 5) {
@@ -151,12 +150,17 @@ void TMainProcessingPass::Body(QObject* Sender) {
     }
 }
 
-bool TMainProcessingPass::StepDue(TMainPassWhen When) const {
+bool TMainProcessingPass::StepDue(TMainPassWhen When) {
     switch (When) {
         case TMainPassWhen::Always:
             return true;
         case TMainPassWhen::WithTimeline:
-            return FTimeline != nullptr;
+            // Asked once per pass, when the first step that needs it is due.
+            if (!FTimelineAsked) {
+                FTimeline = CallOr(MainPassServices().ActiveTimeline, std::optional<TMainPassTimeline>());
+                FTimelineAsked = true;
+            }
+            return FTimeline.has_value();
         case TMainPassWhen::WithTransport:
             return GlobalMediaManager != nullptr;
         case TMainPassWhen::NoEdit:

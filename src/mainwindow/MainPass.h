@@ -12,6 +12,7 @@
 // afterwards the transport's clock thread queues DoIdleActionSynchronized.
 
 #include "mainwindow/MainPass_Entries.h"
+#include "mainwindow/MainPass_Services.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QObject>
@@ -29,7 +30,6 @@
 class TQMXMultiValueInformator;
 class TQMX_Bitmap;
 class TSys_Infos_Thread;
-struct TMainPassTimeline;
 
 // Colour of the audio-to-live-clock sync indicator for a deviation in ms
 // (0x00BBGGRR); each limit is exclusive.
@@ -117,7 +117,7 @@ public:
 private:
     int64_t Tick() const;
     void Body(QObject* Sender);
-    bool StepDue(TMainPassWhen When) const;
+    bool StepDue(TMainPassWhen When);
     void RunGroup(TMainPassGroup Group, QObject* Sender);
     void RunBuiltInStep(TMainPassStep Step, QObject* Sender);
     void PassStatistics();
@@ -132,8 +132,9 @@ private:
     void ReloadOneQueuedImage();
 
     bool MainPassRunning = false;
-    // The active tab's multitrack control during a pass (none: null).
-    const TMainPassTimeline* FTimeline = nullptr;
+    // The active tab's multitrack control during a pass (none: empty).
+    bool FTimelineAsked = false;
+    std::optional<TMainPassTimeline> FTimeline;
     // The hand-over queue could not be read: when to read it again.
     bool FHandOverReadFailing = false;
     int64_t FHandOverRetryTime = 0;
