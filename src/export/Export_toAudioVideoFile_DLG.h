@@ -179,6 +179,9 @@ protected:
 
 private:
     void BuildControls();
+    QWidget* BuildVideoGroup();
+    QWidget* BuildAudioGroup();
+    void ConnectControls();
     void FillLists();
     void IncludeExcludeClick();
     void EnableControls(bool Value);
