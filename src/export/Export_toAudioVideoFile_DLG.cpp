@@ -1,4 +1,6 @@
 #include "export/Export_toAudioVideoFile_DLG.h"
+
+#include "export/Export_ControlMakers.h"
 #include "foundation/forms/FileFieldExplorer.h"
 
 #include "audio/WaveMixer.h"
@@ -96,32 +98,6 @@ double avExportNumber(const QString& Text, double Default) {
 
 TWaveMixer* avExportMixer() { return TWaveMixer::GlobalWaveMixer.load(); }
 
-// The makers of the dialog's controls: each names the control it makes.
-template <class TWidget>
-TWidget* avxNamed(TWidget* W, const char* Name) {
-    W->setObjectName(QLatin1String(Name));
-    return W;
-}
-QCheckBox* avxCheck(const QString& Caption, const char* Name, QWidget* Parent, const QString& Hint = QString()) {
-    auto* c = avxNamed(new QCheckBox(Caption, Parent), Name);
-    if (!Hint.isEmpty()) c->setToolTip(Hint);
-    return c;
-}
-QCheckBox* avxTri(const QString& Caption, const char* Name, QWidget* Parent) {
-    QCheckBox* c = avxCheck(Caption, Name, Parent);
-    c->setTristate(true);
-    return c;
-}
-QComboBox* avxCombo(const char* Name, QWidget* Parent, const QString& Hint = QString(), bool Editable = false) {
-    auto* c = avxNamed(new QComboBox(Parent), Name);
-    c->setEditable(Editable);
-    if (!Hint.isEmpty()) c->setToolTip(Hint);
-    return c;
-}
-QLineEdit* avxEdit(const char* Name, QWidget* Parent, const QString& Text) {
-    return avxNamed(new QLineEdit(Text, Parent), Name);
-}
-
 }  // namespace
 
 bool AVExportFillMixerBlock(const std::function<bool()>& FillOnce, const std::function<bool()>& GiveUp) {
@@ -187,16 +163,16 @@ TForm_Export_toAudioVideoFile_DLG::~TForm_Export_toAudioVideoFile_DLG() {
 void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     auto* layout = new QVBoxLayout(this);
 
-    GroupBox_FileName = avxNamed(new QGroupBox(QStringLiteral("Filename"), this), "GroupBox_FileName");
+    GroupBox_FileName = ExportNamed(new QGroupBox(QStringLiteral("Filename"), this), "GroupBox_FileName");
     auto* fileRow = new QHBoxLayout(GroupBox_FileName);
-    Edit_Filename = avxEdit("Edit_Filename", GroupBox_FileName, QStringLiteral("initializing..."));
+    Edit_Filename = ExportEdit("Edit_Filename", GroupBox_FileName, QStringLiteral("initializing..."));
     // A double click shows the file in the explorer.
     ShowFileInExplorerOnDoubleClick(Edit_Filename);
     Edit_Filename->setMinimumWidth(380);
     Button_Browse_Filename =
-        avxNamed(new QPushButton(QStringLiteral("Browse..."), GroupBox_FileName), "Button_Browse_Filename");
+        ExportNamed(new QPushButton(QStringLiteral("Browse..."), GroupBox_FileName), "Button_Browse_Filename");
     ComboBox_FileExtension =
-        avxCombo("ComboBox_FileExtension", GroupBox_FileName, QStringLiteral("Select file-ending"));
+        ExportCombo("ComboBox_FileExtension", GroupBox_FileName, QStringLiteral("Select file-ending"));
     fileRow->addWidget(Edit_Filename, 1);
     fileRow->addWidget(Button_Browse_Filename);
     fileRow->addWidget(ComboBox_FileExtension);
@@ -209,26 +185,26 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
 
     // Area, presets, indicators
     auto* middle = new QHBoxLayout;
-    GroupBox_Area = avxNamed(new QGroupBox(QStringLiteral("Area"), this), "GroupBox_Area");
+    GroupBox_Area = ExportNamed(new QGroupBox(QStringLiteral("Area"), this), "GroupBox_Area");
     auto* ar = new QGridLayout(GroupBox_Area);
-    MouseUpDownEdit_Area_From = avxEdit("MouseUpDownEdit_Area_From", GroupBox_Area, QString());
-    MouseUpDownEdit_Area_To = avxEdit("MouseUpDownEdit_Area_To", GroupBox_Area, QString());
-    MouseUpDownEdit_Area_Length = avxEdit("MouseUpDownEdit_Area_Length", GroupBox_Area, QString());
+    MouseUpDownEdit_Area_From = ExportEdit("MouseUpDownEdit_Area_From", GroupBox_Area, QString());
+    MouseUpDownEdit_Area_To = ExportEdit("MouseUpDownEdit_Area_To", GroupBox_Area, QString());
+    MouseUpDownEdit_Area_Length = ExportEdit("MouseUpDownEdit_Area_Length", GroupBox_Area, QString());
     ar->addWidget(new QLabel(QStringLiteral("From:"), GroupBox_Area), 0, 0);
     ar->addWidget(MouseUpDownEdit_Area_From, 0, 1);
     ar->addWidget(new QLabel(QStringLiteral("To:"), GroupBox_Area), 0, 2);
     ar->addWidget(MouseUpDownEdit_Area_To, 0, 3);
     ar->addWidget(new QLabel(QStringLiteral("Length:"), GroupBox_Area), 0, 4);
     ar->addWidget(MouseUpDownEdit_Area_Length, 0, 5);
-    CheckBox_RestoreAreaAfterwards =
-        avxCheck(QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area,
-                 QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
+    CheckBox_RestoreAreaAfterwards = ExportCheck(
+        QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area,
+        QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
     ar->addWidget(CheckBox_RestoreAreaAfterwards, 0, 6);
     middle->addWidget(GroupBox_Area, 1);
-    GroupBox1 = avxNamed(new QGroupBox(QStringLiteral("Preset"), this), "GroupBox1");
+    GroupBox1 = ExportNamed(new QGroupBox(QStringLiteral("Preset"), this), "GroupBox1");
     auto* pr = new QHBoxLayout(GroupBox1);
-    Button_Presets_Save = avxNamed(new QPushButton(QStringLiteral("Save..."), GroupBox1), "Button_Presets_Save");
-    ComboBox_Presets = avxCombo("ComboBox_Presets", GroupBox1);
+    Button_Presets_Save = ExportNamed(new QPushButton(QStringLiteral("Save..."), GroupBox1), "Button_Presets_Save");
+    ComboBox_Presets = ExportCombo("ComboBox_Presets", GroupBox1);
     ComboBox_Presets->setMinimumWidth(140);
     pr->addWidget(Button_Presets_Save);
     pr->addWidget(ComboBox_Presets);
@@ -240,8 +216,8 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     labelA->setToolTip(QStringLiteral("Audio progress..."));
     auto* labelV = new QLabel(QStringLiteral("V:"), this);
     labelV->setToolTip(QStringLiteral("Video progress..."));
-    ProgressBar_Audio = avxNamed(new QProgressBar(this), "ProgressBar_Audio");
-    ProgressBar_Video = avxNamed(new QProgressBar(this), "ProgressBar_Video");
+    ProgressBar_Audio = ExportNamed(new QProgressBar(this), "ProgressBar_Audio");
+    ProgressBar_Video = ExportNamed(new QProgressBar(this), "ProgressBar_Video");
     for (QProgressBar* b : {ProgressBar_Audio, ProgressBar_Video}) {
         b->setRange(0, 1000);
         b->setValue(0);
@@ -253,21 +229,21 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     indicators->addWidget(ProgressBar_Video, 1, 1);
     layout->addLayout(indicators);
 
-    ListBox_EscapeInfo = avxNamed(new QListWidget(this), "ListBox_EscapeInfo");
+    ListBox_EscapeInfo = ExportNamed(new QListWidget(this), "ListBox_EscapeInfo");
     ListBox_EscapeInfo->setMinimumHeight(110);
     layout->addWidget(ListBox_EscapeInfo);
 
     // A codec pair the file's container refuses, named before GO.
-    Label_Combination = avxNamed(new QLabel(this), "Label_Combination");
+    Label_Combination = ExportNamed(new QLabel(this), "Label_Combination");
     Label_Combination->setWordWrap(true);
     Label_Combination->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     Label_Combination->hide();
     layout->addWidget(Label_Combination);
     auto* bottom = new QHBoxLayout;
-    Label_CurrentAction = avxNamed(new QLabel(QStringLiteral(" "), this), "Label_CurrentAction");
+    Label_CurrentAction = ExportNamed(new QLabel(QStringLiteral(" "), this), "Label_CurrentAction");
     bottom->addWidget(Label_CurrentAction, 1);
-    Button_OK = avxNamed(new QPushButton(QStringLiteral("GO..."), this), "Button_OK");
-    Button_CANCEL = avxNamed(new QPushButton(QStringLiteral("EXIT"), this), "Button_CANCEL");
+    Button_OK = ExportNamed(new QPushButton(QStringLiteral("GO..."), this), "Button_OK");
+    Button_CANCEL = ExportNamed(new QPushButton(QStringLiteral("EXIT"), this), "Button_CANCEL");
     Button_OK->setAutoDefault(false);
     Button_CANCEL->setAutoDefault(false);
     bottom->addWidget(Button_OK);
@@ -285,57 +261,60 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
 // The video settings: on and off, size and rate, the codec and its
 // configuration.
 QWidget* TForm_Export_toAudioVideoFile_DLG::BuildVideoGroup() {
-    GroupBox_VideoSettings = avxNamed(new QGroupBox(QStringLiteral("Video"), this), "GroupBox_VideoSettings");
+    GroupBox_VideoSettings = ExportNamed(new QGroupBox(QStringLiteral("Video"), this), "GroupBox_VideoSettings");
     auto* vl = new QVBoxLayout(GroupBox_VideoSettings);
     auto* vOnOff = new QHBoxLayout;
-    CheckBox_IncludeVideo = avxCheck(QStringLiteral("ON"), "CheckBox_IncludeVideo", GroupBox_VideoSettings,
-                                     QStringLiteral("Include Video-data to file"));
-    CheckBox_Preview = avxCheck(QStringLiteral("Preview"), "CheckBox_Preview", GroupBox_VideoSettings);
-    CheckBox_StretchToExtents = avxCheck(QStringLiteral("Stretch"), "CheckBox_StretchToExtents", GroupBox_VideoSettings,
-                                         QStringLiteral("Stretch screen content to video size"));
+    CheckBox_IncludeVideo = ExportCheck(QStringLiteral("ON"), "CheckBox_IncludeVideo", GroupBox_VideoSettings,
+                                        QStringLiteral("Include Video-data to file"));
+    CheckBox_Preview = ExportCheck(QStringLiteral("Preview"), "CheckBox_Preview", GroupBox_VideoSettings);
+    CheckBox_StretchToExtents =
+        ExportCheck(QStringLiteral("Stretch"), "CheckBox_StretchToExtents", GroupBox_VideoSettings,
+                    QStringLiteral("Stretch screen content to video size"));
     CheckBox_PreferBackbuffer =
-        avxCheck(QStringLiteral("Backbuffer"), "CheckBox_PreferBackbuffer", GroupBox_VideoSettings,
-                 QStringLiteral("Export Backbuffer content (instead of rendertarget)"));
-    CheckBox_ContentOnly = avxCheck(QStringLiteral("Content"), "CheckBox_ContentOnly", GroupBox_VideoSettings,
-                                    QStringLiteral("Content only / complete screen"));
-    scCheckBox_Video_Flip = avxTri(QStringLiteral("Flip image"), "scCheckBox_Video_Flip", GroupBox_VideoSettings);
+        ExportCheck(QStringLiteral("Backbuffer"), "CheckBox_PreferBackbuffer", GroupBox_VideoSettings,
+                    QStringLiteral("Export Backbuffer content (instead of rendertarget)"));
+    CheckBox_ContentOnly = ExportCheck(QStringLiteral("Content"), "CheckBox_ContentOnly", GroupBox_VideoSettings,
+                                       QStringLiteral("Content only / complete screen"));
+    scCheckBox_Video_Flip =
+        ExportTriCheck(QStringLiteral("Flip image"), "scCheckBox_Video_Flip", GroupBox_VideoSettings);
     for (QWidget* w :
          {static_cast<QWidget*>(CheckBox_IncludeVideo), static_cast<QWidget*>(CheckBox_Preview),
           static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_PreferBackbuffer),
           static_cast<QWidget*>(CheckBox_ContentOnly), static_cast<QWidget*>(scCheckBox_Video_Flip)})
         vOnOff->addWidget(w);
     vl->addLayout(vOnOff);
-    Panel_VideoSettings = avxNamed(new QWidget(GroupBox_VideoSettings), "Panel_VideoSettings");
+    Panel_VideoSettings = ExportNamed(new QWidget(GroupBox_VideoSettings), "Panel_VideoSettings");
     auto* vs = new QGridLayout(Panel_VideoSettings);
     vs->setContentsMargins(0, 0, 0, 0);
     ComboBox_VideoCodec =
-        avxCombo("ComboBox_VideoCodec", Panel_VideoSettings, QStringLiteral("Select the video-format"));
+        ExportCombo("ComboBox_VideoCodec", Panel_VideoSettings, QStringLiteral("Select the video-format"));
     vs->addWidget(ComboBox_VideoCodec, 0, 0, 1, 4);
     vs->addWidget(new QLabel(QStringLiteral("Size:"), Panel_VideoSettings), 1, 0);
     ComboBox_VideoSize =
-        avxCombo("ComboBox_VideoSize", Panel_VideoSettings, QStringLiteral("The size of the video in pixels"), true);
+        ExportCombo("ComboBox_VideoSize", Panel_VideoSettings, QStringLiteral("The size of the video in pixels"), true);
     vs->addWidget(ComboBox_VideoSize, 1, 1, 1, 2);
-    Button_ActivateSize = avxNamed(new QPushButton(QStringLiteral("S"), Panel_VideoSettings), "Button_ActivateSize");
+    Button_ActivateSize = ExportNamed(new QPushButton(QStringLiteral("S"), Panel_VideoSettings), "Button_ActivateSize");
     Button_ActivateSize->setToolTip(QStringLiteral("Set/activate resolution"));
     vs->addWidget(Button_ActivateSize, 1, 3);
     const QString alignHint = QStringLiteral(
         "Align size: If checked, the size of the screen is reduced to values which are dividable by the given number "
         "(4 = default and recommended)");
     vs->addWidget(new QLabel(QStringLiteral("Alignment"), Panel_VideoSettings), 2, 0);
-    CheckBox_AlignVideoSize = avxCheck(QStringLiteral(" "), "CheckBox_AlignVideoSize", Panel_VideoSettings, alignHint);
-    ComboBox_SizeAlignValue = avxCombo("ComboBox_SizeAlignValue", Panel_VideoSettings, alignHint);
+    CheckBox_AlignVideoSize =
+        ExportCheck(QStringLiteral(" "), "CheckBox_AlignVideoSize", Panel_VideoSettings, alignHint);
+    ComboBox_SizeAlignValue = ExportCombo("ComboBox_SizeAlignValue", Panel_VideoSettings, alignHint);
     vs->addWidget(CheckBox_AlignVideoSize, 2, 1);
     vs->addWidget(ComboBox_SizeAlignValue, 2, 2);
     vs->addWidget(new QLabel(QStringLiteral("FPS:"), Panel_VideoSettings), 3, 0);
-    MouseUpDownEdit_Framerate = avxEdit("MouseUpDownEdit_Framerate", Panel_VideoSettings, QStringLiteral("25.00"));
-    ComboBox_Video_FPS_Presets = avxCombo("ComboBox_Video_FPS_Presets", Panel_VideoSettings);
+    MouseUpDownEdit_Framerate = ExportEdit("MouseUpDownEdit_Framerate", Panel_VideoSettings, QStringLiteral("25.00"));
+    ComboBox_Video_FPS_Presets = ExportCombo("ComboBox_Video_FPS_Presets", Panel_VideoSettings);
     vs->addWidget(MouseUpDownEdit_Framerate, 3, 1);
     vs->addWidget(ComboBox_Video_FPS_Presets, 3, 2);
     vs->addWidget(new QLabel(QStringLiteral("F:"), Panel_VideoSettings), 4, 0);
     ComboBox_SourceFormat =
-        avxCombo("ComboBox_SourceFormat", Panel_VideoSettings, QStringLiteral("Format (of source frames)"));
+        ExportCombo("ComboBox_SourceFormat", Panel_VideoSettings, QStringLiteral("Format (of source frames)"));
     vs->addWidget(ComboBox_SourceFormat, 4, 1, 1, 2);
-    Panel_Video_Codec_Configuration = avxNamed(new QWidget(Panel_VideoSettings), "Panel_Video_Codec_Configuration");
+    Panel_Video_Codec_Configuration = ExportNamed(new QWidget(Panel_VideoSettings), "Panel_Video_Codec_Configuration");
     auto* vc = new QGridLayout(Panel_Video_Codec_Configuration);
     vc->setContentsMargins(0, 0, 0, 0);
     vc->addWidget(new QLabel(QStringLiteral("MF sinkwriter configuration:"), Panel_Video_Codec_Configuration), 0, 0, 1,
@@ -345,35 +324,35 @@ QWidget* TForm_Export_toAudioVideoFile_DLG::BuildVideoGroup() {
     auto* bitrateLabel = new QLabel(QStringLiteral("Bitrate (Bit/s)"), Panel_Video_Codec_Configuration);
     bitrateLabel->setToolTip(bitrateHint);
     MouseUpDownEdit_Video_Bitrate =
-        avxEdit("MouseUpDownEdit_Video_Bitrate", Panel_Video_Codec_Configuration, QStringLiteral("800000"));
+        ExportEdit("MouseUpDownEdit_Video_Bitrate", Panel_Video_Codec_Configuration, QStringLiteral("800000"));
     MouseUpDownEdit_Video_Bitrate->setToolTip(bitrateHint);
-    ComboBox_Video_Bitrate_Presets = avxCombo("ComboBox_Video_Bitrate_Presets", Panel_Video_Codec_Configuration);
+    ComboBox_Video_Bitrate_Presets = ExportCombo("ComboBox_Video_Bitrate_Presets", Panel_Video_Codec_Configuration);
     vc->addWidget(bitrateLabel, 1, 0);
     vc->addWidget(MouseUpDownEdit_Video_Bitrate, 1, 1);
     vc->addWidget(ComboBox_Video_Bitrate_Presets, 1, 2);
     scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT =
-        avxTri(QStringLiteral("All samples independant"), "scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT",
-               Panel_Video_Codec_Configuration);
+        ExportTriCheck(QStringLiteral("All samples independant"), "scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT",
+                       Panel_Video_Codec_Configuration);
     scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES =
-        avxTri(QStringLiteral("Fixed size samples"), "scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES",
-               Panel_Video_Codec_Configuration);
-    scCheckBox_Video_Processing =
-        avxTri(QStringLiteral("Video Proccessing"), "scCheckBox_Video_Processing", Panel_Video_Codec_Configuration);
+        ExportTriCheck(QStringLiteral("Fixed size samples"), "scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES",
+                       Panel_Video_Codec_Configuration);
+    scCheckBox_Video_Processing = ExportTriCheck(QStringLiteral("Video Proccessing"), "scCheckBox_Video_Processing",
+                                                 Panel_Video_Codec_Configuration);
     scCheckBox_Video_EnhancedProcessing =
-        avxTri(QStringLiteral("Enhanced Video Processing"), "scCheckBox_Video_EnhancedProcessing",
-               Panel_Video_Codec_Configuration);
-    scCheckBox_Video_HardwareTransforms = avxTri(
+        ExportTriCheck(QStringLiteral("Enhanced Video Processing"), "scCheckBox_Video_EnhancedProcessing",
+                       Panel_Video_Codec_Configuration);
+    scCheckBox_Video_HardwareTransforms = ExportTriCheck(
         QStringLiteral("Hardware transforms"), "scCheckBox_Video_HardwareTransforms", Panel_Video_Codec_Configuration);
-    scCheckBox_Video_DXVA_disable =
-        avxTri(QStringLiteral("DXVA disabled"), "scCheckBox_Video_DXVA_disable", Panel_Video_Codec_Configuration);
+    scCheckBox_Video_DXVA_disable = ExportTriCheck(QStringLiteral("DXVA disabled"), "scCheckBox_Video_DXVA_disable",
+                                                   Panel_Video_Codec_Configuration);
     scCheckBox_MF_LowLatency =
-        avxTri(QStringLiteral("Low latency"), "scCheckBox_MF_LowLatency", Panel_Video_Codec_Configuration);
+        ExportTriCheck(QStringLiteral("Low latency"), "scCheckBox_MF_LowLatency", Panel_Video_Codec_Configuration);
     scCheckBox_Video_D3D_Manager =
-        avxTri(QStringLiteral("D3D"), "scCheckBox_Video_D3D_Manager", Panel_Video_Codec_Configuration);
+        ExportTriCheck(QStringLiteral("D3D"), "scCheckBox_Video_D3D_Manager", Panel_Video_Codec_Configuration);
     scCheckBox_Video_D3D_optional =
-        avxTri(QStringLiteral("optional"), "scCheckBox_Video_D3D_optional", Panel_Video_Codec_Configuration);
+        ExportTriCheck(QStringLiteral("optional"), "scCheckBox_Video_D3D_optional", Panel_Video_Codec_Configuration);
     scCheckBox_Video_VRAM_Transfer =
-        avxTri(QStringLiteral("VRAM"), "scCheckBox_Video_VRAM_Transfer", Panel_Video_Codec_Configuration);
+        ExportTriCheck(QStringLiteral("VRAM"), "scCheckBox_Video_VRAM_Transfer", Panel_Video_Codec_Configuration);
     int row = 2, col = 0;
     for (QCheckBox* c : {scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT, scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES,
                          scCheckBox_Video_Processing, scCheckBox_Video_EnhancedProcessing,
@@ -384,7 +363,7 @@ QWidget* TForm_Export_toAudioVideoFile_DLG::BuildVideoGroup() {
     }
     vs->addWidget(Panel_Video_Codec_Configuration, 5, 0, 1, 4);
     vl->addWidget(Panel_VideoSettings);
-    Label_Video_Infos = avxNamed(new QLabel(GroupBox_VideoSettings), "Label_Video_Infos");
+    Label_Video_Infos = ExportNamed(new QLabel(GroupBox_VideoSettings), "Label_Video_Infos");
     Label_Video_Infos->setMinimumHeight(32);
     vl->addWidget(Label_Video_Infos);
     vl->addStretch();
@@ -394,31 +373,31 @@ QWidget* TForm_Export_toAudioVideoFile_DLG::BuildVideoGroup() {
 // The audio settings: on and off, format, down-mix, the codec and its
 // configuration.
 QWidget* TForm_Export_toAudioVideoFile_DLG::BuildAudioGroup() {
-    GroupBox_AudioSettings = avxNamed(new QGroupBox(QStringLiteral("Audio"), this), "GroupBox_AudioSettings");
+    GroupBox_AudioSettings = ExportNamed(new QGroupBox(QStringLiteral("Audio"), this), "GroupBox_AudioSettings");
     auto* al = new QVBoxLayout(GroupBox_AudioSettings);
     auto* aOnOff = new QGridLayout;
-    CheckBox_IncludeAudio = avxCheck(QStringLiteral("ON"), "CheckBox_IncludeAudio", GroupBox_AudioSettings,
-                                     QStringLiteral("Include Audio-data to file"));
+    CheckBox_IncludeAudio = ExportCheck(QStringLiteral("ON"), "CheckBox_IncludeAudio", GroupBox_AudioSettings,
+                                        QStringLiteral("Include Audio-data to file"));
     CheckBox_AdjustAudioSettings =
-        avxCheck(QStringLiteral("Set"), "CheckBox_AdjustAudioSettings", GroupBox_AudioSettings,
-                 QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
+        ExportCheck(QStringLiteral("Set"), "CheckBox_AdjustAudioSettings", GroupBox_AudioSettings,
+                    QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
     SpeedButton_Audio_ProjectSettings_Infos =
-        avxNamed(new QPushButton(QStringLiteral("Project Audio settings"), GroupBox_AudioSettings),
-                 "SpeedButton_Audio_ProjectSettings_Infos");
+        ExportNamed(new QPushButton(QStringLiteral("Project Audio settings"), GroupBox_AudioSettings),
+                    "SpeedButton_Audio_ProjectSettings_Infos");
     SpeedButton_Audio_ProjectSettings_Infos->setToolTip(
         QStringLiteral("Audio settings of active project, click to edit..."));
     SpeedButton_Audio_SetStereoDownmixing =
-        avxNamed(new QPushButton(QStringLiteral("Stereo downmix"), GroupBox_AudioSettings),
-                 "SpeedButton_Audio_SetStereoDownmixing");
+        ExportNamed(new QPushButton(QStringLiteral("Stereo downmix"), GroupBox_AudioSettings),
+                    "SpeedButton_Audio_SetStereoDownmixing");
     SpeedButton_Audio_SetStereoDownmixing->setToolTip(
         QStringLiteral("Set sampleformat to: 2 channels, int16, Stereo downmixing (compatible to most encoders)"));
     SpeedButton_Audio_SetStereoDownmixing->setCheckable(true);
     MouseUpDownEdit_AudioBufferSize =
-        avxEdit("MouseUpDownEdit_AudioBufferSize", GroupBox_AudioSettings, QStringLiteral("96"));
-    ComboBox_AudioBufferSize_Presets = avxCombo("ComboBox_AudioBufferSize_Presets", GroupBox_AudioSettings);
+        ExportEdit("MouseUpDownEdit_AudioBufferSize", GroupBox_AudioSettings, QStringLiteral("96"));
+    ComboBox_AudioBufferSize_Presets = ExportCombo("ComboBox_AudioBufferSize_Presets", GroupBox_AudioSettings);
     CheckBox_EnableLastBitEncoding =
-        avxCheck(QStringLiteral("LBE"), "CheckBox_EnableLastBitEncoding", GroupBox_AudioSettings,
-                 QStringLiteral("Encode D-LOK stream to the last bit of the audio-stream (left channel)"));
+        ExportCheck(QStringLiteral("LBE"), "CheckBox_EnableLastBitEncoding", GroupBox_AudioSettings,
+                    QStringLiteral("Encode D-LOK stream to the last bit of the audio-stream (left channel)"));
     aOnOff->addWidget(CheckBox_IncludeAudio, 0, 0);
     aOnOff->addWidget(CheckBox_AdjustAudioSettings, 0, 1);
     aOnOff->addWidget(CheckBox_EnableLastBitEncoding, 0, 2);
@@ -429,24 +408,25 @@ QWidget* TForm_Export_toAudioVideoFile_DLG::BuildAudioGroup() {
     aOnOff->addWidget(ComboBox_AudioBufferSize_Presets, 2, 2);
     aOnOff->addWidget(new QLabel(QStringLiteral("ms"), GroupBox_AudioSettings), 2, 3);
     al->addLayout(aOnOff);
-    Panel_AudioSettings = avxNamed(new QWidget(GroupBox_AudioSettings), "Panel_AudioSettings");
+    Panel_AudioSettings = ExportNamed(new QWidget(GroupBox_AudioSettings), "Panel_AudioSettings");
     auto* as = new QGridLayout(Panel_AudioSettings);
     as->setContentsMargins(0, 0, 0, 0);
     ComboBox_AudioCodec =
-        avxCombo("ComboBox_AudioCodec", Panel_AudioSettings, QStringLiteral("Select the audio-format"));
+        ExportCombo("ComboBox_AudioCodec", Panel_AudioSettings, QStringLiteral("Select the audio-format"));
     as->addWidget(ComboBox_AudioCodec, 0, 0, 1, 4);
-    Panel_Audio_DownmixSettings = avxNamed(new QWidget(Panel_AudioSettings), "Panel_Audio_DownmixSettings");
+    Panel_Audio_DownmixSettings = ExportNamed(new QWidget(Panel_AudioSettings), "Panel_Audio_DownmixSettings");
     auto* ad = new QGridLayout(Panel_Audio_DownmixSettings);
     ad->setContentsMargins(0, 0, 0, 0);
-    ComboBox_Audio_ChannelMixingMode = avxCombo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings,
-                                                QStringLiteral("Select channels output mode"));
-    ComboBox_Audio_ChannelDownMixingMode = avxCombo("ComboBox_Audio_ChannelDownMixingMode", Panel_Audio_DownmixSettings,
-                                                    QStringLiteral("Select number of channels to output"));
-    ComboBox_Audio_SampleFormat =
-        avxCombo("ComboBox_Audio_SampleFormat", Panel_Audio_DownmixSettings, QStringLiteral("Select sampleformat..."));
-    ComboBox_Audio_Samplerate_Presets = avxCombo("ComboBox_Audio_Samplerate_Presets", Panel_Audio_DownmixSettings);
+    ComboBox_Audio_ChannelMixingMode = ExportCombo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings,
+                                                   QStringLiteral("Select channels output mode"));
+    ComboBox_Audio_ChannelDownMixingMode =
+        ExportCombo("ComboBox_Audio_ChannelDownMixingMode", Panel_Audio_DownmixSettings,
+                    QStringLiteral("Select number of channels to output"));
+    ComboBox_Audio_SampleFormat = ExportCombo("ComboBox_Audio_SampleFormat", Panel_Audio_DownmixSettings,
+                                              QStringLiteral("Select sampleformat..."));
+    ComboBox_Audio_Samplerate_Presets = ExportCombo("ComboBox_Audio_Samplerate_Presets", Panel_Audio_DownmixSettings);
     MouseUpDownEdit_Audio_Samplerate =
-        avxEdit("MouseUpDownEdit_Audio_Samplerate", Panel_Audio_DownmixSettings, QStringLiteral("44100"));
+        ExportEdit("MouseUpDownEdit_Audio_Samplerate", Panel_Audio_DownmixSettings, QStringLiteral("44100"));
     ad->addWidget(new QLabel(QStringLiteral("Output:"), Panel_Audio_DownmixSettings), 0, 0);
     ad->addWidget(ComboBox_Audio_ChannelMixingMode, 0, 1, 1, 2);
     ad->addWidget(new QLabel(QStringLiteral("Channels:"), Panel_Audio_DownmixSettings), 1, 0);
@@ -458,25 +438,25 @@ QWidget* TForm_Export_toAudioVideoFile_DLG::BuildAudioGroup() {
     ad->addWidget(ComboBox_Audio_Samplerate_Presets, 3, 2);
     ad->addWidget(new QLabel(QStringLiteral("Hz"), Panel_Audio_DownmixSettings), 3, 3);
     as->addWidget(Panel_Audio_DownmixSettings, 1, 0, 1, 4);
-    Panel_Audio_Codec_Configuration = avxNamed(new QWidget(Panel_AudioSettings), "Panel_Audio_Codec_Configuration");
+    Panel_Audio_Codec_Configuration = ExportNamed(new QWidget(Panel_AudioSettings), "Panel_Audio_Codec_Configuration");
     auto* ac = new QGridLayout(Panel_Audio_Codec_Configuration);
     ac->setContentsMargins(0, 0, 0, 0);
     ac->addWidget(new QLabel(QStringLiteral("Bitrate (Bit/s)"), Panel_Audio_Codec_Configuration), 0, 0);
     MouseUpDownEdit_Audio_Bitrate =
-        avxEdit("MouseUpDownEdit_Audio_Bitrate", Panel_Audio_Codec_Configuration, QStringLiteral("0"));
-    ComboBox_Audio_Bitrate_Presets = avxCombo("ComboBox_Audio_Bitrate_Presets", Panel_Audio_Codec_Configuration);
+        ExportEdit("MouseUpDownEdit_Audio_Bitrate", Panel_Audio_Codec_Configuration, QStringLiteral("0"));
+    ComboBox_Audio_Bitrate_Presets = ExportCombo("ComboBox_Audio_Bitrate_Presets", Panel_Audio_Codec_Configuration);
     ac->addWidget(MouseUpDownEdit_Audio_Bitrate, 0, 1);
     ac->addWidget(ComboBox_Audio_Bitrate_Presets, 0, 2);
-    ComboBox_AudioOutputMediatypes = avxCombo("ComboBox_AudioOutputMediatypes", Panel_Audio_Codec_Configuration,
-                                              QStringLiteral("Select the audio-codec-configuration"));
+    ComboBox_AudioOutputMediatypes = ExportCombo("ComboBox_AudioOutputMediatypes", Panel_Audio_Codec_Configuration,
+                                                 QStringLiteral("Select the audio-codec-configuration"));
     ac->addWidget(ComboBox_AudioOutputMediatypes, 1, 0, 1, 3);
     scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES =
-        avxTri(QStringLiteral("Fixed size samples"), "scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES",
-               Panel_Audio_Codec_Configuration);
+        ExportTriCheck(QStringLiteral("Fixed size samples"), "scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES",
+                       Panel_Audio_Codec_Configuration);
     ac->addWidget(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES, 2, 0, 1, 3);
     as->addWidget(Panel_Audio_Codec_Configuration, 2, 0, 1, 4);
     al->addWidget(Panel_AudioSettings);
-    Label_Audio_Infos = avxNamed(new QLabel(GroupBox_AudioSettings), "Label_Audio_Infos");
+    Label_Audio_Infos = ExportNamed(new QLabel(GroupBox_AudioSettings), "Label_Audio_Infos");
     Label_Audio_Infos->setMinimumHeight(32);
     al->addWidget(Label_Audio_Infos);
     al->addStretch();
