@@ -59,3 +59,16 @@ inline QWidget* ExportPanel(const char* Name, QWidget* Parent) {
 }
 
 inline QGridLayout* ExportGrid(QWidget* W) { return static_cast<QGridLayout*>(W->layout()); }
+
+// The output choices of a video export: preview, stretch, back buffer and
+// content only.
+inline void ExportVideoOutputChecks(QWidget* Group, QCheckBox*& Preview, QCheckBox*& Stretch, QCheckBox*& Backbuffer,
+                                    QCheckBox*& ContentOnly) {
+    Preview = ExportCheck(QStringLiteral("Preview"), "CheckBox_Preview", Group);
+    Stretch = ExportCheck(QStringLiteral("Stretch"), "CheckBox_StretchToExtents", Group,
+                          QStringLiteral("Stretch screen content to video size"));
+    Backbuffer = ExportCheck(QStringLiteral("Backbuffer"), "CheckBox_PreferBackbuffer", Group,
+                             QStringLiteral("Export Backbuffer content (instead of rendertarget)"));
+    ContentOnly = ExportCheck(QStringLiteral("Content"), "CheckBox_ContentOnly", Group,
+                              QStringLiteral("Content only / complete screen"));
+}

@@ -114,6 +114,25 @@ void legacySelect(QComboBox* Box, int Index) {
     if (Index >= 0 && Index < Box->count()) Box->setCurrentIndex(Index);
 }
 
+// The encoder chooser with its configure button and the output-stream
+// configuration of one kind ("Audio" or "Video"), each on a panel of its own.
+void legacyCodecPanels(QWidget* Parent, const char* Kind, const QString& KindText, QWidget*& CodecPanel,
+                       QComboBox*& Codec, QPushButton*& Configure, QWidget*& StreamPanel, QComboBox*& StreamConfig) {
+    const QByteArray kind(Kind);
+    CodecPanel = ExportPanel(QByteArray("Panel_DS_" + kind + "_Codec").constData(), Parent);
+    Codec = ExportCombo(QByteArray("ComboBox_DS_" + kind + "Codec").constData(), CodecPanel);
+    Configure = ExportButton(QStringLiteral("C"), QByteArray("Button_Configure" + kind + "Encoder").constData(),
+                             CodecPanel, QStringLiteral("Configure ") + KindText + QStringLiteral(" encoder..."));
+    ExportGrid(CodecPanel)->addWidget(Codec, 0, 0);
+    ExportGrid(CodecPanel)->addWidget(Configure, 0, 1);
+    ExportGrid(CodecPanel)->setColumnStretch(0, 1);
+    StreamPanel = ExportPanel(QByteArray("Panel_DS_" + kind + "StreamConfig").constData(), Parent);
+    StreamConfig =
+        ExportCombo(QByteArray("ComboBox_DS_" + kind + "StreamConfig").constData(), StreamPanel,
+                    QStringLiteral("Adjust the ") + KindText + QStringLiteral(" output-stream configuration"));
+    ExportGrid(StreamPanel)->addWidget(StreamConfig, 0, 0);
+}
+
 }  // namespace
 
 int LegacyD3D9OfDxgi(int Dxgi) {
@@ -375,17 +394,9 @@ QWidget* TForm_TrackbounceToAVI_DLG::BuildAudioGroup() {
     Panel_ASF_Audio_Settings = ExportPanel("Panel_ASF_Audio_Settings", Panel_AudioSettings);
     ComboBox_ASF_Audio_Codec = ExportCombo("ComboBox_ASF_Audio_Codec", Panel_ASF_Audio_Settings);
     ExportGrid(Panel_ASF_Audio_Settings)->addWidget(ComboBox_ASF_Audio_Codec, 0, 0);
-    Panel_DS_Audio_Codec = ExportPanel("Panel_DS_Audio_Codec", Panel_AudioSettings);
-    ComboBox_DS_AudioCodec = ExportCombo("ComboBox_DS_AudioCodec", Panel_DS_Audio_Codec);
-    Button_ConfigureAudioEncoder = ExportButton(QStringLiteral("C"), "Button_ConfigureAudioEncoder",
-                                                Panel_DS_Audio_Codec, QStringLiteral("Configure audio encoder..."));
-    ExportGrid(Panel_DS_Audio_Codec)->addWidget(ComboBox_DS_AudioCodec, 0, 0);
-    ExportGrid(Panel_DS_Audio_Codec)->addWidget(Button_ConfigureAudioEncoder, 0, 1);
-    ExportGrid(Panel_DS_Audio_Codec)->setColumnStretch(0, 1);
-    Panel_DS_AudioStreamConfig = ExportPanel("Panel_DS_AudioStreamConfig", Panel_AudioSettings);
-    ComboBox_DS_AudioStreamConfig = ExportCombo("ComboBox_DS_AudioStreamConfig", Panel_DS_AudioStreamConfig,
-                                                QStringLiteral("Adjust the audio output-stream configuration"));
-    ExportGrid(Panel_DS_AudioStreamConfig)->addWidget(ComboBox_DS_AudioStreamConfig, 0, 0);
+    legacyCodecPanels(Panel_AudioSettings, "Audio", QStringLiteral("audio"), Panel_DS_Audio_Codec,
+                      ComboBox_DS_AudioCodec, Button_ConfigureAudioEncoder, Panel_DS_AudioStreamConfig,
+                      ComboBox_DS_AudioStreamConfig);
     Panel_Audio_DownmixSettings = ExportPanel("Panel_Audio_DownmixSettings", Panel_AudioSettings);
     ComboBox_Audio_ChannelMixingMode = ExportCombo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings);
     ComboBox_Audio_ChannelDownMixingMode =
@@ -422,16 +433,9 @@ QWidget* TForm_TrackbounceToAVI_DLG::BuildVideoGroup() {
     CheckBox_IncludeVideo = ExportCheck(QStringLiteral("ON"), "CheckBox_IncludeVideo", GroupBox_VideoSettings,
                                         QStringLiteral("Include Video-data to file"));
     CheckBox_IncludeVideo->setChecked(true);
-    CheckBox_Preview = ExportCheck(QStringLiteral("Preview"), "CheckBox_Preview", GroupBox_VideoSettings);
+    ExportVideoOutputChecks(GroupBox_VideoSettings, CheckBox_Preview, CheckBox_StretchToExtents,
+                            CheckBox_PreferBackbuffer, CheckBox_ContentOnly);
     CheckBox_Preview->setChecked(true);
-    CheckBox_StretchToExtents =
-        ExportCheck(QStringLiteral("Stretch"), "CheckBox_StretchToExtents", GroupBox_VideoSettings,
-                    QStringLiteral("Stretch screen content to video size"));
-    CheckBox_PreferBackbuffer =
-        ExportCheck(QStringLiteral("Backbuffer"), "CheckBox_PreferBackbuffer", GroupBox_VideoSettings,
-                    QStringLiteral("Export Backbuffer content (instead of rendertarget)"));
-    CheckBox_ContentOnly = ExportCheck(QStringLiteral("Content"), "CheckBox_ContentOnly", GroupBox_VideoSettings,
-                                       QStringLiteral("Content only / complete screen"));
     for (QWidget* w : {CheckBox_IncludeVideo, CheckBox_Preview, CheckBox_StretchToExtents, CheckBox_PreferBackbuffer,
                        CheckBox_ContentOnly})
         vHead->addWidget(w);
@@ -476,17 +480,9 @@ QWidget* TForm_TrackbounceToAVI_DLG::BuildVideoGroup() {
     vc->addWidget(ComboBox_Video_FPS_Presets, 2, 2);
     vc->addWidget(new QLabel(QStringLiteral("F:"), Panel_Video_Common_Settings), 3, 0);
     vc->addWidget(ComboBox_SourceFormat, 3, 1, 1, 2);
-    Panel_DS_Video_Codec = ExportPanel("Panel_DS_Video_Codec", Panel_VideoSettings);
-    ComboBox_DS_VideoCodec = ExportCombo("ComboBox_DS_VideoCodec", Panel_DS_Video_Codec);
-    Button_ConfigureVideoEncoder = ExportButton(QStringLiteral("C"), "Button_ConfigureVideoEncoder",
-                                                Panel_DS_Video_Codec, QStringLiteral("Configure video encoder..."));
-    ExportGrid(Panel_DS_Video_Codec)->addWidget(ComboBox_DS_VideoCodec, 0, 0);
-    ExportGrid(Panel_DS_Video_Codec)->addWidget(Button_ConfigureVideoEncoder, 0, 1);
-    ExportGrid(Panel_DS_Video_Codec)->setColumnStretch(0, 1);
-    Panel_DS_VideoStreamConfig = ExportPanel("Panel_DS_VideoStreamConfig", Panel_VideoSettings);
-    ComboBox_DS_VideoStreamConfig = ExportCombo("ComboBox_DS_VideoStreamConfig", Panel_DS_VideoStreamConfig,
-                                                QStringLiteral("Adjust the video output-stream configuration"));
-    ExportGrid(Panel_DS_VideoStreamConfig)->addWidget(ComboBox_DS_VideoStreamConfig, 0, 0);
+    legacyCodecPanels(Panel_VideoSettings, "Video", QStringLiteral("video"), Panel_DS_Video_Codec,
+                      ComboBox_DS_VideoCodec, Button_ConfigureVideoEncoder, Panel_DS_VideoStreamConfig,
+                      ComboBox_DS_VideoStreamConfig);
     Panel_AMVideoCompression = ExportPanel("Panel_AMVideoCompression", Panel_VideoSettings);
     MouseUpDownEdit_AMVideoCompression_Quality =
         ExportEdit("MouseUpDownEdit_AMVideoCompression_Quality", Panel_AMVideoCompression);

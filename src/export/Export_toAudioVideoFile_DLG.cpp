@@ -266,15 +266,8 @@ QWidget* TForm_Export_toAudioVideoFile_DLG::BuildVideoGroup() {
     auto* vOnOff = new QHBoxLayout;
     CheckBox_IncludeVideo = ExportCheck(QStringLiteral("ON"), "CheckBox_IncludeVideo", GroupBox_VideoSettings,
                                         QStringLiteral("Include Video-data to file"));
-    CheckBox_Preview = ExportCheck(QStringLiteral("Preview"), "CheckBox_Preview", GroupBox_VideoSettings);
-    CheckBox_StretchToExtents =
-        ExportCheck(QStringLiteral("Stretch"), "CheckBox_StretchToExtents", GroupBox_VideoSettings,
-                    QStringLiteral("Stretch screen content to video size"));
-    CheckBox_PreferBackbuffer =
-        ExportCheck(QStringLiteral("Backbuffer"), "CheckBox_PreferBackbuffer", GroupBox_VideoSettings,
-                    QStringLiteral("Export Backbuffer content (instead of rendertarget)"));
-    CheckBox_ContentOnly = ExportCheck(QStringLiteral("Content"), "CheckBox_ContentOnly", GroupBox_VideoSettings,
-                                       QStringLiteral("Content only / complete screen"));
+    ExportVideoOutputChecks(GroupBox_VideoSettings, CheckBox_Preview, CheckBox_StretchToExtents,
+                            CheckBox_PreferBackbuffer, CheckBox_ContentOnly);
     scCheckBox_Video_Flip =
         ExportTriCheck(QStringLiteral("Flip image"), "scCheckBox_Video_Flip", GroupBox_VideoSettings);
     for (QWidget* w :
