@@ -1166,6 +1166,99 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
     }
 }
 
+// The audio stream: the mixer set up for the run, the block buffers and the
+// encoder's stream added to the writer; false (logged) when it cannot be.
+bool TForm_Export_toAudioVideoFile_DLG::AddAudioStream(TWaveMixer* mixer, DShow::TSinkWriter& writer,
+                                                       const QString& audioCodecName, int& streamA,
+                                                       FAudioWaveFormatExtensible& used, std::vector<uint8_t>& waveData,
+                                                       std::vector<uint8_t>& mixingData) {
+    if (!mixer)
+        return hrCheck(false, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"),
+                       QStringLiteral("no wave mixer"));
+    bool ok = true;
+    mixer->SetStatus(msStopped);
+    mixer->SetBlockSizeMS(int(avExportNumber(MouseUpDownEdit_AudioBufferSize->text(), 96)));
+    MouseUpDownEdit_AudioBufferSize->setText(QString::number(mixer->BlockSizeMS()));
+    const bool adjust = CheckBox_AdjustAudioSettings->isChecked();
+    if (adjust && ComboBox_Audio_SampleFormat->currentIndex() == 1) mixer->SetBitsPerSampleFormat(abps16bitInt);
+    if (adjust) {
+        const int rate = int(avExportNumber(MouseUpDownEdit_Audio_Samplerate->text(), mixer->SampleRate()));
+        if (rate > 0 && rate != mixer->SampleRate()) mixer->SetSampleRate(rate);
+    }
+    MouseUpDownEdit_Audio_Samplerate->setText(QString::number(mixer->SampleRate()));
+    mixer->SetStatus(msStopped);
+    used = AVExportUsedWaveFormat(mixer->WaveFormatEx(),
+                                  adjust && ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1);
+    if (adjust && ComboBox_Audio_ChannelMixingMode->currentIndex() >= 0)
+        mixer->SetAudioChannelModeForWavePlayerNr(
+            0, TQMX_AudioChannelMixingMode(ComboBox_Audio_ChannelMixingMode->currentIndex()));
+    const int blockMS = mixer->BlockSizeMS();
+    waveData.assign(size_t(AVExportBlockBytes(blockMS, used)), 0);
+    const int64_t mixBytes = AVExportBlockBytes(blockMS, mixer->WaveFormatEx());
+    if (used.Format.nChannels != mixer->WaveFormatEx().Format.nChannels) mixingData.assign(size_t(mixBytes), 0);
+    const TAVExportCodec* codec = AVExportAudioCodec(audioCodecName);
+    bool available = false;
+    const QString encoder = codec ? AVExportEncoderOf(*codec, &available) : QString();
+    ok = hrCheck(codec && available, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"),
+                 QStringLiteral("no encoder for ") + audioCodecName + QStringLiteral(" on this machine"));
+    // The encoder output type chosen in the configuration list.
+    QString outputCaps;
+    if (ok && ComboBox_AudioOutputMediatypes->count() > 0) {
+        const int row = ComboBox_AudioOutputMediatypes->currentIndex();
+        if (row < 0)
+            ok = hrCheck(false, QStringLiteral("No audio mediatype selected"), DShow::ErrorText(DShow::E_NOINTERFACE));
+        else if (row >= int(FAudioMediaTypesArray.size()) || FAudioMediaTypesArray[size_t(row)].Caps.isEmpty())
+            ok = hrCheck(false,
+                         QStringLiteral("(aPMFMediaTypesArrayElement = nil) or "
+                                        "(aPMFMediaTypesArrayElement.MFMediatype = nil)"),
+                         DShow::ErrorText(DShow::E_NOINTERFACE));
+        else
+            outputCaps = FAudioMediaTypesArray[size_t(row)].Caps;
+    }
+    if (ok) {
+        DShow::TSinkWriterAudioStream stream =
+            AVExportAudioStreamOf(used, encoder, int64_t(avExportNumber(MouseUpDownEdit_Audio_Bitrate->text(), 0)));
+        stream.OutputCaps = outputCaps;
+        FLastAudioCaps = DShow::SinkWriterAudioCaps(stream);
+        ok = hrCheck(writer.AddAudioStream(stream, streamA) == DShow::S_OK,
+                     QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"), writer.LastError());
+    }
+    return ok;
+}
+
+// The video stream: the encoder's stream added to the writer and the frame
+// source checked; false (logged) when either fails.
+bool TForm_Export_toAudioVideoFile_DLG::AddVideoStream(DShow::TSinkWriter& writer, const QString& videoCodecName,
+                                                       int& streamV) {
+    bool ok = true;
+    const TAVExportCodec* codec = AVExportVideoCodec(videoCodecName);
+    bool available = false;
+    const QString encoder = codec ? AVExportEncoderOf(*codec, &available) : QString();
+    ok = hrCheck(codec && available, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"),
+                 QStringLiteral("no encoder for ") + videoCodecName + QStringLiteral(" on this machine"));
+    QString input, convertTo;
+    if (ok)
+        ok = hrCheck(AVExportSourceFormatToRaw(FVideoSourceSurfaceFormat, input, convertTo),
+                     QStringLiteral("unsupported VideoIn_MFFormat"), DShow::ErrorText(DShow::E_INVALIDARG));
+    if (ok) {
+        DShow::TSinkWriterVideoStream stream;
+        stream.Encoder = encoder;
+        stream.Parser = codec->Parser;
+        stream.InputFormat = input;
+        stream.EncodedRawFormat = codec->RawFormat.isEmpty() ? convertTo : codec->RawFormat;
+        stream.Width = FVideoRect.width();
+        stream.Height = FVideoRect.height();
+        AVExportFrameRateRatio(FVideoFPS, stream.FpsNumerator, stream.FpsDenominator);
+        stream.BitRate = int64_t(avExportNumber(MouseUpDownEdit_Video_Bitrate->text(), 800000));
+        ok = hrCheck(writer.AddVideoStream(stream, streamV) == DShow::S_OK,
+                     QStringLiteral("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"), writer.LastError());
+    }
+    if (ok)
+        ok = hrCheck(FSource && FSource->Available(), QStringLiteral("GetCurrentRenderTargetData()"),
+                     QStringLiteral("no renderer"));
+    return ok;
+}
+
 void TForm_Export_toAudioVideoFile_DLG::RunExport() {
     TGlobalMediaManager* manager = GlobalMediaManager;
     TWaveMixer* mixer = avExportMixer();
@@ -1254,90 +1347,14 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
     FAudioWaveFormatExtensible used{};
     std::vector<uint8_t> waveData, mixingData;
     if (ok && withAudio) {
-        if (!mixer) {
-            ok = hrCheck(false, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"),
-                         QStringLiteral("no wave mixer"));
-        } else {
-            mixer->SetStatus(msStopped);
-            mixer->SetBlockSizeMS(int(avExportNumber(MouseUpDownEdit_AudioBufferSize->text(), 96)));
-            MouseUpDownEdit_AudioBufferSize->setText(QString::number(mixer->BlockSizeMS()));
-            const bool adjust = CheckBox_AdjustAudioSettings->isChecked();
-            if (adjust && ComboBox_Audio_SampleFormat->currentIndex() == 1) mixer->SetBitsPerSampleFormat(abps16bitInt);
-            if (adjust) {
-                const int rate = int(avExportNumber(MouseUpDownEdit_Audio_Samplerate->text(), mixer->SampleRate()));
-                if (rate > 0 && rate != mixer->SampleRate()) mixer->SetSampleRate(rate);
-            }
-            MouseUpDownEdit_Audio_Samplerate->setText(QString::number(mixer->SampleRate()));
-            mixer->SetStatus(msStopped);
-            used = AVExportUsedWaveFormat(mixer->WaveFormatEx(),
-                                          adjust && ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1);
-            if (adjust && ComboBox_Audio_ChannelMixingMode->currentIndex() >= 0)
-                mixer->SetAudioChannelModeForWavePlayerNr(
-                    0, TQMX_AudioChannelMixingMode(ComboBox_Audio_ChannelMixingMode->currentIndex()));
-            const int blockMS = mixer->BlockSizeMS();
-            waveData.assign(size_t(AVExportBlockBytes(blockMS, used)), 0);
-            const int64_t mixBytes = AVExportBlockBytes(blockMS, mixer->WaveFormatEx());
-            if (used.Format.nChannels != mixer->WaveFormatEx().Format.nChannels) mixingData.assign(size_t(mixBytes), 0);
-            const TAVExportCodec* codec = AVExportAudioCodec(audioCodecName);
-            bool available = false;
-            const QString encoder = codec ? AVExportEncoderOf(*codec, &available) : QString();
-            ok = hrCheck(codec && available, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"),
-                         QStringLiteral("no encoder for ") + audioCodecName + QStringLiteral(" on this machine"));
-            // The encoder output type chosen in the configuration list.
-            QString outputCaps;
-            if (ok && ComboBox_AudioOutputMediatypes->count() > 0) {
-                const int row = ComboBox_AudioOutputMediatypes->currentIndex();
-                if (row < 0)
-                    ok = hrCheck(false, QStringLiteral("No audio mediatype selected"),
-                                 DShow::ErrorText(DShow::E_NOINTERFACE));
-                else if (row >= int(FAudioMediaTypesArray.size()) || FAudioMediaTypesArray[size_t(row)].Caps.isEmpty())
-                    ok = hrCheck(false,
-                                 QStringLiteral("(aPMFMediaTypesArrayElement = nil) or "
-                                                "(aPMFMediaTypesArrayElement.MFMediatype = nil)"),
-                                 DShow::ErrorText(DShow::E_NOINTERFACE));
-                else
-                    outputCaps = FAudioMediaTypesArray[size_t(row)].Caps;
-            }
-            if (ok) {
-                DShow::TSinkWriterAudioStream stream = AVExportAudioStreamOf(
-                    used, encoder, int64_t(avExportNumber(MouseUpDownEdit_Audio_Bitrate->text(), 0)));
-                stream.OutputCaps = outputCaps;
-                FLastAudioCaps = DShow::SinkWriterAudioCaps(stream);
-                ok = hrCheck(writer.AddAudioStream(stream, streamA) == DShow::S_OK,
-                             QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"), writer.LastError());
-            }
-            if (ok) {
-                audioPos = FPosition_Start;
-                audioAccumulator = double(FPosition_Start);
-            }
+        ok = AddAudioStream(mixer, writer, audioCodecName, streamA, used, waveData, mixingData);
+        if (ok) {
+            audioPos = FPosition_Start;
+            audioAccumulator = double(FPosition_Start);
         }
     }
     if (ok && withVideo) {
-        const TAVExportCodec* codec = AVExportVideoCodec(videoCodecName);
-        bool available = false;
-        const QString encoder = codec ? AVExportEncoderOf(*codec, &available) : QString();
-        ok = hrCheck(codec && available, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"),
-                     QStringLiteral("no encoder for ") + videoCodecName + QStringLiteral(" on this machine"));
-        QString input, convertTo;
-        if (ok)
-            ok = hrCheck(AVExportSourceFormatToRaw(FVideoSourceSurfaceFormat, input, convertTo),
-                         QStringLiteral("unsupported VideoIn_MFFormat"), DShow::ErrorText(DShow::E_INVALIDARG));
-        if (ok) {
-            DShow::TSinkWriterVideoStream stream;
-            stream.Encoder = encoder;
-            stream.Parser = codec->Parser;
-            stream.InputFormat = input;
-            stream.EncodedRawFormat = codec->RawFormat.isEmpty() ? convertTo : codec->RawFormat;
-            stream.Width = FVideoRect.width();
-            stream.Height = FVideoRect.height();
-            AVExportFrameRateRatio(FVideoFPS, stream.FpsNumerator, stream.FpsDenominator);
-            stream.BitRate = int64_t(avExportNumber(MouseUpDownEdit_Video_Bitrate->text(), 800000));
-            ok = hrCheck(writer.AddVideoStream(stream, streamV) == DShow::S_OK,
-                         QStringLiteral("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"), writer.LastError());
-        }
-        if (ok)
-            ok = hrCheck(FSource && FSource->Available(), QStringLiteral("GetCurrentRenderTargetData()"),
-                         QStringLiteral("no renderer"));
+        ok = AddVideoStream(writer, videoCodecName, streamV);
         if (ok) videoPos = FPosition_Start;
     }
     if (ok)
