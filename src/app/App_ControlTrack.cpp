@@ -10,6 +10,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/MainPass.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "services/ControlTrackServices.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -59,13 +60,9 @@ void InstallControlTrack() {
     TStartupServices steps = StartupServices();
     steps.TFormComments = []() -> QObject* { return new TFormComments; };
     SetStartupServices(steps);
-    TMainPassServices commander = MainPassServices();
-    commander.NetworkAndToolsIdleAction = [before = commander.NetworkAndToolsIdleAction](QObject* Sender,
-                                                                                         int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
-        if (TFormComments* window = ControlTrackCommander()) window->IdleAction(Sender, IdleTime);
-    };
-    SetMainPassServices(commander);
+    AddMainPassEntry(TMainPassStep::Commander, [](const TMainPassArgs& Pass) {
+        if (TFormComments* window = ControlTrackCommander()) window->IdleAction(Pass.Sender, Pass.Time);
+    });
     TMainWindowTabsServices tabs = MainWindowTabsServices();
     tabs.CommanderRefresh = [] {
         if (TFormComments* window = ControlTrackCommander()) window->ForceUpdateCommandList();

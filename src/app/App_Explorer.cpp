@@ -6,6 +6,7 @@
 #include "foundation/forms/Form_Explorer.h"
 #include "foundation/forms/Form_Info.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 
 TFormExplorer* ExplorerWindow() {
@@ -29,11 +30,10 @@ void InstallExplorerServices() {
     pass.ExplorerFinishInitialization = [] {
         if (TFormExplorer* explorer = ExplorerWindow()) explorer->FinishInitialization();
     };
-    pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
-        if (TFormExplorer* explorer = ExplorerWindow()) explorer->IdleAction(Sender, IdleTime);
-    };
     SetMainPassServices(pass);
+    AddMainPassEntry(TMainPassStep::ExplorerWindow, [](const TMainPassArgs& Pass) {
+        if (TFormExplorer* explorer = ExplorerWindow()) explorer->IdleAction(Pass.Sender, Pass.Time);
+    });
 
     TMainWindowTabsServices tabs = MainWindowTabsServices();
     tabs.ExplorerOpenLocation = [](const QString& FileName) {

@@ -6,6 +6,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/MainWindow_Extensions.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/forms/Form_QMX_LAN_Adapter.h"
 
@@ -55,12 +56,13 @@ void InstallLanAdapter() {
     };
     SetRemoteCommandServices(commands);
 
+    AddMainPassEntry(TMainPassStep::NetworkAdapterManager, [](const TMainPassArgs& Pass) {
+        if (ZEL_LAN_Adapter_Manager) ZEL_LAN_Adapter_Manager->IdleAction(Pass.Time);
+    });
+    AddMainPassEntry(TMainPassStep::NetworkAdapterWindow, [](const TMainPassArgs& Pass) {
+        if (TFormZEL_LAN_Adapter_Manager* window = LanAdapterWindow()) window->IdleAction(Pass.Sender, Pass.Time);
+    });
     TMainPassServices pass = MainPassServices();
-    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
-        if (ZEL_LAN_Adapter_Manager) ZEL_LAN_Adapter_Manager->IdleAction(IdleTime);
-        if (TFormZEL_LAN_Adapter_Manager* window = LanAdapterWindow()) window->IdleAction(Sender, IdleTime);
-    };
     pass.IsActuallyTimecodeReading = [](int64_t Time) {
         TFormZEL_LAN_Adapter_Manager* window = LanAdapterWindow();
         return window && window->IsActuallyTimecodeReading(Time);

@@ -41,6 +41,7 @@
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/Form_MehrspurEditor_View.h"
 #include "mainwindow/KeyDispatcher.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/OutputToggleActions.h"
@@ -96,13 +97,13 @@ void InstallMainPassEntries() {
             control->UpdateNoInputsWindows(3);
         }
     };
-    pass.TimelineIdleAction = [](QObject* Sender, int64_t IdleTime) {
-        if (TMehrSpurControl* control = ActiveControl()) control->IdleAction(Sender, IdleTime);
-    };
-    pass.MainWindowIdleAction = [](QObject* Sender, int64_t IdleTime) {
-        if (TFormMehrspurEditor* window = MainWindow()) window->IdleAction(Sender, IdleTime);
-    };
     SetMainPassServices(pass);
+    AddMainPassEntry(TMainPassStep::MultitrackControl, [](const TMainPassArgs& Pass) {
+        if (TMehrSpurControl* control = ActiveControl()) control->IdleAction(Pass.Sender, Pass.Time);
+    });
+    AddMainPassEntry(TMainPassStep::MainWindow, [](const TMainPassArgs& Pass) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->IdleAction(Pass.Sender, Pass.Time);
+    });
 }
 
 void InstallProjectEntries() {
@@ -280,12 +281,9 @@ void InstallLayoutAndShutdownEntries() {
     };
     SetStartupServices(steps);
 
-    TMainPassServices pass = MainPassServices();
-    pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
-        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->IdleAction(Sender, IdleTime);
-    };
-    SetMainPassServices(pass);
+    AddMainPassEntry(TMainPassStep::OutputWindow, [](const TMainPassArgs& Pass) {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->IdleAction(Pass.Sender, Pass.Time);
+    });
 
     TMirevoOutputServices output = MirevoOutputServices();
     output.FillScreenMenu = [](QMenu* Menu) {

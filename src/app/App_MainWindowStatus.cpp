@@ -10,7 +10,7 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/Form_MirevoOutput.h"
-#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "mainwindow/MainWindow_StatusPass.h"
@@ -114,13 +114,10 @@ void installLogRoutine() {
 
     // The log window shows the newest lines from the main pass's window
     // group; it is a tools window, so no dialog list runs its idle work.
-    TMainPassServices pass = MainPassServices();
-    pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
+    AddMainPassEntry(TMainPassStep::LogWindow, [](const TMainPassArgs& Pass) {
         if (auto* window = qobject_cast<TFormInfos*>(StartupManager_Form(QStringLiteral("TFormInfos"))))
-            window->IdleAction(Sender, IdleTime);
-    };
-    SetMainPassServices(pass);
+            window->IdleAction(Pass.Sender, Pass.Time);
+    });
 }
 
 // The project that owns Command, if any.

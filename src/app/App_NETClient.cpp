@@ -12,7 +12,7 @@
 
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
-#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "network/Frame_ZELLANClient.h"
@@ -27,6 +27,7 @@
 #include "project/Undo_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/InstanceLinkServices.h"
+#include "services/MultiheadServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
 
@@ -109,9 +110,9 @@ private:
 // becomes the current preset, marked as a client preset; switching the
 // client off gives the preset of the current file back.
 void InstallClientMultiheadEntries() {
-    TZELNetServices net = ZELNetServices();
     // The server side: its clients' heads show heads of the current preset.
-    net.ServerMultiheadPreset = []() -> std::unique_ptr<IMultiheadPreset> {
+    TMultiheadServices multihead = MultiheadServices();
+    multihead.ServerMultiheadPreset = []() -> std::unique_ptr<IMultiheadPreset> {
         auto* presets = MultiheadPresetManager();
         TQMX_MultiAdapterPresentationConfiguration_Preset* current = presets ? presets->CurrentPreset() : nullptr;
         // A preset installed from this instance's own server is no preset of
@@ -119,11 +120,14 @@ void InstallClientMultiheadEntries() {
         if (!current || current->GetZELLANClientMode()) return nullptr;
         return std::make_unique<TLinkMultiheadPreset>(*current);
     };
-    net.ServerMultiheadPresetChangeTag = [] {
+    multihead.ServerMultiheadPresetChangeTag = [] {
         auto* presets = MultiheadPresetManager();
         TQMX_MultiAdapterPresentationConfiguration_Preset* current = presets ? presets->CurrentPreset() : nullptr;
         return (presets ? presets->LastChangeTAG() : 0) + (current ? current->LastChangeTAG() : 0);
     };
+    SetMultiheadServices(multihead);
+
+    TZELNetServices net = ZELNetServices();
     net.CreateMultiheadPreset = []() -> std::unique_ptr<IMultiheadPreset> {
         return std::make_unique<TLinkMultiheadPreset>();
     };
@@ -270,15 +274,11 @@ void CreateNETClient() {
     };
     SetSearchPathManagerServices(search);
 
-    TMainPassServices pass = MainPassServices();
-    auto previous = pass.NetworkAndToolsIdleAction;
-    pass.NetworkAndToolsIdleAction = [previous](QObject* Sender, int64_t IdleTime) {
-        if (previous) previous(Sender, IdleTime);
-        if (Form_ZEL_NETClient) Form_ZEL_NETClient->IdleAction(IdleTime);
+    AddMainPassEntry(TMainPassStep::InstanceLinkClient, [](const TMainPassArgs& Pass) {
+        if (Form_ZEL_NETClient) Form_ZEL_NETClient->IdleAction(Pass.Time);
         if (TForm_ZEL_NETClient* window = NETClientWindow(); window && window->isVisible())
-            window->IdleAction(Sender, IdleTime);
-    };
-    SetMainPassServices(pass);
+            window->IdleAction(Pass.Sender, Pass.Time);
+    });
 }
 
 void FreeNETClient() {

@@ -5,7 +5,7 @@
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/MainWindow_Extensions.h"
-#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "network/Frame_ZELLANServer.h"
 #include "network/ZELNetServices.h"
 #include "network/forms/Form_ZEL_NETServer.h"
@@ -13,6 +13,7 @@
 #include "project/Undo_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "services/ControlTrackServices.h"
 #include "services/InstanceLinkServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -85,14 +86,11 @@ void InstallNETServer() {
 
     // The server listens and serves its clients whether its window shows or
     // not.
-    TMainPassServices pass = MainPassServices();
-    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
-        if (Frame_ZELLANServer1) Frame_ZELLANServer1->IdleAction(IdleTime);
+    AddMainPassEntry(TMainPassStep::InstanceLinkServer, [](const TMainPassArgs& Pass) {
+        if (Frame_ZELLANServer1) Frame_ZELLANServer1->IdleAction(Pass.Time);
         if (TForm_ZEL_NETServer* window = NETServerWindow(); window && window->isVisible())
-            window->IdleAction(Sender, IdleTime);
-    };
-    SetMainPassServices(pass);
+            window->IdleAction(Pass.Sender, Pass.Time);
+    });
 
     // The transport's status, jumps and rate go to the clients.
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();
@@ -113,14 +111,14 @@ void InstallNETServer() {
     };
     SetGlobalMediaManagerServices(media);
 
-    // What the server tells its clients of this instance's output.
-    TZELNetServices net = ZELNetServices();
-    // The operator's own command (typed into the server window).
-    net.ExecuteServerRemoteCommand = [](const QString& Command) {
+    // The operator's own command (typed into the server window) and the
+    // capture input-timeout command run as the local user's.
+    TControlTrackServices control = ControlTrackServices();
+    control.ExecuteLocalRemoteCommand = [](const QString& Command) {
         if (ZEL_RemoteCommands_Manager)
             ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
     };
-    SetZELNetServices(net);
+    SetControlTrackServices(control);
 
     // NET editing: the open project's undo steps and undo state go to the
     // clients that follow the server's editing.
@@ -135,16 +133,6 @@ void InstallNETServer() {
                                               Sender->RedoCount());
     };
     SetUndoManagerServices(undo);
-
-    // The freeze screen's remote commands also freeze the clients.
-    TRemoteCommandServices remote = RemoteCommandServices();
-    remote.BeginFreezeScreen = [](int TimeOutMS, int FadeDurationMS) {
-        if (Frame_ZELLANServer1) Frame_ZELLANServer1->BeginFreezeScreen(TimeOutMS, FadeDurationMS);
-    };
-    remote.EndFreezeScreen = [](int FadeDurationMS) {
-        if (Frame_ZELLANServer1) Frame_ZELLANServer1->EndFreezeScreen(FadeDurationMS);
-    };
-    SetRemoteCommandServices(remote);
 
     // The renderer's held freeze waits for the clients' screens (asked on
     // the main thread, where the server lives).
@@ -169,6 +157,13 @@ void InstallNETServer() {
         QCoreApplication* App = QCoreApplication::instance();
         return Frame_ZELLANServer1 && App && QThread::currentThread() == App->thread() &&
                Frame_ZELLANServer1->AnyClientScreenBusy();
+    };
+    // The freeze screen's remote commands also freeze the clients.
+    link.LinkedClientsBeginFreezeScreen = [](int TimeOutMS, int FadeDurationMS) {
+        if (Frame_ZELLANServer1) Frame_ZELLANServer1->BeginFreezeScreen(TimeOutMS, FadeDurationMS);
+    };
+    link.LinkedClientsEndFreezeScreen = [](int FadeDurationMS) {
+        if (Frame_ZELLANServer1) Frame_ZELLANServer1->EndFreezeScreen(FadeDurationMS);
     };
     SetInstanceLinkServices(link);
 }

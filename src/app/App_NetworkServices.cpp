@@ -114,11 +114,6 @@ void InstallLinkEntries() {
     net.SetWaveAddressMuted = [](int Address, bool Value) {
         if (TWaveMixer* mixer = NetworkWaveMixer()) mixer->SetMutedForAddress(Address, Value);
     };
-    // A file a received head configuration names: the search paths, then the
-    // server (the client checks it without waiting).
-    net.SearchFile = [](QString& FileName) {
-        if (GlobalSearchPathManager) GlobalSearchPathManager->SearchFile(FileName, true, false, false, true);
-    };
     // The network neighbourhood: the host database and the computers that
     // announce themselves on the LAN.
     auto lanComputers = std::make_shared<TLanComputerBrowser>(NewPlatformDnsSd());

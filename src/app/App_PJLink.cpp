@@ -4,7 +4,7 @@
 #include "control/forms/PJLink_Window.h"
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
-#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainPass_Entries.h"
 
 void InstallPJLinkClient() {
     TStartupServices steps = StartupServices();
@@ -18,12 +18,9 @@ void InstallPJLinkClient() {
     SetRemoteCommandServices(remote);
 
     // The projectors' connections and polling run while the window is hidden.
-    TMainPassServices pass = MainPassServices();
-    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
-        if (TFormZELPJLinkClient* window = PJLinkClientWindow()) window->IdleAction(Sender, IdleTime);
-    };
-    SetMainPassServices(pass);
+    AddMainPassEntry(TMainPassStep::PJLinkClient, [](const TMainPassArgs& Pass) {
+        if (TFormZELPJLinkClient* window = PJLinkClientWindow()) window->IdleAction(Pass.Sender, Pass.Time);
+    });
 }
 
 TFormZELPJLinkClient* PJLinkClientWindow() {

@@ -14,6 +14,7 @@
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
 #include "project/Undo_Manager.h"
+#include "services/SearchPathServices.h"
 #include "timeline/GlobalMedia_EngineSettings.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/ProjektSettings.h"
@@ -146,7 +147,21 @@ void InstallLifecycleCommandListEntries() {
 
 }  // namespace
 
+// A missing file through the media search paths: the shader manager's
+// include files (the manager's search lock guards it for the shader thread),
+// the files a received head configuration or the link's file sync names
+// (the search paths, then the server; the client checks it without waiting)
+// and the image documents' files.
+void InstallSearchPathServices() {
+    TSearchPathServices search = SearchPathServices();
+    search.SearchFile = [](QString& FileName) {
+        return GlobalSearchPathManager && GlobalSearchPathManager->SearchFile(FileName, true, false, false, true);
+    };
+    SetSearchPathServices(search);
+}
+
 void InstallProjectLifecycle() {
+    InstallSearchPathServices();
     InstallLifecycleProjectEntries();
     InstallLifecycleUndoEntries();
     InstallLifecycleMacroEntries();

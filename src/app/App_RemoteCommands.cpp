@@ -7,6 +7,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 
 #include <memory>
@@ -39,13 +40,10 @@ void CreateRemoteCommandsManager() {
             ZEL_RemoteCommands_Manager->ExecuteCommand(command, nullptr, onlyOneCommand, false,
                                                        TRemoteCommandSource::SecondInstance);
     };
-    // The remote-command manager comes first in the group, before the tool
-    // windows installed earlier.
-    pass.NetworkAndToolsIdleAction = [after = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->IdleAction(Sender, IdleTime);
-        if (after) after(Sender, IdleTime);
-    };
     SetMainPassServices(pass);
+    AddMainPassEntry(TMainPassStep::RemoteCommandManager, [](const TMainPassArgs& Pass) {
+        if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->IdleAction(Pass.Sender, Pass.Time);
+    });
 }
 
 void FreeRemoteCommandsManager() {

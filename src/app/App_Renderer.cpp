@@ -8,7 +8,7 @@
 #include "foundation/forms/SendInputHelper.h"
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_MirevoOutput.h"
-#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
@@ -598,9 +598,7 @@ void InstallRendererServices() {
 
     // The renderer's idle pass runs with the windows' idle work of the main
     // pass (the visual output manager's idle action calls it once it exists).
-    TMainPassServices pass = MainPassServices();
-    pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
+    AddMainPassEntry(TMainPassStep::Renderer, [](const TMainPassArgs&) {
         TQMX_D3D_Renderer* r = liveRenderer();
         if (!r) return;
         // The window takes a new ratio before the renderer looks at its size.
@@ -616,8 +614,7 @@ void InstallRendererServices() {
             shownFrame = frame;
             if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->update();
         }
-    };
-    SetMainPassServices(pass);
+    });
 }
 
 // --- visual output manager: it owns the renderer ------------------------------

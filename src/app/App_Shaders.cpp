@@ -1,7 +1,6 @@
 #include "app/App_Shaders.h"
 
 #include "foundation/Global_StartupManager.h"
-#include "project/SearchPath_Manager.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Types.h"
 #include "services/ShaderServices.h"
@@ -19,13 +18,4 @@ void InstallShaderServices() {
             manager->RootSignature_Remove(RootSignatureRecord);
     };
     SetShaderServices(services);
-
-    // Include files of an effect file that are not where it names them are
-    // looked up like any missing media file (its search lock guards it for
-    // the shader manager's thread).
-    TShaderFileServices files = ShaderFileServices();
-    files.SearchFile = [](QString& FileName) {
-        return GlobalSearchPathManager && GlobalSearchPathManager->SearchFile(FileName, true, false, false, true);
-    };
-    SetShaderFileServices(files);
 }

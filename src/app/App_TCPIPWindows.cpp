@@ -2,7 +2,7 @@
 
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
-#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "network/forms/Form_ZEL_TCPIPClient.h"
 #include "network/forms/Form_ZEL_TCPIPServer.h"
 
@@ -24,15 +24,12 @@ void InstallTCPIPWindows() {
     steps.TFormZELTCPIPClient = []() -> QObject* { return new TFormZELTCPIPClient; };
     SetStartupServices(steps);
 
-    TMainPassServices pass = MainPassServices();
-    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
+    AddMainPassEntry(TMainPassStep::TCPIPWindows, [](const TMainPassArgs& Pass) {
         if (TFormZELTCPIPServer* window = TCPIPServerWindow(); window && window->isVisible())
-            window->IdleAction(Sender, IdleTime);
+            window->IdleAction(Pass.Sender, Pass.Time);
         if (TFormZELTCPIPClient* window = TCPIPClientWindow(); window && window->isVisible())
-            window->IdleAction(Sender, IdleTime);
-    };
-    SetMainPassServices(pass);
+            window->IdleAction(Pass.Sender, Pass.Time);
+    });
 }
 
 void CloseTCPIPWindows() {

@@ -5,6 +5,7 @@
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_HintText.h"
 #include "mainwindow/Form_ZELToolsContainer.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/WindowManager.h"
 
@@ -37,11 +38,10 @@ void InstallHintWindow() {
         else if (hint->IsFirstHint())
             hint->SetHintText(Text, true);
     };
-    pass.WindowsIdleAction = [before = pass.WindowsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
-        if (TFormHintText* hint = HintWindow()) hint->IdleAction(Sender, IdleTime);
-    };
     SetMainPassServices(pass);
+    AddMainPassEntry(TMainPassStep::HintWindow, [](const TMainPassArgs& Pass) {
+        if (TFormHintText* hint = HintWindow()) hint->IdleAction(Pass.Sender, Pass.Time);
+    });
 }
 
 TFormHintText* HintWindow() {
@@ -55,12 +55,9 @@ void InstallToolsContainer() {
     steps.TFormZELToolsContainer = []() -> QObject* { return new TFormZELToolsContainer; };
     SetStartupServices(steps);
 
-    TMainPassServices pass = MainPassServices();
-    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
-        if (TFormZELToolsContainer* container = ToolsContainer()) container->IdleAction(Sender, IdleTime);
-    };
-    SetMainPassServices(pass);
+    AddMainPassEntry(TMainPassStep::ToolsContainer, [](const TMainPassArgs& Pass) {
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->IdleAction(Pass.Sender, Pass.Time);
+    });
 
     TWindowManagerServices windows = WindowManagerServices();
     windows.DockIntoToolsContainer = [](QWidget* Form) {

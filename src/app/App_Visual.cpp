@@ -6,12 +6,12 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
-#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "multihead/QMX_MultiheadPreset.h"
-#include "network/ZELNetServices.h"
 #include "project/CommandList_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/MainWindowServices.h"
+#include "services/SearchPathServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/VisualTrackServices.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -42,7 +42,7 @@ TMirevoObjectLoadObjectCommand* asLoadObjectCommand(TCustomCommand* Command) {
 // media search when the caller allows it, then the dialog when searching.
 bool locateMissingImageFile(QString& FileName, bool SearchTheFile, bool AllowNETSearch) {
     if (AllowNETSearch) {
-        CallIfSet(ZELNetServices().SearchFile, FileName);
+        CallIfSet(SearchPathServices().SearchFile, FileName);
         if (QFileInfo::exists(FileName)) return true;
     }
     return SearchTheFile && CallOr(MainWindowServices().LocateMissingFile, false, FileName);
@@ -62,14 +62,11 @@ void InstallVisualOutput() {
     engines.MirevoManager = []() -> std::unique_ptr<IMirevoManager> { return std::make_unique<TMirevoManager>(); };
     SetGlobalMediaEngineServices(engines);
     // The object tracks' header frames in the main pass, after the meters.
-    TMainPassServices pass = MainPassServices();
-    pass.UpdateLevelMetersAndPlayerControls = [before = pass.UpdateLevelMetersAndPlayerControls](int64_t Position,
-                                                                                                 int64_t IdleTime) {
-        if (before) before(Position, IdleTime);
+    AddMainPassEntry(TMainPassStep::ObjectTrackHeaders, [](const TMainPassArgs& Pass) {
         if (!GlobalMediaManager) return;
-        UpdateMirevoTrackHeaderFrames(dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl()), Position);
-    };
-    SetMainPassServices(pass);
+        UpdateMirevoTrackHeaderFrames(dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl()),
+                                      Pass.PlayPosition);
+    });
 }
 
 void InstallVisualOutputSteps(TStartupServices& Steps) {

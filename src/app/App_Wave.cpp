@@ -17,7 +17,7 @@
 #include "audio/forms/Wave_Extension.h"
 #include "audio/forms/Wave_SpurControl.h"
 #include "foundation/Global_FileTypes.h"
-#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "platform/PlatformSystemVolume.h"
 #include "project/CommandList_Manager.h"
 #include "services/AudioServices.h"
@@ -88,18 +88,14 @@ void InstallWaveTrack() {
     TWaveSpurControlServices track = WaveSpurControlServices();
     track.OpenStreamingMediaFile = &OpenStreamingMediaFileDialog;
     SetWaveSpurControlServices(track);
-    TMainPassServices pass = MainPassServices();
-    pass.UpdateLevelMetersAndPlayerControls = [before = pass.UpdateLevelMetersAndPlayerControls](int64_t Position,
-                                                                                                 int64_t IdleTime) {
-        if (before) before(Position, IdleTime);
+    AddMainPassEntry(TMainPassStep::WaveTrackMeters, [](const TMainPassArgs& Pass) {
         if (!GlobalMediaManager) return;
         auto* control = dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl());
         static TLevelMetersIdleGate gate;
         if (!gate.Due(control)) return;
-        const bool tracksAtRest = UpdateWaveTrackLevelMeters(control, Position);
-        gate.Updated(UpdateMasterLevelMeters(control, Position) && tracksAtRest);
-    };
-    SetMainPassServices(pass);
+        const bool tracksAtRest = UpdateWaveTrackLevelMeters(control, Pass.PlayPosition);
+        gate.Updated(UpdateMasterLevelMeters(control, Pass.PlayPosition) && tracksAtRest);
+    });
 }
 
 void CreateWaveformCacheWorker() {

@@ -1,7 +1,7 @@
 #include "app/App_WebServer.h"
 
 #include "foundation/forms/Form_Info.h"
-#include "mainwindow/MainPass_Services.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "services/HTTPServerServices.h"
 #include "visual/Mirevo_Manager.h"
 #include "webserver/WebServer_Services.h"
@@ -42,15 +42,11 @@ void CreateWebServer() {
     g_webServer = std::make_unique<TZEL_HTTP_Server>();
     FormZEL_HTTP_Server = g_webServer.get();
 
-    // The server's idle pass runs after the work already in this group.
-    TMainPassServices pass = MainPassServices();
-    pass.NetworkAndToolsIdleAction = [before = pass.NetworkAndToolsIdleAction](QObject* Sender, int64_t IdleTime) {
-        if (before) before(Sender, IdleTime);
-        if (FormZEL_HTTP_Server) FormZEL_HTTP_Server->IdleAction(Sender, IdleTime);
+    AddMainPassEntry(TMainPassStep::WebServer, [](const TMainPassArgs& Pass) {
+        if (FormZEL_HTTP_Server) FormZEL_HTTP_Server->IdleAction(Pass.Sender, Pass.Time);
         if (TFormZEL_HTTP_Server* window = WebServerWindow(); window && window->isVisible())
-            window->IdleAction(Sender, IdleTime);
-    };
-    SetMainPassServices(pass);
+            window->IdleAction(Pass.Sender, Pass.Time);
+    });
 }
 
 void FreeWebServer() {

@@ -261,6 +261,7 @@ private:
     void TriggerStop(int Address, int64_t Position, int FadeOutMS);
     void RunLifeEndActions(TQMX_CaptureInputCommand& Rule);
     TQMX_CaptureInputCommandList* FCurrentCommandList = nullptr;
+    // Guards the current command list.
     mutable std::recursive_mutex FCurrentCommandList_CS;
     int32_t FNextListID = 1;
 };

@@ -131,6 +131,7 @@ public:
 private:
     TQMX_InteractivityValueClass_Impl* FParentValueClass;
     std::deque<std::unique_ptr<TQMX_InteractivityValueClass_InputQue_Element>> FQeue;
+    // Guards the input queue.
     mutable std::recursive_mutex FAccessCS;
     std::atomic<bool> FWithinCheckForNewInput{false};
 };
@@ -160,6 +161,7 @@ public:
 private:
     TQMX_InteractivityValueClass_Impl* FParentValueClass;
     std::deque<std::unique_ptr<TQMX_InteractivityValueClass_InputLiveCorrectionQue_Element>> FQeue;
+    // Guards the live-correction queue.
     mutable std::recursive_mutex FAccessCS;
     bool FWithinCheckForNewInput = false;
 };
@@ -237,6 +239,7 @@ private:
     // No value at or past this index is in use (the calculation stops there:
     // a shader set drives a few of its 200 values).
     int FInUseEnd = 0;
+    // Guards the values' data.
     mutable std::recursive_mutex FAccess_CS;
     std::unique_ptr<TQMX_InteractivityValueClass_InputQue> FInputQeue;
     std::unique_ptr<TQMX_InteractivityValueClass_InputLiveCorrectionQue> FInputLiveCorrectionQeue;

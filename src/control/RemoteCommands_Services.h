@@ -72,16 +72,11 @@ struct TRemoteCommandServices {
     std::function<std::optional<int64_t>(int Number)> ControlCommand_PositionOfCommandNo;
     std::function<std::optional<int64_t>(const QString& ID)> ControlCommand_PositionOfCommandWithID;
 
-    // ---- Visual output manager and renderer --------------------------------
+    // ---- Visual output manager, renderer and instance-link server ----------
     // (Output on and off, full screen, the freeze screen's begin and end and
     // the global freeze come from the visual output manager's and the
-    // renderer's own services.)
-
-    // ---- Instance-link server (filled by the server) -------------------------
-    // The freeze screen's begin and end also freeze and release the linked
-    // clients' output (unset: nothing).
-    std::function<void(int TimeOutMS, int FadeDurationMS)> BeginFreezeScreen;
-    std::function<void(int FadeDurationMS)> EndFreezeScreen;
+    // renderer's own services, the linked clients' freeze from the instance
+    // link's.)
 
     // ---- Output window (filled by the window layer) ------------------------
     std::function<void(TScreenWindowState State)> SetScreenWindowState;

@@ -9,6 +9,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "platform/PlatformLaunch.h"
 #include "project/CachedFile_Manager.h"
+#include "services/InstanceLinkServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -735,12 +736,12 @@ bool TQMX_RemoteCommands_Manager::Cmd_FreezeScreen(TQMX_RemoteCommand_CustomComm
     const auto on = [&] {
         const int timeOut = CallOr(VisualOutputServices().FreezeScreenTimeOutMS, 0);
         if (!r.FreezeScreenInProgress()) r.BeginFreezeScreen(timeOut, fade, frmFreezeUntilManualOFF);
-        CallIfSet(RemoteCommandServices().BeginFreezeScreen, timeOut, fade);
+        CallIfSet(InstanceLinkServices().LinkedClientsBeginFreezeScreen, timeOut, fade);
     };
     const auto off = [&] {
         if (r.FreezeScreenIsOn() && r.FreezeScreenMode() == frmFreezeUntilManualOFF)
             r.EndFreezeScreen(fade, rfmImmediate);
-        CallIfSet(RemoteCommandServices().EndFreezeScreen, fade);
+        CallIfSet(InstanceLinkServices().LinkedClientsEndFreezeScreen, fade);
     };
     const QString& base = E.CommandBaseString();
     if (base == QStringLiteral(".FREEZESCREEN_ON"))

@@ -1,4 +1,6 @@
 #include "export/Export_LegacyAudioVideo_DLG.h"
+
+#include "export/Export_ControlMakers.h"
 #include "foundation/forms/FileFieldExplorer.h"
 
 #include "audio/WaveMixer.h"
@@ -112,6 +114,25 @@ void legacySelect(QComboBox* Box, int Index) {
     if (Index >= 0 && Index < Box->count()) Box->setCurrentIndex(Index);
 }
 
+// The encoder chooser with its configure button and the output-stream
+// configuration of one kind ("Audio" or "Video"), each on a panel of its own.
+void legacyCodecPanels(QWidget* Parent, const char* Kind, const QString& KindText, QWidget*& CodecPanel,
+                       QComboBox*& Codec, QPushButton*& Configure, QWidget*& StreamPanel, QComboBox*& StreamConfig) {
+    const QByteArray kind(Kind);
+    CodecPanel = ExportPanel(QByteArray("Panel_DS_" + kind + "_Codec").constData(), Parent);
+    Codec = ExportCombo(QByteArray("ComboBox_DS_" + kind + "Codec").constData(), CodecPanel);
+    Configure = ExportButton(QStringLiteral("C"), QByteArray("Button_Configure" + kind + "Encoder").constData(),
+                             CodecPanel, QStringLiteral("Configure ") + KindText + QStringLiteral(" encoder..."));
+    ExportGrid(CodecPanel)->addWidget(Codec, 0, 0);
+    ExportGrid(CodecPanel)->addWidget(Configure, 0, 1);
+    ExportGrid(CodecPanel)->setColumnStretch(0, 1);
+    StreamPanel = ExportPanel(QByteArray("Panel_DS_" + kind + "StreamConfig").constData(), Parent);
+    StreamConfig =
+        ExportCombo(QByteArray("ComboBox_DS_" + kind + "StreamConfig").constData(), StreamPanel,
+                    QStringLiteral("Adjust the ") + KindText + QStringLiteral(" output-stream configuration"));
+    ExportGrid(StreamPanel)->addWidget(StreamConfig, 0, 0);
+}
+
 }  // namespace
 
 int LegacyD3D9OfDxgi(int Dxgi) {
@@ -205,59 +226,28 @@ TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() {
 }
 
 void TForm_TrackbounceToAVI_DLG::BuildControls() {
-    auto named = [](auto* W, const char* Name) {
-        W->setObjectName(QLatin1String(Name));
-        return W;
-    };
-    auto check = [&](const QString& Caption, const char* Name, QWidget* Parent, const QString& Hint = QString()) {
-        auto* c = named(new QCheckBox(Caption, Parent), Name);
-        if (!Hint.isEmpty()) c->setToolTip(Hint);
-        return c;
-    };
-    auto combo = [&](const char* Name, QWidget* Parent, const QString& Hint = QString(), bool Editable = false) {
-        auto* c = named(new QComboBox(Parent), Name);
-        c->setEditable(Editable);
-        if (!Hint.isEmpty()) c->setToolTip(Hint);
-        return c;
-    };
-    auto edit = [&](const char* Name, QWidget* Parent, const QString& Text = QString()) {
-        return named(new QLineEdit(Text, Parent), Name);
-    };
-    auto button = [&](const QString& Caption, const char* Name, QWidget* Parent, const QString& Hint = QString()) {
-        auto* b = named(new QPushButton(Caption, Parent), Name);
-        b->setAutoDefault(false);
-        if (!Hint.isEmpty()) b->setToolTip(Hint);
-        return b;
-    };
-    auto panel = [&](const char* Name, QWidget* Parent) {
-        auto* p = named(new QWidget(Parent), Name);
-        auto* l = new QGridLayout(p);
-        l->setContentsMargins(0, 0, 0, 0);
-        return p;
-    };
-    auto grid = [](QWidget* W) { return static_cast<QGridLayout*>(W->layout()); };
-
     setMinimumHeight(650);
     setMaximumHeight(1000);
     auto* layout = new QVBoxLayout(this);
 
-    GroupBox_Filename = named(new QGroupBox(QStringLiteral("Filename"), this), "GroupBox_Filename");
+    GroupBox_Filename = ExportNamed(new QGroupBox(QStringLiteral("Filename"), this), "GroupBox_Filename");
     auto* fileRow = new QHBoxLayout(GroupBox_Filename);
-    Edit_AVI_Filename = edit("Edit_AVI_Filename", GroupBox_Filename, QStringLiteral("initializing..."));
+    Edit_AVI_Filename = ExportEdit("Edit_AVI_Filename", GroupBox_Filename, QStringLiteral("initializing..."));
     // A double click shows the file in the explorer.
     ShowFileInExplorerOnDoubleClick(Edit_AVI_Filename);
-    Button_Browse_AVI_Filename = button(QStringLiteral("browse..."), "Button_Browse_AVI_Filename", GroupBox_Filename);
+    Button_Browse_AVI_Filename =
+        ExportButton(QStringLiteral("browse..."), "Button_Browse_AVI_Filename", GroupBox_Filename);
     fileRow->addWidget(Edit_AVI_Filename, 1);
     fileRow->addWidget(Button_Browse_AVI_Filename);
     layout->addWidget(GroupBox_Filename);
 
     auto* topRow = new QHBoxLayout;
-    GroupBox_Technique = named(new QGroupBox(QStringLiteral("Technique"), this), "GroupBox_Technique");
+    GroupBox_Technique = ExportNamed(new QGroupBox(QStringLiteral("Technique"), this), "GroupBox_Technique");
     auto* techRow = new QHBoxLayout(GroupBox_Technique);
     TechniqueGroup = new QButtonGroup(this);
     TechniqueGroup->setExclusive(true);
     for (int i = 0; i < 7; ++i) {
-        auto* b = named(new QToolButton(GroupBox_Technique), cLegacyTechniques[i].Name);
+        auto* b = ExportNamed(new QToolButton(GroupBox_Technique), cLegacyTechniques[i].Name);
         b->setText(QLatin1String(cLegacyTechniques[i].Caption));
         b->setToolTip(QLatin1String(cLegacyTechniques[i].Hint));
         b->setCheckable(true);
@@ -268,14 +258,14 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     }
     topRow->addWidget(GroupBox_Technique);
     GroupBox_MPG_FileSinkFilter =
-        named(new QGroupBox(QStringLiteral("Muxer / file sink"), this), "GroupBox_MPG_FileSinkFilter");
+        ExportNamed(new QGroupBox(QStringLiteral("Muxer / file sink"), this), "GroupBox_MPG_FileSinkFilter");
     auto* mpgRow = new QHBoxLayout(GroupBox_MPG_FileSinkFilter);
-    ComboBox_MuxerList = combo("ComboBox_MuxerList", GroupBox_MPG_FileSinkFilter);
-    ComboBox_FileSinkFilterlist = combo("ComboBox_FileSinkFilterlist", GroupBox_MPG_FileSinkFilter);
-    Button_Config_Muxer = button(QStringLiteral("C"), "Button_Config_Muxer", GroupBox_MPG_FileSinkFilter,
-                                 QStringLiteral("Configure muxer..."));
-    Button_Config_FileSink = button(QStringLiteral("C"), "Button_Config_FileSink", GroupBox_MPG_FileSinkFilter,
-                                    QStringLiteral("Configure file sink..."));
+    ComboBox_MuxerList = ExportCombo("ComboBox_MuxerList", GroupBox_MPG_FileSinkFilter);
+    ComboBox_FileSinkFilterlist = ExportCombo("ComboBox_FileSinkFilterlist", GroupBox_MPG_FileSinkFilter);
+    Button_Config_Muxer = ExportButton(QStringLiteral("C"), "Button_Config_Muxer", GroupBox_MPG_FileSinkFilter,
+                                       QStringLiteral("Configure muxer..."));
+    Button_Config_FileSink = ExportButton(QStringLiteral("C"), "Button_Config_FileSink", GroupBox_MPG_FileSinkFilter,
+                                          QStringLiteral("Configure file sink..."));
     for (QPushButton* b : {Button_Config_Muxer, Button_Config_FileSink}) b->setFixedWidth(28);
     mpgRow->addWidget(ComboBox_MuxerList, 1);
     mpgRow->addWidget(Button_Config_Muxer);
@@ -285,188 +275,17 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     layout->addLayout(topRow);
 
     auto* av = new QHBoxLayout;
-    // Audio
-    GroupBox_AudioSettings = named(new QGroupBox(QStringLiteral("Audio"), this), "GroupBox_AudioSettings");
-    GroupBox_AudioSettings->setMinimumWidth(272);
-    auto* al = new QVBoxLayout(GroupBox_AudioSettings);
-    auto* aHead = new QGridLayout;
-    CheckBox_IncludeAudio = check(QStringLiteral("ON"), "CheckBox_IncludeAudio", GroupBox_AudioSettings,
-                                  QStringLiteral("Include Audio-data to file"));
-    CheckBox_IncludeAudio->setChecked(true);
-    CheckBox_AdjustAudioSettings =
-        check(QStringLiteral("Set"), "CheckBox_AdjustAudioSettings", GroupBox_AudioSettings,
-              QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
-    SpeedButton_Audio_ProjectSettings_Infos =
-        button(QString(), "SpeedButton_Audio_ProjectSettings_Infos", GroupBox_AudioSettings,
-               QStringLiteral("Audio settings of active project, click to edit..."));
-    SpeedButton_Audio_SetStereoDownmixing =
-        button(QStringLiteral("Stereo downmix"), "SpeedButton_Audio_SetStereoDownmixing", GroupBox_AudioSettings,
-               QStringLiteral("Set sampleformat to: 2 channels, int16, Stereo downmixing (compatible to most "
-                              "encoders)"));
-    SpeedButton_Audio_SetStereoDownmixing->setCheckable(true);
-    Label_AudioBuffer = named(new QLabel(QStringLiteral("buffer:"), GroupBox_AudioSettings), "Label_AudioBuffer");
-    MouseUpDownEdit_AudioBufferSize = edit("MouseUpDownEdit_AudioBufferSize", GroupBox_AudioSettings);
-    ComboBox_AudioBufferSize_Presets = combo("ComboBox_AudioBufferSize_Presets", GroupBox_AudioSettings);
-    Label_AudioBufferMS = named(new QLabel(QStringLiteral("ms"), GroupBox_AudioSettings), "Label_AudioBufferMS");
-    aHead->addWidget(CheckBox_IncludeAudio, 0, 0);
-    aHead->addWidget(CheckBox_AdjustAudioSettings, 0, 1);
-    aHead->addWidget(SpeedButton_Audio_ProjectSettings_Infos, 0, 2, 1, 2);
-    aHead->addWidget(SpeedButton_Audio_SetStereoDownmixing, 1, 0, 1, 2);
-    aHead->addWidget(Label_AudioBuffer, 2, 0);
-    aHead->addWidget(MouseUpDownEdit_AudioBufferSize, 2, 1);
-    aHead->addWidget(ComboBox_AudioBufferSize_Presets, 2, 2);
-    aHead->addWidget(Label_AudioBufferMS, 2, 3);
-    al->addLayout(aHead);
-    Panel_AudioSettings = named(new QWidget(GroupBox_AudioSettings), "Panel_AudioSettings");
-    auto* as = new QVBoxLayout(Panel_AudioSettings);
-    as->setContentsMargins(0, 0, 0, 0);
-    Panel_ASF_Audio_Settings = panel("Panel_ASF_Audio_Settings", Panel_AudioSettings);
-    ComboBox_ASF_Audio_Codec = combo("ComboBox_ASF_Audio_Codec", Panel_ASF_Audio_Settings);
-    grid(Panel_ASF_Audio_Settings)->addWidget(ComboBox_ASF_Audio_Codec, 0, 0);
-    Panel_DS_Audio_Codec = panel("Panel_DS_Audio_Codec", Panel_AudioSettings);
-    ComboBox_DS_AudioCodec = combo("ComboBox_DS_AudioCodec", Panel_DS_Audio_Codec);
-    Button_ConfigureAudioEncoder = button(QStringLiteral("C"), "Button_ConfigureAudioEncoder", Panel_DS_Audio_Codec,
-                                          QStringLiteral("Configure audio encoder..."));
-    grid(Panel_DS_Audio_Codec)->addWidget(ComboBox_DS_AudioCodec, 0, 0);
-    grid(Panel_DS_Audio_Codec)->addWidget(Button_ConfigureAudioEncoder, 0, 1);
-    grid(Panel_DS_Audio_Codec)->setColumnStretch(0, 1);
-    Panel_DS_AudioStreamConfig = panel("Panel_DS_AudioStreamConfig", Panel_AudioSettings);
-    ComboBox_DS_AudioStreamConfig = combo("ComboBox_DS_AudioStreamConfig", Panel_DS_AudioStreamConfig,
-                                          QStringLiteral("Adjust the audio output-stream configuration"));
-    grid(Panel_DS_AudioStreamConfig)->addWidget(ComboBox_DS_AudioStreamConfig, 0, 0);
-    Panel_Audio_DownmixSettings = panel("Panel_Audio_DownmixSettings", Panel_AudioSettings);
-    ComboBox_Audio_ChannelMixingMode = combo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings);
-    ComboBox_Audio_ChannelDownMixingMode = combo("ComboBox_Audio_ChannelDownMixingMode", Panel_Audio_DownmixSettings);
-    ComboBox_Audio_SampleFormat = combo("ComboBox_Audio_SampleFormat", Panel_Audio_DownmixSettings);
-    ComboBox_Audio_Samplerate_Presets = combo("ComboBox_Audio_Samplerate_Presets", Panel_Audio_DownmixSettings);
-    MouseUpDownEdit_Audio_Samplerate = edit("MouseUpDownEdit_Audio_Samplerate", Panel_Audio_DownmixSettings);
-    QGridLayout* ad = grid(Panel_Audio_DownmixSettings);
-    ad->addWidget(new QLabel(QStringLiteral("output:"), Panel_Audio_DownmixSettings), 0, 0);
-    ad->addWidget(ComboBox_Audio_ChannelMixingMode, 0, 1, 1, 2);
-    ad->addWidget(new QLabel(QStringLiteral("chls:"), Panel_Audio_DownmixSettings), 1, 0);
-    ad->addWidget(ComboBox_Audio_ChannelDownMixingMode, 1, 1, 1, 2);
-    ad->addWidget(new QLabel(QStringLiteral("format:"), Panel_Audio_DownmixSettings), 2, 0);
-    ad->addWidget(ComboBox_Audio_SampleFormat, 2, 1, 1, 2);
-    ad->addWidget(new QLabel(QStringLiteral("rate:"), Panel_Audio_DownmixSettings), 3, 0);
-    ad->addWidget(ComboBox_Audio_Samplerate_Presets, 3, 1);
-    ad->addWidget(MouseUpDownEdit_Audio_Samplerate, 3, 2);
-    ad->addWidget(new QLabel(QStringLiteral("Hz"), Panel_Audio_DownmixSettings), 3, 3);
-    Label_Audio_Infos = named(new QLabel(Panel_AudioSettings), "Label_Audio_Infos");
-    for (QWidget* w : {Panel_ASF_Audio_Settings, Panel_DS_Audio_Codec, Panel_DS_AudioStreamConfig,
-                       Panel_Audio_DownmixSettings, static_cast<QWidget*>(Label_Audio_Infos)})
-        as->addWidget(w);
-    as->addStretch();
-    al->addWidget(Panel_AudioSettings, 1);
-    av->addWidget(GroupBox_AudioSettings);
-
-    // Video
-    GroupBox_VideoSettings = named(new QGroupBox(QStringLiteral("Video"), this), "GroupBox_VideoSettings");
-    GroupBox_VideoSettings->setMinimumWidth(231);
-    auto* vl = new QVBoxLayout(GroupBox_VideoSettings);
-    auto* vHead = new QHBoxLayout;
-    CheckBox_IncludeVideo = check(QStringLiteral("ON"), "CheckBox_IncludeVideo", GroupBox_VideoSettings,
-                                  QStringLiteral("Include Video-data to file"));
-    CheckBox_IncludeVideo->setChecked(true);
-    CheckBox_Preview = check(QStringLiteral("Preview"), "CheckBox_Preview", GroupBox_VideoSettings);
-    CheckBox_Preview->setChecked(true);
-    CheckBox_StretchToExtents = check(QStringLiteral("Stretch"), "CheckBox_StretchToExtents", GroupBox_VideoSettings,
-                                      QStringLiteral("Stretch screen content to video size"));
-    CheckBox_PreferBackbuffer = check(QStringLiteral("Backbuffer"), "CheckBox_PreferBackbuffer", GroupBox_VideoSettings,
-                                      QStringLiteral("Export Backbuffer content (instead of rendertarget)"));
-    CheckBox_ContentOnly = check(QStringLiteral("Content"), "CheckBox_ContentOnly", GroupBox_VideoSettings,
-                                 QStringLiteral("Content only / complete screen"));
-    for (QWidget* w : {CheckBox_IncludeVideo, CheckBox_Preview, CheckBox_StretchToExtents, CheckBox_PreferBackbuffer,
-                       CheckBox_ContentOnly})
-        vHead->addWidget(w);
-    vl->addLayout(vHead);
-    Panel_VideoSettings = named(new QWidget(GroupBox_VideoSettings), "Panel_VideoSettings");
-    auto* vs = new QVBoxLayout(Panel_VideoSettings);
-    vs->setContentsMargins(0, 0, 0, 0);
-    Panel_ASF_Video_Settings = panel("Panel_ASF_Video_Settings", Panel_VideoSettings);
-    ComboBox_ASF_Video_Codec =
-        combo("ComboBox_ASF_Video_Codec", Panel_ASF_Video_Settings, QStringLiteral("Select the video-codec to use"));
-    MouseUpDownEdit_ASF_Video_Bitrate = edit("MouseUpDownEdit_ASF_Video_Bitrate", Panel_ASF_Video_Settings);
-    ComboBox_ASF_Video_Bitrate_Presets = combo("ComboBox_ASF_Video_Bitrate_Presets", Panel_ASF_Video_Settings);
-    MouseUpDownEdit_ASF_Video_Quality = edit("MouseUpDownEdit_ASF_Video_Quality", Panel_ASF_Video_Settings);
-    ComboBox_ASF_Video_Quality_Presets = combo("ComboBox_ASF_Video_Quality_Presets", Panel_ASF_Video_Settings);
-    MouseUpDownEdit_ASF_Video_Quality->hide();
-    ComboBox_ASF_Video_Quality_Presets->hide();
-    grid(Panel_ASF_Video_Settings)->addWidget(ComboBox_ASF_Video_Codec, 0, 0, 1, 3);
-    grid(Panel_ASF_Video_Settings)
-        ->addWidget(new QLabel(QStringLiteral("Bitrate (kBit/s)"), Panel_ASF_Video_Settings), 1, 0);
-    grid(Panel_ASF_Video_Settings)->addWidget(MouseUpDownEdit_ASF_Video_Bitrate, 1, 1);
-    grid(Panel_ASF_Video_Settings)->addWidget(ComboBox_ASF_Video_Bitrate_Presets, 1, 2);
-    Panel_Video_Common_Settings = panel("Panel_Video_Common_Settings", Panel_VideoSettings);
-    QGridLayout* vc = grid(Panel_Video_Common_Settings);
-    ComboBox_VideoSize = combo("ComboBox_VideoSize", Panel_Video_Common_Settings, QString(), true);
-    CheckBox_AlignVideoSize = check(QString(), "CheckBox_AlignVideoSize", Panel_Video_Common_Settings);
-    CheckBox_AlignVideoSize->setChecked(true);
-    ComboBox_SizeAlignValue =
-        combo("ComboBox_SizeAlignValue", Panel_Video_Common_Settings, QStringLiteral("Alignment"));
-    Button_ActivateSize = button(QStringLiteral("S"), "Button_ActivateSize", Panel_Video_Common_Settings,
-                                 QStringLiteral("Set/activate resolution"));
-    MouseUpDownEdit_Framerate = edit("MouseUpDownEdit_Framerate", Panel_Video_Common_Settings);
-    ComboBox_Video_FPS_Presets = combo("ComboBox_Video_FPS_Presets", Panel_Video_Common_Settings);
-    ComboBox_SourceFormat =
-        combo("ComboBox_SourceFormat", Panel_Video_Common_Settings, QStringLiteral("Format (of source frames)"));
-    vc->addWidget(new QLabel(QStringLiteral("Size:"), Panel_Video_Common_Settings), 0, 0);
-    vc->addWidget(ComboBox_VideoSize, 0, 1, 1, 2);
-    vc->addWidget(Button_ActivateSize, 0, 3);
-    vc->addWidget(CheckBox_AlignVideoSize, 1, 0);
-    vc->addWidget(ComboBox_SizeAlignValue, 1, 1);
-    vc->addWidget(new QLabel(QStringLiteral("FPS:"), Panel_Video_Common_Settings), 2, 0);
-    vc->addWidget(MouseUpDownEdit_Framerate, 2, 1);
-    vc->addWidget(ComboBox_Video_FPS_Presets, 2, 2);
-    vc->addWidget(new QLabel(QStringLiteral("F:"), Panel_Video_Common_Settings), 3, 0);
-    vc->addWidget(ComboBox_SourceFormat, 3, 1, 1, 2);
-    Panel_DS_Video_Codec = panel("Panel_DS_Video_Codec", Panel_VideoSettings);
-    ComboBox_DS_VideoCodec = combo("ComboBox_DS_VideoCodec", Panel_DS_Video_Codec);
-    Button_ConfigureVideoEncoder = button(QStringLiteral("C"), "Button_ConfigureVideoEncoder", Panel_DS_Video_Codec,
-                                          QStringLiteral("Configure video encoder..."));
-    grid(Panel_DS_Video_Codec)->addWidget(ComboBox_DS_VideoCodec, 0, 0);
-    grid(Panel_DS_Video_Codec)->addWidget(Button_ConfigureVideoEncoder, 0, 1);
-    grid(Panel_DS_Video_Codec)->setColumnStretch(0, 1);
-    Panel_DS_VideoStreamConfig = panel("Panel_DS_VideoStreamConfig", Panel_VideoSettings);
-    ComboBox_DS_VideoStreamConfig = combo("ComboBox_DS_VideoStreamConfig", Panel_DS_VideoStreamConfig,
-                                          QStringLiteral("Adjust the video output-stream configuration"));
-    grid(Panel_DS_VideoStreamConfig)->addWidget(ComboBox_DS_VideoStreamConfig, 0, 0);
-    Panel_AMVideoCompression = panel("Panel_AMVideoCompression", Panel_VideoSettings);
-    MouseUpDownEdit_AMVideoCompression_Quality =
-        edit("MouseUpDownEdit_AMVideoCompression_Quality", Panel_AMVideoCompression);
-    Combobox_AMVideoCompression_Quality_Presets =
-        combo("Combobox_AMVideoCompression_Quality_Presets", Panel_AMVideoCompression);
-    Button_AMVideoCompression_Default_Quality =
-        button(QStringLiteral("D"), "Button_AMVideoCompression_Default_Quality", Panel_AMVideoCompression);
-    MouseUpDownEdit_AMVideoCompression_KeyframeInterval =
-        edit("MouseUpDownEdit_AMVideoCompression_KeyframeInterval", Panel_AMVideoCompression);
-    ComboBox_AMVideoCompression_KeyframeInterval_Presets =
-        combo("ComboBox_AMVideoCompression_KeyframeInterval_Presets", Panel_AMVideoCompression);
-    Button_AMVideoCompression_Default_Keyframerate =
-        button(QStringLiteral("D"), "Button_AMVideoCompression_Default_Keyframerate", Panel_AMVideoCompression);
-    QGridLayout* cl = grid(Panel_AMVideoCompression);
-    cl->addWidget(new QLabel(QStringLiteral("Quality (%)"), Panel_AMVideoCompression), 0, 0);
-    cl->addWidget(MouseUpDownEdit_AMVideoCompression_Quality, 0, 1);
-    cl->addWidget(Combobox_AMVideoCompression_Quality_Presets, 0, 2);
-    cl->addWidget(Button_AMVideoCompression_Default_Quality, 0, 3);
-    cl->addWidget(new QLabel(QStringLiteral("Keyframe interval"), Panel_AMVideoCompression), 1, 0);
-    cl->addWidget(MouseUpDownEdit_AMVideoCompression_KeyframeInterval, 1, 1);
-    cl->addWidget(ComboBox_AMVideoCompression_KeyframeInterval_Presets, 1, 2);
-    cl->addWidget(Button_AMVideoCompression_Default_Keyframerate, 1, 3);
-    Label_Video_Infos = named(new QLabel(Panel_VideoSettings), "Label_Video_Infos");
-    for (QWidget* w : {Panel_ASF_Video_Settings, Panel_Video_Common_Settings, Panel_DS_Video_Codec,
-                       Panel_DS_VideoStreamConfig, Panel_AMVideoCompression, static_cast<QWidget*>(Label_Video_Infos)})
-        vs->addWidget(w);
-    vs->addStretch();
-    vl->addWidget(Panel_VideoSettings, 1);
-    av->addWidget(GroupBox_VideoSettings, 1);
+    av->addWidget(BuildAudioGroup());
+    av->addWidget(BuildVideoGroup(), 1);
     layout->addLayout(av, 1);
 
-    GroupBox_Area = named(new QGroupBox(QStringLiteral("Area"), this), "GroupBox_Area");
+    GroupBox_Area = ExportNamed(new QGroupBox(QStringLiteral("Area"), this), "GroupBox_Area");
     auto* areaRow = new QHBoxLayout(GroupBox_Area);
-    MouseUpDownEdit_Area_From = edit("MouseUpDownEdit_Area_From", GroupBox_Area);
-    MouseUpDownEdit_Area_To = edit("MouseUpDownEdit_Area_To", GroupBox_Area);
-    MouseUpDownEdit_Area_Length = edit("MouseUpDownEdit_Area_Length", GroupBox_Area);
-    CheckBox_RestoreAreaAfterwards = check(QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area);
+    MouseUpDownEdit_Area_From = ExportEdit("MouseUpDownEdit_Area_From", GroupBox_Area);
+    MouseUpDownEdit_Area_To = ExportEdit("MouseUpDownEdit_Area_To", GroupBox_Area);
+    MouseUpDownEdit_Area_Length = ExportEdit("MouseUpDownEdit_Area_Length", GroupBox_Area);
+    CheckBox_RestoreAreaAfterwards =
+        ExportCheck(QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area);
     areaRow->addWidget(new QLabel(QStringLiteral("From:"), GroupBox_Area));
     areaRow->addWidget(MouseUpDownEdit_Area_From);
     areaRow->addWidget(new QLabel(QStringLiteral("To:"), GroupBox_Area));
@@ -476,12 +295,12 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     areaRow->addWidget(CheckBox_RestoreAreaAfterwards);
     layout->addWidget(GroupBox_Area);
 
-    ListBox_EscapeInfo = named(new QListWidget(this), "ListBox_EscapeInfo");
+    ListBox_EscapeInfo = ExportNamed(new QListWidget(this), "ListBox_EscapeInfo");
     ListBox_EscapeInfo->setMaximumHeight(110);
     layout->addWidget(ListBox_EscapeInfo);
     auto* progress = new QGridLayout;
-    ProgressBar_Audio = named(new QProgressBar(this), "ProgressBar_Audio");
-    ProgressBar_Video = named(new QProgressBar(this), "ProgressBar_Video");
+    ProgressBar_Audio = ExportNamed(new QProgressBar(this), "ProgressBar_Audio");
+    ProgressBar_Video = ExportNamed(new QProgressBar(this), "ProgressBar_Video");
     for (QProgressBar* bar : {ProgressBar_Audio, ProgressBar_Video}) {
         bar->setRange(0, 1000);
         bar->setValue(0);
@@ -494,15 +313,15 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     progress->addWidget(ProgressBar_Video, 1, 1);
     layout->addLayout(progress);
     auto* bottom = new QHBoxLayout;
-    Label_CurrentAction = named(new QLabel(this), "Label_CurrentAction");
+    Label_CurrentAction = ExportNamed(new QLabel(this), "Label_CurrentAction");
     bottom->addWidget(Label_CurrentAction, 1);
-    SpeedButton_OpenLog_Graph = named(new QToolButton(this), "SpeedButton_OpenLog_Graph");
+    SpeedButton_OpenLog_Graph = ExportNamed(new QToolButton(this), "SpeedButton_OpenLog_Graph");
     SpeedButton_OpenLog_Graph->setText(QStringLiteral("Log..."));
     SpeedButton_OpenLog_Graph->setToolTip(QStringLiteral("Open log-file..."));
     SpeedButton_OpenLog_Graph->hide();
     bottom->addWidget(SpeedButton_OpenLog_Graph);
-    Button_OK = button(QStringLiteral("GO..."), "Button_OK", this);
-    Button_CANCEL = button(QStringLiteral("EXIT"), "Button_CANCEL", this);
+    Button_OK = ExportButton(QStringLiteral("GO..."), "Button_OK", this);
+    Button_CANCEL = ExportButton(QStringLiteral("EXIT"), "Button_CANCEL", this);
     bottom->addWidget(Button_OK);
     bottom->addWidget(Button_CANCEL);
     layout->addLayout(bottom);
@@ -533,7 +352,169 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     for (int k = 90; k >= 0; k -= 10) ComboBox_AMVideoCompression_KeyframeInterval_Presets->addItem(QString::number(k));
     ComboBox_AMVideoCompression_KeyframeInterval_Presets->addItem(QStringLiteral("-1"));
 
-    // Handlers.
+    ConnectControls();
+}
+
+// The audio settings: on and off, format, buffer, down-mix and the codec.
+QWidget* TForm_TrackbounceToAVI_DLG::BuildAudioGroup() {
+    GroupBox_AudioSettings = ExportNamed(new QGroupBox(QStringLiteral("Audio"), this), "GroupBox_AudioSettings");
+    GroupBox_AudioSettings->setMinimumWidth(272);
+    auto* al = new QVBoxLayout(GroupBox_AudioSettings);
+    auto* aHead = new QGridLayout;
+    CheckBox_IncludeAudio = ExportCheck(QStringLiteral("ON"), "CheckBox_IncludeAudio", GroupBox_AudioSettings,
+                                        QStringLiteral("Include Audio-data to file"));
+    CheckBox_IncludeAudio->setChecked(true);
+    CheckBox_AdjustAudioSettings =
+        ExportCheck(QStringLiteral("Set"), "CheckBox_AdjustAudioSettings", GroupBox_AudioSettings,
+                    QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
+    SpeedButton_Audio_ProjectSettings_Infos =
+        ExportButton(QString(), "SpeedButton_Audio_ProjectSettings_Infos", GroupBox_AudioSettings,
+                     QStringLiteral("Audio settings of active project, click to edit..."));
+    SpeedButton_Audio_SetStereoDownmixing =
+        ExportButton(QStringLiteral("Stereo downmix"), "SpeedButton_Audio_SetStereoDownmixing", GroupBox_AudioSettings,
+                     QStringLiteral("Set sampleformat to: 2 channels, int16, Stereo downmixing (compatible to most "
+                                    "encoders)"));
+    SpeedButton_Audio_SetStereoDownmixing->setCheckable(true);
+    Label_AudioBuffer = ExportNamed(new QLabel(QStringLiteral("buffer:"), GroupBox_AudioSettings), "Label_AudioBuffer");
+    MouseUpDownEdit_AudioBufferSize = ExportEdit("MouseUpDownEdit_AudioBufferSize", GroupBox_AudioSettings);
+    ComboBox_AudioBufferSize_Presets = ExportCombo("ComboBox_AudioBufferSize_Presets", GroupBox_AudioSettings);
+    Label_AudioBufferMS = ExportNamed(new QLabel(QStringLiteral("ms"), GroupBox_AudioSettings), "Label_AudioBufferMS");
+    aHead->addWidget(CheckBox_IncludeAudio, 0, 0);
+    aHead->addWidget(CheckBox_AdjustAudioSettings, 0, 1);
+    aHead->addWidget(SpeedButton_Audio_ProjectSettings_Infos, 0, 2, 1, 2);
+    aHead->addWidget(SpeedButton_Audio_SetStereoDownmixing, 1, 0, 1, 2);
+    aHead->addWidget(Label_AudioBuffer, 2, 0);
+    aHead->addWidget(MouseUpDownEdit_AudioBufferSize, 2, 1);
+    aHead->addWidget(ComboBox_AudioBufferSize_Presets, 2, 2);
+    aHead->addWidget(Label_AudioBufferMS, 2, 3);
+    al->addLayout(aHead);
+    Panel_AudioSettings = ExportNamed(new QWidget(GroupBox_AudioSettings), "Panel_AudioSettings");
+    auto* as = new QVBoxLayout(Panel_AudioSettings);
+    as->setContentsMargins(0, 0, 0, 0);
+    Panel_ASF_Audio_Settings = ExportPanel("Panel_ASF_Audio_Settings", Panel_AudioSettings);
+    ComboBox_ASF_Audio_Codec = ExportCombo("ComboBox_ASF_Audio_Codec", Panel_ASF_Audio_Settings);
+    ExportGrid(Panel_ASF_Audio_Settings)->addWidget(ComboBox_ASF_Audio_Codec, 0, 0);
+    legacyCodecPanels(Panel_AudioSettings, "Audio", QStringLiteral("audio"), Panel_DS_Audio_Codec,
+                      ComboBox_DS_AudioCodec, Button_ConfigureAudioEncoder, Panel_DS_AudioStreamConfig,
+                      ComboBox_DS_AudioStreamConfig);
+    Panel_Audio_DownmixSettings = ExportPanel("Panel_Audio_DownmixSettings", Panel_AudioSettings);
+    ComboBox_Audio_ChannelMixingMode = ExportCombo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings);
+    ComboBox_Audio_ChannelDownMixingMode =
+        ExportCombo("ComboBox_Audio_ChannelDownMixingMode", Panel_Audio_DownmixSettings);
+    ComboBox_Audio_SampleFormat = ExportCombo("ComboBox_Audio_SampleFormat", Panel_Audio_DownmixSettings);
+    ComboBox_Audio_Samplerate_Presets = ExportCombo("ComboBox_Audio_Samplerate_Presets", Panel_Audio_DownmixSettings);
+    MouseUpDownEdit_Audio_Samplerate = ExportEdit("MouseUpDownEdit_Audio_Samplerate", Panel_Audio_DownmixSettings);
+    QGridLayout* ad = ExportGrid(Panel_Audio_DownmixSettings);
+    ad->addWidget(new QLabel(QStringLiteral("output:"), Panel_Audio_DownmixSettings), 0, 0);
+    ad->addWidget(ComboBox_Audio_ChannelMixingMode, 0, 1, 1, 2);
+    ad->addWidget(new QLabel(QStringLiteral("chls:"), Panel_Audio_DownmixSettings), 1, 0);
+    ad->addWidget(ComboBox_Audio_ChannelDownMixingMode, 1, 1, 1, 2);
+    ad->addWidget(new QLabel(QStringLiteral("format:"), Panel_Audio_DownmixSettings), 2, 0);
+    ad->addWidget(ComboBox_Audio_SampleFormat, 2, 1, 1, 2);
+    ad->addWidget(new QLabel(QStringLiteral("rate:"), Panel_Audio_DownmixSettings), 3, 0);
+    ad->addWidget(ComboBox_Audio_Samplerate_Presets, 3, 1);
+    ad->addWidget(MouseUpDownEdit_Audio_Samplerate, 3, 2);
+    ad->addWidget(new QLabel(QStringLiteral("Hz"), Panel_Audio_DownmixSettings), 3, 3);
+    Label_Audio_Infos = ExportNamed(new QLabel(Panel_AudioSettings), "Label_Audio_Infos");
+    for (QWidget* w : {Panel_ASF_Audio_Settings, Panel_DS_Audio_Codec, Panel_DS_AudioStreamConfig,
+                       Panel_Audio_DownmixSettings, static_cast<QWidget*>(Label_Audio_Infos)})
+        as->addWidget(w);
+    as->addStretch();
+    al->addWidget(Panel_AudioSettings, 1);
+    return GroupBox_AudioSettings;
+}
+
+// The video settings: on and off, size, rate, source format and the codec.
+QWidget* TForm_TrackbounceToAVI_DLG::BuildVideoGroup() {
+    GroupBox_VideoSettings = ExportNamed(new QGroupBox(QStringLiteral("Video"), this), "GroupBox_VideoSettings");
+    GroupBox_VideoSettings->setMinimumWidth(231);
+    auto* vl = new QVBoxLayout(GroupBox_VideoSettings);
+    auto* vHead = new QHBoxLayout;
+    CheckBox_IncludeVideo = ExportCheck(QStringLiteral("ON"), "CheckBox_IncludeVideo", GroupBox_VideoSettings,
+                                        QStringLiteral("Include Video-data to file"));
+    CheckBox_IncludeVideo->setChecked(true);
+    ExportVideoOutputChecks(GroupBox_VideoSettings, CheckBox_Preview, CheckBox_StretchToExtents,
+                            CheckBox_PreferBackbuffer, CheckBox_ContentOnly);
+    CheckBox_Preview->setChecked(true);
+    for (QWidget* w : {CheckBox_IncludeVideo, CheckBox_Preview, CheckBox_StretchToExtents, CheckBox_PreferBackbuffer,
+                       CheckBox_ContentOnly})
+        vHead->addWidget(w);
+    vl->addLayout(vHead);
+    Panel_VideoSettings = ExportNamed(new QWidget(GroupBox_VideoSettings), "Panel_VideoSettings");
+    auto* vs = new QVBoxLayout(Panel_VideoSettings);
+    vs->setContentsMargins(0, 0, 0, 0);
+    Panel_ASF_Video_Settings = ExportPanel("Panel_ASF_Video_Settings", Panel_VideoSettings);
+    ComboBox_ASF_Video_Codec = ExportCombo("ComboBox_ASF_Video_Codec", Panel_ASF_Video_Settings,
+                                           QStringLiteral("Select the video-codec to use"));
+    MouseUpDownEdit_ASF_Video_Bitrate = ExportEdit("MouseUpDownEdit_ASF_Video_Bitrate", Panel_ASF_Video_Settings);
+    ComboBox_ASF_Video_Bitrate_Presets = ExportCombo("ComboBox_ASF_Video_Bitrate_Presets", Panel_ASF_Video_Settings);
+    MouseUpDownEdit_ASF_Video_Quality = ExportEdit("MouseUpDownEdit_ASF_Video_Quality", Panel_ASF_Video_Settings);
+    ComboBox_ASF_Video_Quality_Presets = ExportCombo("ComboBox_ASF_Video_Quality_Presets", Panel_ASF_Video_Settings);
+    MouseUpDownEdit_ASF_Video_Quality->hide();
+    ComboBox_ASF_Video_Quality_Presets->hide();
+    ExportGrid(Panel_ASF_Video_Settings)->addWidget(ComboBox_ASF_Video_Codec, 0, 0, 1, 3);
+    ExportGrid(Panel_ASF_Video_Settings)
+        ->addWidget(new QLabel(QStringLiteral("Bitrate (kBit/s)"), Panel_ASF_Video_Settings), 1, 0);
+    ExportGrid(Panel_ASF_Video_Settings)->addWidget(MouseUpDownEdit_ASF_Video_Bitrate, 1, 1);
+    ExportGrid(Panel_ASF_Video_Settings)->addWidget(ComboBox_ASF_Video_Bitrate_Presets, 1, 2);
+    Panel_Video_Common_Settings = ExportPanel("Panel_Video_Common_Settings", Panel_VideoSettings);
+    QGridLayout* vc = ExportGrid(Panel_Video_Common_Settings);
+    ComboBox_VideoSize = ExportCombo("ComboBox_VideoSize", Panel_Video_Common_Settings, QString(), true);
+    CheckBox_AlignVideoSize = ExportCheck(QString(), "CheckBox_AlignVideoSize", Panel_Video_Common_Settings);
+    CheckBox_AlignVideoSize->setChecked(true);
+    ComboBox_SizeAlignValue =
+        ExportCombo("ComboBox_SizeAlignValue", Panel_Video_Common_Settings, QStringLiteral("Alignment"));
+    Button_ActivateSize = ExportButton(QStringLiteral("S"), "Button_ActivateSize", Panel_Video_Common_Settings,
+                                       QStringLiteral("Set/activate resolution"));
+    MouseUpDownEdit_Framerate = ExportEdit("MouseUpDownEdit_Framerate", Panel_Video_Common_Settings);
+    ComboBox_Video_FPS_Presets = ExportCombo("ComboBox_Video_FPS_Presets", Panel_Video_Common_Settings);
+    ComboBox_SourceFormat =
+        ExportCombo("ComboBox_SourceFormat", Panel_Video_Common_Settings, QStringLiteral("Format (of source frames)"));
+    vc->addWidget(new QLabel(QStringLiteral("Size:"), Panel_Video_Common_Settings), 0, 0);
+    vc->addWidget(ComboBox_VideoSize, 0, 1, 1, 2);
+    vc->addWidget(Button_ActivateSize, 0, 3);
+    vc->addWidget(CheckBox_AlignVideoSize, 1, 0);
+    vc->addWidget(ComboBox_SizeAlignValue, 1, 1);
+    vc->addWidget(new QLabel(QStringLiteral("FPS:"), Panel_Video_Common_Settings), 2, 0);
+    vc->addWidget(MouseUpDownEdit_Framerate, 2, 1);
+    vc->addWidget(ComboBox_Video_FPS_Presets, 2, 2);
+    vc->addWidget(new QLabel(QStringLiteral("F:"), Panel_Video_Common_Settings), 3, 0);
+    vc->addWidget(ComboBox_SourceFormat, 3, 1, 1, 2);
+    legacyCodecPanels(Panel_VideoSettings, "Video", QStringLiteral("video"), Panel_DS_Video_Codec,
+                      ComboBox_DS_VideoCodec, Button_ConfigureVideoEncoder, Panel_DS_VideoStreamConfig,
+                      ComboBox_DS_VideoStreamConfig);
+    Panel_AMVideoCompression = ExportPanel("Panel_AMVideoCompression", Panel_VideoSettings);
+    MouseUpDownEdit_AMVideoCompression_Quality =
+        ExportEdit("MouseUpDownEdit_AMVideoCompression_Quality", Panel_AMVideoCompression);
+    Combobox_AMVideoCompression_Quality_Presets =
+        ExportCombo("Combobox_AMVideoCompression_Quality_Presets", Panel_AMVideoCompression);
+    Button_AMVideoCompression_Default_Quality =
+        ExportButton(QStringLiteral("D"), "Button_AMVideoCompression_Default_Quality", Panel_AMVideoCompression);
+    MouseUpDownEdit_AMVideoCompression_KeyframeInterval =
+        ExportEdit("MouseUpDownEdit_AMVideoCompression_KeyframeInterval", Panel_AMVideoCompression);
+    ComboBox_AMVideoCompression_KeyframeInterval_Presets =
+        ExportCombo("ComboBox_AMVideoCompression_KeyframeInterval_Presets", Panel_AMVideoCompression);
+    Button_AMVideoCompression_Default_Keyframerate =
+        ExportButton(QStringLiteral("D"), "Button_AMVideoCompression_Default_Keyframerate", Panel_AMVideoCompression);
+    QGridLayout* cl = ExportGrid(Panel_AMVideoCompression);
+    cl->addWidget(new QLabel(QStringLiteral("Quality (%)"), Panel_AMVideoCompression), 0, 0);
+    cl->addWidget(MouseUpDownEdit_AMVideoCompression_Quality, 0, 1);
+    cl->addWidget(Combobox_AMVideoCompression_Quality_Presets, 0, 2);
+    cl->addWidget(Button_AMVideoCompression_Default_Quality, 0, 3);
+    cl->addWidget(new QLabel(QStringLiteral("Keyframe interval"), Panel_AMVideoCompression), 1, 0);
+    cl->addWidget(MouseUpDownEdit_AMVideoCompression_KeyframeInterval, 1, 1);
+    cl->addWidget(ComboBox_AMVideoCompression_KeyframeInterval_Presets, 1, 2);
+    cl->addWidget(Button_AMVideoCompression_Default_Keyframerate, 1, 3);
+    Label_Video_Infos = ExportNamed(new QLabel(Panel_VideoSettings), "Label_Video_Infos");
+    for (QWidget* w : {Panel_ASF_Video_Settings, Panel_Video_Common_Settings, Panel_DS_Video_Codec,
+                       Panel_DS_VideoStreamConfig, Panel_AMVideoCompression, static_cast<QWidget*>(Label_Video_Infos)})
+        vs->addWidget(w);
+    vs->addStretch();
+    vl->addWidget(Panel_VideoSettings, 1);
+    return GroupBox_VideoSettings;
+}
+
+void TForm_TrackbounceToAVI_DLG::ConnectControls() {
     connect(TechniqueGroup, &QButtonGroup::idClicked, this, [this] { Button_Teqnique_Click(); });
     connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
     connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });

@@ -234,6 +234,9 @@ protected:
 
 private:
     void BuildControls();
+    QWidget* BuildAudioGroup();
+    QWidget* BuildVideoGroup();
+    void ConnectControls();
     // The run (Export_LegacyAudioVideo_Run.cpp).
     void RunExport();
     bool AskOverwrite(const QString& FileName);

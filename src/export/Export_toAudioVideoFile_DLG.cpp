@@ -1,4 +1,6 @@
 #include "export/Export_toAudioVideoFile_DLG.h"
+
+#include "export/Export_ControlMakers.h"
 #include "foundation/forms/FileFieldExplorer.h"
 
 #include "audio/WaveMixer.h"
@@ -159,262 +161,50 @@ TForm_Export_toAudioVideoFile_DLG::~TForm_Export_toAudioVideoFile_DLG() {
 }
 
 void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
-    auto named = [](auto* W, const char* Name) {
-        W->setObjectName(QLatin1String(Name));
-        return W;
-    };
-    auto check = [&](const QString& Caption, const char* Name, QWidget* Parent, const QString& Hint = QString()) {
-        auto* c = named(new QCheckBox(Caption, Parent), Name);
-        if (!Hint.isEmpty()) c->setToolTip(Hint);
-        return c;
-    };
-    auto tri = [&](const QString& Caption, const char* Name, QWidget* Parent) {
-        QCheckBox* c = check(Caption, Name, Parent);
-        c->setTristate(true);
-        return c;
-    };
-    auto combo = [&](const char* Name, QWidget* Parent, const QString& Hint = QString(), bool Editable = false) {
-        auto* c = named(new QComboBox(Parent), Name);
-        c->setEditable(Editable);
-        if (!Hint.isEmpty()) c->setToolTip(Hint);
-        return c;
-    };
-    auto edit = [&](const char* Name, QWidget* Parent, const QString& Text) {
-        auto* e = named(new QLineEdit(Text, Parent), Name);
-        return e;
-    };
-
     auto* layout = new QVBoxLayout(this);
 
-    GroupBox_FileName = named(new QGroupBox(QStringLiteral("Filename"), this), "GroupBox_FileName");
+    GroupBox_FileName = ExportNamed(new QGroupBox(QStringLiteral("Filename"), this), "GroupBox_FileName");
     auto* fileRow = new QHBoxLayout(GroupBox_FileName);
-    Edit_Filename = edit("Edit_Filename", GroupBox_FileName, QStringLiteral("initializing..."));
+    Edit_Filename = ExportEdit("Edit_Filename", GroupBox_FileName, QStringLiteral("initializing..."));
     // A double click shows the file in the explorer.
     ShowFileInExplorerOnDoubleClick(Edit_Filename);
     Edit_Filename->setMinimumWidth(380);
     Button_Browse_Filename =
-        named(new QPushButton(QStringLiteral("Browse..."), GroupBox_FileName), "Button_Browse_Filename");
-    ComboBox_FileExtension = combo("ComboBox_FileExtension", GroupBox_FileName, QStringLiteral("Select file-ending"));
+        ExportNamed(new QPushButton(QStringLiteral("Browse..."), GroupBox_FileName), "Button_Browse_Filename");
+    ComboBox_FileExtension =
+        ExportCombo("ComboBox_FileExtension", GroupBox_FileName, QStringLiteral("Select file-ending"));
     fileRow->addWidget(Edit_Filename, 1);
     fileRow->addWidget(Button_Browse_Filename);
     fileRow->addWidget(ComboBox_FileExtension);
     layout->addWidget(GroupBox_FileName);
 
     auto* av = new QHBoxLayout;
-    // Video
-    GroupBox_VideoSettings = named(new QGroupBox(QStringLiteral("Video"), this), "GroupBox_VideoSettings");
-    auto* vl = new QVBoxLayout(GroupBox_VideoSettings);
-    auto* vOnOff = new QHBoxLayout;
-    CheckBox_IncludeVideo = check(QStringLiteral("ON"), "CheckBox_IncludeVideo", GroupBox_VideoSettings,
-                                  QStringLiteral("Include Video-data to file"));
-    CheckBox_Preview = check(QStringLiteral("Preview"), "CheckBox_Preview", GroupBox_VideoSettings);
-    CheckBox_StretchToExtents = check(QStringLiteral("Stretch"), "CheckBox_StretchToExtents", GroupBox_VideoSettings,
-                                      QStringLiteral("Stretch screen content to video size"));
-    CheckBox_PreferBackbuffer = check(QStringLiteral("Backbuffer"), "CheckBox_PreferBackbuffer", GroupBox_VideoSettings,
-                                      QStringLiteral("Export Backbuffer content (instead of rendertarget)"));
-    CheckBox_ContentOnly = check(QStringLiteral("Content"), "CheckBox_ContentOnly", GroupBox_VideoSettings,
-                                 QStringLiteral("Content only / complete screen"));
-    scCheckBox_Video_Flip = tri(QStringLiteral("Flip image"), "scCheckBox_Video_Flip", GroupBox_VideoSettings);
-    for (QWidget* w :
-         {static_cast<QWidget*>(CheckBox_IncludeVideo), static_cast<QWidget*>(CheckBox_Preview),
-          static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_PreferBackbuffer),
-          static_cast<QWidget*>(CheckBox_ContentOnly), static_cast<QWidget*>(scCheckBox_Video_Flip)})
-        vOnOff->addWidget(w);
-    vl->addLayout(vOnOff);
-    Panel_VideoSettings = named(new QWidget(GroupBox_VideoSettings), "Panel_VideoSettings");
-    auto* vs = new QGridLayout(Panel_VideoSettings);
-    vs->setContentsMargins(0, 0, 0, 0);
-    ComboBox_VideoCodec = combo("ComboBox_VideoCodec", Panel_VideoSettings, QStringLiteral("Select the video-format"));
-    vs->addWidget(ComboBox_VideoCodec, 0, 0, 1, 4);
-    vs->addWidget(new QLabel(QStringLiteral("Size:"), Panel_VideoSettings), 1, 0);
-    ComboBox_VideoSize =
-        combo("ComboBox_VideoSize", Panel_VideoSettings, QStringLiteral("The size of the video in pixels"), true);
-    vs->addWidget(ComboBox_VideoSize, 1, 1, 1, 2);
-    Button_ActivateSize = named(new QPushButton(QStringLiteral("S"), Panel_VideoSettings), "Button_ActivateSize");
-    Button_ActivateSize->setToolTip(QStringLiteral("Set/activate resolution"));
-    vs->addWidget(Button_ActivateSize, 1, 3);
-    const QString alignHint = QStringLiteral(
-        "Align size: If checked, the size of the screen is reduced to values which are dividable by the given number "
-        "(4 = default and recommended)");
-    vs->addWidget(new QLabel(QStringLiteral("Alignment"), Panel_VideoSettings), 2, 0);
-    CheckBox_AlignVideoSize = check(QStringLiteral(" "), "CheckBox_AlignVideoSize", Panel_VideoSettings, alignHint);
-    ComboBox_SizeAlignValue = combo("ComboBox_SizeAlignValue", Panel_VideoSettings, alignHint);
-    vs->addWidget(CheckBox_AlignVideoSize, 2, 1);
-    vs->addWidget(ComboBox_SizeAlignValue, 2, 2);
-    vs->addWidget(new QLabel(QStringLiteral("FPS:"), Panel_VideoSettings), 3, 0);
-    MouseUpDownEdit_Framerate = edit("MouseUpDownEdit_Framerate", Panel_VideoSettings, QStringLiteral("25.00"));
-    ComboBox_Video_FPS_Presets = combo("ComboBox_Video_FPS_Presets", Panel_VideoSettings);
-    vs->addWidget(MouseUpDownEdit_Framerate, 3, 1);
-    vs->addWidget(ComboBox_Video_FPS_Presets, 3, 2);
-    vs->addWidget(new QLabel(QStringLiteral("F:"), Panel_VideoSettings), 4, 0);
-    ComboBox_SourceFormat =
-        combo("ComboBox_SourceFormat", Panel_VideoSettings, QStringLiteral("Format (of source frames)"));
-    vs->addWidget(ComboBox_SourceFormat, 4, 1, 1, 2);
-    Panel_Video_Codec_Configuration = named(new QWidget(Panel_VideoSettings), "Panel_Video_Codec_Configuration");
-    auto* vc = new QGridLayout(Panel_Video_Codec_Configuration);
-    vc->setContentsMargins(0, 0, 0, 0);
-    vc->addWidget(new QLabel(QStringLiteral("MF sinkwriter configuration:"), Panel_Video_Codec_Configuration), 0, 0, 1,
-                  3);
-    const QString bitrateHint =
-        QStringLiteral("Bitrate in kilo bit per second (higher values increase quality and filesize)");
-    auto* bitrateLabel = new QLabel(QStringLiteral("Bitrate (Bit/s)"), Panel_Video_Codec_Configuration);
-    bitrateLabel->setToolTip(bitrateHint);
-    MouseUpDownEdit_Video_Bitrate =
-        edit("MouseUpDownEdit_Video_Bitrate", Panel_Video_Codec_Configuration, QStringLiteral("800000"));
-    MouseUpDownEdit_Video_Bitrate->setToolTip(bitrateHint);
-    ComboBox_Video_Bitrate_Presets = combo("ComboBox_Video_Bitrate_Presets", Panel_Video_Codec_Configuration);
-    vc->addWidget(bitrateLabel, 1, 0);
-    vc->addWidget(MouseUpDownEdit_Video_Bitrate, 1, 1);
-    vc->addWidget(ComboBox_Video_Bitrate_Presets, 1, 2);
-    scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT =
-        tri(QStringLiteral("All samples independant"), "scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT",
-            Panel_Video_Codec_Configuration);
-    scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES =
-        tri(QStringLiteral("Fixed size samples"), "scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES",
-            Panel_Video_Codec_Configuration);
-    scCheckBox_Video_Processing =
-        tri(QStringLiteral("Video Proccessing"), "scCheckBox_Video_Processing", Panel_Video_Codec_Configuration);
-    scCheckBox_Video_EnhancedProcessing = tri(QStringLiteral("Enhanced Video Processing"),
-                                              "scCheckBox_Video_EnhancedProcessing", Panel_Video_Codec_Configuration);
-    scCheckBox_Video_HardwareTransforms = tri(QStringLiteral("Hardware transforms"),
-                                              "scCheckBox_Video_HardwareTransforms", Panel_Video_Codec_Configuration);
-    scCheckBox_Video_DXVA_disable =
-        tri(QStringLiteral("DXVA disabled"), "scCheckBox_Video_DXVA_disable", Panel_Video_Codec_Configuration);
-    scCheckBox_MF_LowLatency =
-        tri(QStringLiteral("Low latency"), "scCheckBox_MF_LowLatency", Panel_Video_Codec_Configuration);
-    scCheckBox_Video_D3D_Manager =
-        tri(QStringLiteral("D3D"), "scCheckBox_Video_D3D_Manager", Panel_Video_Codec_Configuration);
-    scCheckBox_Video_D3D_optional =
-        tri(QStringLiteral("optional"), "scCheckBox_Video_D3D_optional", Panel_Video_Codec_Configuration);
-    scCheckBox_Video_VRAM_Transfer =
-        tri(QStringLiteral("VRAM"), "scCheckBox_Video_VRAM_Transfer", Panel_Video_Codec_Configuration);
-    int row = 2, col = 0;
-    for (QCheckBox* c : {scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT, scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES,
-                         scCheckBox_Video_Processing, scCheckBox_Video_EnhancedProcessing,
-                         scCheckBox_Video_HardwareTransforms, scCheckBox_Video_DXVA_disable, scCheckBox_MF_LowLatency,
-                         scCheckBox_Video_D3D_Manager, scCheckBox_Video_D3D_optional, scCheckBox_Video_VRAM_Transfer}) {
-        vc->addWidget(c, row, col);
-        if (++col == 2) col = 0, ++row;
-    }
-    vs->addWidget(Panel_Video_Codec_Configuration, 5, 0, 1, 4);
-    vl->addWidget(Panel_VideoSettings);
-    Label_Video_Infos = named(new QLabel(GroupBox_VideoSettings), "Label_Video_Infos");
-    Label_Video_Infos->setMinimumHeight(32);
-    vl->addWidget(Label_Video_Infos);
-    vl->addStretch();
-    av->addWidget(GroupBox_VideoSettings);
-
-    // Audio
-    GroupBox_AudioSettings = named(new QGroupBox(QStringLiteral("Audio"), this), "GroupBox_AudioSettings");
-    auto* al = new QVBoxLayout(GroupBox_AudioSettings);
-    auto* aOnOff = new QGridLayout;
-    CheckBox_IncludeAudio = check(QStringLiteral("ON"), "CheckBox_IncludeAudio", GroupBox_AudioSettings,
-                                  QStringLiteral("Include Audio-data to file"));
-    CheckBox_AdjustAudioSettings =
-        check(QStringLiteral("Set"), "CheckBox_AdjustAudioSettings", GroupBox_AudioSettings,
-              QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
-    SpeedButton_Audio_ProjectSettings_Infos =
-        named(new QPushButton(QStringLiteral("Project Audio settings"), GroupBox_AudioSettings),
-              "SpeedButton_Audio_ProjectSettings_Infos");
-    SpeedButton_Audio_ProjectSettings_Infos->setToolTip(
-        QStringLiteral("Audio settings of active project, click to edit..."));
-    SpeedButton_Audio_SetStereoDownmixing =
-        named(new QPushButton(QStringLiteral("Stereo downmix"), GroupBox_AudioSettings),
-              "SpeedButton_Audio_SetStereoDownmixing");
-    SpeedButton_Audio_SetStereoDownmixing->setToolTip(
-        QStringLiteral("Set sampleformat to: 2 channels, int16, Stereo downmixing (compatible to most encoders)"));
-    SpeedButton_Audio_SetStereoDownmixing->setCheckable(true);
-    MouseUpDownEdit_AudioBufferSize =
-        edit("MouseUpDownEdit_AudioBufferSize", GroupBox_AudioSettings, QStringLiteral("96"));
-    ComboBox_AudioBufferSize_Presets = combo("ComboBox_AudioBufferSize_Presets", GroupBox_AudioSettings);
-    CheckBox_EnableLastBitEncoding =
-        check(QStringLiteral("LBE"), "CheckBox_EnableLastBitEncoding", GroupBox_AudioSettings,
-              QStringLiteral("Encode D-LOK stream to the last bit of the audio-stream (left channel)"));
-    aOnOff->addWidget(CheckBox_IncludeAudio, 0, 0);
-    aOnOff->addWidget(CheckBox_AdjustAudioSettings, 0, 1);
-    aOnOff->addWidget(CheckBox_EnableLastBitEncoding, 0, 2);
-    aOnOff->addWidget(SpeedButton_Audio_ProjectSettings_Infos, 1, 0, 1, 2);
-    aOnOff->addWidget(SpeedButton_Audio_SetStereoDownmixing, 1, 2);
-    aOnOff->addWidget(new QLabel(QStringLiteral("Buffer:"), GroupBox_AudioSettings), 2, 0);
-    aOnOff->addWidget(MouseUpDownEdit_AudioBufferSize, 2, 1);
-    aOnOff->addWidget(ComboBox_AudioBufferSize_Presets, 2, 2);
-    aOnOff->addWidget(new QLabel(QStringLiteral("ms"), GroupBox_AudioSettings), 2, 3);
-    al->addLayout(aOnOff);
-    Panel_AudioSettings = named(new QWidget(GroupBox_AudioSettings), "Panel_AudioSettings");
-    auto* as = new QGridLayout(Panel_AudioSettings);
-    as->setContentsMargins(0, 0, 0, 0);
-    ComboBox_AudioCodec = combo("ComboBox_AudioCodec", Panel_AudioSettings, QStringLiteral("Select the audio-format"));
-    as->addWidget(ComboBox_AudioCodec, 0, 0, 1, 4);
-    Panel_Audio_DownmixSettings = named(new QWidget(Panel_AudioSettings), "Panel_Audio_DownmixSettings");
-    auto* ad = new QGridLayout(Panel_Audio_DownmixSettings);
-    ad->setContentsMargins(0, 0, 0, 0);
-    ComboBox_Audio_ChannelMixingMode = combo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings,
-                                             QStringLiteral("Select channels output mode"));
-    ComboBox_Audio_ChannelDownMixingMode = combo("ComboBox_Audio_ChannelDownMixingMode", Panel_Audio_DownmixSettings,
-                                                 QStringLiteral("Select number of channels to output"));
-    ComboBox_Audio_SampleFormat =
-        combo("ComboBox_Audio_SampleFormat", Panel_Audio_DownmixSettings, QStringLiteral("Select sampleformat..."));
-    ComboBox_Audio_Samplerate_Presets = combo("ComboBox_Audio_Samplerate_Presets", Panel_Audio_DownmixSettings);
-    MouseUpDownEdit_Audio_Samplerate =
-        edit("MouseUpDownEdit_Audio_Samplerate", Panel_Audio_DownmixSettings, QStringLiteral("44100"));
-    ad->addWidget(new QLabel(QStringLiteral("Output:"), Panel_Audio_DownmixSettings), 0, 0);
-    ad->addWidget(ComboBox_Audio_ChannelMixingMode, 0, 1, 1, 2);
-    ad->addWidget(new QLabel(QStringLiteral("Channels:"), Panel_Audio_DownmixSettings), 1, 0);
-    ad->addWidget(ComboBox_Audio_ChannelDownMixingMode, 1, 1, 1, 2);
-    ad->addWidget(new QLabel(QStringLiteral("Format:"), Panel_Audio_DownmixSettings), 2, 0);
-    ad->addWidget(ComboBox_Audio_SampleFormat, 2, 1, 1, 2);
-    ad->addWidget(new QLabel(QStringLiteral("Rate:"), Panel_Audio_DownmixSettings), 3, 0);
-    ad->addWidget(MouseUpDownEdit_Audio_Samplerate, 3, 1);
-    ad->addWidget(ComboBox_Audio_Samplerate_Presets, 3, 2);
-    ad->addWidget(new QLabel(QStringLiteral("Hz"), Panel_Audio_DownmixSettings), 3, 3);
-    as->addWidget(Panel_Audio_DownmixSettings, 1, 0, 1, 4);
-    Panel_Audio_Codec_Configuration = named(new QWidget(Panel_AudioSettings), "Panel_Audio_Codec_Configuration");
-    auto* ac = new QGridLayout(Panel_Audio_Codec_Configuration);
-    ac->setContentsMargins(0, 0, 0, 0);
-    ac->addWidget(new QLabel(QStringLiteral("Bitrate (Bit/s)"), Panel_Audio_Codec_Configuration), 0, 0);
-    MouseUpDownEdit_Audio_Bitrate =
-        edit("MouseUpDownEdit_Audio_Bitrate", Panel_Audio_Codec_Configuration, QStringLiteral("0"));
-    ComboBox_Audio_Bitrate_Presets = combo("ComboBox_Audio_Bitrate_Presets", Panel_Audio_Codec_Configuration);
-    ac->addWidget(MouseUpDownEdit_Audio_Bitrate, 0, 1);
-    ac->addWidget(ComboBox_Audio_Bitrate_Presets, 0, 2);
-    ComboBox_AudioOutputMediatypes = combo("ComboBox_AudioOutputMediatypes", Panel_Audio_Codec_Configuration,
-                                           QStringLiteral("Select the audio-codec-configuration"));
-    ac->addWidget(ComboBox_AudioOutputMediatypes, 1, 0, 1, 3);
-    scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES =
-        tri(QStringLiteral("Fixed size samples"), "scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES",
-            Panel_Audio_Codec_Configuration);
-    ac->addWidget(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES, 2, 0, 1, 3);
-    as->addWidget(Panel_Audio_Codec_Configuration, 2, 0, 1, 4);
-    al->addWidget(Panel_AudioSettings);
-    Label_Audio_Infos = named(new QLabel(GroupBox_AudioSettings), "Label_Audio_Infos");
-    Label_Audio_Infos->setMinimumHeight(32);
-    al->addWidget(Label_Audio_Infos);
-    al->addStretch();
-    av->addWidget(GroupBox_AudioSettings);
+    av->addWidget(BuildVideoGroup());
+    av->addWidget(BuildAudioGroup());
     layout->addLayout(av);
 
     // Area, presets, indicators
     auto* middle = new QHBoxLayout;
-    GroupBox_Area = named(new QGroupBox(QStringLiteral("Area"), this), "GroupBox_Area");
+    GroupBox_Area = ExportNamed(new QGroupBox(QStringLiteral("Area"), this), "GroupBox_Area");
     auto* ar = new QGridLayout(GroupBox_Area);
-    MouseUpDownEdit_Area_From = edit("MouseUpDownEdit_Area_From", GroupBox_Area, QString());
-    MouseUpDownEdit_Area_To = edit("MouseUpDownEdit_Area_To", GroupBox_Area, QString());
-    MouseUpDownEdit_Area_Length = edit("MouseUpDownEdit_Area_Length", GroupBox_Area, QString());
+    MouseUpDownEdit_Area_From = ExportEdit("MouseUpDownEdit_Area_From", GroupBox_Area, QString());
+    MouseUpDownEdit_Area_To = ExportEdit("MouseUpDownEdit_Area_To", GroupBox_Area, QString());
+    MouseUpDownEdit_Area_Length = ExportEdit("MouseUpDownEdit_Area_Length", GroupBox_Area, QString());
     ar->addWidget(new QLabel(QStringLiteral("From:"), GroupBox_Area), 0, 0);
     ar->addWidget(MouseUpDownEdit_Area_From, 0, 1);
     ar->addWidget(new QLabel(QStringLiteral("To:"), GroupBox_Area), 0, 2);
     ar->addWidget(MouseUpDownEdit_Area_To, 0, 3);
     ar->addWidget(new QLabel(QStringLiteral("Length:"), GroupBox_Area), 0, 4);
     ar->addWidget(MouseUpDownEdit_Area_Length, 0, 5);
-    CheckBox_RestoreAreaAfterwards =
-        check(QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area,
-              QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
+    CheckBox_RestoreAreaAfterwards = ExportCheck(
+        QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area,
+        QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
     ar->addWidget(CheckBox_RestoreAreaAfterwards, 0, 6);
     middle->addWidget(GroupBox_Area, 1);
-    GroupBox1 = named(new QGroupBox(QStringLiteral("Preset"), this), "GroupBox1");
+    GroupBox1 = ExportNamed(new QGroupBox(QStringLiteral("Preset"), this), "GroupBox1");
     auto* pr = new QHBoxLayout(GroupBox1);
-    Button_Presets_Save = named(new QPushButton(QStringLiteral("Save..."), GroupBox1), "Button_Presets_Save");
-    ComboBox_Presets = combo("ComboBox_Presets", GroupBox1);
+    Button_Presets_Save = ExportNamed(new QPushButton(QStringLiteral("Save..."), GroupBox1), "Button_Presets_Save");
+    ComboBox_Presets = ExportCombo("ComboBox_Presets", GroupBox1);
     ComboBox_Presets->setMinimumWidth(140);
     pr->addWidget(Button_Presets_Save);
     pr->addWidget(ComboBox_Presets);
@@ -426,8 +216,8 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     labelA->setToolTip(QStringLiteral("Audio progress..."));
     auto* labelV = new QLabel(QStringLiteral("V:"), this);
     labelV->setToolTip(QStringLiteral("Video progress..."));
-    ProgressBar_Audio = named(new QProgressBar(this), "ProgressBar_Audio");
-    ProgressBar_Video = named(new QProgressBar(this), "ProgressBar_Video");
+    ProgressBar_Audio = ExportNamed(new QProgressBar(this), "ProgressBar_Audio");
+    ProgressBar_Video = ExportNamed(new QProgressBar(this), "ProgressBar_Video");
     for (QProgressBar* b : {ProgressBar_Audio, ProgressBar_Video}) {
         b->setRange(0, 1000);
         b->setValue(0);
@@ -439,21 +229,21 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     indicators->addWidget(ProgressBar_Video, 1, 1);
     layout->addLayout(indicators);
 
-    ListBox_EscapeInfo = named(new QListWidget(this), "ListBox_EscapeInfo");
+    ListBox_EscapeInfo = ExportNamed(new QListWidget(this), "ListBox_EscapeInfo");
     ListBox_EscapeInfo->setMinimumHeight(110);
     layout->addWidget(ListBox_EscapeInfo);
 
     // A codec pair the file's container refuses, named before GO.
-    Label_Combination = named(new QLabel(this), "Label_Combination");
+    Label_Combination = ExportNamed(new QLabel(this), "Label_Combination");
     Label_Combination->setWordWrap(true);
     Label_Combination->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     Label_Combination->hide();
     layout->addWidget(Label_Combination);
     auto* bottom = new QHBoxLayout;
-    Label_CurrentAction = named(new QLabel(QStringLiteral(" "), this), "Label_CurrentAction");
+    Label_CurrentAction = ExportNamed(new QLabel(QStringLiteral(" "), this), "Label_CurrentAction");
     bottom->addWidget(Label_CurrentAction, 1);
-    Button_OK = named(new QPushButton(QStringLiteral("GO..."), this), "Button_OK");
-    Button_CANCEL = named(new QPushButton(QStringLiteral("EXIT"), this), "Button_CANCEL");
+    Button_OK = ExportNamed(new QPushButton(QStringLiteral("GO..."), this), "Button_OK");
+    Button_CANCEL = ExportNamed(new QPushButton(QStringLiteral("EXIT"), this), "Button_CANCEL");
     Button_OK->setAutoDefault(false);
     Button_CANCEL->setAutoDefault(false);
     bottom->addWidget(Button_OK);
@@ -465,6 +255,208 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     OpenDialog_Filename->Title = QStringLiteral("Select AVI-file...");
     SaveDialog_Presets = new TQMXSaveDialog(this);
 
+    ConnectControls();
+}
+
+// The video settings: on and off, size and rate, the codec and its
+// configuration.
+QWidget* TForm_Export_toAudioVideoFile_DLG::BuildVideoGroup() {
+    GroupBox_VideoSettings = ExportNamed(new QGroupBox(QStringLiteral("Video"), this), "GroupBox_VideoSettings");
+    auto* vl = new QVBoxLayout(GroupBox_VideoSettings);
+    auto* vOnOff = new QHBoxLayout;
+    CheckBox_IncludeVideo = ExportCheck(QStringLiteral("ON"), "CheckBox_IncludeVideo", GroupBox_VideoSettings,
+                                        QStringLiteral("Include Video-data to file"));
+    ExportVideoOutputChecks(GroupBox_VideoSettings, CheckBox_Preview, CheckBox_StretchToExtents,
+                            CheckBox_PreferBackbuffer, CheckBox_ContentOnly);
+    scCheckBox_Video_Flip =
+        ExportTriCheck(QStringLiteral("Flip image"), "scCheckBox_Video_Flip", GroupBox_VideoSettings);
+    for (QWidget* w :
+         {static_cast<QWidget*>(CheckBox_IncludeVideo), static_cast<QWidget*>(CheckBox_Preview),
+          static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_PreferBackbuffer),
+          static_cast<QWidget*>(CheckBox_ContentOnly), static_cast<QWidget*>(scCheckBox_Video_Flip)})
+        vOnOff->addWidget(w);
+    vl->addLayout(vOnOff);
+    Panel_VideoSettings = ExportNamed(new QWidget(GroupBox_VideoSettings), "Panel_VideoSettings");
+    auto* vs = new QGridLayout(Panel_VideoSettings);
+    vs->setContentsMargins(0, 0, 0, 0);
+    ComboBox_VideoCodec =
+        ExportCombo("ComboBox_VideoCodec", Panel_VideoSettings, QStringLiteral("Select the video-format"));
+    vs->addWidget(ComboBox_VideoCodec, 0, 0, 1, 4);
+    vs->addWidget(new QLabel(QStringLiteral("Size:"), Panel_VideoSettings), 1, 0);
+    ComboBox_VideoSize =
+        ExportCombo("ComboBox_VideoSize", Panel_VideoSettings, QStringLiteral("The size of the video in pixels"), true);
+    vs->addWidget(ComboBox_VideoSize, 1, 1, 1, 2);
+    Button_ActivateSize = ExportNamed(new QPushButton(QStringLiteral("S"), Panel_VideoSettings), "Button_ActivateSize");
+    Button_ActivateSize->setToolTip(QStringLiteral("Set/activate resolution"));
+    vs->addWidget(Button_ActivateSize, 1, 3);
+    const QString alignHint = QStringLiteral(
+        "Align size: If checked, the size of the screen is reduced to values which are dividable by the given number "
+        "(4 = default and recommended)");
+    vs->addWidget(new QLabel(QStringLiteral("Alignment"), Panel_VideoSettings), 2, 0);
+    CheckBox_AlignVideoSize =
+        ExportCheck(QStringLiteral(" "), "CheckBox_AlignVideoSize", Panel_VideoSettings, alignHint);
+    ComboBox_SizeAlignValue = ExportCombo("ComboBox_SizeAlignValue", Panel_VideoSettings, alignHint);
+    vs->addWidget(CheckBox_AlignVideoSize, 2, 1);
+    vs->addWidget(ComboBox_SizeAlignValue, 2, 2);
+    vs->addWidget(new QLabel(QStringLiteral("FPS:"), Panel_VideoSettings), 3, 0);
+    MouseUpDownEdit_Framerate = ExportEdit("MouseUpDownEdit_Framerate", Panel_VideoSettings, QStringLiteral("25.00"));
+    ComboBox_Video_FPS_Presets = ExportCombo("ComboBox_Video_FPS_Presets", Panel_VideoSettings);
+    vs->addWidget(MouseUpDownEdit_Framerate, 3, 1);
+    vs->addWidget(ComboBox_Video_FPS_Presets, 3, 2);
+    vs->addWidget(new QLabel(QStringLiteral("F:"), Panel_VideoSettings), 4, 0);
+    ComboBox_SourceFormat =
+        ExportCombo("ComboBox_SourceFormat", Panel_VideoSettings, QStringLiteral("Format (of source frames)"));
+    vs->addWidget(ComboBox_SourceFormat, 4, 1, 1, 2);
+    Panel_Video_Codec_Configuration = ExportNamed(new QWidget(Panel_VideoSettings), "Panel_Video_Codec_Configuration");
+    auto* vc = new QGridLayout(Panel_Video_Codec_Configuration);
+    vc->setContentsMargins(0, 0, 0, 0);
+    vc->addWidget(new QLabel(QStringLiteral("MF sinkwriter configuration:"), Panel_Video_Codec_Configuration), 0, 0, 1,
+                  3);
+    const QString bitrateHint =
+        QStringLiteral("Bitrate in kilo bit per second (higher values increase quality and filesize)");
+    auto* bitrateLabel = new QLabel(QStringLiteral("Bitrate (Bit/s)"), Panel_Video_Codec_Configuration);
+    bitrateLabel->setToolTip(bitrateHint);
+    MouseUpDownEdit_Video_Bitrate =
+        ExportEdit("MouseUpDownEdit_Video_Bitrate", Panel_Video_Codec_Configuration, QStringLiteral("800000"));
+    MouseUpDownEdit_Video_Bitrate->setToolTip(bitrateHint);
+    ComboBox_Video_Bitrate_Presets = ExportCombo("ComboBox_Video_Bitrate_Presets", Panel_Video_Codec_Configuration);
+    vc->addWidget(bitrateLabel, 1, 0);
+    vc->addWidget(MouseUpDownEdit_Video_Bitrate, 1, 1);
+    vc->addWidget(ComboBox_Video_Bitrate_Presets, 1, 2);
+    scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT =
+        ExportTriCheck(QStringLiteral("All samples independant"), "scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT",
+                       Panel_Video_Codec_Configuration);
+    scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES =
+        ExportTriCheck(QStringLiteral("Fixed size samples"), "scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES",
+                       Panel_Video_Codec_Configuration);
+    scCheckBox_Video_Processing = ExportTriCheck(QStringLiteral("Video Proccessing"), "scCheckBox_Video_Processing",
+                                                 Panel_Video_Codec_Configuration);
+    scCheckBox_Video_EnhancedProcessing =
+        ExportTriCheck(QStringLiteral("Enhanced Video Processing"), "scCheckBox_Video_EnhancedProcessing",
+                       Panel_Video_Codec_Configuration);
+    scCheckBox_Video_HardwareTransforms = ExportTriCheck(
+        QStringLiteral("Hardware transforms"), "scCheckBox_Video_HardwareTransforms", Panel_Video_Codec_Configuration);
+    scCheckBox_Video_DXVA_disable = ExportTriCheck(QStringLiteral("DXVA disabled"), "scCheckBox_Video_DXVA_disable",
+                                                   Panel_Video_Codec_Configuration);
+    scCheckBox_MF_LowLatency =
+        ExportTriCheck(QStringLiteral("Low latency"), "scCheckBox_MF_LowLatency", Panel_Video_Codec_Configuration);
+    scCheckBox_Video_D3D_Manager =
+        ExportTriCheck(QStringLiteral("D3D"), "scCheckBox_Video_D3D_Manager", Panel_Video_Codec_Configuration);
+    scCheckBox_Video_D3D_optional =
+        ExportTriCheck(QStringLiteral("optional"), "scCheckBox_Video_D3D_optional", Panel_Video_Codec_Configuration);
+    scCheckBox_Video_VRAM_Transfer =
+        ExportTriCheck(QStringLiteral("VRAM"), "scCheckBox_Video_VRAM_Transfer", Panel_Video_Codec_Configuration);
+    int row = 2, col = 0;
+    for (QCheckBox* c : {scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT, scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES,
+                         scCheckBox_Video_Processing, scCheckBox_Video_EnhancedProcessing,
+                         scCheckBox_Video_HardwareTransforms, scCheckBox_Video_DXVA_disable, scCheckBox_MF_LowLatency,
+                         scCheckBox_Video_D3D_Manager, scCheckBox_Video_D3D_optional, scCheckBox_Video_VRAM_Transfer}) {
+        vc->addWidget(c, row, col);
+        if (++col == 2) col = 0, ++row;
+    }
+    vs->addWidget(Panel_Video_Codec_Configuration, 5, 0, 1, 4);
+    vl->addWidget(Panel_VideoSettings);
+    Label_Video_Infos = ExportNamed(new QLabel(GroupBox_VideoSettings), "Label_Video_Infos");
+    Label_Video_Infos->setMinimumHeight(32);
+    vl->addWidget(Label_Video_Infos);
+    vl->addStretch();
+    return GroupBox_VideoSettings;
+}
+
+// The audio settings: on and off, format, down-mix, the codec and its
+// configuration.
+QWidget* TForm_Export_toAudioVideoFile_DLG::BuildAudioGroup() {
+    GroupBox_AudioSettings = ExportNamed(new QGroupBox(QStringLiteral("Audio"), this), "GroupBox_AudioSettings");
+    auto* al = new QVBoxLayout(GroupBox_AudioSettings);
+    auto* aOnOff = new QGridLayout;
+    CheckBox_IncludeAudio = ExportCheck(QStringLiteral("ON"), "CheckBox_IncludeAudio", GroupBox_AudioSettings,
+                                        QStringLiteral("Include Audio-data to file"));
+    CheckBox_AdjustAudioSettings =
+        ExportCheck(QStringLiteral("Set"), "CheckBox_AdjustAudioSettings", GroupBox_AudioSettings,
+                    QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
+    SpeedButton_Audio_ProjectSettings_Infos =
+        ExportNamed(new QPushButton(QStringLiteral("Project Audio settings"), GroupBox_AudioSettings),
+                    "SpeedButton_Audio_ProjectSettings_Infos");
+    SpeedButton_Audio_ProjectSettings_Infos->setToolTip(
+        QStringLiteral("Audio settings of active project, click to edit..."));
+    SpeedButton_Audio_SetStereoDownmixing =
+        ExportNamed(new QPushButton(QStringLiteral("Stereo downmix"), GroupBox_AudioSettings),
+                    "SpeedButton_Audio_SetStereoDownmixing");
+    SpeedButton_Audio_SetStereoDownmixing->setToolTip(
+        QStringLiteral("Set sampleformat to: 2 channels, int16, Stereo downmixing (compatible to most encoders)"));
+    SpeedButton_Audio_SetStereoDownmixing->setCheckable(true);
+    MouseUpDownEdit_AudioBufferSize =
+        ExportEdit("MouseUpDownEdit_AudioBufferSize", GroupBox_AudioSettings, QStringLiteral("96"));
+    ComboBox_AudioBufferSize_Presets = ExportCombo("ComboBox_AudioBufferSize_Presets", GroupBox_AudioSettings);
+    CheckBox_EnableLastBitEncoding =
+        ExportCheck(QStringLiteral("LBE"), "CheckBox_EnableLastBitEncoding", GroupBox_AudioSettings,
+                    QStringLiteral("Encode D-LOK stream to the last bit of the audio-stream (left channel)"));
+    aOnOff->addWidget(CheckBox_IncludeAudio, 0, 0);
+    aOnOff->addWidget(CheckBox_AdjustAudioSettings, 0, 1);
+    aOnOff->addWidget(CheckBox_EnableLastBitEncoding, 0, 2);
+    aOnOff->addWidget(SpeedButton_Audio_ProjectSettings_Infos, 1, 0, 1, 2);
+    aOnOff->addWidget(SpeedButton_Audio_SetStereoDownmixing, 1, 2);
+    aOnOff->addWidget(new QLabel(QStringLiteral("Buffer:"), GroupBox_AudioSettings), 2, 0);
+    aOnOff->addWidget(MouseUpDownEdit_AudioBufferSize, 2, 1);
+    aOnOff->addWidget(ComboBox_AudioBufferSize_Presets, 2, 2);
+    aOnOff->addWidget(new QLabel(QStringLiteral("ms"), GroupBox_AudioSettings), 2, 3);
+    al->addLayout(aOnOff);
+    Panel_AudioSettings = ExportNamed(new QWidget(GroupBox_AudioSettings), "Panel_AudioSettings");
+    auto* as = new QGridLayout(Panel_AudioSettings);
+    as->setContentsMargins(0, 0, 0, 0);
+    ComboBox_AudioCodec =
+        ExportCombo("ComboBox_AudioCodec", Panel_AudioSettings, QStringLiteral("Select the audio-format"));
+    as->addWidget(ComboBox_AudioCodec, 0, 0, 1, 4);
+    Panel_Audio_DownmixSettings = ExportNamed(new QWidget(Panel_AudioSettings), "Panel_Audio_DownmixSettings");
+    auto* ad = new QGridLayout(Panel_Audio_DownmixSettings);
+    ad->setContentsMargins(0, 0, 0, 0);
+    ComboBox_Audio_ChannelMixingMode = ExportCombo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings,
+                                                   QStringLiteral("Select channels output mode"));
+    ComboBox_Audio_ChannelDownMixingMode =
+        ExportCombo("ComboBox_Audio_ChannelDownMixingMode", Panel_Audio_DownmixSettings,
+                    QStringLiteral("Select number of channels to output"));
+    ComboBox_Audio_SampleFormat = ExportCombo("ComboBox_Audio_SampleFormat", Panel_Audio_DownmixSettings,
+                                              QStringLiteral("Select sampleformat..."));
+    ComboBox_Audio_Samplerate_Presets = ExportCombo("ComboBox_Audio_Samplerate_Presets", Panel_Audio_DownmixSettings);
+    MouseUpDownEdit_Audio_Samplerate =
+        ExportEdit("MouseUpDownEdit_Audio_Samplerate", Panel_Audio_DownmixSettings, QStringLiteral("44100"));
+    ad->addWidget(new QLabel(QStringLiteral("Output:"), Panel_Audio_DownmixSettings), 0, 0);
+    ad->addWidget(ComboBox_Audio_ChannelMixingMode, 0, 1, 1, 2);
+    ad->addWidget(new QLabel(QStringLiteral("Channels:"), Panel_Audio_DownmixSettings), 1, 0);
+    ad->addWidget(ComboBox_Audio_ChannelDownMixingMode, 1, 1, 1, 2);
+    ad->addWidget(new QLabel(QStringLiteral("Format:"), Panel_Audio_DownmixSettings), 2, 0);
+    ad->addWidget(ComboBox_Audio_SampleFormat, 2, 1, 1, 2);
+    ad->addWidget(new QLabel(QStringLiteral("Rate:"), Panel_Audio_DownmixSettings), 3, 0);
+    ad->addWidget(MouseUpDownEdit_Audio_Samplerate, 3, 1);
+    ad->addWidget(ComboBox_Audio_Samplerate_Presets, 3, 2);
+    ad->addWidget(new QLabel(QStringLiteral("Hz"), Panel_Audio_DownmixSettings), 3, 3);
+    as->addWidget(Panel_Audio_DownmixSettings, 1, 0, 1, 4);
+    Panel_Audio_Codec_Configuration = ExportNamed(new QWidget(Panel_AudioSettings), "Panel_Audio_Codec_Configuration");
+    auto* ac = new QGridLayout(Panel_Audio_Codec_Configuration);
+    ac->setContentsMargins(0, 0, 0, 0);
+    ac->addWidget(new QLabel(QStringLiteral("Bitrate (Bit/s)"), Panel_Audio_Codec_Configuration), 0, 0);
+    MouseUpDownEdit_Audio_Bitrate =
+        ExportEdit("MouseUpDownEdit_Audio_Bitrate", Panel_Audio_Codec_Configuration, QStringLiteral("0"));
+    ComboBox_Audio_Bitrate_Presets = ExportCombo("ComboBox_Audio_Bitrate_Presets", Panel_Audio_Codec_Configuration);
+    ac->addWidget(MouseUpDownEdit_Audio_Bitrate, 0, 1);
+    ac->addWidget(ComboBox_Audio_Bitrate_Presets, 0, 2);
+    ComboBox_AudioOutputMediatypes = ExportCombo("ComboBox_AudioOutputMediatypes", Panel_Audio_Codec_Configuration,
+                                                 QStringLiteral("Select the audio-codec-configuration"));
+    ac->addWidget(ComboBox_AudioOutputMediatypes, 1, 0, 1, 3);
+    scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES =
+        ExportTriCheck(QStringLiteral("Fixed size samples"), "scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES",
+                       Panel_Audio_Codec_Configuration);
+    ac->addWidget(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES, 2, 0, 1, 3);
+    as->addWidget(Panel_Audio_Codec_Configuration, 2, 0, 1, 4);
+    al->addWidget(Panel_AudioSettings);
+    Label_Audio_Infos = ExportNamed(new QLabel(GroupBox_AudioSettings), "Label_Audio_Infos");
+    Label_Audio_Infos->setMinimumHeight(32);
+    al->addWidget(Label_Audio_Infos);
+    al->addStretch();
+    return GroupBox_AudioSettings;
+}
+
+void TForm_Export_toAudioVideoFile_DLG::ConnectControls() {
     connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
     connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
     connect(Button_Browse_Filename, &QPushButton::clicked, this, [this] { Button_Browse_FilenameClick(); });
@@ -1174,6 +1166,99 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
     }
 }
 
+// The audio stream: the mixer set up for the run, the block buffers and the
+// encoder's stream added to the writer; false (logged) when it cannot be.
+bool TForm_Export_toAudioVideoFile_DLG::AddAudioStream(TWaveMixer* mixer, DShow::TSinkWriter& writer,
+                                                       const QString& audioCodecName, int& streamA,
+                                                       FAudioWaveFormatExtensible& used, std::vector<uint8_t>& waveData,
+                                                       std::vector<uint8_t>& mixingData) {
+    if (!mixer)
+        return hrCheck(false, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"),
+                       QStringLiteral("no wave mixer"));
+    bool ok = true;
+    mixer->SetStatus(msStopped);
+    mixer->SetBlockSizeMS(int(avExportNumber(MouseUpDownEdit_AudioBufferSize->text(), 96)));
+    MouseUpDownEdit_AudioBufferSize->setText(QString::number(mixer->BlockSizeMS()));
+    const bool adjust = CheckBox_AdjustAudioSettings->isChecked();
+    if (adjust && ComboBox_Audio_SampleFormat->currentIndex() == 1) mixer->SetBitsPerSampleFormat(abps16bitInt);
+    if (adjust) {
+        const int rate = int(avExportNumber(MouseUpDownEdit_Audio_Samplerate->text(), mixer->SampleRate()));
+        if (rate > 0 && rate != mixer->SampleRate()) mixer->SetSampleRate(rate);
+    }
+    MouseUpDownEdit_Audio_Samplerate->setText(QString::number(mixer->SampleRate()));
+    mixer->SetStatus(msStopped);
+    used = AVExportUsedWaveFormat(mixer->WaveFormatEx(),
+                                  adjust && ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1);
+    if (adjust && ComboBox_Audio_ChannelMixingMode->currentIndex() >= 0)
+        mixer->SetAudioChannelModeForWavePlayerNr(
+            0, TQMX_AudioChannelMixingMode(ComboBox_Audio_ChannelMixingMode->currentIndex()));
+    const int blockMS = mixer->BlockSizeMS();
+    waveData.assign(size_t(AVExportBlockBytes(blockMS, used)), 0);
+    const int64_t mixBytes = AVExportBlockBytes(blockMS, mixer->WaveFormatEx());
+    if (used.Format.nChannels != mixer->WaveFormatEx().Format.nChannels) mixingData.assign(size_t(mixBytes), 0);
+    const TAVExportCodec* codec = AVExportAudioCodec(audioCodecName);
+    bool available = false;
+    const QString encoder = codec ? AVExportEncoderOf(*codec, &available) : QString();
+    ok = hrCheck(codec && available, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"),
+                 QStringLiteral("no encoder for ") + audioCodecName + QStringLiteral(" on this machine"));
+    // The encoder output type chosen in the configuration list.
+    QString outputCaps;
+    if (ok && ComboBox_AudioOutputMediatypes->count() > 0) {
+        const int row = ComboBox_AudioOutputMediatypes->currentIndex();
+        if (row < 0)
+            ok = hrCheck(false, QStringLiteral("No audio mediatype selected"), DShow::ErrorText(DShow::E_NOINTERFACE));
+        else if (row >= int(FAudioMediaTypesArray.size()) || FAudioMediaTypesArray[size_t(row)].Caps.isEmpty())
+            ok = hrCheck(false,
+                         QStringLiteral("(aPMFMediaTypesArrayElement = nil) or "
+                                        "(aPMFMediaTypesArrayElement.MFMediatype = nil)"),
+                         DShow::ErrorText(DShow::E_NOINTERFACE));
+        else
+            outputCaps = FAudioMediaTypesArray[size_t(row)].Caps;
+    }
+    if (ok) {
+        DShow::TSinkWriterAudioStream stream =
+            AVExportAudioStreamOf(used, encoder, int64_t(avExportNumber(MouseUpDownEdit_Audio_Bitrate->text(), 0)));
+        stream.OutputCaps = outputCaps;
+        FLastAudioCaps = DShow::SinkWriterAudioCaps(stream);
+        ok = hrCheck(writer.AddAudioStream(stream, streamA) == DShow::S_OK,
+                     QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"), writer.LastError());
+    }
+    return ok;
+}
+
+// The video stream: the encoder's stream added to the writer and the frame
+// source checked; false (logged) when either fails.
+bool TForm_Export_toAudioVideoFile_DLG::AddVideoStream(DShow::TSinkWriter& writer, const QString& videoCodecName,
+                                                       int& streamV) {
+    bool ok = true;
+    const TAVExportCodec* codec = AVExportVideoCodec(videoCodecName);
+    bool available = false;
+    const QString encoder = codec ? AVExportEncoderOf(*codec, &available) : QString();
+    ok = hrCheck(codec && available, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"),
+                 QStringLiteral("no encoder for ") + videoCodecName + QStringLiteral(" on this machine"));
+    QString input, convertTo;
+    if (ok)
+        ok = hrCheck(AVExportSourceFormatToRaw(FVideoSourceSurfaceFormat, input, convertTo),
+                     QStringLiteral("unsupported VideoIn_MFFormat"), DShow::ErrorText(DShow::E_INVALIDARG));
+    if (ok) {
+        DShow::TSinkWriterVideoStream stream;
+        stream.Encoder = encoder;
+        stream.Parser = codec->Parser;
+        stream.InputFormat = input;
+        stream.EncodedRawFormat = codec->RawFormat.isEmpty() ? convertTo : codec->RawFormat;
+        stream.Width = FVideoRect.width();
+        stream.Height = FVideoRect.height();
+        AVExportFrameRateRatio(FVideoFPS, stream.FpsNumerator, stream.FpsDenominator);
+        stream.BitRate = int64_t(avExportNumber(MouseUpDownEdit_Video_Bitrate->text(), 800000));
+        ok = hrCheck(writer.AddVideoStream(stream, streamV) == DShow::S_OK,
+                     QStringLiteral("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"), writer.LastError());
+    }
+    if (ok)
+        ok = hrCheck(FSource && FSource->Available(), QStringLiteral("GetCurrentRenderTargetData()"),
+                     QStringLiteral("no renderer"));
+    return ok;
+}
+
 void TForm_Export_toAudioVideoFile_DLG::RunExport() {
     TGlobalMediaManager* manager = GlobalMediaManager;
     TWaveMixer* mixer = avExportMixer();
@@ -1262,90 +1347,14 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
     FAudioWaveFormatExtensible used{};
     std::vector<uint8_t> waveData, mixingData;
     if (ok && withAudio) {
-        if (!mixer) {
-            ok = hrCheck(false, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"),
-                         QStringLiteral("no wave mixer"));
-        } else {
-            mixer->SetStatus(msStopped);
-            mixer->SetBlockSizeMS(int(avExportNumber(MouseUpDownEdit_AudioBufferSize->text(), 96)));
-            MouseUpDownEdit_AudioBufferSize->setText(QString::number(mixer->BlockSizeMS()));
-            const bool adjust = CheckBox_AdjustAudioSettings->isChecked();
-            if (adjust && ComboBox_Audio_SampleFormat->currentIndex() == 1) mixer->SetBitsPerSampleFormat(abps16bitInt);
-            if (adjust) {
-                const int rate = int(avExportNumber(MouseUpDownEdit_Audio_Samplerate->text(), mixer->SampleRate()));
-                if (rate > 0 && rate != mixer->SampleRate()) mixer->SetSampleRate(rate);
-            }
-            MouseUpDownEdit_Audio_Samplerate->setText(QString::number(mixer->SampleRate()));
-            mixer->SetStatus(msStopped);
-            used = AVExportUsedWaveFormat(mixer->WaveFormatEx(),
-                                          adjust && ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1);
-            if (adjust && ComboBox_Audio_ChannelMixingMode->currentIndex() >= 0)
-                mixer->SetAudioChannelModeForWavePlayerNr(
-                    0, TQMX_AudioChannelMixingMode(ComboBox_Audio_ChannelMixingMode->currentIndex()));
-            const int blockMS = mixer->BlockSizeMS();
-            waveData.assign(size_t(AVExportBlockBytes(blockMS, used)), 0);
-            const int64_t mixBytes = AVExportBlockBytes(blockMS, mixer->WaveFormatEx());
-            if (used.Format.nChannels != mixer->WaveFormatEx().Format.nChannels) mixingData.assign(size_t(mixBytes), 0);
-            const TAVExportCodec* codec = AVExportAudioCodec(audioCodecName);
-            bool available = false;
-            const QString encoder = codec ? AVExportEncoderOf(*codec, &available) : QString();
-            ok = hrCheck(codec && available, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"),
-                         QStringLiteral("no encoder for ") + audioCodecName + QStringLiteral(" on this machine"));
-            // The encoder output type chosen in the configuration list.
-            QString outputCaps;
-            if (ok && ComboBox_AudioOutputMediatypes->count() > 0) {
-                const int row = ComboBox_AudioOutputMediatypes->currentIndex();
-                if (row < 0)
-                    ok = hrCheck(false, QStringLiteral("No audio mediatype selected"),
-                                 DShow::ErrorText(DShow::E_NOINTERFACE));
-                else if (row >= int(FAudioMediaTypesArray.size()) || FAudioMediaTypesArray[size_t(row)].Caps.isEmpty())
-                    ok = hrCheck(false,
-                                 QStringLiteral("(aPMFMediaTypesArrayElement = nil) or "
-                                                "(aPMFMediaTypesArrayElement.MFMediatype = nil)"),
-                                 DShow::ErrorText(DShow::E_NOINTERFACE));
-                else
-                    outputCaps = FAudioMediaTypesArray[size_t(row)].Caps;
-            }
-            if (ok) {
-                DShow::TSinkWriterAudioStream stream = AVExportAudioStreamOf(
-                    used, encoder, int64_t(avExportNumber(MouseUpDownEdit_Audio_Bitrate->text(), 0)));
-                stream.OutputCaps = outputCaps;
-                FLastAudioCaps = DShow::SinkWriterAudioCaps(stream);
-                ok = hrCheck(writer.AddAudioStream(stream, streamA) == DShow::S_OK,
-                             QStringLiteral("sinkWriter.AddStream(mediaTypeOut_A, streamIndex_A)"), writer.LastError());
-            }
-            if (ok) {
-                audioPos = FPosition_Start;
-                audioAccumulator = double(FPosition_Start);
-            }
+        ok = AddAudioStream(mixer, writer, audioCodecName, streamA, used, waveData, mixingData);
+        if (ok) {
+            audioPos = FPosition_Start;
+            audioAccumulator = double(FPosition_Start);
         }
     }
     if (ok && withVideo) {
-        const TAVExportCodec* codec = AVExportVideoCodec(videoCodecName);
-        bool available = false;
-        const QString encoder = codec ? AVExportEncoderOf(*codec, &available) : QString();
-        ok = hrCheck(codec && available, QStringLiteral("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"),
-                     QStringLiteral("no encoder for ") + videoCodecName + QStringLiteral(" on this machine"));
-        QString input, convertTo;
-        if (ok)
-            ok = hrCheck(AVExportSourceFormatToRaw(FVideoSourceSurfaceFormat, input, convertTo),
-                         QStringLiteral("unsupported VideoIn_MFFormat"), DShow::ErrorText(DShow::E_INVALIDARG));
-        if (ok) {
-            DShow::TSinkWriterVideoStream stream;
-            stream.Encoder = encoder;
-            stream.Parser = codec->Parser;
-            stream.InputFormat = input;
-            stream.EncodedRawFormat = codec->RawFormat.isEmpty() ? convertTo : codec->RawFormat;
-            stream.Width = FVideoRect.width();
-            stream.Height = FVideoRect.height();
-            AVExportFrameRateRatio(FVideoFPS, stream.FpsNumerator, stream.FpsDenominator);
-            stream.BitRate = int64_t(avExportNumber(MouseUpDownEdit_Video_Bitrate->text(), 800000));
-            ok = hrCheck(writer.AddVideoStream(stream, streamV) == DShow::S_OK,
-                         QStringLiteral("sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V)"), writer.LastError());
-        }
-        if (ok)
-            ok = hrCheck(FSource && FSource->Available(), QStringLiteral("GetCurrentRenderTargetData()"),
-                         QStringLiteral("no renderer"));
+        ok = AddVideoStream(writer, videoCodecName, streamV);
         if (ok) videoPos = FPosition_Start;
     }
     if (ok)

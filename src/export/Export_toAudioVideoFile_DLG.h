@@ -43,6 +43,11 @@ class TExport_toAudioVideoFile_Dialog;
 // did not is not written.
 bool AVExportFillMixerBlock(const std::function<bool()>& FillOnce, const std::function<bool()>& GiveUp);
 
+class TWaveMixer;
+namespace DShow {
+class TSinkWriter;
+}
+
 class TForm_Export_toAudioVideoFile_DLG : public QDialog {
 public:
     TForm_Export_toAudioVideoFile_DLG(TMehrSpurControl* Control, std::unique_ptr<IAVExportFrameSource> Source,
@@ -179,6 +184,9 @@ protected:
 
 private:
     void BuildControls();
+    QWidget* BuildVideoGroup();
+    QWidget* BuildAudioGroup();
+    void ConnectControls();
     void FillLists();
     void IncludeExcludeClick();
     void EnableControls(bool Value);
@@ -194,6 +202,10 @@ private:
     void ApplyFps(double Fps);
     void SelectByText(QComboBox* Box, const QString& Text, int Default);
     bool hrCheck(bool Ok, const QString& Step, const QString& Error);
+    bool AddAudioStream(TWaveMixer* mixer, DShow::TSinkWriter& writer, const QString& audioCodecName, int& streamA,
+                        FAudioWaveFormatExtensible& used, std::vector<uint8_t>& waveData,
+                        std::vector<uint8_t>& mixingData);
+    bool AddVideoStream(DShow::TSinkWriter& writer, const QString& videoCodecName, int& streamV);
     bool AskOverwrite(const QString& FileName);
     void RunExport();
     QString TimeText(int64_t Position) const;

@@ -49,6 +49,7 @@ public:
     QString DataFileName() { return GetDataFileName(); }
 
 protected:
+    // Guards the file's owner and its references.
     std::recursive_mutex Access_CS;
     QString FDataFileName;
 
@@ -82,6 +83,7 @@ public:
     TDataFile* GetDataFile(int Index);
 
 protected:
+    // Guards the list of data files.
     std::recursive_mutex Access_CS;
 
 private:

@@ -101,6 +101,7 @@ private:
     bool fIsHighResolution = false;
     int64_t fStartCount = 0;
     TCounterSource fSource;
+    // Guards the tick count's dynamic base and offset below.
     std::recursive_mutex FGetTickCount_CS;
     int64_t FTimeGetTimeDynamicBasePosition = 0;
     int64_t FTimeGetTimeOffset = 0;

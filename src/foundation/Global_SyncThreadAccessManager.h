@@ -80,6 +80,7 @@ private:
 
     std::atomic<uint32_t> FState{0};
     std::atomic<uint32_t> FWriterID{0};  // 0 when nobody writes
+    // With FChanged: guards the waiting writers and wakes the waiters (the state itself is atomic).
     std::mutex FMutex;
     std::condition_variable FChanged;
     uint32_t FWaitingWriters = 0;  // while above 0 new readers wait

@@ -103,6 +103,7 @@ private:
     void rotateFile();
 
     THooks FHooks;
+    // Guards the open file and its rotation.
     mutable std::mutex FLock;
     std::atomic<bool> FOpen{false};
     std::atomic<int32_t> FEntryCounter{0};

@@ -161,6 +161,7 @@ private:
 
     std::unique_ptr<TPlatformDnsSd> FDnsSd;
     int FTimeoutMs;
+    // Guards the browsed hosts, the running mark and the start of the browse thread.
     std::mutex FLock;
     std::condition_variable FBrowsed;
     std::thread FThread;

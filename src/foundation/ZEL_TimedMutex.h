@@ -96,6 +96,7 @@ private:
         }
     }
 
+    // Guards the owner and the ticket counters; FReleased waits on it.
     std::mutex FState;
     std::condition_variable FReleased;
     std::thread::id FOwner;

@@ -12,6 +12,7 @@
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/Global_Styles.h"
 #include "foundation/forms/QMX_Components.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "platform/PlatformIpc.h"
@@ -134,7 +135,104 @@ void TMainProcessingPass::Application_UpdateMainProcessing(QObject* Sender, bool
 // ---------------------------------------------------------------------------
 
 void TMainProcessingPass::Body(QObject* Sender) {
-    const auto& services = MainPassServices();
+    const int64_t now = MainPassTime.load();
+    FTimelineAsked = false;
+    FTimeline.reset();
+
+    RunGroup(TMainPassGroup::EveryPass, Sender);
+    if (now - NextIdleTimeOtherForms > 5) {
+        const auto next = qScopeGuard([this] { NextIdleTimeOtherForms = Tick(); });
+        RunGroup(TMainPassGroup::Every5ms, Sender);
+    }
+    if (now - NextIdleActionTime >= 200) {
+        NextIdleActionTime = now;
+        RunGroup(TMainPassGroup::Every200ms, Sender);
+    }
+}
+
+bool TMainProcessingPass::StepDue(TMainPassWhen When) {
+    switch (When) {
+        case TMainPassWhen::Always:
+            return true;
+        case TMainPassWhen::WithTimeline:
+            // Asked once per pass, when the first step that needs it is due.
+            if (!FTimelineAsked) {
+                FTimeline = CallOr(MainPassServices().ActiveTimeline, std::optional<TMainPassTimeline>());
+                FTimelineAsked = true;
+            }
+            return FTimeline.has_value();
+        case TMainPassWhen::WithTransport:
+            return GlobalMediaManager != nullptr;
+        case TMainPassWhen::NoEdit:
+            return !ExclusiveCommandAccessCounter_IsActive() && !SheetOpening;
+    }
+    return false;
+}
+
+void TMainProcessingPass::RunGroup(TMainPassGroup Group, QObject* Sender) {
+    for (const TMainPassStepInfo& step : MainPassOrder()) {
+        if (step.Group != Group || !StepDue(step.When)) continue;
+        if (StepTrace) StepTrace(step.Step);
+        if (step.BuiltIn)
+            RunBuiltInStep(step.Step, Sender);
+        else
+            RunMainPassEntry(step.Step, {Sender, MainPassTime.load(), ActualPlayPosition});
+    }
+}
+
+void TMainProcessingPass::RunBuiltInStep(TMainPassStep Step, QObject* Sender) {
+    const int64_t now = MainPassTime.load();
+    switch (Step) {
+        case TMainPassStep::PassStatistics:
+            PassStatistics();
+            break;
+        case TMainPassStep::PlaybackRules:
+            // The active tab's multitrack control.
+            if (!SheetOpening && GlobalMediaManager) {
+                ActualPlayPosition = GlobalMediaManager->PlayPosition();
+                if (!ExclusiveCommandAccessCounter_IsActive() &&
+                    !CallOr(MainPassServices().IsActuallyTimecodeReading, false, now) && !NETClientIsIdentified())
+                    TransportRules(*FTimeline);
+                if (CallOr(MainWindowServices().MainWindowVisible, false)) TimelineUpdates();
+            }
+            break;
+        case TMainPassStep::MediaManager:
+            GlobalMediaManager->IdleAction(Sender, now);
+            break;
+        case TMainPassStep::StatusBarHint:
+            UpdateStatusBarHint();
+            break;
+        case TMainPassStep::Dialogs:
+            OpenDialogs(Sender);
+            break;
+        case TMainPassStep::SystemMixerState:
+            CallIfSet(MainWindowServices().AudioMixer_SystemControlChange);
+            break;
+        case TMainPassStep::ActivationFollowUp:
+            if (Needs_AfterApplicationActivateProcessing.load() &&
+                (CallOr(MainWindowServices().ApplicationIsActive, false) || NETClientIsIdentified())) {
+                Needs_AfterApplicationActivateProcessing.store(false);
+                UpdateMouseButtonsSwap();
+            }
+            break;
+        case TMainPassStep::ImageReload:
+            // At most one image reload per group.
+            if (!ExclusiveCommandAccessCounter_IsActive() && !ApplicationIsShuttingDown.load() &&
+                CallOr(RendererServices().DeviceReady, false))
+                ReloadOneQueuedImage();
+            break;
+        case TMainPassStep::WindowLayout:
+            WindowLayoutWork();
+            break;
+        case TMainPassStep::SystemInformation:
+            SystemInformation();
+            break;
+        default:
+            break;
+    }
+}
+
+void TMainProcessingPass::PassStatistics() {
     const int64_t now = MainPassTime.load();
 
     // Pass rate.
@@ -175,26 +273,6 @@ void TMainProcessingPass::Body(QObject* Sender) {
                            QStringLiteral("] Software running time: ") + running);
         NextLogInfoStillAliveTime = now;
     }
-
-    // The active tab's multitrack control.
-    if (const auto timeline = CallOr(services.ActiveTimeline, std::optional<TMainPassTimeline>())) {
-        if (!SheetOpening && GlobalMediaManager) {
-            ActualPlayPosition = GlobalMediaManager->PlayPosition();
-            if (!ExclusiveCommandAccessCounter_IsActive() && !CallOr(services.IsActuallyTimecodeReading, false, now) &&
-                !NETClientIsIdentified())
-                TransportRules(*timeline);
-            if (CallOr(MainWindowServices().MainWindowVisible, false)) TimelineUpdates();
-        }
-        CallIfSet(services.TimelineIdleAction, Sender, now);
-    }
-
-    if (GlobalMediaManager) GlobalMediaManager->IdleAction(Sender, now);
-    if (GlobalMediaManager) CallIfSet(services.MainWindowIdleAction, Sender, now);
-    CallIfSet(services.WindowsIdleAction, Sender, now);
-    UpdateStatusBarHint();
-
-    if (now - NextIdleTimeOtherForms > 5) OtherFormsGroup(Sender);
-    if (now - NextIdleActionTime >= 200) HousekeepingGroup();
 }
 
 // ---------------------------------------------------------------------------
@@ -296,7 +374,7 @@ void TMainProcessingPass::TimelineUpdates() {
         if (audio) audio->Leave();
         NextIdleTime_Update_WavePeakDisplays = now;
     });
-    CallIfSet(services.UpdateLevelMetersAndPlayerControls, ActualPlayPosition, now);
+    RunGroup(TMainPassGroup::LevelMeters, nullptr);
 }
 
 void TMainProcessingPass::Global_StartPlaying() {
@@ -333,12 +411,9 @@ bool TMainProcessingPass::AnyObjectLoadingOrBusy() const {
 // Groups of 5 and 200 ms
 // ---------------------------------------------------------------------------
 
-void TMainProcessingPass::OtherFormsGroup(QObject* Sender) {
-    const auto next = qScopeGuard([this] { NextIdleTimeOtherForms = Tick(); });
-    const int64_t now = MainPassTime.load();
-    if (!ExclusiveCommandAccessCounter_IsActive() && !SheetOpening)
-        CallIfSet(MainPassServices().NetworkAndToolsIdleAction, Sender, now);
+void TMainProcessingPass::OpenDialogs(QObject* Sender) {
     if (!GlobalDialogList) return;
+    const int64_t now = MainPassTime.load();
     // A dialog may close itself in its pass: walk a copy, last to first.
     const TFormList dialogs = *GlobalDialogList;
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
@@ -369,26 +444,10 @@ void TMainProcessingPass::ReloadOneQueuedImage() {
     FImagesToUpdate.erase(image);
 }
 
-void TMainProcessingPass::HousekeepingGroup() {
-    const int64_t now = MainPassTime.load();
-    NextIdleActionTime = now;
-    const bool exclusive = ExclusiveCommandAccessCounter_IsActive();
-
-    CallIfSet(MainWindowServices().AudioMixer_SystemControlChange);
-
-    if (Needs_AfterApplicationActivateProcessing.load() &&
-        (CallOr(MainWindowServices().ApplicationIsActive, false) || NETClientIsIdentified())) {
-        Needs_AfterApplicationActivateProcessing.store(false);
-        UpdateMouseButtonsSwap();
-    }
-
-    // At most one image reload per group.
-    if (!exclusive && !ApplicationIsShuttingDown.load() && CallOr(RendererServices().DeviceReady, false))
-        ReloadOneQueuedImage();
-
+void TMainProcessingPass::WindowLayoutWork() {
     // Pending window-layout work.
     const int state = WindowLayoutState.load();
-    if (state != 0 && state != 4 && !exclusive) {
+    if (state != 0 && state != 4 && !ExclusiveCommandAccessCounter_IsActive()) {
         if (state == 1) {
             if (GlobalGetAsyncKeyState(VKMouseLeft) >= 0) {
                 CallIfSet(MainWindowServices().SaveWindowLayout);
@@ -405,8 +464,9 @@ void TMainProcessingPass::HousekeepingGroup() {
             WindowLayoutState.store(0);
         }
     }
+}
 
-    // System information.
+void TMainProcessingPass::SystemInformation() {
     if (ShowCPUInfos && !FCPU_Infos_Thread) {
         MainWindowHintText(QStringLiteral("TSys_Infos_Thread.Create..."));
         try {

@@ -11,6 +11,8 @@
 // Until start-up has finished the program's idle handling runs the pass;
 // afterwards the transport's clock thread queues DoIdleActionSynchronized.
 
+#include "mainwindow/MainPass_Entries.h"
+#include "mainwindow/MainPass_Services.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QObject>
@@ -28,7 +30,6 @@
 class TQMXMultiValueInformator;
 class TQMX_Bitmap;
 class TSys_Infos_Thread;
-struct TMainPassTimeline;
 
 // Colour of the audio-to-live-clock sync indicator for a deviation in ms
 // (0x00BBGGRR); each limit is exclusive.
@@ -82,6 +83,8 @@ public:
 
     // The master clock in ms (GlobalGetTickCount; tests drive their own).
     std::function<int64_t()> TickSource;
+    // Told of every step as it runs, in running order (tests).
+    std::function<void(TMainPassStep Step)> StepTrace;
 
     // ---- State read and set by the main window and other threads ----------
     std::atomic<int64_t> MainPassTime{0};
@@ -114,16 +117,24 @@ public:
 private:
     int64_t Tick() const;
     void Body(QObject* Sender);
+    bool StepDue(TMainPassWhen When);
+    void RunGroup(TMainPassGroup Group, QObject* Sender);
+    void RunBuiltInStep(TMainPassStep Step, QObject* Sender);
+    void PassStatistics();
     void TransportRules(const TMainPassTimeline& Timeline);
     void TimelineUpdates();
-    void OtherFormsGroup(QObject* Sender);
-    void HousekeepingGroup();
+    void OpenDialogs(QObject* Sender);
+    void WindowLayoutWork();
+    void SystemInformation();
     void StyleChange();
     void QueuedStartCommands();
     bool AnyObjectLoadingOrBusy() const;
     void ReloadOneQueuedImage();
 
     bool MainPassRunning = false;
+    // The active tab's multitrack control during a pass (none: empty).
+    bool FTimelineAsked = false;
+    std::optional<TMainPassTimeline> FTimeline;
     // The hand-over queue could not be read: when to read it again.
     bool FHandOverReadFailing = false;
     int64_t FHandOverRetryTime = 0;

@@ -1,10 +1,11 @@
 #pragma once
-// What the main processing pass needs of the windows and managers that it
-// drives but does not own: the multitrack control of the active tab, the main
-// window's own displays, the tool windows, the network and remote-command
-// managers, the level meters and the style and layout work of the window
-// layer. src/app fills the struct once at start-up; every entry says who
-// fills it and what the pass does while it is unset.
+// What the main processing pass asks of the windows and managers that it
+// drives but does not own: the multitrack control of the active tab, the
+// style work of the window layer, the explorer's deferred start, the control
+// manager and the commands of a second instance. Their periodic work is not
+// here: it is the pass's list of named entries (MainPass_Entries.h). src/app
+// fills the struct once at start-up; every entry says who fills it and what
+// the pass does while it is unset.
 
 #include "foundation/ZEL_Services.h"
 #include "services/ControlTrackServices.h"
@@ -40,16 +41,8 @@ struct TMainPassServices {
     // Invalidates every track and updates the overlay windows (mode 3); the
     // pass calls it when a refresh of the locator window was requested.
     std::function<void()> RefreshLocatorWindow;
-    // The control's own periodic work (unset: nothing).
-    std::function<void(QObject* Sender, int64_t IdleTime)> TimelineIdleAction;
-    // Level meters and the player controls of visual object tracks; the pass
-    // calls it at most every 20 ms while it holds the audio engine's section
-    // for reading (unset: nothing).
-    std::function<void(int64_t ActualPlayPosition, int64_t IdleTime)> UpdateLevelMetersAndPlayerControls;
 
     // ---- Main window (filled by the main window) ---------------------------
-    // The status displays' pass (unset: nothing).
-    std::function<void(QObject* Sender, int64_t IdleTime)> MainWindowIdleAction;
     // Style change steps around the style switch: hide the output and tools
     // windows and turn the shadows off (Before), give them back (After);
     // re-apply the main window's colours once the style is set (Applied).
@@ -62,13 +55,6 @@ struct TMainPassServices {
     std::function<void(const QString& Text)> InitialHintText;
 
     // ---- Tool windows (filled by their subsystems) ------------------------
-    // Log, output, hint and instance-link client windows, every pass
-    // (unset: nothing).
-    std::function<void(QObject* Sender, int64_t IdleTime)> WindowsIdleAction;
-    // Remote-command manager, network adapter manager, then the network
-    // adapter, tools, commander, explorer, PJLink and web server windows;
-    // the group of more than 5 ms (unset: nothing).
-    std::function<void(QObject* Sender, int64_t IdleTime)> NetworkAndToolsIdleAction;
     // The explorer window: initialised (unset: true, there is nothing to
     // finish) and its deferred start.
     std::function<bool()> ExplorerInitialized;

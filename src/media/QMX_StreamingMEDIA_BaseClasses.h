@@ -120,6 +120,7 @@ public:
 private:
     void TriggerAssignedPlayerUpdate();
     bool IsCaptureSourceConfig() const;
+    // Guards the chosen filter and the assigned data object.
     mutable std::recursive_mutex FCS;
     TQMX_StreamingMediaDataObject* FAssigned;
     bool FIsPreferredSource;
@@ -213,6 +214,7 @@ protected:
 
     TQMX_StreamingMediaDataObject* FOwn_StreamingMediaDataObject = nullptr;
     std::atomic<TQMX_StreamingMediaDataObject*> FAssigned_StreamingMediaDataObject{nullptr};
+    // Guards the hand-over of the assigned streaming-media data object.
     std::recursive_mutex FAssigned_StreamingMediaDataObject_CS;
     // Whether the graph runs on a reference clock.
     bool FReferenceClock = false;
@@ -445,12 +447,15 @@ private:
     bool FEnumeratorsFresh = true;  // enumerated by the constructor, not updated yet
     std::thread FScanThread;
     std::atomic<bool> FStopScan{false};
+    // Guards the opened DivX graph and filter below.
     mutable std::mutex FOpenedFilters_CS;
     QString FOpenedDivXFileName;
     std::unique_ptr<DShow::TDSGraph> FOpenedDivXGraph;
     DShow::TDSFilterRef FOpenedDivXFilter;
     std::vector<DShow::TCaptureDeviceInfo> CaptureDevices(bool Video);
+    // Guards the filter and device enumeration and its scan.
     mutable std::recursive_mutex FDSAccessCS;
+    // Guards the map of existing streaming-media data objects.
     mutable std::recursive_mutex FExistingStreamingMediaObjects_CS;
     std::map<uintptr_t, TQMX_StreamingMediaDataObject*> FExistingStreamingMediaObjects;
     bool FExistingStreamingMediaObjects_Within = false;
@@ -458,6 +463,7 @@ private:
     bool FLiveCaptureDevices_NeedsUpdate = true;
     std::atomic<int> FLiveCaptureDevices_Tag{0};
     QStringList FUnusedFilters;
+    // With FSerialCond: one serial job at a time (FSerialSignalled).
     std::mutex FSerialMutex;
     std::condition_variable FSerialCond;
     bool FSerialSignalled = true;

@@ -224,7 +224,9 @@ private:
     bool SameMixerFactors(const TQMX_StreamingMediaDataObject& Other) const;
 
     TQMXMultiReadSingleWriteAccessSection FAccessCS;
+    // Guards the assigned video player.
     std::mutex FAssignedVideoPlayerAccess_CS;
+    // Guards the references to this object.
     std::mutex FReferencesAccess_CS;
     bool FReleased = false;
     TQMX_streamingMEDIA_Player_BaseClass* FAssignedVideoPlayer = nullptr;

@@ -423,6 +423,7 @@ private:
     void LeaveRendering();
     QString PresetFileOf(QString aName) const;
 
+    // Guards the preset's heads and adapter configurations.
     std::recursive_mutex FAccessCS;
     bool FUpdateToRendererMode = false;
     QString FCurrent_Prefix;

@@ -179,6 +179,7 @@ private:
     std::unique_ptr<TQMX_SoftedgeMaskBezierScreen> FSoftedgeMaskBezierScreen_A, FSoftedgeMaskBezierScreen_R,
         FSoftedgeMaskBezierScreen_G, FSoftedgeMaskBezierScreen_B;
     TQMX_SoftedgeMaskBezierScreen* FSoftedgeMaskBezierScreen = nullptr;
+    // Guards the render meshes by context.
     std::mutex FSoftedgeMaskRenderMeshes_CS;
     std::map<QString, std::unique_ptr<TQMX_MeshDataForCommandManager>> FSoftedgeMaskRenderMeshes;
     float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
@@ -241,6 +242,7 @@ public:
 
 private:
     void* FAssigned_Renderer = nullptr;
+    // Guards the available names and the loaded masks.
     std::mutex FNamesCS;
     QStringList FAvailableSoftedgeMaskNames;
     std::map<QString, std::unique_ptr<TQMX_SoftedgeMaskConfiguration>> FLoadedSoftedgeMasks;

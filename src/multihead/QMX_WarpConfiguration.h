@@ -262,6 +262,7 @@ private:
     TQMX_MeshCalcType FWarpCalcType = mctConstantWeighted;
     bool FUseDepthBuffer = false;
     std::unique_ptr<TQMX_WarpBezierScreen> FWarpBezierScreen;
+    // Guards the render meshes by context.
     std::mutex FWarpRenderMeshes_CS;
     // By case-folded context key.
     std::map<QString, std::unique_ptr<TQMX_MeshDataForCommandManager>> FWarpRenderMeshes;
@@ -348,6 +349,7 @@ private:
     TQMX_WarpConfiguration* WarpForEditing(const QString& WarpName, TQMX_WarpType WarpType);
 
     void* FAssigned_Renderer = nullptr;
+    // Guards the available names and the loaded warps.
     std::mutex FNamesCS;
     QStringList FAvailableWarpNames;
     QStringList FAvailableSoftedgeWarpNames;

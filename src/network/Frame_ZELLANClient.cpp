@@ -16,6 +16,7 @@
 #include "project/Undo_Manager.h"
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
+#include "services/SearchPathServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -1914,7 +1915,7 @@ void TFrame_ZELLANClient::FileSyncStep(int64_t T) {
             RequestFile(N);
             return;
         }
-        if (const auto& Search = ZELNetServices().SearchFile) {
+        if (const auto& Search = SearchPathServices().SearchFile) {
             // In the link's mode the search hands the name back to this
             // client to be checked against the server: queued again, it was
             // checked again after each answer and the file sync never ended

@@ -11,6 +11,7 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
@@ -813,7 +814,7 @@ QString serverPresetKey(const QString& Name) {
 void TFrame_ZELLANServer::ForceUpdatePresetFileToClientsUsingIt(const QString& aFileName, bool Warp) {
     if (!Listening() || aFileName.isEmpty()) return;
     std::unique_ptr<IMultiheadPreset> Preset =
-        CallOr(ZELNetServices().ServerMultiheadPreset, std::unique_ptr<IMultiheadPreset>());
+        CallOr(MultiheadServices().ServerMultiheadPreset, std::unique_ptr<IMultiheadPreset>());
     if (!Preset) return;
     const QString Key = serverPresetKey(aFileName);
     const QString Folder = Warp ? Path_Presets_Warp : Path_Presets_SoftedgeMask;
@@ -844,7 +845,7 @@ void TFrame_ZELLANServer::ForceUpdatePresetFileToClientsUsingIt(const QString& a
 
 // The requests raised by the forced updates, and a changed preset.
 void TFrame_ZELLANServer::UpdateRequestsIdleAction() {
-    const int Tag = CallOr(ZELNetServices().ServerMultiheadPresetChangeTag, 0);
+    const int Tag = CallOr(MultiheadServices().ServerMultiheadPresetChangeTag, 0);
     if (Tag != FLastChangeTAG_FromPreset) {
         if (FLastChangeTAG_FromPreset != -1) ForceUpdateMultiheadPreset();
         FLastChangeTAG_FromPreset = Tag;

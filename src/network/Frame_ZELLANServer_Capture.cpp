@@ -13,6 +13,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "network/Frame_ZELLANServer.h"
 #include "network/SimpleTCPSockets.h"
+#include "services/ControlTrackServices.h"
 #include "services/InteractivityServices.h"
 
 #include <QBuffer>
@@ -300,5 +301,5 @@ void TFrame_ZELLANServer::CaptureInputTimeOutIdleAction(int64_t IdleTime) {
     FCaptureInputTimeOutExecuted = true;
     ServerLog(QStringLiteral("Capture input timeout (") + QString::number(IdleTime - FCaptureServerTime_LastInput) +
               QStringLiteral(" ms): executing ") + ExecuteOnInputTimeOut);
-    CallIfSet(ZELNetServices().ExecuteServerRemoteCommand, ExecuteOnInputTimeOut);
+    CallIfSet(ControlTrackServices().ExecuteLocalRemoteCommand, ExecuteOnInputTimeOut);
 }

@@ -11,6 +11,7 @@
 #include "network/ZELNetLinkPassword.h"
 #include "network/ZELNetServices.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -647,7 +648,7 @@ void TZELLANServerClientsListItem::SendMultiheadConfiguration(int64_t IdleTime) 
     if (FNextSendMultiheadConfigurationTime != 0 && (Playing || IdleTime < FNextSendMultiheadConfigurationTime)) return;
     FNextSendMultiheadConfigurationTime = IdleTime + 10000;
     std::unique_ptr<IMultiheadPreset> Preset =
-        CallOr(ZELNetServices().ServerMultiheadPreset, std::unique_ptr<IMultiheadPreset>());
+        CallOr(MultiheadServices().ServerMultiheadPreset, std::unique_ptr<IMultiheadPreset>());
     if (!Preset) return;
     const QString Text = GetZEL_LANConnectionManager()->BuildMultiheadConfigurationString(*Preset, *this);
     if (!Text.isEmpty()) SendCommandString(Text);

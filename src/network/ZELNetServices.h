@@ -85,9 +85,10 @@ struct TZELNetServices {
     std::function<void(const QString& Message)> Eval_InteractivityInputDataString;
     std::function<void(const QString& Message)> Eval_InteractivityInputLiveCorrectionDataString;
 
-    // --- Multi-head presets and media search (what the renderer and the
-    // visual output manager answer the client is asked of them directly:
-    // services/RendererServices.h, services/VisualOutputServices.h) ---
+    // --- Multi-head presets (what the renderer, the visual output manager
+    // and the search paths answer the client is asked of them directly:
+    // services/RendererServices.h, services/VisualOutputServices.h,
+    // services/SearchPathServices.h) ---
     // Copies Preset into the current preset as a client-side preset, switches
     // multi-head (windowed) on and marks the viewport when asked.
     std::function<void(IMultiheadPreset& Preset, bool UpdateGlobalRendererARSettings)> ApplyClientMultiheadPreset;
@@ -97,24 +98,10 @@ struct TZELNetServices {
     std::function<void()> LeaveClientMultiheadPreset;
     // A new empty preset. Unset: none (the head configuration is not applied).
     std::function<std::unique_ptr<IMultiheadPreset>()> CreateMultiheadPreset;
-    // Media search for a missing file; may update FileName.
-    std::function<void(QString& FileName)> SearchFile;
     // A soft-edge mask file arrived: the renderer's mask manager takes it
     // for the heads that use a mask of that name; true when one did (unset:
     // false, no head takes it).
     std::function<bool(const QString& FileName)> UpdateSoftedgeMaskIfUsed;
-
-    // --- The server's side (instance-link server) ---
-    // A view of this instance's current multi-head preset, whose heads the
-    // clients' heads show (unset or none: no head configuration is sent);
-    // valid until the preset changes, so taken for one use.
-    std::function<std::unique_ptr<IMultiheadPreset>()> ServerMultiheadPreset;
-    // The change tag of that preset (unset: 0): a change sends the clients
-    // their head configuration again.
-    std::function<int()> ServerMultiheadPresetChangeTag;
-    // Runs the capture input-timeout command as a remote command (unset:
-    // not run).
-    std::function<void(const QString& Command)> ExecuteServerRemoteCommand;
 
     // --- Device switches (control track, wave mixer) ---
     std::function<bool()> ControlManagerEnabled;  // unset: false

@@ -7,6 +7,7 @@
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
 #include "services/RendererServices.h"
+#include "services/SearchPathServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -147,7 +148,7 @@ bool TZEL_LANConnectionManager::EvaluateMultiheadConfigurationString(QString Par
                                     FileName = AdjustFileNameToZELNETPath(WithExtension(FileName, Ext), true, true);
                                     if (!FileName.isEmpty() && !Searched.contains(FileName)) {
                                         Searched.insert(FileName);
-                                        CallIfSet(S.SearchFile, FileName);
+                                        CallIfSet(SearchPathServices().SearchFile, FileName);
                                     }
                                 };
                                 if (Files.WARP_Enabled && !Files.WARP_Name.isEmpty())

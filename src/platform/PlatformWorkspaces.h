@@ -39,6 +39,7 @@ public:
 
 private:
     struct TState;
+    // Guards the X connection's state.
     std::mutex FLock;
     std::unique_ptr<TState> FState;
 };

@@ -235,6 +235,7 @@ private:
     TSectionItemDatei FFileListDatei;
     bool FNeedsToSave = false;
     bool NeedsUpdateCacheFileListIndexes = false;
+    // Guards the cache file list and its indexes.
     std::recursive_mutex Access_CS;
     bool Update_Rekursion = false;
 };

@@ -541,6 +541,7 @@ private:
     bool FScaler_SingleMode = false;
     TCommandScalerData* FFirstCommandScalerDataObject = nullptr;
     TScalerData FScalerData;
+    // One thread at a time decides whether the lists need a rebuild.
     std::mutex CS_CheckRekursion;
     uint32_t MasterThreadID;
     TCustomCommand* FActualCommand = nullptr;

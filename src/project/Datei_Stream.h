@@ -212,6 +212,7 @@ private:
     bool FBuffered = false;
     bool FStartsWriteBack = false;
     bool FIsReadOnly = false;
+    // Guards the buffer, position and size; callers hold it around a sequence of reads and writes (EnterCriticalArea).
     std::recursive_mutex AccessCS;
     int64_t FMerkerSize = -1;
 };

@@ -110,6 +110,7 @@ protected:
         FStreamsToDoList[Reader->Identificator().toLower()] = Reader;
     }
 
+    // Guards the stream list and the to-do list.
     mutable std::recursive_mutex FAccessCS;
     std::map<QString, TReader*> FStreamList;
     std::map<QString, TReader*> FStreamsToDoList;
@@ -179,6 +180,7 @@ protected:
     QString FFileName;
     QString FFileNameIdentificator;
     int FUsedStreamIndex;
+    // Guards the reader's file and stream index while it reads.
     mutable std::recursive_mutex FAccessCS;
     std::atomic<bool> FIsDestroying{false};
     bool FFreeAfterWork = false;  // under the manager's FAccessCS

@@ -79,6 +79,7 @@ private:
     QImage ComposedLocked(int Index) const;
     void AddLinkOverlay();
 
+    // Guards the images.
     mutable std::mutex FLock;
     std::vector<TListImage> FImages;
     bool FMasked;

@@ -104,6 +104,7 @@ private:
     static QString ChooseCandidate(const QString& RequestedName, const QStringList& Candidates);
     bool EscapeKeyDown() const;
 
+    // Guards the path list and the folder index during a search.
     std::recursive_mutex FCSSearching;
     QStringList FPathList;
     // Lower-case key -> folder (ending in "/"): sorted without case, no duplicates.

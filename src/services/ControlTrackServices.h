@@ -1,5 +1,8 @@
 #pragma once
-// What the control track's manager answers to the layers below it.
+// What the control track's manager and the remote-command interpreter answer
+// to the layers below them.
+
+#include <QString>
 
 #include <functional>
 
@@ -9,6 +12,9 @@
 struct TControlTrackServices {
     // The operator's "ignore the next area action" mark (unset: false).
     std::function<bool()> IgnoreActionNextRun;
+    // The remote-command interpreter runs a command as the local user's (the
+    // link server's capture input-timeout command) (unset: not run).
+    std::function<void(const QString& Command)> ExecuteLocalRemoteCommand;
 };
 
 inline void SetControlTrackServices(const TControlTrackServices& Services) {

@@ -1,5 +1,6 @@
 #pragma once
-// What the instance link (its client) answers to the layers below it.
+// What the instance link (its client and its server) answers to the layers
+// below it.
 
 #include <QString>
 
@@ -26,6 +27,10 @@ struct TInstanceLinkServices {
     // A client identified by this instance's link server has not reported
     // its screen ready (unset: false).
     std::function<bool()> AnyClientScreenBusy;
+    // The link server freezes and releases its clients' output with this
+    // instance's freeze screen (unset: nothing).
+    std::function<void(int TimeOutMS, int FadeDurationMS)> LinkedClientsBeginFreezeScreen;
+    std::function<void(int FadeDurationMS)> LinkedClientsEndFreezeScreen;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

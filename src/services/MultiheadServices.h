@@ -16,6 +16,7 @@ struct TQMX_SoftedgeWarpPass;
 class TQMX_D3D12_Renderer_CommandManager;
 class QWidget;
 struct TQMX_Renderer_Texture;
+class IMultiheadPreset;
 
 // Provider: 12 multi-head projection
 struct TMultiheadServices {
@@ -61,6 +62,14 @@ struct TMultiheadServices {
     std::function<int32_t(QWidget* Window, std::shared_ptr<void>& State,
                           const std::function<void(TQMX_D3D12_Renderer_CommandManager* CmdManager)>& Draw)>
         PaintEditorPreview;
+    // For the instance-link server: a view of this instance's current
+    // preset, whose heads the clients' heads show (unset or none: no head
+    // configuration is sent); valid until the preset changes, so taken for
+    // one use.
+    std::function<std::unique_ptr<IMultiheadPreset>()> ServerMultiheadPreset;
+    // The change tag of that preset (unset: 0): a change sends the clients
+    // their head configuration again.
+    std::function<int()> ServerMultiheadPresetChangeTag;
 };
 
 inline void SetMultiheadServices(const TMultiheadServices& Services) {

@@ -142,7 +142,9 @@ private:
     TQMX_StreamingMediaDataObject* FUsedOriginal = nullptr;
     TQMX_AV_LoopInnerPlayer* FVideoPlayers[2] = {nullptr, nullptr};
     std::unique_ptr<ILiveAudioPlayerMixer> FAudioWavePlayer;
+    // Guards the inner players and the prepared data object.
     std::recursive_mutex FPlayer_CS;
+    // Guards the reading of the play position.
     std::recursive_mutex FGetPlayPosition_CS;
     std::atomic<TMediaStatus> FSollStatus{msPlaying};
     bool FIsUnloading = false, FNeedsFirstTimeCheckedForStartPlaying = false, FIsPlaying = false,
@@ -207,6 +209,7 @@ public:
     const std::vector<TQMX_AV_LoopAndPlaylist_Player*>& LockedPlayers() const { return FList; }
 
 private:
+    // Guards the list of players (shared for reading).
     std::shared_mutex FLock;
     std::vector<TQMX_AV_LoopAndPlaylist_Player*> FList;
 };

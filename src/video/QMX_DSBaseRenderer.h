@@ -108,6 +108,7 @@ private:
     friend class TBCSampleList;
     friend class TBCBaseAllocator;
     QString FName;
+    // Guards the reference count and the free-list mark.
     std::mutex FLock;
     int32_t FRefCount = 0;
     bool FInFreeList = true;
@@ -125,6 +126,7 @@ public:
     bool Contains(TBCMediaSample* Sample);
 
 private:
+    // Guards the sample list.
     std::mutex FLock;
     std::deque<TBCMediaSample*> FSampleList;
 };
@@ -172,9 +174,11 @@ protected:
     void SetWaiting() { ++m_lWaiting; }
 
     QString FName;
+    // Guards the allocator's free list and its state.
     std::recursive_mutex FAllocatorLock;
     TBCSampleList m_lFree;
     bool FHasSemaphore = false;
+    // With FSem: the count of the sample semaphore.
     std::mutex FSemLock;
     std::condition_variable FSem;
     int64_t FSemCount = 0;

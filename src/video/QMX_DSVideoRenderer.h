@@ -365,11 +365,13 @@ private:
     std::unique_ptr<TQMX_VideoDeliveryState> FDelivery;
     // Held by the render thread while it draws (only tried) and by a reset.
     std::mutex FDeliverLock;
+    // Guards the pending sample, its layout, start and serial.
     mutable std::mutex FPendingLock;
     TQMX_VideoRendererMediaSample* FPendingSample = nullptr;
     TQMX_VideoFrameLayout FPendingLayout;
     int64_t FPendingStart = -1;
     uint64_t FPendingSerial = 0;
+    // Guards the multibuffer's layout.
     mutable std::mutex FLayoutLock;
     TQMX_VideoFrameLayout FMultibufferLayout;
     std::atomic<bool> FSampleReadyToRender{false};
@@ -406,10 +408,12 @@ private:
         }
 
     private:
+        // Guards the device.
         mutable std::mutex FLock;
         zelgpu::TGpuDevicePtr FDevice;
     };
     TDeviceSlot FD3DDevice;
+    // Guards the player and the input pin.
     mutable std::recursive_mutex fLock;
     // Signalled while the streaming side is idle.
     mutable std::mutex FIdleLock;
@@ -417,6 +421,7 @@ private:
     bool FIsIdle = true;
     std::atomic<int64_t> FFrameNrSinceLoading{0};
     std::atomic<int64_t> FFramesFromOwnAllocator{0};
+    // Guards the last frame and its start.
     mutable std::mutex FLastFrameLock;
     QByteArray FLastFrame;
     int64_t FLastFrameStart = -1;

@@ -105,6 +105,7 @@ private:
     // The pool; the render thread only tries it.
     mutable TZELTimedMutex FAddRemovePlayer_Mutex;
     std::vector<std::unique_ptr<TQMX_VideoOnTexture_Player>> FPlayers;
+    // Guards the active and unused lists.
     mutable std::mutex FListsLock;
     std::vector<TQMX_VideoOnTexture_Player*> FActive, FUnused;
     // One player start at a time.

@@ -150,6 +150,7 @@ public:
 
 private:
     QString FName;
+    // Guards the device, the queue and the frames in flight.
     mutable std::mutex FLock;
     zelgpu::TGpuDevicePtr FDevice;
     zelgpu::TGpuCommandQueuePtr FQueue;
@@ -185,6 +186,7 @@ public:
     int64_t FrameTime() const;
 
 private:
+    // Guards the destination list (shared for reading).
     mutable std::shared_mutex FLock;
     std::vector<TQMX_VideoDestinationRenderData> FList;
 };

@@ -178,6 +178,7 @@ private:
     std::atomic<int> FInfo_FilesToDo{0};
     std::atomic<int64_t> FInfo_ActualFileLength{0};
     std::atomic<int64_t> FInfo_ActualFramePosition{0};
+    // Guards the info text.
     mutable std::mutex FInfo_ActualInfoStr_CS;
     QString FInfo_ActualInfoStr;
     bool FOwnsCache = false;

@@ -135,6 +135,7 @@ private:
     int64_t RemovalWalk(std::vector<std::unique_ptr<TQMX_DS_MultibufferSample>>& List, int From, int To);
 
     TQMX_MultibufferOwner FOwner;
+    // Guards the buffer's samples and positions.
     mutable std::recursive_mutex FLock;
     std::atomic<int> FMultibufferChangedTag{0};
     std::atomic<bool> FClearAtNextSeeking{false};

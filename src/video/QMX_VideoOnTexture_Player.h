@@ -237,6 +237,7 @@ private:
     HRESULT FGetState_Result = 0;
     DShow::TDSGraphState FFilterState = DShow::TDSGraphState::Stopped;
     bool FNeedsUpdateStreamingMediaDataObject = false;
+    // Guards the update mark above.
     std::mutex FNeedsUpdateStreamingMediaDataObject_CS;
 
     TQMX_ManualResetEvent FResyncEvent{false};
@@ -247,6 +248,7 @@ private:
     TQMX_ManualResetEvent FPlayerExecuteFinishedEvent{false};
     TQMX_ManualResetEvent FMediaDataUpdtodateEvent{false};
 
+    // Guards the video info text and the source names.
     mutable std::mutex FVideoInfoStr_CS;
     QString FVideoInfoStr;
     QString FCurrentSourceName, FCurrentSourceNameDescr;
@@ -281,6 +283,7 @@ private:
     std::shared_ptr<DShow::TDSGraph> FGraph;
     DShow::TDSFilterRef FSource;
     bool FCanSeek = false;
+    // Guards the render filter and the bound device.
     mutable std::mutex FRendererLock;
     std::shared_ptr<TQMX_VideoRenderFilter> FQMX_VideoRenderer;
     zelgpu::TGpuDevicePtr FBoundDevice;

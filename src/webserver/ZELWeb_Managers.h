@@ -47,6 +47,7 @@ public:
     // Every command text of the records (for the web command check).
     QString AllCommandsText();
 
+    // Guards the records.
     std::recursive_mutex FAccess_CS;
 
 private:

@@ -187,6 +187,7 @@ private:
     void dropClient(TClient* Client, const QString& Reason);
     QString suggestFreePort() const;
 
+    // Serialises the connection threads with the window: the server, the clients and their state.
     QRecursiveMutex SyncAccess_CS;
     std::unique_ptr<TZELWebHttpServer> FServer;
     std::unique_ptr<QWebSocketServer> FWebSockets;
@@ -213,6 +214,7 @@ private:
     // Clients whose password is being checked, with the messages they sent since.
     std::map<const TClient*, QStringList> FAuthPending;
     TZELWebPeerLogLimit FPeerLogLimit;
+    // Guards the traffic log file.
     std::mutex FTrafficLog_CS;
     QFile FTrafficLog;
     QString FTrafficLogFileName;

@@ -3,7 +3,11 @@
 #include "app/ProgramProcessFixture.h"
 #include "support/TestSupport.h"
 
+#include "support/SanitizerBuild.h"
+
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -64,6 +68,28 @@ TEST_F(ServicesLedgerTest, EveryEntryLeftUnsetIsInTheLedgerAndNoListedEntryIsSet
                                    << missing.join(u'\n').toStdString();
     EXPECT_TRUE(nowSet.isEmpty()) << "in the ledger but set, renamed or removed (take them out of the ledger):\n"
                                   << nowSet.join(u'\n').toStdString();
+}
+
+// Every entry has one owner: no entry name is declared in two services
+// structs (the catalogue lists each as Struct.Entry).
+TEST(ServicesCatalogue, NoEntryNameIsDeclaredInTwoStructs) {
+    QProcess catalogue;
+    catalogue.start(QStringLiteral("python3"),
+                    {QDir::cleanPath(zeltest::testDataDir() + QStringLiteral("/../../scripts/services_catalog.py")),
+                     QStringLiteral("--list")});
+    ASSERT_TRUE(catalogue.waitForFinished(zeltest::SlowWorkMs(30000)));
+    ASSERT_EQ(catalogue.exitCode(), 0) << catalogue.readAllStandardError().toStdString();
+    QMap<QString, QStringList> structsOfEntry;
+    for (const QByteArray& line : catalogue.readAllStandardOutput().split('\n')) {
+        const QString name = QString::fromUtf8(line.left(line.indexOf('\t')));
+        const qsizetype dot = name.indexOf(u'.');
+        if (dot > 0) structsOfEntry[name.mid(dot + 1)] << name.left(dot);
+    }
+    ASSERT_GT(structsOfEntry.size(), 100) << "the catalogue lists hardly any entry";
+    QStringList twice;
+    for (auto it = structsOfEntry.cbegin(); it != structsOfEntry.cend(); ++it)
+        if (it.value().size() > 1) twice << it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
+    EXPECT_TRUE(twice.isEmpty()) << twice.join(u'\n').toStdString();
 }
 
 }  // namespace

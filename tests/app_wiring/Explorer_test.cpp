@@ -12,6 +12,7 @@
 #include "foundation/forms/Form_Explorer.h"
 #include "foundation/forms/Form_Info.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "support/TestEvents.h"
 
@@ -45,7 +46,7 @@ protected:
         ExplorerNeedsInitialization = true;
         MainWindowFixture::TearDown();
     }
-    static void RunWindowsIdle() { MainPassServices().WindowsIdleAction(nullptr, GlobalGetTickCount()); }
+    static void RunWindowsIdle() { RunMainPassEntry(TMainPassStep::ExplorerWindow, {nullptr, GlobalGetTickCount()}); }
 
     TStartupServices Startup;
     TMainPassServices Pass;
@@ -58,7 +59,8 @@ TEST_F(ExplorerWiring, ShowProjectInExplorerSelectsTheProjectFile) {
     GlobalFormList->append(explorer);
     // The main pass waits for the explorer and then finishes it.
     const TMainPassServices& pass = MainPassServices();
-    ASSERT_TRUE(pass.ExplorerInitialized && pass.ExplorerFinishInitialization && pass.WindowsIdleAction);
+    ASSERT_TRUE(pass.ExplorerInitialized && pass.ExplorerFinishInitialization &&
+                MainPassEntries()[size_t(TMainPassStep::ExplorerWindow)]);
     EXPECT_FALSE(pass.ExplorerInitialized());
     pass.ExplorerFinishInitialization();
     EXPECT_TRUE(pass.ExplorerInitialized());

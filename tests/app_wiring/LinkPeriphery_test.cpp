@@ -12,6 +12,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/Frame_ZELLANServer.h"
 #include "network/ZELNetLinkPassword.h"
@@ -19,6 +20,7 @@
 #include "network/forms/Form_ZEL_TCPIPServer.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/InstanceLinkServices.h"
 #include "support/TestEvents.h"
 
 #include <QAction>
@@ -83,9 +85,8 @@ TEST_F(LinkPeripheryWiring, TheTCPIPWindowsAreListedAndRunWhileShown) {
     GlobalFormList->append(server);
     GlobalFormList->append(client);
     // Hidden, the main pass leaves them alone (nothing loaded, nothing stored).
-    const TMainPassServices& pass = MainPassServices();
-    ASSERT_TRUE(pass.NetworkAndToolsIdleAction);
-    pass.NetworkAndToolsIdleAction(nullptr, GlobalGetTickCount());
+    ASSERT_TRUE(MainPassEntries()[size_t(TMainPassStep::TCPIPWindows)]);
+    RunMainPassEntry(TMainPassStep::TCPIPWindows, {nullptr, GlobalGetTickCount()});
     EXPECT_FALSE(server->Initialized());
     EXPECT_FALSE(client->Initialized());
 
@@ -95,7 +96,7 @@ TEST_F(LinkPeripheryWiring, TheTCPIPWindowsAreListedAndRunWhileShown) {
         show->trigger();
     }
     EXPECT_TRUE(zeltest::WaitUntil([&] { return server->isVisible() && client->isVisible(); }));
-    pass.NetworkAndToolsIdleAction(nullptr, GlobalGetTickCount());
+    RunMainPassEntry(TMainPassStep::TCPIPWindows, {nullptr, GlobalGetTickCount()});
     EXPECT_TRUE(server->Initialized());
     EXPECT_TRUE(client->Initialized());
     EXPECT_EQ(client->AdaptersCount(), 1);
@@ -173,10 +174,10 @@ TEST_F(LinkPeripheryWiring, UndoStepsUndoStateAndFreezeReachTheServersClients) {
     zeltest::RunEventsFor(200);
     EXPECT_EQ(received.count(QStringLiteral("^SendNETEditExecute=")), before);
 
-    const TRemoteCommandServices& r = RemoteCommandServices();
-    ASSERT_TRUE(r.BeginFreezeScreen && r.EndFreezeScreen);
-    r.BeginFreezeScreen(0, 750);
-    r.EndFreezeScreen(250);
+    const TInstanceLinkServices& link = InstanceLinkServices();
+    ASSERT_TRUE(link.LinkedClientsBeginFreezeScreen && link.LinkedClientsEndFreezeScreen);
+    link.LinkedClientsBeginFreezeScreen(0, 750);
+    link.LinkedClientsEndFreezeScreen(250);
     EXPECT_TRUE(serve([&] {
         return received.contains(QStringLiteral("^SendFreezeScreenModeBegin=0;750") + end) &&
                received.contains(QStringLiteral("^SendFreezeScreenModeEnd=250") + end);

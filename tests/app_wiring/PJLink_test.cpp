@@ -11,6 +11,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/SimpleTCPSockets.h"
 #include "support/PJLinkSimulator.h"
@@ -71,21 +72,21 @@ TEST_F(PJLinkWiring, TheWindowIsListedRunAndReachedByTheRemoteCommands) {
     // The main pass's network group runs it; a remote command reaches the
     // connected projector.
     zeltest::PJLinkSimulator projector;
-    const TMainPassServices& pass = MainPassServices();
-    ASSERT_TRUE(pass.NetworkAndToolsIdleAction);
-    pass.NetworkAndToolsIdleAction(nullptr, GlobalGetTickCount());
+    const auto runPass = [] { RunMainPassEntry(TMainPassStep::PJLinkClient, {nullptr, GlobalGetTickCount()}); };
+    ASSERT_TRUE(MainPassEntries()[size_t(TMainPassStep::PJLinkClient)]);
+    runPass();
     TPJLinkClient& client = window->Adapter(0)->Client();
     client.Socket().SetHost(QStringLiteral("127.0.0.1"));
     client.Socket().SetPort(projector.Port());
     client.SetEnabled(true);
     ASSERT_TRUE(zeltest::WaitUntil([&] {
-        pass.NetworkAndToolsIdleAction(nullptr, GlobalGetTickCount());
+        runPass();
         return projector.Received.size() >= 11 && !client.WaitingForAnswer();
     }));
     ASSERT_TRUE(RemoteCommandServices().PJLink_SendData);
     RemoteCommandServices().PJLink_SendData(QStringLiteral(".PJLINK_MUTE_AV"));
     EXPECT_TRUE(zeltest::WaitUntil([&] {
-        pass.NetworkAndToolsIdleAction(nullptr, GlobalGetTickCount());
+        runPass();
         return projector.Received.contains(QStringLiteral("%1AVMT 31"));
     }));
     window->FormWillBeClosed();

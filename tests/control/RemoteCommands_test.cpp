@@ -464,16 +464,18 @@ TEST_F(RemoteCommands, FreezeOffEndsOnlyAManualFreeze) {
 // The linked clients freeze and are released with the screen.
 TEST_F(RemoteCommands, FreezeCommandsAlsoReachTheLinkServer) {
     QStringList Link;
-    TRemoteCommandServices S = RemoteCommandServices();
-    const TRemoteCommandServices Saved = S;
-    S.BeginFreezeScreen = [&](int TimeOut, int Fade) { Link << QStringLiteral("begin %1 %2").arg(TimeOut).arg(Fade); };
-    S.EndFreezeScreen = [&](int Fade) { Link << QStringLiteral("end %1").arg(Fade); };
-    SetRemoteCommandServices(S);
+    TInstanceLinkServices S = InstanceLinkServices();
+    const TInstanceLinkServices Saved = S;
+    S.LinkedClientsBeginFreezeScreen = [&](int TimeOut, int Fade) {
+        Link << QStringLiteral("begin %1 %2").arg(TimeOut).arg(Fade);
+    };
+    S.LinkedClientsEndFreezeScreen = [&](int Fade) { Link << QStringLiteral("end %1").arg(Fade); };
+    SetInstanceLinkServices(S);
     EXPECT_TRUE(Run(QStringLiteral(".FREEZESCREEN_ON")));
     FreezeOn = true;
     FreezeMode = frmFreezeUntilManualOFF;
     EXPECT_TRUE(Run(QStringLiteral(".FREEZESCREEN_OFF=500")));
-    SetRemoteCommandServices(Saved);
+    SetInstanceLinkServices(Saved);
     EXPECT_EQ(Link, (QStringList{QStringLiteral("begin 30000 1000"), QStringLiteral("end 500")}));
 }
 

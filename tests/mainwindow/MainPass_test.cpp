@@ -9,6 +9,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/forms/Global_Styles.h"
 #include "mainwindow/MainPass.h"
+#include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "platform/PlatformIpc.h"
 #include "platform/PlatformRegistry.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -49,14 +51,16 @@ protected:
         s.ActiveTimeline = [this] { return std::optional<TMainPassTimeline>(Timeline); };
         s.SetTimelinePosition = [this](int64_t P) { TimelinePositions.push_back(P); };
         s.SetTimelineLocator = [this](int64_t L) { Locator = L; };
-        s.TimelineIdleAction = [this](QObject*, int64_t) { ++TimelinePasses; };
         s.ClearIgnoreActionNextRun = [this] { IgnoreNextRun = false; };
-        s.NetworkAndToolsIdleAction = [this](QObject*, int64_t T) { NetworkPasses.push_back(T); };
         SetMainPassServices(s);
+        AddMainPassEntry(TMainPassStep::MultitrackControl, [this](const TMainPassArgs&) { ++TimelinePasses; });
+        AddMainPassEntry(TMainPassStep::RemoteCommandManager,
+                         [this](const TMainPassArgs& P) { NetworkPasses.push_back(P.Time); });
     }
 
     void TearDown() override {
         SetMainPassServices({});
+        SetMainPassEntries({});
         SetInstanceLinkServices({});
         SetMainWindowServices({});
         SetControlTrackServices({});
@@ -114,16 +118,14 @@ TEST_F(MainPass, BodyRunsAtMostOncePerMillisecondAndNeverNested) {
     EXPECT_TRUE(RunPass());
 
     // A pass entered from inside a pass does nothing and leaves Done false.
-    TMainPassServices s = MainPassServices();
     bool nestedRan = true;
-    s.MainWindowIdleAction = [&](QObject*, int64_t) {
+    AddMainPassEntry(TMainPassStep::MainWindow, [&](const TMainPassArgs&) {
         const int before = Pass.IdleLoopNr.load();
         bool done = true;
         Clock->Advance(1);
         Pass.Application_UpdateMainProcessing(nullptr, done);
         nestedRan = done || Pass.IdleLoopNr.load() != before;
-    };
-    SetMainPassServices(s);
+    });
     Clock->Advance(1);
     EXPECT_TRUE(RunPass());
     EXPECT_FALSE(nestedRan);
@@ -135,13 +137,11 @@ TEST_F(MainPass, BodyRunsAtMostOncePerMillisecondAndNeverNested) {
 }
 
 TEST_F(MainPass, ExceptionInTheBodyIsLoggedAndTheNextPassRuns) {
-    TMainPassServices s = MainPassServices();
     int fail = 1;
-    s.WindowsIdleAction = [&](QObject*, int64_t) {
+    AddMainPassEntry(TMainPassStep::HintWindow, [&](const TMainPassArgs&) {
         if (fail == 1) throw std::runtime_error("window gone");
         if (fail == 2) throw 42;
-    };
-    SetMainPassServices(s);
+    });
     RunPass();
     EXPECT_TRUE(Logged(QStringLiteral("IdleAction exception: window gone")));
 
@@ -304,6 +304,59 @@ TEST_F(MainPass, GroupsOfFiveAndTwoHundredMillisecondsAndPassRate) {
     for (size_t i = 1; i < NetworkPasses.size(); ++i) EXPECT_EQ(NetworkPasses[i] - NetworkPasses[i - 1], 6);
     EXPECT_EQ(HousekeepingGroups, 6) << "every 200 ms or more";
     EXPECT_EQ(Pass.Str_IdleFrequency(), QStringLiteral("1000 ")) << "passes of the last second";
+}
+
+// With every group due, every step runs once, in the order of the list; a
+// built-in step takes no entry.
+TEST_F(MainPass, StepsRunInTheOrderOfTheList) {
+    std::vector<TMainPassStep> entriesRan;
+    for (const TMainPassStepInfo& step : MainPassOrder()) {
+        const bool added = AddMainPassEntry(
+            step.Step, [&entriesRan, s = step.Step](const TMainPassArgs&) { entriesRan.push_back(s); });
+        EXPECT_EQ(added, !step.BuiltIn) << step.Name;
+    }
+    std::vector<TMainPassStep> ran;
+    Pass.StepTrace = [&ran](TMainPassStep S) { ran.push_back(S); };
+    RunPass();
+
+    std::vector<TMainPassStep> all, entries;
+    for (const TMainPassStepInfo& step : MainPassOrder()) {
+        all.push_back(step.Step);
+        if (!step.BuiltIn) entries.push_back(step.Step);
+    }
+    EXPECT_EQ(ran, all);
+    EXPECT_EQ(entriesRan, entries);
+
+    // The next pass: only the steps of every pass (no meters within 20 ms).
+    ran.clear();
+    Clock->Advance(1);
+    RunPass();
+    std::vector<TMainPassStep> everyPass;
+    for (const TMainPassStepInfo& step : MainPassOrder())
+        if (step.Group == TMainPassGroup::EveryPass) everyPass.push_back(step.Step);
+    EXPECT_EQ(ran, everyPass);
+}
+
+// The list that docs/architecture.md shows is the list the pass runs.
+TEST_F(MainPass, DocumentedOrderIsTheRunningOrder) {
+    QFile doc(zeltest::testDataDir() + QStringLiteral("/../../docs/architecture.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(doc.readAll());
+    const qsizetype begin = text.indexOf(QStringLiteral("<!-- main-pass-order -->"));
+    const qsizetype end = text.indexOf(QStringLiteral("<!-- /main-pass-order -->"));
+    ASSERT_TRUE(begin >= 0 && end > begin) << "the list is marked in docs/architecture.md";
+    // Rows: | step | group | when | entry or built in |
+    static const QRegularExpression row(QStringLiteral("^\\| ([^|]+?) \\| ([^|]+?) \\|"),
+                                        QRegularExpression::MultilineOption);
+    QStringList documented;
+    for (auto it = row.globalMatch(text.mid(begin, end - begin)); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(1) != QStringLiteral("step") && !m.captured(1).startsWith(QLatin1Char('-')))
+            documented << m.captured(1);
+    }
+    QStringList running;
+    for (const TMainPassStepInfo& step : MainPassOrder()) running << QString::fromLatin1(step.Name);
+    EXPECT_EQ(documented, running);
 }
 
 TEST_F(MainPass, RunningTimeLineFirstAfterSixtySeconds) {

@@ -6,6 +6,7 @@
 #include "network/ZELNetServices.h"
 #include "project/CommandModelFixture.h"
 #include "services/RendererServices.h"
+#include "services/SearchPathServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 
@@ -89,14 +90,15 @@ TEST_F(NetClient, FileCheckWalksTheCommandsAndFetchesWhatIsMissingOrOlder) {
 // the client to be checked against the server; for the name the file check
 // itself searches that is the check under way, which ends once answered.
 TEST_F(NetClient, FileCheckEndsThoughItsSearchHandsTheNameBackToTheClient) {
-    TZELNetServices Net = ZELNetServices();
-    const auto Restore = qScopeGuard([Saved = ZELNetServices()] { SetZELNetServices(Saved); });
+    TSearchPathServices Search = SearchPathServices();
+    const auto Restore = qScopeGuard([Saved = SearchPathServices()] { SetSearchPathServices(Saved); });
     int Searches = 0;
-    Net.SearchFile = [&](QString& Name) {
+    Search.SearchFile = [&](QString& Name) {
         ++Searches;
         Client->RequestMissingFile(Name, true);
+        return false;
     };
-    SetZELNetServices(Net);
+    SetSearchPathServices(Search);
     const QString Media = QStringLiteral("D:\\Media\\b.wav");
     AddFileCommand(*Tab.Project, 0, {Media});
     Active = Tmp.path() + QStringLiteral("/show.ZEL_Project_mirevo_zuzezuvo");

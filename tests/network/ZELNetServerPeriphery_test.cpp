@@ -12,7 +12,9 @@
 #include "network/ZELNetServices.h"
 #include "project/CommandModelFixture.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/ControlTrackServices.h"
 #include "services/InteractivityServices.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "support/TestLog.h"
@@ -406,11 +408,11 @@ TEST_F(NetServerCapture, CaptureSocketsFollowTheSwitchAndPortTextsMustBeNumbers)
 TEST_F(NetServerCapture, TheInputTimeOutCommandRunsOncePerSilence) {
     StartCapture();
     QStringList Ran;
-    TZELNetServices Saved = ZELNetServices();
-    TZELNetServices N = Saved;
-    N.ExecuteServerRemoteCommand = [&](const QString& C) { Ran.append(C); };
-    SetZELNetServices(N);
-    const auto Restore = qScopeGuard([&] { SetZELNetServices(Saved); });
+    TControlTrackServices Saved = ControlTrackServices();
+    TControlTrackServices C = Saved;
+    C.ExecuteLocalRemoteCommand = [&](const QString& Command) { Ran.append(Command); };
+    SetControlTrackServices(C);
+    const auto Restore = qScopeGuard([&] { SetControlTrackServices(Saved); });
     LinkServer->SetCaptureInputTimeOutMS(200);
     LinkServer->ExecuteOnInputTimeOut = QStringLiteral(".BLACKSCREEN_ON");
     LinkServer->CaptureInputTimeOut_Enabled = true;
@@ -487,7 +489,7 @@ class NetServerHeads : public NetServerPeriphery {
 protected:
     void SetUp() override {
         NetServerPeriphery::SetUp();
-        SavedNet = ZELNetServices();
+        SavedMultihead = MultiheadServices();
         SavedWarp = Path_Presets_Warp;
         SavedMask = Path_Presets_SoftedgeMask;
         Path_Presets_Warp = Tmp.path() + QStringLiteral("/Warp/");
@@ -500,10 +502,10 @@ protected:
         Preset.Heads[0].WARP_Name = QStringLiteral("wall");
         Preset.Heads[1].SoftedgeMask_Used[1] = true;
         Preset.Heads[1].SoftedgeMask_Name[1] = QStringLiteral("edge");
-        TZELNetServices N = SavedNet;
-        N.ServerMultiheadPreset = [this] { return std::make_unique<TTextPreset>(Preset); };
-        N.ServerMultiheadPresetChangeTag = [this] { return Tag; };
-        SetZELNetServices(N);
+        TMultiheadServices M = SavedMultihead;
+        M.ServerMultiheadPreset = [this] { return std::make_unique<TTextPreset>(Preset); };
+        M.ServerMultiheadPresetChangeTag = [this] { return Tag; };
+        SetMultiheadServices(M);
         TRendererServices R = RendererServices();
         R.ColormanagementStatusString = [] { return QStringLiteral("1;0.5;0.25"); };
         SetRendererServices(R);
@@ -514,7 +516,7 @@ protected:
         SetVisualOutputServices(V);
     }
     void TearDown() override {
-        SetZELNetServices(SavedNet);
+        SetMultiheadServices(SavedMultihead);
         Path_Presets_Warp = SavedWarp;
         Path_Presets_SoftedgeMask = SavedMask;
         NetServerPeriphery::TearDown();
@@ -536,7 +538,7 @@ protected:
     }
     TTextPreset Preset;
     int Tag = 1;
-    TZELNetServices SavedNet;
+    TMultiheadServices SavedMultihead;
     QString SavedWarp, SavedMask;
 };
 

@@ -3,6 +3,7 @@
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
 #include "services/RendererServices.h"
+#include "services/SearchPathServices.h"
 #include "services/VisualOutputServices.h"
 #include "support/TestLog.h"
 
@@ -85,15 +86,21 @@ protected:
             Applied = static_cast<FakePreset&>(P);
             ++AppliedCount;
         };
-        S.SearchFile = [this](QString& F) { Searched << F; };
         S.ControlManagerEnabled = [this] { return Control; };
         S.SetControlManagerEnabled = [this](bool V) { Control = V; };
         S.WaveAddressMuted = [this](int A) { return Muted[A]; };
         S.SetWaveAddressMuted = [this](int A, bool V) { Muted[A] = V; };
         SetZELNetServices(S);
+        TSearchPathServices Search;
+        Search.SearchFile = [this](QString& F) {
+            Searched << F;
+            return false;
+        };
+        SetSearchPathServices(Search);
     }
     void TearDown() override {
         SetZELNetServices({});
+        SetSearchPathServices({});
         SetRendererServices({});
         SetVisualOutputServices({});
         Path_Presets_Warp = SavedWarp;

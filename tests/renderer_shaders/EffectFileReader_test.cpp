@@ -3,7 +3,7 @@
 // the include and define collectors and the compiled-in effects.
 
 #include "renderer/shaders/QMX_D3D12_Shader_FileReader.h"
-#include "services/ShaderServices.h"
+#include "services/SearchPathServices.h"
 #include "support/TestLog.h"
 
 #include "ShaderTestFiles.h"
@@ -196,8 +196,8 @@ TEST(EffectFileReader, MissingIncludesAreLookedUpThroughTheSearchPaths) {
     WriteShaderTestFile(dir, "Effect.hlsl", "#include \"Moved.hlsli\"\n#include \"Gone.hlsli\"\n");
     const QString moved = WriteShaderTestFile(elsewhere, "Moved.hlsli", "#include \"Next.hlsli\"\n#define MOVED 1\n");
     WriteShaderTestFile(elsewhere, "Next.hlsli", "#define NEXT 2\n");
-    const TShaderFileServices saved = ShaderFileServices();
-    TShaderFileServices files;
+    const TSearchPathServices saved = SearchPathServices();
+    TSearchPathServices files;
     QStringList asked;
     files.SearchFile = [&](QString& FileName) {
         asked << QFileInfo(FileName).fileName();
@@ -205,13 +205,13 @@ TEST(EffectFileReader, MissingIncludesAreLookedUpThroughTheSearchPaths) {
         FileName = moved;
         return true;
     };
-    SetShaderFileServices(files);
+    SetSearchPathServices(files);
     QStringList includes, missing;
     const bool found = GetD3D12ShaderIncludeFiles(effect, includes, &missing);
     TShaderDefineList defines;
     QStringList errors;
     GetD3D12ShaderDefines(effect, defines, errors);
-    SetShaderFileServices(saved);
+    SetSearchPathServices(saved);
     ASSERT_TRUE(found);
     // The list is sorted by the full names, whichever folder comes first.
     QStringList wanted{dir.path() + "/Effect.hlsl", moved, elsewhere.path() + "/Next.hlsli"};

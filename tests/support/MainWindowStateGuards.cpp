@@ -4,6 +4,7 @@
 #include "support/TestIsolation.h"
 
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "mainwindow/MainPass_Entries.h"
 
 namespace {
 
@@ -14,5 +15,8 @@ const bool gClose[] = {
     zeltest::RestoreAfterEachTest(CloseWithoutConfirmation), zeltest::RestoreAfterEachTest(CloseQueryActive),
     zeltest::RestoreAfterEachTest(CloseQueryConfirmed),
 };
+
+// The entries of the main pass a test's registrations filled.
+const bool gMainPassEntries = zeltest::RestoreAfterEachTest(&MainPassEntries, &SetMainPassEntries);
 
 }  // namespace

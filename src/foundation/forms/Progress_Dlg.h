@@ -108,6 +108,7 @@ private:
     int64_t NextTime_Update = 0;
     int64_t NextTime_UpdateCalculation = 0;
     int ProgressBarVisibleCount = 0;
+    // Guards the progress values that worker threads set.
     mutable std::recursive_mutex AccessCS;
     QPointer<QWidget> mActiveForm;
 };

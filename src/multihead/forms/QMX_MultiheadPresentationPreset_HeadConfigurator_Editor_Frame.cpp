@@ -129,7 +129,20 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
     auto* Columns = new QHBoxLayout;
     Rows->addLayout(Columns);
 
-    // Black-out, alignment and eye type.
+    Columns->addLayout(BuildBlackoutColumn(G));
+    Columns->addLayout(BuildSoftedgeColumn(G));
+    Columns->addLayout(BuildWarpColumn(G));
+    Columns->addLayout(BuildOffsetColumn(G));
+    Columns->addLayout(BuildColorColumn(G));
+    Columns->addStretch(1);
+
+    BindNumericEdits();
+    ConnectHandlers();
+    hide();
+}
+
+// Black-out, alignment and eye type.
+QLayout* TFrame_Multihead_HeadPreset_Editor::BuildBlackoutColumn(QWidget* G) {
     auto* First = new QVBoxLayout;
     SpeedButton_BlackHead = new QToolButton(G);
     SpeedButton_BlackHead->setObjectName(QStringLiteral("SpeedButton_BlackHead"));
@@ -152,9 +165,11 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
     First->addWidget(ComboBox_ViewportAdjustment);
     First->addWidget(ComboBox_EyeType);
     First->addStretch(1);
-    Columns->addLayout(First);
+    return First;
+}
 
-    // Soft-edge per area.
+// Soft-edge per area.
+QLayout* TFrame_Multihead_HeadPreset_Editor::BuildSoftedgeColumn(QWidget* G) {
     auto* Softedge = new QGridLayout;
     Softedge->setSpacing(2);
     CheckBox_Softedge_DrawMask[vsaCenter] = new QCheckBox(QStringLiteral("Center"), G);
@@ -199,9 +214,11 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
         Softedge->addWidget(Mask, A, 3);
         Softedge->addWidget(MaskEdit, A, 4);
     }
-    Columns->addLayout(Softedge);
+    return Softedge;
+}
 
-    // Warp and mask warps.
+// Warp and mask warps.
+QLayout* TFrame_Multihead_HeadPreset_Editor::BuildWarpColumn(QWidget* G) {
     auto* Warp = new QGridLayout;
     Warp->setSpacing(2);
     CheckBox_Warp_Enable = new QCheckBox(QStringLiteral("Enable warp"), G);
@@ -241,10 +258,12 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
         Warp->addWidget(Name, A, 1);
         Warp->addWidget(Button, A, 2);
     }
-    Columns->addLayout(Warp);
+    return Warp;
+}
 
-    // View plane position, zoom and viewing angle; camera position and
-    // direction.
+// View plane position, zoom and viewing angle; camera position and
+// direction.
+QLayout* TFrame_Multihead_HeadPreset_Editor::BuildOffsetColumn(QWidget* G) {
     auto* Offsets = new QGridLayout;
     Offsets->setSpacing(2);
     Panel_Offset_ViewPlanePosition = new QWidget(G);
@@ -289,9 +308,11 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
         Offsets->addWidget(MouseUpDownEdit_Offset_CamDirection[size_t(i)], 1 + i, 3);
     }
     Offsets->addWidget(MouseUpDownEdit_ViewingAngleOffset, 4, 1);
-    Columns->addLayout(Offsets);
+    return Offsets;
+}
 
-    // Colour management.
+// Colour management.
+QLayout* TFrame_Multihead_HeadPreset_Editor::BuildColorColumn(QWidget* G) {
     auto* Colors = new QGridLayout;
     Colors->setSpacing(2);
     ComboBox_ColorManagement_Mode = new QComboBox(G);
@@ -318,10 +339,11 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
         }
     }
     Colors->addWidget(ComboBox_ColorManagement_Mode, 1, 6);
-    Columns->addLayout(Colors);
-    Columns->addStretch(1);
+    return Colors;
+}
 
-    // ---- the numeric edits and their values ----
+// The numeric edits and their values.
+void TFrame_Multihead_HeadPreset_Editor::BindNumericEdits() {
     const auto Add = [this](TMouseUpDownEdit* Edit, std::function<float&(THeadRecord&)> Field, bool ResetToZero,
                             int ManualArea = 0, int ColorIndex = -1) {
         FNumericEdits.push_back({Edit, std::move(Field), ManualArea, ColorIndex, ResetToZero});
@@ -367,8 +389,10 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
         Edit->OnChange = [this, Edit](QObject*) { NumericEditChange(Edit); };
         Edit->installEventFilter(this);
     }
+}
 
-    // ---- the other handlers ----
+// The other handlers.
+void TFrame_Multihead_HeadPreset_Editor::ConnectHandlers() {
     Edit_HeadNameDescription->installEventFilter(this);
     scColorButton_HeadDescritptionColor->OnChangeColor = [this](QObject*) { HeadColorChange(); };
     connect(ComboBox_ViewportAdjustment, &QComboBox::activated, this, [this](int Index) {
@@ -486,7 +510,6 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
                                 Button_SoftedgeMaskWarping_Edit[vsaLeft], Button_SoftedgeMaskWarping_Edit[vsaRight],
                                 Button_SoftedgeMaskWarping_Edit[vsaTop], Button_SoftedgeMaskWarping_Edit[vsaBottom]})
         connect(Button, &QPushButton::clicked, this, [this, Button] { EditButtonClick(Button); });
-    hide();
 }
 
 TFrame_Multihead_HeadPreset_Editor::~TFrame_Multihead_HeadPreset_Editor() = default;

@@ -31,6 +31,8 @@ class TMultiheadColorButton;
 class TMultiheadComboBox;
 struct TQMX_SingleAdapterPresentationConfiguration;
 
+class QLayout;
+
 class TFrame_Multihead_HeadPreset_Editor : public QWidget {
     Q_OBJECT
 
@@ -100,6 +102,14 @@ protected:
 
 private:
     struct TNumericEdit;
+    // The columns of the preset box, each made in the group box G.
+    QLayout* BuildBlackoutColumn(QWidget* G);
+    QLayout* BuildSoftedgeColumn(QWidget* G);
+    QLayout* BuildWarpColumn(QWidget* G);
+    QLayout* BuildOffsetColumn(QWidget* G);
+    QLayout* BuildColorColumn(QWidget* G);
+    void BindNumericEdits();
+    void ConnectHandlers();
     TQMX_MultiAdapterPresentationConfiguration_Preset* Preset() const;
     void Fill();
     void Apply(QObject* Sender);

@@ -226,6 +226,19 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     Layout->addWidget(PaintBox_Warp, 1);
     TMultiheadEditorColumn Col(this, Layout);
 
+    BuildWarpViewAndMeshGroups(Col);
+    BuildPointGroups(Col);
+    BuildTextureWarpGroup(Col);
+
+    Button_Exit = Col.Finish();
+    Button_Exit->setDefault(true);
+
+    BindValueFields();
+    ConnectHandlers();
+}
+
+// The warp, editor-view and mesh groups of the column.
+void TFrame_QMX_WarpEditor::BuildWarpViewAndMeshGroups(TMultiheadEditorColumn& Col) {
     auto [WarpGroup, WarpForm] = Col.Group(QStringLiteral("Warp"));
     ComboBox_WarpName = new QComboBox(WarpGroup);
     ComboBox_WarpName->setObjectName(QStringLiteral("ComboBox_WarpName"));
@@ -261,7 +274,10 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
                                                QStringLiteral("Mesh resolution X:"));
     MouseUpDownEdit_ResolutionY =
         Col.FieldRow(MeshGroup, MeshForm, QStringLiteral("MouseUpDownEdit_ResolutionY"), QStringLiteral("Y:"));
+}
 
+// The groups of the selected point, line point and inner point.
+void TFrame_QMX_WarpEditor::BuildPointGroups(TMultiheadEditorColumn& Col) {
     auto [SelectGroup, SelectForm] = Col.Group(QStringLiteral("Selected Point"));
     auto* SelectRow = new QHBoxLayout;
     const char* SelectCaptions[] = {"TL", "TR", "BR", "BL", "FI"};
@@ -312,7 +328,10 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
          &MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX, &MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY,
          &MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft, &MouseUpDownEdit_SelectedAdditionalPoint_BorderTop,
          &MouseUpDownEdit_SelectedAdditionalPoint_BorderRight, &MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom});
+}
 
+// The texture-warp group of the selected edge point.
+void TFrame_QMX_WarpEditor::BuildTextureWarpGroup(TMultiheadEditorColumn& Col) {
     auto TexGroupAndForm = Col.Group(QStringLiteral("Texture-warp @ selected edge-point"));
     QGroupBox* TexGroup = TexGroupAndForm.first;
     QFormLayout* TexForm = TexGroupAndForm.second;
@@ -353,11 +372,10 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
         Col.Button(TexGroup, QStringLiteral("D E F A U L T"), QStringLiteral("Button_TexPoint_Reset"),
                    QStringLiteral("Reset this point to its default values"));
     TexForm->addRow(Button_TexPoint_Reset);
+}
 
-    Button_Exit = Col.Finish();
-    Button_Exit->setDefault(true);
-
-    // The value fields: each reads and writes one value.
+// The value fields: each reads and writes one value.
+void TFrame_QMX_WarpEditor::BindValueFields() {
     using W = TQMX_WarpConfiguration;
     const auto Line = [](W* C) {
         TQMX_WarpBezierPoint* P = C->FSelected_WarpPoint;
@@ -468,6 +486,10 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
     TexVectorField(MouseUpDownEdit_SelectedTexPoint_NextY, &TQMX_WarpBezierTexPoint::ControlVectorNext,
                    &TD3DXVECTOR3::y);
     TexLengthField(MouseUpDownEdit_SelectedTexPoint_NextLength, &TQMX_WarpBezierTexPoint::ControlVectorNextLength);
+}
+
+// The buttons, boxes, sliders and the autosave timer.
+void TFrame_QMX_WarpEditor::ConnectHandlers() {
     for (QCheckBox* Box : {CheckBox_SelectedTexPoint_Prev_Linear, CheckBox_SelectedTexPoint_Prev_Fixed,
                            CheckBox_SelectedTexPoint_Next_Linear, CheckBox_SelectedTexPoint_Next_Fixed})
         connect(Box, &QCheckBox::clicked, this, [this, Box] { TexCheckBoxClick(Box); });

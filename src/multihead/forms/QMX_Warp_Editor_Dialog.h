@@ -59,6 +59,8 @@ private:
     TQMX_WarpConfiguration* FWarp = nullptr;
 };
 
+class TMultiheadEditorColumn;
+
 class TFrame_QMX_WarpEditor : public QWidget {
 public:
     explicit TFrame_QMX_WarpEditor(QWidget* Parent = nullptr);
@@ -146,6 +148,11 @@ public:
 
 private:
     struct TValueField;
+    void BuildWarpViewAndMeshGroups(TMultiheadEditorColumn& Col);
+    void BuildPointGroups(TMultiheadEditorColumn& Col);
+    void BuildTextureWarpGroup(TMultiheadEditorColumn& Col);
+    void BindValueFields();
+    void ConnectHandlers();
     void ValueFieldChanged(TMouseUpDownEdit* Edit);
     void ResolutionExit();
     void SelectPoint(int Which);

@@ -369,6 +369,7 @@ public:
 
 private:
     friend class TGpuFence;
+    // With FChanged: the set state and the pending fence wait.
     std::mutex FLock;
     std::condition_variable FChanged;
     bool FSet = false;

@@ -128,6 +128,7 @@ struct TGpuDeviceCore {
     std::atomic<uint64_t> NextGpuDescriptorAddress{uint64_t(1) << 40};
     // GPU addresses of buffers: start address -> resource.
     std::atomic<uint64_t> NextBufferAddress{uint64_t(1) << 32};
+    // Guards the buffer address map.
     mutable std::mutex AddressLock;
     std::map<uint64_t, TGpuResource*> BufferAddresses;
 
@@ -169,6 +170,7 @@ struct TGpuResource::TImpl {
     // The image can be a transfer destination (a swap chain's may not).
     bool TransferDst = true;
     std::atomic<bool> LayoutUndefined{false};
+    // Guards the image's views.
     std::mutex ViewLock;
     std::map<uint64_t, VkImageView> Views;
     // ReadDepth: a view of the depth aspect alone (what shaders read of a

@@ -254,6 +254,7 @@ private:
     };
     std::vector<TStream> FStreams;  // what a loaded source delivers
     std::vector<int> FPadsSeen = std::vector<int>(3, 0);
+    // Guards the pins and the streams.
     mutable std::recursive_mutex FPinsMutex;
 };
 using TDSFilterRef = std::shared_ptr<TDSFilter>;
@@ -318,6 +319,7 @@ private:
     std::vector<void*> FQueues;  // threads between a demultiplexer and its streams
     bool FUseClock = true;
     QString FLastError;
+    // Guards the graph's filters and connections.
     mutable std::recursive_mutex FMutex;
     HRESULT ConnectRecursive(const TDSPinRef& Out, const TDSPinRef& In, int Depth);
     static bool VideoRendererTakesDirectly(const TDSPinRef& Out, const TDSPinRef& In, const TDSMediaType& Type);

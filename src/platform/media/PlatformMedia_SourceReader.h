@@ -141,6 +141,7 @@ private:
     int64_t FDuration = 0;
     uint32_t FStreamIndex = 0;
 
+    // With FWake: the read and flush requests of the reader thread.
     mutable std::mutex FLock;
     std::condition_variable FWake;
     bool FReadWanted = false;

@@ -1,5 +1,5 @@
 #include "renderer/shaders/QMX_D3D12_Shader_FileReader.h"
-#include "services/ShaderServices.h"
+#include "services/SearchPathServices.h"
 
 #include "foundation/Global_Helpers.h"
 #include "renderer/foundation/QMX_Renderer_Math.h"
@@ -345,7 +345,7 @@ bool listContainsNoCase(const QStringList& List, const QString& Name) {
 // search paths.
 bool existsOrFound(QString& File) {
     if (GlobalFileExists(File)) return true;
-    return CallOr(ShaderFileServices().SearchFile, false, File) && GlobalFileExists(File);
+    return CallOr(SearchPathServices().SearchFile, false, File) && GlobalFileExists(File);
 }
 
 void collectIncludeFiles(const QString& Root, QString File, QStringList& List, QStringList* Missing, bool& Found,

@@ -1,0 +1,23 @@
+#pragma once
+// What the project model's media search paths answer to the layers below
+// them.
+
+#include <QString>
+
+#include <functional>
+
+#include "foundation/ZEL_Services.h"
+
+// Provider: 2 project model and storage
+struct TSearchPathServices {
+    // Looks a missing file up through the media search paths (the
+    // instance-link download folder and the server included) and on success
+    // replaces FileName by the found path; true when found (unset: false,
+    // not found).
+    std::function<bool(QString& FileName)> SearchFile;
+};
+
+inline void SetSearchPathServices(const TSearchPathServices& Services) {
+    TServiceSlot<TSearchPathServices>::Set(Services);
+}
+inline const TSearchPathServices& SearchPathServices() { return TServiceSlot<TSearchPathServices>::Get(); }
