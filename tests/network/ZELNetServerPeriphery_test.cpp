@@ -205,16 +205,23 @@ TEST_F(NetServerPeriphery, FreezeWaitsForEveryIdentifiedClientsReportOrItsTimeOu
     EXPECT_TRUE(Serve([&] { return !LinkServer->AnyClientScreenBusy(); }, 9000));
 }
 
-TEST_F(NetServerPeriphery, AClientOnTheServersOwnListenAddressIsNeitherEditedNorFrozen) {
+TEST_F(NetServerPeriphery, AClientOnTheServersOwnListenAddressIsNeitherEditedNorFrozenAndGetsAnEmptyStatus) {
     StartLinkServer(QStringLiteral("127.0.0.1"));
     Tab.Project->SetProjektDateiName(Tmp.path() + QStringLiteral("/own.ZEL_Project_mirevo_zuzezuvo"));
     auto Local = IdentifiedLinkClient();
     LinkServer->NetEditingEnabled = true;
     LinkServer->Undo_Execute(1, 1, 1, 0);
     LinkServer->BeginFreezeScreen(0, 100);
+    // Its complete status is the empty one, with none of the four settings
+    // and no project name after it.
+    Local->Send(QStringLiteral("^RequestCompleteStatus") + cDeg);
+    EXPECT_TRUE(Serve([&] { return Local->Received.contains(QStringLiteral("^DeliverCompleteStatus:") + cEnd); }));
     nettest::Spin(300);
     EXPECT_FALSE(Local->Received.contains(QStringLiteral("^SendNETEditExecute=")));
     EXPECT_FALSE(Local->Received.contains(QStringLiteral("^SendFreezeScreenModeBegin=")));
+    for (const char* Part : {"^DeliverCompleteStatus:CS", "^SendFullscreen=", "^SendInfoMode=", "^SendBlackScreenMode=",
+                             "^SendFreezeScreenMode=", "^SendProjectName="})
+        EXPECT_FALSE(Local->Received.contains(QLatin1String(Part))) << Part;
 }
 
 // The program's own client follows the freeze: its renderer freezes, it
