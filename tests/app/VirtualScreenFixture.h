@@ -142,11 +142,12 @@ protected:
         }
     }
 
-    // Runs xdotool on this test's X server; Output takes what it printed.
-    bool XDoTool(const QStringList& Arguments, QString* Output = nullptr) const {
+    // Runs xdotool on this test's X server (or on Display); Output takes
+    // what it printed.
+    bool XDoTool(const QStringList& Arguments, QString* Output = nullptr, const QString& Display = {}) const {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), FDisplay);
+        environment.insert(QStringLiteral("DISPLAY"), Display.isEmpty() ? FDisplay : Display);
         tool.setProcessEnvironment(environment);
         tool.start(QStringLiteral("xdotool"), Arguments);
         const bool ok = tool.waitForFinished(kProgramTimeoutMs) && tool.exitCode() == 0;
@@ -154,14 +155,17 @@ protected:
         return ok;
     }
 
-    // The id and bounds of the visible window named Name (a pattern).
-    QRect WindowNamed(const QString& Name, QString* Id = nullptr) const {
+    // The id and bounds of the visible window named Name (a pattern), on
+    // this test's X server or on Display.
+    QRect WindowNamed(const QString& Name, QString* Id = nullptr, const QString& Display = {}) const {
         QString ids;
-        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Name}, &ids))
+        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Name}, &ids,
+                     Display))
             return {};
         const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
         QString shell;
-        if (id.isEmpty() || !XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell))
+        if (id.isEmpty() ||
+            !XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell, Display))
             return {};
         if (Id) *Id = id;
         const auto value = [&shell](const char* Key) {
