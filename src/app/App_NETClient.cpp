@@ -196,6 +196,10 @@ void InstallInstanceLinkServices() {
         Form_ZEL_NETClient->SendCommandString(Command);
         return true;
     };
+    // Asked from the render thread: queued for the client's next pass.
+    link.RequestSurfaceFontTextData = [](int Address) {
+        if (Form_ZEL_NETClient) Form_ZEL_NETClient->Request_SurfaceFont_TextData(Address);
+    };
     SetInstanceLinkServices(link);
 }
 

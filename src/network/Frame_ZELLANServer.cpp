@@ -678,7 +678,8 @@ bool TFrame_ZELLANServer::Send_CommandStrToClients(const QString& CommandStr) {
 
 void TFrame_ZELLANServer::SendCommandStrToOtherClients(const QString& CommandStr, TSimpleTCPClient* Except) {
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
-        if (E->Enabled && E->FAssignedTCPClient != Except && E->Identified()) E->SendCommandString(CommandStr);
+        if (E->Enabled && E->FAssignedTCPClient != Except && E->Identified() && !IsOwnHost(E->Host()))
+            E->SendCommandString(CommandStr);
 }
 
 namespace {

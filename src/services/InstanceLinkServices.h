@@ -26,6 +26,15 @@ struct TInstanceLinkServices {
     // A client identified by this instance's link server has not reported
     // its screen ready (unset: false).
     std::function<bool()> AnyClientScreenBusy;
+    // Client: asks the server for the text data of the text object at
+    // Address (any thread; unset: nothing asked).
+    std::function<void(int Address)> RequestSurfaceFontTextData;
+    // Server: to this instance's identified clients, from any thread (sent
+    // from the main thread): the text data of the text object at Address,
+    // and an interactivity input text ("^IA_InputData=") (unset: nothing
+    // sent).
+    std::function<void(int Address, const QString& Text)> SendSurfaceFontTextDataToClients;
+    std::function<void(const QString& Message)> SendInteractivityInputToClients;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

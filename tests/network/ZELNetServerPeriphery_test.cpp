@@ -205,13 +205,14 @@ TEST_F(NetServerPeriphery, FreezeWaitsForEveryIdentifiedClientsReportOrItsTimeOu
     EXPECT_TRUE(Serve([&] { return !LinkServer->AnyClientScreenBusy(); }, 9000));
 }
 
-TEST_F(NetServerPeriphery, AClientOnTheServersOwnListenAddressIsNeitherEditedNorFrozenAndGetsAnEmptyStatus) {
+TEST_F(NetServerPeriphery, AClientOnTheServersOwnListenAddressIsNeitherEditedFrozenNorMovedAndGetsAnEmptyStatus) {
     StartLinkServer(QStringLiteral("127.0.0.1"));
     Tab.Project->SetProjektDateiName(Tmp.path() + QStringLiteral("/own.ZEL_Project_mirevo_zuzezuvo"));
     auto Local = IdentifiedLinkClient();
     LinkServer->NetEditingEnabled = true;
     LinkServer->Undo_Execute(1, 1, 1, 0);
     LinkServer->BeginFreezeScreen(0, 100);
+    LinkServer->Send_Interactivity_InputData(QStringLiteral("^IA_InputData=0;1;") + cEnd);
     // Its complete status is the empty one, with none of the four settings
     // and no project name after it.
     Local->Send(QStringLiteral("^RequestCompleteStatus") + cDeg);
@@ -219,6 +220,7 @@ TEST_F(NetServerPeriphery, AClientOnTheServersOwnListenAddressIsNeitherEditedNor
     nettest::Spin(300);
     EXPECT_FALSE(Local->Received.contains(QStringLiteral("^SendNETEditExecute=")));
     EXPECT_FALSE(Local->Received.contains(QStringLiteral("^SendFreezeScreenModeBegin=")));
+    EXPECT_FALSE(Local->Received.contains(QStringLiteral("^IA_InputData=")));
     for (const char* Part : {"^DeliverCompleteStatus:CS", "^SendFullscreen=", "^SendInfoMode=", "^SendBlackScreenMode=",
                              "^SendFreezeScreenMode=", "^SendProjectName="})
         EXPECT_FALSE(Local->Received.contains(QLatin1String(Part))) << Part;
