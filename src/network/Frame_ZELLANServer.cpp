@@ -287,6 +287,11 @@ bool TFrame_ZELLANServer::SetPortText(const QString& Value) {
     return true;
 }
 
+bool TFrame_ZELLANServer::IsOwnHost(const QString& Host) const {
+    return !FListenAddress.isEmpty() && !QHostAddress(FListenAddress).isLoopback() &&
+           Host.compare(FListenAddress, Qt::CaseInsensitive) == 0;
+}
+
 bool TFrame_ZELLANServer::SetListenAddress(const QString& Value) {
     const QString A = Value.trimmed();
     if (!A.isEmpty()) {

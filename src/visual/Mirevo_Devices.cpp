@@ -1208,8 +1208,9 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer() {
         for (int c = 0; c < 4; ++c)
             FObjectStatus->S.ShaderFadeParameterStatus.ShaderVariable[v][c] = FShaderVariables[v][c];
     if (TQMX_D3D_Image* image = drawer->ScreenImage()) {
-        // What its text layout shows, for the link server's clients.
-        if (image->FObjectLoaded.load()) {
+        // What its text layout shows (nothing once it unloaded), for the
+        // link server's clients.
+        {
             QString shown = image->GetSurfaceFont_TextData();
             std::lock_guard lock(FZEL_WEB_Server_CS);
             if (shown != FShownSurfaceFontTextData) FShownSurfaceFontTextData = std::move(shown);

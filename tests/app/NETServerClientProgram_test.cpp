@@ -98,17 +98,11 @@ bool netProgramShowsTexels(const QImage& Screen) {
 // The bounds of the cube's strongly coloured texels inside Area (empty
 // without any).
 QRect netProgramTexelBox(const QImage& Screen, const QRect& Area) {
-    QRect box;
-    const QRect inside = Area.intersected(Screen.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor c = QColor::fromRgb(Screen.pixel(x, y));
-            const int high = std::max({c.red(), c.green(), c.blue()});
-            const int low = std::min({c.red(), c.green(), c.blue()});
-            if (high > 150 && low < 60 && high - (c.red() + c.green() + c.blue() - high - low) > 90)
-                box |= QRect(x, y, 1, 1);
-        }
-    return box;
+    return apptest::PixelBox(Screen, Area, [](const QColor& c) {
+        const int high = std::max({c.red(), c.green(), c.blue()});
+        const int low = std::min({c.red(), c.green(), c.blue()});
+        return high > 150 && low < 60 && high - (c.red() + c.green() + c.blue() - high - low) > 90;
+    });
 }
 
 class NETServerClientProgram : public apptest::VirtualScreenTest {};

@@ -42,6 +42,18 @@ inline QImage ReadFrameBuffer(const QString& FileName) {
         .copy();
 }
 
+// The bounds of the pixels of Screen inside Where that Takes (empty without
+// any).
+template <typename TTakes>
+QRect PixelBox(const QImage& Screen, const QRect& Where, TTakes Takes) {
+    QRect box;
+    const QRect area = Where.intersected(Screen.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (Takes(QColor::fromRgb(Screen.pixel(x, y)))) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 // The mean grey of the output window's area (top right in the standard
 // arrangement) where it shows a grey picture; -1 without one.
 inline double OutputWindowGrey(const QImage& Screen) {

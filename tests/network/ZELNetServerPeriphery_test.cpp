@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkInterface>
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -35,14 +36,14 @@ QByteArray peripheryUtf16(const QString& Text) {
 // A link client that identifies by hand (the server has no password).
 class TPeripheryLinkClient {
 public:
-    explicit TPeripheryLinkClient(quint16 Port) {
+    explicit TPeripheryLinkClient(quint16 Port, const QString& Host = QStringLiteral("127.0.0.1")) {
         QObject::connect(&Cmd, &QTcpSocket::readyRead, [this] {
             FPending += Cmd.readAll();
             const qsizetype Even = FPending.size() & ~qsizetype(1);
             Received += nettest::DecodeUtf16(FPending.left(Even));
             FPending.remove(0, Even);
         });
-        Cmd.connectToHost(QStringLiteral("127.0.0.1"), Port);
+        Cmd.connectToHost(Host, Port);
     }
     void Send(const QString& Text) { Cmd.write(peripheryUtf16(Text)); }
     QString Challenge() const {
@@ -96,8 +97,8 @@ protected:
             },
             TimeoutMS);
     }
-    std::unique_ptr<TPeripheryLinkClient> IdentifiedLinkClient() {
-        auto C = std::make_unique<TPeripheryLinkClient>(LinkServer->Port());
+    std::unique_ptr<TPeripheryLinkClient> IdentifiedLinkClient(const QString& Host = QStringLiteral("127.0.0.1")) {
+        auto C = std::make_unique<TPeripheryLinkClient>(LinkServer->Port(), Host);
         EXPECT_TRUE(Serve([&] { return !C->Challenge().isEmpty(); }));
         C->Identify();
         EXPECT_TRUE(Serve([&] { return C->Received.contains(QStringLiteral("^Authentification:602;")); }));
@@ -206,9 +207,15 @@ TEST_F(NetServerPeriphery, FreezeWaitsForEveryIdentifiedClientsReportOrItsTimeOu
 }
 
 TEST_F(NetServerPeriphery, AClientOnTheServersOwnListenAddressIsNeitherEditedFrozenNorMovedAndGetsAnEmptyStatus) {
-    StartLinkServer(QStringLiteral("127.0.0.1"));
+    // The computer's own address (a server on a loopback address serves
+    // this computer's instances as its clients).
+    QString Own;
+    for (const QHostAddress& A : QNetworkInterface::allAddresses())
+        if (A.protocol() == QAbstractSocket::IPv4Protocol && !A.isLoopback()) Own = A.toString();
+    if (Own.isEmpty()) GTEST_SKIP() << "this computer has no address but loopback";
+    StartLinkServer(Own);
     Tab.Project->SetProjektDateiName(Tmp.path() + QStringLiteral("/own.ZEL_Project_mirevo_zuzezuvo"));
-    auto Local = IdentifiedLinkClient();
+    auto Local = IdentifiedLinkClient(Own);
     LinkServer->NetEditingEnabled = true;
     LinkServer->Undo_Execute(1, 1, 1, 0);
     LinkServer->BeginFreezeScreen(0, 100);

@@ -463,10 +463,8 @@ TEST_F(LoadObjectReloadTest, ALinkClientShowsTheServersTextAndTheServerWhatItsOb
     // The server's side: the text the loaded object shows.
     EXPECT_EQ(device.SurfaceFontTextData(), QString());
     image->SetSurfaceFont_TextData(QStringLiteral("from the file"));
-    image->FObjectLoaded.store(true);
     Frame(6);
     EXPECT_EQ(device.SurfaceFontTextData(), QStringLiteral("from the file"));
-    image->FObjectLoaded.store(false);
 }
 
 }  // namespace
