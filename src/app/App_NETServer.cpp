@@ -174,7 +174,11 @@ void InstallNETServer() {
     };
     link.SendInteractivityInputToClients = [](const QString& Message) {
         onNETServerThread([Message] {
-            if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_Interactivity_InputData(Message);
+            if (!Frame_ZELLANServer1) return;
+            if (Message.startsWith(QStringLiteral("^IA_InputLiveCorrectionData=")))
+                Frame_ZELLANServer1->Send_Interactivity_InputLiveCorrectionData(Message);
+            else
+                Frame_ZELLANServer1->Send_Interactivity_InputData(Message);
         });
     };
     link.AnyClientScreenBusy = [] {

@@ -31,8 +31,8 @@ struct TInstanceLinkServices {
     std::function<void(int Address)> RequestSurfaceFontTextData;
     // Server: to this instance's identified clients, from any thread (sent
     // from the main thread): the text data of the text object at Address,
-    // and an interactivity input text ("^IA_InputData=") (unset: nothing
-    // sent).
+    // and an interactivity input or live-correction text ("^IA_InputData=",
+    // "^IA_InputLiveCorrectionData=") (unset: nothing sent).
     std::function<void(int Address, const QString& Text)> SendSurfaceFontTextDataToClients;
     std::function<void(const QString& Message)> SendInteractivityInputToClients;
 };
