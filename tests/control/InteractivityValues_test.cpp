@@ -7,6 +7,8 @@
 #include "services/InteractivityServices.h"
 #include "support/TestLog.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -313,6 +315,7 @@ TEST_F(InteractivityValuesTest, AnAppliedQueuedInputSendsTheServersTargetsToItsC
     TInstanceLinkServices link;
     link.SendInteractivityInputToClients = [&](const QString& Message) { sent.push_back(Message); };
     SetInstanceLinkServices(link);
+    const auto restore = qScopeGuard([] { SetInstanceLinkServices({}); });
     for (const bool slave : {false, true}) {
         sent.clear();
         TInteractivityServices ia = InteractivityServices();
@@ -336,7 +339,6 @@ TEST_F(InteractivityValuesTest, AnAppliedQueuedInputSendsTheServersTargetsToItsC
                                        QString::number(double(d.FValue_Soll)) + QStringLiteral(";")))
             << sent[0].toStdString();
     }
-    SetInstanceLinkServices({});
 }
 
 TEST_F(InteractivityValuesTest, ASlaveClientAddsItsDelayAndOptionalArraysAreCopiedAsFarAsGiven) {
