@@ -12,6 +12,7 @@
 
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Log.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
@@ -34,6 +35,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 #include <unordered_set>
 
@@ -118,6 +120,10 @@ void InstallClientMultiheadEntries() {
         // A preset installed from this instance's own server is no preset of
         // this instance's.
         if (!current || current->GetZELLANClientMode()) return nullptr;
+        // A client draws one head with the zoom this instance draws the
+        // whole preset with; it cannot work that out from one head.
+        if (TQMX_D3D_Renderer* renderer = ProgramRenderer() ? ProgramRenderer() : GlobalRenderer.load())
+            current->SetViewPortScalingFactorMerker(renderer->CalcViewportScalingFactorForMultiheadPreset(current));
         return std::make_unique<TLinkMultiheadPreset>(*current);
     };
     multihead.ServerMultiheadPresetChangeTag = [] {
@@ -135,11 +141,23 @@ void InstallClientMultiheadEntries() {
         TQMX_MultiAdapterPresentationConfiguration_Preset* received = TLinkMultiheadPreset::PresetOf(Preset);
         auto* presets = MultiheadPresetManager();
         if (!received || !presets) return;
+        TQMX_D3D_Renderer* renderer = ProgramRenderer() ? ProgramRenderer() : GlobalRenderer.load();
+        // The zoom comes with the heads; none (a zero would draw nothing)
+        // is worked out here from the one head received.
+        if (!(received->FViewPortScalingFactorMerker > 0) || !std::isfinite(received->FViewPortScalingFactorMerker)) {
+            const float own = renderer ? renderer->CalcViewportScalingFactorForMultiheadPreset(received) : 1.0f;
+            GlobalApplicationHintText(QStringLiteral("Multi-head: the head configuration from the server has no "
+                                                     "usable view scaling (") +
+                                          QString::number(received->FViewPortScalingFactorMerker) +
+                                          QStringLiteral("), using ") + QString::number(own),
+                                      true, QStringLiteral("ZEL-NET Client"));
+            received->SetViewPortScalingFactorMerker(own);
+        }
         presets->InstallLANClientPreset(received);
         // The renderer's half: windowed multi-head on, the viewports
         // adjusted when the server's aspect settings count. The visual
         // output manager owns the renderer once it adopted it.
-        if (TQMX_D3D_Renderer* renderer = ProgramRenderer() ? ProgramRenderer() : GlobalRenderer.load()) {
+        if (renderer) {
             renderer->SetUseMultiheadMode(true);
             renderer->SetWindowedMultihead(true);
             if (UpdateGlobalRendererARSettings) renderer->SetNeedsAdjustGlobalViewPort(true);
@@ -181,6 +199,10 @@ void InstallInstanceLinkServices() {
             return before ? before(Command) : false;
         Form_ZEL_NETClient->SendCommandString(Command);
         return true;
+    };
+    // Asked from the render thread: queued for the client's next pass.
+    link.RequestSurfaceFontTextData = [](int Address) {
+        if (Form_ZEL_NETClient) Form_ZEL_NETClient->Request_SurfaceFont_TextData(Address);
     };
     SetInstanceLinkServices(link);
 }

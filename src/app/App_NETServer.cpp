@@ -153,6 +153,22 @@ void InstallNETServer() {
         Frame_ZELLANServer1->Send_LiveStreamBaseTime(Times);
         return true;
     };
+    // A text object's text read from its file and the capture inputs that
+    // move objects reach the clients as they reach this instance's output.
+    link.SendSurfaceFontTextDataToClients = [](int Address, const QString& Text) {
+        onNETServerThread([Address, Text] {
+            if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_SurfaceFont_TextData(Address, Text);
+        });
+    };
+    link.SendInteractivityInputToClients = [](const QString& Message) {
+        onNETServerThread([Message] {
+            if (!Frame_ZELLANServer1) return;
+            if (Message.startsWith(QStringLiteral("^IA_InputLiveCorrectionData=")))
+                Frame_ZELLANServer1->Send_Interactivity_InputLiveCorrectionData(Message);
+            else
+                Frame_ZELLANServer1->Send_Interactivity_InputData(Message);
+        });
+    };
     link.AnyClientScreenBusy = [] {
         QCoreApplication* App = QCoreApplication::instance();
         return Frame_ZELLANServer1 && App && QThread::currentThread() == App->thread() &&

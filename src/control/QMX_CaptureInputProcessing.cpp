@@ -6,6 +6,7 @@
 #include "control/QMX_InteractivityManagementClasses.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_Log.h"
+#include "services/InstanceLinkServices.h"
 #include "services/InteractivityServices.h"
 #include "services/VideoServices.h"
 
@@ -332,11 +333,17 @@ void TQMX_CaptureInputCommandsManager::ProcessCaptureMotionData(const QString& I
                     inUse[k] = target.Take[k] != 0;
                     values[k] = target.Take[k] == 1 ? x : target.Take[k] == 2 ? y : 0.0f;
                 }
+                const int64_t offset = MillisecondsToRefTime(r.MotionCommandOffsetMS);
                 if (TQMX_InteractivityValueClass_Impl* set =
                         CallOr(InteractivityServices().DeviceValueSet,
                                static_cast<TQMX_InteractivityValueClass_Impl*>(nullptr), int(target.Set), int(ua)))
-                    set->UpdateInput(CurrentLiveClockPosition, MillisecondsToRefTime(r.MotionCommandOffsetMS), values,
-                                     inUse, r.MotionCommandInteractivityCalcType, 0.0f, -1, -2, -1, false);
+                    set->UpdateInput(CurrentLiveClockPosition, offset, values, inUse,
+                                     r.MotionCommandInteractivityCalcType, 0.0f, -1, -2, -1, false);
+                // The instance-link clients move the same object the same way.
+                if (const auto& send = InstanceLinkServices().SendInteractivityInputToClients)
+                    send(Build_InteractivityInputDataString(
+                        int(target.Set), int(ua), CurrentLiveClockPosition, offset, values, inUse, {}, {}, {},
+                        int(r.MotionCommandInteractivityCalcType), 0.0f, -1, -2, -1, false));
             }
             if (!(r.Trigger && r.IsTriggeredStreamFinished())) r.NextTriggerTime = now + r.Input_LifetimeMS;
         }

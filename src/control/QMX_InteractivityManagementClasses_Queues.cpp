@@ -4,6 +4,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "project/ProjectServices.h"
+#include "services/InstanceLinkServices.h"
 #include "services/InteractivityServices.h"
 
 #include <algorithm>
@@ -89,6 +90,14 @@ bool TQMX_InteractivityValueClass_InputQue::CheckForNewInput(int64_t aCheckTime)
                                            std::span<const bool>(flags.get(), flagCount), e->ValueCalcType,
                                            e->AddToValuesMultiplicator, e->FadeInTime, e->ExistsTime, e->FadeOutTime,
                                            e->CompleteOverride);
+            // An instance-link server's clients take its targets for this
+            // input, so that they show the same motion (a client follows
+            // its server and sends none).
+            if (const auto& send = InstanceLinkServices().SendInteractivityInputToClients;
+                send && !CallOr(InteractivityServices().ClientIsConnectedAndInSlaveMode, false))
+                send(Build_InteractivityInputLiveCorrectionDataString(int(FParentValueClass->ProcessingDestination()),
+                                                                      FParentValueClass->Address(), e->StartTime,
+                                                                      e->OffsetTime, FParentValueClass->ValuesData()));
             FParentValueClass->FInputLiveCorrectionQeue->CheckForNewCorrection(e->StartTime);
             result = true;
         }

@@ -288,6 +288,11 @@ bool TFrame_ZELLANServer::SetPortText(const QString& Value) {
     return true;
 }
 
+bool TFrame_ZELLANServer::IsOwnHost(const QString& Host) const {
+    return !FListenAddress.isEmpty() && !QHostAddress(FListenAddress).isLoopback() &&
+           Host.compare(FListenAddress, Qt::CaseInsensitive) == 0;
+}
+
 bool TFrame_ZELLANServer::SetListenAddress(const QString& Value) {
     const QString A = Value.trimmed();
     if (!A.isEmpty()) {
@@ -679,7 +684,8 @@ bool TFrame_ZELLANServer::Send_CommandStrToClients(const QString& CommandStr) {
 
 void TFrame_ZELLANServer::SendCommandStrToOtherClients(const QString& CommandStr, TSimpleTCPClient* Except) {
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
-        if (E->Enabled && E->FAssignedTCPClient != Except && E->Identified()) E->SendCommandString(CommandStr);
+        if (E->Enabled && E->FAssignedTCPClient != Except && E->Identified() && !IsOwnHost(E->Host()))
+            E->SendCommandString(CommandStr);
 }
 
 namespace {

@@ -353,6 +353,11 @@ public:
     QString ListenAddress() const { return FListenAddress; }
     // False (the address stays) for a text that is no IPv4 address.
     bool SetListenAddress(const QString& Value);
+    // Host is the address the server listens on (none while it listens on
+    // every address): a client on the server's own host. A server on a
+    // loopback address serves this computer's instances only: they are its
+    // clients, not its own host.
+    bool IsOwnHost(const QString& Host) const;
     bool HasLinkPassword() const { return !FLinkPassword.isEmpty(); }
     const QByteArray& LinkPassword() const { return FLinkPassword; }
     // Stored sealed at once; false when the key store refuses (status says).

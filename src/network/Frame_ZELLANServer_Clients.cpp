@@ -393,6 +393,11 @@ void TZELLANServerClientsListItem::BuildReader() {
         {QStringLiteral("^RequestCompleteStatus\u00B0"), false,
          [this](QString&) {
              if (!Enabled || !Identified()) return;
+             // A client on the server's own host follows nothing of it.
+             if (TFrame_ZELLANServer* F = Frame(); F && F->IsOwnHost(FHost)) {
+                 SendCommandString(QStringLiteral("^DeliverCompleteStatus:") + cZELNetEndTag);
+                 return;
+             }
              // The position as of now, not as of the last pass of the clock.
              if (GlobalMediaManager) GlobalMediaManager->UpdatePlayPosition(false);
              SendCommandString(CompleteStatusAnswer());

@@ -26,12 +26,12 @@ TMehrSpurProjekt* netEditCurrentProject() {
 namespace {
 
 // Enabled, identified and not on the server's own address.
-bool netEditFreezeRecipient(const TZELLANServerClientsListItem& E, const QString& OwnHost) {
-    return E.Enabled && E.Identified() && (OwnHost.isEmpty() || E.Host().compare(OwnHost, Qt::CaseInsensitive) != 0);
+bool netEditFreezeRecipient(const TZELLANServerClientsListItem& E, const TFrame_ZELLANServer& Server) {
+    return E.Enabled && E.Identified() && !Server.IsOwnHost(E.Host());
 }
 
-bool netEditRecipient(const TZELLANServerClientsListItem& E, const QString& OwnHost) {
-    return netEditFreezeRecipient(E, OwnHost) && E.SameProjectAsServer && E.ZELNetEditing;
+bool netEditRecipient(const TZELLANServerClientsListItem& E, const TFrame_ZELLANServer& Server) {
+    return netEditFreezeRecipient(E, Server) && E.SameProjectAsServer && E.ZELNetEditing;
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ void TFrame_ZELLANServer::Undo_Merken(const QString& AFileName, bool /*IsBeforeA
     std::lock_guard<std::recursive_mutex> Lock(FDefinedClients->Lock());
     const int64_t Now = GlobalGetTickCount();
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
-        if (!netEditRecipient(*E, FListenAddress)) continue;
+        if (!netEditRecipient(*E, *this)) continue;
         E->AddFileToUpload(AFileName);
         // The upload request goes out now rather than at the next pass.
         E->IdleAction(Now);
@@ -60,14 +60,14 @@ void TFrame_ZELLANServer::Undo_Execute(int32_t NewEndungsIndex, int32_t NrEditin
                         QString::number(NewUndoCount) + cZELNetSpacer + QString::number(NewRedoCount) + cZELNetEndTag;
     std::lock_guard<std::recursive_mutex> Lock(FDefinedClients->Lock());
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
-        if (netEditRecipient(*E, FListenAddress)) E->SendCommandString(Msg);
+        if (netEditRecipient(*E, *this)) E->SendCommandString(Msg);
 }
 
 void TFrame_ZELLANServer::Undo_RestoreState() {
     if (!FEnabled || FClientsConnected <= 0 || !NetEditingEnabled || !netEditCurrentProject()) return;
     std::lock_guard<std::recursive_mutex> Lock(FDefinedClients->Lock());
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
-        if (!netEditRecipient(*E, FListenAddress) || !E->FNETEditing_NeedsRestoreState) continue;
+        if (!netEditRecipient(*E, *this) || !E->FNETEditing_NeedsRestoreState) continue;
         E->FNETEditing_NeedsRestoreState = false;
         E->FNetEditing_CurrentUndoIndex = 0;
     }
@@ -79,7 +79,7 @@ void TFrame_ZELLANServer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurat
                         QString::number(FadeDurationMS) + cZELNetEndTag;
     std::lock_guard<std::recursive_mutex> Lock(FDefinedClients->Lock());
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
-        if (!netEditFreezeRecipient(*E, FListenAddress)) continue;
+        if (!netEditFreezeRecipient(*E, *this)) continue;
         E->FIsScreenReady = false;
         // Without a report the client counts as ready again after 5 s.
         E->FIsScreenReadyClientMessageTimeOut = GlobalGetTickCount() + 5000;
@@ -92,7 +92,7 @@ void TFrame_ZELLANServer::EndFreezeScreen(int32_t FadeDurationMS) {
     const QString Msg = QStringLiteral("^SendFreezeScreenModeEnd=") + QString::number(FadeDurationMS) + cZELNetEndTag;
     std::lock_guard<std::recursive_mutex> Lock(FDefinedClients->Lock());
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i)
-        if (netEditFreezeRecipient(*E, FListenAddress)) E->SendCommandString(Msg);
+        if (netEditFreezeRecipient(*E, *this)) E->SendCommandString(Msg);
 }
 
 bool TFrame_ZELLANServer::AnyClientScreenBusy() const {

@@ -122,6 +122,9 @@ public:
     bool ForceNeedsToCalcTextureCoords(int TexLevel);
     QString GetSurfaceFont_TextData();
     void SetSurfaceFont_TextData(const QString& Value);
+    // On a link client, the first draw after a load asks the server for the
+    // text of a text object whose file only the server reads.
+    void RequestSurfaceFontTextAsNETClient();
     // Clears the statistics pointers of the assigned and the next values.
     void ResetStatisticPointers();
     // Text objects: the text of the assigned values becomes the text data

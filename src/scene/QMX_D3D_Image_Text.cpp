@@ -79,7 +79,13 @@ uint32_t textObjectFontFlags(TFontStyles Style) {
 
 void TQMX_D3D_Image::PrepareSurfaceFontText() {
     const bool asClient = CallOr(InstanceLinkServices().NETClientIsEnabled, false);
-    SetSurfaceFont_TextData(QMX_SurfaceFontText(FAssigned_Values, asClient));
+    const QString text = QMX_SurfaceFontText(FAssigned_Values, asClient);
+    SetSurfaceFont_TextData(text);
+    // A text read from its file or page reaches this instance's link
+    // clients, which cannot read it themselves.
+    const int32_t address = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
+    if (!asClient && address >= 0 && !text.isEmpty() && text != FAssigned_Values.SurfaceFont_Text)
+        CallIfSet(InstanceLinkServices().SendSurfaceFontTextDataToClients, int(address), text);
     TQMX_SurfaceFont* font = FQMXFont.get();
     if (!font) return;
     const TQMX_D3D_ImageValues& V = FAssigned_Values;
@@ -147,11 +153,31 @@ TQMX_Text3D_Autoscroller QMX_Text3D_AutoscrollerOf(const TMirevo_FadeParametersS
     return as;
 }
 
+void TQMX_D3D_Image::RequestSurfaceFontTextAsNETClient() {
+    const int32_t address = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
+    if (address < 0 || !CallOr(InstanceLinkServices().NETClientIsEnabled, false)) return;
+    QString own;
+    {
+        std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+        own = FAssigned_Values.SurfaceFont_Text;
+    }
+    // Once after each load, and only while the object shows its own text
+    // (the server's has not come yet).
+    {
+        std::lock_guard<std::mutex> guard(FSurfaceFont_TextData_CS);
+        if (FSurfaceFont_TextData_RequestedAsNETClient) return;
+        FSurfaceFont_TextData_RequestedAsNETClient = true;
+        if (FSurfaceFont_TextData.compare(own, Qt::CaseInsensitive) != 0) return;
+    }
+    CallIfSet(InstanceLinkServices().RequestSurfaceFontTextData, int(address));
+}
+
 bool TQMX_D3D_Image::drawTextInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj, float Alpha,
                                     const TMirevo_CompleteObjectDeviceStatus& Status) {
     TQMX_D3D_Renderer* R = Kit.Renderer();
     TQMX_SurfaceFont* font = FQMXFont.get();
     if (!R || !font || !Kit.List() || !FObjectLoaded.load()) return false;
+    RequestSurfaceFontTextAsNETClient();
     std::vector<TQMX_Text3D_Placement> placements;
     // The autoscroller runs with every frame's layout.
     const TQMX_Text3D_Autoscroller autoscroller = QMX_Text3D_AutoscrollerOf(

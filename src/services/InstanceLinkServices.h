@@ -31,6 +31,15 @@ struct TInstanceLinkServices {
     // instance's freeze screen (unset: nothing).
     std::function<void(int TimeOutMS, int FadeDurationMS)> LinkedClientsBeginFreezeScreen;
     std::function<void(int FadeDurationMS)> LinkedClientsEndFreezeScreen;
+    // Client: asks the server for the text data of the text object at
+    // Address (any thread; unset: nothing asked).
+    std::function<void(int Address)> RequestSurfaceFontTextData;
+    // Server: to this instance's identified clients, from any thread (sent
+    // from the main thread): the text data of the text object at Address,
+    // and an interactivity input or live-correction text ("^IA_InputData=",
+    // "^IA_InputLiveCorrectionData=") (unset: nothing sent).
+    std::function<void(int Address, const QString& Text)> SendSurfaceFontTextDataToClients;
+    std::function<void(const QString& Message)> SendInteractivityInputToClients;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

@@ -965,6 +965,11 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     TQMX_D3D_ImageValues values;
     MirevoImageValuesOfCommand(load, values, aspects);
     if (load) values.Statistics_Pointer = &FStatistics;
+    {
+        std::lock_guard lock(FZEL_WEB_Server_CS);
+        if (load && Command == FSurfaceFontTextData_Command && !FSurfaceFontTextData.isEmpty())
+            values.SurfaceFont_Text = FSurfaceFontTextData;
+    }
     if (load) {
         image->LoadTimeStamp.store(load->StartZeitMinusPreload());
         image->SetNext_Values(values);
@@ -1232,6 +1237,13 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer() {
         for (int c = 0; c < 4; ++c)
             FObjectStatus->S.ShaderFadeParameterStatus.ShaderVariable[v][c] = FShaderVariables[v][c];
     if (TQMX_D3D_Image* image = drawer->ScreenImage()) {
+        // What its text layout shows (nothing once it unloaded), for the
+        // link server's clients.
+        {
+            QString shown = image->GetSurfaceFont_TextData();
+            std::lock_guard lock(FZEL_WEB_Server_CS);
+            if (shown != FShownSurfaceFontTextData) FShownSurfaceFontTextData = std::move(shown);
+        }
         // A load or another load-object command in force starts the
         // object's interactivity input anew; a slave instance-link client
         // keeps what its server sends.
@@ -1556,17 +1568,19 @@ void TMirevo_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
 }
 
 void TMirevo_ObjectDevice::SetSurfaceFontTextData(const QString& Text) {
+    TCustomCommand* command = FActual_LoadObjectCommand.load();
     {
         std::lock_guard lock(FZEL_WEB_Server_CS);
-        if (FSurfaceFontTextData == Text) return;
+        if (FSurfaceFontTextData == Text && FSurfaceFontTextData_Command == command) return;
         FSurfaceFontTextData = Text;
+        FSurfaceFontTextData_Command = command;
     }
     NeedsUpdate_Object.store(true);
 }
 
 QString TMirevo_ObjectDevice::SurfaceFontTextData() const {
     std::lock_guard lock(FZEL_WEB_Server_CS);
-    return FSurfaceFontTextData;
+    return FShownSurfaceFontTextData;
 }
 
 // --- world matrix and camera -----------------------------------------------------------------

@@ -444,7 +444,11 @@ public:
     // Entry i + 1 describes shader variable i (empty without a description).
     const TQMX_ShaderVarDescriptions& Info_ShaderVarDescriptions() const { return FInfo_ShaderVarDescriptions; }
 
-    // The text a linked instance hands the object's text layout.
+    // Link client: the text the server's object shows (read there from the
+    // text file or page of the load-object command in force); the object
+    // shows it in place of the command's own text while that command stays
+    // in force. Link server: the text the object's text layout shows (empty
+    // before it loaded or for other objects).
     void SetSurfaceFontTextData(const QString& Text);
     QString SurfaceFontTextData() const;
 
@@ -531,6 +535,8 @@ private:
     mutable std::mutex FZEL_WEB_Server_CS;
     TWebData FWebData;
     QString FSurfaceFontTextData;
+    TCustomCommand* FSurfaceFontTextData_Command = nullptr;
+    QString FShownSurfaceFontTextData;
     std::array<std::unique_ptr<TWavePeakDataSet>, 4> FPeakData;
     // World matrix and scene (render thread; cleared by Reset_Status).
     std::atomic<int> FConnectedToObject_Nr{-1};

@@ -1195,7 +1195,10 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
         const std::vector<TMirevo_ObjectDevice*> list = DrawList();
         if (FRenderer->FCurrentHead_Index == 0) drawn += DrawIntoRenderTargets(list);
         if (FImageObjectDrawKit->BeginHead(*FRenderer)) {
-            const int head = FRenderer->ActuallyUsingMultiheadMode() ? FRenderer->FCurrentHead_ID : 0;
+            // The cameras are made per head of the rendered preset, by its
+            // place; the load-on-heads lists name heads by their ID (a link
+            // client's only head keeps its number on the server).
+            const int head = FRenderer->ActuallyUsingMultiheadMode() ? FRenderer->FCurrentHead_Index : 0;
             for (TMirevo_ObjectDevice* device : list) {
                 if (device->RenderTargetObject()) continue;
                 TQMX_Object_Drawer* drawer = device->ObjectDrawer();

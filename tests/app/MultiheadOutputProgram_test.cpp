@@ -76,14 +76,8 @@ QRect multiheadUsedByHand(const QRect& Cell, bool Top) {
 }
 
 QRect multiheadRedBox(const QImage& Screen, const QRect& Where) {
-    QRect box;
-    const QRect Area = Where.intersected(Screen.rect());
-    for (int y = Area.top(); y <= Area.bottom(); ++y)
-        for (int x = Area.left(); x <= Area.right(); ++x) {
-            const QColor c = QColor::fromRgb(Screen.pixel(x, y));
-            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) box |= QRect(x, y, 1, 1);
-        }
-    return box;
+    return apptest::PixelBox(Screen, Where,
+                             [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
 }
 
 class MultiheadOutputProgram : public apptest::VirtualScreenTest {

@@ -1,15 +1,19 @@
 // Two programs on one machine, each with its own data root and virtual X
 // server: one is the instance-link server (on every address, 127.0.0.1
-// among them) with a two-head preset whose first head is warped, a frozen
-// screen and a project showing the textured cube; the other is its client.
-// The client that connects gets its head configuration (the default view it
-// is defined with), the warp file of the preset's second head, the freeze, and the project with the model, its material
-// library and texture; once the server lets the screen go, the client shows the cube textured. Both output windows are
-// saved to screenshots/.
+// among them) with a two-head preset whose heads look left and right of the
+// scene's middle, the second one warped, a frozen screen and a project
+// showing the textured cube; the other is its client, defined on the server
+// with the preset's second head. The client that connects gets that head,
+// the warp file, the freeze, and the project with the model, its material
+// library and texture; once the server lets the screen go, the client's
+// output shows the cube textured where the server's second head shows it.
+// Both output windows are saved to screenshots/.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
+
+#include <algorithm>
 
 #include <QColor>
 #include <QDir>
@@ -91,6 +95,16 @@ bool netProgramShowsTexels(const QImage& Screen) {
     return red && green && blue;
 }
 
+// The bounds of the cube's strongly coloured texels inside Area (empty
+// without any).
+QRect netProgramTexelBox(const QImage& Screen, const QRect& Area) {
+    return apptest::PixelBox(Screen, Area, [](const QColor& c) {
+        const int high = std::max({c.red(), c.green(), c.blue()});
+        const int low = std::min({c.red(), c.green(), c.blue()});
+        return high > 150 && low < 60 && high - (c.red() + c.green() + c.blue() - high - low) > 90;
+    });
+}
+
 class NETServerClientProgram : public apptest::VirtualScreenTest {};
 
 TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedModel) {
@@ -102,8 +116,10 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
     const quint16 port = netProgramFreePortPair();
     ASSERT_NE(port, 0);
 
-    // The server: two heads side by side, the second one warped by "wall";
-    // its client 127.0.0.1 is defined with the default view of the project.
+    // The server: two heads side by side, each looking a quarter of its
+    // width off the middle (the cube stands right in the first head, left in
+    // the second), the second one warped by "wall"; its client 127.0.0.1 is
+    // given the second head.
     const QString root = FHome.filePath(QStringLiteral("root/mirevo standard/"));
     ASSERT_TRUE(
         netProgramWrite(root + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
@@ -111,13 +127,14 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
                                        "UseMultihead=1\nWindowedMultihead=1\nGlobalFreezeScreenTimeOutMS=600000\n"
                                        "[ZEL_LAN_SERVER_Settings]\n"
                                        "Enabled=1\nPort=%1\nListenAddress=\nClientsCount=1\n"
-                                       "[ZEL_LAN_SERVER_Client_0]\nHost=127.0.0.1\nHeads=\n")
+                                       "[ZEL_LAN_SERVER_Client_0]\nHost=127.0.0.1\nHeads=1\n")
                             .arg(port)
                             .toUtf8()));
     ASSERT_TRUE(netProgramWrite(root + QStringLiteral("Presets/Multihead/Current.ZEL_MultiHeadPreset"),
                                 "[MAPCP_GlobalSettings]\nName=Two heads\nAdaptersCount=2\nNumHeads_Y=1\nMode=0\n"
-                                "[AdapterSettings0]\nHeadDescription=Left\n"
-                                "[AdapterSettings1]\nHeadDescription=Right\nWARP_Enabled=1\nWARP_Name=wall\n"));
+                                "[AdapterSettings0]\nHeadDescription=Left\nOffset_ViewPlanePositionX=-0.25\n"
+                                "[AdapterSettings1]\nHeadDescription=Right\nOffset_ViewPlanePositionX=0.25\n"
+                                "WARP_Enabled=1\nWARP_Name=wall\n"));
     const QString warp = root + QStringLiteral("Presets/Warp/wall.ZEL_Warp");
     ASSERT_TRUE(netProgramWrite(warp, "[ZEL_WARP_Global]\r\nVersion=1\r\nGridResolutionX=8\r\nGridResolutionY=8\r\n"));
     // The model with its material library and texture, beside the project.
@@ -254,9 +271,29 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
             return !clientShot.isNull() && netProgramShowsTexels(clientShot);
         },
         kProgramTimeoutMs);
-    EXPECT_TRUE(clientShot.save(zeltest::screenshotPath(QStringLiteral("netlink_client_output"))));
+    // The output windows, each saved on its own.
+    const QRect clientOutput = WindowNamed(QStringLiteral("^Screen$"), nullptr, clientScreen.Display);
+    const QRect serverOutput = WindowNamed(QStringLiteral("^Screen$"));
     const QImage serverShot = Screen();
-    EXPECT_TRUE(serverShot.save(zeltest::screenshotPath(QStringLiteral("netlink_server_output"))));
+    EXPECT_TRUE(clientShot.copy(clientOutput.isEmpty() ? clientShot.rect() : clientOutput)
+                    .save(zeltest::screenshotPath(QStringLiteral("netlink_client_output"))));
+    EXPECT_TRUE(serverShot.copy(serverOutput.isEmpty() ? serverShot.rect() : serverOutput)
+                    .save(zeltest::screenshotPath(QStringLiteral("netlink_server_output"))));
+    // The server's heads: the cube right of the first one's middle, left of
+    // the second one's. The client draws the second head: the cube stands in
+    // the left half of its output.
+    ASSERT_FALSE(serverOutput.isEmpty());
+    ASSERT_FALSE(clientOutput.isEmpty());
+    const QRect firstHead(serverOutput.left(), serverOutput.top(), serverOutput.width() / 2, serverOutput.height());
+    const QRect secondHead = firstHead.translated(serverOutput.width() / 2, 0);
+    const QRect serverLeft = netProgramTexelBox(serverShot, firstHead);
+    const QRect serverRight = netProgramTexelBox(serverShot, secondHead);
+    EXPECT_GT(serverLeft.center().x(), firstHead.center().x()) << serverLeft.x() << "+" << serverLeft.width();
+    EXPECT_LT(serverRight.center().x(), secondHead.center().x()) << serverRight.x() << "+" << serverRight.width();
+    const QRect clientCube = netProgramTexelBox(clientShot, clientOutput);
+    EXPECT_FALSE(clientCube.isEmpty());
+    EXPECT_LT(clientCube.right(), clientOutput.center().x()) << clientCube.x() << "+" << clientCube.width();
+    EXPECT_GT(clientCube.left(), clientOutput.left()) << clientCube.x() << "+" << clientCube.width();
     if (!textured) {
         // The whole client log beside the pictures, for reading the failure.
         QFile dump(zeltest::screenshotPath(QStringLiteral("netlink_client_log")) + QStringLiteral(".txt"));

@@ -42,6 +42,18 @@ inline QImage ReadFrameBuffer(const QString& FileName) {
         .copy();
 }
 
+// The bounds of the pixels of Screen inside Where that Takes (empty without
+// any).
+template <typename TTakes>
+QRect PixelBox(const QImage& Screen, const QRect& Where, TTakes Takes) {
+    QRect box;
+    const QRect area = Where.intersected(Screen.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (Takes(QColor::fromRgb(Screen.pixel(x, y)))) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 // The mean grey of the output window's area (top right in the standard
 // arrangement) where it shows a grey picture; -1 without one.
 inline double OutputWindowGrey(const QImage& Screen) {
@@ -142,11 +154,12 @@ protected:
         }
     }
 
-    // Runs xdotool on this test's X server; Output takes what it printed.
-    bool XDoTool(const QStringList& Arguments, QString* Output = nullptr) const {
+    // Runs xdotool on this test's X server (or on Display); Output takes
+    // what it printed.
+    bool XDoTool(const QStringList& Arguments, QString* Output = nullptr, const QString& Display = {}) const {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), FDisplay);
+        environment.insert(QStringLiteral("DISPLAY"), Display.isEmpty() ? FDisplay : Display);
         tool.setProcessEnvironment(environment);
         tool.start(QStringLiteral("xdotool"), Arguments);
         const bool ok = tool.waitForFinished(kProgramTimeoutMs) && tool.exitCode() == 0;
@@ -154,14 +167,17 @@ protected:
         return ok;
     }
 
-    // The id and bounds of the visible window named Name (a pattern).
-    QRect WindowNamed(const QString& Name, QString* Id = nullptr) const {
+    // The id and bounds of the visible window named Name (a pattern), on
+    // this test's X server or on Display.
+    QRect WindowNamed(const QString& Name, QString* Id = nullptr, const QString& Display = {}) const {
         QString ids;
-        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Name}, &ids))
+        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Name}, &ids,
+                     Display))
             return {};
         const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
         QString shell;
-        if (id.isEmpty() || !XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell))
+        if (id.isEmpty() ||
+            !XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell, Display))
             return {};
         if (Id) *Id = id;
         const auto value = [&shell](const char* Key) {

@@ -3,8 +3,11 @@
 // recorded remote commands.
 #include "control/QMX_CaptureInputCommands.h"
 #include "control/QMX_InteractivityManagementClasses.h"
+#include "services/InstanceLinkServices.h"
 #include "services/InteractivityServices.h"
 #include "services/VideoServices.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -332,6 +335,44 @@ TEST_F(CaptureInputProcessingTest, MotionSingleAxisOutputTakesX) {
     EXPECT_TRUE(d[1].FValuesInUse);
     EXPECT_FALSE(d[2].FValuesInUse);
     EXPECT_FLOAT_EQ(d[1].FValue_Soll, 0.5f + 2 * (1 + 0.3f));
+    EXPECT_EQ(d[1].FOffsetTime, 30 * 10000);
+}
+
+// A rule's motion reaches the link server's clients as the input text, and a
+// client's set takes the same target from it.
+TEST_F(CaptureInputProcessingTest, MotionGoesToTheLinkClientsAsTheSameInput) {
+    std::vector<QString> sent;
+    TInstanceLinkServices link;
+    link.SendInteractivityInputToClients = [&](const QString& Message) { sent.push_back(Message); };
+    SetInstanceLinkServices(link);
+    const auto restore = qScopeGuard([] { SetInstanceLinkServices({}); });
+    TQMX_CaptureInputCommand& r = AddRule();
+    r.CommandAddress = 7;
+    r.MotionInputCommandType = cmictPositionYX;
+    r.MotionOutputCommandType = cmoctObject_PositionY;
+    r.MotionFactorX = 2;
+    r.MotionCommandOffsetMS = 30;
+    FManager.SetCurrentCommandList(FList.get());
+    BatchAndWait({Blob(1, 0, 0)}, 10);
+    EXPECT_TRUE(sent.empty());
+    BatchAndWait({Blob(1, 0.2f, 0.3f)}, 10);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("^IA_InputData=") + QString::number(int(ivct_Object_Position)) +
+                                   QStringLiteral(";7;")))
+        << sent[0].toStdString();
+    TQMX_InteractivityValueClass_Impl client{3, 7, ivct_Object_Position};
+    TInteractivityServices ia = InteractivityServices();
+    ia.DeviceValueSet = [&](int Type, int Address) -> TQMX_InteractivityValueClass_Impl* {
+        return Type == ivct_Object_Position && Address == 7 ? &client : nullptr;
+    };
+    SetInteractivityServices(ia);
+    QString received = sent[0];
+    ASSERT_TRUE(Eval_InteractivityInputDataString(received));
+    EXPECT_TRUE(received.isEmpty());
+    const auto d = client.ValuesData();
+    EXPECT_TRUE(d[1].FValuesInUse);
+    EXPECT_FALSE(d[0].FValuesInUse);
+    EXPECT_FLOAT_EQ(d[1].FValue_Soll, FPosition.ValuesData()[1].FValue_Soll);
     EXPECT_EQ(d[1].FOffsetTime, 30 * 10000);
 }
 

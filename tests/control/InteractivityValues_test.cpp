@@ -3,8 +3,11 @@
 // worked out by hand, limits, the inputs' bookkeeping, the queues' order and
 // the live corrections.
 #include "control/QMX_InteractivityManagementClasses.h"
+#include "services/InstanceLinkServices.h"
 #include "services/InteractivityServices.h"
 #include "support/TestLog.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -303,6 +306,39 @@ TEST_F(InteractivityValuesTest, LiveCorrections) {
     EXPECT_FLOAT_EQ(e[1].FValue_Soll, 6);
     EXPECT_FLOAT_EQ(e[2].FValue_Soll, 7);
     EXPECT_FALSE(q.CheckForNewCorrection(1600));
+}
+
+// A queued input applied on a link server sends its targets to the clients
+// for that input's start time; a client following its server sends none.
+TEST_F(InteractivityValuesTest, AnAppliedQueuedInputSendsTheServersTargetsToItsClients) {
+    std::vector<QString> sent;
+    TInstanceLinkServices link;
+    link.SendInteractivityInputToClients = [&](const QString& Message) { sent.push_back(Message); };
+    SetInstanceLinkServices(link);
+    const auto restore = qScopeGuard([] { SetInstanceLinkServices({}); });
+    for (const bool slave : {false, true}) {
+        sent.clear();
+        TInteractivityServices ia = InteractivityServices();
+        ia.ClientIsConnectedAndInSlaveMode = [slave] { return slave; };
+        SetInteractivityServices(ia);
+        TQMX_InteractivityValueClass_Impl set(1, 4, ivct_Object_A);
+        NoLimits(set);
+        Input(set, 10, ivctAbs);
+        Input(set, 20, ivctAbs, 1020);
+        CalcAt(set, 1030, 2);
+        if (slave) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        // Type, address, the input's start and offset, one value: its
+        // target, begin speed, begin and current value as the set has them.
+        ASSERT_EQ(sent.size(), 1u);
+        const TQMX_InteractivityValueData d = set.ValuesData()[0];
+        EXPECT_TRUE(sent[0].startsWith(QStringLiteral("^IA_InputLiveCorrectionData=") +
+                                       QString::number(int(ivct_Object_A)) + QStringLiteral(";4;1020;0;1;") +
+                                       QString::number(double(d.FValue_Soll)) + QStringLiteral(";")))
+            << sent[0].toStdString();
+    }
 }
 
 TEST_F(InteractivityValuesTest, ASlaveClientAddsItsDelayAndOptionalArraysAreCopiedAsFarAsGiven) {

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkInterface>
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -37,14 +38,14 @@ QByteArray peripheryUtf16(const QString& Text) {
 // A link client that identifies by hand (the server has no password).
 class TPeripheryLinkClient {
 public:
-    explicit TPeripheryLinkClient(quint16 Port) {
+    explicit TPeripheryLinkClient(quint16 Port, const QString& Host = QStringLiteral("127.0.0.1")) {
         QObject::connect(&Cmd, &QTcpSocket::readyRead, [this] {
             FPending += Cmd.readAll();
             const qsizetype Even = FPending.size() & ~qsizetype(1);
             Received += nettest::DecodeUtf16(FPending.left(Even));
             FPending.remove(0, Even);
         });
-        Cmd.connectToHost(QStringLiteral("127.0.0.1"), Port);
+        Cmd.connectToHost(Host, Port);
     }
     void Send(const QString& Text) { Cmd.write(peripheryUtf16(Text)); }
     QString Challenge() const {
@@ -98,8 +99,8 @@ protected:
             },
             TimeoutMS);
     }
-    std::unique_ptr<TPeripheryLinkClient> IdentifiedLinkClient() {
-        auto C = std::make_unique<TPeripheryLinkClient>(LinkServer->Port());
+    std::unique_ptr<TPeripheryLinkClient> IdentifiedLinkClient(const QString& Host = QStringLiteral("127.0.0.1")) {
+        auto C = std::make_unique<TPeripheryLinkClient>(LinkServer->Port(), Host);
         EXPECT_TRUE(Serve([&] { return !C->Challenge().isEmpty(); }));
         C->Identify();
         EXPECT_TRUE(Serve([&] { return C->Received.contains(QStringLiteral("^Authentification:602;")); }));
@@ -207,16 +208,31 @@ TEST_F(NetServerPeriphery, FreezeWaitsForEveryIdentifiedClientsReportOrItsTimeOu
     EXPECT_TRUE(Serve([&] { return !LinkServer->AnyClientScreenBusy(); }, 9000));
 }
 
-TEST_F(NetServerPeriphery, AClientOnTheServersOwnListenAddressIsNeitherEditedNorFrozen) {
-    StartLinkServer(QStringLiteral("127.0.0.1"));
+TEST_F(NetServerPeriphery, AClientOnTheServersOwnListenAddressIsNeitherEditedFrozenNorMovedAndGetsAnEmptyStatus) {
+    // The computer's own address (a server on a loopback address serves
+    // this computer's instances as its clients).
+    QString Own;
+    for (const QHostAddress& A : QNetworkInterface::allAddresses())
+        if (A.protocol() == QAbstractSocket::IPv4Protocol && !A.isLoopback()) Own = A.toString();
+    if (Own.isEmpty()) GTEST_SKIP() << "this computer has no address but loopback";
+    StartLinkServer(Own);
     Tab.Project->SetProjektDateiName(Tmp.path() + QStringLiteral("/own.ZEL_Project_mirevo_zuzezuvo"));
-    auto Local = IdentifiedLinkClient();
+    auto Local = IdentifiedLinkClient(Own);
     LinkServer->NetEditingEnabled = true;
     LinkServer->Undo_Execute(1, 1, 1, 0);
     LinkServer->BeginFreezeScreen(0, 100);
+    LinkServer->Send_Interactivity_InputData(QStringLiteral("^IA_InputData=0;1;") + cEnd);
+    // Its complete status is the empty one, with none of the four settings
+    // and no project name after it.
+    Local->Send(QStringLiteral("^RequestCompleteStatus") + cDeg);
+    EXPECT_TRUE(Serve([&] { return Local->Received.contains(QStringLiteral("^DeliverCompleteStatus:") + cEnd); }));
     nettest::Spin(300);
     EXPECT_FALSE(Local->Received.contains(QStringLiteral("^SendNETEditExecute=")));
     EXPECT_FALSE(Local->Received.contains(QStringLiteral("^SendFreezeScreenModeBegin=")));
+    EXPECT_FALSE(Local->Received.contains(QStringLiteral("^IA_InputData=")));
+    for (const char* Part : {"^DeliverCompleteStatus:CS", "^SendFullscreen=", "^SendInfoMode=", "^SendBlackScreenMode=",
+                             "^SendFreezeScreenMode=", "^SendProjectName="})
+        EXPECT_FALSE(Local->Received.contains(QLatin1String(Part))) << Part;
 }
 
 // The program's own client follows the freeze: its renderer freezes, it

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -112,18 +114,39 @@ TEST_F(TextDataTest, TheLoadStepStoresTheTextOfATextObject) {
     auto drawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 4, &objectStatus, &sceneStatus);
     TQMX_D3D_Image* image = drawer->ScreenImage();
 
+    // A link server hands its clients the text read from the file, not a
+    // literal one.
+    std::vector<std::pair<int, QString>> pushed;
+    std::vector<int> requested;
+    TInstanceLinkServices link;
+    link.SendSurfaceFontTextDataToClients = [&](int Address, const QString& Text) {
+        pushed.emplace_back(Address, Text);
+    };
+    link.RequestSurfaceFontTextData = [&](int Address) { requested.push_back(Address); };
+    SetInstanceLinkServices(link);
     const QString file = Write(QStringLiteral("t.txt"), "aus der Datei\n");
     image->SetAssigned_Values(TextValues(QStringLiteral("lit"), file));
     image->PrepareSurfaceFontText();
     EXPECT_EQ(image->GetSurfaceFont_TextData(), QStringLiteral("aus der Datei\r\n"));
+    image->SetAssigned_Values(TextValues(QStringLiteral("only literal"), QString()));
+    image->PrepareSurfaceFontText();
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0], std::make_pair(4, QStringLiteral("aus der Datei\r\n")));
+    // Not a client: nothing is asked.
+    image->RequestSurfaceFontTextAsNETClient();
+    EXPECT_TRUE(requested.empty());
 
-    // On a linked client the same values show the literal text.
-    TInstanceLinkServices link;
+    // On a linked client the same values show the literal text, and the
+    // first draw asks the server for its text, once.
     link.NETClientIsEnabled = [] { return true; };
     SetInstanceLinkServices(link);
     image->SetAssigned_Values(TextValues(QStringLiteral("lit2"), file));
     image->PrepareSurfaceFontText();
     EXPECT_EQ(image->GetSurfaceFont_TextData(), QStringLiteral("lit2"));
+    EXPECT_EQ(pushed.size(), 1u);
+    image->RequestSurfaceFontTextAsNETClient();
+    image->RequestSurfaceFontTextAsNETClient();
+    EXPECT_EQ(requested, std::vector<int>{4});
     drawer.reset();
 }
 

@@ -437,3 +437,34 @@ TEST_F(LoadObjectReloadTest, OnlyTheObjectsOfTheActiveSceneAreMarkedForTheHeadse
     EXPECT_FALSE(zero->Used_Scene_IsActive.load());
     EXPECT_TRUE(six->Used_Scene_IsActive.load());
 }
+
+namespace {
+
+// A linked text object: a client shows the server's text (read there from
+// the command's text file) in place of the command's own; a server answers
+// with what its text layout shows.
+TEST_F(LoadObjectReloadTest, ALinkClientShowsTheServersTextAndTheServerWhatItsObjectShows) {
+    auto* first = MakeCommand<TMirevoObjectLoadObjectCommand>(Commands, 7, 0, int64_t(10 * Sec));
+    first->FLayoutType = mrvltText;
+    first->FSurfaceFont_Text = QStringLiteral("own text");
+    first->FSurfaceFont_TextSourceFileNameURL = QStringLiteral("/only/on/the/server.txt");
+    MakeManagerWithRenderer();
+    Manager->SetEnabled(true);
+    Frame(5);
+    TMirevo_ObjectDevice& device = *Manager->ObjectDevice(7);
+    TQMX_D3D_Image* image = device.ObjectDrawer() ? device.ObjectDrawer()->ScreenImage() : nullptr;
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Next_Values().SurfaceFont_Text, QStringLiteral("own text"));
+
+    device.SetSurfaceFontTextData(QStringLiteral("read on the server"));
+    Frame(5);
+    EXPECT_EQ(image->Next_Values().SurfaceFont_Text, QStringLiteral("read on the server"));
+
+    // The server's side: the text the loaded object shows.
+    EXPECT_EQ(device.SurfaceFontTextData(), QString());
+    image->SetSurfaceFont_TextData(QStringLiteral("from the file"));
+    Frame(6);
+    EXPECT_EQ(device.SurfaceFontTextData(), QStringLiteral("from the file"));
+}
+
+}  // namespace
