@@ -333,6 +333,20 @@ public:
     bool drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& World, const TD3DXMATRIX& View,
                               const TD3DXMATRIX& Projection, const TMirevo_CompleteObjectDeviceStatus& Status,
                               float Alpha);
+    // A ray-traced pass of the technique (QMX_D3D_Image_DXR.cpp, inside
+    // drawThroughTechnique): the object's mesh in its bottom-level
+    // structure, the frame's top level, the head's binding table and the
+    // rays into Output (its unordered-access view in the global ray-tracing
+    // table). 0 traced, negative failure with Why.
+    HRESULT drawRaytracedPass(TQMX_D3D_Renderer& R, zelgpu::TGpuGraphicsCommandList& List, int32_t Pass,
+                              TQMX_Renderer_Texture* Output, const TD3DXMATRIX& World,
+                              TQMX_Renderer_ConstantBuffer_Object_RootSig& RootConstants, QString& Why);
+    // The mesh the bottom-level structure was built from (its buffer and
+    // vertex count), and the UAV slots of the frame's last traced draw.
+    const void* FDXR_GeometryBuffer = nullptr;
+    int32_t FDXR_GeometryVertices = 0;
+    uint64_t FDXR_UAVFrame = uint64_t(-1);
+    int32_t FDXR_UAVOutput = -1;
     // The object's shader render targets for its technique (the end of a
     // load, object-loader thread): one texture per render target the
     // technique declares, the slot table, and every texture's view in the

@@ -978,15 +978,16 @@ const char* const cRayPassShaders =
 
 }  // namespace
 
-// Objects enter no acceleration structures yet: a technique's ray-traced
-// pass is left out (logged once) and its colour pass draws, on a device
-// with ray tracing as on one without.
-TEST_F(SceneImageGpuTest, ARayTracedPassIsLeftOutAndTheColourPassDraws) {
+// On a device without ray tracing a technique's ray-traced pass is left
+// out (logged once) and its colour pass draws.
+TEST_F(SceneImageGpuTest, WithoutRayTracingTheRayTracedPassIsLeftOutAndTheColourPassDraws) {
+    Raytracing = false;
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
+    ASSERT_FALSE(Renderer->DXR_Supported());
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     const QString effect = WriteEffectFiles(QStringLiteral("RayPass"), cRayPassEffect, cRayPassShaders);
     ASSERT_FALSE(effect.isEmpty());
@@ -1016,10 +1017,151 @@ TEST_F(SceneImageGpuTest, ARayTracedPassIsLeftOutAndTheColourPassDraws) {
     EXPECT_EQ(log.CountContaining(image->BasicObjectName() +
                                   QStringLiteral(".Draw: drawn through technique \"RayThenColour\" (1 of 2 passes)")),
               1);
-    EXPECT_EQ(log.CountContaining(QStringLiteral(".Draw: ray-traced pass[0] left out")), 1);
-    if (Renderer->DXR_Supported())
-        EXPECT_EQ(log.CountContaining(QStringLiteral("->DXRState_Generate SUCCESS")), 1)
-            << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(log.CountContaining(QStringLiteral(".Draw: ray-traced pass[0] left out (the device has no ray tracing)")),
+              1);
+    image->UnloadObject(true);
+}
+
+namespace {
+
+// A ray-traced pass that shows the object's own mesh: one ray per pixel of
+// its target from the near to the far plane of the head's camera (the
+// object's matrices through its binding-table record); the closest hit
+// writes red, a miss blue; the next pass shows the traced target.
+const char* const cRaySceneEffect =
+    "#include \"RayScene.hlsl\"\n"
+    "technique RayScene\n"
+    "pass Ray\n"
+    "ZEL_Pass_DXR_MaxRecursionDepth: 1\n"
+    "RayGenShader = compile rgen_6_3 RG();\n"
+    "MissShader = compile rmiss_6_3 MS();\n"
+    "ClosestHitShader = compile rchit_6_3 CH();\n"
+    "pass Show\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_PassBefore();\n";
+const char* const cRaySceneShaders =
+    "#ifndef ZEL_RAYTRACING\n"
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "TObjectPixel VS_Quad(TObjectVertex In) {\n"
+    "    TObjectPixel Out;\n"
+    "    Out.Pos = float4(In.Pos.xy, 0.5, 1.0);\n"
+    "    Out.Normal = In.Normal;\n"
+    "    Out.Tex = In.Tex0;\n"
+    "    Out.MaskTex = In.Tex1;\n"
+    "    return Out;\n"
+    "}\n"
+    "float4 PS_PassBefore(TObjectPixel In) : SV_Target {\n"
+    "    return ObjectTexture(Obj.iTexIndex_RenderTarget_PassBefore, In.Tex);\n"
+    "}\n"
+    "#elif defined(ZEL_RAYTRACING_RG)\n"
+    "#extension GL_EXT_buffer_reference : require\n"
+    "#extension GL_EXT_buffer_reference_uvec2 : require\n"
+    "layout(buffer_reference, std430, buffer_reference_align = 16) readonly buffer TMatrixes { mat4 M[12]; };\n"
+    "layout(shaderRecordEXT, std430) buffer TRecord { uvec2 RootConstants; uvec2 Matrixes; } Record;\n"
+    "layout(set = 1, binding = 32) uniform accelerationStructureEXT Scene;\n"
+    "layout(set = 1, binding = 64, rgba8) writeonly uniform image2D Output;\n"
+    "layout(location = 0) rayPayloadEXT vec4 Colour;\n"
+    "void RG() {\n"
+    "    const mat4 unproject = TMatrixes(Record.Matrixes).M[7];\n"
+    "    vec2 at = (vec2(gl_LaunchIDEXT.xy) + 0.5) / vec2(gl_LaunchSizeEXT.xy) * 2.0 - 1.0;\n"
+    "    at.y = -at.y;\n"
+    "    vec4 near = vec4(at, 0.0, 1.0) * unproject;\n"
+    "    vec4 far = vec4(at, 1.0, 1.0) * unproject;\n"
+    "    near /= near.w;\n"
+    "    far /= far.w;\n"
+    "    Colour = vec4(0.0);\n"
+    "    traceRayEXT(Scene, gl_RayFlagsOpaqueEXT, 0xFF, 0, 0, 0, near.xyz, 0.0, normalize(far.xyz - near.xyz),\n"
+    "                length(far.xyz - near.xyz), 0);\n"
+    "    imageStore(Output, ivec2(gl_LaunchIDEXT.xy), Colour);\n"
+    "}\n"
+    "#elif defined(ZEL_RAYTRACING_MS)\n"
+    "layout(location = 0) rayPayloadInEXT vec4 Colour;\n"
+    "void MS() { Colour = vec4(0.0, 0.0, 1.0, 1.0); }\n"
+    "#else\n"
+    "layout(location = 0) rayPayloadInEXT vec4 Colour;\n"
+    "void CH() { Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n"
+    "#endif\n";
+
+}  // namespace
+
+// On the device's ray tracing the object's mesh is built into its
+// acceleration structures and traced through the head's camera: every pixel
+// the built-in pass covers with the object is the hit colour, every other
+// the miss colour (pixels on the object's outline are not judged), frame
+// after frame.
+TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsIt) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_TRUE(Renderer->DXR_Supported());
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1.0f);
+    constexpr uint32_t W = 32, H = 32;
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
+    TQMX_D3D_Image* image = Image();
+    zeltest::LogCapture log;
+    // Where the object is: the built-in pass draws it white on black.
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    int drawn = 0;
+    const std::vector<uint8_t> reference = DrawObject(W, H, 1.0f, drawn);
+    ASSERT_EQ(drawn, 1);
+    image->UnloadObject(true);
+    std::vector<int> covered(W * H);
+    int inside = 0;
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x) {
+            covered[y * W + x] = sceneImagePixel(reference, W, x, y).G > 128;
+            inside += covered[y * W + x];
+        }
+    ASSERT_GT(inside, 16);
+    ASSERT_LT(inside, int(W * H) - 16);
+
+    const QString effect = WriteEffectFiles(QStringLiteral("RayScene"), cRaySceneEffect, cRaySceneShaders);
+    ASSERT_FALSE(effect.isEmpty());
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("RayScene");
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    std::vector<uint8_t> p;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(W, H, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000))
+        << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(log.CountContaining(image->BasicObjectName() +
+                                  QStringLiteral(".Draw: drawn through technique \"RayScene\" (2 of 2 passes)")),
+              1)
+        << log.Texts().join(u'\n').toStdString();
+    // The next frames trace again (the structures are rebuilt per frame).
+    for (int frame = 0; frame < 2; ++frame) {
+        ++Renderer->RenderFrameNr;
+        p = DrawObject(W, H, 1.0f, drawn);
+        int hits = 0, misses = 0;
+        for (uint32_t y = 1; y + 1 < H; ++y)
+            for (uint32_t x = 1; x + 1 < W; ++x) {
+                const int c = covered[y * W + x];
+                if (covered[y * W + x - 1] != c || covered[y * W + x + 1] != c || covered[(y - 1) * W + x] != c ||
+                    covered[(y + 1) * W + x] != c)
+                    continue;
+                const TSceneImagePixel px = sceneImagePixel(p, W, x, y);
+                const bool hit = px.R > 200 && px.G < 60 && px.B < 60;
+                const bool miss = px.R < 60 && px.G < 60 && px.B > 200;
+                EXPECT_TRUE(c ? hit : miss) << "frame " << frame << ", pixel " << x << ", " << y << ": " << int(px.R)
+                                            << " " << int(px.G) << " " << int(px.B);
+                (c ? hits : misses)++;
+            }
+        EXPECT_GT(hits, 4);
+        EXPECT_GT(misses, 4);
+    }
+    EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(log.CountContaining(QStringLiteral("error")), 0) << log.Texts().join(u'\n').toStdString();
     image->UnloadObject(true);
 }
 
