@@ -1139,7 +1139,10 @@ TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsI
                                   QStringLiteral(".Draw: drawn through technique \"RayScene\" (2 of 2 passes)")),
               1)
         << log.Texts().join(u'\n').toStdString();
-    // The next frames trace again (the structures are rebuilt per frame).
+    // The next frames trace again (the structures are rebuilt per frame)
+    // with the states they have: the draw is described by its first
+    // rasterised pass, not by the ray-traced one.
+    const int rebuilt = log.CountContaining(QStringLiteral("RenderStates mismatch"));
     for (int frame = 0; frame < 2; ++frame) {
         ++Renderer->RenderFrameNr;
         p = DrawObject(W, H, 1.0f, drawn);
@@ -1160,6 +1163,8 @@ TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsI
         EXPECT_GT(hits, 4);
         EXPECT_GT(misses, 4);
     }
+    EXPECT_EQ(log.CountContaining(QStringLiteral("RenderStates mismatch")), rebuilt)
+        << log.Texts().join(u'\n').toStdString();
     EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
     EXPECT_EQ(log.CountContaining(QStringLiteral("error")), 0) << log.Texts().join(u'\n').toStdString();
     image->UnloadObject(true);

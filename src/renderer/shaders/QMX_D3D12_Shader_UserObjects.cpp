@@ -126,7 +126,12 @@ void TQMX_D3D12_ShaderTechnique_UserObject_Impl::updateBaseData(
             sd.Graphics_pRootSignature = Used_RootSignature;
             sd.Graphics.pRootSignature = Used_RootSignature->RootSignature.get();
         }
-        const TQMX_D3D_ShaderPass_RTs_DB& pass0 = FBaseData.Passes_RTs_DB_Array.Passes[0];
+        // The first pass that draws into targets describes the draw (a
+        // ray-traced pass ahead of it has none).
+        const auto& passes = FBaseData.Passes_RTs_DB_Array.Passes;
+        const auto drawing = std::find_if(passes.begin(), passes.end(),
+                                          [](const TQMX_D3D_ShaderPass_RTs_DB& P) { return P.NumRTs > 0; });
+        const TQMX_D3D_ShaderPass_RTs_DB& pass0 = drawing != passes.end() ? *drawing : passes[0];
         sd.Graphics.NumRenderTargets = uint32_t(std::clamp(pass0.NumRTs, 0, 8));
         for (int c = 0; c < 8; ++c) sd.Graphics.RTVFormats[c] = TGpuFormat(pass0.Formats.RendertargetFormat[size_t(c)]);
         sd.Graphics.DSVFormat = TGpuFormat(pass0.Formats.DepthbufferFormat);
