@@ -616,7 +616,11 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 QMX_ChoosePassUAVs(T, p, S, state, uavs) == 0) {
                 TQMX_Renderer_Texture* output = uavs.empty() ? nullptr : uavs.front().Texture;
                 if (!output && S.FinalRendertarget) output = S.FinalRendertarget->SourceTexturePtr;
+                // Timed as the other passes: one that holds the GPU past the
+                // frame's budget leaves the technique out for a while.
+                const int32_t timed = R->FPassTimer.PassBegin(list, R->FrameNr());
                 traced = drawRaytracedPass(*R, *list, p, output, World, rc, why);
+                R->FPassTimer.PassEnd(list, timed, budget, p);
                 // The next pass reads the traced target as its predecessor's.
                 for (size_t j = 0; j < FShaderRendertarget_Texture.size(); ++j)
                     if (Succeeded(traced) && output == FShaderRendertarget_Texture[j].get())
