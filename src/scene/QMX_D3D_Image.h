@@ -38,6 +38,7 @@ class TQMX_VideoOnTexture_Player;
 struct TQMX_ObjectDrawer_PerHeadDrawData;
 struct TMirevo_CompleteObjectDeviceStatus;
 
+struct TQMX_D3D12_DXR_RASSBT;
 class TQMX_D3D_Image : public TQMX_D3D_Object {
 public:
     // The image object of a drawer (address -1 without one).
@@ -341,6 +342,11 @@ public:
     HRESULT drawRaytracedPass(TQMX_D3D_Renderer& R, zelgpu::TGpuGraphicsCommandList& List, int32_t Pass,
                               TQMX_Renderer_Texture* Output, const TD3DXMATRIX& World,
                               TQMX_Renderer_ConstantBuffer_Object_RootSig& RootConstants, QString& Why);
+    // The object's mesh in Record's bottom level, its instance at World,
+    // the record stamped with Frame and given the object's root arguments;
+    // false (Why) without a mesh or when the build cannot be recorded.
+    bool dxrUpdateGeometry(TQMX_D3D_Renderer& R, TQMX_D3D12_DXR_RASSBT& Record, const TD3DXMATRIX& World,
+                           uint64_t Frame, QString& Why);
     // The mesh the bottom-level structure was built from (its buffer and
     // vertex count), and the UAV slots of the frame's last traced draw.
     const void* FDXR_GeometryBuffer = nullptr;

@@ -3,10 +3,15 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Object.h"
+#include "scene/QMX_Object_Drawer.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
 
 using namespace zelgpu;
 
@@ -104,13 +109,6 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
         Why = QStringLiteral("has no output with an unordered-access view");
         return E_FAIL;
     }
-    TQMX_Renderer_VertexBuffer& vb = FObjectTriangleListVertexBuffer.VertexBuffer;
-    TGpuResource* vertices = vb.VertexBuffer12 ? vb.VertexBuffer12->GPUResource.get() : nullptr;
-    const uint32_t stride = vb.VertexBufferView12.StrideInBytes;
-    if (!vertices || FImage_VertexListCount < 3 || stride < 12) {
-        Why = QStringLiteral("has no geometry to trace");
-        return E_FAIL;
-    }
     TQMX_D3D12_DXR_RASSBT_Manager& m = part->Manager();
     part->SetRenderer(&R);
     TQMX_D3D_Renderer* renderer = &R;
@@ -119,37 +117,50 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
 
     m.Enter();
     const auto leave = qScopeGuard([&] { m.Leave(); });
-    // The object's own geometry: its mesh in one bottom-level structure
-    // (built again when the mesh's buffer or size changed), one instance
-    // of it at the object's place.
+    // The object's own geometry, and that of the objects connected to its
+    // scene (entered without waiting, kept entered until the rays are
+    // traced; a busy one is left out of this draw).
     TQMX_D3D12_DXR_RASSBT& own = *m.OwnRASSBTptr();
-    TQMX_Renderer_DXR_TLAS_Generator& instances = own.RAS_Generator_TLAS;
-    if (instances.IsEmpty() || FDXR_GeometryBuffer != vertices || FDXR_GeometryVertices != FImage_VertexListCount) {
-        instances.Reset(true, false);
-        FDXR_GeometryBuffer = nullptr;
-        TQMX_Renderer_DXR_BLAS_Generator* bottom = instances.GetBLAS_Generator_Actual();
-        if (!bottom) {
-            Why = QStringLiteral("has no bottom-level generator");
-            return E_FAIL;
-        }
-        bottom->AddVertexBuffer(vertices, 0, uint32_t(FImage_VertexListCount), stride, nullptr, 0, 0, nullptr, 0,
-                                false);
-        if (!bottom->ComputeAndGenerate(R, FBasicObjectName, R.FD3D12_Device.get(), cpu, false, graphics, false, false,
-                                        nullptr) ||
-            !instances.AddInstanceFrom(bottom, &World, 0, 0, 0)) {
-            instances.Reset(true, false);
-            Why = QStringLiteral("could not build the bottom-level structure of its mesh");
-            return E_FAIL;
-        }
-        FDXR_GeometryBuffer = vertices;
-        FDXR_GeometryVertices = FImage_VertexListCount;
-    } else {
-        for (int32_t i = 0; i < instances.InstancesCount(); ++i)
-            if (TQMX_DXR_TLAS_Instance* inst = instances.GetInstance(i)) inst->transform = World;
+    if (!dxrUpdateGeometry(R, own, World, frame, Why)) return E_FAIL;
+    std::vector<TQMX_D3D_Image*> entered;
+    std::vector<TQMX_D3D12_DXR_RASSBT_Manager*> managers;
+    const auto leaveOthers = qScopeGuard([&] {
+        for (TQMX_D3D12_DXR_RASSBT_Manager* other : managers) other->Leave();
+        for (TQMX_D3D_Image* other : entered) other->Leave_ObjectAccessArea();
+    });
+    std::map<int32_t, PQMX_D3D12_DXR_RASSBT> others;
+    for (int32_t a = 0; a < cQMX_ObjectAddressCount && QMX_DXR_HasDrawerLookup(); ++a) {
+        TQMX_Object_Drawer* drawer = a == FAddress ? nullptr : QMX_DXR_DrawerAt(a);
+        TQMX_D3D_Image* other = drawer ? drawer->ScreenImage() : nullptr;
+        const TMirevo_CompleteObjectDeviceStatus* status = drawer ? drawer->Used_Object_Status : nullptr;
+        if (!other || other == this || !status) continue;
+        const TQMX_SetParametersStatus& sp = status->S.SetParametersStatus;
+        if (sp.ConnectedToScene == 0 || int64_t(a) + sp.ConnectedToScene != FAddress) continue;
+        if (!other->Enter_ObjectAccessArea(0)) continue;
+        entered.push_back(other);
+        TQMX_D3D12_ShaderTechnique_UserObject_Impl* otherUser = other->FD3D12Obj_ShaderTechnique_Graphics.get();
+        // Its technique's user and manager are only tried: a busy one is
+        // left out of this draw.
+        auto* otherPart =
+            otherUser ? dynamic_cast<TQMX_D3D12_DXR_UserObjectPart*>(otherUser->TryGetDXR_RASSBT_Manager()) : nullptr;
+        if (!other->FObjectLoaded.load() || !other->FPreparedForDrawing.load() || !otherPart ||
+            !otherPart->Manager().TryEnter())
+            continue;
+        managers.push_back(&otherPart->Manager());
+        TQMX_D3D12_DXR_RASSBT& record = *otherPart->Manager().OwnRASSBTptr();
+        QString ignored;
+        if (!other->dxrUpdateGeometry(R, record, status->Actual_WorldMatrix, frame, ignored)) continue;
+        m.AddressToUse_Add(a, other->FActualObjectID.load());
+        others[a] = &record;
     }
-    own.RenderFrameNr_RAS = own.RenderFrameNr_SBT = frame;
-    QMX_DXR_FillSBTData(*this, own.SBT_Data);
-    if (!m.Generate_RAS(graphics, cpu)) {
+    m.FindObjectRASSBT = [&others](int32_t Address, int32_t) -> PQMX_D3D12_DXR_RASSBT {
+        const auto it = others.find(Address);
+        return it == others.end() ? nullptr : it->second;
+    };
+    const bool built = m.Generate_RAS(graphics, cpu);
+    m.FindObjectRASSBT = nullptr;
+    if (!built) {
+        m.Generate_Done();
         Why = QStringLiteral("could not build the frame's top-level structure");
         return E_FAIL;
     }
@@ -221,6 +232,86 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
         R.FD3D12_Device->CreateUnorderedAccessView(nullptr, nullptr, table->DescriptorHandle(uavBase + views.Output));
         R.D3D12_ResourceBarrier(rendererList, out, out->GPUResource_State, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     }
-    if (dxrLastHead(R)) m.Generate_Done();
+    // Other objects' records are read only while they are entered: the
+    // frame's structure is built again by the next draw.
+    if (dxrLastHead(R) || !others.empty()) m.Generate_Done();
     return result;
+}
+
+bool TQMX_D3D_Image::dxrUpdateGeometry(TQMX_D3D_Renderer& R, TQMX_D3D12_DXR_RASSBT& Record, const TD3DXMATRIX& World,
+                                       uint64_t Frame, QString& Why) {
+    TQMX_Renderer_VertexBuffer& vb = FObjectTriangleListVertexBuffer.VertexBuffer;
+    TGpuResource* vertices = vb.VertexBuffer12 ? vb.VertexBuffer12->GPUResource.get() : nullptr;
+    const uint32_t stride = vb.VertexBufferView12.StrideInBytes;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* cpu = DescriptorHeap(dhsCPU_CBV_SRV_UAV);
+    if (!vertices || FImage_VertexListCount < 3 || stride < 12 || !cpu || cpu->IsNil()) {
+        Why = QStringLiteral("has no geometry to trace");
+        return false;
+    }
+    // The mesh in one bottom-level structure (built again when the mesh's
+    // buffer or size changed), one instance of it at the object's place.
+    TQMX_Renderer_DXR_TLAS_Generator& instances = Record.RAS_Generator_TLAS;
+    if (instances.IsEmpty() || FDXR_GeometryBuffer != vertices || FDXR_GeometryVertices != FImage_VertexListCount) {
+        instances.Reset(true, false);
+        FDXR_GeometryBuffer = nullptr;
+        TQMX_Renderer_DXR_BLAS_Generator* bottom = instances.GetBLAS_Generator_Actual();
+        if (!bottom) {
+            Why = QStringLiteral("has no bottom-level generator");
+            return false;
+        }
+        bottom->AddVertexBuffer(vertices, 0, uint32_t(FImage_VertexListCount), stride, nullptr, 0, 0, nullptr, 0,
+                                false);
+        if (!bottom->ComputeAndGenerate(R, FBasicObjectName, R.FD3D12_Device.get(), cpu, false,
+                                        R.FD3D12_CommandManager_Graphics, false, false, nullptr) ||
+            !instances.AddInstanceFrom(bottom, &World, 0, 0, 0)) {
+            instances.Reset(true, false);
+            Why = QStringLiteral("could not build the bottom-level structure of its mesh");
+            return false;
+        }
+        FDXR_GeometryBuffer = vertices;
+        FDXR_GeometryVertices = FImage_VertexListCount;
+    } else {
+        for (int32_t i = 0; i < instances.InstancesCount(); ++i)
+            if (TQMX_DXR_TLAS_Instance* inst = instances.GetInstance(i)) inst->transform = World;
+    }
+    Record.RenderFrameNr_RAS = Record.RenderFrameNr_SBT = Frame;
+    QMX_DXR_FillSBTData(*this, Record.SBT_Data);
+    return true;
+}
+
+namespace {
+
+std::mutex& drawerLookupLock() {
+    static std::mutex lock;
+    return lock;
+}
+TQMX_DXR_DrawerAt& drawerLookup() {
+    static TQMX_DXR_DrawerAt lookup;
+    return lookup;
+}
+std::atomic<bool> drawerLookupSet{false};
+const void* drawerLookupOwner = nullptr;
+
+}  // namespace
+
+void QMX_DXR_SetDrawerAt(TQMX_DXR_DrawerAt DrawerAt, const void* Owner) {
+    std::lock_guard<std::mutex> guard(drawerLookupLock());
+    drawerLookupSet.store(bool(DrawerAt));
+    drawerLookup() = std::move(DrawerAt);
+    drawerLookupOwner = Owner;
+}
+
+void QMX_DXR_ClearDrawerAt(const void* Owner) {
+    std::lock_guard<std::mutex> guard(drawerLookupLock());
+    if (drawerLookupOwner != Owner) return;
+    drawerLookupSet.store(false);
+    drawerLookup() = nullptr;
+    drawerLookupOwner = nullptr;
+}
+
+bool QMX_DXR_HasDrawerLookup() { return drawerLookupSet.load(); }
+
+TQMX_Object_Drawer* QMX_DXR_DrawerAt(int32_t Address) {
+    std::lock_guard<std::mutex> guard(drawerLookupLock());
+    return drawerLookup() ? drawerLookup()(Address) : nullptr;
 }

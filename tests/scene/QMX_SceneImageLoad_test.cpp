@@ -15,6 +15,7 @@
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 
@@ -1165,6 +1166,129 @@ TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsI
     }
     EXPECT_EQ(log.CountContaining(QStringLiteral("RenderStates mismatch")), rebuilt)
         << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(log.CountContaining(QStringLiteral("error")), 0) << log.Texts().join(u'\n').toStdString();
+    image->UnloadObject(true);
+}
+
+namespace {
+
+const char* const cGreenEffect =
+    "#include \"Green.hlsl\"\n"
+    "technique Green\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Green();\n";
+const char* const cGreenShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Green(TObjectPixel In) : SV_Target { return float4(0.0, 1.0, 0.0, 1.0); }\n";
+
+}  // namespace
+
+// An object connected to the ray-tracing object's scene (its set-parameters
+// connection names that object's address) joins the frame's top-level
+// structure with its own mesh at its own place: its pixels are the hit
+// colour while the drawers are found by their address and it is loaded,
+// the miss colour before and after.
+TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_TRUE(Renderer->DXR_Supported());
+    constexpr uint32_t W = 64, H = 64;
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    TQMX_Bitmap* white = Bitmap(picture, QStringLiteral("White"));
+    zeltest::LogCapture log;
+    // Address 9, small and right of the scene's object, connected to 8.
+    TMirevo_CompleteObjectDeviceStatus connectedStatus = FObjectStatus;
+    auto connected = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 9, &connectedStatus, &FSceneStatus);
+    const auto dropConnected = qScopeGuard([&] { connected.reset(); });
+    // Scaled, then moved (D3D_MatrixMultiply(A, B) is B x A).
+    connectedStatus.Actual_WorldMatrix =
+        D3D_MatrixMultiply(D3D_MatrixTranslation(0.34f, 0.0f, 0.0f), D3D_MatrixScaling(0.2f, 0.2f, 1.0f));
+    connectedStatus.S.SetParametersStatus.ConnectedToScene = -1;
+    TQMX_D3D_ImageValues v = ValuesOf(white, 1, 1.0f);
+    v.ShaderFile = WriteEffectFiles(QStringLiteral("Green"), cGreenEffect, cGreenShaders);
+    v.ShaderTechniqueToUse = QStringLiteral("Green");
+    ASSERT_FALSE(v.ShaderFile.isEmpty());
+    TQMX_D3D_Image* other = connected->ScreenImage();
+    other->SetNext_Values(v);
+    ASSERT_TRUE(other->LoadObject()) << other->LastLoadReport().toStdString();
+    // Where it is: its own draw (green) through its technique.
+    std::vector<uint8_t> reference;
+    int drawn = 0;
+    std::swap(FDrawer, connected);
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            reference = DrawObject(W, H, 1.0f, drawn);
+            return other->FTechniqueDrawLogged.load();
+        },
+        60000))
+        << log.Texts().join(u'\n').toStdString();
+    std::swap(FDrawer, connected);
+    ASSERT_TRUE(connected->PrepareDrawing());
+    std::vector<int> footprint(W * H);
+    int inside = 0;
+    for (uint32_t y = 1; y + 1 < H; ++y)
+        for (uint32_t x = 1; x + 1 < W; ++x) {
+            bool all = true;
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                all = all && sceneImagePixel(reference, W, x + dx, y + dy).G > 128;
+            footprint[y * W + x] = all;
+            inside += all;
+        }
+    ASSERT_GT(inside, 4);
+
+    // Address 8 traces its scene (its own mesh at half size in the middle).
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.4f, 0.4f, 1.0f);
+    v.ShaderFile = WriteEffectFiles(QStringLiteral("RayScene"), cRaySceneEffect, cRaySceneShaders);
+    v.ShaderTechniqueToUse = QStringLiteral("RayScene");
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    std::vector<uint8_t> p;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(W, H, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000))
+        << log.Texts().join(u'\n').toStdString();
+    const auto tracedOver = [&](const std::vector<uint8_t>& P, bool Hit) {
+        int n = 0;
+        for (uint32_t i = 0; i < W * H; ++i) {
+            if (!footprint[i]) continue;
+            const TSceneImagePixel px = sceneImagePixel(P, W, i % W, i / W);
+            n += Hit ? px.R > 200 && px.B < 60 : px.B > 200 && px.R < 60;
+        }
+        return n;
+    };
+    EXPECT_EQ(tracedOver(p, false), inside) << "no drawers found: the scene is its own object";
+    {
+        QMX_DXR_SetDrawerAt(
+            [&](int32_t Address) -> TQMX_Object_Drawer* {
+                return Address == 8 ? FDrawer.get() : Address == 9 ? connected.get() : nullptr;
+            },
+            this);
+        const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
+        for (int frame = 0; frame < 2; ++frame) {
+            ++Renderer->RenderFrameNr;
+            p = DrawObject(W, H, 1.0f, drawn);
+            EXPECT_EQ(tracedOver(p, true), inside) << "frame " << frame;
+        }
+        // The object's own mesh is still traced.
+        const TSceneImagePixel centre = sceneImagePixel(p, W, W / 2, H / 2);
+        EXPECT_TRUE(centre.R > 200 && centre.B < 60);
+        // Unloaded, it is left out.
+        other->UnloadObject(true);
+        ++Renderer->RenderFrameNr;
+        p = DrawObject(W, H, 1.0f, drawn);
+        EXPECT_EQ(tracedOver(p, false), inside);
+    }
     EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
     EXPECT_EQ(log.CountContaining(QStringLiteral("error")), 0) << log.Texts().join(u'\n').toStdString();
     image->UnloadObject(true);

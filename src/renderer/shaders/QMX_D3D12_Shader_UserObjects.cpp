@@ -557,6 +557,13 @@ TQMX_D3D12_ShaderTechnique_UserObject_DXR* TQMX_D3D12_ShaderTechnique_UserObject
     return FDXR.get();
 }
 
+TQMX_D3D12_ShaderTechnique_UserObject_DXR* TQMX_D3D12_ShaderTechnique_UserObject_Impl::TryGetDXR_RASSBT_Manager() {
+    std::unique_lock<std::recursive_mutex> guard(FLock, std::try_to_lock);
+    if (!guard.owns_lock()) return nullptr;
+    if (!FDXR) FDXR = QMX_DXR_MakeUserObjectPart(FUserObjectName, FAssignedAddress);
+    return FDXR.get();
+}
+
 const TGpuCpuDescriptorHandle* TQMX_D3D12_ShaderTechnique_UserObject_Impl::GetDXR_TLAS_SRV_DescriptorHandle() {
     TQMX_D3D12_ShaderTechnique_UserObject_DXR* part = GetDXR_RASSBT_Manager();
     return part ? part->TLAS_SRV_DescriptorHandle() : nullptr;
