@@ -351,6 +351,10 @@ public:
     // vertex count), and the UAV slots of the frame's last traced draw.
     const void* FDXR_GeometryBuffer = nullptr;
     int32_t FDXR_GeometryVertices = 0;
+    // Counts the writes of the mesh's vertex buffer (its load and its
+    // modifiers), and the count the bottom level was built from.
+    std::atomic<uint32_t> FDXR_MeshWrites{0};
+    uint32_t FDXR_GeometryMeshWrites = 0;
     uint64_t FDXR_UAVFrame = uint64_t(-1);
     int32_t FDXR_UAVOutput = -1;
     // The object's shader render targets for its technique (the end of a

@@ -249,9 +249,12 @@ bool TQMX_D3D_Image::dxrUpdateGeometry(TQMX_D3D_Renderer& R, TQMX_D3D12_DXR_RASS
         return false;
     }
     // The mesh in one bottom-level structure (built again when the mesh's
-    // buffer or size changed), one instance of it at the object's place.
+    // buffer, size or vertices changed), one instance of it at the object's
+    // place.
     TQMX_Renderer_DXR_TLAS_Generator& instances = Record.RAS_Generator_TLAS;
-    if (instances.IsEmpty() || FDXR_GeometryBuffer != vertices || FDXR_GeometryVertices != FImage_VertexListCount) {
+    const uint32_t writes = FDXR_MeshWrites.load();
+    if (instances.IsEmpty() || FDXR_GeometryBuffer != vertices || FDXR_GeometryVertices != FImage_VertexListCount ||
+        FDXR_GeometryMeshWrites != writes) {
         instances.Reset(true, false);
         FDXR_GeometryBuffer = nullptr;
         TQMX_Renderer_DXR_BLAS_Generator* bottom = instances.GetBLAS_Generator_Actual();
@@ -270,6 +273,7 @@ bool TQMX_D3D_Image::dxrUpdateGeometry(TQMX_D3D_Renderer& R, TQMX_D3D12_DXR_RASS
         }
         FDXR_GeometryBuffer = vertices;
         FDXR_GeometryVertices = FImage_VertexListCount;
+        FDXR_GeometryMeshWrites = writes;
     } else {
         for (int32_t i = 0; i < instances.InstancesCount(); ++i)
             if (TQMX_DXR_TLAS_Instance* inst = instances.GetInstance(i)) inst->transform = World;
