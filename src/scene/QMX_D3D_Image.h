@@ -37,8 +37,8 @@ class TQMX_Text3D_Drawer;
 class TQMX_VideoOnTexture_Player;
 struct TQMX_ObjectDrawer_PerHeadDrawData;
 struct TMirevo_CompleteObjectDeviceStatus;
-
 struct TQMX_D3D12_DXR_RASSBT;
+
 class TQMX_D3D_Image : public TQMX_D3D_Object {
 public:
     // The image object of a drawer (address -1 without one).
@@ -348,13 +348,13 @@ public:
     bool dxrUpdateGeometry(TQMX_D3D_Renderer& R, TQMX_D3D12_DXR_RASSBT& Record, const TD3DXMATRIX& World,
                            uint64_t Frame, QString& Why);
     // The mesh the bottom-level structure was built from (its buffer and
-    // vertex count), and the UAV slots of the frame's last traced draw.
+    // vertex count); the writes of the mesh's vertex buffer (its load and
+    // its modifiers) and their count when it was built.
     const void* FDXR_GeometryBuffer = nullptr;
     int32_t FDXR_GeometryVertices = 0;
-    // Counts the writes of the mesh's vertex buffer (its load and its
-    // modifiers), and the count the bottom level was built from.
     std::atomic<uint32_t> FDXR_MeshWrites{0};
     uint32_t FDXR_GeometryMeshWrites = 0;
+    // The frame and the output view index of the last traced draw.
     uint64_t FDXR_UAVFrame = uint64_t(-1);
     int32_t FDXR_UAVOutput = -1;
     // The object's shader render targets for its technique (the end of a

@@ -954,6 +954,19 @@ TEST_F(SceneImageGpuTest, AShadowMapPassIsLeftOutAndTheColourPassRunsAsPassZero)
 
 namespace {
 
+// The ray-tracing effect with its traced target of a fixed size (the
+// fixture has no back buffer whose size the target could follow).
+const std::string cRaySceneEffect64 = [] {
+    std::string e = zeltest::cRaySceneEffect;
+    const std::string technique = "technique RayScene\n";
+    e.insert(e.find(technique) + technique.size(), "ZEL_SRT_Size_Default: 64 64\n");
+    return e;
+}();
+
+}  // namespace
+
+namespace {
+
 // A ray-traced pass ahead of the colour pass (its stages GLSL beside the HLSL).
 const char* const cRayPassEffect =
     "#include \"RayPass.hlsl\"\n"
@@ -1062,7 +1075,7 @@ TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsI
     ASSERT_LT(inside, int(W * H) - 16);
 
     const QString effect =
-        WriteEffectFiles(QStringLiteral("RayScene"), zeltest::cRaySceneEffect, zeltest::cRaySceneShaders);
+        WriteEffectFiles(QStringLiteral("RayScene"), cRaySceneEffect64.c_str(), zeltest::cRaySceneShaders);
     ASSERT_FALSE(effect.isEmpty());
     v.ShaderFile = effect;
     v.ShaderTechniqueToUse = QStringLiteral("RayScene");
@@ -1185,7 +1198,7 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
 
     // Address 8 traces its scene (its own mesh at half size in the middle).
     FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.4f, 0.4f, 1.0f);
-    v.ShaderFile = WriteEffectFiles(QStringLiteral("RayScene"), zeltest::cRaySceneEffect, zeltest::cRaySceneShaders);
+    v.ShaderFile = WriteEffectFiles(QStringLiteral("RayScene"), cRaySceneEffect64.c_str(), zeltest::cRaySceneShaders);
     v.ShaderTechniqueToUse = QStringLiteral("RayScene");
     TQMX_D3D_Image* image = Image();
     image->SetNext_Values(v);
