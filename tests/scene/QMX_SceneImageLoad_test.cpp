@@ -956,12 +956,7 @@ namespace {
 
 // The ray-tracing effect with its traced target of a fixed size (the
 // fixture has no back buffer whose size the target could follow).
-const std::string cRaySceneEffect64 = [] {
-    std::string e = zeltest::cRaySceneEffect;
-    const std::string technique = "technique RayScene\n";
-    e.insert(e.find(technique) + technique.size(), "ZEL_SRT_Size_Default: 64 64\n");
-    return e;
-}();
+const std::string cRaySceneEffect64 = zeltest::RaySceneEffectWith("ZEL_SRT_Size_Default: 64 64");
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 // traced (written as RayScene.zelfx with RayScene.hlsl beside it, which
 // includes "mirevo_Objects.hlsli").
 
+#include <string>
+
 namespace zeltest {
 
 // One ray per pixel of the pass's target from the near to the far plane of
@@ -62,5 +64,13 @@ inline const char* const cRaySceneShaders =
     "layout(location = 0) rayPayloadInEXT vec4 Colour;\n"
     "void CH() { Colour = vec4(1.0, 0.0, 0.0, 1.0); }\n"
     "#endif\n";
+
+// The effect with a technique annotation (such as the traced target's size).
+inline std::string RaySceneEffectWith(const char* Annotation) {
+    std::string e = cRaySceneEffect;
+    const std::string technique = "technique RayScene\n";
+    e.insert(e.find(technique) + technique.size(), std::string(Annotation) + "\n");
+    return e;
+}
 
 }  // namespace zeltest
