@@ -37,6 +37,7 @@ class TQMX_Text3D_Drawer;
 class TQMX_VideoOnTexture_Player;
 struct TQMX_ObjectDrawer_PerHeadDrawData;
 struct TMirevo_CompleteObjectDeviceStatus;
+struct TQMX_D3D12_DXR_RASSBT;
 
 class TQMX_D3D_Image : public TQMX_D3D_Object {
 public:
@@ -336,6 +337,29 @@ public:
     bool drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& World, const TD3DXMATRIX& View,
                               const TD3DXMATRIX& Projection, const TMirevo_CompleteObjectDeviceStatus& Status,
                               float Alpha);
+    // A ray-traced pass of the technique (QMX_D3D_Image_DXR.cpp, inside
+    // drawThroughTechnique): the object's mesh in its bottom-level
+    // structure, the frame's top level, the head's binding table and the
+    // rays into Output (its unordered-access view in the global ray-tracing
+    // table). 0 traced, negative failure with Why.
+    HRESULT drawRaytracedPass(TQMX_D3D_Renderer& R, zelgpu::TGpuGraphicsCommandList& List, int32_t Pass,
+                              TQMX_Renderer_Texture* Output, const TD3DXMATRIX& World,
+                              TQMX_Renderer_ConstantBuffer_Object_RootSig& RootConstants, QString& Why);
+    // The object's mesh in Record's bottom level, its instance at World,
+    // the record stamped with Frame and given the object's root arguments;
+    // false (Why) without a mesh or when the build cannot be recorded.
+    bool dxrUpdateGeometry(TQMX_D3D_Renderer& R, TQMX_D3D12_DXR_RASSBT& Record, const TD3DXMATRIX& World,
+                           uint64_t Frame, QString& Why);
+    // The mesh the bottom-level structure was built from (its buffer and
+    // vertex count); the writes of the mesh's vertex buffer (its load and
+    // its modifiers) and their count when it was built.
+    const void* FDXR_GeometryBuffer = nullptr;
+    int32_t FDXR_GeometryVertices = 0;
+    std::atomic<uint32_t> FDXR_MeshWrites{0};
+    uint32_t FDXR_GeometryMeshWrites = 0;
+    // The frame and the output view index of the last traced draw.
+    uint64_t FDXR_UAVFrame = uint64_t(-1);
+    int32_t FDXR_UAVOutput = -1;
     // The object's shader render targets for its technique (the end of a
     // load, object-loader thread): one texture per render target the
     // technique declares, the slot table, and every texture's view in the

@@ -12,6 +12,7 @@
 
 class TQMX_D3D_Image;
 class TQMX_D3D_Renderer;
+class TQMX_Object_Drawer;
 
 // The address of the ray-tracing scene object a drawing object belongs to
 // (its render-target level -2 marks the connection), -1 for none.
@@ -45,3 +46,14 @@ bool QMX_DXR_JoinScene(TQMX_D3D_Image& Image, TQMX_D3D12_DXR_RASSBT& OwnRecord,
 // is loaded, prepared for drawing and shows the object ID asked for.
 TQMX_DXR_RASSBT_Lookup QMX_DXR_SceneObjectsLookup(std::function<TQMX_D3D_Image*(int32_t Address)> ObjectAt,
                                                   std::function<PQMX_D3D12_DXR_RASSBT(TQMX_D3D_Image&)> OwnRecord);
+
+// The drawer of an object address, for the ray-traced passes: the objects
+// connected to a ray-tracing object's scene join its acceleration
+// structure (the visual output manager sets it while it lives; unset, a
+// ray-traced pass traces its own object only). Clearing takes effect only
+// for the owner that set it, after the calls in progress.
+using TQMX_DXR_DrawerAt = std::function<TQMX_Object_Drawer*(int32_t Address)>;
+void QMX_DXR_SetDrawerAt(TQMX_DXR_DrawerAt DrawerAt, const void* Owner);
+void QMX_DXR_ClearDrawerAt(const void* Owner);
+bool QMX_DXR_HasDrawerLookup();
+TQMX_Object_Drawer* QMX_DXR_DrawerAt(int32_t Address);

@@ -681,5 +681,7 @@ bool TQMX_D3D_Image::loadVertexBuffer() {
             GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, views, true, 0, true)))
         return false;
     FObjectTriangleListVertexBuffer_NumVertices = int32_t(vertices);
+    // Ray-traced passes build their bottom level again.
+    FDXR_MeshWrites.fetch_add(1);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
 #include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 
@@ -603,11 +604,38 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 }
         // Shadow-map passes, and motion-vector passes without a buffer, are not taken up.
         if (pass.IsShadowMapPass || pass.IsMotionVectorsPass) continue;
-        // Objects enter no acceleration structures yet, so a ray-traced pass
-        // has no scene to trace: it is left out and the others draw.
+        // A ray-traced pass writes its first unordered-access view (else the
+        // final target, when that can be written so); the passes after it
+        // read what it traced. Without ray tracing, or when it cannot trace,
+        // it is left out (logged once) and the others draw.
         if (pass.IsRaytracingPass) {
-            complaints << FBasicObjectName + QStringLiteral(".Draw: ray-traced pass[") + QString::number(p) +
-                              QStringLiteral("] left out (no acceleration structures of the scene)");
+            QString why = QStringLiteral("the device has no ray tracing");
+            HRESULT traced = E_FAIL;
+            std::vector<TQMX_PassUAV> uavs;
+            if (QMX_DXR_PassesRun(R) && QMX_ChoosePassTargets(T, p, S, state, nullptr) == 0 &&
+                QMX_ChoosePassUAVs(T, p, S, state, uavs) == 0) {
+                TQMX_Renderer_Texture* output = uavs.empty() ? nullptr : uavs.front().Texture;
+                if (!output && S.FinalRendertarget) output = S.FinalRendertarget->SourceTexturePtr;
+                // Timed as the other passes: one that holds the GPU past the
+                // frame's budget leaves the technique out for a while.
+                const int32_t timed = R->FPassTimer.PassBegin(list, R->FrameNr());
+                traced = drawRaytracedPass(*R, *list, p, output, World, rc, why);
+                R->FPassTimer.PassEnd(list, timed, budget, p);
+                // The next pass reads the traced target as its predecessor's.
+                for (size_t j = 0; j < FShaderRendertarget_Texture.size(); ++j)
+                    if (Succeeded(traced) && output == FShaderRendertarget_Texture[j].get())
+                        state.RTIndex[0] = int32_t(j);
+            } else if (QMX_DXR_PassesRun(R)) {
+                why = QStringLiteral("has no target");
+            }
+            if (Succeeded(traced)) {
+                ++drawnPasses;
+            } else {
+                complaints << FBasicObjectName + QStringLiteral(".Draw: ray-traced pass[") + QString::number(p) +
+                                  QStringLiteral("] left out (") + why + u')';
+            }
+            first = false;
+            ++rc.iShaderPassNr;
             continue;
         }
         // The depth buffer the preceding pass drew, kept at the slot it asks for.

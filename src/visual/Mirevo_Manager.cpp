@@ -11,6 +11,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "scene/QMX_D3D_ImageServer_ModifierImage.h"
+#include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "services/WindowLayerServices.h"
@@ -102,6 +103,15 @@ TMirevoManager::TMirevoManager(TMirevoManagerEnvironment Environment) : FEnviron
                                              FModifierDevices[a].get(), FLightDevices[a].get());
     }
     FActiveSceneDevice.store(FSceneDevices[0].get());
+    // The objects connected to a ray-tracing object's scene are found by
+    // their address.
+    QMX_DXR_SetDrawerAt(
+        [this](int32_t Address) -> TQMX_Object_Drawer* {
+            if (Address < 0 || Address >= MirevoDeviceAddressCount) return nullptr;
+            const auto& device = FObjectDevices[size_t(Address)];
+            return device ? device->ObjectDrawer() : nullptr;
+        },
+        this);
     const int helpers = FEnvironment.HelperThreads >= 0
                             ? FEnvironment.HelperThreads
                             : TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount();
@@ -401,6 +411,7 @@ void TMirevoManager::BindRenderer() {
 }
 
 TMirevoManager::~TMirevoManager() {
+    QMX_DXR_ClearDrawerAt(this);
     RestoreDisplayMode();
     SetEnabled(false);
     ManagerLog(QStringLiteral("Shutting down... (Releasing mirevo-manager)..."));

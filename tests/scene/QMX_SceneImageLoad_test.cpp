@@ -6,6 +6,7 @@
 // selected or picked object is framed by the selection highlight.
 #include "SceneFakeHeadset.h"
 #include "renderer_core/RendererGpuFixture.h"
+#include "support/RaySceneEffect.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -15,6 +16,7 @@
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 
@@ -972,6 +974,14 @@ TEST_F(SceneImageGpuTest, AShadowMapPassIsLeftOutAndTheColourPassRunsAsPassZero)
 
 namespace {
 
+// The ray-tracing effect with its traced target of a fixed size (the
+// fixture has no back buffer whose size the target could follow).
+const std::string cRaySceneEffect64 = zeltest::RaySceneEffectWith("ZEL_SRT_Size_Default: 64 64");
+
+}  // namespace
+
+namespace {
+
 // A ray-traced pass ahead of the colour pass (its stages GLSL beside the HLSL).
 const char* const cRayPassEffect =
     "#include \"RayPass.hlsl\"\n"
@@ -998,15 +1008,16 @@ const char* const cRayPassShaders =
 
 }  // namespace
 
-// Objects enter no acceleration structures yet: a technique's ray-traced
-// pass is left out (logged once) and its colour pass draws, on a device
-// with ray tracing as on one without.
-TEST_F(SceneImageGpuTest, ARayTracedPassIsLeftOutAndTheColourPassDraws) {
+// On a device without ray tracing a technique's ray-traced pass is left
+// out (logged once) and its colour pass draws.
+TEST_F(SceneImageGpuTest, WithoutRayTracingTheRayTracedPassIsLeftOutAndTheColourPassDraws) {
+    Raytracing = false;
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
+    ASSERT_FALSE(Renderer->DXR_Supported());
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     const QString effect = WriteEffectFiles(QStringLiteral("RayPass"), cRayPassEffect, cRayPassShaders);
     ASSERT_FALSE(effect.isEmpty());
@@ -1036,10 +1047,218 @@ TEST_F(SceneImageGpuTest, ARayTracedPassIsLeftOutAndTheColourPassDraws) {
     EXPECT_EQ(log.CountContaining(image->BasicObjectName() +
                                   QStringLiteral(".Draw: drawn through technique \"RayThenColour\" (1 of 2 passes)")),
               1);
-    EXPECT_EQ(log.CountContaining(QStringLiteral(".Draw: ray-traced pass[0] left out")), 1);
-    if (Renderer->DXR_Supported())
-        EXPECT_EQ(log.CountContaining(QStringLiteral("->DXRState_Generate SUCCESS")), 1)
-            << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(log.CountContaining(QStringLiteral(".Draw: ray-traced pass[0] left out (the device has no ray tracing)")),
+              1);
+    image->UnloadObject(true);
+}
+
+// On the device's ray tracing the object's mesh is built into its
+// acceleration structures and traced through the head's camera: every pixel
+// the built-in pass covers with the object is the hit colour, every other
+// the miss colour (pixels on the object's outline are not judged), frame
+// after frame.
+TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsIt) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_TRUE(Renderer->DXR_Supported());
+    ASSERT_NE(Renderer->ShaderManager(), nullptr);
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1.0f);
+    constexpr uint32_t W = 32, H = 32;
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
+    TQMX_D3D_Image* image = Image();
+    zeltest::LogCapture log;
+    // Where the object is: the built-in pass draws it white on black.
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    int drawn = 0;
+    const std::vector<uint8_t> reference = DrawObject(W, H, 1.0f, drawn);
+    ASSERT_EQ(drawn, 1);
+    image->UnloadObject(true);
+    std::vector<int> covered(W * H);
+    int inside = 0;
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x) {
+            covered[y * W + x] = sceneImagePixel(reference, W, x, y).G > 128;
+            inside += covered[y * W + x];
+        }
+    ASSERT_GT(inside, 16);
+    ASSERT_LT(inside, int(W * H) - 16);
+
+    const QString effect =
+        WriteEffectFiles(QStringLiteral("RayScene"), cRaySceneEffect64.c_str(), zeltest::cRaySceneShaders);
+    ASSERT_FALSE(effect.isEmpty());
+    v.ShaderFile = effect;
+    v.ShaderTechniqueToUse = QStringLiteral("RayScene");
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    std::vector<uint8_t> p;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(W, H, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000))
+        << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(log.CountContaining(image->BasicObjectName() +
+                                  QStringLiteral(".Draw: drawn through technique \"RayScene\" (2 of 2 passes)")),
+              1)
+        << log.Texts().join(u'\n').toStdString();
+    // The next frames trace again (the structures are rebuilt per frame)
+    // with the states they have: the draw is described by its first
+    // rasterised pass, not by the ray-traced one.
+    const int rebuilt = log.CountContaining(QStringLiteral("RenderStates mismatch"));
+    for (int frame = 0; frame < 2; ++frame) {
+        ++Renderer->RenderFrameNr;
+        p = DrawObject(W, H, 1.0f, drawn);
+        int hits = 0, misses = 0;
+        for (uint32_t y = 1; y + 1 < H; ++y)
+            for (uint32_t x = 1; x + 1 < W; ++x) {
+                const int c = covered[y * W + x];
+                if (covered[y * W + x - 1] != c || covered[y * W + x + 1] != c || covered[(y - 1) * W + x] != c ||
+                    covered[(y + 1) * W + x] != c)
+                    continue;
+                const TSceneImagePixel px = sceneImagePixel(p, W, x, y);
+                const bool hit = px.R > 200 && px.G < 60 && px.B < 60;
+                const bool miss = px.R < 60 && px.G < 60 && px.B > 200;
+                EXPECT_TRUE(c ? hit : miss) << "frame " << frame << ", pixel " << x << ", " << y << ": " << int(px.R)
+                                            << " " << int(px.G) << " " << int(px.B);
+                (c ? hits : misses)++;
+            }
+        EXPECT_GT(hits, 4);
+        EXPECT_GT(misses, 4);
+    }
+    EXPECT_EQ(log.CountContaining(QStringLiteral("RenderStates mismatch")), rebuilt)
+        << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(log.CountContaining(QStringLiteral("error")), 0) << log.Texts().join(u'\n').toStdString();
+    image->UnloadObject(true);
+}
+
+namespace {
+
+const char* const cGreenEffect =
+    "#include \"Green.hlsl\"\n"
+    "technique Green\n"
+    "pass Mesh\n"
+    "ZEL_Pass_3D\n"
+    "VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
+    "PixelShader = compile ps_5_1 PS_Green();\n";
+const char* const cGreenShaders =
+    "#include \"mirevo_Objects.hlsli\"\n"
+    "float4 PS_Green(TObjectPixel In) : SV_Target { return float4(0.0, 1.0, 0.0, 1.0); }\n";
+
+}  // namespace
+
+// An object connected to the ray-tracing object's scene (its set-parameters
+// connection names that object's address) joins the frame's top-level
+// structure with its own mesh at its own place: its pixels are the hit
+// colour while the drawers are found by their address and it is loaded,
+// the miss colour before and after.
+TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_TRUE(Renderer->DXR_Supported());
+    constexpr uint32_t W = 64, H = 64;
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    TQMX_Bitmap* white = Bitmap(picture, QStringLiteral("White"));
+    zeltest::LogCapture log;
+    // Address 9, small and right of the scene's object, connected to 8.
+    TMirevo_CompleteObjectDeviceStatus connectedStatus = FObjectStatus;
+    auto connected = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 9, &connectedStatus, &FSceneStatus);
+    const auto dropConnected = qScopeGuard([&] { connected.reset(); });
+    // Scaled, then moved (D3D_MatrixMultiply(A, B) is B x A).
+    connectedStatus.Actual_WorldMatrix =
+        D3D_MatrixMultiply(D3D_MatrixTranslation(0.34f, 0.0f, 0.0f), D3D_MatrixScaling(0.2f, 0.2f, 1.0f));
+    connectedStatus.S.SetParametersStatus.ConnectedToScene = -1;
+    TQMX_D3D_ImageValues v = ValuesOf(white, 1, 1.0f);
+    v.ShaderFile = WriteEffectFiles(QStringLiteral("Green"), cGreenEffect, cGreenShaders);
+    v.ShaderTechniqueToUse = QStringLiteral("Green");
+    ASSERT_FALSE(v.ShaderFile.isEmpty());
+    TQMX_D3D_Image* other = connected->ScreenImage();
+    other->SetNext_Values(v);
+    ASSERT_TRUE(other->LoadObject()) << other->LastLoadReport().toStdString();
+    // Where it is: its own draw (green) through its technique.
+    std::vector<uint8_t> reference;
+    int drawn = 0;
+    std::swap(FDrawer, connected);
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            reference = DrawObject(W, H, 1.0f, drawn);
+            return other->FTechniqueDrawLogged.load();
+        },
+        60000))
+        << log.Texts().join(u'\n').toStdString();
+    std::swap(FDrawer, connected);
+    ASSERT_TRUE(connected->PrepareDrawing());
+    std::vector<int> footprint(W * H);
+    int inside = 0;
+    for (uint32_t y = 1; y + 1 < H; ++y)
+        for (uint32_t x = 1; x + 1 < W; ++x) {
+            bool all = true;
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                all = all && sceneImagePixel(reference, W, x + dx, y + dy).G > 128;
+            footprint[y * W + x] = all;
+            inside += all;
+        }
+    ASSERT_GT(inside, 4);
+
+    // Address 8 traces its scene (its own mesh at half size in the middle).
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.4f, 0.4f, 1.0f);
+    v.ShaderFile = WriteEffectFiles(QStringLiteral("RayScene"), cRaySceneEffect64.c_str(), zeltest::cRaySceneShaders);
+    v.ShaderTechniqueToUse = QStringLiteral("RayScene");
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    std::vector<uint8_t> p;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(W, H, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000))
+        << log.Texts().join(u'\n').toStdString();
+    const auto tracedOver = [&](const std::vector<uint8_t>& P, bool Hit) {
+        int n = 0;
+        for (uint32_t i = 0; i < W * H; ++i) {
+            if (!footprint[i]) continue;
+            const TSceneImagePixel px = sceneImagePixel(P, W, i % W, i / W);
+            n += Hit ? px.R > 200 && px.B < 60 : px.B > 200 && px.R < 60;
+        }
+        return n;
+    };
+    EXPECT_EQ(tracedOver(p, false), inside) << "no drawers found: the scene is its own object";
+    {
+        QMX_DXR_SetDrawerAt(
+            [&](int32_t Address) -> TQMX_Object_Drawer* {
+                return Address == 8 ? FDrawer.get() : Address == 9 ? connected.get() : nullptr;
+            },
+            this);
+        const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
+        for (int frame = 0; frame < 2; ++frame) {
+            ++Renderer->RenderFrameNr;
+            p = DrawObject(W, H, 1.0f, drawn);
+            EXPECT_EQ(tracedOver(p, true), inside) << "frame " << frame;
+        }
+        // The object's own mesh is still traced.
+        const TSceneImagePixel centre = sceneImagePixel(p, W, W / 2, H / 2);
+        EXPECT_TRUE(centre.R > 200 && centre.B < 60);
+        // Unloaded, it is left out.
+        other->UnloadObject(true);
+        ++Renderer->RenderFrameNr;
+        p = DrawObject(W, H, 1.0f, drawn);
+        EXPECT_EQ(tracedOver(p, false), inside);
+    }
+    EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(log.CountContaining(QStringLiteral("error")), 0) << log.Texts().join(u'\n').toStdString();
     image->UnloadObject(true);
 }
 

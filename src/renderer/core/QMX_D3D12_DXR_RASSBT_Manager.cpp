@@ -140,7 +140,12 @@ PQMX_D3D12_DXR_RASSBT TQMX_D3D12_DXR_RASSBT_Manager::RASSBT(int32_t Index) {
     return FDXR_TLAS_DXR_RASSBTs_inGenerator[size_t(Index)];
 }
 
-void TQMX_D3D12_DXR_RASSBT_Manager::Generate_Done() { RASSBTs_Clear(true); }
+void TQMX_D3D12_DXR_RASSBT_Manager::Generate_Done() {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    RASSBTs_Clear(true);
+    // The list is empty now: a later draw of the same frame builds again.
+    FRenderFrameNr_GenerateRAS = uint64_t(-1);
+}
 
 bool TQMX_D3D12_DXR_RASSBT_Manager::Generate_RAS(TQMX_D3D12_Renderer_CommandManager* CommandManager,
                                                  TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV) {

@@ -72,6 +72,8 @@ public:
 
     void Enter() { FLock.lock(); }
     void Leave() { FLock.unlock(); }
+    // Enter without waiting: false while another thread holds the manager.
+    bool TryEnter() { return FLock.try_lock(); }
     void Reset(bool ReleaseResources);
     bool AddressToUse_Add(int32_t Address, int32_t ActualObjectID);
     bool AddressToUse_Remove(int32_t Address);

@@ -126,7 +126,12 @@ void TQMX_D3D12_ShaderTechnique_UserObject_Impl::updateBaseData(
             sd.Graphics_pRootSignature = Used_RootSignature;
             sd.Graphics.pRootSignature = Used_RootSignature->RootSignature.get();
         }
-        const TQMX_D3D_ShaderPass_RTs_DB& pass0 = FBaseData.Passes_RTs_DB_Array.Passes[0];
+        // The first pass that draws into targets describes the draw (a
+        // ray-traced pass ahead of it has none).
+        const auto& passes = FBaseData.Passes_RTs_DB_Array.Passes;
+        const auto drawing = std::find_if(passes.begin(), passes.end(),
+                                          [](const TQMX_D3D_ShaderPass_RTs_DB& P) { return P.NumRTs > 0; });
+        const TQMX_D3D_ShaderPass_RTs_DB& pass0 = drawing != passes.end() ? *drawing : passes[0];
         sd.Graphics.NumRenderTargets = uint32_t(std::clamp(pass0.NumRTs, 0, 8));
         for (int c = 0; c < 8; ++c) sd.Graphics.RTVFormats[c] = TGpuFormat(pass0.Formats.RendertargetFormat[size_t(c)]);
         sd.Graphics.DSVFormat = TGpuFormat(pass0.Formats.DepthbufferFormat);
@@ -548,6 +553,13 @@ HRESULT QMX_DXR_MakeState(const TQMX_DXR_StateRequest& Request, zelgpu::TGpuStat
 
 TQMX_D3D12_ShaderTechnique_UserObject_DXR* TQMX_D3D12_ShaderTechnique_UserObject_Impl::GetDXR_RASSBT_Manager() {
     std::lock_guard<std::recursive_mutex> guard(FLock);
+    if (!FDXR) FDXR = QMX_DXR_MakeUserObjectPart(FUserObjectName, FAssignedAddress);
+    return FDXR.get();
+}
+
+TQMX_D3D12_ShaderTechnique_UserObject_DXR* TQMX_D3D12_ShaderTechnique_UserObject_Impl::TryGetDXR_RASSBT_Manager() {
+    std::unique_lock<std::recursive_mutex> guard(FLock, std::try_to_lock);
+    if (!guard.owns_lock()) return nullptr;
     if (!FDXR) FDXR = QMX_DXR_MakeUserObjectPart(FUserObjectName, FAssignedAddress);
     return FDXR.get();
 }

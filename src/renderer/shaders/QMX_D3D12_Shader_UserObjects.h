@@ -84,6 +84,9 @@ public:
     // on first use; without the core's maker there is none and the calls
     // answer E_NOINTERFACE.
     TQMX_D3D12_ShaderTechnique_UserObject_DXR* GetDXR_RASSBT_Manager();
+    // The same without waiting: nil while another thread uses the user
+    // object (its draw holds it) or when there is no part.
+    TQMX_D3D12_ShaderTechnique_UserObject_DXR* TryGetDXR_RASSBT_Manager();
     const zelgpu::TGpuCpuDescriptorHandle* GetDXR_TLAS_SRV_DescriptorHandle();
     // Selects and prepares the table of (PassNr, CallNr) for the pass; with
     // Generate builds it with the active render state's identifiers.
