@@ -21,6 +21,7 @@
 #include "scene/QMX_D3D_Image_Passes.h"
 #include "scene/QMX_D3D_Object.h"
 
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -38,6 +39,10 @@ class TQMX_VideoOnTexture_Player;
 struct TQMX_ObjectDrawer_PerHeadDrawData;
 struct TMirevo_CompleteObjectDeviceStatus;
 struct TQMX_D3D12_DXR_RASSBT;
+
+// The size of the texture a video of size Picture is drawn into for a
+// screen (all heads) of size Screen: no larger than the screen shows of it.
+QSize QMX_VideoTextureSizeForScreen(const QSize& Picture, const QSize& Screen);
 
 class TQMX_D3D_Image : public TQMX_D3D_Object {
 public:
@@ -117,6 +122,8 @@ public:
     // The screen a video texture was made smaller for (empty: the video's
     // own size); a larger screen loads the object again.
     QSize FVideoTextureFittedToScreen;
+    // The video's own size when its texture was made smaller.
+    QSize FVideoPictureSize;
     // Any prepared bitmap of aValues was reloaded; with the reset every mark
     // is cleared.
     bool AnyImageReloaded(const TQMX_D3D_ImageValues& aValues, bool ResetReloadedState);

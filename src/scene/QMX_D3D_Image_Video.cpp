@@ -49,16 +49,22 @@ TQMX_MediaStreamInfos* imageVideoStreamInfos(TQMX_StreamingMediaDataObject* Obj)
                                                                                                         : 0);
 }
 
-QSize videoTextureSizeForScreen(const QSize& Picture, const QSize& Screen) {
+}  // namespace
+
+QSize QMX_VideoTextureSizeForScreen(const QSize& Picture, const QSize& Screen) {
     if (Picture.width() <= 0 || Picture.height() <= 0 || Screen.width() <= 0 || Screen.height() <= 0) return Picture;
     // Enough pixels for the picture filling the screen in either direction.
     const double scale = std::max(double(Screen.width()) / Picture.width(), double(Screen.height()) / Picture.height());
-    if (scale >= 1.0) return Picture;
-    return QSize(std::max(1, int(std::lround(Picture.width() * scale))),
-                 std::max(1, int(std::lround(Picture.height() * scale))));
+    QSize fitted = Picture;
+    if (scale < 1.0)
+        fitted = QSize(std::max(1, int(std::lround(Picture.width() * scale))),
+                       std::max(1, int(std::lround(Picture.height() * scale))));
+    // No side of it shows with more pixels than the screen's longer side
+    // holds, however the object is turned: a picture wider than the head
+    // is drawn squeezed to it.
+    const int longest = std::max(Screen.width(), Screen.height());
+    return QSize(std::min(fitted.width(), longest), std::min(fitted.height(), longest));
 }
-
-}  // namespace
 
 bool TQMX_D3D_Image::loadIsVideo(const TQMX_D3D_ImageValues& V) {
     return V.LayoutType == mrvltImage && V.VideoPlayback[0] && V.StreamingMediaDataObject_PTR != nullptr;
@@ -82,7 +88,8 @@ void TQMX_D3D_Image::loadVideoTextureSizes(const TQMX_D3D_ImageValues& V) {
         FVideoTextureFittedToScreen = QSize();
         if (FAssigned_Renderer) {
             const QSize screen = FAssigned_Renderer->FResultingScreen_Size.load();
-            const QSize fitted = videoTextureSizeForScreen(QSize(W, H), screen);
+            FVideoPictureSize = QSize(W, H);
+            const QSize fitted = QMX_VideoTextureSizeForScreen(QSize(W, H), screen);
             if (fitted != QSize(W, H)) {
                 W = fitted.width();
                 H = fitted.height();
@@ -106,7 +113,7 @@ bool TQMX_D3D_Image::videoTextureOutgrown() const {
     if (!FAssigned_Renderer || FVideoTextureFittedToScreen.isEmpty() || !FObjectLoaded.load()) return false;
     const QSize screen = FAssigned_Renderer->FResultingScreen_Size.load();
     if (screen == FVideoTextureFittedToScreen) return false;
-    const QSize wanted = videoTextureSizeForScreen(QSize(FImage_TextureSizeX, FImage_TextureSizeY) * 1000, screen);
+    const QSize wanted = QMX_VideoTextureSizeForScreen(FVideoPictureSize, screen);
     // Only a screen that asks for more pixels than the texture holds.
     return wanted.width() > FImage_TextureSizeX || wanted.height() > FImage_TextureSizeY;
 }
