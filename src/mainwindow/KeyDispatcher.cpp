@@ -182,6 +182,27 @@ bool TKeyDispatcher::PlaybackKey(QKeyEvent* Event) {
     return false;
 }
 
+bool TKeyDispatcher::KeypadKey(QKeyEvent* Event) {
+    if (FKeypadActions.isEmpty()) return false;
+    QKeySequence Pressed;
+    if (Event->modifiers() & Qt::KeypadModifier)
+        Pressed = QKeySequence(QKeyCombination(Modifiers(Event) | Qt::KeypadModifier, Qt::Key(Event->key())));
+    // A "<" that needs Shift is the comma key of layouts that put "<" there
+    // (the "<" key itself gives ">" with Shift): Shift+",", which the shortcut
+    // map would find ambiguous with the "<" key.
+    else if (Event->key() == Qt::Key_Less && Modifiers(Event) == Qt::ShiftModifier)
+        Pressed = QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Comma));
+    else
+        return false;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    for (const QPointer<QAction>& Action : FKeypadActions) {
+        if (!Action || !Action->isEnabled() || !Action->shortcuts().contains(Pressed)) continue;
+        if (!Event->isAutoRepeat() || Action->autoRepeat()) Action->trigger();
+        return true;
+    }
+    return false;
+}
+
 bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
     const TKeyDispatchServices& S = KeyDispatchServices();
     const int Key = Event->key();
@@ -214,6 +235,7 @@ bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
         S.ToggleFullscreen();
         return true;
     }
+    if (KeypadKey(Event)) return true;
     if (FPresenterMode && Mods == Qt::NoModifier && PresenterKey(Key)) return true;
     return false;
 }

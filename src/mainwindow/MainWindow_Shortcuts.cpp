@@ -64,9 +64,11 @@ QList<TShortcut> ShortcutTable() {
         {"Action_SpeedDEC_AV_LoopePlayer", {Key(Alt, Qt::Key_Down)}},
         {"Action_Edit_Delete", {Key(Qt::Key_Delete)}},
         {"Action_View_Scroll_Locator", {Key(Qt::Key_Tab)}},
-        // The "<" key beside the left Shift; shifted it gives ">".
+        // The "<" key beside the left Shift; shifted it gives ">". Shift with
+        // "<" itself is left out: on layouts where Shift+"," types "<" that
+        // key is the ID entry's colon.
         {"Action_View_Zoom_In", {Key(Qt::Key_Less)}},
-        {"Action_View_Zoom_Out", {Key(Shift, Qt::Key_Less), Key(Shift, Qt::Key_Greater)}},
+        {"Action_View_Zoom_Out", {Key(Shift, Qt::Key_Greater)}},
         {"Action_View_Zoom_1min", {Key(Shift | Ctrl, Qt::Key_Less), Key(Shift | Ctrl, Qt::Key_Greater)}},
         {"Action_View_Zoom_10s", {Key(Shift | Alt, Qt::Key_Less), Key(Shift | Alt, Qt::Key_Greater)}},
         {"Action_View_Zoom_All", {Key(Ctrl | Alt, Qt::Key_Less)}},
@@ -96,12 +98,18 @@ QList<TShortcut> ShortcutTable() {
 
 }  // namespace
 
-void AssignMainWindowShortcuts(QWidget* Window) {
-    if (!Window) return;
+QList<QAction*> AssignMainWindowShortcuts(QWidget* Window) {
+    QList<QAction*> keypad;
+    if (!Window) return keypad;
     for (const TShortcut& entry : ShortcutTable()) {
         QAction* action = Window->findChild<QAction*>(QString::fromLatin1(entry.Action));
         if (!action) continue;  // its part of the window is not built here
         action->setShortcuts(entry.Keys);
+        for (const QKeySequence& key : entry.Keys)
+            if ((key[0].keyboardModifiers() & Keypad) || key[0] == QKeyCombination(Shift, Qt::Key_Comma)) {
+                keypad << action;
+                break;
+            }
     }
     // Both continue hints name both keys.
     QAction* on = Window->findChild<QAction*>(QStringLiteral("Action_Playback_Continue_ON"));
@@ -112,4 +120,5 @@ void AssignMainWindowShortcuts(QWidget* Window) {
                              QStringLiteral(" = OFF]");
         for (QAction* action : {on, off}) action->setToolTip(action->text() + keys);
     }
+    return keypad;
 }

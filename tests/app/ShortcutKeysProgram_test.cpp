@@ -1,22 +1,145 @@
-// The program on a virtual X server with a fresh data root and a project
-// with a red picture from 2 s to 4 s and a control command with the ID "12"
-// at 2.5 s. Keys sent to the main window by xdotool move the play position
-// as the shortcut table says, which the output window shows: the digits and
-// Enter go to the ID, Alt+Backspace to 0, PageDown to the next control
-// command. The screens are saved to screenshots/shortcut_keys_*.png.
+// The program on a virtual X server with a window manager that keeps no keys
+// of its own, a fresh data root, its web server on loopback and a project
+// with a red picture from 2 s to 4 s and control commands with the IDs "12"
+// at 2.5 s, "3.5" at 5 s and "4:2" at 7.5 s. Every key of the main window's
+// shortcut table is sent by xdotool to the running program, and what it did
+// is read where the program shows it: the play position, status, speed,
+// volume and continue flag from the web server's live channels, the output
+// window's picture, the window layout, the main window's pixels, the log and
+// the settings the program keeps when it ends. The screens are saved to
+// screenshots/shortcut_keys_*.png.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QWebSocket>
+
+#include <functional>
 
 namespace {
 
 class ShortcutKeysProgram : public apptest::VirtualScreenTest {
 protected:
+    void TearDown() override {
+        if (FManager.state() != QProcess::NotRunning) {
+            FManager.terminate();
+            if (!FManager.waitForFinished(apptest::kProgramTimeoutMs)) FManager.kill();
+        }
+        apptest::VirtualScreenTest::TearDown();
+    }
+    // A window manager without key bindings of its own, so that every key
+    // (Alt+Tab too) reaches the program.
+    bool StartWindowManager() {
+        const QString config = FHome.filePath(QStringLiteral("openbox.xml"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        file.write(
+            "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+            "<keyboard></keyboard><mouse></mouse></openbox_config>\n");
+        file.close();
+        FManager.setProcessEnvironment(FEnvironment);
+        FManager.start(QStringLiteral("openbox"), {QStringLiteral("--config-file"), config});
+        return FManager.waitForStarted(apptest::kProgramTimeoutMs);
+    }
+    static quint16 FreeLoopbackPort() {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    }
+    // The program's settings: its web server on loopback.
+    bool WriteSettings(quint16 Port) {
+        return WriteOutputSettings(
+            QStringLiteral("[HTTP Server]\nEnabled=1\nInterface=127.0.0.1\nPort=%1\n").arg(Port).toUtf8());
+    }
+    QString SettingsFile() const {
+        return FHome.filePath(QStringLiteral("root/mirevo standard/Configuration/mirevo_zuzezuvo.INI"));
+    }
+
+    // Subscribes to the live channels until each has spoken; afterwards
+    // FValues holds the last value of each.
+    bool Subscribe(const QStringList& Channels) {
+        QObject::connect(&FSocket, &QWebSocket::textMessageReceived, [this](const QString& Text) {
+            const QJsonObject params = QJsonDocument::fromJson(Text.toUtf8()).object().value("params").toObject();
+            if (params.contains(QStringLiteral("channel")))
+                FValues[params.value("channel").toString()] = params.value("message").toString();
+        });
+        QElapsedTimer attempt;
+        if (!zeltest::WaitUntil(
+                [&] {
+                    ReadLog();
+                    if (FSocket.state() == QAbstractSocket::ConnectedState) return true;
+                    if (FSocket.state() == QAbstractSocket::UnconnectedState &&
+                        (!attempt.isValid() || attempt.elapsed() > 250)) {
+                        attempt.start();
+                        FSocket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(FPort)));
+                    }
+                    return false;
+                },
+                apptest::kProgramTimeoutMs))
+            return false;
+        QElapsedTimer sinceSubscribe;
+        return zeltest::WaitUntil(
+            [&] {
+                ReadLog();
+                bool all = true;
+                for (const QString& channel : Channels) all = all && FValues.contains(channel);
+                if (all) return true;
+                if (!sinceSubscribe.isValid() || sinceSubscribe.elapsed() > 500) {
+                    sinceSubscribe.start();
+                    for (const QString& channel : Channels) {
+                        const QJsonObject request{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                                                  {QStringLiteral("method"), QStringLiteral("sgc@subscribe")},
+                                                  {QStringLiteral("params"), QJsonObject{{"channel", channel}}}};
+                        FSocket.sendTextMessage(
+                            QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+                    }
+                }
+                return false;
+            },
+            apptest::kProgramTimeoutMs);
+    }
+    void ReadLog() {
+        QCoreApplication::processEvents();
+        if (FProgram) FLog += QString::fromUtf8(FProgram->readAllStandardError());
+    }
+    // Waits until Channel says Value.
+    bool ChannelIs(const QString& Channel, const QString& Value) {
+        return zeltest::WaitUntil([&] {
+            ReadLog();
+            return FValues.value(Channel) == Value;
+        });
+    }
+    // The transport's rate, the first number of the speed channel.
+    bool RateIs(double Rate) {
+        return zeltest::WaitUntil([&] {
+            ReadLog();
+            const QString first = FValues.value(QStringLiteral("PlaybackSpeed")).section(QLatin1Char(' '), 0, 0);
+            return !first.isEmpty() && std::abs(first.toDouble() - Rate) < 1e-6;
+        });
+    }
+    bool LogShows(const QString& Line) {
+        return zeltest::WaitUntil([&] {
+            ReadLog();
+            return FLog.contains(Line);
+        });
+    }
+    QImage Shot(const char* Name) const {
+        const QImage screen = Screen();
+        if (!screen.isNull())
+            screen.save(zeltest::screenshotPath(QStringLiteral("shortcut_keys_") + QString::fromLatin1(Name)));
+        return screen;
+    }
     // The middle of the output window is the red picture (or not).
     bool OutputShowsRed(const QRect& Output, bool Red, const char* Name) const {
         QImage screen;
@@ -31,49 +154,72 @@ protected:
             screen.save(zeltest::screenshotPath(QStringLiteral("shortcut_keys_") + QString::fromLatin1(Name)));
         return reached;
     }
+
+    QProcess FManager;
+    std::unique_ptr<QProcess> FProgram;
+    QString FLog;
+    quint16 FPort = 0;
+    QWebSocket FSocket;
+    QMap<QString, QString> FValues;
 };
 
-TEST_F(ShortcutKeysProgram, KeysOfTheTableMoveThePlayPositionOfTheRunningProgram) {
-    for (const char* tool : {"Xvfb", "xdotool"})
+TEST_F(ShortcutKeysProgram, EveryKeyOfTheTableDoesItsActionInTheRunningProgram) {
+    for (const char* tool : {"Xvfb", "xdotool", "openbox"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    ASSERT_TRUE(StartWindowManager());
+    FPort = FreeLoopbackPort();
+    ASSERT_NE(FPort, 0);
+    ASSERT_TRUE(WriteSettings(FPort));
     QImage picture(64, 48, QImage::Format_ARGB32);
     picture.fill(QColor(255, 0, 0));
     const QString png = FHome.filePath(QStringLiteral("red.png"));
     ASSERT_TRUE(picture.save(png, "PNG"));
-    const QString project =
-        WriteProjectLines(QStringLiteral("shortcut_keys"), {QStringLiteral("[ZEL-FileSettings]"),
-                                                            QStringLiteral("Is-WideStringFile=1"),
-                                                            QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
-                                                            QStringLiteral("Version=6.00"),
-                                                            QStringLiteral("[Global_Settings]"),
-                                                            QStringLiteral("Length=100000000"),
-                                                            QStringLiteral("TrackCount=1"),
-                                                            QStringLiteral("[TrackInfos_0]"),
-                                                            QStringLiteral("Type=TControlSpurControl"),
-                                                            QStringLiteral("Address=0"),
-                                                            QStringLiteral("[Project_Globals]"),
-                                                            QStringLiteral("CommandCount=2"),
-                                                            QStringLiteral("[Command_0]"),
-                                                            QStringLiteral("Type=13"),
-                                                            QStringLiteral("CommandGUID=1"),
-                                                            QStringLiteral("Address=1"),
-                                                            QStringLiteral("StartTime=20000000"),
-                                                            QStringLiteral("Duration=20000000"),
-                                                            QStringLiteral("ImageFile=") + png,
-                                                            QStringLiteral("[Command_1]"),
-                                                            QStringLiteral("Type=9"),
-                                                            QStringLiteral("CommandGUID=2"),
-                                                            QStringLiteral("Address=0"),
-                                                            QStringLiteral("ChannelNr=0"),
-                                                            QStringLiteral("StartTime=25000000"),
-                                                            QStringLiteral("Duration=10000000"),
-                                                            QStringLiteral("ID=12")});
-    auto program = Start({project});
-    QString log;
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
-        << log.toStdString();
+    QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
+                         QStringLiteral("Is-WideStringFile=1"),
+                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                         QStringLiteral("Version=6.00"),
+                         QStringLiteral("[Global_Settings]"),
+                         QStringLiteral("Length=1000000000"),
+                         QStringLiteral("TrackCount=1"),
+                         QStringLiteral("[TrackInfos_0]"),
+                         QStringLiteral("Type=TControlSpurControl"),
+                         QStringLiteral("Address=0"),
+                         QStringLiteral("[GlobalMediaManager]"),
+                         QStringLiteral("Playbackrate_Min=-2"),
+                         QStringLiteral("Playbackrate_Backwards_Default=-1.5"),
+                         QStringLiteral("Playbackrate_Vorwards_Slowmotion_Default=0.25"),
+                         QStringLiteral("[Project_Globals]"),
+                         QStringLiteral("CommandCount=5"),
+                         QStringLiteral("[Command_0]"),
+                         QStringLiteral("Type=13"),
+                         QStringLiteral("CommandGUID=1"),
+                         QStringLiteral("Address=1"),
+                         QStringLiteral("StartTime=20000000"),
+                         QStringLiteral("Duration=20000000"),
+                         QStringLiteral("ImageFile=") + png};
+    const struct {
+        const char* Id;
+        int64_t Start;
+    } cues[] = {{"12", 25000000}, {"3.5", 50000000}, {"4:2", 75000000}, {"1234567890", 90000000}};
+    for (int i = 0; i < 4; ++i)
+        lines << QStringLiteral("[Command_%1]").arg(i + 1) << QStringLiteral("Type=9")
+              << QStringLiteral("CommandGUID=%1").arg(i + 2) << QStringLiteral("Address=0")
+              << QStringLiteral("ChannelNr=0") << QStringLiteral("StartTime=%1").arg(cues[i].Start)
+              << QStringLiteral("Duration=10000000") << QStringLiteral("ID=") + QString::fromLatin1(cues[i].Id)
+              << QStringLiteral("Comment=cue %1").arg(i + 1);
+    const QString project = WriteProjectLines(QStringLiteral("shortcut_keys"), lines);
+    FProgram = Start({project});
+    const auto stop = qScopeGuard([&] {
+        if (FProgram->state() != QProcess::NotRunning) Terminate(*FProgram);
+    });
+    ASSERT_TRUE(WaitForLine(*FProgram, FLog, QStringLiteral("Opening project OK [") + project)) << FLog.toStdString();
+    ASSERT_TRUE(WaitForLine(*FProgram, FLog, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
+        << FLog.toStdString();
+    const QString position = QStringLiteral("Playposition_long"), status = QStringLiteral("PlaybackStatus"),
+                  speed = QStringLiteral("PlaybackSpeed"), volume = QStringLiteral("Vol_Out"),
+                  continueFlag = QStringLiteral("PlaybackContinue"), commands = QStringLiteral("ControlCommandsList");
+    ASSERT_TRUE(Subscribe({position, status, speed, volume, continueFlag, commands})) << FLog.right(3000).toStdString();
 
     QString mainId;
     QRect output;
@@ -82,16 +228,117 @@ TEST_F(ShortcutKeysProgram, KeysOfTheTableMoveThePlayPositionOfTheRunningProgram
         return !output.isEmpty() && !WindowNamed(QStringLiteral("^mirevo standard"), &mainId).isEmpty();
     }));
     EXPECT_TRUE(OutputShowsRed(output, false, "start")) << "at 0 no picture";
-
-    ASSERT_TRUE(Keys(mainId, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Return")}));
-    EXPECT_TRUE(OutputShowsRed(output, true, "goto_id")) << "1, 2, Enter: the control command with the ID 12";
-    ASSERT_TRUE(Keys(mainId, {QStringLiteral("alt+BackSpace")}));
-    EXPECT_TRUE(OutputShowsRed(output, false, "goto_0")) << "Alt+Backspace: position 0";
-    ASSERT_TRUE(Keys(mainId, {QStringLiteral("Next")}));
-    EXPECT_TRUE(OutputShowsRed(output, true, "next_control_command")) << "PageDown: the next control command";
-    ASSERT_TRUE(Keys(mainId, {QStringLiteral("0")}));
-    EXPECT_TRUE(OutputShowsRed(output, true, "digit_zero")) << "0 adds to the ID and no longer jumps";
-    Terminate(*program);
+    const auto send = [&](const QStringList& K) { return Keys(mainId, K); };
+    const auto at = [&](int Ms) {
+        const QString text = QStringLiteral("%1:%2:%3.%4")
+                                 .arg(Ms / 3600000)
+                                 .arg(Ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+                                 .arg(Ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+                                 .arg(Ms % 1000, 3, 10, QLatin1Char('0'));
+        return std::function<bool()>([&, text] { return ChannelIs(position, text); });
+    };
+    const auto is = [&](const QString& Channel, const QString& Value) {
+        return std::function<bool()>([&, Channel, Value] { return ChannelIs(Channel, Value); });
+    };
+    const auto rate = [&](double Rate) { return std::function<bool()>([&, Rate] { return RateIs(Rate); }); };
+    const QString noMixer = QStringLiteral("Application volume: this machine has no system mixer");
+    const auto noMixerLines = [&](int Count) {
+        return std::function<bool()>([&, Count] {
+            return zeltest::WaitUntil([&] {
+                ReadLog();
+                return FLog.count(noMixer) == Count;
+            });
+        });
+    };
+    struct TStep {
+        QStringList Keys;
+        std::function<bool()> Done;
+        const char* What;
+    };
+    const auto keys = [](std::initializer_list<const char*> Names) {
+        QStringList list;
+        for (const char* name : Names) list << QString::fromLatin1(name);
+        return list;
+    };
+    const QList<TStep> steps = {
+        // The ID entry: digits, "." and ":" in all their keys, Enter goes there.
+        {keys({"1", "2", "Return"}), at(2500), "1 2 Enter: the control command with the ID 12"},
+        {keys({"Next"}), at(5000), "PageDown: the next control command"},
+        {keys({"Prior"}), at(2500), "PageUp: the previous control command"},
+        {keys({"alt+BackSpace"}), at(0), "Alt+Backspace: position 0"},
+        {keys({"3", "period", "5", "Return"}), at(5000), "\".\" adds a point to the ID"},
+        {keys({"4", "colon", "2", "Return"}), at(7500), "\":\" adds a colon"},
+        {keys({"3", "comma", "5", "Return"}), at(5000), "\",\" adds a point"},
+        {keys({"4", "shift+comma", "2", "Return"}), at(7500), "Shift+\",\" adds a colon"},
+        {keys({"1", "2", "KP_Enter"}), at(2500), "keypad Enter goes to the ID"},
+        {keys({"4", "shift+period", "2", "Return"}), at(7500), "Shift+\".\" adds a colon"},
+        {keys({"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "Return"}), at(9000), "the digit keys"},
+        {keys({"KP_1", "KP_2", "Return"}), at(2500), "the keypad's digits 1 and 2"},
+        {keys({"3", "KP_Decimal", "5", "Return"}), at(5000), "the keypad's point adds a point"},
+        {keys({"KP_1", "KP_2", "KP_3", "KP_4", "KP_5", "KP_6", "KP_7", "KP_8", "KP_9", "KP_0", "Return"}), at(9000),
+         "the keypad's digits"},
+        // Position steps: a second, Ctrl a tenth, Shift a millisecond, both a minute.
+        {keys({"1", "2", "Return"}), at(2500), "back to 12"},
+        {keys({"Right"}), at(3500), "Right: a second on"},
+        {keys({"ctrl+Right"}), at(3600), "Ctrl+Right: a tenth on"},
+        {keys({"shift+Right"}), at(3601), "Shift+Right: a millisecond on"},
+        {keys({"shift+ctrl+Right"}), at(63601), "Shift+Ctrl+Right: a minute on"},
+        {keys({"Left"}), at(62601), "Left: a second back"},
+        {keys({"ctrl+Left"}), at(62501), "Ctrl+Left: a tenth back"},
+        {keys({"shift+Left"}), at(62500), "Shift+Left: a millisecond back"},
+        {keys({"shift+ctrl+Left"}), at(2500), "Shift+Ctrl+Left: a minute back"},
+        // Speed.
+        {keys({"Up"}), rate(1.01), "Up: faster"},
+        {keys({"ctrl+Up"}), rate(1.011), "Ctrl+Up: a little faster"},
+        {keys({"Down"}), rate(1.0), "Down: slower (in hundredths)"},
+        {keys({"ctrl+Down"}), rate(0.999), "Ctrl+Down: a little slower"},
+        {keys({"Up", "shift+Up"}), rate(1.0), "Shift+Up: normal speed"},
+        {keys({"Up", "shift+Down"}), rate(1.0), "Shift+Down: normal speed"},
+        {keys({"ctrl+Tab"}), rate(-1.5), "Ctrl+Tab: the default backwards speed"},
+        {keys({"ctrl+alt+Tab"}), rate(1.5), "Ctrl+Alt+Tab: the direction turns"},
+        {keys({"shift+alt+Tab"}), rate(0.25), "Shift+Alt+Tab: the default slow motion"},
+        {keys({"alt+Tab"}), rate(1.0), "Alt+Tab: the default forwards speed"},
+        {keys({"alt+Up", "alt+Down", "Up"}), rate(1.01), "Alt+Up/Down are the loop players' and leave the transport"},
+        {keys({"shift+Up"}), rate(1.0), "normal speed again"},
+        // Continue, volumes.
+        {keys({"BackSpace"}), is(continueFlag, QStringLiteral("True")), "Backspace: continue on"},
+        {keys({"shift+BackSpace"}), is(continueFlag, QStringLiteral("False")), "Shift+Backspace: continue off"},
+        {keys({"KP_Subtract"}), is(volume, QStringLiteral("99")), "keypad minus: playback volume down"},
+        {keys({"KP_Add"}), is(volume, QStringLiteral("100")), "keypad plus: playback volume up"},
+        {keys({"alt+KP_Add"}), noMixerLines(1), "Alt+keypad plus: the system volume (none here)"},
+        {keys({"alt+KP_Subtract"}), noMixerLines(2), "Alt+keypad minus: the system volume (none here)"},
+        {keys({"KP_Subtract"}), is(volume, QStringLiteral("99")), "the system volume keys left the playback volume"},
+        {keys({"ctrl+KP_Subtract", "ctrl+KP_Subtract", "ctrl+KP_Subtract", "ctrl+KP_Subtract", "ctrl+KP_Subtract",
+               "ctrl+Return", "ctrl+KP_Subtract", "ctrl+KP_Subtract", "ctrl+KP_Subtract", "ctrl+KP_Add", "KP_Add"}),
+         is(volume, QStringLiteral("100")), "Ctrl with keypad minus, Enter, plus: the brightness (kept at the end)"},
+        // Playback.
+        {keys({"space"}), is(status, QStringLiteral("Playing")), "Space: start"},
+        {keys({"shift+space"}), is(status, QStringLiteral("Paused")), "Shift+Space: pause"},
+        {keys({"ctrl+space"}), is(status, QStringLiteral("Playing")), "Ctrl+Space: start"},
+        {keys({"shift+ctrl+space"}), is(status, QStringLiteral("Stopped")), "Shift+Ctrl+Space: stop"},
+        {keys({"space"}), is(status, QStringLiteral("Playing")), "Space: start"},
+        {keys({"space"}), is(status, QStringLiteral("Paused")), "Space: pause"},
+        {keys({"alt+BackSpace"}), at(0), "Alt+Backspace: position 0"},
+    };
+    for (const TStep& step : steps) {
+        // The program takes a second step, or a second start/pause toggle,
+        // only some time after the one before (50 and 100 ms).
+        for (QDeadlineTimer gap(150); !gap.hasExpired();) {
+            FProgram->waitForReadyRead(int(std::max<qint64>(gap.remainingTime(), 1)));
+            ReadLog();
+        }
+        ASSERT_TRUE(send(step.Keys));
+        EXPECT_TRUE(step.Done()) << step.What << ": " << step.Keys.join(QLatin1Char(' ')).toStdString() << " pos "
+                                 << FValues.value(position).toStdString() << " speed "
+                                 << FValues.value(speed).toStdString() << " status "
+                                 << FValues.value(status).toStdString();
+    }
+    Shot("end");
+    Terminate(*FProgram);
+    // The full-screen brightness: five down, back to the default, three
+    // down, one up.
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("Mirevo_Manager/FullscreenBrightness")).toString(), QStringLiteral("253"));
 }
 
 }  // namespace
