@@ -182,20 +182,24 @@ bool TKeyDispatcher::PlaybackKey(QKeyEvent* Event) {
     return false;
 }
 
-bool TKeyDispatcher::KeypadKey(QKeyEvent* Event) {
-    if (FKeypadActions.isEmpty()) return false;
+bool TKeyDispatcher::DispatchedKey(QKeyEvent* Event) {
+    if (FDispatchedActions.isEmpty()) return false;
     QKeySequence Pressed;
     if (Event->modifiers() & Qt::KeypadModifier)
         Pressed = QKeySequence(QKeyCombination(Modifiers(Event) | Qt::KeypadModifier, Qt::Key(Event->key())));
     // A "<" that needs Shift is the comma key of layouts that put "<" there
     // (the "<" key itself gives ">" with Shift): Shift+",", which the shortcut
-    // map would find ambiguous with the "<" key.
+    // map would find ambiguous with the "<" key. A ":" is Shift+"." on some
+    // layouts and a key of its own on others; the map finds both of its
+    // shortcuts at once and would take neither.
     else if (Event->key() == Qt::Key_Less && Modifiers(Event) == Qt::ShiftModifier)
         Pressed = QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Comma));
+    else if (Event->key() == Qt::Key_Colon && (Modifiers(Event) & ~Qt::ShiftModifier) == Qt::NoModifier)
+        Pressed = QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Period));
     else
         return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
-    for (const QPointer<QAction>& Action : FKeypadActions) {
+    for (const QPointer<QAction>& Action : FDispatchedActions) {
         if (!Action || !Action->isEnabled() || !Action->shortcuts().contains(Pressed)) continue;
         if (!Event->isAutoRepeat() || Action->autoRepeat()) Action->trigger();
         return true;
@@ -235,7 +239,7 @@ bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
         S.ToggleFullscreen();
         return true;
     }
-    if (KeypadKey(Event)) return true;
+    if (DispatchedKey(Event)) return true;
     if (FPresenterMode && Mods == Qt::NoModifier && PresenterKey(Key)) return true;
     return false;
 }

@@ -64,11 +64,9 @@ QList<TShortcut> ShortcutTable() {
         {"Action_SpeedDEC_AV_LoopePlayer", {Key(Alt, Qt::Key_Down)}},
         {"Action_Edit_Delete", {Key(Qt::Key_Delete)}},
         {"Action_View_Scroll_Locator", {Key(Qt::Key_Tab)}},
-        // The "<" key beside the left Shift; shifted it gives ">". Shift with
-        // "<" itself is left out: on layouts where Shift+"," types "<" that
-        // key is the ID entry's colon.
+        // The "<" key beside the left Shift; shifted it gives ">".
         {"Action_View_Zoom_In", {Key(Qt::Key_Less)}},
-        {"Action_View_Zoom_Out", {Key(Shift, Qt::Key_Greater)}},
+        {"Action_View_Zoom_Out", {Key(Shift, Qt::Key_Less), Key(Shift, Qt::Key_Greater)}},
         {"Action_View_Zoom_1min", {Key(Shift | Ctrl, Qt::Key_Less), Key(Shift | Ctrl, Qt::Key_Greater)}},
         {"Action_View_Zoom_10s", {Key(Shift | Alt, Qt::Key_Less), Key(Shift | Alt, Qt::Key_Greater)}},
         {"Action_View_Zoom_All", {Key(Ctrl | Alt, Qt::Key_Less)}},
@@ -106,7 +104,8 @@ QList<QAction*> AssignMainWindowShortcuts(QWidget* Window) {
         if (!action) continue;  // its part of the window is not built here
         action->setShortcuts(entry.Keys);
         for (const QKeySequence& key : entry.Keys)
-            if ((key[0].keyboardModifiers() & Keypad) || key[0] == QKeyCombination(Shift, Qt::Key_Comma)) {
+            if ((key[0].keyboardModifiers() & Keypad) || key[0] == QKeyCombination(Shift, Qt::Key_Comma) ||
+                key[0] == QKeyCombination(Shift, Qt::Key_Period)) {
                 keypad << action;
                 break;
             }

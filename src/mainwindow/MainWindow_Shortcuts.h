@@ -9,8 +9,8 @@
 class QAction;
 class QWidget;
 
-// Answers the actions given a key of the numeric pad or Shift+",". The
-// shortcut map of the X keyboard leaves the keypad out when it matches a key,
-// and finds Shift+"," ambiguous where it types "<", so those keys reach their
-// actions through the key dispatcher (TKeyDispatcher).
+// Answers the actions given a key of the numeric pad, Shift+"," or Shift+".".
+// The shortcut map of the X keyboard leaves the keypad out when it matches a
+// key, and finds Shift+"," (where it types "<") and ":" ambiguous, so those
+// keys reach their actions through the key dispatcher (TKeyDispatcher).
 QList<QAction*> AssignMainWindowShortcuts(QWidget* Window);

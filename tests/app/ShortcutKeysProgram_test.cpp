@@ -57,10 +57,14 @@ protected:
         QTcpServer probe;
         return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
     }
-    // The program's settings: its web server on loopback.
+    // The program's settings: its web server on loopback, and a view that
+    // scrolls only when told to.
     bool WriteSettings(quint16 Port) {
         return WriteOutputSettings(
-            QStringLiteral("[HTTP Server]\nEnabled=1\nInterface=127.0.0.1\nPort=%1\n").arg(Port).toUtf8());
+            QStringLiteral(
+                "[HTTP Server]\nEnabled=1\nInterface=127.0.0.1\nPort=%1\n[FormMehrspurEditor]\nScrollMode=0\n")
+                .arg(Port)
+                .toUtf8());
     }
     QString SettingsFile() const {
         return FHome.filePath(QStringLiteral("root/mirevo standard/Configuration/mirevo_zuzezuvo.INI"));
@@ -333,6 +337,105 @@ TEST_F(ShortcutKeysProgram, EveryKeyOfTheTableDoesItsActionInTheRunningProgram) 
                                  << FValues.value(speed).toStdString() << " status "
                                  << FValues.value(status).toStdString();
     }
+
+    // Keys whose effect the main window shows: a part of the screen changes.
+    QString toolsId;
+    ASSERT_FALSE(WindowNamed(QStringLiteral("^mirevo standard"), &mainId).isEmpty());
+    const QRect main = WindowNamed(QStringLiteral("^mirevo standard"));
+    const QRect tracks(main.x() + 190, main.y() + 160, main.width() - 200, 60);
+    const QRect modeText(main.x(), main.bottom() - 30, 160, 30);
+    const auto changes = [&](const QStringList& K, const QRect& Area, const char* Name) {
+        const QImage before = Screen().copy(Area);
+        if (!send(K)) return false;
+        const bool changed = zeltest::WaitUntil([&] {
+            ReadLog();
+            const QImage now = Screen();
+            return !now.isNull() && now.copy(Area) != before;
+        });
+        Shot(Name);
+        return changed;
+    };
+    // The edit modes: the key left of "1" steps through the insert modes,
+    // as Insert does; Shift with it goes back to the mode used last.
+    const QImage editing = Screen().copy(modeText);
+    EXPECT_TRUE(changes({QStringLiteral("grave")}, modeText, "insert_mode")) << "`: the next insert mode";
+    EXPECT_TRUE(changes({QStringLiteral("shift+grave")}, modeText, "edit_mode")) << "Shift+`: the mode used last";
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Screen().copy(modeText) == editing; })) << "editing again";
+    EXPECT_TRUE(changes({QStringLiteral("Insert")}, modeText, "insert_key")) << "Insert: the next insert mode";
+    EXPECT_TRUE(changes({QStringLiteral("shift+grave")}, modeText, "edit_mode_again"));
+
+    // Ctrl with the key left of "1": the standard window layout, the tools
+    // window back in its place.
+    QRect tools;
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        tools = WindowNamed(QStringLiteral("^Tools$"), &toolsId);
+        return !tools.isEmpty();
+    }));
+    ASSERT_TRUE(XDoTool({QStringLiteral("windowmove"), toolsId, QStringLiteral("20"), QStringLiteral("300")}));
+    ASSERT_TRUE(
+        zeltest::WaitUntil([&] { return WindowNamed(QStringLiteral("^Tools$")).topLeft() != tools.topLeft(); }));
+    ASSERT_TRUE(send({QStringLiteral("ctrl+grave")}));
+    QRect placed;
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        ReadLog();
+        placed = WindowNamed(QStringLiteral("^Tools$"));
+        return placed == tools;
+    })) << "Ctrl+`: the tools window at "
+        << placed.x() << "," << placed.y() << ", was at " << tools.x() << "," << tools.y();
+    Shot("window_layout");
+
+    // The zoom keys, on the layout whose "<" key they were made for.
+    ASSERT_TRUE(QProcess::execute(
+                    QStringLiteral("setxkbmap"),
+                    {QStringLiteral("-display"), FDisplay, QStringLiteral("de"), QStringLiteral("nodeadkeys")}) == 0);
+    ASSERT_TRUE(send({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Return")}));
+    ASSERT_TRUE(at(2500)());
+    EXPECT_TRUE(changes({QStringLiteral("shift+alt+less")}, tracks, "zoom_10s")) << "Shift+Alt+<: 10 s";
+    EXPECT_TRUE(changes({QStringLiteral("ctrl+alt+less")}, tracks, "zoom_all")) << "Ctrl+Alt+<: the whole project";
+    const QImage all = Screen().copy(tracks);
+    EXPECT_TRUE(changes({QStringLiteral("shift+alt+less")}, tracks, "zoom_10s")) << "Shift+Alt+<: 10 s";
+    EXPECT_TRUE(changes({QStringLiteral("shift+ctrl+less")}, tracks, "zoom_1min")) << "Shift+Ctrl+<: 1 min";
+    EXPECT_TRUE(changes({QStringLiteral("less")}, tracks, "zoom_in")) << "<: zoom in";
+    EXPECT_TRUE(changes({QStringLiteral("greater")}, tracks, "zoom_out")) << "> (Shift+<): zoom out";
+    EXPECT_TRUE(changes({QStringLiteral("ctrl+alt+less")}, tracks, "zoom_all_again"));
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Screen().copy(tracks) == all; })) << "the whole project as before";
+    // On this layout Shift+"," and Shift+"." type ";" and ":": both the colon of the ID.
+    ASSERT_TRUE(
+        send({QStringLiteral("4"), QStringLiteral("semicolon"), QStringLiteral("2"), QStringLiteral("Return")}));
+    EXPECT_TRUE(at(7500)()) << "Shift+\",\": a colon";
+    ASSERT_TRUE(send({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Return")}));
+    ASSERT_TRUE(at(2500)());
+    ASSERT_TRUE(send({QStringLiteral("4"), QStringLiteral("colon"), QStringLiteral("2"), QStringLiteral("Return")}));
+    EXPECT_TRUE(at(7500)()) << "Shift+\".\": a colon";
+
+    // Tab scrolls the view to the locator, which a minute on lies outside
+    // the 10 s view (the view is not scrolled by the program here).
+    ASSERT_TRUE(send({QStringLiteral("shift+alt+less"), QStringLiteral("shift+ctrl+Right")}));
+    ASSERT_TRUE(at(67500)());
+    EXPECT_TRUE(changes({QStringLiteral("Tab")}, tracks, "scroll_to_locator")) << "Tab: the view shows the locator";
+
+    // Ctrl+A selects all commands, Delete deletes them.
+    ASSERT_TRUE(FValues.value(commands).contains(QStringLiteral("cue 1")));
+    ASSERT_TRUE(send({QStringLiteral("ctrl+a")}));
+    ASSERT_TRUE(LogShows(QStringLiteral("selected commands...OK"))) << FLog.right(3000).toStdString();
+    // Delete is offered once the window's next status pass saw the
+    // selection; it asks first, and OK deletes.
+    QString questionId;
+    const QString question = QStringLiteral("^Are you sure\\?$");
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        if (!send({QStringLiteral("Delete")})) return false;
+        for (QDeadlineTimer wait(300); !wait.hasExpired();) {
+            ReadLog();
+            if (!WindowNamed(question, &questionId).isEmpty()) return true;
+        }
+        return false;
+    })) << "Delete asks whether the selected commands are to go";
+    Shot("delete_question");
+    ASSERT_TRUE(Keys(questionId, {QStringLiteral("Return")}));
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        ReadLog();
+        return !FValues.value(commands).contains(QStringLiteral("cue 1"));
+    })) << "Delete: the selected commands are gone";
     Shot("end");
     Terminate(*FProgram);
     // The full-screen brightness: five down, back to the default, three

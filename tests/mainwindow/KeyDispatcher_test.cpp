@@ -199,11 +199,13 @@ TEST_F(KeyDispatch, KeypadKeysRunTheActionOfTheirKeypadShortcut) {
     const auto Pad = [](Qt::KeyboardModifiers Mods, Qt::Key K) {
         return QKeySequence(QKeyCombination(Mods | Qt::KeypadModifier, K));
     };
-    Dispatcher.FKeypadActions = {Make("Volume", {Pad({}, Qt::Key_Plus)}),
-                                 Make("AppVolume", {Pad(Qt::AltModifier, Qt::Key_Plus)}),
-                                 Make("Goto", {QKeySequence(Qt::Key_Return), Pad({}, Qt::Key_Enter)}),
-                                 Make("Brightness", {Pad(Qt::ControlModifier, Qt::Key_Enter)}),
-                                 Make("Colon", {QKeySequence(Qt::SHIFT | Qt::Key_Comma)})};
+    Dispatcher.FDispatchedActions = {
+        Make("Volume", {Pad({}, Qt::Key_Plus)}),
+        Make("AppVolume", {Pad(Qt::AltModifier, Qt::Key_Plus)}),
+        Make("Goto", {QKeySequence(Qt::Key_Return), Pad({}, Qt::Key_Enter)}),
+        Make("Brightness", {Pad(Qt::ControlModifier, Qt::Key_Enter)}),
+        Make("Colon", {QKeySequence(Qt::SHIFT | Qt::Key_Comma)}),
+        Make("Colon2", {QKeySequence(Qt::SHIFT | Qt::Key_Period), QKeySequence(Qt::Key_Colon)})};
     Make("Plus", {QKeySequence(Qt::Key_Plus)});
     Make("ZoomIn", {QKeySequence(Qt::Key_Less)});
     Other->setFocusPolicy(Qt::StrongFocus);
@@ -213,12 +215,13 @@ TEST_F(KeyDispatch, KeypadKeysRunTheActionOfTheirKeypadShortcut) {
         Qt::KeyboardModifiers Mods;
         const char* Runs;
     };
-    for (const TCase& c : {TCase{Qt::Key_Plus, Qt::KeypadModifier, "Volume"},
-                           TCase{Qt::Key_Plus, Qt::KeypadModifier | Qt::AltModifier, "AppVolume"},
-                           TCase{Qt::Key_Enter, Qt::KeypadModifier, "Goto"},
-                           TCase{Qt::Key_Enter, Qt::KeypadModifier | Qt::ControlModifier, "Brightness"},
-                           TCase{Qt::Key_Plus, Qt::NoModifier, "Plus"}, TCase{Qt::Key_Less, Qt::ShiftModifier, "Colon"},
-                           TCase{Qt::Key_Less, Qt::NoModifier, "ZoomIn"}}) {
+    for (const TCase& c :
+         {TCase{Qt::Key_Plus, Qt::KeypadModifier, "Volume"},
+          TCase{Qt::Key_Plus, Qt::KeypadModifier | Qt::AltModifier, "AppVolume"},
+          TCase{Qt::Key_Enter, Qt::KeypadModifier, "Goto"},
+          TCase{Qt::Key_Enter, Qt::KeypadModifier | Qt::ControlModifier, "Brightness"},
+          TCase{Qt::Key_Plus, Qt::NoModifier, "Plus"}, TCase{Qt::Key_Less, Qt::ShiftModifier, "Colon"},
+          TCase{Qt::Key_Less, Qt::NoModifier, "ZoomIn"}, TCase{Qt::Key_Colon, Qt::ShiftModifier, "Colon2"}}) {
         SCOPED_TRACE(c.Runs);
         Ran.clear();
         Key(Other, c.K, c.Mods);
