@@ -20,7 +20,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -33,6 +35,10 @@ namespace {
 class ShortcutKeysProgram : public apptest::VirtualScreenTest {
 protected:
     void TearDown() override {
+        if (FTray.state() != QProcess::NotRunning) {
+            FTray.terminate();
+            if (!FTray.waitForFinished(apptest::kProgramTimeoutMs)) FTray.kill();
+        }
         if (FManager.state() != QProcess::NotRunning) {
             FManager.terminate();
             if (!FManager.waitForFinished(apptest::kProgramTimeoutMs)) FManager.kill();
@@ -52,6 +58,18 @@ protected:
         FManager.setProcessEnvironment(FEnvironment);
         FManager.start(QStringLiteral("openbox"), {QStringLiteral("--config-file"), config});
         return FManager.waitForStarted(apptest::kProgramTimeoutMs);
+    }
+    // A system tray (XEmbed) at the top right of the screen.
+    bool StartTray() {
+        FTray.setProcessEnvironment(FEnvironment);
+        FTray.start(
+            QStringLiteral("trayer"),
+            {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("left"),
+             QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
+             QStringLiteral("--heighttype"), QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
+             QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--tint"),
+             QStringLiteral("0x000000"), QStringLiteral("--transparent"), QStringLiteral("false")});
+        return FTray.waitForStarted(apptest::kProgramTimeoutMs);
     }
     static quint16 FreeLoopbackPort() {
         QTcpServer probe;
@@ -160,6 +178,7 @@ protected:
     }
 
     QProcess FManager;
+    QProcess FTray;
     std::unique_ptr<QProcess> FProgram;
     QString FLog;
     quint16 FPort = 0;
@@ -442,6 +461,167 @@ TEST_F(ShortcutKeysProgram, EveryKeyOfTheTableDoesItsActionInTheRunningProgram) 
     // down, one up.
     QSettings settings(SettingsFile(), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("Mirevo_Manager/FullscreenBrightness")).toString(), QStringLiteral("253"));
+}
+
+TEST_F(ShortcutKeysProgram, TheTrayIconsMenuShowsHidesAndDrivesTheTransport) {
+    for (const char* tool : {"Xvfb", "xdotool", "openbox", "trayer"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    ASSERT_TRUE(StartWindowManager());
+    ASSERT_TRUE(StartTray());
+    FPort = FreeLoopbackPort();
+    ASSERT_NE(FPort, 0);
+    ASSERT_TRUE(WriteSettings(FPort));
+    const QString project = WriteProjectFile(QStringLiteral("tray"), 60);
+    FProgram = Start({project});
+    const auto stop = qScopeGuard([&] {
+        if (FProgram->state() != QProcess::NotRunning) Terminate(*FProgram);
+    });
+    ASSERT_TRUE(WaitForLine(*FProgram, FLog, QStringLiteral("Opening project OK [") + project)) << FLog.toStdString();
+    const QString status = QStringLiteral("PlaybackStatus");
+    ASSERT_TRUE(Subscribe({status})) << FLog.right(3000).toStdString();
+    ASSERT_FALSE(FLog.contains(QStringLiteral("No system tray on this desktop")));
+
+    // The tray holds the program's icon once the program found it.
+    QString trayId;
+    QRect tray;
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        ReadLog();
+        QString ids;
+        if (!XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                      QStringLiteral("trayer")},
+                     &ids))
+            return false;
+        trayId = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+        QString shell;
+        if (trayId.isEmpty() ||
+            !XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), trayId}, &shell))
+            return false;
+        const auto value = [&shell](const char* Key) {
+            const auto match = QRegularExpression(QString::fromLatin1(Key) + QStringLiteral("=(\\d+)")).match(shell);
+            return match.hasMatch() ? match.captured(1).toInt() : -1;
+        };
+        tray = QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+        return tray.width() > 0;
+    })) << "the tray host shows";
+    // The program's windows inside the tray's bounds (its icon) or as high
+    // as a menu, from the X server's window tree.
+    const auto programWindows = [&] {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), FDisplay);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        tool.waitForFinished(apptest::kProgramTimeoutMs);
+        // Only those mapped now: a hidden icon or menu keeps its window.
+        QString shown;
+        XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                 QStringLiteral("mirevo_zuzezuvo")},
+                &shown);
+        QSet<qulonglong> visible;
+        for (const QString& id : shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) visible.insert(id.toULongLong());
+        QList<QRect> windows;
+        static const QRegularExpression line(
+            QStringLiteral("(0x[0-9a-f]+) \"mirevo_zuzezuvo\": \\(\"mirevo_zuzezuvo\" "
+                           "\"mirevo_zuzezuvo\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
+        for (auto it = line.globalMatch(QString::fromLocal8Bit(tool.readAllStandardOutput())); it.hasNext();) {
+            const auto m = it.next();
+            if (!visible.contains(m.captured(1).toULongLong(nullptr, 16))) continue;
+            windows << QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(),
+                             m.captured(3).toInt());
+        }
+        return windows;
+    };
+    QRect icon;
+    const auto findIcon = [&] {
+        return zeltest::WaitUntil([&] {
+            ReadLog();
+            icon = {};
+            for (const QRect& w : programWindows())
+                if (w.width() >= 8 && tray.contains(w)) icon = w;
+            return !icon.isEmpty();
+        });
+    };
+    ASSERT_TRUE(findIcon()) << "the program's icon in the tray";
+    Shot("tray_icon");
+    const auto mainShows = [&] { return !WindowNamed(QStringLiteral("^mirevo standard")).isEmpty(); };
+    // Opens the icon's menu and picks its Index-th entry (from 1, separators
+    // left out) with the keyboard.
+    const auto menuOpen = [&](const QImage& Before) {
+        QRect menu;
+        for (const QRect& w : programWindows())
+            if (w.height() > 150 && w.width() > 100 && w.width() < 600 &&
+                std::abs(w.bottom() - icon.center().y()) < 300)
+                menu = w;
+        if (menu.isEmpty()) return false;
+        const QImage now = Screen();
+        QSet<QRgb> colours;
+        for (int yy = menu.top() + 2; yy < menu.bottom() - 2; yy += 2)
+            for (int xx = menu.left() + 2; xx < menu.right() - 2; xx += 2) colours.insert(now.pixel(xx, yy));
+        return colours.size() > 4 && now != Before;
+    };
+    const auto pick = [&](int Index, const char* Name) {
+        const QImage before = Screen();
+        // The menu opens beside the icon and shows its entries. A click the
+        // icon missed while the tray placed it anew (the program shows its
+        // icon again after its first passes) is given again.
+        if (!zeltest::WaitUntil([&] {
+                if (!findIcon()) return false;
+                const QString x = QString::number(icon.center().x()), y = QString::number(icon.center().y());
+                if (!XDoTool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("500"),
+                              QStringLiteral("mousemove"), x, y, QStringLiteral("click"), QStringLiteral("3")}))
+                    return false;
+                for (QDeadlineTimer wait(zeltest::SlowWorkMs(1500)); !wait.hasExpired();) {
+                    ReadLog();
+                    if (menuOpen(before)) return true;
+                }
+                return false;
+            }))
+            return false;
+        Shot(Name);
+        QStringList keys;
+        for (int i = 0; i < Index; ++i) keys << QStringLiteral("key") << QStringLiteral("Down");
+        keys << QStringLiteral("key") << QStringLiteral("Return");
+        return XDoTool(keys);
+    };
+    // Start, Pause, Stop, Screen only, Show main window, Hide main window,
+    // Restore / Activate, Minimize / Hide, Exit, Close this menu.
+    ASSERT_TRUE(pick(1, "tray_menu"));
+    EXPECT_TRUE(ChannelIs(status, QStringLiteral("Playing"))) << "Start";
+    ASSERT_TRUE(pick(2, "tray_menu_pause"));
+    EXPECT_TRUE(ChannelIs(status, QStringLiteral("Paused"))) << "Pause";
+    ASSERT_TRUE(pick(3, "tray_menu_stop"));
+    EXPECT_TRUE(ChannelIs(status, QStringLiteral("Stopped"))) << "Stop";
+    ASSERT_TRUE(mainShows());
+    ASSERT_TRUE(pick(6, "tray_menu_hide"));
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return !mainShows(); })) << "Hide main window";
+    ASSERT_TRUE(pick(5, "tray_menu_show"));
+    EXPECT_TRUE(zeltest::WaitUntil(mainShows)) << "Show main window";
+    ASSERT_TRUE(pick(8, "tray_menu_minimize"));
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return !mainShows(); })) << "Minimize / Hide";
+    // A click on the icon brings the program back.
+    ASSERT_TRUE(findIcon());
+    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                         QString::number(icon.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(zeltest::WaitUntil(mainShows)) << "a click on the icon";
+    Shot("tray_restored");
+    ASSERT_TRUE(pick(8, "tray_menu_minimize_again"));
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return !mainShows(); })) << "Minimize / Hide";
+    ASSERT_TRUE(pick(7, "tray_menu_restore"));
+    EXPECT_TRUE(zeltest::WaitUntil(mainShows)) << "Restore / Activate";
+    // Exit asks, as the program's own Exit does, whether to end; nobody
+    // answering (the question's time runs out on Cancel) keeps the show
+    // running.
+    ASSERT_TRUE(pick(9, "tray_menu_exit"));
+    QString questionId;
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        ReadLog();
+        return !WindowNamed(QStringLiteral("^Confirm closing software$"), &questionId).isEmpty();
+    })) << "Exit asks first";
+    Shot("tray_exit_question");
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] { return WindowNamed(QStringLiteral("^Confirm closing software$")).isEmpty() && mainShows(); }));
+    EXPECT_EQ(FProgram->state(), QProcess::Running);
 }
 
 }  // namespace
