@@ -199,6 +199,9 @@ bool TKeyDispatcher::DispatchedKey(QKeyEvent* Event) {
     else
         return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    // Like the shortcuts they stand in for, only in the main window.
+    const TKeyDispatchServices& S = KeyDispatchServices();
+    if (S.IsMainWindow && !S.IsMainWindow(QApplication::activeWindow())) return false;
     for (const QPointer<QAction>& Action : FDispatchedActions) {
         if (!Action || !Action->isEnabled() || !Action->shortcuts().contains(Pressed)) continue;
         if (!Event->isAutoRepeat() || Action->autoRepeat()) Action->trigger();

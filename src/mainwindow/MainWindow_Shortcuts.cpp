@@ -97,8 +97,8 @@ QList<TShortcut> ShortcutTable() {
 }  // namespace
 
 QList<QAction*> AssignMainWindowShortcuts(QWidget* Window) {
-    QList<QAction*> keypad;
-    if (!Window) return keypad;
+    QList<QAction*> dispatched;
+    if (!Window) return dispatched;
     for (const TShortcut& entry : ShortcutTable()) {
         QAction* action = Window->findChild<QAction*>(QString::fromLatin1(entry.Action));
         if (!action) continue;  // its part of the window is not built here
@@ -106,7 +106,7 @@ QList<QAction*> AssignMainWindowShortcuts(QWidget* Window) {
         for (const QKeySequence& key : entry.Keys)
             if ((key[0].keyboardModifiers() & Keypad) || key[0] == QKeyCombination(Shift, Qt::Key_Comma) ||
                 key[0] == QKeyCombination(Shift, Qt::Key_Period)) {
-                keypad << action;
+                dispatched << action;
                 break;
             }
     }
@@ -119,5 +119,5 @@ QList<QAction*> AssignMainWindowShortcuts(QWidget* Window) {
                              QStringLiteral(" = OFF]");
         for (QAction* action : {on, off}) action->setToolTip(action->text() + keys);
     }
-    return keypad;
+    return dispatched;
 }

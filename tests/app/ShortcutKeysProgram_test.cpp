@@ -1,12 +1,15 @@
 // The program on a virtual X server with a window manager that keeps no keys
 // of its own, a fresh data root, its web server on loopback and a project
 // with a red picture from 2 s to 4 s and control commands with the IDs "12"
-// at 2.5 s, "3.5" at 5 s and "4:2" at 7.5 s. Every key of the main window's
-// shortcut table is sent by xdotool to the running program, and what it did
-// is read where the program shows it: the play position, status, speed,
-// volume and continue flag from the web server's live channels, the output
-// window's picture, the window layout, the main window's pixels, the log and
-// the settings the program keeps when it ends. The screens are saved to
+// at 2.5 s, "3.5" at 5 s, "4:2" at 7.5 s and "1234567890" at 9 s. The keys of
+// the main window's shortcut table are sent by xdotool to the running
+// program, and what they did is read where the program shows it: the play
+// position, status, speed, volume, continue flag and control commands from
+// the web server's live channels, the output window's picture, the window
+// layout, the main window's pixels, the log and the settings the program
+// keeps when it ends. The zoom keys are sent on the German layout, whose "<"
+// key they were made for. The tray test runs a system tray (trayer) and
+// drives the program through its icon's menu. The screens are saved to
 // screenshots/shortcut_keys_*.png.
 #include "app/VirtualScreenFixture.h"
 
@@ -47,18 +50,7 @@ protected:
     }
     // A window manager without key bindings of its own, so that every key
     // (Alt+Tab too) reaches the program.
-    bool StartWindowManager() {
-        const QString config = FHome.filePath(QStringLiteral("openbox.xml"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write(
-            "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
-            "<keyboard></keyboard><mouse></mouse></openbox_config>\n");
-        file.close();
-        FManager.setProcessEnvironment(FEnvironment);
-        FManager.start(QStringLiteral("openbox"), {QStringLiteral("--config-file"), config});
-        return FManager.waitForStarted(apptest::kProgramTimeoutMs);
-    }
+    bool StartWindowManager() { return StartKeylessWindowManager(FManager); }
     // A system tray (XEmbed) at the top right of the screen.
     bool StartTray() {
         FTray.setProcessEnvironment(FEnvironment);

@@ -227,6 +227,12 @@ TEST_F(KeyDispatch, KeypadKeysRunTheActionOfTheirKeypadShortcut) {
         Key(Other, c.K, c.Mods);
         EXPECT_EQ(Ran, QStringList{QString::fromLatin1(c.Runs)});
     }
+    // Another window of the program leaves them alone, as it does the shortcuts.
+    Ran.clear();
+    WindowIsOutput = true;
+    Key(Other, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_FALSE(Ran.contains(QStringLiteral("Volume")));
+    WindowIsOutput = false;
     // A text field types the pad's keys.
     Ran.clear();
     Edit->setFocus();
