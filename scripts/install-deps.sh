@@ -15,6 +15,10 @@ PACKAGES=(
   openbox xdotool
   # X clients the tests start and look at (xmessage, xwininfo)
   x11-utils
+  # a system tray on the tests' X server, for the program's tray icon
+  trayer
+  # the tests switch the keyboard layout of their X server
+  x11-xkb-utils
   # Qt 6: core, widgets, svg, http server, websockets
   qt6-base-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
   # image formats

@@ -170,7 +170,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     CreateStatusPass();
     FTrayMenu = new TMainWindowTrayMenu(this);
     FStatusPass->OnTrayIconClick = [this] { FTrayMenu->ActivateMainFormIfAllWindowsHidden(); };
-    AssignMainWindowShortcuts(this);
+    for (QAction* action : AssignMainWindowShortcuts(this)) FKeyDispatcher->FDispatchedActions << action;
     // The roll-up tool panels above the project tabs.
     FToolPanels = new TToolAreaScrollBox(this, this);
     static_cast<QBoxLayout*>(layout())->insertWidget(0, FToolPanels);

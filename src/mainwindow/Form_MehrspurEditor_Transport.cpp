@@ -55,7 +55,7 @@ TGlobalMediaManager* Transport() { return GlobalMediaManager; }
 TMainWindowTransport::TMainWindowTransport(TFormMehrspurEditor* Window) : QObject(Window), FWindow(Window) {
     setObjectName(QStringLiteral("MainWindowTransport"));
     NowMS = [] { return GlobalGetTickCount(); };
-    HeldModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    HeldModifiers = [] { return QGuiApplication::keyboardModifiers(); };
     CreateActions();
     SetPlayMode(pmNormal);
     SetScrollMode(smNone);
@@ -189,8 +189,9 @@ void TMainWindowTransport::CreateActions() {
         MakeTransportAction(this, "Action_SpeedINC_AV_LoopePlayer", QStringLiteral("Loop players: faster"));
     Action_SpeedDEC_AV_LoopePlayer =
         MakeTransportAction(this, "Action_SpeedDEC_AV_LoopePlayer", QStringLiteral("Loop players: slower"));
-    Action_SpeedINC_AV_LoopePlayer->setVisible(false);
-    Action_SpeedDEC_AV_LoopePlayer->setVisible(false);
+    // Hidden from the menus, their keys still act: an action made invisible
+    // would lose its shortcut, so they hang on the window itself.
+    if (FWindow) FWindow->addActions({Action_SpeedINC_AV_LoopePlayer, Action_SpeedDEC_AV_LoopePlayer});
     connect(Action_Speed_Faster, &QAction::triggered, this, [this] { Speed_Faster(); });
     connect(Action_Speed_Slower, &QAction::triggered, this, [this] { Speed_Slower(); });
     connect(Action_Speed_ResetToOne, &QAction::triggered, this, [this] { Speed_ResetToOne(); });
@@ -265,8 +266,7 @@ void TMainWindowTransport::FillMenu(QMenu* Menu) {
     speed->setObjectName(QStringLiteral("MI_Playback_Speed"));
     speed->addActions({Action_Speed_Faster, Action_Speed_Slower, Action_Speed_ResetToOne, Action_Playback_Speed_Toggle,
                        Action_Playback_Speed_Default_Vorwards, Action_Playback_Speed_Default_Backwards,
-                       Action_Playback_Speed_Default_Slowmotion_Vorwards, Action_SpeedINC_AV_LoopePlayer,
-                       Action_SpeedDEC_AV_LoopePlayer});
+                       Action_Playback_Speed_Default_Slowmotion_Vorwards});
     QMenu* volume = Menu->addMenu(QStringLiteral("Volume"));
     volume->setObjectName(QStringLiteral("MI_Playback_Volume"));
     volume->addActions({Action_PlaybackVolumeUP, Action_PlaybackVolumeDOWN});

@@ -54,8 +54,9 @@ public:
 
     // The master clock in milliseconds; tests hand in their own.
     std::function<int64_t()> NowMS;
-    // The modifier keys held now and whether a mouse button is down; tests
-    // hand in their own.
+    // The modifier keys of the input being handled (those of the key press
+    // that triggered a shortcut, not the keyboard's state by the time it is
+    // handled) and whether a mouse button is down; tests hand in their own.
     std::function<Qt::KeyboardModifiers()> HeldModifiers;
 
     // ---- start, pause, stop (Sender may be null) ---------------------------

@@ -182,6 +182,34 @@ bool TKeyDispatcher::PlaybackKey(QKeyEvent* Event) {
     return false;
 }
 
+bool TKeyDispatcher::DispatchedKey(QKeyEvent* Event) {
+    if (FDispatchedActions.isEmpty()) return false;
+    QKeySequence Pressed;
+    if (Event->modifiers() & Qt::KeypadModifier)
+        Pressed = QKeySequence(QKeyCombination(Modifiers(Event) | Qt::KeypadModifier, Qt::Key(Event->key())));
+    // A "<" that needs Shift is the comma key of layouts that put "<" there
+    // (the "<" key itself gives ">" with Shift): Shift+",", which the shortcut
+    // map would find ambiguous with the "<" key. A ":" is Shift+"." on some
+    // layouts and a key of its own on others; the map finds both of its
+    // shortcuts at once and would take neither.
+    else if (Event->key() == Qt::Key_Less && Modifiers(Event) == Qt::ShiftModifier)
+        Pressed = QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Comma));
+    else if (Event->key() == Qt::Key_Colon && (Modifiers(Event) & ~Qt::ShiftModifier) == Qt::NoModifier)
+        Pressed = QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Period));
+    else
+        return false;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    // Like the shortcuts they stand in for, only in the main window.
+    const TKeyDispatchServices& S = KeyDispatchServices();
+    if (S.IsMainWindow && !S.IsMainWindow(QApplication::activeWindow())) return false;
+    for (const QPointer<QAction>& Action : FDispatchedActions) {
+        if (!Action || !Action->isEnabled() || !Action->shortcuts().contains(Pressed)) continue;
+        if (!Event->isAutoRepeat() || Action->autoRepeat()) Action->trigger();
+        return true;
+    }
+    return false;
+}
+
 bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
     const TKeyDispatchServices& S = KeyDispatchServices();
     const int Key = Event->key();
@@ -214,6 +242,7 @@ bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
         S.ToggleFullscreen();
         return true;
     }
+    if (DispatchedKey(Event)) return true;
     if (FPresenterMode && Mods == Qt::NoModifier && PresenterKey(Key)) return true;
     return false;
 }

@@ -28,6 +28,11 @@
 //   8. Alt+Enter (main or keypad Enter) toggles the output's full screen
 //      without asking whether the output is enabled; the "Fullscreen" action,
 //      which does ask, keeps F and F11 only, so the key has one meaning;
+//      a key of the numeric pad runs the action whose shortcut names that
+//      keypad key (Qt's shortcut map on X11 cannot tell the pad's plus,
+//      minus or Enter from the main keys), a "<" typed with Shift (the
+//      comma key of some layouts) runs the action of Shift+",", and a ":"
+//      the action of Shift+".";
 //   9. presenter mode, no modifier: ".", Left / PageUp, Right / PageDown run
 //      their remote commands or their default actions;
 //  10. anything else takes Qt's normal way to the shortcuts.
@@ -107,6 +112,9 @@ public:
     // The playback actions (start/pause, start, pause, stop) whose keys act
     // wherever the focus is (set by the main window).
     QList<QPointer<QAction>> FPlaybackActions;
+    // The actions with a shortcut on the numeric pad, on Shift+"," or on
+    // Shift+"." (set by the main window).
+    QList<QPointer<QAction>> FDispatchedActions;
 
     // The key press as the dispatcher sees it; true when it was handled
     // (the event then goes nowhere else).
@@ -129,6 +137,8 @@ private:
     bool EscapePressed();
     bool PresenterKey(int Key);
     bool PlaybackKey(QKeyEvent* Event);
+    // The keys of the numeric pad, "<" with Shift and ":".
+    bool DispatchedKey(QKeyEvent* Event);
 
     // The key whose press the shortcut check already handled.
     int FSwallowKey = -1;

@@ -96,12 +96,19 @@ QList<TShortcut> ShortcutTable() {
 
 }  // namespace
 
-void AssignMainWindowShortcuts(QWidget* Window) {
-    if (!Window) return;
+QList<QAction*> AssignMainWindowShortcuts(QWidget* Window) {
+    QList<QAction*> dispatched;
+    if (!Window) return dispatched;
     for (const TShortcut& entry : ShortcutTable()) {
         QAction* action = Window->findChild<QAction*>(QString::fromLatin1(entry.Action));
         if (!action) continue;  // its part of the window is not built here
         action->setShortcuts(entry.Keys);
+        for (const QKeySequence& key : entry.Keys)
+            if ((key[0].keyboardModifiers() & Keypad) || key[0] == QKeyCombination(Shift, Qt::Key_Comma) ||
+                key[0] == QKeyCombination(Shift, Qt::Key_Period)) {
+                dispatched << action;
+                break;
+            }
     }
     // Both continue hints name both keys.
     QAction* on = Window->findChild<QAction*>(QStringLiteral("Action_Playback_Continue_ON"));
@@ -112,4 +119,5 @@ void AssignMainWindowShortcuts(QWidget* Window) {
                              QStringLiteral(" = OFF]");
         for (QAction* action : {on, off}) action->setToolTip(action->text() + keys);
     }
+    return dispatched;
 }

@@ -29,18 +29,7 @@ protected:
     }
     // A window manager without key bindings of its own, so that every key
     // reaches the program.
-    bool StartWindowManager() {
-        const QString config = FHome.filePath(QStringLiteral("openbox.xml"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write(
-            "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
-            "<keyboard></keyboard><mouse></mouse></openbox_config>\n");
-        file.close();
-        FManager.setProcessEnvironment(FEnvironment);
-        FManager.start(QStringLiteral("openbox"), {QStringLiteral("--config-file"), config});
-        return FManager.waitForStarted(kProgramTimeoutMs);
-    }
+    bool StartWindowManager() { return StartKeylessWindowManager(FManager); }
     // The upper rows of the main window (its tool panels).
     QImage ToolArea(const QRect& Main, const char* Name) const {
         const QImage screen = Screen();

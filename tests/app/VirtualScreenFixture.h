@@ -144,6 +144,21 @@ protected:
         return last;
     }
 
+    // Starts openbox on this test's X server as Manager, without key or
+    // mouse bindings of its own, so that every key reaches the program.
+    bool StartKeylessWindowManager(QProcess& Manager) {
+        const QString config = FHome.filePath(QStringLiteral("openbox.xml"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        file.write(
+            "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+            "<keyboard></keyboard><mouse></mouse></openbox_config>\n");
+        file.close();
+        Manager.setProcessEnvironment(FEnvironment);
+        Manager.start(QStringLiteral("openbox"), {QStringLiteral("--config-file"), config});
+        return Manager.waitForStarted(kProgramTimeoutMs);
+    }
+
     // Waits Ms, reading what the program logs meanwhile (so that it never
     // blocks on a full pipe; the lines read are dropped).
     static void Pause(QProcess& Program, int Ms) {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -413,6 +414,48 @@ TEST_F(FormBase, AFormOnAnotherWorkspaceHasNoShadowUntilItsWorkspaceShows) {
         workspaces.current = 1;
         EXPECT_TRUE(GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(shown.form.get()));
     }
+}
+
+TEST_F(FormBase, AShadowLeftOnAnotherWorkspaceIsMovedToItsForms) {
+    // Each window on its own workspace; a window not in the map is not placed yet.
+    std::map<const QWidget*, uint32_t> placed;
+    uint32_t current = 0;
+    std::vector<std::pair<const QWidget*, uint32_t>> moves;
+    TWorkspaceSource source;
+    source.CurrentWorkspace = [&] { return std::optional<uint32_t>(current); };
+    source.WindowWorkspace = [&](const QWidget* W) {
+        const auto it = placed.find(W);
+        return it == placed.end() ? std::optional<uint32_t>() : std::optional<uint32_t>(it->second);
+    };
+    source.MoveWindowToWorkspace = [&](const QWidget* W, uint32_t Workspace) {
+        moves.emplace_back(W, Workspace);
+        placed[W] = Workspace;
+        return true;
+    };
+    GlobalVirtualDesktopManager = std::make_unique<TVirtualDesktopManager>(source);
+    ShownForm shown(new TFormZELBaseClass);
+    shown.form->SetShowWindowShadow(true);
+    placed[shown.form.get()] = TWorkspaceSource::kAllWorkspaces;
+    shown.form->IdleAction(nullptr, now());
+    TZELForm_Shadow* shadow = shown.form->FormShadow();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(moves.empty()) << "a shadow the window manager has not placed stays where it appears";
+
+    // The form shows on every workspace; the shadow stays on the first one.
+    placed[shadow] = 0;
+    ticks += 1001;
+    shown.form->IdleAction(nullptr, now());
+    EXPECT_TRUE(moves.empty()) << "both on the workspace shown";
+    current = 1;
+    ticks += 1001;
+    shown.form->IdleAction(nullptr, now());
+    ASSERT_EQ(shown.form->FormShadow(), shadow) << "the same shadow is kept";
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].first, shadow);
+    EXPECT_EQ(moves[0].second, 1u) << "the shadow follows its form to the workspace shown";
+    ticks += 1001;
+    shown.form->IdleAction(nullptr, now());
+    EXPECT_EQ(moves.size(), 1u) << "once there, nothing more is asked";
 }
 
 TEST_F(FormBase, DesktopIDsNameWorkspacesAndAMoveElsewhereIsRefusedWithItsReason) {

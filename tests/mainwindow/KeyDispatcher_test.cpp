@@ -187,6 +187,60 @@ TEST_F(KeyDispatch, PlaybackKeysActWhereverTheFocusIsExceptInAnEditedTextField) 
     EXPECT_EQ(Clicks, 1);
 }
 
+TEST_F(KeyDispatch, KeypadKeysRunTheActionOfTheirKeypadShortcut) {
+    QStringList Ran;
+    const auto Make = [&](const char* Name, std::initializer_list<QKeySequence> Keys) {
+        auto* A = new QAction(&Window);
+        A->setShortcuts(QList<QKeySequence>(Keys));
+        QObject::connect(A, &QAction::triggered, [&Ran, Name] { Ran << QString::fromLatin1(Name); });
+        Window.addAction(A);
+        return A;
+    };
+    const auto Pad = [](Qt::KeyboardModifiers Mods, Qt::Key K) {
+        return QKeySequence(QKeyCombination(Mods | Qt::KeypadModifier, K));
+    };
+    Dispatcher.FDispatchedActions = {
+        Make("Volume", {Pad({}, Qt::Key_Plus)}),
+        Make("AppVolume", {Pad(Qt::AltModifier, Qt::Key_Plus)}),
+        Make("Goto", {QKeySequence(Qt::Key_Return), Pad({}, Qt::Key_Enter)}),
+        Make("Brightness", {Pad(Qt::ControlModifier, Qt::Key_Enter)}),
+        Make("Colon", {QKeySequence(Qt::SHIFT | Qt::Key_Comma)}),
+        Make("Colon2", {QKeySequence(Qt::SHIFT | Qt::Key_Period), QKeySequence(Qt::Key_Colon)})};
+    Make("Plus", {QKeySequence(Qt::Key_Plus)});
+    Make("ZoomIn", {QKeySequence(Qt::Key_Less)});
+    Other->setFocusPolicy(Qt::StrongFocus);
+    Other->setFocus();
+    struct TCase {
+        Qt::Key K;
+        Qt::KeyboardModifiers Mods;
+        const char* Runs;
+    };
+    for (const TCase& c :
+         {TCase{Qt::Key_Plus, Qt::KeypadModifier, "Volume"},
+          TCase{Qt::Key_Plus, Qt::KeypadModifier | Qt::AltModifier, "AppVolume"},
+          TCase{Qt::Key_Enter, Qt::KeypadModifier, "Goto"},
+          TCase{Qt::Key_Enter, Qt::KeypadModifier | Qt::ControlModifier, "Brightness"},
+          TCase{Qt::Key_Plus, Qt::NoModifier, "Plus"}, TCase{Qt::Key_Less, Qt::ShiftModifier, "Colon"},
+          TCase{Qt::Key_Less, Qt::NoModifier, "ZoomIn"}, TCase{Qt::Key_Colon, Qt::ShiftModifier, "Colon2"}}) {
+        SCOPED_TRACE(c.Runs);
+        Ran.clear();
+        Key(Other, c.K, c.Mods);
+        EXPECT_EQ(Ran, QStringList{QString::fromLatin1(c.Runs)});
+    }
+    // Another window of the program leaves them alone, as it does the shortcuts.
+    Ran.clear();
+    WindowIsOutput = true;
+    Key(Other, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_FALSE(Ran.contains(QStringLiteral("Volume")));
+    WindowIsOutput = false;
+    // A text field types the pad's keys.
+    Ran.clear();
+    Edit->setFocus();
+    Key(Edit, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_TRUE(Ran.isEmpty());
+    EXPECT_EQ(Edit->text(), "+");
+}
+
 TEST_F(KeyDispatch, EscapeInEditOnlyRemovesTheFocus) {
     Edit->setFocus();
     ASSERT_TRUE(Edit->hasFocus());

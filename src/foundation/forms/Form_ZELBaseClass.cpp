@@ -302,6 +302,15 @@ void TFormZELBaseClass::CheckShadowState() {
     if (GlobalVirtualDesktopManager && isVisible() && Floating() &&
         GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(this) != hasShadow)
         FNeedsAdaptShadowForm = true;
+    if (hasShadow && !FNeedsAdaptShadowForm && ShadowOnOtherDesktop()) FNeedsAdaptShadowForm = true;
+}
+
+bool TFormZELBaseClass::ShadowOnOtherDesktop() {
+    if (!GlobalVirtualDesktopManager || !FFormShadow) return false;
+    GlobalVirtualDesktopManager->GetWindowDesktopId(this, FActualDesktopID);
+    GlobalVirtualDesktopManager->GetWindowDesktopId(FFormShadow, FShadowDesktopID);
+    // A window the window manager has not placed yet answers no desktop.
+    return !FActualDesktopID.isNull() && !FShadowDesktopID.isNull() && FActualDesktopID != FShadowDesktopID;
 }
 
 // ---------------------------------------------------------------------------
@@ -354,6 +363,11 @@ void TFormZELBaseClass::AdaptShadowForm() {
             }
             const bool appearing = !FFormShadow->isVisible();
             FFormShadow->show();
+            // A form on every workspace, or one taken to another workspace
+            // together with the view, takes its shadow along.
+            if (ShadowOnOtherDesktop() &&
+                GlobalVirtualDesktopManager->MoveWindowToDesktop(FFormShadow, FActualDesktopID) == 0)
+                FShadowDesktopID = FActualDesktopID;
             // Directly behind the form: an active form comes to the front
             // with its shadow, any other one keeps its place.
             if (appearing || moved || isActiveWindow() != FmAdaptShadowFocused) {

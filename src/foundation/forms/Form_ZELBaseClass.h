@@ -291,6 +291,9 @@ private:
     bool IsVisibleAndNormal() const;
     bool AutoSized() const;
     void CheckShadowState();
+    // The shadow shows on another workspace than the form (both placed by
+    // the window manager); refreshes FActualDesktopID and FShadowDesktopID.
+    bool ShadowOnOtherDesktop();
     // The control at a global point (the form itself when none).
     QWidget* ControlAtScreenPoint(const QPoint& Point);
     // Names of the dropped items: folders and files as they are, links as
@@ -326,4 +329,6 @@ private:
     bool FmAdaptShadowVisible = false;
     bool FmAdaptShadowFocused = false;
     int64_t FActualDesktopIDIdleTime = 0;
+    QUuid FActualDesktopID;
+    QUuid FShadowDesktopID;
 };
