@@ -228,10 +228,15 @@ TEST_F(KeyDispatch, KeypadKeysRunTheActionOfTheirKeypadShortcut) {
         EXPECT_EQ(Ran, QStringList{QString::fromLatin1(c.Runs)});
     }
     // Another window of the program leaves them alone, as it does the shortcuts.
+    // The one test window stands for another here, so its own shortcut for the
+    // key is taken away meanwhile.
     Ran.clear();
     WindowIsOutput = true;
+    QAction* Volume = Dispatcher.FDispatchedActions.front();
+    Window.removeAction(Volume);
     Key(Other, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_FALSE(Ran.contains(QStringLiteral("Volume")));
+    Window.addAction(Volume);
     WindowIsOutput = false;
     // A text field types the pad's keys.
     Ran.clear();
