@@ -153,15 +153,17 @@ TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAn
     }
     const QString project = WriteProjectLines(QStringLiteral("video_sync"), lines);
 
+    // The output window keeps its standard size, so that the layout logged
+    // after the open is the one drawn.
+    ASSERT_TRUE(WriteOutputSettings(QByteArray()));
     auto program = Start({project});
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
-        << log.toStdString();
+    ASSERT_TRUE(WaitForProjectLayout(*program, log)) << log.toStdString();
     const QRegularExpressionMatch m =
         QRegularExpression(
             QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"))
-            .match(log);
+            .match(ProjectLayout(log));
     ASSERT_TRUE(m.hasMatch()) << log.toStdString();
     FUsed = QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
     QImage screen;
@@ -189,7 +191,8 @@ TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAn
         },
         kProgramTimeoutMs);
     if (!standing) screen.save(zeltest::screenshotPath(QStringLiteral("video_sync")));
-    ASSERT_TRUE(standing) << left << " / " << right << (placed ? "" : ", not placed") << "\n"
+    ASSERT_TRUE(standing) << left << " / " << right << (placed ? "" : ", not placed") << " in the client "
+                          << FClient.width() << "x" << FClient.height() << ", used " << FUsed.height() << " high\n"
                           << log.right(3000).toStdString();
     Command(QStringLiteral(".SCREENINFOS_ON"));
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Execute remote command: .SCREENINFOS_ON")));
