@@ -611,8 +611,10 @@ TEST_F(ShortcutKeysProgram, TheTrayIconsMenuShowsHidesAndDrivesTheTransport) {
         return !WindowNamed(QStringLiteral("^Confirm closing software$"), &questionId).isEmpty();
     })) << "Exit asks first";
     Shot("tray_exit_question");
+    // The question gives up after its 10 s.
     EXPECT_TRUE(zeltest::WaitUntil(
-        [&] { return WindowNamed(QStringLiteral("^Confirm closing software$")).isEmpty() && mainShows(); }));
+        [&] { return WindowNamed(QStringLiteral("^Confirm closing software$")).isEmpty() && mainShows(); },
+        zeltest::SanitizerScaledMs(20000)));
     EXPECT_EQ(FProgram->state(), QProcess::Running);
 }
 
