@@ -26,6 +26,8 @@ PACKAGES=(
   # GPU: Vulkan, HLSL to SPIR-V, reflection (Mesa's CPU driver comes from
   # the backports suite below)
   libvulkan-dev vulkan-validationlayers glslang-dev glslang-tools libspirv-cross-c-shared-dev
+  # the tests compare the Screen menu's adapters with what the loader lists
+  vulkan-tools
   # GPU: swap chains on X server windows (XCB)
   libxcb1-dev
   # the display modes of the X server's outputs (RandR)
