@@ -38,6 +38,8 @@
 #include <QStandardPaths>
 #include <QWindow>
 
+#include <utility>
+
 using namespace mainwindowtest;
 
 namespace {
@@ -175,6 +177,24 @@ TEST_F(ScreenSettingsWiring, WithARendererThePageReadsAndSetsTheRenderersModes) 
     ScreenSettingsServices().SetScreenSetting(key, 1);
     EXPECT_EQ(renderer.Enumeration()->FFullscreenMode_Index, 1);
     EXPECT_EQ(ScreenSettingsServices().ScreenSetting(key).toInt(), 1);
+}
+
+// The anti-aliasing list holds the modes the renderer's device offers, in
+// the renderer's order, and no other.
+TEST_F(ScreenSettingsWiring, TheAntialiasingListHoldsTheModesTheDeviceOffers) {
+    TQMX_RendererEnvironment environment;
+    environment.CreatePresetManagers = false;
+    TQMX_D3D_Renderer renderer(nullptr, environment);
+    renderer.FAntialiasingModes.clear();
+    for (const auto& [description, offered] : {std::pair{"No antialiasing", true}, std::pair{"MSAA 2x", true},
+                                               std::pair{"MSAA 4x", false}, std::pair{"MSAA 8x", true}}) {
+        TQMX_Renderer_AntialiasingMode mode;
+        mode.Description = QString::fromLatin1(description);
+        mode.Available = mode.Visible = offered;
+        renderer.FAntialiasingModes.push_back(mode);
+    }
+    EXPECT_EQ(ScreenSettingsServices().ScreenSettingChoices(QStringLiteral("AntialiasingMode_Wanted")),
+              QStringList({QStringLiteral("No antialiasing"), QStringLiteral("MSAA 2x"), QStringLiteral("MSAA 8x")}));
 }
 
 // The page's values kept by other owners than the screen manager: the video
