@@ -16,11 +16,17 @@
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QWebSocket>
 
 #include <cmath>
 
@@ -206,6 +212,76 @@ std::unique_ptr<QProcess> MultiheadOutputProgram::StartSideBySide(const QByteArr
     auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
     go->waitForFinished(kProgramTimeoutMs);
     return program;
+}
+
+// An idle scene (one still picture) of a playing project without v-sync is
+// drawn faster than the display's rate (the virtual server's 60 Hz): the
+// web server's "fps" channel reports the renderer's average frame rate.
+TEST_F(MultiheadOutputProgram, WithoutVSyncAnIdleSceneIsDrawnFasterThanTheDisplay) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    ASSERT_TRUE(WriteOutputSettings(QStringLiteral("VSync=0\nRenderFPS_LimitEnabled=0\n[HTTP Server]\nEnabled=1\n"
+                                                   "Interface=127.0.0.1\nPort=%1\n")
+                                        .arg(port)
+                                        .toUtf8()));
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0));
+    const QString png = FHome.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    QStringList lines = ObjectTrackProjectHead(1);
+    lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
+          << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=6000000000")
+          << QStringLiteral("ImageFile=") + png;
+    const QString project = WriteProjectLines(QStringLiteral("vsync_off_idle"), lines);
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    auto start = Start({QStringLiteral(".START")});
+    ASSERT_TRUE(start->waitForFinished(kProgramTimeoutMs));
+
+    QWebSocket socket;
+    double fps = 0, best = 0;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& Text) {
+        const QJsonObject params = QJsonDocument::fromJson(Text.toUtf8()).object().value("params").toObject();
+        if (params.value("channel").toString() == QLatin1String("fps")) {
+            fps = params.value("message").toString().toDouble();
+            best = std::max(best, fps);
+        }
+    });
+    QElapsedTimer attempt, subscribed;
+    // The average settles over a few seconds of frames.
+    const bool faster = zeltest::WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            log += QString::fromUtf8(program->readAllStandardError());
+            if (socket.state() == QAbstractSocket::UnconnectedState &&
+                (!attempt.isValid() || attempt.elapsed() > 250)) {
+                attempt.start();
+                socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+            }
+            if (socket.state() == QAbstractSocket::ConnectedState &&
+                (!subscribed.isValid() || subscribed.elapsed() > 1000)) {
+                subscribed.start();
+                const QJsonObject request{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                                          {QStringLiteral("method"), QStringLiteral("sgc@subscribe")},
+                                          {QStringLiteral("params"), QJsonObject{{"channel", "fps"}}}};
+                socket.sendTextMessage(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+            }
+            return fps > 75;
+        },
+        kProgramTimeoutMs * 2);
+    EXPECT_TRUE(faster) << "average frame rate " << fps << " (best " << best << ")\n" << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("present mode MAILBOX")) ||
+                log.contains(QStringLiteral("present mode IMMEDIATE")))
+        << log.right(3000).toStdString();
+    Terminate(*program);
 }
 
 TEST_F(MultiheadOutputProgram, TwoHeadsSideBySideEachDrawTheirPartOfTheSceneInTheirOwnViewport) {
