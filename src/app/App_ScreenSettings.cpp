@@ -1,6 +1,7 @@
 #include "app/App_ScreenSettings.h"
 
 #include "app/App_FatalFailure.h"
+#include "control/QMX_RemoteCommands_Manager.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/GlobalSettings_DLG.h"
 #include "platform/PlatformGraphics.h"
@@ -8,6 +9,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "services/ScreenSettingsServices.h"
+#include "video/QMX_GlobalVideoObjectsManager.h"
 #include "visual/Mirevo_Manager.h"
 
 #include <QElapsedTimer>
@@ -72,6 +74,37 @@ std::vector<int> screenSettingsAntialiasingModes() {
     return modes;
 }
 
+// Values of the page that other owners than the visual output manager keep
+// and store: the video loader's two pauses (the video objects manager) and
+// whether the remote commands' ID input shows on screen (its manager; the
+// page's key is the stored one, the box shows its inverse).
+const QString cScreenSettingsSleepPerFrameKey = QStringLiteral("SleepTime_forVideoThread_PerFrame_InPreloadArea");
+const QString cScreenSettingsSleepSerializerKey = QStringLiteral("SleepTime_VideoLoaderSerializer");
+const QString cScreenSettingsHideIDStringKey = QStringLiteral("HideIDString");
+
+bool screenSettingsOtherOwner(const QString& Key) {
+    if (Key == cScreenSettingsSleepPerFrameKey || Key == cScreenSettingsSleepSerializerKey)
+        return GlobalVideoObjectsManager != nullptr;
+    if (Key == cScreenSettingsHideIDStringKey) return ZEL_RemoteCommands_Manager != nullptr;
+    return false;
+}
+
+QVariant screenSettingsOtherOwnerValue(const QString& Key) {
+    if (Key == cScreenSettingsSleepPerFrameKey)
+        return GlobalVideoObjectsManager->SleepTime_forVideoThread_PerFrame_InPreloadArea();
+    if (Key == cScreenSettingsSleepSerializerKey) return GlobalVideoObjectsManager->SleepTime_VideoLoaderSerializer();
+    return ZEL_RemoteCommands_Manager->HideIDString();
+}
+
+void screenSettingsSetOtherOwnerValue(const QString& Key, const QVariant& Value) {
+    if (Key == cScreenSettingsSleepPerFrameKey)
+        GlobalVideoObjectsManager->SetSleepTime_forVideoThread_PerFrame_InPreloadArea(Value.toInt());
+    else if (Key == cScreenSettingsSleepSerializerKey)
+        GlobalVideoObjectsManager->SetSleepTime_VideoLoaderSerializer(Value.toInt());
+    else
+        ZEL_RemoteCommands_Manager->SetHideIDString(Value.toBool());
+}
+
 }  // namespace
 
 void InstallScreenSettingsServices() {
@@ -80,11 +113,12 @@ void InstallScreenSettingsServices() {
     // The fullscreen mode belongs to the renderer's enumeration; the other
     // values the program takes while it runs, to the visual output manager.
     settings.ScreenSettingAvailable = [](const QString& Key) {
-        return Key == cScreenSettingsFullscreenKey ||
+        return Key == cScreenSettingsFullscreenKey || screenSettingsOtherOwner(Key) ||
                (GlobalMirevoManager.load() && TMirevoManager::ScreenSettingTakesEffect(Key));
     };
     settings.ScreenSetting = [](const QString& Key) -> QVariant {
         if (Key == cScreenSettingsFullscreenKey) return screenSettingsEnumeration().FFullscreenMode_Index;
+        if (screenSettingsOtherOwner(Key)) return screenSettingsOtherOwnerValue(Key);
         TMirevoManager* manager = GlobalMirevoManager.load();
         if (Key == cScreenSettingsAntialiasingKey) {
             const std::vector<int> modes = screenSettingsAntialiasingModes();
@@ -97,6 +131,10 @@ void InstallScreenSettingsServices() {
     settings.SetScreenSetting = [](const QString& Key, const QVariant& Value) {
         if (Key == cScreenSettingsFullscreenKey) {
             screenSettingsEnumeration().SetFullscreenMode_Index(Value.toInt());
+            return;
+        }
+        if (screenSettingsOtherOwner(Key)) {
+            screenSettingsSetOtherOwnerValue(Key, Value);
             return;
         }
         if (Key == cScreenSettingsAntialiasingKey) {

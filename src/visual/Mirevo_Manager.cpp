@@ -10,6 +10,7 @@
 #include "project/Datei_SectionItem.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
@@ -37,6 +38,34 @@
 std::atomic<TMirevoManager*> GlobalMirevoManager{nullptr};
 
 void ManagerLog(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("ZEL mirevo manager")); }
+
+namespace {
+const QString cScreenSettingColorPrefix = QStringLiteral("ColormanagementShaderStatus_");
+
+static_assert(sizeof(TQMX_ColormanagementShaderStatus) ==
+                  sizeof(int32_t) + MirevoColormanagementFloatCount * sizeof(float),
+              "the colour-management record is its mode and its values, in the settings' order");
+
+// The settings' colour management as the renderer's record and back.
+TQMX_ColormanagementShaderStatus mirevoColormanagementRecord(const TMirevoManagerIniValues& V) {
+    TQMX_ColormanagementShaderStatus record{};
+    record.CalculationMode =
+        TQMX_ColormanagementCalculationMode(std::clamp(V.ColormanagementShaderStatus_CalculationMode, 0, 3));
+    float* values = &record.Brightness_Master;
+    for (int i = 0; i < MirevoColormanagementFloatCount; ++i) values[i] = float(V.Colormanagement[size_t(i)]);
+    return record;
+}
+
+void mirevoColormanagementToSettings(const TQMX_ColormanagementShaderStatus& Record, TMirevoManagerIniValues& V) {
+    V.ColormanagementShaderStatus_CalculationMode = int32_t(Record.CalculationMode);
+    const float* values = &Record.Brightness_Master;
+    for (int i = 0; i < MirevoColormanagementFloatCount; ++i) {
+        // The settings keep the value they hold when the record's single
+        // is that value (a stored 1.1 stays 1.1, not 1.10000002).
+        if (float(V.Colormanagement[size_t(i)]) != values[i]) V.Colormanagement[size_t(i)] = values[i];
+    }
+}
+}  // namespace
 
 namespace {
 
@@ -198,6 +227,7 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     r.ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
     r.SetRenderPriority(TThreadPriority(std::clamp(v.RenderPriority & 0xFF, 3, 6)));
     r.SetObjectLoaderPriority(TThreadPriority(std::clamp(v.ObjectLoaderPriority & 0xFF, 1, 6)));
+    ColormanagementToRenderer();
 }
 
 // The values written back: the settings record with what the manager and
@@ -231,11 +261,21 @@ void TMirevoManager::CollectIniSettings() {
         v.SyncToRasterStatusOffset = FRenderer->FSyncToRasterStatusOffset.load();
         if (TQMX_D3D_Renderer_Enumeration* e = FRenderer->Enumeration())
             v.DXGI_AdapterIndex_Device = e->FDXGI_AdapterIndex_Device;
+        mirevoColormanagementToSettings(FRenderer->ColormanagementShaderStatus(), v);
     }
 }
 
 namespace {
 const QString cScreenSettingDebugMode = QStringLiteral("DebugMode");
+}  // namespace
+
+// The output's colour management lives in the renderer's record (an
+// instance-link server's record reaches its clients' renderers there); the
+// settings follow it and hand it over at start and after a change.
+void TMirevoManager::ColormanagementToRenderer() {
+    if (FRenderer)
+        FRenderer->SetColormanagementStatusString(
+            ColormanagementShaderStatusToString(mirevoColormanagementRecord(FIniSettings)));
 }
 
 bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
@@ -279,6 +319,13 @@ bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
         QStringLiteral("GlobalFreezeScreenFadeDurationMS"),
         QStringLiteral("GlobalFreezeScreenMode"),
     };
+    if (Key.startsWith(cScreenSettingColorPrefix)) {
+        const QStringView field = QStringView(Key).mid(cScreenSettingColorPrefix.size());
+        if (field == QLatin1String("CalculationMode")) return true;
+        for (const char* name : MirevoColormanagementFloatNames())
+            if (field == QLatin1String(name)) return true;
+        return false;
+    }
     return keys.contains(Key) || Key == cScreenSettingDebugMode;
 }
 
@@ -309,7 +356,9 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
     if (MirevoManagerIniValue(FIniSettings, Key) == before) return true;
     const TMirevoManagerIniValues& v = FIniSettings;
     TQMX_D3D_Renderer* r = FRenderer.get();
-    if (Key == QLatin1String("Enabled"))
+    if (Key.startsWith(cScreenSettingColorPrefix))
+        ColormanagementToRenderer();
+    else if (Key == QLatin1String("Enabled"))
         SetEnabled(v.Enabled);
     else if (Key == QLatin1String("UseMultithreading_nCoresNOTtoUse") || Key == QLatin1String("UseMultithreading"))
         SetUseMultithreading_nCoresNOTtoUse(

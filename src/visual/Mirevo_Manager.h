@@ -434,5 +434,6 @@ private:
     void HoldOffScreenSaver(bool Hold);
     void ReadIniSettingsAtCreation();
     void ApplyIniSettingsToRenderer();
+    void ColormanagementToRenderer();
     void CollectIniSettings();
 };

@@ -6,7 +6,9 @@
 // middle of the scene is cut at the seam, its left half at the right edge of
 // head 0, its right half at the left edge of head 1
 // (screenshots/multihead_side_by_side.png), in a window and full screen
-// (multihead_side_by_side_fullscreen.png). The picture's render states are
+// (multihead_side_by_side_fullscreen.png), and with the "Automatic: Left ->
+// Right" arrangement's own offsets in place of the heads' (windowed,
+// multihead_side_by_side_automatic.png). The picture's render states are
 // not built anew for each head.
 #include "app/VirtualScreenFixture.h"
 
@@ -14,11 +16,17 @@
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QWebSocket>
 
 #include <cmath>
 
@@ -82,6 +90,8 @@ QRect multiheadRedBox(const QImage& Screen, const QRect& Where) {
 
 class MultiheadOutputProgram : public apptest::VirtualScreenTest {
 protected:
+    std::unique_ptr<QProcess> StartSideBySide(const QByteArray& Preset, QString& Log,
+                                              std::vector<TMultiheadLoggedHead>& Heads);
     // The two heads' cells are the back buffer's halves, their used areas
     // as computed by hand, and the red picture in the middle of the scene is
     // cut at the seam. The back buffer is the screen (FullScreen) or the
@@ -162,31 +172,25 @@ TEST_F(MultiheadOutputProgram, VSyncOffPresentsWithoutWaitingOnTheChosenAdapter)
     Terminate(*program);
 }
 
-TEST_F(MultiheadOutputProgram, TwoHeadsSideBySideEachDrawTheirPartOfTheSceneInTheirOwnViewport) {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
-    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+// Starts the program with multi-head output on, the current preset Preset
+// (two 4:3 heads side by side) and a project with a red picture in the
+// middle of the scene, and waits for the two heads' viewports it logs and
+// for the picture's time.
+std::unique_ptr<QProcess> MultiheadOutputProgram::StartSideBySide(const QByteArray& Preset, QString& Log,
+                                                                  std::vector<TMultiheadLoggedHead>& Heads) {
     const QString root = FHome.filePath(QStringLiteral("root/mirevo standard/"));
-    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("Presets/Multihead")));
+    if (!QDir().mkpath(root + QStringLiteral("Presets/Multihead"))) return nullptr;
     const auto write = [](const QString& File, const QByteArray& Text) {
         QFile f(File);
         return f.open(QIODevice::WriteOnly) && f.write(Text) == Text.size();
     };
-    ASSERT_TRUE(WriteOutputSettings("UseMultihead=1\nWindowedMultihead=1\n"));
-    // Two 4:3 heads making 8:3; the expanded view fits the scene into the
-    // heads at half its single-head size; head 0 sees the scene moved right
-    // by one head, head 1 moved left by one.
-    ASSERT_TRUE(write(root + QStringLiteral("Presets/Multihead/Current.ZEL_MultiHeadPreset"),
-                      "[MAPCP_GlobalSettings]\nName=Side by side\nAdaptersCount=2\nNumHeads_Y=1\nMode=0\n"
-                      "Aspectratio_Screen=2.66666674613953\nAspectratio_Head=1.33333337306976\n"
-                      "Aspectratio_CorrectionFactor=1\nExpandView=1\nExpandView_From_Project=0\n"
-                      "[AdapterSettings0]\nHeadDescription=Left\nOffset_ViewPlanePositionX=-0.5\n"
-                      "[AdapterSettings1]\nHeadDescription=Right\nOffset_ViewPlanePositionX=0.5\n"
-                      "ViewportAdjustment=2\n"));
+    if (!WriteOutputSettings("UseMultihead=1\nWindowedMultihead=1\n") ||
+        !write(root + QStringLiteral("Presets/Multihead/Current.ZEL_MultiHeadPreset"), Preset))
+        return nullptr;
     QImage picture(64, 48, QImage::Format_ARGB32);
     picture.fill(QColor(255, 0, 0));
     const QString png = FHome.filePath(QStringLiteral("red.png"));
-    ASSERT_TRUE(picture.save(png, "PNG"));
+    if (!picture.save(png, "PNG")) return nullptr;
     QStringList lines = ObjectTrackProjectHead(2);
     lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
           << QStringLiteral("Address=1") << QStringLiteral("StartTime=100000000")
@@ -197,18 +201,108 @@ TEST_F(MultiheadOutputProgram, TwoHeadsSideBySideEachDrawTheirPartOfTheSceneInTh
     const QString project = WriteProjectLines(QStringLiteral("multihead_side_by_side"), lines);
 
     auto program = Start({project});
+    if (!WaitForLine(*program, Log, QStringLiteral("Opening project OK [") + project)) return program;
+    if (!zeltest::WaitUntil(
+            [&] {
+                Log += QString::fromUtf8(program->readAllStandardError());
+                return multiheadLoggedHeads(Log, 2, Heads);
+            },
+            kProgramTimeoutMs))
+        return program;
+    auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
+    go->waitForFinished(kProgramTimeoutMs);
+    return program;
+}
+
+// An idle scene (one still picture) of a playing project without v-sync is
+// drawn faster than the display's rate (the virtual server's 60 Hz): the
+// web server's "fps" channel reports the renderer's average frame rate.
+TEST_F(MultiheadOutputProgram, WithoutVSyncAnIdleSceneIsDrawnFasterThanTheDisplay) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    ASSERT_TRUE(WriteOutputSettings(QStringLiteral("VSync=0\nRenderFPS_LimitEnabled=0\n[HTTP Server]\nEnabled=1\n"
+                                                   "Interface=127.0.0.1\nPort=%1\n")
+                                        .arg(port)
+                                        .toUtf8()));
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0));
+    const QString png = FHome.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    QStringList lines = ObjectTrackProjectHead(1);
+    lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
+          << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=6000000000")
+          << QStringLiteral("ImageFile=") + png;
+    const QString project = WriteProjectLines(QStringLiteral("vsync_off_idle"), lines);
+    auto program = Start({project});
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
-    std::vector<TMultiheadLoggedHead> heads;
-    ASSERT_TRUE(zeltest::WaitUntil(
+    auto start = Start({QStringLiteral(".START")});
+    ASSERT_TRUE(start->waitForFinished(kProgramTimeoutMs));
+
+    QWebSocket socket;
+    double fps = 0, best = 0;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& Text) {
+        const QJsonObject params = QJsonDocument::fromJson(Text.toUtf8()).object().value("params").toObject();
+        if (params.value("channel").toString() == QLatin1String("fps")) {
+            fps = params.value("message").toString().toDouble();
+            best = std::max(best, fps);
+        }
+    });
+    QElapsedTimer attempt, subscribed;
+    // The average settles over a few seconds of frames.
+    const bool faster = zeltest::WaitUntil(
         [&] {
+            QCoreApplication::processEvents();
             log += QString::fromUtf8(program->readAllStandardError());
-            return multiheadLoggedHeads(log, 2, heads);
+            if (socket.state() == QAbstractSocket::UnconnectedState &&
+                (!attempt.isValid() || attempt.elapsed() > 250)) {
+                attempt.start();
+                socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+            }
+            if (socket.state() == QAbstractSocket::ConnectedState &&
+                (!subscribed.isValid() || subscribed.elapsed() > 1000)) {
+                subscribed.start();
+                const QJsonObject request{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                                          {QStringLiteral("method"), QStringLiteral("sgc@subscribe")},
+                                          {QStringLiteral("params"), QJsonObject{{"channel", "fps"}}}};
+                socket.sendTextMessage(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+            }
+            return fps > 75;
         },
-        kProgramTimeoutMs))
-        << log.right(4000).toStdString();
-    auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
-    ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
+        kProgramTimeoutMs * 2);
+    EXPECT_TRUE(faster) << "average frame rate " << fps << " (best " << best << ")\n" << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("present mode MAILBOX")) ||
+                log.contains(QStringLiteral("present mode IMMEDIATE")))
+        << log.right(3000).toStdString();
+    Terminate(*program);
+}
+
+TEST_F(MultiheadOutputProgram, TwoHeadsSideBySideEachDrawTheirPartOfTheSceneInTheirOwnViewport) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    // Two 4:3 heads making 8:3; the expanded view fits the scene into the
+    // heads at half its single-head size; head 0 sees the scene moved right
+    // by one head, head 1 moved left by one.
+    QString log;
+    std::vector<TMultiheadLoggedHead> heads;
+    auto program = StartSideBySide(
+        "[MAPCP_GlobalSettings]\nName=Side by side\nAdaptersCount=2\nNumHeads_Y=1\nMode=0\n"
+        "Aspectratio_Screen=2.66666674613953\nAspectratio_Head=1.33333337306976\n"
+        "Aspectratio_CorrectionFactor=1\nExpandView=1\nExpandView_From_Project=0\n"
+        "[AdapterSettings0]\nHeadDescription=Left\nOffset_ViewPlanePositionX=-0.5\n"
+        "[AdapterSettings1]\nHeadDescription=Right\nOffset_ViewPlanePositionX=0.5\n"
+        "ViewportAdjustment=2\n",
+        log, heads);
+    ASSERT_TRUE(program);
+    ASSERT_EQ(heads.size(), 2u) << log.right(4000).toStdString();
 
     // Windowed: the output window's client area at the screen's right edge
     // (the heads' outlines cross it).
@@ -238,6 +332,30 @@ TEST_F(MultiheadOutputProgram, TwoHeadsSideBySideEachDrawTheirPartOfTheSceneInTh
     EXPECT_TRUE(log.contains(QStringLiteral("Renderer_Initialize: Fullscreen-multihead... ")));
     CheckSplitAtTheSeam(heads, true, QStringLiteral("multihead_side_by_side_fullscreen"), log);
 
+    Terminate(*program);
+}
+
+// The same two heads arranged by "Automatic: Left -> Right": no head holds
+// an offset of its own, the arrangement's view-plane step (one head, its
+// default) places head 0 left of the middle and head 1 right of it, so the
+// picture is cut at the seam as with the manual offsets
+// (screenshots/multihead_side_by_side_automatic.png).
+TEST_F(MultiheadOutputProgram, AnAutomaticLeftToRightPresetOffsetsEachHeadByItsColumn) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    QString log;
+    std::vector<TMultiheadLoggedHead> heads;
+    auto program = StartSideBySide(
+        "[MAPCP_GlobalSettings]\nName=Automatic\nAdaptersCount=2\nNumHeads_Y=1\nMode=1\n"
+        "Aspectratio_Screen=2.66666674613953\nAspectratio_Head=1.33333337306976\n"
+        "Aspectratio_CorrectionFactor=1\nExpandView=1\nExpandView_From_Project=0\n"
+        "[AdapterSettings0]\nHeadDescription=Left\n"
+        "[AdapterSettings1]\nHeadDescription=Right\nViewportAdjustment=2\n",
+        log, heads);
+    ASSERT_TRUE(program);
+    ASSERT_EQ(heads.size(), 2u) << log.right(4000).toStdString();
+    CheckSplitAtTheSeam(heads, false, QStringLiteral("multihead_side_by_side_automatic"), log);
     Terminate(*program);
 }
 

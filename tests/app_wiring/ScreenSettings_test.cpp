@@ -10,6 +10,7 @@
 #include "mainwindow/MainWindowTestFixture.h"
 
 #include "app/App_ScreenSettings.h"
+#include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
@@ -22,6 +23,7 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
+#include "video/QMX_GlobalVideoObjectsManager.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,9 +32,13 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QWindow>
+
+#include <utility>
 
 using namespace mainwindowtest;
 
@@ -171,6 +177,70 @@ TEST_F(ScreenSettingsWiring, WithARendererThePageReadsAndSetsTheRenderersModes) 
     ScreenSettingsServices().SetScreenSetting(key, 1);
     EXPECT_EQ(renderer.Enumeration()->FFullscreenMode_Index, 1);
     EXPECT_EQ(ScreenSettingsServices().ScreenSetting(key).toInt(), 1);
+}
+
+// The anti-aliasing list holds the modes the renderer's device offers, in
+// the renderer's order, and no other.
+TEST_F(ScreenSettingsWiring, TheAntialiasingListHoldsTheModesTheDeviceOffers) {
+    TQMX_RendererEnvironment environment;
+    environment.CreatePresetManagers = false;
+    TQMX_D3D_Renderer renderer(nullptr, environment);
+    renderer.FAntialiasingModes.clear();
+    for (const auto& [description, offered] : {std::pair{"No antialiasing", true}, std::pair{"MSAA 2x", true},
+                                               std::pair{"MSAA 4x", false}, std::pair{"MSAA 8x", true}}) {
+        TQMX_Renderer_AntialiasingMode mode;
+        mode.Description = QString::fromLatin1(description);
+        mode.Available = mode.Visible = offered;
+        renderer.FAntialiasingModes.push_back(mode);
+    }
+    EXPECT_EQ(ScreenSettingsServices().ScreenSettingChoices(QStringLiteral("AntialiasingMode_Wanted")),
+              QStringList({QStringLiteral("No antialiasing"), QStringLiteral("MSAA 2x"), QStringLiteral("MSAA 8x")}));
+}
+
+// The page's values kept by other owners than the screen manager: the video
+// loader's two pauses (the video objects manager) and the on-screen ID input
+// (the remote commands' manager, shown inverted) are enabled with their
+// owner, show its values, and "Set" hands the edited ones back; without the
+// owners they stay disabled.
+TEST_F(ScreenSettingsWiring, TheVideoLoaderPausesAndTheIDInputGoToTheirOwners) {
+    Window->Screen()->Action_mirevo_Settings->trigger();
+    TForm_GlobalSettingsDLG* form = GlobalSettingsDLG->Form();
+    ASSERT_TRUE(zeltest::WaitUntil([form] { return form && form->isVisible(); }));
+    TGlobalSettingsScreenPage* page = form->ScreenPage;
+    const QString perFrame = QStringLiteral("SleepTime_forVideoThread_PerFrame_InPreloadArea");
+    const QString serializer = QStringLiteral("SleepTime_VideoLoaderSerializer");
+    const QString hideID = QStringLiteral("HideIDString");
+    for (const QString& key : {perFrame, serializer, hideID})
+        EXPECT_FALSE(page->ControlOf(key)->isEnabled()) << key.toStdString();
+    form->close();
+
+    TGlobal_VideoObjectsManager videos{TQMX_VideoPlayerEnvironment{}};
+    videos.SetSleepTime_forVideoThread_PerFrame_InPreloadArea(40);
+    videos.SetSleepTime_VideoLoaderSerializer(60);
+    TQMX_RemoteCommands_Manager remote;
+    ZEL_RemoteCommands_Manager = &remote;
+    const auto noRemote = qScopeGuard([] { ZEL_RemoteCommands_Manager = nullptr; });
+    remote.SetHideIDString(true);
+    Window->Screen()->Action_mirevo_Settings->trigger();
+    ASSERT_TRUE(zeltest::WaitUntil([form] { return form->isVisible(); }));
+    auto* perFrameEdit = qobject_cast<QSpinBox*>(page->ControlOf(perFrame));
+    auto* serializerEdit = qobject_cast<QSpinBox*>(page->ControlOf(serializer));
+    auto* showID = qobject_cast<QCheckBox*>(page->ControlOf(hideID));
+    ASSERT_TRUE(perFrameEdit && serializerEdit && showID);
+    for (QWidget* control :
+         {static_cast<QWidget*>(perFrameEdit), static_cast<QWidget*>(serializerEdit), static_cast<QWidget*>(showID)})
+        EXPECT_TRUE(control->isEnabled());
+    EXPECT_EQ(perFrameEdit->value(), 40);
+    EXPECT_EQ(serializerEdit->value(), 60);
+    EXPECT_FALSE(showID->isChecked());
+    perFrameEdit->setValue(-1);
+    serializerEdit->setValue(250);
+    showID->click();
+    form->Button_Set->click();
+    EXPECT_EQ(videos.SleepTime_forVideoThread_PerFrame_InPreloadArea(), -1);
+    EXPECT_EQ(videos.SleepTime_VideoLoaderSerializer(), 250);
+    EXPECT_FALSE(remote.HideIDString());
+    form->close();
 }
 
 }  // namespace

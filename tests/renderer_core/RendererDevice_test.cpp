@@ -276,6 +276,46 @@ TEST_F(RendererDeviceTest, WithAnXWindowTheFramesArePresentedIntoItsSwapChain) {
     Renderer.reset();
 }
 
+// A window resized before the size check saw it: the present meets the
+// out-of-date swap chain, which asks for a new one; that is no error of the
+// caller's (no "invalid call" line) and no reason to hold the frames back.
+TEST_F(RendererDeviceTest, APresentThatMeetsAResizedWindowAsksForANewSwapChainWithoutAnErrorOrAPause) {
+    zeltest::XcbTestWindow window(64, 48);
+    if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+    zeltest::LogCapture log;
+    MakeDeviceRenderer();
+    if (!Renderer->Renderer_Initialize() && !Renderer->FD3D12_Device)
+        FAIL() << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    Renderer->FRenderWindowXcb = [&window] { return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()}; };
+    Renderer->ForceReInitialize(QStringLiteral("test window"), false, false, false, 0);
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(Renderer->PresentsIntoWindow());
+    const uint64_t first = Renderer->FrameNr();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > first + 1; }));
+    // The window shrinks; the renderer's size check still reads the old size.
+    const int64_t sleptBefore = FClock.AskedSleepMS.load();
+    const uint32_t size[] = {40, 30};
+    xcb_configure_window(window.Connection(), window.Window(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         size);
+    free(xcb_get_input_focus_reply(window.Connection(), xcb_get_input_focus(window.Connection()), nullptr));
+    const bool met = zeltest::WaitUntil([] {
+        return zeltest::LogCapture::CountContaining(QStringLiteral("Internal_Present: swap chain out of date")) > 0;
+    });
+    if (!met) GTEST_SKIP() << "the Vulkan driver presents into a resized window without telling";
+    EXPECT_TRUE(Renderer->NeedsToInitialize());
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("DXGI_ERROR_INVALID_CALL")), 0)
+        << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Present(): FAILED")), 0);
+    EXPECT_LT(FClock.AskedSleepMS.load() - sleptBefore, 1000);
+    Renderer->FRenderWindowClientSize = [] { return QSize(40, 30); };
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Width, 40u);
+    const uint64_t resized = Renderer->FrameNr();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > resized + 1; }));
+    Renderer.reset();
+}
+
 TEST(RendererDeviceRules, TheVendorIsToldByItsIDNotByItsName) {
     struct TCase {
         uint32_t Id;

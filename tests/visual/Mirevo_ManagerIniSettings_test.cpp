@@ -8,6 +8,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "support/TestSupport.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_ManagerIniSettings.h"
@@ -334,6 +335,55 @@ TEST_F(ManagerIniSettingsTest, TheRasterOffsetTextureLoaderPausesAndValidationRe
     EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("SyncToRasterStatusOffset"), 0), 120);
     EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("TransferTexture_SleepAfterTransferTime"), 0), -1);
     EXPECT_FALSE(GlobalIniFile->ValueExists(cSection, QStringLiteral("DebugMode")));
+}
+
+}  // namespace
+
+namespace {
+
+// The colour management the Screen page edits is the output's: the file's
+// record reaches the renderer at its start, a page edit at once, a record a
+// link server sent the renderer is what the page then reads and what the
+// file keeps; only the record's own keys are taken.
+TEST_F(ManagerIniSettingsTest, TheColourManagementOfThePageIsTheRenderersRecord) {
+    Write(QStringLiteral("ColormanagementShaderStatus_CalculationMode"), QStringLiteral("1"));
+    Write(QStringLiteral("ColormanagementShaderStatus_GammaCorrectionFactor_R"), QStringLiteral("1.5"));
+    const int32_t versionBefore = IniSoftwareVersion;
+    IniSoftwareVersion = SoftwareVersion;
+    MakeManagerWithRenderer();
+    IniSoftwareVersion = versionBefore;
+    TQMX_D3D_Renderer* r = Manager->D3DRenderer();
+    ASSERT_NE(r, nullptr);
+    Manager->Finished_Initialization();
+    EXPECT_EQ(r->ColormanagementShaderStatus().CalculationMode, cmssGlobalOnly);
+    EXPECT_FLOAT_EQ(r->ColormanagementShaderStatus().GammaCorrectionFactor_R, 1.5f);
+
+    const QString brightness = QStringLiteral("ColormanagementShaderStatus_Brightness_G");
+    EXPECT_TRUE(TMirevoManager::ScreenSettingTakesEffect(brightness));
+    EXPECT_TRUE(
+        TMirevoManager::ScreenSettingTakesEffect(QStringLiteral("ColormanagementShaderStatus_CalculationMode")));
+    EXPECT_FALSE(TMirevoManager::ScreenSettingTakesEffect(QStringLiteral("ColormanagementShaderStatus_Nothing")));
+    EXPECT_TRUE(Manager->SetScreenSetting(brightness, 0.75));
+    EXPECT_FLOAT_EQ(r->ColormanagementShaderStatus().Brightness_G, 0.75f);
+    EXPECT_TRUE(Manager->SetScreenSetting(
+        QStringLiteral("ColormanagementShaderStatus_SoftedgeColorCorrection_RB_EffectFactor"), 0.25));
+    EXPECT_FLOAT_EQ(r->ColormanagementShaderStatus().SoftEdgeColorCorrection_EffectFactor[2], 0.25f);
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("ColormanagementShaderStatus_CalculationMode"), 0));
+    EXPECT_EQ(r->ColormanagementShaderStatus().CalculationMode, cmssOFF);
+    EXPECT_FALSE(Manager->SetScreenSetting(brightness, QStringLiteral("bright")));
+    EXPECT_FLOAT_EQ(r->ColormanagementShaderStatus().Brightness_G, 0.75f);
+
+    // A peer's record: the page reads it, the file keeps it.
+    TQMX_ColormanagementShaderStatus sent = r->ColormanagementShaderStatus();
+    sent.CalculationMode = cmssMixed;
+    sent.Contrast_B = 2.0f;
+    ASSERT_TRUE(r->SetColormanagementStatusString(ColormanagementShaderStatusToString(sent)));
+    EXPECT_DOUBLE_EQ(Manager->ScreenSetting(QStringLiteral("ColormanagementShaderStatus_Contrast_B")).toDouble(), 2.0);
+    EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("ColormanagementShaderStatus_CalculationMode")).toInt(), 3);
+    Manager->Before_ShutDown();
+    EXPECT_DOUBLE_EQ(GlobalIni_ReadFloat(cSection, QStringLiteral("ColormanagementShaderStatus_Contrast_B"), 0), 2.0);
+    EXPECT_DOUBLE_EQ(
+        GlobalIni_ReadFloat(cSection, QStringLiteral("ColormanagementShaderStatus_GammaCorrectionFactor_R"), 0), 1.5);
 }
 
 }  // namespace

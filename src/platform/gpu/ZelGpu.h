@@ -45,6 +45,9 @@ constexpr HRESULT GPU_ERROR_DEVICE_HUNG = int32_t(0x887A0006u);
 constexpr HRESULT GPU_ERROR_DEVICE_RESET = int32_t(0x887A0007u);
 constexpr HRESULT GPU_ERROR_DRIVER_INTERNAL_ERROR = int32_t(0x887A0020u);
 constexpr HRESULT GPU_ERROR_WAIT_TIMEOUT = int32_t(0x887A0027u);
+// A window's swap chain no longer fits its window (resized, minimised, its
+// surface gone): not a fault of the caller, who makes a new one.
+constexpr HRESULT GPU_ERROR_SWAPCHAIN_OUT_OF_DATE = int32_t(0x887A0031u);
 
 inline bool GpuFailed(HRESULT R) { return R < 0; }
 inline bool GpuSucceeded(HRESULT R) { return R >= 0; }
@@ -1052,6 +1055,7 @@ public:
     // for the display's refresh when the chain was made without v-sync; a
     // chain made with v-sync waits for one vertical blank per present
     // whatever the interval (the present mode is fixed per chain).
+    // GPU_ERROR_SWAPCHAIN_OUT_OF_DATE once the window changed under it.
     HRESULT Present(uint32_t SyncInterval, uint32_t Flags);
 
 private:
@@ -1210,7 +1214,8 @@ public:
     bool SupportsPresentation() const;
     // A swap chain on the window, presenting from Queue (a direct queue);
     // GPU_ERROR_UNSUPPORTED without presentation or for a format the window
-    // cannot show.
+    // cannot show; GPU_ERROR_SWAPCHAIN_OUT_OF_DATE for a window without area
+    // (minimised).
     HRESULT CreateSwapChainForXcbWindow(TGpuCommandQueue* Queue, const TGpuXcbWindow& Window,
                                         const TGpuSwapChainDesc& Desc, TGpuSwapChainPtr& SwapChain);
     // GPU_S_OK while the device works, else the reason it was lost.

@@ -119,6 +119,9 @@ HRESULT VkResultToHResult(VkResult R) {
             return GPU_E_OUTOFMEMORY;
         case VK_ERROR_DEVICE_LOST:
             return GPU_ERROR_DEVICE_REMOVED;
+        case VK_ERROR_OUT_OF_DATE_KHR:
+        case VK_ERROR_SURFACE_LOST_KHR:
+            return GPU_ERROR_SWAPCHAIN_OUT_OF_DATE;
         case VK_ERROR_FORMAT_NOT_SUPPORTED:
         case VK_ERROR_FEATURE_NOT_PRESENT:
         case VK_ERROR_EXTENSION_NOT_PRESENT:

@@ -128,7 +128,7 @@ HRESULT TGpuSwapChain::Present(uint32_t SyncInterval, uint32_t Flags) {
         if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR) {
             // The window changed under the swap chain: the renderer makes a
             // new one; the buffer stays current.
-            if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_ERROR_SURFACE_LOST_KHR) return GPU_ERROR_INVALID_CALL;
+            if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_ERROR_SURFACE_LOST_KHR) return GPU_ERROR_SWAPCHAIN_OUT_OF_DATE;
             return core.Check(r);
         }
     }
@@ -179,7 +179,7 @@ HRESULT TGpuDevice::CreateSwapChainForXcbWindow(TGpuCommandQueue* Queue, const T
         extent.height =
             std::clamp(Desc.Height ? Desc.Height : 1u, caps.minImageExtent.height, caps.maxImageExtent.height);
     }
-    if (extent.width == 0 || extent.height == 0) return GPU_ERROR_INVALID_CALL;  // minimised window
+    if (extent.width == 0 || extent.height == 0) return GPU_ERROR_SWAPCHAIN_OUT_OF_DATE;  // minimised window
     uint32_t count = std::max(Desc.BufferCount, caps.minImageCount);
     if (caps.maxImageCount) count = std::min(count, caps.maxImageCount);
     const VkImageUsageFlags usage =

@@ -514,7 +514,10 @@ void TQMX_D3D_RenderTimerThread::Internal_Present() {
     try {
         if (R->FEnvironment.Frame.Present) {
             result = R->FEnvironment.Frame.Present();
-            if (Failed(result)) {
+            // A window resized or minimised under its swap chain: the
+            // present's own step already asked for a new one; neither an
+            // error nor a reason to pause the frames.
+            if (Failed(result) && result != GPU_ERROR_SWAPCHAIN_OUT_OF_DATE) {
                 DXCheckResult(result, false, false, QStringLiteral("Internal_Present: DXGI_SwapChain.Present()"));
                 if (result == DXGI_ERROR_DEVICE_RESET) {
                     std::atomic_ref<bool>(R->FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR).store(true);

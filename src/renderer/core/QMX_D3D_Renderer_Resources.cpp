@@ -237,7 +237,7 @@ HRESULT TQMX_D3D_Renderer::DeviceFramePresent() {
     const HRESULT hr = FDXGI_SwapChain->Present(vsync ? 1 : 0, 0);
     // A window whose size changed refuses the old buffers: a new swap chain
     // of its size comes with the next initialisation.
-    if (hr == GPU_ERROR_INVALID_CALL)
+    if (hr == GPU_ERROR_SWAPCHAIN_OUT_OF_DATE)
         ForceReInitialize(QStringLiteral("Internal_Present: swap chain out of date"), false, true, false, 0);
     return hr;
 }

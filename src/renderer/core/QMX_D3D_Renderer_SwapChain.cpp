@@ -43,7 +43,13 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
         TGpuSwapChainPtr chain;
         const HRESULT hr = FD3D12_Device->CreateSwapChainForXcbWindow(FD3D12_CommandManager_Graphics->CommandQueue(),
                                                                       window, desc, chain);
-        DXCheckResult(hr, false, false, QStringLiteral("Renderer_Initialize: CreateSwapChainForHwnd()"));
+        // A minimised window has no area for buffers: made anew once it has.
+        if (hr == GPU_ERROR_SWAPCHAIN_OUT_OF_DATE)
+            swapChainLog(
+                QStringLiteral("Renderer_Initialize: the render window has no area (minimised?): no swap "
+                               "chain yet"));
+        else
+            DXCheckResult(hr, false, false, QStringLiteral("Renderer_Initialize: CreateSwapChainForHwnd()"));
         if (Failed(hr) || !chain) {
             ForceReInitialize(QStringLiteral("Renderer_Initialize: CreateSwapChainForHwnd() failed"), false, true,
                               false, 0);

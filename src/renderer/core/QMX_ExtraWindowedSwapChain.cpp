@@ -254,7 +254,7 @@ HRESULT TQMX_ExtraWindowedSwapChain::Present() {
         hr = FSwapChain->Present(1, 0);
         // The window changed under the swap chain: the next Prepare makes a
         // new one.
-        if (hr == GPU_ERROR_INVALID_CALL) {
+        if (hr == GPU_ERROR_SWAPCHAIN_OUT_OF_DATE) {
             FCurrentBackbufferPtr = nullptr;
             ReleaseSwapChain(true);
         } else {
