@@ -375,12 +375,16 @@ TEST_F(NetServerCapture, DatagramsReachTheCaptureManagerSplitOrTwoInOne) {
 
 TEST_F(NetServerCapture, CaptureClientRequestsAreAnsweredOnItsConnection) {
     StartCapture();
+    LinkServer->NeedsUpdateGlobalColorManagementStatus = false;
     QTcpSocket C;
     QString Received;
     QObject::connect(&C, &QTcpSocket::readyRead, [&] { Received += nettest::DecodeUtf16(C.readAll()); });
     C.connectToHost(QStringLiteral("127.0.0.1"), LinkServer->CaptureServerPort());
     ASSERT_TRUE(Serve([&] { return C.state() == QAbstractSocket::ConnectedState; }));
     EXPECT_TRUE(Serve([&] { return Logged(QStringLiteral("Interactivity Client: connected [")); }));
+    // The link's clients get the colour management again (none here: the
+    // request waits for them).
+    EXPECT_TRUE(LinkServer->NeedsUpdateGlobalColorManagementStatus);
 
     C.write(peripheryUtf16(QStringLiteral("^RequestPING") + cDeg + QStringLiteral("hello there")));
     EXPECT_TRUE(Serve([&] { return Received.contains(QStringLiteral("^SendPING=1") + cEnd); }));
