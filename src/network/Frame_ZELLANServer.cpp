@@ -864,6 +864,8 @@ void TFrame_ZELLANServer::UpdateRequestsIdleAction() {
     if (NeedsUpdateLocalMultiheadConfiguration) {
         NeedsUpdateLocalMultiheadConfiguration = false;
         CallIfSet(RendererServices().SetMultiheadMode, MultiheadPreview);
+        CallIfSet(ZELNetServices().SetLocalScreenWindowedMultihead, MultiheadPreview,
+                  MultiheadPreview && SimulateMultiheadInWindowedMode);
     }
     if (!FEnabled || FClientsIdentified <= 0) return;
     if (NeedsUpdateMultiheadConfiguration) {

@@ -828,4 +828,34 @@ TEST_F(NetServerHeads, EditedOrNewPresetFilesAndAChangedColourManagementFollow) 
               1);
 }
 
+// The local screen: "Multihead:" switches the output's multi-head, and
+// "Simulate" its heads windowed while that is on.
+TEST_F(NetServerHeads, TheLocalScreenSwitchesTakeTheOutput) {
+    std::vector<bool> Modes;
+    std::vector<std::pair<bool, bool>> Windowed;
+    TRendererServices R = RendererServices();
+    R.SetMultiheadMode = [&](bool On) { Modes.push_back(On); };
+    SetRendererServices(R);
+    const TZELNetServices SavedNet = ZELNetServices();
+    const auto Restore = qScopeGuard([&] { SetZELNetServices(SavedNet); });
+    TZELNetServices N = SavedNet;
+    N.SetLocalScreenWindowedMultihead = [&](bool Taken, bool W) { Windowed.emplace_back(Taken, W); };
+    SetZELNetServices(N);
+    StartLinkServer({});
+    const auto Pass = [&] { LinkServer->IdleAction(GlobalGetTickCount()); };
+    LinkServer->MultiheadPreview = true;
+    LinkServer->SimulateMultiheadInWindowedMode = true;
+    LinkServer->NeedsUpdateLocalMultiheadConfiguration = true;
+    Pass();
+    LinkServer->SimulateMultiheadInWindowedMode = false;
+    LinkServer->ForceUpdateMultiheadPreset();
+    Pass();
+    LinkServer->SimulateMultiheadInWindowedMode = true;
+    LinkServer->MultiheadPreview = false;
+    LinkServer->NeedsUpdateLocalMultiheadConfiguration = true;
+    Pass();
+    EXPECT_EQ(Modes, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(Windowed, (std::vector<std::pair<bool, bool>>{{true, true}, {true, false}, {false, false}}));
+}
+
 }  // namespace
