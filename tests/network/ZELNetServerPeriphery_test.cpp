@@ -298,16 +298,21 @@ TEST_F(NetServerPeriphery, ANewClientChecksTheProjectsMediaBeforeItLearnsItsName
     ASSERT_TRUE(Write(Obj, "mtllib cube.mtl\nv 0 0 0\n"));
     ASSERT_TRUE(Write(Mtl, "newmtl A\nmap_Kd cube.png\nmap_Ks ../../outside.png\n"));
     ASSERT_TRUE(Write(Png, "\x89PNG"));
+    // A shader and the file it includes.
+    const QString Fx = Tmp.path() + QStringLiteral("/models/glow.zelfx");
+    const QString Inc = Tmp.path() + QStringLiteral("/models/glow_common.hlsli");
+    ASSERT_TRUE(Write(Fx, "#include \"glow_common.hlsli\"\n"));
+    ASSERT_TRUE(Write(Inc, "float glow();\n"));
     Tab.Project->SetProjektDateiName(Show);
     auto* C = static_cast<TPeripheryFileCommand*>(
         cmdtest::AddLiveCommand<TPeripheryFileCommand>(*Tab.Project->CommandListManager(), 0, 0));
-    C->Files = {Obj};
+    C->Files = {Obj, Fx};
     StartLinkServer({});
     auto L = IdentifiedLinkClient();
     L->Send(QStringLiteral("^RequestProjectName") + cDeg);
     ASSERT_TRUE(Serve([&] { return L->Received.contains(QStringLiteral("^SendProjectName=")); }));
     const qsizetype Name = L->Received.indexOf(QStringLiteral("^SendProjectName="));
-    for (const QString& F : {Obj, Mtl, Png}) {
+    for (const QString& F : {Obj, Mtl, Png, Fx, Inc}) {
         const qsizetype At = L->Received.indexOf(QStringLiteral("^AddFileToSyncList=") + F + cEnd);
         EXPECT_GE(At, 0) << F.toStdString();
         EXPECT_LT(At, Name) << F.toStdString();
