@@ -1,5 +1,7 @@
 #include "app/App_NETServer.h"
 
+#include "app/App_Renderer.h"
+
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
 #include "foundation/CachedWindowLookup.h"
@@ -24,6 +26,7 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 
 namespace {
 std::unique_ptr<TFrame_ZELLANServer> g_netServer;
@@ -182,6 +185,23 @@ void InstallNETServer() {
         if (Frame_ZELLANServer1) Frame_ZELLANServer1->EndFreezeScreen(FadeDurationMS);
     };
     SetInstanceLinkServices(link);
+
+    // The local screen's "Simulate": its heads side by side in the output
+    // window; the output's own setting comes back after.
+    TZELNetServices net = ZELNetServices();
+    net.SetLocalScreenWindowedMultihead = [](bool Taken, bool Windowed) {
+        static std::optional<bool> own;
+        TQMX_D3D_Renderer* renderer = ProgramRenderer() ? ProgramRenderer() : GlobalRenderer.load();
+        if (!renderer) return;
+        if (Taken && Windowed) {
+            if (!own) own = renderer->FWindowedMultihead.load();
+            renderer->SetWindowedMultihead(true);
+        } else if (own) {
+            renderer->SetWindowedMultihead(*own);
+            own.reset();
+        }
+    };
+    SetZELNetServices(net);
 }
 
 void FreeNETServer() {

@@ -1581,6 +1581,15 @@ void TFrame_ZELLANClient::HandleStringFileInPlace(QString Param) {
     Log(QStringLiteral("Q-Received file OK (") + QString::number(Data.size()) + QStringLiteral(" bytes): ") + Name);
     // Confirmed only once the file is in place.
     SendCommandString(QStringLiteral("^ReceivedStringFileInPlaceOK\u00B0"));
+    // A file the heads already show (the server sent it again after an
+    // edit) is taken by them: a mask by the heads using it, a warp by
+    // applying the head configuration once more after this batch.
+    if (IsSoftedgeMaskFile(Local))
+        CallOr(ZELNetServices().UpdateSoftedgeMaskIfUsed, false, Local);
+    else if (!Actual_MultiheadConfigurationString.isEmpty() && !ChangeMultiheadConfig) {
+        FWaitingMultiheadConfigurationString = Actual_MultiheadConfigurationString;
+        ChangeMultiheadConfig = true;
+    }
 }
 
 // ---------------------------------------------------------------------------

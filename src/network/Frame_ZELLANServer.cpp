@@ -597,6 +597,7 @@ void TFrame_ZELLANServer::IdleAction(int64_t) {
         FDefinedClients->RemoveUnclaimed();
         RecountClients();
         UpdateRequestsIdleAction();
+        WatchedStateIdleAction(T);
         CaptureIdleAction(T);  // capture inputs
         CaptureInputTimeOutIdleAction(T);
     } catch (const std::exception& E) {
@@ -787,6 +788,7 @@ void TFrame_ZELLANServer::SendGlobalColorManagementStatus() {
     if (!FEnabled || FClientsIdentified <= 0) return;
     const QString Status = CallOr(RendererServices().ColormanagementStatusString, QString());
     if (Status.isEmpty()) return;
+    FLastSentColorManagementStatus = Status;
     Send_CommandStrToClients(QStringLiteral("^SendGlobalColorManagementStatus\u00B0") + Status + cZELNetEndTag);
 }
 
@@ -842,7 +844,9 @@ void TFrame_ZELLANServer::ForceUpdatePresetFileToClientsUsingIt(const QString& a
                     Uses = F.SoftedgeMask_Used[Slot] && serverPresetKey(F.SoftedgeMask_Name[Slot]) == Key;
             }
             if (Uses) {
-                E->UploadStringFileOnPrimarySocket(Path);
+                // Sent by the entry's idle pass, one file a pass, each after
+                // the client confirmed the one before.
+                E->AddStringFileToUploadOnPrimarySocket(Path);
                 break;
             }
         }
@@ -860,6 +864,8 @@ void TFrame_ZELLANServer::UpdateRequestsIdleAction() {
     if (NeedsUpdateLocalMultiheadConfiguration) {
         NeedsUpdateLocalMultiheadConfiguration = false;
         CallIfSet(RendererServices().SetMultiheadMode, MultiheadPreview);
+        CallIfSet(ZELNetServices().SetLocalScreenWindowedMultihead, MultiheadPreview,
+                  MultiheadPreview && SimulateMultiheadInWindowedMode);
     }
     if (!FEnabled || FClientsIdentified <= 0) return;
     if (NeedsUpdateMultiheadConfiguration) {
@@ -871,6 +877,42 @@ void TFrame_ZELLANServer::UpdateRequestsIdleAction() {
         NeedsUpdateGlobalColorManagementStatus = false;
         SendGlobalColorManagementStatus();
     }
+}
+
+void TFrame_ZELLANServer::WatchedStateIdleAction(int64_t IdleTime) {
+    if (!Listening() || IdleTime < NextWatchedStateTime) return;
+    NextWatchedStateTime = IdleTime + 1000;
+    // The colour management changed here (the global settings): the
+    // clients take it too.
+    if (FClientsIdentified > 0) {
+        const QString Status = CallOr(RendererServices().ColormanagementStatusString, QString());
+        if (!Status.isEmpty() && Status != FLastSentColorManagementStatus) SendGlobalColorManagementStatus();
+    }
+    // The warp and mask files of the preset's heads: one that was edited,
+    // or that a changed head names and that arrived since, goes to the
+    // clients whose heads use it. The first look only takes their stamps
+    // (a client gets every file with its heads).
+    std::unique_ptr<IMultiheadPreset> Preset =
+        CallOr(MultiheadServices().ServerMultiheadPreset, std::unique_ptr<IMultiheadPreset>());
+    if (!Preset) return;
+    QStringList Files;
+    for (int h = 0; h < Preset->AdaptersCount() && Files.size() < 1000; ++h)
+        for (const QString& Path : ZELNetServerHeadPresetFiles(*Preset, h))
+            if (!Files.contains(Path, Qt::CaseInsensitive)) Files << Path;
+    QHash<QString, TPresetFileStamp> Stamps;
+    for (const QString& Path : Files) {
+        const QFileInfo Info(Path);
+        TPresetFileStamp Now;
+        if (Info.isFile()) Now = {Info.size(), Info.lastModified().toMSecsSinceEpoch()};
+        Stamps.insert(Path, Now);
+        if (!FPresetFileStampsTaken || Now.Size < 0) continue;
+        const auto Was = FPresetFileStamps.constFind(Path);
+        if (Was != FPresetFileStamps.constEnd() && Was->Size == Now.Size && Was->Modified == Now.Modified) continue;
+        ServerLog(QStringLiteral("Preset file changed, sending it to the clients using it: ") + Path);
+        ForceUpdatePresetFileToClientsUsingIt(Path, !IsSoftedgeMaskFile(Path));
+    }
+    FPresetFileStamps = std::move(Stamps);
+    FPresetFileStampsTaken = true;
 }
 
 // ---------------------------------------------------------------------------

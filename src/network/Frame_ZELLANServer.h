@@ -36,6 +36,7 @@
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -74,6 +75,10 @@ constexpr qsizetype cZELNetServerUnidentifiedReadBytesPerSecond = 64 * 1024;
 constexpr int64_t cZELNetServerIdentifyIntervalMS = 10000;
 // An identification request unanswered for this long drops the client.
 constexpr int64_t cZELNetServerIdentifyTimeOutMS = 60000;
+
+// The warp and mask preset files (full paths, existing or not) that head
+// Head of Preset names: its warp, its soft-edge warps and its masks.
+QStringList ZELNetServerHeadPresetFiles(const IMultiheadPreset& Preset, int Head);
 
 // The server side of one client instance.
 class TZELLANServerClientsListItem : public TZELLANServerCustomClientsListItem {
@@ -406,8 +411,10 @@ public:
     // Requests that the frame's idle pass acts on.
     void ForceUpdateGlobalColorManagementStatus();
     void ForceUpdateMultiheadPreset();
-    // Sends the file in place to every identified client one of whose heads
-    // uses it (name compared without folder and extension).
+    // Queues the file for sending in place to every identified client one of
+    // whose heads uses it (name compared without folder and extension). The
+    // idle pass calls them for every warp and mask file of the preset's heads
+    // that changed or appeared (checked once a second).
     void ForceUpdateWarpFileToClientsUsingIt(const QString& aFileName);
     void ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& aFileName);
     bool NeedsUpdateMultiheadConfiguration = true;
@@ -523,6 +530,17 @@ private:
     void LoadClientEntries();
     void SaveClientEntries();
     void ForceUpdatePresetFileToClientsUsingIt(const QString& aFileName, bool Warp);
+    // Once a second: the preset's warp and mask files that changed go to the
+    // clients using them, a changed colour management to every client.
+    void WatchedStateIdleAction(int64_t IdleTime);
+    struct TPresetFileStamp {
+        qint64 Size = -1;
+        qint64 Modified = 0;
+    };
+    QHash<QString, TPresetFileStamp> FPresetFileStamps;
+    bool FPresetFileStampsTaken = false;
+    int64_t NextWatchedStateTime = 0;
+    QString FLastSentColorManagementStatus;
 
     bool FInitialized = false;
     bool FIsDEInitialized = false;

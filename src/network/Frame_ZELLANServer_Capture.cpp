@@ -230,6 +230,7 @@ void TFrame_ZELLANServer::SimpleTCPServer_MotionCaptureConnectClientConnected(TS
     FCaptureServerTime_LastInput = 0;
     FCaptureServerTime_TimeOut_Actual = 0;
     FCaptureServerTime_TimeOut_Last = -1;
+    ForceUpdateGlobalColorManagementStatus();
 }
 
 void TFrame_ZELLANServer::SimpleTCPServer_MotionCaptureConnectClientDisconnected(TSimpleTCPClient* Client) {

@@ -636,6 +636,23 @@ void TZELLANServerClientsListItem::HandleSurfaceFontRequest(QString Param) {
                       Text + cZELNetEndTag);
 }
 
+QStringList ZELNetServerHeadPresetFiles(const IMultiheadPreset& Preset, int Head) {
+    QStringList Files;
+    TMultiheadHeadFiles F;
+    if (!Preset.GetHeadFiles(Head, F)) return Files;
+    auto Add = [&](const QString& Name, const QString& Folder, const QString& Ext) {
+        if (Name.trimmed().isEmpty()) return;
+        const QString Path = Folder + entryWithExtension(Name, Ext);
+        if (!Files.contains(Path, Qt::CaseInsensitive)) Files << Path;
+    };
+    Add(F.WARP_Name, Path_Presets_Warp, QStringLiteral(".ZEL_Warp"));
+    for (int Slot = 0; Slot < 5; ++Slot) {
+        if (Slot > 0) Add(F.SoftedgeMaskWarp_Name[Slot], Path_Presets_Warp, QStringLiteral(".ZEL_Softedge_warp"));
+        Add(F.SoftedgeMask_Name[Slot], Path_Presets_SoftedgeMask, QStringLiteral(".ZEL_Softedge_mask"));
+    }
+    return Files;
+}
+
 void TZELLANServerClientsListItem::ForceSendMultiheadConfiguration(bool WithAllWarpFiles) {
     FNextSendMultiheadConfigurationTime = 0;
     if (WithAllWarpFiles) FClientNeedsAllWarpFiles = true;
@@ -661,22 +678,12 @@ void TZELLANServerClientsListItem::SendMultiheadConfiguration(int64_t IdleTime) 
         FClientNeedsAllWarpFiles = false;
         QStringList Files;
         QSet<QString> Seen;
-        auto Collect = [&](const QString& Name, const QString& Folder, const QString& Ext) {
-            if (Name.trimmed().isEmpty()) return;
-            const QString Path = Folder + entryWithExtension(Name, Ext);
-            if (!QFileInfo::exists(Path) || Seen.contains(Path.toLower())) return;
-            Seen.insert(Path.toLower());
-            Files << Path;
-        };
-        for (int h = 0; h < Preset->AdaptersCount(); ++h) {
-            TMultiheadHeadFiles F;
-            if (!Preset->GetHeadFiles(h, F)) continue;
-            Collect(F.WARP_Name, Path_Presets_Warp, QStringLiteral(".ZEL_Warp"));
-            for (int Side = 1; Side < 5; ++Side) {
-                Collect(F.SoftedgeMaskWarp_Name[Side], Path_Presets_Warp, QStringLiteral(".ZEL_Softedge_warp"));
-                Collect(F.SoftedgeMask_Name[Side], Path_Presets_SoftedgeMask, QStringLiteral(".ZEL_Softedge_mask"));
+        for (int h = 0; h < Preset->AdaptersCount(); ++h)
+            for (const QString& Path : ZELNetServerHeadPresetFiles(*Preset, h)) {
+                if (!QFileInfo::exists(Path) || Seen.contains(Path.toLower())) continue;
+                Seen.insert(Path.toLower());
+                Files << Path;
             }
-        }
         Files.sort(Qt::CaseInsensitive);
         for (const QString& File : Files) UploadStringFileOnPrimarySocket(File);
     }

@@ -98,6 +98,11 @@ struct TZELNetServices {
     std::function<void()> LeaveClientMultiheadPreset;
     // A new empty preset. Unset: none (the head configuration is not applied).
     std::function<std::unique_ptr<IMultiheadPreset>()> CreateMultiheadPreset;
+    // Server: the local screen's "Simulate" switch: while Taken (the local
+    // multi-head is on) the output draws its heads windowed when Windowed;
+    // once not taken, the output's own windowed setting is back (unset:
+    // nothing).
+    std::function<void(bool Taken, bool Windowed)> SetLocalScreenWindowedMultihead;
     // A soft-edge mask file arrived: the renderer's mask manager takes it
     // for the heads that use a mask of that name; true when one did (unset:
     // false, no head takes it).

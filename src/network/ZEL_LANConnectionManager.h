@@ -138,7 +138,7 @@ public:
     QString AdjustFileNameToZELNETPath(const QString& aFileName, bool AdjustAnyway, bool CreateFolderIfNotExist);
     // The files that the file LocalFile names and that travel with it: the
     // material libraries of a Wavefront model, the textures of a material
-    // library. Each is given as it stands beside AsNamed (the same file as
+    // library, the files a shader includes. Each is given as it stands beside AsNamed (the same file as
     // its owner names it, the server's path on a client); names that lead
     // out of that folder are left out.
     static QStringList SideFilesOf(const QString& LocalFile, const QString& AsNamed);

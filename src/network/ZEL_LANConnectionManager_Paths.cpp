@@ -139,12 +139,46 @@ struct TSideFilesEntry {
     QStringList Names;
 };
 
-// The names a model or material file gives, as they stand in it.
-QStringList SideFileNamesIn(const QString& LocalFile, bool Model) {
+// The files a shader includes ('#include "name"' outside comments), as
+// they stand in it.
+QStringList ShaderIncludeNamesIn(QFile& File) {
+    QStringList Names;
+    bool InComment = false;
+    while (!File.atEnd() && Names.size() < 1000) {
+        QString Line = QString::fromUtf8(File.readLine());
+        // Block comments, then a line comment.
+        QString Code;
+        for (qsizetype i = 0; i < Line.size(); ++i) {
+            if (InComment) {
+                if (Line.mid(i, 2) == QStringLiteral("*/")) {
+                    InComment = false;
+                    ++i;
+                }
+            } else if (Line.mid(i, 2) == QStringLiteral("/*")) {
+                InComment = true;
+                ++i;
+            } else if (Line.mid(i, 2) == QStringLiteral("//")) {
+                break;
+            } else {
+                Code += Line[i];
+            }
+        }
+        Code = Code.trimmed();
+        if (!Code.startsWith(QStringLiteral("#include"))) continue;
+        const qsizetype Open = Code.indexOf(QLatin1Char('"'));
+        const qsizetype Close = Open < 0 ? -1 : Code.indexOf(QLatin1Char('"'), Open + 1);
+        if (Close > Open + 1) Names << Code.mid(Open + 1, Close - Open - 1);
+    }
+    return Names;
+}
+
+// The names a model, material or shader file gives, as they stand in it.
+QStringList SideFileNamesIn(const QString& LocalFile, bool Model, bool Shader) {
     QStringList Names;
     QFile File(LocalFile);
     // Larger files are no model or material text a show would use.
     if (File.size() > qint64(256) * 1024 * 1024 || !File.open(QIODevice::ReadOnly | QIODevice::Text)) return Names;
+    if (Shader) return ShaderIncludeNamesIn(File);
     static const QStringList MaterialKeys = {
         QStringLiteral("map_ka"), QStringLiteral("map_kd"),  QStringLiteral("map_ks"),   QStringLiteral("map_ke"),
         QStringLiteral("map_ns"), QStringLiteral("map_d"),   QStringLiteral("map_bump"), QStringLiteral("bump"),
@@ -175,7 +209,8 @@ QStringList SideFileNamesIn(const QString& LocalFile, bool Model) {
 QStringList TZEL_LANConnectionManager::SideFilesOf(const QString& LocalFile, const QString& AsNamed) {
     const QString Suffix = QFileInfo(LocalFile).suffix().toLower();
     const bool Model = Suffix == QStringLiteral("obj");
-    if (!Model && Suffix != QStringLiteral("mtl")) return {};
+    const bool Shader = IsShaderFile(LocalFile);
+    if (!Model && !Shader && Suffix != QStringLiteral("mtl")) return {};
     const QFileInfo Info(LocalFile);
     if (!Info.isFile()) return {};
     // Read once per version of the file: the server asks for every request.
@@ -188,7 +223,7 @@ QStringList TZEL_LANConnectionManager::SideFilesOf(const QString& LocalFile, con
         if (It != Cache.end() && It->Modified == Info.lastModified() && It->Size == Info.size())
             Names = It->Names;
         else {
-            Names = SideFileNamesIn(LocalFile, Model);
+            Names = SideFileNamesIn(LocalFile, Model, Shader);
             if (Cache.size() > 2000) Cache.clear();
             Cache.insert(Info.absoluteFilePath(), {Info.lastModified(), Info.size(), Names});
         }

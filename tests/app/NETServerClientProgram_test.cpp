@@ -7,7 +7,8 @@
 // the warp file, the freeze, and the project with the model, its material
 // library and texture; once the server lets the screen go, the client's
 // output shows the cube textured where the server's second head shows it.
-// Both output windows are saved to screenshots/.
+// Both output windows are saved to screenshots/. The warp file edited on
+// the server then reaches the client again.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -304,6 +305,26 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
     // check's own search misses what it is about to fetch).
     const QString opened = clientLog.mid(clientLog.indexOf(QStringLiteral("Opening project [")));
     EXPECT_FALSE(opened.contains(QStringLiteral("Searching FAILED for [") + media)) << opened.left(6000).toStdString();
+
+    // The warp edited on the server goes to the client again, which applies
+    // its heads once more.
+    const QByteArray edited =
+        "[ZEL_WARP_Global]\r\nVersion=1\r\nGridResolutionX=8\r\nGridResolutionY=8\r\n; edited\r\n";
+    const qsizetype appliedBefore = clientLog.count(QStringLiteral("Updating Multihead configuration OK"));
+    ASSERT_TRUE(netProgramWrite(warp, edited));
+    EXPECT_TRUE(clientSays(QStringLiteral("Q-Received file OK (") + QString::number(edited.size()) +
+                           QStringLiteral(" bytes): ") + warp))
+        << linesWith(serverLog, QStringLiteral("preset file")) << "\n"
+        << clientLog.right(3000).toStdString();
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            clientLog += QString::fromUtf8(client.readAllStandardError());
+            return clientLog.count(QStringLiteral("Updating Multihead configuration OK")) > appliedBefore;
+        },
+        kProgramTimeoutMs));
+    QFile again(received.fileName());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), edited);
 }
 
 }  // namespace

@@ -205,6 +205,27 @@ private:
     int64_t BaseRef = 0;
 };
 
+// A capture-input manager that notes the client trigger reports.
+class TTestCaptureInputManager final : public ICaptureInputCommandsManager {
+public:
+    explicit TTestCaptureInputManager(QStringList& Notes) : FNotes(Notes) {}
+    void ProcessCaptureMotionData_Begin() override {}
+    void ProcessCaptureMotionData(const QString&) override {}
+    void ProcessCaptureMotionData_End() override {}
+    bool Process_ClientTriggered_Begin(int ListID, int ListIndex) override {
+        FNotes << QStringLiteral("begin %1;%2").arg(ListID).arg(ListIndex);
+        return true;
+    }
+    bool Process_ClientTriggered_End(int ListID, int ListIndex) override {
+        FNotes << QStringLiteral("end %1;%2").arg(ListID).arg(ListIndex);
+        return true;
+    }
+    void Reset_ClientData() override {}
+
+private:
+    QStringList& FNotes;
+};
+
 // A transport with test engines on the master clock, a download folder and
 // the project services of a tiny program.
 class NetClient : public ::testing::Test {
@@ -225,6 +246,8 @@ protected:
         };
         f.ControlManager = [] { return std::make_unique<transporttest::TTestControlManager>(); };
         f.MirevoManager = [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); };
+        if (WithCaptureInputManager)
+            f.CaptureInputCommandsManager = [this] { return std::make_unique<TTestCaptureInputManager>(CaptureNotes); };
         SetGlobalMediaEngineServices(f);
         SetGlobalMediaManagerServices({});
         Manager = std::make_unique<TGlobalMediaManager>(false);
@@ -333,6 +356,10 @@ protected:
     std::unique_ptr<TFrame_ZELLANClient> Client;
     QString Active;
     QStringList Opened, Closed, Commands;
+    // Set before SetUp: the transport gets a capture-input manager noting
+    // into CaptureNotes.
+    bool WithCaptureInputManager = false;
+    QStringList CaptureNotes;
 };
 
 constexpr int64_t cSecond = 10000000;

@@ -342,6 +342,32 @@ TEST_F(NetClient, AModelsMaterialsAndTexturesComeWithIt) {
                   QStringLiteral("/tex"));
 }
 
+// A shader comes with the files it includes (not those in comments, not
+// those outside its folder), and those with theirs.
+TEST_F(NetClient, AShadersIncludeFilesComeWithIt) {
+    const QString Fx = QStringLiteral("D:\\Shaders\\glow.zelfx");
+    const QString Noise = QStringLiteral("D:/Shaders/common/noise.hlsli");
+    const QString Math = QStringLiteral("D:/Shaders/common/math.hlsli");
+    AddFileCommand(*Tab.Project, 0, {Fx});
+    Active = Tmp.path() + QStringLiteral("/show.ZEL_Project_mirevo_zuzezuvo");
+    const int64_t Time = 133000000000000000LL;
+    Server.Files[Fx] = QByteArray(
+        "// #include \"old.hlsli\"\n/* #include \"gone.hlsli\"\n*/\n  #include \"common/noise.hlsli\"\nfloat4 "
+        "main();\n");
+    Server.Files[Noise] = QByteArray("#include \"math.hlsli\"\n#include \"../../secret.hlsli\"\n");
+    Server.Files[Math] = QByteArray("float pi();\n");
+    for (const QString& N : {Fx, Noise, Math}) Server.FileInfos[N] = {Server.Files[N].size(), Time};
+    ConnectAndIdentify();
+    Server.Send(QStringLiteral("^ForceClientFilesUpdate") + cDeg);
+    const QString LocalMath = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Math, true, false);
+    ASSERT_TRUE(Run(
+        [&] { return Client->FileSyncIsIdle() && QFileInfo(LocalMath).size() == Server.Files[Math].size(); }, 30000))
+        << Server.Received.toStdString();
+    EXPECT_EQ(Count(Server.Received, QStringLiteral("^RequestFile=") + Noise + cEnd), 1);
+    for (const char* Never : {"old.hlsli", "gone.hlsli", "secret.hlsli"})
+        EXPECT_FALSE(Server.Received.contains(QLatin1String(Never))) << Never;
+}
+
 // A project that arrives while its media are still being checked opens only
 // once they are there, with a line saying what it waits for.
 TEST_F(NetClient, AnArrivedProjectWaitsForItsMedia) {

@@ -202,6 +202,23 @@ TEST_F(NetClient, TextFileInPlaceIsConfirmedOnlyOnceWritten) {
     EXPECT_FALSE(Server.Received.contains(Ok));
     EXPECT_FALSE(QFile::exists(
         GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(QStringLiteral("D:\\Heads\\bad.cfg"), true, false)));
+
+    // A mask sent again after an edit is taken by the heads using it.
+    QStringList Masks;
+    const TZELNetServices Saved = ZELNetServices();
+    TZELNetServices N = Saved;
+    N.UpdateSoftedgeMaskIfUsed = [&](const QString& File) {
+        Masks << File;
+        return true;
+    };
+    SetZELNetServices(N);
+    const QByteArray Mask("[ZEL_MaskDescription_Global]");
+    const QString MaskName = QStringLiteral("D:\\Masks\\edge.ZEL_Softedge_mask");
+    Server.Send(QStringLiteral("^SendStringFileInPlace=") + QString::number(Mask.size()) + ";" + MaskName + ";" +
+                QString(reinterpret_cast<const QChar*>(Mask.constData()), Mask.size() / 2) + cEnd);
+    Run([&] { return !Masks.isEmpty(); }, 3000);
+    SetZELNetServices(Saved);
+    EXPECT_EQ(Masks, QStringList{GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(MaskName, true, false)});
 }
 
 TEST_F(NetClient, ReceivingAFileGivesUpAtItsDeadline) {

@@ -298,16 +298,21 @@ TEST_F(NetServerPeriphery, ANewClientChecksTheProjectsMediaBeforeItLearnsItsName
     ASSERT_TRUE(Write(Obj, "mtllib cube.mtl\nv 0 0 0\n"));
     ASSERT_TRUE(Write(Mtl, "newmtl A\nmap_Kd cube.png\nmap_Ks ../../outside.png\n"));
     ASSERT_TRUE(Write(Png, "\x89PNG"));
+    // A shader and the file it includes.
+    const QString Fx = Tmp.path() + QStringLiteral("/models/glow.zelfx");
+    const QString Inc = Tmp.path() + QStringLiteral("/models/glow_common.hlsli");
+    ASSERT_TRUE(Write(Fx, "#include \"glow_common.hlsli\"\n"));
+    ASSERT_TRUE(Write(Inc, "float glow();\n"));
     Tab.Project->SetProjektDateiName(Show);
     auto* C = static_cast<TPeripheryFileCommand*>(
         cmdtest::AddLiveCommand<TPeripheryFileCommand>(*Tab.Project->CommandListManager(), 0, 0));
-    C->Files = {Obj};
+    C->Files = {Obj, Fx};
     StartLinkServer({});
     auto L = IdentifiedLinkClient();
     L->Send(QStringLiteral("^RequestProjectName") + cDeg);
     ASSERT_TRUE(Serve([&] { return L->Received.contains(QStringLiteral("^SendProjectName=")); }));
     const qsizetype Name = L->Received.indexOf(QStringLiteral("^SendProjectName="));
-    for (const QString& F : {Obj, Mtl, Png}) {
+    for (const QString& F : {Obj, Mtl, Png, Fx, Inc}) {
         const qsizetype At = L->Received.indexOf(QStringLiteral("^AddFileToSyncList=") + F + cEnd);
         EXPECT_GE(At, 0) << F.toStdString();
         EXPECT_LT(At, Name) << F.toStdString();
@@ -375,12 +380,16 @@ TEST_F(NetServerCapture, DatagramsReachTheCaptureManagerSplitOrTwoInOne) {
 
 TEST_F(NetServerCapture, CaptureClientRequestsAreAnsweredOnItsConnection) {
     StartCapture();
+    LinkServer->NeedsUpdateGlobalColorManagementStatus = false;
     QTcpSocket C;
     QString Received;
     QObject::connect(&C, &QTcpSocket::readyRead, [&] { Received += nettest::DecodeUtf16(C.readAll()); });
     C.connectToHost(QStringLiteral("127.0.0.1"), LinkServer->CaptureServerPort());
     ASSERT_TRUE(Serve([&] { return C.state() == QAbstractSocket::ConnectedState; }));
     EXPECT_TRUE(Serve([&] { return Logged(QStringLiteral("Interactivity Client: connected [")); }));
+    // The link's clients get the colour management again (none here: the
+    // request waits for them).
+    EXPECT_TRUE(LinkServer->NeedsUpdateGlobalColorManagementStatus);
 
     C.write(peripheryUtf16(QStringLiteral("^RequestPING") + cDeg + QStringLiteral("hello there")));
     EXPECT_TRUE(Serve([&] { return Received.contains(QStringLiteral("^SendPING=1") + cEnd); }));
@@ -504,6 +513,7 @@ public:
 class NetServerHeads : public NetServerPeriphery {
 protected:
     void SetUp() override {
+        WithCaptureInputManager = true;
         NetServerPeriphery::SetUp();
         SavedMultihead = MultiheadServices();
         SavedWarp = Path_Presets_Warp;
@@ -523,7 +533,7 @@ protected:
         M.ServerMultiheadPresetChangeTag = [this] { return Tag; };
         SetMultiheadServices(M);
         TRendererServices R = RendererServices();
-        R.ColormanagementStatusString = [] { return QStringLiteral("1;0.5;0.25"); };
+        R.ColormanagementStatusString = [this] { return ColourStatus; };
         SetRendererServices(R);
         TVisualOutputServices V = VisualOutputServices();
         V.SurfaceFontTextData = [](int Address) { return Address == 5 ? QStringLiteral("Hello") : QString(); };
@@ -552,8 +562,22 @@ protected:
         if (End < 0) return {};
         return peripheryUtf16(Received.mid(Start, End - Start));
     }
+    // The in-place files Received holds for Path, in order of arrival.
+    static QList<QByteArray> AllInPlaceBytes(const QString& Received, const QString& Path) {
+        QList<QByteArray> Found;
+        const QString Head = QStringLiteral("^SendStringFileInPlace=");
+        for (qsizetype At = Received.indexOf(Head); At >= 0; At = Received.indexOf(Head, At + 1)) {
+            QString Rest = Received.mid(At + Head.size(), 400);
+            const qsizetype Semi = Rest.indexOf(QLatin1Char(';'));
+            const int64_t Size = Rest.left(Semi).toLongLong();
+            if (!Rest.mid(Semi + 1).startsWith(Path + QLatin1Char(';'))) continue;
+            Found << InPlaceBytes(Received.mid(At), Path, Size);
+        }
+        return Found;
+    }
     TTextPreset Preset;
     int Tag = 1;
+    QString ColourStatus = QStringLiteral("1;0.5;0.25");
     TMultiheadServices SavedMultihead;
     QString SavedWarp, SavedMask;
 };
@@ -648,6 +672,10 @@ TEST_F(NetServerHeads, ClientReportsAreAnswered) {
     // Trigger reports whose fields are no numbers are dropped with a line.
     C->Send(QStringLiteral("^ClientTriggered_Begin=a;1") + cEnd);
     EXPECT_TRUE(Serve([&] { return Logged(QStringLiteral("client trigger report with fields that are no numbers")); }));
+    // Valid ones reach the capture-input processing, in order.
+    C->Send(QStringLiteral("^ClientTriggered_Begin=7;2") + cEnd + QStringLiteral("^ClientTriggered_End=7;2") + cEnd);
+    EXPECT_TRUE(Serve([&] { return CaptureNotes.size() == 2; }));
+    EXPECT_EQ(CaptureNotes, (QStringList{QStringLiteral("begin 7;2"), QStringLiteral("end 7;2")}));
     C->Send(QStringLiteral("^RequestInteractivityServerConnectionData") + cDeg);
     EXPECT_TRUE(Serve(
         [&] { return C->Received.contains(QStringLiteral("^DeliverInteractivityServerConnectionData=;") + cEnd); }));
@@ -699,6 +727,140 @@ TEST_F(NetServerHeads, TheProgramsClientTakesTheHeadsAndTheWarpFile) {
     QFile Received(Warp);
     ASSERT_TRUE(Received.open(QIODevice::ReadOnly));
     EXPECT_EQ(Received.readAll(), WarpBytes);
+}
+
+// The server's pushes: a live-stream player's base times (the last six
+// values as -1), a text object's text.
+TEST_F(NetServerHeads, LiveStreamBaseTimesAndTextObjectTextReachTheClients) {
+    StartLinkServer({});
+    auto C = IdentifiedLinkClient();
+    ASSERT_TRUE(Serve([&] { return EntryOf(*C) != nullptr && LinkServer->ClientsIdentified() == 1; }));
+    TLiveStreamPlayerBaseTimes T;
+    T.Address = 5;
+    T.LiveClockPosition = 123456789012;
+    T.StreamBaseTime = 9876543210;
+    T.MasterPlayfromPosition = 30;
+    T.MasterPlayPosition = 40;
+    T.VideoPlayPosition_false = 50;
+    T.VideoPlayPosition_true = 60;
+    T.VideoBlendfactor_false = 0.25f;
+    T.VideoBlendfactor_true = 0.75f;
+    T.Playbackrate = 1.125;
+    T.Loop_NumLoopsDone = 3;
+    T.ActivePlayerIndex = 1;
+    T.TriggeredPauseMode = 0;
+    T.PauseMode = 1;
+    T.IsPlaying = 1;
+    T.Time_Start = 100;
+    T.Time_Resume = 200;
+    T.Time_Pause = 300;
+    T.Time_Stop = 400;
+    T.TriggerReadyToTrigger = 1;
+    LinkServer->Send_LiveStreamBaseTime(T);
+    EXPECT_FALSE(LinkServer->Send_SurfaceFont_TextData(12, QStringLiteral("Line one")));
+    const QString Times = QStringLiteral(
+                              "^SendLiveStreamBaseTime=5;123456789012;9876543210;30;40;50;60;0.25;0.75;1.125;3;1;0;1;"
+                              "-1;-1;-1;-1;-1;-1;") +
+                          cEnd;
+    EXPECT_TRUE(Serve([&] {
+        return C->Received.contains(Times) &&
+               C->Received.contains(QStringLiteral("^Deliver_SurfaceFont_TextData=12;Line one") + cEnd);
+    })) << C->Received.right(600).toStdString();
+    // What the client reads back is what was sent.
+    QString Fields = QStringLiteral("5;123456789012;9876543210;30;40;50;60;0.25;0.75;1.125;3;1;0;1;-1;-1;-1;-1;-1;-1;");
+    TLiveStreamPlayerBaseTimes Back;
+    ASSERT_TRUE(TZEL_LANConnectionManager::ParseLiveStreamBaseTime(Fields, Back));
+    EXPECT_EQ(Back.StreamBaseTime, T.StreamBaseTime);
+    EXPECT_EQ(Back.Time_Stop, -1);
+}
+
+// An edited mask file goes to the client whose head uses it, an edited warp
+// file of a head it does not show does not; a head that names a new file
+// gets it once the file is there; a changed colour management reaches the
+// client without a new connection.
+TEST_F(NetServerHeads, EditedOrNewPresetFilesAndAChangedColourManagementFollow) {
+    const QString Warp = Path_Presets_Warp + QStringLiteral("wall.ZEL_Warp");
+    const QString Mask = Path_Presets_SoftedgeMask + QStringLiteral("edge.ZEL_Softedge_mask");
+    ASSERT_TRUE(WriteFile(Warp, "[ZEL_WARP_Global]\r\nVersion=1\r\n"));
+    ASSERT_TRUE(WriteFile(Mask, "[ZEL_MaskDescription_Global]\r\n"));
+    StartLinkServer({});
+    auto C = IdentifiedLinkClient();
+    ASSERT_TRUE(Serve([&] { return EntryOf(*C) != nullptr; }));
+    TZELLANServerClientsListItem& E = *EntryOf(*C);
+    const auto Confirm = [&] { C->Send(QStringLiteral("^ReceivedStringFileInPlaceOK") + cDeg); };
+    ASSERT_TRUE(Serve([&] { return AllInPlaceBytes(C->Received, Mask).size() == 1; }));
+    ASSERT_TRUE(Serve([&] { return AllInPlaceBytes(C->Received, Warp).size() == 1; }));
+    Confirm();
+    // The client shows head 1 (the masked one).
+    E.SetHeadsCount(1);
+    E.SetHeadsNr(0, 1);
+    E.ForceSendMultiheadConfiguration(false);
+    ASSERT_TRUE(Serve([&] { return C->Received.contains(QStringLiteral("#NumHeads:1#")); }));
+    Serve([] { return false; }, 1200);  // the server has looked at the files once
+
+    const QByteArray NewMask = "[ZEL_MaskDescription_Global]\r\nEdited=1\r\n";
+    ASSERT_TRUE(WriteFile(Mask, NewMask));
+    ASSERT_TRUE(WriteFile(Warp, "[ZEL_WARP_Global]\r\nVersion=2\r\n"));
+    EXPECT_TRUE(Serve([&] { return AllInPlaceBytes(C->Received, Mask).size() == 2; }, 6000));
+    EXPECT_EQ(AllInPlaceBytes(C->Received, Mask).value(1), NewMask);
+    EXPECT_TRUE(Logged(QStringLiteral("Preset file changed, sending it to the clients using it: ") + Mask));
+    Confirm();
+    Serve([] { return false; }, 1500);
+    EXPECT_EQ(AllInPlaceBytes(C->Received, Warp).size(), 1) << "head 0's warp is not shown by this client";
+
+    // Head 1 now names a warp file that is not there yet; once written, it
+    // goes to the client.
+    Preset.Heads[1].WARP_Enabled = true;
+    Preset.Heads[1].WARP_Name = QStringLiteral("corner");
+    ++Tag;
+    Serve([] { return false; }, 1200);
+    const QString Corner = Path_Presets_Warp + QStringLiteral("corner.ZEL_Warp");
+    const QByteArray CornerBytes = "[ZEL_WARP_Global]\r\nVersion=3\r\n";
+    ASSERT_TRUE(WriteFile(Corner, CornerBytes));
+    EXPECT_TRUE(Serve([&] { return AllInPlaceBytes(C->Received, Corner).size() == 1; }, 6000));
+    EXPECT_EQ(AllInPlaceBytes(C->Received, Corner).value(0), CornerBytes + (CornerBytes.size() % 2 ? ";" : ""));
+
+    // The colour management changed on the server.
+    ColourStatus = QStringLiteral("2;0.75;0.5");
+    EXPECT_TRUE(Serve(
+        [&] {
+            return C->Received.contains(QStringLiteral("^SendGlobalColorManagementStatus") + cDeg +
+                                        QStringLiteral("2;0.75;0.5") + cEnd);
+        },
+        4000));
+    EXPECT_EQ(C->Received.count(QStringLiteral("^SendGlobalColorManagementStatus") + cDeg +
+                                QStringLiteral("1;0.5;0.25") + cEnd),
+              1);
+}
+
+// The local screen: "Multihead:" switches the output's multi-head, and
+// "Simulate" its heads windowed while that is on.
+TEST_F(NetServerHeads, TheLocalScreenSwitchesTakeTheOutput) {
+    std::vector<bool> Modes;
+    std::vector<std::pair<bool, bool>> Windowed;
+    TRendererServices R = RendererServices();
+    R.SetMultiheadMode = [&](bool On) { Modes.push_back(On); };
+    SetRendererServices(R);
+    const TZELNetServices SavedNet = ZELNetServices();
+    const auto Restore = qScopeGuard([&] { SetZELNetServices(SavedNet); });
+    TZELNetServices N = SavedNet;
+    N.SetLocalScreenWindowedMultihead = [&](bool Taken, bool W) { Windowed.emplace_back(Taken, W); };
+    SetZELNetServices(N);
+    StartLinkServer({});
+    const auto Pass = [&] { LinkServer->IdleAction(GlobalGetTickCount()); };
+    LinkServer->MultiheadPreview = true;
+    LinkServer->SimulateMultiheadInWindowedMode = true;
+    LinkServer->NeedsUpdateLocalMultiheadConfiguration = true;
+    Pass();
+    LinkServer->SimulateMultiheadInWindowedMode = false;
+    LinkServer->ForceUpdateMultiheadPreset();
+    Pass();
+    LinkServer->SimulateMultiheadInWindowedMode = true;
+    LinkServer->MultiheadPreview = false;
+    LinkServer->NeedsUpdateLocalMultiheadConfiguration = true;
+    Pass();
+    EXPECT_EQ(Modes, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(Windowed, (std::vector<std::pair<bool, bool>>{{true, true}, {true, false}, {false, false}}));
 }
 
 }  // namespace
