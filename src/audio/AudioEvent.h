@@ -40,6 +40,7 @@ public:
     }
 
 private:
+    // Guards FSet; FChanged waits on it.
     mutable std::mutex FMutex;
     std::condition_variable FChanged;
     bool FSet;

@@ -99,6 +99,7 @@ private:
     std::atomic<int64_t> FPlayPositionDifferenceToSyncSourceAtLastSync{0};
     std::atomic<double> FPlaybackrateOfSyncSourceAtLastSync{1.0};
     std::atomic<int64_t> FStartAndSyncToClockTime_NextTimeForCheckSyncing{0};
+    // Guards the syncing to the clock source (the values above).
     std::mutex FSyncLock;
 
     // The thread's copies of the media, one per loop pass in flight.
@@ -134,6 +135,8 @@ private:
     TAudioLivePlayerWaveMixer_Manager() = default;
     static std::atomic<TAudioLivePlayerWaveMixer_Manager*> Global_AudioLivePlayerWaveMixer_Manager;
 
+    // Guards FPlayers. Kept recursive: stopping the players under it runs their code, and a
+    // player adding or removing itself from there is not ruled out.
     std::recursive_mutex FPlayersLock;
     std::vector<TAudioLivePlayerWaveMixer*> FPlayers;
     std::atomic<int> FStop_ALL_andKeepStoppedState_RecursionCounter{0};

@@ -198,10 +198,13 @@ private:
     std::atomic<bool> FLoadingFailed{false};
     QString FCurrentSourceName;
     QString FShortSourceLogged;  // reader thread only
+    // Guards loading and unloading of the source. Recursive: LoadOrUpdate calls
+    // CreateGraphObjects and Unload, CreateGraphObjects calls ReleaseGraph, under it.
     std::recursive_mutex FLoading_CS;
     // Made and dropped by the reader's thread under FPreparedSamplebuffer_CS;
     // other threads read it only under that lock.
     std::unique_ptr<TQMX_AudioStreamReader_DSServerRendererFilter> FRenderer;
+    // Guards FVolumePoints.
     mutable std::mutex FVolumePointsLock;
     TAudioVolumePointsFunc FVolumePoints;
     // The volume points' values at the end of each player's last block,
@@ -222,6 +225,7 @@ private:
     TAudioEvent FGraphReadyEvent{false};
 
     // Guarded by FPreparedSamplebuffer_CS.
+    // Recursive: Request calls SetOutputSampleFormat under it.
     mutable std::recursive_mutex FPreparedSamplebuffer_CS;
     FAudioWaveFormatExtensible FInputSampleFormat{};
     FAudioWaveFormatExtensible FOutputSampleFormat{};

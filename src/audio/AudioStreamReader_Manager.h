@@ -76,10 +76,12 @@ private:
     std::atomic<int64_t> FReadersMade{0};
     mutable TQMXMultiReadSingleWriteAccessSection FStreamsLock;
     std::map<QString, TQMX_AudioStreamReader*> FStreamList;  // key: GUID in decimal (sorted as text)
+    // Guards FStreamsToFreeList.
     mutable std::mutex FStreamsToFreeLock;
     std::vector<TQMX_AudioStreamReader*> FStreamsToFreeList;
     // Held while readers taken from FStreamsToFreeList are freed.
     std::mutex FFreeingLock;
+    // Guards FStreamsToFreeSignal; FWake waits on it.
     std::mutex FWakeLock;
     std::condition_variable FWake;
     bool FStreamsToFreeSignal = false;

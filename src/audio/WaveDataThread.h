@@ -34,6 +34,7 @@ private:
     void Execute();
 
     QString FName;
+    // Guards the thread's queue and state; FWake and FIdle wait on it.
     std::mutex FLock;
     std::condition_variable FWake;
     std::condition_variable FIdle;
@@ -66,6 +67,7 @@ public:
 private:
     const bool FCapture;
     const QString FUnit, FKind, FThreadName;
+    // Guards the device table and the initialisation flags below.
     std::mutex FLock;
     bool FTableRead = false;
     bool FAudioInitialised = false;

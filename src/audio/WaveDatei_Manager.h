@@ -207,7 +207,11 @@ private:
     bool FReadOnly = true;
     TWaveDateiInformation WaveInfos;
     std::array<TTempGrafikDatei, 3> TempGrafikDateien;
+    // Guards the graphic (peak) files. Recursive: OpenTempGrafikFiles calls CloseTempGrafikFiles
+    // under it.
     std::recursive_mutex CS_GraphicFileAccess;
+    // Guards the wave file and its chunk records. Recursive: OpenFiles calls CloseFiles and
+    // ReadSamples calls WaveDateiSamples under it.
     std::recursive_mutex CS_WaveFileAccess;
     TRiffChunkInfo MMCKInfo_data;
     TRiffChunkInfo MMCKInfo_fmt;

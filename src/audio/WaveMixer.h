@@ -289,6 +289,7 @@ private:
     // without a lock.
     TWaveMixerSettings FSettings;
     std::optional<TWaveMixerSettings> FPendingSettings;
+    // Guards FPendingSettings.
     mutable std::mutex FPendingSettingsLock;
     std::array<std::atomic<int>, PlayerCount> FAudioChannelMode{};
     // Replaced whole (atomic shared pointer swap) so a fill reads one matrix.
@@ -335,8 +336,13 @@ private:
     TAudioEvent FUnloadAll_Requested_Event{false};
     TAudioEvent FUnloadAll_AllUnloadded_Event{false};
     TAudioEvent FUnloadAll_Done_Event{false};
+    // Serialises the set-up of the mixing tools' structures.
     std::mutex CS_InitToolsStructures;
+    // Serialises status changes. Recursive: SetStatus and ApplySettings call ApplyStatus, and
+    // DeInitialize calls SetStatus, under it.
     std::recursive_mutex CS_SetStatus;
+    // Guards the play position. Recursive: SetPlayPosition calls ResetPlayPosition, which calls
+    // ResetMixerPositions, under it.
     std::recursive_mutex CS_PlayPosition;
     std::thread FThread;
 

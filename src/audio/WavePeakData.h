@@ -81,6 +81,8 @@ public:
     TWavePeakData* Data() { return &FData; }
 
 private:
+    // Guards FSettings and FData. Recursive: PeakDataToZero and PeakDataUpdateConfiguration call
+    // InitReset under it.
     std::recursive_mutex FLock;
     TWavePeakDataSettings FSettings{};
     TWavePeakData FData{};

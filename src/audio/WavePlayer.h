@@ -129,7 +129,10 @@ private:
     QString FDevName;
     std::array<TBlock, cMaxBlocks> Blocks;
     bool BlocksAreFree = true;
+    // Guards the device and its blocks. Recursive: SetStatus and Initialize call OpenDev and
+    // CloseDev, which call AllocBlocks and FreeBlocks, all under it.
     std::recursive_mutex CS_WavePlayer;
+    // Guards the filling of the blocks. Recursive: Prime calls RefillBlock under it.
     std::recursive_mutex CS_CalcBlocks;
     // The device's queue of blocks, shared with SDL's audio thread.
     std::mutex FQueueLock;

@@ -122,8 +122,13 @@ private:
     std::array<TBlock, cMaxBlocks> Blocks;
     bool BlocksAreFree = true;
     int FBlocksNotAllocated = 0;
+    // Guards the device and its blocks. Recursive: SetStatus and Initialize call OpenDev and
+    // CloseDev, which call AllocBlocks and FreeBlocks, all under it.
     std::recursive_mutex CS_WaveRecorder;
+    // Guards the processing of recorded blocks. Kept recursive: ProcessRecordedBlock hands the
+    // block on under it, and a re-queue (QueueBlocks) from there is not ruled out.
     std::recursive_mutex CS_CalcBlocks;
+    // Guards FQueue.
     std::mutex FQueueLock;
     std::deque<int> FQueue;
     std::atomic<int64_t> FFramesRecorded{0};

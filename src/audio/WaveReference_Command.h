@@ -139,5 +139,6 @@ private:
     int64_t FFadeIn = 0;
     int64_t FFadeOut = 0;
     TQMX_AudioGraphicDataStreamReader* FAudioGraphicDataStreamReader = nullptr;
+    // Guards FAudioGraphicDataStreamReader.
     std::mutex FAudioGraphicDataStreamReader_CS;
 };

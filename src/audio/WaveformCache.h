@@ -150,6 +150,7 @@ private:
     std::atomic<int> FInfo_FilesToDo{0};
     std::atomic<int64_t> FInfo_ActualFileLength{0};
     std::atomic<int64_t> FInfo_ActualFilePosition{0};
+    // Guards FInfo_ActualInfoStr.
     mutable std::mutex FInfoLock;
     QString FInfo_ActualInfoStr;
     bool FOwnsCache = false;

@@ -168,11 +168,13 @@ private:
 
     TXAudio2Manager* FParentManager;
     int FAudioDeviceID;
+    // Guards the output's idle passes and wake count; FOutputWake waits on it.
     std::mutex FOutputSleepLock;
     std::condition_variable FOutputWake;
     int FIdlePasses = 0;
     uint64_t FOutputWakeCount = 0;
     bool FOutputKeptAwake = false;
+    // Guards FAudioDeviceName.
     mutable std::mutex FNameLock;
     QString FAudioDeviceName;
     std::atomic<uint32_t> FCriticalErrorState_Engine{0};
@@ -183,6 +185,7 @@ private:
     bool FXAudio2WavePlayerEngineCallback_Registered = false;
     std::unique_ptr<TXAudio2WavePlayerEngineCallback> FXAudio2WavePlayerEngineCallback;
     std::atomic<int> FUsingPlayers_Count{0};
+    // Guards FUsingPlayers.
     std::mutex FUsingPlayersLock;
     std::vector<TXAudio2SourceVoicePlayer*> FUsingPlayers;
 };
@@ -273,9 +276,11 @@ private:
     std::atomic<bool> FAnyEngineOrVoiceError{false};
     TQMXMultiReadSingleWriteAccessSection FAudioEndPoints_CS;
     TAudioEndPointArray FAudioEndPoints;
+    // Guards FEndpointSource.
     std::mutex FEndpointSourceLock;
     std::unique_ptr<IAudioEndpointSource> FEndpointSource;
     std::thread FWatchThread;
+    // Guards the watch thread's stop; FWatchWake waits on it.
     std::mutex FWatchLock;
     std::condition_variable FWatchWake;
     std::atomic<bool> FWatchStop{false};
@@ -286,6 +291,7 @@ private:
     std::vector<bool> FDevIDisOK;
     std::vector<std::unique_ptr<TXAudio2Device>> FXAudio2Devices;
     std::atomic<int> FAudioDevicesCount{0};
+    // Guards FXAudio2WavePlayerList.
     std::mutex FWavePlayerListLock;
     std::vector<TXAudio2WavePlayer*> FXAudio2WavePlayerList;
     int64_t FNextIdleActionTime = 0;

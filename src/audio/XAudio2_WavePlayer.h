@@ -202,10 +202,19 @@ private:
     std::atomic<double> FPlaybackRate{1.0};
     std::atomic<int> FVolume{100};
     QString FDevNAME;
+    // Keeps the source voice from being torn down while SetStatus pauses or starts it. Kept
+    // recursive: the voice's callbacks run inside those calls, and their re-entry is not ruled out.
     std::recursive_mutex CS_DeInit;
+    // Guards the play-position base. Recursive: OnBufferEnd calls SetPlayPositionBase under it.
     std::recursive_mutex CS_GetPlayPosition;
+    // Serialises calls on the source voice. Recursive: FillSoundBuffer and SetStatus call
+    // ApplyVolume and ApplyPlaybackRate under it.
     std::recursive_mutex CS_SourceVoiceExecuting;
+    // One flush at a time (StopAndFlushSoundBuffers). Kept recursive: the flush stops the voice
+    // under it, and a callback flushing again from there is not ruled out.
     std::recursive_mutex CS_Flushing;
+    // Guards the queue of submitted buffers. Kept recursive: FillSoundBuffer submits under it,
+    // and the voice calling OnBufferEnd inside that submission is not ruled out.
     std::recursive_mutex CS_BufferQue;
     TQMXMultiReadSingleWriteAccessSection FSourceVoiceAccessSection;
     int FNumDataBlocksAddedAtLastCallOfFillSoundBuffer = 0;
@@ -224,8 +233,10 @@ private:
     int FBlockAnzahl = 3;
     std::atomic<bool> FNeedsFullPreparation{true};
     std::atomic<uint32_t> FVoiceError{0};
+    // Guards FActual_DevDescr.
     mutable std::mutex FDescrLock;
     QString FActual_DevDescr;
+    // Guards EvFillWaveDataBlockProc.
     mutable std::mutex FFillWaveDataBlockProcLock;
     std::shared_ptr<const TFillWaveDataBlockEvent> EvFillWaveDataBlockProc;
     FAudioMasteringVoice* FDeviceMasteringVoicePTR = nullptr;
@@ -236,6 +247,7 @@ private:
     FAudioVoiceState FXAudio2SourceVoiceState{};
     std::atomic<int> FXAudio2BuffersInUse{0};
     std::vector<FAudioBuffer> FXAudio2Buffer;
+    // Guards FXAudio2BuffersToPrepareList.
     std::mutex FBuffersToPrepareLock;
     std::deque<int> FXAudio2BuffersToPrepareList;  // block numbers (1-based), no duplicates
     int FMixingBufferSize = 0;

@@ -262,6 +262,8 @@ private:
     void RunLifeEndActions(TQMX_CaptureInputCommand& Rule);
     TQMX_CaptureInputCommandList* FCurrentCommandList = nullptr;
     // Guards the current command list.
+    // Kept recursive: processing a batch under it runs rule commands, and their reaching the
+    // manager's list functions again is not ruled out.
     mutable std::recursive_mutex FCurrentCommandList_CS;
     int32_t FNextListID = 1;
 };

@@ -132,6 +132,8 @@ private:
     TQMX_InteractivityValueClass_Impl* FParentValueClass;
     std::deque<std::unique_ptr<TQMX_InteractivityValueClass_InputQue_Element>> FQeue;
     // Guards the input queue.
+    // Kept recursive: CheckForNewInput hands inputs on under it, and their adding to the queue
+    // again is not ruled out.
     mutable std::recursive_mutex FAccessCS;
     std::atomic<bool> FWithinCheckForNewInput{false};
 };
@@ -162,6 +164,8 @@ private:
     TQMX_InteractivityValueClass_Impl* FParentValueClass;
     std::deque<std::unique_ptr<TQMX_InteractivityValueClass_InputLiveCorrectionQue_Element>> FQeue;
     // Guards the live-correction queue.
+    // Kept recursive: CheckForNewCorrection hands corrections on under it, and their adding to
+    // the queue again is not ruled out.
     mutable std::recursive_mutex FAccessCS;
     bool FWithinCheckForNewInput = false;
 };
@@ -240,6 +244,7 @@ private:
     // a shader set drives a few of its 200 values).
     int FInUseEnd = 0;
     // Guards the values' data.
+    // Recursive: ResetInput calls UpdateInput under it.
     mutable std::recursive_mutex FAccess_CS;
     std::unique_ptr<TQMX_InteractivityValueClass_InputQue> FInputQeue;
     std::unique_ptr<TQMX_InteractivityValueClass_InputLiveCorrectionQue> FInputLiveCorrectionQeue;

@@ -50,6 +50,7 @@ public:
 
 protected:
     // Guards the file's owner and its references.
+    // Recursive: Release calls RemoveReference under it.
     std::recursive_mutex Access_CS;
     QString FDataFileName;
 
@@ -84,6 +85,8 @@ public:
 
 protected:
     // Guards the list of data files.
+    // Kept recursive: removing a file under it frees it, and its destructor calling back into
+    // the list is not ruled out.
     std::recursive_mutex Access_CS;
 
 private:

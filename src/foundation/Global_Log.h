@@ -102,6 +102,7 @@ private:
     int64_t fStartCount = 0;
     TCounterSource fSource;
     // Guards the tick count's dynamic base and offset below.
+    // Recursive: ChangeSpeedRate calls MasterClock under it.
     std::recursive_mutex FGetTickCount_CS;
     int64_t FTimeGetTimeDynamicBasePosition = 0;
     int64_t FTimeGetTimeOffset = 0;

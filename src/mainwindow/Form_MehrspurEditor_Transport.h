@@ -189,6 +189,7 @@ private:
     bool AudioMixer_SystemControlChangeRekursion = false;
     int FApplicationVolumeSlider = 0;
 
+    // Guards the volume information below.
     mutable std::mutex FCurrentInformationsStr_CS;
     int FCurrentApplicationVolumePercent = 0;
     QString FCurrentApplicationVolumeInfoStr;

@@ -153,6 +153,7 @@ private:
     bool FHintTextGiven = false;
     bool FGaugeFPSSetUp = false;
     bool FGaugeUPSSetUp = false;
+    // Guards FStr_IdleFrequency.
     mutable std::mutex CS_Str_IdleFrequency;
     QString FStr_IdleFrequency;
     std::unique_ptr<TSys_Infos_Thread> FCPU_Infos_Thread;

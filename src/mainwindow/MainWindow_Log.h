@@ -105,6 +105,7 @@ private:
     std::atomic<TMainProcessingPass*> MehrspurEditor;
     int32_t FPreviousCount = -1;
     uint32_t FPreviousTime = 0;
+    // Guards the hint texts below.
     mutable std::mutex FTextLock;
     QString FHintFPS;
     QString FHintUPS;
@@ -116,6 +117,7 @@ private:
     std::atomic<int> FCPUTotal{0};
     // Cycles that still read the counters.
     mutable std::atomic<int> FCPUReadCycles{0};
+    // Guards FTerminated; FWake waits on it.
     std::mutex FWaitLock;
     std::condition_variable FWake;
     bool FTerminated = false;

@@ -85,6 +85,7 @@ protected:
 private:
     TMainWindowTransport* FTransport;
     TSystemVolumeSlider* FSystemVolume = nullptr;
+    // Guards FTempHint and the status bar's pending update.
     mutable std::mutex CS_SetCaption;
     QString FTempHint;
     bool FStatusBarNeedsUpdate = false;

@@ -121,6 +121,7 @@ private:
     void TriggerAssignedPlayerUpdate();
     bool IsCaptureSourceConfig() const;
     // Guards the chosen filter and the assigned data object.
+    // Recursive: CopyDataFrom calls SameDataAs and the setters under it, each of which takes it.
     mutable std::recursive_mutex FCS;
     TQMX_StreamingMediaDataObject* FAssigned;
     bool FIsPreferredSource;
@@ -215,6 +216,8 @@ protected:
     TQMX_StreamingMediaDataObject* FOwn_StreamingMediaDataObject = nullptr;
     std::atomic<TQMX_StreamingMediaDataObject*> FAssigned_StreamingMediaDataObject{nullptr};
     // Guards the hand-over of the assigned streaming-media data object.
+    // Kept recursive: ForcePlayerDataUpdate runs the player's update under it, and its calling
+    // back into the hand-over is not ruled out.
     std::recursive_mutex FAssigned_StreamingMediaDataObject_CS;
     // Whether the graph runs on a reference clock.
     bool FReferenceClock = false;
@@ -454,8 +457,12 @@ private:
     DShow::TDSFilterRef FOpenedDivXFilter;
     std::vector<DShow::TCaptureDeviceInfo> CaptureDevices(bool Video);
     // Guards the filter and device enumeration and its scan.
+    // Recursive: UpdateFromDirectShow calls ScanDirectShowFilters and RebuildFilterNames, and the
+    // scan calls AddToUnusedFilters, under it.
     mutable std::recursive_mutex FDSAccessCS;
     // Guards the map of existing streaming-media data objects.
+    // Kept recursive: FreeReleasedStreamingMediaObjects frees objects under it, whose destructors
+    // calling RemoveExistingStreamingMediaObject is not ruled out.
     mutable std::recursive_mutex FExistingStreamingMediaObjects_CS;
     std::map<uintptr_t, TQMX_StreamingMediaDataObject*> FExistingStreamingMediaObjects;
     bool FExistingStreamingMediaObjects_Within = false;

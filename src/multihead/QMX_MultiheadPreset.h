@@ -424,6 +424,8 @@ private:
     QString PresetFileOf(QString aName) const;
 
     // Guards the preset's heads and adapter configurations.
+    // Kept recursive: its holders call the soft-edge and warp configurations, and their reading
+    // the preset again is not ruled out.
     std::recursive_mutex FAccessCS;
     bool FUpdateToRendererMode = false;
     QString FCurrent_Prefix;

@@ -383,12 +383,15 @@ private:
     int64_t ClientFilesToDownload_FileList_CurrentFileNameSetAtTime = 0;
     TZELNetFileNameList FProjectsToCloseList;
 
+    // Guards the two lists below.
     std::mutex FCommandsFromOtherThreadsToSend_CS;
     QStringList FCommandsFromOtherThreadsToSend;
     QStringList FFilesToCheckFromOtherThreads;  // same lock
     // The thread whose file-sync step searches the name it checks: that
     // search asks this client to check the name, which the step does.
     std::atomic<std::thread::id> FFileSyncSearchThread{};
+    // Guards the send queue. Kept recursive: the flush writes to the socket under it, and a
+    // send from inside that write is not ruled out.
     std::recursive_mutex FSendCommandStr_CS;
     QString FSendCommandStr;
     // A message did not fit into the send queue (same lock).

@@ -218,6 +218,8 @@ private:
     TSimpleTCPClient* FAssignedTCPClient = nullptr;
     TSimpleTCPClient* FAssignedStreamingTCPClient = nullptr;
 
+    // Guards the send queue. Recursive: the server holds it (SendQueueLock) and calls
+    // SendCommandString and SendCommandString_Flush, which take it again.
     std::recursive_mutex FSendCommandStr_CS;
     QString FSendCommandStr;
     // The client took nothing while the queue reached its bound: the next
@@ -329,6 +331,8 @@ public:
 private:
     TFrame_ZELLANServer* FParent;
     std::vector<std::unique_ptr<TZELLANServerClientsListItem>> FClients;
+    // Guards FClients. Recursive: the server holds it (Lock) and walks the list with Item,
+    // which takes it again.
     mutable std::recursive_mutex FLock;
 };
 

@@ -236,6 +236,7 @@ private:
     bool FNeedsToSave = false;
     bool NeedsUpdateCacheFileListIndexes = false;
     // Guards the cache file list and its indexes.
+    // Recursive: Load calls ClearCache and Save, and Save calls ManageCacheSize, under it.
     std::recursive_mutex Access_CS;
     bool Update_Rekursion = false;
 };

@@ -213,6 +213,8 @@ private:
     bool FStartsWriteBack = false;
     bool FIsReadOnly = false;
     // Guards the buffer, position and size; callers hold it around a sequence of reads and writes (EnterCriticalArea).
+    // Recursive: a caller holds it around a sequence (EnterCriticalArea) whose reads and writes
+    // take it again.
     std::recursive_mutex AccessCS;
     int64_t FMerkerSize = -1;
 };

@@ -111,6 +111,8 @@ protected:
     }
 
     // Guards the stream list and the to-do list.
+    // Kept recursive: readers are freed and unlisted while it is held by FreeAllStreams' callers,
+    // and a reader's destructor taking it (RemoveStream) inside that is not ruled out.
     mutable std::recursive_mutex FAccessCS;
     std::map<QString, TReader*> FStreamList;
     std::map<QString, TReader*> FStreamsToDoList;
@@ -181,6 +183,7 @@ protected:
     QString FFileNameIdentificator;
     int FUsedStreamIndex;
     // Guards the reader's file and stream index while it reads.
+    // Kept recursive: a read under it calls the stream's own helpers, whose nesting is not ruled out.
     mutable std::recursive_mutex FAccessCS;
     std::atomic<bool> FIsDestroying{false};
     bool FFreeAfterWork = false;  // under the manager's FAccessCS

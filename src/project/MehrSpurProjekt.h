@@ -307,6 +307,8 @@ private:
     int64_t FProjektLength;
     std::atomic<bool> FFileDirty{false};
     // Held while the project file is opened or saved and while a macro loads.
+    // Kept recursive: opening a project under it loads its macros (LoadMacro takes it too), and
+    // that nesting is not ruled out.
     std::recursive_mutex CS_ProjektDateiAccess;
     bool FContainsUnknownCommands = false;
     std::atomic<bool> FIsLoadingCommands{false};

@@ -105,6 +105,8 @@ private:
     bool EscapeKeyDown() const;
 
     // Guards the path list and the folder index during a search.
+    // Recursive: SearchFile calls AddFolderTree and SetFirstSearchPath, which calls
+    // ClearSearchCache, under it.
     std::recursive_mutex FCSSearching;
     QStringList FPathList;
     // Lower-case key -> folder (ending in "/"): sorted without case, no duplicates.

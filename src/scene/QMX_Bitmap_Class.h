@@ -220,7 +220,10 @@ private:
     void ReportLoadFailure(const QString& Text);
     int32_t BytesPerPixel() const;
 
+    // Guards the image and its stream. Recursive: Reload calls AssignImage, which calls
+    // OpenReadBitmapStreamBasics, under it; each takes it.
     std::recursive_mutex ImageAccessCS;
+    // Guards the thumbnail.
     std::mutex ThumbAccessCS;
     QString FTempBufferFileName;
     QString FTempBufferFileNameThumbnail;

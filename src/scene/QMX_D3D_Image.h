@@ -315,6 +315,7 @@ public:
     // once per load.
     void loadShaderTechnique(const TQMX_D3D_ImageValues& V);
     HRESULT calcShaderPassesRendertargets(TQMX_D3D_Renderer& R);
+    // Guards the shader technique and its passes' render targets.
     std::mutex FShaderPasses_CS;
     bool FHasShaderTechnique = false;
     TQMX_D3D12_Shader_Technique_Settings FD3D12Obj_ShaderTechniqueSettings;
@@ -676,6 +677,7 @@ private:
     // The player of a video at level 0 (the renderer's video objects
     // manager owns it).
     TQMX_VideoOnTexture_Player* FVideoOnTexture_Player = nullptr;
+    // Guards FLoadReport.
     mutable std::mutex FLoadReport_CS;
     QString FLoadReport;
 
@@ -693,6 +695,7 @@ private:
     std::atomic<bool> FD3D12_Ready{false};
     int32_t FObjectDescriptorCount_CBV_SRV_UAV_Base = 0;
     int32_t FObjectDescriptorCount_CPU_CBV_SRV_UAV = 0;
+    // Guards the surface font's text data below.
     std::mutex FSurfaceFont_TextData_CS;
     QString FSurfaceFont_TextData;
     bool FSurfaceFont_TextData_RequestedAsNETClient = false;

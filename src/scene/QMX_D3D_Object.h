@@ -82,6 +82,7 @@ protected:
     TQMX_Object_Keeper* FAssigned_Keeper;
     // Guards the values records of a subclass; taken alone or inside an
     // access-area entry, never around one.
+    // Kept recursive: subclasses take it in their own code, whose nesting is not ruled out.
     std::recursive_mutex FValues_CS;
     QString FBasicObjectAddressStr;
     QString FBasicObjectName;
@@ -126,6 +127,7 @@ protected:
     TQMX_D3D_Object* FObject = nullptr;
     QString FIDString;
     std::unique_ptr<TQMXMultiReadSingleWriteAccessSection> FMultiReadExclusiveWriteAccess;
+    // Guards the object's statistics.
     std::mutex FStatistics_CS;
 };
 

@@ -109,5 +109,6 @@ private:
     int32_t FAddress;
     // A deque keeps the records in place while it grows at its end.
     std::deque<TQMX_ObjectDrawer_PerHeadDrawData> FPerHeadDrawData;
+    // Guards FPerHeadDrawData's growth.
     std::mutex FPerHeadData_CS;
 };

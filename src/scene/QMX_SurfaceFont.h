@@ -193,6 +193,8 @@ private:
     void DeleteDeviceObjectsLocked();
     HRESULT MakeGpuObjects(const TQMX_Renderer_TextTarget& Target);
 
+    // Guards the font, its alphabet and its GPU objects. Recursive: InitDeviceObjects calls
+    // BuildAlphabet and DrawText calls LetterDataIfValid under it, each of which takes it again.
     std::recursive_mutex SurfaceFont_CS;
     QString m_strFontName;
     int32_t m_FontHeight_Pixels = 0;

@@ -162,6 +162,7 @@ private:
     void ShowDamagedCurves();
 
     QString FCurvesDirectory;
+    // Guards FDamagedCurves.
     mutable std::mutex FDamagedCurvesLock;
     QStringList FDamagedCurves;
     // Receives the queued message; freed with the manager, which drops a

@@ -35,6 +35,7 @@ public:
     void Nudge() override;
 
 private:
+    // Guards FWokenUp; FWake waits on it.
     std::mutex FLock;
     std::condition_variable FWake;
     bool FWokenUp = false;

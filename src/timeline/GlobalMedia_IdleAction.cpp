@@ -13,6 +13,8 @@
 
 #include "platform/PlatformGraphics.h"
 
+#include <QScopeGuard>
+
 #include <exception>
 
 std::atomic<int> PlaybackPriorityClass{HIGH_PRIORITY_CLASS};
@@ -361,13 +363,17 @@ void TGlobalMediaManager::AssignMehrSpurControl(IMehrSpurControl* Wert) {
     TPlaybackReadAccess access;
     if (!access || Wert == FMehrSpurControl) return;
 
-    IMirevoRenderer* renderer = Renderer();
-    if (renderer) renderer->EnterCriticalSection_Rendering();
-    if (FMehrSpurControl && Wert)
-        FMehrSpurControl->SetMerker_Actually_Selected_ObjectDevice(
-            FMirevoManager ? FMirevoManager->Actually_Selected_ObjectDevice() : nullptr);
-    FMehrSpurControl = Wert;
-    if (renderer) renderer->LeaveCriticalSection_Rendering();
+    {
+        IMirevoRenderer* renderer = Renderer();
+        if (renderer) renderer->EnterCriticalSection_Rendering();
+        const auto leave = qScopeGuard([renderer] {
+            if (renderer) renderer->LeaveCriticalSection_Rendering();
+        });
+        if (FMehrSpurControl && Wert)
+            FMehrSpurControl->SetMerker_Actually_Selected_ObjectDevice(
+                FMirevoManager ? FMirevoManager->Actually_Selected_ObjectDevice() : nullptr);
+        FMehrSpurControl = Wert;
+    }
 
     FMehrSpurProjekt = Wert ? Wert->MehrSpurProjekt() : nullptr;
     if (FMehrSpurProjekt) {

@@ -359,10 +359,13 @@ private:
     };
     TPCClockBase PCClockBase() const;
     void SetPCClockBase(int64_t BasePosition, int64_t Offset);
+    // Guards FPCClock.
     mutable std::mutex FPCClockLock;
     TPCClockBase FPCClock;
     std::atomic<double> FPlaybackRate{1.0};
     std::atomic<bool> FUpdatePlayPosition_DISABLED{false};
+    // Serialises play-position updates. Kept recursive: its holders call the devices and
+    // services, and a position set from there is not ruled out.
     std::recursive_mutex CS_UpdatePlayPosition;
     bool FPresentationMode = true;
     std::atomic<bool> FShutDown_Started{false};

@@ -21,6 +21,7 @@ public:
     bool WaitFor(int TimeOutMS);
 
 private:
+    // Guards FSet; FChanged waits on it.
     mutable std::mutex FLock;
     std::condition_variable FChanged;
     bool FSet = false;
@@ -49,9 +50,12 @@ public:
 
 // The transport's waiting events and the system-time slot.
 struct TSheduleEventState {
+    // Guards the next-frame event and its time.
     std::mutex Mirevo_NextFrame_CS;
     TSheduleEventHandle Mirevo_NextFrameEvent;
     int64_t Mirevo_NextFrameTime = 0;
+    // Guards the play-position events and the check's state. Recursive:
+    // WaitFor_PlayPositionForSheduleEvent calls RemoveAndFreePlayPositionSheduleEvent under it.
     std::recursive_mutex FPlaypositionSheduleEventList_CS;
     bool FWithinCheckPlayPositionForSheduleEvents = false;
     int FPlayPositionSheduleEventCheckCurrentIndex = 0;

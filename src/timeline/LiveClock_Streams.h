@@ -91,7 +91,10 @@ private:
 
     TLiveClockStreamManager* FParentLiveClockStreamManager;
     int FAddress;
+    // Guards the position, speed and status below. Kept recursive: the sync texts are processed
+    // under it through the setters, and their nesting is not ruled out.
     mutable std::recursive_mutex FGetSet_CS;
+    // Guards the slave streams.
     mutable std::mutex FSlaveAddRemove_CS;
     int64_t FPosition = 0;
     int64_t FTimeGetTimeDynamicBasePosition = 0;

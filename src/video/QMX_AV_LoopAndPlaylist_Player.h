@@ -143,8 +143,10 @@ private:
     TQMX_AV_LoopInnerPlayer* FVideoPlayers[2] = {nullptr, nullptr};
     std::unique_ptr<ILiveAudioPlayerMixer> FAudioWavePlayer;
     // Guards the inner players and the prepared data object.
+    // Recursive: Start calls CalcLoopData and SetPlayPositionTotal calls TriggerPause under it.
     std::recursive_mutex FPlayer_CS;
     // Guards the reading of the play position.
+    // Recursive: SetPlaybackRate and SetPlayPositionTotal call CalcPlayPosition under it.
     std::recursive_mutex FGetPlayPosition_CS;
     std::atomic<TMediaStatus> FSollStatus{msPlaying};
     bool FIsUnloading = false, FNeedsFirstTimeCheckedForStartPlaying = false, FIsPlaying = false,

@@ -175,6 +175,8 @@ protected:
 
     QString FName;
     // Guards the allocator's free list and its state.
+    // Kept recursive: releasing a sample under it wakes a waiting GetBuffer on the same
+    // allocator, and a release inside GetBuffer is not ruled out.
     std::recursive_mutex FAllocatorLock;
     TBCSampleList m_lFree;
     bool FHasSemaphore = false;

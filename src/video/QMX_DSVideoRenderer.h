@@ -414,6 +414,8 @@ private:
     };
     TDeviceSlot FD3DDevice;
     // Guards the player and the input pin.
+    // Kept recursive: Receive renders the frame through the player under it, and the player
+    // calling back into the pin is not ruled out.
     mutable std::recursive_mutex fLock;
     // Signalled while the streaming side is idle.
     mutable std::mutex FIdleLock;

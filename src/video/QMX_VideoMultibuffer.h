@@ -136,6 +136,7 @@ private:
 
     TQMX_MultibufferOwner FOwner;
     // Guards the buffer's samples and positions.
+    // Recursive: PreLoadBuffer calls ClearMultiBuffer under it.
     mutable std::recursive_mutex FLock;
     std::atomic<int> FMultibufferChangedTag{0};
     std::atomic<bool> FClearAtNextSeeking{false};

@@ -304,6 +304,7 @@ private:
     std::unique_ptr<DShow::TDSSourceReader> FMF_SourceReaderEx;
     std::shared_ptr<TSourceReaderCallback> FMF_SourceReaderCallback;
     // One reading step or flush at a time.
+    // Recursive: MF_ReadingStep and MF_ReleaseSourceReader call MF_SourceReaderFlush under it.
     std::recursive_mutex FMF_Executing_CS;
     uint32_t FMF_SourceStreamIndex = DShow::cReaderFirstVideoStream;
     uint32_t FMF_SourceFlags = 0;

@@ -57,9 +57,13 @@ public:
     void Leave_CS_Actuals();
 
 private:
+    // Guards FDevices. Kept recursive: a holder calls into the devices, and a device adding or
+    // looking up devices from there is not ruled out.
     mutable std::recursive_mutex FListCS;
     std::vector<TCustom_Device*> FDevices;
     std::atomic<TCustom_Device*> FActualSelectedDevice{nullptr};
+    // Guards the devices' actual values. Recursive: the frame holds it from its preparation to
+    // its end (Enter_CS_Actuals), and the frame's code calls Reset_Actuals, which takes it again.
     std::recursive_mutex FActualsCS;
 };
 
@@ -141,6 +145,7 @@ private:
     TDevice_CustomSettings* FCustomSettings = nullptr;
     bool FIsCustomSettingsMaster = false;
     std::atomic<int32_t>* FUpdate_Device_Prepared = nullptr;
+    // Guards the device's name.
     mutable std::mutex FNameCS;
     std::atomic<bool> FNeedsDisplayDevState{false};
     std::atomic<bool> FNeedsDisplayDevSettings{false};

@@ -27,6 +27,8 @@
 #include "visual/Mirevo_ShaderCommands.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -334,12 +336,12 @@ void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
 void TMirevo_SceneDevice::CameraToInitialPosition() {
     TGlobalDevice_Manager& devices = TGlobalDevice_Manager::Instance();
     devices.Enter_CS_Actuals();
+    const auto leave = qScopeGuard([&devices] { devices.Leave_CS_Actuals(); });
     FFreeCameraMode.store(true);
     FIsFirstTimeSwitchingToFreeCameraMode.store(false);
     FWasSwitchingToFreeCameraMode.store(true);
     TMirevo_ValueDevice::Reset_Actuals(false);
     NoteCameraStatus();
-    devices.Leave_CS_Actuals();
 }
 
 void TMirevo_SceneDevice::NoteCameraStatus() {

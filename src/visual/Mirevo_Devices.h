@@ -532,6 +532,7 @@ private:
     std::atomic<bool> FForceReloadObject{false};
     std::atomic<bool> FNeedsUpdate_Info_ShaderVarDescriptions{true};
     TQMX_ShaderVarDescriptions FInfo_ShaderVarDescriptions;
+    // Guards FWebData and FSurfaceFontTextData.
     mutable std::mutex FZEL_WEB_Server_CS;
     TWebData FWebData;
     QString FSurfaceFontTextData;
@@ -545,6 +546,7 @@ private:
     bool Update_WorldMatrix_Rekursion = false;
     bool Update_Scene_Prepared = false;
     bool Update_Scene_Rekursion = false;
+    // Guards the world matrices below.
     mutable std::mutex FWorldMatrix_CS;
     QMatrix4x4 FWorldMatrix_Basic;
     QMatrix4x4 FWorldMatrix;
@@ -557,6 +559,8 @@ private:
     TMirevo_MaskCoordsDevice* FMaskCoords = nullptr;
     TMirevo_ModifierDevice* FModifier = nullptr;
     TMirevo_LightDevice* FLight = nullptr;
+    // Serialises UpdateObject. Kept recursive: an update under it updates the linked devices
+    // (mask, modifier, light), and their calling back into this object is not ruled out.
     std::recursive_mutex FUpdate_Object_CS;
     std::atomic<int32_t> Update_DeviceBasics_Prepared{0};
     std::atomic<int32_t> Update_Basics_Prepared{0};

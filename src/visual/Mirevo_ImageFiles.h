@@ -43,6 +43,7 @@ public:
 private:
     std::unique_ptr<TQMX_Bitmap> FImage;
     TQMX_BitmapProperties FProperties;
+    // Guards FPixels and FPixelsGeneration.
     std::mutex FPixels_CS;
     QImage FPixels;
     uint32_t FPixelsGeneration = 0;
@@ -82,6 +83,8 @@ public:
     void FreeWhenEmpty();
 
 private:
+    // Guards the image files and the free flags. Kept recursive: freeing a file under it runs
+    // its destructor, and a call back into the manager from there is not ruled out.
     std::recursive_mutex FAccess_CS;
     bool FFreeWhenEmpty = false;
     bool FFreeing = false;

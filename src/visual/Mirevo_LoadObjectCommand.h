@@ -498,6 +498,7 @@ private:
     // Guards both graphic-data readers.
     TQMX_AudioGraphicDataStreamReader* FAudioGraphicDataStreamReader = nullptr;
     TQMX_VideoGraphicDataStreamReader* FVideoGraphicDataStreamReader = nullptr;
+    // Guards the two graphic-data stream readers above.
     std::mutex FAudioGraphicDataStreamReader_CS;
     // Reload's steps: the streaming source found again and re-checked; the
     // image documents bound (true when a binding or a picture changed).
@@ -548,6 +549,7 @@ private:
     int64_t FAudio_FadeOutTime = 0;
     TMirevoASCState FLastASCState;
     bool FASCStateRead = false;
+    // Guards FStatistics.
     mutable std::mutex FStatistics_CS;
     TLoadObjectStatistics FStatistics;
     static void AddOwnCommandsInProgress(TMirevoObjectLoadObjectCommand* Owner, TMehrSpurmodus Mode);

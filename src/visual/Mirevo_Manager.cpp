@@ -437,10 +437,11 @@ void TMirevoManager::AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer) 
     FRenderer = std::move(Renderer);
     // Its threads run already: they read the status and call the events,
     // so both change while they stand.
-    FRenderer->EnterCriticalSection_Complete();
-    FRenderer->FGlobal_Status = &FGlobalDevice->Status;
-    BindRenderer();
-    FRenderer->LeaveCriticalSection_Complete();
+    {
+        const TQMX_CompleteLock complete(FRenderer.get());
+        FRenderer->FGlobal_Status = &FGlobalDevice->Status;
+        BindRenderer();
+    }
     ManagerLog(QStringLiteral("Renderer taken over by the mirevo manager"));
 }
 
@@ -469,14 +470,15 @@ TMirevoManager::~TMirevoManager() {
         // The scene objects go before the renderer whose lists and heaps they
         // use (unloaded above), while its loader and render threads stand
         // still; the image objects' pipeline with them.
-        const bool complete = IsMainThread();
-        if (complete) FRenderer->EnterCriticalSection_Complete();
-        for (auto& d : FObjectDevices)
-            if (d) d->FreeObjectDrawer();
-        // The modifier-image servers with them.
-        for (auto& d : FModifierDevices)
-            if (d) d->FreeModifierImageKeeper();
-        if (complete) FRenderer->LeaveCriticalSection_Complete();
+        {
+            TQMX_CompleteLock complete;
+            if (IsMainThread()) complete.Lock(FRenderer.get());
+            for (auto& d : FObjectDevices)
+                if (d) d->FreeObjectDrawer();
+            // The modifier-image servers with them.
+            for (auto& d : FModifierDevices)
+                if (d) d->FreeModifierImageKeeper();
+        }
         if (FImageObjectDrawKit) FImageObjectDrawKit->Release(FRenderer.get());
         FImageObjectDrawKit.reset();
         if (FRenderTargetDrawKit) FRenderTargetDrawKit->Release(FRenderer.get());

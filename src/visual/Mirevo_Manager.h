@@ -330,6 +330,7 @@ private:
     std::atomic<TMediaStatus> FStatus{msStopped};
     std::atomic<int64_t> FPlayPosition{0};
     std::atomic<int64_t> FPlayPosition_LastSet{0};
+    // Serialises status changes of the output (SetStatus).
     std::mutex CriticalSection_SetStatus;
     // The output's busy text while a frame cannot be prepared.
     void ShowBusyLoading();
@@ -369,6 +370,7 @@ private:
     std::vector<int> UsedDevicesList;
     std::vector<int> OldUsedDevicesList;
     TCustomCommandListmanager* Actual_CommandListManager = nullptr;
+    // Guards the draw and prepare lists of object devices.
     mutable std::mutex CS_DrawList_ObjectDevicesAddInternal;
     std::vector<TMirevo_ObjectDevice*> DrawList_ObjectDevices;
     std::vector<TMirevo_ObjectDevice*> PrepareList_ObjectDevices;
@@ -426,6 +428,7 @@ private:
     // Interactivity value sets by kind and address: made once (under the
     // lock), read by the frames without it.
     static constexpr int cInteractivityKinds = 9;
+    // Guards FInteractivitySetsOwned (creation of the sets).
     std::mutex FInteractivitySetsLock;
     std::vector<std::unique_ptr<TQMX_InteractivityValueClass>> FInteractivitySetsOwned;
     std::array<std::atomic<TQMX_InteractivityValueClass*>, size_t(cInteractivityKinds) * MirevoDeviceAddressCount>

@@ -160,8 +160,8 @@ void TMirevoModifierLoadObjectCommand::Reload(bool Rebuild) {
             TMirevoManager* manager = GlobalMirevoManager.load();
             TQMX_D3D_Renderer* renderer = manager ? manager->D3DRenderer() : nullptr;
             // Without a renderer nothing draws, so nothing needs the lock.
-            const bool locked = renderer && renderer->EnterCriticalSection_Rendering(cModifierReloadLockTimeOutMS);
-            if (locked || !renderer) {
+            const TQMX_RenderingLock rendering(renderer, cModifierReloadLockTimeOutMS);
+            if (rendering || !renderer) {
                 TMirevo_ModifierDevice* modifier = manager ? manager->ModifierDevice(Address()) : nullptr;
                 const bool wasEnabled = modifier && modifier->Enabled();
                 try {
@@ -179,7 +179,6 @@ void TMirevoModifierLoadObjectCommand::Reload(bool Rebuild) {
                 }
                 // SetEnabled marks the device's status as changed.
                 if (modifier) modifier->SetEnabled(wasEnabled);
-                if (locked) renderer->LeaveCriticalSection_Rendering();
             } else {
                 TrackHintText(QStringLiteral("TMirevoModifierLoadObjectCommand.Reload(Address[") +
                               QString::number(Address()) +

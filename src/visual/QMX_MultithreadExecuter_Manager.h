@@ -60,6 +60,7 @@ private:
     void StopHelper(THelper* Helper);
 
     std::vector<std::unique_ptr<THelper>> FHelpers;
+    // Guards FHelpers.
     mutable std::mutex FHelpersCS;
     std::atomic<int> FThreadCount_Used{0};
     std::atomic<int> FRunsInProgress{0};

@@ -48,6 +48,8 @@ public:
     QString AllCommandsText();
 
     // Guards the records.
+    // Recursive: WebCommands calls UpdateFromObjectDevices, which calls AddOrUpdateObjectByID and
+    // RemoveCommandByID, under it.
     std::recursive_mutex FAccess_CS;
 
 private:

@@ -188,6 +188,8 @@ private:
     QString suggestFreePort() const;
 
     // Serialises the connection threads with the window: the server, the clients and their state.
+    // Recursive: AddDataToChannel_ZEL_NET_Adapter and ChannelPass call Publish, and
+    // onNewWebSocket calls onTextMessage and onDisconnected, under it.
     QRecursiveMutex SyncAccess_CS;
     std::unique_ptr<TZELWebHttpServer> FServer;
     std::unique_ptr<QWebSocketServer> FWebSockets;

@@ -413,3 +413,72 @@ TEST_F(RendererTest, ColourManagementFromAPeerIsTakenOverOnlyWhenCompleteAndVali
 }
 
 }  // namespace
+
+TEST_F(RendererTest, TheLockGuardsGiveTheirLockBackOnEveryWayOutAndOnlyWhatTheyTook) {
+    MakeRenderer(false);
+    // Another thread's try answers whether the rendering lock is free (the
+    // lock is recursive, so this thread would always enter it again).
+    const auto renderingFree = [this] {
+        bool free = false;
+        std::thread([&] {
+            free = Renderer->EnterCriticalSection_Rendering(0);
+            if (free) Renderer->LeaveCriticalSection_Rendering();
+        }).join();
+        return free;
+    };
+    // An exception leaves the scope: the rendering lock is free again.
+    try {
+        const TQMX_RenderingLock rendering(Renderer.get());
+        ASSERT_TRUE(rendering.OwnsLock());
+        EXPECT_FALSE(renderingFree());
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_TRUE(renderingFree());
+    // A moved guard gives the lock back once, from where it ended up.
+    {
+        TQMX_RenderingLock outer;
+        {
+            TQMX_RenderingLock inner(Renderer.get());
+            outer = std::move(inner);
+            EXPECT_FALSE(inner.OwnsLock());
+        }
+        EXPECT_FALSE(renderingFree());
+    }
+    EXPECT_TRUE(renderingFree());
+    // A guard that timed out gives back nothing of the holder's entry.
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        const TQMX_RenderingLock rendering(Renderer.get());
+        held.store(true);
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return held.load(); }));
+    {
+        const TQMX_RenderingLock refused(Renderer.get(), 0);
+        EXPECT_FALSE(refused.OwnsLock());
+        EXPECT_FALSE(TQMX_RenderingLock(nullptr).OwnsLock());
+    }
+    EXPECT_FALSE(Renderer->EnterCriticalSection_Rendering(0));
+    release.store(true);
+    holder.join();
+    EXPECT_TRUE(renderingFree());
+
+    // The complete lock: nested guards, then an exception out of the inner.
+    try {
+        const TQMX_CompleteLock outer(Renderer.get());
+        const TQMX_CompleteLock inner(Renderer.get());
+        EXPECT_EQ(Renderer->Complete_CS_Counter.load(), 2);
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_EQ(Renderer->Complete_CS_Counter.load(), 0);
+    EXPECT_FALSE(Renderer->CompleteLockHeld());
+    // Off the main thread it owns nothing and gives nothing back.
+    {
+        const TQMX_CompleteLock held(Renderer.get());
+        std::thread([this] { EXPECT_FALSE(TQMX_CompleteLock(Renderer.get()).OwnsLock()); }).join();
+        EXPECT_EQ(Renderer->Complete_CS_Counter.load(), 1);
+    }
+    EXPECT_FALSE(Renderer->CompleteLockHeld());
+}

@@ -109,6 +109,7 @@ private:
     int64_t NextTime_UpdateCalculation = 0;
     int ProgressBarVisibleCount = 0;
     // Guards the progress values that worker threads set.
+    // Recursive: SetProgress, SetMaxProgress and SetText call UpdateTimeCalculation under it.
     mutable std::recursive_mutex AccessCS;
     QPointer<QWidget> mActiveForm;
 };

@@ -461,6 +461,8 @@ private:
 
     // A standard mutex: the value threads and the main thread meet here, and
     // ThreadSanitizer sees only what it instruments.
+    // Guards the caption and the values. Kept recursive: nesting of its setters and getters
+    // through the painting code is not ruled out.
     mutable std::recursive_mutex FAccessCS;
     QString FCaption;
     QString FValueStr;
@@ -522,6 +524,8 @@ private:
 
     // A standard mutex: the value threads and the main thread meet here, and
     // ThreadSanitizer sees only what it instruments.
+    // Guards the value informators. Kept recursive: layout calls into the informators under it,
+    // and their calling back is not ruled out.
     mutable std::recursive_mutex FAccessCS;
     std::vector<TQMXSingleValueInformator*> FValueInformators;
     bool FNeedsRedraw = false;

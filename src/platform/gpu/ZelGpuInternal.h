@@ -117,6 +117,8 @@ struct TGpuDeviceCore {
 
     // Guards every queue submission, the queues' held work and the
     // utility command buffer.
+    // Recursive: ExecuteCommandLists and Signal hold it and call DrainHeldWork, which takes it
+    // again.
     std::recursive_mutex SubmitLock;
     std::vector<TGpuCommandQueue::TImpl*> Queues;
     std::atomic<HRESULT> RemovedReason{GPU_S_OK};

@@ -255,6 +255,8 @@ private:
     std::vector<TStream> FStreams;  // what a loaded source delivers
     std::vector<int> FPadsSeen = std::vector<int>(3, 0);
     // Guards the pins and the streams.
+    // Kept recursive: GStreamer's pad callbacks take it, and their running inside a call that
+    // holds it is not ruled out.
     mutable std::recursive_mutex FPinsMutex;
 };
 using TDSFilterRef = std::shared_ptr<TDSFilter>;
@@ -320,6 +322,7 @@ private:
     bool FUseClock = true;
     QString FLastError;
     // Guards the graph's filters and connections.
+    // Recursive: AddFilter calls FindFilterByName and RemoveFilter calls Disconnect under it.
     mutable std::recursive_mutex FMutex;
     HRESULT ConnectRecursive(const TDSPinRef& Out, const TDSPinRef& In, int Depth);
     static bool VideoRendererTakesDirectly(const TDSPinRef& Out, const TDSPinRef& In, const TDSMediaType& Type);

@@ -117,6 +117,8 @@ private:
     uint64_t frameNr();
     TQMX_D3D_Renderer_Foundation* renderer();
 
+    // Guards the addresses to use and the acceleration structures. Recursive: Generate_RAS
+    // calls Generate_TLAS, RASSBTs_Add and RASSBTs_Clear under it.
     std::recursive_mutex FLock;
     QString FTechniqueName;
     int32_t FAssignedAddress = -1;

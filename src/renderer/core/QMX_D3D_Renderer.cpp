@@ -383,14 +383,37 @@ void TQMX_D3D_Renderer::EnterCriticalSection_DXResourceAccessSerialization(bool,
         if (const int32_t wait = FTransferTexture_WaitForIdleTime.load(); wait >= 0)
             WaitForIdleEvent(uint32_t(wait), false);
         // Between two frames: the lock is taken and given back at once.
-        if (FTransferTexture_EnterCriticalSection_Rendering.load() && EnterCriticalSection_Rendering(100))
-            LeaveCriticalSection_Rendering();
+        if (FTransferTexture_EnterCriticalSection_Rendering.load()) {
+            const TQMX_RenderingLock betweenFrames(this, 100);
+        }
     }
 }
 
 void TQMX_D3D_Renderer::LeaveCriticalSection_DXResourceAccessSerialization(bool, bool) {
     if (std::this_thread::get_id() == GetRenderThreadID()) return;
     CreateTexture_CS.unlock();
+}
+
+bool TQMX_RenderingLock::TryLock(TQMX_D3D_Renderer* Renderer, uint32_t TimeOutMS) {
+    Unlock();
+    if (Renderer && Renderer->EnterCriticalSection_Rendering(TimeOutMS)) FRenderer = Renderer;
+    return OwnsLock();
+}
+
+void TQMX_RenderingLock::Unlock() {
+    if (TQMX_D3D_Renderer* held = std::exchange(FRenderer, nullptr)) held->LeaveCriticalSection_Rendering();
+}
+
+bool TQMX_CompleteLock::Lock(TQMX_D3D_Renderer* Renderer) {
+    Unlock();
+    if (!Renderer) return false;
+    Renderer->EnterCriticalSection_Complete();
+    if (IsMainThread()) FRenderer = Renderer;
+    return OwnsLock();
+}
+
+void TQMX_CompleteLock::Unlock() {
+    if (TQMX_D3D_Renderer* held = std::exchange(FRenderer, nullptr)) held->LeaveCriticalSection_Complete();
 }
 
 // ---------------------------------------------------------------------------
@@ -543,9 +566,7 @@ bool TQMX_D3D_Renderer::WaitForBlockedEvent(uint32_t TimeOut, bool) {
     // lock after the block was set sees it and is not drawn. The render
     // thread itself has no frame in flight to wait for.
     if (std::this_thread::get_id() == GetRenderThreadID()) return true;
-    if (!EnterCriticalSection_Rendering(TimeOut)) return false;
-    LeaveCriticalSection_Rendering();
-    return true;
+    return TQMX_RenderingLock(this, TimeOut).OwnsLock();
 }
 
 void TQMX_D3D_Renderer::UnloadObjects() {

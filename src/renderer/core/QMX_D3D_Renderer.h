@@ -10,6 +10,7 @@
 #include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/core/QMX_D3D_Renderer_Display.h"
 #include "renderer/core/QMX_D3D_Renderer_HeadViewports.h"
+#include "renderer/core/QMX_D3D_Renderer_Locks.h"
 #include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
 #include "renderer/core/QMX_D3D_Renderer_ObjectMatrixes.h"
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
@@ -612,6 +613,7 @@ public:
     // The GPU time of the objects' technique passes (read at each frame's
     // begin, released with the device's objects).
     TQMX_PassTimer FPassTimer;
+    // Guards FPresentedPicture.
     std::mutex FPresentedPicture_CS;
     QImage FPresentedPicture;
 
@@ -826,6 +828,7 @@ public:
     QString GetStatusStr();
     void SetBusyLoadingStr(const QString& Value);
     QString GetBusyLoadingStr();
+    // Guards BusyLoadingStr and StatusStr.
     std::mutex FStatusStr_CS;
     QPoint InfoStr_TextOutPos;
     uint32_t ClearSurfaceTransferQuaderSize = 1024;
@@ -900,6 +903,8 @@ public:
                                   zelgpu::TGpuResourceStates& TargetState, zelgpu::TGpuCpuDescriptorHandle TargetView);
     void ReleaseComposeObjects();
     std::unique_ptr<TQMX_ComposeObjects> FComposeObjects;
+    // Guards FOverlayTexts and FOverlayOutline (the render thread builds
+    // into FOverlayTextsBuilding without it).
     std::mutex FOverlay_CS;
     QStringList FOverlayTexts;
     QStringList FOverlayTextsBuilding;  // render thread: the frame's texts so far
@@ -1185,6 +1190,7 @@ public:
     TQMXInputController* InputControllerPtr(int32_t Controller);
     TQMXInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
         RotationZ_Input;
+    // Guards the six input controllers above.
     std::mutex FInputControllers_CS;
     // A singular matrix met by UpdateConstantBuffer_Matrixes is logged once.
     std::atomic<bool> FSingularMatrixLogged{false};
@@ -1196,21 +1202,45 @@ private:
     void Teardown();
     void InitializeFailureCheck(HRESULT LastResult);
 
+    // The locks (taken through TQMX_RenderingLock / TQMX_CompleteLock or the
+    // Enter/Leave entries; the complete lock is FCriticalSectionComplete-
+    // Available_Event with its counter, re-entrant by counting). Lock order:
+    // complete lock, rendering lock, then one of the small locks below, whose
+    // holders take no other lock.
+    //
+    // Guards a frame from its begin to its end against changes of the device,
+    // the heads and the settings a frame reads. Recursive: the render thread's
+    // frame holds it and its scene pass enters it again in
+    // AdjustGlobalViewPort; a holder (the extra swap chain's preview, a reset)
+    // calls setters that take it too.
     TZELRecursiveTimedMutex Renderer_Rendering_Mutex;
-    TZELRecursiveTimedMutex Renderer_IsFrameProcessing_Mutex;
-    std::recursive_mutex CreateTexture_CS;
+    // The frame-processing section of EnterCriticalSection_IsFrameProcessing
+    // (no caller in the program); not recursive: leave it before entering again.
+    TZELTimedMutex Renderer_IsFrameProcessing_Mutex;
+    // Serialises texture transfers of threads other than the render thread
+    // (EnterCriticalSection_DXResourceAccessSerialization); its holder only
+    // sleeps, waits for idle and tries the rendering lock.
+    std::mutex CreateTexture_CS;
+    // Guards References.
     std::mutex References_CS;
     std::vector<std::pair<QString, TQMX_D3D_BaseObject*>> References;
+    // Guards FLoadingTextureInfoStr.
     std::mutex FLoadingTextureInfoStr_CS;
+    // Guards FPrepareFrameTimeStr.
     std::mutex FPrepareFrameTimeStr_CS;
     QString FPrepareFrameTimeStr;
     QString FLoadingTextureInfoStr;
+    // Guards FInfoStr_FreeCameras and the info strings AddTextToInfoString
+    // appends to.
     std::mutex FAddTextToInfoString_CS;
     QString FInfoStr_FreeCameras;
+    // Guards FCommandParameterString.
     std::mutex FCommandParameterString_CS;
     QString FCommandParameterString;
+    // Guards VideoPlaybackList.
     std::mutex VideoPlaybackList_CS;
     std::vector<void*> VideoPlaybackList;
+    // Guards FGlobal_ColormanagementShaderStatus.
     std::mutex FColormanagement_CS;
     TQMX_ColormanagementShaderStatus FGlobal_ColormanagementShaderStatus;
     std::unique_ptr<TQMX_WarpConfiguration_Manager> FWarpManager;
@@ -1223,6 +1253,7 @@ private:
     // Display probing (main thread writes, any thread reads).
     void UnloadAndReleaseAllResources(HRESULT& Result);
     void DoReleaseDevice(bool Release3DDevice, HRESULT& Result);
+    // Guards FCurrent_DisplayMode and FRendererBaseInformationsString.
     std::mutex FDisplayInformation_CS;
     TQMX_RendererDisplayMode FCurrent_DisplayMode;
     QString FRendererBaseInformationsString;

@@ -73,10 +73,12 @@ private:
     TQMX_D3D12_ShaderTechnique_UserObject_Impl* FEffect;
     TQMX_D3D12_ShaderTechnique_UserObject* FStandIn;
     QString FName;
+    // Guards FNextTry.
     std::mutex FTryLock;
     std::chrono::steady_clock::time_point FNextTry{};
     std::atomic<bool> FEffectInUse{false};
     // Held from a successful begin to its end: the one in use then.
+    // Recursive: a pass inside a begun use calls Activate_Pass, which takes it again.
     std::recursive_mutex FUseLock;
     TQMX_D3D12_ShaderTechnique_UserObject* FActive = nullptr;
 };

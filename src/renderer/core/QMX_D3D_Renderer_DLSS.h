@@ -115,6 +115,8 @@ public:
     void Hint(const QString& Text);
 
 private:
+    // Guards the instances, the library state and the instances' features (Enter/Leave). Recursive:
+    // Instance_FreeAndNil deletes an instance under it, whose Reset takes it again.
     std::recursive_mutex FAccessCS;
     QString FLastHintStr;
     bool FnvSDK_NGX_Available = false;

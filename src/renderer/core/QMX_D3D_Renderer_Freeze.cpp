@@ -42,18 +42,20 @@ void TQMX_D3D_Renderer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDuratio
     FEndedFreezeScreenByEndFreezeCommand.store(false);
     FReadyForEndFreezeScreenCommand.store(false);
     if (WaitFor_UpdatedAndWaiting_Event() || !DeviceReadyForFrames()) return;
-    if (!EnterCriticalSection_Rendering(cFreezeLockWaitMS)) return;
     const int32_t hold = Mode == frmFreezeUntilManualOFF ? TimeOutMS : 100;
-    FFreezeScreenRequested.store(true);
-    FFreezeScreenInitiatedEvent.Reset();
-    FFreezeScreenInProgress.store(true);
-    FFreezeScreenHoldMS.store(hold);
-    FFreezeScreenTimeOutMS.store(TimeOutMS);
-    FFreezeScreenFadeDurationMS.store(FadeDurationMS);
-    FFreezeScreenTimeOut_Internal.store(FStatistics.RenderTime_FrameBegin / 1000 + hold);
-    FFreezeScreenFactor.store(1.0f);
-    FFreezeScreenMode.store(Mode);
-    LeaveCriticalSection_Rendering();
+    {
+        const TQMX_RenderingLock rendering(this, cFreezeLockWaitMS);
+        if (!rendering) return;
+        FFreezeScreenRequested.store(true);
+        FFreezeScreenInitiatedEvent.Reset();
+        FFreezeScreenInProgress.store(true);
+        FFreezeScreenHoldMS.store(hold);
+        FFreezeScreenTimeOutMS.store(TimeOutMS);
+        FFreezeScreenFadeDurationMS.store(FadeDurationMS);
+        FFreezeScreenTimeOut_Internal.store(FStatistics.RenderTime_FrameBegin / 1000 + hold);
+        FFreezeScreenFactor.store(1.0f);
+        FFreezeScreenMode.store(Mode);
+    }
     // A render thread resting in stopped mode draws the capture now.
     SlowSpeedRendering_Break();
     // The render thread confirms the capture at the end of its next frame.
@@ -72,7 +74,8 @@ bool TQMX_D3D_Renderer::EndFreezeScreen(int32_t FadeDurationMS, TQMX_RendererFre
     if ((FFreezeScreen_ProjectLoading && FFreezeScreen_ProjectLoading()) ||
         (FEnvironment.Transport.IsLoading && FEnvironment.Transport.IsLoading()))
         return false;
-    if (!EnterCriticalSection_Rendering(cFreezeLockWaitMS)) {
+    TQMX_RenderingLock rendering(this, cFreezeLockWaitMS);
+    if (!rendering) {
         // The render thread is inside a long frame: the end is not lost, the
         // idle action gives it as soon as the frame lets go.
         if (FFreezeScreenInProgress.load() && !FEndedFreezeScreenByEndFreezeCommand.load()) {
@@ -94,7 +97,7 @@ bool TQMX_D3D_Renderer::EndFreezeScreen(int32_t FadeDurationMS, TQMX_RendererFre
             std::max(FFreezeScreenTimeOut_Internal.load(), FStatistics.RenderTime_FrameBegin / 1000));
         result = true;
     }
-    LeaveCriticalSection_Rendering();
+    rendering.Unlock();
     if (result)
         freezeLog(QStringLiteral("Freeze screen OFF (mode ") + QString::number(int(Mode)) + QStringLiteral(", fade ") +
                   QString::number(FadeDurationMS) + QStringLiteral(" ms)"));

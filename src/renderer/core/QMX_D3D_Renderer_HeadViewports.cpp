@@ -129,9 +129,10 @@ TQMX_HeadRect QMX_LetterboxedHeadRect(const TQMX_HeadRect& Device, float Aspect,
 
 HRESULT TQMX_D3D_Renderer::AdjustGlobalViewPort() {
     HRESULT result = E_FAIL;
-    if (!EnterCriticalSection_Rendering(0xFFFFFFFFu)) return E_FAIL;
-    const auto leave = qScopeGuard([this] {
-        LeaveCriticalSection_Rendering();
+    TQMX_RenderingLock rendering(this);
+    if (!rendering) return E_FAIL;
+    const auto leave = qScopeGuard([&] {
+        rendering.Unlock();
         if (FObjectLoaderThread) FObjectLoaderThread->FEnabled_Event.Set();
     });
     try {

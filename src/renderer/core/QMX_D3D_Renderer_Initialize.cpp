@@ -53,14 +53,14 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
     ExclusiveCommandAccessCounter_Change(true);
     const TMediaStatus status =
         FEnvironment.Transport.Status ? FEnvironment.Transport.Status() : TMediaStatus(msStopped);
-    bool completeLockTaken = false;
+    TQMX_CompleteLock complete;
     bool endStepsDone = false;
     // Step 29: whatever the run took is given back on every way out.
     const auto endSteps = [&] {
         if (endStepsDone) return;
         endStepsDone = true;
         if (!runText.isEmpty()) initializeLog(runText + DXResultToString(lastResult));
-        if (completeLockTaken) LeaveCriticalSection_Complete();
+        complete.Unlock();
         if (FEnvironment.Transport.Status && FEnvironment.Transport.Status() != status) {
             if (FEnvironment.Transport.SetStatus) FEnvironment.Transport.SetStatus(status);
             initializeLog(QStringLiteral("Renderer_Initialize: GlobalMediaManager.Status:=mGlobalMediaManagerStatus;"));
@@ -71,8 +71,7 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
     };
     try {
         if (status == msPlaying && FEnvironment.Transport.SetStatus) FEnvironment.Transport.SetStatus(msPaused);
-        EnterCriticalSection_Complete();
-        completeLockTaken = IsMainThread();
+        complete.Lock(this);
         if (GlobalFinishedInitialization.load() && (ApplicationIsShuttingDown.load() || ApplicationFormClosed.load())) {
             Renderer_Reset(true, false);
             initializeLog(QStringLiteral("Renderer_Initialize: Ignored[application shutdown]..."));

@@ -11,8 +11,6 @@
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 
 namespace {
@@ -168,8 +166,8 @@ void TQMX_D3D_Renderer::ProcessOpenVREvents() {
         }
         return;
     }
-    if (!EnterCriticalSection_Rendering(0xFFFFFFFFu)) return;
-    const auto leave = qScopeGuard([this] { LeaveCriticalSection_Rendering(); });
+    const TQMX_RenderingLock rendering(this);
+    if (!rendering) return;
     openVRRendererLog(QStringLiteral("ZEL OpenVR: Releasing VR..."));
     FZEL_OpenVR_Manager->Release_VR(true);
     SetNeedsAdjustGlobalViewPort(true);

@@ -51,6 +51,7 @@ public:
     int64_t RetryAtMS() const;
 
 private:
+    // Guards the subject and its measured times.
     mutable std::mutex FLock;
     QString FSubject;
     bool FLeftOut = false;
@@ -99,6 +100,7 @@ private:
         std::vector<TEntry> Entries;
         uint32_t Used = 0;
     };
+    // Guards the device, the query heap and the passes of the frame.
     mutable std::mutex FLock;
     zelgpu::TGpuDevice* FDevice = nullptr;
     zelgpu::TGpuQueryHeapPtr FHeap;

@@ -129,10 +129,7 @@ void TQMX_D3D_RenderTimerThread::Execute() {
         }
     }
     renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.Execute: Finished"));
-    if (RenderingLockHeld) {
-        RenderingLockHeld = false;
-        R->LeaveCriticalSection_Rendering();
-    }
+    FFrameLock.Unlock();
     InActive_Because_CriticalSection_Complete_Event.Set();
     FRenderTimerIsInactive_Event.Set();
     R->RendererRenderedNextFrame_Event.Set();
@@ -141,10 +138,7 @@ void TQMX_D3D_RenderTimerThread::Execute() {
 
 void TQMX_D3D_RenderTimerThread::OnePass() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
-    if (RenderingLockHeld) {
-        RenderingLockHeld = false;
-        R->LeaveCriticalSection_Rendering();
-    }
+    FFrameLock.Unlock();
     if (!FRenderTimerEnabled_Event.IsSet()) R->RendererIsIdle_Event.Set();
     // Parked while the main thread holds the complete lock.
     while (R->CompleteLockHeld() && !Terminate_Signal.load()) {
@@ -465,8 +459,7 @@ void TQMX_D3D_RenderTimerThread::CheckPriority() {
 bool TQMX_D3D_RenderTimerThread::BeginRenderFrame() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     FrameBegun = false;
-    if (!RenderingLockHeld && !R->EnterCriticalSection_Rendering(100)) return false;
-    RenderingLockHeld = true;
+    if (!FFrameLock.OwnsLock() && !FFrameLock.TryLock(R, 100)) return false;
     // A block set while this pass was on its way: no frame (the blocking
     // setter waits for this lock).
     if (R->FRenderingBlocked.load()) return false;
@@ -477,10 +470,7 @@ bool TQMX_D3D_RenderTimerThread::BeginRenderFrame() {
 
 void TQMX_D3D_RenderTimerThread::FinishRenderFrame() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
-    if (RenderingLockHeld) {
-        RenderingLockHeld = false;
-        R->LeaveCriticalSection_Rendering();
-    }
+    FFrameLock.Unlock();
     if (!FrameFinishedSignalled) {
         FrameFinishedSignalled = true;
         if (R->FInterfacesToReleaseList) R->FInterfacesToReleaseList->ForceReleaseToCurrentFrameNr();

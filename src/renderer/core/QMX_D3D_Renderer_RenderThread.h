@@ -152,7 +152,9 @@ private:
 
     TQMX_D3D_Renderer* FAssigned_Renderer;
     TQMX_ThreadPriorityKeeper FPriority{QStringLiteral("TQMX_D3D_RenderTimerThread")};
-    bool RenderingLockHeld = false;
+    // The rendering lock from a frame's begin to its end (held across
+    // passes that drew no frame until the next one begins).
+    TQMX_RenderingLock FFrameLock;
     int64_t FRasterAnchor = 0;
     bool FRasterClockLogged = false;
     bool FrameBegun = false;

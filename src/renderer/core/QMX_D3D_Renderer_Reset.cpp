@@ -32,16 +32,11 @@ bool resetEntryOr(const std::function<bool()>& Entry, bool Unset) { return Entry
 HRESULT TQMX_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI) {
     // The complete lock parks the render and loader threads; it is the main
     // thread's alone (a reset from elsewhere runs without it).
-    const bool mainThread = IsMainThread();
-    if (mainThread) EnterCriticalSection_Complete();
-    if (RendererResetActive.exchange(true)) {
-        if (mainThread) LeaveCriticalSection_Complete();
-        return S_FALSE;
-    }
-    const auto unlock = qScopeGuard([mainThread, this] {
-        RendererResetActive.store(false);
-        if (mainThread) LeaveCriticalSection_Complete();
-    });
+    TQMX_CompleteLock complete;
+    if (IsMainThread()) complete.Lock(this);
+    if (RendererResetActive.exchange(true)) return S_FALSE;
+    // Before the complete lock is given back.
+    const auto unlock = qScopeGuard([this] { RendererResetActive.store(false); });
 
     const bool deviceError = FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR;
     const bool shuttingDown = ApplicationIsShuttingDown.load();
@@ -174,8 +169,7 @@ void TQMX_D3D_Renderer::UnloadAndReleaseAllResources(HRESULT& Result) {
             // held.
             SetUnloadAll(true);
         }
-        EnterCriticalSection_Rendering(0xFFFFFFFFu);
-        const auto leave = qScopeGuard([this] { LeaveCriticalSection_Rendering(); });
+        const TQMX_RenderingLock rendering(this);
         SetRendererInitialized(false);
         FUsed_SwapChains.store(0);
         // Warp and mask meshes and mask textures come back at their next use.

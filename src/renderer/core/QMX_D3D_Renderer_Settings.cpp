@@ -169,18 +169,21 @@ void TQMX_D3D_Renderer::SetIndependantBackbufferHeight(int32_t Value) {
 }
 
 void TQMX_D3D_Renderer::SetUseMultiheadMode(bool Value) {
-    EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    const bool changed = FUseMultiheadMode.exchange(Value) != Value;
-    LeaveCriticalSection_Rendering();
+    bool changed = false;
+    {
+        const TQMX_RenderingLock rendering(this);
+        changed = FUseMultiheadMode.exchange(Value) != Value;
+    }
     if (!changed) return;
     SetNeedsAdjustGlobalViewPort(true);
     FNeedsMultihead_ForceCheckForRenderSettingsAdjustments.store(true);
 }
 
 void TQMX_D3D_Renderer::SetWindowedMultihead(bool Value) {
-    EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    FWindowedMultihead.store(Value);
-    LeaveCriticalSection_Rendering();
+    {
+        const TQMX_RenderingLock rendering(this);
+        FWindowedMultihead.store(Value);
+    }
     if (FAdapterConfigurator) FAdapterConfigurator->IncLastChangeTAG();
     SetNeedsAdjustGlobalViewPort(true);
 }

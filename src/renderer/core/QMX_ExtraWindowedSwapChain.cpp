@@ -35,8 +35,8 @@ TQMX_ExtraWindowedSwapChain::~TQMX_ExtraWindowedSwapChain() {
     if (FPrepared && FRenderer) {
         if (FCommandManager->Renderer_CommandList()->ActiveCommandListState == clsRecord)
             FCommandManager->CommandList_Close(nullptr);
-        FRenderer->LeaveCriticalSection_Rendering();
     }
+    FFrameLock.Unlock();
     FPrepared = false;
     ReleaseSwapChain(true);
     FDescriptorHeap_CPU_RTV_Backbuffers.reset();
@@ -147,7 +147,8 @@ HRESULT TQMX_ExtraWindowedSwapChain::Prepare(bool Clear) {
         return cQMX_ExtraSwapChain_NotReady;
     }
     // Step 2: the rendering lock, given up after the time-out.
-    if (!FRenderer->EnterCriticalSection_Rendering(RenderingLockTimeOutMS)) {
+    TQMX_RenderingLock rendering(FRenderer, RenderingLockTimeOutMS);
+    if (!rendering) {
         extraSwapChainLog(QStringLiteral("TQMX_ExtraWindowedSwapChain.Prepare: rendering lock not free within %1 ms")
                               .arg(RenderingLockTimeOutMS));
         return cQMX_ExtraSwapChain_NotReady;
@@ -157,6 +158,7 @@ HRESULT TQMX_ExtraWindowedSwapChain::Prepare(bool Clear) {
     const auto close = qScopeGuard([&] {
         if (Succeeded(result)) {
             FPrepared = true;
+            FFrameLock = std::move(rendering);
             return;
         }
         // A list left recording is closed unexecuted.
@@ -164,7 +166,7 @@ HRESULT TQMX_ExtraWindowedSwapChain::Prepare(bool Clear) {
             FCommandManager->CommandList_Close(nullptr);
         FCurrentBackbufferPtr = nullptr;
         FPrepared = false;
-        FRenderer->LeaveCriticalSection_Rendering();
+        rendering.Unlock();
     });
     try {
         // Step 3: the command manager (kept while nothing changed).
@@ -236,7 +238,7 @@ HRESULT TQMX_ExtraWindowedSwapChain::Present() {
     const auto leave = qScopeGuard([this] {
         FCurrentBackbufferPtr = nullptr;
         FPrepared = false;
-        FRenderer->LeaveCriticalSection_Rendering();
+        FFrameLock.Unlock();
     });
     if (!FRenderer || !FSwapChain || !FCommandManager || !FCurrentBackbufferPtr) return E_FAIL;
     HRESULT hr = E_FAIL;

@@ -7,6 +7,7 @@
 // with the renderer. Main thread only.
 
 #include "platform/gpu/ZelGpu.h"
+#include "renderer/core/QMX_D3D_Renderer_Locks.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
 #include "renderer/foundation/QMX_Renderer_ImageRecords.h"
 
@@ -86,6 +87,8 @@ private:
     std::weak_ptr<zelgpu::TGpuDevice> FDescriptorHeapDevice;
     zelgpu::TGpuViewport FViewPort;
     bool FPrepared = false;
+    // The renderer's rendering lock from a successful Prepare to Present.
+    TQMX_RenderingLock FFrameLock;
     // What the swap chain was made for.
     std::weak_ptr<zelgpu::TGpuDevice> FSwapChainDevice;
     zelgpu::TGpuXcbWindow FSwapChainWindow;

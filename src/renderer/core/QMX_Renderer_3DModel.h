@@ -444,6 +444,7 @@ private:
     void LogMaterialStatistics();
 
     TQMX_D3D_Renderer_Foundation* FRenderer;
+    // Guards the model's load state, meshes and materials.
     std::mutex FAccessCS;
     QString FDebugName;
     QString FHintOutName;

@@ -72,6 +72,8 @@ public:
 private:
     void Hint(const QString& Text);
 
+    // Guards the library binding, the session and the eye matrices. Recursive: Init_VR calls
+    // Active and UpdateEyeProjectionMatrixes, Release_VR calls SetOpenVRQuited, under it.
     std::recursive_mutex FAccessCS;
     QString FLibraryPath;
     uint32_t* FZEL_OpenVR_InitError = nullptr;

@@ -95,6 +95,8 @@ public:
     HRESULT D3D11_FlushAndWait(const QString& InfoStr);
 
 private:
+    // Guards the device context from D3D11_LockDeviceContext to its unlock. Kept recursive: it is
+    // held across the caller's code, and a nested lock or D3D11_FlushAndWait there is not ruled out.
     TZELRecursiveTimedMutex FD3D11_DeviceContext_CS;
     bool FD3D11_Query_Event_VALID = false;
 };

@@ -47,6 +47,8 @@ public:
     const std::map<uint32_t, std::unique_ptr<TQMX_HeapSlavesListItem>>& Items() const { return FList; }
 
 private:
+    // Guards FList. Recursive: the heap master holds it (Lock()) in AllocateSpaceForHeapSlave
+    // and calls Add and the slave's SetToNil, which take it again.
     std::recursive_mutex FLock;
     std::map<uint32_t, std::unique_ptr<TQMX_HeapSlavesListItem>> FList;
 };

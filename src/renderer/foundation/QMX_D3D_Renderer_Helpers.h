@@ -386,6 +386,7 @@ public:
     // The quads' root constants; filled and handed to a list under its lock,
     // so the render thread and the loader never mix their values.
     TQMX_Renderer_ConstantBuffer_Basics FD3D12_ConstantBuffer_Basics;
+    // Guards FD3D12_ConstantBuffer_Basics.
     std::mutex FD3D12_ConstantBuffer_Basics_Lock;
 
 private:

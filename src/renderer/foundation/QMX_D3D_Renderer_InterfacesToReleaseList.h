@@ -37,6 +37,7 @@ public:
 
 private:
     struct TWaiter {
+        // Guards Signalled; Changed waits on it.
         std::mutex Lock;
         std::condition_variable Changed;
         bool Signalled = false;
@@ -45,6 +46,7 @@ private:
     void AddWaiter(TWaiter* W);
     void RemoveWaiter(TWaiter* W);
 
+    // Guards FSet and the waiters.
     std::mutex FLock;
     std::condition_variable FChanged;
     bool FSet;
@@ -98,6 +100,8 @@ private:
     void CheckForReleaseInterfaces();
 
     TQMX_ReleaserRenderer FRenderer;
+    // Guards FList. Recursive: the destructor holds it and calls ReleaseAllAndClear, which
+    // takes it again.
     std::recursive_mutex FLock;
     std::vector<std::unique_ptr<TQMX_D3D_Renderer_InterfacesToReleaseList_Item>> FList;
     TQMX_ManualResetEvent FTerminated_Event;

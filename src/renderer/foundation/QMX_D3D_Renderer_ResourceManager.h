@@ -238,6 +238,8 @@ private:
     uint64_t NextFenceValue(int32_t i);
     bool InRange(int32_t i) const { return i >= 0 && i < int32_t(FRenderer_CommandAllocator.size()); }
 
+    // Guards the allocators, the queue and the command list. Recursive: CommandQueue_Flush_All
+    // calls CommandQueue_FlushAllocator, which calls CommandQueue_SignalAllocator, all under it.
     TZELRecursiveTimedMutex FLock;
     std::vector<TQMX_D3D12_Renderer_CommandAllocator> FRenderer_CommandAllocator;
     TQMX_D3D12_Renderer_CommandQueue FRenderer_CommandQueue;

@@ -38,6 +38,8 @@ private:
     zelgpu::TGpuShaderBytecode FVS, FPS, FCS;
     // The quad's vertex layout (none: position and texture coordinates).
     zelgpu::TGpuInputLayoutDesc FQuadLayout;
+    // Guards the render states below, held from BeginUsage_IfValid to EndUsage. Kept recursive:
+    // it is held across the caller's drawing, and a nested begin there is not ruled out.
     std::recursive_mutex FLock;
     // Graphics: one render state per target format, sample count and depth
     // format; compute: key 0.

@@ -193,6 +193,8 @@ private:
     // Wakes a thread that waits for a deferred retry when work arrives.
     TQMX_ManualResetEvent FWakeEvent;
     TQMXMultiReadSingleWriteAccessSection FItemsCS;
+    // Guards FItemsToExecuteList. Kept recursive: dropping the queued records under it lets go
+    // of their items, and an item's destructor calling back into the list is not ruled out.
     std::recursive_mutex FItemsListCS;
     std::map<QString, std::unique_ptr<TQMX_D3D12_Shader_Manager_ItemsToProcess_Item>> FItemsToExecuteList;
     std::atomic<bool> FItemsProcessingBlocked{true};
@@ -201,9 +203,11 @@ private:
         std::unique_ptr<TQMX_D3D12_Shader_File_StringListObject> Object;
     };
     std::map<QString, TFileEntry> FShaderFilesList;  // key: the name in upper case
+    // Guards FMD3D12_Device.
     mutable std::mutex FDeviceLock;
     std::weak_ptr<zelgpu::TGpuDevice> FMD3D12_Device;
     std::atomic<int> FChangedTAG{0};
+    // Guards the base pipeline-state descriptions below.
     mutable std::mutex FBaseDescsLock;
     zelgpu::TGpuGraphicsPipelineStateDesc FPipelineStateDesc_2D_Quad;
     zelgpu::TGpuGraphicsPipelineStateDesc FPipelineStateDesc_MotionVectors;

@@ -174,6 +174,7 @@ private:
     std::atomic<int> FChangedTAG{0};
     // Key (hash of the user's description) -> one render state per pass.
     std::map<QString, std::unique_ptr<TQMX_Renderer_D3D12_RenderState_Array>> FRenderStatesList;
+    // Guards FUserObjects.
     std::mutex FUserObjectsLock;
     std::vector<TQMX_D3D12_ShaderTechnique_UserObject_Impl*> FUserObjects;
 };

@@ -122,6 +122,8 @@ private:
     bool CheckGetOrUpdateRenderStateArray(bool DontBuild, uint32_t WaitingTime, bool Reuse, bool FailIfNone);
     void countNotDrawn();
 
+    // Guards the user object's technique, render states and ray-tracing state. Recursive:
+    // Activate_Pass calls ActiveStates_Reset and GetRenderState_Pass, Init calls DeInit, under it.
     std::recursive_mutex FLock;
     TQMX_D3D12_Shader_Manager* FAssignedShaderManager = nullptr;
     QString FUserObjectName;
