@@ -153,6 +153,8 @@ void TQMX_ImageObjectDrawKit::Release(TQMX_D3D_Renderer* Renderer) {
     FModelPipeline.reset();
     FModelRootSignature.reset();
     FDevice = nullptr;
+    // Released: the renderer may go before the kit does.
+    FRenderer = nullptr;
     FFormat = GPU_FORMAT_UNKNOWN;
     FDepthFormat = GPU_FORMAT_UNKNOWN;
     FList = nullptr;
