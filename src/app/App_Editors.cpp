@@ -155,3 +155,5 @@ void FreeCommandEditors() {
     ControlCommandEditor = nullptr;
     commandEditorRegistry().reset();
 }
+
+void RegisterCommandEditors() { InstallCommandEditorServices(); }
