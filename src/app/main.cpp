@@ -82,7 +82,6 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     // the extension registry (whose order is this list's: the Windows menu
     // lists the client, the web server, the adapters and the server in it).
     RegisterWindowLayer();
-    RegisterAudio();
     RegisterCommandLineHandOver();
     RegisterInstanceLinkClient();
     RegisterWebServer();
@@ -95,6 +94,8 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     RegisterControlTrack();
     RegisterInteractivity();
     RegisterMediaSources();
+    // Opens the system mixer and logs what it found.
+    RegisterAudio();
     RegisterMultihead();
     RegisterRenderer();
     RegisterVisualOutput();
