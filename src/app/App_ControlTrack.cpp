@@ -75,3 +75,5 @@ TFormComments* ControlTrackCommander() {
                                                      &StartupManager_FormsGeneration);
     return lookup();
 }
+
+void RegisterControlTrack() { InstallControlTrackServices(); }

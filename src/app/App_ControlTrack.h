@@ -11,3 +11,7 @@ TFormComments* ControlTrackCommander();
 // Fills what the control track's manager answers to the layers below it; the
 // entries look the transport's manager up when they are called.
 void InstallControlTrackServices();
+
+// The control track and the remote-command interpreter (its track, engine
+// and window are start-up steps: InstallControlTrack).
+void RegisterControlTrack();

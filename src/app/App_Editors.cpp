@@ -20,11 +20,13 @@
 #include "editors/visual/MirevoShaderFadeAllParametersEditor_DLG.h"
 #include "editors/visual/MirevoShaderSetParametersEditor_DLG.h"
 #include "foundation/ZEL_Services.h"
+#include "foundation/forms/MainWindow_Extensions.h"
 #include "services/CommandEditorServices.h"
 #include "timeline/forms/CommandParameterTree.h"
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,7 +42,16 @@ struct TCommandEditorRegistry {
     // The editors of the visual and control commands kept by name only.
     std::vector<std::unique_ptr<TCustomCommandEditor>> VisualCommandEditors;
     std::map<QString, TCustomCommandEditor*> ByName;
+    // (subsystem, editor name) in the order the editors were made.
+    std::vector<std::pair<QString, QString>> Handed;
 };
+
+// The extensions through which the editors reach the main window, one per
+// subsystem whose commands they edit.
+constexpr const char* cTimelineEditors = "Timeline command editors";
+constexpr const char* cControlEditors = "Control track command editors";
+constexpr const char* cVisualEditors = "Visual track command editors";
+constexpr const char* cAudioEditors = "Wave track command editors";
 
 std::unique_ptr<TCommandEditorRegistry>& commandEditorRegistry() {
     static std::unique_ptr<TCommandEditorRegistry> registry;
@@ -60,47 +71,56 @@ void InstallCommandEditorServices() {
     auto& registry = commandEditorRegistry();
     if (!registry) {
         registry = std::make_unique<TCommandEditorRegistry>();
-        registry->CustomCommandEditor = std::make_unique<TCustomCommandEditor>();
-        registry->CustomSubTrackCommandEditor = std::make_unique<TCustomSubTrackCommandEditor>();
-        TCustomCommandEditor* subtrack = registry->CustomSubTrackCommandEditor.get();
-        registry->ByName[QStringLiteral("CustomCommandEditor")] = registry->CustomCommandEditor.get();
-        registry->ByName[QStringLiteral("CustomSubTrackCommandEditor")] = subtrack;
-        registry->CustomSubtrackFadeValuesCommandEditor = std::make_unique<TCustomSubtrackFadeValuesCommandEditor>();
-        registry->ByName[QStringLiteral("CustomSubtrackFadeValuesCommandEditor")] =
-            registry->CustomSubtrackFadeValuesCommandEditor.get();
-        registry->ControlCommandEditor = std::make_unique<TControlCommandEditor>();
-        ControlCommandEditor = registry->ControlCommandEditor.get();
-        registry->ByName[QStringLiteral("ControlCommandEditor")] = ControlCommandEditor;
+        TCommandEditorRegistry* r = registry.get();
+        // Each editor under its name and the subsystem whose commands it
+        // edits (the extension that hands it to the main window).
+        const auto name = [r](const char* Subsystem, const char* Name, TCustomCommandEditor* Editor) {
+            r->ByName[QString::fromLatin1(Name)] = Editor;
+            r->Handed.push_back({QString::fromLatin1(Subsystem), QString::fromLatin1(Name)});
+        };
+        r->CustomCommandEditor = std::make_unique<TCustomCommandEditor>();
+        r->CustomSubTrackCommandEditor = std::make_unique<TCustomSubTrackCommandEditor>();
+        name(cTimelineEditors, "CustomCommandEditor", r->CustomCommandEditor.get());
+        name(cTimelineEditors, "CustomSubTrackCommandEditor", r->CustomSubTrackCommandEditor.get());
+        r->CustomSubtrackFadeValuesCommandEditor = std::make_unique<TCustomSubtrackFadeValuesCommandEditor>();
+        name(cTimelineEditors, "CustomSubtrackFadeValuesCommandEditor", r->CustomSubtrackFadeValuesCommandEditor.get());
+        r->ControlCommandEditor = std::make_unique<TControlCommandEditor>();
+        ControlCommandEditor = r->ControlCommandEditor.get();
+        name(cControlEditors, "ControlCommandEditor", ControlCommandEditor);
         // The load-object editor.
-        registry->MirevoObjectLoadObjectCommandEditor = std::make_unique<TMirevoObjectLoadObjectCommandEditor>();
-        registry->ByName[QStringLiteral("MirevoObjectLoadObjectCommandEditor")] =
-            registry->MirevoObjectLoadObjectCommandEditor.get();
+        r->MirevoObjectLoadObjectCommandEditor = std::make_unique<TMirevoObjectLoadObjectCommandEditor>();
+        name(cVisualEditors, "MirevoObjectLoadObjectCommandEditor", r->MirevoObjectLoadObjectCommandEditor.get());
         // The wave reference editor.
-        registry->WaveReferenceCommandEditor = std::make_unique<TWaveReferenceCommandEditor>();
-        registry->ByName[QStringLiteral("WaveReferenceCommandEditor")] = registry->WaveReferenceCommandEditor.get();
+        r->WaveReferenceCommandEditor = std::make_unique<TWaveReferenceCommandEditor>();
+        name(cAudioEditors, "WaveReferenceCommandEditor", r->WaveReferenceCommandEditor.get());
         // The modifier, light, scene, fade-masks, shader fade-all, object
         // parameter, control-state and capture-commands editors.
-        const auto addVisualEditor = [&registry](const char* Name, std::unique_ptr<TCustomCommandEditor> Editor) {
-            registry->ByName[QString::fromLatin1(Name)] = Editor.get();
-            registry->VisualCommandEditors.push_back(std::move(Editor));
+        const auto addVisualEditor = [r, &name](const char* Subsystem, const char* Name,
+                                                std::unique_ptr<TCustomCommandEditor> Editor) {
+            name(Subsystem, Name, Editor.get());
+            r->VisualCommandEditors.push_back(std::move(Editor));
         };
-        addVisualEditor("MirevoModifierLoadObjectCommandEditor",
+        addVisualEditor(cVisualEditors, "MirevoModifierLoadObjectCommandEditor",
                         std::make_unique<TMirevoModifierLoadObjectCommandEditor>());
-        addVisualEditor("MirevoLightSetModeCommandEditor", std::make_unique<TMirevoLightSetModeCommandEditor>());
-        addVisualEditor("MirevoSceneFadeParametersCommandEditor",
+        addVisualEditor(cVisualEditors, "MirevoLightSetModeCommandEditor",
+                        std::make_unique<TMirevoLightSetModeCommandEditor>());
+        addVisualEditor(cVisualEditors, "MirevoSceneFadeParametersCommandEditor",
                         std::make_unique<TMirevoSceneFadeParametersCommandEditor>());
-        addVisualEditor("MirevoObjectFadeMasksCommandEditor", std::make_unique<TMirevoObjectFadeMasksCommandEditor>());
-        addVisualEditor("MirevoShaderFadeAllParametersCommandEditor",
+        addVisualEditor(cVisualEditors, "MirevoObjectFadeMasksCommandEditor",
+                        std::make_unique<TMirevoObjectFadeMasksCommandEditor>());
+        addVisualEditor(cVisualEditors, "MirevoShaderFadeAllParametersCommandEditor",
                         std::make_unique<TMirevoShaderFadeAllParametersCommandEditor>());
-        addVisualEditor("MirevoShaderSetParametersCommandEditor",
+        addVisualEditor(cVisualEditors, "MirevoShaderSetParametersCommandEditor",
                         std::make_unique<TMirevoShaderSetParametersCommandEditor>());
-        addVisualEditor("MirevoObjectSetParametersCommandEditor",
+        addVisualEditor(cVisualEditors, "MirevoObjectSetParametersCommandEditor",
                         std::make_unique<TMirevoObjectSetParametersCommandEditor>());
-        addVisualEditor("MirevoObjectFadeParametersCommandEditor",
+        addVisualEditor(cVisualEditors, "MirevoObjectFadeParametersCommandEditor",
                         std::make_unique<TMirevoObjectFadeParametersCommandEditor>());
-        addVisualEditor("InteractivityLimitsCommandEditor", std::make_unique<TInteractivityLimitsCommandEditor>());
-        addVisualEditor("ControlStateCommandsCommandEditor", std::make_unique<TControlStateCommandsCommandEditor>());
-        addVisualEditor("MirevoSetCaptureCommandsCommandEditor",
+        addVisualEditor(cVisualEditors, "InteractivityLimitsCommandEditor",
+                        std::make_unique<TInteractivityLimitsCommandEditor>());
+        addVisualEditor(cControlEditors, "ControlStateCommandsCommandEditor",
+                        std::make_unique<TControlStateCommandsCommandEditor>());
+        addVisualEditor(cVisualEditors, "MirevoSetCaptureCommandsCommandEditor",
                         std::make_unique<TMirevoSetCaptureCommandsCommandEditor>());
     }
 
@@ -154,4 +174,26 @@ void FreeCommandEditors() {
     CloseOpenCommandEditor();
     ControlCommandEditor = nullptr;
     commandEditorRegistry().reset();
+}
+
+void RegisterCommandEditors() {
+    InstallCommandEditorServices();
+    // The main window asks its extensions' editors first (an editor name
+    // none of them hands goes to ExecuteCommandEditor: the base editor).
+    for (const char* subsystem : {cTimelineEditors, cControlEditors, cVisualEditors, cAudioEditors}) {
+        const QString extension = QString::fromLatin1(subsystem);
+        RegisterMainWindowExtension(extension, [extension](TMainWindowExtension& Extension) {
+            const TCommandEditorRegistry* registry = commandEditorRegistry().get();
+            if (!registry) return;
+            for (const auto& [owner, name] : registry->Handed) {
+                if (owner != extension) continue;
+                TMainWindowExtensionCommandEditor editor;
+                editor.EditorName = name;
+                editor.Execute = [editorName = editor.EditorName](TCustomCommand* Command) {
+                    if (TCustomCommandEditor* found = CommandEditorForName(editorName)) found->Execute(Command);
+                };
+                Extension.CommandEditors.push_back(std::move(editor));
+            }
+        });
+    }
 }

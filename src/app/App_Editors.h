@@ -18,3 +18,6 @@ void FreeCommandEditors();
 // control-track commands their own, any other name the base editor.
 // Null before InstallCommandEditorServices and after FreeCommandEditors.
 TCustomCommandEditor* CommandEditorForName(const QString& EditorName);
+
+// The command editor dialogs.
+void RegisterCommandEditors();

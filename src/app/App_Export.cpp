@@ -36,3 +36,5 @@ void InstallExportServices() {
     };
     SetExportServices(exports);
 }
+
+void RegisterExport() { InstallExportServices(); }

@@ -6,3 +6,6 @@
 // Fills the export's services struct; each entry makes its dialog object
 // when it is called. Runs once at start-up.
 void InstallExportServices();
+
+// The export.
+void RegisterExport();

@@ -84,3 +84,5 @@ void FreeInteractivity() {
     if (StartupManager_IsFirstInstance()) FreeDefaultInteractivityValues();
     StartupManager_Shutdown(kInteractivityUnit);
 }
+
+void RegisterInteractivity() { InstallInteractivity(); }

@@ -8,3 +8,6 @@
 void InstallInteractivity();
 // Frees the default sets after the transport is gone.
 void FreeInteractivity();
+
+// Interactivity.
+void RegisterInteractivity();

@@ -83,3 +83,5 @@ void FreeLanAdapterManager() {
     ZEL_LAN_Adapter_Manager = nullptr;
     g_lanAdapters.reset();
 }
+
+void RegisterLanAdapter() { InstallLanAdapter(); }

@@ -14,3 +14,6 @@ void CreateLanAdapterManager();
 void FreeLanAdapterManager();
 // The window made at start-up; null before and after.
 TFormZEL_LAN_Adapter_Manager* LanAdapterWindow();
+
+// The network I/O adapters.
+void RegisterLanAdapter();

@@ -1,4 +1,12 @@
 #include "app/App_MainWindow.h"
+#include "app/App_ConfigureTracks.h"
+#include "app/App_CoreServices.h"
+#include "app/App_EditModes.h"
+#include "app/App_Explorer.h"
+#include "app/App_FileNotFound.h"
+#include "app/App_MainWindowEntries.h"
+#include "app/App_ProjectLifecycle.h"
+#include "app/App_SubTracks.h"
 
 #include "app/App_OpenFilesPoll.h"
 #include "foundation/CachedWindowLookup.h"
@@ -695,4 +703,21 @@ void ShowMainWindow() {
 
 void CloseMainWindow() {
     if (TFormMehrspurEditor* window = MainWindow()) window->FormWillBeClosed();
+}
+
+void RegisterMainWindow() {
+    InstallFileNotFoundServices();
+    InstallConfigureTracks();
+    InstallMainWindow();
+    InstallMainWindowServices();
+    InstallMultiheadEditorServices();
+    InstallMainWindowStatus();
+    InstallExplorerServices();
+    InstallHintWindow();
+    InstallToolsContainer();
+    InstallEditModeServices(&MainWindow);
+    InstallMainWindowEntries(&MainWindow);
+    InstallSubTrackServices();
+    InstallCoreServices(&MainWindow);
+    InstallProjectLifecycle();
 }

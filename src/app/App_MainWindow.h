@@ -27,3 +27,9 @@ bool RequestMainWindowClose(bool Forced);
 void InstallMainWindowServices();
 // The multi-head editor frames' repaint of the multitrack control.
 void InstallMultiheadEditorServices();
+
+// The main window and what it does for the project tabs: the missing-file
+// dialog, the track configuration, its services, status, explorer and tool
+// windows, the edit modes, its entries, the sub-tracks, the core services
+// and the project lifecycle.
+void RegisterMainWindow();

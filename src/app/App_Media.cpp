@@ -222,3 +222,7 @@ void FreeMediaSources() {
         StartupManager_Shutdown(kMediaSourcesUnit);
     }
 }
+
+void RegisterMediaSources() { InstallMediaSourcesServices(); }
+
+void RegisterMultihead() { InstallMultiheadServices(); }

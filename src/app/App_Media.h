@@ -27,3 +27,9 @@ void FreeMediaSources();
 // there is no renderer: before the transport and after FreeRenderer).
 TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager();
 TQMX_WarpConfiguration_Manager* WarpConfigurationManager();
+
+// The media sources.
+void RegisterMediaSources();
+
+// The multi-head projection.
+void RegisterMultihead();

@@ -1,4 +1,6 @@
 #include "app/App_NETClient.h"
+#include "app/App_NETServer.h"
+#include "app/App_NetworkServices.h"
 
 #include "services/VisualOutputServices.h"
 
@@ -191,12 +193,11 @@ void InstallInstanceLinkServices() {
     };
     // The live-stream state of a loop player goes to the server only from a
     // connected client that is not linked to a server on this computer.
-    // Otherwise it goes to this instance's own clients when it serves any
-    // (the entry set before, by the server).
-    link.SendCommandToServer = [before = link.SendCommandToServer](const QString& Command) {
+    // Otherwise it goes to this instance's own clients when it serves any.
+    link.SendCommandToServer = [](const QString& Command) {
         if (!Form_ZEL_NETClient || !Form_ZEL_NETClient->IsConnectedAndInSlaveMode() ||
             Form_ZEL_NETClient->IsConnectedToLocalServer())
-            return before ? before(Command) : false;
+            return SendLiveStreamBaseTimeToOwnClients(Command);
         Form_ZEL_NETClient->SendCommandString(Command);
         return true;
     };
@@ -309,4 +310,10 @@ void FreeNETClient() {
     g_netClient->DeInitialize();
     Form_ZEL_NETClient = nullptr;
     g_netClient.reset();
+}
+
+void RegisterInstanceLinkClient() {
+    InstallNETClientExtension();
+    InstallInstanceLinkServices();
+    InstallLinkEntries();
 }

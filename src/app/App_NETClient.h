@@ -12,3 +12,7 @@ void InstallNETClientExtension();
 void InstallInstanceLinkServices();
 void CreateNETClient();
 void FreeNETClient();
+
+// The instance-link client: its window, what the link answers below it and
+// the link's entries of the network services.
+void RegisterInstanceLinkClient();

@@ -58,6 +58,22 @@ TForm_ZEL_NETServer* NETServerWindow() {
     return lookup();
 }
 
+// A live-stream player's base times go to the server's clients (the
+// instance-link client's SendCommandToServer falls back to this when it
+// follows no other server).
+bool SendLiveStreamBaseTimeToOwnClients(const QString& Command) {
+    static const QString Head = QStringLiteral("^SendLiveStreamBaseTime=");
+    QCoreApplication* App = QCoreApplication::instance();
+    if (!Frame_ZELLANServer1 || !App || QThread::currentThread() != App->thread() ||
+        Frame_ZELLANServer1->ClientsIdentified() <= 0 || !Command.startsWith(Head) || !Command.endsWith(cZELNetEndTag))
+        return false;
+    QString Fields = Command.mid(Head.size(), Command.size() - Head.size() - cZELNetEndTag.size());
+    TLiveStreamPlayerBaseTimes Times;
+    if (!TZEL_LANConnectionManager::ParseLiveStreamBaseTime(Fields, Times)) return false;
+    Frame_ZELLANServer1->Send_LiveStreamBaseTime(Times);
+    return true;
+}
+
 void InstallNETServer() {
     TStartupServices steps = StartupServices();
     steps.TForm_ZEL_NETServer = []() -> QObject* {
@@ -140,22 +156,6 @@ void InstallNETServer() {
     // The renderer's held freeze waits for the clients' screens (asked on
     // the main thread, where the server lives).
     TInstanceLinkServices link = InstanceLinkServices();
-    // A live-stream player's base times go to the server's clients (the
-    // instance-link client, installed later, sends them to its own server
-    // first when it follows one).
-    link.SendCommandToServer = [](const QString& Command) {
-        static const QString Head = QStringLiteral("^SendLiveStreamBaseTime=");
-        QCoreApplication* App = QCoreApplication::instance();
-        if (!Frame_ZELLANServer1 || !App || QThread::currentThread() != App->thread() ||
-            Frame_ZELLANServer1->ClientsIdentified() <= 0 || !Command.startsWith(Head) ||
-            !Command.endsWith(cZELNetEndTag))
-            return false;
-        QString Fields = Command.mid(Head.size(), Command.size() - Head.size() - cZELNetEndTag.size());
-        TLiveStreamPlayerBaseTimes Times;
-        if (!TZEL_LANConnectionManager::ParseLiveStreamBaseTime(Fields, Times)) return false;
-        Frame_ZELLANServer1->Send_LiveStreamBaseTime(Times);
-        return true;
-    };
     // A text object's text read from its file and the capture inputs that
     // move objects reach the clients as they reach this instance's output.
     link.SendSurfaceFontTextDataToClients = [](int Address, const QString& Text) {
@@ -211,3 +211,5 @@ void FreeNETServer() {
     Frame_ZELLANServer1 = nullptr;
     g_netServer.reset();
 }
+
+void RegisterInstanceLinkServer() { InstallNETServer(); }

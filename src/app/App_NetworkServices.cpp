@@ -1,4 +1,5 @@
 #include "app/App_NetworkServices.h"
+#include "app/App_WebServer.h"
 
 #include "app/App_MainWindow.h"
 #include "app/App_Media.h"
@@ -67,6 +68,8 @@ std::vector<TZELWebControlState> ControlStatesAtPlayPosition() {
     return states;
 }
 
+}  // namespace
+
 // The web page's live channels.
 void InstallWebServerEntries() {
     TWebServerServices web = WebServerServices();
@@ -128,9 +131,8 @@ void InstallLinkEntries() {
     SetZELNetClientServices(client);
 }
 
-}  // namespace
-
-void InstallNetworkServices() {
+void RegisterWebServer() {
+    InstallWebServerExtension();
+    InstallHTTPServerServices();
     InstallWebServerEntries();
-    InstallLinkEntries();
 }

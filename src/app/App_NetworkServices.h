@@ -10,8 +10,15 @@
 struct TZELNetServices;
 class TLiveClockStreamManager;
 
-void InstallNetworkServices();
+// The web page's live channels (TWebServerServices).
+void InstallWebServerEntries();
+// The instance link's entries (TZELNetServices, TZELNetClientServices).
+void InstallLinkEntries();
 
 // The live-clock entries of the link, answered by Streams (the transport's
 // streams; none: the neutral answers).
 void FillLiveClockStreamEntries(TZELNetServices& Services, TLiveClockStreamManager* (*Streams)());
+
+// The web server: its window, the adapters' live channels and what its web
+// pages ask of the subsystems above it.
+void RegisterWebServer();

@@ -106,3 +106,5 @@ void TOpenFilesPoll::DiscardQueuedCommands() {
 }
 
 #include "moc_App_OpenFilesPoll.cpp"
+
+void RegisterCommandLineHandOver() { InstallMainPassServices(); }

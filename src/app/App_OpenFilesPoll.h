@@ -47,3 +47,6 @@ private:
 // Registers the main pass's and the log routine's services and installs the
 // main window's log routine (lines also go to the console).
 void InstallMainPassServices();
+
+// The command-line hand-over of a second instance.
+void RegisterCommandLineHandOver();

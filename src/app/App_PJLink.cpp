@@ -32,3 +32,5 @@ TFormZELPJLinkClient* PJLinkClientWindow() {
 void ClosePJLinkClient() {
     if (TFormZELPJLinkClient* window = PJLinkClientWindow(); window && !window->Closed()) window->FormWillBeClosed();
 }
+
+void RegisterPJLinkClient() { InstallPJLinkClient(); }

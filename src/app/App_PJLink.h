@@ -15,3 +15,6 @@ TFormZELPJLinkClient* PJLinkClientWindow();
 // remote-command interpreter is freed; does nothing when the ordered close
 // of the main window did it already.
 void ClosePJLinkClient();
+
+// The PJLink client.
+void RegisterPJLinkClient();

@@ -1,4 +1,7 @@
 #include "app/App_Renderer.h"
+#include "app/App_RendererTools.h"
+#include "app/App_ScreenSettings.h"
+#include "app/App_Shaders.h"
 
 #include "app/App_Logo.h"
 #include "app/App_RendererInputControllers.h"
@@ -619,3 +622,10 @@ void InstallRendererServices() {
 
 // --- visual output manager: it owns the renderer ------------------------------
 std::unique_ptr<TQMX_D3D_Renderer> TakeProgramRenderer() { return std::move(g_renderer); }
+
+void RegisterRenderer() {
+    InstallRendererToolsServices();
+    InstallScreenSettingsServices();
+    InstallShaderServices();
+    InstallRendererServices();
+}

@@ -20,3 +20,7 @@ void FreeRenderer();
 TQMX_D3D_Renderer* ProgramRenderer();
 // The visual output manager takes the renderer over once it is made.
 std::unique_ptr<TQMX_D3D_Renderer> TakeProgramRenderer();
+
+// The renderer: the renderer-tools library, the global settings' "Screen"
+// page, the shader manager and the renderer core.
+void RegisterRenderer();

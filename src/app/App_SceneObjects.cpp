@@ -54,3 +54,5 @@ void InstallSceneObjectsServices() {
     };
     SetVisualOutputServices(visual);
 }
+
+void RegisterSceneObjects() { InstallSceneObjectsServices(); }

@@ -12,3 +12,6 @@ void InstallFileInformationCache(TStartupServices& Steps);
 // Fills what the scene objects answer; the entries look the cache up when
 // they are called.
 void InstallSceneObjectsServices();
+
+// The scene objects.
+void RegisterSceneObjects();

@@ -36,3 +36,5 @@ void CloseTCPIPWindows() {
     if (TFormZELTCPIPServer* window = TCPIPServerWindow()) window->FormWillBeClosed();
     if (TFormZELTCPIPClient* window = TCPIPClientWindow()) window->FormWillBeClosed();
 }
+
+void RegisterTCPIPWindows() { InstallTCPIPWindows(); }

@@ -17,3 +17,6 @@ void CloseTCPIPWindows();
 // The windows made at start-up; null before and after.
 TFormZELTCPIPServer* TCPIPServerWindow();
 TFormZELTCPIPClient* TCPIPClientWindow();
+
+// The TCP/IP client and server windows.
+void RegisterTCPIPWindows();

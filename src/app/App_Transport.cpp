@@ -25,3 +25,5 @@ void InstallTransportServices() {
     };
     SetTransportServices(transport);
 }
+
+void RegisterTransport() { InstallTransportServices(); }

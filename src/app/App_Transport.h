@@ -5,3 +5,6 @@
 // Fills the transport's services; each entry looks the transport up when it
 // is called and answers the neutral value while there is none.
 void InstallTransportServices();
+
+// The transport.
+void RegisterTransport();

@@ -202,3 +202,5 @@ void InstallVideoServices() {
     };
     SetVideoServices(video);
 }
+
+void RegisterVideo() { InstallVideoServices(); }

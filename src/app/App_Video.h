@@ -12,3 +12,6 @@ void InstallVideoServices();
 // media manager, beside the waveform worker, and freed before it.
 void CreateVideoThumbnailWorker();
 void FreeVideoThumbnailWorker();
+
+// The video engine.
+void RegisterVideo();

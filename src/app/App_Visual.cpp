@@ -349,3 +349,8 @@ void InstallVisualTrackServices() {
     };
     SetCommandListmanagerServices(commands);
 }
+
+void RegisterVisualOutput() {
+    InstallVisualOutputServices();
+    InstallVisualTrackServices();
+}

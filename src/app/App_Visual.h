@@ -16,3 +16,6 @@ void InstallVisualOutputSteps(TStartupServices& Steps);
 void InstallVisualOutputServices();
 // The visual track's entries its load-object command answers.
 void InstallVisualTrackServices();
+
+// The visual output manager and the visual track.
+void RegisterVisualOutput();

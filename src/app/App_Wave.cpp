@@ -294,3 +294,8 @@ void InstallAudioServices() {
     }
     SetAudioServices(audio);
 }
+
+void RegisterAudio() {
+    InstallSoundDevicesServices();
+    InstallAudioServices();
+}

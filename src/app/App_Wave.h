@@ -36,3 +36,7 @@ void InstallSoundDevicesServices();
 // the waveform cache for the global settings' cache page, and the system
 // mixer's volume and mute where the machine has one (opened here).
 void InstallAudioServices();
+
+// The audio engine: its sound pages and level meter, the waveform cache,
+// the live players and the system mixer.
+void RegisterAudio();

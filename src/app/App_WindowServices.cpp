@@ -1,4 +1,7 @@
 #include "app/App_WindowServices.h"
+#include "app/App_FormsServices.h"
+#include "app/App_Splash.h"
+#include "app/App_Themes.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
@@ -110,4 +113,12 @@ void FreeWindowServices() {
     FreeProgramCursors();
     NewMPSettings_DLG_UnitFinalization();
     Progress_Dlg_UnitFinalization();
+}
+
+void RegisterWindowLayer() {
+    InstallWindowServices();
+    InstallWindowLayerServices();
+    InstallFormsServices();
+    InstallThemeServices();
+    InstallSplashServices();
 }

@@ -8,3 +8,7 @@ void InstallWindowServices();
 // message box, the busy cursor, the mouse pointer and the progress window.
 void InstallWindowLayerServices();
 void FreeWindowServices();
+
+// The window layer: the program's windows for the units below them, what
+// the window layer answers, the forms' providers, the themes and the splash.
+void RegisterWindowLayer();

@@ -1,20 +1,13 @@
 // mirevo_zuzezuvo: the show-control program.
 #include <QApplication>
 
-#include "app/App_ConfigureTracks.h"
 #include "app/App_ControlTrack.h"
-#include "app/App_CoreServices.h"
-#include "app/App_EditModes.h"
 #include "app/App_Editors.h"
-#include "app/App_Explorer.h"
 #include "app/App_Export.h"
 #include "app/App_FatalFailure.h"
-#include "app/App_FileNotFound.h"
-#include "app/App_FormsServices.h"
 #include "app/App_Interactivity.h"
 #include "app/App_LanAdapter.h"
 #include "app/App_MainWindow.h"
-#include "app/App_MainWindowEntries.h"
 #include "app/App_MainWindowStatus.h"
 #include "app/App_Media.h"
 #include "app/App_NETClient.h"
@@ -22,22 +15,16 @@
 #include "app/App_NetworkServices.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_PJLink.h"
-#include "app/App_ProjectLifecycle.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_Renderer.h"
-#include "app/App_RendererTools.h"
 #include "app/App_SceneObjects.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_ServicesReport.h"
-#include "app/App_Shaders.h"
 #include "app/App_Splash.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
-#include "app/App_SubTracks.h"
 #include "app/App_TCPIPWindows.h"
 #include "app/App_TerminationSignals.h"
-#include "app/App_Themes.h"
-#include "app/App_ToolWindows.h"
 #include "app/App_Transport.h"
 #include "app/App_Video.h"
 #include "app/App_Visual.h"
@@ -90,63 +77,32 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         return 0;
     }
 
-    InstallWindowServices();
-    InstallWindowLayerServices();
-    InstallFormsServices();
-    InstallFileNotFoundServices();
-    InstallSoundDevicesServices();
-    InstallMainPassServices();
-    InstallThemeServices();
-    InstallSplashServices();
-    // The renderer's start-up step loads the renderer-tools library.
-    InstallRendererToolsServices();
-    // What the subsystems add to the main window, registered before it is
-    // created.
-    InstallNETClientExtension();
-    InstallWebServerExtension();
-    InstallHTTPServerServices();
-    InstallLanAdapter();
-    InstallConfigureTracks();
-    InstallMainWindow();
-    InstallMainWindowServices();
-    InstallMultiheadEditorServices();
-    InstallScreenSettingsServices();
-    InstallMainWindowStatus();
-    InstallExplorerServices();
-    InstallHintWindow();
-    InstallToolsContainer();
-    InstallPJLinkClient();
-    InstallNETServer();
-    InstallTCPIPWindows();
-    InstallEditModeServices(&MainWindow);
-    InstallMainWindowEntries(&MainWindow);
-    InstallSubTrackServices();
-    InstallCoreServices(&MainWindow);
-    InstallProjectLifecycle();
-    // What the transport, the control track, the media sources and the
-    // instance link answer to the layers below them.
-    InstallTransportServices();
-    InstallControlTrackServices();
-    // The default value sets, the capture-input manager and the link's
-    // interactivity texts.
-    InstallInteractivity();
-    InstallMediaSourcesServices();
-    InstallAudioServices();
-    InstallMultiheadServices();
-    InstallShaderServices();
-    InstallRendererServices();
-    InstallVisualOutputServices();
-    InstallVisualTrackServices();
-    InstallInstanceLinkServices();
-    InstallVideoServices();
-    // The scene objects' file-information cache for the "Caching" page.
-    InstallSceneObjectsServices();
-    // What the export answers (the WAV bounce).
-    InstallExportServices();
-    // The command editor dialogs behind "Edit..." of every timeline command.
-    InstallCommandEditorServices();
-    // The web server's live channels and the instance link's entries.
-    InstallNetworkServices();
+    // The subsystems register in this order: each fills its provider struct,
+    // adds its main-pass entries and hands what it adds to the main window to
+    // the extension registry (whose order is this list's: the Windows menu
+    // lists the client, the web server, the adapters and the server in it).
+    RegisterWindowLayer();
+    RegisterCommandLineHandOver();
+    RegisterInstanceLinkClient();
+    RegisterWebServer();
+    RegisterLanAdapter();
+    RegisterMainWindow();
+    RegisterPJLinkClient();
+    RegisterInstanceLinkServer();
+    RegisterTCPIPWindows();
+    RegisterTransport();
+    RegisterControlTrack();
+    RegisterInteractivity();
+    RegisterMediaSources();
+    // Opens the system mixer and logs what it found.
+    RegisterAudio();
+    RegisterMultihead();
+    RegisterRenderer();
+    RegisterVisualOutput();
+    RegisterVideo();
+    RegisterSceneObjects();
+    RegisterExport();
+    RegisterCommandEditors();
     // Session end, exceptions of event handlers, hints and screen changes;
     // the main window is taken as it is when an event arrives.
     InstallAppEvents(nullptr);
