@@ -2486,3 +2486,94 @@ TEST_F(SceneImageGpuTest, EachEyeOfTheHeadsetDrawsTheObjectThroughItsOwnProjecti
 }
 
 }  // namespace
+
+namespace {
+
+// A technique of ray-traced passes only.
+const char* const cRayOnlyEffect =
+    "#include \"RayOnly.hlsl\"\n"
+    "technique RayOnly\n"
+    "pass Ray\n"
+    "ZEL_Pass_DXR_MaxRecursionDepth: 1\n"
+    "RayGenShader = compile rgen_6_3 RG();\n"
+    "MissShader = compile rmiss_6_3 MS();\n"
+    "ClosestHitShader = compile rchit_6_3 CH();\n";
+
+}  // namespace
+
+// An object connected to the scene of an object whose technique is
+// ray-traced only draws nothing itself, but is prepared for the scene's
+// rays; connected to a scene whose technique also rasterises, or once the
+// scene's object is gone, it draws itself again.
+TEST_F(SceneImageGpuTest, AnObjectOfARayTracedOnlySceneIsSeenOnlyThroughItsRays) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_TRUE(Renderer->DXR_Supported());
+    constexpr uint32_t W = 32, H = 32;
+    zeltest::LogCapture log;
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    TQMX_Bitmap* white = Bitmap(picture, QStringLiteral("White"));
+    // Address 9, green through its technique, connected to 8.
+    TMirevo_CompleteObjectDeviceStatus connectedStatus = FObjectStatus;
+    connectedStatus.S.SetParametersStatus.ConnectedToScene = -1;
+    auto connected = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 9, &connectedStatus, &FSceneStatus);
+    const auto dropConnected = qScopeGuard([&] { connected.reset(); });
+    TQMX_D3D_ImageValues v = ValuesOf(white, 1, 1.0f);
+    v.ShaderFile = WriteEffectFiles(QStringLiteral("Green"), cGreenEffect, cGreenShaders);
+    v.ShaderTechniqueToUse = QStringLiteral("Green");
+    TQMX_D3D_Image* other = connected->ScreenImage();
+    other->SetNext_Values(v);
+    ASSERT_TRUE(other->LoadObject()) << other->LastLoadReport().toStdString();
+    const auto greenPixels = [&](int& Drawn) {
+        std::swap(FDrawer, connected);
+        const std::vector<uint8_t> p = DrawObject(W, H, 1.0f, Drawn);
+        std::swap(FDrawer, connected);
+        int n = 0;
+        for (uint32_t i = 0; i < W * H; ++i) n += sceneImagePixel(p, W, i % W, i / W).G > 200;
+        return n;
+    };
+    int drawn = 0;
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return greenPixels(drawn) > 16 && other->FTechniqueDrawLogged.load(); },
+                                   60000))
+        << log.Texts().join(u'\n').toStdString();
+
+    TQMX_Object_Drawer* scene = FDrawer.get();
+    TQMX_Object_Drawer* member = connected.get();
+    QMX_DXR_SetDrawerAt(
+        [=](int32_t Address) -> TQMX_Object_Drawer* {
+            return Address == 8 ? scene : Address == 9 ? member : nullptr;
+        },
+        this);
+    const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
+    struct Case {
+        const char* Scene;
+        const char* Effect;
+        bool SeenThroughRays;
+    };
+    for (const Case& c : {Case{"RayOnly", cRayOnlyEffect, true}, Case{"RayScene", cRaySceneEffect64.c_str(), false}}) {
+        SCOPED_TRACE(c.Scene);
+        TQMX_D3D_ImageValues s = ValuesOf(white, 1, 1.0f);
+        s.ShaderFile = WriteEffectFiles(QString::fromLatin1(c.Scene), c.Effect, zeltest::cRaySceneShaders);
+        s.ShaderTechniqueToUse = QString::fromLatin1(c.Scene);
+        Image()->SetNext_Values(s);
+        ASSERT_TRUE(Image()->LoadObject()) << Image()->LastLoadReport().toStdString()
+                                            << log.Texts().join(u'\n').toStdString();
+        ASSERT_TRUE(zeltest::WaitUntil([&] { return Image()->ShaderUsesRayTracing(); }, 60000));
+        EXPECT_EQ(Image()->ShaderIsRayTracedExclusive(), c.SeenThroughRays);
+        other->FPreparedForDrawing.store(false);
+        const int green = greenPixels(drawn);
+        EXPECT_EQ(drawn, c.SeenThroughRays ? 0 : 1);
+        EXPECT_EQ(green == 0, c.SeenThroughRays) << green;
+        // Prepared all the same: the scene's rays find it.
+        EXPECT_TRUE(other->FPreparedForDrawing.load());
+        Image()->UnloadObject(true);
+    }
+    // The scene's object unloaded: it draws itself.
+    EXPECT_GT(greenPixels(drawn), 16);
+    EXPECT_EQ(drawn, 1);
+    other->UnloadObject(true);
+}
