@@ -2537,16 +2537,16 @@ TEST_F(SceneImageGpuTest, AnObjectOfARayTracedOnlySceneIsSeenOnlyThroughItsRays)
         return n;
     };
     int drawn = 0;
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return greenPixels(drawn) > 16 && other->FTechniqueDrawLogged.load(); },
-                                   60000))
+    ASSERT_TRUE(
+        zeltest::WaitUntil([&] { return greenPixels(drawn) > 16 && other->FTechniqueDrawLogged.load(); }, 60000))
         << log.Texts().join(u'\n').toStdString();
 
     TQMX_Object_Drawer* scene = FDrawer.get();
     TQMX_Object_Drawer* member = connected.get();
     QMX_DXR_SetDrawerAt(
-        [=](int32_t Address) -> TQMX_Object_Drawer* {
-            return Address == 8 ? scene : Address == 9 ? member : nullptr;
-        },
+        [=](int32_t Address) -> TQMX_Object_Drawer* { return Address == 8   ? scene
+                                                             : Address == 9 ? member
+                                                                            : nullptr; },
         this);
     const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
     struct Case {
@@ -2560,8 +2560,8 @@ TEST_F(SceneImageGpuTest, AnObjectOfARayTracedOnlySceneIsSeenOnlyThroughItsRays)
         s.ShaderFile = WriteEffectFiles(QString::fromLatin1(c.Scene), c.Effect, zeltest::cRaySceneShaders);
         s.ShaderTechniqueToUse = QString::fromLatin1(c.Scene);
         Image()->SetNext_Values(s);
-        ASSERT_TRUE(Image()->LoadObject()) << Image()->LastLoadReport().toStdString()
-                                            << log.Texts().join(u'\n').toStdString();
+        ASSERT_TRUE(Image()->LoadObject())
+            << Image()->LastLoadReport().toStdString() << log.Texts().join(u'\n').toStdString();
         ASSERT_TRUE(zeltest::WaitUntil([&] { return Image()->ShaderUsesRayTracing(); }, 60000));
         EXPECT_EQ(Image()->ShaderIsRayTracedExclusive(), c.SeenThroughRays);
         other->FPreparedForDrawing.store(false);
@@ -2576,4 +2576,94 @@ TEST_F(SceneImageGpuTest, AnObjectOfARayTracedOnlySceneIsSeenOnlyThroughItsRays)
     EXPECT_GT(greenPixels(drawn), 16);
     EXPECT_EQ(drawn, 1);
     other->UnloadObject(true);
+}
+
+namespace {
+
+// The ray-traced effect whose rays also write the draw's motion-vector view
+// (the third of the draw's views) green.
+std::string rayMotionShaders() {
+    std::string s = zeltest::cRaySceneShaders;
+    const std::string output = "layout(set = 1, binding = 64, rgba8) writeonly uniform image2D Output;\n";
+    s.insert(s.find(output) + output.size(),
+             "layout(set = 1, binding = 66, rgba8) writeonly uniform image2D Motion;\n");
+    const std::string store = "    imageStore(Output, ivec2(gl_LaunchIDEXT.xy), Colour);\n";
+    s.insert(s.find(store) + store.size(),
+             "    imageStore(Motion, ivec2(gl_LaunchIDEXT.xy), vec4(0.0, 1.0, 0.0, 1.0));\n");
+    return s;
+}
+
+}  // namespace
+
+// A ray-traced pass gets the draw's motion-vector buffer as its third view
+// when that buffer allows unordered access and has the head's size; the
+// buffer is back in its state afterwards. One that does not allow it is
+// left alone (a null view).
+TEST_F(SceneImageGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereItCan) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_TRUE(Renderer->DXR_Supported());
+    constexpr uint32_t W = 64, H = 64;
+    zeltest::LogCapture log;
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
+    const std::string shaders = rayMotionShaders();
+    v.ShaderFile = WriteEffectFiles(QStringLiteral("RayScene"), cRaySceneEffect64.c_str(), shaders.c_str());
+    v.ShaderTechniqueToUse = QStringLiteral("RayScene");
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_D3D_Renderer& R = *Renderer;
+    const auto motionBuffer = [&](const char* Name, bool UAV) -> TQMX_Renderer_Texture& {
+        Textures.push_back(std::make_unique<TQMX_Renderer_Texture>());
+        TQMX_Renderer_Texture& t = *Textures.back();
+        t.Prepare();
+        TGpuResourceDesc desc =
+            TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, W, H, 1, 1,
+                                    GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET |
+                                        (UAV ? GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS : GPU_RESOURCE_FLAG_NONE));
+        const std::vector<uint8_t> zeros(size_t(W) * H * 4, 0);
+        EXPECT_GE(R.D3D12_CreateOrUpdate_Texture_WaitFor(
+                      QString::fromLatin1(Name), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
+                      R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, R.FD3D12_DescriptorHeap_CPU_RTV_RTs,
+                      GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy, zeros.data(),
+                      zeros.size(), uint64_t(W) * 4),
+                  0);
+        return t;
+    };
+    for (const bool uav : {true, false}) {
+        SCOPED_TRACE(uav ? "unordered access" : "no unordered access");
+        TQMX_Renderer_Texture& motion = motionBuffer(uav ? "MotionUAV" : "Motion", uav);
+        R.Actual_MVBuffer = &SurfaceOf(motion);
+        const auto reset = qScopeGuard([&] { R.Actual_MVBuffer = nullptr; });
+        const TGpuResourceStates before = motion.Texture12->GPUResource_State;
+        int drawn = 0;
+        std::vector<uint8_t> p;
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                ++R.RenderFrameNr;
+                p = DrawObject(W, H, 1.0f, drawn);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000))
+            << log.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(motion.Texture12->GPUResource_State, before);
+        const std::vector<uint8_t> m = ReadBack(motion);
+        int green = 0, untouched = 0;
+        for (uint32_t i = 0; i < W * H; ++i) {
+            const TSceneImagePixel c = sceneImagePixel(m, W, i % W, i / W);
+            green += c.R == 0 && c.G == 255 && c.B == 0;
+            untouched += c.R + c.G + c.B == 0;
+        }
+        EXPECT_EQ(green, uav ? int(W * H) : 0);
+        EXPECT_EQ(untouched, uav ? 0 : int(W * H));
+        // The traced picture still shows.
+        EXPECT_GT(sceneImagePixel(p, W, W / 2, H / 2).R, 200);
+    }
+    EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
+    image->UnloadObject(true);
 }
