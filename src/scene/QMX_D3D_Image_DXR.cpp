@@ -458,8 +458,11 @@ bool TQMX_D3D_Image::dxrTextBuffers(TQMX_D3D_Renderer& R, const TMirevo_Complete
     if (!meshChanged && transforms == FDXR_TextTransformData && ranges == FDXR_TextLetterRanges &&
         FDXR_TextTransforms.IsNotNil())
         return true;
+    // A new buffer each time: the one before goes to the deferred releaser,
+    // so a build of an earlier frame never reads a buffer being refilled.
     const auto upload = [&](TQMX_Renderer_VertexBuffer& B, const char* Name, size_t Bytes, int32_t Stride,
                             const void* Data) {
+        if (B.VertexBuffer12) R.ReleaseAndNil_Interface(B.VertexBuffer12);
         return Succeeded(R.D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
             FBasicObjectName + QLatin1String(Name), &B, int32_t(Bytes), Stride, Data,
             GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false, 0, true));
@@ -492,9 +495,10 @@ void TQMX_D3D_Image::dxrReleaseGeometry() {
         FDXR_OwnRecord.RAS_Generator_TLAS.Reset(true, true);
     }
     FDXR_GeometryKey = TDXR_GeometryKey{};
-    FDXR_TextVertices.SetToNil();
-    FDXR_TextIndexes.SetToNil();
-    FDXR_TextTransforms.SetToNil();
+    for (TQMX_Renderer_VertexBuffer* b : {&FDXR_TextVertices, &FDXR_TextIndexes, &FDXR_TextTransforms}) {
+        if (FAssigned_Renderer && b->VertexBuffer12) FAssigned_Renderer->ReleaseAndNil_Interface(b->VertexBuffer12);
+        b->SetToNil();
+    }
     FDXR_TextMeshOf = nullptr;
     FDXR_TextTransformData.clear();
     FDXR_TextLetterRanges.clear();
