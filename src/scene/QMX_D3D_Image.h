@@ -6,6 +6,7 @@
 // added by the loading sequence.
 
 #include "platform/gpu/ZelGpu.h"
+#include "renderer/core/QMX_D3D12_DXR_RASSBT_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer_ObjectMatrixes.h"
 #include "renderer/core/QMX_Renderer_3DModel.h"
 #include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
@@ -342,29 +343,66 @@ public:
     // the object's texture table. False when nothing was drawn this way (no
     // technique, not compiled yet, a pass that cannot be bound): the
     // built-in mesh pass draws then; the reason is logged once per load.
+    // RaytracedOnly runs only the ray-traced passes (texts and models).
     bool drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& World, const TD3DXMATRIX& View,
                               const TD3DXMATRIX& Projection, const TMirevo_CompleteObjectDeviceStatus& Status,
-                              float Alpha);
+                              float Alpha, bool RaytracedOnly = false);
+    // A text's or a model's draw runs its technique's ray-traced passes
+    // after its own letters or mesh (while the device can trace); true
+    // when one traced.
+    bool drawRaytracedPassesOfLayout(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
+                                     const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha);
     // A ray-traced pass of the technique (QMX_D3D_Image_DXR.cpp, inside
-    // drawThroughTechnique): the object's mesh in its bottom-level
+    // drawThroughTechnique): the object's geometry in its bottom-level
     // structure, the frame's top level, the head's binding table and the
     // rays into Output (its unordered-access view in the global ray-tracing
-    // table). 0 traced, negative failure with Why.
+    // table), with the pass's depth buffer and the draw's motion-vector
+    // buffer where they can be written so. 0 traced, negative failure with Why.
     HRESULT drawRaytracedPass(TQMX_D3D_Renderer& R, zelgpu::TGpuGraphicsCommandList& List, int32_t Pass,
-                              TQMX_Renderer_Texture* Output, const TD3DXMATRIX& World,
+                              TQMX_Renderer_Texture* Output, TQMX_Renderer_DepthStencilSurface* Depth,
+                              TQMX_Renderer_Surface* MotionVectors, const TD3DXMATRIX& World,
+                              const TMirevo_CompleteObjectDeviceStatus* Status,
                               TQMX_Renderer_ConstantBuffer_Object_RootSig& RootConstants, QString& Why);
-    // The object's mesh in Record's bottom level, its instance at World,
-    // the record stamped with Frame and given the object's root arguments;
-    // false (Why) without a mesh or when the build cannot be recorded.
+    // The object's geometry in Record's bottom level (an image its mesh, a
+    // model its posed vertices with their indexes, a text one geometry per
+    // placed letter), its instance at World, the record stamped with Frame
+    // and given the object's root arguments; false (Why) without geometry
+    // or when the build cannot be recorded. Status gives a text its
+    // autoscroller (none without).
     bool dxrUpdateGeometry(TQMX_D3D_Renderer& R, TQMX_D3D12_DXR_RASSBT& Record, const TD3DXMATRIX& World,
-                           uint64_t Frame, QString& Why);
-    // The mesh the bottom-level structure was built from (its buffer and
-    // vertex count); the writes of the mesh's vertex buffer (its load and
-    // its modifiers) and their count when it was built.
-    const void* FDXR_GeometryBuffer = nullptr;
-    int32_t FDXR_GeometryVertices = 0;
+                           const TMirevo_CompleteObjectDeviceStatus* Status, uint64_t Frame, QString& Why);
+    // What a bottom level was built from: buffers, counts and the writes
+    // into them; the structure is built again when it changes.
+    struct TDXR_GeometryKey {
+        const void* Vertices = nullptr;
+        const void* Indexes = nullptr;
+        uint64_t Count = 0, Writes = 0, Layout = 0;
+        bool operator==(const TDXR_GeometryKey&) const = default;
+    };
+    // The geometries of the layout added to Bottom (false, Why, when there
+    // is nothing to trace); Key says what they were made from.
+    bool dxrLayoutGeometry(TQMX_D3D_Renderer& R, const TMirevo_CompleteObjectDeviceStatus* Status,
+                           TQMX_Renderer_DXR_BLAS_Generator* Bottom, TDXR_GeometryKey& Key, QString& Why);
+    // A text's letters for its bottom level: the font's merged letter mesh
+    // and indexes, and one 3 x 4 transform per placed letter (uploaded
+    // when they change).
+    bool dxrTextBuffers(TQMX_D3D_Renderer& R, const TMirevo_CompleteObjectDeviceStatus* Status, QString& Why);
+    void dxrReleaseGeometry();
+    TDXR_GeometryKey FDXR_GeometryKey;
     std::atomic<uint32_t> FDXR_MeshWrites{0};
-    uint32_t FDXR_GeometryMeshWrites = 0;
+    TQMX_Renderer_VertexBuffer FDXR_TextVertices, FDXR_TextIndexes, FDXR_TextTransforms;
+    const void* FDXR_TextMeshOf = nullptr;
+    std::vector<float> FDXR_TextTransformData;
+    std::vector<uint32_t> FDXR_TextLetterRanges;
+    // The ray-tracing record of an object without a technique user of its
+    // own (drawn by its built-in passes) for the scene it belongs to;
+    // tried, never waited for.
+    TQMX_D3D12_DXR_RASSBT FDXR_OwnRecord;
+    std::mutex FDXR_OwnRecord_CS;
+    // The object's technique has a ray-traced pass (a text or model object
+    // runs only those passes of it: their letters and meshes draw
+    // with their own passes).
+    bool FShaderHasRaytracedPass = false;
     // The frame and the output view index of the last traced draw.
     uint64_t FDXR_UAVFrame = uint64_t(-1);
     int32_t FDXR_UAVOutput = -1;

@@ -270,7 +270,11 @@ bool TQMX_D3D_Image::draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DX
     // draws them; a pass that cannot run leaves the last vertices.
     if (FModelDeformPending) {
         FModelDeformPending = false;
-        if (record3DModelDeformPass(*list) && F3DModel_Object_AnimationChanged > 0) --F3DModel_Object_AnimationChanged;
+        if (record3DModelDeformPass(*list)) {
+            // Ray-traced passes build the model's bottom level again.
+            FDXR_MeshWrites.fetch_add(1);
+            if (F3DModel_Object_AnimationChanged > 0) --F3DModel_Object_AnimationChanged;
+        }
         Kit.Unbind();
     }
     if (!Kit.BindModelPass()) return false;

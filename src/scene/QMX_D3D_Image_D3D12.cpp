@@ -271,6 +271,7 @@ TQMX_Renderer_D3D12_DescriptorHeapSlave* TQMX_D3D_Image::D3D12_RangeAtFirstUse(T
 
 void TQMX_D3D_Image::D3D12_DeInitialize() {
     releaseShaderRendertargets();
+    dxrReleaseGeometry();
     for (auto& slave : FD3D12Obj_DescriptorHeaps)
         if (slave) slave->SetToNil();
     FD3D12Obj_DescriptorHeaps_GPU[0].reset();

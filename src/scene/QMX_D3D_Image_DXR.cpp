@@ -2,8 +2,10 @@
 
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_Text.h"
 #include "scene/QMX_D3D_Object.h"
 #include "scene/QMX_Object_Drawer.h"
+#include "scene/QMX_SurfaceFont.h"
 
 #include <QScopeGuard>
 
@@ -20,6 +22,21 @@ int32_t QMX_DXR_ConnectedSceneAddress(const TQMX_SetParametersStatus& Status, in
     if (Status.Rendertarget_TextureLevel != -2 || scene < 0 || scene >= cQMX_ObjectAddressCount || scene == OwnAddress)
         return -1;
     return scene;
+}
+
+int32_t QMX_DXR_JoinedSceneAddress(const TQMX_SetParametersStatus& Status, int32_t OwnAddress) {
+    if (Status.ConnectedToScene == 0 || OwnAddress < 0 || OwnAddress >= cQMX_ObjectAddressCount) return -1;
+    const int64_t scene = int64_t(OwnAddress) + Status.ConnectedToScene;
+    return scene >= 0 && scene < cQMX_ObjectAddressCount && scene != OwnAddress ? int32_t(scene) : -1;
+}
+
+bool QMX_DXR_DrawnOnlyThroughScene(const TQMX_D3D_Renderer* Renderer, const TQMX_SetParametersStatus& Status,
+                                   int32_t OwnAddress) {
+    const int32_t scene = QMX_DXR_JoinedSceneAddress(Status, OwnAddress);
+    if (scene < 0 || !QMX_DXR_PassesRun(Renderer) || !QMX_DXR_HasDrawerLookup()) return false;
+    TQMX_Object_Drawer* drawer = QMX_DXR_DrawerAt(scene);
+    TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+    return image && image->FObjectLoaded.load() && image->ShaderUsesRayTracing() && image->ShaderIsRayTracedExclusive();
 }
 
 TQMX_DXR_UAVIndexes QMX_DXR_NextUAVIndexes(const TQMX_DXR_UAVIndexes& Last, bool FirstDrawInFrame, bool DepthUAV,
@@ -87,8 +104,23 @@ bool dxrLastHead(TQMX_D3D_Renderer& R) {
 
 }  // namespace
 
+namespace {
+
+// A texture the rays can write: its resource when it allows unordered
+// access (single-sampled).
+TQMX_Renderer_D3D12_Resource* dxrWritable(TQMX_Renderer_Texture* T) {
+    TQMX_Renderer_D3D12_Resource* r = T ? T->Texture12.get() : nullptr;
+    if (!r || !r->GPUResource || !(r->GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS))
+        return nullptr;
+    return r->GPUResource_Desc.SampleDesc.Count > 1 ? nullptr : r;
+}
+
+}  // namespace
+
 HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList& List, int32_t Pass,
-                                          TQMX_Renderer_Texture* Output, const TD3DXMATRIX& World,
+                                          TQMX_Renderer_Texture* Output, TQMX_Renderer_DepthStencilSurface* Depth,
+                                          TQMX_Renderer_Surface* MotionVectors, const TD3DXMATRIX& World,
+                                          const TMirevo_CompleteObjectDeviceStatus* Status,
                                           TQMX_Renderer_ConstantBuffer_Object_RootSig& RootConstants, QString& Why) {
     TQMX_D3D12_ShaderTechnique_UserObject_Impl* user = FD3D12Obj_ShaderTechnique_Graphics.get();
     auto* part = user ? dynamic_cast<TQMX_D3D12_DXR_UserObjectPart*>(user->GetDXR_RASSBT_Manager()) : nullptr;
@@ -104,8 +136,8 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
         Why = QStringLiteral("has no ray-tracing descriptor table");
         return E_FAIL;
     }
-    TQMX_Renderer_D3D12_Resource* out = Output ? Output->Texture12.get() : nullptr;
-    if (!out || !out->GPUResource || !(out->GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS)) {
+    TQMX_Renderer_D3D12_Resource* out = dxrWritable(Output);
+    if (!out) {
         Why = QStringLiteral("has no output with an unordered-access view");
         return E_FAIL;
     }
@@ -121,10 +153,12 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
     // scene (entered without waiting, kept entered until the rays are
     // traced; a busy one is left out of this draw).
     TQMX_D3D12_DXR_RASSBT& own = *m.OwnRASSBTptr();
-    if (!dxrUpdateGeometry(R, own, World, frame, Why)) return E_FAIL;
+    if (!dxrUpdateGeometry(R, own, World, Status, frame, Why)) return E_FAIL;
     std::vector<TQMX_D3D_Image*> entered;
     std::vector<TQMX_D3D12_DXR_RASSBT_Manager*> managers;
+    std::vector<std::mutex*> records;
     const auto leaveOthers = qScopeGuard([&] {
+        for (std::mutex* record : records) record->unlock();
         for (TQMX_D3D12_DXR_RASSBT_Manager* other : managers) other->Leave();
         for (TQMX_D3D_Image* other : entered) other->Leave_ObjectAccessArea();
     });
@@ -134,24 +168,28 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
         TQMX_D3D_Image* other = drawer ? drawer->ScreenImage() : nullptr;
         const TMirevo_CompleteObjectDeviceStatus* status = drawer ? drawer->Used_Object_Status : nullptr;
         if (!other || other == this || !status) continue;
-        const TQMX_SetParametersStatus& sp = status->S.SetParametersStatus;
-        if (sp.ConnectedToScene == 0 || int64_t(a) + sp.ConnectedToScene != FAddress) continue;
+        if (QMX_DXR_JoinedSceneAddress(status->S.SetParametersStatus, a) != FAddress) continue;
         if (!other->Enter_ObjectAccessArea(0)) continue;
         entered.push_back(other);
-        TQMX_D3D12_ShaderTechnique_UserObject_Impl* otherUser = other->FD3D12Obj_ShaderTechnique_Graphics.get();
-        // Its technique's user and manager are only tried: a busy one is
-        // left out of this draw.
-        auto* otherPart =
-            otherUser ? dynamic_cast<TQMX_D3D12_DXR_UserObjectPart*>(otherUser->TryGetDXR_RASSBT_Manager()) : nullptr;
-        if (!other->FObjectLoaded.load() || !other->FPreparedForDrawing.load() || !otherPart ||
-            !otherPart->Manager().TryEnter())
-            continue;
-        managers.push_back(&otherPart->Manager());
-        TQMX_D3D12_DXR_RASSBT& record = *otherPart->Manager().OwnRASSBTptr();
+        if (!other->FObjectLoaded.load() || !other->FPreparedForDrawing.load()) continue;
+        // Its record: its technique user's (the user and its manager are
+        // only tried), else its own for objects drawn by their built-in
+        // passes; a busy one is left out of this draw.
+        PQMX_D3D12_DXR_RASSBT record = nullptr;
+        if (TQMX_D3D12_ShaderTechnique_UserObject_Impl* otherUser = other->FD3D12Obj_ShaderTechnique_Graphics.get()) {
+            auto* otherPart = dynamic_cast<TQMX_D3D12_DXR_UserObjectPart*>(otherUser->TryGetDXR_RASSBT_Manager());
+            if (!otherPart || !otherPart->Manager().TryEnter()) continue;
+            managers.push_back(&otherPart->Manager());
+            record = otherPart->Manager().OwnRASSBTptr();
+        } else {
+            if (!other->FDXR_OwnRecord_CS.try_lock()) continue;
+            records.push_back(&other->FDXR_OwnRecord_CS);
+            record = &other->FDXR_OwnRecord;
+        }
         QString ignored;
-        if (!other->dxrUpdateGeometry(R, record, status->Actual_WorldMatrix, frame, ignored)) continue;
+        if (!other->dxrUpdateGeometry(R, *record, status->Actual_WorldMatrix, status, frame, ignored)) continue;
         m.AddressToUse_Add(a, other->FActualObjectID.load());
-        others[a] = &record;
+        others[a] = record;
     }
     m.FindObjectRASSBT = [&others](int32_t Address, int32_t) -> PQMX_D3D12_DXR_RASSBT {
         const auto it = others.find(Address);
@@ -164,12 +202,22 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
         Why = QStringLiteral("could not build the frame's top-level structure");
         return E_FAIL;
     }
-    // The draw's three views: output, depth and motion vectors (neither
-    // of the last two is given to rays here: null views, index -1).
+    // The draw's three views: output, depth (the pass's depth buffer, when
+    // the technique has no motion-vector pass) and motion vectors (the
+    // draw's buffer), each where it can be written so; a null view and
+    // index -1 for the others.
+    const bool hasMotionVectorPass = FD3D12Obj_ShaderTechniqueSettings.ShaderHasMotionVectorPass;
+    TQMX_Renderer_Texture* depthTexture = Depth ? Depth->DepthTexture : nullptr;
+    TQMX_Renderer_Texture* motionTexture = MotionVectors ? MotionVectors->SourceTexturePtr : nullptr;
+    TQMX_Renderer_D3D12_Resource* depth = hasMotionVectorPass ? nullptr : dxrWritable(depthTexture);
+    TQMX_Renderer_D3D12_Resource* motion = hasMotionVectorPass ? nullptr : dxrWritable(motionTexture);
+    if (depth == out) depth = nullptr;
+    if (motion == out || motion == depth) motion = nullptr;
     const bool firstInFrame = FDXR_UAVFrame != frame;
     TQMX_DXR_UAVIndexes last;
     last.Output = FDXR_UAVOutput;
-    const TQMX_DXR_UAVIndexes views = QMX_DXR_NextUAVIndexes(last, firstInFrame, false, false, false);
+    const TQMX_DXR_UAVIndexes views =
+        QMX_DXR_NextUAVIndexes(last, firstInFrame, depth != nullptr, motion != nullptr, hasMotionVectorPass);
     HRESULT result = S_OK;
     if (views.Output + 3 > cDXR_UAVsInTable) {
         Why = QStringLiteral("has more ray-traced draws in one frame than its table holds");
@@ -190,16 +238,31 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
         RootConstants.sViewport[3] = float(d.Height);
         RootConstants.sViewport[4] = 0;
         RootConstants.sViewport[5] = 1;
-        if (out->GPUResource_State != GPU_RESOURCE_STATE_UNORDERED_ACCESS)
-            R.D3D12_ResourceBarrier(rendererList, out, out->GPUResource_State, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
-        R.FD3D12_Device->CreateUnorderedAccessView(out->GPUResource.get(), nullptr,
-                                                   table->DescriptorHandle(uavBase + views.Output));
+        // Each written view in the unordered-access state while the rays
+        // run; the depth and motion-vector buffers go back to their states.
+        struct TWritten {
+            TQMX_Renderer_D3D12_Resource* Resource;
+            int32_t Index;
+            TGpuResourceStates Before;
+        };
+        std::vector<TWritten> written{{out, views.Output, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE}};
+        if (depth) written.push_back({depth, views.Depth, depth->GPUResource_State});
+        if (motion) written.push_back({motion, views.MV, motion->GPUResource_State});
         for (int32_t k = 1; k < 3; ++k)
             R.FD3D12_Device->CreateUnorderedAccessView(nullptr, nullptr,
                                                        table->DescriptorHandle(uavBase + views.Output + k));
+        for (const TWritten& w : written) {
+            if (w.Resource->GPUResource_State != GPU_RESOURCE_STATE_UNORDERED_ACCESS)
+                R.D3D12_ResourceBarrier(rendererList, w.Resource, w.Resource->GPUResource_State,
+                                        GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+            R.FD3D12_Device->CreateUnorderedAccessView(w.Resource->GPUResource.get(), nullptr,
+                                                       table->DescriptorHandle(uavBase + w.Index));
+        }
         if (const TGpuCpuDescriptorHandle* tlas = user->GetDXR_TLAS_SRV_DescriptorHandle())
             table->CopyDescriptorHandle(uint32_t(srvBase), tlas, true);
         Output->SetRenderFrameNr_SetAsRT();
+        if (depth) depthTexture->SetRenderFrameNr_SetAsRT();
+        if (motion) motionTexture->SetRenderFrameNr_SetAsRT();
         // The root constants as the rays read them (through the records).
         FD3D12Obj_ConstantBuffer_inRootSig_GPU.UpdateData(&RootConstants, sizeof(RootConstants), true, true);
         QMX_DXR_FillSBTData(*this, own.SBT_Data);
@@ -225,12 +288,16 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
             result = List.DispatchRays(rays);
             if (Failed(result)) Why = QStringLiteral("could not trace (") + DXResultToString(result) + u')';
         }
-        // The output is read by the passes that follow; its storage view
-        // is valid only while it is in the unordered-access state.
-        TQMX_Renderer_D3D12_Resource* const one[] = {out};
-        R.D3D12_UAVBarrier(rendererList, one, 1, 1);
-        R.FD3D12_Device->CreateUnorderedAccessView(nullptr, nullptr, table->DescriptorHandle(uavBase + views.Output));
-        R.D3D12_ResourceBarrier(rendererList, out, out->GPUResource_State, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        // What the rays wrote is read by the passes that follow; a storage
+        // view is valid only while its resource is in the unordered-access
+        // state.
+        std::vector<TQMX_Renderer_D3D12_Resource*> resources;
+        for (const TWritten& w : written) resources.push_back(w.Resource);
+        R.D3D12_UAVBarrier(rendererList, resources.data(), resources.size(), int32_t(resources.size()));
+        for (const TWritten& w : written) {
+            R.FD3D12_Device->CreateUnorderedAccessView(nullptr, nullptr, table->DescriptorHandle(uavBase + w.Index));
+            R.D3D12_ResourceBarrier(rendererList, w.Resource, w.Resource->GPUResource_State, w.Before);
+        }
     }
     // Other objects' records are read only while they are entered: the
     // frame's structure is built again by the next draw.
@@ -239,41 +306,37 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
 }
 
 bool TQMX_D3D_Image::dxrUpdateGeometry(TQMX_D3D_Renderer& R, TQMX_D3D12_DXR_RASSBT& Record, const TD3DXMATRIX& World,
-                                       uint64_t Frame, QString& Why) {
-    TQMX_Renderer_VertexBuffer& vb = FObjectTriangleListVertexBuffer.VertexBuffer;
-    TGpuResource* vertices = vb.VertexBuffer12 ? vb.VertexBuffer12->GPUResource.get() : nullptr;
-    const uint32_t stride = vb.VertexBufferView12.StrideInBytes;
+                                       const TMirevo_CompleteObjectDeviceStatus* Status, uint64_t Frame, QString& Why) {
     TQMX_Renderer_D3D12_DescriptorHeapSlave* cpu = DescriptorHeap(dhsCPU_CBV_SRV_UAV);
-    if (!vertices || FImage_VertexListCount < 3 || stride < 12 || !cpu || cpu->IsNil()) {
+    if (!cpu || cpu->IsNil()) {
         Why = QStringLiteral("has no geometry to trace");
         return false;
     }
-    // The mesh in one bottom-level structure (built again when the mesh's
-    // buffer, size or vertices changed), one instance of it at the object's
-    // place.
+    // The geometry in one bottom-level structure (built again when what it
+    // is made from changed), one instance of it at the object's place.
     TQMX_Renderer_DXR_TLAS_Generator& instances = Record.RAS_Generator_TLAS;
-    const uint32_t writes = FDXR_MeshWrites.load();
-    if (instances.IsEmpty() || FDXR_GeometryBuffer != vertices || FDXR_GeometryVertices != FImage_VertexListCount ||
-        FDXR_GeometryMeshWrites != writes) {
+    TDXR_GeometryKey key;
+    if (!dxrLayoutGeometry(R, Status, nullptr, key, Why)) return false;
+    if (instances.IsEmpty() || !(FDXR_GeometryKey == key)) {
         instances.Reset(true, false);
-        FDXR_GeometryBuffer = nullptr;
+        FDXR_GeometryKey = TDXR_GeometryKey{};
         TQMX_Renderer_DXR_BLAS_Generator* bottom = instances.GetBLAS_Generator_Actual();
         if (!bottom) {
             Why = QStringLiteral("has no bottom-level generator");
             return false;
         }
-        bottom->AddVertexBuffer(vertices, 0, uint32_t(FImage_VertexListCount), stride, nullptr, 0, 0, nullptr, 0,
-                                false);
+        if (!dxrLayoutGeometry(R, Status, bottom, key, Why)) {
+            instances.Reset(true, false);
+            return false;
+        }
         if (!bottom->ComputeAndGenerate(R, FBasicObjectName, R.FD3D12_Device.get(), cpu, false,
                                         R.FD3D12_CommandManager_Graphics, false, false, nullptr) ||
             !instances.AddInstanceFrom(bottom, &World, 0, 0, 0)) {
             instances.Reset(true, false);
-            Why = QStringLiteral("could not build the bottom-level structure of its mesh");
+            Why = QStringLiteral("could not build the bottom-level structure of its geometry");
             return false;
         }
-        FDXR_GeometryBuffer = vertices;
-        FDXR_GeometryVertices = FImage_VertexListCount;
-        FDXR_GeometryMeshWrites = writes;
+        FDXR_GeometryKey = key;
     } else {
         for (int32_t i = 0; i < instances.InstancesCount(); ++i)
             if (TQMX_DXR_TLAS_Instance* inst = instances.GetInstance(i)) inst->transform = World;
@@ -281,6 +344,164 @@ bool TQMX_D3D_Image::dxrUpdateGeometry(TQMX_D3D_Renderer& R, TQMX_D3D12_DXR_RASS
     Record.RenderFrameNr_RAS = Record.RenderFrameNr_SBT = Frame;
     QMX_DXR_FillSBTData(*this, Record.SBT_Data);
     return true;
+}
+
+bool TQMX_D3D_Image::dxrLayoutGeometry(TQMX_D3D_Renderer& R, const TMirevo_CompleteObjectDeviceStatus* Status,
+                                       TQMX_Renderer_DXR_BLAS_Generator* Bottom, TDXR_GeometryKey& Key, QString& Why) {
+    const auto resourceOf = [](const IQMX_Renderer_D3D12_Resource& B) -> TGpuResource* {
+        return B && B->GPUResource ? B->GPUResource.get() : nullptr;
+    };
+    Key = TDXR_GeometryKey{};
+    Key.Layout = uint64_t(FLayoutType);
+    if (FLayoutType == mrvlt3DModel) {
+        // The model's posed vertices (positions first) with its indexes.
+        TQMX_Renderer_3DModel* model = F3DModel_Object.get();
+        TQMX_Renderer_VertexBuffer* vb = model && model->LoadedAndPrepared() ? model->VertexBuffer() : nullptr;
+        TQMX_Renderer_IndexBuffer* ib = model ? model->IndexBuffer() : nullptr;
+        TGpuResource* vertices = vb ? resourceOf(vb->VertexBuffer12) : nullptr;
+        TGpuResource* indexes = ib ? resourceOf(ib->IndexBuffer12) : nullptr;
+        const uint32_t stride = model ? model->VertexDataStride() : 0;
+        if (!vertices || !indexes || stride < 12 || model->VertexDataCount_Used() < 3 ||
+            model->IndexDataCount_Used() < 3) {
+            Why = QStringLiteral("has no model geometry to trace");
+            return false;
+        }
+        Key.Vertices = vertices;
+        Key.Indexes = indexes;
+        Key.Count = (uint64_t(model->VertexDataCount_Used()) << 32) | model->IndexDataCount_Used();
+        Key.Writes = FDXR_MeshWrites.load();
+        if (Bottom)
+            Bottom->AddVertexBuffer(vertices, 0, model->VertexDataCount_Used(), stride, indexes, 0,
+                                    model->IndexDataCount_Used() / 3 * 3, nullptr, 0, false);
+        return true;
+    }
+    if (FLayoutType == mrvltText) {
+        // One geometry per placed letter: the font's letter mesh through the
+        // letter's transform.
+        if (!Bottom && !dxrTextBuffers(R, Status, Why)) return false;
+        TGpuResource* vertices = resourceOf(FDXR_TextVertices.VertexBuffer12);
+        TGpuResource* indexes = resourceOf(FDXR_TextIndexes.VertexBuffer12);
+        TGpuResource* transforms = resourceOf(FDXR_TextTransforms.VertexBuffer12);
+        const size_t letters = FDXR_TextLetterRanges.size() / 2;
+        if (!vertices || !indexes || !transforms || letters == 0) {
+            Why = QStringLiteral("has no letters to trace");
+            return false;
+        }
+        Key.Vertices = vertices;
+        Key.Indexes = transforms;
+        Key.Count = letters;
+        Key.Writes = FDXR_MeshWrites.load();
+        if (Bottom) {
+            const uint32_t count = uint32_t(FDXR_TextVertices.nElements);
+            const uint32_t stride = FDXR_TextVertices.VertexBufferView12.StrideInBytes;
+            for (size_t k = 0; k < letters; ++k)
+                Bottom->AddVertexBuffer(vertices, 0, count, stride, indexes, uint64_t(FDXR_TextLetterRanges[2 * k]) * 4,
+                                        FDXR_TextLetterRanges[2 * k + 1], transforms, uint64_t(k) * 48, false);
+        }
+        return true;
+    }
+    // An image: its mesh (not indexed).
+    TQMX_Renderer_VertexBuffer& vb = FObjectTriangleListVertexBuffer.VertexBuffer;
+    TGpuResource* vertices = resourceOf(vb.VertexBuffer12);
+    const uint32_t stride = vb.VertexBufferView12.StrideInBytes;
+    if (!vertices || FImage_VertexListCount < 3 || stride < 12) {
+        Why = QStringLiteral("has no geometry to trace");
+        return false;
+    }
+    Key.Vertices = vertices;
+    Key.Count = uint64_t(FImage_VertexListCount);
+    Key.Writes = FDXR_MeshWrites.load();
+    if (Bottom)
+        Bottom->AddVertexBuffer(vertices, 0, uint32_t(FImage_VertexListCount), stride, nullptr, 0, 0, nullptr, 0,
+                                false);
+    return true;
+}
+
+bool TQMX_D3D_Image::dxrTextBuffers(TQMX_D3D_Renderer& R, const TMirevo_CompleteObjectDeviceStatus* Status,
+                                    QString& Why) {
+    TQMX_SurfaceFont* font = FQMXFont.get();
+    if (!font || !FObjectLoaded.load()) {
+        Why = QStringLiteral("has no font");
+        return false;
+    }
+    const TQMX_Text3D_Autoscroller autoscroller =
+        Status ? QMX_Text3D_AutoscrollerOf(Status->S.FadeParametersStatus,
+                                           FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1)
+               : TQMX_Text3D_Autoscroller{};
+    std::vector<TQMX_Text3D_Placement> placements;
+    if (font->Render3DText_Layout(placements, Status ? &autoscroller : nullptr) < 0 || placements.empty()) {
+        Why = QStringLiteral("has no letters to trace");
+        return false;
+    }
+    const std::vector<TQMX_3DMesh_Vertex_NTB>& mesh = font->Letters3DVertices();
+    const std::vector<uint32_t>& meshIndexes = font->Letters3DIndices();
+    if (mesh.empty() || meshIndexes.empty() || mesh.size() * sizeof(TQMX_3DMesh_Vertex_NTB) > size_t(INT32_MAX) ||
+        meshIndexes.size() * 4 > size_t(INT32_MAX)) {
+        Why = QStringLiteral("has no letters to trace");
+        return false;
+    }
+    // The letters' transforms (3 x 4, row by row) and index ranges.
+    std::vector<float> transforms;
+    std::vector<uint32_t> ranges;
+    for (const TQMX_Text3D_Placement& p : placements) {
+        if (p.NumIndexes < 3 || uint64_t(p.BaseIndexLocation) + p.NumIndexes > meshIndexes.size()) continue;
+        transforms.insert(transforms.end(), {p.ScaleXY, 0, 0, p.X, 0, p.ScaleXY, 0, p.Y, 0, 0, p.ScaleZ, 0});
+        ranges.insert(ranges.end(), {p.BaseIndexLocation, p.NumIndexes / 3 * 3});
+    }
+    if (ranges.empty() || transforms.size() * 4 > size_t(INT32_MAX)) {
+        Why = QStringLiteral("has no letters to trace");
+        return false;
+    }
+    const void* meshOf = mesh.data();
+    const bool meshChanged = FDXR_TextMeshOf != meshOf || FDXR_TextVertices.IsNil() || FDXR_TextIndexes.IsNil() ||
+                             FDXR_TextVertices.nElements != int64_t(mesh.size());
+    if (!meshChanged && transforms == FDXR_TextTransformData && ranges == FDXR_TextLetterRanges &&
+        FDXR_TextTransforms.IsNotNil())
+        return true;
+    // A new buffer each time: the one before goes to the deferred releaser,
+    // so a build of an earlier frame never reads a buffer being refilled.
+    const auto upload = [&](TQMX_Renderer_VertexBuffer& B, const char* Name, size_t Bytes, int32_t Stride,
+                            const void* Data) {
+        if (B.VertexBuffer12) R.ReleaseAndNil_Interface(B.VertexBuffer12);
+        return Succeeded(R.D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+            FBasicObjectName + QLatin1String(Name), &B, int32_t(Bytes), Stride, Data,
+            GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false, 0, true));
+    };
+    FDXR_TextMeshOf = nullptr;
+    FDXR_TextTransformData.clear();
+    FDXR_TextLetterRanges.clear();
+    if (meshChanged &&
+        (!upload(FDXR_TextVertices, "[DXR_LetterVertices]", mesh.size() * sizeof(TQMX_3DMesh_Vertex_NTB),
+                 int32_t(sizeof(TQMX_3DMesh_Vertex_NTB)), mesh.data()) ||
+         !upload(FDXR_TextIndexes, "[DXR_LetterIndexes]", meshIndexes.size() * 4, 4, meshIndexes.data()))) {
+        Why = QStringLiteral("could not upload its letters");
+        return false;
+    }
+    if (!upload(FDXR_TextTransforms, "[DXR_LetterTransforms]", transforms.size() * 4, 48, transforms.data())) {
+        Why = QStringLiteral("could not upload its letters' places");
+        return false;
+    }
+    FDXR_TextMeshOf = meshOf;
+    FDXR_TextTransformData = std::move(transforms);
+    FDXR_TextLetterRanges = std::move(ranges);
+    FDXR_MeshWrites.fetch_add(1);
+    return true;
+}
+
+void TQMX_D3D_Image::dxrReleaseGeometry() {
+    {
+        std::lock_guard<std::mutex> guard(FDXR_OwnRecord_CS);
+        FDXR_OwnRecord.Reset();
+        FDXR_OwnRecord.RAS_Generator_TLAS.Reset(true, true);
+    }
+    FDXR_GeometryKey = TDXR_GeometryKey{};
+    for (TQMX_Renderer_VertexBuffer* b : {&FDXR_TextVertices, &FDXR_TextIndexes, &FDXR_TextTransforms}) {
+        if (FAssigned_Renderer && b->VertexBuffer12) FAssigned_Renderer->ReleaseAndNil_Interface(b->VertexBuffer12);
+        b->SetToNil();
+    }
+    FDXR_TextMeshOf = nullptr;
+    FDXR_TextTransformData.clear();
+    FDXR_TextLetterRanges.clear();
 }
 
 namespace {

@@ -18,6 +18,16 @@ class TQMX_Object_Drawer;
 // (its render-target level -2 marks the connection), -1 for none.
 int32_t QMX_DXR_ConnectedSceneAddress(const TQMX_SetParametersStatus& Status, int32_t OwnAddress);
 
+// The address of the scene an object belongs to by its set-parameters
+// connection (an offset from its own address), -1 for none.
+int32_t QMX_DXR_JoinedSceneAddress(const TQMX_SetParametersStatus& Status, int32_t OwnAddress);
+
+// An object that belongs to the scene of a loaded ray-tracing object whose
+// technique is ray-traced only is seen only through that object's rays: it
+// runs no pass of its own (while the device can trace).
+bool QMX_DXR_DrawnOnlyThroughScene(const TQMX_D3D_Renderer* Renderer, const TQMX_SetParametersStatus& Status,
+                                   int32_t OwnAddress);
+
 // The UAV slots of a DXR draw: output, depth, motion vectors.
 struct TQMX_DXR_UAVIndexes {
     int32_t Output = -1, Depth = -1, MV = -1;

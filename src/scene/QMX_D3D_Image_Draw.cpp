@@ -6,6 +6,7 @@
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
 #include "scene/QMX_D3D_Image.h"
+#include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "scene/shaders/ImageObject_PS.spv.h"
@@ -365,8 +366,17 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
     const TD3DXMATRIX& World = Status.Actual_WorldMatrix;
     float color[4];
     QMX_ImageObjectDrawColor(Status, Alpha, color);
+    // An object of the scene of a ray-tracing object whose technique is
+    // ray-traced only is seen through that object's rays alone (it still
+    // joins its scene, prepared as for a draw).
+    const bool throughScene = QMX_DXR_DrawnOnlyThroughScene(R, Status.S.SetParametersStatus, FAddress);
     // The loader holds the object exclusively while it loads: skip it then.
     if (!Enter_ObjectAccessArea(0)) return false;
+    if (throughScene) {
+        PrepareDrawing();
+        Leave_ObjectAccessArea();
+        return false;
+    }
     FDrawIntoTarget = Kit.IntoRenderTarget() ? Kit.TargetSurface() : nullptr;
     FDrawIntoTargetDepth = Kit.IntoRenderTarget() ? Kit.TargetDepthbuffer() : nullptr;
     bool drawn = false;
@@ -375,6 +385,7 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
             const TD3DXMATRIX wvp = D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
                                                        D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World));
             drawn = drawTextInHead(Kit, wvp, Alpha, Status);
+            if (drawRaytracedPassesOfLayout(Kit, Head, Status, Alpha)) drawn = true;
             if (drawn) ++Kit.DrawCount;
         }
     } else if (FLayoutType == mrvlt3DModel) {
@@ -382,6 +393,7 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
             const TD3DXMATRIX wvp = D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
                                                        D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World));
             drawn = draw3DModelInHead(Kit, wvp, color);
+            if (drawRaytracedPassesOfLayout(Kit, Head, Status, Alpha)) drawn = true;
             if (drawn) ++Kit.DrawCount;
         }
     } else if (PrepareDrawing() && FImage_Textures.size() == size_t(std::max(FImage_TexturesCount, 1))) {
@@ -435,6 +447,15 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
     if (drawn) R->FFrameCounts.Objects.fetch_add(1, std::memory_order_relaxed);
     Leave_ObjectAccessArea();
     return drawn;
+}
+
+bool TQMX_D3D_Image::drawRaytracedPassesOfLayout(TQMX_ImageObjectDrawKit& Kit,
+                                                 const TQMX_ObjectDrawer_PerHeadDrawData& Head,
+                                                 const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha) {
+    if (!FShaderHasRaytracedPass || !FD3D12Obj_ShaderTechnique_Graphics || !QMX_DXR_PassesRun(Kit.Renderer()))
+        return false;
+    return drawThroughTechnique(Kit, Status.Actual_WorldMatrix, Head.Actual_Camera_View_Matrix[0],
+                                Head.Actual_Camera_Projection_Matrix[0], Status, Alpha, true);
 }
 
 bool TQMX_D3D_Image::drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,

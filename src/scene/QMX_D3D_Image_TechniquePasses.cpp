@@ -53,6 +53,20 @@ uint64_t techniqueAddress(const TQMX_Renderer_ConstantBuffer_GPU& B) {
                : 0;
 }
 
+// The draw's motion-vector buffer: the head's, while the draw goes into the
+// head, when it has a render-target view and the final target's size and
+// sample count; else none.
+TQMX_Renderer_Surface* techniqueMotionVectors(TQMX_D3D_Renderer& R, const TQMX_Renderer_Surface* Final,
+                                              bool IntoTarget) {
+    TQMX_Renderer_Surface* mv = R.Actual_MVBuffer;
+    if (IntoTarget || !mv || !mv->Surface12 || !mv->Surface12->GPUResource || !mv->RTVDescriptorHandle12.ptr ||
+        !Final || !Final->Surface12)
+        return nullptr;
+    const TGpuResourceDesc& a = mv->Surface12->GPUResource_Desc;
+    const TGpuResourceDesc& f = Final->Surface12->GPUResource_Desc;
+    return a.Width == f.Width && a.Height == f.Height && a.SampleDesc.Count == f.SampleDesc.Count ? mv : nullptr;
+}
+
 }  // namespace
 
 void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
@@ -61,10 +75,17 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
     if (R && R->ShaderManager() && !V.ShaderFile.isEmpty() && !V.ShaderTechniqueToUse.isEmpty())
         technique = R->ShaderManager()->GetShaderTechnique(V.ShaderFile, V.ShaderTechniqueToUse, cTechniqueLookupWait);
     // The image's user of the technique, bound by name (its render states
-    // follow the draws' descriptions; texts and models draw with their own
-    // passes).
+    // follow the draws' descriptions). Texts and models draw with their own
+    // passes: they are bound only to run the technique's ray-traced passes.
     bool bound = false;
-    if (technique && V.LayoutType == mrvltImage) {
+    const TQMX_D3D12_Shader_Technique_Settings settings =
+        technique ? technique->Technique_Settings() : TQMX_D3D12_Shader_Technique_Settings{};
+    const bool raytraced =
+        std::any_of(settings.ShaderPassSettings.begin(), settings.ShaderPassSettings.end(),
+                    [](const TQMX_D3D12_Shader_Technique_Pass_Settings& P) { return P.IsRaytracingPass; });
+    const bool binds = technique && (V.LayoutType == mrvltImage ||
+                                     ((V.LayoutType == mrvltText || V.LayoutType == mrvlt3DModel) && raytraced));
+    if (binds) {
         if (!FD3D12Obj_ShaderTechnique_Graphics)
             FD3D12Obj_ShaderTechnique_Graphics = std::make_unique<TQMX_D3D12_ShaderTechnique_UserObject_Impl>(
                 R->ShaderManager(), FBasicObjectName + QStringLiteral(".ShaderTechnique"),
@@ -80,8 +101,8 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
     {
         std::lock_guard<std::mutex> guard(FShaderPasses_CS);
         FHasShaderTechnique = technique != nullptr;
-        FD3D12Obj_ShaderTechniqueSettings =
-            technique ? technique->Technique_Settings() : TQMX_D3D12_Shader_Technique_Settings{};
+        FD3D12Obj_ShaderTechniqueSettings = settings;
+        FShaderHasRaytracedPass = raytraced;
         FShaderPasses_RTs = TQMX_D3D_ShaderPasses_RTs_DB_Array{};
         FShaderPassState = TQMX_PassTargetState{};
         FShaderPassesLogged.clear();
@@ -97,7 +118,7 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
     FTechniqueDrawLogged.store(false);
     FTechniqueFallbackLogged.store(false);
     FTexMatrixFailureLogged.store(false);
-    if (technique && V.LayoutType == mrvltImage && !bound)
+    if (binds && !bound)
         RendererLogOrHintText(FBasicObjectName + QStringLiteral(".LoadShaderTechnique: technique \"") +
                                   V.ShaderTechniqueToUse + QStringLiteral("\" not bound"),
                               true, false);
@@ -473,7 +494,8 @@ HRESULT TQMX_D3D_Image::calcShaderPassesRendertargets(TQMX_D3D_Renderer& R) {
 
 bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& World,
                                           const TD3DXMATRIX& View, const TD3DXMATRIX& Projection,
-                                          const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha) {
+                                          const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha,
+                                          bool RaytracedOnly) {
     TQMX_D3D_Renderer* R = Kit.Renderer();
     TGpuGraphicsCommandList* list = Kit.List();
     TQMX_D3D12_ShaderTechnique_UserObject_Impl* user = FD3D12Obj_ShaderTechnique_Graphics.get();
@@ -604,6 +626,8 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 }
         // Shadow-map passes, and motion-vector passes without a buffer, are not taken up.
         if (pass.IsShadowMapPass || pass.IsMotionVectorsPass) continue;
+        // A text or a model runs only the ray-traced passes.
+        if (RaytracedOnly && !pass.IsRaytracingPass) continue;
         // A ray-traced pass writes its first unordered-access view (else the
         // final target, when that can be written so); the passes after it
         // read what it traced. Without ray tracing, or when it cannot trace,
@@ -619,7 +643,9 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 // Timed as the other passes: one that holds the GPU past the
                 // frame's budget leaves the technique out for a while.
                 const int32_t timed = R->FPassTimer.PassBegin(list, R->FrameNr());
-                traced = drawRaytracedPass(*R, *list, p, output, World, rc, why);
+                traced = drawRaytracedPass(*R, *list, p, output, state.Depthbuffer,
+                                           techniqueMotionVectors(*R, S.FinalRendertarget, FDrawIntoTarget != nullptr),
+                                           World, &Status, rc, why);
                 R->FPassTimer.PassEnd(list, timed, budget, p);
                 // The next pass reads the traced target as its predecessor's.
                 for (size_t j = 0; j < FShaderRendertarget_Texture.size(); ++j)

@@ -2,7 +2,8 @@
 // triangles, a ray-tracing pipeline of three stages, shader tables of its
 // identifiers and a dispatch whose picture is read back pixel by pixel:
 // red where rays meet the first instance, green the second, blue where they
-// miss; an update of the top level moves the instances. A device without
+// miss; an update of the top level moves the instances; geometries of one
+// bottom level move through their own transforms. A device without
 // ray tracing refuses all of it with GPU_ERROR_UNSUPPORTED.
 #include "platform_gpu/GpuTestDevice.h"
 #include "platform_gpu/RayTracingPipeline.h"
@@ -247,6 +248,126 @@ TEST_F(GpuRaytracingTest, TracesKnownTrianglesAndTheirUpdate) {
         trace(List);
     });
     check(0.5f, -0.5f);
+}
+
+// One bottom level of two geometries over the same triangle (32-bit
+// indexes into a longer vertex buffer, as a font's merged letters are),
+// each through its own 3x4 transform from a transform buffer: the rays
+// meet the triangle at both places and miss elsewhere.
+TEST_F(GpuRaytracingTest, GeometriesMoveThroughTheirTransforms) {
+    ASSERT_TRUE(Device->SupportsRaytracing()) << "the driver offers no ray tracing";
+    // The triangle behind three unused vertices; indexes 3..5 after one unused.
+    float mesh[6][3] = {};
+    std::memcpy(mesh[3], kTriangle, sizeof kTriangle);
+    TGpuResourcePtr vertices = Buffer(TGpuHeapType::Upload, sizeof mesh, GPU_RESOURCE_STATE_GENERIC_READ);
+    std::memcpy(Mapped(vertices), mesh, sizeof mesh);
+    const uint32_t idx[4] = {0, 3, 4, 5};
+    TGpuResourcePtr indices = Buffer(TGpuHeapType::Upload, sizeof idx, GPU_RESOURCE_STATE_GENERIC_READ);
+    std::memcpy(Mapped(indices), idx, sizeof idx);
+    const float transforms[2][12] = {{1, 0, 0, -0.5f, 0, 1, 0, 0, 0, 0, 1, 0}, {1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 1}};
+    TGpuResourcePtr transformBuffer = Buffer(TGpuHeapType::Upload, sizeof transforms, GPU_RESOURCE_STATE_GENERIC_READ);
+    std::memcpy(Mapped(transformBuffer), transforms, sizeof transforms);
+    TGpuRaytracingGeometryDesc geometries[2];
+    for (int g = 0; g < 2; ++g) {
+        TGpuRaytracingGeometryDesc& d = geometries[g];
+        d.Flags = 1;
+        d.Triangles.VertexFormat = TGpuFormat(6);  // R32G32B32_FLOAT
+        d.Triangles.VertexBufferStart = vertices->GetGPUVirtualAddress();
+        d.Triangles.VertexBufferStride = 12;
+        d.Triangles.VertexCount = 6;
+        d.Triangles.IndexFormat = GPU_FORMAT_R32_UINT;
+        d.Triangles.IndexBuffer = indices->GetGPUVirtualAddress() + 4;
+        d.Triangles.IndexCount = 3;
+        d.Triangles.Transform3x4 = transformBuffer->GetGPUVirtualAddress() + uint64_t(g) * 48;
+    }
+    TGpuRaytracingASInputs bottom;
+    bottom.NumDescs = 2;
+    bottom.pGeometryDescs = geometries;
+    TGpuRaytracingASPrebuildInfo bottomSizes;
+    ASSERT_EQ(Device->GetRaytracingAccelerationStructurePrebuildInfo(bottom, bottomSizes), GPU_S_OK);
+    TGpuResourcePtr blas = Buffer(TGpuHeapType::Default, bottomSizes.ResultDataMaxSizeInBytes,
+                                  GPU_RESOURCE_STATE_RAYTRACING_ACCELERATION_STRUCTURE);
+    TGpuResourcePtr instances = Buffer(TGpuHeapType::Upload, sizeof(TInstance), GPU_RESOURCE_STATE_GENERIC_READ);
+    const TInstance one = Instance(0, 0.0f, 0.0f, blas->GetGPUVirtualAddress());
+    std::memcpy(Mapped(instances), &one, sizeof one);
+    TGpuRaytracingASInputs top;
+    top.Type = TGpuRaytracingASType::TopLevel;
+    top.NumDescs = 1;
+    top.InstanceDescs = instances->GetGPUVirtualAddress();
+    TGpuRaytracingASPrebuildInfo topSizes;
+    ASSERT_EQ(Device->GetRaytracingAccelerationStructurePrebuildInfo(top, topSizes), GPU_S_OK);
+    TGpuResourcePtr tlas = Buffer(TGpuHeapType::Default, topSizes.ResultDataMaxSizeInBytes,
+                                  GPU_RESOURCE_STATE_RAYTRACING_ACCELERATION_STRUCTURE);
+    const uint64_t scratchBytes = std::max(bottomSizes.ScratchDataSizeInBytes, topSizes.ScratchDataSizeInBytes);
+    TGpuResourcePtr scratch = Buffer(TGpuHeapType::Default, scratchBytes, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+    TGpuResourcePtr scratch2 = Buffer(TGpuHeapType::Default, scratchBytes, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
+
+    const TGpuShaderBytecode stages[3] = {{ZEL_SPV_RayTest_rgen, sizeof ZEL_SPV_RayTest_rgen},
+                                          {ZEL_SPV_RayTest_rmiss, sizeof ZEL_SPV_RayTest_rmiss},
+                                          {ZEL_SPV_RayTest_rchit, sizeof ZEL_SPV_RayTest_rchit}};
+    zeltest::TRayTestPipeline pipeline;
+    std::string why;
+    ASSERT_EQ(zeltest::MakeRayTestPipeline(*Device, stages, kSize, kSize, true, pipeline, why), GPU_S_OK) << why;
+    const TGpuResourceDesc targetDesc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1, 1,
+                                                                GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+    TGpuResourcePtr target;
+    ASSERT_EQ(Device->CreateCommittedResource({}, 0, targetDesc, GPU_RESOURCE_STATE_UNORDERED_ACCESS, nullptr, target),
+              GPU_S_OK);
+    TGpuDescriptorHeapPtr heap;
+    ASSERT_EQ(Device->CreateDescriptorHeap(
+                  {TGpuDescriptorHeapType::CbvSrvUav, 2, GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0}, heap),
+              GPU_S_OK);
+    const uint32_t step = Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
+    Device->CreateUnorderedAccessView(target.get(), nullptr, heap->GetCPUDescriptorHandleForHeapStart());
+    TGpuShaderResourceViewDesc tlasView;
+    tlasView.ViewDimension = TGpuViewDimension::RaytracingAccelerationStructure;
+    tlasView.Location = tlas->GetGPUVirtualAddress();
+    Device->CreateShaderResourceView(nullptr, &tlasView,
+                                     {heap->GetCPUDescriptorHandleForHeapStart().ptr + size_t(step)});
+    TGpuPlacedSubresourceFootprint fp;
+    uint64_t total = 0;
+    Device->GetCopyableFootprints(targetDesc, 0, 1, 0, &fp, nullptr, nullptr, &total);
+    TGpuResourcePtr readback = Buffer(TGpuHeapType::Readback, total, GPU_RESOURCE_STATE_COPY_DEST);
+    Run([&](TGpuGraphicsCommandList& List) {
+        ASSERT_EQ(List.BuildRaytracingAccelerationStructure(bottom, blas->GetGPUVirtualAddress(),
+                                                            scratch->GetGPUVirtualAddress(), 0),
+                  GPU_S_OK);
+        List.UAVBarrier(nullptr);
+        ASSERT_EQ(List.BuildRaytracingAccelerationStructure(top, tlas->GetGPUVirtualAddress(),
+                                                            scratch2->GetGPUVirtualAddress(), 0),
+                  GPU_S_OK);
+        List.UAVBarrier(nullptr);
+        TGpuDescriptorHeap* heaps[] = {heap.get()};
+        List.SetDescriptorHeaps(1, heaps);
+        List.SetComputeRootSignature(pipeline.Root.get());
+        List.SetComputeRootDescriptorTable(0, heap->GetGPUDescriptorHandleForHeapStart());
+        ASSERT_EQ(List.SetPipelineState1(pipeline.State.get()), GPU_S_OK);
+        ASSERT_EQ(List.DispatchRays(pipeline.Rays), GPU_S_OK);
+        TGpuResourceTransitionBarrier toCopy{target.get(), GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES,
+                                             GPU_RESOURCE_STATE_UNORDERED_ACCESS, GPU_RESOURCE_STATE_COPY_SOURCE};
+        List.ResourceBarrier(1, &toCopy);
+        TGpuTextureCopyLocation back{readback.get(), TGpuTextureCopyType::PlacedFootprint, 0, fp};
+        TGpuTextureCopyLocation tex{target.get(), TGpuTextureCopyType::SubresourceIndex, 0, {}};
+        List.CopyTextureRegion(&back, 0, 0, 0, &tex, nullptr);
+    });
+    void* p = nullptr;
+    ASSERT_EQ(readback->Map(0, nullptr, &p), GPU_S_OK);
+    int hits = 0, misses = 0;
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const TCover left = Covers(-0.5f, x, y), right = Covers(0.5f, x, y);
+            if (left == TCover::Edge || right == TCover::Edge) continue;
+            const bool hit = left == TCover::Inside || right == TCover::Inside;
+            const uint8_t* px = static_cast<const uint8_t*>(p) + fp.Offset + y * fp.Footprint.RowPitch + x * 4;
+            // Instance 0: red where a ray meets either geometry.
+            const std::array<uint8_t, 4> want =
+                hit ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 0, 255, 255};
+            EXPECT_EQ((std::array<uint8_t, 4>{px[0], px[1], px[2], px[3]}), want) << "pixel " << x << ", " << y;
+            (hit ? hits : misses)++;
+        }
+    readback->Unmap(0, nullptr);
+    EXPECT_GT(hits, 8);
+    EXPECT_GT(misses, 8);
 }
 
 // Builds that cannot be made are refused and record nothing.

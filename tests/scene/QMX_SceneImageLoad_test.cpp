@@ -1264,6 +1264,256 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
 
 namespace {
 
+// Loads a text ("HI" in big letters) or the still model strip as the
+// object of Drawer at World, connected to the scene at ConnectedToScene
+// (an offset from its address, 0 for none), with Effect's technique when given.
+TQMX_D3D_Image* loadLayoutObject(TQMX_Object_Drawer& Drawer, TMirevo_CompleteObjectDeviceStatus& Status,
+                                 TMirevoObjectLayoutType Layout, const TD3DXMATRIX& World, int32_t ConnectedToScene,
+                                 const QString& Effect) {
+    Status.Actual_WorldMatrix = World;
+    Status.S.ObjectColor = {1, 1, 1, 1};
+    Status.S.SetParametersStatus.ConnectedToScene = ConnectedToScene;
+    TQMX_D3D_ImageValues v = EmptyImageValues;
+    v.LayoutType = Layout;
+    if (Layout == mrvltText) {
+        v.SurfaceFontName = QStringLiteral("Sans");
+        v.SurfaceFontHeight = 40;
+        v.SurfaceFont_Text = QStringLiteral("HI");
+    } else {
+        v.ThreeDeeModelFile = zeltest::testDataDir() + QStringLiteral("/3dmodels/still_strip.gltf");
+    }
+    if (!Effect.isEmpty()) {
+        v.ShaderFile = Effect;
+        v.ShaderTechniqueToUse = QStringLiteral("RayScene");
+    }
+    TQMX_D3D_Image* image = Drawer.ScreenImage();
+    image->SetNext_Values(v);
+    EXPECT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    return image;
+}
+
+// The pixels every object's own draw covers, without their outlines.
+std::vector<int> sceneFootprint(const std::vector<uint8_t>& P, uint32_t W, uint32_t H, int& Inside) {
+    std::vector<int> footprint(size_t(W) * H);
+    Inside = 0;
+    for (uint32_t y = 1; y + 1 < H; ++y)
+        for (uint32_t x = 1; x + 1 < W; ++x) {
+            bool all = true;
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+                const TSceneImagePixel c = sceneImagePixel(P, W, x + dx, y + dy);
+                all = all && c.R + c.G + c.B > 200;
+            }
+            footprint[y * W + x] = all;
+            Inside += all;
+        }
+    return footprint;
+}
+
+// Error lines of a log, but the model reader's notes on material
+// properties it ignores ("warning(error)").
+int sceneErrorLines(const QStringList& Texts) {
+    int n = 0;
+    for (const QString& t : Texts)
+        n += t.contains(QStringLiteral("error")) && !t.contains(QStringLiteral("warning(error)"));
+    return n;
+}
+
+// A traced pixel of a read-back in Format (R, G, B, A or B, G, R, A):
+// 1 the hit colour, 0 the miss colour, -1 neither.
+int tracedAt(const std::vector<uint8_t>& P, TGpuFormat Format, uint32_t W, uint32_t X, uint32_t Y) {
+    TSceneImagePixel c = sceneImagePixel(P, W, X, Y);
+    if (Format == GPU_FORMAT_B8G8R8A8_UNORM) std::swap(c.R, c.B);
+    if (c.R > 200 && c.G < 60 && c.B < 60) return 1;
+    if (c.R < 60 && c.G < 60 && c.B > 200) return 0;
+    return -1;
+}
+
+}  // namespace
+
+// A text object and a 3D-model object with a ray-traced technique draw
+// their letters and their mesh with their own passes and run the
+// technique's ray-traced pass: its target holds the hit colour over the
+// letters or the mesh (their bottom level: a geometry per placed letter,
+// the model's vertices with its indexes) and the miss colour elsewhere.
+TEST_F(SceneImageGpuTest, ATextsAndAModelsRayTracedPassTracesTheirLettersAndMesh) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_TRUE(Renderer->DXR_Supported());
+    constexpr uint32_t W = 64, H = 64;
+    const QString effect =
+        WriteEffectFiles(QStringLiteral("RayScene"), cRaySceneEffect64.c_str(), zeltest::cRaySceneShaders);
+    ASSERT_FALSE(effect.isEmpty());
+    for (const auto& [layout, world] :
+         {std::pair{mrvltText,
+                    D3D_MatrixMultiply(D3D_MatrixTranslation(-0.45f, 0.2f, 0.0f), D3D_MatrixScaling(0.5f, 0.5f, 0.5f))},
+          {mrvlt3DModel,
+           D3D_MatrixMultiply(D3D_MatrixTranslation(-0.4f, -0.2f, 0.0f), D3D_MatrixScaling(0.4f, 0.4f, 0.4f))}}) {
+        SCOPED_TRACE(layout == mrvltText ? "text" : "model");
+        zeltest::LogCapture log;
+        TQMX_D3D_Image* image = loadLayoutObject(*FDrawer, FObjectStatus, layout, world, 0, QString());
+        int drawn = 0;
+        const std::vector<uint8_t> own = DrawObject(W, H, 1.0f, drawn);
+        ASSERT_EQ(drawn, 1) << log.Texts().join(u'\n').toStdString();
+        int inside = 0;
+        const std::vector<int> footprint = sceneFootprint(own, W, H, inside);
+        ASSERT_GT(inside, 8);
+        image->UnloadObject(true);
+
+        image = loadLayoutObject(*FDrawer, FObjectStatus, layout, world, 0, effect);
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                ++Renderer->RenderFrameNr;
+                DrawObject(W, H, 1.0f, drawn);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000))
+            << log.Texts().join(u'\n').toStdString();
+        // The letters or the mesh are still drawn by their own passes.
+        EXPECT_EQ(drawn, 1);
+        ASSERT_FALSE(image->FShaderRendertarget_Texture.empty());
+        TQMX_Renderer_Texture& traced = *image->FShaderRendertarget_Texture[0];
+        ASSERT_EQ(traced.Texture12->GPUResource_Desc.Width, W);
+        const TGpuFormat format = traced.Texture12->GPUResource_Desc.Format;
+        const std::vector<uint8_t> p = ReadBack(traced);
+        std::vector<uint8_t> png = p;
+        if (format == GPU_FORMAT_B8G8R8A8_UNORM)
+            for (size_t i = 0; i + 3 < png.size(); i += 4) std::swap(png[i], png[i + 2]);
+        sceneImageWritePng(
+            png, W, H,
+            layout == mrvltText ? QStringLiteral("scene_traced_text") : QStringLiteral("scene_traced_model"));
+        int hits = 0, misses = 0, wrong = 0;
+        for (uint32_t y = 1; y + 1 < H; ++y)
+            for (uint32_t x = 1; x + 1 < W; ++x) {
+                // Pixels next to the footprint's outline are not judged.
+                bool near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const TSceneImagePixel c = sceneImagePixel(own, W, x + dx, y + dy);
+                        near = near || c.R + c.G + c.B > 0;
+                    }
+                const int t = tracedAt(p, format, W, x, y);
+                if (footprint[y * W + x]) {
+                    hits += t == 1;
+                    wrong += t != 1;
+                } else if (!near) {
+                    misses += t == 0;
+                    wrong += t != 0;
+                }
+            }
+        EXPECT_EQ(hits, inside);
+        EXPECT_GT(misses, int(W * H) / 2);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(sceneErrorLines(log.Texts()), 0) << log.Texts().join(u'\n').toStdString();
+        image->UnloadObject(true);
+    }
+}
+
+// A text object and a 3D-model object without a technique of their own,
+// connected to the ray-tracing object's scene, join its top-level
+// structure with their letters and mesh at their places; unloaded, they
+// are left out.
+TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtTheirPlaces) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_TRUE(Renderer->DXR_Supported());
+    constexpr uint32_t W = 64, H = 64;
+    zeltest::LogCapture log;
+    // The text left of the middle at address 9, the model right of it at 10.
+    TMirevo_CompleteObjectDeviceStatus textStatus = FObjectStatus, modelStatus = FObjectStatus;
+    auto text = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 9, &textStatus, &FSceneStatus);
+    auto model = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 10, &modelStatus, &FSceneStatus);
+    const auto drop = qScopeGuard([&] {
+        text.reset();
+        model.reset();
+    });
+    TQMX_D3D_Image* textImage = loadLayoutObject(
+        *text, textStatus, mrvltText,
+        D3D_MatrixMultiply(D3D_MatrixTranslation(-0.45f, 0.0f, 0.0f), D3D_MatrixScaling(0.5f, 0.5f, 0.5f)), -1,
+        QString());
+    TQMX_D3D_Image* modelImage = loadLayoutObject(
+        *model, modelStatus, mrvlt3DModel,
+        D3D_MatrixMultiply(D3D_MatrixTranslation(0.2f, -0.1f, 0.0f), D3D_MatrixScaling(0.2f, 0.2f, 0.2f)), -2,
+        QString());
+    // Where they are: each drawn alone by its own passes.
+    std::vector<int> footprint(size_t(W) * H);
+    int inside = 0, drawn = 0;
+    for (std::unique_ptr<TQMX_Object_Drawer>* other : {&text, &model}) {
+        std::swap(FDrawer, *other);
+        const std::vector<uint8_t> own = DrawObject(W, H, 1.0f, drawn);
+        std::swap(FDrawer, *other);
+        ASSERT_EQ(drawn, 1) << log.Texts().join(u'\n').toStdString();
+        int n = 0;
+        const std::vector<int> f = sceneFootprint(own, W, H, n);
+        ASSERT_GT(n, 4);
+        for (size_t i = 0; i < f.size(); ++i) footprint[i] |= f[i];
+        inside += n;
+    }
+
+    // Address 8 traces its scene (its own mesh small in the middle).
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.1f, 0.1f, 1.0f);
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
+    v.ShaderFile = WriteEffectFiles(QStringLiteral("RayScene"), cRaySceneEffect64.c_str(), zeltest::cRaySceneShaders);
+    v.ShaderTechniqueToUse = QStringLiteral("RayScene");
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    std::vector<uint8_t> p;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            p = DrawObject(W, H, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000))
+        << log.Texts().join(u'\n').toStdString();
+    const auto tracedOver = [&](const std::vector<uint8_t>& P, bool Hit) {
+        int n = 0;
+        for (uint32_t i = 0; i < W * H; ++i) {
+            if (!footprint[i]) continue;
+            const TSceneImagePixel px = sceneImagePixel(P, W, i % W, i / W);
+            n += Hit ? px.R > 200 && px.B < 60 : px.B > 200 && px.R < 60;
+        }
+        return n;
+    };
+    EXPECT_EQ(tracedOver(p, false), inside) << "no drawers found: the scene is its own object";
+    {
+        QMX_DXR_SetDrawerAt(
+            [&](int32_t Address) -> TQMX_Object_Drawer* {
+                return Address == 8 ? FDrawer.get() : Address == 9 ? text.get() : Address == 10 ? model.get() : nullptr;
+            },
+            this);
+        const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
+        for (int frame = 0; frame < 2; ++frame) {
+            ++Renderer->RenderFrameNr;
+            p = DrawObject(W, H, 1.0f, drawn);
+            EXPECT_EQ(tracedOver(p, true), inside) << "frame " << frame;
+        }
+        sceneImageWritePng(p, W, H, QStringLiteral("scene_traced_text_and_model"));
+        // The records of objects without a technique of their own.
+        EXPECT_FALSE(textImage->FDXR_OwnRecord.RAS_Generator_TLAS.IsEmpty());
+        EXPECT_FALSE(modelImage->FDXR_OwnRecord.RAS_Generator_TLAS.IsEmpty());
+        textImage->UnloadObject(true);
+        modelImage->UnloadObject(true);
+        EXPECT_TRUE(textImage->FDXR_OwnRecord.RAS_Generator_TLAS.IsEmpty());
+        ++Renderer->RenderFrameNr;
+        p = DrawObject(W, H, 1.0f, drawn);
+        EXPECT_EQ(tracedOver(p, false), inside);
+    }
+    EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(sceneErrorLines(log.Texts()), 0) << log.Texts().join(u'\n').toStdString();
+    image->UnloadObject(true);
+}
+
+namespace {
+
 // A technique whose first two 3D passes share the object's depth buffer:
 // the mesh draws green into shader render target 0, then a red quad behind
 // it (depth 0.99) over the whole target; the last pass shows the target.
@@ -2236,3 +2486,184 @@ TEST_F(SceneImageGpuTest, EachEyeOfTheHeadsetDrawsTheObjectThroughItsOwnProjecti
 }
 
 }  // namespace
+
+namespace {
+
+// A technique of ray-traced passes only.
+const char* const cRayOnlyEffect =
+    "#include \"RayOnly.hlsl\"\n"
+    "technique RayOnly\n"
+    "pass Ray\n"
+    "ZEL_Pass_DXR_MaxRecursionDepth: 1\n"
+    "RayGenShader = compile rgen_6_3 RG();\n"
+    "MissShader = compile rmiss_6_3 MS();\n"
+    "ClosestHitShader = compile rchit_6_3 CH();\n";
+
+}  // namespace
+
+// An object connected to the scene of an object whose technique is
+// ray-traced only draws nothing itself, but is prepared for the scene's
+// rays; connected to a scene whose technique also rasterises, or once the
+// scene's object is gone, it draws itself again.
+TEST_F(SceneImageGpuTest, AnObjectOfARayTracedOnlySceneIsSeenOnlyThroughItsRays) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_TRUE(Renderer->DXR_Supported());
+    constexpr uint32_t W = 32, H = 32;
+    zeltest::LogCapture log;
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    TQMX_Bitmap* white = Bitmap(picture, QStringLiteral("White"));
+    // Address 9, green through its technique, connected to 8.
+    TMirevo_CompleteObjectDeviceStatus connectedStatus = FObjectStatus;
+    connectedStatus.S.SetParametersStatus.ConnectedToScene = -1;
+    auto connected = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 9, &connectedStatus, &FSceneStatus);
+    const auto dropConnected = qScopeGuard([&] { connected.reset(); });
+    TQMX_D3D_ImageValues v = ValuesOf(white, 1, 1.0f);
+    v.ShaderFile = WriteEffectFiles(QStringLiteral("Green"), cGreenEffect, cGreenShaders);
+    v.ShaderTechniqueToUse = QStringLiteral("Green");
+    TQMX_D3D_Image* other = connected->ScreenImage();
+    other->SetNext_Values(v);
+    ASSERT_TRUE(other->LoadObject()) << other->LastLoadReport().toStdString();
+    const auto greenPixels = [&](int& Drawn) {
+        std::swap(FDrawer, connected);
+        const std::vector<uint8_t> p = DrawObject(W, H, 1.0f, Drawn);
+        std::swap(FDrawer, connected);
+        int n = 0;
+        for (uint32_t i = 0; i < W * H; ++i) n += sceneImagePixel(p, W, i % W, i / W).G > 200;
+        return n;
+    };
+    int drawn = 0;
+    ASSERT_TRUE(
+        zeltest::WaitUntil([&] { return greenPixels(drawn) > 16 && other->FTechniqueDrawLogged.load(); }, 60000))
+        << log.Texts().join(u'\n').toStdString();
+
+    TQMX_Object_Drawer* scene = FDrawer.get();
+    TQMX_Object_Drawer* member = connected.get();
+    QMX_DXR_SetDrawerAt(
+        [=](int32_t Address) -> TQMX_Object_Drawer* { return Address == 8   ? scene
+                                                             : Address == 9 ? member
+                                                                            : nullptr; },
+        this);
+    const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
+    struct Case {
+        const char* Scene;
+        const char* Effect;
+        bool SeenThroughRays;
+    };
+    for (const Case& c : {Case{"RayOnly", cRayOnlyEffect, true}, Case{"RayScene", cRaySceneEffect64.c_str(), false}}) {
+        SCOPED_TRACE(c.Scene);
+        TQMX_D3D_ImageValues s = ValuesOf(white, 1, 1.0f);
+        s.ShaderFile = WriteEffectFiles(QString::fromLatin1(c.Scene), c.Effect, zeltest::cRaySceneShaders);
+        s.ShaderTechniqueToUse = QString::fromLatin1(c.Scene);
+        Image()->SetNext_Values(s);
+        ASSERT_TRUE(Image()->LoadObject())
+            << Image()->LastLoadReport().toStdString() << log.Texts().join(u'\n').toStdString();
+        ASSERT_TRUE(zeltest::WaitUntil([&] { return Image()->ShaderUsesRayTracing(); }, 60000));
+        EXPECT_EQ(Image()->ShaderIsRayTracedExclusive(), c.SeenThroughRays);
+        other->FPreparedForDrawing.store(false);
+        const int green = greenPixels(drawn);
+        EXPECT_EQ(drawn, c.SeenThroughRays ? 0 : 1);
+        EXPECT_EQ(green == 0, c.SeenThroughRays) << green;
+        // Prepared all the same: the scene's rays find it.
+        EXPECT_TRUE(other->FPreparedForDrawing.load());
+        Image()->UnloadObject(true);
+    }
+    // The scene's object unloaded: it draws itself.
+    EXPECT_GT(greenPixels(drawn), 16);
+    EXPECT_EQ(drawn, 1);
+    other->UnloadObject(true);
+}
+
+namespace {
+
+// The ray-traced effect whose rays also write the draw's motion-vector view
+// (the third of the draw's views) green.
+std::string rayMotionShaders() {
+    std::string s = zeltest::cRaySceneShaders;
+    const std::string output = "layout(set = 1, binding = 64, rgba8) writeonly uniform image2D Output;\n";
+    s.insert(s.find(output) + output.size(),
+             "layout(set = 1, binding = 66, rgba8) writeonly uniform image2D Motion;\n");
+    const std::string store = "    imageStore(Output, ivec2(gl_LaunchIDEXT.xy), Colour);\n";
+    s.insert(s.find(store) + store.size(),
+             "    imageStore(Motion, ivec2(gl_LaunchIDEXT.xy), vec4(0.0, 1.0, 0.0, 1.0));\n");
+    return s;
+}
+
+}  // namespace
+
+// A ray-traced pass gets the draw's motion-vector buffer as its third view
+// when that buffer allows unordered access and has the head's size; the
+// buffer is back in its state afterwards. One that does not allow it is
+// left alone (a null view).
+TEST_F(SceneImageGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereItCan) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_TRUE(Renderer->DXR_Supported());
+    constexpr uint32_t W = 64, H = 64;
+    zeltest::LogCapture log;
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
+    const std::string shaders = rayMotionShaders();
+    v.ShaderFile = WriteEffectFiles(QStringLiteral("RayScene"), cRaySceneEffect64.c_str(), shaders.c_str());
+    v.ShaderTechniqueToUse = QStringLiteral("RayScene");
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_D3D_Renderer& R = *Renderer;
+    const auto motionBuffer = [&](const char* Name, bool UAV) -> TQMX_Renderer_Texture& {
+        Textures.push_back(std::make_unique<TQMX_Renderer_Texture>());
+        TQMX_Renderer_Texture& t = *Textures.back();
+        t.Prepare();
+        TGpuResourceDesc desc =
+            TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, W, H, 1, 1,
+                                    GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET |
+                                        (UAV ? GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS : GPU_RESOURCE_FLAG_NONE));
+        const std::vector<uint8_t> zeros(size_t(W) * H * 4, 0);
+        EXPECT_GE(R.D3D12_CreateOrUpdate_Texture_WaitFor(
+                      QString::fromLatin1(Name), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
+                      R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, R.FD3D12_DescriptorHeap_CPU_RTV_RTs,
+                      GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy, zeros.data(),
+                      zeros.size(), uint64_t(W) * 4),
+                  0);
+        return t;
+    };
+    for (const bool uav : {true, false}) {
+        SCOPED_TRACE(uav ? "unordered access" : "no unordered access");
+        TQMX_Renderer_Texture& motion = motionBuffer(uav ? "MotionUAV" : "Motion", uav);
+        R.Actual_MVBuffer = &SurfaceOf(motion);
+        const auto reset = qScopeGuard([&] { R.Actual_MVBuffer = nullptr; });
+        const TGpuResourceStates before = motion.Texture12->GPUResource_State;
+        int drawn = 0;
+        std::vector<uint8_t> p;
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                ++R.RenderFrameNr;
+                p = DrawObject(W, H, 1.0f, drawn);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000))
+            << log.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(motion.Texture12->GPUResource_State, before);
+        const std::vector<uint8_t> m = ReadBack(motion);
+        int green = 0, untouched = 0;
+        for (uint32_t i = 0; i < W * H; ++i) {
+            const TSceneImagePixel c = sceneImagePixel(m, W, i % W, i / W);
+            green += c.R == 0 && c.G == 255 && c.B == 0;
+            untouched += c.R + c.G + c.B == 0;
+        }
+        EXPECT_EQ(green, uav ? int(W * H) : 0);
+        EXPECT_EQ(untouched, uav ? 0 : int(W * H));
+        // The traced picture still shows.
+        EXPECT_GT(sceneImagePixel(p, W, W / 2, H / 2).R, 200);
+    }
+    EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
+    image->UnloadObject(true);
+}
