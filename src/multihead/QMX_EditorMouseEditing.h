@@ -136,9 +136,12 @@ public:
         : S(Selection), FLeft(Left), FMsg(Mouse.Msg), FZoom(Zoom) {
         FRay = View.PickingRay(Mouse.X, Mouse.Y, FRayOrigin, FRayDirection);
         if (!FRay)
-            MultiheadRendererHint(Owner + QStringLiteral(".ProccessMouseEditing() exception: the view cannot be inverted"));
+            MultiheadRendererHint(Owner +
+                                  QStringLiteral(".ProccessMouseEditing() exception: the view cannot be inverted"));
         M = View.ToScreen(Mouse.X, Mouse.Y);
     }
+
+    TPoint* Edited() const { return S.Edited; }
 
     TPoint* C = nullptr;  // the current point of the hit tests
     bool Result = false;
@@ -360,9 +363,49 @@ void QMX_EditorDragInnerPoint(TPoint* E, int Type, const TD3DXVECTOR3& T, bool A
 template <class TPoint>
 void QMX_EditorDragTangent(TPoint* E, int Type, const TD3DXVECTOR3& T) {
     if (Type == ehCVPrev)
-        E->ControlVectorPrev = D3D_Vec3Add(E->ControlVectorPrev,
-                                           D3D_Vec3Scale(D3D_Vec3Subtract(E->MouseControlVectorPrev, T), 1 / 0.25f));
+        E->ControlVectorPrev =
+            D3D_Vec3Add(E->ControlVectorPrev, D3D_Vec3Scale(D3D_Vec3Subtract(E->MouseControlVectorPrev, T), 1 / 0.25f));
     else if (Type == ehCVNext)
         E->ControlVectorNext = D3D_Vec3Subtract(
             E->ControlVectorNext, D3D_Vec3Scale(D3D_Vec3Subtract(E->MouseControlVectorNext, T), 1 / 0.25f));
 }
+
+// The order of one mouse event's steps after the editor took the event and
+// the rendering lock, the same in both editors; the editor's own steps are
+// its EditPointsByDoubleClick, DragEditedHandle and HoverHandles.
+struct TQMX_EditorMouseSteps {
+    template <class TEditor, class TPicker>
+    static bool Run(TEditor& E, TPicker& P, const TQMX_EditorMouse& Mouse, bool Left, bool Right) {
+        const uint32_t Msg = Mouse.Msg;
+        // 1. Release of the grabbed handle once the pointer left it.
+        P.ReleaseEdited();
+
+        // 2. Right button: steps the view by the pointer's offset from the centre.
+        if (Right && !Left) {
+            if (E.FMouseTrack.StepView(Mouse, E.FEditorView_Zoom, E.FPreview_EditorView, E.FEditorView_PanX,
+                                       E.FEditorView_PanY)) {
+                E.ForceRecalcAll(false);
+                P.Result = true;
+            }
+            return P.Result;
+        }
+
+        // 3. Double click: deletes or inserts a point.
+        if (Msg == cEditorMsgLButtonDblClk) return E.EditPointsByDoubleClick(Mouse, P);
+
+        // 4. Drag of the grabbed handle.
+        if (Left && P.Edited()) return E.DragEditedHandle(Mouse, P);
+
+        // 5. Hover and grab.
+        if (!Left || Msg == cEditorMsgLButtonDown || Msg == cEditorMsgLButtonUp) E.HoverHandles(P);
+
+        // 6. Dragging empty space pans the editor view.
+        if (!P.Result && Left && Msg != cEditorMsgLButtonDown && Msg != cEditorMsgLButtonUp) {
+            E.FMouseTrack.PanView(Mouse, E.FEditorView_Zoom, E.FPreview_EditorView, E.FEditorView_PanX,
+                                  E.FEditorView_PanY);
+            E.ForceRecalcAll(false);
+            P.Result = true;
+        }
+        return P.Result;
+    }
+};

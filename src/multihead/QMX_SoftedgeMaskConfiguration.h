@@ -147,7 +147,8 @@ public:
 
     // The steps of the mouse editing.
     using TMaskPicker = TQMX_EditorHandlePicker<TQMX_SoftedgeMaskBezierPoint>;
-    bool EditPointsByDoubleClick(TMaskPicker& P);
+    friend struct TQMX_EditorMouseSteps;
+    bool EditPointsByDoubleClick(const TQMX_EditorMouse& Mouse, TMaskPicker& P);
     bool DragEditedHandle(const TQMX_EditorMouse& Mouse, TMaskPicker& P);
     void HoverHandles(TMaskPicker& P);
 

@@ -118,7 +118,6 @@ float TQMX_SoftedgeMaskConfiguration::EditorZoomFactor() const {
 }
 
 bool TQMX_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse) {
-    const uint32_t Msg = Mouse.Msg;
     const bool Left = TQMX_EditorMouseTrack::LeftOf(Mouse);
     const bool Right = TQMX_EditorMouseTrack::RightOf(Mouse);
     if (!FMouseTrack.Take(Mouse, Left, Right, FEdited_SoftedgeMaskPoint != nullptr, true)) return false;
@@ -134,39 +133,12 @@ bool TQMX_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMX_EditorMouse
                   EditorViewMapping(Mouse.ClientWidth, Mouse.ClientHeight), Mouse, Left, EditorZoomFactor(),
                   QStringLiteral("TQMX_SoftedgeMaskConfiguration"));
 
-    // 1. Release of the grabbed handle once the pointer left it.
-    P.ReleaseEdited();
-
-    // 2. Right button: steps the view by the pointer's offset from the centre.
-    if (Right && !Left) {
-        if (FMouseTrack.StepView(Mouse, FEditorView_Zoom, FPreview_EditorView, FEditorView_PanX, FEditorView_PanY)) {
-            ForceRecalcAll(false);
-            P.Result = true;
-        }
-        return P.Result;
-    }
-
-    // 3. Double click: deletes or inserts a point.
-    if (Msg == cEditorMsgLButtonDblClk) return EditPointsByDoubleClick(P);
-
-    // 4. Drag of the grabbed handle.
-    if (Left && FEdited_SoftedgeMaskPoint) return DragEditedHandle(Mouse, P);
-
-    // 5. Hover and grab.
-    if (!Left || Msg == cEditorMsgLButtonDown || Msg == cEditorMsgLButtonUp) HoverHandles(P);
-
-    // 6. Dragging empty space pans the editor view.
-    if (!P.Result && Left && Msg != cEditorMsgLButtonDown && Msg != cEditorMsgLButtonUp) {
-        FMouseTrack.PanView(Mouse, FEditorView_Zoom, FPreview_EditorView, FEditorView_PanX, FEditorView_PanY);
-        ForceRecalcAll(false);
-        P.Result = true;
-    }
-    return P.Result;
+    return TQMX_EditorMouseSteps::Run(*this, P, Mouse, Left, Right);
 }
 
 // A double click deletes the selected point when one of its handles is under
 // the pointer, otherwise inserts an outline point.
-bool TQMX_SoftedgeMaskConfiguration::EditPointsByDoubleClick(TMaskPicker& P) {
+bool TQMX_SoftedgeMaskConfiguration::EditPointsByDoubleClick(const TQMX_EditorMouse& /*Mouse*/, TMaskPicker& P) {
     if (TMaskEditPoint* S = FSelected_SoftedgeMaskPoint)
         if (P.OnAHandleOf(S)) return DeleteSelectedSoftedgeMaskPoint();
     float NewSourceFactor = 0.5f;

@@ -216,6 +216,7 @@ public:
     float EditorZoomFactor() const;
     // The steps of the mouse editing.
     using TWarpPicker = TQMX_EditorHandlePicker<TQMX_WarpBezierPoint>;
+    friend struct TQMX_EditorMouseSteps;
     bool EditPointsByDoubleClick(const TQMX_EditorMouse& Mouse, TWarpPicker& P);
     bool DragEditedHandle(const TQMX_EditorMouse& Mouse, TWarpPicker& P);
     void DragTexCornerHandle(TQMX_WarpBezierTexPoint* X, const TD3DXVECTOR3& T);
