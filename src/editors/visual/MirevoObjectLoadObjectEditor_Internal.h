@@ -139,8 +139,8 @@ inline void loadObjectFillCombo(QComboBox* Box, const QStringList& Items) {
     Box->addItems(Items);
 }
 
-inline QGroupBox* loadObjectGroup(const QString& Name, const QString& Caption, QWidget* Parent, QCheckBox** Selected = nullptr,
-                           const QString& SelectedName = QString()) {
+inline QGroupBox* loadObjectGroup(const QString& Name, const QString& Caption, QWidget* Parent,
+                                  QCheckBox** Selected = nullptr, const QString& SelectedName = QString()) {
     auto* box = new QGroupBox(Caption, Parent);
     box->setObjectName(Name);
     auto* row = new QHBoxLayout(box);
