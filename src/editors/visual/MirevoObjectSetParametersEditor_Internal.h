@@ -45,8 +45,9 @@ inline QStringList setParametersRowTexts(TMirevoParameterTable Table) {
     return texts;
 }
 
-inline QCheckBox* setParametersSelectedBox(const QString& Name, QWidget* Parent, const QString& Caption = QStringLiteral(" "),
-                                    const QString& Hint = cSetParametersSelectedHint) {
+inline QCheckBox* setParametersSelectedBox(const QString& Name, QWidget* Parent,
+                                           const QString& Caption = QStringLiteral(" "),
+                                           const QString& Hint = cSetParametersSelectedHint) {
     auto* box = new QCheckBox(Caption, Parent);
     box->setObjectName(Name);
     box->setToolTip(Hint);
@@ -71,7 +72,7 @@ T* setParametersNamed(T* Widget, const QString& Name) {
 }
 
 inline QPushButton* setParametersButton(const QString& Name, const QString& Caption, QWidget* Parent,
-                                 const QString& Hint = QString()) {
+                                        const QString& Hint = QString()) {
     auto* button = setParametersNamed(new QPushButton(Caption, Parent), Name);
     if (!Hint.isEmpty()) button->setToolTip(Hint);
     return button;
