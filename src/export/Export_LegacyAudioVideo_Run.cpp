@@ -59,7 +59,7 @@
 namespace {
 
 const QString cLegacyRunSource = QStringLiteral("Audio/Video export dialog");
-const QString cLegacyBreakQuestion = QStringLiteral("Do you want to cancel the trackbouncing?");
+const QString cLegacyBreakQuestion = AVExportBreakQuestion();
 constexpr int64_t cLegacyFrameWaitMS = 60000;
 constexpr int64_t cLegacyFillWaitMS = 10000;
 
@@ -69,10 +69,6 @@ int64_t legacyNowMS() {
 }
 
 TWaveMixer* legacyRunMixer() { return TWaveMixer::GlobalWaveMixer.load(); }
-
-int legacyAsk(const QString& Text, const QString& Caption, int Flags, int NoBoxAnswer) {
-    return CallOr(WindowLayerServices().MessageBox, NoBoxAnswer, Text, Caption, Flags, MessageBoxTimeOutMS);
-}
 
 QString legacyThousands(int64_t Value) { return QLocale(QLocale::English).toString(qlonglong(Value)); }
 
@@ -230,32 +226,14 @@ void TForm_TrackbounceToAVI_DLG::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TForm_TrackbounceToAVI_DLG::CheckUserBreak() {
-    if (UserBreak) return;
-    if (ApplicationIsShuttingDown.load()) {
-        UserBreak = true;
-        return;
-    }
-    if (ComponentGetAsyncKeyState(VK_ESCAPE) != 0 &&
-        legacyAsk(cLegacyBreakQuestion, QStringLiteral("ESC pressed"), MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes)
-        UserBreak = true;
+    if (!UserBreak && AVExportBreakAsked(int(mrNo))) UserBreak = true;
 }
 
 void TForm_TrackbounceToAVI_DLG::DoProcessMessages(bool Pump) {
     AVExportProcessMessages(Pump, QStringLiteral("TrackbounceToAVI_DLG"));
 }
 
-bool TForm_TrackbounceToAVI_DLG::AskOverwrite(const QString& FileName) {
-    if (!QFileInfo::exists(FileName)) return true;
-    if (legacyAsk(QStringLiteral("File:\r\n") + FileName + QStringLiteral("\r\nalready exists, overwrite?"),
-                  QStringLiteral("Warning..."), MB_YESNO | MB_ICONQUESTION, int(mrNo)) != mrYes)
-        return false;
-    if (!QFile::remove(FileName)) {
-        legacyAsk(FileName + QStringLiteral(" could not be deleted - select another filename or manually delete..."),
-                  QStringLiteral("Error..."), MB_OK | MB_ICONHAND, int(mrOk));
-        return false;
-    }
-    return true;
-}
+bool TForm_TrackbounceToAVI_DLG::AskOverwrite(const QString& FileName) { return AVExportAskOverwrite(FileName); }
 
 std::vector<std::pair<QString, QString>> TForm_TrackbounceToAVI_DLG::EncoderProperties(bool Video) const {
     std::vector<std::pair<QString, QString>> properties;
@@ -787,9 +765,9 @@ void TForm_TrackbounceToAVI_DLG::DeliverRunAudio(TLegacyRun& R, int64_t Samples,
     Informations(QStringLiteral("Deliver audio data to filter: ") + DShow::LegacyResultText(hr) +
                  (error.isEmpty() ? QString() : QStringLiteral(" ") + error));
     if (!UserBreak &&
-        (!error.isEmpty() || legacyAsk(QStringLiteral("Deliver audio data failed: ") + DShow::LegacyResultText(hr) +
-                                           QStringLiteral(" (Pin: ") + DShow::LegacyResultText(hr) + QLatin1Char(')'),
-                                       cLegacyBreakQuestion, MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes))
+        (!error.isEmpty() || AVExportAsk(QStringLiteral("Deliver audio data failed: ") + DShow::LegacyResultText(hr) +
+                                             QStringLiteral(" (Pin: ") + DShow::LegacyResultText(hr) + QLatin1Char(')'),
+                                         cLegacyBreakQuestion, MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes))
         UserBreak = true;
 }
 
@@ -896,8 +874,8 @@ bool TForm_TrackbounceToAVI_DLG::WriteRunFrame(TLegacyRun& R, TLegacyRunCycle& C
         Informations(QStringLiteral("Deliver video data: ") + DShow::LegacyResultText(hr) +
                      (error.isEmpty() ? QString() : QStringLiteral(" ") + error));
         UserBreak = true;
-    } else if (!UserBreak && legacyAsk(QStringLiteral("Deliver video-data failed: ") + DShow::LegacyResultText(hr),
-                                       cLegacyBreakQuestion, MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes) {
+    } else if (!UserBreak && AVExportAsk(QStringLiteral("Deliver video-data failed: ") + DShow::LegacyResultText(hr),
+                                         cLegacyBreakQuestion, MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes) {
         UserBreak = true;
     }
     return false;

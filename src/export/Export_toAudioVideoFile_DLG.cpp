@@ -58,11 +58,7 @@
 namespace {
 
 const QString cAVExportSection = QStringLiteral("Export_AudioVideoFile");
-const QString cAVExportBreakQuestion = QStringLiteral("Do you want to cancel the trackbouncing?");
-
-int avExportAsk(const QString& Text, const QString& Caption, int Flags, int NoBoxAnswer) {
-    return CallOr(WindowLayerServices().MessageBox, NoBoxAnswer, Text, Caption, Flags, MessageBoxTimeOutMS);
-}
+const QString cAVExportBreakQuestion = AVExportBreakQuestion();
 
 // Tri-state boxes store their state number: 0 unchecked, 1 checked, 2 grayed.
 int avExportState(const QCheckBox* Box) {
@@ -990,7 +986,7 @@ void TForm_Export_toAudioVideoFile_DLG::Button_CANCELClick() {
         close();
         return;
     }
-    FUserBreak = avExportAsk(cAVExportBreakQuestion, QStringLiteral("You pressed the Cancel button"),
+    FUserBreak = AVExportAsk(cAVExportBreakQuestion, QStringLiteral("You pressed the Cancel button"),
                              MB_YESNO | MB_ICONQUESTION, int(mrYes)) == mrYes;
 }
 
@@ -1021,14 +1017,7 @@ void TForm_Export_toAudioVideoFile_DLG::keyPressEvent(QKeyEvent* Event) {
 }
 
 bool TForm_Export_toAudioVideoFile_DLG::CheckForUserBreak() {
-    if (FUserBreak) return true;
-    if (ApplicationIsShuttingDown.load()) {
-        FUserBreak = true;
-        return true;
-    }
-    if (ComponentGetAsyncKeyState(VK_ESCAPE) != 0 && avExportAsk(cAVExportBreakQuestion, QStringLiteral("ESC pressed"),
-                                                                 MB_YESNO | MB_ICONQUESTION, int(mrYes)) == mrYes)
-        FUserBreak = true;
+    if (!FUserBreak && AVExportBreakAsked(int(mrYes))) FUserBreak = true;
     return FUserBreak;
 }
 
@@ -1047,18 +1036,7 @@ bool TForm_Export_toAudioVideoFile_DLG::hrCheck(bool Ok, const QString& Step, co
     return false;
 }
 
-bool TForm_Export_toAudioVideoFile_DLG::AskOverwrite(const QString& FileName) {
-    if (!QFileInfo::exists(FileName)) return true;
-    if (avExportAsk(QStringLiteral("File:\r\n") + FileName + QStringLiteral("\r\nalready exists, overwrite?"),
-                    QStringLiteral("Warning..."), MB_YESNO | MB_ICONQUESTION, int(mrNo)) != mrYes)
-        return false;
-    if (!QFile::remove(FileName)) {
-        avExportAsk(FileName + QStringLiteral(" could not be deleted - select another filename or manually delete..."),
-                    QStringLiteral("Error..."), MB_OK | MB_ICONHAND, int(mrOk));
-        return false;
-    }
-    return true;
-}
+bool TForm_Export_toAudioVideoFile_DLG::AskOverwrite(const QString& FileName) { return AVExportAskOverwrite(FileName); }
 
 // ---------------------------------------------------------------------------
 // The dialog object

@@ -6,7 +6,6 @@
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "export/Export_toAudioVideoFile_Internal.h"
 
-
 #include "export/Export_ControlMakers.h"
 #include "foundation/forms/FileFieldExplorer.h"
 
