@@ -1,4 +1,5 @@
 #include "editors/audio/WaveReferenceEditor_DLG.h"
+#include "editors/CommandEditorOf_Impl.h"
 
 #include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"
@@ -93,19 +94,6 @@ int waveRefOutputChannels() {
 // ---------------------------------------------------------------------------
 // The editor object
 // ---------------------------------------------------------------------------
-
-TForm_CustomCommandEditor* TWaveReferenceCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_WaveReferenceCommandEditor(Owner);
-}
-
-TForm_WaveReferenceCommandEditor* TWaveReferenceCommandEditor::WaveReferenceForm() const {
-    return qobject_cast<TForm_WaveReferenceCommandEditor*>(EditorForm());
-}
-
-void TWaveReferenceCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TWaveReferenceCommand*>(ACommand)) return;
-    TCustomCommandEditor::Execute(ACommand);
-}
 
 void TWaveReferenceCommandEditor::UpdateFormFromCommand() {
     TCustomCommandEditor::UpdateFormFromCommand();
@@ -586,3 +574,5 @@ void TForm_WaveReferenceCommandEditor::MouseUpDownEdit_StreamingMedia_PlayToPosi
 }
 
 #include "moc_WaveReferenceEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomCommandEditor, TWaveReferenceCommand, TForm_WaveReferenceCommandEditor>;

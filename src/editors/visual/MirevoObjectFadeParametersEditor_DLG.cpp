@@ -1,4 +1,5 @@
 #include "editors/visual/MirevoObjectFadeParametersEditor_DLG.h"
+#include "editors/CommandEditorOf_Impl.h"
 
 #include "editors/visual/EditorNumberText.h"
 #include "foundation/QMX_ValueFormatting.h"
@@ -103,19 +104,6 @@ int FadeParametersColorByte(const QString& Text) {
 // ---------------------------------------------------------------------------
 // Editor
 // ---------------------------------------------------------------------------
-
-TForm_CustomCommandEditor* TMirevoObjectFadeParametersCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_MirevoObjectFadeParametersCommandEditor(Owner);
-}
-
-TForm_MirevoObjectFadeParametersCommandEditor* TMirevoObjectFadeParametersCommandEditor::FadeParametersForm() const {
-    return qobject_cast<TForm_MirevoObjectFadeParametersCommandEditor*>(EditorForm());
-}
-
-void TMirevoObjectFadeParametersCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TMirevoObjectFadeParametersCommand*>(ACommand)) return;
-    TCustomSubTrackCommandEditor::Execute(ACommand);
-}
 
 void TMirevoObjectFadeParametersCommandEditor::UpdateFormFromCommand() {
     TCustomSubTrackCommandEditor::UpdateFormFromCommand();
@@ -460,3 +448,6 @@ bool TForm_MirevoObjectFadeParametersCommandEditor::eventFilter(QObject* Watched
 }
 
 #include "moc_MirevoObjectFadeParametersEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoObjectFadeParametersCommand,
+                                TForm_MirevoObjectFadeParametersCommandEditor>;

@@ -1,3 +1,4 @@
+#include "editors/CommandEditorOf_Impl.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_Internal.h"
 
 #include <atomic>
@@ -28,19 +29,6 @@ QStringList LoadObjectTextureSizeTexts() {
 // ---------------------------------------------------------------------------
 // Editor
 // ---------------------------------------------------------------------------
-
-TForm_CustomCommandEditor* TMirevoObjectLoadObjectCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_MirevoObjectLoadObjectCommandEditor(Owner);
-}
-
-TForm_MirevoObjectLoadObjectCommandEditor* TMirevoObjectLoadObjectCommandEditor::LoadObjectForm() const {
-    return qobject_cast<TForm_MirevoObjectLoadObjectCommandEditor*>(EditorForm());
-}
-
-void TMirevoObjectLoadObjectCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TMirevoObjectLoadObjectCommand*>(ACommand)) return;
-    TCustomSubTrackCommandEditor::Execute(ACommand);
-}
 
 void TMirevoObjectLoadObjectCommandEditor::UpdateFormFromCommand() {
     TCustomSubTrackCommandEditor::UpdateFormFromCommand();
@@ -970,3 +958,6 @@ void TForm_MirevoObjectLoadObjectCommandEditor::PageControl_LayoutTypeChange() {
 }
 
 #include "moc_MirevoObjectLoadObjectEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoObjectLoadObjectCommand,
+                                TForm_MirevoObjectLoadObjectCommandEditor>;

@@ -1,3 +1,4 @@
+#include "editors/CommandEditorOf_Impl.h"
 #include "editors/visual/MirevoObjectSetParametersEditor_Internal.h"
 
 #include <atomic>
@@ -36,19 +37,6 @@ QStringList SetParametersRotationOrderNames() {
 // ---------------------------------------------------------------------------
 // Editor
 // ---------------------------------------------------------------------------
-
-TForm_CustomCommandEditor* TMirevoObjectSetParametersCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_MirevoObjectSetParametersCommandEditor(Owner);
-}
-
-TForm_MirevoObjectSetParametersCommandEditor* TMirevoObjectSetParametersCommandEditor::SetParametersForm() const {
-    return qobject_cast<TForm_MirevoObjectSetParametersCommandEditor*>(EditorForm());
-}
-
-void TMirevoObjectSetParametersCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TMirevoObjectSetParametersCommand*>(ACommand)) return;
-    TCustomSubTrackCommandEditor::Execute(ACommand);
-}
 
 void TMirevoObjectSetParametersCommandEditor::UpdateFormFromCommand() {
     TCustomSubTrackCommandEditor::UpdateFormFromCommand();
@@ -753,3 +741,6 @@ bool TForm_MirevoObjectSetParametersCommandEditor::eventFilter(QObject* Watched,
 }
 
 #include "moc_MirevoObjectSetParametersEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoObjectSetParametersCommand,
+                                TForm_MirevoObjectSetParametersCommandEditor>;
