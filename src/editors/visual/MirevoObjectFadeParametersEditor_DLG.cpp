@@ -1,5 +1,6 @@
 #include "editors/visual/MirevoObjectFadeParametersEditor_DLG.h"
 #include "editors/CommandEditorOf_Impl.h"
+#include "editors/CommandEditor_Controls.h"
 
 #include "editors/visual/EditorNumberText.h"
 #include "foundation/QMX_ValueFormatting.h"
@@ -78,15 +79,6 @@ QCheckBox* fadeParametersSelectedBox(const QString& Name, QWidget* Parent) {
     box->setObjectName(Name);
     box->setToolTip(QStringLiteral("Change this parameter for all selected commands"));
     return box;
-}
-
-QWidget* fadeParametersPage(const QString& Name) {
-    auto* page = new QWidget;
-    page->setObjectName(Name);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(2, 2, 2, 2);
-    column->setSpacing(2);
-    return page;
 }
 
 }  // namespace
@@ -189,7 +181,7 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
     }
 
     // ---- Material
-    TabSheet_Material = fadeParametersPage(QStringLiteral("TabSheet_Material"));
+    TabSheet_Material = CommandEditorPage(QStringLiteral("TabSheet_Material"));
     const char* const colourGroups[3][4] = {
         {"GroupBox_DiffuseColor", "Diffuse-color", "QMXPanel_Diffuse_RGB", "Button_Default_DiffuseColor"},
         {"GroupBox_Emissive_Color", "Emissive-color", "QMXPanel_Emissive_RGB", "Button_Default_EmissiveColor"},
@@ -264,7 +256,7 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
     material->addStretch(1);
 
     // ---- Centerpoint
-    TabSheet_Centerpoint = fadeParametersPage(QStringLiteral("TabSheet_Centerpoint"));
+    TabSheet_Centerpoint = CommandEditorPage(QStringLiteral("TabSheet_Centerpoint"));
     {
         auto* box = new QGroupBox(QStringLiteral("Rotation-centerpoint"), TabSheet_Centerpoint);
         box->setObjectName(QStringLiteral("GroupBox_Centerpoint"));
@@ -294,7 +286,7 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
     }
 
     // ---- Alpha-reference
-    TabSheet_AlphaReference = fadeParametersPage(QStringLiteral("TabSheet_AlphaReference"));
+    TabSheet_AlphaReference = CommandEditorPage(QStringLiteral("TabSheet_AlphaReference"));
     QGroupBox* alpha = single(TabSheet_AlphaReference, QStringLiteral("GroupBox_AlphaReferenceValue"),
                               QStringLiteral("Alpha-reference value"), QString(), ValueEdits[13],
                               QStringLiteral("Button_Default_AlphaRef"), QStringLiteral("Default"),
@@ -306,7 +298,7 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
     static_cast<QVBoxLayout*>(TabSheet_AlphaReference->layout())->addStretch(1);
 
     // ---- Autoscroller
-    TabSheet_AutoScroller = fadeParametersPage(QStringLiteral("TabSheet_AutoScroller"));
+    TabSheet_AutoScroller = CommandEditorPage(QStringLiteral("TabSheet_AutoScroller"));
     const char* const scroller[5][4] = {
         {"Speed", "S:", "Button_Default_Autoscroller_Speed", "CheckBox_Selected_Autoscroller_Speed"},
         {"Offset", "O:", "Button_Default_Autoscroller_Offset", "CheckBox_Selected_Autoscroller_Offset"},

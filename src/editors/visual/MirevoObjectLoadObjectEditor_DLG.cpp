@@ -1,4 +1,5 @@
 #include "editors/CommandEditorOf_Impl.h"
+#include "editors/CommandEditor_Controls.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_Internal.h"
 
 #include <atomic>
@@ -99,7 +100,7 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateFormFromCommand() {
         {
             QStringList presets;
             Multibuffer_PresetListToStrings(presets);
-            loadObjectFillCombo(form->ComboBox_VideoMultibufferEngine_Presets, presets);
+            CommandEditorFillCombo(form->ComboBox_VideoMultibufferEngine_Presets, presets);
         }
         loadObjectSetSpin(form->SpinEdit_3DModel_Blend_Count, command->ThreeDeeModelFile_Blend_Count());
         loadObjectSetText(
@@ -254,12 +255,12 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
 
     // Comment: the colour shown in the scrollbar while the command is loaded.
     GroupBox_CommentColor =
-        loadObjectGroup(QStringLiteral("GroupBox_CommentColor"), QStringLiteral("Color"), TabSheet_Basics,
-                        &CheckBox_Selected_Comment_Color, QStringLiteral("CheckBox_Selected_Comment_Color"));
+        CommandEditorGroup(QStringLiteral("GroupBox_CommentColor"), QStringLiteral("Color"), TabSheet_Basics,
+                           &CheckBox_Selected_Comment_Color, QStringLiteral("CheckBox_Selected_Comment_Color"));
     GroupBox_CommentColor->setToolTip(
         QStringLiteral("Color shown in vertical scrollbar if this command is actually loaded"));
-    Frame_ZEL_ColorBox_CommentColor = loadObjectNamed(new TFrame_ZEL_ColorBox(GroupBox_CommentColor),
-                                                      QStringLiteral("Frame_ZEL_ColorBox_CommentColor"));
+    Frame_ZEL_ColorBox_CommentColor = CommandEditorNamed(new TFrame_ZEL_ColorBox(GroupBox_CommentColor),
+                                                         QStringLiteral("Frame_ZEL_ColorBox_CommentColor"));
     GroupBox_CommentColor->layout()->addWidget(Frame_ZEL_ColorBox_CommentColor);
     loadObjectCloseGroup(GroupBox_CommentColor, CheckBox_Selected_Comment_Color);
     TabSheet_Basics->layout()->addWidget(GroupBox_CommentColor);
@@ -271,10 +272,10 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
     BuildShaderPage();
     BuildHandlerControls();
 
-    TabSheet_Stereo3D = loadObjectPage(QStringLiteral("TabSheet_Stereo3D"));
-    auto* eyes = loadObjectGroup(QStringLiteral("GroupBox_Stereo3D_EyeSwapping"), QStringLiteral("Swap eyes"),
-                                 TabSheet_Stereo3D, &CheckBox_Selected_3DStereo_EyeSwapping,
-                                 QStringLiteral("CheckBox_Selected_3DStereo_EyeSwapping"));
+    TabSheet_Stereo3D = CommandEditorPage(QStringLiteral("TabSheet_Stereo3D"));
+    auto* eyes = CommandEditorGroup(QStringLiteral("GroupBox_Stereo3D_EyeSwapping"), QStringLiteral("Swap eyes"),
+                                    TabSheet_Stereo3D, &CheckBox_Selected_3DStereo_EyeSwapping,
+                                    QStringLiteral("CheckBox_Selected_3DStereo_EyeSwapping"));
     CheckBox_Stereo3D_SwapEye_Image =
         loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Image"), QStringLiteral("Image (0)"), eyes);
     CheckBox_Stereo3D_SwapEye_Mask1 =
@@ -355,29 +356,30 @@ void TForm_MirevoObjectLoadObjectCommandEditor::InitStaticLists() {
                                QStringLiteral("Color-map: A = max(RGB)"),
                                QStringLiteral("Color-map: A = sum(RGB)"),
                                QStringLiteral("Color-map: RGB without Alpha")};
-    loadObjectFillCombo(ComboBox_ImageAlphaCalcMethod, alpha);
-    loadObjectFillCombo(ComboBox_MaskAlphaCalcMethod, alpha);
-    loadObjectFillCombo(ComboBox_streaminMedia_SourceType,
-                        {QStringLiteral("Media file"), QStringLiteral("Live capture")});
-    loadObjectFillCombo(ComboBox_MaskSize, LoadObjectTextureSizeTexts());
-    loadObjectFillCombo(ComboBox_MultiheadVisibility, loadObjectMultiheadNames());
-    loadObjectFillCombo(ComboBox_Text_Type, {QStringLiteral("2D Texture"), QStringLiteral("3D Mesh")});
-    loadObjectFillCombo(ComboBox_Text_SurfaceFontTextAlignment_X,
-                        {QStringLiteral("Left aligned"), QStringLiteral("Centered"), QStringLiteral("Right aligned")});
-    loadObjectFillCombo(ComboBox_Text_SurfaceFontTextAlignment_Y,
-                        {QStringLiteral("Top aligned"), QStringLiteral("Centered (first line)"),
-                         QStringLiteral("Bottom aligned (first line)"), QStringLiteral("Centered (complete text)"),
-                         QStringLiteral("Bottom aligned (complete text)")});
+    CommandEditorFillCombo(ComboBox_ImageAlphaCalcMethod, alpha);
+    CommandEditorFillCombo(ComboBox_MaskAlphaCalcMethod, alpha);
+    CommandEditorFillCombo(ComboBox_streaminMedia_SourceType,
+                           {QStringLiteral("Media file"), QStringLiteral("Live capture")});
+    CommandEditorFillCombo(ComboBox_MaskSize, LoadObjectTextureSizeTexts());
+    CommandEditorFillCombo(ComboBox_MultiheadVisibility, loadObjectMultiheadNames());
+    CommandEditorFillCombo(ComboBox_Text_Type, {QStringLiteral("2D Texture"), QStringLiteral("3D Mesh")});
+    CommandEditorFillCombo(
+        ComboBox_Text_SurfaceFontTextAlignment_X,
+        {QStringLiteral("Left aligned"), QStringLiteral("Centered"), QStringLiteral("Right aligned")});
+    CommandEditorFillCombo(ComboBox_Text_SurfaceFontTextAlignment_Y,
+                           {QStringLiteral("Top aligned"), QStringLiteral("Centered (first line)"),
+                            QStringLiteral("Bottom aligned (first line)"), QStringLiteral("Centered (complete text)"),
+                            QStringLiteral("Bottom aligned (complete text)")});
     QStringList formats;
     for (int row = 0; row < 15; ++row) formats << loadObjectFormatName(LoadObjectRendertargetFormatOfRow(row));
-    loadObjectFillCombo(ComboBox_Image_Rendertarget_MotionBlur_Format, formats);
+    CommandEditorFillCombo(ComboBox_Image_Rendertarget_MotionBlur_Format, formats);
     QStringList depths;
     for (int format : cLoadObjectDepthFormats) depths << loadObjectFormatName(format);
-    loadObjectFillCombo(ComboBox_Image_Rendertarget_Depth_Buffer_Format, depths);
+    CommandEditorFillCombo(ComboBox_Image_Rendertarget_Depth_Buffer_Format, depths);
     QStringList targets = formats;
     targets[0] = loadObjectFormatName(87) + QStringLiteral(" (default)");
-    loadObjectFillCombo(ComboBox_Image_Rendertarget_Format, targets);
-    loadObjectFillCombo(ComboBox_Mask_Rendertarget_Format, targets);
+    CommandEditorFillCombo(ComboBox_Image_Rendertarget_Format, targets);
+    CommandEditorFillCombo(ComboBox_Mask_Rendertarget_Format, targets);
     {
         const QSignalBlocker block(ComboBox_BasicForm);
         ComboBox_BasicForm->clear();
@@ -393,18 +395,19 @@ void TForm_MirevoObjectLoadObjectCommandEditor::InitStaticLists() {
             QStringLiteral("Transformation: XZ-QuadPipe"),        QStringLiteral("Transformation: XZ-QuadPipe (ZX)")};
         for (int i = 0; i < forms.size(); ++i) ComboBox_BasicForm->addItem(forms[i], i + 3);
     }
-    loadObjectFillCombo(ComboBox_ImageTextureFieldSize, LoadObjectTextureSizeTexts());
-    loadObjectFillCombo(ComboBox_streamingMEDIA_Video_FrameBlending_Technique,
-                        {QStringLiteral("Linear blending"), QStringLiteral("Linear, synced to Screen-FPS (Default)"),
-                         QStringLiteral("Linear, full frame once"), QStringLiteral("Sinus blending"),
-                         QStringLiteral("Sinus, synced to Screen-FPS"), QStringLiteral("Sinus, full frame once"),
-                         QStringLiteral("No blending")});
-    loadObjectFillCombo(ComboBox_streamingMEDIA_Video_3DStereo,
-                        {QStringLiteral("Mono (none)"), QStringLiteral("Side by side"), QStringLiteral("Top bottom")});
-    loadObjectFillCombo(ComboBox_streamingMEDIA_Video_Engine,
-                        {QStringLiteral("DirectShow"), QStringLiteral("Media Foundation (fallback to DirectShow)")});
+    CommandEditorFillCombo(ComboBox_ImageTextureFieldSize, LoadObjectTextureSizeTexts());
+    CommandEditorFillCombo(ComboBox_streamingMEDIA_Video_FrameBlending_Technique,
+                           {QStringLiteral("Linear blending"), QStringLiteral("Linear, synced to Screen-FPS (Default)"),
+                            QStringLiteral("Linear, full frame once"), QStringLiteral("Sinus blending"),
+                            QStringLiteral("Sinus, synced to Screen-FPS"), QStringLiteral("Sinus, full frame once"),
+                            QStringLiteral("No blending")});
+    CommandEditorFillCombo(
+        ComboBox_streamingMEDIA_Video_3DStereo,
+        {QStringLiteral("Mono (none)"), QStringLiteral("Side by side"), QStringLiteral("Top bottom")});
+    CommandEditorFillCombo(ComboBox_streamingMEDIA_Video_Engine,
+                           {QStringLiteral("DirectShow"), QStringLiteral("Media Foundation (fallback to DirectShow)")});
     const QStringList antialiasing = {QStringLiteral("None"), QStringLiteral("MSAA"), QStringLiteral("DLSS")};
-    loadObjectFillCombo(ComboBox_Image_AntiAliasingType, antialiasing);
+    CommandEditorFillCombo(ComboBox_Image_AntiAliasingType, antialiasing);
     for (TFrame_QMX_DSFilterConfiguration* frame :
          {Frame_QMX_DSFilterConfiguration_CaptureDevice, Frame_QMX_DSFilterConfiguration_Crossbar,
           Frame_QMX_DSFilterConfiguration_AdditionalVideoFilter})
@@ -449,15 +452,15 @@ void TForm_MirevoObjectLoadObjectCommandEditor::Adjust_ShaderMasks_PagesCount() 
         column->setContentsMargins(0, 0, 0, 0);
         auto* frame = new TFrame_SingleShaderMaskEditor(tab);
         frame->setObjectName(QStringLiteral("Frame_SingleShaderMaskEditor") + QString::number(p));
-        loadObjectFillCombo(frame->ComboBox_MaskSize, LoadObjectTextureSizeTexts());
+        CommandEditorFillCombo(frame->ComboBox_MaskSize, LoadObjectTextureSizeTexts());
         QStringList alpha;
         for (int i = 0; i < ComboBox_MaskAlphaCalcMethod->count(); ++i)
             alpha << ComboBox_MaskAlphaCalcMethod->itemText(i);
-        loadObjectFillCombo(frame->ComboBox_MaskAlphaCalcMethod, alpha);
+        CommandEditorFillCombo(frame->ComboBox_MaskAlphaCalcMethod, alpha);
         QStringList formats;
         for (int i = 0; i < ComboBox_Mask_Rendertarget_Format->count(); ++i)
             formats << ComboBox_Mask_Rendertarget_Format->itemText(i);
-        loadObjectFillCombo(frame->ComboBox_Mask_Rendertarget_Format, formats);
+        CommandEditorFillCombo(frame->ComboBox_Mask_Rendertarget_Format, formats);
         RegisterFileDropEdit(frame->Edit_Maskfile);
         RegisterFileDropEdit(frame->Edit_MaskAlphafile);
         column->addWidget(frame);

@@ -52,8 +52,6 @@ public:
     TLoadObjectFormUpdating& operator=(const TLoadObjectFormUpdating&) = delete;
 };
 
-inline const QString cLoadObjectSelectedHint = QStringLiteral("Change this parameter for all selected commands");
-
 inline const QStringList& loadObjectMultiheadNames() {
     static const QStringList names = {QStringLiteral("Both eyes (All heads)"),
                                       QStringLiteral("Left eye"),
@@ -133,27 +131,6 @@ inline void loadObjectSetSpin(QSpinBox* Spin, int Value) {
     Spin->setValue(Value);
 }
 
-inline void loadObjectFillCombo(QComboBox* Box, const QStringList& Items) {
-    const QSignalBlocker block(Box);
-    Box->clear();
-    Box->addItems(Items);
-}
-
-inline QGroupBox* loadObjectGroup(const QString& Name, const QString& Caption, QWidget* Parent,
-                                  QCheckBox** Selected = nullptr, const QString& SelectedName = QString()) {
-    auto* box = new QGroupBox(Caption, Parent);
-    box->setObjectName(Name);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(4, 14, 4, 4);
-    row->setSpacing(3);
-    if (Selected) {
-        *Selected = new QCheckBox(QStringLiteral(" "), box);
-        (*Selected)->setObjectName(SelectedName);
-        (*Selected)->setToolTip(cLoadObjectSelectedHint);
-    }
-    return box;
-}
-
 // Puts the group's "selected" box last in its row.
 inline void loadObjectCloseGroup(QGroupBox* Box, QCheckBox* Selected) {
     if (Selected) Box->layout()->addWidget(Selected);
@@ -163,21 +140,6 @@ inline QCheckBox* loadObjectCheck(const QString& Name, const QString& Caption, Q
     auto* box = new QCheckBox(Caption, Parent);
     box->setObjectName(Name);
     return box;
-}
-
-template <class T>
-T* loadObjectNamed(T* Widget, const QString& Name) {
-    Widget->setObjectName(Name);
-    return Widget;
-}
-
-inline QWidget* loadObjectPage(const QString& Name) {
-    auto* page = new QWidget;
-    page->setObjectName(Name);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(2, 2, 2, 2);
-    column->setSpacing(2);
-    return page;
 }
 
 inline void loadObjectTabVisible(QTabWidget* Tabs, QWidget* Page, bool Visible) {

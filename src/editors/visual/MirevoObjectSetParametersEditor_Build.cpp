@@ -1,10 +1,11 @@
 // The set-parameters editor's pages: connections, drawing, textures,
 // blending and the modifier and light lists, built once with the form.
 
+#include "editors/CommandEditor_Controls.h"
 #include "editors/visual/MirevoObjectSetParametersEditor_Internal.h"
 
 void TForm_MirevoObjectSetParametersCommandEditor::BuildConnectionsPage() {
-    TabSheet_Connection = setParametersPage(QStringLiteral("TabSheet_Connection"));
+    TabSheet_Connection = CommandEditorPage(QStringLiteral("TabSheet_Connection"));
     auto* column = static_cast<QVBoxLayout*>(TabSheet_Connection->layout());
     const QString relHint = QStringLiteral("Set relative address for all selected commands");
     const QString absHint = QStringLiteral("Set absolute destination address for all selected commands");
@@ -15,7 +16,7 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildConnectionsPage() {
         QGroupBox* box = setParametersGroup(Name, Caption, TabSheet_Connection);
         QGridLayout* grid = setParametersGrid(box);
         Spin = setParametersSpin(SpinName, box, -cSetParametersAddressRange, cSetParametersAddressRange);
-        Info = setParametersNamed(new QLabel(box), InfoName);
+        Info = CommandEditorNamed(new QLabel(box), InfoName);
         Default = setParametersButton(DefaultName, QStringLiteral("Default"), box);
         Rel = setParametersSelectedBox(RelName, box, QStringLiteral("relative"), relHint);
         Abs = setParametersSelectedBox(AbsName, box, QStringLiteral("absolute"), absHint);
@@ -108,7 +109,7 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildConnectionsPage() {
 void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
     static const TQMX_SetParametersStatus& D = MirevoDefaultSetParametersStatus();
     // ---- Drawing
-    TabSheet_DrawOrder = setParametersPage(QStringLiteral("TabSheet_DrawOrder"));
+    TabSheet_DrawOrder = CommandEditorPage(QStringLiteral("TabSheet_DrawOrder"));
     auto* column = static_cast<QVBoxLayout*>(TabSheet_DrawOrder->layout());
     QGroupBox* order = setParametersGroup(QStringLiteral("GroupBox_DrawOrder"),
                                           QStringLiteral("Draw order   (Tracks with lower value are drawn first)"),
@@ -171,7 +172,7 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
     QGroupBox* clearing = setParametersGroup(QStringLiteral("GroupBox_RendertargetClearing"),
                                              QStringLiteral("Rendertarget clearing"), TabSheet_DrawOrder);
     CheckBox_ClearRendertargetEnabled =
-        setParametersNamed(new QCheckBox(QStringLiteral("Clear rendertarget(s) each frame (Default: ON)"), clearing),
+        CommandEditorNamed(new QCheckBox(QStringLiteral("Clear rendertarget(s) each frame (Default: ON)"), clearing),
                            QStringLiteral("CheckBox_ClearRendertargetEnabled"));
     CheckBox_ClearRendertargetEnabled->setToolTip(
         QStringLiteral("If object has rendertarget(s): Clear it before drawing to (if any object draws to it at all)"));
@@ -182,7 +183,7 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
     column->addWidget(clearing);
     QGroupBox* culling = setParametersGroup(QStringLiteral("GroupBox_FrontCounterClockwise"), QStringLiteral("Culling"),
                                             TabSheet_DrawOrder);
-    CheckBox_FrontCounterClockwise = setParametersNamed(new QCheckBox(QStringLiteral("FrontCounterClockwise"), culling),
+    CheckBox_FrontCounterClockwise = CommandEditorNamed(new QCheckBox(QStringLiteral("FrontCounterClockwise"), culling),
                                                         QStringLiteral("CheckBox_FrontCounterClockwise"));
     CheckBox_FrontCounterClockwise->setToolTip(
         QStringLiteral("Defines which trianlge drawing direction is defined as front"));
@@ -193,11 +194,11 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
     column->addStretch(1);
 
     // ---- Rotation order
-    TabSheet_RotationOrder = setParametersPage(QStringLiteral("TabSheet_RotationOrder"));
+    TabSheet_RotationOrder = CommandEditorPage(QStringLiteral("TabSheet_RotationOrder"));
     auto* rotation = static_cast<QVBoxLayout*>(TabSheet_RotationOrder->layout());
     rotation->addWidget(new QLabel(QStringLiteral("Rotation order"), TabSheet_RotationOrder));
     ListBox_RotationOrder =
-        setParametersNamed(new QListWidget(TabSheet_RotationOrder), QStringLiteral("ListBox_RotationOrder"));
+        CommandEditorNamed(new QListWidget(TabSheet_RotationOrder), QStringLiteral("ListBox_RotationOrder"));
     ListBox_RotationOrder->addItems(SetParametersRotationOrderNames());
     Button_RotationOrderDefaultValues = setParametersButton(QStringLiteral("Button_RotationOrderDefaultValues"),
                                                             QStringLiteral("Default"), TabSheet_RotationOrder);
@@ -220,11 +221,11 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
     });
 
     // ---- Depth
-    TabSheet_DepthTesting = setParametersPage(QStringLiteral("TabSheet_DepthTesting"));
+    TabSheet_DepthTesting = CommandEditorPage(QStringLiteral("TabSheet_DepthTesting"));
     auto* depth = static_cast<QVBoxLayout*>(TabSheet_DepthTesting->layout());
     auto* depthRow = new QHBoxLayout;
     CheckBox_DepthTesting =
-        setParametersNamed(new QCheckBox(QStringLiteral("Depth-testing enabled"), TabSheet_DepthTesting),
+        CommandEditorNamed(new QCheckBox(QStringLiteral("Depth-testing enabled"), TabSheet_DepthTesting),
                            QStringLiteral("CheckBox_DepthTesting"));
     Button_DepthTestingDefaultValues = setParametersButton(QStringLiteral("Button_DepthTestingDefaultValues"),
                                                            QStringLiteral("Default"), TabSheet_DepthTesting);
@@ -236,17 +237,17 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
     depth->addLayout(depthRow);
     depth->addWidget(new QLabel(QStringLiteral("Depth function"), TabSheet_DepthTesting));
     ListBox_DepthFunction =
-        setParametersNamed(new QListWidget(TabSheet_DepthTesting), QStringLiteral("ListBox_DepthFunction"));
+        CommandEditorNamed(new QListWidget(TabSheet_DepthTesting), QStringLiteral("ListBox_DepthFunction"));
     depth->addWidget(ListBox_DepthFunction);
     QGroupBox* zbuffer = setParametersGroup(QStringLiteral("GroupBox_ZBufferOptions"),
                                             QStringLiteral("Z-buffer options"), TabSheet_DepthTesting);
-    CheckBox_ZBufferReadOnly = setParametersNamed(new QCheckBox(QStringLiteral("Don\u00b4t modify z-buffer"), zbuffer),
+    CheckBox_ZBufferReadOnly = CommandEditorNamed(new QCheckBox(QStringLiteral("Don\u00b4t modify z-buffer"), zbuffer),
                                                   QStringLiteral("CheckBox_ZBufferReadOnly"));
     CheckBox_ZBufferClearBefore =
-        setParametersNamed(new QCheckBox(QStringLiteral("Clear z-buffer before drawing"), zbuffer),
+        CommandEditorNamed(new QCheckBox(QStringLiteral("Clear z-buffer before drawing"), zbuffer),
                            QStringLiteral("CheckBox_ZBufferClearBefore"));
     MouseUpDownEdit_ZBufferClearValue =
-        setParametersNamed(new TMouseUpDownEdit(zbuffer), QStringLiteral("MouseUpDownEdit_ZBufferClearValue"));
+        CommandEditorNamed(new TMouseUpDownEdit(zbuffer), QStringLiteral("MouseUpDownEdit_ZBufferClearValue"));
     MouseUpDownEdit_ZBufferClearValue->SetStepsPixel(10);
     setParametersGrid(zbuffer)->addWidget(CheckBox_ZBufferReadOnly, 0, 0, 1, 2);
     setParametersGrid(zbuffer)->addWidget(CheckBox_ZBufferClearBefore, 1, 0, 1, 2);
@@ -289,12 +290,12 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildDrawingPages() {
 }
 
 void TForm_MirevoObjectSetParametersCommandEditor::BuildTexturesPage() {
-    TabSheet_MaskTextureSettings = setParametersPage(QStringLiteral("TabSheet_MaskTextureSettings"));
+    TabSheet_MaskTextureSettings = CommandEditorPage(QStringLiteral("TabSheet_MaskTextureSettings"));
     auto* column = static_cast<QVBoxLayout*>(TabSheet_MaskTextureSettings->layout());
     QWidget* page = TabSheet_MaskTextureSettings;
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("Stage:"), page));
-    ComboBox_TexLevel = setParametersNamed(new QComboBox(page), QStringLiteral("ComboBox_TexLevel"));
+    ComboBox_TexLevel = CommandEditorNamed(new QComboBox(page), QStringLiteral("ComboBox_TexLevel"));
     ComboBox_TexLevel->installEventFilter(this);
     bar->addWidget(ComboBox_TexLevel, 1);
     Button_Default_Textures_AllStages =
@@ -335,7 +336,7 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildTexturesPage() {
     QGroupBox* coordinates =
         setParametersGroup(QStringLiteral("GroupBox_Textures_Coordinates"), QStringLiteral("Coordinates"), page);
     CheckBox_MaskCoordinateDevice =
-        setParametersNamed(new QCheckBox(coordinates), QStringLiteral("CheckBox_MaskCoordinateDevice"));
+        CommandEditorNamed(new QCheckBox(coordinates), QStringLiteral("CheckBox_MaskCoordinateDevice"));
     CheckBox_MaskCoordinateDevice->setToolTip(QStringLiteral("Check, if you want to animate this mask"));
     SpinEdit_Textures_CoordinateDeviceToUse =
         setParametersSpin(QStringLiteral("SpinEdit_Textures_CoordinateDeviceToUse"), coordinates,
@@ -343,7 +344,7 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildTexturesPage() {
     SpinEdit_Textures_CoordinateDeviceToUse->setToolTip(
         QStringLiteral("Select the relative address of the device to use the mask-coordinates from"));
     Label_MaskCoordinateDeviceInfo =
-        setParametersNamed(new QLabel(coordinates), QStringLiteral("Label_MaskCoordinateDeviceInfo"));
+        CommandEditorNamed(new QLabel(coordinates), QStringLiteral("Label_MaskCoordinateDeviceInfo"));
     Button_Default_Textures_Coordinates =
         setParametersButton(QStringLiteral("Button_Default_Textures_Coordinates"), QStringLiteral("Default"),
                             coordinates, QStringLiteral("Set to default values"));
@@ -443,7 +444,7 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildTexturesPage() {
 }
 
 void TForm_MirevoObjectSetParametersCommandEditor::BuildBlendingPage() {
-    TabSheet_Blending = setParametersPage(QStringLiteral("TabSheet_Blending"));
+    TabSheet_Blending = CommandEditorPage(QStringLiteral("TabSheet_Blending"));
     QWidget* page = TabSheet_Blending;
     auto* column = static_cast<QVBoxLayout*>(page->layout());
     auto group = [&](const QString& Name, const QString& Caption, std::vector<std::pair<const char*, QWidget*>> Items,
@@ -465,11 +466,11 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildBlendingPage() {
         return box;
     };
     auto combo = [](QComboBox*& Combo, const QString& Name) {
-        Combo = setParametersNamed(new QComboBox, Name);
+        Combo = CommandEditorNamed(new QComboBox, Name);
         return static_cast<QWidget*>(Combo);
     };
     auto check = [](QCheckBox*& Box, const QString& Name, const QString& Caption) {
-        Box = setParametersNamed(new QCheckBox(Caption), Name);
+        Box = CommandEditorNamed(new QCheckBox(Caption), Name);
         return static_cast<QWidget*>(Box);
     };
     auto* row = new QHBoxLayout;
@@ -551,10 +552,10 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildListPages() {
                         QListWidget*& Used, const QString& UsedName, QPushButton*& Use, const QString& UseName,
                         QPushButton*& UnUse, const QString& UnUseName, QPushButton*& Up, const QString& UpName,
                         QPushButton*& Down, const QString& DownName, const QString& Kind) {
-        Page = setParametersPage(PageName);
+        Page = CommandEditorPage(PageName);
         auto* grid = new QGridLayout;
         grid->addWidget(new QLabel(AvailableCaption, Page), 0, 0);
-        Available = setParametersNamed(new QListWidget(Page), AvailableName);
+        Available = CommandEditorNamed(new QListWidget(Page), AvailableName);
         grid->addWidget(Available, 1, 0, 6, 1);
         Use = setParametersButton(
             UseName, QStringLiteral("--->"), Page,
@@ -570,9 +571,9 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildListPages() {
         grid->addWidget(UnUse, 2, 1);
         grid->addWidget(Up, 3, 1);
         grid->addWidget(Down, 4, 1);
-        Info = setParametersNamed(new QLabel(Page), InfoName);
+        Info = CommandEditorNamed(new QLabel(Page), InfoName);
         grid->addWidget(Info, 0, 2);
-        Used = setParametersNamed(new QListWidget(Page), UsedName);
+        Used = CommandEditorNamed(new QListWidget(Page), UsedName);
         grid->addWidget(Used, 1, 2, 6, 1);
         static_cast<QVBoxLayout*>(Page->layout())->addLayout(grid, 1);
         connect(Use, &QPushButton::clicked, this, [this, A = Available, U = Used] { BitBtn_UseSelectedClick(A, U); });
@@ -628,13 +629,13 @@ void TForm_MirevoObjectSetParametersCommandEditor::BuildListPages() {
         QStringLiteral("Set absolute light addresses for all selected commands"));
     setParametersExclusive(CheckBox_Selected_Lights_Absolute, CheckBox_Selected_Lights_Relative);
     const QString normalsHint = QStringLiteral("If unchecked, the front gets illuminated, otherwise the back.");
-    CheckBox_FlatLights = setParametersNamed(new QCheckBox(QStringLiteral("Object is flat"), TabSheet_Lights),
+    CheckBox_FlatLights = CommandEditorNamed(new QCheckBox(QStringLiteral("Object is flat"), TabSheet_Lights),
                                              QStringLiteral("CheckBox_FlatLights"));
     CheckBox_FlatLights->setToolTip(normalsHint);
     CheckBox_Selected_FlatLights =
         setParametersSelectedBox(QStringLiteral("CheckBox_Selected_FlatLights"), TabSheet_Lights);
     CheckBox_CalcNormalVectorType =
-        setParametersNamed(new QCheckBox(QStringLiteral("Light backside of the object"), TabSheet_Lights),
+        CommandEditorNamed(new QCheckBox(QStringLiteral("Light backside of the object"), TabSheet_Lights),
                            QStringLiteral("CheckBox_CalcNormalVectorType"));
     CheckBox_CalcNormalVectorType->setToolTip(normalsHint);
     CheckBox_Selected_CalcNormalVectorsType =

@@ -1,4 +1,5 @@
 #include "editors/CommandEditorOf_Impl.h"
+#include "editors/CommandEditor_Controls.h"
 #include "editors/visual/MirevoObjectSetParametersEditor_Internal.h"
 
 #include <atomic>
@@ -330,29 +331,29 @@ void TForm_MirevoObjectSetParametersCommandEditor::FillFromCommand(int MaskTextu
     GroupBox_SceneConnection->setToolTip(
         QStringLiteral("Select the scene you want to assign this object to.\r\n(This assigns another camera...)"));
     using T = TMirevoParameterTable;
-    setParametersFillCombo(ComboBox_Textures_ComarisonFunc, setParametersRowTexts(T::ComparisonFunc));
+    CommandEditorFillCombo(ComboBox_Textures_ComarisonFunc, setParametersRowTexts(T::ComparisonFunc));
     {
         const QSignalBlocker block(ComboBox_Textures_MaxAnisotropy);
         ComboBox_Textures_MaxAnisotropy->clear();
         for (int i = 1; i <= 16; ++i) ComboBox_Textures_MaxAnisotropy->addItem(QString::number(i), i);
     }
-    setParametersFillCombo(ComboBox_Blending_SrcBlend, setParametersRowTexts(T::BlendFactorRGB));
-    setParametersFillCombo(ComboBox_Blending_DestBlend, setParametersRowTexts(T::BlendFactorRGB));
-    setParametersFillCombo(ComboBox_Blending_SrcBlend_Alpha, setParametersRowTexts(T::BlendFactorAlpha));
-    setParametersFillCombo(ComboBox_Blending_DestBlend_Alpha, setParametersRowTexts(T::BlendFactorAlpha));
-    setParametersFillCombo(ComboBox_Blending_BlendOp, setParametersRowTexts(T::BlendOp));
-    setParametersFillCombo(ComboBox_Blending_BlendOp_Alpha, setParametersRowTexts(T::BlendOp));
-    setParametersFillCombo(ComboBox_Blending_WriteMask, setParametersRowTexts(T::WriteMask));
+    CommandEditorFillCombo(ComboBox_Blending_SrcBlend, setParametersRowTexts(T::BlendFactorRGB));
+    CommandEditorFillCombo(ComboBox_Blending_DestBlend, setParametersRowTexts(T::BlendFactorRGB));
+    CommandEditorFillCombo(ComboBox_Blending_SrcBlend_Alpha, setParametersRowTexts(T::BlendFactorAlpha));
+    CommandEditorFillCombo(ComboBox_Blending_DestBlend_Alpha, setParametersRowTexts(T::BlendFactorAlpha));
+    CommandEditorFillCombo(ComboBox_Blending_BlendOp, setParametersRowTexts(T::BlendOp));
+    CommandEditorFillCombo(ComboBox_Blending_BlendOp_Alpha, setParametersRowTexts(T::BlendOp));
+    CommandEditorFillCombo(ComboBox_Blending_WriteMask, setParametersRowTexts(T::WriteMask));
     {
         const QSignalBlocker block(ListBox_DepthFunction);
         ListBox_DepthFunction->clear();
         ListBox_DepthFunction->addItems(setParametersRowTexts(T::ComparisonFunc));
     }
-    setParametersFillCombo(ComboBox_Textures_Filter, setParametersRowTexts(T::Filter));
-    setParametersFillCombo(ComboBox_Textures_AddressingU, setParametersRowTexts(T::Addressing));
-    setParametersFillCombo(ComboBox_Textures_AddressingV, setParametersRowTexts(T::Addressing));
-    setParametersFillCombo(ComboBox_Textures_ColorOp, setParametersRowTexts(T::ColorOp));
-    setParametersFillCombo(ComboBox_Textures_AutoTexCoordGen, setParametersRowTexts(T::CoordOp));
+    CommandEditorFillCombo(ComboBox_Textures_Filter, setParametersRowTexts(T::Filter));
+    CommandEditorFillCombo(ComboBox_Textures_AddressingU, setParametersRowTexts(T::Addressing));
+    CommandEditorFillCombo(ComboBox_Textures_AddressingV, setParametersRowTexts(T::Addressing));
+    CommandEditorFillCombo(ComboBox_Textures_ColorOp, setParametersRowTexts(T::ColorOp));
+    CommandEditorFillCombo(ComboBox_Textures_AutoTexCoordGen, setParametersRowTexts(T::CoordOp));
 
     // The stages, with the descriptions of the reference load-object command.
     TexLevel = std::clamp(MaskTextureStage, 0, QMX_TextureSlots - 1);
@@ -374,7 +375,7 @@ void TForm_MirevoObjectSetParametersCommandEditor::FillFromCommand(int MaskTextu
                           : QStringLiteral("Mask[") + QString::number(i) + QStringLiteral("]")) +
                       suffix;
     }
-    setParametersFillCombo(ComboBox_TexLevel, stages);
+    CommandEditorFillCombo(ComboBox_TexLevel, stages);
     setParametersSetIndex(ComboBox_TexLevel, TexLevel);
 
     // Available and used modifiers and lights.

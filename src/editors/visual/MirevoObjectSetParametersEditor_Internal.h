@@ -2,6 +2,7 @@
 // The set-parameters editor's own helpers, shared by its source files (not
 // for other units).
 
+#include "editors/CommandEditor_Controls.h"
 #include "editors/visual/MirevoObjectSetParametersEditor_DLG.h"
 
 #include "foundation/QMX_ValueFormatting.h"
@@ -35,7 +36,6 @@
 #include <atomic>
 #include <cmath>
 
-inline const QString cSetParametersSelectedHint = QStringLiteral("Change this parameter for all selected commands");
 inline constexpr int cSetParametersAddressRange = 299;
 inline constexpr int cSetParametersDeviceCount = 300;
 
@@ -47,7 +47,7 @@ inline QStringList setParametersRowTexts(TMirevoParameterTable Table) {
 
 inline QCheckBox* setParametersSelectedBox(const QString& Name, QWidget* Parent,
                                            const QString& Caption = QStringLiteral(" "),
-                                           const QString& Hint = cSetParametersSelectedHint) {
+                                           const QString& Hint = cCommandEditorSelectedHint) {
     auto* box = new QCheckBox(Caption, Parent);
     box->setObjectName(Name);
     box->setToolTip(Hint);
@@ -65,38 +65,17 @@ inline QGroupBox* setParametersGroup(const QString& Name, const QString& Caption
 
 inline QGridLayout* setParametersGrid(QGroupBox* Box) { return static_cast<QGridLayout*>(Box->layout()); }
 
-template <class T>
-T* setParametersNamed(T* Widget, const QString& Name) {
-    Widget->setObjectName(Name);
-    return Widget;
-}
-
 inline QPushButton* setParametersButton(const QString& Name, const QString& Caption, QWidget* Parent,
                                         const QString& Hint = QString()) {
-    auto* button = setParametersNamed(new QPushButton(Caption, Parent), Name);
+    auto* button = CommandEditorNamed(new QPushButton(Caption, Parent), Name);
     if (!Hint.isEmpty()) button->setToolTip(Hint);
     return button;
 }
 
 inline QSpinBox* setParametersSpin(const QString& Name, QWidget* Parent, int Min, int Max) {
-    auto* spin = setParametersNamed(new QSpinBox(Parent), Name);
+    auto* spin = CommandEditorNamed(new QSpinBox(Parent), Name);
     spin->setRange(Min, Max);
     return spin;
-}
-
-inline QWidget* setParametersPage(const QString& Name) {
-    auto* page = new QWidget;
-    page->setObjectName(Name);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(2, 2, 2, 2);
-    column->setSpacing(2);
-    return page;
-}
-
-inline void setParametersFillCombo(QComboBox* Box, const QStringList& Items) {
-    const QSignalBlocker block(Box);
-    Box->clear();
-    Box->addItems(Items);
 }
 
 inline void setParametersSetIndex(QComboBox* Box, int Index) {
