@@ -116,3 +116,17 @@ QString TWaveDeviceUnit::DeviceName(int DevID) {
     if (DevID == -1) return QStringLiteral("Default sound ") + FKind;
     return DevID >= 0 && DevID < int(FNames.size()) ? FNames[size_t(DevID)] : QString();
 }
+
+uint32_t TWaveDeviceUnit::OpenDevice(int DevID, const TWavePcmFormat& Format, void (*Callback)(void*, uint8_t*, int),
+                                     void* UserData) {
+    SDL_AudioSpec want{};
+    want.freq = Format.SamplesPerSec;
+    want.format = AUDIO_S16SYS;
+    want.channels = uint8_t(Format.Channels);
+    want.samples = 1024;
+    want.callback = Callback;
+    want.userdata = UserData;
+    SDL_AudioSpec have{};
+    const QByteArray name = DevID == -1 ? QByteArray() : DeviceName(DevID).toUtf8();
+    return SDL_OpenAudioDevice(DevID == -1 ? nullptr : name.constData(), FCapture ? 1 : 0, &want, &have, 0);
+}

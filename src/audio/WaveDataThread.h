@@ -3,6 +3,8 @@
 // thread per unit hands the blocks their devices gave back to their owners.
 // It sleeps until a block comes back.
 
+#include "audio/WavePcmFormat.h"
+
 #include <QString>
 
 #include <condition_variable>
@@ -63,6 +65,10 @@ public:
     int DeviceCount();
     // -1 names the default device.
     QString DeviceName(int DevID);
+    // Opens device DevID (-1 the default) for 16-bit PCM of Format with SDL's
+    // Callback; 0 when SDL refuses (SDL_GetError tells why).
+    uint32_t OpenDevice(int DevID, const TWavePcmFormat& Format, void (*Callback)(void*, uint8_t*, int),
+                        void* UserData);
 
 private:
     const bool FCapture;

@@ -88,11 +88,7 @@ bool TWaveplayer::Initialize(uint32_t _DevID, int Spuren, int SampleRate) {
     std::lock_guard lock(CS_WavePlayer);
     if (_DevID != FDevID || Spuren != FWaveFormat.Channels || SampleRate != FWaveFormat.SamplesPerSec) CloseDev();
     FDevID = _DevID;
-    FWaveFormat.Channels = Spuren;
-    FWaveFormat.SamplesPerSec = SampleRate;
-    FWaveFormat.BlockAlign = Spuren * 2;
-    FWaveFormat.AvgBytesPerSec = SampleRate * FWaveFormat.BlockAlign;
-    FWaveFormat.BitsPerSample = 16;
+    FWaveFormat.Set(Spuren, SampleRate);
     const bool ok = OpenDev(true);
     UpdateDevDescr();
     return ok;
@@ -105,13 +101,7 @@ void TWaveplayer::SetSampleRate(int Value) {
 
 void TWaveplayer::SetChannels(int Value) { FWaveFormat.Channels = Value <= 0 ? 1 : std::min(Value, 2); }
 
-void TWaveplayer::LimitBlockSize() {
-    if (int64_t(FBlockAnzahl) * FBlockSize >= 1048576) {
-        FBlockSize = 1048575 / FBlockAnzahl;
-        if (FBlockSizeMS > 0 && FWaveFormat.BlockAlign > 0 && FWaveFormat.SamplesPerSec > 0)
-            FBlockSizeMS = 1048575 / FBlockAnzahl / FWaveFormat.BlockAlign * 1000 / FWaveFormat.SamplesPerSec;
-    }
-}
+void TWaveplayer::LimitBlockSize() { WaveLimitBlockSize(FBlockAnzahl, FBlockSize, FBlockSizeMS, FWaveFormat); }
 
 void TWaveplayer::SetBlockAnzahl(int Value) {
     std::lock_guard lock(CS_WavePlayer);
@@ -125,10 +115,7 @@ void TWaveplayer::SetBlockAnzahl(int Value) {
 void TWaveplayer::SetBlockSize(int Value) {
     std::lock_guard lock(CS_WavePlayer);
     if (FStatus.load() != msClosed) return;
-    const int align = FWaveFormat.BlockAlign;
-    if (FBlockSizeMS > 0 && align != 0)
-        Value = align * int(int64_t(FBlockSizeMS) * FWaveFormat.AvgBytesPerSec / 1000 / align);
-    Value = std::clamp(Value, 4800, 3840000);
+    Value = std::clamp(WaveBlockSizeOfMS(Value, FBlockSizeMS, FWaveFormat), 4800, 3840000);
     if (Value == FBlockSize) return;
     FBlockSize = Value;
     LimitBlockSize();
@@ -171,16 +158,8 @@ bool TWaveplayer::OpenDev(bool QueryOnly) {
         FStatus.store(msStopped);
         return AllocBlocks();
     }
-    SDL_AudioSpec want{};
-    want.freq = FWaveFormat.SamplesPerSec;
-    want.format = AUDIO_S16SYS;
-    want.channels = uint8_t(FWaveFormat.Channels);
-    want.samples = 1024;
-    want.callback = &TWaveplayer::AudioCallback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    const QByteArray name = FDevID == cWaveMapper ? QByteArray() : WavePlayer_DeviceName(id).toUtf8();
-    FDevice = SDL_OpenAudioDevice(FDevID == cWaveMapper ? nullptr : name.constData(), 0, &want, &have, 0);
+    FDevice =
+        wavePlayerUnit().OpenDevice(FDevID == cWaveMapper ? -1 : id, FWaveFormat, &TWaveplayer::AudioCallback, this);
     if (FDevice == 0) {
         DevStatus = 1;
         const QString text = QString::fromUtf8(SDL_GetError()).left(512);

@@ -10,6 +10,7 @@
 // lists (read once by the unit's start), -2 an unused player that only keeps
 // the status it is given. Properties and Status are main-thread calls.
 
+#include "audio/WavePcmFormat.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QObject>
@@ -41,13 +42,7 @@ bool WavePlayer_DataThreadRunning();
 int WavePlayer_DeviceCount();
 QString WavePlayer_DeviceName(int DevID);
 
-struct TWavePlayerFormat {
-    int Channels = 2;
-    int SamplesPerSec = 44100;
-    int AvgBytesPerSec = 176400;
-    int BlockAlign = 4;
-    int BitsPerSample = 16;
-};
+using TWavePlayerFormat = TWavePcmFormat;
 
 class TWaveplayer : public QObject {
     Q_OBJECT

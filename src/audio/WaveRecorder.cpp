@@ -76,23 +76,13 @@ bool TWaveRecorder::Initialize(int _DevID, int Spuren, int SampleRate) {
     if ((Spuren != 1 && Spuren != 2) || SampleRate <= 0 || SampleRate > 100000) return false;
     if (_DevID != FDevID || Spuren != FWaveFormat.Channels || SampleRate != FWaveFormat.SamplesPerSec) CloseDev();
     FDevID = _DevID;
-    FWaveFormat.Channels = Spuren;
-    FWaveFormat.SamplesPerSec = SampleRate;
-    FWaveFormat.BlockAlign = Spuren * 2;
-    FWaveFormat.AvgBytesPerSec = SampleRate * FWaveFormat.BlockAlign;
-    FWaveFormat.BitsPerSample = 16;
+    FWaveFormat.Set(Spuren, SampleRate);
     const bool ok = OpenDev(true);
     UpdateDevDescr();
     return ok;
 }
 
-void TWaveRecorder::LimitBlockSize() {
-    if (int64_t(FBlockAnzahl) * FBlockSize >= 1048576) {
-        FBlockSize = 1048575 / FBlockAnzahl;
-        if (FBlockSizeMS > 0 && FWaveFormat.BlockAlign > 0 && FWaveFormat.SamplesPerSec > 0)
-            FBlockSizeMS = 1048575 / FBlockAnzahl / FWaveFormat.BlockAlign * 1000 / FWaveFormat.SamplesPerSec;
-    }
-}
+void TWaveRecorder::LimitBlockSize() { WaveLimitBlockSize(FBlockAnzahl, FBlockSize, FBlockSizeMS, FWaveFormat); }
 
 void TWaveRecorder::SetBlockAnzahl(int Value) {
     std::lock_guard lock(CS_WaveRecorder);
@@ -104,10 +94,7 @@ void TWaveRecorder::SetBlockAnzahl(int Value) {
 void TWaveRecorder::SetBlockSize(int Value) {
     std::lock_guard lock(CS_WaveRecorder);
     if (FStatus.load() != msClosed) return;
-    const int align = FWaveFormat.BlockAlign;
-    if (FBlockSizeMS > 0 && align > 0)
-        Value = align * int(int64_t(FBlockSizeMS) * FWaveFormat.AvgBytesPerSec / 1000 / align);
-    FBlockSize = std::clamp(Value, 4800, 192000);
+    FBlockSize = std::clamp(WaveBlockSizeOfMS(Value, FBlockSizeMS, FWaveFormat), 4800, 192000);
     LimitBlockSize();
 }
 
@@ -150,18 +137,9 @@ bool TWaveRecorder::OpenDev(bool QueryOnly) {
         FStatus.store(msStopped);
         return AllocBlocks();
     }
-    SDL_AudioSpec want{};
-    want.freq = FWaveFormat.SamplesPerSec;
-    want.format = AUDIO_S16SYS;
-    want.channels = uint8_t(FWaveFormat.Channels);
-    want.samples = 1024;
-    want.callback = &TWaveRecorder::AudioCallback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    const QByteArray name = FDevID == -1 ? QByteArray() : WaveInDeviceName(FDevID).toUtf8();
     // Buffers first: a device is never opened without room for what it records.
     if (!AllocBlocks()) return false;
-    FDevice = SDL_OpenAudioDevice(FDevID == -1 ? nullptr : name.constData(), 1, &want, &have, 0);
+    FDevice = waveRecorderUnit().OpenDevice(FDevID, FWaveFormat, &TWaveRecorder::AudioCallback, this);
     if (FDevice == 0) {
         DevStatus = 1;
         const QString text = QString::fromUtf8(SDL_GetError()).left(256);

@@ -11,6 +11,7 @@
 // lists (read once by the unit's start). Properties and Status are
 // main-thread calls.
 
+#include "audio/WavePcmFormat.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QObject>
@@ -38,13 +39,7 @@ bool WaveRecorder_DataThreadRunning();
 int WaveInDeviceCount();
 QString WaveInDeviceName(int DevID);
 
-struct TWaveRecorderFormat {
-    int Channels = 2;
-    int SamplesPerSec = 44100;
-    int AvgBytesPerSec = 176400;
-    int BlockAlign = 4;
-    int BitsPerSample = 16;
-};
+using TWaveRecorderFormat = TWavePcmFormat;
 
 class TWaveRecorder : public QObject {
     Q_OBJECT

@@ -274,3 +274,19 @@ private:
     QString FDragDrop_TEdit_FileName;
     QList<QPointer<QLineEdit>> FFileDropEdits;
 };
+
+// What the editor of one command kind has alike with the others: it makes its
+// form, finds it again and opens only for commands of its kind (TBase: the
+// editor it extends). The members are defined in
+// editors/CommandEditorOf_Impl.h; each editor's source instantiates its own.
+template <class TBase, class TCommand, class TForm>
+class TCommandEditorOf : public TBase {
+public:
+    TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
+    // Only commands of its kind.
+    void Execute(TCustomCommand* ACommand) override;
+
+protected:
+    // The open form, if any.
+    TForm* Form() const;
+};

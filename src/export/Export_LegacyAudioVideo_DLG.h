@@ -38,6 +38,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QImage;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -237,8 +238,26 @@ private:
     QWidget* BuildAudioGroup();
     QWidget* BuildVideoGroup();
     void ConnectControls();
-    // The run (Export_LegacyAudioVideo_Run.cpp).
+    // The run (Export_LegacyAudioVideo_Run.cpp), step by step.
+    struct TLegacyRun;
+    struct TLegacyRunCycle;
     void RunExport();
+    void EndRun(TLegacyRun& R);
+    void PrepareRunAudio(TLegacyRun& R);
+    bool OpenRunOutput(TLegacyRun& R);
+    bool StartRunLoop(TLegacyRun& R);
+    void RunAudioStep(TLegacyRun& R, TLegacyRunCycle& C);
+    bool MixRunAudioBlock(TLegacyRun& R, int64_t& Samples, int64_t& BytesOut);
+    void WriteRunAudioBlock(TLegacyRun& R, TLegacyRunCycle& C, int64_t Samples, int64_t BytesOut);
+    void WriteRunAudioToAVI1(TLegacyRun& R, TLegacyRunCycle& C, int64_t BytesOut, int64_t& Consumed, int64_t& Written,
+                             int64_t& Encoded);
+    void DeliverRunAudio(TLegacyRun& R, int64_t Samples, int64_t BytesOut, int64_t& Consumed, int64_t& Written);
+    void RunVideoStep(TLegacyRun& R, TLegacyRunCycle& C);
+    bool WaitRunFrame(TLegacyRun& R, QImage& Frame, int64_t& Actual);
+    void DeliverRunFrame(TLegacyRun& R, TLegacyRunCycle& C, const QImage& Frame, int64_t Actual);
+    bool WriteRunFrame(TLegacyRun& R, TLegacyRunCycle& C, const QImage& Image, int64_t Actual, int64_t& Written);
+    void ShowRunStatus(const TLegacyRun& R, const TLegacyRunCycle& C);
+    void FinishRun(TLegacyRun& R);
     bool AskOverwrite(const QString& FileName);
     void CheckUserBreak();
     void DoProcessMessages(bool Pump);

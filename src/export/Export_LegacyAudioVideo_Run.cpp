@@ -59,7 +59,7 @@
 namespace {
 
 const QString cLegacyRunSource = QStringLiteral("Audio/Video export dialog");
-const QString cLegacyBreakQuestion = QStringLiteral("Do you want to cancel the trackbouncing?");
+const QString cLegacyBreakQuestion = AVExportBreakQuestion();
 constexpr int64_t cLegacyFrameWaitMS = 60000;
 constexpr int64_t cLegacyFillWaitMS = 10000;
 
@@ -69,10 +69,6 @@ int64_t legacyNowMS() {
 }
 
 TWaveMixer* legacyRunMixer() { return TWaveMixer::GlobalWaveMixer.load(); }
-
-int legacyAsk(const QString& Text, const QString& Caption, int Flags, int NoBoxAnswer) {
-    return CallOr(WindowLayerServices().MessageBox, NoBoxAnswer, Text, Caption, Flags, MessageBoxTimeOutMS);
-}
 
 QString legacyThousands(int64_t Value) { return QLocale(QLocale::English).toString(qlonglong(Value)); }
 
@@ -230,32 +226,14 @@ void TForm_TrackbounceToAVI_DLG::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TForm_TrackbounceToAVI_DLG::CheckUserBreak() {
-    if (UserBreak) return;
-    if (ApplicationIsShuttingDown.load()) {
-        UserBreak = true;
-        return;
-    }
-    if (ComponentGetAsyncKeyState(VK_ESCAPE) != 0 &&
-        legacyAsk(cLegacyBreakQuestion, QStringLiteral("ESC pressed"), MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes)
-        UserBreak = true;
+    if (!UserBreak && AVExportBreakAsked(int(mrNo))) UserBreak = true;
 }
 
 void TForm_TrackbounceToAVI_DLG::DoProcessMessages(bool Pump) {
     AVExportProcessMessages(Pump, QStringLiteral("TrackbounceToAVI_DLG"));
 }
 
-bool TForm_TrackbounceToAVI_DLG::AskOverwrite(const QString& FileName) {
-    if (!QFileInfo::exists(FileName)) return true;
-    if (legacyAsk(QStringLiteral("File:\r\n") + FileName + QStringLiteral("\r\nalready exists, overwrite?"),
-                  QStringLiteral("Warning..."), MB_YESNO | MB_ICONQUESTION, int(mrNo)) != mrYes)
-        return false;
-    if (!QFile::remove(FileName)) {
-        legacyAsk(FileName + QStringLiteral(" could not be deleted - select another filename or manually delete..."),
-                  QStringLiteral("Error..."), MB_OK | MB_ICONHAND, int(mrOk));
-        return false;
-    }
-    return true;
-}
+bool TForm_TrackbounceToAVI_DLG::AskOverwrite(const QString& FileName) { return AVExportAskOverwrite(FileName); }
 
 std::vector<std::pair<QString, QString>> TForm_TrackbounceToAVI_DLG::EncoderProperties(bool Video) const {
     std::vector<std::pair<QString, QString>> properties;
@@ -374,11 +352,69 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     }
 }
 
+// What one run holds from its start to its cleanup.
+struct TForm_TrackbounceToAVI_DLG::TLegacyRun {
+    TGlobalMediaManager* Manager = nullptr;
+    TWaveMixer* Mixer = nullptr;
+    TLegacyTechnique Technique = ltVfW;
+    bool IsAVI1 = false;
+    TAVExportMixerState MixerState;
+    TAVI1Writer Writer;
+    // The screensaver stays off for the run (given back with the object).
+    TScreenSaverInhibitor ScreenSaver;
+    bool LockStep = false;
+    bool SoundOffline = false;
+
+    QString FileName;
+    bool VideoRuns = false;
+    bool AudioChecked = false;
+    bool AudioRuns = false;
+
+    // The audio blocks.
+    int64_t BufferBytes = 0, MixBytes = 0;
+    std::vector<uint8_t> WaveDataSource, WaveDataWavemixing, WaveDataDest;
+    int UsedAlign = 1, MixAlign = 1, SampleRate = 48000;
+    std::unique_ptr<TLegacyPcmConverter> Converter;
+
+    // The frames.
+    QImage::Format FrameFormat = QImage::Format_ARGB32;
+    int64_t ImageSize = 0;
+
+    // Where the loop stands.
+    int64_t StartTick = 0, LastTick = 0;
+    int64_t AudioPos = 0;
+    double AudioAccumulator = 0;
+    int64_t VideoPos = 0;
+    int64_t VideoBytes = 0, AudioBytes = 0, AudioBytesMixed = 0;
+    bool FirstBlock = true;
+    bool ReseatMixer = false;
+    double Duration = 1;
+};
+
+// What one capture cycle did.
+struct TForm_TrackbounceToAVI_DLG::TLegacyRunCycle {
+    bool Done = true;
+    bool Worked = false;
+    QString Extra;
+    int64_t CycleMS = 1;
+};
+
+namespace {
+
+QString legacyInfoText(double Fraction, int Count, const QString& Position, int64_t Bytes) {
+    return QStringLiteral("  ") + legacyPercent(Fraction * 100) + QStringLiteral("%       Frame: ") +
+           QString::number(Count) + QStringLiteral("\r\n  Position: ") + Position +
+           QStringLiteral("\r\n\r\n  Bytes per frame: ") + legacyThousands(Bytes);
+}
+
+}  // namespace
+
 void TForm_TrackbounceToAVI_DLG::RunExport() {
-    TGlobalMediaManager* manager = GlobalMediaManager;
-    TWaveMixer* mixer = legacyRunMixer();
-    const TLegacyTechnique technique = Technique();
-    const bool isAVI1 = technique == ltVfW;
+    TLegacyRun run;
+    run.Manager = GlobalMediaManager;
+    run.Mixer = legacyRunMixer();
+    run.Technique = Technique();
+    run.IsAVI1 = run.Technique == ltVfW;
     IsProcessing = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     ExclusiveCommandAccessCounter_Change(true);
@@ -390,76 +426,100 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     FBlockIndex = 0;
     FGraphLog.clear();
 
-    TAVExportMixerState mixerState;
-    mixerState.Save(mixer);
-    TAVI1Writer writer;
-    // The screensaver stays off for the run (given back with the object).
-    TScreenSaverInhibitor screenSaver;
-    bool lockStep = false;
-    bool soundOffline = false;
-    const auto cleanup = qScopeGuard([&] {
-        if (FGraph) {
-            if (const QString error = FGraph->LastError(); !error.isEmpty() && !FGraphLog.contains(error))
-                FGraphLog << QStringLiteral("Pipeline error: ") + error;
-            FGraph->Release();
-        }
-        if (!FGraphLog.isEmpty()) {
-            // The whole run's log at once: a reader never finds half of it.
-            FGraphLog << (UserBreak ? QStringLiteral("User-break") : QStringLiteral("Run ended"));
-            QString error;
-            if (!LegacyExportWriteGraphLog(LegacyExportGraphLogFile(), FGraphLog, error))
-                GlobalApplicationHintText(QStringLiteral("Graph log not written: ") + error, true, cLegacyRunSource);
-        }
-        FGraph.reset();
-        FRunSource.reset();
-        HighlightInfoLabel(0);
-        writer.Abandon();
-        // Lock-step off and the renderer let go, however far the run came.
-        if (FSource) FSource->EndRun();
-        mixerState.Restore(false);
-        if (!ApplicationIsShuttingDown.load()) QApplication::restoreOverrideCursor();
-        IsProcessing = false;
-        ExclusiveCommandAccessCounter_Change(false);
-        if (ApplicationIsShuttingDown.load()) return;
-        if (soundOffline && manager) manager->SetIsOnline_SoundSystem(true);
-        Label_CurrentAction->clear();
-        Button_CANCEL->setText(QStringLiteral("EXIT"));
-        EnableSettingControls(true);
-        CheckBox_IncludeExcludeVideoAudioClick();
-        if (mixer) {
-            mixer->SetAudioChannelModeForWavePlayerNr(0, TQMX_AudioChannelMixingMode(Merker_AudioChannelMixingMode));
-            mixerState.Restore(true);
-        }
-        if (manager) {
-            manager->SetStatus(msStopped);
-            manager->SetPlayPosition(Position_Start);
-        }
-    });
+    run.MixerState.Save(run.Mixer);
+    const auto cleanup = qScopeGuard([&] { EndRun(run); });
 
     AssignVideoSize();
     Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
-    screenSaver.Hold(QStringLiteral("Audio/video export"));
+    run.ScreenSaver.Hold(QStringLiteral("Audio/video export"));
     UserBreak = false;
     AdjustFileExtension();
-    const QString fileName = Edit_AVI_Filename->text().trimmed();
-    FLastFileName = fileName;
-    if (fileName.isEmpty() || !AskOverwrite(fileName)) return;
+    run.FileName = Edit_AVI_Filename->text().trimmed();
+    FLastFileName = run.FileName;
+    if (run.FileName.isEmpty() || !AskOverwrite(run.FileName)) return;
     UpdateAreaFromTimeline();
     if (Position_Duration <= 0) return;
 
-    const bool videoRuns = VideoIncluded();
-    const bool audioChecked = CheckBox_IncludeAudio->isChecked();
+    run.VideoRuns = VideoIncluded();
+    run.AudioChecked = CheckBox_IncludeAudio->isChecked();
     // A WMV always holds an audio stream: silence without audio.
-    const bool audioRuns = audioChecked || technique == ltDS_WMV;
-    if (audioRuns && !mixer) {
+    run.AudioRuns = run.AudioChecked || run.Technique == ltDS_WMV;
+    if (run.AudioRuns && !run.Mixer) {
         Informations(QStringLiteral("No wave mixer"));
         return;
     }
 
-    // Audio preparation.
-    int64_t bufferBytes = 0, mixBytes = 0;
-    std::vector<uint8_t> waveDataSource, waveDataWavemixing, waveDataDest;
-    if (audioRuns) {
+    PrepareRunAudio(run);
+    if (!OpenRunOutput(run)) return;
+    if (run.VideoRuns && !(FSource && FSource->Available())) {
+        Informations(QStringLiteral("GetCurrentRenderTargetData() FAILED: no renderer"));
+        return;
+    }
+    if (!StartRunLoop(run)) return;
+
+    for (bool done = false; !done && !UserBreak;) {
+        TLegacyRunCycle cycle;
+        try {
+            RunAudioStep(run, cycle);
+            RunVideoStep(run, cycle);
+        } catch (...) {
+            AddToInformations(QStringLiteral("\r\n Exception: ") + ExceptionText(std::current_exception()), false);
+            cycle.Done = false;
+        }
+        DoProcessMessages(true);
+        CheckUserBreak();
+        ShowRunStatus(run, cycle);
+        done = cycle.Done;
+    }
+
+    FinishRun(run);
+}
+
+// Every way out of a run: the pipeline and its log, the writer, the renderer,
+// the mixer, the sound system, the transport and the window given back.
+void TForm_TrackbounceToAVI_DLG::EndRun(TLegacyRun& R) {
+    if (FGraph) {
+        if (const QString error = FGraph->LastError(); !error.isEmpty() && !FGraphLog.contains(error))
+            FGraphLog << QStringLiteral("Pipeline error: ") + error;
+        FGraph->Release();
+    }
+    if (!FGraphLog.isEmpty()) {
+        // The whole run's log at once: a reader never finds half of it.
+        FGraphLog << (UserBreak ? QStringLiteral("User-break") : QStringLiteral("Run ended"));
+        QString error;
+        if (!LegacyExportWriteGraphLog(LegacyExportGraphLogFile(), FGraphLog, error))
+            GlobalApplicationHintText(QStringLiteral("Graph log not written: ") + error, true, cLegacyRunSource);
+    }
+    FGraph.reset();
+    FRunSource.reset();
+    HighlightInfoLabel(0);
+    R.Writer.Abandon();
+    // Lock-step off and the renderer let go, however far the run came.
+    if (FSource) FSource->EndRun();
+    R.MixerState.Restore(false);
+    if (!ApplicationIsShuttingDown.load()) QApplication::restoreOverrideCursor();
+    IsProcessing = false;
+    ExclusiveCommandAccessCounter_Change(false);
+    if (ApplicationIsShuttingDown.load()) return;
+    if (R.SoundOffline && R.Manager) R.Manager->SetIsOnline_SoundSystem(true);
+    Label_CurrentAction->clear();
+    Button_CANCEL->setText(QStringLiteral("EXIT"));
+    EnableSettingControls(true);
+    CheckBox_IncludeExcludeVideoAudioClick();
+    if (R.Mixer) {
+        R.Mixer->SetAudioChannelModeForWavePlayerNr(0, TQMX_AudioChannelMixingMode(Merker_AudioChannelMixingMode));
+        R.MixerState.Restore(true);
+    }
+    if (R.Manager) {
+        R.Manager->SetStatus(msStopped);
+        R.Manager->SetPlayPosition(Position_Start);
+    }
+}
+
+// The output format, the channel mode and the block buffers of the audio.
+void TForm_TrackbounceToAVI_DLG::PrepareRunAudio(TLegacyRun& R) {
+    TWaveMixer* mixer = R.Mixer;
+    if (R.AudioRuns) {
         PrepareAudioFormat(true);
         if (CheckBox_AdjustAudioSettings->isChecked() && ComboBox_Audio_ChannelMixingMode->currentIndex() >= 0)
             mixer->SetAudioChannelModeForWavePlayerNr(
@@ -467,73 +527,76 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
         bool ok = false;
         int ms = MouseUpDownEdit_AudioBufferSize->text().trimmed().toInt(&ok);
         if (!ok || ms <= 0) ms = 96;
-        bufferBytes = AVExportBlockBytes(ms, WaveFormatEx_Used);
-        mixBytes = AVExportBlockBytes(ms, mixer->WaveFormatEx());
-        if (mixBytes == bufferBytes) mixBytes = 0;
-        waveDataSource.assign(size_t(bufferBytes), 0);
-        if (mixBytes > 0) waveDataWavemixing.assign(size_t(mixBytes), 0);
+        R.BufferBytes = AVExportBlockBytes(ms, WaveFormatEx_Used);
+        R.MixBytes = AVExportBlockBytes(ms, mixer->WaveFormatEx());
+        if (R.MixBytes == R.BufferBytes) R.MixBytes = 0;
+        R.WaveDataSource.assign(size_t(R.BufferBytes), 0);
+        if (R.MixBytes > 0) R.WaveDataWavemixing.assign(size_t(R.MixBytes), 0);
     }
-    const int usedAlign = std::max<int>(1, WaveFormatEx_Used.Format.nBlockAlign);
-    const int mixAlign = mixer ? std::max<int>(1, mixer->WaveFormatEx().Format.nBlockAlign) : 1;
-    const int sampleRate = mixer ? std::max(1, mixer->SampleRate()) : 48000;
+    R.UsedAlign = std::max<int>(1, WaveFormatEx_Used.Format.nBlockAlign);
+    R.MixAlign = mixer ? std::max<int>(1, mixer->WaveFormatEx().Format.nBlockAlign) : 1;
+    R.SampleRate = mixer ? std::max(1, mixer->SampleRate()) : 48000;
+}
 
-    // Back end.
-    const QImage::Format frameFormat = legacyImageFormat(FSourceSurfaceFormat);
+// The back end: the AVI 1.0 writer with its streams (the codecs chosen), or
+// the export pipeline with its blocks sized to the encoder's format; false
+// when the run cannot go on.
+bool TForm_TrackbounceToAVI_DLG::OpenRunOutput(TLegacyRun& R) {
+    R.FrameFormat = legacyImageFormat(FSourceSurfaceFormat);
     const int width = FVideoRect.width(), height = FVideoRect.height();
-    const int64_t imageSize = int64_t(width) * 4 * height;
-    std::unique_ptr<TLegacyPcmConverter> converter;
-    if (isAVI1) {
+    R.ImageSize = int64_t(width) * 4 * height;
+    if (R.IsAVI1) {
         try {
-            writer.Open(fileName);
-            if (videoRuns) {
+            R.Writer.Open(R.FileName);
+            if (R.VideoRuns) {
                 // Full frames are all this writer stores; the chooser keeps
                 // the choice the user made last.
                 Label_Video_Infos->setText(QStringLiteral("Choose a video-codec..."));
                 TLegacyAVI1VideoChooser chooser(uint32_t(VideoCompressOptions[0]), this);
-                if (chooser.exec() != QDialog::Accepted || UserBreak) return;
+                if (chooser.exec() != QDialog::Accepted || UserBreak) return false;
                 VideoCompressOptions[0] = int(chooser.FccHandler());
-                writer.AddVideoStream(width, height, 4, VideoFPS_);
+                R.Writer.AddVideoStream(width, height, 4, VideoFPS_);
             }
-            if (audioRuns) {
+            if (R.AudioRuns) {
                 Label_Audio_Infos->setText(QStringLiteral("Choose an audio-codec..."));
                 TLegacyAVI1AudioChooser chooser(WaveFormatEx_Used, AVIAudioCompressorPreset, this);
                 if (chooser.exec() != QDialog::Accepted || UserBreak || chooser.Chosen() < 0)
                     CheckAVIError(cLegacyAVI1ChooseCanceled, QStringLiteral("acmFormatChoose failed"));
                 const TAVI1PcmFormat target = chooser.Formats()[size_t(chooser.Chosen())];
                 AVIAudioCompressorPreset = LegacyAVI1PcmFormatName(target);
-                writer.AddAudioStream(target, uint32_t(bufferBytes));
-                converter = std::make_unique<TLegacyPcmConverter>(WaveFormatEx_Used, target);
-                waveDataDest.reserve(size_t(converter->OutputSize(bufferBytes)));
+                R.Writer.AddAudioStream(target, uint32_t(R.BufferBytes));
+                R.Converter = std::make_unique<TLegacyPcmConverter>(WaveFormatEx_Used, target);
+                R.WaveDataDest.reserve(size_t(R.Converter->OutputSize(R.BufferBytes)));
             }
         } catch (const EAVIError& e) {
             Informations(e.Message());
-            return;
+            return false;
         }
-    } else if (!BuildGraph(videoRuns, audioRuns)) {
-        return;
-    } else if (audioRuns && technique != ltDS_WMV && technique != ltDS_WMA && !Panel_DS_AudioStreamConfig->isHidden() &&
-               ComboBox_DS_AudioStreamConfig->currentIndex() >= 0) {
+    } else if (!BuildGraph(R.VideoRuns, R.AudioRuns)) {
+        return false;
+    } else if (R.AudioRuns && R.Technique != ltDS_WMV && R.Technique != ltDS_WMA &&
+               !Panel_DS_AudioStreamConfig->isHidden() && ComboBox_DS_AudioStreamConfig->currentIndex() >= 0) {
         // The blocks hold whole blocks of the encoder's chosen output format.
         const int encoderAlign = LegacyExportEncoderBlockAlign(ComboBox_DS_AudioStreamConfig->currentText());
         if (encoderAlign > 1) {
-            bufferBytes = LegacyExportEncoderBlockBytes(bufferBytes, encoderAlign, usedAlign);
-            waveDataSource.assign(size_t(bufferBytes), 0);
-            if (mixBytes > 0) {
-                mixBytes = LegacyExportEncoderBlockBytes(mixBytes, encoderAlign, mixAlign);
-                waveDataWavemixing.assign(size_t(mixBytes), 0);
+            R.BufferBytes = LegacyExportEncoderBlockBytes(R.BufferBytes, encoderAlign, R.UsedAlign);
+            R.WaveDataSource.assign(size_t(R.BufferBytes), 0);
+            if (R.MixBytes > 0) {
+                R.MixBytes = LegacyExportEncoderBlockBytes(R.MixBytes, encoderAlign, R.MixAlign);
+                R.WaveDataWavemixing.assign(size_t(R.MixBytes), 0);
             }
         }
     }
-    if (videoRuns && !(FSource && FSource->Available())) {
-        Informations(QStringLiteral("GetCurrentRenderTargetData() FAILED: no renderer"));
-        return;
-    }
+    return true;
+}
 
-    // Loop start.
-    mixerState.Prepare(Position_Start);
-    if (manager) {
-        manager->SetIsOnline_SoundSystem(false);
-        soundOffline = true;
+// The mixer at the start, the sound system off line, the pipeline playing
+// and the renderer in lock-step; false when the pipeline does not start.
+bool TForm_TrackbounceToAVI_DLG::StartRunLoop(TLegacyRun& R) {
+    R.MixerState.Prepare(Position_Start);
+    if (R.Manager) {
+        R.Manager->SetIsOnline_SoundSystem(false);
+        R.SoundOffline = true;
     }
     ProgressBar_Audio->setValue(0);
     ProgressBar_Video->setValue(0);
@@ -546,285 +609,299 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
         const DShow::HRESULT hr = FGraph->Play();
         if (DShow::Failed(hr)) {
             AddToGraphLog(QStringLiteral("\r\nStarting DirectShow graph FAILED"));
-            return;
+            return false;
         }
         FGraphLog << QStringLiteral("Starting DirectShow graph: ") + DShow::LegacyResultText(hr);
         Label_CurrentAction->setText(QStringLiteral("Starting DirectShow graph...OK"));
     }
-    if (videoRuns) {
+    if (R.VideoRuns) {
         FSource->BeginRun(CheckBox_Preview->isChecked());
-        lockStep = true;
+        R.LockStep = true;
         FSource->SetPlayPosition(Position_Start);
     }
 
-    const int64_t startTick = legacyNowMS();
-    int64_t lastTick = startTick;
-    int64_t audioPos = Position_Start;
-    double audioAccumulator = double(Position_Start);
-    int64_t videoPos = videoRuns ? Position_Start : Position_Stop;
-    int64_t videoBytes = 0, audioBytes = 0, audioBytesMixed = 0;
-    bool firstBlock = true;
-    bool reseatMixer = false;
-    const double duration = double(std::max<int64_t>(1, Position_Duration));
-    const auto infoText = [&](double Fraction, int Count, int64_t Position, int64_t Bytes) {
-        return QStringLiteral("  ") + legacyPercent(Fraction * 100) + QStringLiteral("%       Frame: ") +
-               QString::number(Count) + QStringLiteral("\r\n  Position: ") + TimeText(Position - Position_Start) +
-               QStringLiteral("\r\n\r\n  Bytes per frame: ") + legacyThousands(Bytes);
-    };
+    R.StartTick = legacyNowMS();
+    R.LastTick = R.StartTick;
+    R.AudioPos = Position_Start;
+    R.AudioAccumulator = double(Position_Start);
+    R.VideoPos = R.VideoRuns ? Position_Start : Position_Stop;
+    R.Duration = double(std::max<int64_t>(1, Position_Duration));
+    return true;
+}
 
-    for (bool done = false; !done && !UserBreak;) {
-        done = true;
-        bool worked = false;
-        QString extra;
-        int64_t cycleMS = 1;
-        try {
-            // Audio step.
-            if (audioRuns && !UserBreak && audioPos < Position_Stop && (!videoRuns || audioPos <= videoPos)) {
-                int64_t samples = mixer->PositionToSample(Position_Stop - audioPos, 0);
-                if (samples > 0) {
-                    worked = true;
-                    HighlightInfoLabel(1);
-                    const bool downMix = mixBytes > 0;
-                    std::vector<uint8_t>& target = downMix ? waveDataWavemixing : waveDataSource;
-                    const int align = downMix ? mixAlign : usedAlign;
-                    const int64_t bytes =
-                        std::clamp<int64_t>(samples * align, align, int64_t(target.size()) / align * align);
-                    int64_t bytesOut = 0;
-                    bool filled = true;
-                    if (!audioChecked) {
-                        std::fill(waveDataSource.begin(), waveDataSource.end(), uint8_t(0));
-                        bytesOut = std::min<int64_t>(
-                            std::clamp<int64_t>(samples * usedAlign, usedAlign, bufferBytes / usedAlign * usedAlign),
-                            bufferBytes);
-                        samples = bytesOut / usedAlign;
-                    } else {
-                        Label_CurrentAction->setText(QStringLiteral("Getting audio data..."));
-                        int newSamples = 0, newBytes = 0;
-                        bool loopEnd = false;
-                        filled = LegacyExportFillBlock(
-                            [&] {
-                                // A fill moves the mixer on even when it fails:
-                                // the next try mixes the same span again.
-                                if (reseatMixer) mixer->SetPlayPosition(audioPos);
-                                mixer->ResetFillWaveDataSuccessfull(0);
-                                mixer->FillWaveDataBlock(nullptr, target.data(), int(bytes), 0.0f, 0.0f, newSamples,
-                                                         newBytes, loopEnd, firstBlock || reseatMixer, true, false);
-                                reseatMixer = true;
-                                return mixer->FillWaveDataSuccessfull(0) && newSamples > 0;
-                            },
-                            legacyNowMS, [&] { return UserBreak; });
-                        reseatMixer = false;
-                        samples = newSamples;
-                        if (!filled) {
-                            // A block the mixer did not fill is never written
-                            // as if it were complete: the run stops here.
-                            Informations(QStringLiteral(" Audio block at ") + TimeText(audioPos - Position_Start) +
-                                         QStringLiteral(" could not be mixed"));
-                            UserBreak = true;
-                        } else {
-                            bytesOut = std::min<int64_t>(samples * usedAlign, bufferBytes);
-                            if (downMix)
-                                bytesOut =
-                                    std::min<int64_t>(mixer->ChannelDownMix(2, int(samples), waveDataWavemixing.data(),
-                                                                            waveDataSource.data()),
-                                                      bufferBytes);
-                        }
-                    }
-                    if (filled) {
-                        firstBlock = false;
-                        const double fraction = double(audioPos - Position_Start) / duration;
-                        Label_CurrentAction->setText(QStringLiteral("Delivering audio data..."));
-                        int64_t consumed = 0, written = 0, encoded = 0;
-                        if (isAVI1) {
-                            try {
-                                consumed =
-                                    converter->Convert(waveDataSource.data(), bytesOut, waveDataDest) / usedAlign;
-                                encoded = int64_t(waveDataDest.size());
-                            } catch (...) {
-                                // Nothing taken: the next try mixes the span again.
-                                reseatMixer = true;
-                                waveDataDest.clear();
-                                extra +=
-                                    QStringLiteral("  acmStreamConvert: ") + ExceptionText(std::current_exception());
-                            }
-                            try {
-                                written = writer.WriteAudioBlock(waveDataDest.data(), encoded);
-                            } catch (const EAVIError& e) {
-                                extra += QStringLiteral("  Audio-AVIStreamWrite: ") + e.Message();
-                            }
-                        } else {
-                            const int64_t timeStart = audioPos - Position_Start;
-                            const int64_t timeEnd =
-                                int64_t(std::trunc(double(timeStart) + double(samples) * 1e7 / sampleRate));
-                            const DShow::HRESULT hr = FRunSource->DeliverNewData(
-                                waveDataSource.data(), bytesOut, int(bytesOut), false, timeStart, timeEnd);
-                            if (DShow::Succeeded(hr)) {
-                                consumed = samples;
-                                written = samples * usedAlign;
-                            } else {
-                                // The next try mixes the same span again.
-                                reseatMixer = true;
-                                const QString error = FGraph->LastError();
-                                Informations(QStringLiteral("Deliver audio data to filter: ") +
-                                             DShow::LegacyResultText(hr) +
-                                             (error.isEmpty() ? QString() : QStringLiteral(" ") + error));
-                                if (!UserBreak &&
-                                    (!error.isEmpty() ||
-                                     legacyAsk(QStringLiteral("Deliver audio data failed: ") +
-                                                   DShow::LegacyResultText(hr) + QStringLiteral(" (Pin: ") +
-                                                   DShow::LegacyResultText(hr) + QLatin1Char(')'),
-                                               cLegacyBreakQuestion, MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes))
-                                    UserBreak = true;
-                            }
-                        }
-                        ++FBlockIndex;
-                        audioBytes += written;
-                        audioBytesMixed += bytesOut;
-                        audioAccumulator += double(consumed) * 1e7 / sampleRate;
-                        audioPos = int64_t(std::trunc(audioAccumulator));
-                        if (audioChecked) {
-                            if (!videoRuns) {
-                                const int64_t now = legacyNowMS();
-                                cycleMS = std::max<int64_t>(1, now - lastTick);
-                                lastTick = now;
-                            }
-                            ProgressBar_Audio->setValue(int(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000)));
-                            QString info =
-                                infoText(double(audioPos - Position_Start) / duration, FBlockIndex, audioPos, bytesOut);
-                            if (isAVI1)
-                                info += QStringLiteral("\r\n  Encoded to: ") + legacyThousands(encoded) +
-                                        QStringLiteral("       (") +
-                                        legacyPercent(double(encoded) / double(std::max<int64_t>(1, bytesOut)) * 100) +
-                                        QStringLiteral("%)\r\n  = Bytes total: ") + legacyThousands(audioBytes) +
-                                        QStringLiteral("       (") +
-                                        legacyPercent(double(audioBytes) /
-                                                      double(std::max<int64_t>(1, audioBytesMixed)) * 100) +
-                                        QStringLiteral("%)");
-                            Label_Audio_Infos->setText(info);
-                        }
-                    }
-                    done = false;
-                }
-            }
+// The audio of one cycle: while it is not behind the video, a block mixed
+// (silence without audio) and written or delivered.
+void TForm_TrackbounceToAVI_DLG::RunAudioStep(TLegacyRun& R, TLegacyRunCycle& C) {
+    if (!R.AudioRuns || UserBreak || R.AudioPos >= Position_Stop || (R.VideoRuns && R.AudioPos > R.VideoPos)) return;
+    int64_t samples = R.Mixer->PositionToSample(Position_Stop - R.AudioPos, 0);
+    if (samples <= 0) return;
+    C.Worked = true;
+    HighlightInfoLabel(1);
+    int64_t bytesOut = 0;
+    if (MixRunAudioBlock(R, samples, bytesOut)) WriteRunAudioBlock(R, C, samples, bytesOut);
+    C.Done = false;
+}
 
-            // Video step.
-            if (videoRuns && !UserBreak && videoPos <= Position_Stop && (!audioRuns || videoPos <= audioPos)) {
-                HighlightInfoLabel(2);
-                Label_CurrentAction->setText(QStringLiteral("Getting video data..."));
-                const int64_t deadline = legacyNowMS() + cLegacyFrameWaitMS;
-                QImage frame;
-                int64_t actual = 0;
-                const IAVExportFrameSource::TWait wait =
-                    AVExportWaitForFrame(*FSource, videoPos, 1000, frame, actual, [&](IAVExportFrameSource::TWait W) {
-                        // A picture that cannot be read back ends the run.
-                        if (W == IAVExportFrameSource::TWait::NoPicture) {
-                            Informations(QStringLiteral("aLockableRendererContentSurface.GetDesc() FAILED: ") +
-                                         QStringLiteral("no picture read back from the renderer"));
-                            UserBreak = true;
-                        }
-                        DoProcessMessages(true);
-                        CheckUserBreak();
-                        if (legacyNowMS() >= deadline) UserBreak = true;
-                        return !UserBreak;
-                    });
-                const bool ready = wait == IAVExportFrameSource::TWait::Ready && !UserBreak;
-                if (ready) {
-                    worked = true;
-                    ++FFrameIndex;
-                    videoPos = std::llround(double(Position_Start) + double(FFrameIndex) / VideoFPS_ * 1e7);
-                    // The next frame renders while this one is delivered.
-                    FSource->SetPlayPosition(videoPos);
-                    FSource->ReleaseFrame();
-                    Label_CurrentAction->setText(QStringLiteral("Delivering video data..."));
-                    // The source stores RGB rows bottom-up: it gets them
-                    // upside down, so the file shows them the right way up.
-                    const QImage image = AVExportFrameImage(frame, FVideoRect.size(), frameFormat, !isAVI1);
-                    bool delivered = true;
-                    int64_t written = 0;
-                    if (isAVI1) {
-                        try {
-                            written = writer.WriteVideoFrame(image.constBits(), image.bytesPerLine());
-                        } catch (const EAVIError& e) {
-                            extra += QStringLiteral("  Video-AVIStreamWrite: ") + e.Message();
-                            UserBreak = true;
-                        }
-                    } else {
-                        QString line;
-                        const DShow::HRESULT hr = LegacyExportDeliverFrame(
-                            [&] {
-                                return FRunSource->DeliverNewData(image.constBits(), image.sizeInBytes(),
-                                                                  int(image.bytesPerLine()), true,
-                                                                  actual - Position_Start, videoPos - Position_Start);
-                            },
-                            line);
-                        if (!line.isEmpty()) Informations(line);
-                        delivered = DShow::Succeeded(hr);
-                        if (!delivered) {
-                            const QString error = FGraph->LastError();
-                            if (!error.isEmpty() || hr == DShow::TQMX_mirevoStreamingSourceFilter::E_PENDING) {
-                                Informations(QStringLiteral("Deliver video data: ") + DShow::LegacyResultText(hr) +
-                                             (error.isEmpty() ? QString() : QStringLiteral(" ") + error));
-                                UserBreak = true;
-                            } else if (!UserBreak &&
-                                       legacyAsk(
-                                           QStringLiteral("Deliver video-data failed: ") + DShow::LegacyResultText(hr),
-                                           cLegacyBreakQuestion, MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes) {
-                                UserBreak = true;
-                            }
-                        }
-                    }
-                    if (delivered) {
-                        if (manager) manager->SetPlayPosition(videoPos);
-                        videoBytes += written;
-                    }
-                    if (isAVI1)
-                        Label_Video_Infos->setText(
-                            infoText(double(videoPos - Position_Start) / duration, FFrameIndex, videoPos, imageSize) +
-                            QStringLiteral("\r\n  Encoded to: ") + legacyThousands(written) +
-                            QStringLiteral("       (") +
-                            legacyPercent(double(written) * 100 / double(std::max<int64_t>(1, imageSize))) +
-                            QStringLiteral("%)\r\n  = Bytes total: ") + legacyThousands(videoBytes) +
-                            QStringLiteral("       (") +
-                            legacyPercent(double(videoBytes) * 100 /
-                                          double(std::max<int64_t>(1, int64_t(FFrameIndex) * imageSize))) +
-                            QStringLiteral("%)"));
-                    else
-                        Label_Video_Infos->setText(
-                            infoText(double(videoPos - Position_Start) / duration, FFrameIndex, videoPos, imageSize));
-                } else {
-                    UserBreak = true;
-                }
-                FSource->SetPresentRenderedFrames(CheckBox_Preview->isChecked());
-                const int64_t now = legacyNowMS();
-                cycleMS = std::max<int64_t>(1, now - lastTick);
-                lastTick = now;
-                ProgressBar_Video->setValue(
-                    int(std::lround(std::clamp(double(videoPos - Position_Start) / duration, 0.0, 1.0) * 1000)));
-                done = false;
-            }
-        } catch (...) {
-            AddToInformations(QStringLiteral("\r\n Exception: ") + ExceptionText(std::current_exception()), false);
-            done = false;
-        }
-
-        DoProcessMessages(true);
-        CheckUserBreak();
-        if (worked) {
-            const int64_t elapsed = std::max<int64_t>(1, legacyNowMS() - startTick);
-            const double fraction =
-                videoRuns ? double(videoPos - Position_Start) / duration : double(audioPos - Position_Start) / duration;
-            const QString status = LegacyExportStatusText(elapsed, fraction, cycleMS, videoBytes, audioBytes, extra);
-            ListBox_EscapeInfo->clear();
-            ListBox_EscapeInfo->addItems(status.split(QStringLiteral("\r\n")));
-            FLastInfoText.clear();
-            const TMainWindowServices& mainWindow = MainWindowServices();
-            if (mainWindow.SetTempHint) mainWindow.SetTempHint(status);
-        } else if (!extra.isEmpty()) {
-            Informations(extra);
-        }
+// One block from the mixer into the source buffer (down-mixed where the
+// channels differ), or silence without audio; false when the mixer did not
+// fill it, which ends the run.
+bool TForm_TrackbounceToAVI_DLG::MixRunAudioBlock(TLegacyRun& R, int64_t& Samples, int64_t& BytesOut) {
+    TWaveMixer* mixer = R.Mixer;
+    const bool downMix = R.MixBytes > 0;
+    std::vector<uint8_t>& target = downMix ? R.WaveDataWavemixing : R.WaveDataSource;
+    const int align = downMix ? R.MixAlign : R.UsedAlign;
+    const int usedAlign = R.UsedAlign;
+    const int64_t bytes = std::clamp<int64_t>(Samples * align, align, int64_t(target.size()) / align * align);
+    if (!R.AudioChecked) {
+        std::fill(R.WaveDataSource.begin(), R.WaveDataSource.end(), uint8_t(0));
+        BytesOut = std::min<int64_t>(
+            std::clamp<int64_t>(Samples * usedAlign, usedAlign, R.BufferBytes / usedAlign * usedAlign), R.BufferBytes);
+        Samples = BytesOut / usedAlign;
+        return true;
     }
+    Label_CurrentAction->setText(QStringLiteral("Getting audio data..."));
+    int newSamples = 0, newBytes = 0;
+    bool loopEnd = false;
+    const bool filled = LegacyExportFillBlock(
+        [&] {
+            // A fill moves the mixer on even when it fails: the next try
+            // mixes the same span again.
+            if (R.ReseatMixer) mixer->SetPlayPosition(R.AudioPos);
+            mixer->ResetFillWaveDataSuccessfull(0);
+            mixer->FillWaveDataBlock(nullptr, target.data(), int(bytes), 0.0f, 0.0f, newSamples, newBytes, loopEnd,
+                                     R.FirstBlock || R.ReseatMixer, true, false);
+            R.ReseatMixer = true;
+            return mixer->FillWaveDataSuccessfull(0) && newSamples > 0;
+        },
+        legacyNowMS, [&] { return UserBreak; });
+    R.ReseatMixer = false;
+    Samples = newSamples;
+    if (!filled) {
+        // A block the mixer did not fill is never written as if it were
+        // complete: the run stops here.
+        Informations(QStringLiteral(" Audio block at ") + TimeText(R.AudioPos - Position_Start) +
+                     QStringLiteral(" could not be mixed"));
+        UserBreak = true;
+        return false;
+    }
+    BytesOut = std::min<int64_t>(Samples * usedAlign, R.BufferBytes);
+    if (downMix)
+        BytesOut = std::min<int64_t>(
+            mixer->ChannelDownMix(2, int(Samples), R.WaveDataWavemixing.data(), R.WaveDataSource.data()),
+            R.BufferBytes);
+    return true;
+}
 
-    // End of the loop: the file keeps what was written, also after a break.
+// A mixed block handed to the back end, the audio position moved on by what
+// it took and the audio's progress shown.
+void TForm_TrackbounceToAVI_DLG::WriteRunAudioBlock(TLegacyRun& R, TLegacyRunCycle& C, int64_t Samples,
+                                                    int64_t BytesOut) {
+    R.FirstBlock = false;
+    const double fraction = double(R.AudioPos - Position_Start) / R.Duration;
+    Label_CurrentAction->setText(QStringLiteral("Delivering audio data..."));
+    int64_t consumed = 0, written = 0, encoded = 0;
+    if (R.IsAVI1)
+        WriteRunAudioToAVI1(R, C, BytesOut, consumed, written, encoded);
+    else
+        DeliverRunAudio(R, Samples, BytesOut, consumed, written);
+    ++FBlockIndex;
+    R.AudioBytes += written;
+    R.AudioBytesMixed += BytesOut;
+    R.AudioAccumulator += double(consumed) * 1e7 / R.SampleRate;
+    R.AudioPos = int64_t(std::trunc(R.AudioAccumulator));
+    if (!R.AudioChecked) return;
+    if (!R.VideoRuns) {
+        const int64_t now = legacyNowMS();
+        C.CycleMS = std::max<int64_t>(1, now - R.LastTick);
+        R.LastTick = now;
+    }
+    ProgressBar_Audio->setValue(int(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000)));
+    QString info = legacyInfoText(double(R.AudioPos - Position_Start) / R.Duration, FBlockIndex,
+                                  TimeText(R.AudioPos - Position_Start), BytesOut);
+    if (R.IsAVI1)
+        info += QStringLiteral("\r\n  Encoded to: ") + legacyThousands(encoded) + QStringLiteral("       (") +
+                legacyPercent(double(encoded) / double(std::max<int64_t>(1, BytesOut)) * 100) +
+                QStringLiteral("%)\r\n  = Bytes total: ") + legacyThousands(R.AudioBytes) + QStringLiteral("       (") +
+                legacyPercent(double(R.AudioBytes) / double(std::max<int64_t>(1, R.AudioBytesMixed)) * 100) +
+                QStringLiteral("%)");
+    Label_Audio_Infos->setText(info);
+}
+
+// A block converted to the chosen AVI 1.0 format and written.
+void TForm_TrackbounceToAVI_DLG::WriteRunAudioToAVI1(TLegacyRun& R, TLegacyRunCycle& C, int64_t BytesOut,
+                                                     int64_t& Consumed, int64_t& Written, int64_t& Encoded) {
+    try {
+        Consumed = R.Converter->Convert(R.WaveDataSource.data(), BytesOut, R.WaveDataDest) / R.UsedAlign;
+        Encoded = int64_t(R.WaveDataDest.size());
+    } catch (...) {
+        // Nothing taken: the next try mixes the span again.
+        R.ReseatMixer = true;
+        R.WaveDataDest.clear();
+        C.Extra += QStringLiteral("  acmStreamConvert: ") + ExceptionText(std::current_exception());
+    }
+    try {
+        Written = R.Writer.WriteAudioBlock(R.WaveDataDest.data(), Encoded);
+    } catch (const EAVIError& e) {
+        C.Extra += QStringLiteral("  Audio-AVIStreamWrite: ") + e.Message();
+    }
+}
+
+// A block delivered to the pipeline with its time span; a refused block is
+// mixed again next time, and the user may break.
+void TForm_TrackbounceToAVI_DLG::DeliverRunAudio(TLegacyRun& R, int64_t Samples, int64_t BytesOut, int64_t& Consumed,
+                                                 int64_t& Written) {
+    const int64_t timeStart = R.AudioPos - Position_Start;
+    const int64_t timeEnd = int64_t(std::trunc(double(timeStart) + double(Samples) * 1e7 / R.SampleRate));
+    const DShow::HRESULT hr =
+        FRunSource->DeliverNewData(R.WaveDataSource.data(), BytesOut, int(BytesOut), false, timeStart, timeEnd);
+    if (DShow::Succeeded(hr)) {
+        Consumed = Samples;
+        Written = Samples * R.UsedAlign;
+        return;
+    }
+    // The next try mixes the same span again.
+    R.ReseatMixer = true;
+    const QString error = FGraph->LastError();
+    Informations(QStringLiteral("Deliver audio data to filter: ") + DShow::LegacyResultText(hr) +
+                 (error.isEmpty() ? QString() : QStringLiteral(" ") + error));
+    if (!UserBreak &&
+        (!error.isEmpty() || AVExportAsk(QStringLiteral("Deliver audio data failed: ") + DShow::LegacyResultText(hr) +
+                                             QStringLiteral(" (Pin: ") + DShow::LegacyResultText(hr) + QLatin1Char(')'),
+                                         cLegacyBreakQuestion, MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes))
+        UserBreak = true;
+}
+
+// The video of one cycle: while it is not ahead of the audio, the frame at
+// the video position read back, handed on, and the next one asked for.
+void TForm_TrackbounceToAVI_DLG::RunVideoStep(TLegacyRun& R, TLegacyRunCycle& C) {
+    if (!R.VideoRuns || UserBreak || R.VideoPos > Position_Stop || (R.AudioRuns && R.VideoPos > R.AudioPos)) return;
+    HighlightInfoLabel(2);
+    Label_CurrentAction->setText(QStringLiteral("Getting video data..."));
+    QImage frame;
+    int64_t actual = 0;
+    if (WaitRunFrame(R, frame, actual))
+        DeliverRunFrame(R, C, frame, actual);
+    else
+        UserBreak = true;
+    FSource->SetPresentRenderedFrames(CheckBox_Preview->isChecked());
+    const int64_t now = legacyNowMS();
+    C.CycleMS = std::max<int64_t>(1, now - R.LastTick);
+    R.LastTick = now;
+    ProgressBar_Video->setValue(
+        int(std::lround(std::clamp(double(R.VideoPos - Position_Start) / R.Duration, 0.0, 1.0) * 1000)));
+    C.Done = false;
+}
+
+// Waits for the renderer's frame at the video position, the window kept
+// answering; false on a break, a missing picture or the frame deadline.
+bool TForm_TrackbounceToAVI_DLG::WaitRunFrame(TLegacyRun& R, QImage& Frame, int64_t& Actual) {
+    const int64_t deadline = legacyNowMS() + cLegacyFrameWaitMS;
+    const IAVExportFrameSource::TWait wait =
+        AVExportWaitForFrame(*FSource, R.VideoPos, 1000, Frame, Actual, [&](IAVExportFrameSource::TWait W) {
+            // A picture that cannot be read back ends the run.
+            if (W == IAVExportFrameSource::TWait::NoPicture) {
+                Informations(QStringLiteral("aLockableRendererContentSurface.GetDesc() FAILED: ") +
+                             QStringLiteral("no picture read back from the renderer"));
+                UserBreak = true;
+            }
+            DoProcessMessages(true);
+            CheckUserBreak();
+            if (legacyNowMS() >= deadline) UserBreak = true;
+            return !UserBreak;
+        });
+    return wait == IAVExportFrameSource::TWait::Ready && !UserBreak;
+}
+
+// A frame read back: the next one asked for, this one written or delivered
+// and the video's progress shown.
+void TForm_TrackbounceToAVI_DLG::DeliverRunFrame(TLegacyRun& R, TLegacyRunCycle& C, const QImage& Frame,
+                                                 int64_t Actual) {
+    C.Worked = true;
+    ++FFrameIndex;
+    R.VideoPos = std::llround(double(Position_Start) + double(FFrameIndex) / VideoFPS_ * 1e7);
+    // The next frame renders while this one is delivered.
+    FSource->SetPlayPosition(R.VideoPos);
+    FSource->ReleaseFrame();
+    Label_CurrentAction->setText(QStringLiteral("Delivering video data..."));
+    // The source stores RGB rows bottom-up: it gets them upside down, so the
+    // file shows them the right way up.
+    const QImage image = AVExportFrameImage(Frame, FVideoRect.size(), R.FrameFormat, !R.IsAVI1);
+    int64_t written = 0;
+    const bool delivered = WriteRunFrame(R, C, image, Actual, written);
+    if (delivered) {
+        if (R.Manager) R.Manager->SetPlayPosition(R.VideoPos);
+        R.VideoBytes += written;
+    }
+    const QString info = legacyInfoText(double(R.VideoPos - Position_Start) / R.Duration, FFrameIndex,
+                                        TimeText(R.VideoPos - Position_Start), R.ImageSize);
+    if (R.IsAVI1)
+        Label_Video_Infos->setText(
+            info + QStringLiteral("\r\n  Encoded to: ") + legacyThousands(written) + QStringLiteral("       (") +
+            legacyPercent(double(written) * 100 / double(std::max<int64_t>(1, R.ImageSize))) +
+            QStringLiteral("%)\r\n  = Bytes total: ") + legacyThousands(R.VideoBytes) + QStringLiteral("       (") +
+            legacyPercent(double(R.VideoBytes) * 100 /
+                          double(std::max<int64_t>(1, int64_t(FFrameIndex) * R.ImageSize))) +
+            QStringLiteral("%)"));
+    else
+        Label_Video_Infos->setText(info);
+}
+
+// A frame written to the AVI 1.0 file or delivered to the pipeline; false
+// when the pipeline refused it. A failed write or a pipeline error ends the
+// run; another refusal asks whether to break.
+bool TForm_TrackbounceToAVI_DLG::WriteRunFrame(TLegacyRun& R, TLegacyRunCycle& C, const QImage& Image, int64_t Actual,
+                                               int64_t& Written) {
+    if (R.IsAVI1) {
+        try {
+            Written = R.Writer.WriteVideoFrame(Image.constBits(), Image.bytesPerLine());
+        } catch (const EAVIError& e) {
+            C.Extra += QStringLiteral("  Video-AVIStreamWrite: ") + e.Message();
+            UserBreak = true;
+        }
+        return true;
+    }
+    QString line;
+    const DShow::HRESULT hr = LegacyExportDeliverFrame(
+        [&] {
+            return FRunSource->DeliverNewData(Image.constBits(), Image.sizeInBytes(), int(Image.bytesPerLine()), true,
+                                              Actual - Position_Start, R.VideoPos - Position_Start);
+        },
+        line);
+    if (!line.isEmpty()) Informations(line);
+    if (DShow::Succeeded(hr)) return true;
+    const QString error = FGraph->LastError();
+    if (!error.isEmpty() || hr == DShow::TQMX_mirevoStreamingSourceFilter::E_PENDING) {
+        Informations(QStringLiteral("Deliver video data: ") + DShow::LegacyResultText(hr) +
+                     (error.isEmpty() ? QString() : QStringLiteral(" ") + error));
+        UserBreak = true;
+    } else if (!UserBreak && AVExportAsk(QStringLiteral("Deliver video-data failed: ") + DShow::LegacyResultText(hr),
+                                         cLegacyBreakQuestion, MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes) {
+        UserBreak = true;
+    }
+    return false;
+}
+
+// After a cycle that worked, the time, speed and size of the run in the
+// escape list and the main window's hint; else what went wrong.
+void TForm_TrackbounceToAVI_DLG::ShowRunStatus(const TLegacyRun& R, const TLegacyRunCycle& C) {
+    if (C.Worked) {
+        const int64_t elapsed = std::max<int64_t>(1, legacyNowMS() - R.StartTick);
+        const double fraction = R.VideoRuns ? double(R.VideoPos - Position_Start) / R.Duration
+                                            : double(R.AudioPos - Position_Start) / R.Duration;
+        const QString status =
+            LegacyExportStatusText(elapsed, fraction, C.CycleMS, R.VideoBytes, R.AudioBytes, C.Extra);
+        ListBox_EscapeInfo->clear();
+        ListBox_EscapeInfo->addItems(status.split(QStringLiteral("\r\n")));
+        FLastInfoText.clear();
+        const TMainWindowServices& mainWindow = MainWindowServices();
+        if (mainWindow.SetTempHint) mainWindow.SetTempHint(status);
+    } else if (!C.Extra.isEmpty()) {
+        Informations(C.Extra);
+    }
+}
+
+// The end of the loop: the file keeps what was written, also after a break.
+void TForm_TrackbounceToAVI_DLG::FinishRun(TLegacyRun& R) {
     Label_CurrentAction->setText(QStringLiteral("Finalizing..."));
     if (FGraph) {
         const DShow::HRESULT hr = FGraph->Finish(60000);
@@ -834,21 +911,21 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
                          FGraph->LastError());
             UserBreak = true;
         }
-    } else if (isAVI1) {
+    } else if (R.IsAVI1) {
         try {
-            writer.Close();
+            R.Writer.Close();
         } catch (const EAVIError& e) {
             Informations(e.Message());
             UserBreak = true;
         }
     }
-    if (lockStep) {
+    if (R.LockStep) {
         FSource->EndRun();
-        lockStep = false;
+        R.LockStep = false;
     }
-    if (manager) {
-        manager->SetIsOnline_SoundSystem(true);
-        soundOffline = false;
+    if (R.Manager) {
+        R.Manager->SetIsOnline_SoundSystem(true);
+        R.SoundOffline = false;
     }
     Label_Audio_Infos->clear();
     Label_Video_Infos->clear();

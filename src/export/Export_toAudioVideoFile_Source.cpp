@@ -3,11 +3,17 @@
 #include "audio/WaveMixer.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/ZEL_MessageBox.h"
+#include "foundation/forms/SendInputHelper.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_Manager.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -232,4 +238,30 @@ void AVExportProcessMessages(bool Pump, const QString& Caller) {
             Caller + QStringLiteral(".DoProcessMessages exception: ") + ExceptionText(std::current_exception()), true,
             QStringLiteral("Audio/Video export dialog"));
     }
+}
+
+QString AVExportBreakQuestion() { return QStringLiteral("Do you want to cancel the trackbouncing?"); }
+
+int AVExportAsk(const QString& Text, const QString& Caption, int Flags, int NoBoxAnswer) {
+    return CallOr(WindowLayerServices().MessageBox, NoBoxAnswer, Text, Caption, Flags, MessageBoxTimeOutMS);
+}
+
+bool AVExportBreakAsked(int NoBoxAnswer) {
+    if (ApplicationIsShuttingDown.load()) return true;
+    return ComponentGetAsyncKeyState(VK_ESCAPE) != 0 &&
+           AVExportAsk(AVExportBreakQuestion(), QStringLiteral("ESC pressed"), MB_YESNO | MB_ICONQUESTION,
+                       NoBoxAnswer) == mrYes;
+}
+
+bool AVExportAskOverwrite(const QString& FileName) {
+    if (!QFileInfo::exists(FileName)) return true;
+    if (AVExportAsk(QStringLiteral("File:\r\n") + FileName + QStringLiteral("\r\nalready exists, overwrite?"),
+                    QStringLiteral("Warning..."), MB_YESNO | MB_ICONQUESTION, int(mrNo)) != mrYes)
+        return false;
+    if (!QFile::remove(FileName)) {
+        AVExportAsk(FileName + QStringLiteral(" could not be deleted - select another filename or manually delete..."),
+                    QStringLiteral("Error..."), MB_OK | MB_ICONHAND, int(mrOk));
+        return false;
+    }
+    return true;
 }

@@ -68,6 +68,16 @@ IAVExportFrameSource::TWait AVExportWaitForFrame(IAVExportFrameSource& Source, i
 // Pump, waiting events handled (at most 10 ms) and a transport the user
 // started again is stopped. An exception is logged as Caller's.
 void AVExportProcessMessages(bool Pump, const QString& Caller);
+// The question that breaks a run.
+QString AVExportBreakQuestion();
+// The export windows' question (NoBoxAnswer where no box can be shown).
+int AVExportAsk(const QString& Text, const QString& Caption, int Flags, int NoBoxAnswer);
+// Whether a run shall break: the program is ending, or ESC is down and the
+// user answers Yes to the break question (NoBoxAnswer without a box).
+bool AVExportBreakAsked(int NoBoxAnswer);
+// Whether FileName may be written: it does not exist, or the user lets it be
+// overwritten and it could be deleted (else the user is told).
+bool AVExportAskOverwrite(const QString& FileName);
 // A rendered picture as the export writes it: Size, in Format, the rows
 // upside down when Flip is set.
 QImage AVExportFrameImage(const QImage& Frame, QSize Size, QImage::Format Format, bool Flip);

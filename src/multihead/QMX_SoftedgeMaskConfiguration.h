@@ -145,10 +145,15 @@ public:
     // The zoom factor the hit radius is divided by (never 0).
     float EditorZoomFactor() const;
 
+    // The steps of the mouse editing.
+    using TMaskPicker = TQMX_EditorHandlePicker<TQMX_SoftedgeMaskBezierPoint>;
+    friend struct TQMX_EditorMouseSteps;
+    bool EditPointsByDoubleClick(const TQMX_EditorMouse& Mouse, TMaskPicker& P);
+    bool DragEditedHandle(const TQMX_EditorMouse& Mouse, TMaskPicker& P);
+    void HoverHandles(TMaskPicker& P);
+
     // Editor state.
-    uint32_t EditedOld_Msg = 0;
-    bool EditedOld_LButtonDown = false, EditedOld_RButtonDown = false;
-    float FEdited_MousePosX = 0, FEdited_MousePosY = 0, FEdited_MousePosOldX = 0, FEdited_MousePosOldY = 0;
+    TQMX_EditorMouseTrack FMouseTrack;
     TD3DXVECTOR3 FMouseOffsetVector;
     TQMX_MeshDataForCommandManager* FEdited_SoftedgeMaskMeshData = nullptr;
     TQMX_SoftedgeMaskBezierPoint* FSelected_SoftedgeMaskPoint = nullptr;

@@ -5,10 +5,12 @@
 //
 // The pointer is mapped through the preview mesh's matrices as in the warp
 // editor (TQMX_EditorViewMapping): a handle is hit when the picking ray
-// through the pointer passes within the handle radius of it.
+// through the pointer passes within the handle radius of it. What the warp
+// editor does alike is in QMX_EditorMouseEditing.h.
 
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/ZEL_Services.h"
+#include "multihead/QMX_EditorMouseEditing.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "services/WindowLayerServices.h"
 
@@ -21,15 +23,6 @@
 namespace {
 
 using TMaskEditPoint = TQMX_SoftedgeMaskBezierPoint;
-
-constexpr uint32_t cMaskMsgLButtonDown = 513, cMaskMsgLButtonUp = 514, cMaskMsgLButtonDblClk = 515;
-constexpr float cMaskHandleHitSize = 0.01f, cMaskMinHitRadius = 0.0005f, cMaskMinZoomFactor = 0.001f;
-
-float maskMouseClampAwayFromZero(float V, float Min) {
-    if (V > -Min && V < 0) return -Min;
-    if (V >= 0 && V < Min) return Min;
-    return V;
-}
 
 }  // namespace
 
@@ -121,23 +114,13 @@ void TQMX_SoftedgeMaskConfiguration::SetSelected_SoftedgeMaskPoint(TMaskEditPoin
 float TQMX_SoftedgeMaskConfiguration::EditorZoomFactor() const {
     float Z = 1;
     if (FPreview_EditorView) Z *= FEditorView_Zoom;
-    return maskMouseClampAwayFromZero(Z, cMaskMinZoomFactor);
+    return QMX_EditorClampAwayFromZero(Z, cEditorMinZoomFactor);
 }
 
 bool TQMX_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse) {
-    FEdited_MousePosOldX = FEdited_MousePosX;
-    FEdited_MousePosOldY = FEdited_MousePosY;
-    const uint32_t Msg = Mouse.Msg;
-    const bool Left = Mouse.Left || Msg == cMaskMsgLButtonDown || Msg == cMaskMsgLButtonUp;
-    const bool Right = Mouse.Right || Msg == 516 || Msg == 517;
-    if (Msg != cMaskMsgLButtonDblClk && FEdited_SoftedgeMaskPoint && Left == EditedOld_LButtonDown &&
-        Right == EditedOld_RButtonDown && Mouse.X == FEdited_MousePosX && Mouse.Y == FEdited_MousePosY)
-        return false;
-    EditedOld_Msg = Msg;
-    EditedOld_LButtonDown = Left;
-    EditedOld_RButtonDown = Right;
-    FEdited_MousePosX = Mouse.X;
-    FEdited_MousePosY = Mouse.Y;
+    const bool Left = TQMX_EditorMouseTrack::LeftOf(Mouse);
+    const bool Right = TQMX_EditorMouseTrack::RightOf(Mouse);
+    if (!FMouseTrack.Take(Mouse, Left, Right, FEdited_SoftedgeMaskPoint != nullptr, true)) return false;
     if (Mouse.ClientWidth <= 0 || Mouse.ClientHeight <= 0) return false;
 
     // The render thread must never see half-changed points.
@@ -145,284 +128,68 @@ bool TQMX_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMX_EditorMouse
     if (!MultiheadEnterRendering(R)) return false;
     const auto Unlock = qScopeGuard([R] { MultiheadLeaveRendering(R); });
 
-    bool Result = false;
-    const float W = float(Mouse.ClientWidth), H = float(Mouse.ClientHeight);
-    const float Z = EditorZoomFactor();
-    const TQMX_EditorViewMapping View = EditorViewMapping(Mouse.ClientWidth, Mouse.ClientHeight);
-    TD3DXVECTOR3 RayOrigin, RayDirection;
-    const bool Ray = View.PickingRay(Mouse.X, Mouse.Y, RayOrigin, RayDirection);
-    if (!Ray)
-        MultiheadRendererHint(QStringLiteral(
-            "TQMX_SoftedgeMaskConfiguration.ProccessMouseEditing() exception: the view cannot be inverted"));
-    const TD3DXVECTOR3 M = View.ToScreen(Mouse.X, Mouse.Y);
-    TMaskEditPoint* C = nullptr;  // the current point of the hit tests
+    TMaskPicker P({FMouseOver_SoftedgeMaskPoint, FMouseOver_SoftedgeMaskPointType, FSelected_SoftedgeMaskPoint,
+                   FEdited_SoftedgeMaskPoint, FEdited_SoftedgeMaskPointType, FMouseOffsetVector},
+                  EditorViewMapping(Mouse.ClientWidth, Mouse.ClientHeight), Mouse, Left, EditorZoomFactor(),
+                  QStringLiteral("TQMX_SoftedgeMaskConfiguration"));
 
-    const auto Hit = [&](const TD3DXVECTOR3& Handle) {
-        const float Radius = maskMouseClampAwayFromZero(cMaskHandleHitSize / Z, cMaskMinHitRadius);
-        return Ray && TQMX_EditorViewMapping::SphereProbe(Handle, Radius, RayOrigin, RayDirection);
-    };
-    const auto HitTestHandle = [&](const TD3DXVECTOR3& Handle, bool Update, TQMX_SoftedgeMaskPointSelectionType Type) {
-        const bool IsHit = Hit(Handle);
-        if (!Update) return IsHit;
-        if (IsHit) {
-            if (!C->MouseOver[size_t(Type)]) {
-                C->MouseOver[size_t(Type)] = true;
-                Result = true;
-            }
-            FMouseOver_SoftedgeMaskPoint = C;
-            FMouseOver_SoftedgeMaskPointType = Type;
-            if (Left) {
-                FSelected_SoftedgeMaskPoint = C;
-                FEdited_SoftedgeMaskPoint = C;
-                FEdited_SoftedgeMaskPointType = Type;
-                Result = true;
-            }
-            FMouseOffsetVector = D3D_Vec3Subtract(M, TD3DXVECTOR3{Handle.x, Handle.y, 0});
-            return true;
-        }
-        if (C->MouseOver[size_t(Type)]) {
-            C->MouseOver[size_t(Type)] = false;
-            Result = true;
-        }
-        if (C == FMouseOver_SoftedgeMaskPoint && Type == FMouseOver_SoftedgeMaskPointType)
-            FMouseOver_SoftedgeMaskPoint = nullptr;
-        if (!Left && C == FEdited_SoftedgeMaskPoint && Msg == cMaskMsgLButtonDblClk) {
-            FEdited_SoftedgeMaskPoint = nullptr;
-            Result = true;
-        }
-        return false;
-    };
-    const auto IsInner = [](const TMaskEditPoint* P) { return P->PointType == mptAdditionalPoint; };
+    return TQMX_EditorMouseSteps::Run(*this, P, Mouse, Left, Right);
+}
 
-    // 1. Release of the grabbed handle once the pointer left it.
-    if (FEdited_SoftedgeMaskPoint && !Left && Msg != cMaskMsgLButtonDblClk) {
-        C = FEdited_SoftedgeMaskPoint;
-        const TD3DXVECTOR3 Pos = IsInner(C) ? C->MouseControlVectorSource : C->DestPosition;
-        if (!HitTestHandle(Pos, false, mptPosition)) {
-            C->MouseOver[mptPosition] = C->MouseOver[mptCVPrev] = C->MouseOver[mptCVNext] = false;
-            FEdited_SoftedgeMaskPoint = nullptr;
-            Result = true;
-        }
+// A double click deletes the selected point when one of its handles is under
+// the pointer, otherwise inserts an outline point.
+bool TQMX_SoftedgeMaskConfiguration::EditPointsByDoubleClick(const TQMX_EditorMouse& /*Mouse*/, TMaskPicker& P) {
+    if (TMaskEditPoint* S = FSelected_SoftedgeMaskPoint)
+        if (P.OnAHandleOf(S)) return DeleteSelectedSoftedgeMaskPoint();
+    float NewSourceFactor = 0.5f;
+    TMaskEditPoint* F = FindNearestBorderSoftedgeMaskPoint(NewSourceFactor, P.M, 100.0f);
+    if (!F) F = StartPoint();
+    TMaskEditPoint* N = QMX_EditorInsertLinePoint(F, NewSourceFactor, P.M);
+    FSelected_SoftedgeMaskPoint = FEdited_SoftedgeMaskPoint = N;
+    FEdited_SoftedgeMaskPointType = mptPosition;
+    ForceRecalcAll(true);
+    FIsDirty = true;
+    return true;
+}
+
+// The drag of the grabbed handle: it goes where the pointer minus the grab
+// offset is.
+bool TQMX_SoftedgeMaskConfiguration::DragEditedHandle(const TQMX_EditorMouse& Mouse, TMaskPicker& P) {
+    TMaskEditPoint* E = FEdited_SoftedgeMaskPoint;
+    if (!E->MouseOver[size_t(FEdited_SoftedgeMaskPointType)]) return P.Result;
+    const TD3DXVECTOR3 T = D3D_Vec3Subtract(P.M, FMouseOffsetVector);
+    if (QMX_EditorIsInner(E)) {
+        QMX_EditorDragInnerPoint(E, FEdited_SoftedgeMaskPointType, T,
+                                 Editor_AdditionalPoint_AdjustPositionMode || Mouse.Shift);
+    } else if (FEdited_SoftedgeMaskPointType == mptPosition) {
+        E->DestPosition = T;
+        if (E->PointType == mptStart) E->DestPosition = {-0.5f, T.y, 0};
+        if (E->PointType == mptEnd) E->DestPosition = {0.5f, T.y, 0};
+        // Every outline point's factor follows its x.
+        TMaskEditPoint* Start = StartPoint();
+        TMaskEditPoint* Q = Start;
+        do {
+            Q->SourceFactor = std::clamp(Q->DestPosition.x + 0.5f, 0.0f, 1.0f);
+            Q = Q->NextPoint;
+        } while (Q && Q != Start);
+    } else {
+        QMX_EditorDragTangent(E, FEdited_SoftedgeMaskPointType, T);
     }
+    ForceRecalcAll(true);
+    CalculateSoftedgeMaskPoints();
+    FIsDirty = true;
+    return true;
+}
 
-    // 2. Right button: steps the view by the pointer's offset from the centre.
-    if (Right && !Left) {
-        if (Mouse.X == FEdited_MousePosOldX || Mouse.Y == FEdited_MousePosOldY) {
-            FPreview_EditorView = true;
-            FEditorView_PanX += (Mouse.X - W / 2) / W / FEditorView_Zoom;
-            FEditorView_PanY += (Mouse.Y - H / 2) / H / FEditorView_Zoom;
-            ForceRecalcAll(false);
-            Result = true;
-        }
-        return Result;
+// Hover and grab: the selected point's edited handle first, then the outline
+// from the start point, then the inner points.
+void TQMX_SoftedgeMaskConfiguration::HoverHandles(TMaskPicker& P) {
+    if (TMaskEditPoint* S = FSelected_SoftedgeMaskPoint) {
+        P.C = S;
+        TD3DXVECTOR3 Handle = S->DestPosition;
+        if (TMaskPicker::HandleOf(S, FEdited_SoftedgeMaskPointType, Handle))
+            P.Test(Handle, true, FEdited_SoftedgeMaskPointType);
     }
-
-    // 3. Double click: deletes the selected point when one of its handles is
-    // under the pointer, otherwise inserts an outline point.
-    if (Msg == cMaskMsgLButtonDblClk) {
-        if (TMaskEditPoint* S = FSelected_SoftedgeMaskPoint) {
-            C = S;
-            const bool OnHandle = IsInner(S) ? (HitTestHandle(S->MouseControlVectorSource, false, mptPosition) ||
-                                                HitTestHandle(S->MouseControlVectorDest, false, mptPosition) ||
-                                                HitTestHandle(S->MouseControlVectorTopAncor, false, mptPosition) ||
-                                                HitTestHandle(S->MouseControlVectorBottomAncor, false, mptPosition) ||
-                                                HitTestHandle(S->MouseControlVectorLeftAncor, false, mptPosition) ||
-                                                HitTestHandle(S->MouseControlVectorRightAncor, false, mptPosition))
-                                             : (HitTestHandle(S->DestPosition, false, mptPosition) ||
-                                                HitTestHandle(S->MouseControlVectorPrev, false, mptPosition) ||
-                                                HitTestHandle(S->MouseControlVectorNext, false, mptPosition));
-            if (OnHandle) return DeleteSelectedSoftedgeMaskPoint();
-        }
-        float NewSourceFactor = 0.5f;
-        TMaskEditPoint* F = FindNearestBorderSoftedgeMaskPoint(NewSourceFactor, M, 100.0f);
-        if (!F) F = StartPoint();
-        auto* N = new TMaskEditPoint{};
-        N->PointType = mptPointInLine;
-        N->SourceFactor = NewSourceFactor;
-        N->ControlVectorPrev = N->ControlVectorNext = F->ControlVectorNext;
-        N->ControlVectorsRelative = true;
-        N->DestPosition = M;
-        N->ControlVectorPrevLengthLinear = N->ControlVectorNextLengthLinear = true;
-        N->ControlVectorPrevLength = N->ControlVectorNextLength = 1.0f;
-        N->PrevPoint = F;
-        N->NextPoint = F->NextPoint;
-        if (F->NextPoint) F->NextPoint->PrevPoint = N;
-        F->NextPoint = N;
-        FSelected_SoftedgeMaskPoint = FEdited_SoftedgeMaskPoint = N;
-        FEdited_SoftedgeMaskPointType = mptPosition;
-        ForceRecalcAll(true);
-        FIsDirty = true;
-        return true;
-    }
-
-    // 4. Drag of the grabbed handle: it goes where the pointer minus the
-    // grab offset is.
-    if (Left && FEdited_SoftedgeMaskPoint) {
-        TMaskEditPoint* E = FEdited_SoftedgeMaskPoint;
-        if (!E->MouseOver[size_t(FEdited_SoftedgeMaskPointType)]) return Result;
-        const TD3DXVECTOR3 T = D3D_Vec3Subtract(M, FMouseOffsetVector);
-        const auto FlippedDelta = [&T](const TD3DXVECTOR3& Handle) {
-            const TD3DXVECTOR3 D = D3D_Vec3Subtract(Handle, T);
-            return TD3DXVECTOR3{-D.x, D.y, 0};
-        };
-        if (IsInner(E)) {
-            const bool Adjust = Editor_AdditionalPoint_AdjustPositionMode || Mouse.Shift;
-            const auto MoveAll = [E](const TD3DXVECTOR3& d) {
-                E->LeftAncor += d.x;
-                E->RightAncor += d.x;
-                E->TopAncor += d.y;
-                E->BottomAncor += d.y;
-            };
-            switch (FEdited_SoftedgeMaskPointType) {
-                case mptPosition: {
-                    const TD3DXVECTOR3 d = FlippedDelta(E->MouseControlVectorSource);
-                    E->SourcePosition = D3D_Vec3Add(E->SourcePosition, d);
-                    E->SourcePosition.z = 0;
-                    if (Adjust) {
-                        E->DestPosition = D3D_Vec3Add(E->DestPosition, d);
-                        MoveAll(d);
-                    }
-                    break;
-                }
-                case mptDestPosition: {
-                    const TD3DXVECTOR3 d = FlippedDelta(E->MouseControlVectorDest);
-                    E->DestPosition = D3D_Vec3Add(E->DestPosition, d);
-                    if (Adjust) {
-                        E->SourcePosition = D3D_Vec3Add(E->SourcePosition, d);
-                        MoveAll(d);
-                    }
-                    break;
-                }
-                case mptLeftAncor:
-                    E->LeftAncor += FlippedDelta(E->MouseControlVectorLeftAncor).x;
-                    break;
-                case mptRightAncor:
-                    E->RightAncor += FlippedDelta(E->MouseControlVectorRightAncor).x;
-                    break;
-                case mptTopAncor:
-                    E->TopAncor += FlippedDelta(E->MouseControlVectorTopAncor).y;
-                    break;
-                case mptBottomAncor:
-                    E->BottomAncor += FlippedDelta(E->MouseControlVectorBottomAncor).y;
-                    break;
-                default:
-                    break;
-            }
-        } else {
-            switch (FEdited_SoftedgeMaskPointType) {
-                case mptPosition: {
-                    E->DestPosition = T;
-                    if (E->PointType == mptStart) E->DestPosition = {-0.5f, T.y, 0};
-                    if (E->PointType == mptEnd) E->DestPosition = {0.5f, T.y, 0};
-                    // Every outline point's factor follows its x.
-                    TMaskEditPoint* Start = StartPoint();
-                    TMaskEditPoint* P = Start;
-                    do {
-                        P->SourceFactor = std::clamp(P->DestPosition.x + 0.5f, 0.0f, 1.0f);
-                        P = P->NextPoint;
-                    } while (P && P != Start);
-                    break;
-                }
-                case mptCVPrev:
-                    E->ControlVectorPrev = D3D_Vec3Add(
-                        E->ControlVectorPrev, D3D_Vec3Scale(D3D_Vec3Subtract(E->MouseControlVectorPrev, T), 1 / 0.25f));
-                    break;
-                case mptCVNext:
-                    E->ControlVectorNext = D3D_Vec3Subtract(
-                        E->ControlVectorNext, D3D_Vec3Scale(D3D_Vec3Subtract(E->MouseControlVectorNext, T), 1 / 0.25f));
-                    break;
-                default:
-                    break;
-            }
-        }
-        ForceRecalcAll(true);
-        CalculateSoftedgeMaskPoints();
-        FIsDirty = true;
-        return true;
-    }
-
-    // 5. Hover and grab: the selected point's edited handle first, then the
-    // outline from the start point, then the inner points.
-    if (!Left || Msg == cMaskMsgLButtonDown || Msg == cMaskMsgLButtonUp) {
-        if (TMaskEditPoint* S = FSelected_SoftedgeMaskPoint) {
-            C = S;
-            TD3DXVECTOR3 Handle = S->DestPosition;
-            bool Valid = true;
-            if (IsInner(S)) {
-                switch (FEdited_SoftedgeMaskPointType) {
-                    case mptPosition:
-                        Handle = S->MouseControlVectorSource;
-                        break;
-                    case mptDestPosition:
-                        Handle = S->MouseControlVectorDest;
-                        break;
-                    case mptTopAncor:
-                        Handle = S->MouseControlVectorTopAncor;
-                        break;
-                    case mptBottomAncor:
-                        Handle = S->MouseControlVectorBottomAncor;
-                        break;
-                    case mptLeftAncor:
-                        Handle = S->MouseControlVectorLeftAncor;
-                        break;
-                    case mptRightAncor:
-                        Handle = S->MouseControlVectorRightAncor;
-                        break;
-                    default:
-                        Valid = false;
-                        break;
-                }
-            } else {
-                switch (FEdited_SoftedgeMaskPointType) {
-                    case mptPosition:
-                        Handle = S->DestPosition;
-                        break;
-                    case mptCVPrev:
-                        Handle = S->MouseControlVectorPrev;
-                        break;
-                    case mptCVNext:
-                        Handle = S->MouseControlVectorNext;
-                        break;
-                    default:
-                        Valid = false;
-                        break;
-                }
-            }
-            if (Valid) HitTestHandle(Handle, true, FEdited_SoftedgeMaskPointType);
-        }
-        if (!Result) {
-            TMaskEditPoint* First = StartPoint();
-            for (TMaskEditPoint* B = First; B && !Result;) {
-                C = B;
-                if (!HitTestHandle(B->DestPosition, true, mptPosition) && !Result)
-                    if (!HitTestHandle(B->MouseControlVectorPrev, true, mptCVPrev) && !Result)
-                        HitTestHandle(B->MouseControlVectorNext, true, mptCVNext);
-                B = B->NextPoint;
-                if (B == First) break;
-            }
-        }
-        if (!Result) {
-            for (TMaskEditPoint* A = FSoftedgeMaskBezierScreen->AdditionalPoints; A && !Result; A = A->NextPoint) {
-                C = A;
-                // Up to the first hit of this point; a hover that changed ends the search.
-                if (HitTestHandle(A->MouseControlVectorSource, true, mptPosition) || Result) continue;
-                if (HitTestHandle(A->MouseControlVectorDest, true, mptDestPosition) || Result) continue;
-                if (A != FSelected_SoftedgeMaskPoint) continue;
-                if (HitTestHandle(A->MouseControlVectorTopAncor, true, mptTopAncor) || Result) continue;
-                if (HitTestHandle(A->MouseControlVectorBottomAncor, true, mptBottomAncor) || Result) continue;
-                if (HitTestHandle(A->MouseControlVectorLeftAncor, true, mptLeftAncor) || Result) continue;
-                HitTestHandle(A->MouseControlVectorRightAncor, true, mptRightAncor);
-            }
-        }
-    }
-
-    // 6. Dragging empty space pans the editor view.
-    if (!Result && Left && Msg != cMaskMsgLButtonDown && Msg != cMaskMsgLButtonUp) {
-        FPreview_EditorView = true;
-        FEditorView_PanX -= (Mouse.X - FEdited_MousePosOldX) / W / FEditorView_Zoom / 0.9f;
-        FEditorView_PanY -= (Mouse.Y - FEdited_MousePosOldY) / H / FEditorView_Zoom / 0.9f;
-        ForceRecalcAll(false);
-        Result = true;
-    }
-    return Result;
+    if (!P.Result) P.HoverRing(StartPoint());
+    if (!P.Result) P.HoverInnerPoints(FSoftedgeMaskBezierScreen->AdditionalPoints);
 }

@@ -6,6 +6,7 @@
 // finds none and the editor edits nothing.
 
 #include "foundation/Global_FileTypes.h"
+#include "multihead/QMX_EditorMouseEditing.h"
 #include "multihead/QMX_RenderMeshData.h"
 #include "multihead/QMX_WarpBezierPoints.h"
 
@@ -19,16 +20,6 @@
 #include <mutex>
 
 class TQMX_WarpConfiguration_Manager;
-
-// A mouse event of an editor's preview: the message number (512 move, 513 /
-// 514 left down / up, 515 left double click, 516 / 517 right down / up), the
-// pointer in client pixels, the client size and the button and key states.
-struct TQMX_EditorMouse {
-    uint32_t Msg = 512;
-    float X = 0, Y = 0;
-    int ClientWidth = 0, ClientHeight = 0;
-    bool Left = false, Right = false, Shift = false, Control = false;
-};
 
 enum TQMX_WarpType : int32_t { wtWarp, wtSoftedgeMaskWarp };
 enum TQMX_WarpEditorEditingMode : int32_t {
@@ -223,6 +214,13 @@ public:
     // The zoom factor the hit radius is divided by (never 0): the warp
     // view's and the editor view's zoom while they are previewed.
     float EditorZoomFactor() const;
+    // The steps of the mouse editing.
+    using TWarpPicker = TQMX_EditorHandlePicker<TQMX_WarpBezierPoint>;
+    friend struct TQMX_EditorMouseSteps;
+    bool EditPointsByDoubleClick(const TQMX_EditorMouse& Mouse, TWarpPicker& P);
+    bool DragEditedHandle(const TQMX_EditorMouse& Mouse, TWarpPicker& P);
+    void DragTexCornerHandle(TQMX_WarpBezierTexPoint* X, const TD3DXVECTOR3& T);
+    void HoverHandles(TWarpPicker& P);
 
     // Editor state.
     TQMX_MeshDataForCommandManager* FEdited_WarpMeshData = nullptr;
@@ -239,9 +237,7 @@ public:
     bool Editor_InTexMode = false;
     // Texture mode at the editor's last mouse event.
     bool EditedOld_Editor_InTexMode = false;
-    uint32_t EditedOld_Msg = 0;
-    bool EditedOld_LButtonDown = false, EditedOld_RButtonDown = false;
-    float FEdited_MousePosX = 0, FEdited_MousePosY = 0, FEdited_MousePosOldX = 0, FEdited_MousePosOldY = 0;
+    TQMX_EditorMouseTrack FMouseTrack;
     TD3DXVECTOR3 FMouseOffsetVector;
 
 private:

@@ -1,4 +1,6 @@
 #include "editors/audio/WaveReferenceEditor_DLG.h"
+#include "editors/CommandEditorOf_Impl.h"
+#include "editors/CommandEditor_Controls.h"
 
 #include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"
@@ -29,38 +31,6 @@
 #include <cmath>
 
 namespace {
-
-const QString cWaveRefSelectedHint = QStringLiteral("Change this parameter for all selected commands");
-
-QGroupBox* waveRefGroup(const QString& Name, const QString& Caption, QWidget* Parent, QCheckBox** Selected,
-                        const QString& SelectedName) {
-    auto* box = new QGroupBox(Caption, Parent);
-    box->setObjectName(Name);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(4, 14, 4, 4);
-    row->setSpacing(3);
-    if (Selected) {
-        *Selected = new QCheckBox(QStringLiteral(" "), box);
-        (*Selected)->setObjectName(SelectedName);
-        (*Selected)->setToolTip(cWaveRefSelectedHint);
-    }
-    return box;
-}
-
-template <class T>
-T* waveRefNamed(T* Widget, const QString& Name) {
-    Widget->setObjectName(Name);
-    return Widget;
-}
-
-QWidget* waveRefPage(const QString& Name) {
-    auto* page = new QWidget;
-    page->setObjectName(Name);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(2, 2, 2, 2);
-    column->setSpacing(2);
-    return page;
-}
 
 // Unfocused edits only; no change signal for a text already shown.
 void waveRefSetText(QLineEdit* Edit, const QString& Text) {
@@ -93,19 +63,6 @@ int waveRefOutputChannels() {
 // ---------------------------------------------------------------------------
 // The editor object
 // ---------------------------------------------------------------------------
-
-TForm_CustomCommandEditor* TWaveReferenceCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_WaveReferenceCommandEditor(Owner);
-}
-
-TForm_WaveReferenceCommandEditor* TWaveReferenceCommandEditor::WaveReferenceForm() const {
-    return qobject_cast<TForm_WaveReferenceCommandEditor*>(EditorForm());
-}
-
-void TWaveReferenceCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TWaveReferenceCommand*>(ACommand)) return;
-    TCustomCommandEditor::Execute(ACommand);
-}
 
 void TWaveReferenceCommandEditor::UpdateFormFromCommand() {
     TCustomCommandEditor::UpdateFormFromCommand();
@@ -256,38 +213,38 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* AOwn
     PageControl_Editor->setAcceptDrops(true);
 
     // Source
-    TabSheet_streaminMEDIA_Source = waveRefPage(QStringLiteral("TabSheet_streaminMEDIA_Source"));
+    TabSheet_streaminMEDIA_Source = CommandEditorPage(QStringLiteral("TabSheet_streaminMEDIA_Source"));
     GroupBox_StreaminMediaSource_FileName =
-        waveRefGroup(QStringLiteral("GroupBox_StreaminMediaSource_FileName"), QStringLiteral("Filename"),
-                     TabSheet_streaminMEDIA_Source, &CheckBox_Selected_StreamingMedia_Source_File,
-                     QStringLiteral("CheckBox_Selected_StreamingMedia_Source_File"));
-    Edit_StreamingMediaSource_File = waveRefNamed(new QLineEdit(GroupBox_StreaminMediaSource_FileName),
-                                                  QStringLiteral("Edit_StreamingMediaSource_File"));
+        CommandEditorGroup(QStringLiteral("GroupBox_StreaminMediaSource_FileName"), QStringLiteral("Filename"),
+                           TabSheet_streaminMEDIA_Source, &CheckBox_Selected_StreamingMedia_Source_File,
+                           QStringLiteral("CheckBox_Selected_StreamingMedia_Source_File"));
+    Edit_StreamingMediaSource_File = CommandEditorNamed(new QLineEdit(GroupBox_StreaminMediaSource_FileName),
+                                                        QStringLiteral("Edit_StreamingMediaSource_File"));
     Edit_StreamingMediaSource_File->setToolTip(
         QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here..."));
     Button_StreamingMediaSource_File_Browse =
-        waveRefNamed(new QPushButton(QStringLiteral("..."), GroupBox_StreaminMediaSource_FileName),
-                     QStringLiteral("Button_StreamingMediaSource_File_Browse"));
+        CommandEditorNamed(new QPushButton(QStringLiteral("..."), GroupBox_StreaminMediaSource_FileName),
+                           QStringLiteral("Button_StreamingMediaSource_File_Browse"));
     Button_StreamingMediaSource_File_Browse->setFixedWidth(28);
     GroupBox_StreaminMediaSource_FileName->layout()->addWidget(Edit_StreamingMediaSource_File);
     GroupBox_StreaminMediaSource_FileName->layout()->addWidget(Button_StreamingMediaSource_File_Browse);
     GroupBox_StreaminMediaSource_FileName->layout()->addWidget(CheckBox_Selected_StreamingMedia_Source_File);
     RegisterFileDropEdit(Edit_StreamingMediaSource_File);
     GroupBox_StreamingMedia_Settings_Audio =
-        waveRefGroup(QStringLiteral("GroupBox_StreamingMedia_Settings_Audio"), QStringLiteral("Audio streams"),
-                     TabSheet_streaminMEDIA_Source, &CheckBox_Selected_AudioStreamID,
-                     QStringLiteral("CheckBox_Selected_AudioStreamID"));
-    ListBox_AudioStreamID =
-        waveRefNamed(new QListWidget(GroupBox_StreamingMedia_Settings_Audio), QStringLiteral("ListBox_AudioStreamID"));
+        CommandEditorGroup(QStringLiteral("GroupBox_StreamingMedia_Settings_Audio"), QStringLiteral("Audio streams"),
+                           TabSheet_streaminMEDIA_Source, &CheckBox_Selected_AudioStreamID,
+                           QStringLiteral("CheckBox_Selected_AudioStreamID"));
+    ListBox_AudioStreamID = CommandEditorNamed(new QListWidget(GroupBox_StreamingMedia_Settings_Audio),
+                                               QStringLiteral("ListBox_AudioStreamID"));
     ListBox_AudioStreamID->setMaximumHeight(60);
     GroupBox_StreamingMedia_Settings_Audio->layout()->addWidget(ListBox_AudioStreamID);
     GroupBox_StreamingMedia_Settings_Audio->layout()->addWidget(CheckBox_Selected_AudioStreamID);
     GroupBox_StreamingMedia_Settings_Video =
-        waveRefGroup(QStringLiteral("GroupBox_StreamingMedia_Settings_Video"), QStringLiteral("Video streams"),
-                     TabSheet_streaminMEDIA_Source, &CheckBox_Selected_VideoStreamID,
-                     QStringLiteral("CheckBox_Selected_VideoStreamID"));
-    ListBox_VideoStreamID =
-        waveRefNamed(new QListWidget(GroupBox_StreamingMedia_Settings_Video), QStringLiteral("ListBox_VideoStreamID"));
+        CommandEditorGroup(QStringLiteral("GroupBox_StreamingMedia_Settings_Video"), QStringLiteral("Video streams"),
+                           TabSheet_streaminMEDIA_Source, &CheckBox_Selected_VideoStreamID,
+                           QStringLiteral("CheckBox_Selected_VideoStreamID"));
+    ListBox_VideoStreamID = CommandEditorNamed(new QListWidget(GroupBox_StreamingMedia_Settings_Video),
+                                               QStringLiteral("ListBox_VideoStreamID"));
     ListBox_VideoStreamID->setMaximumHeight(60);
     GroupBox_StreamingMedia_Settings_Video->layout()->addWidget(ListBox_VideoStreamID);
     GroupBox_StreamingMedia_Settings_Video->layout()->addWidget(CheckBox_Selected_VideoStreamID);
@@ -299,39 +256,40 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* AOwn
     sourceColumn->addWidget(GroupBox_StreamingMedia_Settings_Video);
 
     // Output
-    TabSheet_streamingMediaFile_Audio = waveRefPage(QStringLiteral("TabSheet_streamingMediaFile_Audio"));
-    auto* volume = waveRefGroup(QStringLiteral("GroupBox1"), QStringLiteral("Volume"),
-                                TabSheet_streamingMediaFile_Audio, &CheckBox_Selected_StreamingMedia_AudioMasterVolume,
-                                QStringLiteral("CheckBox_Selected_StreamingMedia_AudioMasterVolume"));
+    TabSheet_streamingMediaFile_Audio = CommandEditorPage(QStringLiteral("TabSheet_streamingMediaFile_Audio"));
+    auto* volume =
+        CommandEditorGroup(QStringLiteral("GroupBox1"), QStringLiteral("Volume"), TabSheet_streamingMediaFile_Audio,
+                           &CheckBox_Selected_StreamingMedia_AudioMasterVolume,
+                           QStringLiteral("CheckBox_Selected_StreamingMedia_AudioMasterVolume"));
     volume->setToolTip(QStringLiteral("Master volume (for all used waveplayers)"));
-    MouseUpDownEdit_StreamingMedia_AudioMasterVolume =
-        waveRefNamed(new TMouseUpDownEdit(volume), QStringLiteral("MouseUpDownEdit_StreamingMedia_AudioMasterVolume"));
+    MouseUpDownEdit_StreamingMedia_AudioMasterVolume = CommandEditorNamed(
+        new TMouseUpDownEdit(volume), QStringLiteral("MouseUpDownEdit_StreamingMedia_AudioMasterVolume"));
     volume->layout()->addWidget(MouseUpDownEdit_StreamingMedia_AudioMasterVolume);
     volume->layout()->addWidget(CheckBox_Selected_StreamingMedia_AudioMasterVolume);
     auto* players =
-        waveRefGroup(QStringLiteral("GroupBox_WaveplayerAssignment"), QStringLiteral("Waveplayer assignment"),
-                     TabSheet_streamingMediaFile_Audio, &CheckBox_Selected_WaveplayerAssignment,
-                     QStringLiteral("CheckBox_Selected_WaveplayerAssignment"));
+        CommandEditorGroup(QStringLiteral("GroupBox_WaveplayerAssignment"), QStringLiteral("Waveplayer assignment"),
+                           TabSheet_streamingMediaFile_Audio, &CheckBox_Selected_WaveplayerAssignment,
+                           QStringLiteral("CheckBox_Selected_WaveplayerAssignment"));
     players->setToolTip(QStringLiteral("Assignment by volume-factor (0 = unused)"));
     StringGrid_WaveplayerAssignment =
-        waveRefNamed(new QTableWidget(2, 4, players), QStringLiteral("StringGrid_WaveplayerAssignment"));
+        CommandEditorNamed(new QTableWidget(2, 4, players), QStringLiteral("StringGrid_WaveplayerAssignment"));
     StringGrid_WaveplayerAssignment->setFixedHeight(42);
     players->layout()->addWidget(StringGrid_WaveplayerAssignment);
     players->layout()->addWidget(CheckBox_Selected_WaveplayerAssignment);
-    auto* mixer = waveRefGroup(QStringLiteral("GroupBox_AudioChannelMixer"), QStringLiteral("Channel mixer"),
-                               TabSheet_streamingMediaFile_Audio, &CheckBox_Selected_AudioChannelMixer,
-                               QStringLiteral("CheckBox_Selected_AudioChannelMixer"));
+    auto* mixer = CommandEditorGroup(QStringLiteral("GroupBox_AudioChannelMixer"), QStringLiteral("Channel mixer"),
+                                     TabSheet_streamingMediaFile_Audio, &CheckBox_Selected_AudioChannelMixer,
+                                     QStringLiteral("CheckBox_Selected_AudioChannelMixer"));
     auto* mixerButtons = new QVBoxLayout;
-    SpeedButton_AudioChannelMixer_OneToOne = waveRefNamed(new QPushButton(QStringLiteral("1:1"), mixer),
-                                                          QStringLiteral("SpeedButton_AudioChannelMixer_OneToOne"));
+    SpeedButton_AudioChannelMixer_OneToOne = CommandEditorNamed(
+        new QPushButton(QStringLiteral("1:1"), mixer), QStringLiteral("SpeedButton_AudioChannelMixer_OneToOne"));
     SpeedButton_AudioChannelMixer_DownMix_Stereo_Default =
-        waveRefNamed(new QPushButton(QStringLiteral("Stereo downmix"), mixer),
-                     QStringLiteral("SpeedButton_AudioChannelMixer_DownMix_Stereo_Default"));
+        CommandEditorNamed(new QPushButton(QStringLiteral("Stereo downmix"), mixer),
+                           QStringLiteral("SpeedButton_AudioChannelMixer_DownMix_Stereo_Default"));
     mixerButtons->addWidget(SpeedButton_AudioChannelMixer_OneToOne);
     mixerButtons->addWidget(SpeedButton_AudioChannelMixer_DownMix_Stereo_Default);
     mixerButtons->addStretch(1);
     StringGrid_AudioChannelMixer =
-        waveRefNamed(new QTableWidget(2, 2, mixer), QStringLiteral("StringGrid_AudioChannelMixer"));
+        CommandEditorNamed(new QTableWidget(2, 2, mixer), QStringLiteral("StringGrid_AudioChannelMixer"));
     static_cast<QHBoxLayout*>(mixer->layout())->addLayout(mixerButtons);
     mixer->layout()->addWidget(StringGrid_AudioChannelMixer);
     mixer->layout()->addWidget(CheckBox_Selected_AudioChannelMixer);
@@ -341,10 +299,12 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* AOwn
     outputColumn->addWidget(mixer, 1);
 
     // Playback
-    TabSheet_streamingMEDIA_PLaybackSettings = waveRefPage(QStringLiteral("TabSheet_streamingMEDIA_PLaybackSettings"));
+    TabSheet_streamingMEDIA_PLaybackSettings =
+        CommandEditorPage(QStringLiteral("TabSheet_streamingMEDIA_PLaybackSettings"));
     auto timeGroup = [this](const QString& Name, const QString& Caption, QCheckBox** Selected,
                             const QString& SelectedName, QLineEdit* Edit, const QString& Label) {
-        QGroupBox* box = waveRefGroup(Name, Caption, TabSheet_streamingMEDIA_PLaybackSettings, Selected, SelectedName);
+        QGroupBox* box =
+            CommandEditorGroup(Name, Caption, TabSheet_streamingMEDIA_PLaybackSettings, Selected, SelectedName);
         Edit->setParent(box);
         box->layout()->addWidget(Edit);
         if (!Label.isEmpty()) box->layout()->addWidget(new QLabel(Label, box));
@@ -352,13 +312,13 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* AOwn
         return box;
     };
     MouseUpDownEdit_StreamingMedia_PlayfromPosition =
-        waveRefNamed(new TMouseUpDownEdit, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayfromPosition"));
+        CommandEditorNamed(new TMouseUpDownEdit, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayfromPosition"));
     MouseUpDownEdit_StreamingMedia_PlayToPosition =
-        waveRefNamed(new TMouseUpDownEdit, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayToPosition"));
-    Edit_FadeIN = waveRefNamed(new QLineEdit, QStringLiteral("Edit_FadeIN"));
-    Edit_FadeOut = waveRefNamed(new QLineEdit, QStringLiteral("Edit_FadeOut"));
+        CommandEditorNamed(new TMouseUpDownEdit, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayToPosition"));
+    Edit_FadeIN = CommandEditorNamed(new QLineEdit, QStringLiteral("Edit_FadeIN"));
+    Edit_FadeOut = CommandEditorNamed(new QLineEdit, QStringLiteral("Edit_FadeOut"));
     MouseUpDownEdit_StreamingMedia_PlaybackRate =
-        waveRefNamed(new TMouseUpDownEdit, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlaybackRate"));
+        CommandEditorNamed(new TMouseUpDownEdit, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlaybackRate"));
     auto* playbackGrid = new QGridLayout;
     playbackGrid->addWidget(timeGroup(QStringLiteral("GroupBox4"), QStringLiteral("START at (Play file from)"),
                                       &CheckBox_Selected_StreamingMedia_PlayfromPosition,
@@ -389,10 +349,10 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* AOwn
 
     // Codecs
     PageControl_StreamingMediaFile_FilterSettings =
-        waveRefPage(QStringLiteral("PageControl_StreamingMediaFile_FilterSettings"));
-    Frame_QMX_DSFilterConfiguration_FileSource =
-        waveRefNamed(new TFrame_QMX_DSFilterConfiguration_FileSource(PageControl_StreamingMediaFile_FilterSettings),
-                     QStringLiteral("Frame_QMX_DSFilterConfiguration_FileSource"));
+        CommandEditorPage(QStringLiteral("PageControl_StreamingMediaFile_FilterSettings"));
+    Frame_QMX_DSFilterConfiguration_FileSource = CommandEditorNamed(
+        new TFrame_QMX_DSFilterConfiguration_FileSource(PageControl_StreamingMediaFile_FilterSettings),
+        QStringLiteral("Frame_QMX_DSFilterConfiguration_FileSource"));
     Frame_QMX_DSFilterConfiguration_FileSource->setMinimumWidth(272);
     if (Frame_QMX_DSFilterConfiguration_FileSource->Panel_VideoDecoders)
         Frame_QMX_DSFilterConfiguration_FileSource->Panel_VideoDecoders->hide();
@@ -586,3 +546,5 @@ void TForm_WaveReferenceCommandEditor::MouseUpDownEdit_StreamingMedia_PlayToPosi
 }
 
 #include "moc_WaveReferenceEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomCommandEditor, TWaveReferenceCommand, TForm_WaveReferenceCommandEditor>;

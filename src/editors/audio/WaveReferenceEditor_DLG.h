@@ -25,16 +25,17 @@ class TMouseUpDownEdit;
 class TQMX_StreamingMediaDataObject;
 class TWaveReferenceCommand;
 
-class TWaveReferenceCommandEditor : public TCustomCommandEditor {
+class TWaveReferenceCommand;
+class TForm_WaveReferenceCommandEditor;
+
+class TWaveReferenceCommandEditor
+    : public TCommandEditorOf<TCustomCommandEditor, TWaveReferenceCommand, TForm_WaveReferenceCommandEditor> {
 public:
-    TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
-    // Only wave reference commands.
-    void Execute(TCustomCommand* ACommand) override;
     void UpdateFormFromCommand() override;
     void UpdateCommandFromForm(TCustomCommand* ACommand) override;
 
 private:
-    TForm_WaveReferenceCommandEditor* WaveReferenceForm() const;
+    TForm_WaveReferenceCommandEditor* WaveReferenceForm() const { return Form(); }
 };
 
 class TForm_WaveReferenceCommandEditor : public TForm_CustomCommandEditor {

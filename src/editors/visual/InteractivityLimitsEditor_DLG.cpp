@@ -1,4 +1,5 @@
 #include "editors/visual/InteractivityLimitsEditor_DLG.h"
+#include "editors/CommandEditorOf_Impl.h"
 
 #include "control/QMX_InteractivityManagementClasses.h"
 #include "editors/visual/EditorNumberText.h"
@@ -248,18 +249,9 @@ bool TFrame_InteractivityLimitsSingleDatasetEditor::ReadLimit(int Index, float& 
 // Editor
 // ---------------------------------------------------------------------------
 
-TForm_CustomCommandEditor* TInteractivityLimitsCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_InteractivityLimitsCommandEditor(Owner);
-}
-
-void TInteractivityLimitsCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TMirevoInteractivitySettingsCommand*>(ACommand)) return;
-    TCustomSubTrackCommandEditor::Execute(ACommand);
-}
-
 void TInteractivityLimitsCommandEditor::UpdateFormFromCommand() {
     TCustomSubTrackCommandEditor::UpdateFormFromCommand();
-    auto* form = qobject_cast<TForm_InteractivityLimitsCommandEditor*>(EditorForm());
+    auto* form = Form();
     auto* command = form ? dynamic_cast<TMirevoInteractivitySettingsCommand*>(form->Command()) : nullptr;
     if (!command) return;
     TInteractivityLimitsFormUpdating updating;
@@ -271,7 +263,7 @@ void TInteractivityLimitsCommandEditor::UpdateFormFromCommand() {
 
 void TInteractivityLimitsCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
     TCustomSubTrackCommandEditor::UpdateCommandFromForm(ACommand);
-    auto* form = qobject_cast<TForm_InteractivityLimitsCommandEditor*>(EditorForm());
+    auto* form = Form();
     auto* C = dynamic_cast<TMirevoInteractivitySettingsCommand*>(ACommand);
     if (!form || !C || form->DisableUpdateToProject() || !form->isVisible()) return;
     const TCustomCommandClass& cls = TMirevoInteractivitySettingsCommand::Class();
@@ -370,3 +362,6 @@ void TForm_InteractivityLimitsCommandEditor::ResetEditFlags() {
 }
 
 #include "moc_InteractivityLimitsEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoInteractivitySettingsCommand,
+                                TForm_InteractivityLimitsCommandEditor>;

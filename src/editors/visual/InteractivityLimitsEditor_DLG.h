@@ -75,11 +75,13 @@ private:
     std::vector<TFrame_InteractivityLimitsSingleLimitOfSingleDatasetEditor*> FLimits_Frames;
 };
 
-class TInteractivityLimitsCommandEditor : public TCustomSubTrackCommandEditor {
+class TMirevoInteractivitySettingsCommand;
+class TForm_InteractivityLimitsCommandEditor;
+
+class TInteractivityLimitsCommandEditor
+    : public TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoInteractivitySettingsCommand,
+                              TForm_InteractivityLimitsCommandEditor> {
 public:
-    TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
-    // Only interactivity settings commands.
-    void Execute(TCustomCommand* ACommand) override;
     void UpdateFormFromCommand() override;
     void UpdateCommandFromForm(TCustomCommand* ACommand) override;
 };

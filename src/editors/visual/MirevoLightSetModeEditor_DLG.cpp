@@ -1,4 +1,5 @@
 #include "editors/visual/MirevoLightSetModeEditor_DLG.h"
+#include "editors/CommandEditorOf_Impl.h"
 
 #include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_Manager.h"
@@ -40,18 +41,9 @@ QGroupBox* lightSetModeGroup(const QString& Name, const QString& Caption, QWidge
 
 }  // namespace
 
-TForm_CustomCommandEditor* TMirevoLightSetModeCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_MirevoLightSetModeCommandEditor(Owner);
-}
-
-void TMirevoLightSetModeCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TMirevoLightSetParametersCommand*>(ACommand)) return;
-    TCustomSubTrackCommandEditor::Execute(ACommand);
-}
-
 void TMirevoLightSetModeCommandEditor::UpdateFormFromCommand() {
     TCustomSubTrackCommandEditor::UpdateFormFromCommand();
-    auto* form = qobject_cast<TForm_MirevoLightSetModeCommandEditor*>(EditorForm());
+    auto* form = Form();
     auto* command = form ? dynamic_cast<TMirevoLightSetParametersCommand*>(form->Command()) : nullptr;
     if (!command) return;
     {
@@ -71,7 +63,7 @@ void TMirevoLightSetModeCommandEditor::UpdateFormFromCommand() {
 
 void TMirevoLightSetModeCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
     TCustomSubTrackCommandEditor::UpdateCommandFromForm(ACommand);
-    auto* form = qobject_cast<TForm_MirevoLightSetModeCommandEditor*>(EditorForm());
+    auto* form = Form();
     auto* command = dynamic_cast<TMirevoLightSetParametersCommand*>(ACommand);
     if (!form || !command) return;
     const TCustomCommandClass& lightClass = TMirevoLightSetParametersCommand::Class();
@@ -228,3 +220,6 @@ void TForm_MirevoLightSetModeCommandEditor::CheckBox_Selected_ConnectedToObject_
 }
 
 #include "moc_MirevoLightSetModeEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoLightSetParametersCommand,
+                                TForm_MirevoLightSetModeCommandEditor>;

@@ -13,11 +13,13 @@ class QLabel;
 class QListWidget;
 class QSpinBox;
 
-class TMirevoLightSetModeCommandEditor : public TCustomSubTrackCommandEditor {
+class TMirevoLightSetParametersCommand;
+class TForm_MirevoLightSetModeCommandEditor;
+
+class TMirevoLightSetModeCommandEditor
+    : public TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoLightSetParametersCommand,
+                              TForm_MirevoLightSetModeCommandEditor> {
 public:
-    TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
-    // Only light mode commands.
-    void Execute(TCustomCommand* ACommand) override;
     void UpdateFormFromCommand() override;
     void UpdateCommandFromForm(TCustomCommand* ACommand) override;
 };

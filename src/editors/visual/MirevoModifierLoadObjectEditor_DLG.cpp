@@ -1,4 +1,5 @@
 #include "editors/visual/MirevoModifierLoadObjectEditor_DLG.h"
+#include "editors/CommandEditorOf_Impl.h"
 
 #include "foundation/Global_FileTypes.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
@@ -70,18 +71,9 @@ TMirevoModifierLoadObjectCommandEditor::TMirevoModifierLoadObjectCommandEditor()
     QObject::connect(&FRetryTimer, &QTimer::timeout, [this] { RetryPendingDeviceResets(); });
 }
 
-TForm_CustomCommandEditor* TMirevoModifierLoadObjectCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_MirevoModifierLoadObjectCommandEditor(Owner);
-}
-
-void TMirevoModifierLoadObjectCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TMirevoModifierLoadObjectCommand*>(ACommand)) return;
-    TCustomCommandEditor::Execute(ACommand);
-}
-
 void TMirevoModifierLoadObjectCommandEditor::UpdateFormFromCommand() {
     TCustomCommandEditor::UpdateFormFromCommand();
-    auto* form = qobject_cast<TForm_MirevoModifierLoadObjectCommandEditor*>(EditorForm());
+    auto* form = Form();
     auto* command = form ? dynamic_cast<TMirevoModifierLoadObjectCommand*>(form->Command()) : nullptr;
     if (!command) return;
     {
@@ -113,7 +105,7 @@ void TMirevoModifierLoadObjectCommandEditor::UpdateFormFromCommand() {
 
 void TMirevoModifierLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
     TCustomCommandEditor::UpdateCommandFromForm(ACommand);
-    auto* form = qobject_cast<TForm_MirevoModifierLoadObjectCommandEditor*>(EditorForm());
+    auto* form = Form();
     auto* command = dynamic_cast<TMirevoModifierLoadObjectCommand*>(ACommand);
     if (!form || !command) return;
     const TCustomCommandClass& modifierClass = TMirevoModifierLoadObjectCommand::Class();
@@ -305,3 +297,6 @@ void TForm_MirevoModifierLoadObjectCommandEditor::Edit_ModifierImagefileExit() {
 }
 
 #include "moc_MirevoModifierLoadObjectEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomCommandEditor, TMirevoModifierLoadObjectCommand,
+                                TForm_MirevoModifierLoadObjectCommandEditor>;

@@ -19,13 +19,15 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-class TMirevoModifierLoadObjectCommandEditor : public TCustomCommandEditor {
+class TMirevoModifierLoadObjectCommand;
+class TForm_MirevoModifierLoadObjectCommandEditor;
+
+class TMirevoModifierLoadObjectCommandEditor
+    : public TCommandEditorOf<TCustomCommandEditor, TMirevoModifierLoadObjectCommand,
+                              TForm_MirevoModifierLoadObjectCommandEditor> {
 public:
     TMirevoModifierLoadObjectCommandEditor();
 
-    TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
-    // Only load-modifier-image commands.
-    void Execute(TCustomCommand* ACommand) override;
     void UpdateFormFromCommand() override;
     void UpdateCommandFromForm(TCustomCommand* ACommand) override;
 

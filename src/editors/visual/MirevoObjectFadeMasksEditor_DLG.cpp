@@ -1,4 +1,5 @@
 #include "editors/visual/MirevoObjectFadeMasksEditor_DLG.h"
+#include "editors/CommandEditorOf_Impl.h"
 
 #include "editors/visual/Frame_CommandViewerEditor.h"
 #include "visual/Mirevo_FadeMasksCommand.h"
@@ -22,18 +23,9 @@ public:
 
 }  // namespace
 
-TForm_CustomCommandEditor* TMirevoObjectFadeMasksCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_MirevoObjectFadeMasksCommandEditor(Owner);
-}
-
-void TMirevoObjectFadeMasksCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TMirevoObjectFadeMasksCommand*>(ACommand)) return;
-    TCustomSubTrackCommandEditor::Execute(ACommand);
-}
-
 void TMirevoObjectFadeMasksCommandEditor::UpdateFormFromCommand() {
     TCustomSubTrackCommandEditor::UpdateFormFromCommand();
-    auto* form = qobject_cast<TForm_MirevoObjectFadeMasksCommandEditor*>(EditorForm());
+    auto* form = Form();
     if (!form) return;
     {
         TFadeMasksEditorFormUpdating updating;
@@ -67,3 +59,6 @@ void TForm_MirevoObjectFadeMasksCommandEditor::Alles_Anzeigen(QObject* Sender) {
 }
 
 #include "moc_MirevoObjectFadeMasksEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoObjectFadeMasksCommand,
+                                TForm_MirevoObjectFadeMasksCommandEditor>;

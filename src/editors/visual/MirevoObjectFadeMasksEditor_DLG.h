@@ -8,11 +8,13 @@
 
 class TFrame_ZEL_CommandViewerEditor;
 
-class TMirevoObjectFadeMasksCommandEditor : public TCustomSubTrackCommandEditor {
+class TMirevoObjectFadeMasksCommand;
+class TForm_MirevoObjectFadeMasksCommandEditor;
+
+class TMirevoObjectFadeMasksCommandEditor
+    : public TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoObjectFadeMasksCommand,
+                              TForm_MirevoObjectFadeMasksCommandEditor> {
 public:
-    TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
-    // Only fade-masks commands.
-    void Execute(TCustomCommand* ACommand) override;
     void UpdateFormFromCommand() override;
 };
 

@@ -1,4 +1,6 @@
 #include "editors/visual/MirevoObjectFadeParametersEditor_DLG.h"
+#include "editors/CommandEditorOf_Impl.h"
+#include "editors/CommandEditor_Controls.h"
 
 #include "editors/visual/EditorNumberText.h"
 #include "foundation/QMX_ValueFormatting.h"
@@ -79,15 +81,6 @@ QCheckBox* fadeParametersSelectedBox(const QString& Name, QWidget* Parent) {
     return box;
 }
 
-QWidget* fadeParametersPage(const QString& Name) {
-    auto* page = new QWidget;
-    page->setObjectName(Name);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(2, 2, 2, 2);
-    column->setSpacing(2);
-    return page;
-}
-
 }  // namespace
 
 bool IsFadeParametersFormUpdating() { return FadeParametersFormUpdateNesting.load() > 0; }
@@ -103,19 +96,6 @@ int FadeParametersColorByte(const QString& Text) {
 // ---------------------------------------------------------------------------
 // Editor
 // ---------------------------------------------------------------------------
-
-TForm_CustomCommandEditor* TMirevoObjectFadeParametersCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_MirevoObjectFadeParametersCommandEditor(Owner);
-}
-
-TForm_MirevoObjectFadeParametersCommandEditor* TMirevoObjectFadeParametersCommandEditor::FadeParametersForm() const {
-    return qobject_cast<TForm_MirevoObjectFadeParametersCommandEditor*>(EditorForm());
-}
-
-void TMirevoObjectFadeParametersCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TMirevoObjectFadeParametersCommand*>(ACommand)) return;
-    TCustomSubTrackCommandEditor::Execute(ACommand);
-}
 
 void TMirevoObjectFadeParametersCommandEditor::UpdateFormFromCommand() {
     TCustomSubTrackCommandEditor::UpdateFormFromCommand();
@@ -201,7 +181,7 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
     }
 
     // ---- Material
-    TabSheet_Material = fadeParametersPage(QStringLiteral("TabSheet_Material"));
+    TabSheet_Material = CommandEditorPage(QStringLiteral("TabSheet_Material"));
     const char* const colourGroups[3][4] = {
         {"GroupBox_DiffuseColor", "Diffuse-color", "QMXPanel_Diffuse_RGB", "Button_Default_DiffuseColor"},
         {"GroupBox_Emissive_Color", "Emissive-color", "QMXPanel_Emissive_RGB", "Button_Default_EmissiveColor"},
@@ -276,7 +256,7 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
     material->addStretch(1);
 
     // ---- Centerpoint
-    TabSheet_Centerpoint = fadeParametersPage(QStringLiteral("TabSheet_Centerpoint"));
+    TabSheet_Centerpoint = CommandEditorPage(QStringLiteral("TabSheet_Centerpoint"));
     {
         auto* box = new QGroupBox(QStringLiteral("Rotation-centerpoint"), TabSheet_Centerpoint);
         box->setObjectName(QStringLiteral("GroupBox_Centerpoint"));
@@ -306,7 +286,7 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
     }
 
     // ---- Alpha-reference
-    TabSheet_AlphaReference = fadeParametersPage(QStringLiteral("TabSheet_AlphaReference"));
+    TabSheet_AlphaReference = CommandEditorPage(QStringLiteral("TabSheet_AlphaReference"));
     QGroupBox* alpha = single(TabSheet_AlphaReference, QStringLiteral("GroupBox_AlphaReferenceValue"),
                               QStringLiteral("Alpha-reference value"), QString(), ValueEdits[13],
                               QStringLiteral("Button_Default_AlphaRef"), QStringLiteral("Default"),
@@ -318,7 +298,7 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
     static_cast<QVBoxLayout*>(TabSheet_AlphaReference->layout())->addStretch(1);
 
     // ---- Autoscroller
-    TabSheet_AutoScroller = fadeParametersPage(QStringLiteral("TabSheet_AutoScroller"));
+    TabSheet_AutoScroller = CommandEditorPage(QStringLiteral("TabSheet_AutoScroller"));
     const char* const scroller[5][4] = {
         {"Speed", "S:", "Button_Default_Autoscroller_Speed", "CheckBox_Selected_Autoscroller_Speed"},
         {"Offset", "O:", "Button_Default_Autoscroller_Offset", "CheckBox_Selected_Autoscroller_Offset"},
@@ -460,3 +440,6 @@ bool TForm_MirevoObjectFadeParametersCommandEditor::eventFilter(QObject* Watched
 }
 
 #include "moc_MirevoObjectFadeParametersEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoObjectFadeParametersCommand,
+                                TForm_MirevoObjectFadeParametersCommandEditor>;

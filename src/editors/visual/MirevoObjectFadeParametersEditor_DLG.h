@@ -26,13 +26,15 @@ bool IsFadeParametersFormUpdating();
 // text that is no number, or a negative one, gives 0.
 int FadeParametersColorByte(const QString& Text);
 
-class TMirevoObjectFadeParametersCommandEditor : public TCustomSubTrackCommandEditor {
+class TMirevoObjectFadeParametersCommand;
+class TForm_MirevoObjectFadeParametersCommandEditor;
+
+class TMirevoObjectFadeParametersCommandEditor
+    : public TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoObjectFadeParametersCommand,
+                              TForm_MirevoObjectFadeParametersCommandEditor> {
 public:
     static constexpr int cValueCount = 22;
 
-    TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
-    // Only object fade-parameters commands.
-    void Execute(TCustomCommand* ACommand) override;
     void UpdateFormFromCommand() override;
     void UpdateCommandFromForm(TCustomCommand* ACommand) override;
 
@@ -41,7 +43,7 @@ public:
     int mTexStage = 0;
 
 private:
-    TForm_MirevoObjectFadeParametersCommandEditor* FadeParametersForm() const;
+    TForm_MirevoObjectFadeParametersCommandEditor* FadeParametersForm() const { return Form(); }
 };
 
 class TForm_MirevoObjectFadeParametersCommandEditor : public TForm_CustomSubTrackCommandEditor {

@@ -70,11 +70,13 @@ struct TLoadObjectMultibufferValues {
     int64_t Offset = 0;
 };
 
-class TMirevoObjectLoadObjectCommandEditor : public TCustomSubTrackCommandEditor {
+class TMirevoObjectLoadObjectCommand;
+class TForm_MirevoObjectLoadObjectCommandEditor;
+
+class TMirevoObjectLoadObjectCommandEditor
+    : public TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoObjectLoadObjectCommand,
+                              TForm_MirevoObjectLoadObjectCommandEditor> {
 public:
-    TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
-    // Only load-object commands.
-    void Execute(TCustomCommand* ACommand) override;
     void UpdateFormFromCommand() override;
     void UpdateCommandFromForm(TCustomCommand* ACommand) override;
     // The edited command -> the form's working copy.
@@ -87,7 +89,7 @@ public:
     int mScrollBox_ShaderSubtrackAssignmentVertScrollBarPosition = 0;
 
 private:
-    TForm_MirevoObjectLoadObjectCommandEditor* LoadObjectForm() const;
+    TForm_MirevoObjectLoadObjectCommandEditor* LoadObjectForm() const { return Form(); }
     // One pass of UpdateCommandFromForm, group by group.
     struct TFormPass;
 };

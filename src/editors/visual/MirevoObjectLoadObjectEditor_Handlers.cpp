@@ -4,6 +4,7 @@
 // commands) and asks for a display pass where the page shows something the
 // change affects.
 
+#include "editors/CommandEditor_Controls.h"
 #include "editors/visual/Frame_SingleShaderMask_Editor.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
 #include "foundation/Global_FileTypes.h"
@@ -94,18 +95,12 @@ int LoMeshFlagNesting = 0;
 bool LoTextureFieldSizeBusy = false;
 bool LoMaskSizeBusy = false;
 
-template <class T>
-T* loHandlerNamed(T* Widget, const QString& Name) {
-    Widget->setObjectName(Name);
-    return Widget;
-}
-
 QCheckBox* loHandlerCheck(const QString& Name, const QString& Caption, QWidget* Parent) {
-    return loHandlerNamed(new QCheckBox(Caption, Parent), Name);
+    return CommandEditorNamed(new QCheckBox(Caption, Parent), Name);
 }
 
 TMouseUpDownEdit* loHandlerEdit(const QString& Name, QWidget* Parent) {
-    return loHandlerNamed(new TMouseUpDownEdit(Parent), Name);
+    return CommandEditorNamed(new TMouseUpDownEdit(Parent), Name);
 }
 
 void loHandlerSetChecked(QCheckBox* Box, bool Value) {
@@ -188,14 +183,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildBasicsHandlers() {
     {
         auto* row = new QHBoxLayout;
         Button_ImageWorldAspectRatio_To_ScreenAR =
-            loHandlerNamed(new QPushButton(QStringLiteral("Screen"), GroupBox_ImageWorldAspectRatio),
-                           QStringLiteral("Button_ImageWorldAspectRatio_To_ScreenAR"));
+            CommandEditorNamed(new QPushButton(QStringLiteral("Screen"), GroupBox_ImageWorldAspectRatio),
+                               QStringLiteral("Button_ImageWorldAspectRatio_To_ScreenAR"));
         Button_ImageWorldAspectRatio_To_ProjectAR =
-            loHandlerNamed(new QPushButton(QStringLiteral("Project"), GroupBox_ImageWorldAspectRatio),
-                           QStringLiteral("Button_ImageWorldAspectRatio_To_ProjectAR"));
+            CommandEditorNamed(new QPushButton(QStringLiteral("Project"), GroupBox_ImageWorldAspectRatio),
+                               QStringLiteral("Button_ImageWorldAspectRatio_To_ProjectAR"));
         Button_ImageWorldAspectRatio_To_Rendertarget =
-            loHandlerNamed(new QPushButton(QStringLiteral("RTarget"), GroupBox_ImageWorldAspectRatio),
-                           QStringLiteral("Button_ImageWorldAspectRatio_To_Rendertarget"));
+            CommandEditorNamed(new QPushButton(QStringLiteral("RTarget"), GroupBox_ImageWorldAspectRatio),
+                               QStringLiteral("Button_ImageWorldAspectRatio_To_Rendertarget"));
         Button_ImageWorldAspectRatio_To_Rendertarget->setToolTip(
             QStringLiteral("Set to aspectratio of current rendertarget (or Screen)"));
         row->addWidget(Button_ImageWorldAspectRatio_To_ScreenAR);
@@ -220,8 +215,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildBasicsHandlers() {
 
 void TForm_MirevoObjectLoadObjectCommandEditor::BuildTypeHandlers() {
     // Type, image: the Z-image.
-    Button_Browse_ZImage =
-        loHandlerNamed(new QPushButton(QStringLiteral("..."), GroupBox_ZImage), QStringLiteral("Button_Browse_ZImage"));
+    Button_Browse_ZImage = CommandEditorNamed(new QPushButton(QStringLiteral("..."), GroupBox_ZImage),
+                                              QStringLiteral("Button_Browse_ZImage"));
     Button_Browse_ZImage->setFixedWidth(28);
     if (auto* box = qobject_cast<QBoxLayout*>(GroupBox_ZImage->layout()))
         box->insertWidget(box->indexOf(Edit_ZImagefile) + 1, Button_Browse_ZImage);
@@ -238,7 +233,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTypeHandlers() {
     // layout.
     {
         QWidget* font = Edit_Text_FontName->parentWidget();
-        scFontComboBox_Font = loHandlerNamed(new QComboBox(font), QStringLiteral("scFontComboBox_Font"));
+        scFontComboBox_Font = CommandEditorNamed(new QComboBox(font), QStringLiteral("scFontComboBox_Font"));
         scFontComboBox_Font->addItems(QFontDatabase::families());
         scFontComboBox_Font->setMaxVisibleItems(24);
         scFontComboBox_Font->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -301,9 +296,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTypeHandlers() {
             Force_AllesAnzeigen();
         });
 
-        Button_TextSource_FileNameURL_Select =
-            loHandlerNamed(new QPushButton(QStringLiteral("select..."), Edit_TextSource_FileNameURL->parentWidget()),
-                           QStringLiteral("Button_TextSource_FileNameURL_Select"));
+        Button_TextSource_FileNameURL_Select = CommandEditorNamed(
+            new QPushButton(QStringLiteral("select..."), Edit_TextSource_FileNameURL->parentWidget()),
+            QStringLiteral("Button_TextSource_FileNameURL_Select"));
         if (auto* box = qobject_cast<QBoxLayout*>(Edit_TextSource_FileNameURL->parentWidget()->layout()))
             box->insertWidget(box->indexOf(Edit_TextSource_FileNameURL) + 1, Button_TextSource_FileNameURL_Select);
         connect(Button_TextSource_FileNameURL_Select, &QPushButton::clicked, this, [this] {
@@ -313,8 +308,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTypeHandlers() {
             Force_AllesAnzeigen();
         });
 
-        auto* spacing = loHandlerNamed(new QGroupBox(QStringLiteral("Spacing"), TabSheet_Form_Text),
-                                       QStringLiteral("GroupBox_Text_Spacing"));
+        auto* spacing = CommandEditorNamed(new QGroupBox(QStringLiteral("Spacing"), TabSheet_Form_Text),
+                                           QStringLiteral("GroupBox_Text_Spacing"));
         auto* grid = new QGridLayout(spacing);
         const std::pair<TMouseUpDownEdit**, const char*> edits[] = {
             {&MouseUpDownEdit_Font_MaxLineWidth, "MouseUpDownEdit_Font_MaxLineWidth"},
@@ -341,10 +336,11 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTypeHandlers() {
     // Type, 3D model: the two "..." and the texture options.
     {
         QWidget* fileGroup = Edit_3DModel_File->parentWidget();
-        Button_Browse_3DModel_File = loHandlerNamed(new QPushButton(QStringLiteral("..."), fileGroup),
-                                                    QStringLiteral("Button_Browse_3DModel_File"));
-        Button_Browse_3DModel_Blend_0 = loHandlerNamed(new QPushButton(QStringLiteral("..."), GroupBox_3DModel_Blend_0),
-                                                       QStringLiteral("Button_Browse_3DModel_Blend_0"));
+        Button_Browse_3DModel_File = CommandEditorNamed(new QPushButton(QStringLiteral("..."), fileGroup),
+                                                        QStringLiteral("Button_Browse_3DModel_File"));
+        Button_Browse_3DModel_Blend_0 =
+            CommandEditorNamed(new QPushButton(QStringLiteral("..."), GroupBox_3DModel_Blend_0),
+                               QStringLiteral("Button_Browse_3DModel_Blend_0"));
         for (QPushButton* button : {Button_Browse_3DModel_File, Button_Browse_3DModel_Blend_0}) {
             button->setFixedWidth(28);
             QLineEdit* edit = button == Button_Browse_3DModel_File ? Edit_3DModel_File : Edit_3DModel_Blend_0;
@@ -364,13 +360,13 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTypeHandlers() {
         connect(CheckBox_ThreeDeeModel_Options_LoadTextures, &QCheckBox::clicked, this, [this](bool On) {
             if (!IsLoadObjectFormUpdating()) New_ThreeDeeModelLoadOwnTextures = On;
         });
-        auto* options = loHandlerNamed(new QGroupBox(QStringLiteral("Textures"), TabSheet_Form_3DModel),
-                                       QStringLiteral("GroupBox_ThreeDeeModel_Options_Textures"));
+        auto* options = CommandEditorNamed(new QGroupBox(QStringLiteral("Textures"), TabSheet_Form_3DModel),
+                                           QStringLiteral("GroupBox_ThreeDeeModel_Options_Textures"));
         auto* grid = new QGridLayout(options);
         for (int i = 0; i < 3; ++i) {
             auto* calc =
-                loHandlerNamed(new QComboBox(options),
-                               QStringLiteral("ComboBox_ThreeDeeModel_Options_TexCalctype_") + QString::number(i));
+                CommandEditorNamed(new QComboBox(options),
+                                   QStringLiteral("ComboBox_ThreeDeeModel_Options_TexCalctype_") + QString::number(i));
             calc->addItems({QStringLiteral("None"), QStringLiteral("XY"), QStringLiteral("XZ"), QStringLiteral("YZ")});
             auto* correct = loHandlerCheck(
                 QStringLiteral("CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords_") + QString::number(i),
@@ -398,8 +394,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildMeshProcessingHandlers() {
     // Mesh processing of 3D models and text.
     {
         TabSheet_MeshProcessing =
-            loHandlerNamed(new QGroupBox(QStringLiteral("Mesh Processing"), TabSheet_ObjectParameters),
-                           QStringLiteral("TabSheet_MeshProcessing"));
+            CommandEditorNamed(new QGroupBox(QStringLiteral("Mesh Processing"), TabSheet_ObjectParameters),
+                               QStringLiteral("TabSheet_MeshProcessing"));
         auto* grid = new QGridLayout(TabSheet_MeshProcessing);
         CheckBox_MeshPostProcessing_Enable = loHandlerCheck(
             QStringLiteral("CheckBox_MeshPostProcessing_Enable"),
@@ -472,9 +468,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildImageLevelHandlers() {
             {&SpinButton_MaxImageHeightDown, "SpinButton_MaxImageHeightDown"},
             {&SpinButton_MaxImageHeightUp, "SpinButton_MaxImageHeightUp"}};
         for (int i = 0; i < 4; ++i) {
-            auto* button =
-                loHandlerNamed(new QPushButton(i % 2 ? QStringLiteral("+") : QStringLiteral("-"), GroupBox_ImageSize),
-                               QString::fromLatin1(buttons[i].second));
+            auto* button = CommandEditorNamed(
+                new QPushButton(i % 2 ? QStringLiteral("+") : QStringLiteral("-"), GroupBox_ImageSize),
+                QString::fromLatin1(buttons[i].second));
             button->setFixedWidth(24);
             *buttons[i].first = button;
             row->addWidget(button, i / 2, i % 2);
@@ -490,20 +486,20 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildImageLevelHandlers() {
             connect(edit, &QLineEdit::textEdited, this, [this, edit] { Edit_MaxImageSizeChange(edit); });
     }
     Label_NumTextureFields =
-        loHandlerNamed(new QLabel(GroupBox_ImageTextureFieldSize), QStringLiteral("Label_NumTextureFields"));
+        CommandEditorNamed(new QLabel(GroupBox_ImageTextureFieldSize), QStringLiteral("Label_NumTextureFields"));
     GroupBox_ImageTextureFieldSize->layout()->addWidget(Label_NumTextureFields);
     Label_ImageVertexes =
-        loHandlerNamed(new QLabel(GroupBox_ImageNumberOfSubQuaders), QStringLiteral("Label_ImageVertexes"));
+        CommandEditorNamed(new QLabel(GroupBox_ImageNumberOfSubQuaders), QStringLiteral("Label_ImageVertexes"));
     GroupBox_ImageNumberOfSubQuaders->layout()->addWidget(Label_ImageVertexes);
-    Label_ImageMipmapCount =
-        loHandlerNamed(new QLabel(SpinEdit_ImageMipmapCount->parentWidget()), QStringLiteral("Label_ImageMipmapCount"));
+    Label_ImageMipmapCount = CommandEditorNamed(new QLabel(SpinEdit_ImageMipmapCount->parentWidget()),
+                                                QStringLiteral("Label_ImageMipmapCount"));
     SpinEdit_ImageMipmapCount->parentWidget()->layout()->addWidget(Label_ImageMipmapCount);
-    Label_MaskMipmapCount =
-        loHandlerNamed(new QLabel(SpinEdit_MaskMipmapCount->parentWidget()), QStringLiteral("Label_MaskMipmapCount"));
+    Label_MaskMipmapCount = CommandEditorNamed(new QLabel(SpinEdit_MaskMipmapCount->parentWidget()),
+                                               QStringLiteral("Label_MaskMipmapCount"));
     SpinEdit_MaskMipmapCount->parentWidget()->layout()->addWidget(Label_MaskMipmapCount);
     Button_ImageAlphaFileBrowse =
-        loHandlerNamed(new QPushButton(QStringLiteral("..."), Edit_ImageAlphafile->parentWidget()),
-                       QStringLiteral("Button_ImageAlphaFileBrowse"));
+        CommandEditorNamed(new QPushButton(QStringLiteral("..."), Edit_ImageAlphafile->parentWidget()),
+                           QStringLiteral("Button_ImageAlphaFileBrowse"));
     Button_ImageAlphaFileBrowse->setFixedWidth(28);
     if (auto* box = qobject_cast<QBoxLayout*>(Edit_ImageAlphafile->parentWidget()->layout()))
         box->insertWidget(box->indexOf(Edit_ImageAlphafile) + 1, Button_ImageAlphaFileBrowse);
@@ -532,8 +528,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildImageLevelHandlers() {
           SpinEdit_MaskTex_FromAnotherObject_Address, SpinEdit_MaskTex_FromAnotherObject_TextureLevel})
         connect(spin, &QSpinBox::valueChanged, this, [this, spin] { SpinEdit_TexFromAnotherObjectChange(spin); });
     // "A": the max-size edits take the video's size.
-    SpeedButton_SetImageSize = loHandlerNamed(new QPushButton(QStringLiteral("A"), GroupBox_ImageSize),
-                                              QStringLiteral("SpeedButton_SetImageSize"));
+    SpeedButton_SetImageSize = CommandEditorNamed(new QPushButton(QStringLiteral("A"), GroupBox_ImageSize),
+                                                  QStringLiteral("SpeedButton_SetImageSize"));
     SpeedButton_SetImageSize->setFixedWidth(24);
     SpeedButton_SetImageSize->setToolTip(
         QStringLiteral("Assign new imagesize (If \"Update\" enabled - you also can press the TAB-key to remove focus "
@@ -547,10 +543,10 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTextDisplayHandlers() {
     {
         QWidget* content = Memo_Text_Content->parentWidget();
         auto* sizes = new QVBoxLayout;
-        Button_Font_Content_Size_Minus = loHandlerNamed(new QPushButton(QStringLiteral("-"), content),
-                                                        QStringLiteral("Button_Font_Content_Size_Minus"));
-        Button_Font_Content_Size_Plus = loHandlerNamed(new QPushButton(QStringLiteral("+"), content),
-                                                       QStringLiteral("Button_Font_Content_Size_Plus"));
+        Button_Font_Content_Size_Minus = CommandEditorNamed(new QPushButton(QStringLiteral("-"), content),
+                                                            QStringLiteral("Button_Font_Content_Size_Minus"));
+        Button_Font_Content_Size_Plus = CommandEditorNamed(new QPushButton(QStringLiteral("+"), content),
+                                                           QStringLiteral("Button_Font_Content_Size_Plus"));
         for (QPushButton* button : {Button_Font_Content_Size_Plus, Button_Font_Content_Size_Minus}) {
             button->setFixedWidth(24);
             sizes->addWidget(button);
@@ -563,22 +559,22 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTextDisplayHandlers() {
         connect(Button_Font_Content_Size_Plus, &QPushButton::clicked, this,
                 [this] { StepMemoFontSize(Memo_Text_Content, +1); });
 
-        GroupBox_Text_Characters = loHandlerNamed(new QGroupBox(QStringLiteral("Characters"), TabSheet_Form_Text),
-                                                  QStringLiteral("GroupBox_Text_Characters"));
+        GroupBox_Text_Characters = CommandEditorNamed(new QGroupBox(QStringLiteral("Characters"), TabSheet_Form_Text),
+                                                      QStringLiteral("GroupBox_Text_Characters"));
         auto* row = new QHBoxLayout(GroupBox_Text_Characters);
         Memo_TextCharacters =
-            loHandlerNamed(new QPlainTextEdit(GroupBox_Text_Characters), QStringLiteral("Memo_TextCharacters"));
+            CommandEditorNamed(new QPlainTextEdit(GroupBox_Text_Characters), QStringLiteral("Memo_TextCharacters"));
         Memo_TextCharacters->setReadOnly(true);
         Memo_TextCharacters->setMaximumHeight(90);
         Memo_TextCharacters->setLineWrapMode(QPlainTextEdit::NoWrap);
         row->addWidget(Memo_TextCharacters, 1);
         auto* charSizes = new QVBoxLayout;
         Button_Font_Characters_Size_Minus =
-            loHandlerNamed(new QPushButton(QStringLiteral("-"), GroupBox_Text_Characters),
-                           QStringLiteral("Button_Font_Characters_Size_Minus"));
+            CommandEditorNamed(new QPushButton(QStringLiteral("-"), GroupBox_Text_Characters),
+                               QStringLiteral("Button_Font_Characters_Size_Minus"));
         Button_Font_Characters_Size_Plus =
-            loHandlerNamed(new QPushButton(QStringLiteral("+"), GroupBox_Text_Characters),
-                           QStringLiteral("Button_Font_Characters_Size_Plus"));
+            CommandEditorNamed(new QPushButton(QStringLiteral("+"), GroupBox_Text_Characters),
+                               QStringLiteral("Button_Font_Characters_Size_Plus"));
         for (QPushButton* button : {Button_Font_Characters_Size_Plus, Button_Font_Characters_Size_Minus}) {
             button->setFixedWidth(24);
             charSizes->addWidget(button);
@@ -605,8 +601,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildMaskLevelHandlers() {
     connect(CheckBox_MaskTextureHasImageTexSize, &QCheckBox::clicked, this, [this](bool On) {
         if (!IsLoadObjectFormUpdating()) New_MaskRenderTargetHasImageTexSize[size_t(std::clamp(MaskStage, 1, 2))] = On;
     });
-    Button_BrowseMaskFile = loHandlerNamed(new QPushButton(QStringLiteral("..."), Edit_Maskfile->parentWidget()),
-                                           QStringLiteral("Button_BrowseMaskFile"));
+    Button_BrowseMaskFile = CommandEditorNamed(new QPushButton(QStringLiteral("..."), Edit_Maskfile->parentWidget()),
+                                               QStringLiteral("Button_BrowseMaskFile"));
     Button_BrowseMaskFile->setFixedWidth(28);
     if (auto* box = qobject_cast<QBoxLayout*>(Edit_Maskfile->parentWidget()->layout()))
         box->insertWidget(box->indexOf(Edit_Maskfile) + 1, Button_BrowseMaskFile);

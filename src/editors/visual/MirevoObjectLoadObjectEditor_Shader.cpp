@@ -4,6 +4,7 @@
 // shader variables, the technique's extra render target, its compile flags
 // and the shadow map of shader lights.
 
+#include "editors/CommandEditor_Controls.h"
 #include "editors/visual/Frame_SingleShaderMask_Editor.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
 #include "foundation/Global_DataFolders.h"
@@ -108,14 +109,8 @@ QWidget* loShaderPage(const QString& Name) {
     return page;
 }
 
-template <class T>
-T* loShaderNamed(T* Widget, const QString& Name) {
-    Widget->setObjectName(Name);
-    return Widget;
-}
-
 QCheckBox* loShaderSelectedBox(const QString& Name, QWidget* Parent) {
-    auto* box = loShaderNamed(new QCheckBox(QStringLiteral(" "), Parent), Name);
+    auto* box = CommandEditorNamed(new QCheckBox(QStringLiteral(" "), Parent), Name);
     box->setToolTip(QStringLiteral("Change this parameter for all selected commands"));
     return box;
 }
@@ -195,23 +190,24 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
     auto* page = static_cast<QVBoxLayout*>(TabSheet_ShaderRendering->layout());
 
     // Head: file, technique and the effect's state.
-    auto* head = loShaderNamed(new QWidget(TabSheet_ShaderRendering), QStringLiteral("scPanel2"));
+    auto* head = CommandEditorNamed(new QWidget(TabSheet_ShaderRendering), QStringLiteral("scPanel2"));
     auto* headRows = new QGridLayout(head);
     headRows->setContentsMargins(0, 0, 0, 0);
-    ComboBox_Shaderfile = loShaderNamed(new QComboBox(head), QStringLiteral("ComboBox_Shaderfile"));
+    ComboBox_Shaderfile = CommandEditorNamed(new QComboBox(head), QStringLiteral("ComboBox_Shaderfile"));
     ComboBox_Shaderfile->setEditable(true);
     ComboBox_Shaderfile->setInsertPolicy(QComboBox::NoInsert);
     ComboBox_Shaderfile->setMaxVisibleItems(32);
     ComboBox_Shaderfile->setToolTip(QStringLiteral("Shader(file) to use"));
     Button_ShaderFile =
-        loShaderNamed(new QPushButton(QStringLiteral("..."), head), QStringLiteral("Button_ShaderFile"));
+        CommandEditorNamed(new QPushButton(QStringLiteral("..."), head), QStringLiteral("Button_ShaderFile"));
     Button_ShaderFile->setFixedWidth(28);
     Button_ShaderFile->setToolTip(QStringLiteral("Select a shader file to use..."));
-    ComboBox_ShaderTechniqueToUse = loShaderNamed(new QComboBox(head), QStringLiteral("ComboBox_ShaderTechniqueToUse"));
+    ComboBox_ShaderTechniqueToUse =
+        CommandEditorNamed(new QComboBox(head), QStringLiteral("ComboBox_ShaderTechniqueToUse"));
     ComboBox_ShaderTechniqueToUse->setMaxVisibleItems(32);
     ComboBox_ShaderTechniqueToUse->setToolTip(QStringLiteral("Shader technique to use"));
     Label_EffectAction =
-        loShaderNamed(new QLabel(QStringLiteral("unloaded"), head), QStringLiteral("Label_EffectAction"));
+        CommandEditorNamed(new QLabel(QStringLiteral("unloaded"), head), QStringLiteral("Label_EffectAction"));
     CheckBox_Selected_ShaderRendering = loShaderSelectedBox(QStringLiteral("CheckBox_Selected_ShaderRendering"), head);
     headRows->addWidget(new QLabel(QStringLiteral("Shader:"), head), 0, 0);
     headRows->addWidget(ComboBox_Shaderfile, 0, 1);
@@ -225,13 +221,13 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
     RegisterFileDropEdit(ComboBox_Shaderfile->lineEdit());
 
     PageControl_ShaderSettings =
-        loShaderNamed(new QTabWidget(TabSheet_ShaderRendering), QStringLiteral("PageControl_ShaderSettings"));
+        CommandEditorNamed(new QTabWidget(TabSheet_ShaderRendering), QStringLiteral("PageControl_ShaderSettings"));
     page->addWidget(PageControl_ShaderSettings, 1);
 
     // Status.
     TabSheet_Status = loShaderPage(QStringLiteral("TabSheet_Status"));
     Memo_EffectErrorMessage =
-        loShaderNamed(new QPlainTextEdit(TabSheet_Status), QStringLiteral("Memo_EffectErrorMessage"));
+        CommandEditorNamed(new QPlainTextEdit(TabSheet_Status), QStringLiteral("Memo_EffectErrorMessage"));
     Memo_EffectErrorMessage->setReadOnly(true);
     Memo_EffectErrorMessage->setLineWrapMode(QPlainTextEdit::NoWrap);
     TabSheet_Status->layout()->addWidget(Memo_EffectErrorMessage);
@@ -240,29 +236,29 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
     // Subtrack assignment: one row per shader subtrack.
     TabSheet_Shader_SubtrackAssignment = loShaderPage(QStringLiteral("TabSheet_Shader_SubtrackAssignment"));
     SpeedButton_ShaderSubtrackAssignment_Auto =
-        loShaderNamed(new QPushButton(QStringLiteral("Auto assign"), TabSheet_Shader_SubtrackAssignment),
-                      QStringLiteral("SpeedButton_ShaderSubtrackAssignment_Auto"));
+        CommandEditorNamed(new QPushButton(QStringLiteral("Auto assign"), TabSheet_Shader_SubtrackAssignment),
+                           QStringLiteral("SpeedButton_ShaderSubtrackAssignment_Auto"));
     SpeedButton_ShaderSubtrackAssignment_Auto->setToolTip(
         QStringLiteral("Automatically assign used (and named)  shadervars to shader-subtracks (channels)"));
     TabSheet_Shader_SubtrackAssignment->layout()->addWidget(SpeedButton_ShaderSubtrackAssignment_Auto);
-    ScrollBox_ShaderSubtrackAssignment = loShaderNamed(new QScrollArea(TabSheet_Shader_SubtrackAssignment),
-                                                       QStringLiteral("ScrollBox_ShaderSubtrackAssignment"));
+    ScrollBox_ShaderSubtrackAssignment = CommandEditorNamed(new QScrollArea(TabSheet_Shader_SubtrackAssignment),
+                                                            QStringLiteral("ScrollBox_ShaderSubtrackAssignment"));
     ScrollBox_ShaderSubtrackAssignment->setWidgetResizable(true);
-    auto* rows = loShaderNamed(new QWidget, QStringLiteral("Panel_ShaderSubtrackAssignment"));
+    auto* rows = CommandEditorNamed(new QWidget, QStringLiteral("Panel_ShaderSubtrackAssignment"));
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(2, 2, 2, 2);
     rowsLayout->setSpacing(2);
     for (int j = 0; j < int(FShaderSubtrackAssignmentSingleTrackSettings_Frames.size()); ++j) {
         TShaderSubtrackAssignmentFrame& f = FShaderSubtrackAssignmentSingleTrackSettings_Frames[size_t(j)];
-        f.Frame =
-            loShaderNamed(new QGroupBox(QStringLiteral("Channel[") + QString::number(j) + QStringLiteral("]"), rows),
-                          QStringLiteral("Frame_ShaderSubtrackAssignment") + QString::number(j));
+        f.Frame = CommandEditorNamed(
+            new QGroupBox(QStringLiteral("Channel[") + QString::number(j) + QStringLiteral("]"), rows),
+            QStringLiteral("Frame_ShaderSubtrackAssignment") + QString::number(j));
         auto* line = new QHBoxLayout(f.Frame);
         line->setContentsMargins(4, 2, 4, 2);
         f.ComboBox_ShaderSubtrack_Type =
-            loShaderNamed(new QComboBox(f.Frame), QStringLiteral("ComboBox_ShaderSubtrack_Type"));
+            CommandEditorNamed(new QComboBox(f.Frame), QStringLiteral("ComboBox_ShaderSubtrack_Type"));
         f.ComboBox_ShaderSubtrack_CalcType =
-            loShaderNamed(new QComboBox(f.Frame), QStringLiteral("ComboBox_ShaderSubtrack_CalcType"));
+            CommandEditorNamed(new QComboBox(f.Frame), QStringLiteral("ComboBox_ShaderSubtrack_CalcType"));
         f.ComboBox_ShaderSubtrack_CalcType->addItems({QStringLiteral("+"), QStringLiteral("*")});
         f.CheckBox_Selected_ShaderSubtrack =
             loShaderSelectedBox(QStringLiteral("CheckBox_Selected_ShaderSubtrack"), f.Frame);
@@ -282,8 +278,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
 
     // Technique variables.
     TabSheet_Shader_ParameterComments = loShaderPage(QStringLiteral("TabSheet_Shader_ParameterComments"));
-    Memo_ShaderTechniqueVariables = loShaderNamed(new QPlainTextEdit(TabSheet_Shader_ParameterComments),
-                                                  QStringLiteral("Memo_ShaderTechniqueVariables"));
+    Memo_ShaderTechniqueVariables = CommandEditorNamed(new QPlainTextEdit(TabSheet_Shader_ParameterComments),
+                                                       QStringLiteral("Memo_ShaderTechniqueVariables"));
     Memo_ShaderTechniqueVariables->setReadOnly(true);
     Memo_ShaderTechniqueVariables->setLineWrapMode(QPlainTextEdit::NoWrap);
     TabSheet_Shader_ParameterComments->layout()->addWidget(Memo_ShaderTechniqueVariables);
@@ -291,42 +287,43 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
 
     // The render target of multi-pass techniques.
     TabSheet_AdditionalRendertarget = loShaderPage(QStringLiteral("TabSheet_AdditionalRendertarget"));
-    GroupBox_SRT =
-        loShaderNamed(new QGroupBox(QStringLiteral("Rendertarget texture (Enabled by multi-pass shader technique)"),
-                                    TabSheet_AdditionalRendertarget),
-                      QStringLiteral("GroupBox_SRT"));
+    GroupBox_SRT = CommandEditorNamed(
+        new QGroupBox(QStringLiteral("Rendertarget texture (Enabled by multi-pass shader technique)"),
+                      TabSheet_AdditionalRendertarget),
+        QStringLiteral("GroupBox_SRT"));
     auto* srt = new QGridLayout(GroupBox_SRT);
-    CheckBox_SRT_Enable =
-        loShaderNamed(new QCheckBox(QStringLiteral("Enabled"), GroupBox_SRT), QStringLiteral("CheckBox_SRT_Enable"));
+    CheckBox_SRT_Enable = CommandEditorNamed(new QCheckBox(QStringLiteral("Enabled"), GroupBox_SRT),
+                                             QStringLiteral("CheckBox_SRT_Enable"));
     CheckBox_SRT_Enable->setEnabled(false);
-    ComboBox_SRT_SizeType = loShaderNamed(new QComboBox(GroupBox_SRT), QStringLiteral("ComboBox_SRT_SizeType"));
+    ComboBox_SRT_SizeType = CommandEditorNamed(new QComboBox(GroupBox_SRT), QStringLiteral("ComboBox_SRT_SizeType"));
     ComboBox_SRT_SizeType->addItems(loShaderSizeTypeNames());
-    scPanel_SRT_Size_Manual = loShaderNamed(new QWidget(GroupBox_SRT), QStringLiteral("scPanel_SRT_Size_Manual"));
+    scPanel_SRT_Size_Manual = CommandEditorNamed(new QWidget(GroupBox_SRT), QStringLiteral("scPanel_SRT_Size_Manual"));
     auto* manual = new QHBoxLayout(scPanel_SRT_Size_Manual);
     manual->setContentsMargins(0, 0, 0, 0);
-    ComboBox_SRT_Size = loShaderNamed(new QComboBox(scPanel_SRT_Size_Manual), QStringLiteral("ComboBox_SRT_Size"));
+    ComboBox_SRT_Size = CommandEditorNamed(new QComboBox(scPanel_SRT_Size_Manual), QStringLiteral("ComboBox_SRT_Size"));
     ComboBox_SRT_Size->addItems(LoadObjectTextureSizeTexts());
     MouseUpDownEdit_SRT_SizeX =
-        loShaderNamed(new TMouseUpDownEdit(scPanel_SRT_Size_Manual), QStringLiteral("MouseUpDownEdit_SRT_SizeX"));
+        CommandEditorNamed(new TMouseUpDownEdit(scPanel_SRT_Size_Manual), QStringLiteral("MouseUpDownEdit_SRT_SizeX"));
     MouseUpDownEdit_SRT_SizeY =
-        loShaderNamed(new TMouseUpDownEdit(scPanel_SRT_Size_Manual), QStringLiteral("MouseUpDownEdit_SRT_SizeY"));
-    Button_SRT_FitSize = loShaderNamed(new QPushButton(QStringLiteral("Size to target.."), scPanel_SRT_Size_Manual),
-                                       QStringLiteral("Button_SRT_FitSize"));
+        CommandEditorNamed(new TMouseUpDownEdit(scPanel_SRT_Size_Manual), QStringLiteral("MouseUpDownEdit_SRT_SizeY"));
+    Button_SRT_FitSize =
+        CommandEditorNamed(new QPushButton(QStringLiteral("Size to target.."), scPanel_SRT_Size_Manual),
+                           QStringLiteral("Button_SRT_FitSize"));
     Button_SRT_FitSize->setToolTip(QStringLiteral("Set rendertarget size to final target\u00b4s size"));
     manual->addWidget(ComboBox_SRT_Size);
     manual->addWidget(MouseUpDownEdit_SRT_SizeX);
     manual->addWidget(new QLabel(QStringLiteral("x"), scPanel_SRT_Size_Manual));
     manual->addWidget(MouseUpDownEdit_SRT_SizeY);
     manual->addWidget(Button_SRT_FitSize);
-    scPanel_SRT_Size_Scale = loShaderNamed(new QWidget(GroupBox_SRT), QStringLiteral("scPanel_SRT_Size_Scale"));
+    scPanel_SRT_Size_Scale = CommandEditorNamed(new QWidget(GroupBox_SRT), QStringLiteral("scPanel_SRT_Size_Scale"));
     auto* scale = new QHBoxLayout(scPanel_SRT_Size_Scale);
     scale->setContentsMargins(0, 0, 0, 0);
     MouseUpDownEdit_SRT_Scale =
-        loShaderNamed(new TMouseUpDownEdit(scPanel_SRT_Size_Scale), QStringLiteral("MouseUpDownEdit_SRT_Scale"));
+        CommandEditorNamed(new TMouseUpDownEdit(scPanel_SRT_Size_Scale), QStringLiteral("MouseUpDownEdit_SRT_Scale"));
     scale->addWidget(new QLabel(QStringLiteral("Scale:"), scPanel_SRT_Size_Scale));
     scale->addWidget(MouseUpDownEdit_SRT_Scale);
     scale->addStretch(1);
-    ComboBox_SRT_Format = loShaderNamed(new QComboBox(GroupBox_SRT), QStringLiteral("ComboBox_SRT_Format"));
+    ComboBox_SRT_Format = CommandEditorNamed(new QComboBox(GroupBox_SRT), QStringLiteral("ComboBox_SRT_Format"));
     CheckBox_Selected_SRT = loShaderSelectedBox(QStringLiteral("CheckBox_Selected_SRT"), GroupBox_SRT);
     srt->addWidget(CheckBox_SRT_Enable, 0, 0, 1, 2);
     srt->addWidget(CheckBox_Selected_SRT, 0, 2);
@@ -342,8 +339,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
 
     // Compile flags (a hidden tab).
     TabSheet_Shader_CompilerFlags = loShaderPage(QStringLiteral("TabSheet_Shader_CompilerFlags"));
-    CheckListBox_Shader_CompilerFlags = loShaderNamed(new QListWidget(TabSheet_Shader_CompilerFlags),
-                                                      QStringLiteral("CheckListBox_Shader_CompilerFlags"));
+    CheckListBox_Shader_CompilerFlags = CommandEditorNamed(new QListWidget(TabSheet_Shader_CompilerFlags),
+                                                           QStringLiteral("CheckListBox_Shader_CompilerFlags"));
     for (const TLoShaderCompileFlag& flag : cLoShaderCompileFlags) {
         auto* item = new QListWidgetItem(QString::fromLatin1(flag.Name), CheckListBox_Shader_CompilerFlags);
         item->setData(Qt::UserRole, flag.Value);
@@ -360,27 +357,28 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildShaderPage() {
 
     // Shadow map of shader lights.
     TabSheet_ShaderLight = loShaderPage(QStringLiteral("TabSheet_ShaderLight"));
-    GroupBox_Shadowmapping = loShaderNamed(new QGroupBox(QStringLiteral("Shadowmap settings"), TabSheet_ShaderLight),
-                                           QStringLiteral("GroupBox_Shadowmapping"));
+    GroupBox_Shadowmapping =
+        CommandEditorNamed(new QGroupBox(QStringLiteral("Shadowmap settings"), TabSheet_ShaderLight),
+                           QStringLiteral("GroupBox_Shadowmapping"));
     auto* shadow = new QGridLayout(GroupBox_Shadowmapping);
-    ComboBox_ShaderlightShadowmap_SizeType =
-        loShaderNamed(new QComboBox(GroupBox_Shadowmapping), QStringLiteral("ComboBox_ShaderlightShadowmap_SizeType"));
+    ComboBox_ShaderlightShadowmap_SizeType = CommandEditorNamed(
+        new QComboBox(GroupBox_Shadowmapping), QStringLiteral("ComboBox_ShaderlightShadowmap_SizeType"));
     ComboBox_ShaderlightShadowmap_SizeType->addItems(loShaderSizeTypeNames());
     ComboBox_ShaderlightShadowmap_Size =
-        loShaderNamed(new QComboBox(GroupBox_Shadowmapping), QStringLiteral("ComboBox_ShaderlightShadowmap_Size"));
+        CommandEditorNamed(new QComboBox(GroupBox_Shadowmapping), QStringLiteral("ComboBox_ShaderlightShadowmap_Size"));
     ComboBox_ShaderlightShadowmap_Size->addItems(LoadObjectTextureSizeTexts());
-    MouseUpDownEdit_ShaderlightShadowmap_Width = loShaderNamed(
+    MouseUpDownEdit_ShaderlightShadowmap_Width = CommandEditorNamed(
         new TMouseUpDownEdit(GroupBox_Shadowmapping), QStringLiteral("MouseUpDownEdit_ShaderlightShadowmap_Width"));
-    MouseUpDownEdit_ShaderlightShadowmap_Height = loShaderNamed(
+    MouseUpDownEdit_ShaderlightShadowmap_Height = CommandEditorNamed(
         new TMouseUpDownEdit(GroupBox_Shadowmapping), QStringLiteral("MouseUpDownEdit_ShaderlightShadowmap_Height"));
-    ComboBox_ShaderlightShadowmap_Format =
-        loShaderNamed(new QComboBox(GroupBox_Shadowmapping), QStringLiteral("ComboBox_ShaderlightShadowmap_Format"));
-    CheckBox_ShaderlightShadowmap_2D =
-        loShaderNamed(new QCheckBox(QStringLiteral("Load 2Dmap (Parallel- and Spot-light)"), GroupBox_Shadowmapping),
-                      QStringLiteral("CheckBox_ShaderlightShadowmap_2D"));
+    ComboBox_ShaderlightShadowmap_Format = CommandEditorNamed(new QComboBox(GroupBox_Shadowmapping),
+                                                              QStringLiteral("ComboBox_ShaderlightShadowmap_Format"));
+    CheckBox_ShaderlightShadowmap_2D = CommandEditorNamed(
+        new QCheckBox(QStringLiteral("Load 2Dmap (Parallel- and Spot-light)"), GroupBox_Shadowmapping),
+        QStringLiteral("CheckBox_ShaderlightShadowmap_2D"));
     CheckBox_ShaderlightShadowmap_Cube =
-        loShaderNamed(new QCheckBox(QStringLiteral("Load Cubemap (Point-light)"), GroupBox_Shadowmapping),
-                      QStringLiteral("CheckBox_ShaderlightShadowmap_Cube"));
+        CommandEditorNamed(new QCheckBox(QStringLiteral("Load Cubemap (Point-light)"), GroupBox_Shadowmapping),
+                           QStringLiteral("CheckBox_ShaderlightShadowmap_Cube"));
     CheckBox_Selected_ShaderlightShadowmap =
         loShaderSelectedBox(QStringLiteral("CheckBox_Selected_ShaderlightShadowmap"), GroupBox_Shadowmapping);
     shadow->addWidget(new QLabel(QStringLiteral("Size:"), GroupBox_Shadowmapping), 0, 0);

@@ -38,11 +38,13 @@ QStringList SetParametersDrawMethodNames();
 QStringList SetParametersFillModeNames();
 QStringList SetParametersRotationOrderNames();
 
-class TMirevoObjectSetParametersCommandEditor : public TCustomSubTrackCommandEditor {
+class TMirevoObjectSetParametersCommand;
+class TForm_MirevoObjectSetParametersCommandEditor;
+
+class TMirevoObjectSetParametersCommandEditor
+    : public TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoObjectSetParametersCommand,
+                              TForm_MirevoObjectSetParametersCommandEditor> {
 public:
-    TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
-    // Only object set-parameters commands.
-    void Execute(TCustomCommand* ACommand) override;
     void UpdateFormFromCommand() override;
     void UpdateCommandFromForm(TCustomCommand* ACommand) override;
 
@@ -50,7 +52,7 @@ public:
     int mMaskTextureStage = 0;
 
 private:
-    TForm_MirevoObjectSetParametersCommandEditor* SetParametersForm() const;
+    TForm_MirevoObjectSetParametersCommandEditor* SetParametersForm() const { return Form(); }
 };
 
 class TForm_MirevoObjectSetParametersCommandEditor : public TForm_CustomSubTrackCommandEditor {

@@ -1,4 +1,5 @@
 #include "editors/visual/MirevoSetCaptureCommandsEditor_DLG.h"
+#include "editors/CommandEditorOf_Impl.h"
 
 #include "control/QMX_CaptureInputCommands.h"
 #include "control/QMX_InteractivityManagementClasses.h"
@@ -366,18 +367,9 @@ bool TFrame_MirevoSetCaptureCommands_ElementEditor::eventFilter(QObject* Watched
 // Editor
 // ---------------------------------------------------------------------------
 
-TForm_CustomCommandEditor* TMirevoSetCaptureCommandsCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_MirevoSetCaptureCommandsCommandEditor(Owner);
-}
-
-void TMirevoSetCaptureCommandsCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TMirevoGlobalSetCaptureCommandsCommand*>(ACommand)) return;
-    TCustomCommandEditor::Execute(ACommand);
-}
-
 void TMirevoSetCaptureCommandsCommandEditor::UpdateFormFromCommand() {
     TCustomCommandEditor::UpdateFormFromCommand();
-    auto* form = qobject_cast<TForm_MirevoSetCaptureCommandsCommandEditor*>(EditorForm());
+    auto* form = Form();
     auto* command = form ? dynamic_cast<TMirevoGlobalSetCaptureCommandsCommand*>(form->Command()) : nullptr;
     if (!command) return;
     TSetCaptureCommandsFormUpdating updating;
@@ -396,7 +388,7 @@ void TMirevoSetCaptureCommandsCommandEditor::UpdateFormFromCommand() {
 
 void TMirevoSetCaptureCommandsCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
     TCustomCommandEditor::UpdateCommandFromForm(ACommand);
-    auto* form = qobject_cast<TForm_MirevoSetCaptureCommandsCommandEditor*>(EditorForm());
+    auto* form = Form();
     auto* C = dynamic_cast<TMirevoGlobalSetCaptureCommandsCommand*>(ACommand);
     if (!form || !C || form->DisableUpdateToProject() || !form->isVisible()) return;
     TQMX_CaptureInputCommandList* list = form->Assigned_CaptureInputCommandList;
@@ -554,3 +546,6 @@ void TForm_MirevoSetCaptureCommandsCommandEditor::Button_ZeroClick() {
 }
 
 #include "moc_MirevoSetCaptureCommandsEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomCommandEditor, TMirevoGlobalSetCaptureCommandsCommand,
+                                TForm_MirevoSetCaptureCommandsCommandEditor>;

@@ -96,11 +96,13 @@ private:
     bool FContentChanged = false;
 };
 
-class TMirevoSetCaptureCommandsCommandEditor : public TCustomCommandEditor {
+class TMirevoGlobalSetCaptureCommandsCommand;
+class TForm_MirevoSetCaptureCommandsCommandEditor;
+
+class TMirevoSetCaptureCommandsCommandEditor
+    : public TCommandEditorOf<TCustomCommandEditor, TMirevoGlobalSetCaptureCommandsCommand,
+                              TForm_MirevoSetCaptureCommandsCommandEditor> {
 public:
-    TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
-    // Only capture-commands commands.
-    void Execute(TCustomCommand* ACommand) override;
     void UpdateFormFromCommand() override;
     void UpdateCommandFromForm(TCustomCommand* ACommand) override;
 };

@@ -1,4 +1,5 @@
 #include "editors/visual/MirevoShaderFadeAllParametersEditor_DLG.h"
+#include "editors/CommandEditorOf_Impl.h"
 
 #include "editors/visual/Frame_CommandViewerEditor.h"
 #include "foundation/Global_Log.h"
@@ -48,18 +49,9 @@ TUndo_Manager* shaderFadeAllUndoManager(TCustomCommand* Command) {
 // Editor
 // ---------------------------------------------------------------------------
 
-TForm_CustomCommandEditor* TMirevoShaderFadeAllParametersCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_MirevoShaderFadeAllParametersCommandEditor(Owner);
-}
-
-void TMirevoShaderFadeAllParametersCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TMirevoShaderFadeAllValuesCommand*>(ACommand)) return;
-    TCustomSubTrackCommandEditor::Execute(ACommand);
-}
-
 void TMirevoShaderFadeAllParametersCommandEditor::UpdateFormFromCommand() {
     TCustomSubTrackCommandEditor::UpdateFormFromCommand();
-    auto* form = qobject_cast<TForm_MirevoShaderFadeAllParametersCommandEditor*>(EditorForm());
+    auto* form = Form();
     if (!form) return;
     {
         TShaderFadeAllEditorFormUpdating updating;
@@ -199,3 +191,6 @@ bool TForm_MirevoShaderFadeAllParametersCommandEditor::ApplyPreset(TMirevoShader
 }
 
 #include "moc_MirevoShaderFadeAllParametersEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoShaderFadeAllValuesCommand,
+                                TForm_MirevoShaderFadeAllParametersCommandEditor>;

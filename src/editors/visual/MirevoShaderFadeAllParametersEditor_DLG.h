@@ -17,11 +17,13 @@ class QComboBox;
 class TFrame_ZEL_CommandViewerEditor;
 class TMirevoShaderFadeAllValuesCommand;
 
-class TMirevoShaderFadeAllParametersCommandEditor : public TCustomSubTrackCommandEditor {
+class TMirevoShaderFadeAllValuesCommand;
+class TForm_MirevoShaderFadeAllParametersCommandEditor;
+
+class TMirevoShaderFadeAllParametersCommandEditor
+    : public TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoShaderFadeAllValuesCommand,
+                              TForm_MirevoShaderFadeAllParametersCommandEditor> {
 public:
-    TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
-    // Only shader fade-all-values commands.
-    void Execute(TCustomCommand* ACommand) override;
     void UpdateFormFromCommand() override;
 };
 

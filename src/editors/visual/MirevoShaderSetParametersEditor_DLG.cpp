@@ -1,4 +1,5 @@
 #include "editors/visual/MirevoShaderSetParametersEditor_DLG.h"
+#include "editors/CommandEditorOf_Impl.h"
 
 #include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_Manager.h"
@@ -28,15 +29,6 @@ bool shaderSetParametersFormUpdating() { return ShaderSetParametersFormUpdateNes
 // ---------------------------------------------------------------------------
 // Editor
 // ---------------------------------------------------------------------------
-
-TForm_CustomCommandEditor* TMirevoShaderSetParametersCommandEditor::CreateEditorForm(QWidget* Owner) {
-    return new TForm_MirevoShaderSetParametersCommandEditor(Owner);
-}
-
-void TMirevoShaderSetParametersCommandEditor::Execute(TCustomCommand* ACommand) {
-    if (!dynamic_cast<TMirevoShaderSetParametersCommand*>(ACommand)) return;
-    TCustomSubTrackCommandEditor::Execute(ACommand);
-}
 
 void TMirevoShaderSetParametersCommandEditor::UpdateFormFromCommand() {
     TCustomSubTrackCommandEditor::UpdateFormFromCommand();
@@ -141,3 +133,6 @@ void TForm_MirevoShaderSetParametersCommandEditor::ComboBox_ShaderSubtrackSelect
 }
 
 #include "moc_MirevoShaderSetParametersEditor_DLG.cpp"
+
+template class TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoShaderSetParametersCommand,
+                                TForm_MirevoShaderSetParametersCommandEditor>;

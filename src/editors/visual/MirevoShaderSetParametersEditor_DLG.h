@@ -16,11 +16,13 @@ class QGroupBox;
 class QLabel;
 class TMirevoShaderSetParametersCommand;
 
-class TMirevoShaderSetParametersCommandEditor : public TCustomSubTrackCommandEditor {
+class TMirevoShaderSetParametersCommand;
+class TForm_MirevoShaderSetParametersCommandEditor;
+
+class TMirevoShaderSetParametersCommandEditor
+    : public TCommandEditorOf<TCustomSubTrackCommandEditor, TMirevoShaderSetParametersCommand,
+                              TForm_MirevoShaderSetParametersCommandEditor> {
 public:
-    TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
-    // Only shader set-parameters commands.
-    void Execute(TCustomCommand* ACommand) override;
     void UpdateFormFromCommand() override;
     void UpdateCommandFromForm(TCustomCommand* ACommand) override;
 };

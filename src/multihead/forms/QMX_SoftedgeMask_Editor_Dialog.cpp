@@ -178,14 +178,6 @@ void TQMX_SoftedgeMaskEditor_Preview::PaintOwnPreview(QPainter& P) {
 
 // ---- frame ------------------------------------------------------------------
 
-struct TFrame_QMX_SoftedgeMaskEditor::TValueField {
-    TMouseUpDownEdit* Edit;
-    // Reads the value of the configuration and of its selected point (false:
-    // the field does not apply now).
-    std::function<bool(TQMX_SoftedgeMaskConfiguration*, double&)> Get;
-    std::function<void(TQMX_SoftedgeMaskConfiguration*, double)> Set;
-};
-
 TFrame_QMX_SoftedgeMaskEditor::TFrame_QMX_SoftedgeMaskEditor(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("Frame_QMX_SoftedgeMaskEditor"));
     auto* Layout = new QHBoxLayout(this);
@@ -314,48 +306,14 @@ TFrame_QMX_SoftedgeMaskEditor::TFrame_QMX_SoftedgeMaskEditor(QWidget* Parent) : 
         return P && P->PointType == mptAdditionalPoint ? P : nullptr;
     };
     const auto PointField = [&](TMouseUpDownEdit* Edit, auto Select, float P_t::*Field) {
-        FValueFields.push_back({Edit,
-                                [Select, Field](C_t* C, double& V) {
-                                    P_t* P = Select(C);
-                                    if (!P) return false;
-                                    V = P->*Field;
-                                    return true;
-                                },
-                                [Select, Field](C_t* C, double V) {
-                                    if (P_t* P = Select(C)) P->*Field = float(V);
-                                }});
+        FValueFields.push_back(MultiheadPointValueField<C_t>(Edit, Select, Field));
     };
     const auto VectorField = [&](TMouseUpDownEdit* Edit, auto Select, TD3DXVECTOR3 P_t::*Field,
                                  float TD3DXVECTOR3::*Axis) {
-        FValueFields.push_back({Edit,
-                                [Select, Field, Axis](C_t* C, double& V) {
-                                    P_t* P = Select(C);
-                                    if (!P) return false;
-                                    V = (P->*Field).*Axis;
-                                    return true;
-                                },
-                                [Select, Field, Axis](C_t* C, double V) {
-                                    if (P_t* P = Select(C)) (P->*Field).*Axis = float(V);
-                                }});
+        FValueFields.push_back(MultiheadVectorValueField<C_t>(Edit, Select, Field, Axis));
     };
-    FValueFields.push_back({MouseUpDownEdit_View_Zoom,
-                            [](C_t* C, double& V) {
-                                V = C->EditorView_Zoom();
-                                return true;
-                            },
-                            [](C_t* C, double V) { C->SetEditorView_Zoom(float(V)); }});
-    FValueFields.push_back({MouseUpDownEdit_View_XPos,
-                            [](C_t* C, double& V) {
-                                V = C->EditorView_PanX();
-                                return true;
-                            },
-                            [](C_t* C, double V) { C->SetEditorView_PanX(float(V)); }});
-    FValueFields.push_back({MouseUpDownEdit_View_YPos,
-                            [](C_t* C, double& V) {
-                                V = C->EditorView_PanY();
-                                return true;
-                            },
-                            [](C_t* C, double V) { C->SetEditorView_PanY(float(V)); }});
+    MultiheadAddViewValueFields(FValueFields, MouseUpDownEdit_View_Zoom, MouseUpDownEdit_View_XPos,
+                                MouseUpDownEdit_View_YPos);
     // "Position X:": the start point stays at x -0.5, the end point at 0.5
     // (both z 0); an in-line point's line factor follows its x.
     FValueFields.push_back({MouseUpDownEdit_SelectedPoint_PositionX,

@@ -15,6 +15,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/forms/MultiheadEditor_Preview.h"
+#include "multihead/forms/MultiheadEditor_ValueFields.h"
 
 #include <QWidget>
 
@@ -141,7 +142,7 @@ public:
     QTimer* Timer_Autosave = nullptr;
 
 private:
-    struct TValueField;
+    using TValueField = TMultiheadValueField<TQMX_SoftedgeMaskConfiguration>;
     void ValueFieldChanged(TMouseUpDownEdit* Edit);
     void ModeClick(QPushButton* Button);
     void MaskTypeSelect(int Index);

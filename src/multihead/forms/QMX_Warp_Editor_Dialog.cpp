@@ -207,14 +207,6 @@ void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
 
 // ---- frame ------------------------------------------------------------------
 
-struct TFrame_QMX_WarpEditor::TValueField {
-    TMouseUpDownEdit* Edit;
-    // Reads the value of the configuration and of its selected point (false:
-    // the field does not apply now).
-    std::function<bool(TQMX_WarpConfiguration*, double&)> Get;
-    std::function<void(TQMX_WarpConfiguration*, double)> Set;
-};
-
 TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("Frame_QMX_WarpEditor"));
     auto* Layout = new QHBoxLayout(this);
@@ -385,54 +377,19 @@ void TFrame_QMX_WarpEditor::BindValueFields() {
         TQMX_WarpBezierPoint* P = C->FSelected_WarpPoint;
         return P && P->PointType == wptAdditionalPoint ? P : nullptr;
     };
-    const auto PointField = [&](TMouseUpDownEdit* Edit, auto Select, float TQMX_WarpBezierPoint::*Field, int Axis) {
-        FValueFields.push_back({Edit,
-                                [Select, Field, Axis](W* C, double& V) {
-                                    TQMX_WarpBezierPoint* P = Select(C);
-                                    if (!P) return false;
-                                    (void)Axis;
-                                    V = P->*Field;
-                                    return true;
-                                },
-                                [Select, Field](W* C, double V) {
-                                    if (TQMX_WarpBezierPoint* P = Select(C)) P->*Field = float(V);
-                                }});
+    const auto PointField = [&](TMouseUpDownEdit* Edit, auto Select, float TQMX_WarpBezierPoint::*Field) {
+        FValueFields.push_back(MultiheadPointValueField<W>(Edit, Select, Field));
     };
     const auto VectorField = [&](TMouseUpDownEdit* Edit, auto Select, TD3DXVECTOR3 TQMX_WarpBezierPoint::*Field,
                                  float TD3DXVECTOR3::*Axis) {
-        FValueFields.push_back({Edit,
-                                [Select, Field, Axis](W* C, double& V) {
-                                    TQMX_WarpBezierPoint* P = Select(C);
-                                    if (!P) return false;
-                                    V = (P->*Field).*Axis;
-                                    return true;
-                                },
-                                [Select, Field, Axis](W* C, double V) {
-                                    if (TQMX_WarpBezierPoint* P = Select(C)) (P->*Field).*Axis = float(V);
-                                }});
+        FValueFields.push_back(MultiheadVectorValueField<W>(Edit, Select, Field, Axis));
     };
-    FValueFields.push_back({MouseUpDownEdit_View_Zoom,
-                            [](W* C, double& V) {
-                                V = C->EditorView_Zoom();
-                                return true;
-                            },
-                            [](W* C, double V) { C->SetEditorView_Zoom(float(V)); }});
-    FValueFields.push_back({MouseUpDownEdit_View_XPos,
-                            [](W* C, double& V) {
-                                V = C->EditorView_PanX();
-                                return true;
-                            },
-                            [](W* C, double V) { C->SetEditorView_PanX(float(V)); }});
-    FValueFields.push_back({MouseUpDownEdit_View_YPos,
-                            [](W* C, double& V) {
-                                V = C->EditorView_PanY();
-                                return true;
-                            },
-                            [](W* C, double V) { C->SetEditorView_PanY(float(V)); }});
+    MultiheadAddViewValueFields(FValueFields, MouseUpDownEdit_View_Zoom, MouseUpDownEdit_View_XPos,
+                                MouseUpDownEdit_View_YPos);
     VectorField(MouseUpDownEdit_SelectedPoint_PositionX, Line, &TQMX_WarpBezierPoint::DestPosition, &TD3DXVECTOR3::x);
     VectorField(MouseUpDownEdit_SelectedPoint_PositionY, Line, &TQMX_WarpBezierPoint::DestPosition, &TD3DXVECTOR3::y);
     VectorField(MouseUpDownEdit_SelectedPoint_PositionZ, Line, &TQMX_WarpBezierPoint::DestPosition, &TD3DXVECTOR3::z);
-    PointField(MouseUpDownEdit_SelectedPoint_LineFactor, Line, &TQMX_WarpBezierPoint::SourceFactor, 0);
+    PointField(MouseUpDownEdit_SelectedPoint_LineFactor, Line, &TQMX_WarpBezierPoint::SourceFactor);
     VectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX, Inner, &TQMX_WarpBezierPoint::SourcePosition,
                 &TD3DXVECTOR3::x);
     VectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY, Inner, &TQMX_WarpBezierPoint::SourcePosition,
@@ -441,36 +398,17 @@ void TFrame_QMX_WarpEditor::BindValueFields() {
                 &TD3DXVECTOR3::x);
     VectorField(MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY, Inner, &TQMX_WarpBezierPoint::DestPosition,
                 &TD3DXVECTOR3::y);
-    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft, Inner, &TQMX_WarpBezierPoint::LeftAncor, 0);
-    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderTop, Inner, &TQMX_WarpBezierPoint::TopAncor, 0);
-    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderRight, Inner, &TQMX_WarpBezierPoint::RightAncor, 0);
-    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom, Inner, &TQMX_WarpBezierPoint::BottomAncor, 0);
+    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft, Inner, &TQMX_WarpBezierPoint::LeftAncor);
+    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderTop, Inner, &TQMX_WarpBezierPoint::TopAncor);
+    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderRight, Inner, &TQMX_WarpBezierPoint::RightAncor);
+    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom, Inner, &TQMX_WarpBezierPoint::BottomAncor);
+    const auto Tex = [](W* C) { return C->GetSelected_WarpTexPoint(); };
     const auto TexVectorField = [&](TMouseUpDownEdit* Edit, TD3DXVECTOR3 TQMX_WarpBezierTexPoint::*Field,
                                     float TD3DXVECTOR3::*Axis) {
-        FValueFields.push_back({Edit,
-                                [Field, Axis](W* C, double& V) {
-                                    TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint();
-                                    if (!T) return false;
-                                    V = (T->*Field).*Axis;
-                                    return true;
-                                },
-                                [Field, Axis](W* C, double V) {
-                                    if (TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint())
-                                        (T->*Field).*Axis = float(V);
-                                }});
+        FValueFields.push_back(MultiheadVectorValueField<W>(Edit, Tex, Field, Axis));
     };
     const auto TexLengthField = [&](TMouseUpDownEdit* Edit, float TQMX_WarpBezierTexPoint::*Field) {
-        FValueFields.push_back({Edit,
-                                [Field](W* C, double& V) {
-                                    TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint();
-                                    if (!T) return false;
-                                    V = T->*Field;
-                                    return true;
-                                },
-                                [Field](W* C, double V) {
-                                    if (TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint())
-                                        T->*Field = float(V);
-                                }});
+        FValueFields.push_back(MultiheadPointValueField<W>(Edit, Tex, Field));
     };
     TexVectorField(MouseUpDownEdit_SelectedTexPoint_PositionX, &TQMX_WarpBezierTexPoint::DestPosition,
                    &TD3DXVECTOR3::x);

@@ -12,6 +12,7 @@
 #include "foundation/forms/Form_ZELDialog.h"
 #include "multihead/QMX_WarpConfiguration.h"
 #include "multihead/forms/MultiheadEditor_Preview.h"
+#include "multihead/forms/MultiheadEditor_ValueFields.h"
 
 #include <QRect>
 #include <QWidget>
@@ -147,7 +148,7 @@ public:
     int AutosaveCount() const { return FAutosaveCount; }
 
 private:
-    struct TValueField;
+    using TValueField = TMultiheadValueField<TQMX_WarpConfiguration>;
     void BuildWarpViewAndMeshGroups(TMultiheadEditorColumn& Col);
     void BuildPointGroups(TMultiheadEditorColumn& Col);
     void BuildTextureWarpGroup(TMultiheadEditorColumn& Col);
