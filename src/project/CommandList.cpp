@@ -390,10 +390,6 @@ void TCommandList::DetachAllCommands() {
     MarkNeedsSorting(false);
 }
 
-TCustomCommand* TCommandList::GetCommand(int Index) const {
-    return Index >= 0 && Index < CommandCount() ? FCommandList[Index] : nullptr;
-}
-
 TCustomCommand* TCommandList::GetCommandsByChannel(int Channel, int Index) const {
     if (FNeedsSorting || !CommandsByChannelInUse()) return nullptr;
     const TCommandListForOneChannel* List = FCommandListByChannels.GetCommandListForChannel(Channel);

@@ -145,7 +145,9 @@ public:
     void MarkNeedsSorting(bool Real);
     void DetachAllCommands();
 
-    TCustomCommand* GetCommand(int Index) const;
+    TCustomCommand* GetCommand(int Index) const {
+        return Index >= 0 && Index < CommandCount() ? FCommandList[size_t(Index)] : nullptr;
+    }
     int CommandCount() const { return static_cast<int>(FCommandList.size()); }
 
     TCustomCommand* GetCommandsByChannel(int Channel, int Index) const;
