@@ -220,15 +220,19 @@ TCustomCommand* evaluateFade(TCustomCommand* Command, const TCustomSubTrackFadeV
         }
     } else {
         const TCustomSubTrackFadeValuesCommandClass& Cls = Cmd->ValuesClass();
-        const int N = Cls.Num_Values();
-        if (N > 0 && First + Count > N) {
-            logFadeLimit(QStringLiteral("(%1 MAX[%2]=%3)").arg(First + Count).arg(Cls.ClassName()).arg(N));
-            return Command;
+        const float* EV = Cmd->StoredValues();
+        const int EN = Cmd->ValueCount();
+        // The command's values were made for its class's count: indexes it
+        // stores are within that count.
+        if (Last >= EN) {
+            const int N = Cls.Num_Values();
+            if (N > 0 && First + Count > N) {
+                logFadeLimit(QStringLiteral("(%1 MAX[%2]=%3)").arg(First + Count).arg(Cls.ClassName()).arg(N));
+                return Command;
+            }
         }
         const int64_t D = Cmd->StretchedPossibleDauer();
         const int64_t Start = Cmd->PossibleStartZeit();
-        const float* EV = Cmd->StoredValues();
-        const int EN = Cmd->ValueCount();
         if (Targets)
             for (int I = First; I <= Last; ++I) Targets[I] = I < EN ? EV[I] : 0.0f;
         if (D <= 0 || Position > Start + D) {
