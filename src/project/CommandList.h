@@ -224,4 +224,9 @@ private:
     std::atomic<int> FContainsASCs{-1};
     bool FContainsSelectedCommands = false;
     std::atomic<int> FLastChangedTag{0};
+    // The last answer of IndexOfLastCommandInPosition per thread slot (the
+    // render, audio and main threads get slots of their own), written only
+    // when it changes, so that the cores share the line without bouncing it.
+    static constexpr int cPositionHintSlots = 4;
+    mutable std::atomic<int> FPositionHints[cPositionHintSlots] = {-1, -1, -1, -1};
 };
