@@ -38,8 +38,26 @@ thread_local std::vector<TReadRecord> t_moreRecords;
 // Whether t_moreRecords holds anything: a plain flag needs no per-access
 // initialisation check, the vector does.
 thread_local bool t_haveMoreRecords = false;
+// Records in use (inline and in the list): with none, an entry needs no look
+// through the table.
+thread_local int t_recordsInUse = 0;
+// The inline record last entered: a leave usually matches it.
+thread_local TReadRecord* t_lastRecord = nullptr;
+
+inline bool isInline(const TReadRecord* Record) {
+    return Record >= t_inlineRecords && Record < t_inlineRecords + cInlineRecords;
+}
+
+// Fills a free record for a new read entry.
+inline void takeRecord(TReadRecord& Slot, const void* Section, TReadState State) {
+    Slot = TReadRecord{Section, 1, State, 0};
+    ++t_recordsInUse;
+    if (isInline(&Slot)) t_lastRecord = &Slot;
+}
 
 TReadRecord* findRecord(const void* Section) {
+    if (t_recordsInUse == 0) return nullptr;
+    if (t_lastRecord && t_lastRecord->Section == Section) return t_lastRecord;
     for (TReadRecord& r : t_inlineRecords)
         if (r.Section == Section) return &r;
     if (t_haveMoreRecords)
@@ -59,12 +77,13 @@ TReadRecord& addRecord(const void* Section, TReadState State) {
         slot = &t_moreRecords.emplace_back();
         t_haveMoreRecords = true;
     }
-    *slot = TReadRecord{Section, 1, State, 0};
+    takeRecord(*slot, Section, State);
     return *slot;
 }
 
 void removeRecord(TReadRecord* Record) {
-    if (Record >= t_inlineRecords && Record < t_inlineRecords + cInlineRecords) {
+    --t_recordsInUse;
+    if (isInline(Record)) {
         *Record = TReadRecord{};
         return;
     }
@@ -137,26 +156,35 @@ void TQMXMultiReadSingleWriteAccessSection::wakeWaitersIfLastReader(uint32_t Sta
 }
 
 bool TQMXMultiReadSingleWriteAccessSection::Enter(uint32_t WaitingTime) {
-    // One pass over the inline records finds the thread's record or a free one.
+    // A thread without read records takes the first inline one; else one pass
+    // over the inline records finds the thread's record or a free one.
     TReadRecord* freeRecord = nullptr;
-    for (TReadRecord& r : t_inlineRecords) {
-        if (r.Section == this) {
-            ++r.Count;
+    if (t_recordsInUse == 0) {
+        freeRecord = &t_inlineRecords[0];
+    } else {
+        if (t_lastRecord && t_lastRecord->Section == this) {
+            ++t_lastRecord->Count;
             return true;
         }
-        if (!freeRecord && !r.Section) freeRecord = &r;
-    }
-    if (t_haveMoreRecords)
-        for (TReadRecord& r : t_moreRecords)
+        for (TReadRecord& r : t_inlineRecords) {
             if (r.Section == this) {
                 ++r.Count;
                 return true;
             }
+            if (!freeRecord && !r.Section) freeRecord = &r;
+        }
+        if (t_haveMoreRecords)
+            for (TReadRecord& r : t_moreRecords)
+                if (r.Section == this) {
+                    ++r.Count;
+                    return true;
+                }
+    }
     uint32_t state = FState.load(std::memory_order_relaxed);
     while (!(state & cWriterBit)) {
         if (FState.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
             if (freeRecord)
-                *freeRecord = TReadRecord{this, 1, TReadState::Slot, 0};
+                takeRecord(*freeRecord, this, TReadState::Slot);
             else
                 addRecord(this, TReadState::Slot);
             return true;
@@ -166,7 +194,7 @@ bool TQMXMultiReadSingleWriteAccessSection::Enter(uint32_t WaitingTime) {
     // only this thread sets or clears the writer to itself.
     if (FWriterID.load(std::memory_order_relaxed) == currentThreadID()) {
         if (freeRecord)
-            *freeRecord = TReadRecord{this, 1, TReadState::Nested, 0};
+            takeRecord(*freeRecord, this, TReadState::Nested);
         else
             addRecord(this, TReadState::Nested);
         return true;

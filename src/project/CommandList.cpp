@@ -390,10 +390,6 @@ void TCommandList::DetachAllCommands() {
     MarkNeedsSorting(false);
 }
 
-TCustomCommand* TCommandList::GetCommand(int Index) const {
-    return Index >= 0 && Index < CommandCount() ? FCommandList[Index] : nullptr;
-}
-
 TCustomCommand* TCommandList::GetCommandsByChannel(int Channel, int Index) const {
     if (FNeedsSorting || !CommandsByChannelInUse()) return nullptr;
     const TCommandListForOneChannel* List = FCommandListByChannels.GetCommandListForChannel(Channel);
@@ -455,17 +451,11 @@ int TCommandList::IndexOfFirstCommandBehindPosition(int64_t Position, int Defaul
 
 namespace {
 
-struct TPositionHint {
-    const TCommandList* List = nullptr;
-    int Index = -1;
-};
-
-// A few answers per thread, by list; a list that shares a slot with another
-// only searches again.
-TPositionHint& PositionHintOf(const TCommandList* List) {
-    thread_local std::array<TPositionHint, 256> Hints;
-    const auto Key = reinterpret_cast<uintptr_t>(List);
-    return Hints[((Key >> 4) * 0x9E3779B97F4A7C15ull) >> 56];
+// The calling thread's slot among a list's position hints.
+int PositionHintSlot(int Slots) {
+    static std::atomic<unsigned> NextSlot{0};
+    thread_local const int Slot = int(NextSlot.fetch_add(1, std::memory_order_relaxed) % unsigned(Slots));
+    return Slot;
 }
 
 }  // namespace
@@ -483,11 +473,12 @@ int TCommandList::IndexOfLastCommandInPosition(int64_t Position, int Channel) {
         // Playback moves forward in small steps: the previous answer or one of
         // the two commands after it is usually right. The render, audio and
         // main threads read the same lists at positions of their own, so each
-        // thread starts from its own last answer; nothing is shared between
-        // them (a shared guess would bounce its cache line between the cores
-        // on every call). A guess is checked before use.
-        TPositionHint& Hint = PositionHintOf(this);
-        const int Cached = Hint.List == this ? Hint.Index : -1;
+        // thread starts from the last answer in its own slot of the list; a
+        // slot is written only when its answer changes (a guess shared by all
+        // and written on every call would bounce its cache line between the
+        // cores). A guess is checked before use.
+        std::atomic<int>& Hint = FPositionHints[PositionHintSlot(cPositionHintSlots)];
+        const int Cached = Hint.load(std::memory_order_relaxed);
         int Result = -1;
         if (Cached >= 0 && Cached < Count && !FCommandList[Cached]->CommandDeleted() &&
             FCommandList[Cached]->GetMinPosition() <= Position) {
@@ -497,7 +488,7 @@ int TCommandList::IndexOfLastCommandInPosition(int64_t Position, int Channel) {
                 Result = Cached + 1;
         }
         if (Result < 0) Result = LastAtOrBefore(Position, Count, [this](int I) { return FCommandList[I]; });
-        Hint = {this, Result};
+        if (Result != Cached) Hint.store(Result, std::memory_order_relaxed);
         return Result;
     } catch (const std::exception& E) {
         CommandListLogException(QStringLiteral("TCommandList.IndexOfLastCommandInPosition exception: "), E);

@@ -145,7 +145,9 @@ public:
     void MarkNeedsSorting(bool Real);
     void DetachAllCommands();
 
-    TCustomCommand* GetCommand(int Index) const;
+    TCustomCommand* GetCommand(int Index) const {
+        return Index >= 0 && Index < CommandCount() ? FCommandList[size_t(Index)] : nullptr;
+    }
     int CommandCount() const { return static_cast<int>(FCommandList.size()); }
 
     TCustomCommand* GetCommandsByChannel(int Channel, int Index) const;
@@ -222,4 +224,9 @@ private:
     std::atomic<int> FContainsASCs{-1};
     bool FContainsSelectedCommands = false;
     std::atomic<int> FLastChangedTag{0};
+    // The last answer of IndexOfLastCommandInPosition per thread slot (the
+    // render, audio and main threads get slots of their own), written only
+    // when it changes, so that the cores share the line without bouncing it.
+    static constexpr int cPositionHintSlots = 4;
+    mutable std::atomic<int> FPositionHints[cPositionHintSlots] = {-1, -1, -1, -1};
 };

@@ -74,6 +74,7 @@ public:
     // The highest GUID ever filed since the last Clear; 0 before any.
     int MaxGUID() const { return FMaxGUID; }
     int GetCount() const { return static_cast<int>(FCommands.size()); }
+    void Reserve(size_t Count) { FCommands.reserve(FCommands.size() + Count); }
     // The commands in ascending GUID order.
     std::vector<TCustomCommand*> Commands() const;
 

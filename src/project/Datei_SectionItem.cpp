@@ -328,6 +328,7 @@ void TSectionItemDatei::ClearItems() {
     FSectionText.clear();
     FItemIndex.clear();
     FNextItem = 0;
+    FItemNameLengths = 0;
 }
 
 bool TSectionItemDatei::ResetMode() {
@@ -505,6 +506,7 @@ void TSectionItemDatei::LoadActualItems() {
             ActualItems.push_back({start, line.size(), start, line.size(), true});
         else
             ActualItems.push_back({start, eq, start + eq + 1, line.size() - eq - 1, true});
+        FItemNameLengths |= uint64_t(1) << (uint64_t(ActualItems.back().NameLength) & 63);
     }
     if (FileStream->Position() >= size && size > MaxSectionFilePosition) MaxSectionFilePosition = size;
     // For a repeated name the first item counts.
@@ -585,6 +587,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
 bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, QStringView& Value,
                                      uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
     if (FMode != pdmReading || !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
+    if (!(FItemNameLengths >> (uint64_t(Item.size()) & 63) & 1)) return false;
     // Items are mostly read in the order they were written.
     size_t found = ActualItems.size();
     const auto named = [this, Item](const TItem& I) {

@@ -301,6 +301,9 @@ private:
     std::u16string FSectionText;
     QHash<QStringView, qsizetype> FItemIndex;
     size_t FNextItem = 0;
+    // Bit (length mod 64) for each item name length of the section: most
+    // items a reader asks for and the section lacks are known absent at once.
+    uint64_t FItemNameLengths = 0;
     // The line ReadOneLine answers when the stream gives no view.
     QString FLine;
     // Sections a scan passed over, by name, with the offset behind the header.

@@ -495,6 +495,8 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
     CommandListLog(QStringLiteral("OpenProject: ") + FileName + QStringLiteral("...begin reading ") +
                        QString::number(Count) + QStringLiteral(" commands..."),
                    true);
+    // The index grows once, not by rehashing while the commands come in.
+    if (Count > 0) FCommandListManager->CommandGUIDList_Reserve(size_t(Count));
     const QString Prefix = QStringLiteral("Command_");
     QString Section;
     int64_t Found = 0;

@@ -134,9 +134,13 @@ int TCurve::CalcNumValues() {
         // The samples are read once and kept: evaluations on the render and
         // audio threads then never touch the file.
         TCurveStreamLock Lock(*FDataStream);
-        if (FSamples.size() != size_t(Count)) {
-            FSamples.resize(size_t(Count));
-            for (int32_t I = 0; I < Count; ++I) FSamples[size_t(I)] = ReadSampleAt(FDataOffset + 4 * int64_t(I));
+        TSampleBlock* Current = FSamples.load(std::memory_order_relaxed);
+        if (!Current || Current->Count.load(std::memory_order_relaxed) != size_t(Count)) {
+            TSampleBlock& Block = NewSampleBlock(size_t(Count), 0);
+            for (int32_t I = 0; I < Count; ++I)
+                Block.Data[size_t(I)].store(ReadSampleAt(FDataOffset + 4 * int64_t(I)), std::memory_order_relaxed);
+            Block.Count.store(size_t(Count), std::memory_order_relaxed);
+            FSamples.store(&Block, std::memory_order_release);
         }
     }
     FNumValues.store(Count, std::memory_order_release);
@@ -162,12 +166,27 @@ int32_t TCurve::ReadSampleAt(int64_t BytePos) {
     return FDataStream->ReadInteger();
 }
 
+TCurve::TSampleBlock& TCurve::NewSampleBlock(size_t MinCapacity, size_t Keep) {
+    TSampleBlock* Old = FSamples.load(std::memory_order_relaxed);
+    auto Block = std::make_unique<TSampleBlock>(std::max<size_t>(MinCapacity, 1));
+    if (Old) {
+        Keep = std::min({Keep, Old->Count.load(std::memory_order_relaxed), Block->Capacity});
+        for (size_t I = 0; I < Keep; ++I)
+            Block->Data[I].store(Old->Data[I].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        Block->Count.store(Keep, std::memory_order_relaxed);
+    }
+    TSampleBlock& Result = *Block;
+    FSampleBlocks.push_back(std::move(Block));
+    return Result;
+}
+
 int32_t TCurve::GetValueAtPosition(int APosition) {
     const int32_t N = FNumValues.load(std::memory_order_acquire);
     if (!FDataStream || N <= 0) return 0;
-    TCurveStreamLock Lock(*FDataStream);
-    if (FSamples.empty()) return 0;
-    return FSamples[size_t(std::clamp<int64_t>(APosition, 0, int64_t(FSamples.size()) - 1))];
+    const TSampleBlock* Block = FSamples.load(std::memory_order_acquire);
+    const size_t Count = Block ? Block->Count.load(std::memory_order_acquire) : 0;
+    if (Count == 0) return 0;
+    return Block->Data[size_t(std::clamp<int64_t>(APosition, 0, int64_t(Count) - 1))].load(std::memory_order_relaxed);
 }
 
 void TCurve::SetValueAtPosititon(int APosition, int32_t Wert) {
@@ -182,10 +201,22 @@ void TCurve::SetValueAtPosititon(int APosition, int32_t Wert) {
         FDataStream->SetPosition(Pos);
         FDataStream->WriteInteger(Wert);
         Grew = FDataStream->Size() != OldSize;
-        if (size_t(APosition) < FSamples.size())
-            FSamples[size_t(APosition)] = Wert;
-        else if (Grew && size_t(APosition) == FSamples.size())
-            FSamples.push_back(Wert);
+        TSampleBlock* Block = FSamples.load(std::memory_order_relaxed);
+        const size_t Count = Block ? Block->Count.load(std::memory_order_relaxed) : 0;
+        if (size_t(APosition) < Count) {
+            Block->Data[size_t(APosition)].store(Wert, std::memory_order_relaxed);
+        } else if (Grew && size_t(APosition) == Count) {
+            // Appends in place while there is room, else into a block twice the size.
+            if (!Block || Count >= Block->Capacity) {
+                TSampleBlock& Larger = NewSampleBlock(std::max<size_t>(Count * 2, 64), Count);
+                Larger.Data[Count].store(Wert, std::memory_order_relaxed);
+                Larger.Count.store(Count + 1, std::memory_order_relaxed);
+                FSamples.store(&Larger, std::memory_order_release);
+            } else {
+                Block->Data[Count].store(Wert, std::memory_order_relaxed);
+                Block->Count.store(Count + 1, std::memory_order_release);
+            }
+        }
     }
     if (Grew) CalcNumValues();
 }
@@ -213,11 +244,10 @@ double TCurve::GetSplineFaktorAtFaktorPos(double AFaktorPos) {
     const int64_t I = static_cast<int64_t>(Whole);
     double A = 1.0;
     double B = 1.0;
-    {
-        TCurveStreamLock Lock(*FDataStream);
-        const auto Count = int64_t(FSamples.size());
-        if (I < Count) A = FSamples[size_t(I)] / double(CurveSampleMax);
-        if (I + 1 < Count) B = FSamples[size_t(I + 1)] / double(CurveSampleMax);
+    if (const TSampleBlock* Block = FSamples.load(std::memory_order_acquire)) {
+        const auto Count = int64_t(Block->Count.load(std::memory_order_acquire));
+        if (I < Count) A = Block->Data[size_t(I)].load(std::memory_order_relaxed) / double(CurveSampleMax);
+        if (I + 1 < Count) B = Block->Data[size_t(I + 1)].load(std::memory_order_relaxed) / double(CurveSampleMax);
     }
     const double R = A + (B - A) * (X - Whole);
     return std::clamp(R, 0.0, 1.0);

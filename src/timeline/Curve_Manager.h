@@ -117,8 +117,23 @@ private:
     int32_t FDataOffset = -1;
     std::atomic<int64_t> FDataSize{-1};
     std::atomic<int32_t> FNumValues{-1};
-    // The file's samples, kept under the stream's lock.
-    std::vector<int32_t> FSamples;
+    // The file's samples. Written under the stream's lock; read by any thread
+    // without it: a block is only ever replaced by a larger one (the old one
+    // stays until the curve goes), and its count is published after its
+    // samples.
+    struct TSampleBlock {
+        explicit TSampleBlock(size_t ACapacity)
+            : Capacity(ACapacity), Data(std::make_unique<std::atomic<int32_t>[]>(ACapacity)) {}
+        const size_t Capacity;
+        std::atomic<size_t> Count{0};
+        std::unique_ptr<std::atomic<int32_t>[]> Data;
+    };
+    // Under the lock: a new block with room for at least MinCapacity samples
+    // holding the current block's first Keep samples, kept with the curve; the
+    // caller fills it and makes it current (FSamples).
+    TSampleBlock& NewSampleBlock(size_t MinCapacity, size_t Keep);
+    std::vector<std::unique_ptr<TSampleBlock>> FSampleBlocks;
+    std::atomic<TSampleBlock*> FSamples{nullptr};
 };
 
 class TGlobalCurveManager : public TDataFileList {

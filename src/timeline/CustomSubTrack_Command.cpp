@@ -153,8 +153,7 @@ bool TCustomSubTrackCommand::CheckStretchToNext() {
     return true;
 }
 
-int64_t TCustomSubTrackCommand::StretchedPossibleDauer() const {
-    if (!FSubTrackStretchToNext) return FPossibleDauer;
+int64_t TCustomSubTrackCommand::StretchedToNextDauer() const {
     const TCustomCommand* Next = SubTrackNeighbourForReading(this, 1);
     if (!Next) return FPossibleDauer;
     return std::max<int64_t>(Next->PossibleStartZeit() - FPossibleStartZeit, 0);

@@ -182,7 +182,7 @@ public:
     bool CheckStretchToNext();
     // The duration the command fades over, computed from the neighbours
     // without changing anything (any thread).
-    int64_t StretchedPossibleDauer() const;
+    int64_t StretchedPossibleDauer() const { return FSubTrackStretchToNext ? StretchedToNextDauer() : PossibleDauer(); }
 
     // --- new operations --------------------------------------------------------
     // Draws the command's contents inside its rectangle (base: nothing).
@@ -232,6 +232,9 @@ protected:
     QColor FrameColor(TBaseCustomSubTracksSpurControl* Track) const;
 
 private:
+    // The distance to the next command's start (the own duration without one).
+    int64_t StretchedToNextDauer() const;
+
     bool FSubTrackStretchToNext = false;
 };
 

@@ -139,6 +139,51 @@ void fadeHermite(const TCustomSubTrackFadeValuesCommand& Cmd, const TCustomSubTr
     }
 }
 
+// Hermite fade of First..Last into Dest, the start values from StartValue(I);
+// answers whether a value moved beyond the float step (only when Detect). Kept
+// apart so that its arrays do not weigh on the linear path.
+template <typename TStart>
+[[gnu::noinline]] bool fadeHermiteInto(const TCustomSubTrackFadeValuesCommand& Cmd,
+                                       const TCustomSubTrackFadeValuesCommand* Prev, int64_t Start, int64_t D, float F,
+                                       float* Dest, int First, int Last, bool Detect, TStart StartValue) {
+    const int64_t PrevDauer = Prev ? Prev->StretchedPossibleDauer() : 0;
+    const float* EV = Cmd.StoredValues();
+    const int EN = Cmd.ValueCount();
+    TFadeArray S;
+    TFadeArray E;
+    for (int I = First; I <= Last; ++I) {
+        S[size_t(I)] = StartValue(I);
+        E[size_t(I)] = I < EN ? EV[I] : 0.0f;
+    }
+    TFadeArray Old;
+    if (Detect) std::copy(Dest + First, Dest + Last + 1, Old.begin() + First);
+    fadeHermite(Cmd, Prev, PrevDauer, Start, D, F, S, E, Dest, First, Last);
+    bool Moved = false;
+    if (Detect)
+        for (int I = First; I <= Last && !Moved; ++I)
+            Moved = std::fabs(Dest[I] - Old[size_t(I)]) > kFadeChangeThreshold;
+    return Moved;
+}
+
+// Writes Value(I) for First..Last in one loop without a branch per value (the
+// compiler vectorises it); Value(I) reads only index I of its sources, so a
+// Dest that is also a source still gives what a copy first would have. Answers
+// whether a value moved beyond the float step (only when Detect).
+template <typename TValue>
+[[gnu::always_inline]] inline bool writeAll(float* Dest, int First, int Last, bool Detect, TValue Value) {
+    if (!Detect) {
+        for (int I = First; I <= Last; ++I) Dest[I] = Value(I);
+        return false;
+    }
+    bool Any = false;
+    for (int I = First; I <= Last; ++I) {
+        const float V = Value(I);
+        Any |= std::fabs(V - Dest[I]) > kFadeChangeThreshold;
+        Dest[I] = V;
+    }
+    return Any;
+}
+
 }  // namespace
 
 namespace {
@@ -148,9 +193,12 @@ namespace {
 // read from its sources just before its destination is written, so a
 // Destination that is also Defaults or FadeFrom gives what it did when the
 // sources were copied first.
+// KnownPrev: the list search already found the command before Cmd (PrevKnown;
+// null: none), else it is looked up from Cmd.
 TCustomCommand* evaluateFade(TCustomCommand* Command, const TCustomSubTrackFadeValuesCommand* Cmd, int64_t Position,
                              float* Destination, const float* Defaults, int Count, int First, bool* Changed,
-                             float* Targets, TQMX_InteractivityValueClass* Interactivity, const float* FadeFrom) {
+                             float* Targets, TQMX_InteractivityValueClass* Interactivity, const float* FadeFrom,
+                             bool PrevKnown = false, const TCustomSubTrackFadeValuesCommand* KnownPrev = nullptr) {
     const int Last = First + Count - 1;
     if (Last >= FadeValuesCapacity) {
         logFadeLimit(QStringLiteral("(%1 MAX=%2)").arg(Last + 1).arg(FadeValuesCapacity));
@@ -164,7 +212,6 @@ TCustomCommand* evaluateFade(TCustomCommand* Command, const TCustomSubTrackFadeV
         if (Changed && !Moved && std::fabs(V - Destination[I]) > kFadeChangeThreshold) Moved = true;
         Destination[I] = V;
     };
-
     if (!Cmd) {
         for (int I = First; I <= Last; ++I) {
             const float Def = Defaults ? Defaults[I] : 0.0f;
@@ -173,26 +220,33 @@ TCustomCommand* evaluateFade(TCustomCommand* Command, const TCustomSubTrackFadeV
         }
     } else {
         const TCustomSubTrackFadeValuesCommandClass& Cls = Cmd->ValuesClass();
-        const int N = Cls.Num_Values();
-        if (N > 0 && First + Count > N) {
-            logFadeLimit(QStringLiteral("(%1 MAX[%2]=%3)").arg(First + Count).arg(Cls.ClassName()).arg(N));
-            return Command;
+        const float* EV = Cmd->StoredValues();
+        const int EN = Cmd->ValueCount();
+        // The command's values were made for its class's count: indexes it
+        // stores are within that count.
+        if (Last >= EN) {
+            const int N = Cls.Num_Values();
+            if (N > 0 && First + Count > N) {
+                logFadeLimit(QStringLiteral("(%1 MAX[%2]=%3)").arg(First + Count).arg(Cls.ClassName()).arg(N));
+                return Command;
+            }
         }
         const int64_t D = Cmd->StretchedPossibleDauer();
         const int64_t Start = Cmd->PossibleStartZeit();
-        const float* EV = Cmd->StoredValues();
-        const int EN = Cmd->ValueCount();
         if (Targets)
             for (int I = First; I <= Last; ++I) Targets[I] = I < EN ? EV[I] : 0.0f;
         if (D <= 0 || Position > Start + D) {
             // The command holds its values after its fade.
-            for (int I = First; I <= Last; ++I) put(I, I < EN ? EV[I] : 0.0f);
+            if (Last < EN)
+                Moved = writeAll(Destination, First, Last, Changed, [EV](int I) { return EV[I]; });
+            else
+                for (int I = First; I <= Last; ++I) put(I, I < EN ? EV[I] : 0.0f);
         } else {
             float F = float(double(Position - Start) / double(D));
             F = std::clamp(F, 0.0f, 1.0f);
             if (TCurve* Curve = Cmd->Curve()) F = float(Curve->GetSplineFaktorAtFaktorPos(F));
 
-            const TCustomSubTrackFadeValuesCommand* Prev = fadeNeighbourOf(Cmd, -1);
+            const TCustomSubTrackFadeValuesCommand* Prev = PrevKnown ? KnownPrev : fadeNeighbourOf(Cmd, -1);
             const float* PV = Prev ? Prev->StoredValues() : nullptr;
             const int PN = Prev ? Prev->ValueCount() : 0;
             const int M = Cls.Mul100Modulo();
@@ -209,10 +263,11 @@ TCustomCommand* evaluateFade(TCustomCommand* Command, const TCustomSubTrackFadeV
             const float* FromValues = Prev ? PV : FadeFrom ? FadeFrom : Defaults;
             if (Cmd->Interpolation() == fiLinear && M <= 0 && FromValues && Last < EN && (!Prev || Last < PN)) {
                 // The usual case: every value is stored on both sides.
-                for (int I = First; I <= Last; ++I) {
-                    const float Sv = FromValues[I];
-                    put(I, float(Sv + (double(EV[I]) - Sv) * F));
-                }
+                const double Fd = F;
+                Moved = writeAll(Destination, First, Last, Changed, [FromValues, EV, Fd](int I) {
+                    const double Sv = FromValues[I];
+                    return float(Sv + (double(EV[I]) - Sv) * Fd);
+                });
             } else if (Cmd->Interpolation() == fiLinear) {
                 for (int I = First; I <= Last; ++I) {
                     const float Sv = startValue(I);
@@ -220,19 +275,8 @@ TCustomCommand* evaluateFade(TCustomCommand* Command, const TCustomSubTrackFadeV
                     put(I, float(Sv + (double(Ev) - Sv) * F));
                 }
             } else {
-                const int64_t PrevDauer = Prev ? Prev->StretchedPossibleDauer() : 0;
-                TFadeArray S;
-                TFadeArray E;
-                for (int I = First; I <= Last; ++I) {
-                    S[size_t(I)] = startValue(I);
-                    E[size_t(I)] = I < EN ? EV[I] : 0.0f;
-                }
-                TFadeArray Old;
-                if (Changed) std::copy(Destination + First, Destination + Last + 1, Old.begin() + First);
-                fadeHermite(*Cmd, Prev, PrevDauer, Start, D, F, S, E, Destination, First, Last);
-                if (Changed)
-                    for (int I = First; I <= Last && !Moved; ++I)
-                        Moved = std::fabs(Destination[I] - Old[size_t(I)]) > kFadeChangeThreshold;
+                Moved =
+                    fadeHermiteInto(*Cmd, Prev, Start, D, F, Destination, First, Last, Changed != nullptr, startValue);
             }
         }
     }
@@ -264,20 +308,40 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
                                                                    int Channel, const float* FadeFrom) {
     try {
         TCustomCommand* Command = nullptr;
+        int Index = -1;
         if (List && List->CommandCount() > 0 && isFadeClass(List->CommandClass())) {
             // Only searches: the list is never sorted or renumbered here.
-            if (Channel < 0)
-                Command = List->GetCommand(List->IndexOfLastCommandInPosition(Position, -1));
-            else
-                Command = List->GetCommandsByChannel(Channel, List->IndexOfLastCommandInPosition(Position, Channel));
+            Index = List->IndexOfLastCommandInPosition(Position, Channel);
+            Command = Channel < 0 ? List->GetCommand(Index) : List->GetCommandsByChannel(Channel, Index);
         }
         // A list holds commands of its own class: the family is known.
+        const bool OwnClass = Command && &Command->ClassType() == &List->CommandClass();
         const TCustomSubTrackFadeValuesCommand* Cmd =
-            Command && &Command->ClassType() == &List->CommandClass()
-                ? static_cast<const TCustomSubTrackFadeValuesCommand*>(Command)
-                : fadeCommandOf(Command);
+            OwnClass ? static_cast<const TCustomSubTrackFadeValuesCommand*>(Command) : fadeCommandOf(Command);
+        // The command before it is the one before it in the list searched, when
+        // the command's own numbering says so (as the neighbour lookup checks).
+        bool PrevKnown = false;
+        const TCustomCommand* Prev = nullptr;
+        if (OwnClass && Command->ParentCommandList() == List) {
+            if (Channel < 0) {
+                if ((!List->CommandsByChannelInUse() || Command->ChannelNr() < 0) &&
+                    Command->CommandList_Index() == Index) {
+                    PrevKnown = true;
+                    Prev = List->GetCommand(Index - 1);
+                }
+            } else if (List->CommandsByChannelInUse() && Command->ChannelNr() == Channel &&
+                       Command->ChannelbasedCommandList_Index() == Index && Command->CommandList_Index() >= 0 &&
+                       List->GetCommand(Command->CommandList_Index()) == Command) {
+                PrevKnown = true;
+                Prev = List->GetCommandsByChannel(Channel, Index - 1);
+            }
+        }
+        const TCustomSubTrackFadeValuesCommand* PrevCmd =
+            Prev && &Prev->ClassType() == &List->CommandClass()
+                ? static_cast<const TCustomSubTrackFadeValuesCommand*>(Prev)
+                : fadeCommandOf(Prev);
         return evaluateFade(Command, Cmd, Position, Destination, Defaults, Count, First, Changed, Targets,
-                            Interactivity, FadeFrom);
+                            Interactivity, FadeFrom, PrevKnown, PrevCmd);
     } catch (...) {
         return nullptr;
     }

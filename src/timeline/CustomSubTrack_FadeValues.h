@@ -192,13 +192,14 @@ private:
     // One short or detailed line of a value for the mode description.
     QString ValueLine(int Index, bool Detailed) const;
 
+    // What an evaluation reads sits together, ahead of the rest.
     float FInterpolationfactor = 1.0f;
+    int FInterpolation = 0;
     std::vector<float> FValue;
+    std::atomic<TCurve*> FCurve{nullptr};
     std::vector<float> FValue_Tangent_Prev;
     std::vector<float> FValue_Tangent_Next;
-    std::atomic<TCurve*> FCurve{nullptr};
     QString FCurveName;
-    int FInterpolation = 0;
 };
 
 // --- evaluation -----------------------------------------------------------------

@@ -293,6 +293,13 @@ TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
          QByteArray("[Alt]\rName=M\xfc"
                     "ller \x80\r\n[Zwei]\rWert=3\r"),
          {{"Zwei", "Wert", int64_t(3)}, {"Alt", "Name", QStringLiteral("M\u00fcller \u20ac")}}},
+        {"names 64 units apart in length are told apart; absent names of a present length give the default",
+         WideFile(QStringLiteral("[A]\r\n") + QString(65, QChar('n')) + QStringLiteral("=long\r\nb=short\r\n")),
+         {{"A", QString(65, QChar('n')), QStringLiteral("long")},
+          {"A", "n", dflt},
+          {"A", "b", QStringLiteral("short")},
+          {"A", "c", dflt},
+          {"A", QString(64, QChar('n')), dflt}}},
         {"UTF-16 file without marker in its first lines is read as 8-bit",
          Utf16(QStringLiteral("[A]\r\nx=1\r\n")),
          {{"A", "x", dflt}}},

@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -203,6 +205,33 @@ TEST_F(CurveTest, WritingSamples) {
     auto* Copy = new TCurve(&Curves, Dir.filePath("copy.crv"));
     ASSERT_EQ(Copy->NumValues(), 3);
     for (int I = 0; I < 3; ++I) EXPECT_EQ(Copy->GetValueAtPosition(I), C->GetValueAtPosition(I)) << I;
+}
+
+// A curve that grows sample by sample, far past its first storage, keeps every
+// sample, while another thread evaluates it without a lock and only ever sees
+// factors inside 0..1.
+TEST_F(CurveTest, GrowingCurveReadsBackWhileAnotherThreadEvaluates) {
+    auto* C = new TCurve(&Curves, Write("g.crv", CurveBytes("ZEL-Tarvix2-Curve-file", {0})));
+    std::atomic<bool> Stop{false};
+    std::atomic<int> Outside{0};
+    std::thread Reader([&] {
+        while (!Stop.load()) {
+            for (double F = 0.0; F <= 1.0; F += 0.125) {
+                const double V = C->GetSplineFaktorAtFaktorPos(F);
+                if (!(V >= 0.0 && V <= 1.0)) ++Outside;
+            }
+        }
+    });
+    for (int I = 1; I <= 300; ++I) C->SetValueAtPosititon(I, I * 1000);
+    Stop = true;
+    Reader.join();
+    EXPECT_EQ(Outside.load(), 0);
+    ASSERT_EQ(C->NumValues(), 301);
+    for (int I = 1; I <= 300; ++I) ASSERT_EQ(C->GetValueAtPosition(I), I * 1000) << I;
+    C->SetValueAtPosititon(150, 5);
+    EXPECT_EQ(C->GetValueAtPosition(150), 5);
+    // Halfway is 150.5 samples in: between the rewritten sample and the next.
+    EXPECT_NEAR(C->GetSplineFaktorAtFaktorPos(0.5), (5 + 151000) / 2.0 / double(CurveSampleMax), 1e-12);
 }
 
 TEST_F(CurveTest, GetCurveFindsOpenAndExistingFiles) {
