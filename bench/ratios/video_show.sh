@@ -12,7 +12,9 @@
 #     a quiet machine), also with the output window of the standard layout;
 #   - passes, draws and pixels per present (a layer of our own counts them,
 #     bench/vk_count_layer);
-#   - resident memory of the playing show next to gst-launch's;
+#   - resident memory of the playing show next to gst-launch's, and of the
+#     last round by kind (device memory, shared with the X server, heap and
+#     anonymous memory, files);
 #   - the pipelines the show's draws went through in the measured seconds
 #     of the last round (both window sizes: draws and Mpix per present, from
 #     the layer's table);
@@ -76,6 +78,20 @@ export VK_LAYER_PATH="$layer" VK_INSTANCE_LAYERS=VK_LAYER_ZEL_count
 tck=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 rss_mb() { awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
+# Resident memory of process $1 by kind (MB): the driver's device memory,
+# images shared with the X server, heap and anonymous memory (malloc arenas,
+# thread stacks, the driver's JIT code and bins), code and data of files.
+rss_kinds() {
+    awk '/^[0-9a-f]+-[0-9a-f]+ / { name = $6; for (i = 7; i <= NF; i++) name = name " " $i
+                                   k = "files"
+                                   if (name == "" || name ~ /^\[(heap|stack)/) k = "heap+anon"
+                                   else if (name ~ /memfd:xorg|SYSV|shm/) k = "shared with X"
+                                   else if (name ~ /memfd:/) k = "device memory"
+                                   else if (name ~ /^\[/) k = "other" }
+         /^Rss:/ { s[k] += $2 }
+         END { printf "device memory %.0f, shared with X %.0f, heap+anon %.0f, files %.0f MB", s["device memory"] / 1024,
+                      s["shared with X"] / 1024, s["heap+anon"] / 1024, (s["files"] + s["other"]) / 1024 }' "/proc/$1/smaps" 2>/dev/null
+}
 # The counts the layer wrote into $1 between the seconds $2 and $3 of the
 # process: "presents passes draws draw_mpix" over the window.
 counts_between() {
@@ -113,6 +129,7 @@ measure() {
     sleep "$seconds"
     c1=$(cpu_ticks "$pid"); w1=$(date +%s.%N)
     rss=$(rss_mb "$pid")
+    rss_kinds "$pid" >"$file.kinds"
     sleep 1.2  # the layer writes its line a second
     local from to
     from=$(awk -v a="$w0" -v s="$started" 'BEGIN { print a - s }')
@@ -225,6 +242,8 @@ printf "%-44s %8s fps     video 25 fps   ratio %s\n" "video show presents per se
     "$(median <"$work/window_fps")" "$(per "$(median <"$work/window_fps")" 25)"
 printf "%-44s %8s MB      gst-launch vulkansink %s MB\n" "video show resident memory (1920x1080)" \
     "$(median <"$work/show_rss")" "$(median <"$work/gst_rss")"
+echo "  by kind, last round: show $(cat "$work/show.full/count.txt.kinds" 2>/dev/null)"
+echo "                 gst-launch $(cat "$work/gst.$rounds/count.txt.kinds" 2>/dev/null)"
 if [[ "${PERF:-1}" != 0 ]] && command -v perf >/dev/null &&
     [[ "$(cat /proc/sys/kernel/perf_event_paranoid 2>/dev/null || echo 3)" -le 2 ]]; then
     show_round full profile "$work/perf.data" >/dev/null

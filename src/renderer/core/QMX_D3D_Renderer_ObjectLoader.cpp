@@ -9,11 +9,24 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 std::atomic<int32_t> GlobalObjectIDCounter{0};
 
 namespace {
 
 void loaderLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
+
+// The heap keeps what a burst of loads freed (the arenas of the loader's,
+// the decoders' and the driver's threads): give it back once the loads are
+// done, on this thread, never on the render thread.
+void releaseFreedHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -168,6 +181,10 @@ void TQMX_D3D_ObjectLoaderThread::Pass(std::vector<TQMX_D3D_BaseObject*>& List) 
             ObjectLoaderIsBusy_Event.Reset();
         }
         NoObjectToLoad_Event.Set();
+        if (FLoadedSinceIdle) {
+            FLoadedSinceIdle = false;
+            releaseFreedHeap();
+        }
     }
     List.clear();
 }
@@ -190,7 +207,10 @@ bool TQMX_D3D_ObjectLoaderThread::Load(TQMX_D3D_BaseObject* Obj) {
                   ExceptionText(std::current_exception()));
         result = false;
     }
-    if (result) FNumObjectsToLoad.fetch_sub(1);
+    if (result) {
+        FNumObjectsToLoad.fetch_sub(1);
+        FLoadedSinceIdle = true;
+    }
     return result;
 }
 

@@ -91,6 +91,10 @@ private:
     bool LoadingHeldOff() const;
 
     TQMX_D3D_Renderer* FAssigned_Renderer;
+    // Set by a load that went through; the thread's next idle pass hands the
+    // memory the loads freed (decoded files, staging copies, compiled
+    // shaders' work space) back to the system and clears it.
+    bool FLoadedSinceIdle = false;
     TQMX_ThreadPriorityKeeper FPriority{QStringLiteral("TQMX_D3D_ObjectLoaderThread")};
     std::atomic<std::thread::id> FThreadID{};
     std::thread FThread;
