@@ -192,6 +192,8 @@ void TFrame_ZELLANServer::LoadClientEntries() {
         GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("LocalScreen_Simulate"), false);
     LocalScreen_PreviewMode =
         GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("LocalScreen_PreviewMode"), false);
+    // A stored "Multihead:" takes the local screen at start.
+    if (MultiheadPreview) NeedsUpdateLocalMultiheadConfiguration = true;
 }
 
 void TFrame_ZELLANServer::SaveClientEntries() {
