@@ -8,6 +8,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/MainWindow_Extensions.h"
 #include "mainwindow/MainPass_Entries.h"
+#include "multihead/QMX_MultiheadPreset.h"
 #include "network/Frame_ZELLANServer.h"
 #include "network/ZELNetServices.h"
 #include "network/forms/Form_ZEL_NETServer.h"
@@ -200,6 +201,15 @@ void InstallNETServer() {
             renderer->SetWindowedMultihead(*own);
             own.reset();
         }
+    };
+    // The local screen's own heads (or all): the preset the output renders
+    // keeps those heads only.
+    net.SetLocalScreenHeads = [](const std::vector<int>& Heads) {
+        TQMX_D3D_Renderer* renderer = ProgramRenderer() ? ProgramRenderer() : GlobalRenderer.load();
+        auto* presets = renderer ? renderer->AdapterConfigurator() : nullptr;
+        if (!presets || presets->HeadsToShow() == Heads) return;
+        presets->SetHeadsToShow(Heads);
+        renderer->UpdateCurrentMultiheadPreset();
     };
     SetZELNetServices(net);
 }

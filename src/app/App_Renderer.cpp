@@ -234,6 +234,9 @@ void installRendererPictureServices(TRendererServices& renderer) {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r ? r->FBlendOutAlpha.load() : 0.0f;
     };
+    renderer.SetLocalScreenPreviewMode = [](bool On) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->FLocalScreen_PreviewMode.store(On);
+    };
     renderer.BlackScreenDurationMS = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r ? int(r->FBlendOutDurationDefault.load()) : 0;

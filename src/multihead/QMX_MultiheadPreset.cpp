@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cstring>
 
@@ -171,6 +172,31 @@ void TQMX_MultiAdapterPresentationConfiguration_Preset::ChangeAdaptersCountKeepi
         FNumHeads = Value;
     }
     Update_Preset();
+}
+
+bool TQMX_MultiAdapterPresentationConfiguration_Preset::KeepOnlyHeads(const std::vector<int>& Heads) {
+    // The offsets first: an automatic arrangement places a head by its
+    // number among all heads.
+    std::vector<std::pair<int, TPointF>> Kept;
+    const int Count = GetAdaptersCount();
+    for (int H : Heads)
+        if (H >= 0 && H < Count) Kept.emplace_back(H, GetOffset_ViewPlanePosition(H));
+    if (Kept.empty()) return false;
+    {
+        TWrite W(FAccessCS);
+        if (!W.Had || FReadOnly || int(FAdapterConfigs.size()) != Count) return false;
+        std::vector<TQMX_SingleAdapterPresentationConfiguration> Configs;
+        Configs.reserve(Kept.size());
+        for (const auto& [H, Offset] : Kept) {
+            Configs.push_back(FAdapterConfigs[size_t(H)]);
+            Configs.back().Offset_ViewPlanePosition = Offset;
+        }
+        FAdapterConfigs = std::move(Configs);
+        FNumHeads = int(FAdapterConfigs.size());
+        FAutomatic_ViewPlanePosition = false;
+    }
+    Update_Preset();
+    return true;
 }
 
 int TQMX_MultiAdapterPresentationConfiguration_Preset::GetNumHeads_X() {
@@ -756,6 +782,25 @@ void TManager::SetCurrentHeadToShow(int Index, int Value) {
         FCurrentPreset->Activate();
     }
     LeaveRendering();
+}
+
+void TManager::SetHeadsToShow(const std::vector<int>& Heads) {
+    std::lock_guard Lock(FAccessCS);
+    FHeadsToShowList = Heads;
+    FHeadsToShowCount = int(Heads.size());
+}
+
+std::vector<int> TManager::HeadsToShow() {
+    std::lock_guard Lock(FAccessCS);
+    return FHeadsToShowList;
+}
+
+void TManager::ApplyHeadsToShow(TPreset& Rendered) {
+    const std::vector<int> Heads = HeadsToShow();
+    if (Heads.empty() || (FCurrentPreset && FCurrentPreset->GetZELLANClientMode())) return;
+    if (!EnterRendering(10000)) return;
+    const auto Leave = qScopeGuard([this] { LeaveRendering(); });
+    Rendered.KeepOnlyHeads(Heads);
 }
 
 int TManager::GetCurrentHeadToShow(int Index) const {

@@ -131,6 +131,12 @@ public:
     // The editor's head count: the heads that remain keep their settings,
     // new heads get what SetAdaptersCount gives every head.
     void ChangeAdaptersCountKeepingHeads(int Value);
+    // Keeps only the heads numbered in Heads, in that order (numbers outside
+    // the heads are passed over); each kept head keeps the part of the
+    // picture it showed among all heads (an automatic arrangement's offset
+    // is fixed into the head). False when no head would remain (nothing
+    // changes then).
+    bool KeepOnlyHeads(const std::vector<int>& Heads);
     int GetNumHeads_X();
     int NumHeads_Y() const { return FNumHeads_Y; }
     void SetNumHeads_Y(int Value);
@@ -404,6 +410,12 @@ public:
     void SetCurrentHeadsToShowCount(int Value);
     void SetCurrentHeadToShow(int Index, int Value);
     int GetCurrentHeadToShow(int Index) const;
+    // The heads of the current preset this machine's output draws (empty:
+    // all of them); the rendered preset takes them with ApplyHeadsToShow.
+    // A preset received as a LAN client draws all of its heads.
+    void SetHeadsToShow(const std::vector<int>& Heads);
+    std::vector<int> HeadsToShow();
+    void ApplyHeadsToShow(TQMX_MultiAdapterPresentationConfiguration_Preset& Rendered);
     bool ExecuteHeadsToShowDialog() { return false; }
     // The instance link: a preset received from a server becomes the current
     // preset, marked as a LAN client preset (its own files stay untouched).

@@ -192,6 +192,8 @@ void TFrame_ZELLANServer::LoadClientEntries() {
         GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("LocalScreen_Simulate"), false);
     LocalScreen_PreviewMode =
         GlobalIni_ReadBool(cZELLANServerSection, QStringLiteral("LocalScreen_PreviewMode"), false);
+    // A stored "Multihead:" takes the local screen at start.
+    if (MultiheadPreview) NeedsUpdateLocalMultiheadConfiguration = true;
 }
 
 void TFrame_ZELLANServer::SaveClientEntries() {
@@ -219,6 +221,7 @@ void TFrame_ZELLANServer::DeInitialize() {
         SaveClientEntries();
     }
     StopListening();
+    CallIfSet(RendererServices().SetLocalScreenPreviewMode, false);
 }
 
 bool TFrame_ZELLANServer::Listening() const { return ZELLAN_TCPServer->Listen(); }
@@ -860,12 +863,17 @@ void TFrame_ZELLANServer::UpdateRequestsIdleAction() {
         if (FLastChangeTAG_FromPreset != -1) ForceUpdateMultiheadPreset();
         FLastChangeTAG_FromPreset = Tag;
     }
+    // The output is told each pass (a renderer made anew takes it too).
+    CallIfSet(RendererServices().SetLocalScreenPreviewMode, LocalScreen_PreviewModeInForce());
     // The local screen follows its "Multihead:" switch, clients or not.
     if (NeedsUpdateLocalMultiheadConfiguration) {
         NeedsUpdateLocalMultiheadConfiguration = false;
-        CallIfSet(RendererServices().SetMultiheadMode, MultiheadPreview);
-        CallIfSet(ZELNetServices().SetLocalScreenWindowedMultihead, MultiheadPreview,
-                  MultiheadPreview && SimulateMultiheadInWindowedMode);
+        const std::vector<int> Heads = LocalScreenHeads();
+        const bool Multihead = MultiheadPreview && (MultiheadPreviewALLHeads || !Heads.empty());
+        CallIfSet(ZELNetServices().SetLocalScreenHeads, Heads);
+        CallIfSet(RendererServices().SetMultiheadMode, Multihead);
+        CallIfSet(ZELNetServices().SetLocalScreenWindowedMultihead, Multihead,
+                  Multihead && SimulateMultiheadInWindowedMode);
     }
     if (!FEnabled || FClientsIdentified <= 0) return;
     if (NeedsUpdateMultiheadConfiguration) {
@@ -877,6 +885,13 @@ void TFrame_ZELLANServer::UpdateRequestsIdleAction() {
         NeedsUpdateGlobalColorManagementStatus = false;
         SendGlobalColorManagementStatus();
     }
+}
+
+std::vector<int> TFrame_ZELLANServer::LocalScreenHeads() {
+    std::vector<int> Heads;
+    if (!MultiheadPreview || MultiheadPreviewALLHeads) return Heads;
+    for (int i = 0; i < FPrivateClient->HeadsCount(); ++i) Heads.push_back(FPrivateClient->GetHeadsNr(i));
+    return Heads;
 }
 
 void TFrame_ZELLANServer::WatchedStateIdleAction(int64_t IdleTime) {

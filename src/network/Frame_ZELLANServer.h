@@ -432,7 +432,14 @@ public:
     bool MultiheadPreviewALLHeads = false;
     bool SimulateMultiheadInWindowedMode = false;
     bool LocalScreen_PreviewMode = false;
+    // In force while the server is enabled: the local screen shows neither
+    // black screen nor freeze screen (the clients still do).
+    bool LocalScreen_PreviewModeInForce() const { return FEnabled && LocalScreen_PreviewMode; }
     bool LocalScreen_SimulateMode() const { return SimulateMultiheadInWindowedMode; }
+    // The preset heads the local screen draws while "Multihead:" is on: its
+    // own heads, or (empty) all with "ALL heads". Without heads of its own
+    // and without "ALL heads" it shows the default view (no multi-head).
+    std::vector<int> LocalScreenHeads();
 
     // --- Files ----------------------------------------------------------------
     // The file behind a client's request when the request may be served (the

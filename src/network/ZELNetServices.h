@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The base times of one live-stream player as another instance sends them.
 struct TLiveStreamPlayerBaseTimes {
@@ -103,6 +104,10 @@ struct TZELNetServices {
     // once not taken, the output's own windowed setting is back (unset:
     // nothing).
     std::function<void(bool Taken, bool Windowed)> SetLocalScreenWindowedMultihead;
+    // Server: the heads of the current preset the local screen draws, in
+    // order (empty: all of them); what the clients get is not touched
+    // (unset: nothing, every head is drawn).
+    std::function<void(const std::vector<int>& Heads)> SetLocalScreenHeads;
     // A soft-edge mask file arrived: the renderer's mask manager takes it
     // for the heads that use a mask of that name; true when one did (unset:
     // false, no head takes it).

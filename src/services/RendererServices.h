@@ -203,6 +203,10 @@ struct TRendererServices {
     // 0).
     std::function<float()> BlendOutAlpha;
     std::function<float()> FreezeScreenFactor;
+    // The link server's local-screen preview mode: while On this output
+    // shows neither the black screen nor the freeze screen, which still run
+    // (unset: nothing, both are shown).
+    std::function<void(bool On)> SetLocalScreenPreviewMode;
     // The black screen: its fade time for the next change (ms, kept within
     // -1 and 60000), on or off, toggled (unset: nothing; a remote command
     // reports the renderer missing).

@@ -327,4 +327,97 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
     EXPECT_EQ(again.readAll(), edited);
 }
 
+// The server alone, its local screen set to the preset's second head
+// (windowed) and to preview mode: its output draws that head only, the cube
+// left of its middle, and a black screen leaves the picture there.
+TEST_F(NETServerClientProgram, TheLocalScreenDrawsItsOwnHeadAndIgnoresTheBlackScreenInPreviewMode) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const quint16 port = netProgramFreePortPair();
+    ASSERT_NE(port, 0);
+    const QString root = FHome.filePath(QStringLiteral("root/mirevo standard/"));
+    ASSERT_TRUE(netProgramWrite(root + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
+                                QStringLiteral("[Global Settings]\nSoftware-Version=600\n"
+                                               "[ZEL_LAN_SERVER_Settings]\n"
+                                               "Enabled=1\nPort=%1\nListenAddress=127.0.0.1\nClientsCount=0\n"
+                                               "LocalScreen_Multihead=1\nLocalScreen_AllHeads=0\n"
+                                               "LocalScreen_Simulate=1\nLocalScreen_PreviewMode=1\n"
+                                               "LocalScreenHeads=1\n")
+                                    .arg(port)
+                                    .toUtf8()));
+    ASSERT_TRUE(netProgramWrite(root + QStringLiteral("Presets/Multihead/Current.ZEL_MultiHeadPreset"),
+                                "[MAPCP_GlobalSettings]\nName=Two heads\nAdaptersCount=2\nNumHeads_Y=1\nMode=0\n"
+                                "[AdapterSettings0]\nHeadDescription=Left\nOffset_ViewPlanePositionX=-0.25\n"
+                                "[AdapterSettings1]\nHeadDescription=Right\nOffset_ViewPlanePositionX=0.25\n"));
+    const QString media = FHome.filePath(QStringLiteral("media/"));
+    for (const char* file : {"textured_cube.obj", "textured_cube.mtl", "cube_texture.ppm"}) {
+        QFile source(zeltest::testDataDir() + QStringLiteral("/3dmodels/") + QLatin1String(file));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file;
+        ASSERT_TRUE(netProgramWrite(media + QLatin1String(file), source.readAll()));
+    }
+    QStringList lines = ObjectTrackProjectHead(2);
+    lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
+          << QStringLiteral("Address=1") << QStringLiteral("StartTime=100000000")
+          << QStringLiteral("Duration=100000000") << QStringLiteral("LayoutType=1")
+          << QStringLiteral("ThreeDeeModelFile=") + media + QStringLiteral("textured_cube.obj");
+    lines << QStringLiteral("[Command_1]") << QStringLiteral("Type=24") << QStringLiteral("CommandGUID=2")
+          << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1")
+          << QStringLiteral("X=0.25") << QStringLiteral("Y=0.25") << QStringLiteral("Z=0.25");
+    const QString project = WriteProjectLines(QStringLiteral("local_screen_show"), lines);
+
+    auto server = Start({project});
+    QString serverLog;
+    const auto stopServer = qScopeGuard([&] {
+        if (server->state() != QProcess::NotRunning) Terminate(*server);
+    });
+    ASSERT_TRUE(WaitForLine(*server, serverLog, QStringLiteral("Opening project OK [") + project))
+        << serverLog.right(4000).toStdString();
+    const auto command = [&](const QString& Command) {
+        auto sent = Start({Command});
+        return sent->waitForFinished(kProgramTimeoutMs);
+    };
+    ASSERT_TRUE(command(QStringLiteral(".GOTO_TIME=00:00:15.000")));
+    ASSERT_TRUE(WaitForLine(*server, serverLog, QStringLiteral("3D-Model [textured_cube.obj]")))
+        << serverLog.right(4000).toStdString();
+    // One head fills the output window: the cube left of its middle, nothing
+    // of it in the right half (where a second head would show it).
+    QImage shot;
+    QRect output, left, right;
+    const bool oneHead = zeltest::WaitUntil(
+        [&] {
+            serverLog += QString::fromUtf8(server->readAllStandardError());
+            output = WindowNamed(QStringLiteral("^Screen$"));
+            if (output.isEmpty()) return false;
+            shot = Screen();
+            const QRect leftHalf(output.left(), output.top(), output.width() / 2, output.height());
+            left = netProgramTexelBox(shot, leftHalf);
+            right = netProgramTexelBox(shot, leftHalf.translated(output.width() / 2, 0));
+            return !left.isEmpty() && right.isEmpty();
+        },
+        kProgramTimeoutMs);
+    if (!output.isEmpty()) shot.copy(output).save(zeltest::screenshotPath(QStringLiteral("netlink_server_local_head")));
+    ASSERT_TRUE(oneHead) << "left " << left.x() << "+" << left.width() << ", right " << right.x() << "+"
+                         << right.width() << "\n"
+                         << serverLog.right(4000).toStdString();
+    EXPECT_TRUE(serverLog.contains(QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")));
+    EXPECT_FALSE(serverLog.contains(QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[1]:")));
+
+    // Preview mode: before the cube starts the output is empty; the black
+    // screen goes on; the cube that then starts is drawn all the same.
+    ASSERT_TRUE(command(QStringLiteral(".GOTO_TIME=00:00:05.000")));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !netProgramShowsTexels(Screen()); }, kProgramTimeoutMs));
+    ASSERT_TRUE(command(QStringLiteral(".BLACKSCREEN_ON=1")));
+    ASSERT_TRUE(command(QStringLiteral(".GOTO_TIME=00:00:15.000")));
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            serverLog += QString::fromUtf8(server->readAllStandardError());
+            shot = Screen();
+            return !netProgramTexelBox(shot, output).isEmpty();
+        },
+        kProgramTimeoutMs))
+        << serverLog.right(4000).toStdString();
+    shot.copy(output).save(zeltest::screenshotPath(QStringLiteral("netlink_server_preview_black")));
+}
+
 }  // namespace

@@ -833,11 +833,13 @@ TEST_F(NetServerHeads, EditedOrNewPresetFilesAndAChangedColourManagementFollow) 
               1);
 }
 
-// The local screen: "Multihead:" switches the output's multi-head, and
+// The local screen: "Multihead:" switches the output's multi-head (all heads
+// with "ALL heads", else its own heads, else the default view), and
 // "Simulate" its heads windowed while that is on.
 TEST_F(NetServerHeads, TheLocalScreenSwitchesTakeTheOutput) {
     std::vector<bool> Modes;
     std::vector<std::pair<bool, bool>> Windowed;
+    std::vector<std::vector<int>> Heads;
     TRendererServices R = RendererServices();
     R.SetMultiheadMode = [&](bool On) { Modes.push_back(On); };
     SetRendererServices(R);
@@ -845,22 +847,43 @@ TEST_F(NetServerHeads, TheLocalScreenSwitchesTakeTheOutput) {
     const auto Restore = qScopeGuard([&] { SetZELNetServices(SavedNet); });
     TZELNetServices N = SavedNet;
     N.SetLocalScreenWindowedMultihead = [&](bool Taken, bool W) { Windowed.emplace_back(Taken, W); };
+    N.SetLocalScreenHeads = [&](const std::vector<int>& H) { Heads.push_back(H); };
     SetZELNetServices(N);
     StartLinkServer({});
-    const auto Pass = [&] { LinkServer->IdleAction(GlobalGetTickCount()); };
+    const auto Pass = [&] {
+        LinkServer->NeedsUpdateLocalMultiheadConfiguration = true;
+        LinkServer->IdleAction(GlobalGetTickCount());
+    };
     LinkServer->MultiheadPreview = true;
+    LinkServer->MultiheadPreviewALLHeads = true;
     LinkServer->SimulateMultiheadInWindowedMode = true;
-    LinkServer->NeedsUpdateLocalMultiheadConfiguration = true;
     Pass();
     LinkServer->SimulateMultiheadInWindowedMode = false;
+    LinkServer->NeedsUpdateLocalMultiheadConfiguration = false;
     LinkServer->ForceUpdateMultiheadPreset();
+    LinkServer->IdleAction(GlobalGetTickCount());
+    // Its own heads: the preset's heads 2 and 0, in that order.
+    LinkServer->MultiheadPreviewALLHeads = false;
+    LinkServer->PrivateClient().SetHeadsCount(2);
+    LinkServer->PrivateClient().SetHeadsNr(0, 2);
+    LinkServer->PrivateClient().SetHeadsNr(1, 0);
+    Pass();
+    // "ALL heads" wins over its own heads.
+    LinkServer->MultiheadPreviewALLHeads = true;
+    Pass();
+    // Neither: the default view.
+    LinkServer->MultiheadPreviewALLHeads = false;
+    LinkServer->PrivateClient().SetHeadsCount(0);
     Pass();
     LinkServer->SimulateMultiheadInWindowedMode = true;
     LinkServer->MultiheadPreview = false;
-    LinkServer->NeedsUpdateLocalMultiheadConfiguration = true;
+    LinkServer->MultiheadPreviewALLHeads = true;
     Pass();
-    EXPECT_EQ(Modes, (std::vector<bool>{true, true, false}));
-    EXPECT_EQ(Windowed, (std::vector<std::pair<bool, bool>>{{true, true}, {true, false}, {false, false}}));
+    EXPECT_EQ(Modes, (std::vector<bool>{true, true, true, true, false, false}));
+    EXPECT_EQ(Windowed,
+              (std::vector<std::pair<bool, bool>>{
+                  {true, true}, {true, false}, {true, false}, {true, false}, {false, false}, {false, false}}));
+    EXPECT_EQ(Heads, (std::vector<std::vector<int>>{{}, {}, {2, 0}, {}, {}, {}}));
 }
 
 }  // namespace

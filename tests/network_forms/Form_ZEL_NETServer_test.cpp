@@ -10,6 +10,7 @@
 #include "network/Frame_ZELLANServer.h"
 #include "network/ZELNetLinkPassword.h"
 #include "services/MainWindowServices.h"
+#include "services/RendererServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
@@ -148,6 +150,38 @@ TEST_F(Form_ZEL_NETServer, ShowsAConnectedClientRowAndTheOpenLinkWarning) {
         },
         5000));
 
+    // "U" and "R" in the header: every client updates its project files
+    // (media sync on) and reloads its objects.
+    EXPECT_EQ(Form.Button_ForceAllClientsToRequestUpdateOfProjectFiles->text(), QStringLiteral("U"));
+    EXPECT_EQ(Form.Button_ReloadObjectsALL->text(), QStringLiteral("R"));
+    Server.Clients().Item(0)->MediaSync = true;
+    Form.Button_ForceAllClientsToRequestUpdateOfProjectFiles->click();
+    Form.Button_ReloadObjectsALL->click();
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            Server.IdleAction(GlobalGetTickCount());
+            return Received.contains(QStringLiteral("^ForceClientFilesUpdate\u00B0")) &&
+                   Received.contains(QStringLiteral("^ReloadObjects\u00B0"));
+        },
+        5000))
+        << Received.right(400).toStdString();
+
+    // "Preview mode" reaches the output while the server is enabled, and
+    // leaves it when the server goes.
+    std::vector<bool> Preview;
+    const TRendererServices SavedRenderer = RendererServices();
+    TRendererServices R = SavedRenderer;
+    R.SetLocalScreenPreviewMode = [&](bool On) { Preview.push_back(On); };
+    SetRendererServices(R);
+    const auto RestoreRenderer = qScopeGuard([&] { SetRendererServices(SavedRenderer); });
+    Server.IdleAction(GlobalGetTickCount());
+    ASSERT_FALSE(Preview.empty());
+    EXPECT_FALSE(Preview.back());
+    Form.CheckBox_LocalScreen_PreviewMode->click();
+    EXPECT_TRUE(Server.LocalScreen_PreviewMode);
+    Server.IdleAction(GlobalGetTickCount());
+    EXPECT_TRUE(Preview.back());
+
     // A row's switch reaches its entry; the refresh does not write it back.
     Row->CheckBox_BlackScreen->click();
     EXPECT_TRUE(Server.Clients().Item(0)->BlackScreenMode());
@@ -175,8 +209,16 @@ TEST_F(Form_ZEL_NETServer, ShowsAConnectedClientRowAndTheOpenLinkWarning) {
     EXPECT_TRUE(Form.Edit_LinkPassword->text().isEmpty());
     EXPECT_FALSE(Form.Label_LinkSecurity->text().contains(QStringLiteral("open to the LAN")));
 
+    // A disabled server's preview mode is not in force.
+    Server.SetEnabled(false);
+    Server.IdleAction(GlobalGetTickCount());
+    EXPECT_FALSE(Preview.back());
+    Server.SetEnabled(true);
+    Server.IdleAction(GlobalGetTickCount());
+    EXPECT_TRUE(Preview.back());
     Form.ServerFreed();
     Server.DeInitialize();
+    EXPECT_FALSE(Preview.back());
 }
 
 TEST_F(Form_ZEL_NETServer, HeadConfigurationEditsTheClientsHeads) {

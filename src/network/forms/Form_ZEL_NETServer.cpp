@@ -502,6 +502,17 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
     clientsTop->addWidget(Button_DeleteSelected);
     clientsTop->addWidget(CheckBox_ZELNET_LiveEditing);
     clientsTop->addStretch(1);
+    // For all clients at once: the project files and the objects.
+    Button_ForceAllClientsToRequestUpdateOfProjectFiles = new QPushButton(QStringLiteral("U"));
+    Button_ForceAllClientsToRequestUpdateOfProjectFiles->setToolTip(
+        QStringLiteral("Update all clients (Copy newer files from server to client - if \"Same project as server\" is "
+                       "enabled)"));
+    Button_ReloadObjectsALL = new QPushButton(QStringLiteral("R"));
+    Button_ReloadObjectsALL->setToolTip(QStringLiteral("Reload objects on all connected clients"));
+    for (QPushButton* B : {Button_ForceAllClientsToRequestUpdateOfProjectFiles, Button_ReloadObjectsALL}) {
+        B->setMaximumWidth(28);
+        clientsTop->addWidget(B);
+    }
     clientsLayout->addLayout(clientsTop);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -566,6 +577,12 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
             [this] { Button_MultiheadPreview_HeadsClick(); });
     connect(Button_Open_GlobalColorManagement, &QPushButton::clicked, this,
             [this] { Button_Open_GlobalColorManagementClick(); });
+    connect(Button_ForceAllClientsToRequestUpdateOfProjectFiles, &QPushButton::clicked, this, [this] {
+        if (FServer) FServer->ForceUpdateCurrentProjectFilesToClients();
+    });
+    connect(Button_ReloadObjectsALL, &QPushButton::clicked, this, [this] {
+        if (FServer) FServer->ForceReloadObjectsToAllClients();
+    });
     connect(Button_Client_Add, &QPushButton::clicked, this, [this] { AddClient(); });
     connect(Button_DeleteSelected, &QPushButton::clicked, this, [this] { DeleteSelected(); });
     // No row outlives its entry.
@@ -628,8 +645,9 @@ void TForm_ZEL_NETServer::DeleteSelected() {
 
 void TForm_ZEL_NETServer::ApplyLocalScreen() {
     if (!FServer) return;
-    // Switched by the user: the local screen takes it (on or off).
-    if (FServer->MultiheadPreview != CheckBox_MultiheadPreview->isChecked())
+    // Switched by the user: the local screen takes it (on or off), and
+    // while it is on, its heads and windowed mode.
+    if (FServer->MultiheadPreview != CheckBox_MultiheadPreview->isChecked() || CheckBox_MultiheadPreview->isChecked())
         FServer->NeedsUpdateLocalMultiheadConfiguration = true;
     FServer->MultiheadPreview = CheckBox_MultiheadPreview->isChecked();
     FServer->MultiheadPreviewALLHeads = CheckBox_MultiheadPreviewALLHeads->isChecked();
@@ -645,6 +663,7 @@ void TForm_ZEL_NETServer::Button_MultiheadPreview_HeadsClick() {
     Dialog.exec();
     Button_MultiheadPreview_Heads->setText(Local.GetHeadsModeDescr(true));
     Button_MultiheadPreview_Heads->setToolTip(Local.GetHeadsModeDescr(false));
+    if (FServer->MultiheadPreview) FServer->NeedsUpdateLocalMultiheadConfiguration = true;
     FServer->ForceUpdateMultiheadPreset();
 }
 

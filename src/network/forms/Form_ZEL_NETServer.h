@@ -146,6 +146,10 @@ public:
     QPushButton* Button_Client_Add = nullptr;
     QPushButton* Button_DeleteSelected = nullptr;
     QCheckBox* CheckBox_ZELNET_LiveEditing = nullptr;
+    // "U" and "R": every client updates its project files, reloads its
+    // objects.
+    QPushButton* Button_ForceAllClientsToRequestUpdateOfProjectFiles = nullptr;
+    QPushButton* Button_ReloadObjectsALL = nullptr;
     // --- Local screen ---
     QGroupBox* GroupBox_LocalScreenSettings = nullptr;
     QCheckBox* CheckBox_MultiheadPreview = nullptr;

@@ -793,6 +793,14 @@ public:
     std::atomic<int32_t> FBlendOutDurationDefault{1000};
     std::atomic<int32_t> FBlendOutDurationActual{0};
     std::atomic<float> FBlendOutAlpha{0};
+    // The link server's local-screen preview mode: this output shows neither
+    // the black screen nor the freeze screen; both still run (the clients
+    // show them, and they are back here once the mode is off).
+    std::atomic<bool> FLocalScreen_PreviewMode{false};
+    float BlendOutAlpha_Shown() const { return FLocalScreen_PreviewMode.load() ? 0.0f : FBlendOutAlpha.load(); }
+    float FreezeScreenFactor_Shown() const {
+        return FLocalScreen_PreviewMode.load() ? 0.0f : FFreezeScreenFactor.load();
+    }
 
     // Overlay: information mode, texts and the viewport outline drawn over
     // the frame.

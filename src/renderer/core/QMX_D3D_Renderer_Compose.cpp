@@ -116,7 +116,7 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
         FAdapterConfigurator ? FAdapterConfigurator->CurrentPreset_Rendered() : nullptr;
     const bool blackHead = preset && ActuallyUsingMultiheadMode() && preset->GetBlackHead(FCurrentHead_Index);
-    const float blendOut = FBlendOutAlpha.load();
+    const float blendOut = BlendOutAlpha_Shown();
     const float black = blackHead ? 1.0f : (blendOut > 0 ? blendOut : 0.0f);
     // Step 5.3: into the frame's target.
     Actual_Backbuffer = FScene_FrameSurface.IsNotNil() ? &FScene_FrameSurface : nullptr;

@@ -333,9 +333,9 @@ void TQMX_D3D_Renderer::Compose_FreezeAndOverlay(TGpuGraphicsCommandList* List, 
         composeBarrier(List, Target, TargetState, GPU_RESOURCE_STATE_RENDER_TARGET);
         composeBarrier(List, c->FreezeTexture.get(), c->FreezeTextureState, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         c->FreezeTextureFilled = true;
-    } else if (c && c->FreezeTextureFilled && FFreezeScreenInProgress.load() && FFreezeScreenFactor.load() > 0) {
+    } else if (c && c->FreezeTextureFilled && FFreezeScreenInProgress.load() && FreezeScreenFactor_Shown() > 0) {
         composeBarrier(List, c->FreezeTexture.get(), c->FreezeTextureState, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-        const float factor = FFreezeScreenFactor.load();
+        const float factor = FreezeScreenFactor_Shown();
         const float color[4] = {1, 1, 1, factor};
         composeQuad(List, *c, c->Textured.get(), TargetView, color, true);
     } else if (!c && FFreezeScreenRequested.load()) {
@@ -343,7 +343,7 @@ void TQMX_D3D_Renderer::Compose_FreezeAndOverlay(TGpuGraphicsCommandList* List, 
         FFreezeScreenInProgress.store(false);
         FFreezeScreenFactor.store(0);
     }
-    const float black = FBlendOutAlpha.load();
+    const float black = BlendOutAlpha_Shown();
     if (c && black > 0) {
         const float color[4] = {0, 0, 0, black};
         composeQuad(List, *c, c->UnTextured.get(), TargetView, color, false);

@@ -318,6 +318,9 @@ void TQMX_D3D_Renderer::UpdateCurrentMultiheadPreset() {
     if (!current || !rendered || current == rendered) return;
     // The copy takes the rendering lock and the preset's write access.
     rendered->CopyDataFrom(current, true, false);
+    // This machine may draw only some of the heads (the link server's local
+    // screen).
+    manager->ApplyHeadsToShow(*rendered);
     SetNeedsAdjustGlobalViewPort(true);
     FNeedsMultihead_ForceCheckForRenderSettingsAdjustments.store(true);
 }

@@ -271,9 +271,9 @@ bool TQMX_D3D_Renderer::RenderScene() {
                                                 QStringLiteral("BlackHead[") + QString::number(FCurrentHead_Index) +
                                                     QStringLiteral("].RenderTo[") + Actual_Backbuffer->DebugName +
                                                     u']');
-                    else if (FBlendOutAlpha > 0)
+                    else if (BlendOutAlpha_Shown() > 0)
                         D3D12_DrawQuadOnSurface(
-                            *Actual_Backbuffer, FBlendOutAlpha, false, true,
+                            *Actual_Backbuffer, BlendOutAlpha_Shown(), false, true,
                             QStringLiteral("BlackScreen.RenderTo[") + Actual_Backbuffer->DebugName + u']');
                 }
                 if (bt && FBackbuffer_RenderTargetSurfaceLayer2.IsNotNil(true, false)) {
