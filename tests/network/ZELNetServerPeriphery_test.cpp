@@ -44,6 +44,10 @@ public:
             const qsizetype Even = FPending.size() & ~qsizetype(1);
             Received += nettest::DecodeUtf16(FPending.left(Even));
             FPending.remove(0, Even);
+            // The server asks again every 10 s while the client stays (a
+            // long test on a busy machine meets it): answered as a client
+            // does.
+            if (!FAnswered.isEmpty() && Challenge() != FAnswered) Identify();
         });
         Cmd.connectToHost(Host, Port);
     }
@@ -56,8 +60,9 @@ public:
     }
     void Identify() {
         const QString ClientNonce = ZELNetLinkNewNonce();
+        FAnswered = Challenge();
         Send(QStringLiteral("^Identification=602;") + ClientNonce + ";" +
-             ZELNetLinkProof({}, QStringLiteral("client"), Challenge(), ClientNonce) + cEnd);
+             ZELNetLinkProof({}, QStringLiteral("client"), FAnswered, ClientNonce) + cEnd);
     }
 
     QTcpSocket Cmd;
@@ -65,6 +70,8 @@ public:
 
 private:
     QByteArray FPending;
+    // The last challenge answered (none before the first identification).
+    QString FAnswered;
 };
 
 // A server on loopback beside the transport and project of the client
