@@ -19,7 +19,8 @@ namespace rendertest {
 
 struct TestClock {
     std::atomic<int64_t> Micros{1000000000};
-    std::atomic<int64_t> AskedSleepMS{0};  // all sleeps asked for, in ms
+    std::atomic<int64_t> AskedSleepMS{0};    // all sleeps asked for, in ms
+    std::atomic<int64_t> LongestSleepMS{0};  // the longest one asked for
     TQMX_RendererClock Clock() {
         TQMX_RendererClock c;
         c.NowMS = [this] { return Micros.load() / 1000; };
@@ -27,6 +28,8 @@ struct TestClock {
         // Sleeps take real time (a pass never spins) but do not move the clock.
         c.SleepMS = [this](uint32_t MS) {
             AskedSleepMS.fetch_add(MS);
+            for (int64_t was = LongestSleepMS.load(); was < MS && !LongestSleepMS.compare_exchange_weak(was, MS);) {
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
         // A yield moves the clock by 1 ms and gives the processor away for a

@@ -294,7 +294,9 @@ TEST_F(RendererDeviceTest, APresentThatMeetsAResizedWindowAsksForANewSwapChainWi
     const uint64_t first = Renderer->FrameNr();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > first + 1; }));
     // The window shrinks; the renderer's size check still reads the old size.
-    const int64_t sleptBefore = FClock.AskedSleepMS.load();
+    // (The frames' own pacing sleeps go on meanwhile; only a pause of its own
+    // counts.)
+    FClock.LongestSleepMS.store(0);
     const uint32_t size[] = {40, 30};
     xcb_configure_window(window.Connection(), window.Window(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          size);
@@ -307,7 +309,7 @@ TEST_F(RendererDeviceTest, APresentThatMeetsAResizedWindowAsksForANewSwapChainWi
     EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("DXGI_ERROR_INVALID_CALL")), 0)
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Present(): FAILED")), 0);
-    EXPECT_LT(FClock.AskedSleepMS.load() - sleptBefore, 1000);
+    EXPECT_LT(FClock.LongestSleepMS.load(), 1000);
     Renderer->FRenderWindowClientSize = [] { return QSize(40, 30); };
     ASSERT_TRUE(Renderer->Renderer_Initialize());
     EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Width, 40u);
