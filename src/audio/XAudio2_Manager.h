@@ -302,6 +302,10 @@ private:
     bool FCheckInitialization_Rekursion = false;
     bool FDeInitializeXAudio2_Rekursion = false;
 };
+// Read or write access to the engine (Enter/Leave) for the guard's lifetime.
+using TXAudio2EngineRead = TQMXAccessGuard<TXAudio2Manager, &TXAudio2Manager::Enter, &TXAudio2Manager::Leave>;
+using TXAudio2EngineWrite =
+    TQMXAccessGuard<TXAudio2Manager, &TXAudio2Manager::EnterForWriting, &TXAudio2Manager::LeaveFromWriting>;
 
 // The factory the transport uses to create the engine.
 std::unique_ptr<IAudioEngine> CreateXAudio2Manager();

@@ -253,3 +253,10 @@ private:
     TMediaFoundationDevicesPropertiesStored FMediaFoundation_VideoCaptureSettings;
     std::atomic<int64_t> FLastChangedTAG{0};
 };
+// Shared or exclusive access to a media data object (Lock/UnLock,
+// LockExclusive/UnLockExclusive) for the guard's lifetime.
+using TQMX_StreamingMediaDataLock = TQMXAccessGuard<TQMX_StreamingMediaDataObject, &TQMX_StreamingMediaDataObject::Lock,
+                                                    &TQMX_StreamingMediaDataObject::UnLock>;
+using TQMX_StreamingMediaDataExclusiveLock =
+    TQMXAccessGuard<TQMX_StreamingMediaDataObject, &TQMX_StreamingMediaDataObject::LockExclusive,
+                    &TQMX_StreamingMediaDataObject::UnLockExclusive>;

@@ -64,6 +64,13 @@ private:
     std::atomic<bool> FIsAddedToItemsToProcess{false};
 };
 using IQMX_D3D12_Shader_Manager_ProcessItem = std::shared_ptr<TQMX_D3D12_Shader_Manager_ProcessItem>;
+// Read or write access to an item (its file's section) for the guard's lifetime.
+using TQMX_D3D12_Shader_ReadGuard =
+    TQMXAccessGuard<TQMX_D3D12_Shader_Manager_ProcessItem, &TQMX_D3D12_Shader_Manager_ProcessItem::Enter_Read,
+                    &TQMX_D3D12_Shader_Manager_ProcessItem::Leave_Read>;
+using TQMX_D3D12_Shader_WriteGuard =
+    TQMXAccessGuard<TQMX_D3D12_Shader_Manager_ProcessItem, &TQMX_D3D12_Shader_Manager_ProcessItem::Enter_Write,
+                    &TQMX_D3D12_Shader_Manager_ProcessItem::Leave_Write>;
 
 // The queue record of one queued item (allocated per queued item, freed by
 // the manager).
@@ -217,6 +224,9 @@ private:
     std::atomic<bool> FTerminated{false};
     std::thread FThread;
 };
+// Read access to the manager's file list (Lock/Unlock) for the guard's lifetime.
+using TQMX_D3D12_Shader_ManagerLock =
+    TQMXAccessGuard<TQMX_D3D12_Shader_Manager, &TQMX_D3D12_Shader_Manager::Lock, &TQMX_D3D12_Shader_Manager::Unlock>;
 
 // The first shader manager constructed (null before and after it).
 extern TQMX_D3D12_Shader_Manager* GlobalShaderManager;
