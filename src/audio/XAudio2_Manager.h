@@ -205,6 +205,8 @@ public:
         DeInitializeXAudio2(false);
         return true;
     }
+    // The engine lock's entry points (other subsystems reach it through
+    // IAudioEngine); a scope here takes TXAudio2EngineRead / Write.
     bool Enter(int WaitingTimeMS) override;
     void Leave() override;
     bool EnterForWriting(int WaitingTimeMS) override;

@@ -49,11 +49,15 @@ public:
     TQMX_StreamingMediaDataObject(const TQMX_StreamingMediaDataObject&) = delete;
     TQMX_StreamingMediaDataObject& operator=(const TQMX_StreamingMediaDataObject&) = delete;
 
-    // Locking (no time limit).
+    // Locking (no time limit), as entry points: a scope takes
+    // TQMX_StreamingMediaDataLock / ExclusiveLock (below the class).
     bool Lock();
     void UnLock();
     bool LockExclusive();
     void UnLockExclusive();
+    // An update holds the read lock from BeginUpdate to EndUpdate (which
+    // counts the update down and checks for a graph update before it gives
+    // the lock back): a pair across calls, kept by hand.
     bool BeginUpdate();
     bool EndUpdate(bool GraphUpdate);
     bool WithinUpdate() const { return FWithinUpdateCount.load() > 0; }

@@ -47,6 +47,9 @@ public:
 
     // The work done on the manager's thread; E_PENDING asks for a retry.
     virtual HRESULT Execute() { return E_NOTIMPL; }
+    // The item's file section, as entry points: a scope takes
+    // TQMX_D3D12_Shader_ReadGuard / _WriteGuard (below); the pairs stay
+    // for the items that pass an entry on to their technique and file.
     virtual bool Enter_Read(uint32_t WaitingTime) = 0;
     virtual bool Enter_Write(uint32_t WaitingTime) = 0;
     virtual void Leave_Read() = 0;
@@ -107,7 +110,8 @@ public:
     TQMX_D3D12_Shader_Manager(const TQMX_D3D12_Shader_Manager&) = delete;
     TQMX_D3D12_Shader_Manager& operator=(const TQMX_D3D12_Shader_Manager&) = delete;
 
-    // The file list's read lock (WaitingTime in ms; cInfiniteWaitingTime: no limit).
+    // The file list's read lock (WaitingTime in ms; cInfiniteWaitingTime: no
+    // limit), as entry points for TQMX_D3D12_Shader_ManagerLock.
     bool Lock(uint32_t WaitingTime);
     void Unlock();
 
