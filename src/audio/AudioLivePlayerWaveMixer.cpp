@@ -136,7 +136,8 @@ void TAudioLivePlayerWaveMixer::KeepStoppedAtLeastUntil(int64_t Value) {
 void TAudioLivePlayerWaveMixer::TakeOverGlobalWaveMixerSettings() {
     TWaveMixer* main = GlobalWaveMixer.load();
     if (!main || main == this) return;
-    if (!EngineEnter()) return;
+    const TEngineRead engine(*this);
+    if (!engine) return;
     {
         std::lock_guard<std::recursive_mutex> status(CS_SetStatus);
         TWaveMixerSettings settings = main->GetSettings();
@@ -147,7 +148,6 @@ void TAudioLivePlayerWaveMixer::TakeOverGlobalWaveMixerSettings() {
         SetChannels(settings.Channels);
         SetSampleRate(settings.SampleRate);
     }
-    EngineLeave();
 }
 
 bool TAudioLivePlayerWaveMixer::CheckInitialize() {
@@ -226,7 +226,8 @@ int32_t TAudioLivePlayerWaveMixer::ManualControl_StartAndSyncToClockTime(int64_t
 int32_t TAudioLivePlayerWaveMixer::ManualControl_VolumeLevels(float MasterVolume, const float* ChannelsVolume,
                                                               int ChannelsCount) {
     if (!LiveControlAllowed()) return cLiveE_ACCESSDENIED;
-    if (!EngineEnter()) return cLiveE_FAIL;
+    const TEngineRead engine(*this);
+    if (!engine) return cLiveE_FAIL;
     if (FAddress >= 0 && !CallOr(VisualOutputServices().ObjectDeviceEnabled, true, FAddress)) MasterVolume = 0;
     if (ChannelsVolume && ChannelsCount > 0) {
         FVolume.store(int(std::trunc(MasterVolume * 100.0f)));
@@ -236,7 +237,6 @@ int32_t TAudioLivePlayerWaveMixer::ManualControl_VolumeLevels(float MasterVolume
     } else {
         SetVolume(int(std::trunc(MasterVolume * 100.0f)));
     }
-    EngineLeave();
     return cLiveS_OK;
 }
 
@@ -263,10 +263,14 @@ int TAudioLivePlayerWaveMixer::Stop_EndKeepStoppedState(uint32_t TimeoutToStillK
 void TAudioLivePlayerWaveMixer::ThreadBegin() {
     if (!FMedia) return;
     int64_t duration = 0, crossfade = 0;
-    if (!FMedia->Lock()) return;
-    const bool usable = FMedia->CalcUsableLoopData(duration, crossfade);
-    const int numLoops = FMedia->FLoop_NumLoops;
-    FMedia->UnLock();
+    bool usable = false;
+    int numLoops = 0;
+    {
+        const TQMX_StreamingMediaDataLock media(*FMedia);
+        if (!media) return;
+        usable = FMedia->CalcUsableLoopData(duration, crossfade);
+        numLoops = FMedia->FLoop_NumLoops;
+    }
     if (!usable || duration <= 0) {
         Log(FName + QStringLiteral(": the media gives no usable loop, nothing plays"));
         return;
@@ -276,9 +280,11 @@ void TAudioLivePlayerWaveMixer::ThreadBegin() {
     FNumLoops = numLoops;
     const int copies = LiveMixerLoopCopies(numLoops);
     for (int c = 0; c < copies; ++c) {
-        FMedia->Lock();
-        auto copy = std::make_unique<TQMX_StreamingMediaDataObject>(FMedia);
-        FMedia->UnLock();
+        std::unique_ptr<TQMX_StreamingMediaDataObject> copy;
+        {
+            const TQMX_StreamingMediaDataLock media(*FMedia);
+            copy = std::make_unique<TQMX_StreamingMediaDataObject>(FMedia);
+        }
         copy->SetOwningCommand(nullptr, c);
         copy->SetStreamVideo(false);
         FLoopCopies.push_back(std::move(copy));

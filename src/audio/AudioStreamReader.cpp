@@ -9,6 +9,8 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "timeline/GlobalMedia_Manager.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -644,6 +646,10 @@ void TQMX_AudioStreamReader::LoadOrUpdate() {
 HRESULT TQMX_AudioStreamReader::CreateGraphObjects() {
     auto* M = Global_streamingMEDIAObjectsManager;
     if (M) M->EnterSerialBuildRenderGraph_CS();
+    // The serializer is handed on whether its wait ran out or not.
+    const auto serial = qScopeGuard([M] {
+        if (M) M->LeaveSerialBuildRenderGraph_CS();
+    });
     HRESULT hr = S_OK;
     {
         std::lock_guard L(FLoading_CS);
@@ -661,7 +667,6 @@ HRESULT TQMX_AudioStreamReader::CreateGraphObjects() {
                    : FGraph->AddFilter(FRenderer->Filter(), "ZEL AudioRenderer");
         }
     }
-    if (M) M->LeaveSerialBuildRenderGraph_CS();
     return hr;
 }
 

@@ -48,26 +48,21 @@ void TQMX_AudioStreamReaderManager::UnlockStreams(bool LockForWriting) {
 }
 
 int TQMX_AudioStreamReaderManager::StreamCount() const {
-    FStreamsLock.Enter(uint32_t(-1));
-    const int n = int(FStreamList.size());
-    FStreamsLock.Leave();
-    return n;
+    const TQMXReadAccessGuard read(FStreamsLock);
+    return int(FStreamList.size());
 }
 
 TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::GetReader(int Index) {
-    FStreamsLock.Enter(uint32_t(-1));
-    TQMX_AudioStreamReader* r = nullptr;
-    if (Index >= 0 && Index < int(FStreamList.size())) r = std::next(FStreamList.begin(), Index)->second;
-    FStreamsLock.Leave();
-    return r;
+    const TQMXReadAccessGuard read(FStreamsLock);
+    if (Index < 0 || Index >= int(FStreamList.size())) return nullptr;
+    return std::next(FStreamList.begin(), Index)->second;
 }
 
 TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::FindReader(int CommandGUID) {
-    FStreamsLock.Enter(uint32_t(-1));
-    const auto it = FStreamList.find(QString::number(CommandGUID));
-    TQMX_AudioStreamReader* r = it == FStreamList.end() ? nullptr : it->second;
-    FStreamsLock.Leave();
-    return r;
+    const QString key = QString::number(CommandGUID);
+    const TQMXReadAccessGuard read(FStreamsLock);
+    const auto it = FStreamList.find(key);
+    return it == FStreamList.end() ? nullptr : it->second;
 }
 
 TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::AddOrForceUpdateStream(
@@ -81,13 +76,12 @@ TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::AddOrForceUpdateStream(
              Media->AudioSourceIndex() >= 0 && Media->MediaInformator() &&
              Media->MediaInformator()->AudioStreamCount() > 0;
     if (!LoadIt) {
-        FStreamsLock.Enter(uint32_t(-1));
+        const TQMXReadAccessGuard read(FStreamsLock);
         const auto it = FStreamList.find(key);
         if (it != FStreamList.end() && it->second) it->second->FToBeReleased = true;
-        FStreamsLock.Leave();
         return nullptr;
     }
-    FStreamsLock.Enter(uint32_t(-1));
+    TQMXReadAccessGuard read(FStreamsLock);
     const auto it = FStreamList.find(key);
     // A reader serves the media data of the command it was made for. GUIDs
     // are numbered per project: after a close and an open (or with another
@@ -111,10 +105,9 @@ TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::AddOrForceUpdateStream(
                     (r->LoadingFailed() && own->CheckForChangedSourceIDString())))
             r->TriggerUpdateStreamingMediaDataObject();
         r->FAssignedUpdateStreamTime = CurrentUpdateStreamTime;
-        FStreamsLock.Leave();
         return r;
     }
-    FStreamsLock.Leave();
+    read.Unlock();
     if (otherCommand)
         Log("AudioStreamReaderManager.AddOrForceUpdateStream(CmdGUID[" + key +
             "]): the listed reader plays another command's media, replaced");
@@ -124,12 +117,14 @@ TQMX_AudioStreamReader* TQMX_AudioStreamReaderManager::AddOrForceUpdateStream(
         r->FFadeInTime = FadeInTime;
         r->FFadeOutTime = FadeOutTime;
         r->FAssignedUpdateStreamTime = CurrentUpdateStreamTime;
-        FStreamsLock.EnterForWriting(uint32_t(-1));
-        TQMX_AudioStreamReader*& slot = FStreamList[key];
-        TQMX_AudioStreamReader* old = slot;
-        slot = r;
-        FReadersMade.fetch_add(1);
-        FStreamsLock.LeaveFromWriting();
+        TQMX_AudioStreamReader* old = nullptr;
+        {
+            const TQMXWriteAccessGuard write(FStreamsLock);
+            TQMX_AudioStreamReader*& slot = FStreamList[key];
+            old = slot;
+            slot = r;
+            FReadersMade.fetch_add(1);
+        }
         if (old) StreamsToFree_Add(old);
         Log("AudioStreamReaderManager.AddOrForceUpdateStream(CmdGUID[" + key + "])");
         return r;
@@ -149,7 +144,7 @@ void TQMX_AudioStreamReaderManager::CheckUpdateStreamTimeAndRemoveNonNeededStrea
                                                                                      int64_t CheckPosTo) {
     if (ApplicationIsShuttingDown.load()) return;
     std::vector<TQMX_AudioStreamReader*> dropped;
-    FStreamsLock.EnterForWriting(uint32_t(-1));
+    TQMXWriteAccessGuard write(FStreamsLock);
     try {
         for (auto it = FStreamList.begin(); it != FStreamList.end();) {
             TQMX_AudioStreamReader* r = it->second;
@@ -170,28 +165,30 @@ void TQMX_AudioStreamReaderManager::CheckUpdateStreamTimeAndRemoveNonNeededStrea
         Log(QString("TQMX_AudioStreamReaderManager.CheckUpdateStreamTimeAndRemoveNonNeededStreams() exception: ") +
             E.what());
     }
-    FStreamsLock.LeaveFromWriting();
+    write.Unlock();
     for (auto* r : dropped) StreamsToFree_Add(r);
 }
 
 void TQMX_AudioStreamReaderManager::DeleteStream(int CommandGUID) {
     TQMX_AudioStreamReader* r = nullptr;
-    FStreamsLock.EnterForWriting(uint32_t(-1));
-    const auto it = FStreamList.find(QString::number(CommandGUID));
-    if (it != FStreamList.end()) {
-        r = it->second;
-        FStreamList.erase(it);
+    {
+        const TQMXWriteAccessGuard write(FStreamsLock);
+        const auto it = FStreamList.find(QString::number(CommandGUID));
+        if (it != FStreamList.end()) {
+            r = it->second;
+            FStreamList.erase(it);
+        }
     }
-    FStreamsLock.LeaveFromWriting();
     StreamsToFree_Add(r);
 }
 
 void TQMX_AudioStreamReaderManager::UnloadAllStreams(bool AddToUnloadListONLY) {
     std::vector<TQMX_AudioStreamReader*> all;
-    FStreamsLock.EnterForWriting(uint32_t(-1));
-    for (auto it = FStreamList.rbegin(); it != FStreamList.rend(); ++it) all.push_back(it->second);
-    FStreamList.clear();
-    FStreamsLock.LeaveFromWriting();
+    {
+        const TQMXWriteAccessGuard write(FStreamsLock);
+        for (auto it = FStreamList.rbegin(); it != FStreamList.rend(); ++it) all.push_back(it->second);
+        FStreamList.clear();
+    }
     for (auto* r : all) StreamsToFree_Add(r);
     if (!AddToUnloadListONLY) StreamsToFree_FreeAll();
 }
@@ -223,9 +220,10 @@ void TQMX_AudioStreamReaderManager::ForgetMediaData(const TQMX_StreamingMediaDat
     if (!Media) return;
     std::lock_guard Freeing(FFreeingLock);
     std::vector<TQMX_AudioStreamReader*> readers;
-    FStreamsLock.Enter(uint32_t(-1));
-    for (const auto& [key, r] : FStreamList) readers.push_back(r);
-    FStreamsLock.Leave();
+    {
+        const TQMXReadAccessGuard read(FStreamsLock);
+        for (const auto& [key, r] : FStreamList) readers.push_back(r);
+    }
     {
         std::lock_guard L(FStreamsToFreeLock);
         readers.insert(readers.end(), FStreamsToFreeList.begin(), FStreamsToFreeList.end());

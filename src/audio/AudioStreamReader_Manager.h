@@ -29,6 +29,7 @@ public:
     ~TQMX_AudioStreamReaderManager() override;
 
     // The list, for reading (the block fill) or writing; false on time-out.
+    // Entry points for TWaveMixerStreamsLock, which a scope takes.
     bool LockStreams(int64_t TimeOutMS) override {
         return LockStreams(uint32_t(std::max<int64_t>(0, TimeOutMS)), false);
     }

@@ -302,7 +302,9 @@ int TQMX_AudioStreamReader::waitAndMix(int WavePlayerNr, TSample64* WaveData, co
                     const bool forCache = ForWaveformCache();
                     TSyncThreadAccessManagerNew* access =
                         job.VolumePoints || forCache ? GlobalSyncThreadAccessManager : nullptr;
-                    const bool granted = !access || access->SyncAccess(true, nullptr, false, {}, 0);
+                    const TSyncAccessGuard commandAccess =
+                        access ? TSyncAccessGuard(*access, false, 0) : TSyncAccessGuard();
+                    const bool granted = !access || commandAccess;
                     const int volumeCount = std::min<int>(WaveDataFormat.Format.nChannels, cAudioStreamVolumeValues);
                     if (!granted) {
                         accessRefused = true;
@@ -332,7 +334,6 @@ int TQMX_AudioStreamReader::waitAndMix(int WavePlayerNr, TSample64* WaveData, co
                         LogText(prefix + "Exception (" + E.what() + ")");
                         count = 0;
                     }
-                    if (granted && access) access->SyncAccess(false, nullptr, false, {}, uint32_t(-1));
                 }
             }
         }

@@ -276,6 +276,12 @@ private:
     void EngineLeave() const;
     bool EngineEnterForWriting() const;
     void EngineLeaveFromWriting() const;
+    // The engine lock for a scope: read or write access to the parent
+    // engine (without a parent it takes nothing and counts as held, as the
+    // Enter functions answer).
+    using TEngineRead = TQMXAccessGuard<const TWaveMixer, &TWaveMixer::EngineEnter, &TWaveMixer::EngineLeave>;
+    using TEngineWrite =
+        TQMXAccessGuard<const TWaveMixer, &TWaveMixer::EngineEnterForWriting, &TWaveMixer::EngineLeaveFromWriting>;
     int64_t NowMS() const { return FClock->TickCountMS(); }
     int64_t RefTime() const { return FClock->RefTime(); }
     void Log(const QString& Text) const;

@@ -107,7 +107,8 @@ void TWaveMixer::SetSettings(const TWaveMixerSettings& Value) {
 }
 
 bool TWaveMixer::ApplySettings(const TWaveMixerSettings& Value) {
-    if (!EngineEnter()) return false;
+    const TEngineRead engine(*this);
+    if (!engine) return false;
     {
         std::lock_guard<std::recursive_mutex> status(CS_SetStatus);
         const TMediaStatus old = FStatus_Set.load();
@@ -136,7 +137,6 @@ bool TWaveMixer::ApplySettings(const TWaveMixerSettings& Value) {
         }
         ApplyStatus(old);
     }
-    EngineLeave();
     return true;
 }
 
@@ -212,7 +212,8 @@ void TWaveMixer::SetVolume(int Value) {
 }
 
 void TWaveMixer::SetOnline(bool Value) {
-    if (!EngineEnter()) return;
+    const TEngineRead engine(*this);
+    if (!engine) return;
     {
         std::lock_guard<std::recursive_mutex> status(CS_SetStatus);
         if (Value != FOnline) {
@@ -220,7 +221,6 @@ void TWaveMixer::SetOnline(bool Value) {
             for (auto& p : FWavePlayer) p->SetOnline(Value);
         }
     }
-    EngineLeave();
 }
 
 // ---------------------------------------------------------------------------

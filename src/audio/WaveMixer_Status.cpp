@@ -79,7 +79,8 @@ bool TWaveMixer::LiveControlAllowed() {
 
 void TWaveMixer::SetStatus(TMediaStatus Value) {
     if (Value != msStopped && !LiveControlAllowed()) Value = msStopped;
-    if (!EngineEnter()) return;
+    const TEngineRead engine(*this);
+    if (!engine) return;
     {
         std::lock_guard<std::recursive_mutex> status(CS_SetStatus);
         if (!FSetStatus_Rekursion) {
@@ -107,7 +108,6 @@ void TWaveMixer::SetStatus(TMediaStatus Value) {
                 } catch (...) {
                     FStatus_Wanted.store(Value);
                     FSetStatus_Rekursion = false;
-                    EngineLeave();
                     throw;
                 }
                 FStatus_Wanted.store(Value);
@@ -115,25 +115,20 @@ void TWaveMixer::SetStatus(TMediaStatus Value) {
             FSetStatus_Rekursion = false;
         }
     }
-    EngineLeave();
 }
 
 void TWaveMixer::ApplyStatus(TMediaStatus Value) {
     if (Value != msStopped && !LiveControlAllowed()) Value = msStopped;
-    if (!EngineEnter()) return;
-    std::unique_lock<std::recursive_mutex> status(CS_SetStatus);
+    const TEngineRead engine(*this);
+    if (!engine) return;
+    const std::lock_guard<std::recursive_mutex> status(CS_SetStatus);
     // Held to a transport on its own clock afresh: the players start at the
     // wanted rate.
     ResetHoldToTransport();
     if (FIsPlaybackRate_OK.load())
         for (auto& p : FWavePlayer)
             if (p->PlaybackRate() != FPlaybackRate_Set.load()) p->SetPlaybackRate(FPlaybackRate_Set.load());
-    const auto leave = [&] {
-        status.unlock();
-        EngineLeave();
-    };
     if (Value == FStatus_Set.load()) {
-        leave();
         return;
     }
     Log(FName + QStringLiteral(".SetStatus(") + MediaStatusName(Value) + QStringLiteral(")"));
@@ -153,7 +148,6 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value) {
                 QStringLiteral(") FAILED: No Audiodevices configured!"));
             FStatus_Set.store(msStopped);
             FSetStatusInProgress.store(false);
-            leave();
             return;
         }
         if (FSwitchToOldStatusTime.load() != 0) {
@@ -199,7 +193,6 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value) {
             FStatus_Set.store(msStopped);
             FStatus_Wanted.store(msStopped);
             FSetStatusInProgress.store(false);
-            leave();
             return;
         }
         setUsed(msPaused, false);
@@ -231,7 +224,6 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value) {
     FSetStatusInProgress.store(false);
     if (FStatus_Wanted.load() == msPlaying && FStatus_Set.load() != msPlaying)
         FCalcPlaypositionBaseOffsetTime.store(RefTime());
-    leave();
 }
 
 void TWaveMixer::StopStep() {
@@ -414,7 +406,9 @@ bool TWaveMixer::CheckPlaybackRate(double& aPlaybackRate, bool CheckOnly) const 
 }
 
 void TWaveMixer::SetPlaybackRate(double Value) {
-    if (Value == FPlaybackRate_Wanted.load() || !EngineEnter()) return;
+    if (Value == FPlaybackRate_Wanted.load()) return;
+    const TEngineRead engine(*this);
+    if (!engine) return;
     if (Value != FPlaybackRate_Wanted.load()) {
         double set = Value;
         const bool ok = TXAudio2WavePlayer::CheckPlaybackRate(set, false);
@@ -441,7 +435,6 @@ void TWaveMixer::SetPlaybackRate(double Value) {
             if (FStatus_Wanted.load() != FStatus_Set.load()) ApplyStatus(FStatus_Wanted.load());
         }
     }
-    EngineLeave();
 }
 
 // ---------------------------------------------------------------------------
@@ -603,7 +596,8 @@ void TWaveMixer::ResetHoldToTransport() {
 // ---------------------------------------------------------------------------
 
 void TWaveMixer::DeInitialize() {
-    if (!EngineEnterForWriting()) return;
+    const TEngineWrite engine(*this);
+    if (!engine) return;
     if (!FDeInitialize_Rekursion) {
         FDeInitialize_Rekursion = true;
         {
@@ -619,11 +613,11 @@ void TWaveMixer::DeInitialize() {
         }
         FDeInitialize_Rekursion = false;
     }
-    EngineLeaveFromWriting();
 }
 
 bool TWaveMixer::CheckInitialize() {
-    if (!EngineEnterForWriting()) return false;
+    const TEngineWrite engine(*this);
+    if (!engine) return false;
     bool result = false;
     {
         std::lock_guard<std::recursive_mutex> status(CS_SetStatus);
@@ -638,17 +632,16 @@ bool TWaveMixer::CheckInitialize() {
             }
         }
     }
-    EngineLeaveFromWriting();
     return result;
 }
 
 void TWaveMixer::ResetDevices() {
-    if (!EngineEnter()) return;
+    const TEngineRead engine(*this);
+    if (!engine) return;
     {
         std::lock_guard<std::recursive_mutex> status(CS_SetStatus);
         for (auto& p : FWavePlayer) p->DeInitialize(-1);
     }
-    EngineLeave();
 }
 
 void TWaveMixer::CalcGetPlayPositionFrequency() {

@@ -7,6 +7,7 @@
 // interfaces; the mixer owns the manager it gets from its services.
 
 #include "audio/WavePeakData.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
 
 #include <FAudio.h>
@@ -66,6 +67,10 @@ public:
     // lack the sound of the newer readers.
     virtual int64_t ReadersMade() const { return 0; }
 };
+// Read access to the mixer's reader list for the guard's lifetime.
+using TWaveMixerStreamsLock =
+    TQMXAccessGuard<IWaveMixerStreamReaderManager, &IWaveMixerStreamReaderManager::LockStreams,
+                    &IWaveMixerStreamReaderManager::UnlockStreams>;
 
 // What the wave mixer asks of the layers that provide its streams, the
 // commands and the object devices.

@@ -169,7 +169,8 @@ void TWaveMixer::Execute() {
 void TWaveMixer::RunUpdatePass() {
     TSyncThreadAccessManagerNew* access = GlobalSyncThreadAccessManager;
     static thread_local int threadIndex = 0;
-    if (access && !access->SyncAccess(true, &threadIndex, false, nullptr, 0)) {
+    TSyncAccessGuard commandAccess = access ? TSyncAccessGuard(*access, false, 0, &threadIndex) : TSyncAccessGuard();
+    if (access && !commandAccess) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return;
     }
@@ -199,7 +200,7 @@ void TWaveMixer::RunUpdatePass() {
     } catch (...) {
         Log(FName + QStringLiteral(".Execute exception: ") + ExceptionText(std::current_exception()));
     }
-    if (access) access->SyncAccess(false, &threadIndex, false, nullptr, 0);
+    commandAccess.Unlock();
     if (stamp >= 0 && !FTerminated.load() && FAudioStreamReaderManager)
         FAudioStreamReaderManager->CheckUpdateStreamTimeAndRemoveNonNeededStreams(stamp, 0, 0);
     if (!ran) {
@@ -382,7 +383,12 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
 
     if (FNewRequestWaitingEvent.IsSet()) return false;
     IWaveMixerStreamReaderManager* readers = FAudioStreamReaderManager.get();
-    if (readers && !readers->LockStreams(std::max<int64_t>(0, deadline - NowMS()))) return false;
+    // The wait is what is left until the deadline (never the endless wait).
+    const TWaveMixerStreamsLock streamsLock =
+        readers ? TWaveMixerStreamsLock(*readers,
+                                        uint32_t(std::clamp<int64_t>(deadline - NowMS(), 0, cInfiniteWaitingTime - 1)))
+                : TWaveMixerStreamsLock();
+    if (readers && !streamsLock) return false;
 
     bool failed = false;
     try {
@@ -443,7 +449,6 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
     const bool result = !failed && !FNewRequestWaitingEvent.IsSet();
     FFillWaveDataSuccessfull[p].store(result);
     FTimeForMixing.store(NowMS() - start);
-    if (readers) readers->UnlockStreams();
     return result;
 }
 

@@ -19,21 +19,6 @@ uint32_t ToWait(int WaitingTimeMS) {
 
 QString IdText(int Id) { return QString::number(Id); }
 
-// Shared or exclusive entry that is left on every path.
-class TSharedAccess {
-public:
-    TSharedAccess(TXAudio2Manager& Engine, int WaitingTimeMS)
-        : FEngine(Engine), FGranted(Engine.Enter(WaitingTimeMS)) {}
-    ~TSharedAccess() {
-        if (FGranted) FEngine.Leave();
-    }
-    explicit operator bool() const { return FGranted; }
-
-private:
-    TXAudio2Manager& FEngine;
-    bool FGranted;
-};
-
 void CallAndLog(const QString& Prefix, const QString& What, const std::function<void()>& Call) {
     try {
         Call();
@@ -169,12 +154,11 @@ bool TXAudio2Device::Reset(bool /*ForcedFullReset*/) {
         std::lock_guard<std::mutex> lock(FUsingPlayersLock);
         players = FUsingPlayers;
     }
-    if (FParentManager && !FParentManager->EnterForWriting(-1)) return false;
+    const TXAudio2EngineWrite engine = FParentManager ? TXAudio2EngineWrite(*FParentManager) : TXAudio2EngineWrite();
+    if (FParentManager && !engine) return false;
     for (TXAudio2SourceVoicePlayer* player : players) player->DeviceReleasing(this);
-    if (!EnterForWriting(cInfiniteWaitingTime)) {
-        if (FParentManager) FParentManager->LeaveFromWriting();
-        return false;
-    }
+    const TQMXWriteAccessGuard write(*this);
+    if (!write) return false;
     const QString prefix = QStringLiteral("TXAudio2Device.Reset(") + AudioDeviceName() + QStringLiteral(")");
     std::memset(&FDeviceMasteringVoiceDetails, 0, sizeof(FDeviceMasteringVoiceDetails));
     if (FXAudio2_Instance && FXAudio2WavePlayerEngineCallback_Registered && FXAudio2WavePlayerEngineCallback) {
@@ -201,8 +185,6 @@ bool TXAudio2Device::Reset(bool /*ForcedFullReset*/) {
     // set-up of this device tries again.
     FCriticalErrorState_Engine.store(0);
     FCriticalErrorState_Voice.store(0);
-    LeaveFromWriting();
-    if (FParentManager) FParentManager->LeaveFromWriting();
     return true;
 }
 
@@ -312,13 +294,12 @@ TXAudio2Manager::TXAudio2Manager(std::unique_ptr<IAudioEndpointSource> Source) :
 }
 
 TXAudio2Manager::~TXAudio2Manager() {
-    FEngineLock.EnterForWriting(cInfiniteWaitingTime);
-    DeInitializeXAudio2(true);
     {
+        const TQMXWriteAccessGuard write(FEngineLock);
+        DeInitializeXAudio2(true);
         std::lock_guard<std::mutex> lock(FWavePlayerListLock);
         FXAudio2WavePlayerList.clear();
     }
-    FEngineLock.LeaveFromWriting();
     {
         std::lock_guard<std::mutex> lock(FWatchLock);
         FWatchStop.store(true);
@@ -484,15 +465,11 @@ void TXAudio2Manager::PollEndpointChanges() {
 }
 
 int TXAudio2Manager::AudioDeviceIDByAudioEndpoint_pwszDeviceID(const QString& pwszDeviceID) {
-    if (!FAudioEndPoints_CS.Enter(0)) return -1;
-    int result = -1;
+    const TQMXReadAccessGuard read(FAudioEndPoints_CS, 0);
+    if (!read) return -1;
     for (size_t i = 0; i < FAudioEndPoints.size(); ++i)
-        if (FAudioEndPoints[i].pwszID.compare(pwszDeviceID, Qt::CaseInsensitive) == 0) {
-            result = static_cast<int>(i);
-            break;
-        }
-    FAudioEndPoints_CS.Leave();
-    return result;
+        if (FAudioEndPoints[i].pwszID.compare(pwszDeviceID, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    return -1;
 }
 
 QString TXAudio2Manager::AudioDeviceNameByAudioEndpoint_pwszDeviceID(const QString& pwszDeviceID) {
@@ -502,27 +479,23 @@ QString TXAudio2Manager::AudioDeviceNameByAudioEndpoint_pwszDeviceID(const QStri
 }
 
 bool TXAudio2Manager::EndPoint(int Index, TAudioEndPoint& Entry) {
-    if (!FAudioEndPoints_CS.Enter(0)) return false;
+    const TQMXReadAccessGuard read(FAudioEndPoints_CS, 0);
+    if (!read) return false;
     const bool ok = Index >= 0 && Index < static_cast<int>(FAudioEndPoints.size());
     if (ok) Entry = FAudioEndPoints[static_cast<size_t>(Index)];
-    FAudioEndPoints_CS.Leave();
     return ok;
 }
 
 int TXAudio2Manager::FindEndPointByName(const QString& Name, bool& LockBusy) {
     LockBusy = false;
-    if (!FAudioEndPoints_CS.Enter(0)) {
+    const TQMXReadAccessGuard read(FAudioEndPoints_CS, 0);
+    if (!read) {
         LockBusy = true;
         return -1;
     }
-    int result = -1;
     for (int i = static_cast<int>(FAudioEndPoints.size()) - 1; i >= 0; --i)
-        if (FAudioEndPoints[static_cast<size_t>(i)].sName.contains(Name, Qt::CaseSensitive)) {
-            result = i;
-            break;
-        }
-    FAudioEndPoints_CS.Leave();
-    return result;
+        if (FAudioEndPoints[static_cast<size_t>(i)].sName.contains(Name, Qt::CaseSensitive)) return i;
+    return -1;
 }
 
 QString TXAudio2Manager::AudioDeviceName(int Index) {
@@ -543,14 +516,14 @@ QString TXAudio2Manager::AudioSpeakerConfigInfoStr(int Index) {
 }
 
 TXAudio2Device* TXAudio2Manager::AudioDevice(int Index) {
-    TSharedAccess access(*this, -1);
+    const TXAudio2EngineRead access(*this);
     if (!access || Index < 0 || Index >= AudioDevicesCount() || Index >= static_cast<int>(FXAudio2Devices.size()))
         return nullptr;
     return FXAudio2Devices[static_cast<size_t>(Index)].get();
 }
 
 bool TXAudio2Manager::DevIDisOK(int Index) {
-    TSharedAccess access(*this, -1);
+    const TXAudio2EngineRead access(*this);
     if (!access || Index < 0 || Index >= static_cast<int>(FDevIDisOK.size()) || !FDevIDisOK[static_cast<size_t>(Index)])
         return false;
     TXAudio2Device* device =
@@ -561,11 +534,9 @@ bool TXAudio2Manager::DevIDisOK(int Index) {
 // ---- Initialisation --------------------------------------------------------
 
 bool TXAudio2Manager::CheckInitialization(int aDevID, bool Forced) {
-    if (!EnterForWriting(-1)) return false;
-    if (ApplicationIsShuttingDown.load() || FCheckInitialization_Rekursion) {
-        LeaveFromWriting();
-        return false;
-    }
+    const TXAudio2EngineWrite engine(*this);
+    if (!engine) return false;
+    if (ApplicationIsShuttingDown.load() || FCheckInitialization_Rekursion) return false;
     FCheckInitialization_Rekursion = true;
     bool result = false;
     try {
@@ -576,15 +547,11 @@ bool TXAudio2Manager::CheckInitialization(int aDevID, bool Forced) {
                 EngineLog(QStringLiteral("CheckInitialization(") + IdText(aDevID) +
                           QStringLiteral(").DeInitializing..."));
                 DeInitializeXAudio2(false);
-                FAudioEndPoints_CS.EnterForWriting(cInfiniteWaitingTime);
-                try {
+                {
+                    const TQMXWriteAccessGuard endPoints(FAudioEndPoints_CS);
                     GetAudioEndPoints();
-                } catch (...) {
-                    FAudioEndPoints_CS.LeaveFromWriting();
-                    throw;
+                    FAudioDevicesCount.store(static_cast<int>(FAudioEndPoints.size()));
                 }
-                FAudioDevicesCount.store(static_cast<int>(FAudioEndPoints.size()));
-                FAudioEndPoints_CS.LeaveFromWriting();
                 listed = true;
             } catch (...) {
                 EngineLog(QStringLiteral("CheckInitialization(") + IdText(aDevID) +
@@ -620,7 +587,6 @@ bool TXAudio2Manager::CheckInitialization(int aDevID, bool Forced) {
         FInitialized.store(false);
     }
     FCheckInitialization_Rekursion = false;
-    LeaveFromWriting();
     return result;
 }
 
@@ -648,7 +614,7 @@ bool TXAudio2Manager::SetUpDevice(int id) {
             device = FXAudio2Devices[index].get();
         }
         uint32_t hr = AudioResult::E_FAIL_;
-        device->EnterForWriting(cInfiniteWaitingTime);
+        TQMXWriteAccessGuard deviceWrite(*device);
         auto createInstance = [&]() -> bool {
             if (!device->FXAudio2_Instance) {
                 hr = FAudioCreate(&device->FXAudio2_Instance, 0, FAUDIO_DEFAULT_PROCESSOR);
@@ -672,10 +638,7 @@ bool TXAudio2Manager::SetUpDevice(int id) {
             }
             return true;
         };
-        if (!createInstance()) {
-            device->LeaveFromWriting();
-            return false;
-        }
+        if (!createInstance()) return false;
         if (device->FDeviceMasteringVoice) {
             hr = AudioResult::S_FALSE_;
         } else {
@@ -721,7 +684,7 @@ bool TXAudio2Manager::SetUpDevice(int id) {
                 ResultCheck(hr, QStringLiteral("CreateMasteringVoice[") + IdText(id) + QStringLiteral(": ") + descr +
                                     QStringLiteral("]"));
         }
-        device->LeaveFromWriting();
+        deviceWrite.Unlock();
         FDevIDisOK[index] = AudioResult::Succeeded(hr);
         EngineLog(QStringLiteral("CheckInitialization[") + IdText(id) + QStringLiteral(": ") + descr +
                   QStringLiteral("]: ") + (FDevIDisOK[index] ? QStringLiteral("OK") : QStringLiteral("FAILED")));
@@ -734,14 +697,12 @@ bool TXAudio2Manager::SetUpDevice(int id) {
 }
 
 void TXAudio2Manager::DeInitializeXAudio2(bool FreeDevices) {
-    if (!EnterForWriting(-1)) {
+    const TXAudio2EngineWrite engine(*this);
+    if (!engine) {
         EngineLog(QStringLiteral("Releasing Sound devices...FAILED (no access)"));
         return;
     }
-    if (FDeInitializeXAudio2_Rekursion) {
-        LeaveFromWriting();
-        return;
-    }
+    if (FDeInitializeXAudio2_Rekursion) return;
     FDeInitializeXAudio2_Rekursion = true;
     EngineLog(QStringLiteral("Releasing Sound devices..."));
     FInitialized.store(false);
@@ -775,14 +736,14 @@ void TXAudio2Manager::DeInitializeXAudio2(bool FreeDevices) {
         FDevIDisOK.clear();
         FXAudio2Devices.clear();
     }
-    FAudioEndPoints_CS.EnterForWriting(cInfiniteWaitingTime);
-    FAudioEndPoints.clear();
-    FAudioDevicesCount.store(0);
-    FAudioEndPoints_CS.LeaveFromWriting();
+    {
+        const TQMXWriteAccessGuard endPoints(FAudioEndPoints_CS);
+        FAudioEndPoints.clear();
+        FAudioDevicesCount.store(0);
+    }
     FAnyEngineOrVoiceError.store(false);
     EngineLog(QStringLiteral("Releasing Sound devices...OK"));
     FDeInitializeXAudio2_Rekursion = false;
-    LeaveFromWriting();
 }
 
 void TXAudio2Manager::CalcGetPlayPositionFrequency() {
@@ -828,7 +789,7 @@ void TXAudio2Manager::IdleAction(QObject* /*Sender*/, int64_t IdleTime) {
         if (!ProgramIsIdle(IdleTime)) {
             FNextTimeToDeInitializeXAudio2 = IdleTime;
         } else if (IdleTime - FNextTimeToDeInitializeXAudio2 >= 5000) {
-            TSharedAccess access(*this, -1);
+            const TXAudio2EngineRead access(*this);
             bool allStopped = true;
             {
                 std::lock_guard<std::mutex> lock(FWavePlayerListLock);

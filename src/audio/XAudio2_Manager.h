@@ -205,6 +205,8 @@ public:
         DeInitializeXAudio2(false);
         return true;
     }
+    // The engine lock's entry points (other subsystems reach it through
+    // IAudioEngine); a scope here takes TXAudio2EngineRead / Write.
     bool Enter(int WaitingTimeMS) override;
     void Leave() override;
     bool EnterForWriting(int WaitingTimeMS) override;
@@ -302,6 +304,10 @@ private:
     bool FCheckInitialization_Rekursion = false;
     bool FDeInitializeXAudio2_Rekursion = false;
 };
+// Read or write access to the engine (Enter/Leave) for the guard's lifetime.
+using TXAudio2EngineRead = TQMXAccessGuard<TXAudio2Manager, &TXAudio2Manager::Enter, &TXAudio2Manager::Leave>;
+using TXAudio2EngineWrite =
+    TQMXAccessGuard<TXAudio2Manager, &TXAudio2Manager::EnterForWriting, &TXAudio2Manager::LeaveFromWriting>;
 
 // The factory the transport uses to create the engine.
 std::unique_ptr<IAudioEngine> CreateXAudio2Manager();

@@ -20,32 +20,6 @@ uint32_t ChannelMask(int Channels) {
     return masks[std::clamp(Channels, 1, 9)];
 }
 
-class TEngineRead {
-public:
-    explicit TEngineRead(TXAudio2Manager* Engine) : FEngine(Engine), FGranted(Engine && Engine->Enter(-1)) {}
-    ~TEngineRead() {
-        if (FGranted) FEngine->Leave();
-    }
-    explicit operator bool() const { return FGranted; }
-
-private:
-    TXAudio2Manager* FEngine;
-    bool FGranted;
-};
-
-class TEngineWrite {
-public:
-    explicit TEngineWrite(TXAudio2Manager* Engine) : FEngine(Engine), FGranted(Engine && Engine->EnterForWriting(-1)) {}
-    ~TEngineWrite() {
-        if (FGranted) FEngine->LeaveFromWriting();
-    }
-    explicit operator bool() const { return FGranted; }
-
-private:
-    TXAudio2Manager* FEngine;
-    bool FGranted;
-};
-
 }  // namespace
 
 TXAudio2SourceVoicePlayer::TXAudio2SourceVoicePlayer(IWavePlayerWaveMixer* aAssignedWaveMixer,
@@ -218,7 +192,7 @@ void TXAudio2WavePlayer::PeakDataUpdateConfiguration() {
 
 bool TXAudio2WavePlayer::Initialize(int AWavePlayerNr, const QString& _DevNAME, int _DevID, int _Channels,
                                     int _SampleRate) {
-    TEngineRead access(FParentXAudio2Manager);
+    const auto access = FParentXAudio2Manager ? TXAudio2EngineRead(*FParentXAudio2Manager) : TXAudio2EngineRead();
     if (!access) return false;
     if (!FInitialized.load() || !FOnline || AWavePlayerNr != UsedByWavePlayerNr() || _DevNAME != FDevNAME ||
         _DevID != DevID() || _Channels != Channels() || _SampleRate != SampleRate()) {
@@ -248,7 +222,7 @@ void TXAudio2WavePlayer::SetDevNAME(const QString& Value) {
 }
 
 void TXAudio2WavePlayer::SetOnline(bool Value) {
-    TEngineWrite access(FParentXAudio2Manager);
+    const auto access = FParentXAudio2Manager ? TXAudio2EngineWrite(*FParentXAudio2Manager) : TXAudio2EngineWrite();
     if (!access) return;
     if (Value && !FInitializeSoundBuffer_Rekursion && (!FOnline || DevID() < 0) && UsedByWavePlayerNr() >= 0 &&
         !FDevNAME.isEmpty()) {
@@ -267,7 +241,7 @@ void TXAudio2WavePlayer::SetOnline(bool Value) {
 }
 
 void TXAudio2WavePlayer::SetDevID(int Value) {
-    TEngineRead access(FParentXAudio2Manager);
+    const auto access = FParentXAudio2Manager ? TXAudio2EngineRead(*FParentXAudio2Manager) : TXAudio2EngineRead();
     if (!access) return;
     if (!FOnline) {
         FActual_DevID.store(Value);
@@ -333,7 +307,7 @@ void TXAudio2WavePlayer::SetDeviceInUse(TXAudio2Device* Device) {
 }
 
 bool TXAudio2WavePlayer::InitializeSoundBuffer(bool Forced) {
-    TEngineWrite access(FParentXAudio2Manager);
+    const auto access = FParentXAudio2Manager ? TXAudio2EngineWrite(*FParentXAudio2Manager) : TXAudio2EngineWrite();
     if (!access) {
         HintOutput(QStringLiteral("TXAudio2WavePlayer.Initialize(") + FDevNAME +
                    QStringLiteral(") failed: Access denied"));
@@ -360,10 +334,10 @@ bool TXAudio2WavePlayer::InitializeSoundBuffer(bool Forced) {
             }
             CalcGetPlayPositionFrequency();
             TXAudio2Device* device = FXAudioDevice_InUse;
-            if (device && device->Enter(cInfiniteWaitingTime)) {
+            if (const auto deviceRead = device ? TQMXReadAccessGuard(*device) : TQMXReadAccessGuard(); deviceRead) {
                 if (device->XAudio2_Instance() && FBlockSize > 1) {
                     bool created = false;
-                    FSourceVoiceAccessSection.EnterForWriting(cInfiniteWaitingTime);
+                    TQMXWriteAccessGuard voiceWrite(FSourceVoiceAccessSection);
                     TAudioEndPoint entry;
                     engine->EndPoint(DevID(), entry);
                     FAudioSourceVoice* voice = nullptr;
@@ -388,7 +362,7 @@ bool TXAudio2WavePlayer::InitializeSoundBuffer(bool Forced) {
                             AllocateBlocks();
                         }
                     }
-                    FSourceVoiceAccessSection.LeaveFromWriting();
+                    voiceWrite.Unlock();
                     if (created) {
                         FInitialized.store(true);
                         ApplyPlaybackRate(nullptr);
@@ -396,7 +370,6 @@ bool TXAudio2WavePlayer::InitializeSoundBuffer(bool Forced) {
                         PeakDataUpdateConfiguration();
                     }
                 }
-                device->Leave();
             }
         }
         FInitializeSoundBuffer_Rekursion = false;
@@ -435,7 +408,7 @@ void TXAudio2WavePlayer::DeviceReleasing(TXAudio2Device* Device) {
 }
 
 void TXAudio2WavePlayer::DeInitialize(int aUsedByWavePlayerNr) {
-    TEngineRead access(FParentXAudio2Manager);
+    const auto access = FParentXAudio2Manager ? TXAudio2EngineRead(*FParentXAudio2Manager) : TXAudio2EngineRead();
     TXAudio2Device* device = FXAudioDevice_InUse;
     const QString P =
         QStringLiteral("TXAudio2WavePlayer.DeInitialize(") + (device ? device->AudioDeviceName() : QString());
@@ -464,7 +437,7 @@ void TXAudio2WavePlayer::DeInitialize(int aUsedByWavePlayerNr) {
             if (!idle)
                 HintOutput(P + QStringLiteral(").Stop warning: Workerthread still busy (") + QString::number(tries) +
                            QStringLiteral(" trys)!!!"));
-            if (FSourceVoiceAccessSection.EnterForWriting(cInfiniteWaitingTime)) {
+            if (const TQMXWriteAccessGuard voiceWrite(FSourceVoiceAccessSection); voiceWrite) {
                 StopAndFlushSoundBuffers(QStringLiteral("DeInitialize"));
                 if (FSourceVoicesInUse.load() > 0) {
                     if (device)
@@ -490,7 +463,6 @@ void TXAudio2WavePlayer::DeInitialize(int aUsedByWavePlayerNr) {
                 SetDeviceInUse(nullptr);
                 FInitialized.store(false);
                 FIsDeInitializing.store(false);
-                FSourceVoiceAccessSection.LeaveFromWriting();
             } else {
                 HintOutput(P + QStringLiteral(").FSourceVoiceAccessSection access denied"));
             }
@@ -504,6 +476,8 @@ void TXAudio2WavePlayer::DeInitialize(int aUsedByWavePlayerNr) {
 
 // ---- Voice hand-outs -------------------------------------------------------
 
+// A granted voice keeps the read entry until ReleaseSourceVoice: the voice
+// is handed out across calls, so the entry cannot be a scope guard here.
 bool TXAudio2WavePlayer::GetSourceVoice(FAudioSourceVoice*& Voice, bool Wait) {
     Voice = nullptr;
     if (!FSourceVoiceAccessSection.Enter(Wait ? 10000 : 0)) return false;

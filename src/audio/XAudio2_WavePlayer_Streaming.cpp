@@ -557,11 +557,9 @@ bool TXAudio2WavePlayer::StopAndFlushSoundBuffersAndPrepareToolsAndPeakData(bool
 // ---------------------------------------------------------------------------
 
 void TXAudio2WavePlayer::SetStatus(TMediaStatus Value) {
-    if (!FParentXAudio2Manager || !FParentXAudio2Manager->Enter(0)) return;
-    struct TLeave {
-        TXAudio2Manager* Engine;
-        ~TLeave() { Engine->Leave(); }
-    } leave{FParentXAudio2Manager};
+    if (!FParentXAudio2Manager) return;
+    const TXAudio2EngineRead engine(*FParentXAudio2Manager, 0);
+    if (!engine) return;
     if ((Value != msStopped && Value != msPaused && Value != msPlaying) || FSetStatusRekursion) return;
     FSetStatusRekursion = true;
     const QString name = MediaStatusName(Value);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 // Waiting time that never runs out (-1 passed as a 32-bit unsigned value).
 constexpr uint32_t cInfiniteWaitingTime = 0xFFFFFFFFu;
@@ -92,6 +94,75 @@ private:
     uint32_t FWaiters = 0;  // threads in a condition wait (under FMutex)
 };
 
+// Scope guard of one entry of a section with Enter/Leave members (the read or
+// the write side of TQMXMultiReadSingleWriteAccessSection, or of a class that
+// passes such a section on under its own names). It enters when made and
+// leaves when it goes out of scope, on every way out, a return or an
+// exception alike; Unlock leaves earlier. It holds at most one entry, moves
+// and does not copy; a failed or timed-out entry owns nothing and leaves
+// nothing. Test OwnsLock (or the guard itself) after a timed entry.
+template <class TSection, auto EnterFn, auto LeaveFn>
+class TQMXAccessGuard {
+public:
+    TQMXAccessGuard() = default;
+    // Waits as long as it takes (or as long as an entry without a waiting
+    // time waits).
+    explicit TQMXAccessGuard(TSection& Section) {
+        bool Entered;
+        if constexpr (std::is_invocable_v<decltype(EnterFn), TSection&>)
+            Entered = enter(Section);
+        else
+            Entered = enter(Section, cInfiniteWaitingTime);
+        if (Entered) FSection = &Section;
+    }
+    // Waits at most WaitingTime ms.
+    TQMXAccessGuard(TSection& Section,
+                    uint32_t WaitingTime) requires std::is_invocable_v<decltype(EnterFn), TSection&, uint32_t> {
+        if (enter(Section, WaitingTime)) FSection = &Section;
+    }
+    ~TQMXAccessGuard() { Unlock(); }
+    TQMXAccessGuard(const TQMXAccessGuard&) = delete;
+    TQMXAccessGuard& operator=(const TQMXAccessGuard&) = delete;
+    TQMXAccessGuard(TQMXAccessGuard&& Other) noexcept : FSection(std::exchange(Other.FSection, nullptr)) {}
+    TQMXAccessGuard& operator=(TQMXAccessGuard&& Other) noexcept {
+        if (this != &Other) {
+            Unlock();
+            FSection = std::exchange(Other.FSection, nullptr);
+        }
+        return *this;
+    }
+
+    // Leaves now when it holds the entry; later calls do nothing.
+    void Unlock() {
+        if (TSection* Section = std::exchange(FSection, nullptr)) std::invoke(LeaveFn, *Section);
+    }
+    bool OwnsLock() const { return FSection != nullptr; }
+    explicit operator bool() const { return OwnsLock(); }
+
+private:
+    // An entry that answers nothing always gets in.
+    template <class... TArgs>
+    static bool enter(TSection& Section, TArgs... Args) {
+        if constexpr (std::is_void_v<std::invoke_result_t<decltype(EnterFn), TSection&, TArgs...>>) {
+            std::invoke(EnterFn, Section, Args...);
+            return true;
+        } else {
+            return std::invoke(EnterFn, Section, Args...);
+        }
+    }
+
+    TSection* FSection = nullptr;
+};
+
+// Read access to a section for the guard's lifetime.
+using TQMXReadAccessGuard =
+    TQMXAccessGuard<TQMXMultiReadSingleWriteAccessSection, &TQMXMultiReadSingleWriteAccessSection::Enter,
+                    &TQMXMultiReadSingleWriteAccessSection::Leave>;
+// Write access to a section for the guard's lifetime.
+using TQMXWriteAccessGuard =
+    TQMXAccessGuard<TQMXMultiReadSingleWriteAccessSection, &TQMXMultiReadSingleWriteAccessSection::EnterForWriting,
+                    &TQMXMultiReadSingleWriteAccessSection::LeaveFromWriting>;
+
 class TSyncThreadAccessManagerNew;
 // Called after the outermost exclusive leave, with the manager as sender.
 using TExclusiveAccessLeaveEvent = std::function<void(TSyncThreadAccessManagerNew* Sender)>;
@@ -112,6 +183,46 @@ public:
 
 private:
     TQMXMultiReadSingleWriteAccessSection FSynchronizer;
+};
+
+// Shared or exclusive access through a manager for the guard's lifetime,
+// with the rules of TQMXAccessGuard (a leave calls no leave event).
+class TSyncAccessGuard {
+public:
+    TSyncAccessGuard() = default;
+    TSyncAccessGuard(TSyncThreadAccessManagerNew& Manager, bool Exclusive, uint32_t WaitingTime,
+                     void* ThreadIndex = nullptr)
+        : FExclusive(Exclusive), FThreadIndex(ThreadIndex) {
+        if (Manager.SyncAccess(true, ThreadIndex, Exclusive, {}, WaitingTime)) FManager = &Manager;
+    }
+    ~TSyncAccessGuard() { Unlock(); }
+    TSyncAccessGuard(const TSyncAccessGuard&) = delete;
+    TSyncAccessGuard& operator=(const TSyncAccessGuard&) = delete;
+    TSyncAccessGuard(TSyncAccessGuard&& Other) noexcept
+        : FManager(std::exchange(Other.FManager, nullptr)),
+          FExclusive(Other.FExclusive),
+          FThreadIndex(Other.FThreadIndex) {}
+    TSyncAccessGuard& operator=(TSyncAccessGuard&& Other) noexcept {
+        if (this != &Other) {
+            Unlock();
+            FManager = std::exchange(Other.FManager, nullptr);
+            FExclusive = Other.FExclusive;
+            FThreadIndex = Other.FThreadIndex;
+        }
+        return *this;
+    }
+
+    void Unlock() {
+        if (TSyncThreadAccessManagerNew* Manager = std::exchange(FManager, nullptr))
+            Manager->SyncAccess(false, FThreadIndex, FExclusive, {}, 0);
+    }
+    bool OwnsLock() const { return FManager != nullptr; }
+    explicit operator bool() const { return OwnsLock(); }
+
+private:
+    TSyncThreadAccessManagerNew* FManager = nullptr;
+    bool FExclusive = false;
+    void* FThreadIndex = nullptr;
 };
 
 // The one instance; created during start-up when missing and freed at shutdown.

@@ -9,6 +9,8 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "platform/PlatformRegistry.h"
 
+#include <QScopeGuard>
+
 using namespace DShow;
 
 namespace {
@@ -938,12 +940,15 @@ HRESULT TQMX_MediaInformator::BuildRenderGraph(TQMX_streamingMEDIA_Player_BaseCl
                                                bool RenderVideo, bool NoStreamInfoUpdate, bool ForceStreamInfoUpdate) {
     HRESULT Result = E_FAIL;
     auto* M = Global_streamingMEDIAObjectsManager;
-    if (M) M->EnterSerialBuildRenderGraph_CS();
-    if (!FAccessCS.EnterForWriting(0xFFFFFFFFu)) {
-        if (M) M->LeaveSerialBuildRenderGraph_CS();
-        return E_FAIL;
-    }
+    // Made before the locks, so its build objects go after both are given back.
     TBuildRenderGraph B(*this, Player, RenderAudio, RenderVideo);
+    if (M) M->EnterSerialBuildRenderGraph_CS();
+    // The serializer is handed on whether its wait ran out or not.
+    const auto serial = qScopeGuard([M] {
+        if (M) M->LeaveSerialBuildRenderGraph_CS();
+    });
+    const TQMXWriteAccessGuard write(FAccessCS);
+    if (!write) return E_FAIL;
     try {
         B.LogPrefix = QString("BuildRenderGraph(") + (RenderAudio ? "A" : "") + (RenderVideo ? "V" : "") + ")";
         if (Player) B.LogPrefix += " " + Player->FPlayerName;
@@ -1020,7 +1025,5 @@ HRESULT TQMX_MediaInformator::BuildRenderGraph(TQMX_streamingMEDIA_Player_BaseCl
     } catch (const std::exception& E) {
         StreamingMediaHintText(QString("BuildRendergraph.C exception: ") + E.what());
     }
-    FAccessCS.LeaveFromWriting();
-    if (M) M->LeaveSerialBuildRenderGraph_CS();
     return Result;
 }

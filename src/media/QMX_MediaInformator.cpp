@@ -16,27 +16,6 @@
 
 using namespace DShow;
 
-namespace {
-
-struct TReadGuard {
-    TQMXMultiReadSingleWriteAccessSection& S;
-    bool Had;
-    explicit TReadGuard(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.Enter(cInfiniteWaitingTime)) {}
-    ~TReadGuard() {
-        if (Had) S.Leave();
-    }
-};
-struct TWriteGuard {
-    TQMXMultiReadSingleWriteAccessSection& S;
-    bool Had;
-    explicit TWriteGuard(TQMXMultiReadSingleWriteAccessSection& A)
-        : S(A), Had(A.EnterForWriting(cInfiniteWaitingTime)) {}
-    ~TWriteGuard() {
-        if (Had) S.LeaveFromWriting();
-    }
-};
-}  // namespace
-
 TQMX_MediaInformator::TQMX_MediaInformator(TQMX_StreamingMediaDataObject* Assigned, TQMX_StreamingMediaSourceType Type,
                                            const QString& Name, int Index)
     : FPreferred_Source(Assigned, true),
@@ -45,7 +24,7 @@ TQMX_MediaInformator::TQMX_MediaInformator(TQMX_StreamingMediaDataObject* Assign
       FPreferred_Codec_Audio(Assigned),
       FPreferred_Additional_VideoFilter(Assigned) {
     {
-        TReadGuard G(FAccessCS);
+        TQMXReadAccessGuard G(FAccessCS);
         FAssignedStreamingMediaDataObject = Assigned;
         FSourceType = Type;
         FSourceIndex = Index;
@@ -54,7 +33,7 @@ TQMX_MediaInformator::TQMX_MediaInformator(TQMX_StreamingMediaDataObject* Assign
 }
 
 TQMX_MediaInformator::~TQMX_MediaInformator() {
-    TReadGuard G(FAccessCS);
+    TQMXReadAccessGuard G(FAccessCS);
     ClearStreamInfosAndUsedFilters();
     Reset_UsedFilters(true, true, true);
 }
@@ -68,8 +47,8 @@ QString TQMX_MediaInformator::CalcSourceIDString(const QString& FileName) const 
 }
 
 void TQMX_MediaInformator::SetSourceName(const QString& Value) {
-    TWriteGuard G(FAccessCS);
-    if (!G.Had) return;
+    TQMXWriteAccessGuard G(FAccessCS);
+    if (!G.OwnsLock()) return;
     try {
         QString Name = Value;
         if (FAssignedStreamingMediaDataObject && FSourceType == smstFileNameURL)
@@ -117,8 +96,8 @@ void TQMX_MediaInformator::SetSourceName(const QString& Value) {
 }
 
 void TQMX_MediaInformator::SetSourceType(TQMX_StreamingMediaSourceType Value) {
-    TWriteGuard G(FAccessCS);
-    if (!G.Had || Value == FSourceType) return;
+    TQMXWriteAccessGuard G(FAccessCS);
+    if (!G.OwnsLock() || Value == FSourceType) return;
     ClearStreamInfosAndUsedFilters();
     Reset_UsedFilters(true, true, true);
     FPreferred_Source.Reset();
@@ -131,33 +110,33 @@ void TQMX_MediaInformator::SetSourceType(TQMX_StreamingMediaSourceType Value) {
 }
 
 void TQMX_MediaInformator::SetSourceIndex(int Value) {
-    TWriteGuard G(FAccessCS);
-    if (!G.Had || Value == FSourceIndex) return;
+    TQMXWriteAccessGuard G(FAccessCS);
+    if (!G.OwnsLock() || Value == FSourceIndex) return;
     ClearStreamInfosAndUsedFilters();
     FSourceIndex = Value;
     if (Value >= 0) FNeedsUpdateData.store(true);
 }
 
 void TQMX_MediaInformator::SetPreferred_AudioStreamIndex(int Value) {
-    TWriteGuard G(FAccessCS);
-    if (G.Had) FPreferred_AudioStreamIndex = std::max(-1, Value);
+    TQMXWriteAccessGuard G(FAccessCS);
+    if (G.OwnsLock()) FPreferred_AudioStreamIndex = std::max(-1, Value);
 }
 void TQMX_MediaInformator::SetPreferred_VideoStreamIndex(int Value) {
-    TWriteGuard G(FAccessCS);
-    if (G.Had) FPreferred_VideoStreamIndex = std::max(-1, Value);
+    TQMXWriteAccessGuard G(FAccessCS);
+    if (G.OwnsLock()) FPreferred_VideoStreamIndex = std::max(-1, Value);
 }
 
 void TQMX_MediaInformator::SetPreferred(TQMX_DShowFilterConfiguration TQMX_MediaInformator::*Which,
                                         const TQMX_DShowFilterConfiguration* Value) {
-    TWriteGuard G(FAccessCS);
-    if (G.Had) (this->*Which).CopyDataFrom(Value);
+    TQMXWriteAccessGuard G(FAccessCS);
+    if (G.OwnsLock()) (this->*Which).CopyDataFrom(Value);
 }
 
 // --- streams ---------------------------------------------------------------
 
 TQMX_MediaStreamInfos* TQMX_MediaInformator::GetMediaStreamInfos(int Index) {
-    TReadGuard G(FAccessCS);
-    if (!G.Had || Index < 0 || FMediaStreamInfos.empty()) return Global_EmptyMediaStreamInfos;
+    TQMXReadAccessGuard G(FAccessCS);
+    if (!G.OwnsLock() || Index < 0 || FMediaStreamInfos.empty()) return Global_EmptyMediaStreamInfos;
     if (Index >= int(FMediaStreamInfos.size())) Index = 0;
     auto* S = FMediaStreamInfos[size_t(Index)];
     S->CheckStreamInfos();
@@ -165,29 +144,29 @@ TQMX_MediaStreamInfos* TQMX_MediaInformator::GetMediaStreamInfos(int Index) {
 }
 
 TQMX_MediaStreamInfos* TQMX_MediaInformator::GetAudioStreamInfos(int Index) {
-    TReadGuard G(FAccessCS);
-    if (!G.Had || Index < 0 || FAudioStreamInfos.empty()) return Global_EmptyMediaStreamInfos;
+    TQMXReadAccessGuard G(FAccessCS);
+    if (!G.OwnsLock() || Index < 0 || FAudioStreamInfos.empty()) return Global_EmptyMediaStreamInfos;
     return FAudioStreamInfos[size_t(std::min(Index, int(FAudioStreamInfos.size()) - 1))];
 }
 
 TQMX_MediaStreamInfos* TQMX_MediaInformator::GetVideoStreamInfos(int Index) {
-    TReadGuard G(FAccessCS);
-    if (!G.Had || Index < 0 || FVideoStreamInfos.empty()) return Global_EmptyMediaStreamInfos;
+    TQMXReadAccessGuard G(FAccessCS);
+    if (!G.OwnsLock() || Index < 0 || FVideoStreamInfos.empty()) return Global_EmptyMediaStreamInfos;
     if (Index >= int(FVideoStreamInfos.size())) Index = 0;
     return FVideoStreamInfos[size_t(Index)];
 }
 
 int TQMX_MediaInformator::MediaStreamCount() {
-    TReadGuard G(FAccessCS);
-    return G.Had ? int(FMediaStreamInfos.size()) : 0;
+    TQMXReadAccessGuard G(FAccessCS);
+    return G.OwnsLock() ? int(FMediaStreamInfos.size()) : 0;
 }
 int TQMX_MediaInformator::AudioStreamCount() {
-    TReadGuard G(FAccessCS);
-    return G.Had ? int(FAudioStreamInfos.size()) : 0;
+    TQMXReadAccessGuard G(FAccessCS);
+    return G.OwnsLock() ? int(FAudioStreamInfos.size()) : 0;
 }
 int TQMX_MediaInformator::VideoStreamCount() {
-    TReadGuard G(FAccessCS);
-    return G.Had ? int(FVideoStreamInfos.size()) : 0;
+    TQMXReadAccessGuard G(FAccessCS);
+    return G.OwnsLock() ? int(FVideoStreamInfos.size()) : 0;
 }
 
 namespace {
@@ -197,34 +176,34 @@ PQMX_DSFilterID EntryOf(const std::vector<TQMX_DSFilterID>& L, int Index) {
 }  // namespace
 
 PQMX_DSFilterID TQMX_MediaInformator::GetUsedFilters_Source(int Index) {
-    TReadGuard G(FAccessCS);
-    return G.Had ? EntryOf(FUsedFilters_Source, Index) : nullptr;
+    TQMXReadAccessGuard G(FAccessCS);
+    return G.OwnsLock() ? EntryOf(FUsedFilters_Source, Index) : nullptr;
 }
 PQMX_DSFilterID TQMX_MediaInformator::GetUsedFilters_Video(int Index) {
-    TReadGuard G(FAccessCS);
-    return G.Had ? EntryOf(FUsedFilters_Video, Index) : nullptr;
+    TQMXReadAccessGuard G(FAccessCS);
+    return G.OwnsLock() ? EntryOf(FUsedFilters_Video, Index) : nullptr;
 }
 PQMX_DSFilterID TQMX_MediaInformator::GetUsedFilters_Audio(int Index) {
-    TReadGuard G(FAccessCS);
-    return G.Had ? EntryOf(FUsedFilters_Audio, Index) : nullptr;
+    TQMXReadAccessGuard G(FAccessCS);
+    return G.OwnsLock() ? EntryOf(FUsedFilters_Audio, Index) : nullptr;
 }
 int TQMX_MediaInformator::UsedFiltersCount_Source() {
-    TReadGuard G(FAccessCS);
-    return G.Had ? int(FUsedFilters_Source.size()) : 0;
+    TQMXReadAccessGuard G(FAccessCS);
+    return G.OwnsLock() ? int(FUsedFilters_Source.size()) : 0;
 }
 int TQMX_MediaInformator::UsedFiltersCount_Video() {
-    TReadGuard G(FAccessCS);
-    return G.Had ? int(FUsedFilters_Video.size()) : 0;
+    TQMXReadAccessGuard G(FAccessCS);
+    return G.OwnsLock() ? int(FUsedFilters_Video.size()) : 0;
 }
 int TQMX_MediaInformator::UsedFiltersCount_Audio() {
-    TReadGuard G(FAccessCS);
-    return G.Had ? int(FUsedFilters_Audio.size()) : 0;
+    TQMXReadAccessGuard G(FAccessCS);
+    return G.OwnsLock() ? int(FUsedFilters_Audio.size()) : 0;
 }
 
 void TQMX_MediaInformator::AddUsedFilter_Source(const TDSFilterRef& BaseFilter, int Index) {
     if (!BaseFilter) return;
-    TWriteGuard G(FAccessCS);
-    if (!G.Had) return;
+    TQMXWriteAccessGuard G(FAccessCS);
+    if (!G.OwnsLock()) return;
     if (Index < 0 || Index >= int(FUsedFilters_Source.size())) {
         FUsedFilters_Source.push_back({});
         Index = int(FUsedFilters_Source.size()) - 1;
@@ -291,14 +270,14 @@ bool TQMX_MediaInformator::AddUsedFiltersPath(const TDSPinRef& StartPin, const Q
 
 bool TQMX_MediaInformator::AddUsedFilters_Video(const TDSPinRef& StartPin) {
     if (!StartPin) return false;
-    TWriteGuard G(FAccessCS);
-    return G.Had && AddUsedFiltersPath(StartPin, MEDIATYPE_Video, true, FUsedFilters_Video);
+    TQMXWriteAccessGuard G(FAccessCS);
+    return G.OwnsLock() && AddUsedFiltersPath(StartPin, MEDIATYPE_Video, true, FUsedFilters_Video);
 }
 
 bool TQMX_MediaInformator::AddUsedFilters_Audio(const TDSPinRef& StartPin) {
     if (!StartPin) return false;
-    TWriteGuard G(FAccessCS);
-    return G.Had && AddUsedFiltersPath(StartPin, MEDIATYPE_Audio, false, FUsedFilters_Audio);
+    TQMXWriteAccessGuard G(FAccessCS);
+    return G.OwnsLock() && AddUsedFiltersPath(StartPin, MEDIATYPE_Audio, false, FUsedFilters_Audio);
 }
 
 void TQMX_MediaInformator::AppendStream(TQMX_MediaStreamInfos* Info) {
@@ -315,13 +294,13 @@ void TQMX_MediaInformator::FreeStreams() {
 }
 
 void TQMX_MediaInformator::ClearStreamInfos() {
-    TWriteGuard G(FAccessCS);
-    if (G.Had) FreeStreams();
+    TQMXWriteAccessGuard G(FAccessCS);
+    if (G.OwnsLock()) FreeStreams();
 }
 
 void TQMX_MediaInformator::ClearStreamInfosAndUsedFilters() {
-    TWriteGuard G(FAccessCS);
-    if (!G.Had) return;
+    TQMXWriteAccessGuard G(FAccessCS);
+    if (!G.OwnsLock()) return;
     FreeStreams();
     FUsedFilters_Source.clear();
     FUsedFilters_Video.clear();
@@ -349,8 +328,8 @@ bool TQMX_MediaInformator::Reset_PreferredFilters(bool S, bool A, bool V) {
 }
 
 bool TQMX_MediaInformator::Reset_UsedFilters(bool S, bool A, bool V) {
-    TWriteGuard G(FAccessCS);
-    if (!G.Had) return false;
+    TQMXWriteAccessGuard G(FAccessCS);
+    if (!G.OwnsLock()) return false;
     FFlipVideoVertically = false;
     if (S) FUsedFilters_Source.clear();
     if (A) FUsedFilters_Audio.clear();
@@ -361,8 +340,8 @@ bool TQMX_MediaInformator::Reset_UsedFilters(bool S, bool A, bool V) {
 // --- update check ----------------------------------------------------------
 
 bool TQMX_MediaInformator::CheckUpdateData() {
-    TReadGuard G(FAccessCS);
-    if (!G.Had) return false;
+    TQMXReadAccessGuard G(FAccessCS);
+    if (!G.OwnsLock()) return false;
     bool Result = false;
     if (!FSourceName.isEmpty() && FAssignedStreamingMediaDataObject) {
         if (MediaStreamCount() == 0 || CompareTextNoCase(CalcSourceIDString(FSourceName), FSourceNameIdentStr) != 0)
@@ -382,7 +361,7 @@ bool TQMX_MediaInformator::CheckUpdateData() {
         } else {
             Result = true;
             if (FAssignedStreamingMediaDataObject) {
-                TWriteGuard W(FAccessCS);
+                TQMXWriteAccessGuard W(FAccessCS);
                 FSourceNameIdentStr = CalcSourceIDString(FSourceName);
                 if (!FVideoStreamInfos.empty()) {
                     const int i =
@@ -410,8 +389,8 @@ bool TQMX_MediaInformator::CopyDataFrom(TQMX_MediaInformator* S, bool CopyAudio,
     else
         FBlockUpdateData = S->FBlockUpdateData = true;
     {
-        TWriteGuard G(FAccessCS);
-        if (!G.Had) {
+        TQMXWriteAccessGuard G(FAccessCS);
+        if (!G.OwnsLock()) {
             FNeedsUpdateData = true;
         } else {
             FSourceType = S->FSourceType;
@@ -464,8 +443,8 @@ bool TQMX_MediaInformator::SamePreferredDataAs(TQMX_MediaInformator* S, bool Com
 
 bool TQMX_MediaInformator::SameDataAs(TQMX_MediaInformator* S, bool OnlyReload, bool CompareVideo, bool CompareAudio) {
     if (!S) return false;
-    TReadGuard GS(S->FAccessCS);
-    TReadGuard G(FAccessCS);
+    TQMXReadAccessGuard GS(S->FAccessCS);
+    TQMXReadAccessGuard G(FAccessCS);
     if (FSourceType != S->FSourceType || !SameStreamingSourceName(FSourceName, S->FSourceName) ||
         FSourceIndex != S->FSourceIndex)
         return false;
@@ -588,8 +567,8 @@ void ReadListBin(TQMXFileStream& F, std::vector<TQMX_DSFilterID>& L) {
 }  // namespace
 
 void TQMX_MediaInformator::WriteData(TSectionItemDatei& F, const QString& S) {
-    TReadGuard G(FAccessCS);
-    if (!G.Had) return;
+    TQMXReadAccessGuard G(FAccessCS);
+    if (!G.OwnsLock()) return;
     F.WriteInteger(S, "Preferred_AudioStreamIndex", FPreferred_AudioStreamIndex);
     F.WriteInteger(S, "Preferred_VideoStreamIndex", FPreferred_VideoStreamIndex);
     FPreferred_Source.WriteData(F, S, "Preferred_Source_");
@@ -610,8 +589,8 @@ void TQMX_MediaInformator::WriteData(TSectionItemDatei& F, const QString& S) {
 
 void TQMX_MediaInformator::LoadData(TSectionItemDatei& F, const QString& S) {
     {
-        TWriteGuard G(FAccessCS);
-        if (!G.Had) return;
+        TQMXWriteAccessGuard G(FAccessCS);
+        if (!G.OwnsLock()) return;
         FPreferred_AudioStreamIndex =
             std::max<int32_t>(-1, int32_t(F.ReadInteger(S, "Preferred_AudioStreamIndex", FPreferred_AudioStreamIndex)));
         FPreferred_VideoStreamIndex =
@@ -654,8 +633,8 @@ void TQMX_MediaInformator::LoadData(TSectionItemDatei& F, const QString& S) {
 }
 
 void TQMX_MediaInformator::BinaryWriteData(TQMXFileStream& F) {
-    TReadGuard G(FAccessCS);
-    if (!G.Had) return;
+    TQMXReadAccessGuard G(FAccessCS);
+    if (!G.OwnsLock()) return;
     F.WriteInteger(int32_t(FSourceType));
     F.WriteInteger(FSourceIndex);
     F.WriteBoolean(FFlipVideoVertically);
@@ -680,8 +659,8 @@ void TQMX_MediaInformator::BinaryWriteData(TQMXFileStream& F) {
 void TQMX_MediaInformator::BinaryReadData(TQMXFileStream& F) {
     QString Name;
     {
-        TWriteGuard G(FAccessCS);
-        if (!G.Had) return;
+        TQMXWriteAccessGuard G(FAccessCS);
+        if (!G.OwnsLock()) return;
         ClearStreamInfosAndUsedFilters();
         FNeedsUpdateData = false;
         const int32_t Type = F.ReadInteger();
@@ -714,8 +693,8 @@ void TQMX_MediaInformator::BinaryReadData(TQMXFileStream& F) {
 }
 
 void TQMX_MediaInformator::StoreSourceNameDirect(const QString& Name, const QString& IdentStr) {
-    TWriteGuard G(FAccessCS);
-    if (!G.Had) return;
+    TQMXWriteAccessGuard G(FAccessCS);
+    if (!G.OwnsLock()) return;
     FSourceName = Name;
     FSourceNameIdentStr = IdentStr;
 }

@@ -21,23 +21,6 @@
 namespace {
 std::atomic<int64_t> GlobalChangeCounter{0};
 
-struct TRead {
-    TQMXMultiReadSingleWriteAccessSection& S;
-    bool Had;
-    explicit TRead(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.Enter(cInfiniteWaitingTime)) {}
-    ~TRead() {
-        if (Had) S.Leave();
-    }
-};
-struct TWrite {
-    TQMXMultiReadSingleWriteAccessSection& S;
-    bool Had;
-    explicit TWrite(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.EnterForWriting(cInfiniteWaitingTime)) {}
-    ~TWrite() {
-        if (Had) S.LeaveFromWriting();
-    }
-};
-
 // The channel-mixing factors are changed by the main thread while player
 // threads read them: one factor at a time, atomically.
 float LoadMixerFactor(const TQMX_MixerFactorMatrix& M, int Index) {
@@ -153,7 +136,7 @@ void TQMX_StreamingMediaDataObject::InitializeData() {
 
 TQMX_StreamingMediaDataObject::~TQMX_StreamingMediaDataObject() {
     {
-        TWrite W(FAccessCS);
+        TQMXWriteAccessGuard W(FAccessCS);
         try {
             ForceUpdateOfActivePlayers(true, false);
         } catch (const std::exception& E) {
@@ -215,8 +198,8 @@ void TQMX_StreamingMediaDataObject::ForceUpdateOfActivePlayers(bool Audio, bool 
 }
 
 bool TQMX_StreamingMediaDataObject::SetPosition(int64_t& Pos, int64_t& MS, int64_t Value, bool Audio, bool Video) {
-    TWrite W(FAccessCS);
-    if (!W.Had || Pos == Value) return false;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || Pos == Value) return false;
     Pos = Value;
     MS = Value / 10000;
     UpdateLastChangedTAG();
@@ -239,16 +222,16 @@ void TQMX_StreamingMediaDataObject::SetPlayFromPos(int64_t V) {
 void TQMX_StreamingMediaDataObject::SetPlaybackRate(double V) {
     if (std::isnan(V)) V = 1.0;
     V = V < 0 ? std::clamp(V, -100.0, -0.001) : std::clamp(V, 0.001, 100.0);
-    TWrite W(FAccessCS);
-    if (!W.Had || V == FPlaybackRate) return;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || V == FPlaybackRate) return;
     FPlaybackRate = V;
     UpdateLastChangedTAG();
     ForceUpdateOfActivePlayers(true, true);
 }
 
 void TQMX_StreamingMediaDataObject::SetVideoAspectRatio(double V) {
-    TWrite W(FAccessCS);
-    if (W.Had) FAspectRatio = V;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (W.OwnsLock()) FAspectRatio = V;
 }
 
 double TQMX_StreamingMediaDataObject::GetAudioMasterVolumeForWavePlayerNr(int Index) const {
@@ -305,8 +288,8 @@ TQMX_streamingMEDIA_Player_BaseClass* TQMX_StreamingMediaDataObject::AssignedVid
 // ---------------------------------------------------------------------------
 
 QString TQMX_StreamingMediaDataObject::SourceName() {
-    TRead R(FAccessCS);
-    return R.Had && FMediaInformator ? FMediaInformator->SourceName() : QString();
+    TQMXReadAccessGuard R(FAccessCS);
+    return R.OwnsLock() && FMediaInformator ? FMediaInformator->SourceName() : QString();
 }
 
 TQMX_StreamingMediaSourceType TQMX_StreamingMediaDataObject::SourceType() const {
@@ -314,28 +297,28 @@ TQMX_StreamingMediaSourceType TQMX_StreamingMediaDataObject::SourceType() const 
 }
 
 int TQMX_StreamingMediaDataObject::SourceIndex() {
-    TRead R(FAccessCS);
-    return R.Had && FMediaInformator ? FMediaInformator->SourceIndex() : -1;
+    TQMXReadAccessGuard R(FAccessCS);
+    return R.OwnsLock() && FMediaInformator ? FMediaInformator->SourceIndex() : -1;
 }
 
 QString TQMX_StreamingMediaDataObject::SourceNameIdentStr() {
-    TRead R(FAccessCS);
-    return R.Had && FMediaInformator ? FMediaInformator->SourceNameIdentStr() : QString();
+    TQMXReadAccessGuard R(FAccessCS);
+    return R.OwnsLock() && FMediaInformator ? FMediaInformator->SourceNameIdentStr() : QString();
 }
 
 int TQMX_StreamingMediaDataObject::AudioSourceIndex() {
-    TRead R(FAccessCS);
-    return R.Had && FMediaInformator ? FMediaInformator->Preferred_AudioStreamIndex() : -1;
+    TQMXReadAccessGuard R(FAccessCS);
+    return R.OwnsLock() && FMediaInformator ? FMediaInformator->Preferred_AudioStreamIndex() : -1;
 }
 
 int TQMX_StreamingMediaDataObject::VideoSourceIndex() {
-    TRead R(FAccessCS);
-    return R.Had && FMediaInformator ? FMediaInformator->Preferred_VideoStreamIndex() : -1;
+    TQMXReadAccessGuard R(FAccessCS);
+    return R.OwnsLock() && FMediaInformator ? FMediaInformator->Preferred_VideoStreamIndex() : -1;
 }
 
 void TQMX_StreamingMediaDataObject::SetSourceName(const QString& Value) {
-    TWrite W(FAccessCS);
-    if (!W.Had || !FMediaInformator) return;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || !FMediaInformator) return;
     const QString N = SourceType() == smstCaptureDevice ? Value : AdjustSourceNameToLANClientPath(Value);
     // File names are case-sensitive: a name that differs only in letter case
     // names another file.
@@ -348,8 +331,8 @@ void TQMX_StreamingMediaDataObject::SetSourceName(const QString& Value) {
 }
 
 void TQMX_StreamingMediaDataObject::SetSourceType(TQMX_StreamingMediaSourceType Value) {
-    TWrite W(FAccessCS);
-    if (!W.Had || !FMediaInformator || Value == FMediaInformator->SourceType()) return;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || !FMediaInformator || Value == FMediaInformator->SourceType()) return;
     try {
         const QString Name = FMediaInformator->SourceName();
         if (Value == smstFileNameURL) {
@@ -368,24 +351,24 @@ void TQMX_StreamingMediaDataObject::SetSourceType(TQMX_StreamingMediaSourceType 
 }
 
 void TQMX_StreamingMediaDataObject::SetSourceIndex(int Value) {
-    TWrite W(FAccessCS);
-    if (!W.Had || !FMediaInformator || Value == FMediaInformator->SourceIndex()) return;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || !FMediaInformator || Value == FMediaInformator->SourceIndex()) return;
     FMediaInformator->SetSourceIndex(Value);
     UpdateLastChangedTAG();
     ForceUpdateOfActivePlayers(true, true);
 }
 
 void TQMX_StreamingMediaDataObject::SetAudioSourceIndex(int Value) {
-    TWrite W(FAccessCS);
-    if (!W.Had || !FMediaInformator || Value == FMediaInformator->Preferred_AudioStreamIndex()) return;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || !FMediaInformator || Value == FMediaInformator->Preferred_AudioStreamIndex()) return;
     FMediaInformator->SetPreferred_AudioStreamIndex(Value);
     UpdateLastChangedTAG();
     ForceUpdateOfActivePlayers(true, false);
 }
 
 void TQMX_StreamingMediaDataObject::SetVideoSourceIndex(int Value) {
-    TWrite W(FAccessCS);
-    if (!W.Had || !FMediaInformator || Value == FMediaInformator->Preferred_VideoStreamIndex()) return;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || !FMediaInformator || Value == FMediaInformator->Preferred_VideoStreamIndex()) return;
     FMediaInformator->SetPreferred_VideoStreamIndex(Value);
     UpdateLastChangedTAG();
     ForceUpdateOfActivePlayers(false, true);
@@ -406,14 +389,14 @@ void TQMX_StreamingMediaDataObject::SetStreamVideo(bool Value) {
 }
 
 TQMX_MediaStreamInfos* TQMX_StreamingMediaDataObject::AudioSourceStreamInfos() {
-    TRead R(FAccessCS);
-    if (!R.Had || !FMediaInformator) return Global_EmptyMediaStreamInfos;
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock() || !FMediaInformator) return Global_EmptyMediaStreamInfos;
     return FMediaInformator->GetAudioStreamInfos(FMediaInformator->Preferred_AudioStreamIndex());
 }
 
 TQMX_MediaStreamInfos* TQMX_StreamingMediaDataObject::VideoSourceStreamInfos() {
-    TRead R(FAccessCS);
-    if (!R.Had || !FMediaInformator) return Global_EmptyMediaStreamInfos;
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock() || !FMediaInformator) return Global_EmptyMediaStreamInfos;
     return FMediaInformator->GetVideoStreamInfos(FMediaInformator->Preferred_VideoStreamIndex());
 }
 
@@ -428,8 +411,8 @@ TQMX_DShowFilterConfiguration* TQMX_StreamingMediaDataObject::AdditionalVideoFil
 }
 
 void TQMX_StreamingMediaDataObject::ResetData(bool ResetNames) {
-    TWrite W(FAccessCS);
-    if (!W.Had || !FMediaInformator) return;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || !FMediaInformator) return;
     if (ResetNames) {
         FMediaInformator->SetSourceName(QString());
         FMediaInformator->SetSourceType(smstFileNameURL);
@@ -447,13 +430,13 @@ void TQMX_StreamingMediaDataObject::ResetData(bool ResetNames) {
 // ---------------------------------------------------------------------------
 
 int TQMX_StreamingMediaDataObject::FilterConfigurationCount() {
-    TRead R(FAccessCS);
-    return R.Had ? int(FFilterConfiguration.size()) : 0;
+    TQMXReadAccessGuard R(FAccessCS);
+    return R.OwnsLock() ? int(FFilterConfiguration.size()) : 0;
 }
 
 void TQMX_StreamingMediaDataObject::SetFilterConfigurationCount(int Value) {
-    TWrite W(FAccessCS);
-    if (!W.Had) return;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock()) return;
     const size_t N = size_t(std::max(Value, 0));
     if (N == FFilterConfiguration.size()) return;
     while (FFilterConfiguration.size() > N) {
@@ -465,15 +448,15 @@ void TQMX_StreamingMediaDataObject::SetFilterConfigurationCount(int Value) {
 }
 
 TQMX_DShowFilterConfiguration* TQMX_StreamingMediaDataObject::GetFilterConfiguration(int Index) {
-    TRead R(FAccessCS);
-    if (!R.Had || Index < 0 || Index >= int(FFilterConfiguration.size())) return nullptr;
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock() || Index < 0 || Index >= int(FFilterConfiguration.size())) return nullptr;
     return FFilterConfiguration[size_t(Index)];
 }
 
 TQMX_DShowFilterConfiguration* TQMX_StreamingMediaDataObject::AddFilterConfiguration(
     const TQMX_DShowFilterConfiguration* Reference) {
-    TWrite W(FAccessCS);
-    if (!W.Had) return nullptr;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock()) return nullptr;
     auto* C = new TQMX_DShowFilterConfiguration();
     if (Reference) C->CopyDataFrom(Reference);
     FFilterConfiguration.push_back(C);
@@ -482,8 +465,8 @@ TQMX_DShowFilterConfiguration* TQMX_StreamingMediaDataObject::AddFilterConfigura
 }
 
 void TQMX_StreamingMediaDataObject::DeleteFilterConfiguration(int Index) {
-    TWrite W(FAccessCS);
-    if (!W.Had || Index < 0 || Index >= int(FFilterConfiguration.size())) return;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || Index < 0 || Index >= int(FFilterConfiguration.size())) return;
     delete FFilterConfiguration[size_t(Index)];
     FFilterConfiguration.erase(FFilterConfiguration.begin() + Index);
     UpdateLastChangedTAG();
@@ -504,8 +487,8 @@ bool TQMX_StreamingMediaDataObject::SameFilterConfiguration(TQMX_StreamingMediaD
 
 void TQMX_StreamingMediaDataObject::CopyFilterConfigurationFrom(TQMX_StreamingMediaDataObject* Other) {
     if (!Other || Other == this) return;
-    TWrite W(FAccessCS);
-    if (!W.Had) return;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock()) return;
     const int N = Other->FilterConfigurationCount();
     SetFilterConfigurationCount(N);
     for (int i = 0; i < N; ++i)
@@ -519,16 +502,16 @@ void TQMX_StreamingMediaDataObject::CopyFilterConfigurationFrom(TQMX_StreamingMe
 bool TQMX_StreamingMediaDataObject::CopyDataFrom(TQMX_StreamingMediaDataObject* D, bool CopyAudio, bool CopyVideo,
                                                  bool GraphUpdate) {
     if (D == this) return false;
-    TRead R(FAccessCS);
-    if (!R.Had) return false;
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock()) return false;
     if (!BeginUpdate()) return false;
     bool Result = false;
     try {
         if (D) {
-            if (D->Lock()) {
+            if (const TQMX_StreamingMediaDataLock DLock(*D); DLock) {
                 {
-                    TWrite W(FAccessCS);
-                    if (W.Had) {
+                    TQMXWriteAccessGuard W(FAccessCS);
+                    if (W.OwnsLock()) {
                         FCurrentlyAssigned_CommandGUID = D->FCurrentlyAssigned_CommandGUID;
                         FLoadPos = D->FLoadPos, FLoadPosMS = D->FLoadPosMS;
                         FUnLoadPos = D->FUnLoadPos, FUnLoadPosMS = D->FUnLoadPosMS;
@@ -571,11 +554,10 @@ bool TQMX_StreamingMediaDataObject::CopyDataFrom(TQMX_StreamingMediaDataObject* 
                 CopyFilterConfigurationFrom(D);
                 if (FMediaInformator && D->FMediaInformator)
                     FMediaInformator->CopyDataFrom(D->FMediaInformator, CopyAudio, CopyVideo, GraphUpdate);
-                D->UnLock();
             }
         } else {
-            TWrite W(FAccessCS);
-            if (W.Had) {
+            TQMXWriteAccessGuard W(FAccessCS);
+            if (W.OwnsLock()) {
                 ResetData(true);
                 SetSourceType(smstFileNameURL);
                 SetSourceName(QString());
@@ -606,8 +588,8 @@ bool TQMX_StreamingMediaDataObject::CopyDataFrom(TQMX_StreamingMediaDataObject* 
 
 bool TQMX_StreamingMediaDataObject::SameMultibufferDataAs(TQMX_StreamingMediaDataObject* O) {
     if (!O) return false;
-    TRead R(FAccessCS);
-    if (!R.Had) return false;
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock()) return false;
     return FVideoMultibufferEngine_UseProjectSettings == O->FVideoMultibufferEngine_UseProjectSettings &&
            FVideoMultibufferEnginge_ON == O->FVideoMultibufferEnginge_ON &&
            FVideoMultibufferEnginge_BufferLengthTotal == O->FVideoMultibufferEnginge_BufferLengthTotal &&
@@ -627,11 +609,12 @@ bool TQMX_StreamingMediaDataObject::SameDataAs(TQMX_StreamingMediaDataObject* O,
                                                bool CompareAudio, bool CompareSourcIDs) {
     if (O == this) return true;
     if (!O) return false;
-    if (!O->Lock()) return false;
+    const TQMX_StreamingMediaDataLock OLock(*O);
+    if (!OLock) return false;
     bool Same = false;
     {
-        TRead R(FAccessCS);
-        if (R.Had) {
+        TQMXReadAccessGuard R(FAccessCS);
+        if (R.OwnsLock()) {
             Same = [&] {
                 if (!SameStreamingSourceName(SourceName(), O->SourceName())) return false;
                 if (CompareSourcIDs && SourceNameIdentStr().compare(O->SourceNameIdentStr(), Qt::CaseInsensitive) != 0)
@@ -684,7 +667,6 @@ bool TQMX_StreamingMediaDataObject::SameDataAs(TQMX_StreamingMediaDataObject* O,
             }();
         }
     }
-    O->UnLock();
     return Same;
 }
 
@@ -714,20 +696,20 @@ bool TQMX_StreamingMediaDataObject::SourceNameIdentStr_IsUpToDate(QString& NewId
 }
 
 bool TQMX_StreamingMediaDataObject::Force_CheckForUpdate_OwningsCommandsStreamingMediaData() {
-    TRead R(FAccessCS);
-    if (!R.Had || ApplicationIsShuttingDown || !FOwningCommand) return false;
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock() || ApplicationIsShuttingDown || !FOwningCommand) return false;
     return CallOr(StreamingMediaServices().ForceCheckOwningCommand, false, FOwningCommand);
 }
 
 bool TQMX_StreamingMediaDataObject::CheckForUpdate() {
-    TRead R(FAccessCS);
-    if (!R.Had || !FMediaInformator) return false;
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock() || !FMediaInformator) return false;
     if (!FMediaInformator->NeedsUpdateData() && !CheckForChangedSourceIDString()) return false;
     bool Changed = false;
     std::unique_ptr<TQMX_MediaInformator> Temp;
     try {
-        TWrite W(FAccessCS);
-        if (W.Had) {
+        TQMXWriteAccessGuard W(FAccessCS);
+        if (W.OwnsLock()) {
             TQMX_streamingMEDIA_Player_BaseClass* Player = nullptr;
             {
                 std::lock_guard L(FAssignedVideoPlayerAccess_CS);
@@ -829,8 +811,8 @@ int64_t TQMX_StreamingMediaDataObject::DurationPlaybackArea() {
 // ---------------------------------------------------------------------------
 
 void TQMX_StreamingMediaDataObject::WriteData(TSectionItemDatei& F, const QString& S) {
-    TRead R(FAccessCS);
-    if (!R.Had || !FMediaInformator) return;
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock() || !FMediaInformator) return;
     const QString Name = FMediaInformator->SourceName();
     if (Name.isEmpty() && SourceType() == smstFileNameURL) return;
     F.WriteString(S, "SMOD_SourceFile", Name);
@@ -877,8 +859,8 @@ void TQMX_StreamingMediaDataObject::WriteData(TSectionItemDatei& F, const QStrin
 }
 
 void TQMX_StreamingMediaDataObject::LoadData(TSectionItemDatei& F, const QString& S, bool AllowSearching) {
-    TWrite W(FAccessCS);
-    if (!W.Had || !FMediaInformator) return;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || !FMediaInformator) return;
     if (!BeginUpdate()) return;
     try {
         const QString Name = F.ReadString(S, "SMOD_SourceFile", QString());
@@ -963,8 +945,8 @@ void TQMX_StreamingMediaDataObject::LoadData(TSectionItemDatei& F, const QString
 }
 
 void TQMX_StreamingMediaDataObject::BinaryWriteData(TQMXFileStream& F) {
-    TRead R(FAccessCS);
-    if (!R.Had || !FMediaInformator) return;
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock() || !FMediaInformator) return;
     F.WriteInteger(int32_t(SourceType()));
     F.WriteInteger(FMediaInformator->SourceIndex());
     F.WriteInt64(FLoadPos);
@@ -1008,8 +990,8 @@ void TQMX_StreamingMediaDataObject::BinaryWriteData(TQMXFileStream& F) {
 }
 
 void TQMX_StreamingMediaDataObject::BinaryReadData(TQMXFileStream& F, bool AllowSearching) {
-    TWrite W(FAccessCS);
-    if (!W.Had || !FMediaInformator) return;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || !FMediaInformator) return;
     if (!BeginUpdate()) return;
     FMediaInformator->FAllowSearchSourceNameNextTime = AllowSearching;
     try {

@@ -49,11 +49,15 @@ public:
     TQMX_StreamingMediaDataObject(const TQMX_StreamingMediaDataObject&) = delete;
     TQMX_StreamingMediaDataObject& operator=(const TQMX_StreamingMediaDataObject&) = delete;
 
-    // Locking (no time limit).
+    // Locking (no time limit), as entry points: a scope takes
+    // TQMX_StreamingMediaDataLock / ExclusiveLock (below the class).
     bool Lock();
     void UnLock();
     bool LockExclusive();
     void UnLockExclusive();
+    // An update holds the read lock from BeginUpdate to EndUpdate (which
+    // counts the update down and checks for a graph update before it gives
+    // the lock back): a pair across calls, kept by hand.
     bool BeginUpdate();
     bool EndUpdate(bool GraphUpdate);
     bool WithinUpdate() const { return FWithinUpdateCount.load() > 0; }
@@ -253,3 +257,10 @@ private:
     TMediaFoundationDevicesPropertiesStored FMediaFoundation_VideoCaptureSettings;
     std::atomic<int64_t> FLastChangedTAG{0};
 };
+// Shared or exclusive access to a media data object (Lock/UnLock,
+// LockExclusive/UnLockExclusive) for the guard's lifetime.
+using TQMX_StreamingMediaDataLock = TQMXAccessGuard<TQMX_StreamingMediaDataObject, &TQMX_StreamingMediaDataObject::Lock,
+                                                    &TQMX_StreamingMediaDataObject::UnLock>;
+using TQMX_StreamingMediaDataExclusiveLock =
+    TQMXAccessGuard<TQMX_StreamingMediaDataObject, &TQMX_StreamingMediaDataObject::LockExclusive,
+                    &TQMX_StreamingMediaDataObject::UnLockExclusive>;

@@ -22,23 +22,6 @@ namespace {
 constexpr uint32_t cWait = 0xFFFFFFFFu;
 const QString cExtension = QStringLiteral(".ZEL_MultiHeadPreset");
 
-struct TRead {
-    TQMXMultiReadSingleWriteAccessSection& S;
-    bool Had;
-    explicit TRead(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.Enter(cWait)) {}
-    ~TRead() {
-        if (Had) S.Leave();
-    }
-};
-struct TWrite {
-    TQMXMultiReadSingleWriteAccessSection& S;
-    bool Had;
-    explicit TWrite(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.EnterForWriting(cWait)) {}
-    ~TWrite() {
-        if (Had) S.LeaveFromWriting();
-    }
-};
-
 QString StripZEL(QString Name) {
     if (Name.startsWith("ZEL ")) Name.remove(0, 4);
     return Name;
@@ -81,7 +64,7 @@ QString SoftedgeAreaName(TQMX_ViewportSoftedgeArea Area) {
 TQMX_MultiAdapterPresentationConfiguration_Preset::TQMX_MultiAdapterPresentationConfiguration_Preset(
     TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* Assigned_Manager)
     : FAssigned_Manager(Assigned_Manager) {
-    TWrite W(FAccessCS);
+    TQMXWriteAccessGuard W(FAccessCS);
     FWithinUpdate = 1;
     FNumHeads = -1;
     SetAdaptersCount(1);
@@ -89,7 +72,7 @@ TQMX_MultiAdapterPresentationConfiguration_Preset::TQMX_MultiAdapterPresentation
 }
 
 TQMX_MultiAdapterPresentationConfiguration_Preset::~TQMX_MultiAdapterPresentationConfiguration_Preset() {
-    TWrite W(FAccessCS);
+    TQMXWriteAccessGuard W(FAccessCS);
     FWithinUpdate = 1;
     FAdapterConfigs.clear();
     FAssigned_Manager = nullptr;
@@ -103,14 +86,14 @@ void TQMX_MultiAdapterPresentationConfiguration_Preset::SetWithinUpdate(bool Val
 }
 
 QString TQMX_MultiAdapterPresentationConfiguration_Preset::GetName() {
-    TRead R(FAccessCS);
+    TQMXReadAccessGuard R(FAccessCS);
     return FName;
 }
 
 void TQMX_MultiAdapterPresentationConfiguration_Preset::SetName(const QString& Value) {
     {
-        TWrite W(FAccessCS);
-        if (!W.Had) return;
+        TQMXWriteAccessGuard W(FAccessCS);
+        if (!W.OwnsLock()) return;
         if (!FName.isEmpty() && FName != Value) FNameChangedSinceLastSaving = true;
         FName = FReadOnly ? Value : StripZEL(Value);
     }
@@ -118,15 +101,15 @@ void TQMX_MultiAdapterPresentationConfiguration_Preset::SetName(const QString& V
 }
 
 QString TQMX_MultiAdapterPresentationConfiguration_Preset::GetFilename() {
-    TRead R(FAccessCS);
-    if (!R.Had) return QString();
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock()) return QString();
     const QString Name = FReadOnly ? FName : StripZEL(FName);
     return Path_Presets_Multihead + ReplaceInvalidFileNameChars(Name + cExtension, '_');
 }
 
 int TQMX_MultiAdapterPresentationConfiguration_Preset::GetAdaptersCount() {
-    TRead R(FAccessCS);
-    return R.Had ? int(FAdapterConfigs.size()) : 0;
+    TQMXReadAccessGuard R(FAccessCS);
+    return R.OwnsLock() ? int(FAdapterConfigs.size()) : 0;
 }
 
 namespace {
@@ -150,8 +133,8 @@ void initPresetHeadDefaults(TQMX_SingleAdapterPresentationConfiguration& H,
 
 void TQMX_MultiAdapterPresentationConfiguration_Preset::SetAdaptersCount(int Value) {
     {
-        TWrite W(FAccessCS);
-        if (!W.Had || Value == FNumHeads) return;
+        TQMXWriteAccessGuard W(FAccessCS);
+        if (!W.OwnsLock() || Value == FNumHeads) return;
         const int Count = std::max(0, Value);
         FAdapterConfigs.resize(size_t(Count));
         for (int i = 0; i < Count; ++i) initPresetHeadDefaults(FAdapterConfigs[size_t(i)], this, i);
@@ -162,8 +145,8 @@ void TQMX_MultiAdapterPresentationConfiguration_Preset::SetAdaptersCount(int Val
 
 void TQMX_MultiAdapterPresentationConfiguration_Preset::ChangeAdaptersCountKeepingHeads(int Value) {
     {
-        TWrite W(FAccessCS);
-        if (!W.Had || Value == FNumHeads) return;
+        TQMXWriteAccessGuard W(FAccessCS);
+        if (!W.OwnsLock() || Value == FNumHeads) return;
         const int Count = std::max(0, Value);
         const int Kept = std::min(Count, int(FAdapterConfigs.size()));
         FAdapterConfigs.resize(size_t(Count));
@@ -200,7 +183,7 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::KeepOnlyHeads(const std:
 }
 
 int TQMX_MultiAdapterPresentationConfiguration_Preset::GetNumHeads_X() {
-    TRead R(FAccessCS);
+    TQMXReadAccessGuard R(FAccessCS);
     return FNumHeads / (FNumHeads_Y <= 0 ? 1 : FNumHeads_Y);
 }
 
@@ -214,15 +197,15 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::GetVR_IsCurrentlyEnabled
 
 template <class T, class F>
 T TQMX_MultiAdapterPresentationConfiguration_Preset::HeadGet(int Index, T Outside, F Read) {
-    TRead R(FAccessCS);
-    if (!R.Had || Index < 0 || Index >= int(FAdapterConfigs.size())) return Outside;
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock() || Index < 0 || Index >= int(FAdapterConfigs.size())) return Outside;
     return Read(FAdapterConfigs[size_t(Index)]);
 }
 
 template <class F>
 void TQMX_MultiAdapterPresentationConfiguration_Preset::HeadSet(int Index, F Write) {
-    TWrite W(FAccessCS);
-    if (W.Had && Index >= 0 && Index < int(FAdapterConfigs.size())) Write(FAdapterConfigs[size_t(Index)]);
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (W.OwnsLock() && Index >= 0 && Index < int(FAdapterConfigs.size())) Write(FAdapterConfigs[size_t(Index)]);
 }
 
 using THead = TQMX_SingleAdapterPresentationConfiguration;
@@ -253,8 +236,8 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::GetBlackHead(int Index) 
     return HeadGet(Index, false, [](THead& H) { return H.BlackHead; });
 }
 TPointF TQMX_MultiAdapterPresentationConfiguration_Preset::GetOffset_ViewPlanePosition(int Index) {
-    TRead R(FAccessCS);
-    if (!R.Had || Index < 0 || Index >= int(FAdapterConfigs.size())) return TPointF{};
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock() || Index < 0 || Index >= int(FAdapterConfigs.size())) return TPointF{};
     // The automatic arrangements place the heads themselves: one auto offset
     // per column (and per row) from the middle of the heads, in reading
     // order from the left (right) top (bottom) head on.
@@ -357,8 +340,8 @@ bool BytesDiffer(const TPointF& A, const TPointF& B) { return std::memcmp(&A, &B
 template <class T>
 void TQMX_MultiAdapterPresentationConfiguration_Preset::Store(T& Field, const T& Value, bool CountChange, bool Update) {
     {
-        TWrite W(FAccessCS);
-        if (!W.Had || !Differs(Field, Value)) return;
+        TQMXWriteAccessGuard W(FAccessCS);
+        if (!W.OwnsLock() || !Differs(Field, Value)) return;
         Field = Value;
         if (CountChange) ++FLastChangeTAG;
     }
@@ -390,8 +373,8 @@ void TPreset::SetFit_ZoomToVPlanePositions(bool V) { Store(FFit_ZoomToVPlanePosi
 
 void TPreset::SetMode(TQMX_MultiAdapterPresentationConfiguration_Preset_Mode V) {
     {
-        TWrite W(FAccessCS);
-        if (!W.Had || FMode == V) return;
+        TQMXWriteAccessGuard W(FAccessCS);
+        if (!W.OwnsLock() || FMode == V) return;
         FMode = V;
         if (V == pmLeftToRight || V == pmRightToLeft)
             FAutomatic_ViewPlanePosition = FAutomatic_SoftedgeMaskCalculation = true;
@@ -443,13 +426,13 @@ void TPreset::SetStereo3D_EyeSeparation_NvAPI(float V) { Store(FStereo3D_EyeSepa
 // Store only.
 void TPreset::SetAspectratio_CorrectionFactor(float V) { Store(FAspectratio_CorrectionFactor, V, false, false); }
 void TPreset::SetViewPortScalingFactorMerker(float V) {
-    TWrite W(FAccessCS);
-    if (W.Had) FViewPortScalingFactorMerker = V;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (W.OwnsLock()) FViewPortScalingFactorMerker = V;
 }
 
 bool TPreset::Update_Preset() {
-    TWrite W(FAccessCS);
-    if (!W.Had || Update_Preset_Rekursion) return false;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || Update_Preset_Rekursion) return false;
     Update_Preset_Rekursion = true;
     if ((FNoUpdateMode || FZELLANClientMode) && !FAdapterConfigs.empty()) {
         const double R = double(FAspectratio_Head) * double(FAdapterConfigs.size());
@@ -468,8 +451,8 @@ void TPreset::CopyDataFrom(TPreset* S, bool CopyHeads, bool UpdateNameFlag) {
     const bool IsRendered = M && M->CurrentPreset_Rendered() == this && M->Assigned_Renderer();
     if (IsRendered) CallOr(RendererServices().EnterRenderingLock, true, M->Assigned_Renderer(), cWait);
     {
-        TWrite W(FAccessCS);
-        if (W.Had && !FReadOnly) {
+        TQMXWriteAccessGuard W(FAccessCS);
+        if (W.OwnsLock() && !FReadOnly) {
             ++FWithinUpdate;
             FZELLANClientMode = S->FZELLANClientMode;
             FZELLANServerMode = S->FZELLANServerMode;
@@ -550,18 +533,18 @@ void TPreset::CopyDataFrom(TPreset* S, bool CopyHeads, bool UpdateNameFlag) {
 }
 
 void TPreset::Activate() {
-    TRead R(FAccessCS);
+    TQMXReadAccessGuard R(FAccessCS);
     if (FAssigned_Manager) FAssigned_Manager->SetCurrentPreset(this);
 }
 
 bool TPreset::GetZELLANClientMode() {
-    TRead R(FAccessCS);
+    TQMXReadAccessGuard R(FAccessCS);
     return FZELLANClientMode;
 }
 
 void TPreset::SetZELLANClientMode(bool Value) {
-    TWrite W(FAccessCS);
-    if (W.Had) FZELLANClientMode = Value;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (W.OwnsLock()) FZELLANClientMode = Value;
 }
 
 // ---------------------------------------------------------------------------
@@ -831,10 +814,8 @@ bool TManager::IsAVisibleHeadInList(const std::vector<intptr_t>* L) {
     if (!L || L->empty() || !FAssigned_Renderer) return true;
     if (!CallOr(RendererServices().ActuallyUsingMultiheadMode, false, FAssigned_Renderer)) return ListHolds(*L, 0);
     auto* R = FCurrentPreset_Rendered.get();
-    R->ObjectCS_Enter();
-    bool Found = false;
-    for (int i = 0; i < R->GetAdaptersCount() && !Found; ++i)
-        if (const auto* Head = R->GetAdapterConfig(i)) Found = ListHolds(*L, Head->HeadID);
-    R->ObjectCS_Leave();
-    return Found;
+    const TQMX_MultiAdapterPresentationConfiguration_Preset::TObjectLock RLock(*R);
+    for (int i = 0; i < R->GetAdaptersCount(); ++i)
+        if (const auto* Head = R->GetAdapterConfig(i); Head && ListHolds(*L, Head->HeadID)) return true;
+    return false;
 }

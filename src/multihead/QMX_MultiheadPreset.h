@@ -114,6 +114,10 @@ public:
 
     void ObjectCS_Enter() { FAccessCS.Enter(0xFFFFFFFFu); }
     void ObjectCS_Leave() { FAccessCS.Leave(); }
+    // Read access to the preset (ObjectCS_Enter/Leave) for the guard's lifetime.
+    using TObjectLock = TQMXAccessGuard<TQMX_MultiAdapterPresentationConfiguration_Preset,
+                                        &TQMX_MultiAdapterPresentationConfiguration_Preset::ObjectCS_Enter,
+                                        &TQMX_MultiAdapterPresentationConfiguration_Preset::ObjectCS_Leave>;
     bool GetWithinUpdate() const { return FWithinUpdate.load() > 0; }
     void SetWithinUpdate(bool Value);
     int LastChangeTAG() const { return FLastChangeTAG.load(); }

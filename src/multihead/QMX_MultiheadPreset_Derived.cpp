@@ -15,26 +15,6 @@
 
 namespace {
 
-constexpr uint32_t cDerivedWait = 0xFFFFFFFFu;
-
-struct TDerivedRead {
-    TQMXMultiReadSingleWriteAccessSection& S;
-    bool Had;
-    explicit TDerivedRead(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.Enter(cDerivedWait)) {}
-    ~TDerivedRead() {
-        if (Had) S.Leave();
-    }
-};
-
-struct TDerivedWrite {
-    TQMXMultiReadSingleWriteAccessSection& S;
-    bool Had;
-    explicit TDerivedWrite(TQMXMultiReadSingleWriteAccessSection& A) : S(A), Had(A.EnterForWriting(cDerivedWait)) {}
-    ~TDerivedWrite() {
-        if (Had) S.LeaveFromWriting();
-    }
-};
-
 TQMX_WarpConfiguration_Manager* DerivedWarpManager() {
     return CallOr(MultiheadServices().RendererWarpManager, static_cast<TQMX_WarpConfiguration_Manager*>(nullptr));
 }
@@ -98,12 +78,12 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::CopyHeadFrom(
         return false;
     TQMX_SingleAdapterPresentationConfiguration Copy;
     {
-        TDerivedRead R(Source->FAccessCS);
-        if (!R.Had || SourceNr >= int(Source->FAdapterConfigs.size())) return false;
+        TQMXReadAccessGuard R(Source->FAccessCS);
+        if (!R.OwnsLock() || SourceNr >= int(Source->FAdapterConfigs.size())) return false;
         Copy = Source->FAdapterConfigs[size_t(SourceNr)];
     }
-    TDerivedWrite W(FAccessCS);
-    if (!W.Had || DestNr >= int(FAdapterConfigs.size())) return false;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || DestNr >= int(FAdapterConfigs.size())) return false;
     TQMX_SingleAdapterPresentationConfiguration& Dest = FAdapterConfigs[size_t(DestNr)];
     Copy.AssignedConfiguration = Dest.AssignedConfiguration;
     Copy.SoftedgeMaskActuallyAssignedConfiguration.fill(nullptr);
@@ -117,9 +97,9 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::SameDataAs(
     TQMX_MultiAdapterPresentationConfiguration_Preset* P) {
     if (!P) return false;
     if (P == this) return true;
-    TDerivedRead R(FAccessCS);
-    TDerivedRead RP(P->FAccessCS);
-    if (!R.Had || !RP.Had) return false;
+    TQMXReadAccessGuard R(FAccessCS);
+    TQMXReadAccessGuard RP(P->FAccessCS);
+    if (!R.OwnsLock() || !RP.OwnsLock()) return false;
     const auto SamePoint = [](const TPointF& A, const TPointF& B) { return !(A != B); };
     const auto SameVector = [](const TD3DXVECTOR3& A, const TD3DXVECTOR3& B) {
         return A.x == B.x && A.y == B.y && A.z == B.z;
@@ -172,8 +152,8 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::SameDataAs(
 }
 
 void TQMX_MultiAdapterPresentationConfiguration_Preset::ForceRecalAll_SoftedgeMasks_and_Warps() {
-    TDerivedRead R(FAccessCS);
-    if (!R.Had || !FAssigned_Manager) return;
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock() || !FAssigned_Manager) return;
     TQMX_WarpConfiguration_Manager* Warps = DerivedWarpManager();
     const int Heads = int(FAdapterConfigs.size());
     for (int h = 0; h < Heads; ++h) {
@@ -195,8 +175,8 @@ void TQMX_MultiAdapterPresentationConfiguration_Preset::ForceRecalAll_SoftedgeMa
 
 TQMX_SoftedgeMaskConfiguration* TQMX_MultiAdapterPresentationConfiguration_Preset::GetSoftedgeMaskConfiguration(
     int Index, TQMX_ViewportSoftedgeArea Area) {
-    TDerivedRead R(FAccessCS);
-    if (!R.Had || FAdapterConfigs.empty() || Index < 0 || Area < vsaCenter || Area > vsaBottom) return nullptr;
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock() || FAdapterConfigs.empty() || Index < 0 || Area < vsaCenter || Area > vsaBottom) return nullptr;
     Index = std::min(Index, int(FAdapterConfigs.size()) - 1);
     TQMX_SingleAdapterPresentationConfiguration& Head = FAdapterConfigs[size_t(Index)];
     const size_t a = size_t(Area);
@@ -212,8 +192,8 @@ TQMX_SoftedgeMaskConfiguration* TQMX_MultiAdapterPresentationConfiguration_Prese
 
 TQMX_WarpConfiguration* TQMX_MultiAdapterPresentationConfiguration_Preset::GetSoftedgeMaskWarpConfiguration(
     int Index, TQMX_ViewportSoftedgeArea Area) {
-    TDerivedRead R(FAccessCS);
-    if (!R.Had || Index < 0 || Index >= int(FAdapterConfigs.size()) || Area < vsaCenter || Area > vsaBottom)
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock() || Index < 0 || Index >= int(FAdapterConfigs.size()) || Area < vsaCenter || Area > vsaBottom)
         return nullptr;
     TQMX_SingleAdapterPresentationConfiguration& Head = FAdapterConfigs[size_t(Index)];
     const size_t a = size_t(Area);
@@ -264,7 +244,7 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::CheckFor_RendererReInit_
         return false;
     bool VREnabled = false;
     {
-        TDerivedRead R(FAccessCS);
+        TQMXReadAccessGuard R(FAccessCS);
         VREnabled = FVR_Enabled;
     }
     // The NVIDIA 3D Vision direct mode is never available here, so a preset
@@ -281,8 +261,8 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::CheckFor_RendererReInit_
 
 bool TQMX_MultiAdapterPresentationConfiguration_Preset::ReplaceSoftedgeMaskNameIfSameFile(
     int Index, TQMX_ViewportSoftedgeArea Area, const QString& FileName) {
-    TDerivedWrite W(FAccessCS);
-    if (!W.Had || Index < 0 || Index >= int(FAdapterConfigs.size())) return false;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || Index < 0 || Index >= int(FAdapterConfigs.size())) return false;
     TQMX_SingleAdapterPresentationConfiguration& Head = FAdapterConfigs[size_t(Index)];
     const size_t a = size_t(Area);
     if (!SameMultiheadFile(Head.SoftedgeMaskName[a], FileName)) return false;
@@ -294,8 +274,8 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::ReplaceSoftedgeMaskNameI
 
 bool TQMX_MultiAdapterPresentationConfiguration_Preset::ReplaceSoftedgeMaskWarpNameIfSameFile(
     int Index, TQMX_ViewportSoftedgeArea Area, const QString& FileName) {
-    TDerivedWrite W(FAccessCS);
-    if (!W.Had || Index < 0 || Index >= int(FAdapterConfigs.size())) return false;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || Index < 0 || Index >= int(FAdapterConfigs.size())) return false;
     TQMX_SingleAdapterPresentationConfiguration& Head = FAdapterConfigs[size_t(Index)];
     const size_t a = size_t(Area);
     if (!Head.SoftedgeMaskWarpEnabled[a] || !SameMultiheadFile(Head.SoftedgeMaskWarpName[a], FileName)) return false;
@@ -306,8 +286,8 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::ReplaceSoftedgeMaskWarpN
 }
 
 bool TQMX_MultiAdapterPresentationConfiguration_Preset::ReplaceWarpNameIfSameFile(int Index, const QString& FileName) {
-    TDerivedWrite W(FAccessCS);
-    if (!W.Had || Index < 0 || Index >= int(FAdapterConfigs.size())) return false;
+    TQMXWriteAccessGuard W(FAccessCS);
+    if (!W.OwnsLock() || Index < 0 || Index >= int(FAdapterConfigs.size())) return false;
     TQMX_SingleAdapterPresentationConfiguration& Head = FAdapterConfigs[size_t(Index)];
     if (!Head.WarpEnabled || !SameMultiheadFile(Head.WarpName, FileName)) return false;
     Head.WarpName = FileName;

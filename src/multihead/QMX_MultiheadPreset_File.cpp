@@ -28,7 +28,6 @@ namespace {
 using TFilePreset = TQMX_MultiAdapterPresentationConfiguration_Preset;
 using TFileHead = TQMX_SingleAdapterPresentationConfiguration;
 
-constexpr uint32_t cPresetFileWait = 0xFFFFFFFFu;
 const QString cPresetGlobalSection = QStringLiteral("MAPCP_GlobalSettings");
 const QString cPresetFileExtension = QStringLiteral(".ZEL_MultiHeadPreset");
 
@@ -38,40 +37,6 @@ void LogPresetFile(const QString& Text) {
     else
         GlobalApplicationHintText(Text, true, QStringLiteral("Renderer"), false);
 }
-
-// Read access that can be left and taken again (Save leaves it while it asks).
-class TPresetFileAccess {
-public:
-    explicit TPresetFileAccess(TQMXMultiReadSingleWriteAccessSection& Section) : FSection(Section) { Enter(); }
-    ~TPresetFileAccess() { Leave(); }
-    bool Enter() {
-        if (!FHeld) FHeld = FSection.Enter(cPresetFileWait);
-        return FHeld;
-    }
-    void Leave() {
-        if (FHeld) FSection.Leave();
-        FHeld = false;
-    }
-    bool Held() const { return FHeld; }
-
-private:
-    TQMXMultiReadSingleWriteAccessSection& FSection;
-    bool FHeld = false;
-};
-
-class TPresetFileWriteAccess {
-public:
-    explicit TPresetFileWriteAccess(TQMXMultiReadSingleWriteAccessSection& Section)
-        : FSection(Section), FHeld(Section.EnterForWriting(cPresetFileWait)) {}
-    ~TPresetFileWriteAccess() {
-        if (FHeld) FSection.LeaveFromWriting();
-    }
-    bool Held() const { return FHeld; }
-
-private:
-    TQMXMultiReadSingleWriteAccessSection& FSection;
-    bool FHeld;
-};
 
 // The fields of one section, in the order Save writes them; reading and
 // writing walk the same list, so the two stay symmetric.
@@ -316,15 +281,15 @@ bool KeepDamagedPresetFileAside(const QString& File) {
 
 bool TFilePreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
     if (LoadHook) return LoadHook(this, FileName, LoadOnlyNoUpdate);
-    TPresetFileAccess Access(FAccessCS);
-    if (!Access.Held() || FReadOnly) return false;
+    TQMXReadAccessGuard Access(FAccessCS);
+    if (!Access.OwnsLock() || FReadOnly) return false;
     const QString File = FileName.isEmpty() ? GetFilename() : FileName;
     bool damaged = false;
     {
         // Held for writing while the fields change, so the render thread
         // never meets a preset that is half read.
-        TPresetFileWriteAccess Write(FAccessCS);
-        if (!Write.Held()) return false;
+        const TQMXWriteAccessGuard Write(FAccessCS);
+        if (!Write.OwnsLock()) return false;
         damaged = KeepDamagedPresetFileAside(File);
         if (!damaged) {
             auto Ini = OpenPresetFile(File, QStringLiteral("Loading multihead preset: "));
@@ -359,20 +324,21 @@ bool TFilePreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
 
 bool TFilePreset::Save(const QString& FileName, bool ForceSaving, bool AllowUpdateForeignManager) {
     if (SaveHook) return SaveHook(this, FileName, ForceSaving, AllowUpdateForeignManager);
-    TPresetFileAccess Access(FAccessCS);
-    if (!Access.Held() || FReadOnly || FNoUpdateMode) return false;
+    TQMXReadAccessGuard Access(FAccessCS);
+    if (!Access.OwnsLock() || FReadOnly || FNoUpdateMode) return false;
     auto* Manager = FAssigned_Manager;
     const QString Prefix = Manager ? Manager->CurrentPrefix() : QString();
     const bool ToCurrentFile = Manager && SameTextNoCase(QFileInfo(FileName).fileName(), Prefix + cPresetFileExtension);
     if (!ToCurrentFile && FName.startsWith(QStringLiteral("ZEL "))) {
-        TPresetFileWriteAccess Write(FAccessCS);
-        if (Write.Held()) FName.remove(0, 4);
+        const TQMXWriteAccessGuard Write(FAccessCS);
+        if (Write.OwnsLock()) FName.remove(0, 4);
     } else if (FZELLANServerMode && Manager && Prefix.startsWith(QStringLiteral("Current"))) {
         return false;
     }
     const QString File = FileName.isEmpty() ? GetFilename() : FileName;
 
-    Access.Leave();
+    // Save gives its read access up while it asks, and takes it again after.
+    Access.Unlock();
     bool MayWrite = true;
     if (!ForceSaving && !ToCurrentFile && FNameChangedSinceLastSaving && QFileInfo::exists(File)) {
         // No answer within the time-out keeps the existing file.
@@ -383,12 +349,14 @@ bool TFilePreset::Save(const QString& FileName, bool ForceSaving, bool AllowUpda
     }
     std::unique_ptr<TQMXIniFile> Ini;
     if (MayWrite) Ini = OpenPresetFile(File, QStringLiteral("Saving multihead preset: "));
-    if (!Ini || !Access.Enter()) return false;
+    if (!Ini) return false;
+    Access = TQMXReadAccessGuard(FAccessCS);
+    if (!Access) return false;
 
     LogPresetFile(QStringLiteral("Saving multihead preset: ") + File + QStringLiteral(" ..."));
     {
-        TPresetFileWriteAccess Write(FAccessCS);
-        if (Write.Held()) FNameChangedSinceLastSaving = false;
+        const TQMXWriteAccessGuard Write(FAccessCS);
+        if (Write.OwnsLock()) FNameChangedSinceLastSaving = false;
     }
     Ini->WriteString(cPresetGlobalSection, QStringLiteral("Name"), FName);
     Ini->WriteString(cPresetGlobalSection, QStringLiteral("Description"),
@@ -407,7 +375,7 @@ bool TFilePreset::Save(const QString& FileName, bool ForceSaving, bool AllowUpda
     Ini.reset();
     LogPresetFile(QStringLiteral("Saving multihead preset: ") + File +
                   (Written ? QStringLiteral(" OK") : QStringLiteral(" FAILED: the file could not be written")));
-    Access.Leave();
+    Access.Unlock();
     if (!Written) return false;
 
     // A preset of another manager (an editor's) brings the renderer's

@@ -398,12 +398,9 @@ void TQMX_WarpConfiguration::CalcSoftedgeCoordsFor(int HeadID, float FactorX, fl
                            static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr));
     auto* Preset = Presets ? Presets->CurrentPreset_Rendered() : nullptr;
     if (!Preset) return;
-    Preset->ObjectCS_Enter();
+    const TQMX_MultiAdapterPresentationConfiguration_Preset::TObjectLock PresetLock(*Preset);
     const TQMX_SingleAdapterPresentationConfiguration* Head = Preset->GetAdapterConfig(HeadID);
-    if (!Head) {
-        Preset->ObjectCS_Leave();
-        return;
-    }
+    if (!Head) return;
     const float ox = Preset->FResulting_SoftedgeOverlapping.x, oy = Preset->FResulting_SoftedgeOverlapping.y;
     const float OffsetX = Preset->FSoftedgeCorrectionOffset, OffsetY = Preset->FSoftedgeCorrectionOffsetY;
     // The area's own soft-edge warp bends its blend coordinate.
@@ -441,5 +438,4 @@ void TQMX_WarpConfiguration::CalcSoftedgeCoordsFor(int HeadID, float FactorX, fl
         Vertex.tu4 = Coord(vsaBottom, 1 - g, oy, OffsetY);
         Vertex.tv4 = 0.5f;
     }
-    Preset->ObjectCS_Leave();
 }

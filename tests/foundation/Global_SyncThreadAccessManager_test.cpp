@@ -15,6 +15,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -394,4 +395,135 @@ TEST(AccessSection, WritersAndReadersOfManyThreadsNeverOverlap) {
                     if (in) section.LeaveFromWriting();
                     return in;
                 }).get());
+}
+
+// ---- Scope guards of the section -------------------------------------------
+
+namespace {
+
+// True when Other can take write access right now (nobody reads or writes).
+bool sectionIsFree(TQMXMultiReadSingleWriteAccessSection& Section, StepThread& Other) {
+    return Other.call([&] {
+        if (!Section.EnterForWriting(0)) return false;
+        Section.LeaveFromWriting();
+        return true;
+    });
+}
+
+}  // namespace
+
+TEST(AccessGuard, ReadAndWriteGuardsLeaveWhenAnExceptionPassesThrough) {
+    TQMXMultiReadSingleWriteAccessSection section;
+    StepThread other;
+    try {
+        const TQMXReadAccessGuard read(section);
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(sectionIsFree(section, other));
+        throw std::runtime_error("read");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(sectionIsFree(section, other));
+    try {
+        const TQMXWriteAccessGuard write(section);
+        ASSERT_TRUE(write);
+        // Reads nest inside the write, and both are given back by the throw.
+        const TQMXReadAccessGuard read(section);
+        EXPECT_TRUE(read);
+        EXPECT_FALSE(other.call([&] { return section.TryEnter(); }));
+        throw std::runtime_error("write");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(sectionIsFree(section, other));
+}
+
+TEST(AccessGuard, MovedGuardKeepsTheOneEntryAndAssignmentGivesTheOldOneBack) {
+    TQMXMultiReadSingleWriteAccessSection first, second;
+    StepThread other;
+    {
+        TQMXWriteAccessGuard from(first);
+        TQMXWriteAccessGuard to(std::move(from));
+        EXPECT_FALSE(from.OwnsLock());
+        EXPECT_TRUE(to.OwnsLock());
+        from.Unlock();  // owns nothing: leaves nothing
+        EXPECT_FALSE(sectionIsFree(first, other));
+
+        TQMXWriteAccessGuard onSecond(second);
+        to = std::move(onSecond);
+        // The entry of `first` was given back, the one of `second` moved in.
+        EXPECT_TRUE(sectionIsFree(first, other));
+        EXPECT_FALSE(sectionIsFree(second, other));
+    }
+    EXPECT_TRUE(sectionIsFree(second, other));
+}
+
+TEST(AccessGuard, UnlockGivesBackEarlyAndOnlyOnce) {
+    TQMXMultiReadSingleWriteAccessSection section;
+    StepThread other;
+    ASSERT_TRUE(section.Enter(0));  // an entry of the caller's own, nested
+    {
+        TQMXReadAccessGuard read(section);
+        read.Unlock();
+        read.Unlock();
+        EXPECT_FALSE(read);
+        // Only the guard's entry was given back.
+        EXPECT_FALSE(sectionIsFree(section, other));
+    }
+    EXPECT_FALSE(sectionIsFree(section, other));
+    section.Leave();
+    EXPECT_TRUE(sectionIsFree(section, other));
+}
+
+TEST(AccessGuard, TimedOutGuardOwnsNothingAndLeavesNothing) {
+    TQMXMultiReadSingleWriteAccessSection section;
+    StepThread writer, other;
+    ASSERT_TRUE(writer.call([&] { return section.EnterForWriting(0); }));
+    {
+        const TQMXReadAccessGuard read(section, 10);
+        EXPECT_FALSE(read);
+        const TQMXWriteAccessGuard write(section, 0);
+        EXPECT_FALSE(write);
+    }
+    EXPECT_TRUE(writer.call([&] { return section.LeaveFromWriting(); }));
+    EXPECT_TRUE(sectionIsFree(section, other));
+}
+
+namespace {
+
+// A class that passes a section on under its own names, one entry answering
+// and one answering nothing.
+struct TCountedSection {
+    int Entered = 0, Left = 0;
+    bool Grant = true;
+    bool Enter(uint32_t) {
+        if (Grant) ++Entered;
+        return Grant;
+    }
+    void EnterAlways() { ++Entered; }
+    void Leave() { ++Left; }
+};
+using TCountedGuard = TQMXAccessGuard<TCountedSection, &TCountedSection::Enter, &TCountedSection::Leave>;
+using TCountedAlwaysGuard = TQMXAccessGuard<TCountedSection, &TCountedSection::EnterAlways, &TCountedSection::Leave>;
+
+}  // namespace
+
+TEST(AccessGuard, GuardsOverOtherEntryNamesLeaveExactlyWhatTheyEntered) {
+    struct TCase {
+        bool Grant;
+        bool Always;
+        int Left;
+    };
+    for (const TCase c : {TCase{true, false, 1}, TCase{false, false, 0}, TCase{false, true, 1}}) {
+        TCountedSection section;
+        section.Grant = c.Grant;
+        {
+            if (c.Always) {
+                const TCountedAlwaysGuard guard(section);
+                EXPECT_TRUE(guard);
+            } else {
+                const TCountedGuard guard(section, 5);
+                EXPECT_EQ(bool(guard), c.Grant);
+            }
+        }
+        EXPECT_EQ(section.Left, c.Left) << "grant " << c.Grant << ", always " << c.Always;
+    }
 }

@@ -179,8 +179,7 @@ HRESULT TQMX_D3D_Renderer::AdjustGlobalViewPort() {
         FUsed_HeadsX = 1;
         FUsed_HeadsY = 1;
         if (multihead) {
-            preset->ObjectCS_Enter();
-            const auto presetLeave = qScopeGuard([preset] { preset->ObjectCS_Leave(); });
+            const TQMX_MultiAdapterPresentationConfiguration_Preset::TObjectLock presetLock(*preset);
             if (preset->FZELLANServerMode && FAdapterConfigurator) {
                 preset->FZELLANServerMode = false;
                 preset->Load(FAdapterConfigurator->CurrentFileName(), false);

@@ -28,7 +28,7 @@ TQMX_D3D12_Shader_File::~TQMX_D3D12_Shader_File() {
 }
 
 void TQMX_D3D12_Shader_File::Clear() {
-    FItemsCS.EnterForWriting(cInfiniteWaitingTime);
+    const TQMXWriteAccessGuard write(FItemsCS);
     // The techniques go first: their owner records release them and their
     // passes, which drop their pointers into the function list.
     std::map<QString, std::unique_ptr<TQMX_D3D12_Shader_Technique_StringListObject>> techniques;
@@ -40,7 +40,6 @@ void TQMX_D3D12_Shader_File::Clear() {
     FShaderFileTechniquesDescription_Array.Items.clear();
     FShaderDefines.Clear();
     FShaderDefines_Errors.clear();
-    FItemsCS.LeaveFromWriting();
 }
 
 void TQMX_D3D12_Shader_File::recordFileInfos() {
@@ -66,11 +65,7 @@ void TQMX_D3D12_Shader_File::recordFileInfos() {
 }
 
 bool TQMX_D3D12_Shader_File::Prepare() {
-    FItemsCS.EnterForWriting(cInfiniteWaitingTime);
-    struct TLeave {
-        TQMXMultiReadSingleWriteAccessSection& Section;
-        ~TLeave() { Section.LeaveFromWriting(); }
-    } leave{FItemsCS};
+    const TQMXWriteAccessGuard write(FItemsCS);
     Clear();
     std::unique_ptr<QStringList> lines;
     if (!OpenD3D12Shader(FShaderFileName, lines, false, true)) return false;
@@ -119,14 +114,13 @@ bool TQMX_D3D12_Shader_File::Prepare() {
 }
 
 bool TQMX_D3D12_Shader_File::Reload() {
-    FItemsCS.EnterForWriting(cInfiniteWaitingTime);
-    const bool result = Prepare();
-    FItemsCS.LeaveFromWriting();
-    return result;
+    const TQMXWriteAccessGuard write(FItemsCS);
+    return Prepare();
 }
 
 bool TQMX_D3D12_Shader_File::CheckForFileChanged() {
-    if (!FItemsCS.Enter(cInfiniteWaitingTime)) return false;
+    TQMXReadAccessGuard read(FItemsCS);
+    if (!read) return false;
     bool changed = false;
     if (!GlobalFileExists(FShaderFileName)) {
         if (FShaderFileExists.exchange(false)) {
@@ -134,7 +128,6 @@ bool TQMX_D3D12_Shader_File::CheckForFileChanged() {
             FShaderHLSLFileInfos = TQMX_D3D12_Shader_FileInfo();
             Clear();
         }
-        FItemsCS.Leave();
         return false;
     }
     // The comparison stops at the first change; what it compared is updated.
@@ -150,7 +143,7 @@ bool TQMX_D3D12_Shader_File::CheckForFileChanged() {
     for (auto& include : FShaderIncludeFilesInfos) compare(include.FileInfos, include.FileName);
     const bool existedBefore = FShaderFileExists.load();
     infoLock.unlock();
-    FItemsCS.Leave();
+    read.Unlock();
     if (!changed && existedBefore) return false;
     FShaderFileExists = true;
     FCheckForFileChanged = true;
@@ -159,7 +152,8 @@ bool TQMX_D3D12_Shader_File::CheckForFileChanged() {
 
 HRESULT TQMX_D3D12_Shader_File::CheckForShaderFileHasCompileError(const QString& TechniqueName, uint32_t WaitingTime) {
     if (TechniqueName.isEmpty()) return E_INVALIDARG;
-    if (!FItemsCS.Enter(WaitingTime)) return S_FALSE;
+    const TQMXReadAccessGuard read(FItemsCS, WaitingTime);
+    if (!read) return S_FALSE;
     HRESULT result = S_OK;
     for (const auto& [name, object] : FShaderFileTechniquesList) {
         if (!object || !object->ShaderTechnique || name.compare(TechniqueName, Qt::CaseInsensitive) != 0) continue;
@@ -169,7 +163,6 @@ HRESULT TQMX_D3D12_Shader_File::CheckForShaderFileHasCompileError(const QString&
             result = Failed(compiled) ? compiled : E_UNEXPECTED;
         break;
     }
-    FItemsCS.Leave();
     return result;
 }
 
@@ -177,7 +170,8 @@ IQMX_D3D12_Shader_Technique TQMX_D3D12_Shader_File::GetShaderTechnique(const QSt
                                                                        uint32_t WaitingTime) {
     const QString prefix = QStringLiteral("TQMX_D3D12_Shader_File.GetShaderTechnique(Filename: ") + FShaderFileName +
                            QStringLiteral(",   Techique: ") + TechniqueName + u')';
-    if (!FItemsCS.Enter(WaitingTime)) {
+    const TQMXReadAccessGuard read(FItemsCS, WaitingTime);
+    if (!read) {
         if (WaitingTime != 0)
             RendererHintText(prefix + QStringLiteral(".Enter_Read(") + QString::number(WaitingTime) +
                              QStringLiteral(") FAILED"));
@@ -191,99 +185,82 @@ IQMX_D3D12_Shader_Technique TQMX_D3D12_Shader_File::GetShaderTechnique(const QSt
         RendererHintText(prefix + QStringLiteral(" FAILED: Technique list item = nil"));
     else
         technique = it->second->ShaderTechnique_I;
-    FItemsCS.Leave();
     return technique;
 }
 
 int TQMX_D3D12_Shader_File::TechniquesCount() {
-    FItemsCS.Enter(cInfiniteWaitingTime);
-    const int count = int(FShaderFileTechniquesList.size());
-    FItemsCS.Leave();
-    return count;
+    const TQMXReadAccessGuard read(FItemsCS);
+    return int(FShaderFileTechniquesList.size());
 }
 
 void TQMX_D3D12_Shader_File::RootSignature_Remove(const void* aRootSignature) {
-    if (!FItemsCS.Enter(cInfiniteWaitingTime)) return;
+    const TQMXReadAccessGuard read(FItemsCS);
+    if (!read) return;
     for (const auto& [name, object] : FShaderFileTechniquesList)
         if (object && object->ShaderTechnique) object->ShaderTechnique->RootSignature_Remove(aRootSignature);
-    FItemsCS.Leave();
 }
 
 bool TQMX_D3D12_Shader_File::ResolveShaderVarName(QString& Name, QString& ErrorText) {
-    if (!FItemsCS.Enter(cInfiniteWaitingTime)) return false;
-    const bool result = ResolveShaderVarNameWithDefines(FShaderDefines, Name, ErrorText);
-    FItemsCS.Leave();
-    return result;
+    const TQMXReadAccessGuard read(FItemsCS);
+    return read && ResolveShaderVarNameWithDefines(FShaderDefines, Name, ErrorText);
 }
 
 QString TQMX_D3D12_Shader_File::ShaderFileNameHLSL() {
-    FItemsCS.Enter(cInfiniteWaitingTime);
-    const QString name = FShaderFileNameHLSL;
-    FItemsCS.Leave();
-    return name;
+    const TQMXReadAccessGuard read(FItemsCS);
+    return FShaderFileNameHLSL;
 }
 
 bool TQMX_D3D12_Shader_File::HasContent() {
-    FItemsCS.Enter(cInfiniteWaitingTime);
-    const bool has = !FShaderFileContent.isEmpty();
-    FItemsCS.Leave();
-    return has;
+    const TQMXReadAccessGuard read(FItemsCS);
+    return !FShaderFileContent.isEmpty();
 }
 
 QStringList TQMX_D3D12_Shader_File::ShaderFileContent() {
-    FItemsCS.Enter(cInfiniteWaitingTime);
-    const QStringList lines = FShaderFileContent;
-    FItemsCS.Leave();
-    return lines;
+    const TQMXReadAccessGuard read(FItemsCS);
+    return FShaderFileContent;
 }
 
 TQMX_D3D12_Shader_TechniqueDescription_Array TQMX_D3D12_Shader_File::ShaderTechniqueDescription_Array() {
-    FItemsCS.Enter(cInfiniteWaitingTime);
-    const auto descriptions = FShaderFileTechniquesDescription_Array;
-    FItemsCS.Leave();
-    return descriptions;
+    const TQMXReadAccessGuard read(FItemsCS);
+    return FShaderFileTechniquesDescription_Array;
 }
 
 QString TQMX_D3D12_Shader_File::ShaderDefines_Errors() {
-    FItemsCS.Enter(cInfiniteWaitingTime);
+    TQMXReadAccessGuard read(FItemsCS);
     QString text;
     for (const QString& line : FShaderDefines_Errors) text += line + QStringLiteral("\r\n");
-    FItemsCS.Leave();
+    read.Unlock();
     if (!text.isEmpty()) text.prepend(QStringLiteral("Shader defines errors:\r\n"));
     return text;
 }
 
 QString TQMX_D3D12_Shader_File::ShaderDefines_String() {
-    FItemsCS.Enter(cInfiniteWaitingTime);
+    TQMXReadAccessGuard read(FItemsCS);
     QString text;
     for (const TShaderDefineStringListObject* define : FShaderDefines.Items())
         text += define->DefineName + u' ' + define->DefineContent + QStringLiteral("          (") + define->DefineFile +
                 QStringLiteral(", ") + QString::number(define->DefineLineNr) + QStringLiteral(")\r\n");
-    FItemsCS.Leave();
+    read.Unlock();
     if (!text.isEmpty()) text.prepend(QStringLiteral("Shader defines:\r\n"));
     return text;
 }
 
 QString TQMX_D3D12_Shader_File::ShaderTechniquePresets_Errors() {
-    FItemsCS.Enter(cInfiniteWaitingTime);
+    TQMXReadAccessGuard read(FItemsCS);
     QString text = FShaderTechniquePresets.ItemsErrors;
-    FItemsCS.Leave();
+    read.Unlock();
     if (!text.isEmpty()) text.prepend(QStringLiteral("Shader technique presets errors:\r\n"));
     return text;
 }
 
 TQMX_ShaderTechniqueParameterPresetList TQMX_D3D12_Shader_File::ShaderTechniquePresets() {
-    FItemsCS.Enter(cInfiniteWaitingTime);
-    const auto presets = FShaderTechniquePresets;
-    FItemsCS.Leave();
-    return presets;
+    const TQMXReadAccessGuard read(FItemsCS);
+    return FShaderTechniquePresets;
 }
 
 int TQMX_D3D12_Shader_File::DefinesCount() {
-    FItemsCS.Enter(cInfiniteWaitingTime);
-    const int count = FShaderDefines.Count();
-    FItemsCS.Leave();
-    return count;
+    const TQMXReadAccessGuard read(FItemsCS);
+    return FShaderDefines.Count();
 }
 
 int TQMX_D3D12_Shader_File::IncChangedTAG() {

@@ -73,21 +73,16 @@ bool openEffectAttempt(const QString& Name, QStringList& Lines, bool WithManager
                        std::shared_ptr<TQMX_D3D12_Shader_File>* ShaderFile) {
     if (WithManager) {
         TQMX_D3D12_Shader_Manager* manager = GlobalShaderManager;
-        if (manager && manager->Lock(cInfiniteWaitingTime)) {
-            std::shared_ptr<TQMX_D3D12_Shader_File> file;
-            try {
-                file = manager->GetShaderFile(Name, false);
-            } catch (...) {
-                manager->Unlock();
-                throw;
-            }
+        if (TQMX_D3D12_Shader_ManagerLock lock =
+                manager ? TQMX_D3D12_Shader_ManagerLock(*manager) : TQMX_D3D12_Shader_ManagerLock()) {
+            const std::shared_ptr<TQMX_D3D12_Shader_File> file = manager->GetShaderFile(Name, false);
             bool found = false;
             if (file && file->HasContent()) {
                 Lines = file->ShaderFileContent();
                 if (ShaderFile) *ShaderFile = file;
                 found = true;
             }
-            manager->Unlock();
+            lock.Unlock();
             if (found) return true;
         }
         RendererHintText(QStringLiteral("OpenD3D12Shader(") + Name +

@@ -108,8 +108,7 @@ QString shaderFileKey(const QString& FileName) { return FileName.toCaseFolded();
 std::shared_ptr<TQMX_D3D12_Shader_File> TQMX_D3D12_Shader_Manager::GetShaderFile(const QString& FileName,
                                                                                  bool CheckForFileChanged) {
     if (FileName.isEmpty()) return nullptr;
-    FItemsCS.EnterForWriting(cInfiniteWaitingTime);
-    auto leave = qScopeGuard([this] { FItemsCS.LeaveFromWriting(); });
+    const TQMXWriteAccessGuard write(FItemsCS);
     std::shared_ptr<TQMX_D3D12_Shader_File> result;
     const QString name = resolveShaderFileName(FileName);
     const QString key = shaderFileKey(name);
@@ -142,8 +141,8 @@ std::shared_ptr<TQMX_D3D12_Shader_File> TQMX_D3D12_Shader_Manager::GetShaderFile
 std::shared_ptr<TQMX_D3D12_Shader_Technique> TQMX_D3D12_Shader_Manager::GetShaderTechnique(const QString& FileName,
                                                                                            const QString& TechniqueName,
                                                                                            uint32_t WaitingTime) {
-    if (!Lock(WaitingTime)) return nullptr;
-    auto unlock = qScopeGuard([this] { Unlock(); });
+    const TQMXReadAccessGuard read(FItemsCS, WaitingTime);
+    if (!read) return nullptr;
     const auto file = GetShaderFile(FileName, false);
     return file ? file->GetShaderTechnique(TechniqueName, WaitingTime) : nullptr;
 }
@@ -156,27 +155,26 @@ bool TQMX_D3D12_Shader_Manager::CheckGetShaderFileTechnique(
 }
 
 std::shared_ptr<TQMX_D3D12_Shader_File> TQMX_D3D12_Shader_Manager::GetShaderFileNr(int Index) {
-    if (!Lock(cInfiniteWaitingTime)) return nullptr;
+    const TQMXReadAccessGuard read(FItemsCS);
+    if (!read) return nullptr;
     std::shared_ptr<TQMX_D3D12_Shader_File> result;
     if (Index >= 0 && Index < int(FShaderFilesList.size())) {
         auto it = FShaderFilesList.begin();
         std::advance(it, Index);
         if (it->second.Object) result = it->second.Object->ShaderFile_I;
     }
-    Unlock();
     return result;
 }
 
 int TQMX_D3D12_Shader_Manager::GetShaderFilesCount() {
-    if (!Lock(cInfiniteWaitingTime)) return 0;
-    const int count = int(FShaderFilesList.size());
-    Unlock();
-    return count;
+    const TQMXReadAccessGuard read(FItemsCS);
+    return read ? int(FShaderFilesList.size()) : 0;
 }
 
 bool TQMX_D3D12_Shader_Manager::CheckForShaderFileChangedAndRecompile(const QString& FileName) {
     bool result = false;
-    if (!Lock(cInfiniteWaitingTime)) return false;
+    const TQMXReadAccessGuard read(FItemsCS);
+    if (!read) return false;
     try {
         const QString name = resolveShaderFileName(FileName);
         if (!FileName.isEmpty() && GlobalFileExists(name)) {
@@ -187,12 +185,13 @@ bool TQMX_D3D12_Shader_Manager::CheckForShaderFileChangedAndRecompile(const QStr
                 // check a technique runs after compiling), so what its
                 // techniques compiled may be older than the files: the object
                 // is dropped and the next look-up loads and compiles it anew.
-                FItemsCS.EnterForWriting(cInfiniteWaitingTime);
-                const auto entry = FShaderFilesList.find(shaderFileKey(name));
-                if (entry != FShaderFilesList.end() && entry->second.Object &&
-                    entry->second.Object->ShaderFile == file.get())
-                    FShaderFilesList.erase(entry);
-                FItemsCS.LeaveFromWriting();
+                {
+                    const TQMXWriteAccessGuard write(FItemsCS);
+                    const auto entry = FShaderFilesList.find(shaderFileKey(name));
+                    if (entry != FShaderFilesList.end() && entry->second.Object &&
+                        entry->second.Object->ShaderFile == file.get())
+                        FShaderFilesList.erase(entry);
+                }
                 result = true;
             }
         }
@@ -201,7 +200,6 @@ bool TQMX_D3D12_Shader_Manager::CheckForShaderFileChangedAndRecompile(const QStr
                          QStringLiteral(") exception: ") + shaderManagerExceptionText(e));
         result = false;
     }
-    Unlock();
     return result;
 }
 
@@ -209,7 +207,8 @@ HRESULT TQMX_D3D12_Shader_Manager::CheckForShaderFileHasCompileError(const QStri
                                                                      const QString& TechniqueName) {
     if (FileName.isEmpty()) return E_NOINTERFACE;
     HRESULT result = S_FALSE;
-    if (!Lock(cInfiniteWaitingTime)) return result;
+    const TQMXReadAccessGuard read(FItemsCS);
+    if (!read) return result;
     try {
         const QString name = resolveShaderFileName(FileName);
         if (!IsEffectShaderFile(name) || !GlobalFileExists(name)) {
@@ -222,7 +221,6 @@ HRESULT TQMX_D3D12_Shader_Manager::CheckForShaderFileHasCompileError(const QStri
         RendererHintText(QStringLiteral("TQMX_D3D12_Shader_Manager.CheckForShaderFileHasCompileError(") + FileName +
                          QStringLiteral(") exception: ") + shaderManagerExceptionText(e));
     }
-    Unlock();
     return result;
 }
 
@@ -231,10 +229,10 @@ HRESULT TQMX_D3D12_Shader_Manager::TryCheckForShaderFileHasCompileError(const QS
     if (FileName.isEmpty()) return E_NOINTERFACE;
     const QString name = resolveShaderFileName(FileName);
     if (!IsEffectShaderFile(name) || !GlobalFileExists(name)) return E_INVALIDARG;
-    if (!Lock(0)) return S_FALSE;
     std::shared_ptr<TQMX_D3D12_Shader_File> file;
     {
-        auto unlock = qScopeGuard([this] { Unlock(); });
+        const TQMXReadAccessGuard read(FItemsCS, 0);
+        if (!read) return S_FALSE;
         const auto entry = FShaderFilesList.find(shaderFileKey(name));
         if (entry != FShaderFilesList.end() && entry->second.Object) file = entry->second.Object->ShaderFile_I;
     }
@@ -415,8 +413,7 @@ void TQMX_D3D12_Shader_Manager::Shaders_Clear() {
     auto unblock = qScopeGuard([this] { ItemsProcessing_Unblock(); });
     ItemsProcessing_Block();
     WaitForNoItemsToExecute();
-    FItemsCS.EnterForWriting(cInfiniteWaitingTime);
-    auto leave = qScopeGuard([this] { FItemsCS.LeaveFromWriting(); });
+    const TQMXWriteAccessGuard write(FItemsCS);
     {
         std::lock_guard<std::recursive_mutex> guard(FItemsListCS);
         dropQueuedRecords();
@@ -425,16 +422,16 @@ void TQMX_D3D12_Shader_Manager::Shaders_Clear() {
 }
 
 void TQMX_D3D12_Shader_Manager::Shaders_Reset() {
-    if (!Lock(cInfiniteWaitingTime)) return;
-    auto unlock = qScopeGuard([this] { Unlock(); });
+    const TQMXReadAccessGuard read(FItemsCS);
+    if (!read) return;
     for (auto& [key, entry] : FShaderFilesList)
         if (entry.Object && entry.Object->ShaderFile) entry.Object->ShaderFile->Reload();
 }
 
 void TQMX_D3D12_Shader_Manager::RootSignature_Remove(const void* aRootSignature) {
     if (!aRootSignature) return;
-    if (!Lock(cInfiniteWaitingTime)) return;
-    auto unlock = qScopeGuard([this] { Unlock(); });
+    const TQMXReadAccessGuard read(FItemsCS);
+    if (!read) return;
     for (auto& [key, entry] : FShaderFilesList)
         if (entry.Object && entry.Object->ShaderFile) entry.Object->ShaderFile->RootSignature_Remove(aRootSignature);
 }

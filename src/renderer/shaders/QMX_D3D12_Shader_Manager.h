@@ -47,6 +47,9 @@ public:
 
     // The work done on the manager's thread; E_PENDING asks for a retry.
     virtual HRESULT Execute() { return E_NOTIMPL; }
+    // The item's file section, as entry points: a scope takes
+    // TQMX_D3D12_Shader_ReadGuard / _WriteGuard (below); the pairs stay
+    // for the items that pass an entry on to their technique and file.
     virtual bool Enter_Read(uint32_t WaitingTime) = 0;
     virtual bool Enter_Write(uint32_t WaitingTime) = 0;
     virtual void Leave_Read() = 0;
@@ -64,6 +67,13 @@ private:
     std::atomic<bool> FIsAddedToItemsToProcess{false};
 };
 using IQMX_D3D12_Shader_Manager_ProcessItem = std::shared_ptr<TQMX_D3D12_Shader_Manager_ProcessItem>;
+// Read or write access to an item (its file's section) for the guard's lifetime.
+using TQMX_D3D12_Shader_ReadGuard =
+    TQMXAccessGuard<TQMX_D3D12_Shader_Manager_ProcessItem, &TQMX_D3D12_Shader_Manager_ProcessItem::Enter_Read,
+                    &TQMX_D3D12_Shader_Manager_ProcessItem::Leave_Read>;
+using TQMX_D3D12_Shader_WriteGuard =
+    TQMXAccessGuard<TQMX_D3D12_Shader_Manager_ProcessItem, &TQMX_D3D12_Shader_Manager_ProcessItem::Enter_Write,
+                    &TQMX_D3D12_Shader_Manager_ProcessItem::Leave_Write>;
 
 // The queue record of one queued item (allocated per queued item, freed by
 // the manager).
@@ -100,7 +110,8 @@ public:
     TQMX_D3D12_Shader_Manager(const TQMX_D3D12_Shader_Manager&) = delete;
     TQMX_D3D12_Shader_Manager& operator=(const TQMX_D3D12_Shader_Manager&) = delete;
 
-    // The file list's read lock (WaitingTime in ms; cInfiniteWaitingTime: no limit).
+    // The file list's read lock (WaitingTime in ms; cInfiniteWaitingTime: no
+    // limit), as entry points for TQMX_D3D12_Shader_ManagerLock.
     bool Lock(uint32_t WaitingTime);
     void Unlock();
 
@@ -217,6 +228,9 @@ private:
     std::atomic<bool> FTerminated{false};
     std::thread FThread;
 };
+// Read access to the manager's file list (Lock/Unlock) for the guard's lifetime.
+using TQMX_D3D12_Shader_ManagerLock =
+    TQMXAccessGuard<TQMX_D3D12_Shader_Manager, &TQMX_D3D12_Shader_Manager::Lock, &TQMX_D3D12_Shader_Manager::Unlock>;
 
 // The first shader manager constructed (null before and after it).
 extern TQMX_D3D12_Shader_Manager* GlobalShaderManager;

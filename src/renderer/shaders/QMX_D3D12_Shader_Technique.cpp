@@ -136,10 +136,10 @@ void TQMX_D3D12_Shader_Technique_Pass::Leave_Write() {
 }
 
 void TQMX_D3D12_Shader_Technique_Pass::Clear() {
-    if (!Enter_Write(cInfiniteWaitingTime)) return;
+    const TQMX_D3D12_Shader_WriteGuard write(*this);
+    if (!write) return;
     FPassIsCompiled = false;
     FpShaderData.clear();
-    Leave_Write();
 }
 
 void TQMX_D3D12_Shader_Technique_Pass::ReleaseShaderData() {
@@ -167,8 +167,8 @@ HRESULT TQMX_D3D12_Shader_Technique_Pass::Execute() {
 HRESULT TQMX_D3D12_Shader_Technique_Pass::Init() {
     TQMX_D3D12_Shader_Technique* technique = FAssigned_Shader_Technique;
     if (!technique || !technique->FAssigned_Shader_File) return E_FAIL;
-    if (!Enter_Write(cInfiniteWaitingTime)) return E_FAIL;
-    auto leave = qScopeGuard([this] { Leave_Write(); });
+    const TQMX_D3D12_Shader_WriteGuard write(*this);
+    if (!write) return E_FAIL;
     TQMX_D3D12_Shader_File* file = technique->FAssigned_Shader_File;
     const QString prefix = QStringLiteral("Shader_Technique_Pass.Init(") + file->FileName() +
                            QStringLiteral(").Technique(") + technique->FTechnique_Name + QStringLiteral(").Pass(") +
@@ -304,8 +304,8 @@ void TQMX_D3D12_Shader_Technique::Leave_Write() {
 }
 
 void TQMX_D3D12_Shader_Technique::Clear() {
-    if (!Enter_Write(cInfiniteWaitingTime)) return;
-    auto leave = qScopeGuard([this] { Leave_Write(); });
+    const TQMX_D3D12_Shader_WriteGuard write(*this);
+    if (!write) return;
     FTechnique_Types = 0;
     FRenderStatesList.clear();
     FTechnique_Passes_List.clear();
@@ -316,8 +316,8 @@ void TQMX_D3D12_Shader_Technique::Clear() {
 }
 
 void TQMX_D3D12_Shader_Technique::Prepare() {
-    if (!Enter_Write(cInfiniteWaitingTime)) return;
-    auto leave = qScopeGuard([this] { Leave_Write(); });
+    const TQMX_D3D12_Shader_WriteGuard write(*this);
+    if (!write) return;
     Clear();
     FUsesDXR = false;
     FTechnique_Settings = DefaultShaderTechniqueSettings;
@@ -372,8 +372,8 @@ void TQMX_D3D12_Shader_Technique::Prepare() {
 }
 
 void TQMX_D3D12_Shader_Technique::ReleaseDeviceObjects() {
-    if (!Enter_Read(cInfiniteWaitingTime)) return;
-    auto leave = qScopeGuard([this] { Leave_Read(); });
+    const TQMX_D3D12_Shader_ReadGuard read(*this);
+    if (!read) return;
     if (!FHasDevice) return;
     FHasDevice = false;
     FMD3D12_Device.reset();
@@ -391,11 +391,11 @@ QString TQMX_D3D12_Shader_Technique::initPrefix() const {
 
 HRESULT TQMX_D3D12_Shader_Technique::Init() {
     const QString prefix = initPrefix();
-    if (!Enter_Write(cInfiniteWaitingTime)) {
+    const TQMX_D3D12_Shader_WriteGuard write(*this);
+    if (!write) {
         RendererHintText(prefix + QStringLiteral(" error: Enter_Write() failed"));
         return E_FAIL;
     }
-    auto leave = qScopeGuard([this] { Leave_Write(); });
     TQMX_D3D12_Shader_Manager* manager = FAssigned_Shader_File ? FAssigned_Shader_File->Manager() : nullptr;
     const std::shared_ptr<zelgpu::TGpuDevice> device = manager ? manager->Device() : nullptr;
     if (!device) {
@@ -442,80 +442,72 @@ int TQMX_D3D12_Shader_Technique::IncChangedTAG() {
 }
 
 std::shared_ptr<TQMX_D3D12_Shader_Technique_Pass> TQMX_D3D12_Shader_Technique::GetTechniquePassNr(int Index) {
-    if (!Enter_Read(cInfiniteWaitingTime)) return nullptr;
+    const TQMX_D3D12_Shader_ReadGuard read(*this);
+    if (!read) return nullptr;
     std::shared_ptr<TQMX_D3D12_Shader_Technique_Pass> pass;
     if (Index >= 0 && Index < int(FTechnique_Passes_List.size())) pass = FTechnique_Passes_List[size_t(Index)];
-    Leave_Read();
     return pass;
 }
 
 std::shared_ptr<TQMX_D3D12_Shader_Technique_Pass> TQMX_D3D12_Shader_Technique::GetTechniquePass(
     const QString& PassName) {
-    if (!Enter_Read(cInfiniteWaitingTime)) return nullptr;
+    const TQMX_D3D12_Shader_ReadGuard read(*this);
+    if (!read) return nullptr;
     std::shared_ptr<TQMX_D3D12_Shader_Technique_Pass> pass;
     const auto it = FTechnique_Passes_SortedList.find(PassName);
     if (it != FTechnique_Passes_SortedList.end() && it->second) pass = it->second->Technique_Pass_I;
-    Leave_Read();
     return pass;
 }
 
 bool TQMX_D3D12_Shader_Technique::GetTechniquePassSettingsNr(int Index,
                                                              TQMX_D3D12_Shader_Technique_Pass_Settings& Settings) {
-    if (!Enter_Read(cInfiniteWaitingTime)) return false;
+    const TQMX_D3D12_Shader_ReadGuard read(*this);
+    if (!read) return false;
     const bool found = Index >= 0 && Index < int(FTechnique_Settings.ShaderPassSettings.size());
     if (found) Settings = FTechnique_Settings.ShaderPassSettings[size_t(Index)];
-    Leave_Read();
     return found;
 }
 
 int TQMX_D3D12_Shader_Technique::GetPassesCount() {
-    if (!Enter_Read(cInfiniteWaitingTime)) return 0;
+    const TQMX_D3D12_Shader_ReadGuard read(*this);
+    if (!read) return 0;
     const int count = int(FTechnique_Passes_List.size());
-    Leave_Read();
     return count;
 }
 
 TQMX_Value4 TQMX_D3D12_Shader_Technique::GetSVBaseValue(int Index) {
-    if (!Enter_Read(cInfiniteWaitingTime)) return TQMX_Value4();
+    const TQMX_D3D12_Shader_ReadGuard read(*this);
+    if (!read) return TQMX_Value4();
     const TQMX_Value4 value = FShaderVarBaseValues.GetSVBaseValue(Index);
-    Leave_Read();
     return value;
 }
 
 bool TQMX_D3D12_Shader_Technique::GetSVBaseValues(float (&Values)[QMX_ShaderVarCount][4], uint32_t WaitingTime) {
-    if (!Enter_Read(WaitingTime)) return false;
+    const TQMX_D3D12_Shader_ReadGuard read(*this, WaitingTime);
+    if (!read) return false;
     for (auto& v : Values) std::fill(std::begin(v), std::end(v), 0.0f);
     FShaderVarBaseValues.AddTo(Values);
-    Leave_Read();
     return true;
 }
 
 TQMX_D3D12_Shader_Technique_Settings TQMX_D3D12_Shader_Technique::Technique_Settings() {
-    Enter_Read(cInfiniteWaitingTime);
-    const auto settings = FTechnique_Settings;
-    Leave_Read();
-    return settings;
+    const TQMX_D3D12_Shader_ReadGuard read(*this);
+    return FTechnique_Settings;
 }
 
 TQMX_D3D12_Shader_TypeSet TQMX_D3D12_Shader_Technique::Technique_Types() {
-    Enter_Read(cInfiniteWaitingTime);
-    const auto types = FTechnique_Types;
-    Leave_Read();
-    return types;
+    const TQMX_D3D12_Shader_ReadGuard read(*this);
+    return FTechnique_Types;
 }
 
 bool TQMX_D3D12_Shader_Technique::UsesDXR() {
-    Enter_Read(cInfiniteWaitingTime);
-    const bool uses = FUsesDXR;
-    Leave_Read();
-    return uses;
+    const TQMX_D3D12_Shader_ReadGuard read(*this);
+    return FUsesDXR;
 }
 
 TQMX_ShaderVarDescriptionsOfTechnique TQMX_D3D12_Shader_Technique::ShaderVarDescriptions() {
-    Enter_Read(cInfiniteWaitingTime);
-    const auto descriptions = FShaderVarDescriptions;
-    Leave_Read();
-    return descriptions;
+    const TQMX_D3D12_Shader_ReadGuard read(*this);
+    return FShaderVarDescriptions;
 }
 
 TQMX_D3D12_Shader_Technique_StringListObject::TQMX_D3D12_Shader_Technique_StringListObject(
@@ -690,8 +682,8 @@ TQMX_Renderer_D3D12_RenderState_Array* TQMX_D3D12_Shader_Technique::GetRenderSta
     if (!UserObject) return nullptr;
     const QString p = QStringLiteral("TQMX_D3D12_Shader_Technique(") + FTechnique_DebugName +
                       QStringLiteral(").GetRenderState_Array");
-    if (!Enter_Read(WaitingTime)) return nullptr;
-    auto leave = qScopeGuard([this] { Leave_Read(); });
+    const TQMX_D3D12_Shader_ReadGuard read(*this, WaitingTime);
+    if (!read) return nullptr;
     TQMX_D3D12_Shader_Manager* manager = FAssigned_Shader_File ? FAssigned_Shader_File->Manager() : nullptr;
     const HRESULT compiled = FTechnique_CompilationResult;
     if (compiled == E_PENDING) {
@@ -775,8 +767,8 @@ TQMX_Renderer_D3D12_RenderState_Array* TQMX_D3D12_Shader_Technique::GetRenderSta
         return array;
     }
 
-    if (!Enter_Write(WaitingTime)) return array;
-    auto leaveWrite = qScopeGuard([this] { Leave_Write(); });
+    const TQMX_D3D12_Shader_WriteGuard write(*this, WaitingTime);
+    if (!write) return array;
     found = FRenderStatesList.find(key);
     if (found == FRenderStatesList.end())
         found = FRenderStatesList.emplace(key, std::make_unique<TQMX_Renderer_D3D12_RenderState_Array>()).first;
@@ -1137,9 +1129,9 @@ HRESULT TQMX_D3D12_Shader_Technique::createRenderStates(const std::shared_ptr<ze
 }
 
 int TQMX_D3D12_Shader_Technique::RenderStateArraysCount() {
-    if (!Enter_Read(cInfiniteWaitingTime)) return 0;
+    const TQMX_D3D12_Shader_ReadGuard read(*this);
+    if (!read) return 0;
     const int count = int(FRenderStatesList.size());
-    Leave_Read();
     return count;
 }
 
@@ -1160,8 +1152,8 @@ int TQMX_D3D12_Shader_Technique::UserObjectsCount() {
 }
 
 void TQMX_D3D12_Shader_Technique::UserObjects_ForceReInit(const void* aRootSignature) {
-    if (!Enter_Read(cInfiniteWaitingTime)) return;
-    auto leave = qScopeGuard([this] { Leave_Read(); });
+    const TQMX_D3D12_Shader_ReadGuard read(*this);
+    if (!read) return;
     std::lock_guard<std::mutex> guard(FUserObjectsLock);
     // The base records are read without the user objects' locks: their
     // owners change them only while holding the technique's user list.
@@ -1175,8 +1167,8 @@ void TQMX_D3D12_Shader_Technique::UserObjects_ForceReInit(const void* aRootSigna
 
 void TQMX_D3D12_Shader_Technique::RootSignature_Remove(const void* aRootSignature) {
     if (!aRootSignature) return;
-    if (!Enter_Write(cInfiniteWaitingTime)) return;
-    auto leave = qScopeGuard([this] { Leave_Write(); });
+    const TQMX_D3D12_Shader_WriteGuard write(*this);
+    if (!write) return;
     bool first = true;
     for (auto it = FRenderStatesList.end(); it != FRenderStatesList.begin();) {
         --it;

@@ -251,7 +251,10 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::CheckGetOrUpdateRenderStateArra
     const HRESULT compiled = technique ? technique->Technique_CompilationResult() : E_FAIL;
     // The technique's lock is only tried: the clones are taken while the
     // manager's thread cannot change the array.
-    if (technique && (!Failed(compiled) || compiled == E_PENDING) && technique->Enter_Read(WaitingTime)) {
+    if (const auto read = technique && (!Failed(compiled) || compiled == E_PENDING)
+                              ? TQMX_D3D12_Shader_ReadGuard(*technique, WaitingTime)
+                              : TQMX_D3D12_Shader_ReadGuard();
+        read) {
         bool pending = false;
         TQMX_Renderer_D3D12_RenderState_Array* array =
             technique->GetRenderState_Array(this, pending, DontBuild, WaitingTime, Reuse, FailIfNone);
@@ -274,7 +277,6 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::CheckGetOrUpdateRenderStateArra
             }
             result = technique->IsValidAndEnlisted() && technique->Technique_CompilationResult() != E_PENDING;
         }
-        technique->Leave_Read();
     }
     if (!result && FailIfNone && FRenderStates.IsNotNil()) result = true;
     return result;
