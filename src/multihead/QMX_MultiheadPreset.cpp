@@ -166,8 +166,8 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::KeepOnlyHeads(const std:
         if (H >= 0 && H < Count) Kept.emplace_back(H, GetOffset_ViewPlanePosition(H));
     if (Kept.empty()) return false;
     {
-        TWrite W(FAccessCS);
-        if (!W.Had || FReadOnly || int(FAdapterConfigs.size()) != Count) return false;
+        TQMXWriteAccessGuard W(FAccessCS);
+        if (!W.OwnsLock() || FReadOnly || int(FAdapterConfigs.size()) != Count) return false;
         std::vector<TQMX_SingleAdapterPresentationConfiguration> Configs;
         Configs.reserve(Kept.size());
         for (const auto& [H, Offset] : Kept) {
