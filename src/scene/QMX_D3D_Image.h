@@ -343,7 +343,8 @@ public:
     // the object's texture table. False when nothing was drawn this way (no
     // technique, not compiled yet, a pass that cannot be bound): the
     // built-in mesh pass draws then; the reason is logged once per load.
-    // RaytracedOnly runs only the ray-traced passes (texts and models).
+    // RaytracedOnly (texts and models) runs the ray-traced passes and the
+    // screen passes after a traced one, which show its target.
     bool drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& World, const TD3DXMATRIX& View,
                               const TD3DXMATRIX& Projection, const TMirevo_CompleteObjectDeviceStatus& Status,
                               float Alpha, bool RaytracedOnly = false);

@@ -608,7 +608,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
     const int32_t passes = std::max(user->GetRenderState_Pass_Count(), 1);
     const int32_t tiles = int32_t(FImage_Textures.size());
     const uint32_t perTile = uint32_t(FImage_VertexListCount / std::max(tiles, 1));
-    bool first = true, failed = false;
+    bool first = true, failed = false, tracedForLayout = false;
     int32_t drawnPasses = 0;
     for (int32_t p = 0; p < passes && !failed; ++p) {
         const TQMX_D3D12_Shader_Technique_Pass_Settings pass = size_t(p) < T.ShaderPassSettings.size()
@@ -626,8 +626,11 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
                 }
         // Shadow-map passes, and motion-vector passes without a buffer, are not taken up.
         if (pass.IsShadowMapPass || pass.IsMotionVectorsPass) continue;
-        // A text or a model runs only the ray-traced passes.
-        if (RaytracedOnly && !pass.IsRaytracingPass) continue;
+        // A text or a model draws its letters or its mesh itself: of the
+        // technique it runs the ray-traced passes and, after one has traced,
+        // the screen passes that show what it traced (its 3D passes would
+        // draw the image mesh, which it has not).
+        if (RaytracedOnly && !pass.IsRaytracingPass && (!tracedForLayout || pass.Render3D)) continue;
         // A ray-traced pass writes its first unordered-access view (else the
         // final target, when that can be written so); the passes after it
         // read what it traced. Without ray tracing, or when it cannot trace,
@@ -656,6 +659,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
             }
             if (Succeeded(traced)) {
                 ++drawnPasses;
+                tracedForLayout = true;
             } else {
                 complaints << FBasicObjectName + QStringLiteral(".Draw: ray-traced pass[") + QString::number(p) +
                                   QStringLiteral("] left out (") + why + u')';

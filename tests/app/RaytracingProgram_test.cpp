@@ -4,7 +4,8 @@
 // project whose object draws through an effect file's ray-traced pass shows
 // the traced picture in the output window: the hit colour where the object
 // is, the miss colour over the rest of the viewport
-// (screenshots/raytraced_object.png).
+// (screenshots/raytraced_object.png); a 3D model's ray-traced pass shows its
+// traced mesh the same way (screenshots/raytraced_model.png).
 #include "app/VirtualScreenFixture.h"
 
 #include "support/RaySceneEffect.h"
@@ -74,131 +75,195 @@ TRayFound findTraced(const QImage& Screen, const QRect& Area) {
     return f;
 }
 
+// What a project whose object draws through the ray-traced effect showed:
+// the output window's client area, the head's viewport in it and the
+// traced colours found there.
+struct TRayShown {
+    QImage Screen;
+    QRect Client, Used;
+    TRayFound Found;
+};
+
+class RaytracedOutput : public RaytracingProgram {
+protected:
+    // Writes the effect (its target traced at half the back buffer's size: a
+    // quarter of the rays keeps the pass within the frame's budget on a busy
+    // machine) beside the project's files; its path.
+    QString WriteRayEffect() {
+        const std::string effect = zeltest::RaySceneEffectWith("ZEL_SRT_Scale_Default: 0.5");
+        for (const auto& [name, text] :
+             {std::pair<QString, QByteArray>{QStringLiteral("RayScene.zelfx"), QByteArray::fromStdString(effect)},
+              {QStringLiteral("RayScene.hlsl"), zeltest::cRaySceneShaders}}) {
+            QFile f(FHome.filePath(name));
+            if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return {};
+        }
+        if (!QFile::copy(zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders/mirevo_Objects.hlsli"),
+                         FHome.filePath(QStringLiteral("mirevo_Objects.hlsli"))))
+            return {};
+        return FHome.filePath(QStringLiteral("RayScene.zelfx"));
+    }
+
+    // Plays a project of one object at address 1 (its value command's
+    // ObjectLines, with the effect's technique) scaled by Scale, under the
+    // validation layer, until the output window shows more than MinRed hit
+    // and MinBlue miss pixels (the screen is saved as Name.png either way);
+    // Skipped is set on a device without ray tracing. The layer's messages
+    // and left-out passes are judged after the program ends.
+    void ShowRayTraced(const QString& Name, const QStringList& ObjectLines, const QString& Scale, int MinRed,
+                       int MinBlue, TRayShown& Shown, bool& Skipped) {
+        Skipped = false;
+        ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+        ASSERT_TRUE(HidePlayStatus());
+        const QString effect = WriteRayEffect();
+        ASSERT_FALSE(effect.isEmpty());
+        QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
+                             QStringLiteral("Is-WideStringFile=1"),
+                             QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                             QStringLiteral("Version=6.00"),
+                             QStringLiteral("[Global_Settings]"),
+                             QStringLiteral("TrackCount=1"),
+                             QStringLiteral("[TrackInfos_0]"),
+                             QStringLiteral("Type=TMirevoObjectSpurControl"),
+                             QStringLiteral("Address=1"),
+                             QStringLiteral("[Project_Globals]"),
+                             QStringLiteral("CommandCount=2"),
+                             QStringLiteral("[Command_0]"),
+                             QStringLiteral("Type=13"),
+                             QStringLiteral("CommandGUID=1"),
+                             QStringLiteral("Address=1"),
+                             QStringLiteral("StartTime=0"),
+                             QStringLiteral("Duration=1000000000")};
+        lines << ObjectLines;
+        lines << QStringLiteral("ShaderFile=") + effect << QStringLiteral("ShaderTechniqueToUse=RayScene")
+              << QStringLiteral("[Command_1]") << QStringLiteral("Type=24") << QStringLiteral("CommandGUID=2")
+              << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1")
+              << QStringLiteral("X=") + Scale << QStringLiteral("Y=") + Scale << QStringLiteral("Z=1");
+        const QString project = WriteProjectLines(Name, lines);
+        const QString validation = EnableVulkanValidation();
+        ASSERT_FALSE(validation.isEmpty());
+        auto program = Start({project});
+        QString log;
+        ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+        ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
+            << log.toStdString();
+        const QRegularExpression sizes(
+            QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"));
+        const QRegularExpressionMatch m = sizes.match(log);
+        ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+        const QSize full(m.captured(1).toInt(), m.captured(2).toInt());
+        Shown.Used = QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!log.contains(QStringLiteral("Raytracing: supported"))) {
+            Terminate(*program);
+            Skipped = true;
+            return;
+        }
+        {
+            auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
+            ASSERT_TRUE(go->waitForFinished(apptest::kProgramTimeoutMs));
+        }
+        ASSERT_TRUE(
+            WaitForLine(*program, log, QStringLiteral(".Draw: drawn through technique \"RayScene\" (2 of 2 passes)")))
+            << log.right(4000).toStdString();
+        const bool shown = zeltest::WaitUntil(
+            [&] {
+                Shown.Screen = Screen();
+                if (Shown.Screen.isNull()) return false;
+                // The output window's client area, top right: its first row
+                // is the viewport's (misses, blue) and the black beside it.
+                const QImage& s = Shown.Screen;
+                int left = s.width() - 1;
+                while (left > 0 &&
+                       ((s.pixel(left - 1, 2) & 0xFFFFFF) == 0 || (s.pixel(left - 1, 2) & 0xFFFFFF) == 0x0000FF))
+                    --left;
+                Shown.Client = QRect(QPoint(left, 0), full).intersected(s.rect());
+                Shown.Found = findTraced(s, Shown.Client);
+                return Shown.Found.Red > MinRed && Shown.Found.Blue > MinBlue;
+            },
+            apptest::kProgramTimeoutMs);
+        EXPECT_TRUE(Shown.Screen.save(zeltest::screenshotPath(Name)));
+        Terminate(*program);
+        log += QString::fromUtf8(program->readAllStandardError());
+        EXPECT_FALSE(log.contains(QStringLiteral(".Draw: ray-traced pass["))) << log.right(4000).toStdString();
+        // The renderer's own report of the layer's messages, and the layer's file.
+        EXPECT_FALSE(log.contains(QStringLiteral("Validation Error"))) << log.right(4000).toStdString();
+        ExpectNoValidationMessages(validation);
+        ASSERT_TRUE(shown) << Shown.Found.Red << " red, " << Shown.Found.Blue << " blue pixels\n"
+                           << log.right(4000).toStdString();
+    }
+};
+
+// Where the hit colour was found, against the client area and viewport.
+std::string rayTrace(const TRayShown& S) {
+    return QStringLiteral("client %1,%2, used %3,%4 %5x%6, red %7,%8..%9,%10")
+        .arg(S.Client.left())
+        .arg(S.Client.top())
+        .arg(S.Used.left())
+        .arg(S.Used.top())
+        .arg(S.Used.width())
+        .arg(S.Used.height())
+        .arg(S.Found.Left)
+        .arg(S.Found.Top)
+        .arg(S.Found.Right)
+        .arg(S.Found.Bottom)
+        .toStdString();
+}
+
 // A white square picture at half size through the ray-traced effect: a red
 // square of half the viewport's height in the viewport's centre, blue
 // around it; the draws run under the validation layer.
-TEST_F(RaytracingProgram, AnObjectsRayTracedPassShowsTheTracedPictureInTheOutput) {
+TEST_F(RaytracedOutput, AnObjectsRayTracedPassShowsTheTracedPictureInTheOutput) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
-    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
-    ASSERT_TRUE(HidePlayStatus());
     QImage picture(64, 64, QImage::Format_ARGB32);
     picture.fill(QColor(255, 255, 255));
     const QString png = FHome.filePath(QStringLiteral("white.png"));
     ASSERT_TRUE(picture.save(png, "PNG"));
-    // The target is traced at half the back buffer's size: a quarter of
-    // the rays keeps the pass within the frame's budget on a busy machine.
-    const std::string effect = zeltest::RaySceneEffectWith("ZEL_SRT_Scale_Default: 0.5");
-    for (const auto& [name, text] :
-         {std::pair<QString, QByteArray>{QStringLiteral("RayScene.zelfx"), QByteArray::fromStdString(effect)},
-          {QStringLiteral("RayScene.hlsl"), zeltest::cRaySceneShaders}}) {
-        QFile f(FHome.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    ASSERT_TRUE(QFile::copy(zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders/mirevo_Objects.hlsli"),
-                            FHome.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
-    QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
-                         QStringLiteral("Is-WideStringFile=1"),
-                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
-                         QStringLiteral("Version=6.00"),
-                         QStringLiteral("[Global_Settings]"),
-                         QStringLiteral("TrackCount=1"),
-                         QStringLiteral("[TrackInfos_0]"),
-                         QStringLiteral("Type=TMirevoObjectSpurControl"),
-                         QStringLiteral("Address=1"),
-                         QStringLiteral("[Project_Globals]"),
-                         QStringLiteral("CommandCount=2"),
-                         QStringLiteral("[Command_0]"),
-                         QStringLiteral("Type=13"),
-                         QStringLiteral("CommandGUID=1"),
-                         QStringLiteral("Address=1"),
-                         QStringLiteral("StartTime=0"),
-                         QStringLiteral("Duration=1000000000"),
-                         QStringLiteral("ImageFile=") + png,
-                         QStringLiteral("ShaderFile=") + FHome.filePath(QStringLiteral("RayScene.zelfx")),
-                         QStringLiteral("ShaderTechniqueToUse=RayScene"),
-                         QStringLiteral("[Command_1]"),
-                         QStringLiteral("Type=24"),
-                         QStringLiteral("CommandGUID=2"),
-                         QStringLiteral("Address=1"),
-                         QStringLiteral("StartTime=0"),
-                         QStringLiteral("Duration=1"),
-                         QStringLiteral("X=0.5"),
-                         QStringLiteral("Y=0.5"),
-                         QStringLiteral("Z=1")};
-    const QString project = WriteProjectLines(QStringLiteral("raytraced_object"), lines);
-    const QString validation = EnableVulkanValidation();
-    ASSERT_FALSE(validation.isEmpty());
-    auto program = Start({project});
-    QString log;
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
-        << log.toStdString();
-    const QRegularExpression sizes(
-        QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"));
-    const QRegularExpressionMatch m = sizes.match(log);
-    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
-    const QSize full(m.captured(1).toInt(), m.captured(2).toInt());
-    const QRect used(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!log.contains(QStringLiteral("Raytracing: supported"))) {
-        Terminate(*program);
-        GTEST_SKIP() << "the device has no ray tracing";
-    }
-    {
-        auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
-        ASSERT_TRUE(go->waitForFinished(apptest::kProgramTimeoutMs));
-    }
-    ASSERT_TRUE(
-        WaitForLine(*program, log, QStringLiteral(".Draw: drawn through technique \"RayScene\" (2 of 2 passes)")))
-        << log.right(4000).toStdString();
-
-    QImage screen;
-    QRect client;
-    TRayFound found;
-    const bool shown = zeltest::WaitUntil(
-        [&] {
-            screen = Screen();
-            if (screen.isNull()) return false;
-            // The output window's client area, top right: its first row
-            // is the viewport's (misses, blue) and the black beside it.
-            int left = screen.width() - 1;
-            while (left > 0 &&
-                   ((screen.pixel(left - 1, 2) & 0xFFFFFF) == 0 || (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0x0000FF))
-                --left;
-            client = QRect(QPoint(left, 0), full).intersected(screen.rect());
-            found = findTraced(screen, client);
-            return found.Red > 100 && found.Blue > 1000;
-        },
-        apptest::kProgramTimeoutMs);
-    EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("raytraced_object"))));
-    ASSERT_TRUE(shown) << found.Red << " red, " << found.Blue << " blue pixels\n" << log.right(4000).toStdString();
+    TRayShown shown;
+    bool skipped = false;
+    ShowRayTraced(QStringLiteral("raytraced_object"), {QStringLiteral("ImageFile=") + png}, QStringLiteral("0.5"), 100,
+                  1000, shown, skipped);
+    if (HasFatalFailure()) return;
+    if (skipped) GTEST_SKIP() << "the device has no ray tracing";
+    const TRayFound& found = shown.Found;
+    const QRect& used = shown.Used;
     const int height = found.Bottom - found.Top + 1, width = found.Right - found.Left + 1;
-    SCOPED_TRACE(QStringLiteral("client %1,%2, used %3,%4 %5x%6, red %7,%8..%9,%10")
-                     .arg(client.left())
-                     .arg(client.top())
-                     .arg(used.left())
-                     .arg(used.top())
-                     .arg(used.width())
-                     .arg(used.height())
-                     .arg(found.Left)
-                     .arg(found.Top)
-                     .arg(found.Right)
-                     .arg(found.Bottom)
-                     .toStdString());
+    SCOPED_TRACE(rayTrace(shown));
     // Within two texels of the half-size target.
     EXPECT_NEAR(height, used.height() / 2, 4);
     EXPECT_NEAR(width, used.height() / 2, 4);
-    EXPECT_NEAR((found.Left + found.Right + 1) / 2.0 - client.left() - used.left(), used.width() / 2.0, 4);
-    EXPECT_NEAR((found.Top + found.Bottom + 1) / 2.0 - client.top() - used.top(), used.height() / 2.0, 4);
+    EXPECT_NEAR((found.Left + found.Right + 1) / 2.0 - shown.Client.left() - used.left(), used.width() / 2.0, 4);
+    EXPECT_NEAR((found.Top + found.Bottom + 1) / 2.0 - shown.Client.top() - used.top(), used.height() / 2.0, 4);
     // The misses fill the rest of the viewport.
     EXPECT_GT(found.Blue, used.width() * used.height() * 2 / 3);
-    Terminate(*program);
-    log += QString::fromUtf8(program->readAllStandardError());
-    EXPECT_FALSE(log.contains(QStringLiteral(".Draw: ray-traced pass["))) << log.right(4000).toStdString();
-    // The renderer's own report of the layer's messages, and the layer's file.
-    EXPECT_FALSE(log.contains(QStringLiteral("Validation Error"))) << log.right(4000).toStdString();
-    ExpectNoValidationMessages(validation);
+}
+
+// The still model strip (x 0..2, y 0..1, posed a unit up by its bone) at a
+// fifth of its size through the ray-traced effect: its traced mesh shows red
+// from the viewport's centre column rightwards, 0.4 and 0.2 of the
+// viewport's height in size, between 0.2 and 0.4 of it above the centre,
+// blue around it; under the validation layer.
+TEST_F(RaytracedOutput, AModelsRayTracedPassShowsTheTracedMeshInTheOutput) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    TRayShown shown;
+    bool skipped = false;
+    ShowRayTraced(QStringLiteral("raytraced_model"),
+                  {QStringLiteral("LayoutType=1"), QStringLiteral("ThreeDeeModelFile=") + zeltest::testDataDir() +
+                                                       QStringLiteral("/3dmodels/still_strip.gltf")},
+                  QStringLiteral("0.2"), 100, 1000, shown, skipped);
+    if (HasFatalFailure()) return;
+    if (skipped) GTEST_SKIP() << "the device has no ray tracing";
+    const TRayFound& found = shown.Found;
+    const QRect& used = shown.Used;
+    SCOPED_TRACE(rayTrace(shown));
+    const double centreX = shown.Client.left() + used.left() + used.width() / 2.0;
+    const double centreY = shown.Client.top() + used.top() + used.height() / 2.0;
+    const double h = used.height();
+    EXPECT_NEAR(found.Left, centreX, 4);
+    EXPECT_NEAR(found.Right + 1, centreX + 0.4 * h, 4);
+    EXPECT_NEAR(found.Bottom + 1, centreY - 0.2 * h, 4);
+    EXPECT_NEAR(found.Top, centreY - 0.4 * h, 4);
+    EXPECT_GT(found.Blue, used.width() * used.height() / 2);
 }
 
 }  // namespace

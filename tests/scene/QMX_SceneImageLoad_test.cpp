@@ -1334,7 +1334,8 @@ int tracedAt(const std::vector<uint8_t>& P, TGpuFormat Format, uint32_t W, uint3
 // their letters and their mesh with their own passes and run the
 // technique's ray-traced pass: its target holds the hit colour over the
 // letters or the mesh (their bottom level: a geometry per placed letter,
-// the model's vertices with its indexes) and the miss colour elsewhere.
+// the model's vertices with its indexes) and the miss colour elsewhere,
+// and the technique's next (screen) pass shows that target in the head.
 TEST_F(SceneImageGpuTest, ATextsAndAModelsRayTracedPassTracesTheirLettersAndMesh) {
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
@@ -1363,16 +1364,27 @@ TEST_F(SceneImageGpuTest, ATextsAndAModelsRayTracedPassTracesTheirLettersAndMesh
         image->UnloadObject(true);
 
         image = loadLayoutObject(*FDrawer, FObjectStatus, layout, world, 0, effect);
+        std::vector<uint8_t> shown;
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
                 ++Renderer->RenderFrameNr;
-                DrawObject(W, H, 1.0f, drawn);
+                shown = DrawObject(W, H, 1.0f, drawn);
                 return image->FTechniqueDrawLogged.load();
             },
             60000))
             << log.Texts().join(u'\n').toStdString();
-        // The letters or the mesh are still drawn by their own passes.
         EXPECT_EQ(drawn, 1);
+        // Both passes ran: the rasterised one after the trace shows it.
+        EXPECT_EQ(log.CountContaining(image->BasicObjectName() +
+                                      QStringLiteral(".Draw: drawn through technique \"RayScene\" (2 of 2 passes)")),
+                  1)
+            << log.Texts().join(u'\n').toStdString();
+        // Once more, now that the technique is known to be ready.
+        ++Renderer->RenderFrameNr;
+        shown = DrawObject(W, H, 1.0f, drawn);
+        sceneImageWritePng(shown, W, H,
+                           layout == mrvltText ? QStringLiteral("scene_traced_text_shown")
+                                               : QStringLiteral("scene_traced_model_shown"));
         ASSERT_FALSE(image->FShaderRendertarget_Texture.empty());
         TQMX_Renderer_Texture& traced = *image->FShaderRendertarget_Texture[0];
         ASSERT_EQ(traced.Texture12->GPUResource_Desc.Width, W);
@@ -1384,28 +1396,34 @@ TEST_F(SceneImageGpuTest, ATextsAndAModelsRayTracedPassTracesTheirLettersAndMesh
         sceneImageWritePng(
             png, W, H,
             layout == mrvltText ? QStringLiteral("scene_traced_text") : QStringLiteral("scene_traced_model"));
-        int hits = 0, misses = 0, wrong = 0;
-        for (uint32_t y = 1; y + 1 < H; ++y)
-            for (uint32_t x = 1; x + 1 < W; ++x) {
-                // Pixels next to the footprint's outline are not judged.
-                bool near = false;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const TSceneImagePixel c = sceneImagePixel(own, W, x + dx, y + dy);
-                        near = near || c.R + c.G + c.B > 0;
+        // The traced target, and the head as the technique's screen pass
+        // left it (R, G, B, A).
+        for (const auto& [picture, pictureFormat, what] :
+             {std::tuple{&p, format, "traced target"}, {&shown, GPU_FORMAT_R8G8B8A8_UNORM, "head"}}) {
+            SCOPED_TRACE(what);
+            int hits = 0, misses = 0, wrong = 0;
+            for (uint32_t y = 1; y + 1 < H; ++y)
+                for (uint32_t x = 1; x + 1 < W; ++x) {
+                    // Pixels next to the footprint's outline are not judged.
+                    bool near = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const TSceneImagePixel c = sceneImagePixel(own, W, x + dx, y + dy);
+                            near = near || c.R + c.G + c.B > 0;
+                        }
+                    const int t = tracedAt(*picture, pictureFormat, W, x, y);
+                    if (footprint[y * W + x]) {
+                        hits += t == 1;
+                        wrong += t != 1;
+                    } else if (!near) {
+                        misses += t == 0;
+                        wrong += t != 0;
                     }
-                const int t = tracedAt(p, format, W, x, y);
-                if (footprint[y * W + x]) {
-                    hits += t == 1;
-                    wrong += t != 1;
-                } else if (!near) {
-                    misses += t == 0;
-                    wrong += t != 0;
                 }
-            }
-        EXPECT_EQ(hits, inside);
-        EXPECT_GT(misses, int(W * H) / 2);
-        EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(hits, inside);
+            EXPECT_GT(misses, int(W * H) / 2);
+            EXPECT_EQ(wrong, 0);
+        }
         EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
         EXPECT_EQ(sceneErrorLines(log.Texts()), 0) << log.Texts().join(u'\n').toStdString();
         image->UnloadObject(true);
