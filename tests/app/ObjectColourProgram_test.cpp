@@ -139,12 +139,13 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
     const auto orange = [](const QColor& c) {
         return c.red() > 200 && c.green() > 90 && c.green() < 170 && c.blue() < 40;
     };
-    QImage screen;
+    QImage screen, before;
     QRect area, leftThird, middleThird, rightThird;
     TColourBox picture, text, cube;
     double cx = 0, cy = 0, h = 0;
     const bool shown = zeltest::WaitUntil(
         [&] {
+            before = screen;
             screen = Screen();
             if (screen.isNull()) return false;
             int left = screen.width() - 1;
@@ -165,8 +166,13 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
             if (picture.Count <= 400 || text.Count <= 100 || cube.Count <= 200) return false;
             const TColourBox fullRed = colourBox(
                 screen, middleThird, [](const QColor& c) { return c.red() == 255 && c.green() < 8 && c.blue() < 8; });
+            // Judged once two screens in a row show the same output (a frame
+            // drawn while the window's buffers are made anew on a busy
+            // machine is not the show's picture).
             return fullRed.Count > 20 &&
-                   near(QColor::fromRgb(screen.pixel(int(picture.CenterX()), int(picture.CenterY()))), 255, 77, 77, 3);
+                   near(QColor::fromRgb(screen.pixel(int(picture.CenterX()), int(picture.CenterY()))), 255, 77, 77,
+                        3) &&
+                   !before.isNull() && before.copy(area) == screen.copy(area);
         },
         kProgramTimeoutMs);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("object_colours"))));
