@@ -270,6 +270,44 @@ TEST_F(NetServerPeriphery, TheProgramsClientFreezesAndItsReadyReportReachesTheSe
     EXPECT_TRUE(Both([&] { return !Frozen; }, 5000));
 }
 
+// Whatever switches the server's own black screen, its clients follow with
+// the fade in force, once per change; the program's client applies it.
+TEST_F(NetServerPeriphery, TheServersBlackScreenReachesItsClientsWithItsFade) {
+    const TVisualOutputServices Saved = VisualOutputServices();
+    const auto Restore = qScopeGuard([&] { SetVisualOutputServices(Saved); });
+    bool Black = false;
+    int Fade = 700;
+    QStringList Applied;
+    TVisualOutputServices V = Saved;
+    V.BlackScreenIsOn = [&] { return Black; };
+    V.BlendOutDurationActual = [&] { return Fade; };
+    V.SetBlackScreen = [&](int FadeMS, bool On) { Applied << QStringLiteral("%1 %2").arg(On).arg(FadeMS); };
+    SetVisualOutputServices(V);
+    StartLinkServer({});
+    Client->Initialize();
+    Client->SetPortText(QString::number(LinkServer->Port()));
+    Client->SetEnabled(true);
+    ASSERT_TRUE(Both([&] { return Client->Identified() && LinkServer->ClientsIdentified() == 1; }, 15000));
+    RunFor(200);
+    const qsizetype Before = Applied.size();
+    Black = true;
+    EXPECT_TRUE(Both([&] { return Applied.contains(QStringLiteral("1 700")); }, 5000))
+        << Applied.join('|').toStdString();
+    {
+        std::lock_guard<std::recursive_mutex> Lock(LinkServer->Clients().Lock());
+        ASSERT_NE(LinkServer->Clients().Item(0), nullptr);
+        EXPECT_TRUE(LinkServer->Clients().Item(0)->BlackScreenMode());
+    }
+    Fade = 300;
+    Black = false;
+    EXPECT_TRUE(Both([&] { return Applied.contains(QStringLiteral("0 300")); }, 5000))
+        << Applied.join('|').toStdString();
+    // Only the two changes were sent (the row's own send may repeat one).
+    for (qsizetype i = Before; i < Applied.size(); ++i)
+        EXPECT_TRUE(Applied[i] == QStringLiteral("1 700") || Applied[i] == QStringLiteral("0 300"))
+            << Applied[i].toStdString();
+}
+
 // A command that uses the files it is given.
 class TPeripheryFileCommand : public cmdtest::TTestCommand {
 public:
