@@ -246,7 +246,14 @@ void CreateNETClient() {
     client.CloseAllProjects = [] {
         if (MainWindow()) MainWindow()->Close_AllSheets();
     };
-    client.RequestApplicationClose = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    // The server's exit order ends the program as the user's own closing
+    // does: the question first (it counts down to Cancel), then saving and
+    // the ordered shutdown.
+    client.RequestApplicationClose = [] {
+        QTimer::singleShot(0, qApp, [] {
+            if (MainWindow()) MainWindow()->RequestClose(false);
+        });
+    };
     // Asked only when the user allowed it; the system refuses it without the
     // privilege.
     client.SetSystemLocalTime = [](const QDateTime& LocalTime, QString& Error) {

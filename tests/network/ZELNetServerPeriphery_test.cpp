@@ -308,6 +308,49 @@ TEST_F(NetServerPeriphery, TheServersBlackScreenReachesItsClientsWithItsFade) {
             << Applied[i].toStdString();
 }
 
+// A project the server closes closes on its clients: the client's copy in
+// its download folder, and nothing when it has no such project open.
+TEST_F(NetServerPeriphery, AProjectTheServerClosesClosesOnItsClients) {
+    StartLinkServer({});
+    Client->Initialize();
+    Client->SetPortText(QString::number(LinkServer->Port()));
+    Client->SetEnabled(true);
+    ASSERT_TRUE(Both([&] { return Client->Identified() && LinkServer->ClientsIdentified() == 1; }, 15000));
+    const QString ServerFile = QStringLiteral("/srv/Show/stage.ZEL_Project_mirevo_zuzezuvo");
+    const QString Copy = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(ServerFile, true, false);
+    ASSERT_FALSE(Copy.isEmpty());
+    Active = Copy;
+    Closed.clear();
+    LinkServer->Send_CloseProject(QStringLiteral("/srv/Show/other.ZEL_Project_mirevo_zuzezuvo"));
+    LinkServer->Send_CloseProject(ServerFile);
+    EXPECT_TRUE(Both([&] { return !Closed.isEmpty(); }, 5000));
+    RunFor(100);
+    EXPECT_EQ(Closed, QStringList{Copy});
+    EXPECT_TRUE(Active.isEmpty());
+}
+
+// A changed file goes to the clients that sync media, as their request to
+// fetch it; a client without media sync and a file that is gone get none.
+TEST_F(NetServerPeriphery, AChangedFileIsPushedToMediaSyncClientsOnly) {
+    StartLinkServer({});
+    auto C = IdentifiedLinkClient();
+    ASSERT_TRUE(Serve([&] { return EntryOf(*C) != nullptr && LinkServer->ClientsIdentified() == 1; }));
+    const QString File = Tmp.path() + QStringLiteral("/clip.wav");
+    QFile F(File);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly) && F.write("RIFF") == 4);
+    F.close();
+    const QString Push = QStringLiteral("^ForceFileUpload=") + File + cEnd;
+    EntryOf(*C)->MediaSync = false;
+    LinkServer->ForceUpdateFileToClients(File);
+    Serve([] { return false; }, 300);
+    EXPECT_FALSE(C->Received.contains(Push));
+    EntryOf(*C)->MediaSync = true;
+    LinkServer->ForceUpdateFileToClients(Tmp.path() + QStringLiteral("/gone.wav"));
+    LinkServer->ForceUpdateFileToClients(File);
+    EXPECT_TRUE(Serve([&] { return C->Received.contains(Push); })) << C->Received.right(400).toStdString();
+    EXPECT_FALSE(C->Received.contains(QStringLiteral("gone.wav")));
+}
+
 // A command that uses the files it is given.
 class TPeripheryFileCommand : public cmdtest::TTestCommand {
 public:
