@@ -339,8 +339,9 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
             },
             kProgramTimeoutMs);
     };
+    // The picture above the status line (which says "BS") is dark.
     const auto allDark = [](const QImage& Output) {
-        for (int y = 0; y < Output.height(); y += 3)
+        for (int y = 0; y < Output.height() * 85 / 100; y += 3)
             for (int x = 0; x < Output.width(); x += 3)
                 if (qGray(Output.pixel(x, y)) > 12) return false;
         return true;
@@ -360,6 +361,22 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
     EXPECT_TRUE(clientOutputShows([](const QImage& Output) {
         return !netProgramTexelBox(Output, Output.rect()).isEmpty();
     })) << clientLog.right(3000).toStdString();
+
+    // The server closes its project: the client closes its copy.
+    const qsizetype closedBefore = clientLog.count(QStringLiteral("Closing project OK [") + downloads);
+    {
+        auto close = Start({QStringLiteral(".CLOSEPROJECT_ACTIVE")});
+        ASSERT_TRUE(close->waitForFinished(kProgramTimeoutMs));
+    }
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            clientLog += QString::fromUtf8(client.readAllStandardError());
+            serverLog += QString::fromUtf8(server->readAllStandardError());
+            return clientLog.count(QStringLiteral("Closing project OK [") + downloads) > closedBefore;
+        },
+        kProgramTimeoutMs))
+        << linesWith(clientLog, QStringLiteral("project")) << "\n--- server:\n"
+        << linesWith(serverLog, QStringLiteral("Closing project"));
 }
 
 // The server alone, its local screen set to the preset's second head
