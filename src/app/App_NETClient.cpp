@@ -246,14 +246,7 @@ void CreateNETClient() {
     client.CloseAllProjects = [] {
         if (MainWindow()) MainWindow()->Close_AllSheets();
     };
-    // The server's exit order ends the program as the user's own closing
-    // does: the question first (it counts down to Cancel), then saving and
-    // the ordered shutdown.
-    client.RequestApplicationClose = [] {
-        QTimer::singleShot(0, qApp, [] {
-            if (MainWindow()) MainWindow()->RequestClose(false);
-        });
-    };
+    client.RequestApplicationClose = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     // Asked only when the user allowed it; the system refuses it without the
     // privilege.
     client.SetSystemLocalTime = [](const QDateTime& LocalTime, QString& Error) {
