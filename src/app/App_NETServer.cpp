@@ -173,6 +173,16 @@ void InstallNETServer() {
                 Frame_ZELLANServer1->Send_Interactivity_InputData(Message);
         });
     };
+    link.SendCloseProjectToClients = [](const QString& ProjectFileName) {
+        onNETServerThread([ProjectFileName] {
+            if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_CloseProject(ProjectFileName);
+        });
+    };
+    link.SendChangedFileToClients = [](const QString& FileName) {
+        onNETServerThread([FileName] {
+            if (Frame_ZELLANServer1) Frame_ZELLANServer1->ForceUpdateFileToClients(FileName);
+        });
+    };
     link.AnyClientScreenBusy = [] {
         QCoreApplication* App = QCoreApplication::instance();
         return Frame_ZELLANServer1 && App && QThread::currentThread() == App->thread() &&

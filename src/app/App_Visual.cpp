@@ -156,6 +156,10 @@ void InstallVisualOutputServices() {
         const int actual = r->FBlendOutDurationActual.load();
         return actual >= 1 ? actual : int(r->FBlendOutDurationDefault.load());
     };
+    s.BlackScreenIsOn = [] {
+        TQMX_D3D_Renderer* r = GlobalRenderer.load();
+        return r && r->BlendOutScreen();
+    };
     s.VisualOutputEnabled = [] {
         TMirevoManager* m = visualManager();
         return m && m->Enabled();

@@ -14,6 +14,7 @@
 #include "project/OpenProjects.h"
 #include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
+#include "services/InstanceLinkServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -301,6 +302,9 @@ bool TFormMehrspurEditor::Close_ActiveSheet() {
         if (closed) {
             Verbinde();
             if (!ApplicationFormClosed.load() && !Closing_AllSheets) CallIfSet(VisualOutputServices().FreeUnusedImages);
+            // Linked clients close their copy too (not when the program ends).
+            if (!ApplicationFormClosed.load() && !name.isEmpty())
+                CallIfSet(InstanceLinkServices().SendCloseProjectToClients, name);
         }
         ShowPlaceholder(PageControl_Dateien->count() == 0);
     }

@@ -1640,9 +1640,14 @@ void TFrame_ZELLANClient::HandleCloseProjectName(const QString& Name) {
     const auto& Svc = ZELNetClientServices();
     while (!FProjectsToCloseList.isEmpty() && !CallOr(Svc.ProjectLoading, false)) {
         const QString N = FProjectsToCloseList.takeFirst();
-        if (CallOr(Svc.ProjectIsOpen, false, N)) {
+        // The server names its own file; this instance opened the copy in
+        // its download folder.
+        QString Open = N;
+        if (!CallOr(Svc.ProjectIsOpen, false, Open))
+            Open = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(N, true, false);
+        if (!Open.isEmpty() && CallOr(Svc.ProjectIsOpen, false, Open)) {
             FActualProjectFileNameSyncedTolServer.clear();
-            CallOr(Svc.CloseProject, false, N);
+            CallOr(Svc.CloseProject, false, Open);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "project/Undo_Manager.h"
 #include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
 
@@ -595,6 +596,7 @@ void TFrame_ZELLANServer::IdleAction(int64_t) {
             NextAllowedEnableListenTime = T + 5000;
             StartListening();
         }
+        FollowOwnBlackScreen();
         for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) E->IdleAction(T);
         // Entries of connections that closed without identifying go.
         FDefinedClients->RemoveUnclaimed();
@@ -665,9 +667,19 @@ void TFrame_ZELLANServer::Send_BlackScreenMode(bool BlackScreenOn, int64_t Actua
                       (BlackScreenOn ? QStringLiteral("-1") : QStringLiteral("0")) + cZELNetSpacer +
                       QString::number(ActualFadeTime) + cZELNetEndTag;
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
-        E->FBlackScreenMode = BlackScreenOn;
+        E->SetBlackScreenMode(BlackScreenOn);
         if (serverIsRecipient(*E)) E->SendCommandString(M);
     }
+}
+
+// Whatever switched the output's black screen (menu, key, remote command),
+// the clients follow it with the fade in force.
+void TFrame_ZELLANServer::FollowOwnBlackScreen() {
+    const TVisualOutputServices& V = VisualOutputServices();
+    const bool On = CallOr(V.BlackScreenIsOn, false);
+    if (On == FOwnBlackScreen) return;
+    FOwnBlackScreen = On;
+    Send_BlackScreenMode(On, std::max(1, CallOr(V.BlendOutDurationActual, 1000)));
 }
 
 void TFrame_ZELLANServer::Send_CloseProject(const QString& ProjectName) {

@@ -393,6 +393,9 @@ public:
     void Send_NewPlaybackStatus(TMediaStatus Status);
     void Send_PlaybackRate(float PlaybackRate);
     void Send_BlackScreenMode(bool BlackScreenOn, int64_t ActualFadeTime);
+    // Sends the output's own black screen when it changed since the last
+    // pass (run by the idle pass).
+    void FollowOwnBlackScreen();
     void Send_CloseProject(const QString& ProjectName);
     bool Send_CommandStrToClients(const QString& CommandStr);
     void Send_ExitProgram();
@@ -562,6 +565,7 @@ private:
     int FStartSyncOffsetTime = 0;
     int FBuffersize_DataUploads = 0x100000;
     int FClientsConnected = 0;
+    bool FOwnBlackScreen = false;
     int FClientsIdentified = 0;
     int64_t NextAllowedEnableListenTime = 0;
     bool IdleAction_Rekursion = false;

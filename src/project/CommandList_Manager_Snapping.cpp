@@ -13,6 +13,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/SearchPath_Manager.h"
+#include "services/InstanceLinkServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 
@@ -409,6 +410,8 @@ void TCommandListmanager::CheckCommandForChangedFiles(TCustomCommand* aCommand) 
                                aCommand->CommandDescription(false),
                            true);
             Changed = true;
+            // Linked clients that sync media take the new file too.
+            CallIfSet(InstanceLinkServices().SendChangedFileToClients, File);
         }
     }
     if (Changed) aCommand->UsedFilesWereUpdated();

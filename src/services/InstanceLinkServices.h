@@ -40,6 +40,12 @@ struct TInstanceLinkServices {
     // "^IA_InputLiveCorrectionData=") (unset: nothing sent).
     std::function<void(int Address, const QString& Text)> SendSurfaceFontTextDataToClients;
     std::function<void(const QString& Message)> SendInteractivityInputToClients;
+    // Server: this instance closed the project of that file; its clients
+    // close their copy of it too (main thread; unset: nothing sent).
+    std::function<void(const QString& ProjectFileName)> SendCloseProjectToClients;
+    // Server: a file the open project uses changed on disk; the clients that
+    // sync media fetch it again (any thread; unset: nothing sent).
+    std::function<void(const QString& FileName)> SendChangedFileToClients;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

@@ -200,6 +200,9 @@ struct TVisualOutputServices {
     // The black screen's fade in force in ms: the current one when 1 ms or
     // more, else the default (unset: 1000).
     std::function<int()> BlendOutDurationActual;
+    // The output's black screen is on (its fade may still run; unset:
+    // false).
+    std::function<bool()> BlackScreenIsOn;
     // The cameras in free mode (unset: 0), the change tag of the cameras'
     // modes (unset: 0) and the full-screen brightness as text (unset: the
     // caption is left alone).

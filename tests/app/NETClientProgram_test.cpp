@@ -447,6 +447,45 @@ TEST_F(NETClientProgram, InteractivityTextsReachTheEvaluators) {
     EXPECT_EQ(Program->state(), QProcess::Running);
 }
 
+// A client that allows its server's exit order ends only as a user's
+// closing does: the exit question comes first, and nobody answering it keeps
+// the program running.
+TEST_F(NETClientProgram, AnAllowedExitOrderAsksFirst) {
+    TProgramLinkServer Server;
+    ASSERT_NE(Server.Port, 0);
+    const QString Root = FHome.filePath(QStringLiteral("root"));
+    const QString Ini = Root + QStringLiteral("/mirevo standard/Configuration/mirevo_zuzezuvo.INI");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Ini).absolutePath()));
+    {
+        QFile F(Ini);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(QStringLiteral("[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\nPort=%1\nEnabled=1\n"
+                               "AllowServerExitProgram=1\n")
+                    .arg(Server.Port)
+                    .toUtf8());
+    }
+    auto Program = Start({});
+    QString Log;
+    const auto Stop = qScopeGuard([&] {
+        if (Program->state() != QProcess::NotRunning) Terminate(*Program);
+    });
+    ASSERT_TRUE(ServeUntil([&] { return Server.CmdConn != nullptr; }, apptest::kProgramTimeoutMs))
+        << QString::fromUtf8(Program->readAllStandardError()).toStdString();
+    ASSERT_TRUE(ServeUntil([&] { return Server.Received.contains(QStringLiteral("^RequestCompleteStatus")); }, 10000));
+    Server.Send(QStringLiteral("^SendExitProgram") + cNetDeg);
+    EXPECT_TRUE(ServeUntil(
+        [&] {
+            Log += QString::fromUtf8(Program->readAllStandardError());
+            return Log.contains(QStringLiteral("Received EXIT PROGRAM command -> closing..."));
+        },
+        10000))
+        << Log.right(3000).toStdString();
+    // Unanswered, the question cancels after its time-out (10 s).
+    Program->waitForFinished(15000);
+    Log += QString::fromUtf8(Program->readAllStandardError());
+    EXPECT_EQ(Program->state(), QProcess::Running) << Log.right(3000).toStdString();
+}
+
 // A client its server lets play its sound (the client row's "Sync client to
 // it´s PC-clock AND disable client´s audio output" box off) plays the
 // project's sound like the server: the 48 kHz file on a 44.1 kHz mixer, for

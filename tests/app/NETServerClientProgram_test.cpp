@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QColor>
 #include <QDir>
@@ -325,6 +326,57 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
     QFile again(received.fileName());
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), edited);
+
+    // The server's black screen goes to the client, whose output fades to
+    // black and back with it.
+    const auto clientOutputShows = [&](const std::function<bool(const QImage&)>& Check) {
+        return zeltest::WaitUntil(
+            [&] {
+                clientLog += QString::fromUtf8(client.readAllStandardError());
+                serverLog += QString::fromUtf8(server->readAllStandardError());
+                clientShot = clientScreen.Screen();
+                return !clientShot.isNull() && Check(clientShot.copy(clientOutput));
+            },
+            kProgramTimeoutMs);
+    };
+    // The picture above the status line (which says "BS") is dark.
+    const auto allDark = [](const QImage& Output) {
+        for (int y = 0; y < Output.height() * 85 / 100; y += 3)
+            for (int x = 0; x < Output.width(); x += 3)
+                if (qGray(Output.pixel(x, y)) > 12) return false;
+        return true;
+    };
+    {
+        auto black = Start({QStringLiteral(".BLACKSCREEN_ON=300")});
+        ASSERT_TRUE(black->waitForFinished(kProgramTimeoutMs));
+    }
+    const bool clientBlack = clientOutputShows(allDark);
+    clientShot.copy(clientOutput).save(zeltest::screenshotPath(QStringLiteral("netlink_client_black")));
+    EXPECT_TRUE(clientBlack) << linesWith(clientLog, QStringLiteral("black")) << "\n--- server:\n"
+                             << linesWith(serverLog, QStringLiteral("black"));
+    {
+        auto back = Start({QStringLiteral(".BLACKSCREEN_OFF=300")});
+        ASSERT_TRUE(back->waitForFinished(kProgramTimeoutMs));
+    }
+    EXPECT_TRUE(clientOutputShows([](const QImage& Output) {
+        return !netProgramTexelBox(Output, Output.rect()).isEmpty();
+    })) << clientLog.right(3000).toStdString();
+
+    // The server closes its project: the client closes its copy.
+    const qsizetype closedBefore = clientLog.count(QStringLiteral("Closing project OK [") + downloads);
+    {
+        auto close = Start({QStringLiteral(".CLOSEPROJECT_ACTIVE")});
+        ASSERT_TRUE(close->waitForFinished(kProgramTimeoutMs));
+    }
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            clientLog += QString::fromUtf8(client.readAllStandardError());
+            serverLog += QString::fromUtf8(server->readAllStandardError());
+            return clientLog.count(QStringLiteral("Closing project OK [") + downloads) > closedBefore;
+        },
+        kProgramTimeoutMs))
+        << linesWith(clientLog, QStringLiteral("project")) << "\n--- server:\n"
+        << linesWith(serverLog, QStringLiteral("Closing project"));
 }
 
 // The server alone, its local screen set to the preset's second head

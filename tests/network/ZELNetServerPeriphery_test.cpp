@@ -277,6 +277,87 @@ TEST_F(NetServerPeriphery, TheProgramsClientFreezesAndItsReadyReportReachesTheSe
     EXPECT_TRUE(Both([&] { return !Frozen; }, 5000));
 }
 
+// Whatever switches the server's own black screen, its clients follow with
+// the fade in force, once per change; the program's client applies it.
+TEST_F(NetServerPeriphery, TheServersBlackScreenReachesItsClientsWithItsFade) {
+    const TVisualOutputServices Saved = VisualOutputServices();
+    const auto Restore = qScopeGuard([&] { SetVisualOutputServices(Saved); });
+    bool Black = false;
+    int Fade = 700;
+    QStringList Applied;
+    TVisualOutputServices V = Saved;
+    V.BlackScreenIsOn = [&] { return Black; };
+    V.BlendOutDurationActual = [&] { return Fade; };
+    V.SetBlackScreen = [&](int FadeMS, bool On) { Applied << QStringLiteral("%1 %2").arg(On).arg(FadeMS); };
+    SetVisualOutputServices(V);
+    StartLinkServer({});
+    Client->Initialize();
+    Client->SetPortText(QString::number(LinkServer->Port()));
+    Client->SetEnabled(true);
+    ASSERT_TRUE(Both([&] { return Client->Identified() && LinkServer->ClientsIdentified() == 1; }, 15000));
+    RunFor(200);
+    const qsizetype Before = Applied.size();
+    Black = true;
+    EXPECT_TRUE(Both([&] { return Applied.contains(QStringLiteral("1 700")); }, 5000))
+        << Applied.join('|').toStdString();
+    {
+        std::lock_guard<std::recursive_mutex> Lock(LinkServer->Clients().Lock());
+        ASSERT_NE(LinkServer->Clients().Item(0), nullptr);
+        EXPECT_TRUE(LinkServer->Clients().Item(0)->BlackScreenMode());
+    }
+    Fade = 300;
+    Black = false;
+    EXPECT_TRUE(Both([&] { return Applied.contains(QStringLiteral("0 300")); }, 5000))
+        << Applied.join('|').toStdString();
+    // Only the two changes were sent (the row's own send may repeat one).
+    for (qsizetype i = Before; i < Applied.size(); ++i)
+        EXPECT_TRUE(Applied[i] == QStringLiteral("1 700") || Applied[i] == QStringLiteral("0 300"))
+            << Applied[i].toStdString();
+}
+
+// A project the server closes closes on its clients: the client's copy in
+// its download folder, and nothing when it has no such project open.
+TEST_F(NetServerPeriphery, AProjectTheServerClosesClosesOnItsClients) {
+    StartLinkServer({});
+    Client->Initialize();
+    Client->SetPortText(QString::number(LinkServer->Port()));
+    Client->SetEnabled(true);
+    ASSERT_TRUE(Both([&] { return Client->Identified() && LinkServer->ClientsIdentified() == 1; }, 15000));
+    const QString ServerFile = QStringLiteral("/srv/Show/stage.ZEL_Project_mirevo_zuzezuvo");
+    const QString Copy = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(ServerFile, true, false);
+    ASSERT_FALSE(Copy.isEmpty());
+    Active = Copy;
+    Closed.clear();
+    LinkServer->Send_CloseProject(QStringLiteral("/srv/Show/other.ZEL_Project_mirevo_zuzezuvo"));
+    LinkServer->Send_CloseProject(ServerFile);
+    EXPECT_TRUE(Both([&] { return !Closed.isEmpty(); }, 5000));
+    RunFor(100);
+    EXPECT_EQ(Closed, QStringList{Copy});
+    EXPECT_TRUE(Active.isEmpty());
+}
+
+// A changed file goes to the clients that sync media, as their request to
+// fetch it; a client without media sync and a file that is gone get none.
+TEST_F(NetServerPeriphery, AChangedFileIsPushedToMediaSyncClientsOnly) {
+    StartLinkServer({});
+    auto C = IdentifiedLinkClient();
+    ASSERT_TRUE(Serve([&] { return EntryOf(*C) != nullptr && LinkServer->ClientsIdentified() == 1; }));
+    const QString File = Tmp.path() + QStringLiteral("/clip.wav");
+    QFile F(File);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly) && F.write("RIFF") == 4);
+    F.close();
+    const QString Push = QStringLiteral("^ForceFileUpload=") + File + cEnd;
+    EntryOf(*C)->MediaSync = false;
+    LinkServer->ForceUpdateFileToClients(File);
+    Serve([] { return false; }, 300);
+    EXPECT_FALSE(C->Received.contains(Push));
+    EntryOf(*C)->MediaSync = true;
+    LinkServer->ForceUpdateFileToClients(Tmp.path() + QStringLiteral("/gone.wav"));
+    LinkServer->ForceUpdateFileToClients(File);
+    EXPECT_TRUE(Serve([&] { return C->Received.contains(Push); })) << C->Received.right(400).toStdString();
+    EXPECT_FALSE(C->Received.contains(QStringLiteral("gone.wav")));
+}
+
 // A command that uses the files it is given.
 class TPeripheryFileCommand : public cmdtest::TTestCommand {
 public:
