@@ -97,6 +97,17 @@ protected:
         return v;
     }
     TQMX_D3D_Image* Image() const { return FDrawer->ScreenImage(); }
+    // Draws the object (as DrawObject does) until Image has drawn through its
+    // technique, once its shaders are compiled; Picture is the last draw.
+    bool DrawUntilTechniqueDrawn(const TQMX_D3D_Image& Image, uint32_t W, uint32_t H, int& Drawn,
+                                 std::vector<uint8_t>& Picture) {
+        return zeltest::WaitUntil(
+            [&] {
+                Picture = DrawObject(W, H, 1.0f, Drawn);
+                return Image.FTechniqueDrawLogged.load();
+            },
+            60000);
+    }
     // Draws the loaded object into a cleared W x H target as the scene pass
     // does and reads it back (R, G, B, A bytes).
     // Times draws of the object into the head with one kit (each after the
@@ -824,12 +835,7 @@ TEST_F(SceneImageGpuTest, ATwoPassTechniqueDrawsIntoItsShaderRenderTargetAndTheS
     // The mesh pass draws until the technique is compiled.
     std::vector<uint8_t> p;
     int drawn = 0;
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            p = DrawObject(16, 16, 1.0f, drawn);
-            return image->FTechniqueDrawLogged.load();
-        },
-        60000));
+    ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, 16, 16, drawn, p));
     EXPECT_EQ(drawn, 1);
     // Green through the render target, inverted by the second pass.
     const TSceneImagePixel c = sceneImagePixel(p, 16, 8, 8);
@@ -954,12 +960,7 @@ TEST_F(SceneImageGpuTest, AShadowMapPassIsLeftOutAndTheColourPassRunsAsPassZero)
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     std::vector<uint8_t> p;
     int drawn = 0;
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            p = DrawObject(16, 16, 1.0f, drawn);
-            return image->FTechniqueDrawLogged.load();
-        },
-        60000));
+    ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, 16, 16, drawn, p));
     EXPECT_EQ(drawn, 1);
     const TSceneImagePixel c = sceneImagePixel(p, 16, 8, 8);
     EXPECT_LT(c.R, 60);
@@ -1033,13 +1034,7 @@ TEST_F(SceneImageGpuTest, WithoutRayTracingTheRayTracedPassIsLeftOutAndTheColour
     std::vector<uint8_t> p;
     int drawn = 0;
     for (int frame = 0; frame < 2; ++frame)
-        ASSERT_TRUE(zeltest::WaitUntil(
-            [&] {
-                p = DrawObject(16, 16, 1.0f, drawn);
-                return image->FTechniqueDrawLogged.load();
-            },
-            60000))
-            << log.Texts().join(u'\n').toStdString();
+        ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, 16, 16, drawn, p)) << log.Texts().join(u'\n').toStdString();
     const TSceneImagePixel c = sceneImagePixel(p, 16, 8, 8);
     EXPECT_LT(c.R, 60);
     EXPECT_GT(c.G, 200);
@@ -1097,13 +1092,7 @@ TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsI
     image->SetNext_Values(v);
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     std::vector<uint8_t> p;
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            p = DrawObject(W, H, 1.0f, drawn);
-            return image->FTechniqueDrawLogged.load();
-        },
-        60000))
-        << log.Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, W, H, drawn, p)) << log.Texts().join(u'\n').toStdString();
     EXPECT_EQ(log.CountContaining(image->BasicObjectName() +
                                   QStringLiteral(".Draw: drawn through technique \"RayScene\" (2 of 2 passes)")),
               1)
@@ -1190,13 +1179,7 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
     std::vector<uint8_t> reference;
     int drawn = 0;
     std::swap(FDrawer, connected);
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            reference = DrawObject(W, H, 1.0f, drawn);
-            return other->FTechniqueDrawLogged.load();
-        },
-        60000))
-        << log.Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(DrawUntilTechniqueDrawn(*other, W, H, drawn, reference)) << log.Texts().join(u'\n').toStdString();
     std::swap(FDrawer, connected);
     ASSERT_TRUE(connected->PrepareDrawing());
     std::vector<int> footprint(W * H);
@@ -1219,13 +1202,7 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
     image->SetNext_Values(v);
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     std::vector<uint8_t> p;
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            p = DrawObject(W, H, 1.0f, drawn);
-            return image->FTechniqueDrawLogged.load();
-        },
-        60000))
-        << log.Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, W, H, drawn, p)) << log.Texts().join(u'\n').toStdString();
     const auto tracedOver = [&](const std::vector<uint8_t>& P, bool Hit) {
         int n = 0;
         for (uint32_t i = 0; i < W * H; ++i) {
@@ -1485,13 +1462,7 @@ TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtThe
     image->SetNext_Values(v);
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     std::vector<uint8_t> p;
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            p = DrawObject(W, H, 1.0f, drawn);
-            return image->FTechniqueDrawLogged.load();
-        },
-        60000))
-        << log.Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, W, H, drawn, p)) << log.Texts().join(u'\n').toStdString();
     const auto tracedOver = [&](const std::vector<uint8_t>& P, bool Hit) {
         int n = 0;
         for (uint32_t i = 0; i < W * H; ++i) {
@@ -1742,12 +1713,7 @@ TEST_F(SceneImageGpuTest, AMultisampledTechniqueDrawsIntoTwinsOfItsRenderTargets
         }
         std::vector<uint8_t> p;
         int drawn = 0;
-        ASSERT_TRUE(zeltest::WaitUntil(
-            [&] {
-                p = DrawObject(32, 32, 1.0f, drawn);
-                return image->FTechniqueDrawLogged.load();
-            },
-            60000));
+        ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, 32, 32, drawn, p));
         // The table's first pass names the twin, without a texture of its own.
         EXPECT_EQ(image->FShaderPasses_RTs.Passes[0].RendertargetSurface[0],
                   multisampled ? twin : image->FShaderRendertarget_Surface[0].get());
@@ -2008,12 +1974,7 @@ TEST_F(SceneImageGpuTest, TheStagesFilterAndAddressingReachTheTechniquesSampler)
         sp.TexAddressU[0] = sp.TexAddressV[0] = c.Address;
         std::vector<uint8_t> p;
         int drawn = 0;
-        ASSERT_TRUE(zeltest::WaitUntil(
-            [&] {
-                p = DrawObject(W, W, 1.0f, drawn);
-                return image->FTechniqueDrawLogged.load();
-            },
-            60000));
+        ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, W, W, drawn, p));
         int grey = 0, rightBlack = 0, rightRed = 0;
         for (uint32_t y = 0; y < W; ++y)
             for (uint32_t x = 0; x < W; ++x) {
@@ -2062,12 +2023,7 @@ TEST_F(SceneImageGpuTest, APassWritesAShaderRenderTargetAsUnorderedAccessViewAnd
                 GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
     std::vector<uint8_t> p;
     int drawn = 0;
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            p = DrawObject(16, 16, 1.0f, drawn);
-            return image->FTechniqueDrawLogged.load();
-        },
-        60000));
+    ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, 16, 16, drawn, p));
     EXPECT_TRUE(sceneImageWritePng(p, 16, 16, QStringLiteral("scene_object_uav")));
     // The object's quad covers the middle of the head: red there (what the
     // first pass wrote), the head's black around it.
@@ -2162,12 +2118,7 @@ TEST_F(SceneImageGpuTest, APassReadsTheDepthBufferThePassBeforeDrewIntoAsTexture
     EXPECT_GE(image->FShaderRendertarget_Depthbuffer[0]->SRVTexIndexCB(), 0);
     std::vector<uint8_t> p;
     int drawn = 0;
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            p = DrawObject(32, 32, 1.0f, drawn);
-            return image->FTechniqueDrawLogged.load();
-        },
-        60000));
+    ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, 32, 32, drawn, p));
     EXPECT_TRUE(sceneImageWritePng(p, 32, 32, QStringLiteral("scene_object_depth_read")));
     // The image plane lies at about 0.95 of the depth range.
     const TSceneImagePixel centre = sceneImagePixel(p, 32, 16, 16), corner = sceneImagePixel(p, 32, 2, 2);
@@ -2375,12 +2326,7 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesAnObjectDrawnThroughItsTech
     const uint32_t W = 64, H = 32;
     int drawn = 0;
     std::vector<uint8_t> p;
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            p = DrawObject(W, H, 1.0f, drawn);
-            return image->FTechniqueDrawLogged.load();
-        },
-        60000));
+    ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, W, H, drawn, p));
     R.EvObjectSelection = nullptr;
     EXPECT_EQ(drawn, 1);
     EXPECT_NEAR(sceneImagePixel(p, W, 16, 16).R, 128, 2);
