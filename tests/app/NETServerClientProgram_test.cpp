@@ -107,7 +107,29 @@ QRect netProgramTexelBox(const QImage& Screen, const QRect& Area) {
     });
 }
 
-class NETServerClientProgram : public apptest::VirtualScreenTest {};
+class NETServerClientProgram : public apptest::VirtualScreenTest {
+protected:
+    // A project Name of two object tracks: from 10 s to 20 s the textured
+    // cube (copied beside it with its material library and texture) at a
+    // quarter of its size. Empty when a file could not be written.
+    QString WriteCubeShow(const QString& Name) {
+        const QString media = FHome.filePath(QStringLiteral("media/"));
+        for (const char* file : {"textured_cube.obj", "textured_cube.mtl", "cube_texture.ppm"}) {
+            QFile source(zeltest::testDataDir() + QStringLiteral("/3dmodels/") + QLatin1String(file));
+            if (!source.open(QIODevice::ReadOnly) || !netProgramWrite(media + QLatin1String(file), source.readAll()))
+                return {};
+        }
+        QStringList lines = ObjectTrackProjectHead(2);
+        lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
+              << QStringLiteral("Address=1") << QStringLiteral("StartTime=100000000")
+              << QStringLiteral("Duration=100000000") << QStringLiteral("LayoutType=1")
+              << QStringLiteral("ThreeDeeModelFile=") + media + QStringLiteral("textured_cube.obj");
+        lines << QStringLiteral("[Command_1]") << QStringLiteral("Type=24") << QStringLiteral("CommandGUID=2")
+              << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1")
+              << QStringLiteral("X=0.25") << QStringLiteral("Y=0.25") << QStringLiteral("Z=0.25");
+        return WriteProjectLines(Name, lines);
+    }
+};
 
 TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedModel) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
@@ -140,21 +162,8 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
     const QString warp = root + QStringLiteral("Presets/Warp/wall.ZEL_Warp");
     ASSERT_TRUE(netProgramWrite(warp, "[ZEL_WARP_Global]\r\nVersion=1\r\nGridResolutionX=8\r\nGridResolutionY=8\r\n"));
     // The model with its material library and texture, beside the project.
-    const QString media = FHome.filePath(QStringLiteral("media/"));
-    for (const char* file : {"textured_cube.obj", "textured_cube.mtl", "cube_texture.ppm"}) {
-        QFile source(zeltest::testDataDir() + QStringLiteral("/3dmodels/") + QLatin1String(file));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file;
-        ASSERT_TRUE(netProgramWrite(media + QLatin1String(file), source.readAll()));
-    }
-    QStringList lines = ObjectTrackProjectHead(2);
-    lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
-          << QStringLiteral("Address=1") << QStringLiteral("StartTime=100000000")
-          << QStringLiteral("Duration=100000000") << QStringLiteral("LayoutType=1")
-          << QStringLiteral("ThreeDeeModelFile=") + media + QStringLiteral("textured_cube.obj");
-    lines << QStringLiteral("[Command_1]") << QStringLiteral("Type=24") << QStringLiteral("CommandGUID=2")
-          << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1")
-          << QStringLiteral("X=0.25") << QStringLiteral("Y=0.25") << QStringLiteral("Z=0.25");
-    const QString project = WriteProjectLines(QStringLiteral("linked_show"), lines);
+    const QString project = WriteCubeShow(QStringLiteral("linked_show"));
+    ASSERT_FALSE(project.isEmpty());
 
     auto server = Start({project});
     QString serverLog;
@@ -305,7 +314,8 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
     // Opened, the project finds every file of the model (before, the file
     // check's own search misses what it is about to fetch).
     const QString opened = clientLog.mid(clientLog.indexOf(QStringLiteral("Opening project [")));
-    EXPECT_FALSE(opened.contains(QStringLiteral("Searching FAILED for [") + media)) << opened.left(6000).toStdString();
+    EXPECT_FALSE(opened.contains(QStringLiteral("Searching FAILED for [") + FHome.filePath(QStringLiteral("media/"))))
+        << opened.left(6000).toStdString();
 
     // The warp edited on the server goes to the client again, which applies
     // its heads once more.
@@ -402,21 +412,8 @@ TEST_F(NETServerClientProgram, TheLocalScreenDrawsItsOwnHeadAndIgnoresTheBlackSc
                                 "[MAPCP_GlobalSettings]\nName=Two heads\nAdaptersCount=2\nNumHeads_Y=1\nMode=0\n"
                                 "[AdapterSettings0]\nHeadDescription=Left\nOffset_ViewPlanePositionX=-0.25\n"
                                 "[AdapterSettings1]\nHeadDescription=Right\nOffset_ViewPlanePositionX=0.25\n"));
-    const QString media = FHome.filePath(QStringLiteral("media/"));
-    for (const char* file : {"textured_cube.obj", "textured_cube.mtl", "cube_texture.ppm"}) {
-        QFile source(zeltest::testDataDir() + QStringLiteral("/3dmodels/") + QLatin1String(file));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file;
-        ASSERT_TRUE(netProgramWrite(media + QLatin1String(file), source.readAll()));
-    }
-    QStringList lines = ObjectTrackProjectHead(2);
-    lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
-          << QStringLiteral("Address=1") << QStringLiteral("StartTime=100000000")
-          << QStringLiteral("Duration=100000000") << QStringLiteral("LayoutType=1")
-          << QStringLiteral("ThreeDeeModelFile=") + media + QStringLiteral("textured_cube.obj");
-    lines << QStringLiteral("[Command_1]") << QStringLiteral("Type=24") << QStringLiteral("CommandGUID=2")
-          << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1")
-          << QStringLiteral("X=0.25") << QStringLiteral("Y=0.25") << QStringLiteral("Z=0.25");
-    const QString project = WriteProjectLines(QStringLiteral("local_screen_show"), lines);
+    const QString project = WriteCubeShow(QStringLiteral("local_screen_show"));
+    ASSERT_FALSE(project.isEmpty());
 
     auto server = Start({project});
     QString serverLog;
