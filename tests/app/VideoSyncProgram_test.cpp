@@ -10,6 +10,7 @@
 // is saved to screenshots/video_sync.png.
 #include "app/VirtualScreenFixture.h"
 
+#include "support/SanitizerBuild.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "video/VideoTextureTestUtil.h"
@@ -110,6 +111,9 @@ protected:
 TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAndAJump) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    // A sanitizer's slow-down keeps two 25 fps decoders from holding their
+    // frames' pace at all.
+    if (zeltest::kSanitizerBuild) GTEST_SKIP() << "video sync is measured in the optimised build";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
     const QString validationLog = EnableVulkanValidation();
     ASSERT_FALSE(validationLog.isEmpty());
