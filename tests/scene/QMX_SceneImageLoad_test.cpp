@@ -1143,6 +1143,18 @@ const char* const cGreenShaders =
 
 }  // namespace
 
+// The pixels of Footprint that show the ray-scene effect's hit colour (red)
+// or, with Hit false, its miss colour (blue).
+int sceneTracedPixels(const std::vector<uint8_t>& P, uint32_t W, const std::vector<int>& Footprint, bool Hit) {
+    int n = 0;
+    for (size_t i = 0; i < Footprint.size(); ++i) {
+        if (!Footprint[i]) continue;
+        const TSceneImagePixel px = sceneImagePixel(P, W, uint32_t(i % W), uint32_t(i / W));
+        n += Hit ? px.R > 200 && px.B < 60 : px.B > 200 && px.R < 60;
+    }
+    return n;
+}
+
 // An object connected to the ray-tracing object's scene (its set-parameters
 // connection names that object's address) joins the frame's top-level
 // structure with its own mesh at its own place: its pixels are the hit
@@ -1204,13 +1216,7 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
     std::vector<uint8_t> p;
     ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, W, H, drawn, p)) << log.Texts().join(u'\n').toStdString();
     const auto tracedOver = [&](const std::vector<uint8_t>& P, bool Hit) {
-        int n = 0;
-        for (uint32_t i = 0; i < W * H; ++i) {
-            if (!footprint[i]) continue;
-            const TSceneImagePixel px = sceneImagePixel(P, W, i % W, i / W);
-            n += Hit ? px.R > 200 && px.B < 60 : px.B > 200 && px.R < 60;
-        }
-        return n;
+        return sceneTracedPixels(P, W, footprint, Hit);
     };
     EXPECT_EQ(tracedOver(p, false), inside) << "no drawers found: the scene is its own object";
     {
@@ -1464,13 +1470,7 @@ TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtThe
     std::vector<uint8_t> p;
     ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, W, H, drawn, p)) << log.Texts().join(u'\n').toStdString();
     const auto tracedOver = [&](const std::vector<uint8_t>& P, bool Hit) {
-        int n = 0;
-        for (uint32_t i = 0; i < W * H; ++i) {
-            if (!footprint[i]) continue;
-            const TSceneImagePixel px = sceneImagePixel(P, W, i % W, i / W);
-            n += Hit ? px.R > 200 && px.B < 60 : px.B > 200 && px.R < 60;
-        }
-        return n;
+        return sceneTracedPixels(P, W, footprint, Hit);
     };
     EXPECT_EQ(tracedOver(p, false), inside) << "no drawers found: the scene is its own object";
     {
