@@ -267,6 +267,17 @@ bool TQMX_StreamingMediaDataObject::SameMixerFactors(const TQMX_StreamingMediaDa
     return std::memcmp(Mine.Factor, Theirs.Factor, sizeof(Mine.Factor)) == 0;
 }
 
+void TQMX_StreamingMediaDataObject::TakeWavePlayerVolumes(const TQMX_StreamingMediaDataObject& Other) {
+    for (int i = 0; i < 4; ++i)
+        FAudioMasterVolumeForWavePlayerNr[i].store(Other.FAudioMasterVolumeForWavePlayerNr[i].load());
+}
+
+void TQMX_StreamingMediaDataObject::TakeMixerFactors(const TQMX_StreamingMediaDataObject& Other) {
+    for (int in = 0; in < TQMX_MixerFactorMatrix::cChannels; ++in)
+        for (int out = 0; out < TQMX_MixerFactorMatrix::cChannels; ++out)
+            SetAudioChannelMixer_Factor(in, out, Other.GetAudioChannelMixer_Factor(in, out));
+}
+
 void TQMX_StreamingMediaDataObject::SetOwningCommand(void* Command, int32_t GUID) {
     FOwningCommand = Command;
     FOwningCommand_CommandGUID = GUID;

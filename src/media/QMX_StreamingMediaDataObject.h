@@ -160,6 +160,12 @@ public:
     float GetAudioChannelMixer_Factor(int In, int Out) const;
     void SetAudioChannelMixer_Factor(int In, int Out, float Value);
     TQMX_MixerFactorMatrix AudioChannelMixer_Factors() const;
+    // Other's volumes of the four wave players and its channel mixer: the
+    // same as this object's, and taken into it.
+    bool SameWavePlayerVolumes(const TQMX_StreamingMediaDataObject& Other) const;
+    bool SameMixerFactors(const TQMX_StreamingMediaDataObject& Other) const;
+    void TakeWavePlayerVolumes(const TQMX_StreamingMediaDataObject& Other);
+    void TakeMixerFactors(const TQMX_StreamingMediaDataObject& Other);
     static constexpr int AudioChannelMixer_FactorsSize = 484;
 
     TMediaFoundationDevicesPropertiesStored* MediaFoundation_VideoCaptureSettings() {
@@ -224,8 +230,6 @@ private:
     void InitializeData();
     bool SetPosition(int64_t& Pos, int64_t& MS, int64_t Value, bool Audio, bool Video);
     int64_t ReverseEnd();
-    bool SameWavePlayerVolumes(const TQMX_StreamingMediaDataObject& Other) const;
-    bool SameMixerFactors(const TQMX_StreamingMediaDataObject& Other) const;
 
     TQMXMultiReadSingleWriteAccessSection FAccessCS;
     // Guards the assigned video player.

@@ -153,25 +153,13 @@ void TWaveReferenceCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand
                  QStringLiteral("]"));
         CM->SetAudioMasterVolumeFactor(W->AudioMasterVolumeFactor());
     }
-    if (applies(form->CheckBox_Selected_WaveplayerAssignment)) {
-        bool differs = false;
-        for (int i = 0; i < 4; ++i)
-            differs |= CM->GetAudioMasterVolumeForWavePlayerNr(i) != W->GetAudioMasterVolumeForWavePlayerNr(i);
-        if (differs) {
-            dataStep(QStringLiteral("WaveplayerVolume[ABCD]"));
-            for (int i = 0; i < 4; ++i)
-                CM->SetAudioMasterVolumeForWavePlayerNr(i, W->GetAudioMasterVolumeForWavePlayerNr(i));
-        }
+    if (applies(form->CheckBox_Selected_WaveplayerAssignment) && !CM->SameWavePlayerVolumes(*W)) {
+        dataStep(QStringLiteral("WaveplayerVolume[ABCD]"));
+        CM->TakeWavePlayerVolumes(*W);
     }
-    if (applies(form->CheckBox_Selected_AudioChannelMixer)) {
-        const TQMX_MixerFactorMatrix wm = W->AudioChannelMixer_Factors();
-        const TQMX_MixerFactorMatrix cm = CM->AudioChannelMixer_Factors();
-        if (std::memcmp(wm.Factor, cm.Factor, sizeof(wm.Factor)) != 0) {
-            dataStep(QStringLiteral("AudioChannelMixer[..]"));
-            for (int in = 0; in < TQMX_MixerFactorMatrix::cChannels; ++in)
-                for (int out = 0; out < TQMX_MixerFactorMatrix::cChannels; ++out)
-                    CM->SetAudioChannelMixer_Factor(in, out, W->GetAudioChannelMixer_Factor(in, out));
-        }
+    if (applies(form->CheckBox_Selected_AudioChannelMixer) && !CM->SameMixerFactors(*W)) {
+        dataStep(QStringLiteral("AudioChannelMixer[..]"));
+        CM->TakeMixerFactors(*W);
     }
     if (applies(form->CheckBox_Selected_AudioStreamID) && CM->AudioSourceIndex() != W->AudioSourceIndex()) {
         dataStep(QStringLiteral("AudioSourceIndex[") + QString::number(W->AudioSourceIndex()) + QStringLiteral("]"));

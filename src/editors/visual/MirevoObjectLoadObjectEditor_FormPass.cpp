@@ -156,24 +156,14 @@ void TMirevoObjectLoadObjectCommandEditor::TFormPass::StreamingMedia() {
                 CM->SetAudioMasterVolumeFactor(W->AudioMasterVolumeFactor());
                 mediaChanged = true;
             }
-            if (applies(form->CheckBox_Selected_WaveplayerAssignment)) {
-                bool differs = false;
-                for (int i = 0; i < 4; ++i)
-                    differs |= CM->GetAudioMasterVolumeForWavePlayerNr(i) != W->GetAudioMasterVolumeForWavePlayerNr(i);
-                if (differs) {
-                    changed(QStringLiteral("AudioMasterVolumeForWavePlayerNr[ABCD]"));
-                    for (int i = 0; i < 4; ++i)
-                        CM->SetAudioMasterVolumeForWavePlayerNr(i, W->GetAudioMasterVolumeForWavePlayerNr(i));
-                }
+            if (applies(form->CheckBox_Selected_WaveplayerAssignment) && !CM->SameWavePlayerVolumes(*W)) {
+                changed(QStringLiteral("AudioMasterVolumeForWavePlayerNr[ABCD]"));
+                CM->TakeWavePlayerVolumes(*W);
             }
             if (applies(form->CheckBox_Selected_AudioChannelMixer)) {
-                const TQMX_MixerFactorMatrix wm = W->AudioChannelMixer_Factors();
-                const TQMX_MixerFactorMatrix cm = CM->AudioChannelMixer_Factors();
-                if (std::memcmp(wm.Factor, cm.Factor, sizeof(wm.Factor)) != 0) {
+                if (!CM->SameMixerFactors(*W)) {
                     changed(QStringLiteral("AudioChannelMixer_Factors[..]"));
-                    for (int in = 0; in < TQMX_MixerFactorMatrix::cChannels; ++in)
-                        for (int out = 0; out < TQMX_MixerFactorMatrix::cChannels; ++out)
-                            CM->SetAudioChannelMixer_Factor(in, out, W->GetAudioChannelMixer_Factor(in, out));
+                    CM->TakeMixerFactors(*W);
                     mediaChanged = true;
                 }
             }
