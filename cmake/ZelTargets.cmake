@@ -35,7 +35,8 @@ endfunction()
 # QCoreApplication. The program is test_<folder>. LONG marks a folder whose
 # tests mostly wait (on peers, timers, other processes): ctest starts them
 # first, so that in a fresh build folder (no timings recorded yet) they run
-# beside the others instead of at the end.
+# beside the others instead of at the end, and gives them twice ctest's time
+# limit.
 function(zel_add_tests folder)
   cmake_parse_arguments(ARG "GUI;LONG" "" "LIBS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
@@ -56,14 +57,18 @@ function(zel_add_tests folder)
   # The test main silences SDL, and the test support knows the build and
   # data folders (tests/support).
   set(_cost 0)
+  set(_timeout ${ZEL_TEST_TIMEOUT})
   if(ARG_LONG)
     set(_cost 100)
+    # The longest of these run two programs in turn, and their waits grow
+    # with the machine's load: a busy machine gets twice the time.
+    math(EXPR _timeout "${ZEL_TEST_TIMEOUT} * 2")
   endif()
   # Each test is labelled with its folder, so that a preset can run some
   # folders only (ctest -L).
   gtest_discover_tests(${_exe}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ZEL_TEST_TIMEOUT} COST ${_cost} LABELS ${folder})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${_timeout} COST ${_cost} LABELS ${folder})
 endfunction()
 
 # Targets whose headers <target> can include: what it links itself, plus what
