@@ -195,7 +195,7 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
         const auto it = others.find(Address);
         return it == others.end() ? nullptr : it->second;
     };
-    const bool built = m.Generate_RAS(graphics, cpu);
+    const bool built = m.Generate_RAS(graphics, cpu, R.FD3D12_Device.get());
     m.FindObjectRASSBT = nullptr;
     if (!built) {
         m.Generate_Done();

@@ -183,7 +183,11 @@ protected:
         EXPECT_TRUE(Shown.Screen.save(zeltest::screenshotPath(Name)));
         Terminate(*program);
         log += QString::fromUtf8(program->readAllStandardError());
-        EXPECT_FALSE(log.contains(QStringLiteral(".Draw: ray-traced pass["))) << log.right(4000).toStdString();
+        // Every pass left out, with the reason the renderer gave.
+        QStringList leftOut;
+        for (const QString& line : log.split(u'\n'))
+            if (line.contains(QStringLiteral(".Draw: ray-traced pass["))) leftOut << line;
+        EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join(u'\n').toStdString();
         // The renderer's own report of the layer's messages, and the layer's file.
         EXPECT_FALSE(log.contains(QStringLiteral("Validation Error"))) << log.right(4000).toStdString();
         ExpectNoValidationMessages(validation);

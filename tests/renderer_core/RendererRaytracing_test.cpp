@@ -557,6 +557,34 @@ TEST_F(RaytracingGpuTest, TheDeviceRefusesRayTracingAndTheStructuresAreBuiltOnTh
     EXPECT_EQ(sbt.Buffer(), nullptr);
 }
 
+// A re-initialisation asked for but not yet done: the render thread's
+// draws still build their frame's structure with the device they draw with.
+TEST_F(RaytracingGpuTest, APendingReinitialisationLeavesNoFrameWithoutItsStructure) {
+    MakeGpuRenderer();
+    TQMX_D3D_Renderer& R = *Renderer;
+    R.RequestInitialize(true);
+    TQMX_D3D12_DXR_RASSBT_Manager m(QStringLiteral("Tech"), 0);
+    m.Renderer = &R;
+    uint64_t frame = 1;
+    m.CurrentFrameNr = [&frame] { return frame; };
+    m.BuildAccelerationStructure = [](TGpuGraphicsCommandList*, const TGpuRaytracingASInputs&, uint64_t, uint64_t,
+                                      uint64_t) { return HRESULT(0); };
+    TQMX_D3D12_Renderer_CommandManager* cm = R.FD3D12_CommandManager_Copy;
+    ASSERT_TRUE(cm->Lock(0xFFFFFFFF));
+    ASSERT_EQ(cm->CommandList_BeginRecording(), S_OK);
+    {
+        zeltest::LogCapture log;
+        FillRecord(*m.OwnRASSBTptr(), 1, 0x1000, frame);
+        EXPECT_FALSE(m.Generate_RAS(cm, nullptr)) << "no device is ready to ask for the sizes";
+        m.Generate_Done();
+    }
+    ++frame;
+    FillRecord(*m.OwnRASSBTptr(), 1, 0x1000, frame);
+    EXPECT_TRUE(m.Generate_RAS(cm, nullptr, R.FD3D12_Device.get()));
+    EXPECT_GE(cm->CommandList_EndRecordingAndExecute(true, false, nullptr), 0);
+    cm->Unlock();
+}
+
 // A technique user object reaches its binding tables through its
 // ray-tracing part, which the renderer registers.
 TEST_F(RaytracingGpuTest, AUserObjectPreparesBuildsAndReleasesItsBindingTablesThroughItsPart) {

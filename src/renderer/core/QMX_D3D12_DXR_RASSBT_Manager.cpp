@@ -148,7 +148,8 @@ void TQMX_D3D12_DXR_RASSBT_Manager::Generate_Done() {
 }
 
 bool TQMX_D3D12_DXR_RASSBT_Manager::Generate_RAS(TQMX_D3D12_Renderer_CommandManager* CommandManager,
-                                                 TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV) {
+                                                 TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
+                                                 TGpuDevice* Device) {
     std::lock_guard<std::recursive_mutex> guard(FLock);
     const uint64_t frame = frameNr();
     if (FRenderFrameNr_GenerateRAS == frame) return true;
@@ -174,11 +175,11 @@ bool TQMX_D3D12_DXR_RASSBT_Manager::Generate_RAS(TQMX_D3D12_Renderer_CommandMana
 
     const QString prefix = FTechniqueName + QStringLiteral("RASSBT_Manager.Generate_RAS().ComputeASBufferSizes(");
     uint64_t instanceDescsSize = 0;
-    // The sizes come from the renderer's device (or the generator's own query).
+    // The sizes come from the drawing device (or the generator's own query).
     TQMX_D3D_Renderer_Foundation* r = renderer();
-    TGpuDevicePtr device;
-    if (r) r->D3D12_DeviceIfReady(device);
-    FGenerator_TLAS.ComputeASBufferSizes(device.get(), false, FRAYTRACING_TLAS_Scratch_DataSizeInBytes,
+    TGpuDevicePtr ready;
+    if (!Device && r && r->D3D12_DeviceIfReady(ready)) Device = ready.get();
+    FGenerator_TLAS.ComputeASBufferSizes(Device, false, FRAYTRACING_TLAS_Scratch_DataSizeInBytes,
                                          FRAYTRACING_TLAS_Result_DataMaxSizeInBytes, instanceDescsSize,
                                          int32_t(instances));
     if (FRAYTRACING_TLAS_Scratch_DataSizeInBytes == 0) {

@@ -79,8 +79,13 @@ public:
     bool AddressToUse_Remove(int32_t Address);
     bool AddressToUse_RemoveByIndex(int32_t Index);
     int32_t AddressesToUse_Count();
+    // Builds the frame's top-level structure. The render thread passes the
+    // device it draws with: a re-initialisation asked for but not yet done
+    // must not leave the frame's rays out. Without one the renderer's device
+    // is used when it is ready.
     bool Generate_RAS(TQMX_D3D12_Renderer_CommandManager* CommandManager,
-                      TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV);
+                      TQMX_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
+                      zelgpu::TGpuDevice* Device = nullptr);
     bool Generate_TLAS(zelgpu::TGpuGraphicsCommandList* commandList, zelgpu::TGpuResource* scratchBuffer,
                        zelgpu::TGpuResource* resultBuffer, zelgpu::TGpuResource* instanceBuffer, bool updateOnly,
                        zelgpu::TGpuResource* previousResult);
