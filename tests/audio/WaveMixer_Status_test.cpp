@@ -6,6 +6,7 @@
 #include "support/TestEvents.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -19,9 +20,9 @@ class WaveMixerStatus : public WaveMixerFixture {
 protected:
     static void Sleep(int MS) { std::this_thread::sleep_for(std::chrono::milliseconds(MS)); }
     // The transport's clock position and the mixer's sound-card position
-    // differ by at most one block.
-    void ExpectInStep(const char* When) {
-        const int64_t block = Mixer->BlockSizeMS() * int64_t{10000};
+    // differ by at most one block (and what Allowed adds, in 100-ns units).
+    void ExpectInStep(const char* When, int64_t Allowed = 0) {
+        const int64_t block = Mixer->BlockSizeMS() * int64_t{10000} + Allowed;
         const int64_t transport = Manager->PlayPosition();
         const int64_t mixer = Mixer->GetPlayPosition();
         EXPECT_LE(std::llabs(transport - mixer), block)
@@ -141,9 +142,15 @@ TEST_F(WaveMixerStatus, PositionFollowsTheTransportClockWithinOneBlock) {
     EXPECT_TRUE(Mixer->IsPlaybackRate_OK());
     ExpectPlayingInStep("at double speed", Mixer->GetPlayPosition() + 3 * cSecond / 2);
 
+    // The sound stops where the card was when asked; the transport's clock
+    // (at double speed) runs until the call returns, which takes long on a
+    // busy machine: that time at the rate is allowed beside the one block.
+    const auto asked = std::chrono::steady_clock::now();
     Manager->SetStatus(msStopped);
+    const int64_t took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count() * 10;
     EXPECT_EQ(Mixer->Status_Set(), msStopped);
-    ExpectInStep("stopped");
+    ExpectInStep("stopped", 2 * took);
 }
 
 // A second player on the same output is preparing its tools when the mixer
