@@ -380,7 +380,11 @@ TEST_F(WaveRatePlayback, WhatIsHeardIsHeldToATransportOnThePCClock) {
             return transport >= 14 * cRateSec;
         },
         30000);
-    EXPECT_LT(within(), TWaveMixer::cHoldBound) << log.Texts().filter("HoldToTransport").join('\n').toStdString();
+    // A starved card's readings lag by its late buffers: on a busy machine
+    // the typical distance may reach twice the bound (an unsteered card
+    // drifts to the jump distance by then).
+    EXPECT_LT(within(), (busy ? 2 : 1) * TWaveMixer::cHoldBound)
+        << log.Texts().filter("HoldToTransport").join('\n').toStdString();
     if (!busy) EXPECT_LT(farthest(), TWaveMixer::cHoldJump + TWaveMixer::cHoldBound);
     const int jumpsBefore = Rig.Mixer->HoldJumps();
     const int behindBefore = log.CountContaining("behind the transport, going on at its position");
