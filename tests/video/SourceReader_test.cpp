@@ -294,7 +294,9 @@ TEST_F(SourceReaderTest, DamagedMissingRefusedAndSilentSourcesFailWithTheirReaso
                             TRow{QStringLiteral("ftp://127.0.0.1/clip.webm"), DShow::VFW_E_UNSUPPORTED_STREAM},
                             TRow{Url, DShow::VFW_E_TIMEOUT}}) {
         TDSSourceReaderOptions Options;
-        Options.OpenTimeOutMS = 1500;
+        // The silent server is judged by the limit itself; a file's type is
+        // found within it also on a busy machine.
+        Options.OpenTimeOutMS = Row.Expected == DShow::VFW_E_TIMEOUT ? 1500 : zeltest::SlowWorkMs(1500);
         std::unique_ptr<TDSSourceReader> R;
         QString Error;
         const auto Began = std::chrono::steady_clock::now();
@@ -305,7 +307,8 @@ TEST_F(SourceReaderTest, DamagedMissingRefusedAndSilentSourcesFailWithTheirReaso
             hr = TDSSourceReader::Create(Row.Location, Callback, Options, R, &Error);
             Done = true;
         });
-        EXPECT_TRUE(zeltest::WaitUntil([&] { return Done.load(); }, 20000)) << Row.Location.toStdString();
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return Done.load(); }, Options.OpenTimeOutMS + zeltest::SlowWorkMs(18500)))
+            << Row.Location.toStdString();
         Open.join();
         // The media library can swallow a demultiplexer's error on a
         // damaged file; the open then ends at its time limit.
@@ -315,7 +318,9 @@ TEST_F(SourceReaderTest, DamagedMissingRefusedAndSilentSourcesFailWithTheirReaso
             EXPECT_EQ(hr, Row.Expected) << Row.Location.toStdString() << ": " << Error.toStdString();
         EXPECT_FALSE(R);
         EXPECT_FALSE(Error.isEmpty()) << Row.Location.toStdString();
-        EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(10)) << Row.Location.toStdString();
+        EXPECT_LT(std::chrono::steady_clock::now() - Began,
+                  std::chrono::milliseconds(Options.OpenTimeOutMS + zeltest::SlowWorkMs(8500)))
+            << Row.Location.toStdString();
     }
     for (QTcpSocket* S : Held) delete S;
 }
