@@ -1101,6 +1101,9 @@ TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsI
     // with the states they have: the draw is described by its first
     // rasterised pass, not by the ray-traced one.
     const int rebuilt = log.CountContaining(QStringLiteral("RenderStates mismatch"));
+    // Its bottom level stays (its mesh does not change); a frame builds the top level only.
+    const uint32_t builds = image->FDXR_BottomLevelBuilds.load();
+    EXPECT_GE(builds, 1u);
     for (int frame = 0; frame < 2; ++frame) {
         ++Renderer->RenderFrameNr;
         p = DrawObject(W, H, 1.0f, drawn);
@@ -1123,6 +1126,7 @@ TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsI
     }
     EXPECT_EQ(log.CountContaining(QStringLiteral("RenderStates mismatch")), rebuilt)
         << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(image->FDXR_BottomLevelBuilds.load(), builds);
     EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
     EXPECT_EQ(log.CountContaining(QStringLiteral("error")), 0) << log.Texts().join(u'\n').toStdString();
     image->UnloadObject(true);
@@ -1226,17 +1230,23 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
             },
             this);
         const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
-        for (int frame = 0; frame < 2; ++frame) {
+        // Every frame the connected object is prepared (its bottom level
+        // once, then its place) and joins the scene before the scene draws.
+        const uint32_t builds = other->FDXR_BottomLevelBuilds.load();
+        for (int frame = 0; frame < 3; ++frame) {
             ++Renderer->RenderFrameNr;
+            connected->PrepareDrawing();
             p = DrawObject(W, H, 1.0f, drawn);
             EXPECT_EQ(tracedOver(p, true), inside) << "frame " << frame;
         }
+        EXPECT_EQ(other->FDXR_BottomLevelBuilds.load(), builds + 1) << "built in its first preparation only";
         // The object's own mesh is still traced.
         const TSceneImagePixel centre = sceneImagePixel(p, W, W / 2, H / 2);
         EXPECT_TRUE(centre.R > 200 && centre.B < 60);
         // Unloaded, it is left out.
         other->UnloadObject(true);
         ++Renderer->RenderFrameNr;
+        connected->PrepareDrawing();
         p = DrawObject(W, H, 1.0f, drawn);
         EXPECT_EQ(tracedOver(p, false), inside);
     }
@@ -1482,6 +1492,8 @@ TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtThe
         const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
         for (int frame = 0; frame < 2; ++frame) {
             ++Renderer->RenderFrameNr;
+            text->PrepareDrawing();
+            model->PrepareDrawing();
             p = DrawObject(W, H, 1.0f, drawn);
             EXPECT_EQ(tracedOver(p, true), inside) << "frame " << frame;
         }
@@ -1493,6 +1505,8 @@ TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtThe
         modelImage->UnloadObject(true);
         EXPECT_TRUE(textImage->FDXR_OwnRecord.RAS_Generator_TLAS.IsEmpty());
         ++Renderer->RenderFrameNr;
+        text->PrepareDrawing();
+        model->PrepareDrawing();
         p = DrawObject(W, H, 1.0f, drawn);
         EXPECT_EQ(tracedOver(p, false), inside);
     }
