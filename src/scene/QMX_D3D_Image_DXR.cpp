@@ -286,8 +286,15 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
     const bool hasMotionVectorPass = FD3D12Obj_ShaderTechniqueSettings.ShaderHasMotionVectorPass;
     TQMX_Renderer_Texture* depthTexture = Depth ? Depth->DepthTexture : nullptr;
     TQMX_Renderer_Texture* motionTexture = MotionVectors ? MotionVectors->SourceTexturePtr : nullptr;
-    TQMX_Renderer_D3D12_Resource* depth = hasMotionVectorPass ? nullptr : dxrWritable(depthTexture);
-    TQMX_Renderer_D3D12_Resource* motion = hasMotionVectorPass ? nullptr : dxrWritable(motionTexture);
+    // (Only of the output's size: the rays write one texel per launch.)
+    const auto sameSize = [out](TQMX_Renderer_D3D12_Resource* T) {
+        return T && T->GPUResource_Desc.Width == out->GPUResource_Desc.Width &&
+                       T->GPUResource_Desc.Height == out->GPUResource_Desc.Height
+                   ? T
+                   : nullptr;
+    };
+    TQMX_Renderer_D3D12_Resource* depth = hasMotionVectorPass ? nullptr : sameSize(dxrWritable(depthTexture));
+    TQMX_Renderer_D3D12_Resource* motion = hasMotionVectorPass ? nullptr : sameSize(dxrWritable(motionTexture));
     if (depth == out) depth = nullptr;
     if (motion == out || motion == depth) motion = nullptr;
     const bool firstInFrame = FDXR_UAVFrame != frame;
