@@ -393,6 +393,11 @@ public:
     PQMX_D3D12_DXR_RASSBT dxrTryRecord(TDXR_RecordLock& Lock);
     // The bottom levels built for the object so far.
     std::atomic<uint32_t> FDXR_BottomLevelBuilds{0};
+    // The objects (address, object ID) that took part in the frame's
+    // structure of this ray-tracing object: they stay in it for the frame's
+    // later heads, whatever the order those draw in.
+    std::vector<std::pair<int32_t, int32_t>> FDXR_SceneMembers;
+    uint64_t FDXR_SceneMembersFrame = uint64_t(-1);
     // What a bottom level was built from: buffers, counts and the writes
     // into them; the structure is built again when it changes.
     struct TDXR_GeometryKey {

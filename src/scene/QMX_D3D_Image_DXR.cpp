@@ -252,6 +252,11 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
     // The objects that joined the scene (by their address), each entered
     // without waiting and with its record locked until the rays are traced;
     // a busy one is left out of this draw.
+    if (FDXR_SceneMembersFrame != frame) {
+        FDXR_SceneMembersFrame = frame;
+        FDXR_SceneMembers.clear();
+    }
+    for (const auto& [address, id] : FDXR_SceneMembers) m.AddressToUse_Add(address, id);
     std::vector<TQMX_D3D_Image*> entered;
     std::vector<TDXR_RecordLock> records;
     const auto leaveOthers = qScopeGuard([&] {
@@ -264,10 +269,14 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
             TQMX_D3D_Image* other = drawer ? drawer->ScreenImage() : nullptr;
             return other == this ? nullptr : other;
         },
-        [&records](TQMX_D3D_Image& Other) -> PQMX_D3D12_DXR_RASSBT {
+        [this, &records](TQMX_D3D_Image& Other) -> PQMX_D3D12_DXR_RASSBT {
             TDXR_RecordLock lock;
             PQMX_D3D12_DXR_RASSBT record = Other.dxrTryRecord(lock);
-            if (record) records.push_back(lock);
+            if (!record) return nullptr;
+            records.push_back(lock);
+            const std::pair<int32_t, int32_t> member{Other.FAddress, Other.FActualObjectID.load()};
+            if (std::find(FDXR_SceneMembers.begin(), FDXR_SceneMembers.end(), member) == FDXR_SceneMembers.end())
+                FDXR_SceneMembers.push_back(member);
             return record;
         },
         [&entered](TQMX_D3D_Image& Other) { entered.push_back(&Other); });

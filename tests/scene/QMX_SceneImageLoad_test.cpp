@@ -1240,6 +1240,12 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
             EXPECT_EQ(tracedOver(p, true), inside) << "frame " << frame;
         }
         EXPECT_EQ(other->FDXR_BottomLevelBuilds.load(), builds + 1) << "built in its first preparation only";
+        // A later head of the frame (the connected object not drawn before
+        // it) still traces it. (The test's rays write the first output view
+        // only: the draw takes that one again.)
+        image->FDXR_UAVFrame = uint64_t(-1);
+        p = DrawObject(W, H, 1.0f, drawn, 0, false);
+        EXPECT_EQ(tracedOver(p, true), inside) << "a later head";
         // The object's own mesh is still traced.
         const TSceneImagePixel centre = sceneImagePixel(p, W, W / 2, H / 2);
         EXPECT_TRUE(centre.R > 200 && centre.B < 60);
