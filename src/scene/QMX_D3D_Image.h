@@ -372,6 +372,32 @@ public:
     // autoscroller (none without).
     bool dxrUpdateGeometry(TQMX_D3D_Renderer& R, TQMX_D3D12_DXR_RASSBT& Record, const TD3DXMATRIX& World,
                            const TMirevo_CompleteObjectDeviceStatus* Status, uint64_t Frame, QString& Why);
+    // The frame's ray-tracing step of the object's preparation (an object
+    // whose technique traces rays, or that belongs to a ray-tracing
+    // object's scene): its bottom level built when its geometry changed
+    // (recorded, executed and waited for on its own command manager), else
+    // only its instance moved to its place; its record stamped with the
+    // frame. Once a frame; a busy record is left for a later call.
+    void dxrPrepareFrame();
+    // An object of a ray-tracing object's scene joins that object's
+    // structure for this draw (its record's root arguments, its address
+    // and object ID); the scene object is entered without waiting.
+    void dxrJoinConnectedScene(const TMirevo_CompleteObjectDeviceStatus& Status);
+    // The record the object takes part in ray tracing with (its technique
+    // user's, else its own), locked without waiting: null when busy.
+    struct TDXR_RecordLock {
+        TQMX_D3D12_DXR_RASSBT_Manager* Manager = nullptr;
+        std::mutex* Record = nullptr;
+        void Unlock();
+    };
+    PQMX_D3D12_DXR_RASSBT dxrTryRecord(TDXR_RecordLock& Lock);
+    // The bottom levels built for the object so far.
+    std::atomic<uint32_t> FDXR_BottomLevelBuilds{0};
+    // The objects (address, object ID) that took part in the frame's
+    // structure of this ray-tracing object: they stay in it for the frame's
+    // later heads, whatever the order those draw in.
+    std::vector<std::pair<int32_t, int32_t>> FDXR_SceneMembers;
+    uint64_t FDXR_SceneMembersFrame = uint64_t(-1);
     // What a bottom level was built from: buffers, counts and the writes
     // into them; the structure is built again when it changes.
     struct TDXR_GeometryKey {

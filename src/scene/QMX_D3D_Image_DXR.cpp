@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <vector>
 
@@ -74,8 +73,9 @@ bool QMX_DXR_JoinScene(TQMX_D3D_Image& Image, TQMX_D3D12_DXR_RASSBT& OwnRecord,
 }
 
 TQMX_DXR_RASSBT_Lookup QMX_DXR_SceneObjectsLookup(std::function<TQMX_D3D_Image*(int32_t Address)> ObjectAt,
-                                                  std::function<PQMX_D3D12_DXR_RASSBT(TQMX_D3D_Image&)> OwnRecord) {
-    return [ObjectAt = std::move(ObjectAt), OwnRecord = std::move(OwnRecord)](
+                                                  std::function<PQMX_D3D12_DXR_RASSBT(TQMX_D3D_Image&)> OwnRecord,
+                                                  std::function<void(TQMX_D3D_Image&)> KeepEntered) {
+    return [ObjectAt = std::move(ObjectAt), OwnRecord = std::move(OwnRecord), KeepEntered = std::move(KeepEntered)](
                int32_t Address, int32_t ActualObjectID) -> PQMX_D3D12_DXR_RASSBT {
         if (Address < 0 || Address >= cQMX_ObjectAddressCount || !ObjectAt || !OwnRecord) return nullptr;
         TQMX_D3D_Image* image = ObjectAt(Address);
@@ -84,9 +84,102 @@ TQMX_DXR_RASSBT_Lookup QMX_DXR_SceneObjectsLookup(std::function<TQMX_D3D_Image*(
         if (image->FObjectLoaded.load() && image->FPreparedForDrawing.load() &&
             image->FActualObjectID.load() == ActualObjectID)
             record = OwnRecord(*image);
-        image->Leave_ObjectAccessArea();
+        if (record && KeepEntered)
+            KeepEntered(*image);
+        else
+            image->Leave_ObjectAccessArea();
         return record;
     };
+}
+
+void TQMX_D3D_Image::TDXR_RecordLock::Unlock() {
+    if (Manager) Manager->Leave();
+    if (Record) Record->unlock();
+    Manager = nullptr;
+    Record = nullptr;
+}
+
+PQMX_D3D12_DXR_RASSBT TQMX_D3D_Image::dxrTryRecord(TDXR_RecordLock& Lock) {
+    Lock = TDXR_RecordLock{};
+    // Its technique user's record (the user and its manager only tried),
+    // else its own for an object drawn by its built-in passes.
+    if (TQMX_D3D12_ShaderTechnique_UserObject_Impl* user = FD3D12Obj_ShaderTechnique_Graphics.get()) {
+        auto* part = dynamic_cast<TQMX_D3D12_DXR_UserObjectPart*>(user->TryGetDXR_RASSBT_Manager());
+        if (!part || !part->Manager().TryEnter()) return nullptr;
+        Lock.Manager = &part->Manager();
+        return part->Manager().OwnRASSBTptr();
+    }
+    if (!FDXR_OwnRecord_CS.try_lock()) return nullptr;
+    Lock.Record = &FDXR_OwnRecord_CS;
+    return &FDXR_OwnRecord;
+}
+
+namespace {
+
+// The loaded ray-tracing object whose scene the object at OwnAddress
+// belongs to (its access area entered without waiting: the caller leaves
+// it), null for none.
+TQMX_D3D_Image* dxrEnteredSceneObject(const TQMX_D3D_Renderer* R, const TQMX_SetParametersStatus& Status,
+                                      int32_t OwnAddress, const TQMX_D3D_Image* Self) {
+    const int32_t scene = QMX_DXR_JoinedSceneAddress(Status, OwnAddress);
+    if (scene < 0 || !QMX_DXR_PassesRun(R) || !QMX_DXR_HasDrawerLookup()) return nullptr;
+    TQMX_Object_Drawer* drawer = QMX_DXR_DrawerAt(scene);
+    TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+    if (!image || image == Self || !image->Enter_ObjectAccessArea(0)) return nullptr;
+    if (image->FObjectLoaded.load() && image->FActualObjectID.load() == image->FForcedObjectID.load() &&
+        image->FD3D12Obj_ShaderTechnique_Graphics && image->FD3D12Obj_ShaderTechnique_Graphics->GetUsesDXR())
+        return image;
+    image->Leave_ObjectAccessArea();
+    return nullptr;
+}
+
+}  // namespace
+
+void TQMX_D3D_Image::dxrPrepareFrame() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const TMirevo_CompleteObjectDeviceStatus* status =
+        FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Used_Object_Status : nullptr;
+    if (!R || !status || !QMX_DXR_PassesRun(R) || !FObjectLoaded.load() || !D3D12_Ready()) return;
+    // Only an object that traces rays itself or belongs to the scene of one.
+    const bool traces = FShaderHasRaytracedPass && FD3D12Obj_ShaderTechnique_Graphics;
+    TQMX_D3D_Image* scene = dxrEnteredSceneObject(R, status->S.SetParametersStatus, FAddress, this);
+    const auto leaveScene = qScopeGuard([scene] {
+        if (scene) scene->Leave_ObjectAccessArea();
+    });
+    if (!traces && !scene) return;
+    TDXR_RecordLock lock;
+    PQMX_D3D12_DXR_RASSBT record = dxrTryRecord(lock);
+    if (!record) return;
+    const auto unlock = qScopeGuard([&] { lock.Unlock(); });
+    const uint64_t frame = R->FrameNr();
+    if (record->RenderFrameNr_RAS != frame || record->RAS_Generator_TLAS.IsEmpty()) {
+        // Without geometry the draw says why.
+        QString why;
+        dxrUpdateGeometry(*R, *record, status->Actual_WorldMatrix, status, frame, why);
+    }
+    // Joined before any draw of the frame: the scene's first structure
+    // finds the object even when the scene object draws first.
+    if (!scene || record->RenderFrameNr_RAS != frame) return;
+    if (auto* part = dynamic_cast<TQMX_D3D12_DXR_UserObjectPart*>(
+            scene->FD3D12Obj_ShaderTechnique_Graphics->TryGetDXR_RASSBT_Manager()))
+        QMX_DXR_JoinScene(*this, *record, part->Manager(), frame);
+}
+
+void TQMX_D3D_Image::dxrJoinConnectedScene(const TMirevo_CompleteObjectDeviceStatus& Status) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    if (!R || !FObjectLoaded.load()) return;
+    TQMX_D3D_Image* scene = dxrEnteredSceneObject(R, Status.S.SetParametersStatus, FAddress, this);
+    if (!scene) return;
+    const auto leaveScene = qScopeGuard([scene] { scene->Leave_ObjectAccessArea(); });
+    auto* part = dynamic_cast<TQMX_D3D12_DXR_UserObjectPart*>(
+        scene->FD3D12Obj_ShaderTechnique_Graphics->TryGetDXR_RASSBT_Manager());
+    if (!part) return;
+    // Under its record's lock (the scene's draw only tries the record).
+    TDXR_RecordLock lock;
+    PQMX_D3D12_DXR_RASSBT record = dxrTryRecord(lock);
+    if (!record) return;
+    const auto unlock = qScopeGuard([&] { lock.Unlock(); });
+    QMX_DXR_JoinScene(*this, *record, part->Manager(), R->FrameNr());
 }
 
 namespace {
@@ -149,52 +242,44 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
 
     m.Enter();
     const auto leave = qScopeGuard([&] { m.Leave(); });
-    // The object's own geometry, and that of the objects connected to its
-    // scene (entered without waiting, kept entered until the rays are
-    // traced; a busy one is left out of this draw).
+    // The object's own geometry, as its preparation of this frame left it.
+    // (A technique reset since then dropped it: prepared again here.)
     TQMX_D3D12_DXR_RASSBT& own = *m.OwnRASSBTptr();
-    if (!dxrUpdateGeometry(R, own, World, Status, frame, Why)) return E_FAIL;
+    if ((own.RenderFrameNr_RAS != frame || own.RAS_Generator_TLAS.IsEmpty()) &&
+        !dxrUpdateGeometry(R, own, World, Status, frame, Why))
+        return E_FAIL;
+    own.RenderFrameNr_SBT = frame;
+    // The objects that joined the scene (by their address), each entered
+    // without waiting and with its record locked until the rays are traced;
+    // a busy one is left out of this draw.
+    if (FDXR_SceneMembersFrame != frame) {
+        FDXR_SceneMembersFrame = frame;
+        FDXR_SceneMembers.clear();
+    }
+    for (const auto& [address, id] : FDXR_SceneMembers) m.AddressToUse_Add(address, id);
     std::vector<TQMX_D3D_Image*> entered;
-    std::vector<TQMX_D3D12_DXR_RASSBT_Manager*> managers;
-    std::vector<std::mutex*> records;
+    std::vector<TDXR_RecordLock> records;
     const auto leaveOthers = qScopeGuard([&] {
-        for (std::mutex* record : records) record->unlock();
-        for (TQMX_D3D12_DXR_RASSBT_Manager* other : managers) other->Leave();
+        for (TDXR_RecordLock& record : records) record.Unlock();
         for (TQMX_D3D_Image* other : entered) other->Leave_ObjectAccessArea();
     });
-    std::map<int32_t, PQMX_D3D12_DXR_RASSBT> others;
-    for (int32_t a = 0; a < cQMX_ObjectAddressCount && QMX_DXR_HasDrawerLookup(); ++a) {
-        TQMX_Object_Drawer* drawer = a == FAddress ? nullptr : QMX_DXR_DrawerAt(a);
-        TQMX_D3D_Image* other = drawer ? drawer->ScreenImage() : nullptr;
-        const TMirevo_CompleteObjectDeviceStatus* status = drawer ? drawer->Used_Object_Status : nullptr;
-        if (!other || other == this || !status) continue;
-        if (QMX_DXR_JoinedSceneAddress(status->S.SetParametersStatus, a) != FAddress) continue;
-        if (!other->Enter_ObjectAccessArea(0)) continue;
-        entered.push_back(other);
-        if (!other->FObjectLoaded.load() || !other->FPreparedForDrawing.load()) continue;
-        // Its record: its technique user's (the user and its manager are
-        // only tried), else its own for objects drawn by their built-in
-        // passes; a busy one is left out of this draw.
-        PQMX_D3D12_DXR_RASSBT record = nullptr;
-        if (TQMX_D3D12_ShaderTechnique_UserObject_Impl* otherUser = other->FD3D12Obj_ShaderTechnique_Graphics.get()) {
-            auto* otherPart = dynamic_cast<TQMX_D3D12_DXR_UserObjectPart*>(otherUser->TryGetDXR_RASSBT_Manager());
-            if (!otherPart || !otherPart->Manager().TryEnter()) continue;
-            managers.push_back(&otherPart->Manager());
-            record = otherPart->Manager().OwnRASSBTptr();
-        } else {
-            if (!other->FDXR_OwnRecord_CS.try_lock()) continue;
-            records.push_back(&other->FDXR_OwnRecord_CS);
-            record = &other->FDXR_OwnRecord;
-        }
-        QString ignored;
-        if (!other->dxrUpdateGeometry(R, *record, status->Actual_WorldMatrix, status, frame, ignored)) continue;
-        m.AddressToUse_Add(a, other->FActualObjectID.load());
-        others[a] = record;
-    }
-    m.FindObjectRASSBT = [&others](int32_t Address, int32_t) -> PQMX_D3D12_DXR_RASSBT {
-        const auto it = others.find(Address);
-        return it == others.end() ? nullptr : it->second;
-    };
+    m.FindObjectRASSBT = QMX_DXR_SceneObjectsLookup(
+        [this](int32_t Address) -> TQMX_D3D_Image* {
+            TQMX_Object_Drawer* drawer = Address == FAddress ? nullptr : QMX_DXR_DrawerAt(Address);
+            TQMX_D3D_Image* other = drawer ? drawer->ScreenImage() : nullptr;
+            return other == this ? nullptr : other;
+        },
+        [this, &records](TQMX_D3D_Image& Other) -> PQMX_D3D12_DXR_RASSBT {
+            TDXR_RecordLock lock;
+            PQMX_D3D12_DXR_RASSBT record = Other.dxrTryRecord(lock);
+            if (!record) return nullptr;
+            records.push_back(lock);
+            const std::pair<int32_t, int32_t> member{Other.FAddress, Other.FActualObjectID.load()};
+            if (std::find(FDXR_SceneMembers.begin(), FDXR_SceneMembers.end(), member) == FDXR_SceneMembers.end())
+                FDXR_SceneMembers.push_back(member);
+            return record;
+        },
+        [&entered](TQMX_D3D_Image& Other) { entered.push_back(&Other); });
     const bool built = m.Generate_RAS(graphics, cpu, R.FD3D12_Device.get());
     m.FindObjectRASSBT = nullptr;
     if (!built) {
@@ -209,8 +294,15 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
     const bool hasMotionVectorPass = FD3D12Obj_ShaderTechniqueSettings.ShaderHasMotionVectorPass;
     TQMX_Renderer_Texture* depthTexture = Depth ? Depth->DepthTexture : nullptr;
     TQMX_Renderer_Texture* motionTexture = MotionVectors ? MotionVectors->SourceTexturePtr : nullptr;
-    TQMX_Renderer_D3D12_Resource* depth = hasMotionVectorPass ? nullptr : dxrWritable(depthTexture);
-    TQMX_Renderer_D3D12_Resource* motion = hasMotionVectorPass ? nullptr : dxrWritable(motionTexture);
+    // (Only of the output's size: the rays write one texel per launch.)
+    const auto sameSize = [out](TQMX_Renderer_D3D12_Resource* T) {
+        return T && T->GPUResource_Desc.Width == out->GPUResource_Desc.Width &&
+                       T->GPUResource_Desc.Height == out->GPUResource_Desc.Height
+                   ? T
+                   : nullptr;
+    };
+    TQMX_Renderer_D3D12_Resource* depth = hasMotionVectorPass ? nullptr : sameSize(dxrWritable(depthTexture));
+    TQMX_Renderer_D3D12_Resource* motion = hasMotionVectorPass ? nullptr : sameSize(dxrWritable(motionTexture));
     if (depth == out) depth = nullptr;
     if (motion == out || motion == depth) motion = nullptr;
     const bool firstInFrame = FDXR_UAVFrame != frame;
@@ -301,7 +393,7 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
     }
     // Other objects' records are read only while they are entered: the
     // frame's structure is built again by the next draw.
-    if (dxrLastHead(R) || !others.empty()) m.Generate_Done();
+    if (dxrLastHead(R) || m.RASSBTs_Count() > 1) m.Generate_Done();
     return result;
 }
 
@@ -329,14 +421,26 @@ bool TQMX_D3D_Image::dxrUpdateGeometry(TQMX_D3D_Renderer& R, TQMX_D3D12_DXR_RASS
             instances.Reset(true, false);
             return false;
         }
-        if (!bottom->ComputeAndGenerate(R, FBasicObjectName, R.FD3D12_Device.get(), cpu, false,
-                                        R.FD3D12_CommandManager_Graphics, false, false, nullptr) ||
+        // Built on the object's own command manager and waited for: the
+        // frame's top level reads it. The buffers of the structure before
+        // go through the deferred release (a frame still on the GPU may
+        // trace it).
+        for (TQMX_Renderer_RASBuffer* b : {&bottom->FRAYTRACING_BLAS_Scratch, &bottom->FRAYTRACING_BLAS_Result})
+            if (b->RASBuffer12) {
+                R.ReleaseAndNil_Interface(b->RASBuffer12);
+                b->SetToNil();
+            }
+        TQMX_D3D12_Renderer_CommandManager* build = FD3D12Obj_CommandManager_Graphics.get();
+        if (!build ||
+            !bottom->ComputeAndGenerate(R, FBasicObjectName, R.FD3D12_Device.get(), cpu, false, build, true, false,
+                                        nullptr) ||
             !instances.AddInstanceFrom(bottom, &World, 0, 0, 0)) {
             instances.Reset(true, false);
             Why = QStringLiteral("could not build the bottom-level structure of its geometry");
             return false;
         }
         FDXR_GeometryKey = key;
+        FDXR_BottomLevelBuilds.fetch_add(1);
     } else {
         for (int32_t i = 0; i < instances.InstancesCount(); ++i)
             if (TQMX_DXR_TLAS_Instance* inst = instances.GetInstance(i)) inst->transform = World;

@@ -47,20 +47,28 @@ void QMX_DXR_FillSBTData(TQMX_D3D_Image& Image, TQMX_D3D12_DXR_SBT_Data& Data);
 
 // A drawing object joins the scene of SceneManager for this frame: its own
 // record gets its root arguments (and the frame of its structure, when that
-// was built this frame) and its address and object ID are added.
+// was built this frame) and its address and object ID are added. The one
+// way an object reaches another object's ray-traced scene: its draw calls
+// it for each head (TQMX_D3D_Image::dxrJoinConnectedScene), and so does its
+// preparation, so that the frame's first structure finds it whatever the
+// draw order.
 bool QMX_DXR_JoinScene(TQMX_D3D_Image& Image, TQMX_D3D12_DXR_RASSBT& OwnRecord,
                        TQMX_D3D12_DXR_RASSBT_Manager& SceneManager, uint64_t Frame);
 
-// The lookup a ray-tracing object's manager uses for the objects of its
-// scene: a record only for an object that can be entered without waiting,
-// is loaded, prepared for drawing and shows the object ID asked for.
+// The lookup a ray-tracing object's manager uses for the objects that
+// joined its scene: a record only for an object that can be entered
+// without waiting, is loaded, prepared for drawing and shows the object ID
+// asked for. With KeepEntered, an object whose record was given stays
+// entered (KeepEntered is told of it; the caller leaves it once the
+// structure and the rays no longer read the record).
 TQMX_DXR_RASSBT_Lookup QMX_DXR_SceneObjectsLookup(std::function<TQMX_D3D_Image*(int32_t Address)> ObjectAt,
-                                                  std::function<PQMX_D3D12_DXR_RASSBT(TQMX_D3D_Image&)> OwnRecord);
+                                                  std::function<PQMX_D3D12_DXR_RASSBT(TQMX_D3D_Image&)> OwnRecord,
+                                                  std::function<void(TQMX_D3D_Image&)> KeepEntered = {});
 
 // The drawer of an object address, for the ray-traced passes: the objects
-// connected to a ray-tracing object's scene join its acceleration
-// structure (the visual output manager sets it while it lives; unset, a
-// ray-traced pass traces its own object only). Clearing takes effect only
+// connected to a ray-tracing object's scene find that object, and its
+// structure finds their records (the visual output manager sets it while
+// it lives; unset, a ray-traced pass traces its own object only). Clearing takes effect only
 // for the owner that set it, after the calls in progress.
 using TQMX_DXR_DrawerAt = std::function<TQMX_Object_Drawer*(int32_t Address)>;
 void QMX_DXR_SetDrawerAt(TQMX_DXR_DrawerAt DrawerAt, const void* Owner);

@@ -355,6 +355,9 @@ bool TQMX_D3D_Image::PrepareDrawing() {
                   FObjectTriangleListVertexBuffer.IndexBuffer.IsNotNil() && FTileViewHeap && !FImage_Textures.empty() &&
                   FImage_TriangleListCount > 0;
     FPreparedForDrawing.store(ready);
+    // Its part in ray tracing: the bottom level when its geometry changed,
+    // its place, and the scene it belongs to.
+    if (ready) dxrPrepareFrame();
     return ready;
 }
 
@@ -372,8 +375,9 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
     const bool throughScene = QMX_DXR_DrawnOnlyThroughScene(R, Status.S.SetParametersStatus, FAddress);
     // The loader holds the object exclusively while it loads: skip it then.
     if (!Enter_ObjectAccessArea(0)) return false;
+    // An object of a ray-tracing object's scene joins it in every head.
+    if (PrepareDrawing()) dxrJoinConnectedScene(Status);
     if (throughScene) {
-        PrepareDrawing();
         Leave_ObjectAccessArea();
         return false;
     }

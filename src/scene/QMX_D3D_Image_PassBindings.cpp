@@ -134,7 +134,9 @@ HRESULT QMX_MakeShaderDepthTexture(TQMX_D3D_Renderer& R, const QString& Name, TQ
     const TGpuResourceDesc& dd = d->GPUResource_Desc;
     // Other depth formats keep no copy (their passes read none).
     if (dd.Format != GPU_FORMAT_D32_FLOAT || dd.SampleDesc.Count > 1) return S_FALSE;
-    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R32_FLOAT, dd.Width, dd.Height);
+    // Ray-traced passes write their depth into it.
+    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R32_FLOAT, dd.Width, dd.Height, 1, 1,
+                                                    GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
     if (Depth.DepthTexture && Depth.DepthTexture->Texture12 && Depth.DepthTexture->Texture12->GPUResource && Staging &&
         Staging->GPUResource) {
         const TGpuResourceDesc& t = Depth.DepthTexture->Texture12->GPUResource_Desc;

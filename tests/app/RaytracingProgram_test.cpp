@@ -18,6 +18,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 class RaytracingProgram : public apptest::VirtualScreenTest {};
@@ -103,41 +106,52 @@ protected:
         return FHome.filePath(QStringLiteral("RayScene.zelfx"));
     }
 
-    // Plays a project of one object at address 1 (its value command's
-    // ObjectLines, with the effect's technique) scaled by Scale, under the
-    // validation layer, until the output window shows more than MinRed hit
-    // and MinBlue miss pixels (the screen is saved as Name.png either way);
+    // Plays a project of one object at SceneAddress (its value command's
+    // ObjectLines, with the effect's technique) scaled by Scale, and the
+    // objects of Others (each an address with its command sections, numbered
+    // from Command_2 on), under the validation layer, until the output
+    // window shows more than MinRed hit and MinBlue miss pixels and Shown
+    // (when given) says yes (the screen is saved as Name.png either way);
     // Skipped is set on a device without ray tracing. The layer's messages
     // and left-out passes are judged after the program ends.
+    struct TOtherObject {
+        int Address = 0;
+        QStringList Commands;
+    };
     void ShowRayTraced(const QString& Name, const QStringList& ObjectLines, const QString& Scale, int MinRed,
-                       int MinBlue, TRayShown& Shown, bool& Skipped) {
+                       int MinBlue, TRayShown& Shown, bool& Skipped, int SceneAddress = 1,
+                       const std::vector<TOtherObject>& Others = {},
+                       const std::function<bool(const TRayShown&)>& ShownEnough = {}) {
         Skipped = false;
         ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
         ASSERT_TRUE(HidePlayStatus());
         const QString effect = WriteRayEffect();
         ASSERT_FALSE(effect.isEmpty());
+        const QString scene = QString::number(SceneAddress);
+        int commands = 2;
+        for (const TOtherObject& o : Others) commands += int(o.Commands.size());
         QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
                              QStringLiteral("Is-WideStringFile=1"),
                              QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
                              QStringLiteral("Version=6.00"),
                              QStringLiteral("[Global_Settings]"),
-                             QStringLiteral("TrackCount=1"),
+                             QStringLiteral("TrackCount=") + QString::number(1 + Others.size()),
                              QStringLiteral("[TrackInfos_0]"),
                              QStringLiteral("Type=TMirevoObjectSpurControl"),
-                             QStringLiteral("Address=1"),
-                             QStringLiteral("[Project_Globals]"),
-                             QStringLiteral("CommandCount=2"),
-                             QStringLiteral("[Command_0]"),
-                             QStringLiteral("Type=13"),
-                             QStringLiteral("CommandGUID=1"),
-                             QStringLiteral("Address=1"),
-                             QStringLiteral("StartTime=0"),
-                             QStringLiteral("Duration=1000000000")};
+                             QStringLiteral("Address=") + scene};
+        for (size_t i = 0; i < Others.size(); ++i)
+            lines << QStringLiteral("[TrackInfos_%1]").arg(i + 1) << QStringLiteral("Type=TMirevoObjectSpurControl")
+                  << QStringLiteral("Address=") + QString::number(Others[i].Address);
+        lines << QStringLiteral("[Project_Globals]") << QStringLiteral("CommandCount=") + QString::number(commands)
+              << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
+              << QStringLiteral("Address=") + scene << QStringLiteral("StartTime=0")
+              << QStringLiteral("Duration=1000000000");
         lines << ObjectLines;
         lines << QStringLiteral("ShaderFile=") + effect << QStringLiteral("ShaderTechniqueToUse=RayScene")
               << QStringLiteral("[Command_1]") << QStringLiteral("Type=24") << QStringLiteral("CommandGUID=2")
-              << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1")
+              << QStringLiteral("Address=") + scene << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1")
               << QStringLiteral("X=") + Scale << QStringLiteral("Y=") + Scale << QStringLiteral("Z=1");
+        for (const TOtherObject& o : Others) lines << o.Commands;
         const QString project = WriteProjectLines(Name, lines);
         const QString validation = EnableVulkanValidation();
         ASSERT_FALSE(validation.isEmpty());
@@ -177,7 +191,7 @@ protected:
                     --left;
                 Shown.Client = QRect(QPoint(left, 0), full).intersected(s.rect());
                 Shown.Found = findTraced(s, Shown.Client);
-                return Shown.Found.Red > MinRed && Shown.Found.Blue > MinBlue;
+                return Shown.Found.Red > MinRed && Shown.Found.Blue > MinBlue && (!ShownEnough || ShownEnough(Shown));
             },
             apptest::kProgramTimeoutMs);
         EXPECT_TRUE(Shown.Screen.save(zeltest::screenshotPath(Name)));
@@ -268,6 +282,64 @@ TEST_F(RaytracedOutput, AModelsRayTracedPassShowsTheTracedMeshInTheOutput) {
     EXPECT_NEAR(found.Bottom + 1, centreY - 0.2 * h, 4);
     EXPECT_NEAR(found.Top, centreY - 0.4 * h, 4);
     EXPECT_GT(found.Blue, used.width() * used.height() / 2);
+}
+
+// Two objects: the one at address 2 traces its scene through the
+// ray-traced effect (a white square picture at 0.3 of the viewport's height
+// in the centre); the one at address 1, a smaller white square moved right,
+// belongs to that scene (its set-parameters connection names address 2).
+// Its triangles are traced at its place: a red square of 0.2 of the
+// viewport's height half a height right of the centre, beside the scene
+// object's own (screenshots/raytraced_joined_scene.png).
+TEST_F(RaytracedOutput, AnObjectJoinedToAnotherObjectsSceneIsTracedAtItsPlace) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 255, 255));
+    const QString png = FHome.filePath(QStringLiteral("white.png"));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    const auto value = [](int Number, int Type, const QStringList& Values) {
+        return QStringList{QStringLiteral("[Command_%1]").arg(Number),
+                           QStringLiteral("Type=%1").arg(Type),
+                           QStringLiteral("CommandGUID=%1").arg(Number + 1),
+                           QStringLiteral("Address=1"),
+                           QStringLiteral("StartTime=0"),
+                           QStringLiteral("Duration=%1").arg(Type == 13 ? 1000000000 : 1)} +
+               Values;
+    };
+    TOtherObject joined{1, value(2, 13, {QStringLiteral("ImageFile=") + png}) +
+                               value(3, 24, {QStringLiteral("X=0.2"), QStringLiteral("Y=0.2"), QStringLiteral("Z=1")}) +
+                               value(4, 18, {QStringLiteral("X=0.5"), QStringLiteral("Y=0"), QStringLiteral("Z=0")}) +
+                               value(5, 27, {QStringLiteral("ConnectedToScene=1")})};
+    // The red found right of the scene object's own square.
+    const auto rightOfCentre = [](const TRayShown& S) {
+        const int from = S.Client.left() + S.Used.left() + S.Used.width() / 2 + S.Used.height() / 4;
+        return findTraced(S.Screen, QRect(QPoint(from, S.Client.top()), S.Client.bottomRight()));
+    };
+    TRayShown shown;
+    bool skipped = false;
+    ShowRayTraced(QStringLiteral("raytraced_joined_scene"), {QStringLiteral("ImageFile=") + png}, QStringLiteral("0.3"),
+                  100, 1000, shown, skipped, 2, {joined},
+                  [&](const TRayShown& S) { return rightOfCentre(S).Red > 50; });
+    if (HasFatalFailure()) return;
+    if (skipped) GTEST_SKIP() << "the device has no ray tracing";
+    SCOPED_TRACE(rayTrace(shown));
+    const QRect& used = shown.Used;
+    const double h = used.height();
+    const double centreX = shown.Client.left() + used.left() + used.width() / 2.0;
+    const double centreY = shown.Client.top() + used.top() + used.height() / 2.0;
+    // The scene object's own square, in the centre.
+    const TRayFound own = findTraced(shown.Screen, QRect(QPoint(int(centreX - h / 4), shown.Client.top()),
+                                                         QPoint(int(centreX + h / 4), shown.Client.bottom())));
+    EXPECT_NEAR(own.Right - own.Left + 1, 0.3 * h, 4);
+    EXPECT_NEAR((own.Left + own.Right + 1) / 2.0, centreX, 4);
+    EXPECT_NEAR((own.Top + own.Bottom + 1) / 2.0, centreY, 4);
+    // The joined object's, half a height right of it.
+    const TRayFound other = rightOfCentre(shown);
+    EXPECT_NEAR(other.Right - other.Left + 1, 0.2 * h, 4);
+    EXPECT_NEAR(other.Bottom - other.Top + 1, 0.2 * h, 4);
+    EXPECT_NEAR((other.Left + other.Right + 1) / 2.0, centreX + 0.5 * h, 4);
+    EXPECT_NEAR((other.Top + other.Bottom + 1) / 2.0, centreY, 4);
 }
 
 }  // namespace

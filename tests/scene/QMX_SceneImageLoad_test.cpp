@@ -1101,6 +1101,9 @@ TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsI
     // with the states they have: the draw is described by its first
     // rasterised pass, not by the ray-traced one.
     const int rebuilt = log.CountContaining(QStringLiteral("RenderStates mismatch"));
+    // Its bottom level stays (its mesh does not change); a frame builds the top level only.
+    const uint32_t builds = image->FDXR_BottomLevelBuilds.load();
+    EXPECT_GE(builds, 1u);
     for (int frame = 0; frame < 2; ++frame) {
         ++Renderer->RenderFrameNr;
         p = DrawObject(W, H, 1.0f, drawn);
@@ -1123,6 +1126,7 @@ TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsI
     }
     EXPECT_EQ(log.CountContaining(QStringLiteral("RenderStates mismatch")), rebuilt)
         << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(image->FDXR_BottomLevelBuilds.load(), builds);
     EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
     EXPECT_EQ(log.CountContaining(QStringLiteral("error")), 0) << log.Texts().join(u'\n').toStdString();
     image->UnloadObject(true);
@@ -1226,17 +1230,29 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
             },
             this);
         const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
-        for (int frame = 0; frame < 2; ++frame) {
+        // Every frame the connected object is prepared (its bottom level
+        // once, then its place) and joins the scene before the scene draws.
+        const uint32_t builds = other->FDXR_BottomLevelBuilds.load();
+        for (int frame = 0; frame < 3; ++frame) {
             ++Renderer->RenderFrameNr;
+            connected->PrepareDrawing();
             p = DrawObject(W, H, 1.0f, drawn);
             EXPECT_EQ(tracedOver(p, true), inside) << "frame " << frame;
         }
+        EXPECT_EQ(other->FDXR_BottomLevelBuilds.load(), builds + 1) << "built in its first preparation only";
+        // A later head of the frame (the connected object not drawn before
+        // it) still traces it. (The test's rays write the first output view
+        // only: the draw takes that one again.)
+        image->FDXR_UAVFrame = uint64_t(-1);
+        p = DrawObject(W, H, 1.0f, drawn, 0, false);
+        EXPECT_EQ(tracedOver(p, true), inside) << "a later head";
         // The object's own mesh is still traced.
         const TSceneImagePixel centre = sceneImagePixel(p, W, W / 2, H / 2);
         EXPECT_TRUE(centre.R > 200 && centre.B < 60);
         // Unloaded, it is left out.
         other->UnloadObject(true);
         ++Renderer->RenderFrameNr;
+        connected->PrepareDrawing();
         p = DrawObject(W, H, 1.0f, drawn);
         EXPECT_EQ(tracedOver(p, false), inside);
     }
@@ -1482,6 +1498,8 @@ TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtThe
         const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
         for (int frame = 0; frame < 2; ++frame) {
             ++Renderer->RenderFrameNr;
+            text->PrepareDrawing();
+            model->PrepareDrawing();
             p = DrawObject(W, H, 1.0f, drawn);
             EXPECT_EQ(tracedOver(p, true), inside) << "frame " << frame;
         }
@@ -1493,6 +1511,8 @@ TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtThe
         modelImage->UnloadObject(true);
         EXPECT_TRUE(textImage->FDXR_OwnRecord.RAS_Generator_TLAS.IsEmpty());
         ++Renderer->RenderFrameNr;
+        text->PrepareDrawing();
+        model->PrepareDrawing();
         p = DrawObject(W, H, 1.0f, drawn);
         EXPECT_EQ(tracedOver(p, false), inside);
     }
@@ -2629,5 +2649,123 @@ TEST_F(SceneImageGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereItC
         EXPECT_GT(sceneImagePixel(p, W, W / 2, H / 2).R, 200);
     }
     EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
+    image->UnloadObject(true);
+}
+
+namespace {
+
+// A ray-traced pass that keeps its depth buffer at slot 0 and writes its
+// depth from the rays (0.25 where they hit, 1 where they miss) into the
+// draw's depth view (the second of the draw's views), then a pass that
+// shows that depth in green.
+const std::string cRayDepthEffect = std::string(
+    "#include \"RayDepth.hlsl\"\n"
+    "technique RayDepth\n"
+    "ZEL_SRT_Size_Default: 64 64\n"
+    "pass Ray\n"
+    "ZEL_Pass_3D\n"
+    "ZEL_Pass_KeepDepthBufferAtSlot: 0\n"
+    "ZEL_Pass_DXR_MaxRecursionDepth: 1\n"
+    "RayGenShader = compile rgen_6_3 RG();\n"
+    "MissShader = compile rmiss_6_3 MS();\n"
+    "ClosestHitShader = compile rchit_6_3 CH();\n"
+    "pass Show\n"
+    "VertexShader = compile vs_5_1 VS_Quad();\n"
+    "PixelShader = compile ps_5_1 PS_Depth();\n");
+std::string rayDepthShaders() {
+    std::string s = zeltest::cRaySceneShaders;
+    const std::string pixel = "#elif defined(ZEL_RAYTRACING_RG)\n";
+    s.insert(s.find(pixel),
+             "float4 PS_Depth(TObjectPixel In) : SV_Target {\n"
+             "    return float4(0.0, ObjectTexture(Obj.iTexIndex_RenderTargetDepth_Slot.x, In.Tex).r, "
+             "0.0, 1.0);\n"
+             "}\n");
+    const std::string output = "layout(set = 1, binding = 64, rgba8) writeonly uniform image2D Output;\n";
+    s.insert(s.find(output) + output.size(), "layout(set = 1, binding = 65, r32f) writeonly uniform image2D Depth;\n");
+    const std::string store = "    imageStore(Output, ivec2(gl_LaunchIDEXT.xy), Colour);\n";
+    s.insert(s.find(store) + store.size(),
+             "    imageStore(Depth, ivec2(gl_LaunchIDEXT.xy), vec4(Colour.r > 0.5 ? 0.25 : 1.0));\n");
+    return s;
+}
+
+}  // namespace
+
+// A ray-traced pass writes the depth of its rays into the depth texture of
+// the object's depth buffer it draws with, and the next pass reads it:
+// where the rays hit the object (its traced target red) the shown depth is
+// 0.25, where they missed 1, frame after frame; the depth texture is back
+// in its state after the rays.
+TEST_F(SceneImageGpuTest, ARayTracedPassWritesItsDepthForTheNextPass) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    ASSERT_TRUE(Renderer->DXR_Supported());
+    constexpr uint32_t W = 64, H = 64;
+    zeltest::LogCapture log;
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 255, 255));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
+    const std::string shaders = rayDepthShaders();
+    v.ShaderFile = WriteEffectFiles(QStringLiteral("RayDepth"), cRayDepthEffect.c_str(), shaders.c_str());
+    v.ShaderTechniqueToUse = QStringLiteral("RayDepth");
+    FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1.0f);
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    // The pass's depth buffer: the one kept at slot 0, readable and writable by the rays.
+    ASSERT_EQ(image->FShaderRendertarget_SourceIndexSlot_DB[0], 1);
+    ASSERT_EQ(image->FShaderRendertarget_Depthbuffer.size(), 2u);
+    TQMX_Renderer_DepthStencilSurface* depth = image->FShaderRendertarget_Depthbuffer[1].get();
+    ASSERT_TRUE(depth && depth->DepthTexture && depth->DepthTexture->Texture12);
+    EXPECT_TRUE(depth->DepthTexture->Texture12->GPUResource_Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+    int drawn = 0;
+    std::vector<uint8_t> p;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            ++Renderer->RenderFrameNr;
+            p = DrawObject(W, H, 1.0f, drawn);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000))
+        << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(log.CountContaining(image->BasicObjectName() +
+                                  QStringLiteral(".Draw: drawn through technique \"RayDepth\" (2 of 2 passes)")),
+              1)
+        << log.Texts().join(u'\n').toStdString();
+    const TGpuResourceStates before = depth->DepthTexture->Texture12->GPUResource_State;
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        ++Renderer->RenderFrameNr;
+        p = DrawObject(W, H, 1.0f, drawn);
+        EXPECT_EQ(depth->DepthTexture->Texture12->GPUResource_State, before);
+        ASSERT_FALSE(image->FShaderRendertarget_Texture.empty());
+        TQMX_Renderer_Texture& traced = *image->FShaderRendertarget_Texture[0];
+        const TGpuFormat format = traced.Texture12->GPUResource_Desc.Format;
+        const std::vector<uint8_t> t = ReadBack(traced);
+        int nearHit = 0, farMiss = 0, wrong = 0;
+        for (uint32_t y = 1; y + 1 < H; ++y)
+            for (uint32_t x = 1; x + 1 < W; ++x) {
+                const int hit = tracedAt(t, format, W, x, y);
+                bool inner = hit >= 0;
+                for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                    inner = inner && tracedAt(t, format, W, x + dx, y + dy) == hit;
+                if (!inner) continue;
+                const int g = sceneImagePixel(p, W, x, y).G;
+                if (hit == 1 && std::abs(g - 64) <= 3)
+                    ++nearHit;
+                else if (hit == 0 && g >= 252)
+                    ++farMiss;
+                else
+                    ++wrong;
+            }
+        EXPECT_GT(nearHit, 100);
+        EXPECT_GT(farMiss, int(W * H) / 2);
+        EXPECT_EQ(wrong, 0);
+    }
+    sceneImageWritePng(p, W, H, QStringLiteral("scene_traced_depth_shown"));
+    EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(sceneErrorLines(log.Texts()), 0) << log.Texts().join(u'\n').toStdString();
     image->UnloadObject(true);
 }
