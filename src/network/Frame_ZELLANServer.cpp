@@ -662,13 +662,15 @@ void TFrame_ZELLANServer::Send_PlaybackRate(float PlaybackRate) {
 }
 
 void TFrame_ZELLANServer::Send_BlackScreenMode(bool BlackScreenOn, int64_t ActualFadeTime) {
-    if (!FEnabled || FClientsConnected <= 0) return;
+    // Every entry keeps the mode, connected or not: a client that connects
+    // later gets it when it identifies.
+    const bool Send = FEnabled && FClientsConnected > 0;
     const QString M = QStringLiteral("^SendBlackScreenMode=") +
                       (BlackScreenOn ? QStringLiteral("-1") : QStringLiteral("0")) + cZELNetSpacer +
                       QString::number(ActualFadeTime) + cZELNetEndTag;
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
         E->SetBlackScreenMode(BlackScreenOn);
-        if (serverIsRecipient(*E)) E->SendCommandString(M);
+        if (Send && serverIsRecipient(*E)) E->SendCommandString(M);
     }
 }
 

@@ -46,7 +46,6 @@ QString entryFileNameOnly(const QString& Path) {
     return P.mid(P.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Messages an unidentified client may send: its identification and pings.
 // The renderer's black-screen fade as the clients are told it.
 int entryBlendOutDurationMS() { return std::max(1, CallOr(VisualOutputServices().BlendOutDurationActual, 1000)); }
 
@@ -56,6 +55,7 @@ QString entryWithExtension(const QString& Name, const QString& Ext) {
     return (Dot > 0 ? Only.left(Dot) : Only) + Ext;
 }
 
+// Messages an unidentified client may send: its identification and pings.
 bool entryAllowedBeforeIdentification(const QString& Head) {
     return Head == QStringLiteral("^Identification=") || Head == QStringLiteral("^RequestPing=") ||
            Head == QStringLiteral("^SendPing=") || Head == QStringLiteral("^Information=");
@@ -304,6 +304,9 @@ void TZELLANServerClientsListItem::HandleIdentification(QString Param) {
     if (!FIdentified) {
         LastSentPlaybackRate = 12345.0f;
         F->ForceUpdateGlobalColorManagementStatus();
+        // Its black screen as it stands, not only the next change of it (an
+        // instance on the server's own host gets none, as with its status).
+        if (!F->IsOwnHost(FHost)) FForceBlackScreenMode = true;
         // The open project's media first, its name after them.
         if (MediaSync)
             for (const QString& Used : F->UsedFilesOfActiveProject()) AddFileToSync(Used);
@@ -928,6 +931,8 @@ TZELLANServerClientsListItem* TZELLANServerClientsList::UpdateOrAddClient(TSimpl
         FClients.push_back(std::make_unique<TZELLANServerClientsListItem>(this));
         E = FClients.back().get();
         E->FCreatedForConnection = Socket != nullptr;
+        // A new entry starts from the server's own black screen.
+        if (FParent) E->FBlackScreenMode = FParent->OwnBlackScreen();
     }
     if (Socket) {
         if (UseStreamingServer) {
