@@ -71,7 +71,9 @@ inline bool ToBool(const QString& Text, bool& Value) {
 
 inline QString TimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
 
-inline bool IsProjectFile(const QString& Name) { return Name.contains(QStringLiteral(".ZEL_Project"), Qt::CaseInsensitive); }
+inline bool IsProjectFile(const QString& Name) {
+    return Name.contains(QStringLiteral(".ZEL_Project"), Qt::CaseInsensitive);
+}
 
 }  // namespace zelnetclient
 
