@@ -126,7 +126,7 @@ TFrame_ZELLANClient::~TFrame_ZELLANClient() {
 void TFrame_ZELLANClient::Log(const QString& Text) const { GlobalApplicationHintText(Text, true, cSource); }
 
 void TFrame_ZELLANClient::SetStatusCaption(const QString& Text, bool AlsoLog) {
-    FLabel_Status_Caption = TimeText() + QStringLiteral(": ") + Text;
+    FLabel_Status_Caption = ZELNetTimeText() + QStringLiteral(": ") + Text;
     if (AlsoLog) Log(Text);
 }
 
@@ -277,7 +277,7 @@ void TFrame_ZELLANClient::ConnectSocketEvents() {
     ZELLAN_TCPClient_StreamTransfer->OnDataAvailable = [this](TCustomSimpleSocket*, int Size) { OnStreamData(Size); };
     ZELLAN_TCPClient_StreamTransfer->OnError = [this](TCustomSimpleSocket*, TSocketHandle, int, const QString& Msg) {
         Log(QStringLiteral("Stream client error: ") + Msg);
-        SetDownloadInformationCaption(TimeText() + Msg);
+        SetDownloadInformationCaption(ZELNetTimeText() + Msg);
         ZELLAN_TCPClient_StreamTransfer->SetConnected(false);
         FDownloadFileSocketRetryConnection = 1;
     };
@@ -331,7 +331,7 @@ void TFrame_ZELLANClient::OnCommandDisconnected() {
 void TFrame_ZELLANClient::OnStreamConnected() {
     FStreamConnectionUp = true;
     Log(QStringLiteral("Stream client connected"));
-    SetDownloadInformationCaption(TimeText() + QStringLiteral(": Stream client connected"));
+    SetDownloadInformationCaption(ZELNetTimeText() + QStringLiteral(": Stream client connected"));
     FDownloadFileSocketRetryConnection = 0;
     NextStreamingSocketRetryConnectionTime = Tick() + 3000;
     ForceRequestProjectNameTime = Tick() + 5000;
@@ -602,8 +602,8 @@ bool TFrame_ZELLANClient::EvaluateCompleteStatus(QString Status, int64_t Request
     }
     int64_t S = 0, Pos = 0, Delay = 0;
     double Rate = FServerPlaybackRate;
-    if (F.size() < 5 || !ToInt64(F[0], S) || !ToInt64(F[1], Pos) || !ToInt64(F[2], Delay) || !ToDouble(F[3], Rate) ||
-        S < msClosed || S > msRecording) {
+    if (F.size() < 5 || !ZELNetToInt64(F[0], S) || !ZELNetToInt64(F[1], Pos) || !ZELNetToInt64(F[2], Delay) ||
+        !ToDouble(F[3], Rate) || S < msClosed || S > msRecording) {
         Log(QStringLiteral("Received incomplete status: not evaluated"));
         return false;
     }
@@ -611,7 +611,7 @@ bool TFrame_ZELLANClient::EvaluateCompleteStatus(QString Status, int64_t Request
     FServerPlaybackRate = Rate;
     const int64_t T = Tick();
     FPingTimeMS = int(T - RequestTime);
-    FLabel_Client_Infos_Caption = QStringLiteral("(") + TimeText() + QStringLiteral(" Ping: ") +
+    FLabel_Client_Infos_Caption = QStringLiteral("(") + ZELNetTimeText() + QStringLiteral(" Ping: ") +
                                   QString::number(FPingTimeMS) + QStringLiteral("ms)");
     FServerTime = QDateTime::fromString(F[4], QStringLiteral("d.M.yyyy H:mm:ss"));
     if (!FServerTime.isValid()) FServerTime = QDateTime::fromString(F[4], QStringLiteral("dd.MM.yyyy hh:mm:ss"));
@@ -632,7 +632,7 @@ bool TFrame_ZELLANClient::EvaluateCompleteStatus(QString Status, int64_t Request
     }
     if (F.size() > 7 && M) {
         int64_t Mode = NETClientSync_FullSync;
-        if (!ToInt64(F[7], Mode) || Mode < 0 || Mode > 3) Mode = NETClientSync_FullSync;
+        if (!ZELNetToInt64(F[7], Mode) || Mode < 0 || Mode > 3) Mode = NETClientSync_FullSync;
         M->SyncMode_NETClient.store(int(Mode));
     }
     UpdateNetSyncState(TMediaStatus(S), Pos, FServerPlaybackRate, RequestTime);
@@ -664,7 +664,7 @@ void TFrame_ZELLANClient::AdoptServerTime(int64_t PingMS, const QString& ServerT
         FNextTimeToCheckServerTime = T + 60000;
     }
     Log(Line);
-    SetDownloadInformationCaption(TimeText() + QStringLiteral(": ") + Line);
+    SetDownloadInformationCaption(ZELNetTimeText() + QStringLiteral(": ") + Line);
 }
 
 void TFrame_ZELLANClient::RepositionToServer(int64_t ServerPosition, double ServerRate, int64_t PingMS) {
@@ -703,7 +703,7 @@ void TFrame_ZELLANClient::UpdateNetSyncState(TMediaStatus ServerStatus, int64_t 
             if (M->Status() == msPlaying) {
                 const int64_t Diff = (M->PlayPosition() + FClientDelay - ServerPosition) / 10000;
                 FServerToLocalPlaypositionDiffMS = int(Diff);
-                Accuracy = TimeText() + QStringLiteral("Playing, Accuracy: ") + QString::number(Diff) +
+                Accuracy = ZELNetTimeText() + QStringLiteral("Playing, Accuracy: ") + QString::number(Diff) +
                            QStringLiteral("ms +-") + QString::number(Ping);
                 if (FClientDelay != 0)
                     Accuracy +=
@@ -720,11 +720,11 @@ void TFrame_ZELLANClient::UpdateNetSyncState(TMediaStatus ServerStatus, int64_t 
                     M->SetPlaybackRate(ServerRate);
                     ResynctoNormalSpeedTimeOut = 0;
                 }
-                FClientSyncState = TimeText() + QStringLiteral(": ") + State;
+                FClientSyncState = ZELNetTimeText() + QStringLiteral(": ") + State;
             } else {
                 RepositionToServer(ServerPosition, ServerRate, Ping);
                 FServerToLocalPlaypositionDiffMS = 0;
-                Accuracy = TimeText() + QStringLiteral("Starting, Accuracy: 0ms +-") + QString::number(Ping);
+                Accuracy = ZELNetTimeText() + QStringLiteral("Starting, Accuracy: 0ms +-") + QString::number(Ping);
                 State = QStringLiteral("Starting");
             }
         } else if (Mode == NETClientSync_FullSync) {
@@ -738,7 +738,7 @@ void TFrame_ZELLANClient::UpdateNetSyncState(TMediaStatus ServerStatus, int64_t 
                     QString::number(Ping) + QStringLiteral("ms)");
         }
         if (Accuracy.isEmpty())
-            Accuracy = TimeText() + QStringLiteral("Locator = ") + M->PositionToTimeStr(M->PlayPosition(), false);
+            Accuracy = ZELNetTimeText() + QStringLiteral("Locator = ") + M->PositionToTimeStr(M->PlayPosition(), false);
         FLabel_ServerToLocalTimeDiffMS_Caption = Accuracy;
     } else {
         State = QStringLiteral("Unsynced mode (Ping: ") + QString::number(Ping) + QStringLiteral("ms)");

@@ -60,11 +60,12 @@ void TFrame_ZELLANClient::RequestFile(const QString& Path) {
 
 void TFrame_ZELLANClient::HandleSendFile(QString Param) {
     int64_t Size = 0;
-    ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size);
+    ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size);
     const QString Path = Param;
     if (FDownloadFileInProgress &&
-        (Size != FDownloadFileSize || !SameName(NameOnly(Path), NameOnly(FDownloadFileName)))) {
-        SetDownloadInformationCaption(TimeText() + QStringLiteral(": Current download aborted for new one: ") + Path);
+        (Size != FDownloadFileSize || !SameName(ZELNetFileNameOnly(Path), ZELNetFileNameOnly(FDownloadFileName)))) {
+        SetDownloadInformationCaption(ZELNetTimeText() + QStringLiteral(": Current download aborted for new one: ") +
+                                      Path);
         DropTemporaryFile();
     }
     QString Local;
@@ -88,10 +89,10 @@ void TFrame_ZELLANClient::HandleSendFile(QString Param) {
 
 void TFrame_ZELLANClient::HandleSendFileFrom(QString Param) {
     int64_t Pos = 0;
-    ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Pos);
+    ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Pos);
     if (FDownloadFileInProgress && FDownloadFileTemporaryStream) {
         if (FDownloadFileTemporaryStream->size() >= Pos && Pos >= 0 &&
-            SameName(NameOnly(Param), NameOnly(FDownloadFileName))) {
+            SameName(ZELNetFileNameOnly(Param), ZELNetFileNameOnly(FDownloadFileName))) {
             FDownloadFileTemporaryStream->seek(Pos);
             FDownloadFileTemporaryStream->resize(Pos);
             FDownloadFileNextTimeToRequestFromPos = 0;
@@ -107,7 +108,7 @@ void TFrame_ZELLANClient::HandleFileBreak() {
     FDownloadFileInProgress = false;
     FDownloadFileTransferTimeOut = 0;
     DropTemporaryFile();
-    SetDownloadInformationCaption(TimeText() + QStringLiteral(": Received BREAK !"));
+    SetDownloadInformationCaption(ZELNetTimeText() + QStringLiteral(": Received BREAK !"));
     Log(QStringLiteral("Received BREAK !"));
 }
 
@@ -124,7 +125,7 @@ void TFrame_ZELLANClient::OnStreamData(int DataSize) {
     ZELLAN_TCPClient_StreamTransfer->Send(QStringLiteral("Confirming incoming data (") + QString::number(N) +
                                           QStringLiteral(" bytes)"));
     if (!FDownloadFileInProgress && !ReceiveFileFromServer_InProgress) {
-        SetDownloadInformationCaption(TimeText() + QStringLiteral(" Ignoring ") + QString::number(N / 1024) +
+        SetDownloadInformationCaption(ZELNetTimeText() + QStringLiteral(" Ignoring ") + QString::number(N / 1024) +
                                       QStringLiteral(" KB of received data."));
         return;
     }
@@ -141,10 +142,10 @@ void TFrame_ZELLANClient::OnStreamData(int DataSize) {
     FDownloadFileTemporaryStream->write(Buf);
     const int64_t Pos = FDownloadFileTemporaryStream->size();
     QString Info =
-        TimeText() + QStringLiteral(" Receiving data: (") + QString::number(Pos / 1024) + QStringLiteral(" KB");
+        ZELNetTimeText() + QStringLiteral(" Receiving data: (") + QString::number(Pos / 1024) + QStringLiteral(" KB");
     if (FDownloadFileSize > 0)
         Info += QStringLiteral(" of ") + QString::number(FDownloadFileSize / 1024) + QStringLiteral(" KB");
-    SetDownloadInformationCaption(Info + QStringLiteral(")  ") + NameOnly(FDownloadFileName));
+    SetDownloadInformationCaption(Info + QStringLiteral(")  ") + ZELNetFileNameOnly(FDownloadFileName));
 }
 
 bool TFrame_ZELLANClient::MoveTempFileToDownloadFile(const QString& Target) {
@@ -183,9 +184,9 @@ void TFrame_ZELLANClient::DownloadIdle(int64_t T) {
                 if (QFileInfo(Target).size() == FDownloadFileSize) {
                     FLastSuccessfulDownloadedFileName = Target;
                     const QString Line = QStringLiteral("Received OK ") + QString::number(FDownloadFileSize / 1024) +
-                                         QStringLiteral(" KB, ") + NameOnly(Target);
+                                         QStringLiteral(" KB, ") + ZELNetFileNameOnly(Target);
                     Log(Line);
-                    SetDownloadInformationCaption(TimeText() + QStringLiteral(": ") + Line);
+                    SetDownloadInformationCaption(ZELNetTimeText() + QStringLiteral(": ") + Line);
                     RemoveName(ClientFilesToDownload_FileList, Target);
                     AddSideFilesToUpdate(Target, FDownloadServerFileName);
                     Success = true;
@@ -259,14 +260,15 @@ void TFrame_ZELLANClient::ProjectWaitingForMediaIdle(int64_t T) {
             const qsizetype Left = ClientFilesUpdate_FileList.size() + ClientFilesToDownload_FileList.size() +
                                    (ClientFilesUpdate_CurrentFileName.isEmpty() ? 0 : 1) +
                                    (FDownloadFileInProgress ? 1 : 0);
-            SetStatusCaption(QStringLiteral("Waiting for media before opening ") + NameOnly(FProjectWaitingForMedia) +
-                             QStringLiteral(" (") + QString::number(Left) + QStringLiteral(" file(s) to come)"));
+            SetStatusCaption(QStringLiteral("Waiting for media before opening ") +
+                             ZELNetFileNameOnly(FProjectWaitingForMedia) + QStringLiteral(" (") +
+                             QString::number(Left) + QStringLiteral(" file(s) to come)"));
         }
         return;
     }
     const QString FileName = FProjectWaitingForMedia;
     FProjectWaitingForMedia.clear();
-    Log(QStringLiteral("Media of ") + NameOnly(FileName) + QStringLiteral(" are there: opening it"));
+    Log(QStringLiteral("Media of ") + ZELNetFileNameOnly(FileName) + QStringLiteral(" are there: opening it"));
     OpenArrivedProject(FileName);
 }
 
@@ -289,7 +291,7 @@ bool TFrame_ZELLANClient::OpenArrivedProject(const QString& FileName) {
 
 void TFrame_ZELLANClient::HandleStringFileInPlace(QString Param) {
     int64_t Size = 0;
-    ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size);
+    ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size);
     const QString Name = TZEL_LANConnectionManager::ExtractToNextSpacer(Param);
     Log(QStringLiteral("Q-Receiving file (") + QString::number(Size) + QStringLiteral(" bytes): ") + Name);
     QByteArray Bytes(reinterpret_cast<const char*>(Param.utf16()), Param.size() * 2);
@@ -337,8 +339,8 @@ void TFrame_ZELLANClient::HandleDeliverFileInfos(QString Param) {
     if (ClientFilesUpdate_CurrentFileName.isEmpty()) return;
     ClientToServerRequestInProgress_TimeOut = 0;
     int64_t Size = 0, Time = 0;
-    ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size);
-    ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Time);
+    ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size);
+    ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Time);
     const QString Current = ClientFilesUpdate_CurrentFileName;
     ClientFilesUpdate_CurrentFileName.clear();
     if (Size == -1 && Time == -1) {
@@ -347,7 +349,7 @@ void TFrame_ZELLANClient::HandleDeliverFileInfos(QString Param) {
         AddSorted(ClientFilesUpdate_FileList, Current);
         return;
     }
-    if (!SameName(NameOnly(Param), NameOnly(Current))) return;
+    if (!SameName(ZELNetFileNameOnly(Param), ZELNetFileNameOnly(Current))) return;
     const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Param, true, false);
     if (Local.isEmpty()) return;
     const QFileInfo Info(Local);
@@ -409,11 +411,11 @@ void TFrame_ZELLANClient::HandleNETEditBaseLevelIndex(QString Param) {
     }
     const QString Name = TZEL_LANConnectionManager::ExtractToNextSpacer(Param);
     int64_t Stamp = 0;
-    if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer_A(Param, true), Stamp)) {
+    if (!ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer_A(Param, true), Stamp)) {
         Log(QStringLiteral(" -> NET-Editing baselevel-index with broken fields: dropped"));
         return;
     }
-    if (!SameName(NameOnly(Name), NameOnly(Active))) {
+    if (!SameName(ZELNetFileNameOnly(Name), ZELNetFileNameOnly(Active))) {
         Log(QStringLiteral(" -> Project name mismatch: [") + Name + "]");
         return;
     }
@@ -482,13 +484,13 @@ void TFrame_ZELLANClient::HandleNETEditExecute(QString Param) {
     const QString Name = TZEL_LANConnectionManager::ExtractToNextSpacer(Param);
     int64_t Stamp = 0;
     int WantedEndingIndex = 0, WantedNrEditings = 0, UndoCount = 0, RedoCount = 0;
-    if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer_A(Param, true), Stamp) ||
+    if (!ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer_A(Param, true), Stamp) ||
         !ToNETEditFields(Param, {{&WantedEndingIndex, -1}, {&WantedNrEditings, 0}, {&UndoCount, 0}, {&RedoCount, 0}}) ||
         !Param.isEmpty()) {
         Log(QStringLiteral(" -> NET-Editing execute-index with broken fields: dropped"));
         return;
     }
-    if (!SameName(NameOnly(Name), NameOnly(Active))) {
+    if (!SameName(ZELNetFileNameOnly(Name), ZELNetFileNameOnly(Active))) {
         Log(QStringLiteral(" -> Project name mismatch: [") + Name + "]");
         return;
     }
@@ -592,9 +594,9 @@ void TFrame_ZELLANClient::ProjectSync(QString Param) {
         return;
     }
     int64_t Size = 0, FileTime = 0, Stamp = 0;
-    if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size) ||
-        !ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), FileTime) ||
-        !ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Stamp)) {
+    if (!ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Size) ||
+        !ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), FileTime) ||
+        !ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Stamp)) {
         Log(QStringLiteral("Received project name with broken fields: dropped"));
         return;
     }
@@ -605,7 +607,7 @@ void TFrame_ZELLANClient::ProjectSync(QString Param) {
         Log(QStringLiteral("Refused project outside the download folder: ") + Path);
         return;
     }
-    SetDownloadInformationCaption(QStringLiteral("Active project: ") + NameOnly(Path));
+    SetDownloadInformationCaption(QStringLiteral("Active project: ") + ZELNetFileNameOnly(Path));
     const auto& Svc = ZELNetClientServices();
     const QFileInfo Info(Local);
     if (!Info.exists()) {

@@ -37,7 +37,7 @@ using namespace zelnetclient;
 // ---------------------------------------------------------------------------
 
 bool TFrame_ZELLANClient::IntField(QString& P, const char* Msg, int64_t& V) const {
-    if (ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) return true;
+    if (ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) return true;
     Log(QStringLiteral("Received ") + QLatin1String(Msg) + QStringLiteral(" with a field that is no number: dropped"));
     return false;
 }
@@ -103,7 +103,7 @@ void TFrame_ZELLANClient::AddLinkHeads(THeads& Heads) {
             {QStringLiteral("^Authentification:"), true,
              [this](QString& P) {
                  int64_t V = 0;
-                 ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V);
+                 ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V);
                  if (!FLinkPassword.isEmpty()) {
                      // With a link password the server proves it knows it too;
                      // an unproven server is not followed.
@@ -126,9 +126,9 @@ void TFrame_ZELLANClient::AddLinkHeads(THeads& Heads) {
                      SetStatusCaption(QStringLiteral("Connected and identified"));
                  } else {
                      FIdentified = false;
-                     const QString Line = TimeText() + QStringLiteral(": Version mismatch [Self: 6.00  Server: ") +
-                                          QString::number(double(V) / 100.0, 'f', 1) +
-                                          QStringLiteral("] disconnecting...");
+                     const QString Line =
+                         ZELNetTimeText() + QStringLiteral(": Version mismatch [Self: 6.00  Server: ") +
+                         QString::number(double(V) / 100.0, 'f', 1) + QStringLiteral("] disconnecting...");
                      Log(Line);
                      SendCommandString(QStringLiteral("^Information=") + Line + cZELNetEndTag);
                      SendCommandString_Flush();
@@ -202,7 +202,7 @@ void TFrame_ZELLANClient::AddTransportHeads(THeads& Heads) {
             {QStringLiteral("^SendStatus="), true,
              [this](QString& P) {
                  int64_t S = 0;
-                 if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), S) || S < msClosed ||
+                 if (!ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), S) || S < msClosed ||
                      S > msRecording) {
                      Log(QStringLiteral("Received playback status is no status: dropped"));
                      return;
@@ -214,7 +214,7 @@ void TFrame_ZELLANClient::AddTransportHeads(THeads& Heads) {
             {QStringLiteral("^SendPlayPosition="), true,
              [this](QString& P) {
                  int64_t V = 0;
-                 if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) {
+                 if (!ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) {
                      Log(QStringLiteral("Received play position is no number: dropped"));
                      return;
                  }
@@ -364,7 +364,7 @@ void TFrame_ZELLANClient::AddFileHeads(THeads& Heads) {
                  const bool Busy = FDownloadFileInProgress || ReceiveFileFromServer_InProgress ||
                                    FDownloadFileTemporaryStream || Tick() < FDownloadFileTransferTimeOut ||
                                    CallOr(ZELNetClientServices().ProjectLoading, false);
-                 if (!Busy && (Active.isEmpty() || !P.contains(NameOnly(Active)))) {
+                 if (!Busy && (Active.isEmpty() || !P.contains(ZELNetFileNameOnly(Active)))) {
                      FBatch->HasProjectName = true;
                      FBatch->ProjectName = P;
                  }

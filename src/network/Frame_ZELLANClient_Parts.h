@@ -16,24 +16,11 @@
 
 namespace zelnetclient {
 
-inline QString NameOnly(const QString& Path) {
-    QString P = Path;
-    P.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return P.mid(P.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 inline bool SameName(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
 inline void AddSorted(TZELNetFileNameList& List, const QString& Name) { List.Add(Name); }
 
 inline void RemoveName(TZELNetFileNameList& List, const QString& Name) { List.Remove(Name); }
-
-inline bool ToInt64(const QString& Text, int64_t& Value) {
-    bool ok = false;
-    const qlonglong V = Text.trimmed().toLongLong(&ok);
-    if (ok) Value = V;
-    return ok;
-}
 
 // The int fields of a NET-editing message: ending indices from -1 on,
 // counts from 0 on; false when one is missing, no number or out of range.
@@ -64,12 +51,10 @@ inline bool ToBool(const QString& Text, bool& Value) {
     if (T.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) return Value = true, true;
     if (T.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0) return (Value = false), true;
     int64_t I = 0;
-    if (!ToInt64(T, I)) return false;
+    if (!ZELNetToInt64(T, I)) return false;
     Value = I != 0;
     return true;
 }
-
-inline QString TimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
 
 inline bool IsProjectFile(const QString& Name) {
     return Name.contains(QStringLiteral(".ZEL_Project"), Qt::CaseInsensitive);
