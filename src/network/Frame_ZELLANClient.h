@@ -239,12 +239,26 @@ public:
 
 private:
     struct TBatch;
+    struct THeads;
     void Log(const QString& Text) const;
     void SetStatusCaption(const QString& Text, bool AlsoLog = false);
     void SetDownloadInformationCaption(const QString& Text);
     int64_t Tick() const;
     TGlobalMediaManager* Media() const;
+    // The reader of the server's messages (Frame_ZELLANClient_Messages.cpp),
+    // its heads added by subject.
     void BuildReader();
+    void AddLinkHeads(THeads& Heads);
+    void AddTransportHeads(THeads& Heads);
+    void AddOutputHeads(THeads& Heads);
+    void AddFileHeads(THeads& Heads);
+    void AddInteractivityHeads(THeads& Heads);
+    // The next field of a message as a number or boolean; false (with a log
+    // line naming Msg) drops the message.
+    bool IntField(QString& P, const char* Msg, int64_t& V) const;
+    bool BoolField(QString& P, const char* Msg, bool& V) const;
+    // Logs a message that a client setting refuses.
+    void Refused(const char* What) const;
     void ConnectSocketEvents();
     void ReconnectMachines(int64_t T);
     void OnCommandConnected();
@@ -258,7 +272,7 @@ private:
     void ResyncLiveClockStreamsToServerRate(int64_t T);
     void AdoptServerTime(int64_t PingMS, const QString& ServerTimeText);
 
-    // File transfer and sync.
+    // File transfer and sync (Frame_ZELLANClient_Files.cpp).
     void HandleSendFile(QString Param);
     void HandleSendFileFrom(QString Param);
     void HandleFileBreak();

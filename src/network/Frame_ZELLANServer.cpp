@@ -22,6 +22,7 @@
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <QTime>
+#include <QUdpSocket>
 
 #include <algorithm>
 #include <cmath>
@@ -33,16 +34,8 @@ namespace {
 
 const QString cServerLogSource = QStringLiteral("ZEL-NET Server");
 
-QString serverTimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
-
 QString serverClientAddressText(const TSimpleTCPClient* C) {
     return C ? C->Host() + QLatin1Char(':') + QString::number(C->Port()) : QString();
-}
-
-QString serverNameOnly(const QString& Path) {
-    QString P = Path;
-    P.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return P.mid(P.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 // The folder as its canonical path with a trailing "/", empty when missing.
@@ -232,7 +225,7 @@ bool TFrame_ZELLANServer::SetEnabled(bool Value) {
     if (!Value) {
         if (Listening()) ServerLog(QStringLiteral("Server disabled: not listening"));
         StopListening();
-        SetStatusText(serverTimeText() + QStringLiteral(": Server disabled"));
+        SetStatusText(ZELNetTimeText() + QStringLiteral(": Server disabled"));
         return true;
     }
     return StartListening();
@@ -254,13 +247,13 @@ bool TFrame_ZELLANServer::StartListening() {
         StopListening();
         NextAllowedEnableListenTime = GlobalGetTickCount() + 5000;
         ServerLog(QStringLiteral("Server can not listen on ") + Where + QStringLiteral(": ") + Reason);
-        SetStatusText(serverTimeText() + QStringLiteral(": Can not listen on ") + Where);
+        SetStatusText(ZELNetTimeText() + QStringLiteral(": Can not listen on ") + Where);
         return false;
     }
     ServerLog(QStringLiteral("Server listening on ") + Where +
               (HasLinkPassword() ? QStringLiteral(" (link password set)")
                                  : QStringLiteral(" (no link password: open to the LAN)")));
-    SetStatusText(serverTimeText() + QStringLiteral(": Listening on ") + Where);
+    SetStatusText(ZELNetTimeText() + QStringLiteral(": Listening on ") + Where);
     StartCaptureListening();  // capture inputs (when enabled)
     return true;
 }
@@ -279,7 +272,7 @@ bool TFrame_ZELLANServer::SetPortText(const QString& Value) {
         const QString Msg = QStringLiteral("Port \"") + Value.trimmed() +
                             QStringLiteral("\" is no port number (1 to 65534): port stays ") + QString::number(FPort);
         ServerLog(Msg);
-        SetStatusText(serverTimeText() + QStringLiteral(": ") + Msg);
+        SetStatusText(ZELNetTimeText() + QStringLiteral(": ") + Msg);
         return false;
     }
     if (quint16(P) == FPort) return true;
@@ -304,7 +297,7 @@ bool TFrame_ZELLANServer::SetListenAddress(const QString& Value) {
         if (!H.setAddress(A) || H.protocol() != QAbstractSocket::IPv4Protocol) {
             const QString Msg = QStringLiteral("Listen address \"") + A + QStringLiteral("\" is no IPv4 address");
             ServerLog(Msg);
-            SetStatusText(serverTimeText() + QStringLiteral(": ") + Msg);
+            SetStatusText(ZELNetTimeText() + QStringLiteral(": ") + Msg);
             return false;
         }
     }
@@ -321,7 +314,7 @@ bool TFrame_ZELLANServer::SetLinkPassword(const QByteArray& Value) {
     QString Error;
     if (!ZELNetWriteLinkPassword(cZELLANServerSection, Value, &Error)) {
         ServerLog(QStringLiteral("Link password not stored: ") + Error);
-        SetStatusText(serverTimeText() + QStringLiteral(": Link password not stored: ") + Error);
+        SetStatusText(ZELNetTimeText() + QStringLiteral(": Link password not stored: ") + Error);
         return false;
     }
     FLinkPassword = Value;
@@ -461,7 +454,7 @@ void TFrame_ZELLANServer::OnClientConnected(TSimpleTCPClient* Client) {
     if (ApplicationFormClosed.load() || !Client) return;
     const QString Text = QStringLiteral("Client connected [") + serverClientAddressText(Client) + "]";
     PeerLog(Client->Host(), Text);
-    SetStatusText(serverTimeText() + QStringLiteral(": ") + Text);
+    SetStatusText(ZELNetTimeText() + QStringLiteral(": ") + Text);
     if (TZELLANServerClientsListItem* E = FindOrAssignClientsListItem(Client, false)) {
         E->FNeedsClientComputerName = true;
         E->FNextPingAtTime = GlobalGetTickCount();
@@ -478,14 +471,14 @@ void TFrame_ZELLANServer::OnClientDisconnected(TSimpleTCPClient* Client) {
     const QString Text = QStringLiteral("Client disconnected [") + serverClientAddressText(Client) + "]";
     PeerLog(Client->Host(), Text);
     if (ApplicationFormClosed.load()) return;
-    SetStatusText(serverTimeText() + QStringLiteral(": ") + Text);
+    SetStatusText(ZELNetTimeText() + QStringLiteral(": ") + Text);
     for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i) {
         TZELLANServerClientsListItem* E = FDefinedClients->Item(i);
         if (E && E->FAssignedTCPClient == Client) {
             E->FAssignedTCPClient = nullptr;
             E->FIdentified = false;
             E->FIdentRequestOutstanding = false;
-            E->ResetAfterLostConnection(serverTimeText() + QStringLiteral(": ") + Text);
+            E->ResetAfterLostConnection(ZELNetTimeText() + QStringLiteral(": ") + Text);
         }
     }
     RecountClients();
@@ -510,7 +503,7 @@ void TFrame_ZELLANServer::OnStreamClientConnected(TSimpleTCPClient* Client) {
     if (ApplicationFormClosed.load() || !Client) return;
     const QString Text = QStringLiteral("Streaming client connected [") + serverClientAddressText(Client) + "]";
     ServerLog(Text);
-    SetStatusText(serverTimeText() + QStringLiteral(": ") + Text);
+    SetStatusText(ZELNetTimeText() + QStringLiteral(": ") + Text);
     if (TZELLANServerClientsListItem* E = FindOrAssignClientsListItem(Client, true))
         E->NextTimeForUpdateProject = GlobalGetTickCount() + 5000;
 }
@@ -528,7 +521,7 @@ void TFrame_ZELLANServer::OnStreamClientDisconnected(TSimpleTCPClient* Client) {
     if (ApplicationFormClosed.load()) return;
     const QString Text = QStringLiteral("Streaming client disconnected [") + serverClientAddressText(Client) + "]";
     ServerLog(Text);
-    SetStatusText(serverTimeText() + QStringLiteral(": ") + Text);
+    SetStatusText(ZELNetTimeText() + QStringLiteral(": ") + Text);
 }
 
 void TFrame_ZELLANServer::OnConnectionDestroyed(TSimpleTCPClient* Client) {
@@ -662,13 +655,15 @@ void TFrame_ZELLANServer::Send_PlaybackRate(float PlaybackRate) {
 }
 
 void TFrame_ZELLANServer::Send_BlackScreenMode(bool BlackScreenOn, int64_t ActualFadeTime) {
-    if (!FEnabled || FClientsConnected <= 0) return;
+    // Every entry keeps the mode, connected or not: a client that connects
+    // later gets it when it identifies.
+    const bool Send = FEnabled && FClientsConnected > 0;
     const QString M = QStringLiteral("^SendBlackScreenMode=") +
                       (BlackScreenOn ? QStringLiteral("-1") : QStringLiteral("0")) + cZELNetSpacer +
                       QString::number(ActualFadeTime) + cZELNetEndTag;
     for (int i = 0; TZELLANServerClientsListItem* E = FDefinedClients->Item(i); ++i) {
         E->SetBlackScreenMode(BlackScreenOn);
-        if (serverIsRecipient(*E)) E->SendCommandString(M);
+        if (Send && serverIsRecipient(*E)) E->SendCommandString(M);
     }
 }
 
@@ -1000,8 +995,8 @@ QString TFrame_ZELLANServer::ServableFile(const TZELLANServerClientsListItem& En
     }
     if (Candidate.isEmpty() && Project && Entry.SameProjectAsServer && Project->UndoManager()) {
         // An undo step of the open project: its base name, ".U" and digits.
-        const QString Base = serverNameOnly(Project->UndoManager()->FileNameFirst());
-        const QString Only = serverNameOnly(Clean);
+        const QString Base = ZELNetFileNameOnly(Project->UndoManager()->FileNameFirst());
+        const QString Only = ZELNetFileNameOnly(Clean);
         if (!Base.isEmpty() && Only.startsWith(Base + QStringLiteral(".U"), Qt::CaseInsensitive)) {
             bool Digits = false;
             Only.mid(Base.size() + 2).toInt(&Digits);
@@ -1040,7 +1035,7 @@ void TFrame_ZELLANServer::Send_FileToClient(TZELLANServerClientsListItem& E) {
     const QString Requested = E.StreamingDateiNameIncoming;
     E.StreamingDateiNameIncoming.clear();
     if (!E.StreamingSocketConnected()) {
-        E.SetInfoText(serverTimeText() + QStringLiteral(": Upload: No socket... ") + Requested);
+        E.SetInfoText(ZELNetTimeText() + QStringLiteral(": Upload: No socket... ") + Requested);
         E.SendCommandString(QStringLiteral("^SendFileBREAKProcessed\u00B0"));
         return;
     }
@@ -1093,7 +1088,7 @@ void TFrame_ZELLANServer::PumpUpload(TSimpleTCPClient* StreamClient) {
     // has opened it.
     if (Complete && IsProjectFile(E->StreamingDateiName, false))
         E->FForceFilesUpdateAtTime = GlobalGetTickCount() + 2000;
-    E->SetInfoText(serverTimeText() +
+    E->SetInfoText(ZELNetTimeText() +
                    (Complete ? QStringLiteral(": Upload complete (") : QStringLiteral(": Upload stopped (")) +
                    QString::number(E->FStreamPosition) + QStringLiteral(" bytes): ") + E->StreamingDateiName);
     E->FStream.reset();

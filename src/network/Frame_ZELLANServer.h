@@ -396,6 +396,8 @@ public:
     // Sends the output's own black screen when it changed since the last
     // pass (run by the idle pass).
     void FollowOwnBlackScreen();
+    // The output's black screen as the last pass saw it.
+    bool OwnBlackScreen() const { return FOwnBlackScreen; }
     void Send_CloseProject(const QString& ProjectName);
     bool Send_CommandStrToClients(const QString& CommandStr);
     void Send_ExitProgram();

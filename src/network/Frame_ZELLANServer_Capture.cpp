@@ -23,8 +23,6 @@
 
 namespace {
 
-QString captureTimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
-
 // A text cut to 99 characters and "..." when it is longer than 100.
 QString captureCutText(const QString& Text) { return Text.size() > 100 ? Text.left(99) + QStringLiteral("...") : Text; }
 
@@ -92,7 +90,7 @@ bool TFrame_ZELLANServer::ApplyCapturePortText(const QString& Value, const QStri
         const QString Msg = What + QStringLiteral(" \"") + Value.trimmed() +
                             QStringLiteral("\" is no port number (1 to 65535): port stays ") + QString::number(Port);
         ServerLog(Msg);
-        SetStatusText(captureTimeText() + QStringLiteral(": ") + Msg);
+        SetStatusText(ZELNetTimeText() + QStringLiteral(": ") + Msg);
         return false;
     }
     if (P == Port) return true;
@@ -143,7 +141,7 @@ void TFrame_ZELLANServer::StartCaptureListening() {
             NextAllowedEnableListenTimeMotionCapture = GlobalGetTickCount() + 2000;
             ServerLog(QStringLiteral("Capture server can not listen on ") + Where +
                       QString::number(FCaptureServerPort) + QStringLiteral(": ") + S->LastErrorMsg());
-            SetStatusText(captureTimeText() + QStringLiteral(": Capture server can not listen on ") + Where +
+            SetStatusText(ZELNetTimeText() + QStringLiteral(": Capture server can not listen on ") + Where +
                           QString::number(FCaptureServerPort));
             return;
         }
@@ -225,7 +223,7 @@ void TFrame_ZELLANServer::SimpleTCPServer_MotionCaptureConnectClientConnected(TS
     if (ApplicationFormClosed.load() || !Client) return;
     const QString Text = QStringLiteral("Interactivity Client: connected [") + Client->Host() + QLatin1Char(':') +
                          QString::number(Client->Port()) + QStringLiteral("]");
-    SetStatusText(captureTimeText() + QStringLiteral(": ") + Text);
+    SetStatusText(ZELNetTimeText() + QStringLiteral(": ") + Text);
     ServerLog(Text);
     FCaptureServerTime_LastInput = 0;
     FCaptureServerTime_TimeOut_Actual = 0;
@@ -237,7 +235,7 @@ void TFrame_ZELLANServer::SimpleTCPServer_MotionCaptureConnectClientDisconnected
     if (ApplicationFormClosed.load() || !Client) return;
     const QString Text = QStringLiteral("Interactivity Client: disconnected [") + Client->Host() + QLatin1Char(':') +
                          QString::number(Client->Port()) + QStringLiteral("]");
-    SetStatusText(captureTimeText() + QStringLiteral(": ") + Text);
+    SetStatusText(ZELNetTimeText() + QStringLiteral(": ") + Text);
     ServerLog(Text);
     FCaptureServerTime_LastInput = 0;
     FCaptureServerTime_TimeOut_Actual = 0;
@@ -283,7 +281,7 @@ void TFrame_ZELLANServer::SimpleTCPServer_MotionCaptureConnectError(intptr_t Soc
     if (ErrorCode == WSAEWOULDBLOCK_CODE) return;
     const QString Text = QStringLiteral("Interactivitiy client: ERROR @ connection socket[") + QString::number(Socket) +
                          QStringLiteral("]: ") + ErrorMsg;
-    SetStatusText(captureTimeText() + Text);
+    SetStatusText(ZELNetTimeText() + Text);
     ServerLog(Text);
     if (SimpleTCPServer_MotionCaptureConnect->Listen()) SimpleTCPServer_MotionCaptureConnect->SetListen(false);
     NextAllowedEnableListenTimeMotionCapture = GlobalGetTickCount() + 2000;

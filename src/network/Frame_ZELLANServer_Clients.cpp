@@ -29,33 +29,18 @@
 
 namespace {
 
-QString entryTimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
-
 QString entryBoolText(bool V) { return V ? QStringLiteral("-1") : QStringLiteral("0"); }
 
-bool entryToInt64(const QString& Text, int64_t& Value) {
-    bool ok = false;
-    const qlonglong V = Text.trimmed().toLongLong(&ok);
-    if (ok) Value = V;
-    return ok;
-}
-
-QString entryFileNameOnly(const QString& Path) {
-    QString P = Path;
-    P.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return P.mid(P.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// Messages an unidentified client may send: its identification and pings.
 // The renderer's black-screen fade as the clients are told it.
 int entryBlendOutDurationMS() { return std::max(1, CallOr(VisualOutputServices().BlendOutDurationActual, 1000)); }
 
 QString entryWithExtension(const QString& Name, const QString& Ext) {
-    const QString Only = entryFileNameOnly(Name);
+    const QString Only = ZELNetFileNameOnly(Name);
     const qsizetype Dot = Only.lastIndexOf(QLatin1Char('.'));
     return (Dot > 0 ? Only.left(Dot) : Only) + Ext;
 }
 
+// Messages an unidentified client may send: its identification and pings.
 bool entryAllowedBeforeIdentification(const QString& Head) {
     return Head == QStringLiteral("^Identification=") || Head == QStringLiteral("^RequestPing=") ||
            Head == QStringLiteral("^SendPing=") || Head == QStringLiteral("^Information=");
@@ -237,7 +222,7 @@ void TZELLANServerClientsListItem::SendCommandString_Flush(bool Sync) {
                              QString::number(cZELNetServerMaxSendQueueBytes) + QStringLiteral("): disconnected"));
             FSendCommandStr.clear();
             FAssignedTCPClient->ClearPendingSendBytes();
-            ResetAfterLostConnection(entryTimeText() + QStringLiteral(": Disconnected (takes nothing)"));
+            ResetAfterLostConnection(ZELNetTimeText() + QStringLiteral(": Disconnected (takes nothing)"));
             DropConnections();
         }
         return;
@@ -275,7 +260,7 @@ void TZELLANServerClientsListItem::HandleIdentification(QString Param) {
     TFrame_ZELLANServer* F = Frame();
     if (!F) return;
     int64_t Version = 0;
-    entryToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Version);
+    ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Version);
     const QString ClientNonce = TZEL_LANConnectionManager::ExtractToNextSpacer(Param);
     const QString ClientProof = TZEL_LANConnectionManager::ExtractToNextSpacer(Param);
     if (!FIdentRequestOutstanding) return;  // unasked: the request is the challenge
@@ -293,7 +278,7 @@ void TZELLANServerClientsListItem::HandleIdentification(QString Param) {
                                   (Wait > 0 ? QStringLiteral(" (next try in ") + QString::number((Wait + 999) / 1000) +
                                                   QStringLiteral(" s)")
                                             : QString()));
-            FInfoText = entryTimeText() + QStringLiteral(": Refused (link password)");
+            FInfoText = ZELNetTimeText() + QStringLiteral(": Refused (link password)");
             FSendCommandStr.clear();
             DropConnections();
             return;
@@ -304,6 +289,9 @@ void TZELLANServerClientsListItem::HandleIdentification(QString Param) {
     if (!FIdentified) {
         LastSentPlaybackRate = 12345.0f;
         F->ForceUpdateGlobalColorManagementStatus();
+        // Its black screen as it stands, not only the next change of it (an
+        // instance on the server's own host gets none, as with its status).
+        if (!F->IsOwnHost(FHost)) FForceBlackScreenMode = true;
         // The open project's media first, its name after them.
         if (MediaSync)
             for (const QString& Used : F->UsedFilesOfActiveProject()) AddFileToSync(Used);
@@ -360,7 +348,7 @@ void TZELLANServerClientsListItem::BuildReader() {
         {QStringLiteral("^Identification="), true, [this](QString& P) { HandleIdentification(P); }},
         {QStringLiteral("^Information="), true,
          [this](QString& P) {
-             FInfoText = QStringLiteral("Client message[") + entryTimeText() + QStringLiteral("]: ") + P;
+             FInfoText = QStringLiteral("Client message[") + ZELNetTimeText() + QStringLiteral("]: ") + P;
          }},
         {QStringLiteral("^SendClientStatusInfos="), true,
          [this](QString& P) {
@@ -453,7 +441,7 @@ void TZELLANServerClientsListItem::BuildReader() {
         Heads.push_back({Relay, true, [this, Relay](QString& P) {
                              int64_t Address = -1;
                              QString Rest = P;
-                             if (!entryToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Rest), Address) ||
+                             if (!ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Rest), Address) ||
                                  Address < 0 || !FAssignedTCPClient)
                                  return;
                              if (TFrame_ZELLANServer* F = Frame())
@@ -494,7 +482,7 @@ void TZELLANServerClientsListItem::HandleSendPing(QString Param) {
     if (FPingBaseTime == 0) return;
     const int64_t Now = GlobalGetTickCount();
     int64_t ClientClock = 0;
-    const bool HaveClock = entryToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), ClientClock);
+    const bool HaveClock = ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), ClientClock);
     FPingTimeMS = std::max<int64_t>(0, Now - FPingBaseTime);
     FPingBaseTime = 0;
     FNextPingAtTime = Now + 100;
@@ -538,7 +526,7 @@ void TZELLANServerClientsListItem::HandleRequestFile(QString Param) {
     if (!F) return;
     const QString Name = Param;
     if (!StreamingDateiNameIncoming.isEmpty() &&
-        entryFileNameOnly(StreamingDateiNameIncoming).compare(entryFileNameOnly(Name), Qt::CaseInsensitive) == 0)
+        ZELNetFileNameOnly(StreamingDateiNameIncoming).compare(ZELNetFileNameOnly(Name), Qt::CaseInsensitive) == 0)
         return;
     QString Reason;
     if (F->ServableFile(*this, Name, Reason).isEmpty()) {
@@ -556,7 +544,7 @@ void TZELLANServerClientsListItem::HandleRequestFile(QString Param) {
 void TZELLANServerClientsListItem::HandleRequestFileInfos(QString Param) {
     TFrame_ZELLANServer* F = Frame();
     if (!F) return;
-    FInfoText = entryTimeText() + QStringLiteral(": Sending file infos: ") + Param;
+    FInfoText = ZELNetTimeText() + QStringLiteral(": Sending file infos: ") + Param;
     QString Reason;
     const QString Path = F->ServableFile(*this, Param, Reason);
     if (Path.isEmpty()) {
@@ -576,12 +564,12 @@ void TZELLANServerClientsListItem::HandleRequestFileFrom(QString Param) {
     TFrame_ZELLANServer* F = Frame();
     if (!F) return;
     int64_t Position = 0;
-    if (!entryToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Position)) return;
+    if (!ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Position)) return;
     const QString Name = Param;
     QString Reason;
     // Resuming is only for the upload that runs: same file, inside it.
     if (F->ServableFile(*this, Name, Reason).isEmpty() || !FStream || Position < 0 || Position > FStreamSize ||
-        entryFileNameOnly(StreamingDateiName).compare(entryFileNameOnly(Name), Qt::CaseInsensitive) != 0) {
+        ZELNetFileNameOnly(StreamingDateiName).compare(ZELNetFileNameOnly(Name), Qt::CaseInsensitive) != 0) {
         if (!Reason.isEmpty())
             F->ServerLog(QStringLiteral("Client [") + FName + QStringLiteral("@") + FHost +
                          QStringLiteral("] file refused (") + Reason + QStringLiteral("): ") + Name);
@@ -612,8 +600,8 @@ QString TZELLANServerClientsListItem::CompleteStatusAnswer() {
 
 void TZELLANServerClientsListItem::HandleClientTriggered(QString Param, bool Begin) {
     int64_t ListID = 0, ListIndex = 0;
-    if (!entryToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), ListID) ||
-        !entryToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), ListIndex) || ListID < INT32_MIN ||
+    if (!ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), ListID) ||
+        !ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), ListIndex) || ListID < INT32_MIN ||
         ListID > INT32_MAX || ListIndex < INT32_MIN || ListIndex > INT32_MAX) {
         PeerLog(QStringLiteral("client trigger report with fields that are no numbers: dropped"));
         return;
@@ -628,7 +616,7 @@ void TZELLANServerClientsListItem::HandleClientTriggered(QString Param, bool Beg
 
 void TZELLANServerClientsListItem::HandleSurfaceFontRequest(QString Param) {
     int64_t Address = -1;
-    if (!entryToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Address)) Address = -1;
+    if (!ZELNetToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(Param), Address)) Address = -1;
     if (Address < 0 || Address > 299 || !FAssignedTCPClient) return;
     const QString Text = CallOr(VisualOutputServices().SurfaceFontTextData, QString(), int(Address));
     if (Text.isEmpty()) return;
@@ -756,7 +744,7 @@ bool TZELLANServerClientsListItem::UploadStringFileOnPrimarySocket(const QString
     const QString Text = (Ok ? QStringLiteral("Q-sended file OK (") : QStringLiteral("Q-sended file FAILED (")) +
                          QString::number(Sent) + QStringLiteral(" bytes): ") + Path;
     F->ServerLog(Text);
-    FInfoText = entryTimeText() + QStringLiteral(": ") + Text;
+    FInfoText = ZELNetTimeText() + QStringLiteral(": ") + Text;
     return Ok;
 }
 
@@ -776,8 +764,8 @@ void TZELLANServerClientsListItem::IdleAction(int64_t IdleTime) {
                                      (Enabled ? QStringLiteral("] timed out -> Disconnected")
                                               : QStringLiteral("] disabled -> Disconnected"));
                 F->ServerLog(Text);
-                F->SetStatusText(entryTimeText() + QStringLiteral(": ") + Text);
-                ResetAfterLostConnection(entryTimeText() + QStringLiteral(": ") + Text);
+                F->SetStatusText(ZELNetTimeText() + QStringLiteral(": ") + Text);
+                ResetAfterLostConnection(ZELNetTimeText() + QStringLiteral(": ") + Text);
                 DropConnections();
             }
             SendCommandString_Flush(false);
@@ -928,6 +916,8 @@ TZELLANServerClientsListItem* TZELLANServerClientsList::UpdateOrAddClient(TSimpl
         FClients.push_back(std::make_unique<TZELLANServerClientsListItem>(this));
         E = FClients.back().get();
         E->FCreatedForConnection = Socket != nullptr;
+        // A new entry starts from the server's own black screen.
+        if (FParent) E->FBlackScreenMode = FParent->OwnBlackScreen();
     }
     if (Socket) {
         if (UseStreamingServer) {

@@ -11,12 +11,6 @@
 
 namespace {
 
-QString netEditNameOnly(const QString& Path) {
-    QString P = Path;
-    P.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return P.mid(P.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 TMehrSpurProjekt* netEditCurrentProject() {
     return GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
 }
@@ -54,7 +48,7 @@ void TFrame_ZELLANServer::Undo_Execute(int32_t NewEndungsIndex, int32_t NrEditin
                                        int32_t NewRedoCount) {
     TMehrSpurProjekt* Project = netEditCurrentProject();
     if (!FEnabled || FClientsConnected <= 0 || !NetEditingEnabled || !Project) return;
-    const QString Msg = QStringLiteral("^SendNETEditExecute=") + netEditNameOnly(Project->ProjektDateiName()) +
+    const QString Msg = QStringLiteral("^SendNETEditExecute=") + ZELNetFileNameOnly(Project->ProjektDateiName()) +
                         cZELNetSpacer + QString::number(Project->ProjectLastSaveDateTime()) + cZELNetSpacer +
                         QString::number(NewEndungsIndex) + cZELNetSpacer + QString::number(NrEditings) + cZELNetSpacer +
                         QString::number(NewUndoCount) + cZELNetSpacer + QString::number(NewRedoCount) + cZELNetEndTag;
@@ -110,7 +104,7 @@ QString TFrame_ZELLANServer::NETEditBaseLevelAnswer(const TZELLANServerClientsLi
         return QStringLiteral("^SendNETEditBaseLevelIndex=") + cZELNetEndTag;
     // The third field is the number of edits the client compares with its
     // own, as in the execute message.
-    return QStringLiteral("^SendNETEditBaseLevelIndex=") + netEditNameOnly(Project->ProjektDateiName()) +
+    return QStringLiteral("^SendNETEditBaseLevelIndex=") + ZELNetFileNameOnly(Project->ProjektDateiName()) +
            cZELNetSpacer + QString::number(Project->ProjectLastSaveDateTime()) + cZELNetSpacer +
            QString::number(U->EditingsCount()) + cZELNetSpacer +
            QString::number(Project->NETEdit_BaseLevelEndungsIndex()) + cZELNetSpacer +

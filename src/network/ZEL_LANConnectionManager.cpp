@@ -7,6 +7,8 @@
 #include "network/SimpleTCPSockets.h"
 #include "network/ZELNetServices.h"
 
+#include <QTime>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -93,6 +95,21 @@ bool TZEL_LANConnectionManager::CheckFieldTextForSending(const QString& Text, co
 // ---------------------------------------------------------------------------
 // The input buffer of one connection
 // ---------------------------------------------------------------------------
+
+QString ZELNetTimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
+
+QString ZELNetFileNameOnly(const QString& Path) {
+    QString P = Path;
+    P.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return P.mid(P.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool ZELNetToInt64(const QString& Text, int64_t& Value) {
+    bool ok = false;
+    const qlonglong V = Text.trimmed().toLongLong(&ok);
+    if (ok) Value = V;
+    return ok;
+}
 
 TZELNetMessageReader::TZELNetMessageReader(std::vector<THead> Heads, std::function<void(const QString&)> Log,
                                            qsizetype MaxInputBytes)

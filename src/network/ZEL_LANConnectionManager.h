@@ -42,6 +42,14 @@ public:
 // bytes on the wire. Beyond it the waiting text is dropped with a log line.
 constexpr qsizetype cZELNetMaxInputBytes = qsizetype(32) * 1024 * 1024;
 
+// The time of day as the link's log and status lines show it ("hh:mm:ss").
+QString ZELNetTimeText();
+// The file name of Path without its folder ('\\' or '/' separated).
+QString ZELNetFileNameOnly(const QString& Path);
+// A message field (blanks around it allowed) as a 64-bit integer; false, and
+// Value kept, when it is no number.
+bool ZELNetToInt64(const QString& Text, int64_t& Value);
+
 // The input buffer of one receiving connection: bytes are joined into text
 // (a character split between two reads waits for its second byte) and
 // complete messages are cut out in the order they arrived; text put one

@@ -315,6 +315,40 @@ TEST_F(NetServerPeriphery, TheServersBlackScreenReachesItsClientsWithItsFade) {
             << Applied[i].toStdString();
 }
 
+// A client that connects while the server's black screen is on is told so
+// when it identifies, without waiting for a change or asking for the status:
+// a hand-made client (which asks for nothing) and the program's client.
+TEST_F(NetServerPeriphery, AClientConnectingAfterTheBlackScreenWentOnGetsItWhenItIdentifies) {
+    const TVisualOutputServices Saved = VisualOutputServices();
+    const auto Restore = qScopeGuard([&] { SetVisualOutputServices(Saved); });
+    bool Black = false;
+    QStringList Applied;
+    TVisualOutputServices V = Saved;
+    V.BlackScreenIsOn = [&] { return Black; };
+    V.BlendOutDurationActual = [] { return 700; };
+    V.SetBlackScreen = [&](int FadeMS, bool On) { Applied << QStringLiteral("%1 %2").arg(On).arg(FadeMS); };
+    SetVisualOutputServices(V);
+    StartLinkServer({});
+    // The server's screen goes black while no client is there.
+    Black = true;
+    for (int i = 0; i < 3; ++i) LinkServer->IdleAction(GlobalGetTickCount());
+    ASSERT_EQ(LinkServer->ClientsConnected(), 0);
+
+    auto Raw = IdentifiedLinkClient();
+    EXPECT_TRUE(Serve([&] { return Raw->Received.contains(QStringLiteral("^SendBlackScreenMode=-1;700") + cEnd); }))
+        << Raw->Received.right(400).toStdString();
+    EXPECT_FALSE(Raw->Received.contains(QStringLiteral("^SendBlackScreenMode=0;")))
+        << Raw->Received.right(400).toStdString();
+
+    Client->Initialize();
+    Client->SetPortText(QString::number(LinkServer->Port()));
+    Client->SetEnabled(true);
+    ASSERT_TRUE(Both([&] { return Client->Identified() && LinkServer->ClientsIdentified() == 2; }, 15000));
+    EXPECT_TRUE(Both([&] { return Applied.contains(QStringLiteral("1 700")); }, 5000))
+        << Applied.join('|').toStdString();
+    EXPECT_FALSE(Applied.contains(QStringLiteral("0 700"))) << Applied.join('|').toStdString();
+}
+
 // A project the server closes closes on its clients: the client's copy in
 // its download folder, and nothing when it has no such project open.
 TEST_F(NetServerPeriphery, AProjectTheServerClosesClosesOnItsClients) {

@@ -6,6 +6,7 @@
 #include "network/Frame_ZELLANServer.h"
 #include "services/MainWindowServices.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>

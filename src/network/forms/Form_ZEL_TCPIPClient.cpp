@@ -64,63 +64,18 @@ TFrame_ZEL_TCPIPClient::TFrame_ZEL_TCPIPClient(QWidget* AOwner)
                    QString::number(SimpleTCPClient->Port()) + QStringLiteral(")"));
     };
     SimpleTCPClient->OnError = [this](TCustomSimpleSocket*, TSocketHandle Socket, int Code, const QString& Msg) {
-        AddMessage(QStringLiteral("Error (Socket ") + QString::number(Socket) + QStringLiteral("): ") + Msg +
-                   QStringLiteral(" (Code: ") + QString::number(Code) + QStringLiteral(")"));
+        AddMessage(SocketErrorLine(Socket, Code, Msg));
     };
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(2, 2, 2, 2);
-    Panel_BaseContent = new QWidget;
-    Panel_BaseContent->setEnabled(false);
-    outer->addWidget(Panel_BaseContent);
-    auto* content = new QVBoxLayout(Panel_BaseContent);
-    content->setContentsMargins(0, 0, 0, 0);
-
-    GroupBox_Client = new QGroupBox(QStringLiteral("TCP/IP Client"));
-    auto* grid = new QGridLayout(GroupBox_Client);
-    ComboBox_Host = new QComboBox;
-    ComboBox_Host->setObjectName(QStringLiteral("ComboBox_Host"));
+    BuildTCPIPToolPage(this, QStringLiteral("Client"));
+    GroupBox_Client = GroupBox_Socket;
+    CheckBox_ClientEnabled = CheckBox_Enabled;
+    CheckBox_ClientConnected = CheckBox_Connected;
     ComboBox_Host->setEditable(true);
     ComboBox_Host->setToolTip(QStringLiteral("Enter the IP-address of the server"));
     ComboBox_Host->setMinimumWidth(180);
-    Edit_Port = new QLineEdit(QStringLiteral("5000"));
-    Edit_Port->setObjectName(QStringLiteral("Edit_Port"));
-    Edit_Port->setMaximumWidth(70);
-    CheckBox_ClientConnected = new QCheckBox(QStringLiteral("Connected"));
-    CheckBox_ClientConnected->setToolTip(QStringLiteral("If checked, there is a working connection..."));
-    CheckBox_ClientConnected->setEnabled(false);
-    CheckBox_ClientEnabled = new QCheckBox(QStringLiteral("Enabled"));
-    CheckBox_ClientEnabled->setObjectName(QStringLiteral("CheckBox_ClientEnabled"));
-    CheckBox_ClientEnabled->setToolTip(QStringLiteral("Enabled/Disable TCP/IP Client"));
-    CheckBox_UDP = new QCheckBox(QStringLiteral("UDP"));
-    grid->addWidget(new QLabel(QStringLiteral("Host:")), 0, 0);
-    grid->addWidget(ComboBox_Host, 0, 1);
-    grid->addWidget(CheckBox_ClientEnabled, 0, 2);
-    grid->addWidget(CheckBox_UDP, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Port:")), 1, 0);
-    grid->addWidget(Edit_Port, 1, 1, Qt::AlignLeft);
-    grid->addWidget(CheckBox_ClientConnected, 1, 2, 1, 2);
-    grid->setColumnStretch(1, 1);
-    content->addWidget(GroupBox_Client);
-
-    PageControl_Content = new QTabWidget;
-    content->addWidget(PageControl_Content, 1);
-    static_cast<TSendDataPage&>(*this) = BuildSendDataPage();
-    PageControl_Content->addTab(DataPage, QStringLiteral("Data"));
-    auto* inputsPage = new QWidget;
-    auto* inputsLayout = new QVBoxLayout(inputsPage);
-    Frame_QMX_CommandsInputsPreset1 = new TFrame_QMX_CommandsInputsPreset;
-    inputsLayout->addWidget(Frame_QMX_CommandsInputsPreset1, 1);
-    PageControl_Content->addTab(inputsPage, QStringLiteral("Input commands"));
-
-    connect(CheckBox_ClientEnabled, &QCheckBox::clicked, this, [this](bool On) { SetEnabled(On); });
-    connect(CheckBox_UDP, &QCheckBox::clicked, this, [this](bool On) { ApplyUDP(On); });
-    connect(Edit_Port, &QLineEdit::editingFinished, this, [this] { ApplyPort(); });
     connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ApplyHost(); });
     connect(ComboBox_Host, &QComboBox::activated, this, [this] { ApplyHost(); });
-    connect(Edit_DataToSend, &QLineEdit::returnPressed, this, [this] { SendData(); });
-    Edit_DataToSend->OnDoubleClick = [this] { SendData(); };
-    connect(ListBox_DataToSend, &QListWidget::itemDoubleClicked, this, [this] { SentEntryToEdit(); });
 }
 
 TFrame_ZEL_TCPIPClient::~TFrame_ZEL_TCPIPClient() {
@@ -151,9 +106,7 @@ void TFrame_ZEL_TCPIPClient::AddMessage(const QString& Message) {
 
 void TFrame_ZEL_TCPIPClient::UpdateInputs() { Frame_QMX_CommandsInputsPreset1->UpdateInputs(); }
 
-void TFrame_ZEL_TCPIPClient::ApplyPort() {
-    ApplySendDataPort(Edit_Port, *SimpleTCPClient, [this](const QString& Line) { AddMessage(Line); });
-}
+TCustomSimpleSocket& TFrame_ZEL_TCPIPClient::PageSocket() { return *SimpleTCPClient; }
 
 void TFrame_ZEL_TCPIPClient::ApplyHost() {
     const QString Host = ComboBox_Host->currentText().trimmed();
@@ -173,14 +126,6 @@ void TFrame_ZEL_TCPIPClient::ApplyUDP(bool On) {
         AddMessage(QString::fromLocal8Bit(e.what()));
     }
     CheckBox_UDP->setChecked(SimpleTCPClient->UDPSocket());
-}
-
-void TFrame_ZEL_TCPIPClient::SentEntryToEdit() {
-    if (QListWidgetItem* Item = ListBox_DataToSend->currentItem()) Edit_DataToSend->setText(Item->text().mid(10));
-}
-
-QString TFrame_ZEL_TCPIPClient::InputPresetName() const {
-    return FLocal_InputsPreset ? FLocal_InputsPreset->PresetName() : QStringLiteral("unnamed");
 }
 
 void TFrame_ZEL_TCPIPClient::SetInputPresetName(const QString& Value) {
@@ -205,29 +150,15 @@ void TFrame_ZEL_TCPIPClient::AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPr
 }
 
 void TFrame_ZEL_TCPIPClient::LoadSettings() {
-    const QString& s = FSection;
-    Edit_DataToSend->clear();
-    const int P = GlobalIni_ReadInteger(s, QStringLiteral("Port"), 5000);
-    SimpleTCPClient->SetPort(P >= 1 && P <= 65535 ? quint16(P) : quint16(5000));
-    try {
-        SimpleTCPClient->SetHost(GlobalIni_ReadString(s, QStringLiteral("Host"), SimpleTCPClient->Host()));
-    } catch (const std::exception& e) {
-        HintOutput(QString::fromLocal8Bit(e.what()));
-    }
-    ApplyUDP(GlobalIni_ReadBool(s, QStringLiteral("UDP"), SimpleTCPClient->UDPSocket()));
-    SetEnabled(GlobalIni_ReadBool(s, QStringLiteral("Enabled"), false));
-    LoadSendDataPageSettings(s, DataSplitter, PageControl_Content, ComboBox_AppendToSendData);
-    FLocal_InputsPreset = nullptr;
-    SetInputPresetName(GlobalIni_ReadString(s, QStringLiteral("InputPreset"), QStringLiteral("unnamed")));
-    FLastProcessedInputString.clear();
-    FCurrentInputString.clear();
-    FSocketReadNr = 0;
+    LoadTCPIPToolSettings(FSection, [this] {
+        try {
+            SimpleTCPClient->SetHost(GlobalIni_ReadString(FSection, QStringLiteral("Host"), SimpleTCPClient->Host()));
+        } catch (const std::exception& e) {
+            HintOutput(QString::fromLocal8Bit(e.what()));
+        }
+    });
     mTitleCaptionTagSoll = 0;
     mTitleCaptionTagIst = 255;
-    QString Error;
-    if (!LoadHeaderLayoutFile(Frame_QMX_CommandsInputsPreset1->VirtualStringTree_InputsPreset->header(),
-                              FColumnsFileName, &Error))
-        HintOutput(Error);
 }
 
 void TFrame_ZEL_TCPIPClient::IdleAction(QObject*, int64_t IdleTime) {
@@ -238,17 +169,11 @@ void TFrame_ZEL_TCPIPClient::IdleAction(QObject*, int64_t IdleTime) {
         }
         Panel_BaseContent->setEnabled(true);
         Frame_QMX_CommandsInputsPreset1->IdleAction(this, IdleTime);
-        if (SimpleTCPClient->Port() != mPortShown && !Edit_Port->hasFocus()) {
-            mPortShown = SimpleTCPClient->Port();
-            Edit_Port->setText(QString::number(mPortShown));
-        }
-        if (CheckBox_UDP->isChecked() != SimpleTCPClient->UDPSocket())
-            CheckBox_UDP->setChecked(SimpleTCPClient->UDPSocket());
+        ShowSocketState();
         if (SimpleTCPClient->Host() != mHostName) {
             mHostName = SimpleTCPClient->Host();
             if (!ComboBox_Host->lineEdit()->hasFocus()) ComboBox_Host->setEditText(mHostName);
         }
-        if (CheckBox_ClientEnabled->isChecked() != Enabled()) CheckBox_ClientEnabled->setChecked(Enabled());
         if (CheckBox_ClientConnected->isChecked() != Active()) CheckBox_ClientConnected->setChecked(Active());
         // Reconnection: only an enabled client would try, and none is.
         if (Enabled() && !Active() && IdleTime >= mNextReconnectionTime) mNextReconnectionTime = IdleTime + 2000;
@@ -267,23 +192,8 @@ void TFrame_ZEL_TCPIPClient::IdleAction(QObject*, int64_t IdleTime) {
 
 void TFrame_ZEL_TCPIPClient::FormWillBeClosed() {
     if (!FInitialized) return;
-    const QString& s = FSection;
-    GlobalIni_WriteInteger(s, QStringLiteral("Port"), SimpleTCPClient->Port());
-    GlobalIni_WriteString(s, QStringLiteral("Host"), SimpleTCPClient->Host());
-    GlobalIni_WriteBool(s, QStringLiteral("UDP"), SimpleTCPClient->UDPSocket());
-    GlobalIni_WriteBool(s, QStringLiteral("Enabled"), Enabled());
-    SaveSendDataPageSettings(s, DataSplitter, PageControl_Content, ComboBox_AppendToSendData);
-    GlobalIni_WriteString(s, QStringLiteral("InputPreset"), InputPresetName());
-    Frame_QMX_CommandsInputsPreset1->SaveCurrentPresetIfModified();
-    if (!FColumnsFileName.isEmpty()) {
-        QString Error;
-        if (!SaveHeaderLayoutFile(Frame_QMX_CommandsInputsPreset1->VirtualStringTree_InputsPreset->header(),
-                                  FColumnsFileName, &Error))
-            HintOutput(Error);
-    }
-    // The presets belong to the interpreter, which ends after this window.
-    Frame_QMX_CommandsInputsPreset1->SetAssigned_CommandsInputsPreset(nullptr);
-    FLocal_InputsPreset = nullptr;
+    SaveTCPIPToolSettings(FSection);
+    GlobalIni_WriteString(FSection, QStringLiteral("Host"), SimpleTCPClient->Host());
 }
 
 // ---------------------------------------------------------------------------

@@ -8,8 +8,8 @@
 // Settings are loaded by the first idle pass and saved only after it.
 
 #include "control/forms/AdapterPages.h"
-#include "control/forms/SendDataPage.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
+#include "network/forms/TCPIPToolPage.h"
 
 #include <QString>
 #include <QWidget>
@@ -20,21 +20,15 @@
 
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
-class QLineEdit;
-class QListWidget;
 class QMenu;
-class QPlainTextEdit;
-class QSplitter;
 class QTabWidget;
-class TFrame_QMX_CommandsInputsPreset;
 class TQMX_RemoteCommand_InputsPreset;
 class TSimpleTCPClient;
 
 inline const QString cZELTCPIPClientWindowSection = QStringLiteral("TCPIPClient_GlobalSettings");
 
-class TFrame_ZEL_TCPIPClient : public QWidget, public TSendDataPage {
+class TFrame_ZEL_TCPIPClient : public QWidget, public TTCPIPToolPage {
     Q_OBJECT
 
 public:
@@ -44,47 +38,35 @@ public:
     // The frame's name; its settings section is Name + "_Settings".
     void SetName(const QString& Value);
     QString SettingsSection() const { return FSection; }
-    QString ColumnsFileName() const { return FColumnsFileName; }
     QString AddressStr() const { return FAddressStr; }
     void SetAddressStr(const QString& Value) { FAddressStr = Value; }
     // The client never tries to connect: Enabled stays false.
-    bool Enabled() const;
-    void SetEnabled(bool /*Value*/) {}
+    bool Enabled() const override;
     bool Active() const;
     bool Initialized() const { return FInitialized; }
-    QString InputPresetName() const;
-    void SetInputPresetName(const QString& Value);
-    TQMX_RemoteCommand_InputsPreset* Local_InputsPreset() const { return FLocal_InputsPreset; }
+    void SetInputPresetName(const QString& Value) override;
     void AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPreset* Value);
     // Lets go of the preset Name (it is being deleted).
     void ForgetInputsPreset(const QString& Name);
     TSimpleTCPClient& Socket() { return *SimpleTCPClient; }
+    TCustomSimpleSocket& PageSocket() override;
 
     void IdleAction(QObject* Sender, int64_t IdleTime);
     // Saves the settings (only when they were loaded).
     void FormWillBeClosed();
-    void AddMessage(const QString& Message);
-    void HintOutput(const QString& Text);
-    // Sending is not part of these clients: nothing is sent.
-    void SendData() {}
+    void AddMessage(const QString& Message) override;
+    void HintOutput(const QString& Text) override;
     // The preset editor rebuilds its rows.
     void UpdateInputs();
 
-    // What the user's edits do (also called by the tests).
-    void ApplyPort();
+    // What the user's edits do (also called by the tests): ApplyPort and
+    // SentEntryToEdit (the page's), the host and the UDP switch.
     void ApplyHost();
-    void ApplyUDP(bool On);
-    void SentEntryToEdit();
+    void ApplyUDP(bool On) override;
 
-    QWidget* Panel_BaseContent = nullptr;
     QGroupBox* GroupBox_Client = nullptr;
-    QComboBox* ComboBox_Host = nullptr;
-    QLineEdit* Edit_Port = nullptr;
     QCheckBox* CheckBox_ClientConnected = nullptr;
     QCheckBox* CheckBox_ClientEnabled = nullptr;
-    QCheckBox* CheckBox_UDP = nullptr;
-    QTabWidget* PageControl_Content = nullptr;
-    TFrame_QMX_CommandsInputsPreset* Frame_QMX_CommandsInputsPreset1 = nullptr;
 
 private:
     void LoadSettings();
@@ -93,14 +75,9 @@ private:
     bool FInitialized = false;
     bool FClosing = false;
     QString mHostName;
-    quint16 mPortShown = 0;
     int64_t mNextReconnectionTime = 0;
     uint8_t mTitleCaptionTagSoll = 0;
     uint8_t mTitleCaptionTagIst = 255;
-    int FSocketReadNr = 0;
-    TQMX_RemoteCommand_InputsPreset* FLocal_InputsPreset = nullptr;
-    QString FLastProcessedInputString, FCurrentInputString;
-    QString FColumnsFileName;
     QString FSection;
     QString FAddressStr = QStringLiteral("0");
 };

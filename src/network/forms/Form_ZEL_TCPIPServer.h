@@ -8,8 +8,8 @@
 // not listening). Its settings are loaded by its first idle pass and saved
 // only after that, so a run that never showed the window stores nothing.
 
-#include "control/forms/SendDataPage.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
+#include "network/forms/TCPIPToolPage.h"
 
 #include <QString>
 
@@ -17,21 +17,14 @@
 #include <memory>
 
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QSplitter;
-class QTabWidget;
-class TFrame_QMX_CommandsInputsPreset;
 class TQMX_RemoteCommand_InputsPreset;
 class TSimpleTCPServer;
 
 // The settings section of the window.
 inline const QString cZELTCPIPServerSection = QStringLiteral("ZEL_TCPIP_Server");
 
-class TFormZELTCPIPServer : public TFormZELToolsWindow, public TSendDataPage {
+class TFormZELTCPIPServer : public TFormZELToolsWindow, public TTCPIPToolPage {
     Q_OBJECT
 
 public:
@@ -45,42 +38,26 @@ public:
 
     // A log line: the time, "  Message: " and Message (newest second, under
     // an empty first line; at most 100 earlier lines).
-    void AddMessage(const QString& Message);
-    // Sending is not part of this window: nothing is sent.
-    void SendData() {}
+    void AddMessage(const QString& Message) override;
     // The server never listens: Enabled stays false.
-    bool Enabled() const;
-    void SetEnabled(bool /*Value*/) {}
-    QString InputPresetName() const;
-    void SetInputPresetName(const QString& Value);
-    TQMX_RemoteCommand_InputsPreset* Local_InputsPreset() const { return FLocal_InputsPreset; }
+    bool Enabled() const override;
+    void SetInputPresetName(const QString& Value) override;
     void AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPreset* Value);
     TSimpleTCPServer& Server() { return *SimpleTCPServer1; }
-    QString ColumnsFileName() const { return FColumnsFileName; }
+    TCustomSimpleSocket& PageSocket() override;
 
-    // What the user's edits do (also called by the tests).
-    // The port edit's text; a text that is no port number is refused with a
-    // log line and the port in use is shown again.
-    void ApplyPort();
-    void ApplyUDP(bool On);
-    // The selected sent entry without its first 10 characters into the send
-    // edit; nothing is sent.
-    void SentEntryToEdit();
+    // What the user's edits do (also called by the tests): ApplyPort,
+    // SentEntryToEdit (the page's) and the UDP switch.
+    void ApplyUDP(bool On) override;
 
-    QWidget* Panel_BaseContent = nullptr;
     QGroupBox* GroupBox_Server = nullptr;
-    QComboBox* ComboBox_Host = nullptr;
-    QLineEdit* Edit_Port = nullptr;
     QCheckBox* CheckBox_ServerEnabled = nullptr;
     QCheckBox* CheckBox_ServerConnected = nullptr;
-    QCheckBox* CheckBox_UDP = nullptr;
-    QTabWidget* PageControl_Content = nullptr;
-    TFrame_QMX_CommandsInputsPreset* Frame_QMX_CommandsInputsPreset1 = nullptr;
 
 private:
     bool LoadSettings();
     void Refresh();
-    void HintOutput(const QString& Text);
+    void HintOutput(const QString& Text) override;
 
     std::unique_ptr<TSimpleTCPServer> SimpleTCPServer1;
     bool FInitialized = false;
@@ -89,10 +66,5 @@ private:
     int mTitleCaptionTagSoll = 0;
     int mTitleCaptionTagIst = 255;
     int mConnectionsShown = -1;
-    quint16 mPortShown = 0;
-    int FSocketReadNr = 0;
-    TQMX_RemoteCommand_InputsPreset* FLocal_InputsPreset = nullptr;
-    QString FLastProcessedInputString, FCurrentInputString;
-    QString FColumnsFileName;
     int64_t NextIdleTime = 0;
 };

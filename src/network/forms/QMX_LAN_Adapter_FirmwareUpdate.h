@@ -13,12 +13,12 @@
 // pause meanwhile.
 
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
-class QProgressDialog;
 class TFrame_ZEL_LAN_Adapter_Device;
 
 // Waits of one update, in ms.
