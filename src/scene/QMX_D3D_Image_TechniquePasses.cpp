@@ -978,10 +978,8 @@ bool TQMX_D3D_Image::ShaderIsRayTracedExclusive() {
 }
 
 bool TQMX_D3D_Image::ShaderUsesRayTracing() {
-    if (!Enter_ObjectAccessArea(0)) return false;
-    const bool uses = FD3D12Obj_ShaderTechnique_Graphics && FD3D12Obj_ShaderTechnique_Graphics->GetUsesDXR();
-    Leave_ObjectAccessArea();
-    return uses;
+    const TQMX_ObjectReadAccess access(*this, 0);
+    return access && FD3D12Obj_ShaderTechnique_Graphics && FD3D12Obj_ShaderTechnique_Graphics->GetUsesDXR();
 }
 
 bool TQMX_D3D_Image::TakeInteractivityReset(const void* Command) {

@@ -50,7 +50,6 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPixmap>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -234,8 +233,8 @@ QImage mirevoDocumentThumbnail(TImageDatei* Document) {
     if (auto It = Cache.constFind(Document);
         It != Cache.constEnd() && It->File == File && It->Generation == Generation && !It->Picture.isNull())
         return It->Picture;
-    if (!Bitmap->EnterImageAccessArea(false)) return {};
-    const auto Leave = qScopeGuard([Bitmap] { Bitmap->LeaveImageAccessArea(); });
+    const TQMX_BitmapAccess Access(*Bitmap, false);
+    if (!Access) return {};
     const int W = Bitmap->TotalWidth(), H = Bitmap->TotalHeight();
     if (W <= 0 || H <= 0) return {};
     const double Scale = std::min(1.0, double(GlobalThumbnailSize) / std::max(W, H));
@@ -973,8 +972,9 @@ void TMirevoObjectSpurControl::HeaderPanel_SubtrackArea_GetHint(QString& Hint, c
         TMirevoManager* M = mirevoHeaderManager();
         if (!M || !C) return;
         TCommandListmanager* Lists = CommandListManager();
-        if (!Lists || !Lists->Enter_CS_CommandListManager(false, 50)) return;
-        const auto Leave = qScopeGuard([Lists] { Lists->Leave_CS_CommandListManager(false); });
+        if (!Lists) return;
+        const TCommandAccess Access(Lists, false, 50);
+        if (!Access.Granted()) return;
         const QString Name = C->ClassName();
         TMirevo_ValueDevice* Dev = nullptr;
         if (Name.startsWith(QLatin1String("TMirevoScene")))
