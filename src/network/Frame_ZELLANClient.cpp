@@ -99,6 +99,9 @@ QString TimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:
 
 bool IsProjectFile(const QString& Name) { return Name.contains(QStringLiteral(".ZEL_Project"), Qt::CaseInsensitive); }
 
+// A message the client takes and does nothing with.
+void IgnoreMessage(QString&) {}
+
 }  // namespace
 
 QString NETClientSyncModeText(int Mode) {
@@ -667,388 +670,438 @@ void TFrame_ZELLANClient::ScreenReadyIdle() {
 // Server-to-client messages
 // ---------------------------------------------------------------------------
 
-void TFrame_ZELLANClient::BuildReader() {
-    using H = TZELNetMessageReader::THead;
-    auto Ignore = [](QString&) {};
-    auto Refuse = [this](const char* What) {
-        return [this, What](QString&) { Log(QStringLiteral("Refused server message (client setting off): ") + What); };
-    };
-    // Reads the next field; false (with a log line) drops the message.
-    auto IntField = [this](QString& P, const char* Msg, int64_t& V) {
-        if (ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) return true;
-        Log(QStringLiteral("Received ") + QLatin1String(Msg) +
-            QStringLiteral(" with a field that is no number: dropped"));
-        return false;
-    };
-    auto BoolField = [this](QString& P, const char* Msg, bool& V) {
-        if (ToBool(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) return true;
-        Log(QStringLiteral("Received ") + QLatin1String(Msg) +
-            QStringLiteral(" with a field that is no boolean: dropped"));
-        return false;
-    };
-    std::vector<H> Heads = {
-        {QStringLiteral("^RequestPing="), true,
-         [this](QString& P) {
-             SendCommandString(QStringLiteral("^SendPing=") + QString::number(Tick()) + ";" +
-                               TZEL_LANConnectionManager::ExtractToNextSpacer(P) + cZELNetEndTag);
-         }},
-        {QStringLiteral("^SendPing="), true, Ignore},
-        {QStringLiteral("^Deliver_Server_SessionData="), true,
-         [this](QString& P) {
-             if (FSession_CurrentServer_SoftwareStartupTime.isEmpty()) FSession_CurrentServer_SoftwareStartupTime = P;
-             if (P != FSession_CurrentServer_SoftwareStartupTime) {
-                 FSession_CurrentServer_SoftwareStartupTime = P;
-                 Log(QStringLiteral("Server was restarted: new session, closing the project tabs"));
-                 // Closed by the idle pass: closing frees the projects that
-                 // the messages of this read and the players may still use.
-                 FCloseProjectsForNewSession = true;
-             }
-         }},
-        {QStringLiteral("^RequestClientName\u00B0"), false,
-         [this](QString&) {
-             auto* M = GetZEL_LANConnectionManager();
-             if (FClientName.isEmpty()) FClientName = M->ComputerName();
-             SendCommandString(QStringLiteral("^SendClientName=") + FClientName + ";" + M->ComputerName() + ";" +
-                               M->ComputerIP() + cZELNetEndTag);
-         }},
-        {QStringLiteral("^RequestIdentification="), true,
-         [this](QString& P) {
-             // The server's challenge: answered with this client's own one
-             // and, with a link password, the proof over both.
-             const QString ServerNonce = TZEL_LANConnectionManager::ExtractToNextSpacer(P);
-             if (!ZELNetLinkNonceIsValid(ServerNonce)) {
-                 Log(QStringLiteral("Received identification request without a valid challenge: dropped"));
-                 return;
-             }
-             FLinkClientNonce = ZELNetLinkNewNonce();
-             FLinkServerNonce = ServerNonce;
-             SendCommandString(QStringLiteral("^Identification=") + QString::number(cZELNetProtocolVersion) + ";" +
-                               FLinkClientNonce + ";" +
-                               ZELNetLinkProof(FLinkPassword, QStringLiteral("client"), ServerNonce, FLinkClientNonce) +
-                               cZELNetEndTag);
-         }},
-        {QStringLiteral("^Authentification:"), true,
-         [this](QString& P) {
-             int64_t V = 0;
-             ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V);
-             if (!FLinkPassword.isEmpty()) {
-                 // With a link password the server proves it knows it too;
-                 // an unproven server is not followed.
-                 const QString Proof = TZEL_LANConnectionManager::ExtractToNextSpacer(P);
-                 const QString Expected =
-                     FLinkClientNonce.isEmpty()
-                         ? QString()
-                         : ZELNetLinkProof(FLinkPassword, QStringLiteral("server"), FLinkClientNonce, FLinkServerNonce);
-                 FLinkClientNonce.clear();
-                 if (!ZELNetLinkProofMatches(Expected, Proof)) {
-                     FIdentified = false;
-                     SetStatusCaption(QStringLiteral("Server refused: it did not prove the link password"), true);
-                     ZELLAN_TCPClient->SetConnected(false);
-                     FMainSocketRetryConnection = 1;
+// The reader's heads of the server's messages, in the order they are
+// matched.
+struct TFrame_ZELLANClient::TReaderHeads {
+    std::vector<TZELNetMessageReader::THead> List;
+};
+
+bool TFrame_ZELLANClient::IntField(QString& P, const char* Msg, int64_t& V) {
+    if (ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) return true;
+    Log(QStringLiteral("Received ") + QLatin1String(Msg) + QStringLiteral(" with a field that is no number: dropped"));
+    return false;
+}
+
+bool TFrame_ZELLANClient::BoolField(QString& P, const char* Msg, bool& V) {
+    if (ToBool(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) return true;
+    Log(QStringLiteral("Received ") + QLatin1String(Msg) + QStringLiteral(" with a field that is no boolean: dropped"));
+    return false;
+}
+
+void TFrame_ZELLANClient::RefuseMessage(const char* What) {
+    Log(QStringLiteral("Refused server message (client setting off): ") + What);
+}
+
+// The link itself: pings, the server's session, names, identification and
+// authentication, the clock rate, fullscreen resolutions.
+void TFrame_ZELLANClient::AddSessionReaderHeads(TReaderHeads& Heads) {
+    Heads.List.insert(
+        Heads.List.end(),
+        {
+            {QStringLiteral("^RequestPing="), true,
+             [this](QString& P) {
+                 SendCommandString(QStringLiteral("^SendPing=") + QString::number(Tick()) + ";" +
+                                   TZEL_LANConnectionManager::ExtractToNextSpacer(P) + cZELNetEndTag);
+             }},
+            {QStringLiteral("^SendPing="), true, IgnoreMessage},
+            {QStringLiteral("^Deliver_Server_SessionData="), true,
+             [this](QString& P) {
+                 if (FSession_CurrentServer_SoftwareStartupTime.isEmpty())
+                     FSession_CurrentServer_SoftwareStartupTime = P;
+                 if (P != FSession_CurrentServer_SoftwareStartupTime) {
+                     FSession_CurrentServer_SoftwareStartupTime = P;
+                     Log(QStringLiteral("Server was restarted: new session, closing the project tabs"));
+                     // Closed by the idle pass: closing frees the projects that
+                     // the messages of this read and the players may still use.
+                     FCloseProjectsForNewSession = true;
+                 }
+             }},
+            {QStringLiteral("^RequestClientName\u00B0"), false,
+             [this](QString&) {
+                 auto* M = GetZEL_LANConnectionManager();
+                 if (FClientName.isEmpty()) FClientName = M->ComputerName();
+                 SendCommandString(QStringLiteral("^SendClientName=") + FClientName + ";" + M->ComputerName() + ";" +
+                                   M->ComputerIP() + cZELNetEndTag);
+             }},
+            {QStringLiteral("^RequestIdentification="), true,
+             [this](QString& P) {
+                 // The server's challenge: answered with this client's own one
+                 // and, with a link password, the proof over both.
+                 const QString ServerNonce = TZEL_LANConnectionManager::ExtractToNextSpacer(P);
+                 if (!ZELNetLinkNonceIsValid(ServerNonce)) {
+                     Log(QStringLiteral("Received identification request without a valid challenge: dropped"));
                      return;
                  }
-             }
-             if (V == cZELNetProtocolVersion) {
-                 FIdentified = true;
-                 SetStatusCaption(QStringLiteral("Connected and identified"));
-             } else {
-                 FIdentified = false;
-                 const QString Line = TimeText() + QStringLiteral(": Version mismatch [Self: 6.00  Server: ") +
-                                      QString::number(double(V) / 100.0, 'f', 1) + QStringLiteral("] disconnecting...");
-                 Log(Line);
-                 SendCommandString(QStringLiteral("^Information=") + Line + cZELNetEndTag);
-                 SendCommandString_Flush();
-                 ZELLAN_TCPClient->SetConnected(false);
-                 // After the disconnect, whose own status line it replaces.
-                 FLabel_Status_Caption = Line;
-                 FMainSocketRetryConnection = 1;
-             }
-             FAuthentifiedAtTime = Tick();
-         }},
-        {QStringLiteral("^RequestClientPCClockSpeedrate\u00B0"), false,
-         [this](QString&) {
-             SendCommandString(QStringLiteral("^DeliverClientPCClockSpeedrate=") +
-                               QString::number(GetMasterClockSpeedRate(), 'f', 7) + cZELNetEndTag);
-         }},
-        {QStringLiteral("^SendClientPCClockSpeedrate="), true,
-         [this](QString& P) {
-             double R = GetMasterClockSpeedRate();
-             if (!ToDouble(TZEL_LANConnectionManager::ExtractToNextSpacer(P), R)) return;
-             const double C = std::clamp(R, cClientPCClockSpeedMin, cClientPCClockSpeedMax);
-             if (C != R)
-                 Log(QStringLiteral("Received PC-clock speedrate ") + QString::number(R) +
-                     QStringLiteral(" out of range, using ") + QString::number(C));
-             SetMasterClockSpeedRate(C);
-         }},
-        {QStringLiteral("^RequestFullscreenResolutions\u00B0"), false,
-         [this](QString&) { SendCommandString(GetZEL_LANConnectionManager()->BuildFullscreenResolutionString()); }},
-        {QStringLiteral("^SetFullscreenResolutionIndex="), true,
-         [this, IntField](QString& P) {
-             int64_t Index = 0;
-             if (!IntField(P, "fullscreen resolution index", Index)) return;
-             const auto& V = RendererServices();
-             if (NeighbourSet(bool(V.SetFullscreenModeFromIndex), QStringLiteral("fullscreen resolution")))
-                 V.SetFullscreenModeFromIndex(int(Index));
-         }},
-        {QStringLiteral("^SetFullscreenRefreshrate="), true, Ignore},
-        {QStringLiteral("^ResetStreamingClient\u00B0"), false,
-         [this](QString&) { FDownloadFileSocketRetryConnection = 1; }},
-        {QStringLiteral("^SendHeadConfig=["), true,
-         [this](QString& P) {
-             if (ChangeMultiheadConfig || P != Actual_MultiheadConfigurationString) {
-                 FWaitingMultiheadConfigurationString = P;
-                 ChangeMultiheadConfig = true;
-             }
-         }},
-        {QStringLiteral("^DeliverCompleteStatus:"), true,
-         [this](QString& P) {
-             FBatch->CompleteStatus = P;
-             FForceSendIsScreenReady = true;
-             if (UpdateCompleteStatusTimeInProgress) {
-                 UpdateCompleteStatusTimeInProgress = false;
-                 NextUpdateCompleteStatusTime = Tick() + 500;
-                 FBatch->HasCompleteStatus = true;
-             }
-         }},
-        {QStringLiteral("^Deliver_LiveClockStreamTimes="), true,
-         [](QString& P) { GetZEL_LANConnectionManager()->LiveClockStreams_EvaluateSyncString(P); }},
-        {QStringLiteral("^SendLiveClockSlaveStatus\u00B0"), true,
-         [](QString& P) {
-             QString message = QStringLiteral("^SendLiveClockSlaveStatus\u00B0") + P + cZELNetEndTag;
-             CallOr(ZELNetClientServices().ProcessLiveClockSlaveStatus, false, message);
-         }},
-        {QStringLiteral("^SendLiveStreamBaseTime="), true,
-         [](QString& P) { GetZEL_LANConnectionManager()->LiveStreamPlayers_EvaluateStreamBaseTime(P); }},
-        {QStringLiteral("^SendStatus="), true,
-         [this](QString& P) {
-             int64_t S = 0;
-             if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), S) || S < msClosed || S > msRecording) {
-                 Log(QStringLiteral("Received playback status is no status: dropped"));
-                 return;
-             }
-             FBatch->HasStatus = true;
-             FBatch->Status = TMediaStatus(S);
-             SetStatusCaption(QStringLiteral("Received new playback status: ") + MediaStatusName(FBatch->Status));
-         }},
-        {QStringLiteral("^SendPlayPosition="), true,
-         [this](QString& P) {
-             int64_t V = 0;
-             if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) {
-                 Log(QStringLiteral("Received play position is no number: dropped"));
-                 return;
-             }
-             FBatch->HasPosition = true;
-             FBatch->Position = V;
-         }},
-        {QStringLiteral("^SendPlaybackRate="), true,
-         [this](QString& P) {
-             double R = 0;
-             if (!ToDouble(TZEL_LANConnectionManager::ExtractToNextSpacer(P), R)) {
-                 Log(QStringLiteral("Received playback rate is no number: dropped"));
-                 return;
-             }
-             FServerPlaybackRate = R;
-             FBatch->HasRate = true;
-         }},
-        {QStringLiteral("^SendFullscreen="), true,
-         [this, BoolField](QString& P) {
-             bool On = false;
-             if (!BoolField(P, "fullscreen", On)) return;
-             FBatch->HasFullscreen = true;
-             FBatch->Fullscreen = On;
-         }},
-        {QStringLiteral("^SendInfoMode="), true,
-         [this, BoolField](QString& P) {
-             bool On = false;
-             if (!BoolField(P, "info mode", On)) return;
-             const auto& V = RendererServices();
-             if (NeighbourSet(bool(V.SetInfoMode), QStringLiteral("info mode"))) V.SetInfoMode(On);
-         }},
-        {QStringLiteral("^SendBlackScreenMode="), true,
-         [this, BoolField, IntField](QString& P) {
-             bool On = false;
-             int64_t Fade = 0;
-             if (!BoolField(P, "black screen mode", On) || !IntField(P, "black screen mode", Fade)) return;
-             FBatch->HasBlackScreen = true;
-             FBatch->BlackScreen = On;
-             FBatch->BlackScreenFadeMS = int(std::clamp<int64_t>(Fade, 0, 3600000));
-         }},
-        {QStringLiteral("^SendGlobalColorManagementStatus\u00B0"), true,
-         [this](QString& P) {
-             const auto& V = RendererServices();
-             if (NeighbourSet(bool(V.SetColormanagementStatusString), QStringLiteral("colour management")) &&
-                 !V.SetColormanagementStatusString(P))
-                 Log(QStringLiteral("Received colour-management status is unreadable: dropped"));
-         }},
-        {QStringLiteral("^SendNETEditBaseLevelIndex="), true, [this](QString& P) { HandleNETEditBaseLevelIndex(P); }},
-        {QStringLiteral("^SendNETEditExecute="), true, [this](QString& P) { HandleNETEditExecute(P); }},
-        {QStringLiteral("^SendStringFileInPlace="), true, [this](QString& P) { HandleStringFileInPlace(P); }},
-        {QStringLiteral("^Deliver_SurfaceFont_TextData="), true,
-         [this, IntField](QString& P) {
-             int64_t Address = -1;
-             if (!IntField(P, "surface-font text", Address)) return;
-             if (Address < 0 || Address >= 300 || P.isEmpty()) return;
-             const auto& V = VisualOutputServices();
-             if (NeighbourSet(bool(V.SetSurfaceFontTextData), QStringLiteral("surface-font text")))
-                 V.SetSurfaceFontTextData(int(Address), P);
-         }},
-        {QStringLiteral("^CloseProjectName="), true, [this](QString& P) { HandleCloseProjectName(P); }},
-        {QStringLiteral("^SendProjectName="), true,
-         [this](QString& P) {
-             const QString Active = CallOr(ZELNetClientServices().ActiveProjectFileName, QString());
-             const bool Busy = FDownloadFileInProgress || ReceiveFileFromServer_InProgress ||
-                               FDownloadFileTemporaryStream || Tick() < FDownloadFileTransferTimeOut ||
-                               CallOr(ZELNetClientServices().ProjectLoading, false);
-             if (!Busy && (Active.isEmpty() || !P.contains(NameOnly(Active)))) {
-                 FBatch->HasProjectName = true;
-                 FBatch->ProjectName = P;
-             }
-         }},
-        {QStringLiteral("^ReloadObjects\u00B0"), false,
-         [this](QString&) {
-             const auto& V = VisualOutputServices();
-             if (NeighbourSet(bool(V.ReloadObjects), QStringLiteral("reload objects"))) V.ReloadObjects();
-         }},
-        {QStringLiteral("^ForceClientFilesUpdate\u00B0"), false,
-         [this](QString&) {
-             if (ClientFilesUpdate_CommandIndex < 0) ClientFilesUpdate_CommandIndex = 0;
-         }},
-        {QStringLiteral("^AddFileToSyncList="), true, [this](QString& P) { AddSorted(ClientFilesUpdate_FileList, P); }},
-        {QStringLiteral("^ForceFileUpload="), true,
-         [this](QString& P) {
-             const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(P, true, false);
-             if (Local.isEmpty()) {
-                 Log(QStringLiteral("Refused file upload outside the download folder: ") + P);
-                 return;
-             }
-             AddSorted(ClientFilesToDownload_FileList, P);
-         }},
-        {QStringLiteral("^DeliverFileInfos="), true, [this](QString& P) { HandleDeliverFileInfos(P); }},
-        {QStringLiteral("^DeliverFileInfosBREAK:"), true, [this](QString&) { HandleDeliverFileInfosBreak(); }},
-        {QStringLiteral("^SendFileBREAKProcessed\u00B0"), false, [this](QString&) { HandleFileBreak(); }},
-        {QStringLiteral("^SendFileBREAK\u00B0"), false, [this](QString&) { HandleFileBreak(); }},
-        {QStringLiteral("^SendSystemPowerOFF\u00B0"), false,
-         [this, Refuse](QString& P) {
-             if (AllowSystemPowerOff)
-                 FBatch->PowerOff = true;
-             else
-                 Refuse("system power off")(P);
-         }},
-        {QStringLiteral("^SendExitProgram\u00B0"), false,
-         [this, Refuse](QString& P) {
-             if (!AllowExitProgram) return Refuse("end the program")(P);
-             Log(QStringLiteral("Received EXIT PROGRAM command -> closing..."));
-             CallIfSet(ZELNetClientServices().RequestApplicationClose);
-         }},
-        {QStringLiteral("^DeliverDeviceEnabledStatus="), true,
-         [](QString& P) { GetZEL_LANConnectionManager()->EvaluateSendDevicesONOFFStatusString(P); }},
-        {QStringLiteral("^SendFileFrom="), true, [this](QString& P) { HandleSendFileFrom(P); }},
-        {QStringLiteral("^SendFile="), true, [this](QString& P) { HandleSendFile(P); }},
-        {QStringLiteral("^SendFreezeScreenModeBegin="), true,
-         [this, IntField](QString& P) {
-             int64_t TimeOut = 0, Fade = 0;
-             if (!IntField(P, "freeze screen begin", TimeOut) || !IntField(P, "freeze screen begin", Fade)) return;
-             const auto& R = RendererServices();
-             if (NeighbourSet(bool(R.BeginFreezeScreen), QStringLiteral("freeze screen")))
-                 R.BeginFreezeScreen(int(std::clamp<int64_t>(TimeOut, 0, INT32_MAX)),
-                                     int(std::clamp<int64_t>(Fade, 0, 3600000)), frmFreezeUntilManualOFF);
-             FForceSendIsScreenReady = true;
-         }},
-        {QStringLiteral("^SendFreezeScreenModeEnd="), true,
-         [this, IntField](QString& P) {
-             int64_t Fade = 0;
-             if (!IntField(P, "freeze screen end", Fade)) return;
-             if (CallOr(ZELNetClientServices().ProjectLoading, false)) return;
-             const auto& R = RendererServices();
-             if (NeighbourSet(bool(R.EndFreezeScreen), QStringLiteral("freeze screen")))
-                 R.EndFreezeScreen(int(std::clamp<int64_t>(Fade, 0, 3600000)), rfmImmediate);
-         }},
-        {QStringLiteral("^SendFreezeScreenMode="), true,
-         [this, BoolField, IntField](QString& P) {
-             bool On = false;
-             int64_t Fade = 0;
-             if (!BoolField(P, "freeze screen mode", On) || !IntField(P, "freeze screen mode", Fade)) return;
-             const int F = int(std::clamp<int64_t>(Fade, 0, 3600000));
-             const auto& R = RendererServices();
-             // The server's state comes with every complete status: "on"
-             // freezes a screen that is not frozen (again after a freeze
-             // that could not begin yet), "off" ends only the freeze that
-             // "on" began (not one of the server's timed freeze messages).
-             if (On) {
-                 FFreezeFromServerState = true;
-                 if (!CallOr(R.FreezeScreenIsOn, false) && !CallOr(R.FreezeScreenInProgress, false) &&
-                     NeighbourSet(bool(R.BeginFreezeScreen), QStringLiteral("freeze screen")))
-                     R.BeginFreezeScreen(0, F, frmFreezeUntilManualOFF);
+                 FLinkClientNonce = ZELNetLinkNewNonce();
+                 FLinkServerNonce = ServerNonce;
+                 SendCommandString(
+                     QStringLiteral("^Identification=") + QString::number(cZELNetProtocolVersion) + ";" +
+                     FLinkClientNonce + ";" +
+                     ZELNetLinkProof(FLinkPassword, QStringLiteral("client"), ServerNonce, FLinkClientNonce) +
+                     cZELNetEndTag);
+             }},
+            {QStringLiteral("^Authentification:"), true,
+             [this](QString& P) {
+                 int64_t V = 0;
+                 ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V);
+                 if (!FLinkPassword.isEmpty()) {
+                     // With a link password the server proves it knows it too;
+                     // an unproven server is not followed.
+                     const QString Proof = TZEL_LANConnectionManager::ExtractToNextSpacer(P);
+                     const QString Expected = FLinkClientNonce.isEmpty()
+                                                  ? QString()
+                                                  : ZELNetLinkProof(FLinkPassword, QStringLiteral("server"),
+                                                                    FLinkClientNonce, FLinkServerNonce);
+                     FLinkClientNonce.clear();
+                     if (!ZELNetLinkProofMatches(Expected, Proof)) {
+                         FIdentified = false;
+                         SetStatusCaption(QStringLiteral("Server refused: it did not prove the link password"), true);
+                         ZELLAN_TCPClient->SetConnected(false);
+                         FMainSocketRetryConnection = 1;
+                         return;
+                     }
+                 }
+                 if (V == cZELNetProtocolVersion) {
+                     FIdentified = true;
+                     SetStatusCaption(QStringLiteral("Connected and identified"));
+                 } else {
+                     FIdentified = false;
+                     const QString Line = TimeText() + QStringLiteral(": Version mismatch [Self: 6.00  Server: ") +
+                                          QString::number(double(V) / 100.0, 'f', 1) +
+                                          QStringLiteral("] disconnecting...");
+                     Log(Line);
+                     SendCommandString(QStringLiteral("^Information=") + Line + cZELNetEndTag);
+                     SendCommandString_Flush();
+                     ZELLAN_TCPClient->SetConnected(false);
+                     // After the disconnect, whose own status line it replaces.
+                     FLabel_Status_Caption = Line;
+                     FMainSocketRetryConnection = 1;
+                 }
+                 FAuthentifiedAtTime = Tick();
+             }},
+            {QStringLiteral("^RequestClientPCClockSpeedrate\u00B0"), false,
+             [this](QString&) {
+                 SendCommandString(QStringLiteral("^DeliverClientPCClockSpeedrate=") +
+                                   QString::number(GetMasterClockSpeedRate(), 'f', 7) + cZELNetEndTag);
+             }},
+            {QStringLiteral("^SendClientPCClockSpeedrate="), true,
+             [this](QString& P) {
+                 double R = GetMasterClockSpeedRate();
+                 if (!ToDouble(TZEL_LANConnectionManager::ExtractToNextSpacer(P), R)) return;
+                 const double C = std::clamp(R, cClientPCClockSpeedMin, cClientPCClockSpeedMax);
+                 if (C != R)
+                     Log(QStringLiteral("Received PC-clock speedrate ") + QString::number(R) +
+                         QStringLiteral(" out of range, using ") + QString::number(C));
+                 SetMasterClockSpeedRate(C);
+             }},
+            {QStringLiteral("^RequestFullscreenResolutions\u00B0"), false,
+             [this](QString&) { SendCommandString(GetZEL_LANConnectionManager()->BuildFullscreenResolutionString()); }},
+            {QStringLiteral("^SetFullscreenResolutionIndex="), true,
+             [this](QString& P) {
+                 int64_t Index = 0;
+                 if (!IntField(P, "fullscreen resolution index", Index)) return;
+                 const auto& V = RendererServices();
+                 if (NeighbourSet(bool(V.SetFullscreenModeFromIndex), QStringLiteral("fullscreen resolution")))
+                     V.SetFullscreenModeFromIndex(int(Index));
+             }},
+            {QStringLiteral("^SetFullscreenRefreshrate="), true, IgnoreMessage},
+            {QStringLiteral("^ResetStreamingClient\u00B0"), false,
+             [this](QString&) { FDownloadFileSocketRetryConnection = 1; }},
+        });
+}
+
+// The server's state: heads, complete status, live clocks, transport,
+// fullscreen, information and black-screen modes, colour management, the
+// network edit.
+void TFrame_ZELLANClient::AddStateReaderHeads(TReaderHeads& Heads) {
+    Heads.List.insert(
+        Heads.List.end(),
+        {
+            {QStringLiteral("^SendHeadConfig=["), true,
+             [this](QString& P) {
+                 if (ChangeMultiheadConfig || P != Actual_MultiheadConfigurationString) {
+                     FWaitingMultiheadConfigurationString = P;
+                     ChangeMultiheadConfig = true;
+                 }
+             }},
+            {QStringLiteral("^DeliverCompleteStatus:"), true,
+             [this](QString& P) {
+                 FBatch->CompleteStatus = P;
                  FForceSendIsScreenReady = true;
-             } else if (FFreezeFromServerState) {
-                 FFreezeFromServerState = false;
+                 if (UpdateCompleteStatusTimeInProgress) {
+                     UpdateCompleteStatusTimeInProgress = false;
+                     NextUpdateCompleteStatusTime = Tick() + 500;
+                     FBatch->HasCompleteStatus = true;
+                 }
+             }},
+            {QStringLiteral("^Deliver_LiveClockStreamTimes="), true,
+             [](QString& P) { GetZEL_LANConnectionManager()->LiveClockStreams_EvaluateSyncString(P); }},
+            {QStringLiteral("^SendLiveClockSlaveStatus\u00B0"), true,
+             [](QString& P) {
+                 QString message = QStringLiteral("^SendLiveClockSlaveStatus\u00B0") + P + cZELNetEndTag;
+                 CallOr(ZELNetClientServices().ProcessLiveClockSlaveStatus, false, message);
+             }},
+            {QStringLiteral("^SendLiveStreamBaseTime="), true,
+             [](QString& P) { GetZEL_LANConnectionManager()->LiveStreamPlayers_EvaluateStreamBaseTime(P); }},
+            {QStringLiteral("^SendStatus="), true,
+             [this](QString& P) {
+                 int64_t S = 0;
+                 if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), S) || S < msClosed ||
+                     S > msRecording) {
+                     Log(QStringLiteral("Received playback status is no status: dropped"));
+                     return;
+                 }
+                 FBatch->HasStatus = true;
+                 FBatch->Status = TMediaStatus(S);
+                 SetStatusCaption(QStringLiteral("Received new playback status: ") + MediaStatusName(FBatch->Status));
+             }},
+            {QStringLiteral("^SendPlayPosition="), true,
+             [this](QString& P) {
+                 int64_t V = 0;
+                 if (!ToInt64(TZEL_LANConnectionManager::ExtractToNextSpacer(P), V)) {
+                     Log(QStringLiteral("Received play position is no number: dropped"));
+                     return;
+                 }
+                 FBatch->HasPosition = true;
+                 FBatch->Position = V;
+             }},
+            {QStringLiteral("^SendPlaybackRate="), true,
+             [this](QString& P) {
+                 double R = 0;
+                 if (!ToDouble(TZEL_LANConnectionManager::ExtractToNextSpacer(P), R)) {
+                     Log(QStringLiteral("Received playback rate is no number: dropped"));
+                     return;
+                 }
+                 FServerPlaybackRate = R;
+                 FBatch->HasRate = true;
+             }},
+            {QStringLiteral("^SendFullscreen="), true,
+             [this](QString& P) {
+                 bool On = false;
+                 if (!BoolField(P, "fullscreen", On)) return;
+                 FBatch->HasFullscreen = true;
+                 FBatch->Fullscreen = On;
+             }},
+            {QStringLiteral("^SendInfoMode="), true,
+             [this](QString& P) {
+                 bool On = false;
+                 if (!BoolField(P, "info mode", On)) return;
+                 const auto& V = RendererServices();
+                 if (NeighbourSet(bool(V.SetInfoMode), QStringLiteral("info mode"))) V.SetInfoMode(On);
+             }},
+            {QStringLiteral("^SendBlackScreenMode="), true,
+             [this](QString& P) {
+                 bool On = false;
+                 int64_t Fade = 0;
+                 if (!BoolField(P, "black screen mode", On) || !IntField(P, "black screen mode", Fade)) return;
+                 FBatch->HasBlackScreen = true;
+                 FBatch->BlackScreen = On;
+                 FBatch->BlackScreenFadeMS = int(std::clamp<int64_t>(Fade, 0, 3600000));
+             }},
+            {QStringLiteral("^SendGlobalColorManagementStatus\u00B0"), true,
+             [this](QString& P) {
+                 const auto& V = RendererServices();
+                 if (NeighbourSet(bool(V.SetColormanagementStatusString), QStringLiteral("colour management")) &&
+                     !V.SetColormanagementStatusString(P))
+                     Log(QStringLiteral("Received colour-management status is unreadable: dropped"));
+             }},
+            {QStringLiteral("^SendNETEditBaseLevelIndex="), true,
+             [this](QString& P) { HandleNETEditBaseLevelIndex(P); }},
+            {QStringLiteral("^SendNETEditExecute="), true, [this](QString& P) { HandleNETEditExecute(P); }},
+            {QStringLiteral("^SendStringFileInPlace="), true, [this](QString& P) { HandleStringFileInPlace(P); }},
+        });
+}
+
+// Project and files: texts, project names, reloads, file lists and
+// transfers, power off and end of the program, device states.
+void TFrame_ZELLANClient::AddProjectAndFileReaderHeads(TReaderHeads& Heads) {
+    Heads.List.insert(
+        Heads.List.end(),
+        {
+            {QStringLiteral("^Deliver_SurfaceFont_TextData="), true,
+             [this](QString& P) {
+                 int64_t Address = -1;
+                 if (!IntField(P, "surface-font text", Address)) return;
+                 if (Address < 0 || Address >= 300 || P.isEmpty()) return;
+                 const auto& V = VisualOutputServices();
+                 if (NeighbourSet(bool(V.SetSurfaceFontTextData), QStringLiteral("surface-font text")))
+                     V.SetSurfaceFontTextData(int(Address), P);
+             }},
+            {QStringLiteral("^CloseProjectName="), true, [this](QString& P) { HandleCloseProjectName(P); }},
+            {QStringLiteral("^SendProjectName="), true,
+             [this](QString& P) {
+                 const QString Active = CallOr(ZELNetClientServices().ActiveProjectFileName, QString());
+                 const bool Busy = FDownloadFileInProgress || ReceiveFileFromServer_InProgress ||
+                                   FDownloadFileTemporaryStream || Tick() < FDownloadFileTransferTimeOut ||
+                                   CallOr(ZELNetClientServices().ProjectLoading, false);
+                 if (!Busy && (Active.isEmpty() || !P.contains(NameOnly(Active)))) {
+                     FBatch->HasProjectName = true;
+                     FBatch->ProjectName = P;
+                 }
+             }},
+            {QStringLiteral("^ReloadObjects\u00B0"), false,
+             [this](QString&) {
+                 const auto& V = VisualOutputServices();
+                 if (NeighbourSet(bool(V.ReloadObjects), QStringLiteral("reload objects"))) V.ReloadObjects();
+             }},
+            {QStringLiteral("^ForceClientFilesUpdate\u00B0"), false,
+             [this](QString&) {
+                 if (ClientFilesUpdate_CommandIndex < 0) ClientFilesUpdate_CommandIndex = 0;
+             }},
+            {QStringLiteral("^AddFileToSyncList="), true,
+             [this](QString& P) { AddSorted(ClientFilesUpdate_FileList, P); }},
+            {QStringLiteral("^ForceFileUpload="), true,
+             [this](QString& P) {
+                 const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(P, true, false);
+                 if (Local.isEmpty()) {
+                     Log(QStringLiteral("Refused file upload outside the download folder: ") + P);
+                     return;
+                 }
+                 AddSorted(ClientFilesToDownload_FileList, P);
+             }},
+            {QStringLiteral("^DeliverFileInfos="), true, [this](QString& P) { HandleDeliverFileInfos(P); }},
+            {QStringLiteral("^DeliverFileInfosBREAK:"), true, [this](QString&) { HandleDeliverFileInfosBreak(); }},
+            {QStringLiteral("^SendFileBREAKProcessed\u00B0"), false, [this](QString&) { HandleFileBreak(); }},
+            {QStringLiteral("^SendFileBREAK\u00B0"), false, [this](QString&) { HandleFileBreak(); }},
+            {QStringLiteral("^SendSystemPowerOFF\u00B0"), false,
+             [this](QString& P) {
+                 if (AllowSystemPowerOff)
+                     FBatch->PowerOff = true;
+                 else
+                     RefuseMessage("system power off");
+             }},
+            {QStringLiteral("^SendExitProgram\u00B0"), false,
+             [this](QString& P) {
+                 if (!AllowExitProgram) return RefuseMessage("end the program");
+                 Log(QStringLiteral("Received EXIT PROGRAM command -> closing..."));
+                 CallIfSet(ZELNetClientServices().RequestApplicationClose);
+             }},
+            {QStringLiteral("^DeliverDeviceEnabledStatus="), true,
+             [](QString& P) { GetZEL_LANConnectionManager()->EvaluateSendDevicesONOFFStatusString(P); }},
+            {QStringLiteral("^SendFileFrom="), true, [this](QString& P) { HandleSendFileFrom(P); }},
+            {QStringLiteral("^SendFile="), true, [this](QString& P) { HandleSendFile(P); }},
+        });
+}
+
+// The frozen screen, the live streams' triggers and interactivity input.
+void TFrame_ZELLANClient::AddScreenAndLiveReaderHeads(TReaderHeads& Heads) {
+    Heads.List.insert(
+        Heads.List.end(),
+        {
+            {QStringLiteral("^SendFreezeScreenModeBegin="), true,
+             [this](QString& P) {
+                 int64_t TimeOut = 0, Fade = 0;
+                 if (!IntField(P, "freeze screen begin", TimeOut) || !IntField(P, "freeze screen begin", Fade)) return;
+                 const auto& R = RendererServices();
+                 if (NeighbourSet(bool(R.BeginFreezeScreen), QStringLiteral("freeze screen")))
+                     R.BeginFreezeScreen(int(std::clamp<int64_t>(TimeOut, 0, INT32_MAX)),
+                                         int(std::clamp<int64_t>(Fade, 0, 3600000)), frmFreezeUntilManualOFF);
+                 FForceSendIsScreenReady = true;
+             }},
+            {QStringLiteral("^SendFreezeScreenModeEnd="), true,
+             [this](QString& P) {
+                 int64_t Fade = 0;
+                 if (!IntField(P, "freeze screen end", Fade)) return;
+                 if (CallOr(ZELNetClientServices().ProjectLoading, false)) return;
+                 const auto& R = RendererServices();
                  if (NeighbourSet(bool(R.EndFreezeScreen), QStringLiteral("freeze screen")))
-                     R.EndFreezeScreen(F, rfmImmediate);
-             }
-         }},
-        // Interactivity: triggered players of the video engine and input data.
-        {QStringLiteral("^SendLiveStreamTriggerStart="), true,
-         [this, IntField](QString& P) {
-             int64_t Address = 0, Position = 0, Fade = 0, ListID = 0, ListIndex = 0;
-             if (!IntField(P, "trigger start", Address) || !IntField(P, "trigger start", Position) ||
-                 !IntField(P, "trigger start", Fade) || !IntField(P, "trigger start", ListID) ||
-                 !IntField(P, "trigger start", ListIndex))
-                 return;
-             const auto& V = VideoServices();
-             if (!NeighbourSet(bool(V.TriggerStartForPlayerAtAddress), QStringLiteral("trigger start"))) return;
-             bool Exists = false, Triggered = false;
-             const bool Ok = V.TriggerStartForPlayerAtAddress(int(Address), Position, int(Fade), false, Exists,
-                                                              Triggered, int(ListID), int(ListIndex));
-             if (Ok && ListID > 0)
-                 SendCommandString(QStringLiteral("^ClientTriggered_Begin=") + QString::number(ListID) + ";" +
-                                   QString::number(ListIndex) + cZELNetEndTag);
-             else if (!Ok && Exists && !Triggered)
-                 Log(QStringLiteral(
-                         "Interactivity client: Received Trigger-command but Start FAILED for player@address[") +
-                     QString::number(Address) + "]");
-         }},
-        {QStringLiteral("^SendLiveStreamTriggerPause="), true,
-         [this, IntField](QString& P) {
-             int64_t Address = 0, Position = 0, Fade = 0;
-             if (!IntField(P, "trigger pause", Address) || !IntField(P, "trigger pause", Position) ||
-                 !IntField(P, "trigger pause", Fade))
-                 return;
-             const auto& V = VideoServices();
-             if (NeighbourSet(bool(V.TriggerPauseForPlayerAtAddress), QStringLiteral("trigger pause")))
-                 V.TriggerPauseForPlayerAtAddress(int(Address), Position, int(Fade), true);
-         }},
-        {QStringLiteral("^SendLiveStreamTriggerStop="), true,
-         [this, IntField](QString& P) {
-             int64_t Address = 0, Position = 0, Fade = 0;
-             if (!IntField(P, "trigger stop", Address) || !IntField(P, "trigger stop", Position) ||
-                 !IntField(P, "trigger stop", Fade))
-                 return;
-             const auto& V = VideoServices();
-             if (NeighbourSet(bool(V.TriggerStopForPlayerAtAddress), QStringLiteral("trigger stop")))
-                 V.TriggerStopForPlayerAtAddress(int(Address), Position, int(Fade));
-         }},
-        {QStringLiteral("^IA_InputData="), true,
-         [this](QString& P) {
-             const auto& V = ZELNetServices();
-             if (NeighbourSet(bool(V.Eval_InteractivityInputDataString), QStringLiteral("interactivity input")))
-                 V.Eval_InteractivityInputDataString(QStringLiteral("^IA_InputData=") + P + cZELNetEndTag);
-         }},
-        {QStringLiteral("^IA_InputLiveCorrectionData="), true,
-         [this](QString& P) {
-             const auto& V = ZELNetServices();
-             if (NeighbourSet(bool(V.Eval_InteractivityInputLiveCorrectionDataString),
-                              QStringLiteral("interactivity live correction")))
-                 V.Eval_InteractivityInputLiveCorrectionDataString(QStringLiteral("^IA_InputLiveCorrectionData=") + P +
-                                                                   cZELNetEndTag);
-         }},
-        {QStringLiteral("^DeliverInteractivityServerConnectionData="), true,
-         [this](QString& P) {
-             Log(QStringLiteral("Received multicast connection data: [") + P.replace(';', ':') + "]");
-         }},
-    };
+                     R.EndFreezeScreen(int(std::clamp<int64_t>(Fade, 0, 3600000)), rfmImmediate);
+             }},
+            {QStringLiteral("^SendFreezeScreenMode="), true,
+             [this](QString& P) {
+                 bool On = false;
+                 int64_t Fade = 0;
+                 if (!BoolField(P, "freeze screen mode", On) || !IntField(P, "freeze screen mode", Fade)) return;
+                 const int F = int(std::clamp<int64_t>(Fade, 0, 3600000));
+                 const auto& R = RendererServices();
+                 // The server's state comes with every complete status: "on"
+                 // freezes a screen that is not frozen (again after a freeze
+                 // that could not begin yet), "off" ends only the freeze that
+                 // "on" began (not one of the server's timed freeze messages).
+                 if (On) {
+                     FFreezeFromServerState = true;
+                     if (!CallOr(R.FreezeScreenIsOn, false) && !CallOr(R.FreezeScreenInProgress, false) &&
+                         NeighbourSet(bool(R.BeginFreezeScreen), QStringLiteral("freeze screen")))
+                         R.BeginFreezeScreen(0, F, frmFreezeUntilManualOFF);
+                     FForceSendIsScreenReady = true;
+                 } else if (FFreezeFromServerState) {
+                     FFreezeFromServerState = false;
+                     if (NeighbourSet(bool(R.EndFreezeScreen), QStringLiteral("freeze screen")))
+                         R.EndFreezeScreen(F, rfmImmediate);
+                 }
+             }},
+            // Interactivity: triggered players of the video engine and input data.
+            {QStringLiteral("^SendLiveStreamTriggerStart="), true,
+             [this](QString& P) {
+                 int64_t Address = 0, Position = 0, Fade = 0, ListID = 0, ListIndex = 0;
+                 if (!IntField(P, "trigger start", Address) || !IntField(P, "trigger start", Position) ||
+                     !IntField(P, "trigger start", Fade) || !IntField(P, "trigger start", ListID) ||
+                     !IntField(P, "trigger start", ListIndex))
+                     return;
+                 const auto& V = VideoServices();
+                 if (!NeighbourSet(bool(V.TriggerStartForPlayerAtAddress), QStringLiteral("trigger start"))) return;
+                 bool Exists = false, Triggered = false;
+                 const bool Ok = V.TriggerStartForPlayerAtAddress(int(Address), Position, int(Fade), false, Exists,
+                                                                  Triggered, int(ListID), int(ListIndex));
+                 if (Ok && ListID > 0)
+                     SendCommandString(QStringLiteral("^ClientTriggered_Begin=") + QString::number(ListID) + ";" +
+                                       QString::number(ListIndex) + cZELNetEndTag);
+                 else if (!Ok && Exists && !Triggered)
+                     Log(QStringLiteral(
+                             "Interactivity client: Received Trigger-command but Start FAILED for player@address[") +
+                         QString::number(Address) + "]");
+             }},
+            {QStringLiteral("^SendLiveStreamTriggerPause="), true,
+             [this](QString& P) {
+                 int64_t Address = 0, Position = 0, Fade = 0;
+                 if (!IntField(P, "trigger pause", Address) || !IntField(P, "trigger pause", Position) ||
+                     !IntField(P, "trigger pause", Fade))
+                     return;
+                 const auto& V = VideoServices();
+                 if (NeighbourSet(bool(V.TriggerPauseForPlayerAtAddress), QStringLiteral("trigger pause")))
+                     V.TriggerPauseForPlayerAtAddress(int(Address), Position, int(Fade), true);
+             }},
+            {QStringLiteral("^SendLiveStreamTriggerStop="), true,
+             [this](QString& P) {
+                 int64_t Address = 0, Position = 0, Fade = 0;
+                 if (!IntField(P, "trigger stop", Address) || !IntField(P, "trigger stop", Position) ||
+                     !IntField(P, "trigger stop", Fade))
+                     return;
+                 const auto& V = VideoServices();
+                 if (NeighbourSet(bool(V.TriggerStopForPlayerAtAddress), QStringLiteral("trigger stop")))
+                     V.TriggerStopForPlayerAtAddress(int(Address), Position, int(Fade));
+             }},
+            {QStringLiteral("^IA_InputData="), true,
+             [this](QString& P) {
+                 const auto& V = ZELNetServices();
+                 if (NeighbourSet(bool(V.Eval_InteractivityInputDataString), QStringLiteral("interactivity input")))
+                     V.Eval_InteractivityInputDataString(QStringLiteral("^IA_InputData=") + P + cZELNetEndTag);
+             }},
+            {QStringLiteral("^IA_InputLiveCorrectionData="), true,
+             [this](QString& P) {
+                 const auto& V = ZELNetServices();
+                 if (NeighbourSet(bool(V.Eval_InteractivityInputLiveCorrectionDataString),
+                                  QStringLiteral("interactivity live correction")))
+                     V.Eval_InteractivityInputLiveCorrectionDataString(QStringLiteral("^IA_InputLiveCorrectionData=") +
+                                                                       P + cZELNetEndTag);
+             }},
+            {QStringLiteral("^DeliverInteractivityServerConnectionData="), true,
+             [this](QString& P) {
+                 Log(QStringLiteral("Received multicast connection data: [") + P.replace(';', ':') + "]");
+             }},
+        });
+}
+
+void TFrame_ZELLANClient::BuildReader() {
+    using H = TZELNetMessageReader::THead;
+    TReaderHeads Heads;
+    AddSessionReaderHeads(Heads);
+    AddStateReaderHeads(Heads);
+    AddProjectAndFileReaderHeads(Heads);
+    AddScreenAndLiveReaderHeads(Heads);
     // With a link password nothing of an unproven server is followed but its
     // identification and pings.
-    for (H& Head : Heads) {
+    for (H& Head : Heads.List) {
         if (Head.Head == QStringLiteral("^RequestIdentification=") ||
             Head.Head == QStringLiteral("^Authentification:") || Head.Head == QStringLiteral("^RequestPing=") ||
             Head.Head == QStringLiteral("^SendPing="))
@@ -1062,7 +1115,7 @@ void TFrame_ZELLANClient::BuildReader() {
             }
         };
     }
-    FReader = std::make_unique<TZELNetMessageReader>(std::move(Heads), [this](const QString& L) { Log(L); });
+    FReader = std::make_unique<TZELNetMessageReader>(std::move(Heads.List), [this](const QString& L) { Log(L); });
 }
 
 void TFrame_ZELLANClient::ProcessServerData(const QString& Text) {

@@ -244,7 +244,18 @@ private:
     void SetDownloadInformationCaption(const QString& Text);
     int64_t Tick() const;
     TGlobalMediaManager* Media() const;
+    // The reader of the server's messages, its heads added in groups.
+    struct TReaderHeads;
     void BuildReader();
+    void AddSessionReaderHeads(TReaderHeads& Heads);
+    void AddStateReaderHeads(TReaderHeads& Heads);
+    void AddProjectAndFileReaderHeads(TReaderHeads& Heads);
+    void AddScreenAndLiveReaderHeads(TReaderHeads& Heads);
+    // The next field of P as a number or a boolean; false (logged) drops the message Msg.
+    bool IntField(QString& P, const char* Msg, int64_t& V);
+    bool BoolField(QString& P, const char* Msg, bool& V);
+    // Logs a message refused because the client's setting is off.
+    void RefuseMessage(const char* What);
     void ConnectSocketEvents();
     void ReconnectMachines(int64_t T);
     void OnCommandConnected();
